@@ -1,0 +1,32 @@
+#include "platform/PathKey.h"
+
+namespace Kernova::Platform {
+
+std::string pathKey(std::string_view path)
+{
+    std::string key(path);
+    for (char& c : key) {
+        if constexpr (fileSystemFoldsCase()) {
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+            if (c == '\\')
+                c = '/';
+        }
+    }
+    // Drop trailing slashes, but keep the one of a root ("/", "c:/").
+    const std::size_t rootLength = (key.size() >= 3 && key[1] == ':') ? 3 : 1;
+    while (key.size() > rootLength && key.back() == '/')
+        key.pop_back();
+    return key;
+}
+
+bool isSameOrInside(std::string_view path, std::string_view folder)
+{
+    const std::string p = pathKey(path);
+    const std::string f = pathKey(folder);
+    if (f.empty() || p.size() < f.size() || p.compare(0, f.size(), f) != 0)
+        return false;
+    return p.size() == f.size() || f.back() == '/' || p[f.size()] == '/';
+}
+
+}  // namespace Kernova::Platform

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace Kernova::Platform {
+
+// True where the file system treats names that differ only in letter case as
+// the same file (Windows, macOS). False on Linux.
+constexpr bool fileSystemFoldsCase()
+{
+#if defined(_WIN32) || defined(__APPLE__)
+    return true;
+#else
+    return false;
+#endif
+}
+
+// The key under which a path is stored and compared: forward slashes, no
+// trailing slash (a root such as "/" or "c:/" keeps its own), ASCII letters
+// lowered only where the file system folds case. On Linux a backslash is an
+// ordinary file-name character, so it is kept. The key is for lookups only:
+// file operations always use the original path.
+std::string pathKey(std::string_view path);
+
+// True when `path` is `folder` itself or lies below it, comparing whole path
+// components of the two keys ("/fonts" does not contain "/fonts2").
+bool isSameOrInside(std::string_view path, std::string_view folder);
+
+}  // namespace Kernova::Platform

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs every Debian package Kernova needs to build, test and run.
+# Idempotent: with --check it only reports (exit 1) whether something is missing.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  g++ cmake ninja-build pkg-config ccache
+  # Qt 6 and the QML modules the views import
+  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
+  qt6-svg-dev qt6-5compat-dev libqt6svg6-dev
+  qml6-module-qtqml qml6-module-qtqml-workerscript qml6-module-qtquick
+  qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
+  qml6-module-qtquick-window qml6-module-qtquick-shapes qml6-module-qtquick-dialogs
+  qml6-module-qt-labs-platform qml6-module-qt5compat-graphicaleffects qml6-module-qttest
+  # libraries
+  libsqlite3-dev libsqlitecpp-dev nlohmann-json3-dev libfreetype-dev libpng-dev zlib1g-dev
+  libharfbuzz-dev libfribidi-dev libfontconfig-dev libarchive-dev libbrotli-dev
+  # tests
+  libgtest-dev libgmock-dev xvfb xauth fontconfig
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+if [ "${1:-}" = "--check" ]; then
+  echo "missing packages: ${missing[*]}" >&2
+  exit 1
+fi
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Kernova needs these Debian packages; run as root:" >&2
+  echo "  apt-get update && apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace Kernova::Test {
+
+// The private folder that stands in for the user's home during a test run.
+// HOME, XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME and XDG_RUNTIME_DIR all
+// point inside it, so no test ever touches the real home folder.
+const std::filesystem::path& testRoot();
+
+// A fresh, empty folder below testRoot() for one test.
+std::filesystem::path makeTempDir(const std::string& prefix = "t");
+
+// Path of a committed fixture below tests/fixtures.
+std::filesystem::path fixturePath(const std::string& relative);
+
+// Points HOME and the XDG folders below `root` (created when missing).
+// Called once by the test main; tests may call it again with their own root.
+void redirectHome(const std::filesystem::path& root);
+
+}  // namespace Kernova::Test
