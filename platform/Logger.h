@@ -1,0 +1,62 @@
+#pragma once
+
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+// The process-wide application log. Every subsystem writes through it, so it
+// lives in the lowest layer. Lines at or above the minimum level go to
+// debug.log; every line also goes to standard error (the debugger output).
+class Logger {
+public:
+    static Logger& getInstance();
+
+    // Opens the file when it is not open yet; idempotent while it is open.
+    void init();
+
+    // level is "DEBUG", "INFO", "WARN" or "ERROR"; any other string is
+    // written as given and filtered as INFO.
+    void log(std::string_view level, std::string_view message);
+
+    // Local time as YYYY-MM-DD HH:MM:SS.mmm.
+    static std::string getCurrentTimestamp();
+
+    // Maps a level string to its number (DEBUG 0 .. ERROR 3, others 1).
+    static int levelNumber(std::string_view level);
+
+    int minimumLevel() const { return m_minLevel; }
+    // Path of the open log file, empty while closed.
+    std::string filePath() const;
+
+    // Flushes and closes the file (exit-time clean-up).
+    void close();
+
+    // For tests: a logger whose primary folder is `primaryDir` and whose
+    // fallback folder is `fallbackDir` instead of the executable's folder and
+    // the per-user data folder.
+    Logger(std::string primaryDir, std::string fallbackDir);
+    ~Logger();
+
+    Logger(const Logger&) = delete;
+    Logger& operator=(const Logger&) = delete;
+
+    static constexpr unsigned long long kRotateAboveBytes = 5242880;  // 5 MiB
+
+private:
+    Logger();
+    void openLocked();
+
+    mutable std::recursive_mutex m_mutex;
+    std::ofstream m_file;
+    std::string m_path;
+    std::string m_primaryDir;
+    std::string m_fallbackDir;
+    int m_minLevel = 2;
+};
+
+// Shorthands: logDebug("FontDatabase: opened ...").
+void logDebug(std::string_view message);
+void logInfo(std::string_view message);
+void logWarn(std::string_view message);
+void logError(std::string_view message);
