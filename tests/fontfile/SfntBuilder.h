@@ -143,6 +143,95 @@ private:
     std::vector<std::pair<std::string, Bytes>> m_tables;
 };
 
+// One feature record of a layout table: its tag and, when uiNameId is not 0,
+// feature parameters whose second word names the feature.
+struct LayoutFeature {
+    std::string tag;
+    uint16_t uiNameId = 0;
+};
+
+// A GSUB or GPOS table with an empty script and lookup list and the given
+// feature list (one feature table per record).
+inline Bytes buildLayoutTable(const std::vector<LayoutFeature>& features)
+{
+    Bytes b;
+    putU32(b, 0x00010000);
+    putU16(b, 0);   // script list
+    putU16(b, 10);  // feature list
+    putU16(b, 0);   // lookup list
+    // Feature list at byte 10: count, records, then the feature tables.
+    putU16(b, uint16_t(features.size()));
+    std::size_t tableOffset = 2 + 6 * features.size();
+    Bytes tables;
+    for (const auto& f : features) {
+        putTag(b, f.tag);
+        putU16(b, uint16_t(tableOffset + tables.size()));
+        if (f.uiNameId) {
+            putU16(tables, 4);  // parameters right after this 4-byte feature table
+            putU16(tables, 0);  // lookup count
+            putU16(tables, 0);  // parameters version
+            putU16(tables, f.uiNameId);
+        } else {
+            putU16(tables, 0);
+            putU16(tables, 0);
+        }
+    }
+    b.insert(b.end(), tables.begin(), tables.end());
+    return b;
+}
+
+struct FvarAxis {
+    std::string tag;
+    double min, def, max;
+    uint16_t nameId = 0;
+    uint16_t flags = 0;
+};
+
+struct FvarInstance {
+    uint16_t subfamilyNameId;
+    std::vector<double> coordinates;
+    uint16_t postScriptNameId = 0;  // written only when the record size has room
+};
+
+// An fvar table; `axisSize` and `instanceSize` default to the standard sizes
+// (instances with a PostScript name ID).
+inline Bytes buildFvar(const std::vector<FvarAxis>& axes, const std::vector<FvarInstance>& instances,
+                       int axisSize = 20, int instanceSize = -1)
+{
+    if (instanceSize < 0)
+        instanceSize = int(6 + 4 * axes.size());
+    Bytes b;
+    putU32(b, 0x00010000);
+    putU16(b, 16);
+    putU16(b, 2);
+    putU16(b, uint16_t(axes.size()));
+    putU16(b, uint16_t(axisSize));
+    putU16(b, uint16_t(instances.size()));
+    putU16(b, uint16_t(instanceSize));
+    for (const auto& a : axes) {
+        Bytes rec;
+        putTag(rec, a.tag);
+        putFixed(rec, a.min);
+        putFixed(rec, a.def);
+        putFixed(rec, a.max);
+        putU16(rec, a.flags);
+        putU16(rec, a.nameId);
+        rec.resize(std::size_t(axisSize), 0);
+        b.insert(b.end(), rec.begin(), rec.end());
+    }
+    for (const auto& inst : instances) {
+        Bytes rec;
+        putU16(rec, inst.subfamilyNameId);
+        putU16(rec, 0);
+        for (double c : inst.coordinates)
+            putFixed(rec, c);
+        putU16(rec, inst.postScriptNameId);
+        rec.resize(std::size_t(instanceSize), 0);
+        b.insert(b.end(), rec.begin(), rec.end());
+    }
+    return b;
+}
+
 inline constexpr uint32_t tagOf(const char (&t)[5])
 {
     return (uint32_t(uint8_t(t[0])) << 24) | (uint32_t(uint8_t(t[1])) << 16) | (uint32_t(uint8_t(t[2])) << 8)
