@@ -262,6 +262,44 @@ TEST(FontInspectorReport, CffFont)
     EXPECT_EQ(r.gsubFeatures.size(), 19u);
 }
 
+TEST(FontInspectorReport, GeneratedFixtures)
+{
+    struct Case {
+        const char* fixture;
+        bool isVariable, hasStat;
+        uint32_t axes, instances;
+        const char* colorFormats;
+        const char* family;
+        bool hasNames, hasCmap;
+    };
+    const Case cases[] = {
+        {"generated/variable.ttf", true, true, 2, 4, "", "Kernova Variable", true, true},
+        {"generated/colour-all.ttf", false, false, 0, 0, "CBDT/COLR/CPAL/SVG", "Kernova All Colour", true, true},
+        {"generated/colr-cpal.ttf", false, false, 0, 0, "COLR/CPAL", "Kernova Colour", true, true},
+        {"generated/sbix.ttf", false, false, 0, 0, "sbix", "Kernova Sbix", true, true},
+        // The name table runs past the end of the file: no names, so the
+        // file name stands in.
+        {"generated/truncated-name.ttf", false, false, 0, 0, "", "truncated-name.ttf", false, true},
+        // cmap claims bytes past the end of the file: no encoding records.
+        {"generated/truncated-tables.ttf", false, false, 0, 0, "", "Kernova Faulty", true, false},
+    };
+    for (const auto& c : cases) {
+        FontInspectorReport r;
+        ASSERT_TRUE(extractFontInspectorReport(fixturePath(c.fixture).string(), r)) << c.fixture;
+        EXPECT_EQ(r.isVariable, c.isVariable) << c.fixture;
+        EXPECT_EQ(r.hasFvar, c.isVariable) << c.fixture;
+        EXPECT_EQ(r.hasSTAT, c.hasStat) << c.fixture;
+        EXPECT_EQ(r.axisCount, c.axes) << c.fixture;
+        EXPECT_EQ(r.instanceCount, c.instances) << c.fixture;
+        EXPECT_EQ(r.isColor, *c.colorFormats != 0) << c.fixture;
+        EXPECT_EQ(r.colorFormats, c.colorFormats) << c.fixture;
+        EXPECT_EQ(r.family, c.family) << c.fixture;
+        EXPECT_EQ(!r.nameRecords.empty(), c.hasNames) << c.fixture;
+        EXPECT_EQ(!r.cmapSubtables.empty(), c.hasCmap) << c.fixture;
+        EXPECT_TRUE(r.hasHead) << c.fixture;
+    }
+}
+
 TEST(FontInspectorReport, VariableColourAndMadeTables)
 {
     const fs::path dir = makeTempDir("report-made");

@@ -64,6 +64,30 @@ TEST(VariableFontData, AxesAndNamedInstances)
     EXPECT_EQ(coordinates(data.instances[2]), "wght=400.000000 slnt=-7.500000 ");
 }
 
+TEST(VariableFontData, GeneratedVariableFixture)
+{
+    VariableFontData data;
+    ASSERT_TRUE(extractVariableFontData(fixturePath("generated/variable.ttf").string(), data));
+    std::vector<std::string> axes;
+    for (const auto& a : data.axes)
+        axes.push_back(a.tag + " " + a.name + " " + std::to_string(int(a.min)) + "/" +
+                       std::to_string(int(a.defaultValue)) + "/" + std::to_string(int(a.max)));
+    EXPECT_EQ(axes, (std::vector<std::string>{"wght Weight 100/400/900", "wdth Width 75/100/125"}));
+    std::vector<std::string> instances;
+    for (const auto& i : data.instances)
+        instances.push_back(i.name + " | " + i.postScriptName + " | " + coordinates(i));
+    EXPECT_EQ(instances, (std::vector<std::string>{
+                             "Thin | KernovaVariable-Thin | wght=100.000000 wdth=100.000000 ",
+                             "Regular | KernovaVariable-Regular | wght=400.000000 wdth=100.000000 ",
+                             "Bold | KernovaVariable-Bold | wght=700.000000 wdth=100.000000 ",
+                             "Condensed Bold | KernovaVariable-CondensedBold | wght=700.000000 wdth=75.000000 ",
+                         }));
+
+    VariableFontData none;
+    EXPECT_FALSE(extractVariableFontData(fixturePath("fonts/DejaVuSans.ttf").string(), none));
+    EXPECT_FALSE(none.isVariable);
+}
+
 TEST(VariableFontData, StructuralLimits)
 {
     const fs::path dir = makeTempDir("var-limits");
