@@ -1,5 +1,7 @@
 #include "fontfile/InspectorWording.h"
 
+#include "fontfile/SfntTables.h"
+
 #include <cstdio>
 #include <iterator>
 #include <utility>
@@ -187,25 +189,19 @@ constexpr std::pair<uint16_t, const char*> kLanguages[] = {
     {0, "Neutral / Standard"},
 };
 
-constexpr uint32_t tagValue(const char (&t)[5])
-{
-    return (uint32_t(uint8_t(t[0])) << 24) | (uint32_t(uint8_t(t[1])) << 16) | (uint32_t(uint8_t(t[2])) << 8)
-         | uint32_t(uint8_t(t[3]));
-}
-
 }  // namespace
 
 const char* const kCff2OutlineType = "CFF2 (Variable PostScript Cubic Bezier Curves)";
 
 SfntKindWording sfntKindWording(uint32_t version)
 {
-    if (version == tagValue("OTTO"))
+    if (version == sfntTag("OTTO"))
         return {"OpenType / CFF (OTTO)", "OTF", "CFF (PostScript Type 2 Cubic Bezier Curves)"};
     if (version == 0x00010000u)
         return {"TrueType (v1.0)", "TTF", "TrueType (Quadratic Bezier Curves)"};
-    if (version == tagValue("true"))
+    if (version == sfntTag("true"))
         return {"Apple TrueType ('true')", "TTF", "TrueType (Quadratic Bezier Curves)"};
-    if (version == tagValue("typ1"))
+    if (version == sfntTag("typ1"))
         return {"PostScript Type 1 ('typ1')", "OTF", "PostScript Type 1"};
     return {"Unknown sfnt", "TTF", "TrueType"};
 }
