@@ -405,6 +405,8 @@ void readVariationSummary(const std::string& path, FontInspectorReport& r)
 
 bool inspect(const std::string& path, FontInspectorReport& report)
 {
+    // A reused record would otherwise keep lists from an earlier file.
+    report = FontInspectorReport{};
     const auto size = FontFileStream::fileSize(path);
     if (!size || *size < 12 || *size > kMaxInspectedFileSize) {
         Logger::getInstance().log("ERROR", "extractFontInspectorReport: Invalid file or size for " + path);

@@ -212,7 +212,7 @@ struct FontInspectorReport {
     uint32_t instanceCount = 0;
 };
 
-// Fills `report` from the file at `path` (UTF-8). True when the file opened,
+// Fills `report` (reset first) from the file at `path` (UTF-8). True when the file opened,
 // its 12-byte header was read and it lists at most 256 tables; everything after
 // the directory is best effort, so a damaged table leaves its facts at their
 // defaults. After false the record may hold the file facts read so far.

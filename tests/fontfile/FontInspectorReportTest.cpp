@@ -523,6 +523,15 @@ TEST(FontInspectorReport, HeaderLimitsAndFileSize)
     }
     FontInspectorReport missing;
     EXPECT_FALSE(extractFontInspectorReport((dir / "missing.ttf").string(), missing));
+
+    // A record used for one file and then another holds only the second.
+    FontInspectorReport reused;
+    ASSERT_TRUE(extractFontInspectorReport(fixturePath("fonts/DejaVuSans.ttf").string(), reused));
+    ASSERT_TRUE(extractFontInspectorReport(writeFile(dir / "again.ttf", SfntBuilder().build()).string(), reused));
+    EXPECT_TRUE(reused.tables.empty());
+    EXPECT_TRUE(reused.nameRecords.empty());
+    EXPECT_FALSE(reused.hasHead);
+    EXPECT_EQ(reused.family, "again.ttf");
 }
 
 TEST(FontInspectorReport, DirectoryRecordsAndFixedTables)
