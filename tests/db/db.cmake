@@ -10,3 +10,10 @@ kernova_add_test(test_db_core
   LIBS kernova_db SQLite::SQLite3)
 target_compile_definitions(test_db_core PRIVATE KERNOVA_DB_BATCH_WRITER="$<TARGET_FILE:db_batch_writer>")
 add_dependencies(test_db_core db_batch_writer)
+
+kernova_add_test(test_db_store
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/TagsTest.cpp ${CMAKE_CURRENT_LIST_DIR}/FolderStateTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/FingerprintStoreTest.cpp ${CMAKE_CURRENT_LIST_DIR}/RemovalTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/FontCacheTest.cpp
+  LIBS kernova_db SQLite::SQLite3
+  TIMEOUT 180)
