@@ -1,0 +1,158 @@
+// Loads the main window from the program's resources the way the program
+// does, in the light and the dark theme, and saves a screenshot of each to
+// the build folder. The first pass runs without any controller, the second
+// with controller stand-ins that have no members; both must start without a
+// single QML warning.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QImage>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QQmlPropertyMap>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QStringList>
+#include <QThread>
+#include <cstdio>
+
+namespace {
+
+QStringList g_warnings;
+QtMessageHandler g_previousHandler = nullptr;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        g_warnings << message;
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+void processFor(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
+bool waitExposed(QQuickWindow* window, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!window->isExposed() && timer.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return window->isExposed();
+}
+
+struct Pass
+{
+    const char* name;
+    const char* preset;
+    bool withStandIns;
+};
+
+int runPass(const Pass& pass, const QString& outDir)
+{
+    QQmlApplicationEngine engine;
+    QObject standIns;
+    QQmlPropertyMap themeStandIn;
+    themeStandIn.insert(QStringLiteral("fontUi"), QStringLiteral("Plus Jakarta Sans"));
+    themeStandIn.insert(QStringLiteral("fontIcon"), QStringLiteral("Material Icons Outlined"));
+    themeStandIn.insert(QStringLiteral("isDark"), QString::fromLatin1(pass.preset) == QLatin1String("dark"));
+    engine.rootContext()->setContextProperty(QStringLiteral("Theme"), &themeStandIn);
+    if (pass.withStandIns) {
+        for (const char* name : {"catalogModel", "activatorCtrl", "matcherCtrl", "doctorCtrl", "compareCtrl",
+                                 "printCtrl", "settingsCtrl", "hostConnectorCtrl"}) {
+            auto* object = new QObject(&standIns);
+            object->setObjectName(QString::fromLatin1(name));
+            engine.rootContext()->setContextProperty(QString::fromLatin1(name), object);
+        }
+        engine.rootContext()->setContextProperty(QStringLiteral("qtVersion"), QString::fromLatin1(qVersion()));
+    }
+
+    g_warnings.clear();
+    engine.load(QUrl(QStringLiteral("qrc:/AppWindow.qml")));
+    if (engine.rootObjects().isEmpty()) {
+        std::fprintf(stderr, "%s: the main window did not load\n", pass.name);
+        return 1;
+    }
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    if (!window) {
+        std::fprintf(stderr, "%s: the root object is not a window\n", pass.name);
+        return 1;
+    }
+
+    QQmlExpression setPreset(qmlContext(window), window,
+                             QStringLiteral("Theme.setPreset(\"%1\")").arg(QLatin1String(pass.preset)));
+    setPreset.evaluate();
+    if (setPreset.hasError()) {
+        std::fprintf(stderr, "%s: %s\n", pass.name, qPrintable(setPreset.error().toString()));
+        return 1;
+    }
+
+    if (!waitExposed(window, 5000)) {
+        std::fprintf(stderr, "%s: the window was never exposed\n", pass.name);
+        return 1;
+    }
+    processFor(600); // let the theme and layout animations settle
+
+    const QImage image = window->grabWindow();
+    const QString path = outDir + QStringLiteral("/appwindow-%1.png").arg(QLatin1String(pass.name));
+    if (image.isNull() || !image.save(path)) {
+        std::fprintf(stderr, "%s: could not grab or save %s\n", pass.name, qPrintable(path));
+        return 1;
+    }
+    std::printf("%s: %dx%d saved to %s\n", pass.name, image.width(), image.height(), qPrintable(path));
+
+    // Qt's own notes about the session (XDG runtime folder, tray support)
+    // are not faults of the views.
+    QStringList qmlWarnings;
+    for (const QString& w : std::as_const(g_warnings)) {
+        if (w.contains(QLatin1String("qrc:/")) || w.contains(QLatin1String("qml:")) || w.contains(QLatin1String(".qml")))
+            qmlWarnings << w;
+    }
+    if (!qmlWarnings.isEmpty()) {
+        std::fprintf(stderr, "%s: QML warnings during start-up:\n", pass.name);
+        for (const QString& w : std::as_const(qmlWarnings))
+            std::fprintf(stderr, "  %s\n", qPrintable(w));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kernova"));
+    QApplication::setOrganizationName(QStringLiteral("Kernova"));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    g_previousHandler = qInstallMessageHandler(collectWarnings);
+
+    for (const char* file : {"PlusJakartaSans-Regular.ttf", "PlusJakartaSans-Medium.ttf",
+                             "PlusJakartaSans-SemiBold.ttf", "PlusJakartaSans-Bold.ttf",
+                             "MaterialIconsOutlined-Regular.otf"}) {
+        if (QFontDatabase::addApplicationFont(QStringLiteral(":/Assets/Fonts/") + QLatin1String(file)) < 0) {
+            std::fprintf(stderr, "font %s did not register\n", file);
+            return 1;
+        }
+    }
+    QApplication::setFont(QFont(QStringLiteral("Plus Jakarta Sans")));
+
+    const QString outDir = QStringLiteral(KERNOVA_SCREENSHOT_DIR);
+    QDir().mkpath(outDir);
+
+    int failures = 0;
+    for (const Pass& pass : {Pass{"light", "light", false}, Pass{"dark", "dark", true}})
+        failures += runPass(pass, outDir);
+    return failures == 0 ? 0 : 1;
+}
