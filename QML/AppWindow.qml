@@ -809,7 +809,7 @@ ApplicationWindow {
                         anchors.right: parent.right
                         anchors.top: parent.top
                         active: false
-                        source: "Views/AdvancedFilterDrawer.qml"
+                        source: Qt.resolvedUrl("Views/AdvancedFilterDrawer.qml")
                         clip: true
                         height: rootWindow.filterDrawerOpen && item
                                 ? (item.implicitHeight > 0 ? item.implicitHeight : 160) : 0
@@ -1002,12 +1002,12 @@ ApplicationWindow {
         }
 
         // ---- Hosted modal views ---------------------------------------------
-        ModalHost { id: familyDetailModal; objectName: "familyDetailModal"; z: 9999; source: "Views/FamilyDetailModal.qml"; reloadOnError: true }
-        ModalHost { id: fontDoctorModal; objectName: "fontDoctorModal"; z: 9998; source: "Views/FontDoctorModal.qml"; unloadOnClose: true }
-        ModalHost { id: fontMatcherModal; objectName: "fontMatcherModal"; z: 9997; source: "Views/FontMatcherModal.qml"; asynchronous: true }
-        ModalHost { id: compareStudioModal; objectName: "compareStudioModal"; z: 9996; source: "Views/CompareStudioModal.qml" }
-        ModalHost { id: printStudioModal; objectName: "printStudioModal"; z: 9996; source: "Views/PrintStudioModal.qml" }
-        ModalHost { id: designerFoundryStudioModal; objectName: "designerFoundryStudioModal"; z: 9995; source: "Views/DesignerFoundryStudioModal.qml"; unloadOnClose: true
+        ModalHost { id: familyDetailModal; objectName: "familyDetailModal"; z: 9999; source: Qt.resolvedUrl("Views/FamilyDetailModal.qml"); reloadOnError: true }
+        ModalHost { id: fontDoctorModal; objectName: "fontDoctorModal"; z: 9998; source: Qt.resolvedUrl("Views/FontDoctorModal.qml"); unloadOnClose: true }
+        ModalHost { id: fontMatcherModal; objectName: "fontMatcherModal"; z: 9997; source: Qt.resolvedUrl("Views/FontMatcherModal.qml"); asynchronous: true }
+        ModalHost { id: compareStudioModal; objectName: "compareStudioModal"; z: 9996; source: Qt.resolvedUrl("Views/CompareStudioModal.qml") }
+        ModalHost { id: printStudioModal; objectName: "printStudioModal"; z: 9996; source: Qt.resolvedUrl("Views/PrintStudioModal.qml") }
+        ModalHost { id: designerFoundryStudioModal; objectName: "designerFoundryStudioModal"; z: 9995; source: Qt.resolvedUrl("Views/DesignerFoundryStudioModal.qml"); unloadOnClose: true
             // A text tab name: "designer" (any case) is tab 1, any other text tab 0.
             function open(tab) {
                 var index = typeof tab === "number" ? tab
@@ -1033,26 +1033,26 @@ ApplicationWindow {
             id: missingFontsModal
             objectName: "missingFontsModal"
             z: 10000
-            source: "Views/MissingFontsModal.qml"
+            source: Qt.resolvedUrl("Views/MissingFontsModal.qml")
             isOpen: rootWindow.missingModalVisible
             onIsOpenChanged: if (isOpen) deliver("open", [])
             function open() { if (rootWindow.hasConnector) hostConnectorCtrl.missingModalVisible = true }
             function close() { rootWindow.call(rootWindow.connector(), "dismissMissingModal") }
             function finishClose() { rootWindow.call(rootWindow.connector(), "dismissMissingModal") }
         }
-        ModalHost { id: tagSettingsModal; objectName: "tagSettingsModal"; z: 10005; source: "Views/CollectionSettingsModal.qml" }
-        ModalHost { id: tagManagerModal; objectName: "tagManagerModal"; z: 10005; source: "Views/TagManagerModal.qml" }
-        ModalHost { id: timedActivationModal; objectName: "timedActivationModal"; z: 10006; source: "Views/TimedActivationModal.qml" }
-        ModalHost { id: fontLicenseNotesModal; objectName: "fontLicenseNotesModal"; z: 10006; source: "Views/FontLicenseNotesModal.qml" }
-        ModalHost { id: fontNotesModal; objectName: "fontNotesModal"; z: 10006; source: "Views/FontNotesModal.qml" }
-        ModalHost { id: settingsModal; objectName: "settingsModal"; z: 9995; source: "Views/SettingsModal.qml"; asynchronous: true; reloadOnError: true }
-        ModalHost { id: keyboardShortcutsModal; objectName: "keyboardShortcutsModal"; z: 10006; source: "Views/KeyboardShortcutsModal.qml" }
-        ModalHost { id: fontImportModal; objectName: "fontImportModal"; z: 10007; source: "Views/FontImportModal.qml" }
-        ModalHost { id: syncReportModal; objectName: "syncReportModal"; z: 10012; source: "Views/SyncReportModal.qml" }
-        ModalHost { id: accountSwitchModal; objectName: "accountSwitchModal"; z: 10020; source: "Views/AccountSwitchModal.qml" }
-        ModalHost { id: firstLoginCloudSyncModal; objectName: "firstLoginCloudSyncModal"; z: 10022; source: "Views/FirstLoginSyncModal.qml" }
-        ModalHost { id: cloudSyncDiffModal; objectName: "cloudSyncDiffModal"; z: 10025; source: "Views/CloudSyncDiffModal.qml" }
-        ModalHost { id: systemFontUninstallDialog; objectName: "systemFontUninstallDialog"; z: 10006; source: "Views/SystemFontUninstallDialog.qml" }
+        ModalHost { id: tagSettingsModal; objectName: "tagSettingsModal"; z: 10005; source: Qt.resolvedUrl("Views/CollectionSettingsModal.qml") }
+        ModalHost { id: tagManagerModal; objectName: "tagManagerModal"; z: 10005; source: Qt.resolvedUrl("Views/TagManagerModal.qml") }
+        ModalHost { id: timedActivationModal; objectName: "timedActivationModal"; z: 10006; source: Qt.resolvedUrl("Views/TimedActivationModal.qml") }
+        ModalHost { id: fontLicenseNotesModal; objectName: "fontLicenseNotesModal"; z: 10006; source: Qt.resolvedUrl("Views/FontLicenseNotesModal.qml") }
+        ModalHost { id: fontNotesModal; objectName: "fontNotesModal"; z: 10006; source: Qt.resolvedUrl("Views/FontNotesModal.qml") }
+        ModalHost { id: settingsModal; objectName: "settingsModal"; z: 9995; source: Qt.resolvedUrl("Views/SettingsModal.qml"); asynchronous: true; reloadOnError: true }
+        ModalHost { id: keyboardShortcutsModal; objectName: "keyboardShortcutsModal"; z: 10006; source: Qt.resolvedUrl("Views/KeyboardShortcutsModal.qml") }
+        ModalHost { id: fontImportModal; objectName: "fontImportModal"; z: 10007; source: Qt.resolvedUrl("Views/FontImportModal.qml") }
+        ModalHost { id: syncReportModal; objectName: "syncReportModal"; z: 10012; source: Qt.resolvedUrl("Views/SyncReportModal.qml") }
+        ModalHost { id: accountSwitchModal; objectName: "accountSwitchModal"; z: 10020; source: Qt.resolvedUrl("Views/AccountSwitchModal.qml") }
+        ModalHost { id: firstLoginCloudSyncModal; objectName: "firstLoginCloudSyncModal"; z: 10022; source: Qt.resolvedUrl("Views/FirstLoginSyncModal.qml") }
+        ModalHost { id: cloudSyncDiffModal; objectName: "cloudSyncDiffModal"; z: 10025; source: Qt.resolvedUrl("Views/CloudSyncDiffModal.qml") }
+        ModalHost { id: systemFontUninstallDialog; objectName: "systemFontUninstallDialog"; z: 10006; source: Qt.resolvedUrl("Views/SystemFontUninstallDialog.qml") }
         Connections {
             target: systemFontUninstallDialog.view
             ignoreUnknownSignals: true
@@ -1062,7 +1062,7 @@ ApplicationWindow {
                 rootWindow.showStatusToast(ok ? "System font uninstalled: " + family : "Failed to uninstall: " + family)
             }
         }
-        ModalHost { id: batchOperationWarningDialog; objectName: "batchOperationWarningDialog"; z: 10007; source: "Views/BatchOperationWarningDialog.qml" }
+        ModalHost { id: batchOperationWarningDialog; objectName: "batchOperationWarningDialog"; z: 10007; source: Qt.resolvedUrl("Views/BatchOperationWarningDialog.qml") }
         Connections {
             target: batchOperationWarningDialog.view
             ignoreUnknownSignals: true

@@ -29,7 +29,7 @@ Item {
     // Calls the view's function once it has loaded, without opening the host
     // (for hosts whose open state follows a controller).
     function deliver(name, args) {
-        if (view) {
+        if (loader.status === Loader.Ready && loader.item) {
             run(name, args)
         } else {
             pendingCalls = pendingCalls.concat([{ name: name, args: args || [] }])
@@ -38,11 +38,15 @@ Item {
     }
     function open() { invoke("open", Array.prototype.slice.call(arguments)) }
 
+    // Reads the loader directly: inside the loader's status handler the
+    // `view` binding may not have caught up yet.
     function run(name, args) {
-        if (view && typeof view[name] === "function")
-            view[name].apply(view, args || [])
-        if (view)
-            view.forceActiveFocus()
+        var target = loader.status === Loader.Ready ? loader.item : null
+        if (!target)
+            return
+        if (typeof target[name] === "function")
+            target[name].apply(target, args || [])
+        target.forceActiveFocus()
     }
 
     function close() {

@@ -16,7 +16,10 @@ Item {
     visible: opacity > 0
     opacity: isOpen ? 1 : 0
     Behavior on opacity { NumberAnimation { duration: 180 } }
-    onOpacityChanged: if (opacity === 0 && !isOpen) closed()
+    // The host is told once the fade has run; a timer, so it never waits on
+    // a frame that is not drawn.
+    Timer { id: closeTimer; interval: 180; onTriggered: if (!isOpen) closed() }
+    onIsOpenChanged: if (!isOpen) closeTimer.restart()
 
     function openForBatch(count, activating) {
         batchCount = count

@@ -21,7 +21,10 @@ Item {
     visible: opacity > 0
     opacity: isOpen ? 1 : 0
     Behavior on opacity { NumberAnimation { duration: 160 } }
-    onOpacityChanged: if (opacity === 0 && !isOpen) closed()
+    // The host is told once the fade has run; a timer, so it never waits on
+    // a frame that is not drawn.
+    Timer { id: closeTimer; interval: 160; onTriggered: if (!isOpen) closed() }
+    onIsOpenChanged: if (!isOpen) closeTimer.restart()
 
     readonly property var win: typeof rootWindow !== "undefined" && rootWindow ? rootWindow : null
 
@@ -30,6 +33,10 @@ Item {
         forceActiveFocus()
     }
     function close() {
+        if (!isOpen) {
+            closed()
+            return
+        }
         cancelRecording()
         customizeMode = false
         isOpen = false
