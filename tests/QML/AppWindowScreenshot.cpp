@@ -55,7 +55,31 @@ struct Pass
     const char* name;
     const char* preset;
     bool withStandIns;
+    const char* overlayName;   // second screenshot with this view open
+    const char* overlayScript; // script that opens it, run in the window's context
 };
+
+bool evaluate(QQuickWindow* window, const QString& script, const char* passName)
+{
+    QQmlExpression expression(qmlContext(window), window, script);
+    expression.evaluate();
+    if (expression.hasError()) {
+        std::fprintf(stderr, "%s: %s\n", passName, qPrintable(expression.error().toString()));
+        return false;
+    }
+    return true;
+}
+
+bool grabTo(QQuickWindow* window, const QString& path, const char* passName)
+{
+    const QImage image = window->grabWindow();
+    if (image.isNull() || !image.save(path)) {
+        std::fprintf(stderr, "%s: could not grab or save %s\n", passName, qPrintable(path));
+        return false;
+    }
+    std::printf("%s: %dx%d saved to %s\n", passName, image.width(), image.height(), qPrintable(path));
+    return true;
+}
 
 int runPass(const Pass& pass, const QString& outDir)
 {
@@ -88,13 +112,8 @@ int runPass(const Pass& pass, const QString& outDir)
         return 1;
     }
 
-    QQmlExpression setPreset(qmlContext(window), window,
-                             QStringLiteral("Theme.setPreset(\"%1\")").arg(QLatin1String(pass.preset)));
-    setPreset.evaluate();
-    if (setPreset.hasError()) {
-        std::fprintf(stderr, "%s: %s\n", pass.name, qPrintable(setPreset.error().toString()));
+    if (!evaluate(window, QStringLiteral("Theme.setPreset(\"%1\")").arg(QLatin1String(pass.preset)), pass.name))
         return 1;
-    }
 
     if (!waitExposed(window, 5000)) {
         std::fprintf(stderr, "%s: the window was never exposed\n", pass.name);
@@ -102,13 +121,18 @@ int runPass(const Pass& pass, const QString& outDir)
     }
     processFor(600); // let the theme and layout animations settle
 
-    const QImage image = window->grabWindow();
-    const QString path = outDir + QStringLiteral("/appwindow-%1.png").arg(QLatin1String(pass.name));
-    if (image.isNull() || !image.save(path)) {
-        std::fprintf(stderr, "%s: could not grab or save %s\n", pass.name, qPrintable(path));
+    if (!grabTo(window, outDir + QStringLiteral("/appwindow-%1.png").arg(QLatin1String(pass.name)), pass.name))
         return 1;
-    }
-    std::printf("%s: %dx%d saved to %s\n", pass.name, image.width(), image.height(), qPrintable(path));
+
+    // Every hosted view loads (without opening), then one is shown.
+    if (!evaluate(window, QStringLiteral("modalHosts.forEach(function(h) { h.deliver(\"toString\", []) })"), pass.name))
+        return 1;
+    if (!evaluate(window, QString::fromLatin1(pass.overlayScript), pass.name))
+        return 1;
+    processFor(600);
+    if (!grabTo(window, outDir + QStringLiteral("/appwindow-%1-%2.png").arg(QLatin1String(pass.name), QLatin1String(pass.overlayName)),
+                pass.name))
+        return 1;
 
     // Qt's own notes about the session (XDG runtime folder, tray support)
     // are not faults of the views.
@@ -152,7 +176,11 @@ int main(int argc, char** argv)
     QDir().mkpath(outDir);
 
     int failures = 0;
-    for (const Pass& pass : {Pass{"light", "light", false}, Pass{"dark", "dark", true}})
+    const Pass passes[] = {
+        {"light", "light", false, "batch-warning", "batchOperationWarningDialog.invoke(\"openForBatch\", [412, true])"},
+        {"dark", "dark", true, "shortcuts", "openShortcutSheet()"},
+    };
+    for (const Pass& pass : passes)
         failures += runPass(pass, outDir);
     return failures == 0 ? 0 : 1;
 }
