@@ -124,7 +124,8 @@ ApplicationWindow {
 
     Platform.SystemTrayIcon {
         id: trayIcon
-        visible: true
+        // Shown for the whole run wherever the desktop has a tray.
+        visible: available
         icon.source: "qrc:/Assets/app.ico"
         tooltip: "Kernova Font Manager"
         menu: Platform.Menu {
@@ -434,7 +435,7 @@ ApplicationWindow {
 
     function openDesignerFoundryIndex(tab) {
         closeExclusiveStudioModals("foundry")
-        designerFoundryStudioModal.invoke("open", [tab === undefined ? 0 : tab])
+        designerFoundryStudioModal.open(tab === undefined ? 0 : tab)
     }
 
     function openShortcutSheet() {

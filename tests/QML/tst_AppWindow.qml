@@ -233,6 +233,24 @@ Item {
             return null
         }
 
+        function test_designerFoundryTabNames_data() {
+            return [
+                { tag: "designer by name", tab: "Designer", expected: "open(1)" },
+                { tag: "other text", tab: "foundry", expected: "open(0)" },
+                { tag: "number", tab: 1, expected: "open(1)" }
+            ]
+        }
+        function test_designerFoundryTabNames(data) {
+            var w = scene.window
+            w.openDesignerFoundryIndex(data.tab)
+            var h = host("designerFoundryStudioModal")
+            tryVerify(function() { return h.view !== null })
+            compare(h.view.lastCall, data.expected)
+            compare(w.handleEscape(), "designerFoundryStudioModal")
+            waitClosed("designerFoundryStudioModal")
+            compare(h.view, null, "unloaded on close")
+        }
+
         function test_toastFromWindow() {
             scene.window.showStatusToast("Hello")
             compare(scene.window.isToastActive, true)
