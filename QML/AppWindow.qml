@@ -158,12 +158,17 @@ ApplicationWindow {
         }
     }
 
+    // Balloons only reach a user whose window is hidden, unless turned off.
+    function trayBalloonAllowed() {
+        var mode = hasSettings ? settingsCtrl.missingFontNotificationMode : undefined
+        return mode !== "none" && isHidden()
+    }
+
     Connections {
         target: rootWindow.connector()
         ignoreUnknownSignals: true
         function onTrayNotificationRequested(title, message, isError) {
-            var mode = rootWindow.hasSettings ? settingsCtrl.missingFontNotificationMode : undefined
-            if (mode === "none" || !rootWindow.isHidden())
+            if (!rootWindow.trayBalloonAllowed())
                 return
             trayIcon.showMessage(title, message,
                                  isError ? Platform.SystemTrayIcon.Warning : Platform.SystemTrayIcon.Information,
