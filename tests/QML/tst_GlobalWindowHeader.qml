@@ -25,6 +25,8 @@ Item {
         property string lastCloudSyncTime: ""
         property bool isSyncingCloud: false
         property var availableThemes: []
+        property var quickDark: []
+        function setQuickDarkTheme(name, text) { quickDark = quickDark.concat([name]) }
     }
 
     // The main window as the header sees it.
@@ -34,7 +36,8 @@ Item {
         property bool anyModalOpen: false
         property string customSpecimenTextColor: ""
         property string customSpecimenBgColor: ""
-        function showStatusToast(message, icon) {}
+        property var toasts: []
+        function showStatusToast(message, icon) { toasts = toasts.concat([message]) }
         Item { id: gridStandIn; focus: false; activeFocusOnTab: true }
     }
 
@@ -49,6 +52,17 @@ Item {
             return item
         for (var i = 0; i < item.children.length; ++i) {
             var found = findByName(item.children[i], name)
+            if (found)
+                return found
+        }
+        return null
+    }
+
+    function findText(item, text) {
+        if (item.text === text && item.font !== undefined)
+            return item
+        for (var i = 0; i < item.children.length; ++i) {
+            var found = findText(item.children[i], text)
             if (found)
                 return found
         }
@@ -126,6 +140,23 @@ Item {
             var names = function(list) { return list.map(function(t) { return t.name }) }
             compare(names(header.pairingThemes(true)), ["Midnight Nord", "Ink", "Dark Graphite"])
             compare(names(header.pairingThemes(false)), ["Light Minimalist", "Solarised"])
+        }
+
+        function test_pairingPopoverPicksNighttime() {
+            settingsCtrl.availableThemes = [{ name: "Midnight Nord" }, { name: "Solarised", canvas: "#fdf6e3" }]
+            var button = scene.findByName(header, "themeButton")
+            mouseClick(button, button.width / 2, button.height / 2, Qt.RightButton)
+            var root = scene.Window.window.contentItem
+            var row = null
+            tryVerify(function() {
+                row = scene.findText(root, "Midnight Nord")
+                return row !== null && row.visible
+            }, 2000)
+            verify(scene.findText(root, "NIGHTTIME (DARK)") !== null)
+            mouseClick(row)
+            compare(settingsCtrl.quickDark, ["Midnight Nord"])
+            compare(header.quickDarkName, "Midnight Nord")
+            compare(rootWindow.toasts[rootWindow.toasts.length - 1], "Nighttime theme set to Midnight Nord")
         }
 
         function test_syncState_data() {
