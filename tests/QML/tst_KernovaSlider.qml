@@ -34,6 +34,10 @@ Item {
     }
     SignalSpy { id: rangeSpy; target: rangeSlider; signalName: "rangeModified" }
 
+    // An owner that does not take the reported value.
+    KernovaSlider { id: plainSlider; x: 260; y: 20; width: 120; from: 0; to: 10; stepSize: 1 }
+    SignalSpy { id: plainSpy; target: plainSlider; signalName: "valueModified" }
+
     KernovaFontSizeSlider {
         id: sizeSlider
         x: 20
@@ -84,6 +88,32 @@ Item {
         function test_quantize(data) {
             slider.stepSize = data.step
             compare(slider.quantize(data.raw), data.expected)
+        }
+
+        function test_keyboardStepsEmit() {
+            slider.to = 100
+            slider.stepSize = 5
+            slider.value = 50
+            var track = scene.findByName(slider, function(it) { return it.handle !== undefined && it.visualPosition !== undefined })
+            track.forceActiveFocus()
+            keyClick(Qt.Key_Right)
+            keyClick(Qt.Key_Right)
+            keyClick(Qt.Key_Left)
+            compare(sliderSpy.count, 3)
+            compare([sliderSpy.signalArguments[0][0], sliderSpy.signalArguments[1][0], sliderSpy.signalArguments[2][0]], [55, 60, 55])
+        }
+
+        function test_releaseReportsAndResyncs() {
+            var y = plainSlider.height / 2
+            mousePress(plainSlider, 2, y)
+            mouseMove(plainSlider, 40, y)
+            mouseMove(plainSlider, 70, y)
+            mouseRelease(plainSlider, 70, y)
+            verify(plainSpy.count >= 2)
+            var n = plainSpy.count
+            compare(plainSpy.signalArguments[n - 1][0], plainSpy.signalArguments[n - 2][0], "final value reported on release")
+            var track = scene.findByName(plainSlider, function(it) { return it.handle !== undefined && it.visualPosition !== undefined })
+            compare(track.value, 0, "the handle follows the owner's value again")
         }
 
         function test_setValueClampsAndEmits() {
