@@ -41,6 +41,10 @@ Item {
         Item { id: gridStandIn; focus: false; activeFocusOnTab: true }
     }
 
+    // The main window's shortcut on Return (preview text).
+    property int returnShortcutHits: 0
+    Shortcut { sequence: "Return"; onActivated: scene.returnShortcutHits++ }
+
     GlobalWindowHeader {
         id: header
         width: parent.width
@@ -112,6 +116,7 @@ Item {
             searchField.forceActiveFocus()
             keyClick(Qt.Key_X)
             keyClick(Qt.Key_Return)
+            compare(scene.returnShortcutHits, 0, "Return reached the field")
             compare(catalogModel.searchQuery, "x")
             compare(header.suggestionsHaveMatches, false)
             verify(gridStandIn.activeFocus, "focus moves to the grid")
