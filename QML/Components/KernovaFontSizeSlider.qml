@@ -104,10 +104,6 @@ Item {
                 color: Theme.bgInput
                 border.color: field.activeFocus ? Theme.borderFocus : Theme.borderColor
             }
-            // Return belongs to the field, not to a window shortcut on Return.
-            Keys.onShortcutOverride: function(event) {
-                event.accepted = event.key === Qt.Key_Return || event.key === Qt.Key_Enter
-            }
             Keys.onReturnPressed: { root.commitField(); focus = false }
             Keys.onEnterPressed: { root.commitField(); focus = false }
             onEditingFinished: root.commitField()

@@ -57,10 +57,6 @@ Rectangle {
         leftPadding: 2
         rightPadding: 2
         onTextEdited: debounce.restart()
-        // Return belongs to the field, not to a window shortcut on Return.
-        Keys.onShortcutOverride: function(event) {
-            event.accepted = event.key === Qt.Key_Return || event.key === Qt.Key_Enter
-        }
         Keys.onReturnPressed: { debounce.stop(); search.textModified(field.text) }
         Keys.onEnterPressed: { debounce.stop(); search.textModified(field.text) }
     }

@@ -240,10 +240,6 @@ Item {
                     if (!isNaN(v))
                         root.setValue(v)
                 }
-                // Return belongs to the field, not to a window shortcut on Return.
-                Keys.onShortcutOverride: function(event) {
-                    event.accepted = event.key === Qt.Key_Return || event.key === Qt.Key_Enter
-                }
                 Keys.onReturnPressed: focus = false
                 Keys.onEnterPressed: focus = false
                 onActiveFocusChanged: {

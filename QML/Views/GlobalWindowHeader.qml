@@ -184,10 +184,6 @@ Rectangle {
                 placeholderTextColor: Theme.textMuted
                 text: header.hasModel && catalogModel.searchQuery !== undefined ? catalogModel.searchQuery : ""
                 onTextEdited: header.searchTextChanged(text)
-                // Return belongs to the field, not to a window shortcut on Return.
-                Keys.onShortcutOverride: function(event) {
-                    event.accepted = event.key === Qt.Key_Return || event.key === Qt.Key_Enter
-                }
                 Keys.onReturnPressed: header.submitSearch()
                 Keys.onEnterPressed: header.submitSearch()
                 Keys.onEscapePressed: function(event) {
@@ -299,10 +295,6 @@ Rectangle {
                 placeholderText: (text.length === 0 && !activeFocus) ? "Type custom specimen preview..." : ""
                 placeholderTextColor: Theme.textMuted
                 onTextChanged: specimenDebounce.restart()
-                // Return belongs to the field, not to a window shortcut on Return.
-                Keys.onShortcutOverride: function(event) {
-                    event.accepted = event.key === Qt.Key_Return || event.key === Qt.Key_Enter
-                }
                 Keys.onReturnPressed: header.submitSpecimen()
                 Keys.onEnterPressed: header.submitSpecimen()
                 Keys.onEscapePressed: function(event) {
