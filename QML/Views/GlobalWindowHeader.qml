@@ -585,6 +585,7 @@ Rectangle {
     Popup {
         id: pairingPopup
         modal: true
+        focus: true
         parent: Overlay.overlay
         x: parent ? parent.width - width - 150 : 0
         y: 48

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../QML"
 import "../../QML/Views"
 
 Item {
@@ -162,6 +163,23 @@ Item {
             compare(settingsCtrl.quickDark, ["Midnight Nord"])
             compare(header.quickDarkName, "Midnight Nord")
             compare(rootWindow.toasts[rootWindow.toasts.length - 1], "Nighttime theme set to Midnight Nord")
+            keyClick(Qt.Key_Escape)
+            tryVerify(function() { return !row.visible || scene.findText(root, "Midnight Nord") === null }, 2000)
+        }
+
+        function test_quickThemeToggle() {
+            Theme.setPreset("light")
+            rootWindow.customSpecimenTextColor = "#ff0000"
+            var button = scene.findByName(header, "themeButton")
+            mouseClick(button)
+            compare(Theme.isDark, true)
+            compare(rootWindow.customSpecimenTextColor, "")
+            // The nighttime name picked in the pairing popover, else the built-in one.
+            compare(rootWindow.toasts[rootWindow.toasts.length - 1], header.quickDarkName + " activated")
+            mouseClick(button)
+            compare(Theme.isDark, false)
+            compare(rootWindow.toasts[rootWindow.toasts.length - 1], "Light Minimalist activated")
+            compare(header.quickLightName, "Light Minimalist")
         }
 
         function test_syncState_data() {

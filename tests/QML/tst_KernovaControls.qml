@@ -67,6 +67,11 @@ Item {
 
             mouseClick(scene.findText(dropdown.contentItem, "Enabled").parent)
             compare(scene.log, ["enabled:false"], "closes first, then runs the action")
+
+            dropdown.open()
+            tryCompare(dropdown, "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(dropdown, "opened", false)
         }
 
         function test_switch() {
