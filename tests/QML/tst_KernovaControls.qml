@@ -9,6 +9,9 @@ Item {
     height: 400
 
     property var log: []
+    // The main window's Escape shortcut.
+    property int escapeHits: 0
+    Shortcut { sequence: "Escape"; onActivated: scene.escapeHits++ }
 
     Item {
         id: anchor
@@ -72,6 +75,7 @@ Item {
             tryCompare(dropdown, "opened", true)
             keyClick(Qt.Key_Escape)
             tryCompare(dropdown, "opened", false)
+            compare(scene.escapeHits, 0, "the popup took Escape before the window")
         }
 
         function test_switch() {
