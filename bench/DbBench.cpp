@@ -1,7 +1,16 @@
 // Writes 100,000 generated font records in one batch, then times the
 // catalogue's first page, a family-name search and a filtered query.
+// Then measures the font cache shared by eight threads: lookups of recently
+// seen files (hits) mixed with lookups of changed files (misses that query the
+// database), once as the cache runs and once with every call serialised, as
+// if the cache held its lock across database calls.
 // Usage: bench_db [--json] [--count N] [--keep]
+#include "db/FontCache.h"
 #include "db/FontDatabase.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 #include <chrono>
 #include <cstdio>
@@ -130,6 +139,58 @@ int main(int argc, char** argv)
         measure("filtered rows (OTF format)",
                 [&] { return db.getFontsFiltered(SqlCondition::equals("format", std::string("OTF")), "").size(); });
         measure("full catalogue load (all rows)", [&] { return db.getFontsFiltered({}, "").size(); });
+        // The font cache under threads.
+        {
+            Kernova::FontCache cache(db);
+            constexpr int kHot = 256;
+            for (int i = 0; i < kHot; ++i) {
+                const auto& e = entries[static_cast<std::size_t>(i) * 7];
+                Kernova::FontInfo out;
+                cache.get(e.info.filePath, e.lastWriteTime, e.fileSize, out);
+            }
+            auto run = [&](int threads, int missEvery, std::mutex* serialise) {
+                constexpr int kOps = 20000;
+                std::atomic<int> hits{0};
+                const double ms = timeMs([&] {
+                    std::vector<std::thread> pool;
+                    for (int t = 0; t < threads; ++t)
+                        pool.emplace_back([&, t] {
+                            Kernova::FontInfo out;
+                            for (int i = 0; i < kOps; ++i) {
+                                const bool miss = missEvery > 0 && i % missEvery == 0;
+                                const std::size_t index =
+                                    miss ? static_cast<std::size_t>((t * kOps + i) % static_cast<int>(entries.size()))
+                                         : static_cast<std::size_t>((i * 13 + t) % kHot) * 7;
+                                const auto& e = entries[index];
+                                // A changed file: its size differs, so the lookup goes to the database.
+                                const int64_t size = miss ? e.fileSize + 1 : e.fileSize;
+                                std::unique_lock<std::mutex> lock;
+                                if (serialise)
+                                    lock = std::unique_lock<std::mutex>(*serialise);
+                                if (cache.get(e.info.filePath, e.lastWriteTime, size, out))
+                                    ++hits;
+                            }
+                        });
+                    for (auto& th : pool)
+                        th.join();
+                });
+                return std::make_pair(ms, static_cast<std::size_t>(threads) * kOps);
+            };
+            std::mutex serial;
+            for (const int missEvery : {0, 10}) {
+                for (const int threads : {1, 8}) {
+                    for (std::mutex* m : {static_cast<std::mutex*>(nullptr), &serial}) {
+                        if (threads == 1 && m)
+                            continue;
+                        const auto [ms, ops] = run(threads, missEvery, m);
+                        char name[96];
+                        std::snprintf(name, sizeof name, "cache %d thr, %s%s", threads,
+                                      missEvery ? "10% misses" : "all hits", m ? ", serialised" : "");
+                        report(name, ms, ops);
+                    }
+                }
+            }
+        }
         db.checkpointWal(true);
         const auto stats = db.getStorageStats(false);
         if (g_json)
