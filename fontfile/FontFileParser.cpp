@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <exception>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -329,33 +330,11 @@ bool parseBuffer(const std::string& path, std::span<const uint8_t> bytes, FontIn
 
 FileLoad readFontFileBytes(const std::string& path, std::vector<uint8_t>& buffer, uint64_t minimumSize)
 {
-    // O_NONBLOCK keeps a FIFO or device from blocking the open; only regular
-    // files are read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return FileLoad::CannotOpen;
-    struct stat st {};
-    FileLoad result = FileLoad::Failed;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0
-        && static_cast<uint64_t>(st.st_size) >= minimumSize && static_cast<uint64_t>(st.st_size) <= kMaxFontFileBytes) {
-        const auto size = static_cast<std::size_t>(st.st_size);
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-        buffer.resize(size);
-        std::size_t done = 0;
-        while (done < size) {
-            const ssize_t n = ::read(fd, buffer.data() + done, size - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += static_cast<std::size_t>(n);
-        }
-        if (done == size)
-            result = FileLoad::Ok;
-        else
-            buffer.clear();
-    }
-    ::close(fd);
+    buffer.clear();
+    LoadedFontFile file;
+    const FileLoad result = file.load(path, minimumSize, kMaxFontFileBytes, UINT64_MAX);
+    if (result == FileLoad::Ok)
+        buffer.assign(file.bytes().begin(), file.bytes().end());
     return result;
 }
 
@@ -431,10 +410,10 @@ bool parseFontBuffer(const std::string& path, std::span<const uint8_t> file, Fon
 bool parseFontFile(const std::string& path, FontInfo& info)
 {
     try {
-        std::vector<uint8_t> buffer;
-        if (!readWholeFile(path, buffer))
+        LoadedFontFile file;
+        if (file.load(path, 12, kMaxFontFileBytes) != FileLoad::Ok)
             return false;
-        return parseBuffer(path, buffer, info);
+        return parseBuffer(path, file.bytes(), info);
     } catch (const std::exception& e) {
         Logger::getInstance().log("WARN", "Exception in parseFontFile for " + path + ": " + e.what());
     } catch (...) {
