@@ -233,13 +233,13 @@ TEST(FontFileParser, LoadLimitsFailWithoutLogLine)
     EXPECT_FALSE(parseFontFile(twelve.string(), info));
     EXPECT_TRUE(logHas(std::string("[WARN] ") + kNoGlyphsLine + twelve.string()));
 
-    // Exactly 200 MiB is still loaded (and then refused for its zero content).
-    std::vector<uint8_t> buffer;
+    // Exactly 200 MiB is still loaded; the font at its start parses.
     const fs::path big = dir / "limit.ttf";
     writeFile(big, basicFont().build());
     fs::resize_file(big, kMaxFontFileBytes);
-    EXPECT_TRUE(readWholeFile(big.string(), buffer));
-    EXPECT_EQ(buffer.size(), kMaxFontFileBytes);
+    FontInfo limit;
+    EXPECT_TRUE(parseFontFile(big.string(), limit));
+    EXPECT_EQ(limit.fileSize, int64_t(kMaxFontFileBytes));
 }
 
 TEST(FontFileParser, DirectoryAndCollectionLimits)
