@@ -13,12 +13,6 @@
 namespace Kernova {
 namespace {
 
-constexpr uint32_t tagOf(const char (&t)[5])
-{
-    return (uint32_t(uint8_t(t[0])) << 24) | (uint32_t(uint8_t(t[1])) << 16) | (uint32_t(uint8_t(t[2])) << 8)
-         | uint32_t(uint8_t(t[3]));
-}
-
 // Reads exactly `length` bytes at `offset`; false on a short read.
 bool readAt(int fd, uint8_t* destination, uint64_t offset, std::size_t length)
 {
@@ -76,7 +70,7 @@ bool LoadedFontFile::readWantedParts(int fd)
     if (m_size < 12)
         return true;  // too short for any header: the parser refuses it
     uint64_t start = 0;
-    if (*file.u32(0) == tagOf("ttcf")) {
+    if (*file.u32(0) == makeTag("ttcf")) {
         if (m_size < 16)
             return true;
         start = *file.u32(12);
@@ -99,12 +93,12 @@ bool LoadedFontFile::readWantedParts(int fd)
         if (offset >= m_size)
             continue;
         uint64_t take = 0;
-        if (tag == tagOf("name") || tag == tagOf("OS/2") || tag == tagOf("maxp") || tag == tagOf("head")
-            || tag == tagOf("hhea") || tag == tagOf("post") || tag == tagOf("cmap") || tag == tagOf("COLR"))
+        if (tag == makeTag("name") || tag == makeTag("OS/2") || tag == makeTag("maxp") || tag == makeTag("head")
+            || tag == makeTag("hhea") || tag == makeTag("post") || tag == makeTag("cmap") || tag == makeTag("COLR"))
             take = length;
-        else if (tag == tagOf("loca"))
+        else if (tag == makeTag("loca"))
             take = std::min<uint64_t>(length, 524288);
-        else if (tag == tagOf("SVG ") || tag == 0x53564700) {
+        else if (tag == makeTag("SVG ") || tag == 0x53564700) {
             take = std::min<uint64_t>(length, 10);
             svgHeaders.push_back({offset, length});
         }
