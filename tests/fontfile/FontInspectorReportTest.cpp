@@ -1,6 +1,6 @@
 #include "fontfile/FontInspectorReport.h"
 #include "fontfile/InspectorWording.h"
-#include "tests/fontfile/SfntBuilder.h"
+#include "tests/fontfile/InspectionSfnt.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

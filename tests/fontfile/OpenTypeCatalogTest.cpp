@@ -1,5 +1,5 @@
 #include "fontfile/OpenTypeCatalog.h"
-#include "tests/fontfile/SfntBuilder.h"
+#include "tests/fontfile/InspectionSfnt.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
