@@ -1,6 +1,7 @@
 kernova_add_test(test_app
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/CommandLineTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ThemeTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/QtMessageRoutingTest.cpp ${CMAKE_CURRENT_LIST_DIR}/StagedStartupTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/MainWindowChromeTest.cpp
   LIBS kernova_app)
 
 # The whole program as a child process.
