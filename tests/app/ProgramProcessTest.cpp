@@ -203,3 +203,27 @@ TEST(Program, ColourRenderingModeExitCodes)
     EXPECT_FALSE(fs::exists(inst.dir() / "out.png"));
     EXPECT_FALSE(fs::exists(inst.dir() / "debug.log")) << "the rendering mode does not log";
 }
+
+// Quitting at any point of the staged start-up ends the program cleanly: the
+// start-up thread is joined and no later step touches what is gone.
+TEST(Program, QuitDuringStartup)
+{
+    const Installation inst;
+    const char* const points[] = {
+        "Main: Initializing FontCatalogModel...",
+        "Main: Initializing QQmlApplicationEngine...",
+        "Main: Starting Stage 1:",
+        "Stage 1 Worker: Initializing FontDatabase",
+        "Main: Starting Stage 3:",
+        "Main: Initial catalog load completed.",
+    };
+    for (const char* point : points) {
+        const size_t before = inst.log().size();
+        auto p = inst.start();
+        ASSERT_TRUE(inst.waitForLog(point, before)) << point;
+        quitAndExpectCleanExit(*p);
+        const std::string log = inst.log().substr(before);
+        EXPECT_NE(log.find("Main: Shut-down complete."), std::string::npos) << point;
+    }
+    EXPECT_EQ(inst.crashes(), "");
+}
