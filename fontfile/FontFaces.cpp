@@ -1,0 +1,253 @@
+#include "fontfile/FontFaces.h"
+
+#include "fontfile/ByteReader.h"
+#include "fontfile/FontFileStream.h"
+#include "fontfile/SfntTables.h"
+#include "platform/Logger.h"
+
+#include <exception>
+#include <map>
+
+namespace Kernova {
+namespace {
+
+constexpr uint32_t kMaxCollectionFaces = 128;
+constexpr uint16_t kMaxFaceTables = 256;
+
+
+// A Macintosh Roman record taken byte by byte, each byte one character.
+std::u16string macBytesToWide(std::span<const uint8_t> bytes)
+{
+    std::u16string out;
+    for (uint8_t b : bytes) {
+        if (b == 0)
+            break;
+        out.push_back(char16_t(b));
+    }
+    return out;
+}
+
+bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+std::u16string trimBlanks(const std::u16string& s)
+{
+    std::size_t begin = 0;
+    std::size_t end = s.size();
+    while (begin < end && isBlank(s[begin]))
+        ++begin;
+    while (end > begin && isBlank(s[end - 1]))
+        --end;
+    return s.substr(begin, end - begin);
+}
+
+struct ScoredName {
+    std::u16string text;
+    int score = 0;
+};
+
+// Keeps, per name ID, the best-scored text of the name table: Windows
+// US-English first, other Windows languages, Unicode, then Macintosh.
+std::map<uint16_t, ScoredName> bestNames(const ByteReader& table)
+{
+    std::map<uint16_t, ScoredName> best;
+    forEachNameRecord(table, [&best](const NameRecordView& r) {
+        std::u16string text;
+        int score = 0;
+        if (r.platformId == 3 && (r.encodingId == 0 || r.encodingId == 1 || r.encodingId == 10)) {
+            text = utf16BeToWide(r.bytes.data(), r.bytes.size());
+            score = r.languageId == 0x0409 ? 100 : 80;
+        } else if (r.platformId == 0) {
+            text = utf16BeToWide(r.bytes.data(), r.bytes.size());
+            score = 50;
+        } else if (r.platformId == 1 && r.encodingId == 0) {
+            text = macBytesToWide(r.bytes);
+            score = r.languageId == 0 ? 30 : 20;
+        } else {
+            return;
+        }
+        if (text.empty())
+            return;
+        // On equal scores the earlier text stays.
+        auto it = best.find(r.nameId);
+        if (it == best.end() || it->second.score < score)
+            best[r.nameId] = ScoredName{std::move(text), score};
+    });
+    return best;
+}
+
+}  // namespace
+
+std::u16string utf16BeToWide(const uint8_t* bytes, std::size_t length)
+{
+    std::u16string out;
+    if (!bytes)
+        return out;
+    for (std::size_t i = 0; i + 1 < length; i += 2) {
+        const char16_t unit = char16_t((bytes[i] << 8) | bytes[i + 1]);
+        if (unit == 0)
+            break;
+        out.push_back(unit);
+    }
+    return out;
+}
+
+int detectSfntFlavor(const std::string& path)
+{
+    try {
+        const auto size = FontFileStream::fileSize(path);
+        if (!size || *size < 4)
+            return SfntOther;
+        FontFileStream file(path);
+        if (!file.isOpen())
+            return SfntOther;
+        const auto head = file.readExact(0, 4);
+        if (!head)
+            return SfntOther;
+        const uint32_t v = *ByteReader(*head).u32(0);
+        if (v == 0x00010000u || v == sfntTag("true"))
+            return SfntTrueType;
+        if (v == sfntTag("OTTO"))
+            return SfntCff;
+        if (v == sfntTag("ttcf"))
+            return SfntCollection;
+        return SfntOther;
+    } catch (...) {
+        return SfntOther;
+    }
+}
+
+TtcHeader readTtcFaceOffsets(const std::string& path)
+{
+    try {
+        const auto size = FontFileStream::fileSize(path);
+        if (!size || *size < 12)
+            return {};
+        FontFileStream file(path);
+        if (!file.isOpen())
+            return {};
+        const auto header = file.readExact(0, 12);
+        if (!header)
+            return {};
+        const ByteReader h(*header);
+        if (*h.u32(0) != sfntTag("ttcf"))
+            return {};
+
+        const uint32_t numFonts = *h.u32(8);
+        if (numFonts == 0 || numFonts > kMaxCollectionFaces) {
+            Logger::getInstance().log("WARN", "TTC header numFonts out of range: " + std::to_string(numFonts));
+            return {};
+        }
+        if (*size < 12 + 4 * uint64_t(numFonts)) {
+            Logger::getInstance().log("ERROR", "TTC file truncated: file size " + std::to_string(*size)
+                                                   + " cannot contain " + std::to_string(numFonts) + " offsets");
+            return {};
+        }
+        const auto table = file.readExact(12, 4 * uint64_t(numFonts));
+        if (!table)
+            return {};
+        const ByteReader offsets(*table);
+        TtcHeader result;
+        result.numFonts = numFonts;
+        for (uint32_t i = 0; i < numFonts; ++i) {
+            const uint32_t offset = *offsets.u32(4 * uint64_t(i));
+            if (offset >= *size) {
+                Logger::getInstance().log("ERROR", "TTC face offset " + std::to_string(offset) + " exceeds file size "
+                                                       + std::to_string(*size));
+                return {};
+            }
+            result.offsets.push_back(offset);
+        }
+        return result;
+    } catch (const std::exception& e) {
+        Logger::getInstance().log("ERROR", std::string("Exception in parseTTCHeader: ") + e.what());
+        return {};
+    } catch (...) {
+        return {};
+    }
+}
+
+FontFaceNames readFaceNames(const std::string& path, uint32_t faceOffset)
+{
+    FontFaceNames names;
+    try {
+        const auto size = FontFileStream::fileSize(path);
+        if (!size || *size < uint64_t(faceOffset) + 12)
+            return names;
+        FontFileStream file(path);
+        if (!file.isOpen())
+            return names;
+        const auto header = file.readExact(faceOffset, 12);
+        if (!header)
+            return names;
+        const ByteReader h(*header);
+        if (*h.u32(0) == sfntTag("OTTO"))
+            names.isCff = true;
+
+        const uint16_t numTables = *h.u16(4);
+        if (numTables > kMaxFaceTables)
+            return names;
+        // Whole records only: a short read ends the directory.
+        const auto directory = file.read(uint64_t(faceOffset) + 12, uint64_t(numTables) * 16);
+        const ByteReader dir(directory);
+        uint32_t nameOffset = 0;
+        uint32_t nameLength = 0;
+        for (uint32_t i = 0; i < numTables; ++i) {
+            const auto record = dir.sub(uint64_t(i) * 16, 16);
+            if (!record)
+                break;
+            const uint32_t tag = *record->u32(0);
+            if (tag == sfntTag("CFF ") || tag == sfntTag("CFF2"))
+                names.isCff = true;
+            if (tag == sfntTag("name")) {
+                nameOffset = *record->u32(8);
+                nameLength = *record->u32(12);
+            }
+        }
+
+        if (nameOffset == 0 || nameLength <= 5 || uint64_t(nameOffset) + nameLength > *size)
+            return names;
+        const auto tableBytes = file.readExact(nameOffset, nameLength);
+        if (!tableBytes)
+            return names;
+        auto best = bestNames(ByteReader(*tableBytes));
+        auto pick = [&best](uint16_t id, uint16_t fallbackId) {
+            auto it = best.find(id);
+            if (it == best.end() && fallbackId)
+                it = best.find(fallbackId);
+            return it == best.end() ? std::u16string() : it->second.text;
+        };
+        names.familyName = pick(1, 16);
+        names.styleName = pick(2, 17);
+        names.fullName = pick(4, 0);
+        if (names.fullName.empty() && !names.familyName.empty()) {
+            if (names.styleName.empty() || names.styleName == u"Regular")
+                names.fullName = names.familyName;
+            else
+                names.fullName = names.familyName + u" " + names.styleName;
+        }
+        return names;
+    } catch (const std::exception& e) {
+        Logger::getInstance().log("ERROR", std::string("Exception in readFaceMetadata: ") + e.what());
+        return names;
+    } catch (...) {
+        Logger::getInstance().log("ERROR", "Unknown exception in readFaceMetadata");
+        return names;
+    }
+}
+
+std::u16string makeRegistryFontName(const FontFaceNames& names)
+{
+    std::u16string base = names.fullName;
+    if (base.empty()) {
+        base = names.familyName;
+        if (!names.styleName.empty() && names.styleName != u"Regular")
+            base += u" " + names.styleName;
+    }
+    base = trimBlanks(base);
+    if (base.empty())
+        base = u"Unnamed Font";
+    base += names.isCff ? u" (OpenType)" : u" (TrueType)";
+    return base;
+}
+
+}  // namespace Kernova
