@@ -1,0 +1,40 @@
+// The program's engine and the platform services it runs on.
+#include "activation/ActivationServices.h"
+#include "activation/FontActivator.h"
+#include "activation/FontBroadcaster.h"
+
+#include "library/WindowsFontProtection.h"
+#include "platform/JsonUserFontRegistry.h"
+#include "platform/LinkedFontSessionTable.h"
+#include "platform/SystemFontDirectories.h"
+
+namespace Kernova {
+
+ActivationServices ActivationServices::platformDefaults()
+{
+    ActivationServices services;
+    services.sessionTable = std::make_shared<Platform::LinkedFontSessionTable>();
+    services.registry = std::make_shared<Platform::JsonUserFontRegistry>();
+    services.faces = std::make_shared<FontFileFaceNameSource>();
+    services.broadcaster = &FontBroadcaster::getInstance();
+    services.isOsManagedPath = [](const std::string& path) {
+        return Platform::isOsManagedFontPath(path);
+    };
+    services.isProtectedFile = [](const std::string& path) {
+        return WindowsFontProtection::instance().isProtectedFile(path);
+    };
+    // Adobe's per-user font folders have no counterpart on this platform.
+    services.adobeRoot.clear();
+    return services;
+}
+
+}  // namespace Kernova
+
+FontActivator& FontActivator::getInstance()
+{
+    // The broadcaster is built first so that it is torn down after the
+    // engine, whose teardown still flushes through it.
+    Kernova::FontBroadcaster::getInstance();
+    static FontActivator engine(Kernova::ActivationServices::platformDefaults());
+    return engine;
+}
