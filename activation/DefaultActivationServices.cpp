@@ -10,6 +10,26 @@
 
 namespace Kernova {
 
+int FontFileFaceNameSource::flavor(const std::string& path) const
+{
+    return detectSfntFlavor(path);
+}
+
+TtcHeader FontFileFaceNameSource::collectionOffsets(const std::string& path) const
+{
+    return readTtcFaceOffsets(path);
+}
+
+FontFaceNames FontFileFaceNameSource::faceNames(const std::string& path, uint32_t faceOffset) const
+{
+    return readFaceNames(path, faceOffset);
+}
+
+std::u16string FontFileFaceNameSource::registryName(const FontFaceNames& names) const
+{
+    return makeRegistryFontName(names);
+}
+
 ActivationServices ActivationServices::platformDefaults()
 {
     ActivationServices services;

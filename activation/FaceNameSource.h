@@ -20,19 +20,10 @@ public:
 // The real reader, over the font file inspection functions.
 class FontFileFaceNameSource final : public FaceNameSource {
 public:
-    int flavor(const std::string& path) const override { return detectSfntFlavor(path); }
-    TtcHeader collectionOffsets(const std::string& path) const override
-    {
-        return readTtcFaceOffsets(path);
-    }
-    FontFaceNames faceNames(const std::string& path, uint32_t faceOffset) const override
-    {
-        return readFaceNames(path, faceOffset);
-    }
-    std::u16string registryName(const FontFaceNames& names) const override
-    {
-        return makeRegistryFontName(names);
-    }
+    int flavor(const std::string& path) const override;
+    TtcHeader collectionOffsets(const std::string& path) const override;
+    FontFaceNames faceNames(const std::string& path, uint32_t faceOffset) const override;
+    std::u16string registryName(const FontFaceNames& names) const override;
 };
 
 }  // namespace Kernova

@@ -1,0 +1,79 @@
+// Coalescing of change notifications.
+#include "tests/activation/ActivationTestSupport.h"
+
+#include <QThread>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace Kernova::Test;
+
+TEST(FontBroadcaster, FiftyRequestsTenMillisecondsApartGiveOneNotification)
+{
+    auto notifier = std::make_shared<Kernova::Platform::CountingFontChangeNotifier>();
+    Kernova::FontBroadcaster broadcaster(nullptr, notifier);
+    QElapsedTimer sinceLast;
+    for (int i = 0; i < 50; ++i) {
+        broadcaster.requestBroadcast();
+        sinceLast.start();
+        processEventsFor(10);
+        EXPECT_EQ(notifier->count(), 0) << "request " << i;
+    }
+    ASSERT_TRUE(waitUntil([&] { return notifier->count() == 1; }));
+    EXPECT_GE(sinceLast.elapsed(), Kernova::FontBroadcaster::kDebounceMs - 10);
+    processEventsFor(300);
+    EXPECT_EQ(notifier->count(), 1);
+}
+
+TEST(FontBroadcaster, FlushSendsAtOnceAndOnlyWhenSomethingIsPending)
+{
+    auto notifier = std::make_shared<Kernova::Platform::CountingFontChangeNotifier>();
+    Kernova::FontBroadcaster broadcaster(nullptr, notifier);
+    broadcaster.forceFlush();
+    EXPECT_EQ(notifier->count(), 0);
+
+    broadcaster.requestBroadcast();
+    broadcaster.forceFlush();
+    EXPECT_EQ(notifier->count(), 1);
+    processEventsFor(300);
+    EXPECT_EQ(notifier->count(), 1);
+}
+
+TEST(FontBroadcaster, TeardownFlushesAPendingRequest)
+{
+    auto notifier = std::make_shared<Kernova::Platform::CountingFontChangeNotifier>();
+    {
+        Kernova::FontBroadcaster broadcaster(nullptr, notifier);
+        broadcaster.requestBroadcast();
+    }
+    EXPECT_EQ(notifier->count(), 1);
+}
+
+TEST(FontBroadcaster, FiftyActivationsFromAWorkerThreadGiveOneNotification)
+{
+    FakeEngine f;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 50; ++i)
+        paths.push_back(f.font("batch/F" + std::to_string(i) + ".ttf"));
+    std::atomic<int> activated{0};
+    std::atomic<bool> failed{false};
+    std::thread worker([&] {
+        for (const auto& p : paths) {
+            std::string error;
+            failed = failed || !f.engine->activateFont(p, error);
+            ++activated;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    // The broadcaster's timer runs on this (its own) thread's event loop.
+    ASSERT_TRUE(waitUntil([&] { return activated == 50; }, 10000));
+    worker.join();
+    EXPECT_FALSE(failed);
+    ASSERT_TRUE(waitUntil([&] { return f.notifier->count() >= 1; }));
+    processEventsFor(300);
+    EXPECT_EQ(f.notifier->count(), 1);
+}
