@@ -1,0 +1,271 @@
+#include "fontfile/FontFaces.h"
+
+#include "fontfile/ByteReader.h"
+#include "fontfile/FontFileStream.h"
+#include "platform/Logger.h"
+
+#include <exception>
+#include <map>
+
+namespace Kernova {
+namespace {
+
+constexpr uint32_t kMaxCollectionFaces = 128;
+constexpr uint16_t kMaxFaceTables = 256;
+
+constexpr uint32_t tagValue(const char (&t)[5])
+{
+    return (uint32_t(uint8_t(t[0])) << 24) | (uint32_t(uint8_t(t[1])) << 16)
+         | (uint32_t(uint8_t(t[2])) << 8) | uint32_t(uint8_t(t[3]));
+}
+
+// A Macintosh Roman record taken byte by byte, each byte one character.
+std::u16string macBytesToWide(std::span<const uint8_t> bytes)
+{
+    std::u16string out;
+    for (uint8_t b : bytes) {
+        if (b == 0)
+            break;
+        out.push_back(char16_t(b));
+    }
+    return out;
+}
+
+bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+std::u16string trimBlanks(const std::u16string& s)
+{
+    std::size_t begin = 0;
+    std::size_t end = s.size();
+    while (begin < end && isBlank(s[begin]))
+        ++begin;
+    while (end > begin && isBlank(s[end - 1]))
+        --end;
+    return s.substr(begin, end - begin);
+}
+
+struct ScoredName {
+    std::u16string text;
+    int score = 0;
+};
+
+// Keeps, per name ID, the best-scored text of the name table: Windows
+// US-English first, other Windows languages, Unicode, then Macintosh.
+std::map<uint16_t, ScoredName> bestNames(const ByteReader& table)
+{
+    std::map<uint16_t, ScoredName> best;
+    const uint16_t count = table.u16(2).value_or(0);
+    const uint16_t storage = table.u16(4).value_or(0);
+    for (uint32_t i = 0; i < count; ++i) {
+        const auto record = table.sub(6 + uint64_t(i) * 12, 12);
+        if (!record)
+            break;
+        const uint16_t platform = *record->u16(0);
+        const uint16_t encoding = *record->u16(2);
+        const uint16_t language = *record->u16(4);
+        const uint16_t nameId = *record->u16(6);
+        const uint16_t length = *record->u16(8);
+        const uint16_t offset = *record->u16(10);
+        const auto str = table.sub(uint64_t(storage) + offset, length);
+        if (!str)
+            continue;
+
+        std::u16string text;
+        int score = 0;
+        if (platform == 3 && (encoding == 0 || encoding == 1 || encoding == 10)) {
+            text = utf16BeToWide(str->bytes().data(), str->size());
+            score = language == 0x0409 ? 100 : 80;
+        } else if (platform == 0) {
+            text = utf16BeToWide(str->bytes().data(), str->size());
+            score = 50;
+        } else if (platform == 1 && encoding == 0) {
+            text = macBytesToWide(str->bytes());
+            score = language == 0 ? 30 : 20;
+        } else {
+            continue;
+        }
+        if (text.empty())
+            continue;
+        auto it = best.find(nameId);
+        if (it == best.end() || it->second.score < score)
+            best[nameId] = ScoredName{std::move(text), score};
+    }
+    return best;
+}
+
+}  // namespace
+
+std::u16string utf16BeToWide(const uint8_t* bytes, std::size_t length)
+{
+    std::u16string out;
+    if (!bytes)
+        return out;
+    for (std::size_t i = 0; i + 1 < length; i += 2) {
+        const char16_t unit = char16_t((bytes[i] << 8) | bytes[i + 1]);
+        if (unit == 0)
+            break;
+        out.push_back(unit);
+    }
+    return out;
+}
+
+int detectSfntFlavor(const std::string& path)
+{
+    try {
+        const auto size = FontFileStream::fileSize(path);
+        if (!size || *size < 4)
+            return SfntOther;
+        FontFileStream file(path);
+        if (!file.isOpen())
+            return SfntOther;
+        const auto head = file.readExact(0, 4);
+        if (!head)
+            return SfntOther;
+        const uint32_t v = *ByteReader(*head).u32(0);
+        if (v == 0x00010000u || v == tagValue("true"))
+            return SfntTrueType;
+        if (v == tagValue("OTTO"))
+            return SfntCff;
+        if (v == tagValue("ttcf"))
+            return SfntCollection;
+        return SfntOther;
+    } catch (...) {
+        return SfntOther;
+    }
+}
+
+TtcHeader readTtcFaceOffsets(const std::string& path)
+{
+    try {
+        const auto size = FontFileStream::fileSize(path);
+        if (!size || *size < 12)
+            return {};
+        FontFileStream file(path);
+        if (!file.isOpen())
+            return {};
+        const auto header = file.readExact(0, 12);
+        if (!header)
+            return {};
+        const ByteReader h(*header);
+        if (*h.u32(0) != tagValue("ttcf"))
+            return {};
+
+        const uint32_t numFonts = *h.u32(8);
+        if (numFonts == 0 || numFonts > kMaxCollectionFaces) {
+            Logger::getInstance().log("WARN", "TTC header numFonts out of range: " + std::to_string(numFonts));
+            return {};
+        }
+        if (*size < 12 + 4 * uint64_t(numFonts)) {
+            Logger::getInstance().log("ERROR", "TTC file truncated: file size " + std::to_string(*size)
+                                                   + " cannot contain " + std::to_string(numFonts) + " offsets");
+            return {};
+        }
+        const auto table = file.readExact(12, 4 * uint64_t(numFonts));
+        if (!table)
+            return {};
+        const ByteReader offsets(*table);
+        TtcHeader result;
+        result.numFonts = numFonts;
+        for (uint32_t i = 0; i < numFonts; ++i) {
+            const uint32_t offset = *offsets.u32(4 * uint64_t(i));
+            if (offset >= *size) {
+                Logger::getInstance().log("ERROR", "TTC face offset " + std::to_string(offset) + " exceeds file size "
+                                                       + std::to_string(*size));
+                return {};
+            }
+            result.offsets.push_back(offset);
+        }
+        return result;
+    } catch (const std::exception& e) {
+        Logger::getInstance().log("ERROR", std::string("Exception in parseTTCHeader: ") + e.what());
+        return {};
+    } catch (...) {
+        return {};
+    }
+}
+
+FontFaceNames readFaceNames(const std::string& path, uint32_t faceOffset)
+{
+    FontFaceNames names;
+    try {
+        const auto size = FontFileStream::fileSize(path);
+        if (!size || *size < uint64_t(faceOffset) + 12)
+            return names;
+        FontFileStream file(path);
+        if (!file.isOpen())
+            return names;
+        const auto header = file.readExact(faceOffset, 12);
+        if (!header)
+            return names;
+        const ByteReader h(*header);
+        if (*h.u32(0) == tagValue("OTTO"))
+            names.isCff = true;
+
+        const uint16_t numTables = *h.u16(4);
+        if (numTables > kMaxFaceTables)
+            return names;
+        // Whole records only: a short read ends the directory.
+        const auto directory = file.read(uint64_t(faceOffset) + 12, uint64_t(numTables) * 16);
+        const ByteReader dir(directory);
+        uint32_t nameOffset = 0;
+        uint32_t nameLength = 0;
+        for (uint32_t i = 0; i < numTables; ++i) {
+            const auto record = dir.sub(uint64_t(i) * 16, 16);
+            if (!record)
+                break;
+            const uint32_t tag = *record->u32(0);
+            if (tag == tagValue("CFF ") || tag == tagValue("CFF2"))
+                names.isCff = true;
+            if (tag == tagValue("name")) {
+                nameOffset = *record->u32(8);
+                nameLength = *record->u32(12);
+            }
+        }
+
+        if (nameOffset == 0 || nameLength <= 5 || uint64_t(nameOffset) + nameLength > *size)
+            return names;
+        const auto tableBytes = file.readExact(nameOffset, nameLength);
+        if (!tableBytes)
+            return names;
+        auto best = bestNames(ByteReader(*tableBytes));
+        auto pick = [&best](uint16_t id, uint16_t fallbackId) {
+            auto it = best.find(id);
+            if (it == best.end() && fallbackId)
+                it = best.find(fallbackId);
+            return it == best.end() ? std::u16string() : it->second.text;
+        };
+        names.familyName = pick(1, 16);
+        names.styleName = pick(2, 17);
+        names.fullName = pick(4, 0);
+        if (names.fullName.empty() && !names.familyName.empty()) {
+            if (names.styleName.empty() || names.styleName == u"Regular")
+                names.fullName = names.familyName;
+            else
+                names.fullName = names.familyName + u" " + names.styleName;
+        }
+        return names;
+    } catch (const std::exception& e) {
+        Logger::getInstance().log("ERROR", std::string("Exception in readFaceMetadata: ") + e.what());
+        return names;
+    } catch (...) {
+        Logger::getInstance().log("ERROR", "Unknown exception in readFaceMetadata");
+        return names;
+    }
+}
+
+std::u16string makeRegistryFontName(const FontFaceNames& names)
+{
+    std::u16string base = names.fullName;
+    if (base.empty()) {
+        base = names.familyName;
+        if (!names.styleName.empty() && names.styleName != u"Regular")
+            base += u" " + names.styleName;
+    }
+    base = trimBlanks(base);
+    if (base.empty())
+        base = u"Unnamed Font";
+    base += names.isCff ? u" (OpenType)" : u" (TrueType)";
+    return base;
+}
+
+}  // namespace Kernova

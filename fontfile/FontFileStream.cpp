@@ -1,0 +1,51 @@
+#include "fontfile/FontFileStream.h"
+
+#include <sys/stat.h>
+
+namespace Kernova {
+
+FontFileStream::FontFileStream(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return;
+    m_file.reset(f);
+    struct stat st {};
+    if (::fstat(::fileno(f), &st) == 0 && st.st_size > 0)
+        m_size = static_cast<uint64_t>(st.st_size);
+}
+
+std::vector<uint8_t> FontFileStream::read(uint64_t offset, uint64_t length) const
+{
+    std::vector<uint8_t> out;
+    if (!m_file || offset >= m_size || length == 0)
+        return out;
+    // The size was taken at open; a file that shrank since then simply gives
+    // a short read below.
+    const uint64_t available = m_size - offset;
+    const uint64_t wanted = length < available ? length : available;
+    if (::fseeko(m_file.get(), static_cast<off_t>(offset), SEEK_SET) != 0)
+        return out;
+    out.resize(static_cast<std::size_t>(wanted));
+    const std::size_t got = std::fread(out.data(), 1, out.size(), m_file.get());
+    out.resize(got);
+    return out;
+}
+
+std::optional<std::vector<uint8_t>> FontFileStream::readExact(uint64_t offset, uint64_t length) const
+{
+    auto bytes = read(offset, length);
+    if (bytes.size() != length)
+        return std::nullopt;
+    return bytes;
+}
+
+std::optional<uint64_t> FontFileStream::fileSize(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return static_cast<uint64_t>(st.st_size);
+}
+
+}  // namespace Kernova
