@@ -14,7 +14,12 @@ void FontconfigChangeNotifier::notifyFontsChanged()
     std::error_code ec;
     if (std::filesystem::is_directory(m_folder, ec)) {
         const auto* dir = reinterpret_cast<const FcChar8*>(m_folder.c_str());
-        if (FcCache* cache = FcDirCacheRescan(dir, nullptr))
+        // FcDirCacheRescan only refreshes a cache that exists; the first
+        // time the folder's cache is built by a forced read.
+        FcCache* cache = FcDirCacheRescan(dir, nullptr);
+        if (!cache)
+            cache = FcDirCacheRead(dir, FcTrue, nullptr);
+        if (cache)
             FcDirCacheUnload(cache);
     }
     FcInitBringUptoDate();

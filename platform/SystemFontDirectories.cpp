@@ -28,7 +28,7 @@ std::vector<std::string> readSystemFontDirectories()
     if (!config)
         return dirs;
     const std::vector<std::string> user = userFolders();
-    if (FcStrList* list = FcConfigGetConfigDirs(config)) {
+    if (FcStrList* list = FcConfigGetFontDirs(config)) {
         while (FcChar8* dir = FcStrListNext(list)) {
             const std::string path(reinterpret_cast<const char*>(dir));
             bool isUser = false;
