@@ -11,6 +11,15 @@
 #include <ctime>
 #include <filesystem>
 #include <regex>
+#include <random>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace Kernova::Test;
@@ -226,4 +235,29 @@ TEST(ActivationStateFiles, WithoutADataFolderTheBareNamesAreUsed)
     EXPECT_EQ(FontActivator::getActiveFontsPath(), "active_fonts.json");
     EXPECT_EQ(FontActivator::getTimedActivationsPath(), "timed_activations.json");
     redirectHome(f.home);
+}
+
+TEST(ActivationStateFiles, AProcessKilledDuringASaveLeavesTheLastWholeFile)
+{
+    FakeEngine f;
+    const fs::path file = f.dataDir() / "active_fonts.json";
+    writeText(file, "[]");
+    std::mt19937 random(7);
+    int written = 0;
+    for (int round = 0; round < 10; ++round) {
+        pid_t child = 0;
+        const std::string exe = KERNOVA_STATE_WRITER_CHILD;
+        char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
+        ASSERT_EQ(::posix_spawn(&child, exe.c_str(), nullptr, nullptr, argv, environ), 0);
+        // Kill it at an arbitrary moment of its save loop.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 60));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const nlohmann::json doc = nlohmann::json::parse(readText(file), nullptr, false);
+        ASSERT_TRUE(doc.is_array()) << "round " << round;
+        EXPECT_TRUE(doc.empty() || doc.size() == 2000 || doc.size() == 3000) << doc.size();
+        written += doc.empty() ? 0 : 1;
+    }
+    EXPECT_GT(written, 0);  // the writer really got to write
 }

@@ -77,3 +77,12 @@ TEST(FontBroadcaster, FiftyActivationsFromAWorkerThreadGiveOneNotification)
     processEventsFor(300);
     EXPECT_EQ(f.notifier->count(), 1);
 }
+
+TEST(FontBroadcaster, TheSharedInstanceLivesOnTheGuiThreadWhoeverAsksFirst)
+{
+    Kernova::FontBroadcaster* shared = nullptr;
+    std::thread worker([&] { shared = &Kernova::FontBroadcaster::getInstance(); });
+    worker.join();
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->thread(), QCoreApplication::instance()->thread());
+}
