@@ -249,8 +249,12 @@ TEST(ActivationStateFiles, AProcessKilledDuringASaveLeavesTheLastWholeFile)
         const std::string exe = KERNOVA_STATE_WRITER_CHILD;
         char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
         ASSERT_EQ(::posix_spawn(&child, exe.c_str(), nullptr, nullptr, argv, environ), 0);
-        // Kill it at an arbitrary moment of its save loop.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 60));
+        // Once it is saving, kill it at an arbitrary moment of its loop.
+        writeText(file, "[]");
+        const auto started = std::chrono::steady_clock::now();
+        while (readText(file) == "[]" && std::chrono::steady_clock::now() - started < std::chrono::seconds(5))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 30000));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
