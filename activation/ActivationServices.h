@@ -28,6 +28,12 @@ struct ActivationServices {
     // protected font; empty when no catalogue is attached.
     std::function<void(const std::string&)> clearSystemFlags;
 
+    // The font catalogue's record of an Adobe font that moved between the
+    // Adobe folders (old path, new path, now enabled), and of a file that
+    // was deleted. Empty when no catalogue is attached.
+    std::function<void(const std::string&, const std::string&, bool)> catalogFileMoved;
+    std::function<void(const std::string&)> catalogFileRemoved;
+
     // The folder that holds Adobe's "Fonts" and "DisabledFonts" folders;
     // empty when it cannot be determined, which leaves the Adobe
     // integration inert.

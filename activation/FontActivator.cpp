@@ -391,12 +391,18 @@ void FontActivator::deactivateAll()
                 services.registry->deleteOwnValue(wideToUtf8(name), original);
         }
     }
-    registryNames.clear();
+    // Fonts adopted from other software's registry values stay as they are.
+    for (auto it = registryNames.begin(); it != registryNames.end();)
+        it = adoptedKeys.count(it->first) ? std::next(it) : registryNames.erase(it);
 
-    for (const auto& entry : activeKeys)
-        unloadAllLoads(originalPathLocked(entry));
-
-    activeKeys.clear();
+    for (auto it = activeKeys.begin(); it != activeKeys.end();) {
+        if (adoptedKeys.count(*it)) {
+            ++it;
+            continue;
+        }
+        unloadAllLoads(originalPathLocked(*it));
+        it = activeKeys.erase(it);
+    }
     persistedPaths.clear();
     timedActivations.clear();
 
@@ -416,6 +422,7 @@ void FontActivator::syncFromUserRegistry()
     activeStems.clear();
     if (!services.registry || !services.registry->isAvailable())
         return;
+    adoptedKeys.clear();
 
     int synced = 0;
     Kernova::Platform::RegistryValue value;
@@ -436,6 +443,10 @@ void FontActivator::syncFromUserRegistry()
         rememberOriginalLocked(entry, key);
         activeKeys.insert(key);
         activeKeys.insert(entry);
+        if (!value.ours) {
+            adoptedKeys.insert(key);
+            adoptedKeys.insert(entry);
+        }
         const std::u16string name = utf8ToWide(value.name);
         registryNames[key].push_back(name);
         registryNames[entry].push_back(name);
@@ -538,6 +549,12 @@ std::unordered_map<std::string, TimedActivation> FontActivator::timedActivations
 {
     std::lock_guard lock(stateMutex);
     return timedActivations;
+}
+
+std::unordered_set<std::string> FontActivator::adoptedKeysSnapshot()
+{
+    std::lock_guard lock(stateMutex);
+    return adoptedKeys;
 }
 
 std::unordered_map<std::string, TemporaryFontRecord> FontActivator::temporaryFontsSnapshot()

@@ -53,8 +53,36 @@ public:
                                         std::string& error, bool broadcast);
     bool purgeTemporarySessionCopy(const std::string& path);
     bool cleanupTemporarySessionFonts(int& removedCount);
+    bool purgeAdobeTemporaryFiles(int& removedCount, std::string& error);
     std::string getAdobeFontsDir() const;
     std::string getAdobeDisabledFontsDir() const;
+    void migrateLegacyDisabledFonts();
+    // "kn_temp_" + stem + "_" + eight hex digits of the path key's hash + extension.
+    std::string temporaryCopyName(const std::string& path) const;
+    // Low 32 bits of the 64-bit FNV-1a hash of the bytes.
+    static uint32_t copyNameHash(const std::string& bytes);
+
+    // --- timed activations
+    bool activateFontTimed(const std::string& path, const std::string& familyName,
+                           const std::string& mode, uint32_t seconds, std::string& error);
+    void checkExpiredTimedActivations(std::vector<std::string>& expired);
+    void extendTimedActivation(const std::string& path, uint32_t seconds);
+    bool getTimedActivation(const std::string& path, TimedActivation& out);
+    bool getTimedActivationByFamily(const std::string& familyName, TimedActivation& out);
+    std::vector<TimedActivation> getTimedActivations();
+    void makeTimedActivationPermanent(const std::string& path);
+    void removeTimedActivation(const std::string& path);
+
+    // --- start-up restore, start with the system, clean-session unload
+    void restoreStartupFonts(ProgressCallback progress, bool force, bool broadcast);
+    void unloadAllSessionFonts();
+    // Writes (enable) or removes the autostart entry
+    // $XDG_CONFIG_HOME/autostart/kernova.desktop; false when its folder
+    // cannot be made.
+    static bool registerWindowsStartupHelper(bool enable);
+    static bool registerStartupEntry(bool enable, const std::string& programPath);
+    static bool isStartupEntryRegistered();
+    static std::string startupEntryPath();
 
     // --- state files
     static std::string getActiveFontsPath();
@@ -85,6 +113,7 @@ public:
     std::unordered_map<std::string, std::vector<std::u16string>> registryNamesSnapshot();
     std::unordered_map<std::string, TimedActivation> timedActivationsSnapshot();
     std::unordered_map<std::string, TemporaryFontRecord> temporaryFontsSnapshot();
+    std::unordered_set<std::string> adoptedKeysSnapshot();
 
     // For tests of the state files: replace the containers directly.
     void setPersistedPathsForTest(std::unordered_set<std::string> paths);
@@ -100,6 +129,12 @@ private:
     FaceRegistration readRegistration(const std::string& path);
     std::string originalPathLocked(const std::string& pathOrKey) const;
     void rememberOriginalLocked(const std::string& path, const std::string& key);
+    bool isOurTemporaryCopy(const TemporaryFontRecord& record) const;
+    bool isInsideAdobeFonts(const std::string& path) const;
+    void removeTemporaryRecordFiles(const TemporaryFontRecord& record, int* removedCount);
+    bool fingerprintValid(const std::string& text, uint64_t expectedCount) const;
+    bool allLoadedInSession(const std::vector<std::string>& entries);
+    int64_t nowSeconds() const;
     bool isSystemFontFolderText(const std::string& key) const;
     bool isProtected(const std::string& path, const std::string& key) const;
     bool isOsManaged(const std::string& path) const;
@@ -119,6 +154,13 @@ private:
     DeactivationCallback deactivationCallback;
     // key -> the path as first passed for it; used for every file operation.
     std::unordered_map<std::string, std::string> originalPaths;
+    // Paths and keys of fonts adopted from registry values that other
+    // software wrote: counted as active, never unloaded by the bulk unloads.
+    std::unordered_set<std::string> adoptedKeys;
+
+public:
+    // For tests: the clock of the timed activations (Unix seconds).
+    std::function<int64_t()> clockForTest;
 };
 
 std::u16string utf8ToWide(const std::string& text);

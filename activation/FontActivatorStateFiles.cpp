@@ -237,7 +237,7 @@ void FontActivator::loadTimedActivations()
     const auto doc = readState(file, Expect::Array);
     if (!doc)
         return;
-    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    const int64_t now = nowSeconds();
     std::vector<std::string> toDeactivate;
     {
         std::lock_guard lock(stateMutex);
@@ -280,12 +280,15 @@ void FontActivator::loadTimedActivations()
 
 bool FontActivator::isGdiSessionValid(uint64_t expectedCount) const
 {
+    const auto text = Kernova::Platform::readWholeFile(getGdiSessionPath());
+    return text && fingerprintValid(*text, expectedCount);
+}
+
+bool FontActivator::fingerprintValid(const std::string& text, uint64_t expectedCount) const
+{
     if (expectedCount == 0)
         return false;
-    const auto text = Kernova::Platform::readWholeFile(getGdiSessionPath());
-    if (!text)
-        return false;
-    const json doc = json::parse(*text, nullptr, false);
+    const json doc = json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object())
         return false;
     try {

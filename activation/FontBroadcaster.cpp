@@ -54,6 +54,10 @@ void FontBroadcaster::requestBroadcast()
         std::lock_guard lock(pendingMutex);
         broadcastPending = true;
     }
+    // Without an application (at exit) there is no event loop to run the
+    // timer; the teardown flush sends what is pending.
+    if (!QCoreApplication::instance())
+        return;
     // Restarting a running single-shot timer pushes the notification to
     // 120 ms after this request. From another thread the start is queued.
     QMetaObject::invokeMethod(
