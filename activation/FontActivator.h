@@ -59,6 +59,8 @@ public:
     void migrateLegacyDisabledFonts();
     // "kn_temp_" + stem + "_" + eight hex digits of the path key's hash + extension.
     std::string temporaryCopyName(const std::string& path) const;
+    static std::string composeCopyName(const std::string& stem, const std::string& key,
+                                       const std::string& extension);
     // Low 32 bits of the 64-bit FNV-1a hash of the bytes.
     static uint32_t copyNameHash(const std::string& bytes);
 

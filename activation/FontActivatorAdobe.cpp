@@ -114,9 +114,15 @@ std::string FontActivator::temporaryCopyName(const std::string& path) const
         extension = ".otf";
     else if (extension != ".ttf" && extension != ".otf")
         extension = ".ttf";
+    return composeCopyName(p.stem().string(), normalizePathKey(path), extension);
+}
+
+std::string FontActivator::composeCopyName(const std::string& stem, const std::string& key,
+                                           const std::string& extension)
+{
     char digits[16];
-    std::snprintf(digits, sizeof digits, "_%08x", copyNameHash(normalizePathKey(path)));
-    return "kn_temp_" + p.stem().string() + digits + extension;
+    std::snprintf(digits, sizeof digits, "_%08x", copyNameHash(key));
+    return "kn_temp_" + stem + digits + extension;
 }
 
 std::string FontActivator::getAdobeFontsDir() const

@@ -135,9 +135,10 @@ struct FakeEngine {
     std::vector<std::string> osManagedFolders;
     std::vector<std::string> protectedFiles;
     std::vector<std::string> clearedFlags;
+    std::vector<std::string> catalogMoves;
     std::unique_ptr<FontActivator> engine;
 
-    FakeEngine()
+    explicit FakeEngine(bool withAdobeFolders = false)
     {
         home = makeTempDir("home");
         redirectHome(home);
@@ -160,6 +161,11 @@ struct FakeEngine {
             return false;
         };
         services.clearSystemFlags = [this](const std::string& path) { clearedFlags.push_back(path); };
+        services.catalogFileMoved = [this](const std::string& from, const std::string& to, bool enabled) {
+            catalogMoves.push_back(from + " -> " + to + (enabled ? " on" : " off"));
+        };
+        if (withAdobeFolders)
+            services.adobeRoot = home / "appdata";
         engine = std::make_unique<FontActivator>(std::move(services));
     }
 
@@ -180,6 +186,9 @@ struct FakeEngine {
         faces->set(path.string(), names);
         return path.string();
     }
+
+    std::filesystem::path adobeFonts() const { return home / "appdata/Adobe/Fonts"; }
+    std::filesystem::path adobeDisabled() const { return home / "appdata/Adobe/DisabledFonts"; }
 
     std::filesystem::path dataDir() const { return home / "home/.local/share/Kernova/ViroRizoduz"; }
 };
