@@ -1,11 +1,1116 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Window
+import Qt.labs.platform as Platform
+import "Components"
+import "Views"
 
+// The workspace window: frameless, with its tray icon, the fixed layout of
+// header, sidebars, toolbar and grid, and the hosts of every modal view.
+// Every controller access is guarded, so the document also loads when a
+// context property is missing or lacks a member.
 ApplicationWindow {
-    id: root
+    id: rootWindow
+
     width: 1380
     height: 880
+    minimumWidth: 1080
+    minimumHeight: 680
     visible: true
-    title: "Kernova"
-    Label { anchors.centerIn: parent; text: "Kernova" }
+    title: hasSettings && settingsCtrl.currentAppVersion ? "Kernova v" + settingsCtrl.currentAppVersion : "Kernova"
+    color: Theme.bgBase
+    flags: Qt.Window | Qt.FramelessWindowHint
+    font.family: Theme.fontUi
+
+    // ---- Controllers as this document sees them ---------------------------
+    readonly property bool hasModel: typeof catalogModel !== "undefined" && catalogModel !== null
+    readonly property bool hasSettings: typeof settingsCtrl !== "undefined" && settingsCtrl !== null
+    readonly property bool hasConnector: typeof hostConnectorCtrl !== "undefined" && hostConnectorCtrl !== null
+    readonly property bool hasMatcher: typeof matcherCtrl !== "undefined" && matcherCtrl !== null
+    readonly property bool hasCompare: typeof compareCtrl !== "undefined" && compareCtrl !== null
+
+    // Calls obj[name](...) when the controller offers it; returns its result.
+    function call(obj, name) {
+        if (obj && typeof obj[name] === "function")
+            return obj[name].apply(obj, Array.prototype.slice.call(arguments, 2))
+        return undefined
+    }
+    function model() { return hasModel ? catalogModel : null }
+    function settings() { return hasSettings ? settingsCtrl : null }
+    function connector() { return hasConnector ? hostConnectorCtrl : null }
+
+    // ---- State shared with the views ------------------------------------
+    property bool wasMaximizedBeforeHide: false
+    property int previewAlignment: 0
+    property bool isWordWrap: false
+    property string globalCasing: "none"
+    property string customSpecimenTextColor: ""
+    property string customSpecimenBgColor: ""
+    property bool sidebarVisible: true
+    readonly property var shortcutManager: ShortcutManager
+    readonly property bool isToastActive: statusToast.isToastActive
+    readonly property string activeToastText: statusToast.activeText
+    readonly property string statusToastText: statusToast.activeText
+    readonly property bool missingModalVisible: hasConnector && hostConnectorCtrl.missingModalVisible === true
+    readonly property var fontGridItem: fontGrid
+    property int detailRow: 0
+    property bool filterDrawerOpen: false
+    property bool updateIndicatorDismissed: false
+
+    readonly property var modalHosts: [
+        familyDetailModal, fontDoctorModal, fontMatcherModal, compareStudioModal, printStudioModal,
+        designerFoundryStudioModal, tagSettingsModal, tagManagerModal, timedActivationModal,
+        fontLicenseNotesModal, fontNotesModal, settingsModal, keyboardShortcutsModal, fontImportModal,
+        syncReportModal, accountSwitchModal, firstLoginCloudSyncModal, cloudSyncDiffModal,
+        systemFontUninstallDialog, batchOperationWarningDialog
+    ]
+    readonly property bool anyModalOpen: {
+        if (missingModalVisible)
+            return true
+        for (var i = 0; i < modalHosts.length; ++i) {
+            if (modalHosts[i] && modalHosts[i].isOpen)
+                return true
+        }
+        return false
+    }
+
+    // ---- Tray -------------------------------------------------------------
+    function isHidden() { return !visible || visibility === Window.Hidden }
+
+    function hideToTray() {
+        wasMaximizedBeforeHide = visibility === Window.Maximized
+        hide()
+        call(connector(), "setAppInTray", true)
+        call(model(), "setAppMinimized", true)
+        call(settings(), "onEnterTrayMode", rootWindow)
+    }
+
+    function restoreFromTray() {
+        call(connector(), "setAppInTray", false)
+        call(model(), "setAppMinimized", false)
+        call(settings(), "onExitTrayMode", rootWindow)
+        if (wasMaximizedBeforeHide)
+            showMaximized()
+        else
+            showNormal()
+        raise()
+        requestActivate()
+        call(settings(), "restoreAppWindow", rootWindow)
+    }
+
+    function quitFromTray() {
+        trayIcon.hide()
+        call(model(), "quitApp")
+        Qt.quit()
+    }
+
+    onVisibilityChanged: function(newVisibility) {
+        var hidden = isHidden()
+        call(connector(), "setAppInTray", hidden)
+        call(model(), "setAppMinimized", newVisibility === Window.Minimized || hidden)
+    }
+
+    onClosing: function(close) {
+        if (hasSettings && settingsCtrl.closeToTray === true) {
+            close.accepted = false
+            hideToTray()
+            return
+        }
+        close.accepted = true
+        trayIcon.hide()
+        call(model(), "quitApp")
+        Qt.quit()
+    }
+
+    Platform.SystemTrayIcon {
+        id: trayIcon
+        visible: true
+        icon.source: "qrc:/Assets/app.ico"
+        tooltip: "Kernova Font Manager"
+        menu: Platform.Menu {
+            Platform.MenuItem {
+                text: "Open Kernova"
+                onTriggered: rootWindow.restoreFromTray()
+            }
+            Platform.MenuSeparator {}
+            Platform.MenuItem {
+                text: "Exit Kernova"
+                onTriggered: rootWindow.quitFromTray()
+            }
+        }
+        onActivated: function(reason) {
+            if (reason !== Platform.SystemTrayIcon.Trigger && reason !== Platform.SystemTrayIcon.DoubleClick)
+                return
+            if (rootWindow.visible && !rootWindow.isHidden() && !rootWindow.active) {
+                rootWindow.raise()
+                rootWindow.requestActivate()
+                rootWindow.call(rootWindow.settings(), "restoreAppWindow", rootWindow)
+            } else if (rootWindow.visible && !rootWindow.isHidden()) {
+                // Already in front: nothing to do.
+            } else {
+                rootWindow.restoreFromTray()
+            }
+        }
+        onMessageClicked: {
+            rootWindow.restoreFromTray()
+            rootWindow.call(rootWindow.connector(), "openMissingModal")
+        }
+    }
+
+    Connections {
+        target: rootWindow.connector()
+        ignoreUnknownSignals: true
+        function onTrayNotificationRequested(title, message, isError) {
+            var mode = rootWindow.hasSettings ? settingsCtrl.missingFontNotificationMode : undefined
+            if (mode === "none" || !rootWindow.isHidden())
+                return
+            trayIcon.showMessage(title, message,
+                                 isError ? Platform.SystemTrayIcon.Warning : Platform.SystemTrayIcon.Information,
+                                 4500)
+        }
+        function onMissingModalVisibleChanged() {
+            if (!hostConnectorCtrl.missingModalVisible)
+                return
+            if (rootWindow.visibility === Window.Minimized)
+                rootWindow.showNormal()
+            rootWindow.raise()
+            rootWindow.requestActivate()
+        }
+    }
+
+    // ---- Theme ------------------------------------------------------------
+    function applyStartupTheme() {
+        var mode = hasSettings ? settingsCtrl.themeMode : ""
+        if (mode === "dark") {
+            Theme.setPreset("dark")
+        } else if (mode === "custom") {
+            var json = hasSettings ? settingsCtrl.customThemeJson : ""
+            if (json && String(json).length > 0)
+                Theme.loadFromJson(String(json))
+            else
+                Theme.setPreset("light")
+        } else {
+            Theme.setPreset("light")
+        }
+    }
+
+    Connections {
+        target: rootWindow.settings()
+        ignoreUnknownSignals: true
+        function onThemeModeChanged() {
+            var mode = settingsCtrl.themeMode
+            if (mode === "dark" || mode === "light")
+                Theme.setPreset(mode)
+            else if (mode === "custom" && settingsCtrl.customThemeJson && String(settingsCtrl.customThemeJson).length > 0)
+                Theme.loadFromJson(String(settingsCtrl.customThemeJson))
+        }
+        function onCustomThemeJsonChanged() {
+            if (settingsCtrl.themeMode === "custom" && settingsCtrl.customThemeJson
+                    && String(settingsCtrl.customThemeJson).length > 0)
+                Theme.loadFromJson(String(settingsCtrl.customThemeJson))
+        }
+        function onPortableBackupRestored(mapped, skipped, reportPath) {
+            if (typeof FontLicenseStore !== "undefined" && typeof FontLicenseStore.reloadFromDisk === "function")
+                FontLicenseStore.reloadFromDisk()
+            syncReportModal.invoke("open", [mapped, skipped, reportPath])
+        }
+        function onAccountSwitchDetected(previousUser, newUser, snapshotPath) {
+            accountSwitchModal.invoke("open", [previousUser, newUser, snapshotPath])
+        }
+        function onFirstLoginCloudBackupFound(backupInfo) {
+            firstLoginCloudSyncModal.invoke("open", [backupInfo ? backupInfo : ({})])
+        }
+        function onSnapshotDiffReady(diffData) {
+            cloudSyncDiffModal.invoke("open", [diffData])
+        }
+    }
+
+    // ---- Start-up switches ----------------------------------------------
+    // Reads the view-opening switches from the process arguments. A switch
+    // that takes a value uses the next argument and is ignored when last.
+    function parseStartupSwitches(args) {
+        var req = { detail: null, doctor: null, matcher: null, compare: null, settings: null, missingFonts: false }
+        function detail() {
+            if (!req.detail)
+                req.detail = { row: -1, tab: -1, family: "", weight: 0, width: 0 }
+            return req.detail
+        }
+        function number(text, parse) {
+            var v = parse(text)
+            return isNaN(v) ? 0 : v
+        }
+        var withValue = ["--detail-tab", "--detail-row", "--detail-family", "--detail-weight", "--detail-width",
+                         "--doctor-tab", "--matcher-step", "--matcher-image", "--compare-mode", "--settings-tab"]
+        for (var i = 1; i < args.length; ++i) {
+            var a = String(args[i])
+            var value = undefined
+            if (withValue.indexOf(a) >= 0) {
+                if (i + 1 >= args.length)
+                    continue
+                value = String(args[++i])
+            }
+            switch (a) {
+            case "--detail": detail(); break
+            case "--detail-tab": detail().tab = number(value, parseInt); break
+            case "--detail-row": detail().row = number(value, parseInt); break
+            case "--detail-family": detail().family = value; break
+            case "--detail-weight": detail().weight = number(value, parseFloat); break
+            case "--detail-width": detail().width = number(value, parseFloat); break
+            case "--doctor": if (!req.doctor) req.doctor = { tab: 0 }; break
+            case "--doctor-tab": req.doctor = { tab: number(value, parseInt) }; break
+            case "--matcher": if (!req.matcher) req.matcher = { step: 0, image: "" }; break
+            case "--matcher-step":
+                if (!req.matcher) req.matcher = { step: 0, image: "" }
+                req.matcher.step = number(value, parseInt)
+                break
+            case "--matcher-image":
+                if (!req.matcher) req.matcher = { step: 0, image: "" }
+                req.matcher.image = value
+                break
+            case "--compare": if (!req.compare) req.compare = { mode: "" }; break
+            case "--compare-mode": req.compare = { mode: value }; break
+            case "--settings": if (!req.settings) req.settings = { tab: 0 }; break
+            case "--settings-tab": req.settings = { tab: number(value, parseInt) }; break
+            case "--missing-fonts": req.missingFonts = true; break
+            }
+        }
+        return req
+    }
+
+    property var startupRequests: parseStartupSwitches([])
+
+    // The row a detail switch asks for.
+    function resolveDetailRow(d) {
+        var row = d.row
+        if (row < 0 && d.family.length > 0) {
+            var found = call(model(), "findFontByFamily", d.family)
+            row = typeof found === "number" ? found : -1
+        }
+        if (row < 0) {
+            if (d.tab === 1 || d.tab === 2) {
+                var variable = call(model(), "findFirstVariableFont")
+                row = typeof variable === "number" ? variable : -1
+            } else {
+                row = 0
+            }
+        }
+        return row
+    }
+
+    function runDetailSwitch(d) {
+        var row = resolveDetailRow(d)
+        detailRow = row
+        familyDetailModal.invoke("openForFont", [row, d.tab])
+        if (d.weight > 0)
+            familyDetailModal.invoke("setAxisValue", ["wght", d.weight])
+        if (d.width > 0)
+            familyDetailModal.invoke("setAxisValue", ["wdth", d.width])
+    }
+
+    function runMatcherSwitch(m) {
+        fontMatcherModal.invoke("open", [])
+        if (!hasMatcher)
+            return
+        if (m.image.length > 0)
+            call(matcherCtrl, "loadDroppedImage", m.image)
+        if (m.step > 1) {
+            if (matcherCtrl.hasImage === true)
+                call(matcherCtrl, "performSegmentation")
+            if (m.step === 4) {
+                call(matcherCtrl, "distributeWord", "DESIGN")
+                call(matcherCtrl, "startMatching")
+            } else {
+                matcherCtrl.currentStep = m.step
+            }
+        }
+    }
+
+    function runCompareSwitch(c) {
+        if (hasCompare && hasModel && compareCtrl.fontCount < 2 && catalogModel.totalCount >= 2) {
+            var rows = catalogModel.totalCount >= 3 ? [0, 1, 2] : [0, 1]
+            for (var i = 0; i < rows.length; ++i) {
+                var details = call(catalogModel, "getFontDetails", rows[i])
+                if (details && details.filePath)
+                    call(compareCtrl, "addFont", details.filePath, details.family, details.subfamily ? details.subfamily : "")
+            }
+        }
+        if (hasCompare && c.mode.length > 0)
+            compareCtrl.layoutMode = c.mode
+        compareStudioModal.invoke("open", [])
+    }
+
+    function runSettingsSwitch(s) {
+        console.log("Auto-opening settings modal to tab: " + s.tab)
+        openSettings(s.tab)
+    }
+
+    Timer {
+        id: detailSwitchTimer
+        interval: 1500
+        onTriggered: rootWindow.runDetailSwitch(rootWindow.startupRequests.detail)
+    }
+    Timer {
+        id: doctorSwitchTimer
+        interval: 500
+        onTriggered: fontDoctorModal.invoke("open", [rootWindow.startupRequests.doctor.tab])
+    }
+    Timer {
+        id: matcherSwitchTimer
+        interval: 500
+        onTriggered: rootWindow.runMatcherSwitch(rootWindow.startupRequests.matcher)
+    }
+    Timer {
+        id: compareSwitchTimer
+        interval: 600
+        onTriggered: rootWindow.runCompareSwitch(rootWindow.startupRequests.compare)
+    }
+    Timer {
+        id: settingsSwitchTimer
+        interval: 1800
+        onTriggered: rootWindow.runSettingsSwitch(rootWindow.startupRequests.settings)
+    }
+    Timer {
+        id: missingFontsSwitchTimer
+        interval: 500
+        onTriggered: if (rootWindow.hasConnector) hostConnectorCtrl.missingModalVisible = true
+    }
+
+    function armStartupSwitches(req) {
+        startupRequests = req
+        if (req.detail) detailSwitchTimer.start()
+        if (req.doctor) doctorSwitchTimer.start()
+        if (req.matcher) matcherSwitchTimer.start()
+        if (req.compare) compareSwitchTimer.start()
+        if (req.settings) settingsSwitchTimer.start()
+        if (req.missingFonts) missingFontsSwitchTimer.start()
+    }
+
+    Component.onCompleted: {
+        applyStartupTheme()
+        armStartupSwitches(parseStartupSwitches(Qt.application.arguments))
+    }
+
+    // ---- Opening and closing views ----------------------------------------
+    function exclusiveHost(id) {
+        switch (id) {
+        case "shortcuts": return keyboardShortcutsModal
+        case "detail": return familyDetailModal
+        case "doctor": return fontDoctorModal
+        case "matcher": return fontMatcherModal
+        case "compare": return compareStudioModal
+        case "foundry": return designerFoundryStudioModal
+        case "settings": return settingsModal
+        case "print": return printStudioModal
+        }
+        return null
+    }
+
+    function closeExclusiveStudioModals(exceptId) {
+        var ids = ["shortcuts", "detail", "doctor", "matcher", "compare", "foundry", "settings", "print"]
+        for (var i = 0; i < ids.length; ++i) {
+            if (ids[i] === exceptId)
+                continue
+            var host = exclusiveHost(ids[i])
+            if (host && host.isOpen)
+                host.close()
+        }
+    }
+
+    function lastSelectedRow() {
+        var row = fontGrid && typeof fontGrid.lastSelectedRow === "number" ? fontGrid.lastSelectedRow : -1
+        return row >= 0 ? row : 0
+    }
+
+    function openFamilyDetails(row, tab) {
+        closeExclusiveStudioModals("detail")
+        detailRow = row
+        familyDetailModal.invoke("openForFont", [row, tab === undefined ? -1 : tab])
+    }
+
+    function openSettings(tab) {
+        closeExclusiveStudioModals("settings")
+        settingsModal.invoke("open", [tab === undefined ? 0 : tab])
+    }
+
+    function openDesignerFoundryIndex(tab) {
+        closeExclusiveStudioModals("foundry")
+        designerFoundryStudioModal.invoke("open", [tab === undefined ? 0 : tab])
+    }
+
+    function openShortcutSheet() {
+        closeExclusiveStudioModals("shortcuts")
+        keyboardShortcutsModal.invoke("open", [])
+    }
+
+    function openPrintStudio(mode, p1, p2, p3) {
+        closeExclusiveStudioModals("print")
+        switch (mode) {
+        case "style":
+            printStudioModal.invoke("openForFont", [p1, p2, p3])
+            break
+        case "family":
+            printStudioModal.invoke("openForFamily", [p1])
+            break
+        case "glyph":
+        case "glyphs":
+            printStudioModal.invoke("openForGlyphs", [p1, p2 ? p2 : "All Glyphs"])
+            break
+        case "collection":
+            printStudioModal.invoke("openForCollection", [p1, p2 ? p2 : ""])
+            break
+        case "selected":
+            printStudioModal.invoke("openForSelectedFonts", [])
+            break
+        default:
+            printStudioModal.invoke("openForFamily", [typeof p1 === "number" ? p1 : lastSelectedRow()])
+        }
+    }
+
+    function showStatusToast(message, iconName, iconColour, actionCallback) {
+        statusToast.show(message, iconName, iconColour, actionCallback)
+    }
+
+    function toggleHost(host, open) {
+        if (host.isOpen)
+            host.close()
+        else
+            open()
+    }
+
+    function toggleFamilyDetails() {
+        toggleHost(familyDetailModal, function() { openFamilyDetails(lastSelectedRow(), -1) })
+    }
+    function toggleDoctor() {
+        toggleHost(fontDoctorModal, function() {
+            closeExclusiveStudioModals("doctor")
+            fontDoctorModal.invoke("open", [0])
+        })
+    }
+    function toggleMatcher() {
+        toggleHost(fontMatcherModal, function() {
+            closeExclusiveStudioModals("matcher")
+            fontMatcherModal.invoke("open", [])
+        })
+    }
+    function toggleFoundry() {
+        toggleHost(designerFoundryStudioModal, function() { openDesignerFoundryIndex(0) })
+    }
+    function openCompareStudio() {
+        call(fontGrid, "syncSelectedFontsToCompare")
+        closeExclusiveStudioModals("compare")
+        compareStudioModal.invoke("open", [])
+    }
+    function toggleCompare() {
+        toggleHost(compareStudioModal, openCompareStudio)
+    }
+    function togglePrint() {
+        toggleHost(printStudioModal, function() {
+            if (familyDetailModal.isOpen) {
+                var tab = familyDetailModal.view && typeof familyDetailModal.view.currentTab === "number"
+                        ? familyDetailModal.view.currentTab : 0
+                if (tab === 3)
+                    openPrintStudio("glyphs", detailRow, "All Glyphs")
+                else
+                    openPrintStudio("family", detailRow)
+            } else if (hasModel && catalogModel.selectedCount > 1) {
+                openPrintStudio("selected")
+            } else {
+                openPrintStudio("family", lastSelectedRow())
+            }
+        })
+    }
+    function toggleSettings() {
+        toggleHost(settingsModal, function() { openSettings(0) })
+    }
+    function toggleShortcutSheet() {
+        toggleHost(keyboardShortcutsModal, openShortcutSheet)
+    }
+
+    // ---- Filter drawer ----------------------------------------------------
+    property string pendingDrawerDesigner: ""
+    property string pendingDrawerFoundry: ""
+    property int pendingDrawerTab: -1
+
+    function openFilterDrawer() {
+        filterDrawerLoader.active = true
+        filterDrawerOpen = true
+    }
+    function closeFilterDrawer() { filterDrawerOpen = false }
+    function toggleFilterDrawer() {
+        if (filterDrawerOpen)
+            closeFilterDrawer()
+        else
+            openFilterDrawer()
+    }
+    function handOverDrawerFilters() {
+        var drawer = filterDrawerLoader.item
+        if (!drawer)
+            return
+        if (pendingDrawerTab >= 0 && drawer.currentTab !== undefined)
+            drawer.currentTab = pendingDrawerTab
+        if (pendingDrawerDesigner.length > 0 && drawer.designer !== undefined)
+            drawer.designer = pendingDrawerDesigner
+        if (pendingDrawerFoundry.length > 0 && drawer.foundry !== undefined)
+            drawer.foundry = pendingDrawerFoundry
+        pendingDrawerTab = -1
+        pendingDrawerDesigner = ""
+        pendingDrawerFoundry = ""
+    }
+    function filterDrawerInCatalog(type, name) {
+        designerFoundryStudioModal.close()
+        pendingDrawerTab = 1
+        if (type === "foundry")
+            pendingDrawerFoundry = name
+        else
+            pendingDrawerDesigner = name
+        openFilterDrawer()
+        handOverDrawerFilters()
+    }
+    function applyDrawerFilters() {
+        var d = filterDrawerLoader.item
+        function v(name, fallback) { return d && d[name] !== undefined ? d[name] : fallback }
+        call(model(), "applyAdvancedFilters", v("designer", ""), v("foundry", ""), v("script", ""),
+             v("minGlyphs", 0), v("license", ""), v("isVariable", false), v("isColor", false),
+             v("isOtf", false), v("isTtf", false))
+    }
+
+    // ---- Keyboard ---------------------------------------------------------
+    function isKeyboardInputActive() {
+        var item = activeFocusItem
+        if (!item)
+            return false
+        return item.cursorPosition !== undefined || item.echoMode !== undefined || item.inputMethodHints !== undefined
+    }
+
+    // The target of favourite, activation and navigation keys: the designer
+    // and foundry index when open, else the detail view (favourite and
+    // activation only), else the grid when no modal view is open.
+    function dispatchTarget(detailToo) {
+        if (designerFoundryStudioModal.isOpen)
+            return designerFoundryStudioModal.view
+        if (detailToo && familyDetailModal.isOpen)
+            return familyDetailModal.view
+        if (!anyModalOpen)
+            return fontGrid
+        return null
+    }
+    function dispatch(name, detailToo) {
+        if (isKeyboardInputActive())
+            return
+        call(dispatchTarget(detailToo), name)
+    }
+    function dispatchPreviewText() {
+        if (isKeyboardInputActive() || anyModalOpen)
+            return
+        windowHeader.focusSpecimenInput()
+    }
+
+    // Escape: closes the first open view of a fixed order, else clears the
+    // tag filter, else goes to the grid. Returns what it did.
+    function handleEscape() {
+        if (isKeyboardInputActive()) {
+            fontGrid.forceActiveFocus()
+            return "focus"
+        }
+        var order = [printStudioModal, keyboardShortcutsModal, designerFoundryStudioModal, familyDetailModal,
+                     fontDoctorModal, fontMatcherModal, compareStudioModal, settingsModal, tagSettingsModal,
+                     tagManagerModal, timedActivationModal, fontLicenseNotesModal, fontNotesModal, syncReportModal]
+        for (var i = 0; i < order.length; ++i) {
+            if (order[i].isOpen) {
+                order[i].close()
+                return order[i].objectName
+            }
+        }
+        if (filterDrawerOpen) {
+            closeFilterDrawer()
+            return "filterDrawer"
+        }
+        if (hasModel && catalogModel.activeFilterTagCount > 0) {
+            call(catalogModel, "clearFilterTags")
+            return "filterTags"
+        }
+        call(fontGrid, "handleEscapeShortcut")
+        return "grid"
+    }
+
+    function seq(id, fallback) {
+        return ShortcutManager.revision >= 0 ? ShortcutManager.getSequence(id, fallback) : fallback
+    }
+
+    Shortcut { sequence: rootWindow.seq("sidebar", "Ctrl+B"); onActivated: rootWindow.sidebarVisible = !rootWindow.sidebarVisible }
+    Shortcut { sequence: rootWindow.seq("familyDetails", "Ctrl+D"); onActivated: if (!rootWindow.isKeyboardInputActive()) rootWindow.toggleFamilyDetails() }
+    Shortcut { sequence: rootWindow.seq("doctor", "Ctrl+Shift+D"); onActivated: rootWindow.toggleDoctor() }
+    Shortcut { sequence: rootWindow.seq("matcher", "Ctrl+M"); onActivated: rootWindow.toggleMatcher() }
+    Shortcut { sequence: rootWindow.seq("foundry", "Ctrl+Shift+F"); onActivated: rootWindow.toggleFoundry() }
+    Shortcut { sequence: rootWindow.seq("compare", "Ctrl+K"); onActivated: rootWindow.toggleCompare() }
+    Shortcut { sequence: rootWindow.seq("print", "Ctrl+P"); onActivated: rootWindow.togglePrint() }
+    Shortcut { sequence: rootWindow.seq("settings", "Ctrl+,"); onActivated: rootWindow.toggleSettings() }
+    Shortcut { sequence: rootWindow.seq("cheatsheet", "Ctrl+/"); onActivated: rootWindow.toggleShortcutSheet() }
+
+    readonly property string favoriteSequence: seq("favorite", "Space")
+    Shortcut { sequence: rootWindow.favoriteSequence; onActivated: rootWindow.dispatch("toggleFavoriteShortcut", true) }
+    Shortcut {
+        sequence: "F"
+        enabled: rootWindow.favoriteSequence !== "F" && rootWindow.favoriteSequence !== "Shift+F"
+        onActivated: rootWindow.dispatch("toggleFavoriteShortcut", true)
+    }
+    Shortcut {
+        sequence: "Shift+F"
+        enabled: rootWindow.favoriteSequence !== "F" && rootWindow.favoriteSequence !== "Shift+F"
+        onActivated: rootWindow.dispatch("toggleFavoriteShortcut", true)
+    }
+    readonly property string activationSequence: seq("activation", "A")
+    Shortcut { sequence: rootWindow.activationSequence; onActivated: rootWindow.dispatch("toggleActivationShortcut", true) }
+    Shortcut {
+        sequence: "Shift+A"
+        enabled: rootWindow.activationSequence !== "Shift+A"
+        onActivated: rootWindow.dispatch("toggleActivationShortcut", true)
+    }
+    readonly property string previewTextSequence: seq("previewText", "Return")
+    Shortcut { sequence: rootWindow.previewTextSequence; onActivated: rootWindow.dispatchPreviewText() }
+    Shortcut {
+        sequence: "Enter"
+        enabled: rootWindow.previewTextSequence === "Return"
+        onActivated: rootWindow.dispatchPreviewText()
+    }
+    Shortcut {
+        sequence: "?"
+        onActivated: if (!rootWindow.isKeyboardInputActive() && !rootWindow.anyModalOpen) rootWindow.openShortcutSheet()
+    }
+    Shortcut { sequence: "Escape"; onActivated: rootWindow.handleEscape() }
+    Shortcut { sequence: "Up"; onActivated: rootWindow.dispatch("navigateUp", false) }
+    Shortcut { sequence: "Down"; onActivated: rootWindow.dispatch("navigateDown", false) }
+    Shortcut {
+        sequence: "Left"
+        onActivated: if (!rootWindow.isKeyboardInputActive() && !rootWindow.anyModalOpen) rootWindow.call(fontGrid, "navigateLeft")
+    }
+    Shortcut {
+        sequence: "Right"
+        onActivated: if (!rootWindow.isKeyboardInputActive() && !rootWindow.anyModalOpen) rootWindow.call(fontGrid, "navigateRight")
+    }
+    Shortcut { sequence: "Ctrl+Shift+S"; context: Qt.ApplicationShortcut; onActivated: rootWindow.captureDevHiResScreenshot(2) }
+    Shortcut { sequence: "Ctrl+Alt+S"; context: Qt.ApplicationShortcut; onActivated: rootWindow.captureDevHiResScreenshot(3) }
+
+    // ---- Developer screenshot ---------------------------------------------
+    function captureDevHiResScreenshot(scale) {
+        if (call(settings(), "captureDevScreenshot", sceneRoot, scale) === true)
+            return
+        var dir = call(settings(), "getDevScreenshotDirectory")
+        if (!dir || String(dir).length === 0)
+            return
+        var w = Math.round(sceneRoot.width * scale)
+        var h = Math.round(sceneRoot.height * scale)
+        var path = String(dir) + "/Kernova_" + w + "x" + h + "_"
+                 + Qt.formatDateTime(new Date(), "yyyyMMdd_hhmmss") + ".png"
+        sceneRoot.grabToImage(function(result) {
+            if (result.saveToFile(path)) {
+                if (rootWindow.hasSettings && typeof settingsCtrl.copyImageFileToClipboard === "function")
+                    settingsCtrl.copyImageFileToClipboard(path, w, h)
+                else
+                    rootWindow.showStatusToast("Screenshot saved: " + w + "x" + h)
+            } else {
+                rootWindow.showStatusToast("Failed to save screenshot")
+            }
+        }, Qt.size(w, h))
+    }
+
+    // ---- Layout -----------------------------------------------------------
+    Rectangle {
+        id: sceneRoot
+        anchors.fill: parent
+        color: Theme.bgBase
+
+        Component.onCompleted: {
+            try {
+                ToolTip.toolTip.font.family = Theme.fontUi
+                ToolTip.toolTip.font.pixelSize = 10
+            } catch (error) {
+                console.warn("[AppWindow] ToolTip configuration exception: " + error)
+            }
+        }
+
+        GlobalWindowHeader {
+            id: windowHeader
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            height: 42
+            z: 10
+            sidebarWidth: navigationSidebar.width
+            onSettingsRequested: function(tabIndex) { rootWindow.openSettings(tabIndex) }
+        }
+
+        NavigationSidebar {
+            id: navigationSidebar
+            anchors.left: parent.left
+            anchors.top: windowHeader.bottom
+            anchors.bottom: parent.bottom
+            anchors.fill: undefined
+            width: rootWindow.sidebarVisible ? 270 : 56
+            collapsed: !rootWindow.sidebarVisible
+            Behavior on width { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+        }
+        Connections {
+            target: navigationSidebar
+            ignoreUnknownSignals: true
+            function onSettingsRequested(tabIndex) { rootWindow.openSettings(tabIndex) }
+            function onFontDoctorRequested() { rootWindow.closeExclusiveStudioModals("doctor"); fontDoctorModal.invoke("open", [0]) }
+            function onFontMatcherRequested() { rootWindow.closeExclusiveStudioModals("matcher"); fontMatcherModal.invoke("open", []) }
+            function onCompareStudioRequested() { rootWindow.openCompareStudio() }
+            function onFoundryIndexRequested() { rootWindow.openDesignerFoundryIndex(0) }
+            function onTagSettingsRequested(tagId, name, colour) { tagSettingsModal.invoke("openForTag", [tagId, name, colour]) }
+            function onCollectionSettingsRequested(collectionId, name, colour) {
+                tagSettingsModal.invoke("openForCollection", [collectionId, name, colour])
+            }
+        }
+
+        Item {
+            id: contentColumn
+            anchors.left: navigationSidebar.right
+            anchors.right: parent.right
+            anchors.top: windowHeader.bottom
+            anchors.bottom: parent.bottom
+
+            TopToolbar {
+                id: topToolbar
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.fill: undefined
+                height: 38
+            }
+            Connections {
+                target: topToolbar
+                ignoreUnknownSignals: true
+                function onFontSizeChanged(size) { fontGrid.currentFontSize = size }
+                function onFilterDrawerToggled() { rootWindow.toggleFilterDrawer() }
+                function onShortcutsRequested() { rootWindow.openShortcutSheet() }
+                function onSettingsRequested() { rootWindow.openSettings(0) }
+                function onGlyphMapRequested() { rootWindow.openFamilyDetails(rootWindow.lastSelectedRow(), 3) }
+            }
+
+            Item {
+                id: body
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: topToolbar.bottom
+                anchors.bottom: parent.bottom
+
+                Item {
+                    id: gridColumn
+                    anchors.left: parent.left
+                    anchors.right: rightSidebar.left
+                    anchors.top: parent.top
+                    anchors.bottom: parent.bottom
+
+                    Loader {
+                        id: filterDrawerLoader
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.top: parent.top
+                        active: false
+                        source: Qt.resolvedUrl("Views/AdvancedFilterDrawer.qml")
+                        clip: true
+                        height: rootWindow.filterDrawerOpen && item
+                                ? (item.implicitHeight > 0 ? item.implicitHeight : 160) : 0
+                        Behavior on height { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+                        onLoaded: rootWindow.handOverDrawerFilters()
+                    }
+                    Connections {
+                        target: filterDrawerLoader.item
+                        ignoreUnknownSignals: true
+                        function onFiltersChanged() { rootWindow.applyDrawerFilters() }
+                        function onResetRequested() { rootWindow.call(rootWindow.model(), "resetAdvancedFilters") }
+                        function onBrowseIndexRequested(tab) { rootWindow.openDesignerFoundryIndex(tab) }
+                    }
+
+                    FontGridView {
+                        id: fontGrid
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.top: filterDrawerLoader.bottom
+                        anchors.bottom: parent.bottom
+                        anchors.fill: undefined
+                        onCurrentFontSizeChanged: if (topToolbar.currentFontSize !== undefined) topToolbar.currentFontSize = currentFontSize
+                    }
+                    Connections {
+                        target: fontGrid
+                        ignoreUnknownSignals: true
+                        function onViewFamilyDetailsRequested(row) { rootWindow.openFamilyDetails(row, -1) }
+                        function onSystemUninstallRequested(row, family) { rootWindow.requestSystemUninstall(row, family) }
+                    }
+
+                    // Batch progress pill below the toolbar.
+                    Rectangle {
+                        id: batchPill
+                        readonly property bool active: rootWindow.hasModel && catalogModel.isBatchOperating === true
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        y: active ? 12 : -8
+                        z: 50
+                        height: 32
+                        width: batchRow.implicitWidth + 28
+                        radius: 16
+                        opacity: active ? 1 : 0
+                        visible: opacity > 0
+                        color: Theme.bgSurface
+                        border.color: Theme.borderColor
+                        Behavior on opacity { NumberAnimation { duration: 180 } }
+                        Behavior on y { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
+                        Row {
+                            id: batchRow
+                            anchors.centerIn: parent
+                            spacing: 8
+                            Rectangle {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: 8; height: 8; radius: 4
+                                color: Theme.colorAccent
+                                SequentialAnimation on opacity {
+                                    running: batchPill.visible
+                                    loops: Animation.Infinite
+                                    NumberAnimation { from: 1; to: 0.3; duration: 500 }
+                                    NumberAnimation { from: 0.3; to: 1; duration: 500 }
+                                }
+                            }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: !batchPill.active ? "" :
+                                      (catalogModel.batchIsActivating ? "Activating fonts " : "Deactivating fonts ")
+                                      + catalogModel.batchCurrent + " / " + catalogModel.batchTotal
+                                font.family: Theme.fontUi
+                                font.pixelSize: 12
+                                font.weight: Font.Medium
+                                color: Theme.textPrimary
+                            }
+                            KernovaIcon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: "close"
+                                size: 14
+                                iconColor: cancelBatchArea.containsMouse ? Theme.colorDanger : Theme.textMuted
+                                MouseArea {
+                                    id: cancelBatchArea
+                                    anchors.fill: parent
+                                    anchors.margins: -4
+                                    hoverEnabled: true
+                                    cursorShape: Qt.PointingHandCursor
+                                    onClicked: rootWindow.call(rootWindow.model(), "cancelBatchOperation")
+                                }
+                            }
+                        }
+                    }
+                }
+
+                RightTaxonomySidebar {
+                    id: rightSidebar
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    anchors.bottom: parent.bottom
+                    anchors.fill: undefined
+                    width: rootWindow.hasModel && catalogModel.isRightBarOpen === true ? 300 : 0
+                    visible: width > 0
+                    clip: true
+                    Behavior on width { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+                }
+            }
+        }
+
+        // Update indicator, centred over the workspace.
+        Rectangle {
+            id: updateIndicator
+            readonly property bool ready: rootWindow.hasSettings && settingsCtrl.isUpdateReadyToApply === true
+            readonly property bool downloading: rootWindow.hasSettings && settingsCtrl.isDownloadingUpdate === true
+            visible: rootWindow.hasSettings && settingsCtrl.updateAvailable === true
+                     && !rootWindow.updateIndicatorDismissed && !rootWindow.anyModalOpen
+            anchors.horizontalCenter: contentColumn.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 24
+            z: 60
+            height: 38
+            width: updateRow.implicitWidth + 28
+            radius: 19
+            color: Theme.bgSurface
+            border.color: Theme.colorAccentBorder
+            Row {
+                id: updateRow
+                anchors.centerIn: parent
+                spacing: 10
+                KernovaIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "system_update_alt"
+                    size: 16
+                    iconColor: Theme.colorAccent
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: updateIndicator.ready ? "Update ready"
+                        : updateIndicator.downloading ? "Downloading... " + Math.round(settingsCtrl.updateDownloadProgress) + "%"
+                        : "Update available"
+                    font.family: Theme.fontUi
+                    font.pixelSize: 12
+                    font.weight: Font.Medium
+                    color: Theme.textPrimary
+                }
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: !updateIndicator.downloading
+                    height: 24
+                    width: updateButtonText.implicitWidth + 18
+                    radius: 12
+                    color: updateButtonArea.containsMouse ? Theme.colorAccentHover : Theme.colorAccent
+                    Text {
+                        id: updateButtonText
+                        anchors.centerIn: parent
+                        text: updateIndicator.ready ? "Restart" : "Update"
+                        font.family: Theme.fontUi
+                        font.pixelSize: 11
+                        font.weight: Font.DemiBold
+                        color: Theme.textOnAccent
+                    }
+                    MouseArea {
+                        id: updateButtonArea
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: {
+                            if (updateIndicator.ready)
+                                rootWindow.call(settingsCtrl, "applyUpdateAndRestart")
+                            else
+                                rootWindow.call(settingsCtrl, "startSelectiveUpdateDownload")
+                        }
+                    }
+                }
+                KernovaIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "close"
+                    size: 14
+                    iconColor: Theme.textMuted
+                    MouseArea {
+                        anchors.fill: parent
+                        anchors.margins: -4
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: rootWindow.updateIndicatorDismissed = true
+                    }
+                }
+            }
+        }
+
+        KernovaToast {
+            id: statusToast
+            sidebarVisible: rootWindow.sidebarVisible
+            sidebarWidth: navigationSidebar.width
+            toolbarHeight: windowHeader.height + topToolbar.height
+            anyModalOpen: rootWindow.anyModalOpen
+        }
+
+        // ---- Hosted modal views ---------------------------------------------
+        ModalHost { id: familyDetailModal; objectName: "familyDetailModal"; z: 9999; source: Qt.resolvedUrl("Views/FamilyDetailModal.qml"); reloadOnError: true }
+        ModalHost { id: fontDoctorModal; objectName: "fontDoctorModal"; z: 9998; source: Qt.resolvedUrl("Views/FontDoctorModal.qml"); unloadOnClose: true }
+        ModalHost { id: fontMatcherModal; objectName: "fontMatcherModal"; z: 9997; source: Qt.resolvedUrl("Views/FontMatcherModal.qml"); asynchronous: true }
+        ModalHost { id: compareStudioModal; objectName: "compareStudioModal"; z: 9996; source: Qt.resolvedUrl("Views/CompareStudioModal.qml") }
+        ModalHost { id: printStudioModal; objectName: "printStudioModal"; z: 9996; source: Qt.resolvedUrl("Views/PrintStudioModal.qml") }
+        ModalHost { id: designerFoundryStudioModal; objectName: "designerFoundryStudioModal"; z: 9995; source: Qt.resolvedUrl("Views/DesignerFoundryStudioModal.qml"); unloadOnClose: true
+            // A text tab name: "designer" (any case) is tab 1, any other text tab 0.
+            function open(tab) {
+                var index = typeof tab === "number" ? tab
+                          : (typeof tab === "string" && tab.toLowerCase() === "designer" ? 1 : 0)
+                invoke("open", [index])
+            }
+        }
+        Connections {
+            target: designerFoundryStudioModal.view
+            ignoreUnknownSignals: true
+            function onFilterInCatalogRequested(type, name) { rootWindow.filterDrawerInCatalog(type, name) }
+            function onViewFamilyDetailsRequested(row, family) {
+                var target = row
+                if (target < 0) {
+                    var found = rootWindow.call(rootWindow.model(), "findFontByFamily", family)
+                    target = typeof found === "number" ? found : -1
+                }
+                if (target >= 0)
+                    rootWindow.openFamilyDetails(target, 0)
+            }
+        }
+        ModalHost {
+            id: missingFontsModal
+            objectName: "missingFontsModal"
+            z: 10000
+            source: Qt.resolvedUrl("Views/MissingFontsModal.qml")
+            isOpen: rootWindow.missingModalVisible
+            onIsOpenChanged: if (isOpen) deliver("open", [])
+            function open() { if (rootWindow.hasConnector) hostConnectorCtrl.missingModalVisible = true }
+            function close() { rootWindow.call(rootWindow.connector(), "dismissMissingModal") }
+            function finishClose() { rootWindow.call(rootWindow.connector(), "dismissMissingModal") }
+        }
+        ModalHost { id: tagSettingsModal; objectName: "tagSettingsModal"; z: 10005; source: Qt.resolvedUrl("Views/CollectionSettingsModal.qml") }
+        ModalHost { id: tagManagerModal; objectName: "tagManagerModal"; z: 10005; source: Qt.resolvedUrl("Views/TagManagerModal.qml") }
+        ModalHost { id: timedActivationModal; objectName: "timedActivationModal"; z: 10006; source: Qt.resolvedUrl("Views/TimedActivationModal.qml") }
+        ModalHost { id: fontLicenseNotesModal; objectName: "fontLicenseNotesModal"; z: 10006; source: Qt.resolvedUrl("Views/FontLicenseNotesModal.qml") }
+        ModalHost { id: fontNotesModal; objectName: "fontNotesModal"; z: 10006; source: Qt.resolvedUrl("Views/FontNotesModal.qml") }
+        ModalHost { id: settingsModal; objectName: "settingsModal"; z: 9995; source: Qt.resolvedUrl("Views/SettingsModal.qml"); asynchronous: true; reloadOnError: true }
+        ModalHost { id: keyboardShortcutsModal; objectName: "keyboardShortcutsModal"; z: 10006; source: Qt.resolvedUrl("Views/KeyboardShortcutsModal.qml") }
+        ModalHost { id: fontImportModal; objectName: "fontImportModal"; z: 10007; source: Qt.resolvedUrl("Views/FontImportModal.qml") }
+        ModalHost { id: syncReportModal; objectName: "syncReportModal"; z: 10012; source: Qt.resolvedUrl("Views/SyncReportModal.qml") }
+        ModalHost { id: accountSwitchModal; objectName: "accountSwitchModal"; z: 10020; source: Qt.resolvedUrl("Views/AccountSwitchModal.qml") }
+        ModalHost { id: firstLoginCloudSyncModal; objectName: "firstLoginCloudSyncModal"; z: 10022; source: Qt.resolvedUrl("Views/FirstLoginSyncModal.qml") }
+        ModalHost { id: cloudSyncDiffModal; objectName: "cloudSyncDiffModal"; z: 10025; source: Qt.resolvedUrl("Views/CloudSyncDiffModal.qml") }
+        ModalHost { id: systemFontUninstallDialog; objectName: "systemFontUninstallDialog"; z: 10006; source: Qt.resolvedUrl("Views/SystemFontUninstallDialog.qml") }
+        Connections {
+            target: systemFontUninstallDialog.view
+            ignoreUnknownSignals: true
+            function onUninstalled(row, family, doBackup, backupDir) {
+                systemFontUninstallDialog.close()
+                var ok = rootWindow.call(rootWindow.model(), "uninstallSystemFont", row, doBackup, backupDir)
+                rootWindow.showStatusToast(ok ? "System font uninstalled: " + family : "Failed to uninstall: " + family)
+            }
+        }
+        ModalHost { id: batchOperationWarningDialog; objectName: "batchOperationWarningDialog"; z: 10007; source: Qt.resolvedUrl("Views/BatchOperationWarningDialog.qml") }
+        Connections {
+            target: batchOperationWarningDialog.view
+            ignoreUnknownSignals: true
+            function onConfirmed(proceed) {
+                batchOperationWarningDialog.close()
+                rootWindow.call(rootWindow.model(), "confirmBatchOperation", proceed)
+            }
+        }
+        Connections {
+            target: rootWindow.model()
+            ignoreUnknownSignals: true
+            function onBatchOperationWarning(count, isActivating) {
+                batchOperationWarningDialog.invoke("openForBatch", [count, isActivating])
+            }
+        }
+
+        // ---- Resize borders of the frameless window -----------------------
+        Item {
+            id: resizeBorders
+            anchors.fill: parent
+            z: 30000
+            enabled: rootWindow.visibility !== Window.Maximized && rootWindow.visibility !== Window.FullScreen
+            visible: enabled
+
+            ResizeArea { edges: Qt.TopEdge; x: 8; y: 0; width: parent.width - 8 - 140; height: 5; cursorShape: Qt.SizeVerCursor }
+            ResizeArea { edges: Qt.BottomEdge; x: 8; y: parent.height - 5; width: parent.width - 16; height: 5; cursorShape: Qt.SizeVerCursor }
+            ResizeArea { edges: Qt.LeftEdge; x: 0; y: 8; width: 5; height: parent.height - 16; cursorShape: Qt.SizeHorCursor }
+            ResizeArea { edges: Qt.RightEdge; x: parent.width - 5; y: 42; width: 5; height: parent.height - 42 - 8; cursorShape: Qt.SizeHorCursor }
+            ResizeArea { edges: Qt.TopEdge | Qt.LeftEdge; x: 0; y: 0; width: 8; height: 8; cursorShape: Qt.SizeFDiagCursor }
+            ResizeArea { edges: Qt.BottomEdge | Qt.LeftEdge; x: 0; y: parent.height - 8; width: 8; height: 8; cursorShape: Qt.SizeBDiagCursor }
+            ResizeArea { edges: Qt.BottomEdge | Qt.RightEdge; x: parent.width - 8; y: parent.height - 8; width: 8; height: 8; cursorShape: Qt.SizeFDiagCursor }
+        }
+    }
+
+    component ResizeArea: MouseArea {
+        property int edges: 0
+        hoverEnabled: true
+        acceptedButtons: Qt.LeftButton
+        onPressed: rootWindow.startSystemResize(edges)
+    }
+
+    function requestSystemUninstall(row, family) {
+        var status = call(model(), "checkSystemFontLibraryStatus", row)
+        if (status && status.isProtected === true) {
+            showStatusToast("Cannot uninstall Windows protected system font")
+            return
+        }
+        systemFontUninstallDialog.invoke("openForFont",
+            [row, family, status ? status.hasCopy === true : false, status && status.libraryPath ? status.libraryPath : ""])
+    }
 }

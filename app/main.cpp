@@ -1,19 +1,424 @@
+// Kernova's entry point: the offscreen colour rendering mode or the
+// interactive application with its staged start-up and orderly shut-down.
+#include "activation/FontActivatorController.h"
+#include "analysis/BackgroundJobQueue.h"
+#include "analysis/FontClassificationWorker.h"
+#include "analysis/FontFingerprintWorker.h"
+#include "app/CommandLine.h"
+#include "app/ImageProviderAlias.h"
+#include "app/LiveReloadFilter.h"
+#include "app/MainWindowChrome.h"
+#include "app/OrderlyShutdown.h"
+#include "app/QtMessageRouting.h"
+#include "app/RenderColrMode.h"
+#include "app/StagedStartup.h"
+#include "app/StartupContext.h"
+#include "app/SystemColorSchemeWatcher.h"
+#include "app/Theme.h"
+#include "app/UiFonts.h"
+#include "catalog/FontCatalogModel.h"
+#include "connectors/HostConnectorController.h"
+#include "doctor/FontDoctorController.h"
+#include "library/DirectoryWatcher.h"
+#include "matcher/FontMatcherController.h"
+#include "platform/CrashReporter.h"
+#include "platform/HangWatchdog.h"
+#include "platform/Logger.h"
+#include "platform/SingleInstanceGuard.h"
+#include "platform/TerminationSignals.h"
+#include "print/FontCompareController.h"
+#include "print/PrintPreviewImageProvider.h"
+#include "print/SpecimenPrintController.h"
+#include "render/FontColorImageProvider.h"
+#include "render/SpecimenWarmupWorker.h"
+#include "settings/FontSettingsController.h"
+
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QMessageBox>
 #include <QQmlApplicationEngine>
+#include <QQmlContext>
 #include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QSslSocket>
+#include <QTimer>
+#include <memory>
+
+namespace {
+
+#ifdef KERNOVA_DEVELOPMENT_BUILD
+constexpr bool kDevelopmentBuild = true;
+#else
+constexpr bool kDevelopmentBuild = false;
+#endif
+
+constexpr const char* kVersion = "1.0.0";
+
+// The first existing file of `candidates` relative to the application folder.
+QString firstExisting(const QString& appDir, std::initializer_list<const char*> candidates)
+{
+    for (const char* rel : candidates) {
+        const QString path = QDir::cleanPath(appDir + QLatin1Char('/') + QLatin1String(rel));
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return {};
+}
+
+// QML modules come from the installed Qt and the program's resources, never
+// from the folder the executable happens to sit in.
+void dropApplicationFolderImports(QQmlEngine& engine, const QString& appDir)
+{
+    QStringList paths = engine.importPathList();
+    paths.removeAll(appDir);
+    paths.removeAll(QDir::cleanPath(appDir));
+    engine.setImportPathList(paths);
+}
+
+void applyThemeFromSettings(FontSettingsController* settings)
+{
+    Theme* theme = Theme::instance();
+    const QString mode = settings->themeMode();
+    if (mode == QLatin1String("dark")) {
+        theme->setPreset(QStringLiteral("dark"));
+    } else if (mode == QLatin1String("light")) {
+        theme->setPreset(QStringLiteral("light"));
+    } else if (mode == QLatin1String("custom")) {
+        const QString doc = settings->customThemeJson();
+        if (doc.isEmpty() || !theme->loadFromJson(doc))
+            theme->setPreset(QStringLiteral("light"));
+    } else {
+        theme->syncWithSystem();
+    }
+}
+
+void onSystemColorSchemeChanged()
+{
+    QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+    if (!settings.contains(QStringLiteral("Theme/Mode")))
+        Theme::instance()->syncWithSystem();
+}
+
+void logStartupBanner()
+{
+    logInfo(("Available TLS Backends: " + QSslSocket::availableBackends().join(QStringLiteral(", "))).toStdString());
+    logInfo(("Active TLS Backend: " + QSslSocket::activeBackend()).toStdString());
+    logInfo(std::string("QSslSocket::supportsSsl() = ") + (QSslSocket::supportsSsl() ? "TRUE" : "FALSE"));
+    logInfo(std::string(50, '='));
+    logInfo(std::string("Kernova v") + kVersion + " Starting Up...");
+    logInfo("Platform: Linux " + QSysInfo::currentCpuArchitecture().toStdString() + " (" +
+            QGuiApplication::platformName().toStdString() +
+            "); specimens: FreeType + HarfBuzz; colour glyphs: FreeType COLR/CPAL.");
+}
+
+int runInteractive(int argc, char** argv, const QStringList& args)
+{
+    // 1. Crash reports and Qt message routing before anything else.
+    CrashReporter::install();
+    qInstallMessageHandler(qtMessageHandler);
+
+    // 2. One instance per session.
+    Kernova::Platform::SingleInstanceGuard instanceGuard;
+    switch (instanceGuard.acquire(QStringLiteral("restore"))) {
+    case Kernova::Platform::SingleInstanceGuard::Result::Forwarded:
+        logInfo("Main: Kernova is already running; asked the running instance to come forward.");
+        return 0;
+    case Kernova::Platform::SingleInstanceGuard::Result::PrimaryAfterStale:
+        logWarn("Main: Stale single-instance mutex detected without active window. Continuing launch...");
+        break;
+    case Kernova::Platform::SingleInstanceGuard::Result::Unguarded:
+        logWarn("Main: Single-instance lock unavailable (no private runtime folder); continuing without it.");
+        break;
+    case Kernova::Platform::SingleInstanceGuard::Result::Primary:
+        break;
+    }
+
+    // 3. Application object. Plug-ins come only from the installed Qt.
+    QCoreApplication::setLibraryPaths({QLibraryInfo::path(QLibraryInfo::PluginsPath)});
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    auto app = std::make_unique<QApplication>(argc, argv);
+    auto shadowFilter = std::make_unique<FramelessShadowFilter>();
+    QApplication::setApplicationName(QStringLiteral("Kernova"));
+    QApplication::setOrganizationName(QStringLiteral("Kernova"));
+    QApplication::setApplicationVersion(QString::fromLatin1(kVersion));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/Assets/app.ico")));
+    QApplication::setQuitOnLastWindowClosed(false);
+    instanceGuard.startServing();
+    QObject::connect(&instanceGuard, &Kernova::Platform::SingleInstanceGuard::commandReceived, shadowFilter.get(),
+                     [filter = shadowFilter.get()](const QString& cmd) { filter->handleInstanceCommand(cmd); });
+    Kernova::Platform::TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &Kernova::Platform::TerminationSignals::terminationRequested, app.get(),
+                     [](int sig) {
+                         logInfo("Main: Termination signal " + std::to_string(sig) + " received; quitting...");
+                         QCoreApplication::quit();
+                     });
+    const QString appDir = QCoreApplication::applicationDirPath();
+
+    // 4. Interface fonts.
+    registerUiFonts(appDir);
+
+    // 6. TLS backend.
+    if (QSslSocket::availableBackends().contains(QStringLiteral("openssl")))
+        QSslSocket::setActiveBackend(QStringLiteral("openssl"));
+
+    // 7. Quick Controls style.
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    // 8. Process-wide services.
+    Logger::getInstance().init();
+    CrashReporter::install();
+    HangWatchdog::getInstance().start(0);
+
+    // 9.
+    logStartupBanner();
+
+    // 10. First command-line pass.
+    StartupContext ctx;
+    const ModeSwitches modes = readModeSwitches(args, qEnvironmentVariableIsSet("KERNOVA_LIVE"), kDevelopmentBuild);
+    ctx.liveMode = modes.liveMode;
+    ctx.startHidden = modes.startHidden;
+    ctx.showStartupError = [](const QString& text) {
+        QMessageBox::critical(nullptr, QStringLiteral("Kernova Startup Error"), text);
+    };
+
+    // 11. Catalogue model.
+    logInfo("Main: Initializing FontCatalogModel...");
+    auto model = std::make_unique<FontCatalogModel>();
+    model->setStartupProgress(10, QStringLiteral("Starting Kernova..."));
+
+    // 12-13. Splash window.
+    QString splashDocument;
+    QString splashGif;
+    if (ctx.liveMode && !ctx.startHidden) {
+        splashDocument = firstExisting(appDir, {"../QML/SplashScreen.qml", "../../QML/SplashScreen.qml",
+                                                "../../Kernova/QML/SplashScreen.qml", "../Kernova/QML/SplashScreen.qml",
+                                                "QML/SplashScreen.qml"});
+        splashGif = firstExisting(appDir, {"Assets/splash-screen.gif", "../Assets/splash-screen.gif",
+                                           "../../Assets/splash-screen.gif", "../Kernova/Assets/splash-screen.gif",
+                                           "../../Kernova/Assets/splash-screen.gif"});
+    }
+    const QUrl splashUrl = splashDocument.isEmpty() ? QUrl(QStringLiteral("qrc:/SplashScreen.qml"))
+                                                    : QUrl::fromLocalFile(splashDocument);
+    const QString splashGifSource = splashGif.isEmpty() ? QStringLiteral("qrc:/Assets/splash-screen.gif")
+                                                        : QUrl::fromLocalFile(splashGif).toString();
+    auto splashEngine = std::make_unique<QQmlApplicationEngine>();
+    dropApplicationFolderImports(*splashEngine, appDir);
+    if (ctx.startHidden) {
+        logInfo("Windows Startup Helper detected (--startup): Splash screen suppressed for silent background startup.");
+    } else {
+        splashEngine->rootContext()->setContextProperty(QStringLiteral("catalogModel"), model.get());
+        splashEngine->rootContext()->setContextProperty(QStringLiteral("Theme"), Theme::instance());
+        splashEngine->rootContext()->setContextProperty(QStringLiteral("splashGifSource"), splashGifSource);
+        if (!splashDocument.isEmpty())
+            splashEngine->addImportPath(QFileInfo(splashDocument).path());
+        logInfo("Loading standalone SplashScreen from: " + splashUrl.toString().toStdString());
+        splashEngine->load(splashUrl);
+        const QList<QObject*> roots = splashEngine->rootObjects();
+        if (auto* splash = roots.isEmpty() ? nullptr : qobject_cast<QWindow*>(roots.first())) {
+            splash->setCursor(Qt::ArrowCursor);
+            splash->setFlags(splash->flags() | Qt::WindowStaysOnTopHint);
+            splash->show();
+            splash->raise();
+            splash->requestActivate();
+            QCoreApplication::processEvents();
+            ctx.splashWindow = splash;
+            logInfo("Standalone Splash Screen presented to user with TOPMOST protection.");
+        }
+    }
+
+    // 14. Theme and typography warm-up.
+    Theme::instance();
+    (void)QFontMetrics(QFont(QStringLiteral("Plus Jakarta Sans"))).horizontalAdvance(QStringLiteral("Kernova Typography"));
+    model->setStartupProgress(5, QStringLiteral("Stage 1/3: Initializing typography engine..."));
+    QCoreApplication::processEvents();
+
+    // 15. Controllers.
+    logInfo("Main: Initializing FontActivatorController...");
+    auto activator = std::make_unique<FontActivatorController>();
+    logInfo("Main: FontActivatorController initialized.");
+    logInfo("Main: Initializing FontMatcherController...");
+    auto matcher = std::make_unique<FontMatcherController>();
+    matcher->setCatalogModel(model.get());
+    logInfo("Main: FontMatcherController initialized.");
+    logInfo("Main: Initializing FontDoctorController...");
+    auto doctor = std::make_unique<FontDoctorController>();
+    doctor->setCatalogModel(model.get());
+    logInfo("Main: FontDoctorController initialized.");
+    logInfo("Main: Initializing FontCompareController...");
+    auto compare = std::make_unique<FontCompareController>();
+    compare->setCatalogModel(model.get());
+    logInfo("Main: FontCompareController initialized.");
+    logInfo("Main: Initializing FontSettingsController...");
+    auto settings = std::make_unique<FontSettingsController>();
+    logInfo("Main: FontSettingsController initialized.");
+    logInfo("Main: Initializing SpecimenPrintController...");
+    auto print = std::make_unique<Kernova::SpecimenPrintController>();
+    print->setCatalogModel(model.get());
+    logInfo("Main: SpecimenPrintController initialized.");
+
+    // 16.
+    QObject::connect(activator.get(), &FontActivatorController::activeCountChanged, model.get(),
+                     &FontCatalogModel::refreshActivationStates);
+    QObject::connect(activator.get(), &FontActivatorController::activationStateChanged, model.get(),
+                     [m = model.get()](const QString& path, bool on) { m->markFontActivated(path, on, {}, {}); });
+
+    // 17.
+    logInfo("Main: Initializing HostConnectorController...");
+    auto host = std::make_unique<HostConnectorController>();
+    host->initIPC();
+    host->setCatalogModel(model.get());
+    QObject::connect(host.get(), &HostConnectorController::fontAutoActivated, model.get(),
+                     [m = model.get()](const QString& path, const QString& family, const QString& style) {
+                         m->markFontActivated(path, true, family, style);
+                     });
+    logInfo("Main: HostConnectorController initialized with catalogModel linkage.");
+
+    // 18.
+    DirectoryWatcher::instance().setChangeCallback(
+        [m = model.get()](const std::vector<std::string>& added, const std::vector<std::string>& removed) {
+            onDirectoryWatcherChanges(m, added, removed);
+        });
+
+    // 19. Main engine.
+    logInfo("Main: Initializing QQmlApplicationEngine...");
+    auto engine = std::make_unique<QQmlApplicationEngine>();
+    dropApplicationFolderImports(*engine, appDir);
+    QObject::connect(engine.get(), &QQmlApplicationEngine::quit, app.get(), &QCoreApplication::quit);
+    engine->rootContext()->setContextProperty(QStringLiteral("Theme"), Theme::instance());
+
+    // 20. Initial theme, and later changes of the stored choice or the desktop's.
+    applyThemeFromSettings(settings.get());
+    QObject::connect(settings.get(), &FontSettingsController::themeModeChanged, settings.get(),
+                     [s = settings.get()] { applyThemeFromSettings(s); });
+    QObject::connect(settings.get(), &FontSettingsController::customThemeJsonChanged, settings.get(),
+                     [s = settings.get()] { applyThemeFromSettings(s); });
+    SystemColorSchemeWatcher colorSchemeWatcher;
+    QObject::connect(&colorSchemeWatcher, &SystemColorSchemeWatcher::colorSchemeChanged, &colorSchemeWatcher,
+                     &onSystemColorSchemeChanged, Qt::DirectConnection);
+
+    // 21. Image providers (owned by the main engine).
+    auto* colorProvider = new FontColorImageProvider(model.get());
+    engine->addImageProvider(QStringLiteral("fontcolor"), colorProvider);
+    engine->addImageProvider(QStringLiteral("fontspecimen"), new ImageProviderAlias(colorProvider));
+    auto* previewProvider = new Kernova::PrintPreviewImageProvider();
+    engine->addImageProvider(QStringLiteral("printpreview"), previewProvider);
+    print->setPreviewProvider(previewProvider);
+
+    // 22. Background workers.
+    auto* warmup = new Kernova::SpecimenWarmupWorker(app.get());
+    model->setWarmupWorker(warmup);
+    model->setImageProvider(colorProvider);
+    settings->setImageProvider(colorProvider);
+    settings->setWarmupWorker(warmup);
+    settings->setCatalogModel(model.get());
+    auto* classifier = new Kernova::FontClassificationWorker(app.get());
+    model->setClassificationWorker(classifier);
+    auto* fingerprinter = new Kernova::FontFingerprintWorker(app.get());
+    Kernova::BackgroundJobQueue::instance()->initialize(warmup, classifier, fingerprinter);
+
+    // 23. Remaining connections.
+    QObject::connect(fingerprinter, &Kernova::FontFingerprintWorker::indexingBatchCommitted, matcher.get(),
+                     &FontMatcherController::refreshIndexedCount, Qt::QueuedConnection);
+    QObject::connect(fingerprinter, &Kernova::FontFingerprintWorker::indexingFinished, matcher.get(),
+                     &FontMatcherController::refreshIndexedCount, Qt::QueuedConnection);
+    QObject::connect(app.get(), &QCoreApplication::aboutToQuit, app.get(),
+                     [s = settings.get()] { onAboutToQuit(s); }, Qt::DirectConnection);
+    QObject::connect(settings.get(), &FontSettingsController::databaseReset, model.get(),
+                     &FontCatalogModel::rescanLibrary, Qt::DirectConnection);
+    QObject::connect(host.get(), &HostConnectorController::connectionStatusChanged, settings.get(),
+                     &FontSettingsController::ipcStatusChanged);
+
+    // 24. Context properties of the main engine.
+    QQmlContext* root = engine->rootContext();
+    root->setContextProperty(QStringLiteral("catalogModel"), model.get());
+    root->setContextProperty(QStringLiteral("activatorCtrl"), activator.get());
+    root->setContextProperty(QStringLiteral("matcherCtrl"), matcher.get());
+    root->setContextProperty(QStringLiteral("doctorCtrl"), doctor.get());
+    root->setContextProperty(QStringLiteral("compareCtrl"), compare.get());
+    root->setContextProperty(QStringLiteral("printCtrl"), print.get());
+    root->setContextProperty(QStringLiteral("settingsCtrl"), settings.get());
+    root->setContextProperty(QStringLiteral("hostConnectorCtrl"), host.get());
+    root->setContextProperty(QStringLiteral("qtVersion"), QString::fromLatin1(qVersion()));
+
+    // 25. Second command-line pass: the view the workspace opens on.
+    const ViewSwitches view = readViewSwitches(args);
+    if (view.filterMode)
+        model->setFilterMode(*view.filterMode);
+    if (view.searchQuery)
+        model->setSearchQuery(*view.searchQuery);
+
+    // 26. Main document.
+    const QString liveDocument =
+        ctx.liveMode ? firstExisting(appDir, {"../QML/AppWindow.qml", "../../QML/AppWindow.qml",
+                                              "../../Kernova/QML/AppWindow.qml", "../Kernova/QML/AppWindow.qml",
+                                              "QML/AppWindow.qml"})
+                     : QString();
+    if (!liveDocument.isEmpty()) {
+        ctx.mainDocumentUrl = QUrl::fromLocalFile(liveDocument);
+        engine->addImportPath(QFileInfo(liveDocument).path());
+        logInfo("Live QML Mode ENABLED: Loading directly from disk -> " + liveDocument.toStdString());
+    } else {
+        ctx.mainDocumentUrl = QUrl(QStringLiteral("qrc:/AppWindow.qml"));
+        ctx.liveMode = false;
+        logInfo("Embedded QML Mode: Loading from resource -> qrc:/AppWindow.qml (Instant Production Startup)");
+    }
+
+    // 27. Live reload (development builds only; live mode cannot be on otherwise).
+    if (ctx.liveMode) {
+        auto* filter = new LiveReloadFilter(engine.get(), ctx.mainDocumentUrl, &ctx, app.get());
+        app->installEventFilter(filter);
+        logInfo("Live QML Hot Reload Filter active: Press F5 anytime to reload UI instantly from disk.");
+    }
+
+    // 28.
+    QObject::connect(engine.get(), &QQmlApplicationEngine::objectCreated, engine.get(),
+                     [c = &ctx](QObject* obj, const QUrl& url) { setupRootWindow(c, obj, url); },
+                     Qt::DirectConnection);
+
+    // 29. Staged start-up.
+    ctx.catalogModel = model.get();
+    ctx.mainEngine = engine.get();
+    ctx.shadowFilter = shadowFilter.get();
+    ctx.activatorController = activator.get();
+    ctx.matcherController = matcher.get();
+    ctx.settingsController = settings.get();
+    ctx.hostConnectorController = host.get();
+    QTimer::singleShot(30, model.get(), [c = &ctx] { startStage1(c); });
+
+    // 30. Event loop, then the orderly shut-down.
+    const int code = QApplication::exec();
+    drainAfterEventLoop(code, ctx, settings.get());
+    instanceGuard.release();
+
+    // Objects go in the reverse order of their creation.
+    delete ctx.workspaceRoot.data();
+    engine.reset();
+    host.reset();
+    print.reset();
+    settings.reset();
+    compare.reset();
+    doctor.reset();
+    matcher.reset();
+    activator.reset();
+    splashEngine.reset();
+    model.reset();
+    shadowFilter.reset();
+    app.reset();
+    logInfo("Main: Shut-down complete.");
+    return code;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Kernova");
-    QApplication::setOrganizationName("Kernova");
-    QApplication::setApplicationVersion("1.0.0");
-    QQuickStyle::setStyle("Basic");
-
-    QQmlApplicationEngine engine;
-    QObject::connect(&engine, &QQmlApplicationEngine::quit, &app, &QCoreApplication::quit);
-    engine.load(QUrl("qrc:/AppWindow.qml"));
-    if (engine.rootObjects().isEmpty())
-        return -1;
-    return app.exec();
+    const QStringList args = argumentsFromLocal8Bit(argc, argv);
+    if (isRenderColrInvocation(args))
+        return runRenderColrMode(argc, argv);
+    return runInteractive(argc, argv, args);
 }

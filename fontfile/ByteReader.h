@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -89,6 +90,64 @@ public:
 
 private:
     std::span<const uint8_t> m_data;
+};
+
+// A read cursor over an in-memory file, for reading structures one after
+// another. A read copies what is left of the request inside the buffer (none
+// when the position is at or past the end) and records that count, so callers
+// check lastCount() against what they asked for.
+class ByteCursor {
+public:
+    explicit ByteCursor(std::span<const uint8_t> data) : m_data(data) {}
+
+    enum Origin : int { FromStart = 0, FromCurrent = 1, FromEnd = 2 };
+
+    // Moves the position; it is clamped to [0, size]. An unknown origin only
+    // applies the clamp. Always succeeds.
+    bool seek(int64_t offset, int origin)
+    {
+        int64_t base = 0;
+        bool known = true;
+        switch (origin) {
+        case FromStart: base = 0; break;
+        case FromCurrent: base = static_cast<int64_t>(m_pos); break;
+        case FromEnd: base = static_cast<int64_t>(m_data.size()); break;
+        default: known = false; break;
+        }
+        if (known) {
+            // Saturate instead of overflowing on hostile offsets.
+            if (offset > 0 && base > INT64_MAX - offset)
+                m_pos = m_data.size();
+            else if (base + offset < 0)
+                m_pos = 0;
+            else
+                m_pos = static_cast<uint64_t>(base + offset);
+        }
+        if (m_pos > m_data.size())
+            m_pos = m_data.size();
+        return true;
+    }
+
+    std::size_t read(uint8_t* destination, std::size_t count)
+    {
+        m_last = 0;
+        if (!destination || count == 0 || m_pos >= m_data.size())
+            return 0;
+        const std::size_t available = m_data.size() - static_cast<std::size_t>(m_pos);
+        m_last = count < available ? count : available;
+        std::memcpy(destination, m_data.data() + m_pos, m_last);
+        m_pos += m_last;
+        return m_last;
+    }
+
+    std::size_t lastCount() const { return m_last; }
+    uint64_t position() const { return m_pos; }
+    std::size_t size() const { return m_data.size(); }
+
+private:
+    std::span<const uint8_t> m_data;
+    uint64_t m_pos = 0;
+    std::size_t m_last = 0;
 };
 
 }  // namespace Kernova

@@ -2,6 +2,7 @@
 
 #include "fontfile/ByteReader.h"
 #include "fontfile/FontFileStream.h"
+#include "fontfile/SfntTables.h"
 #include "platform/Logger.h"
 
 #include <exception>
@@ -13,11 +14,6 @@ namespace {
 constexpr uint32_t kMaxCollectionFaces = 128;
 constexpr uint16_t kMaxFaceTables = 256;
 
-constexpr uint32_t tagValue(const char (&t)[5])
-{
-    return (uint32_t(uint8_t(t[0])) << 24) | (uint32_t(uint8_t(t[1])) << 16)
-         | (uint32_t(uint8_t(t[2])) << 8) | uint32_t(uint8_t(t[3]));
-}
 
 // A Macintosh Roman record taken byte by byte, each byte one character.
 std::u16string macBytesToWide(std::span<const uint8_t> bytes)
@@ -54,42 +50,28 @@ struct ScoredName {
 std::map<uint16_t, ScoredName> bestNames(const ByteReader& table)
 {
     std::map<uint16_t, ScoredName> best;
-    const uint16_t count = table.u16(2).value_or(0);
-    const uint16_t storage = table.u16(4).value_or(0);
-    for (uint32_t i = 0; i < count; ++i) {
-        const auto record = table.sub(6 + uint64_t(i) * 12, 12);
-        if (!record)
-            break;
-        const uint16_t platform = *record->u16(0);
-        const uint16_t encoding = *record->u16(2);
-        const uint16_t language = *record->u16(4);
-        const uint16_t nameId = *record->u16(6);
-        const uint16_t length = *record->u16(8);
-        const uint16_t offset = *record->u16(10);
-        const auto str = table.sub(uint64_t(storage) + offset, length);
-        if (!str)
-            continue;
-
+    forEachNameRecord(table, [&best](const NameRecordView& r) {
         std::u16string text;
         int score = 0;
-        if (platform == 3 && (encoding == 0 || encoding == 1 || encoding == 10)) {
-            text = utf16BeToWide(str->bytes().data(), str->size());
-            score = language == 0x0409 ? 100 : 80;
-        } else if (platform == 0) {
-            text = utf16BeToWide(str->bytes().data(), str->size());
+        if (r.platformId == 3 && (r.encodingId == 0 || r.encodingId == 1 || r.encodingId == 10)) {
+            text = utf16BeToWide(r.bytes.data(), r.bytes.size());
+            score = r.languageId == 0x0409 ? 100 : 80;
+        } else if (r.platformId == 0) {
+            text = utf16BeToWide(r.bytes.data(), r.bytes.size());
             score = 50;
-        } else if (platform == 1 && encoding == 0) {
-            text = macBytesToWide(str->bytes());
-            score = language == 0 ? 30 : 20;
+        } else if (r.platformId == 1 && r.encodingId == 0) {
+            text = macBytesToWide(r.bytes);
+            score = r.languageId == 0 ? 30 : 20;
         } else {
-            continue;
+            return;
         }
         if (text.empty())
-            continue;
-        auto it = best.find(nameId);
+            return;
+        // On equal scores the earlier text stays.
+        auto it = best.find(r.nameId);
         if (it == best.end() || it->second.score < score)
-            best[nameId] = ScoredName{std::move(text), score};
-    }
+            best[r.nameId] = ScoredName{std::move(text), score};
+    });
     return best;
 }
 
@@ -122,11 +104,11 @@ int detectSfntFlavor(const std::string& path)
         if (!head)
             return SfntOther;
         const uint32_t v = *ByteReader(*head).u32(0);
-        if (v == 0x00010000u || v == tagValue("true"))
+        if (v == 0x00010000u || v == sfntTag("true"))
             return SfntTrueType;
-        if (v == tagValue("OTTO"))
+        if (v == sfntTag("OTTO"))
             return SfntCff;
-        if (v == tagValue("ttcf"))
+        if (v == sfntTag("ttcf"))
             return SfntCollection;
         return SfntOther;
     } catch (...) {
@@ -147,7 +129,7 @@ TtcHeader readTtcFaceOffsets(const std::string& path)
         if (!header)
             return {};
         const ByteReader h(*header);
-        if (*h.u32(0) != tagValue("ttcf"))
+        if (*h.u32(0) != sfntTag("ttcf"))
             return {};
 
         const uint32_t numFonts = *h.u32(8);
@@ -198,7 +180,7 @@ FontFaceNames readFaceNames(const std::string& path, uint32_t faceOffset)
         if (!header)
             return names;
         const ByteReader h(*header);
-        if (*h.u32(0) == tagValue("OTTO"))
+        if (*h.u32(0) == sfntTag("OTTO"))
             names.isCff = true;
 
         const uint16_t numTables = *h.u16(4);
@@ -214,9 +196,9 @@ FontFaceNames readFaceNames(const std::string& path, uint32_t faceOffset)
             if (!record)
                 break;
             const uint32_t tag = *record->u32(0);
-            if (tag == tagValue("CFF ") || tag == tagValue("CFF2"))
+            if (tag == sfntTag("CFF ") || tag == sfntTag("CFF2"))
                 names.isCff = true;
-            if (tag == tagValue("name")) {
+            if (tag == sfntTag("name")) {
                 nameOffset = *record->u32(8);
                 nameLength = *record->u32(12);
             }

@@ -1,5 +1,5 @@
 #include "fontfile/FontFaces.h"
-#include "tests/fontfile/SfntBuilder.h"
+#include "tests/fontfile/InspectionSfnt.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +150,22 @@ TEST(FontFaces, TwoFaceCollectionListsBothFaces)
     EXPECT_EQ(utf8(second.fullName), "Kernova Test Bold") << "made from family and style";
     EXPECT_TRUE(second.isCff);
     EXPECT_EQ(utf8(makeRegistryFontName(second)), "Kernova Test Bold (OpenType)");
+}
+
+TEST(FontFaces, GeneratedCollectionFixture)
+{
+    const std::string path = fixturePath("generated/collection.ttc").string();
+    EXPECT_EQ(detectSfntFlavor(path), SfntCollection);
+    const TtcHeader header = readTtcFaceOffsets(path);
+    ASSERT_EQ(header.numFonts, 2u);
+    std::vector<std::string> faces;
+    for (uint32_t offset : header.offsets) {
+        const FontFaceNames names = readFaceNames(path, offset);
+        faces.push_back(utf8(names.familyName) + "|" + utf8(names.styleName) + "|" + utf8(makeRegistryFontName(names)));
+    }
+    EXPECT_EQ(faces, (std::vector<std::string>{
+                         "Kernova Collection One|Regular|Kernova Collection One Regular (TrueType)",
+                         "Kernova Collection Two|Bold|Kernova Collection Two Bold (TrueType)"}));
 }
 
 TEST(FontFaces, NameChoiceAndRegistryName)

@@ -1,11 +1,10 @@
 #pragma once
 
-// Builds small sfnt files in memory for the inspection tests: a table
-// directory over given table bytes, name tables, and big-endian helpers.
+// Builds small sfnt files in memory for tests: just the tables a case needs.
 
+#include <array>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,53 +13,33 @@ namespace Kernova::Test {
 
 using Bytes = std::vector<uint8_t>;
 
-inline void putU8(Bytes& b, uint8_t v) { b.push_back(v); }
-inline void putU16(Bytes& b, uint16_t v)
+inline void put16(Bytes& b, uint32_t v)
 {
     b.push_back(uint8_t(v >> 8));
     b.push_back(uint8_t(v));
 }
-inline void putU32(Bytes& b, uint32_t v)
-{
-    putU16(b, uint16_t(v >> 16));
-    putU16(b, uint16_t(v));
-}
-inline void putTag(Bytes& b, const std::string& tag)
-{
-    for (std::size_t i = 0; i < 4; ++i)
-        b.push_back(i < tag.size() ? uint8_t(tag[i]) : uint8_t(' '));
-}
-// Fixed 16.16 from a whole or fractional number.
-inline void putFixed(Bytes& b, double v) { putU32(b, uint32_t(int32_t(v * 65536.0))); }
 
-inline void setU16(Bytes& b, std::size_t pos, uint16_t v)
+inline void put32(Bytes& b, uint32_t v)
 {
-    b.at(pos) = uint8_t(v >> 8);
-    b.at(pos + 1) = uint8_t(v);
-}
-inline void setU32(Bytes& b, std::size_t pos, uint32_t v)
-{
-    setU16(b, pos, uint16_t(v >> 16));
-    setU16(b, pos + 2, uint16_t(v));
+    put16(b, v >> 16);
+    put16(b, v & 0xFFFF);
 }
 
-// UTF-16BE bytes of ASCII or BMP text.
+inline void set16(Bytes& b, std::size_t at, uint32_t v)
+{
+    b[at] = uint8_t(v >> 8);
+    b[at + 1] = uint8_t(v);
+}
+
 inline Bytes utf16be(const std::u16string& s)
 {
     Bytes b;
-    for (char16_t c : s)
-        putU16(b, uint16_t(c));
-    return b;
-}
-inline Bytes utf16be(const std::string& ascii)
-{
-    Bytes b;
-    for (unsigned char c : ascii)
-        putU16(b, c);
+    for (const char16_t c : s)
+        put16(b, c);
     return b;
 }
 
-struct NameEntry {
+struct NameRecord {
     uint16_t platform;
     uint16_t encoding;
     uint16_t language;
@@ -68,39 +47,183 @@ struct NameEntry {
     Bytes text;
 };
 
-// A format-0 name table holding the entries in the given order.
-inline Bytes buildNameTable(const std::vector<NameEntry>& entries)
+inline NameRecord winName(uint16_t id, const std::u16string& text, uint16_t language = 0x409)
+{
+    return {3, 1, language, id, utf16be(text)};
+}
+
+inline Bytes nameTable(const std::vector<NameRecord>& records)
 {
     Bytes b;
-    putU16(b, 0);
-    putU16(b, uint16_t(entries.size()));
-    putU16(b, uint16_t(6 + 12 * entries.size()));
+    put16(b, 0);
+    put16(b, uint16_t(records.size()));
+    put16(b, uint16_t(6 + 12 * records.size()));
     Bytes storage;
-    for (const auto& e : entries) {
-        putU16(b, e.platform);
-        putU16(b, e.encoding);
-        putU16(b, e.language);
-        putU16(b, e.nameId);
-        putU16(b, uint16_t(e.text.size()));
-        putU16(b, uint16_t(storage.size()));
-        storage.insert(storage.end(), e.text.begin(), e.text.end());
+    for (const auto& r : records) {
+        put16(b, r.platform);
+        put16(b, r.encoding);
+        put16(b, r.language);
+        put16(b, r.nameId);
+        put16(b, uint16_t(r.text.size()));
+        put16(b, uint16_t(storage.size()));
+        storage.insert(storage.end(), r.text.begin(), r.text.end());
     }
     b.insert(b.end(), storage.begin(), storage.end());
     return b;
 }
 
-// A Windows (3, 1, 0x0409) entry with ASCII text.
-inline NameEntry winName(uint16_t nameId, const std::string& text, uint16_t language = 0x0409)
+inline Bytes maxpTable(uint16_t glyphs)
 {
-    return {3, 1, language, nameId, utf16be(text)};
-}
-inline NameEntry macName(uint16_t nameId, const std::string& text, uint16_t language = 0)
-{
-    return {1, 0, language, nameId, Bytes(text.begin(), text.end())};
+    Bytes b;
+    put32(b, 0x00005000);
+    put16(b, glyphs);
+    return b;
 }
 
-// An sfnt with the given version tag and tables, tables placed in order after
-// the directory, each padded to four bytes.
+struct Os2Spec {
+    uint16_t version = 4;
+    uint16_t weight = 400;
+    uint16_t width = 5;
+    uint16_t fsType = 0;
+    uint16_t familyClass = 0;
+    std::array<uint8_t, 10> panose{};
+    std::array<uint32_t, 4> ranges{};
+    int16_t xHeight = 0;
+    int16_t capHeight = 0;
+    std::size_t length = 96;  // cut to this many bytes
+};
+
+inline Bytes os2Table(const Os2Spec& s)
+{
+    Bytes b(96, 0);
+    set16(b, 0, s.version);
+    set16(b, 4, s.weight);
+    set16(b, 6, s.width);
+    set16(b, 8, s.fsType);
+    set16(b, 30, s.familyClass);
+    for (int i = 0; i < 10; ++i)
+        b[32 + i] = s.panose[i];
+    for (int i = 0; i < 4; ++i) {
+        set16(b, 42 + 4 * i, s.ranges[i] >> 16);
+        set16(b, 44 + 4 * i, s.ranges[i] & 0xFFFF);
+    }
+    set16(b, 86, uint16_t(s.xHeight));
+    set16(b, 88, uint16_t(s.capHeight));
+    b.resize(s.length);
+    return b;
+}
+
+// Sets Unicode-range bit `bit` (0-127).
+inline void setRangeBit(std::array<uint32_t, 4>& ranges, int bit) { ranges[bit / 32] |= 1u << (bit % 32); }
+
+// A format-4 subtable with one segment per mapped code. With `glyphArray` the
+// glyphs are read through idRangeOffset from a glyph-index array.
+inline Bytes cmapFormat4(const std::map<uint16_t, uint16_t>& map, bool glyphArray = false)
+{
+    std::vector<std::pair<uint16_t, uint16_t>> segs(map.begin(), map.end());
+    segs.emplace_back(0xFFFF, 0);
+    const uint32_t n = uint32_t(segs.size());
+    Bytes b;
+    put16(b, 4);
+    put16(b, 0);  // length, patched below
+    put16(b, 0);
+    put16(b, n * 2);
+    put16(b, 0);
+    put16(b, 0);
+    put16(b, 0);
+    for (const auto& s : segs)
+        put16(b, s.first);
+    put16(b, 0);
+    for (const auto& s : segs)
+        put16(b, s.first);
+    for (const auto& s : segs)
+        put16(b, (glyphArray || s.first == 0xFFFF) ? (s.first == 0xFFFF ? 1 : 0) : uint16_t(s.second - s.first));
+    for (uint32_t i = 0; i < n; ++i) {
+        if (!glyphArray || segs[i].first == 0xFFFF)
+            put16(b, 0);
+        else  // entry i of idRangeOffset points at glyph-array slot i
+            put16(b, uint16_t(2 * (n - i) + 2 * i));
+    }
+    if (glyphArray)
+        for (const auto& s : segs)
+            put16(b, s.second);
+    set16(b, 2, uint16_t(b.size()));
+    return b;
+}
+
+inline Bytes cmapFormat12(const std::vector<std::array<uint32_t, 3>>& groups)
+{
+    Bytes b;
+    put16(b, 12);
+    put16(b, 0);
+    put32(b, uint32_t(16 + 12 * groups.size()));
+    put32(b, 0);
+    put32(b, uint32_t(groups.size()));
+    for (const auto& g : groups) {
+        put32(b, g[0]);
+        put32(b, g[1]);
+        put32(b, g[2]);
+    }
+    return b;
+}
+
+inline Bytes cmapFormat0(const std::map<uint8_t, uint8_t>& map)
+{
+    Bytes b;
+    put16(b, 0);
+    put16(b, 262);
+    put16(b, 0);
+    for (int c = 0; c < 256; ++c) {
+        const auto it = map.find(uint8_t(c));
+        b.push_back(it == map.end() ? 0 : it->second);
+    }
+    return b;
+}
+
+struct Subtable {
+    uint16_t platform;
+    uint16_t encoding;
+    Bytes data;
+};
+
+inline Bytes cmapTable(const std::vector<Subtable>& subtables)
+{
+    Bytes b;
+    put16(b, 0);
+    put16(b, uint16_t(subtables.size()));
+    uint32_t offset = uint32_t(4 + 8 * subtables.size());
+    for (const auto& s : subtables) {
+        put16(b, s.platform);
+        put16(b, s.encoding);
+        put32(b, offset);
+        offset += uint32_t(s.data.size());
+    }
+    for (const auto& s : subtables)
+        b.insert(b.end(), s.data.begin(), s.data.end());
+    return b;
+}
+
+inline Bytes headTable(int16_t indexToLocFormat)
+{
+    Bytes b(54, 0);
+    set16(b, 0, 1);
+    set16(b, 50, uint16_t(indexToLocFormat));
+    return b;
+}
+
+// Long-format loca from glyph sizes (0 = empty glyph).
+inline Bytes locaLong(const std::vector<uint32_t>& sizes)
+{
+    Bytes b;
+    uint32_t at = 0;
+    put32(b, at);
+    for (const uint32_t s : sizes) {
+        at += s;
+        put32(b, at);
+    }
+    return b;
+}
+
 class SfntBuilder {
 public:
     explicit SfntBuilder(uint32_t version = 0x00010000) : m_version(version) {}
@@ -111,25 +234,22 @@ public:
         return *this;
     }
 
-    // Directory position of record `index` in the built bytes (for patching
-    // a record's offset at +8 and length at +12).
-    static std::size_t recordPos(std::size_t index) { return 12 + 16 * index; }
-
-    Bytes build(uint32_t baseOffset = 0) const
+    Bytes build() const
     {
         Bytes b;
-        putU32(b, m_version);
-        putU16(b, uint16_t(m_tables.size()));
-        putU16(b, 0);
-        putU16(b, 0);
-        putU16(b, 0);
-        uint32_t offset = baseOffset + uint32_t(12 + 16 * m_tables.size());
+        put32(b, m_version);
+        put16(b, uint16_t(m_tables.size()));
+        put16(b, 0);
+        put16(b, 0);
+        put16(b, 0);
+        std::size_t offset = 12 + 16 * m_tables.size();
         Bytes body;
         for (const auto& [tag, data] : m_tables) {
-            putTag(b, tag);
-            putU32(b, 0);
-            putU32(b, offset + uint32_t(body.size()));
-            putU32(b, uint32_t(data.size()));
+            for (int i = 0; i < 4; ++i)
+                b.push_back(i < int(tag.size()) ? uint8_t(tag[i]) : uint8_t(' '));
+            put32(b, 0);
+            put32(b, uint32_t(offset + body.size()));
+            put32(b, uint32_t(data.size()));
             body.insert(body.end(), data.begin(), data.end());
             while (body.size() % 4)
                 body.push_back(0);
@@ -143,23 +263,12 @@ private:
     std::vector<std::pair<std::string, Bytes>> m_tables;
 };
 
-inline constexpr uint32_t tagOf(const char (&t)[5])
+// A minimal font that parses: a family name and `glyphs` glyphs in a glyf table.
+inline SfntBuilder basicFont(const std::u16string& family = u"Test Family", uint16_t glyphs = 10)
 {
-    return (uint32_t(uint8_t(t[0])) << 24) | (uint32_t(uint8_t(t[1])) << 16) | (uint32_t(uint8_t(t[2])) << 8)
-         | uint32_t(uint8_t(t[3]));
-}
-
-inline std::filesystem::path writeFile(const std::filesystem::path& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return path;
-}
-
-inline Bytes readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    SfntBuilder b;
+    b.add("maxp", maxpTable(glyphs)).add("glyf", Bytes(4, 0)).add("name", nameTable({winName(1, family)}));
+    return b;
 }
 
 }  // namespace Kernova::Test

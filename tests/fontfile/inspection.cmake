@@ -2,4 +2,7 @@
 # the technical inspector report.
 kernova_add_test(test_fontfile_inspection
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/FontFacesTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/OpenTypeCatalogTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/VariableFontDataTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/FontInspectorReportTest.cpp
   LIBS kernova_fontfile)

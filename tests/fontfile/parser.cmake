@@ -1,4 +1,8 @@
 kernova_add_test(test_fontfile_parser
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/NameDecodingTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/PathEncodingTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/FontFileParserTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/ScriptDetectionTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/FontPropertiesTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/SampleTextsTest.cpp
   LIBS kernova_fontfile)

@@ -1,0 +1,288 @@
+import QtQuick
+import QtQuick.Shapes
+import ".."
+
+// The status capsule at the top of the main window. Messages queue and show
+// one at a time; without a message it reports background work of the model.
+Rectangle {
+    id: toast
+
+    property bool sidebarVisible: false
+    property real sidebarWidth: 270
+    property real toolbarHeight: 60
+    property real topMargin: 12
+    property bool anyModalOpen: false
+
+    property int displayDuration: 3400
+    property int gapDuration: 160
+
+    property var queue: []
+    property string activeText: ""
+    property string activeIcon: "check"
+    property color activeIconColor: Theme.accentOrange
+    property var activeAction: null
+    readonly property bool isToastActive: activeText.length > 0
+
+    readonly property bool hasModel: typeof catalogModel !== "undefined" && catalogModel !== null
+    readonly property bool isClassifying: hasModel && catalogModel.isAiClassifying === true
+    readonly property bool isBackgroundJobActive: hasModel
+        && (catalogModel.isIngesting === true || isClassifying || catalogModel.isDownloadingFont === true)
+    readonly property bool shown: isToastActive || isBackgroundJobActive
+
+    readonly property string backgroundText: {
+        if (!hasModel)
+            return ""
+        if (isClassifying)
+            return catalogModel.aiClassificationStatusText ? catalogModel.aiClassificationStatusText
+                                                           : "Visual AI: Classifying fonts..."
+        return catalogModel.ingestionStatusText ? catalogModel.ingestionStatusText : "Syncing fonts..."
+    }
+    readonly property real classificationProgress: {
+        if (!isClassifying || !(catalogModel.aiClassificationTotal > 0))
+            return -1
+        return Math.max(0, Math.min(1, catalogModel.aiClassificationCurrent / catalogModel.aiClassificationTotal))
+    }
+
+    readonly property bool spanWholeWindow: !sidebarVisible || anyModalOpen
+    readonly property real areaLeft: spanWholeWindow ? 0 : sidebarWidth
+    readonly property real areaWidth: parent ? parent.width - areaLeft : 0
+
+    height: 36
+    width: Math.max(160, content.implicitWidth + 32)
+    radius: 18
+    color: Theme.bgSurface
+    border.color: Theme.borderColor
+    x: areaLeft + (areaWidth - width) / 2
+    y: shown ? toolbarHeight + topMargin : toolbarHeight - 40
+    opacity: shown ? 1 : 0
+    visible: opacity > 0
+    z: 20000
+
+    Behavior on y { NumberAnimation { duration: 280; easing.type: Easing.OutCubic } }
+    Behavior on opacity { NumberAnimation { duration: 200 } }
+    Behavior on x { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+
+    function isBlank(msg) {
+        return msg === undefined || msg === null || String(msg).trim().length === 0
+    }
+
+    function show(msg, iconName, iconCol, actionCallback) {
+        if (isBlank(msg))
+            return
+        var text = String(msg).trim()
+        if (text === activeText)
+            return
+        for (var i = 0; i < queue.length; ++i) {
+            if (queue[i].text === text)
+                return
+        }
+        var entry = {
+            text: text,
+            icon: iconName ? String(iconName) : "check",
+            color: iconCol ? iconCol : Theme.accentOrange,
+            action: typeof actionCallback === "function" ? actionCallback : null
+        }
+        queue = queue.concat([entry])
+        if (!isToastActive && !gapTimer.running)
+            showNext()
+    }
+    function showToast(msg, iconName, iconCol, actionCallback) { show(msg, iconName, iconCol, actionCallback) }
+    function showSuccess(msg) { show(msg, "check", Theme.accentOrange) }
+    function showWarning(msg, actionCallback) { show(msg, "warning", Theme.colorWarning, actionCallback) }
+    function showError(msg) { show(msg, "error", Theme.colorDanger) }
+    function showInfo(msg) { show(msg, "info", Theme.colorInfo) }
+
+    function showNext() {
+        if (queue.length === 0) {
+            activeText = ""
+            activeAction = null
+            return
+        }
+        var next = queue[0]
+        queue = queue.slice(1)
+        activeIcon = next.icon
+        activeIconColor = next.color
+        activeAction = next.action
+        activeText = next.text
+        displayTimer.restart()
+    }
+
+    // The active toast is done: the next follows after a short gap, or the
+    // capsule clears.
+    function finishActive() {
+        displayTimer.stop()
+        if (queue.length > 0) {
+            activeText = ""
+            activeAction = null
+            gapTimer.restart()
+        } else {
+            activeText = ""
+            activeAction = null
+        }
+    }
+
+    function clickActive() {
+        if (!isToastActive)
+            return
+        var action = activeAction
+        displayTimer.stop()
+        gapTimer.stop()
+        if (typeof action === "function")
+            action()
+        activeText = ""
+        activeAction = null
+        showNext()
+    }
+
+    Timer { id: displayTimer; interval: toast.displayDuration; onTriggered: toast.finishActive() }
+    Timer { id: gapTimer; interval: toast.gapDuration; onTriggered: toast.showNext() }
+
+    Row {
+        id: content
+        anchors.centerIn: parent
+        spacing: 8
+
+        KernovaIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: toast.isToastActive
+            name: toast.activeIcon
+            size: 16
+            iconColor: toast.activeIconColor
+        }
+
+        Shape {
+            id: spinner
+            anchors.verticalCenter: parent.verticalCenter
+            visible: !toast.isToastActive && toast.isBackgroundJobActive
+            width: 14
+            height: 14
+            ShapePath {
+                strokeColor: Theme.colorAccent
+                strokeWidth: 2
+                fillColor: "transparent"
+                capStyle: ShapePath.RoundCap
+                PathAngleArc { centerX: 7; centerY: 7; radiusX: 5.5; radiusY: 5.5; startAngle: 0; sweepAngle: 270 }
+            }
+            RotationAnimation on rotation {
+                running: spinner.visible
+                loops: Animation.Infinite
+                from: 0; to: 360; duration: 1000
+            }
+        }
+
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: toast.isToastActive ? toast.activeText : toast.backgroundText
+            font.family: Theme.fontUi
+            font.pixelSize: 12
+            font.weight: Font.Medium
+            color: Theme.textPrimary
+        }
+    }
+
+    // Progress line: classification progress, or a sweep for other work.
+    Item {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: 14
+        anchors.rightMargin: 14
+        height: 2.5
+        clip: true
+        visible: !toast.isToastActive && toast.isBackgroundJobActive
+
+        Rectangle {
+            visible: toast.classificationProgress >= 0
+            width: parent.width * Math.max(0, toast.classificationProgress)
+            height: parent.height
+            radius: 1.25
+            color: Theme.colorAccent
+        }
+        Rectangle {
+            id: sweep
+            visible: toast.classificationProgress < 0
+            width: parent.width / 3
+            height: parent.height
+            radius: 1.25
+            color: Theme.colorAccent
+            NumberAnimation on x {
+                running: !toast.isToastActive && toast.isBackgroundJobActive && toast.classificationProgress < 0
+                loops: Animation.Infinite
+                from: -sweep.width; to: sweep.parent.width; duration: 1200
+            }
+        }
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        enabled: toast.isToastActive
+        cursorShape: toast.activeAction ? Qt.PointingHandCursor : Qt.ArrowCursor
+        onClicked: toast.clickActive()
+    }
+
+    // Requests from the controllers.
+    Connections {
+        target: toast.hasModel ? catalogModel : null
+        ignoreUnknownSignals: true
+        function onFontDownloadedToast(message) { toast.show(message, "download_done") }
+        function onFolderSyncToast(message, iconName, iconColor) {
+            toast.show(message, iconName ? iconName : "check", iconColor ? iconColor : Theme.colorAccent)
+        }
+    }
+    Connections {
+        target: typeof hostConnectorCtrl !== "undefined" ? hostConnectorCtrl : null
+        ignoreUnknownSignals: true
+        property bool wasConnected: false
+        function onToastChanged() {
+            if (!hostConnectorCtrl.showToast || toast.isBlank(hostConnectorCtrl.toastMessage))
+                return
+            var msg = String(hostConnectorCtrl.toastMessage)
+            if (msg.toLowerCase().indexOf("missing") >= 0)
+                toast.show(msg, "warning", Theme.colorWarning, function() {
+                    hostConnectorCtrl.missingModalVisible = true
+                })
+            else
+                toast.show(msg, "bolt")
+        }
+        function onConnectionStatusChanged() {
+            var up = hostConnectorCtrl.illustratorConnected === true
+            if (up && !wasConnected) {
+                var name = hostConnectorCtrl.connectedHostName ? hostConnectorCtrl.connectedHostName
+                                                               : "Adobe Illustrator"
+                toast.show("Connected to " + name, "link")
+            }
+            wasConnected = up
+        }
+    }
+    Connections {
+        target: typeof doctorCtrl !== "undefined" ? doctorCtrl : null
+        ignoreUnknownSignals: true
+        function onActionCompleted(message, success) {
+            toast.show(message, success ? "check" : "error", success ? Theme.accentOrange : Theme.colorDanger)
+        }
+    }
+    Connections {
+        target: typeof matcherCtrl !== "undefined" ? matcherCtrl : null
+        ignoreUnknownSignals: true
+        function onActionFeedback(message, success) {
+            if (String(message).toLowerCase().indexOf("ocr") >= 0)
+                return
+            toast.show(message, success ? "check" : "error", success ? Theme.accentOrange : Theme.colorDanger)
+        }
+    }
+    Connections {
+        target: typeof compareCtrl !== "undefined" ? compareCtrl : null
+        ignoreUnknownSignals: true
+        function onActionFeedback(message, success) {
+            toast.show(message, success ? "check" : "error", success ? Theme.accentOrange : Theme.colorDanger)
+        }
+    }
+    Connections {
+        target: typeof settingsCtrl !== "undefined" ? settingsCtrl : null
+        ignoreUnknownSignals: true
+        function onToastChanged() {
+            if (settingsCtrl.showToast && !toast.isBlank(settingsCtrl.toastMessage))
+                toast.show(settingsCtrl.toastMessage, "check")
+        }
+    }
+}

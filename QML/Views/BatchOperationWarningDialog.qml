@@ -1,0 +1,201 @@
+import QtQuick
+import QtQuick.Controls
+import ".."
+import "../Components"
+
+// Confirmation before a batch activation or deactivation of many families.
+Item {
+    id: dialog
+    property int batchCount: 0
+    property bool isActivating: true
+    property bool isOpen: false
+    signal confirmed(bool proceed)
+    signal closed()
+
+    anchors.fill: parent
+    visible: opacity > 0
+    opacity: isOpen ? 1 : 0
+    Behavior on opacity { NumberAnimation { duration: 180 } }
+    // The host is told once the fade has run; a timer, so it never waits on
+    // a frame that is not drawn.
+    Timer { id: closeTimer; interval: 180; onTriggered: if (!isOpen) closed() }
+    onIsOpenChanged: if (!isOpen) closeTimer.restart()
+
+    function openForBatch(count, activating) {
+        batchCount = count
+        isActivating = activating
+        isOpen = true
+        forceActiveFocus()
+    }
+    function closeDialog() { isOpen = false }
+    function close() { closeDialog() }
+    function answer(proceed) {
+        if (!isOpen)
+            return
+        confirmed(proceed)
+        closeDialog()
+    }
+
+    Keys.onEscapePressed: answer(false)
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.bgOverlay
+        MouseArea {
+            anchors.fill: parent
+            onClicked: dialog.answer(false)
+        }
+    }
+
+    Rectangle {
+        id: card
+        anchors.centerIn: parent
+        width: Math.min(480, parent.width - 40)
+        height: body.implicitHeight + 48
+        radius: Theme.radiusXl
+        color: Theme.bgSurface
+        border.color: Theme.borderColor
+        scale: dialog.isOpen ? 1 : 0.97
+        Behavior on scale { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+        MouseArea { anchors.fill: parent }
+
+        Column {
+            id: body
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: 24
+            spacing: 14
+
+            Row {
+                spacing: 12
+                width: parent.width
+                Rectangle {
+                    width: 40; height: 40; radius: 20
+                    color: Theme.colorWarningBg
+                    border.color: Theme.colorWarningBorder
+                    KernovaIcon {
+                        anchors.centerIn: parent
+                        name: "warning"
+                        size: 22
+                        iconColor: Theme.colorWarning
+                    }
+                }
+                Column {
+                    width: parent.width - 52 - 30
+                    spacing: 2
+                    Text {
+                        text: "High Volume Batch Warning"
+                        font.family: Theme.fontUi
+                        font.pixelSize: 16
+                        font.weight: Font.Bold
+                        color: Theme.textPrimary
+                    }
+                    Text {
+                        text: (dialog.isActivating ? "Batch activation" : "Batch deactivation")
+                              + " of " + dialog.batchCount + " font families"
+                        font.family: Theme.fontUi
+                        font.pixelSize: 12
+                        color: Theme.textMuted
+                    }
+                }
+                Text {
+                    text: "\u2715"
+                    font.pixelSize: 14
+                    color: closeArea.containsMouse ? Theme.textPrimary : Theme.textMuted
+                    MouseArea {
+                        id: closeArea
+                        anchors.fill: parent
+                        anchors.margins: -6
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: dialog.answer(false)
+                    }
+                }
+            }
+
+            Text {
+                width: parent.width
+                wrapMode: Text.WordWrap
+                text: "You are about to " + (dialog.isActivating ? "activate " : "deactivate ")
+                      + dialog.batchCount + " font families at once."
+                font.family: Theme.fontUi
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+                color: Theme.textPrimary
+            }
+            Text {
+                width: parent.width
+                wrapMode: Text.WordWrap
+                text: "Operating on more than 300 fonts simultaneously can overwhelm Windows font tables and cause application instability. Kernova will safely process this batch in an orderly background queue to protect system performance."
+                font.family: Theme.fontUi
+                font.pixelSize: 12
+                lineHeight: 1.3
+                color: Theme.textSecondary
+            }
+            Rectangle {
+                height: 24
+                width: badgeRow.implicitWidth + 16
+                radius: 12
+                color: Theme.colorSuccessBg
+                border.color: Theme.colorSuccessBorder
+                Row {
+                    id: badgeRow
+                    anchors.centerIn: parent
+                    spacing: 4
+                    KernovaIcon { anchors.verticalCenter: parent.verticalCenter; name: "verified_user"; size: 13; iconColor: Theme.colorSuccessText }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "SAFE BATCH QUEUE ACTIVE"
+                        font.family: Theme.fontUi
+                        font.pixelSize: 10
+                        font.weight: Font.Bold
+                        font.letterSpacing: 0.6
+                        color: Theme.colorSuccessText
+                    }
+                }
+            }
+            Row {
+                anchors.right: parent.right
+                spacing: 8
+                DialogButton {
+                    label: "Cancel"
+                    onClicked: dialog.answer(false)
+                }
+                DialogButton {
+                    label: "Proceed with Queue"
+                    primary: true
+                    onClicked: dialog.answer(true)
+                }
+            }
+        }
+    }
+
+    component DialogButton: Rectangle {
+        id: button
+        property string label: ""
+        property bool primary: false
+        signal clicked()
+        height: Theme.btnHeightMd
+        width: buttonText.implicitWidth + 28
+        radius: Theme.btnRadius
+        color: primary ? (area.containsMouse ? Theme.colorAccentHover : Theme.colorAccent)
+                       : (area.containsMouse ? Theme.btnSecondaryHover : Theme.btnSecondaryBg)
+        Text {
+            id: buttonText
+            anchors.centerIn: parent
+            text: button.label
+            font.family: Theme.fontUi
+            font.pixelSize: 12
+            font.weight: Font.DemiBold
+            color: button.primary ? Theme.textOnAccent : Theme.textPrimary
+        }
+        MouseArea {
+            id: area
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: button.clicked()
+        }
+    }
+}

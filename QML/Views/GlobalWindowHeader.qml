@@ -1,0 +1,854 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Window
+import ".."
+import "../Components"
+
+// Title bar and command strip of the frameless main window.
+Rectangle {
+    id: header
+
+    property real sidebarWidth: 270
+    readonly property bool isCompact: sidebarWidth < 120
+    signal settingsRequested(int tabIndex)
+
+    readonly property var win: typeof rootWindow !== "undefined" && rootWindow ? rootWindow : Window.window
+    readonly property bool hasModel: typeof catalogModel !== "undefined" && catalogModel !== null
+    readonly property bool hasSettings: typeof settingsCtrl !== "undefined" && settingsCtrl !== null
+
+    implicitHeight: 42
+    color: Theme.bgSurface
+
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 1
+        color: Theme.borderColor
+    }
+
+    function call(obj, name) {
+        if (obj && typeof obj[name] === "function")
+            return obj[name].apply(obj, Array.prototype.slice.call(arguments, 2))
+        return undefined
+    }
+    function toast(msg, icon) {
+        if (win && typeof win.showStatusToast === "function")
+            win.showStatusToast(msg, icon)
+    }
+    function focusGrid() {
+        if (win && win.fontGridItem)
+            win.fontGridItem.forceActiveFocus()
+        else if (win && win.contentItem)
+            win.contentItem.forceActiveFocus()
+    }
+    function focusSpecimenInput() {
+        specimenField.forceActiveFocus()
+        specimenField.selectAll()
+    }
+    function clearSearchSuggestions() {
+        searchDebounce.stop()
+        searchField.text = ""
+        suggestions = null
+    }
+    function quitApplication() {
+        if (hasModel)
+            call(catalogModel, "quitApp")
+        Qt.quit()
+    }
+
+    // Free title-bar space moves the window; a double click maximises or restores.
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton
+        onPressed: if (header.win) header.win.startSystemMove()
+        onDoubleClicked: header.toggleMaximized()
+    }
+    function toggleMaximized() {
+        if (!win)
+            return
+        if (win.visibility === Window.Maximized)
+            win.showNormal()
+        else
+            win.showMaximized()
+    }
+
+    // ---- Left: logo and File menu -------------------------------------
+    Row {
+        id: leftBlock
+        anchors.left: parent.left
+        anchors.leftMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 8
+
+        KernovaLogo {
+            anchors.verticalCenter: parent.verticalCenter
+            width: 19
+            height: 19
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: !header.isCompact
+            text: "Kernova"
+            font.family: Theme.fontUi
+            font.pixelSize: 14
+            font.weight: Font.Bold
+            color: Theme.textPrimary
+        }
+        HeaderButton {
+            id: fileButton
+            anchors.verticalCenter: parent.verticalCenter
+            iconName: "menu"
+            label: header.isCompact ? "" : "File"
+            tooltip: header.isCompact ? "File Menu" : ""
+            onClicked: fileMenu.open()
+            KernovaDropdown {
+                id: fileMenu
+                y: fileButton.height + 6
+                menuWidth: 224
+                items: [
+                    { text: "Add Font Folder...", action: function() { header.call(catalogModel, "pickAndAddFolder") } },
+                    { text: "Rescan Library", action: function() { header.call(catalogModel, "rescanLibrary") } },
+                    { text: "Scan System Fonts", action: function() { header.call(catalogModel, "scanSystemFonts") } },
+                    { isSeparator: true },
+                    { text: "Deactivate All Fonts", shortcut: "Esc", action: function() { header.call(catalogModel, "deactivateAll") } },
+                    { isSeparator: true },
+                    { text: "Preferences...", shortcut: "Ctrl+,", action: function() { header.settingsRequested(0) } },
+                    { text: "Check for Updates...", action: function() { header.call(settingsCtrl, "checkForUpdates", true) } },
+                    { isSeparator: true },
+                    { text: "Exit", shortcut: "Alt+F4", action: function() { header.quitApplication() } }
+                ]
+            }
+        }
+    }
+
+    // ---- Centre: global search and specimen text ----------------------
+    property var suggestions: null
+    readonly property bool suggestionsHaveMatches: suggestions !== null && suggestions !== undefined
+                                                   && suggestions.hasMatches === true
+
+    function writeQuery(text) {
+        if (hasModel && catalogModel.searchQuery !== text)
+            catalogModel.searchQuery = text
+    }
+
+    Timer {
+        id: searchDebounce
+        interval: 220
+        onTriggered: header.writeQuery(searchField.text)
+    }
+    Timer {
+        id: specimenDebounce
+        interval: 120
+        onTriggered: header.call(catalogModel, "setCustomPreviewText", specimenField.text)
+    }
+
+    Row {
+        id: centreBlock
+        anchors.verticalCenter: parent.verticalCenter
+        x: Math.max(leftBlock.x + leftBlock.width + 16, header.sidebarWidth + 12)
+        spacing: 10
+        readonly property real available: rightBlock.x - x - 16
+        readonly property real searchWidth: Math.max(160, Math.min(360, available * 0.45))
+
+        Rectangle {
+            id: searchBar
+            width: centreBlock.searchWidth
+            height: 30
+            radius: Theme.radiusMd
+            color: Theme.bgInput
+            border.color: searchField.activeFocus ? Theme.borderFocus : Theme.borderColor
+
+            KernovaIcon {
+                id: searchIcon
+                anchors.left: parent.left
+                anchors.leftMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                name: "search"
+                size: 16
+                iconColor: searchField.activeFocus ? Theme.colorAccent : Theme.textMuted
+            }
+            TextField {
+                id: searchField
+                objectName: "globalSearchField"
+                anchors.left: searchIcon.right
+                anchors.right: searchClear.left
+                anchors.leftMargin: 4
+                anchors.verticalCenter: parent.verticalCenter
+                background: null
+                padding: 2
+                font.family: Theme.fontUi
+                font.pixelSize: 12
+                color: Theme.textPrimary
+                placeholderText: (text.length === 0 && !activeFocus) ? "Search fonts, styles... (Ctrl+F)" : ""
+                placeholderTextColor: Theme.textMuted
+                text: header.hasModel && catalogModel.searchQuery !== undefined ? catalogModel.searchQuery : ""
+                onTextEdited: header.searchTextChanged(text)
+                Keys.onReturnPressed: header.submitSearch()
+                Keys.onEnterPressed: header.submitSearch()
+                Keys.onEscapePressed: function(event) {
+                    event.accepted = true
+                    searchDebounce.stop()
+                    header.suggestions = null
+                    searchField.text = ""
+                    header.writeQuery("")
+                    header.focusGrid()
+                }
+            }
+            KernovaIcon {
+                id: searchClear
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                visible: searchField.text.length > 0
+                name: "close"
+                size: 14
+                iconColor: Theme.textMuted
+                MouseArea {
+                    anchors.fill: parent
+                    anchors.margins: -4
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: {
+                        searchField.text = ""
+                        header.searchTextChanged("")
+                        searchField.forceActiveFocus()
+                    }
+                }
+            }
+
+            Popup {
+                id: suggestionPopup
+                y: searchBar.height + 4
+                width: Math.max(searchBar.width, 280)
+                padding: 6
+                modal: false
+                closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+                visible: searchField.activeFocus && header.suggestionsHaveMatches
+                background: Rectangle {
+                    color: Theme.bgSurface
+                    border.color: Theme.borderColor
+                    radius: Theme.radiusLg
+                }
+                contentItem: Column {
+                    spacing: 2
+                    SuggestionSection {
+                        title: "COLLECTIONS"
+                        iconName: "folder"
+                        entries: header.suggestions && header.suggestions.collections ? header.suggestions.collections : []
+                        onPicked: function(entry) {
+                            if (header.hasModel)
+                                catalogModel.activeCollectionId = entry.id
+                            header.clearSearchSuggestions()
+                        }
+                    }
+                    Rectangle {
+                        width: parent.width
+                        height: 1
+                        color: Theme.borderColor
+                        visible: header.suggestions && header.suggestions.collections && header.suggestions.collections.length > 0
+                                 && header.suggestions.tags && header.suggestions.tags.length > 0
+                    }
+                    SuggestionSection {
+                        title: "TAGS"
+                        iconName: "label"
+                        entries: header.suggestions && header.suggestions.tags ? header.suggestions.tags : []
+                        onPicked: function(entry) {
+                            header.call(catalogModel, "clearFilterTags")
+                            header.call(catalogModel, "toggleFilterTag", entry.id)
+                            header.clearSearchSuggestions()
+                        }
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            id: specimenBar
+            width: Math.max(160, centreBlock.available - centreBlock.searchWidth - centreBlock.spacing)
+            height: 30
+            radius: Theme.radiusMd
+            color: Theme.bgInput
+            border.color: specimenField.activeFocus ? Theme.borderFocus : Theme.borderColor
+
+            KernovaIcon {
+                id: specimenIcon
+                anchors.left: parent.left
+                anchors.leftMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                name: "text_fields"
+                size: 16
+                iconColor: specimenField.activeFocus ? Theme.colorAccent : Theme.textMuted
+            }
+            TextField {
+                id: specimenField
+                objectName: "specimenField"
+                anchors.left: specimenIcon.right
+                anchors.right: presetButton.left
+                anchors.leftMargin: 4
+                anchors.verticalCenter: parent.verticalCenter
+                background: null
+                padding: 2
+                font.family: Theme.fontUi
+                font.pixelSize: 12
+                color: Theme.textPrimary
+                text: "Sphinx of black quartz, judge my vow."
+                placeholderText: (text.length === 0 && !activeFocus) ? "Type custom specimen preview..." : ""
+                placeholderTextColor: Theme.textMuted
+                onTextChanged: specimenDebounce.restart()
+                Keys.onReturnPressed: header.submitSpecimen()
+                Keys.onEnterPressed: header.submitSpecimen()
+                Keys.onEscapePressed: function(event) {
+                    event.accepted = true
+                    specimenDebounce.stop()
+                    header.focusGrid()
+                }
+            }
+            HeaderButton {
+                id: presetButton
+                anchors.right: parent.right
+                anchors.rightMargin: 2
+                anchors.verticalCenter: parent.verticalCenter
+                height: 26
+                iconName: "expand_more"
+                tooltip: "Pangram Presets"
+                onClicked: presetMenu.open()
+                KernovaDropdown {
+                    id: presetMenu
+                    x: presetButton.width - width
+                    y: presetButton.height + 6
+                    menuWidth: 260
+                    items: {
+                        var texts = ["Sphinx of black quartz, judge my vow.",
+                                     "The quick brown fox jumps over the lazy dog.",
+                                     "Pack my box with five dozen liquor jugs.",
+                                     "Almost before we knew it, we had left the ground.",
+                                     "How vexingly quick daft zebras jump!",
+                                     "Jackdaws love my big sphinx of quartz."]
+                        var list = texts.map(function(t) { return { text: t, action: function() { specimenField.text = t } } })
+                        list.push({ isSeparator: true })
+                        list.push({ text: "0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+                                    action: function() { specimenField.text = "0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ" } })
+                        return list
+                    }
+                }
+            }
+        }
+    }
+
+    function searchTextChanged(text) {
+        var trimmed = text.trim()
+        if (trimmed.length > 0 && hasModel && typeof catalogModel.getSearchSuggestions === "function")
+            suggestions = catalogModel.getSearchSuggestions(trimmed)
+        else
+            suggestions = null
+        if (text.length === 0) {
+            searchDebounce.stop()
+            writeQuery("")
+        } else {
+            searchDebounce.restart()
+        }
+    }
+    function submitSearch() {
+        searchDebounce.stop()
+        suggestions = null
+        writeQuery(searchField.text)
+        focusGrid()
+    }
+    function submitSpecimen() {
+        specimenDebounce.stop()
+        call(catalogModel, "setCustomPreviewText", specimenField.text)
+        focusGrid()
+    }
+
+    // The search shortcut focuses the field.
+    Shortcut {
+        sequence: ShortcutManager.revision >= 0 ? ShortcutManager.getSequence("search", "Ctrl+F") : "Ctrl+F"
+        enabled: !(header.win && header.win.anyModalOpen === true)
+        context: Qt.ApplicationShortcut
+        onActivated: {
+            searchField.forceActiveFocus()
+            searchField.selectAll()
+        }
+    }
+
+    // ---- Right: theme, sync, preferences and caption buttons ----------
+    property string chosenLightName: ""
+    property string chosenDarkName: ""
+    readonly property string quickLightName: chosenLightName.length > 0 ? chosenLightName
+        : (hasSettings && settingsCtrl.quickLightName ? settingsCtrl.quickLightName : "Light Minimalist")
+    readonly property string quickDarkName: chosenDarkName.length > 0 ? chosenDarkName
+        : (hasSettings && settingsCtrl.quickDarkName ? settingsCtrl.quickDarkName : "Dark Graphite")
+
+    function toggleQuickTheme() {
+        if (hasSettings && typeof settingsCtrl.toggleQuickTheme === "function")
+            settingsCtrl.toggleQuickTheme()
+        else
+            Theme.setPreset(Theme.isDark ? "light" : "dark")
+        if (win) {
+            win.customSpecimenTextColor = ""
+            win.customSpecimenBgColor = ""
+        }
+        toast((Theme.isDark ? quickDarkName : quickLightName) + " activated", "palette")
+    }
+
+    readonly property string syncState: {
+        if (!hasSettings)
+            return "SYNCED"
+        if (settingsCtrl.isSyncingCloud === true)
+            return "SYNCING"
+        var status = settingsCtrl.cloudSyncStatus
+        var last = settingsCtrl.lastCloudSyncTime
+        if (status === "LOCAL_CHANGES" || status === "CLOUD_UPDATE"
+                || (status === "IDLE" && (!last || String(last).length === 0)))
+            return "UPDATE"
+        return "SYNCED"
+    }
+    readonly property string syncTooltip: {
+        if (syncState === "SYNCING")
+            return "Syncing library with Kernova Cloud..."
+        if (syncState === "UPDATE")
+            return hasSettings && settingsCtrl.cloudSyncStatus === "CLOUD_UPDATE"
+                ? "Newer snapshot available in cloud. Click to review."
+                : "Local changes pending. Click to quick-sync now."
+        var last = hasSettings ? settingsCtrl.lastCloudSyncTime : ""
+        return last && String(last).length > 0 ? "Cloud & Backup: Synced (" + last + ")" : "Cloud & Backup: Up to date"
+    }
+    function syncClicked() {
+        if (syncState === "SYNCING")
+            return
+        if (syncState === "UPDATE") {
+            if (settingsCtrl.cloudSyncStatus === "CLOUD_UPDATE")
+                settingsRequested(5)
+            else
+                call(settingsCtrl, "backupToCloud")
+            return
+        }
+        settingsRequested(5)
+    }
+
+    Row {
+        id: rightBlock
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 6
+
+        HeaderButton {
+            id: themeButton
+            anchors.verticalCenter: parent.verticalCenter
+            iconName: Theme.isDark ? "light_mode" : "dark_mode"
+            tooltip: "Switch to " + (Theme.isDark ? header.quickLightName : header.quickDarkName) + " (Right-click for pairing)"
+            acceptRight: true
+            onClicked: header.toggleQuickTheme()
+            onRightClicked: pairingPopup.open()
+        }
+
+        Rectangle {
+            id: syncPill
+            anchors.verticalCenter: parent.verticalCenter
+            height: 24
+            width: syncRow.implicitWidth + 16
+            radius: 12
+            readonly property bool accent: header.syncState === "UPDATE"
+            color: accent ? Theme.colorAccentSubtle : (syncArea.containsMouse ? Theme.bgHover : Theme.bgSubtle)
+            border.color: accent ? Theme.colorAccentBorder : Theme.borderColor
+            Row {
+                id: syncRow
+                anchors.centerIn: parent
+                spacing: 4
+                KernovaIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: header.syncState === "SYNCING" ? "sync" : header.syncState === "UPDATE" ? "cloud_upload" : "cloud_done"
+                    size: 14
+                    iconColor: syncPill.accent ? Theme.colorAccentText : Theme.textMuted
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: header.syncState
+                    font.family: Theme.fontUi
+                    font.pixelSize: 10
+                    font.weight: Font.Bold
+                    font.letterSpacing: 0.6
+                    color: syncPill.accent ? Theme.colorAccentText : Theme.textSecondary
+                }
+            }
+            MouseArea {
+                id: syncArea
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: header.syncClicked()
+            }
+            ToolTip.visible: syncArea.containsMouse
+            ToolTip.delay: 400
+            ToolTip.text: header.syncTooltip
+        }
+
+        HeaderButton {
+            anchors.verticalCenter: parent.verticalCenter
+            iconName: "settings"
+            tooltip: "Preferences (Ctrl+,)"
+            onClicked: header.settingsRequested(0)
+        }
+
+        Item { width: 6; height: 1 }
+
+        // Caption buttons: 3 x 46 pixels.
+        CaptionButton {
+            iconName: "remove"
+            tooltip: "Minimize"
+            onClicked: if (header.win) header.win.showMinimized()
+        }
+        CaptionButton {
+            readonly property bool maximized: header.win && header.win.visibility === Window.Maximized
+            iconName: maximized ? "filter_none" : "crop_square"
+            tooltip: maximized ? "Restore Down" : "Maximize"
+            onClicked: header.toggleMaximized()
+        }
+        CaptionButton {
+            iconName: "close"
+            tooltip: "Close (Alt+F4)"
+            danger: true
+            onClicked: header.closeClicked()
+        }
+    }
+
+    function closeClicked() {
+        if (hasSettings && settingsCtrl.closeToTray === true) {
+            if (win && typeof win.hideToTray === "function")
+                win.hideToTray()
+            else if (win)
+                win.hide()
+            return
+        }
+        if (win)
+            win.close()
+        quitApplication()
+    }
+
+    // ---- Quick theme pairing popover ------------------------------------
+    function themeIsDark(t) {
+        if (typeof t.isDark === "boolean")
+            return t.isDark
+        if (t.canvas) {
+            try {
+                return Theme.luminance(Qt.color(String(t.canvas))) < 0.5
+            } catch (e) {
+                // An unreadable canvas colour: judge by the name below.
+            }
+        }
+        var n = String(t.name || "").toLowerCase()
+        return n.indexOf("dark") >= 0 || n.indexOf("night") >= 0 || n.indexOf("cyber") >= 0 || n.indexOf("nord") >= 0
+    }
+    function pairingThemes(dark) {
+        var list = []
+        var themes = hasSettings && settingsCtrl.availableThemes ? settingsCtrl.availableThemes : []
+        for (var i = 0; i < themes.length; ++i) {
+            var t = themes[i]
+            if (t && themeIsDark(t) === dark)
+                list.push(t)
+        }
+        var builtIn = dark
+            ? { name: "Dark Graphite", canvas: "#0b0d11", surface: "#161922", border: "#262b38", accent: "#ff7a1a" }
+            : { name: "Light Minimalist", canvas: "#ffffff", surface: "#f4f4f5", border: "#e5e5e5", accent: "#f15a24" }
+        var found = list.some(function(t) { return String(t.name).toLowerCase() === builtIn.name.toLowerCase() })
+        if (!found)
+            list.unshift(builtIn)
+        return list
+    }
+    function pickPairing(dark, t) {
+        var name = String(t.name)
+        var text = t.jsonString ? String(t.jsonString) : ""
+        if (dark) {
+            chosenDarkName = name
+            call(settingsCtrl, "setQuickDarkTheme", name, text)
+            if (Theme.isDark) {
+                if (text.length === 0 || name === "Dark Graphite")
+                    call(settingsCtrl, "saveThemePreference", "dark", "")
+                else
+                    call(settingsCtrl, "saveThemePreference", "custom", text)
+            }
+            toast("Nighttime theme set to " + name, "check")
+        } else {
+            chosenLightName = name
+            call(settingsCtrl, "setQuickLightTheme", name, text)
+            if (!Theme.isDark) {
+                if (text.length === 0 || name === "Light Minimalist")
+                    call(settingsCtrl, "saveThemePreference", "light", "")
+                else
+                    call(settingsCtrl, "saveThemePreference", "custom", text)
+            }
+            toast("Daytime theme set to " + name, "check")
+        }
+    }
+
+    Popup {
+        id: pairingPopup
+        modal: true
+        parent: Overlay.overlay
+        x: parent ? parent.width - width - 150 : 0
+        y: 48
+        width: 300
+        padding: 14
+        Overlay.modal: Rectangle { color: "transparent" }
+        background: Rectangle {
+            color: Theme.bgSurface
+            border.color: Theme.borderColor
+            radius: Theme.radiusXl
+        }
+        contentItem: Column {
+            spacing: 8
+            Text {
+                text: "Quick Theme Pairing"
+                font.family: Theme.fontUi
+                font.pixelSize: 14
+                font.weight: Font.Bold
+                color: Theme.textPrimary
+            }
+            Text {
+                text: "Choose daytime and nighttime pairing"
+                font.family: Theme.fontUi
+                font.pixelSize: 11
+                color: Theme.textMuted
+            }
+            Repeater {
+                model: [false, true]
+                delegate: Column {
+                    required property bool modelData
+                    width: 272
+                    spacing: 2
+                    Text {
+                        topPadding: 6
+                        text: parent.modelData ? "NIGHTTIME (DARK)" : "DAYTIME (LIGHT)"
+                        font.family: Theme.fontUi
+                        font.pixelSize: 10
+                        font.weight: Font.Bold
+                        font.letterSpacing: 0.8
+                        color: Theme.textMuted
+                    }
+                    Repeater {
+                        model: pairingPopup.opened ? header.pairingThemes(parent.modelData) : []
+                        delegate: Rectangle {
+                            id: pairRow
+                            required property var modelData
+                            readonly property bool dark: parent.parent.modelData
+                            readonly property bool assigned: String(modelData.name).toLowerCase()
+                                === (dark ? header.quickDarkName : header.quickLightName).toLowerCase()
+                            width: 272
+                            height: 30
+                            radius: Theme.radiusMd
+                            color: pairArea.containsMouse ? Theme.bgHover : "transparent"
+                            Row {
+                                anchors.left: parent.left
+                                anchors.leftMargin: 8
+                                anchors.verticalCenter: parent.verticalCenter
+                                spacing: 10
+                                Rectangle {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: 12; height: 12; radius: 6
+                                    color: "transparent"
+                                    border.color: pairRow.assigned ? Theme.colorAccent : Theme.borderHover
+                                    border.width: 1.5
+                                    Rectangle {
+                                        anchors.centerIn: parent
+                                        width: 6; height: 6; radius: 3
+                                        visible: pairRow.assigned
+                                        color: Theme.colorAccent
+                                    }
+                                }
+                                Rectangle {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: 26; height: 16; radius: 3
+                                    color: pairRow.modelData.canvas ? pairRow.modelData.canvas : Theme.bgBase
+                                    border.color: pairRow.modelData.border ? pairRow.modelData.border : Theme.borderColor
+                                    Rectangle {
+                                        anchors.right: parent.right
+                                        anchors.rightMargin: 3
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        width: 6; height: 6; radius: 3
+                                        color: pairRow.modelData.accent ? pairRow.modelData.accent : Theme.colorAccent
+                                    }
+                                }
+                                Text {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: String(pairRow.modelData.name)
+                                    font.family: Theme.fontUi
+                                    font.pixelSize: 12
+                                    color: Theme.textPrimary
+                                }
+                            }
+                            MouseArea {
+                                id: pairArea
+                                anchors.fill: parent
+                                hoverEnabled: true
+                                cursorShape: Qt.PointingHandCursor
+                                onClicked: header.pickPairing(pairRow.dark, pairRow.modelData)
+                            }
+                        }
+                    }
+                }
+            }
+            Text {
+                topPadding: 6
+                text: "Preferences & Custom Themes..."
+                font.family: Theme.fontUi
+                font.pixelSize: 12
+                font.underline: linkArea.containsMouse
+                color: Theme.colorAccentText
+                MouseArea {
+                    id: linkArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: {
+                        pairingPopup.close()
+                        header.settingsRequested(4)
+                    }
+                }
+            }
+        }
+    }
+
+    // ---- Small building blocks of the header ---------------------------
+    component HeaderButton: Rectangle {
+        id: hb
+        property string iconName: ""
+        property string label: ""
+        property string tooltip: ""
+        property bool acceptRight: false
+        signal clicked()
+        signal rightClicked()
+        height: 28
+        width: hbRow.implicitWidth + 12
+        radius: Theme.radiusMd
+        color: hbArea.containsMouse ? Theme.bgHover : "transparent"
+        Row {
+            id: hbRow
+            anchors.centerIn: parent
+            spacing: 4
+            KernovaIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: hb.iconName
+                size: 18
+                iconColor: hbArea.containsMouse ? Theme.textPrimary : Theme.textSecondary
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: hb.label.length > 0
+                text: hb.label
+                font.family: Theme.fontUi
+                font.pixelSize: 12
+                font.weight: Font.Medium
+                color: Theme.textPrimary
+            }
+        }
+        MouseArea {
+            id: hbArea
+            anchors.fill: parent
+            hoverEnabled: true
+            acceptedButtons: hb.acceptRight ? (Qt.LeftButton | Qt.RightButton) : Qt.LeftButton
+            cursorShape: Qt.PointingHandCursor
+            onClicked: function(mouse) {
+                if (mouse.button === Qt.RightButton)
+                    hb.rightClicked()
+                else
+                    hb.clicked()
+            }
+        }
+        ToolTip.visible: hb.tooltip.length > 0 && hbArea.containsMouse
+        ToolTip.delay: 400
+        ToolTip.text: hb.tooltip
+    }
+
+    component CaptionButton: Rectangle {
+        id: cb
+        property string iconName: ""
+        property string tooltip: ""
+        property bool danger: false
+        signal clicked()
+        width: 46
+        height: 42
+        color: cbArea.containsMouse ? (danger ? "#e81123" : Theme.bgHover) : "transparent"
+        KernovaIcon {
+            anchors.centerIn: parent
+            name: cb.iconName
+            size: 16
+            iconColor: cbArea.containsMouse && cb.danger ? "#ffffff" : Theme.textSecondary
+        }
+        MouseArea {
+            id: cbArea
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: cb.clicked()
+        }
+        ToolTip.visible: cbArea.containsMouse
+        ToolTip.delay: 600
+        ToolTip.text: cb.tooltip
+    }
+
+    component SuggestionSection: Column {
+        id: section
+        property string title: ""
+        property string iconName: ""
+        property var entries: []
+        signal picked(var entry)
+        width: suggestionPopup.availableWidth
+        visible: entries && entries.length > 0
+        spacing: 0
+        Text {
+            leftPadding: 6
+            topPadding: 4
+            bottomPadding: 4
+            text: section.title
+            font.family: Theme.fontUi
+            font.pixelSize: 10
+            font.weight: Font.Bold
+            font.letterSpacing: 0.8
+            color: Theme.textMuted
+        }
+        Repeater {
+            model: section.entries
+            delegate: Rectangle {
+                required property var modelData
+                width: section.width
+                height: 28
+                radius: Theme.radiusSm
+                color: entryArea.containsMouse ? Theme.bgHover : "transparent"
+                Row {
+                    anchors.left: parent.left
+                    anchors.leftMargin: 6
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 8
+                    KernovaIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: section.iconName
+                        size: 15
+                        iconColor: modelData.color ? modelData.color : Theme.textMuted
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: String(modelData.name)
+                        font.family: Theme.fontUi
+                        font.pixelSize: 12
+                        color: Theme.textPrimary
+                    }
+                }
+                Text {
+                    anchors.right: parent.right
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: modelData.count + (modelData.count === 1 ? " font" : " fonts")
+                    font.family: Theme.fontUi
+                    font.pixelSize: 11
+                    color: Theme.textMuted
+                }
+                MouseArea {
+                    id: entryArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: section.picked(modelData)
+                }
+            }
+        }
+    }
+}

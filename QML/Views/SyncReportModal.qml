@@ -1,0 +1,7 @@
+import QtQuick
+
+// Placeholder until the view itself lands.
+ViewPlaceholder {
+    viewName: "SyncReportModal"
+    function open(mapped, skipped, reportPath) { show("open", arguments) }
+}

@@ -1,0 +1,7 @@
+import QtQuick
+
+// Placeholder until the view itself lands.
+ViewPlaceholder {
+    viewName: "TimedActivationModal"
+    function openForFont(row, family, path) { show("openForFont", arguments) }
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The program's own command-line switches. Arguments are given as the process
+// received them, the program path first.
+
+// True when the offscreen colour rendering mode is asked for: "--render-colr"
+// as the first argument followed by at least four more.
+bool isRenderColrInvocation(const QStringList& args);
+
+struct ModeSwitches {
+    bool liveMode = false;     // QML documents from disk instead of the resources
+    bool startHidden = false;  // tray start: no splash, the workspace stays hidden
+};
+
+// First pass: each argument trimmed, lower-cased and compared whole. The last
+// of --live/--dev/--qrc/--production wins; KERNOVA_LIVE (liveEnvSet) forces
+// live mode. Only a development build may load QML from disk, so a release
+// build never turns live mode on.
+ModeSwitches readModeSwitches(const QStringList& args, bool liveEnvSet, bool developmentBuild);
+
+// A --filter= value (trimmed and lower-cased here) as a catalogue view mode:
+// a view name, else a decimal number, else 0.
+int filterModeFromText(const QString& value);
+
+struct ViewSwitches {
+    std::optional<int> filterMode;
+    std::optional<QString> searchQuery;
+};
+
+// Second pass: arguments as given (not trimmed); the prefixes "--filter=" and
+// "--search=" are matched case-sensitively, and the last of each kind wins.
+ViewSwitches readViewSwitches(const QStringList& args);
+
+// The process arguments converted from the local 8-bit encoding.
+QStringList argumentsFromLocal8Bit(int argc, char** argv);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <string>
+
+// The shell's calls into engines that other parts of the program provide:
+// the font database, the session font change notice and the activation
+// engine's clean-session unload. Each call is safe from any thread.
+//
+// Until those engines are part of the build these are stand-ins that do no
+// work and say so in the log; they never report work as done.
+namespace EngineLinks {
+
+// Opens font_cache.db and visual_fingerprints.db (creating or migrating the
+// schema). False when the database is not available.
+bool initializeFontDatabase();
+// Font path -> tag ids.
+QMap<QString, QStringList> readFontTagMap();
+void syncFolderFontCount(const std::string& folder);
+void resyncFolderFontCounts();
+void checkpointFontDatabase(bool truncate);
+void closeFontDatabase();
+
+// Tells the session that its set of fonts changed.
+void broadcastFontChange();
+
+// Unloads every font this program loaded into the session (clean session).
+void unloadAllSessionFonts();
+
+}  // namespace EngineLinks

@@ -1,0 +1,45 @@
+#include "app/OrderlyShutdown.h"
+
+#include "analysis/BackgroundJobQueue.h"
+#include "app/EngineLinks.h"
+#include "app/StartupContext.h"
+#include "library/DirectoryWatcher.h"
+#include "platform/HangWatchdog.h"
+#include "platform/Logger.h"
+#include "render/SpecimenDatabase.h"
+#include "settings/FontSettingsController.h"
+
+#include <QThreadPool>
+
+void onAboutToQuit(FontSettingsController* settings)
+{
+    logInfo("QGuiApplication::aboutToQuit: Stopping background workers gracefully...");
+    Kernova::BackgroundJobQueue::instance()->stopAll();
+    DirectoryWatcher::instance().stopAll();
+    if (settings && settings->deactivateOnExit()) {
+        logInfo("Activation Policy: Unloading active fonts from Windows session on application exit (Clean "
+                "Session)...");
+        EngineLinks::unloadAllSessionFonts();
+    }
+    SpecimenDatabase::instance().checkpoint(true);
+    EngineLinks::checkpointFontDatabase(true);
+}
+
+void drainAfterEventLoop(int code, StartupContext& ctx, FontSettingsController* settings)
+{
+    logInfo("app.exec() returned: " + std::to_string(code));
+    ctx.cancelFlag->store(true);
+    if (ctx.stage1Thread.joinable())
+        ctx.stage1Thread.join();
+    if (settings && settings->autoClearGoogleCacheOnExit()) {
+        logInfo("Auto-clearing Google Fonts cache on application exit as requested by user settings...");
+        settings->clearGoogleFontsCache();
+    }
+    HangWatchdog::getInstance().stop();
+    Kernova::BackgroundJobQueue::instance()->stopAll();
+    DirectoryWatcher::instance().stopAll();
+    if (!QThreadPool::globalInstance()->waitForDone(2000))
+        logWarn("Main: Background tasks still running after 2 s; closing the databases anyway.");
+    SpecimenDatabase::instance().shutdown();
+    EngineLinks::closeFontDatabase();
+}

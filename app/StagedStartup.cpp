@@ -1,0 +1,395 @@
+#include "app/StagedStartup.h"
+
+#include "activation/FontActivatorController.h"
+#include "analysis/BackgroundJobQueue.h"
+#include "app/EngineLinks.h"
+#include "app/MainWindowChrome.h"
+#include "app/StartupContext.h"
+#include "catalog/CollectionStore.h"
+#include "catalog/FontCatalogModel.h"
+#include "connectors/HostConnectorController.h"
+#include "library/DirectoryWatcher.h"
+#include "matcher/FontMatcherController.h"
+#include "platform/Logger.h"
+#include "render/SpecimenDatabase.h"
+#include "settings/FontSettingsController.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QTimer>
+#include <chrono>
+
+namespace {
+
+using CancelFlag = std::shared_ptr<std::atomic<bool>>;
+
+void progress(StartupContext* ctx, int value, const char* text)
+{
+    ctx->catalogModel->setStartupProgress(value, QString::fromUtf8(text));
+}
+
+void logQmlErrors(const QList<QQmlError>& errors)
+{
+    for (const QQmlError& e : errors)
+        logError("QML Error: " + e.toString().toStdString());
+}
+
+void runStage1Worker(FontCatalogModel* model, FontMatcherController* matcher, CancelFlag cancel,
+                     StartupContext* ctx)
+{
+    auto cancelled = [&cancel] { return cancel->load(); };
+    if (cancelled())
+        return;
+    logInfo("Stage 1 Worker: Initializing FontDatabase & SQLite indexes in background...");
+    EngineLinks::initializeFontDatabase();
+
+    if (cancelled())
+        return;
+    QMetaObject::invokeMethod(matcher, &FontMatcherController::refreshIndexedCount, Qt::QueuedConnection);
+    QMap<QString, QStringList> tagMap = EngineLinks::readFontTagMap();
+
+    if (cancelled())
+        return;
+    QMetaObject::invokeMethod(
+        model,
+        [model, cancel] {
+            if (!cancel->load())
+                model->setStartupProgress(20, QStringLiteral("Stage 1/3: Connecting specimen cache & collections..."));
+        },
+        Qt::QueuedConnection);
+    SpecimenDatabase::instance().initialize();
+    CollectionStore::instance().load();
+
+    if (cancelled())
+        return;
+    const std::vector<std::string> folders = CollectionStore::instance().getWatchedFolders();
+    logInfo("Main: Watched folders count: " + std::to_string(folders.size()));
+    DirectoryWatcher::instance().setWatchedFolders(folders);
+    for (const std::string& folder : folders) {
+        if (cancelled())
+            break;
+        EngineLinks::syncFolderFontCount(folder);
+    }
+
+    if (cancelled())
+        return;
+    model->refreshWatchedFoldersCache();
+    QMetaObject::invokeMethod(
+        model, [ctx, tagMap = std::move(tagMap)] { onStage1Completed(ctx, tagMap); }, Qt::QueuedConnection);
+
+    // Recount every folder row once the first reads have settled.
+    for (int i = 0; i < 20 && !cancelled(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!cancelled())
+        EngineLinks::resyncFolderFontCounts();
+}
+
+}  // namespace
+
+void startStage1(StartupContext* ctx)
+{
+    if (ctx->stage1Started)
+        return;
+    ctx->stage1Started = true;
+    logInfo("Main: Starting Stage 1: Asynchronous SQLite Core Database & Service Verification...");
+    progress(ctx, 10, "Stage 1/3: Initializing database & font cache...");
+    try {
+        ctx->stage1Thread = std::thread(runStage1Worker, ctx->catalogModel, ctx->matcherController, ctx->cancelFlag, ctx);
+    } catch (const std::exception& e) {
+        // Without a worker the library state cannot be read; the program
+        // still opens (empty) rather than stalling on the splash.
+        logError(std::string("Main: Stage 1 thread could not be started: ") + e.what());
+        QMetaObject::invokeMethod(
+            ctx->catalogModel, [ctx] { onStage1Completed(ctx, {}); }, Qt::QueuedConnection);
+    }
+}
+
+void onStage1Completed(StartupContext* ctx, const QMap<QString, QStringList>& fontTagMap)
+{
+    if (ctx->cancelFlag->load())
+        return;
+    progress(ctx, 30, "Stage 1/3: Core database & services ready.");
+    ctx->catalogModel->applyFontTagMap(fontTagMap);
+    emit ctx->catalogModel->watchedFoldersChanged();
+    emit ctx->catalogModel->userTagsChanged();
+    const CancelFlag cancel = ctx->cancelFlag;
+    QTimer::singleShot(20, ctx->catalogModel, [ctx, cancel] {
+        if (!cancel->load())
+            startStage2(ctx);
+    });
+}
+
+int restoreProgressValue(int current, int total)
+{
+    if (total <= 0)
+        return 65;
+    return 35 + current * 30 / total;
+}
+
+void startStage2(StartupContext* ctx)
+{
+    if (ctx->stage2Started)
+        return;
+    ctx->stage2Started = true;
+    logInfo("Main: Stage 1 complete. Starting Stage 2: Windows GDI Active Font Restoration...");
+    progress(ctx, 35, "Stage 2/3: Checking active font sessions...");
+    const CancelFlag cancel = ctx->cancelFlag;
+    if (ctx->settingsController && ctx->settingsController->persistentRestore() && ctx->activatorController) {
+        ctx->activatorController->restoreStartupFontsProgressive(
+            [ctx, cancel](int current, int total) {
+                if (cancel->load() || ctx->stage3Started)
+                    return;
+                ctx->catalogModel->setStartupProgress(
+                    restoreProgressValue(current, total),
+                    QStringLiteral("Stage 2/3: Restoring active font %1 of %2...").arg(current).arg(total));
+            },
+            [ctx, cancel] {
+                if (!cancel->load())
+                    onStage2RestoreFinished(ctx);
+            },
+            false, false);
+        QTimer::singleShot(180, ctx->catalogModel, [ctx, cancel] {
+            if (!cancel->load())
+                continueToStage3(ctx);
+        });
+    } else {
+        progress(ctx, 65, "Stage 2/3: Windows font session synchronized.");
+        QTimer::singleShot(30, ctx->catalogModel, [ctx, cancel] {
+            if (!cancel->load())
+                startStage3(ctx);
+        });
+    }
+}
+
+void onStage2RestoreFinished(StartupContext* ctx)
+{
+    logInfo("Main: Stage 2 font session synchronization finished.");
+    if (ctx->stage3Started)
+        return;
+    progress(ctx, 65, "Stage 2/3: Windows font session synchronized.");
+    const CancelFlag cancel = ctx->cancelFlag;
+    QTimer::singleShot(30, ctx->catalogModel, [ctx, cancel] {
+        if (!cancel->load())
+            startStage3(ctx);
+    });
+}
+
+void continueToStage3(StartupContext* ctx)
+{
+    if (ctx->stage3Started)
+        return;
+    logInfo("Main: Continuing to Stage 3 while Windows GDI restore completes in background.");
+    progress(ctx, 65, "Stage 2/3: Font session restore running in background.");
+    startStage3(ctx);
+}
+
+void startStage3(StartupContext* ctx)
+{
+    if (ctx->stage3Started)
+        return;
+    ctx->stage3Started = true;
+    logInfo("Main: Starting Stage 3: Workspace UI Pre-warming (Asynchronous background compilation)...");
+    progress(ctx, 75, "Stage 3/3: Preparing workspace interface...");
+    QCoreApplication::processEvents();
+    auto* component =
+        new QQmlComponent(ctx->mainEngine, ctx->mainDocumentUrl, QQmlComponent::Asynchronous, ctx->mainEngine);
+    if (component->isReady() || component->isError()) {
+        onWorkspaceComponentStatus(ctx, component);
+    } else {
+        QObject::connect(component, &QQmlComponent::statusChanged, component,
+                         [ctx, component] { onWorkspaceComponentStatus(ctx, component); });
+    }
+}
+
+void failStartup(StartupContext* ctx)
+{
+    const QString text = ctx->liveMode
+        ? QStringLiteral("Failed to load user interface components from:\n") + ctx->mainDocumentUrl.toString()
+              + QStringLiteral("\n\nPlease inspect debug.log for detailed QML syntax or loading diagnostics.")
+        : QStringLiteral("Kernova could not start properly. Please restart the application or reinstall the "
+                         "latest version.");
+    if (ctx->showStartupError)
+        ctx->showStartupError(text);
+    QCoreApplication::exit(-1);
+}
+
+void onWorkspaceComponentStatus(StartupContext* ctx, QQmlComponent* component)
+{
+    if (component->isError()) {
+        logError("QQmlComponent failed to compile: " + component->errorString().toStdString());
+        logQmlErrors(component->errors());
+        failStartup(ctx);
+        return;
+    }
+    if (!component->isReady())
+        return;
+    logInfo("QQmlComponent compiled successfully in background thread. Creating workspace root object...");
+    progress(ctx, 85, "Stage 3/3: Initializing workspace layout...");
+    QCoreApplication::processEvents();
+    // A tray start keeps the workspace hidden from its creation on.
+    QObject* root = ctx->startHidden
+        ? component->createWithInitialProperties({{QStringLiteral("visible"), false}})
+        : component->create();
+    if (!root) {
+        logError("QQmlComponent failed to create root object: " + component->errorString().toStdString());
+        logQmlErrors(component->errors());
+        // Nothing would ever replace the splash: end start-up like the other
+        // start-up failures do.
+        failStartup(ctx);
+        return;
+    }
+    QQmlEngine::setObjectOwnership(root, QQmlEngine::CppOwnership);
+    ctx->workspaceRoot = root;
+    setupRootWindow(ctx, root, ctx->mainDocumentUrl);
+    progress(ctx, 90, "Stage 3/3: Loading font catalog...");
+    QCoreApplication::processEvents();
+    QObject::connect(ctx->catalogModel, &FontCatalogModel::initialLoadCompleted, ctx->catalogModel,
+                     [ctx] { onInitialLoadCompleted(ctx); }, Qt::SingleShotConnection);
+    ctx->catalogModel->loadFromDatabase();
+}
+
+void setupRootWindow(StartupContext* ctx, QObject* root, const QUrl& url)
+{
+    if (ctx->rootWindowReady)
+        return;
+    if (!root) {
+        logError("QQmlApplicationEngine failed to create root object from: " + url.toString().toStdString());
+        failStartup(ctx);
+        return;
+    }
+    ctx->rootWindowReady = true;
+    logInfo("QQmlApplicationEngine loaded root object successfully: " + url.toString().toStdString());
+    if (url != ctx->mainDocumentUrl)
+        return;
+    logInfo(std::string("Root QObject meta-class: ") + root->metaObject()->className());
+    auto* window = qobject_cast<QQuickWindow*>(root);
+    ctx->mainWindow = window;
+    logInfo(std::string("Cast to QQuickWindow*: ") + (window ? "SUCCESS" : "FAILED"));
+    if (!window)
+        return;
+    if (ctx->shadowFilter) {
+        ctx->shadowFilter->setWindow(window);
+        ctx->shadowFilter->watchClosing(window);
+    }
+    applyMainWindowChrome(window, ctx->savedGeometry, !ctx->startHidden);
+    logInfo("Native HWND: " + std::to_string(window->winId()));
+}
+
+void onInitialLoadCompleted(StartupContext* ctx)
+{
+    logInfo("Main: Initial catalog load completed. Revealing workspace...");
+    if (ctx->startHidden || !ctx->mainWindow) {
+        revealWorkspace(ctx);
+    } else {
+        ctx->mainWindow->show();
+        QObject::connect(ctx->mainWindow.data(), &QQuickWindow::frameSwapped, ctx->catalogModel,
+                         [ctx] { onFirstFrameSwapped(ctx); }, Qt::SingleShotConnection);
+    }
+    const CancelFlag cancel = ctx->cancelFlag;
+    QTimer::singleShot(300, ctx->catalogModel, [ctx, cancel] {
+        if (!cancel->load())
+            revealWorkspace(ctx);
+    });
+}
+
+void onFirstFrameSwapped(StartupContext* ctx)
+{
+    if (ctx->workspaceRevealed)
+        return;
+    logInfo("Main: First GPU frame rendered (frameSwapped). Revealing workspace...");
+    revealWorkspace(ctx);
+}
+
+void revealWorkspace(StartupContext* ctx)
+{
+    if (ctx->workspaceRevealed)
+        return;
+    ctx->workspaceRevealed = true;
+    logInfo("Main: Initiating transition to Main Workspace...");
+    progress(ctx, 100, "Ready!");
+    ctx->catalogModel->markStartupComplete();
+    QCoreApplication::processEvents();
+    const CancelFlag cancel = ctx->cancelFlag;
+    if (ctx->startHidden) {
+        logInfo("Windows Startup Helper detected (--startup): Main workspace kept hidden in System Tray.");
+        if (ctx->mainWindow)
+            ctx->mainWindow->hide();
+        if (ctx->splashWindow)
+            ctx->splashWindow->close();
+        Kernova::BackgroundJobQueue::instance()->scheduleStartup(3500);
+        QTimer::singleShot(1500, ctx->catalogModel, [] { broadcastDeferredFontChange(); });
+        if (ctx->hostConnectorController) {
+            HostConnectorController* host = ctx->hostConnectorController;
+            QTimer::singleShot(3500, host, [host] { host->startHostServices(); });
+        }
+        return;
+    }
+    QTimer::singleShot(100, ctx->catalogModel, [ctx, cancel] {
+        if (!cancel->load())
+            fadeOutSplash(ctx);
+    });
+}
+
+void fadeOutSplash(StartupContext* ctx)
+{
+    if (ctx->splashWindow)
+        QMetaObject::invokeMethod(ctx->splashWindow.data(), "startFadeOut");
+    const CancelFlag cancel = ctx->cancelFlag;
+    QTimer::singleShot(180, ctx->catalogModel, [ctx, cancel] {
+        if (!cancel->load())
+            presentMainWindow(ctx);
+    });
+}
+
+void presentMainWindow(StartupContext* ctx)
+{
+    if (QQuickWindow* w = ctx->mainWindow) {
+        w->setFlags(w->flags() & ~Qt::WindowStaysOnTopHint);
+        w->show();
+        w->raise();
+        w->requestActivate();
+        logInfo("Main application window presented to user smoothly.");
+        Kernova::BackgroundJobQueue::instance()->scheduleStartup(3500);
+        QTimer::singleShot(1500, ctx->catalogModel, [] { broadcastDeferredFontChange(); });
+        if (ctx->hostConnectorController)
+            QTimer::singleShot(3500, ctx->hostConnectorController, [ctx] { startHostServicesStaggered(ctx); });
+        FontCatalogModel* model = ctx->catalogModel;
+        QTimer::singleShot(4500, model, [model] { model->loadGoogleFontsCatalog(); });
+        logInfo("Main: Event-driven host connector active. Waiting for host document events.");
+    }
+    if (QWindow* splash = ctx->splashWindow) {
+        splash->setFlags(splash->flags() & ~Qt::WindowStaysOnTopHint);
+        splash->close();
+    }
+}
+
+void broadcastDeferredFontChange()
+{
+    logInfo("Main: Broadcasting deferred WM_FONTCHANGE to OS environment...");
+    EngineLinks::broadcastFontChange();
+}
+
+void startHostServicesStaggered(StartupContext* ctx)
+{
+    logInfo("Main: Staggered step 2: Starting host connector services (IPC & Affinity)...");
+    ctx->hostConnectorController->startHostServices();
+}
+
+void onDirectoryWatcherChanges(FontCatalogModel* model, const std::vector<std::string>& added,
+                               const std::vector<std::string>& removed)
+{
+    logInfo("DirectoryWatcher detected changes: " + std::to_string(added.size()) + " added/modified, "
+            + std::to_string(removed.size()) + " removed.");
+    QStringList a;
+    QStringList r;
+    for (const auto& s : added)
+        a << QString::fromStdString(s);
+    for (const auto& s : removed)
+        r << QString::fromStdString(s);
+    QMetaObject::invokeMethod(model, "handleIncrementalChanges", Qt::QueuedConnection, Q_ARG(QStringList, a),
+                              Q_ARG(QStringList, r));
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QMap>
+#include <QStringList>
+#include <QUrl>
+#include <string>
+#include <vector>
+
+class FontCatalogModel;
+class QObject;
+class QQmlComponent;
+struct StartupContext;
+
+// The staged start-up: stage 1 opens the databases and the library state on
+// a worker thread, stage 2 restores the last session's active fonts, stage 3
+// compiles the workspace document asynchronously and loads the catalogue,
+// and the reveal swaps the splash for the workspace. Every step reports its
+// progress to the catalogue model. All steps run on the GUI thread except
+// runStage1Worker; each one-shot step does nothing when called again.
+
+void startStage1(StartupContext* ctx);
+void onStage1Completed(StartupContext* ctx, const QMap<QString, QStringList>& fontTagMap);
+void startStage2(StartupContext* ctx);
+void onStage2RestoreFinished(StartupContext* ctx);
+void continueToStage3(StartupContext* ctx);
+void startStage3(StartupContext* ctx);
+void onWorkspaceComponentStatus(StartupContext* ctx, QQmlComponent* component);
+void setupRootWindow(StartupContext* ctx, QObject* root, const QUrl& url);
+void onInitialLoadCompleted(StartupContext* ctx);
+void onFirstFrameSwapped(StartupContext* ctx);
+void revealWorkspace(StartupContext* ctx);
+void fadeOutSplash(StartupContext* ctx);
+void presentMainWindow(StartupContext* ctx);
+void broadcastDeferredFontChange();
+void startHostServicesStaggered(StartupContext* ctx);
+
+// The directory watcher's change callback (runs on the watcher's thread).
+void onDirectoryWatcherChanges(FontCatalogModel* model, const std::vector<std::string>& added,
+                               const std::vector<std::string>& removed);
+
+// The restore progress (value, text) for current of total restored fonts.
+int restoreProgressValue(int current, int total);
+
+// Ends start-up with the error dialog and the exit code -1.
+void failStartup(StartupContext* ctx);

@@ -1,0 +1,257 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+// The program's palette: the theme mode, its display name and six core
+// colours, from which every colour, radius, size and font token of the views
+// is derived on each read. Published to QML as the context property "Theme".
+// GUI thread only.
+class Theme : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString themeMode READ themeMode WRITE setThemeMode NOTIFY themeModeChanged)
+    Q_PROPERTY(QString themeName READ themeName WRITE setThemeName NOTIFY themeNameChanged)
+    Q_PROPERTY(bool isDark READ isDark NOTIFY isDarkChanged)
+    Q_PROPERTY(QColor coreCanvas READ coreCanvas WRITE setCoreCanvas NOTIFY coreCanvasChanged)
+    Q_PROPERTY(QColor coreSurface READ coreSurface WRITE setCoreSurface NOTIFY coreSurfaceChanged)
+    Q_PROPERTY(QColor coreBorder READ coreBorder WRITE setCoreBorder NOTIFY coreBorderChanged)
+    Q_PROPERTY(QColor coreText READ coreText WRITE setCoreText NOTIFY coreTextChanged)
+    Q_PROPERTY(QColor coreMuted READ coreMuted WRITE setCoreMuted NOTIFY coreMutedChanged)
+    Q_PROPERTY(QColor coreAccent READ coreAccent WRITE setCoreAccent NOTIFY coreAccentChanged)
+    Q_PROPERTY(QString canvasHex READ canvasHex NOTIFY coreCanvasChanged)
+    Q_PROPERTY(QString surfaceHex READ surfaceHex NOTIFY coreSurfaceChanged)
+    Q_PROPERTY(QString borderHex READ borderHex NOTIFY coreBorderChanged)
+    Q_PROPERTY(QString textHex READ textHex NOTIFY coreTextChanged)
+    Q_PROPERTY(QString mutedHex READ mutedHex NOTIFY coreMutedChanged)
+    Q_PROPERTY(QString accentHex READ accentHex NOTIFY coreAccentChanged)
+    Q_PROPERTY(QColor bgBase READ bgBase NOTIFY themeChanged)
+    Q_PROPERTY(QColor bgApp READ bgApp NOTIFY themeChanged)
+    Q_PROPERTY(QColor bgSurface READ bgSurface NOTIFY themeChanged)
+    Q_PROPERTY(QColor bgCard READ bgCard NOTIFY themeChanged)
+    Q_PROPERTY(QColor bgInput READ bgInput NOTIFY themeChanged)
+    Q_PROPERTY(QColor bgSubtle READ bgSubtle NOTIFY themeChanged)
+    Q_PROPERTY(QColor bgHover READ bgHover NOTIFY themeChanged)
+    Q_PROPERTY(QColor bgActive READ bgActive NOTIFY themeChanged)
+    Q_PROPERTY(QColor bgOverlay READ bgOverlay NOTIFY isDarkChanged)
+    Q_PROPERTY(QColor dropShadow READ dropShadow NOTIFY isDarkChanged)
+    Q_PROPERTY(QColor bgInverse READ bgInverse NOTIFY isDarkChanged)
+    Q_PROPERTY(QColor borderColor READ borderColor NOTIFY themeChanged)
+    Q_PROPERTY(QColor borderHover READ borderHover NOTIFY themeChanged)
+    Q_PROPERTY(QColor borderActive READ borderActive NOTIFY themeChanged)
+    Q_PROPERTY(QColor borderSubtle READ borderSubtle NOTIFY themeChanged)
+    Q_PROPERTY(QColor borderColorSubtle READ borderColorSubtle NOTIFY themeChanged)
+    Q_PROPERTY(QColor borderFocus READ borderFocus NOTIFY themeChanged)
+    Q_PROPERTY(QColor textPrimary READ textPrimary NOTIFY themeChanged)
+    Q_PROPERTY(QColor textSecondary READ textSecondary NOTIFY themeChanged)
+    Q_PROPERTY(QColor textMuted READ textMuted NOTIFY themeChanged)
+    Q_PROPERTY(QColor textSubtle READ textSubtle NOTIFY themeChanged)
+    Q_PROPERTY(QColor textDisabled READ textDisabled NOTIFY themeChanged)
+    Q_PROPERTY(QColor textOnAccent READ textOnAccent CONSTANT)
+    Q_PROPERTY(QColor colorWhite READ colorWhite CONSTANT)
+    Q_PROPERTY(QColor colorAccent READ colorAccent NOTIFY themeChanged)
+    Q_PROPERTY(QColor accentBlue READ accentBlue NOTIFY themeChanged)
+    Q_PROPERTY(QColor colorAccentHover READ colorAccentHover NOTIFY themeChanged)
+    Q_PROPERTY(QColor colorAccentActive READ colorAccentActive NOTIFY themeChanged)
+    Q_PROPERTY(QColor colorAccentSubtle READ colorAccentSubtle NOTIFY themeChanged)
+    Q_PROPERTY(QColor colorAccentBorder READ colorAccentBorder NOTIFY themeChanged)
+    Q_PROPERTY(QColor colorAccentText READ colorAccentText NOTIFY themeChanged)
+    Q_PROPERTY(QColor accentOrange READ accentOrange NOTIFY themeChanged)
+    Q_PROPERTY(QColor accentOrangeHover READ accentOrangeHover NOTIFY themeChanged)
+    Q_PROPERTY(QColor accentOrangeBg READ accentOrangeBg NOTIFY themeChanged)
+    Q_PROPERTY(QColor accentOrangeBorder READ accentOrangeBorder NOTIFY themeChanged)
+    Q_PROPERTY(QColor accentOrangeText READ accentOrangeText NOTIFY themeChanged)
+    Q_PROPERTY(QColor colorSuccess READ colorSuccess CONSTANT)
+    Q_PROPERTY(QColor colorSuccessHover READ colorSuccessHover CONSTANT)
+    Q_PROPERTY(QColor colorSuccessBg READ colorSuccessBg NOTIFY isDarkChanged)
+    Q_PROPERTY(QColor colorSuccessBorder READ colorSuccessBorder NOTIFY isDarkChanged)
+    Q_PROPERTY(QColor colorSuccessText READ colorSuccessText NOTIFY isDarkChanged)
+    Q_PROPERTY(QColor colorWarning READ colorWarning CONSTANT)
+    Q_PROPERTY(QColor colorWarningHover READ colorWarningHover CONSTANT)
+    Q_PROPERTY(QColor colorWarningBg READ colorWarningBg NOTIFY isDarkChanged)
+    Q_PROPERTY(QColor colorWarningBorder READ colorWarningBorder NOTIFY isDarkChanged)
+    Q_PROPERTY(QColor colorWarningText READ colorWarningText NOTIFY isDarkChanged)
+    Q_PROPERTY(QColor colorDanger READ colorDanger CONSTANT)
+    Q_PROPERTY(QColor colorDangerHover READ colorDangerHover CONSTANT)
+    Q_PROPERTY(QColor colorDangerBg READ colorDangerBg NOTIFY isDarkChanged)
+    Q_PROPERTY(QColor colorDangerBorder READ colorDangerBorder NOTIFY isDarkChanged)
+    Q_PROPERTY(QColor colorDangerText READ colorDangerText NOTIFY isDarkChanged)
+    Q_PROPERTY(QColor colorDangerSubtle READ colorDangerSubtle NOTIFY isDarkChanged)
+    Q_PROPERTY(QColor colorInfo READ colorInfo NOTIFY isDarkChanged)
+    Q_PROPERTY(QColor colorInfoHover READ colorInfoHover NOTIFY isDarkChanged)
+    Q_PROPERTY(QColor colorInfoBg READ colorInfoBg NOTIFY isDarkChanged)
+    Q_PROPERTY(QColor colorInfoBorder READ colorInfoBorder NOTIFY isDarkChanged)
+    Q_PROPERTY(QColor colorInfoText READ colorInfoText NOTIFY isDarkChanged)
+    Q_PROPERTY(double radiusXs READ radiusXs CONSTANT)
+    Q_PROPERTY(double radiusSm READ radiusSm CONSTANT)
+    Q_PROPERTY(double radiusMd READ radiusMd CONSTANT)
+    Q_PROPERTY(double radiusLg READ radiusLg CONSTANT)
+    Q_PROPERTY(double radiusXl READ radiusXl CONSTANT)
+    Q_PROPERTY(double radiusPill READ radiusPill CONSTANT)
+    Q_PROPERTY(double radiusFull READ radiusFull CONSTANT)
+    Q_PROPERTY(double btnHeightSm READ btnHeightSm CONSTANT)
+    Q_PROPERTY(double btnHeightMd READ btnHeightMd CONSTANT)
+    Q_PROPERTY(double btnHeightLg READ btnHeightLg CONSTANT)
+    Q_PROPERTY(double btnRadius READ btnRadius CONSTANT)
+    Q_PROPERTY(QColor btnPrimaryBg READ btnPrimaryBg NOTIFY themeChanged)
+    Q_PROPERTY(QColor btnPrimaryHover READ btnPrimaryHover NOTIFY themeChanged)
+    Q_PROPERTY(QColor btnPrimaryText READ btnPrimaryText NOTIFY themeChanged)
+    Q_PROPERTY(QColor btnSecondaryBg READ btnSecondaryBg NOTIFY themeChanged)
+    Q_PROPERTY(QColor btnSecondaryHover READ btnSecondaryHover NOTIFY themeChanged)
+    Q_PROPERTY(QString fontUi READ fontUi CONSTANT)
+    Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
+    Q_PROPERTY(QString fontMono READ fontMono CONSTANT)
+    Q_PROPERTY(QString fontIcon READ fontIcon CONSTANT)
+
+public:
+    explicit Theme(QObject* parent = nullptr);
+
+    // The process-wide palette, created with the light preset on first use.
+    static Theme* instance();
+
+    QString themeMode() const;
+    QString themeName() const;
+    bool isDark() const;
+    QColor coreCanvas() const;
+    QColor coreSurface() const;
+    QColor coreBorder() const;
+    QColor coreText() const;
+    QColor coreMuted() const;
+    QColor coreAccent() const;
+    QString canvasHex() const;
+    QString surfaceHex() const;
+    QString borderHex() const;
+    QString textHex() const;
+    QString mutedHex() const;
+    QString accentHex() const;
+    QColor bgBase() const;
+    QColor bgApp() const;
+    QColor bgSurface() const;
+    QColor bgCard() const;
+    QColor bgInput() const;
+    QColor bgSubtle() const;
+    QColor bgHover() const;
+    QColor bgActive() const;
+    QColor bgOverlay() const;
+    QColor dropShadow() const;
+    QColor bgInverse() const;
+    QColor borderColor() const;
+    QColor borderHover() const;
+    QColor borderActive() const;
+    QColor borderSubtle() const;
+    QColor borderColorSubtle() const;
+    QColor borderFocus() const;
+    QColor textPrimary() const;
+    QColor textSecondary() const;
+    QColor textMuted() const;
+    QColor textSubtle() const;
+    QColor textDisabled() const;
+    QColor textOnAccent() const;
+    QColor colorWhite() const;
+    QColor colorAccent() const;
+    QColor accentBlue() const;
+    QColor colorAccentHover() const;
+    QColor colorAccentActive() const;
+    QColor colorAccentSubtle() const;
+    QColor colorAccentBorder() const;
+    QColor colorAccentText() const;
+    QColor accentOrange() const;
+    QColor accentOrangeHover() const;
+    QColor accentOrangeBg() const;
+    QColor accentOrangeBorder() const;
+    QColor accentOrangeText() const;
+    QColor colorSuccess() const;
+    QColor colorSuccessHover() const;
+    QColor colorSuccessBg() const;
+    QColor colorSuccessBorder() const;
+    QColor colorSuccessText() const;
+    QColor colorWarning() const;
+    QColor colorWarningHover() const;
+    QColor colorWarningBg() const;
+    QColor colorWarningBorder() const;
+    QColor colorWarningText() const;
+    QColor colorDanger() const;
+    QColor colorDangerHover() const;
+    QColor colorDangerBg() const;
+    QColor colorDangerBorder() const;
+    QColor colorDangerText() const;
+    QColor colorDangerSubtle() const;
+    QColor colorInfo() const;
+    QColor colorInfoHover() const;
+    QColor colorInfoBg() const;
+    QColor colorInfoBorder() const;
+    QColor colorInfoText() const;
+    double radiusXs() const;
+    double radiusSm() const;
+    double radiusMd() const;
+    double radiusLg() const;
+    double radiusXl() const;
+    double radiusPill() const;
+    double radiusFull() const;
+    double btnHeightSm() const;
+    double btnHeightMd() const;
+    double btnHeightLg() const;
+    double btnRadius() const;
+    QColor btnPrimaryBg() const;
+    QColor btnPrimaryHover() const;
+    QColor btnPrimaryText() const;
+    QColor btnSecondaryBg() const;
+    QColor btnSecondaryHover() const;
+    QString fontUi() const;
+    QString fontFamily() const;
+    QString fontMono() const;
+    QString fontIcon() const;
+
+    void setThemeMode(const QString& mode);
+    void setThemeName(const QString& name);
+    void setCoreCanvas(const QColor& c);
+    void setCoreSurface(const QColor& c);
+    void setCoreBorder(const QColor& c);
+    void setCoreText(const QColor& c);
+    void setCoreMuted(const QColor& c);
+    void setCoreAccent(const QColor& c);
+
+    Q_INVOKABLE void setPreset(const QString& mode);
+    Q_INVOKABLE void syncWithSystem();
+    Q_INVOKABLE void applyCustomTheme(const QColor& canvas, const QColor& surface, const QColor& border,
+                                      const QColor& text, const QColor& muted, const QColor& accent,
+                                      const QString& name);
+    Q_INVOKABLE void applyCustomTheme(const QColor& canvas, const QColor& surface, const QColor& border,
+                                      const QColor& text, const QColor& muted, const QColor& accent);
+    Q_INVOKABLE QString exportToJson(const QString& author) const;
+    Q_INVOKABLE QString exportToJson() const;
+    Q_INVOKABLE bool loadFromJson(const QString& jsonStr);
+    Q_INVOKABLE QString toHex(const QColor& c) const;
+
+    // The desktop's light/dark choice: the portal's colour-scheme value
+    // (1 prefers dark, 2 prefers light, anything else no preference) wins;
+    // without a preference the palette's lightness decides.
+    static bool systemPrefersDark(std::optional<uint> portalColorScheme, bool paletteIsDark);
+
+signals:
+    void themeChanged();
+    void themeModeChanged();
+    void themeNameChanged();
+    void isDarkChanged();
+    void coreCanvasChanged();
+    void coreSurfaceChanged();
+    void coreBorderChanged();
+    void coreTextChanged();
+    void coreMutedChanged();
+    void coreAccentChanged();
+
+private:
+    void emitFullChangeSet();
+    // Stores a core colour; false when it was invalid or unchanged.
+    bool storeCoreColor(QColor& slot, const QColor& c);
+
+    QString m_mode;
+    QString m_name;
+    QColor m_canvas;
+    QColor m_surface;
+    QColor m_border;
+    QColor m_text;
+    QColor m_muted;
+    QColor m_accent;
+};

@@ -1,0 +1,147 @@
+// Writes 100,000 generated font records in one batch, then times the
+// catalogue's first page, a family-name search and a filtered query.
+// Usage: bench_db [--json] [--count N] [--keep]
+#include "db/FontDatabase.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+bool g_json = false;
+
+double timeMs(const std::function<void()>& fn)
+{
+    const auto start = Clock::now();
+    fn();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void report(const char* name, double ms, std::size_t rows)
+{
+    if (g_json)
+        std::printf("{\"bench\":\"db\",\"name\":\"%s\",\"ms\":%.2f,\"rows\":%zu}\n", name, ms, rows);
+    else
+        std::printf("%-34s %10.2f ms  (%zu rows)\n", name, ms, rows);
+}
+
+std::vector<Kernova::CachedFontEntry> generate(int count)
+{
+    static const char* const first[] = {"Open", "Noto", "Roboto", "Source", "Fira", "IBM Plex", "Libre", "Work",
+                                        "Space", "Inter", "Nunito", "Merri", "Playfair", "Crimson", "Lato", "Oswald"};
+    static const char* const second[] = {"Sans", "Serif", "Mono", "Display", "Text", "Condensed", "Slab", "Grotesk"};
+    static const char* const styles[] = {"Regular", "Bold", "Italic", "Light", "Medium", "Black", "Thin", "SemiBold"};
+    static const char* const foundries[] = {"Google", "Adobe Systems Inc.", "Monotype Imaging", "The Type Co.",
+                                            "Independent Letters", "Acme Typography"};
+    std::mt19937 rng(42);
+    std::vector<Kernova::CachedFontEntry> out(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        auto& e = out[static_cast<std::size_t>(i)];
+        const int family = i / 8;  // eight styles per family
+        std::string name = std::string(first[family % 16]) + " " + second[(family / 16) % 8];
+        if (family >= 128)
+            name += " " + std::to_string(family / 128);
+        const char* style = styles[i % 8];
+        auto& f = e.info;
+        f.filePath = "/home/user/fonts/" + std::to_string(family % 97) + "/" + name + "-" + style + ".ttf";
+        f.fileName = name + "-" + style + ".ttf";
+        f.familyName = name;
+        f.styleName = style;
+        f.fullName = name + " " + style;
+        f.postscriptName = name + "-" + style;
+        f.version = "Version 1." + std::to_string(i % 100);
+        f.copyright = "Copyright 2020 The " + name + " Project Authors. All rights reserved.";
+        f.designer = "Designer " + std::to_string(family % 400);
+        f.foundry = foundries[family % 6];
+        f.license = "This Font Software is licensed under the SIL Open Font License, Version 1.1.";
+        f.licenseUrl = "https://openfontlicense.org";
+        f.licenseCategory = "opensource";
+        f.format = (i % 3) ? "TTF" : "OTF";
+        f.glyphCount = 200 + static_cast<uint32_t>(rng() % 3000);
+        f.isVariable = (family % 5) == 0;
+        f.isColor = (family % 50) == 0;
+        f.scripts = {"latin", "cyrillic"};
+        f.nativeSampleText = "Sphinx of black quartz, judge my vow.";
+        f.source = "local";
+        f.fileSize = 20000 + static_cast<int64_t>(rng() % 500000);
+        f.classification = static_cast<int32_t>(family % 9);
+        e.fileSize = f.fileSize;
+        e.lastWriteTime = 1700000000 + i;
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int count = 100000;
+    bool keep = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--json")
+            g_json = true;
+        else if (a == "--keep")
+            keep = true;
+        else if (a == "--count" && i + 1 < argc)
+            count = std::atoi(argv[++i]);
+    }
+    std::string tmpl = (std::filesystem::temp_directory_path() / "kernova-bench-db-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data()))
+        return 1;
+    const std::filesystem::path dir = tmpl;
+    int rc = 0;
+    {
+        Kernova::FontDatabase db(dir);
+        if (!db.initialize())
+            return 1;
+        const auto entries = generate(count);
+        // Times one call; the call returns the number of rows it produced.
+        auto measure = [](const char* name, const std::function<std::size_t()>& fn) {
+            std::size_t rows = 0;
+            const double ms = timeMs([&] { rows = fn(); });
+            report(name, ms, rows);
+        };
+        measure("putBatch (one transaction)", [&] {
+            if (!db.putBatch(entries))
+                rc = 1;
+            return entries.size();
+        });
+        using Kernova::SqlCondition;
+        measure("first catalogue page (100 names)", [&] { return db.getUniqueFontNames(100, 0, "", {}).size(); });
+        measure("later page (100 names at 5000)", [&] { return db.getUniqueFontNames(100, 5000, "", {}).size(); });
+        measure("family search \"roboto\"", [&] { return db.getUniqueFontNames(100, 0, "roboto", {}).size(); });
+        measure("two-word search \"plex mono\"", [&] { return db.getUniqueFontNames(100, 0, "plex mono", {}).size(); });
+        measure("designer search \"designer 17\"",
+                [&] { return db.getUniqueFontNames(100, 0, "designer 17", {}).size(); });
+        measure("rows of the first page's families", [&] {
+            return db.getFontsByNames(db.getUniqueFontNames(100, 0, "", {})).size();
+        });
+        measure("filtered rows (variable, \"sans\")", [&] {
+            return db.getFontsFiltered(SqlCondition::equals("is_variable", int64_t{1}), "sans").size();
+        });
+        measure("filtered rows (OTF format)",
+                [&] { return db.getFontsFiltered(SqlCondition::equals("format", std::string("OTF")), "").size(); });
+        measure("full catalogue load (all rows)", [&] { return db.getFontsFiltered({}, "").size(); });
+        db.checkpointWal(true);
+        const auto stats = db.getStorageStats(false);
+        if (g_json)
+            std::printf("{\"bench\":\"db\",\"name\":\"database size\",\"bytes\":%lld}\n",
+                        static_cast<long long>(stats.sizeBytes));
+        else
+            std::printf("%-34s %10.1f MiB (%lld fonts)\n", "database size", stats.sizeBytes / 1048576.0,
+                        static_cast<long long>(stats.totalFonts));
+    }
+    if (!keep)
+        std::filesystem::remove_all(dir);
+    else
+        std::printf("kept %s\n", dir.c_str());
+    return rc;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace Kernova {
+
+// The compact catalogue row the views work on: plain columns of `fonts` plus a
+// few members of its metadata document.
+struct DbFontRecord {
+    std::string filePath;
+    std::string familyName;
+    std::string styleName;
+    std::string format;
+    bool isVariable = false;
+    bool isColor = false;
+    int64_t fileSize = 0;
+    int64_t lastWriteTime = 0;
+    std::string casing;
+    int32_t classification = -1;
+    int32_t propWeight = 1;
+    int32_t propWidth = 1;
+    int32_t propXHeight = 1;
+    int32_t propContrast = 1;
+    int32_t propCase = 0;
+    bool isMonospace = false;
+    float categoryConf = 0.0f;
+    int32_t categorySource = 0;
+    std::string version;
+    bool isSystem = false;
+    bool isProtected = false;
+    std::string primaryScript = "latin";
+    bool isGoogle = false;
+    int32_t glyphCount = 0;
+};
+
+}  // namespace Kernova

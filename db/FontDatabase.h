@@ -1,0 +1,179 @@
+#pragma once
+
+#include "db/CachedFontEntry.h"
+#include "db/DbFontRecord.h"
+#include "db/GlyphFingerprint.h"
+#include "db/SqlCondition.h"
+#include "db/TagRecord.h"
+#include "fontfile/FontInfo.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+namespace SQLite {
+class Database;
+}
+
+namespace Kernova {
+
+// Size and health figures of the catalogue for the settings screen.
+struct DatabaseStats {
+    std::string dbPath;
+    int64_t sizeBytes = 0;    // font_cache.db plus its -wal file
+    int64_t totalFonts = 0;
+    int64_t totalReports = 0;
+    std::string journalMode = "WAL";
+    bool healthy = true;
+};
+
+// A designer or foundry suggestion with the number of fonts that carry it.
+struct AutocompleteEntry {
+    std::string name;
+    int32_t fontCount = 0;
+};
+
+// The process-wide store of the font catalogue and everything attached to
+// fonts: two SQLite files in the data folder, font_cache.db (catalogue, tags,
+// folder counts, configuration) and visual_fingerprints.db (glyph signatures).
+//
+// Every operation catches database errors at its own boundary and returns a
+// neutral result (false, 0, empty) when the database is not initialised.
+// Lock order: FontCache's mutex, then the catalogue lock, then the fingerprint
+// lock. Both locks are recursive because operations call one another.
+class FontDatabase {
+public:
+    static FontDatabase& getInstance();
+
+    // An instance whose databases live in `dataDirectory`; with an empty path
+    // the folder is found by getDataDirectory() at every initialize.
+    explicit FontDatabase(std::filesystem::path dataDirectory = {});
+    ~FontDatabase();
+    FontDatabase(const FontDatabase&) = delete;
+    FontDatabase& operator=(const FontDatabase&) = delete;
+
+    // --- Data folder and storage location (static, no lock) ---
+    static std::string getDefaultDataDirectory();
+    static std::string getDataDirectory();
+    static std::string getDatabasePath();
+    static std::string getFingerprintDatabasePath();
+    static bool isCustomDataDirectory();
+    static void writeStorageLocation(const std::string& folder);
+
+    // This instance's folder and files.
+    std::string dataDirectory() const;
+    std::string catalogPath() const;
+    std::string fingerprintPath() const;
+
+    // --- Connections ---
+    bool initialize();
+    void close();
+    bool isInitialized() const;
+
+    // --- Path keys and configuration ---
+    static std::string normalizePath(const std::string& path);
+    std::string getAppConfig(const std::string& key);
+    bool saveAppConfig(const std::string& key, const std::string& value);
+
+    // --- Maintenance ---
+    void checkpointIfWalLarge();
+    void checkpointWal(bool truncate);
+    bool vacuumDatabase(std::string& error);
+    DatabaseStats getStorageStats(bool runQuickCheck);
+    bool resetDatabase(std::string& error);
+    static constexpr int64_t kWalCheckpointThresholdBytes = 33554432;  // 32 MiB
+
+    // --- Font rows ---
+    bool putBatch(const std::vector<CachedFontEntry>& entries);
+    bool putFont(const std::string& path, int64_t lastWriteTime, int64_t fileSize, const FontInfo& info);
+    int64_t getFontCount();
+    bool migrateLegacyJsonCache(const std::string& jsonPath);
+
+    // --- Catalogue queries ---
+    bool getFont(const std::string& path, int64_t lastWriteTime, int64_t fileSize, FontInfo& out);
+    std::vector<DbFontRecord> getFontsByNames(const std::vector<std::string>& names);
+    std::vector<DbFontRecord> getFontsByPaths(const std::vector<std::string>& paths);
+    std::vector<DbFontRecord> getFontsFiltered(const SqlCondition& where, const std::string& searchText);
+    std::vector<std::string> getUniqueFontNames(int32_t limit, int32_t offset, const std::string& searchText,
+                                                const SqlCondition& extraWhere);
+    static constexpr std::size_t kLookupChunk = 500;
+
+    // --- Designer and foundry suggestions ---
+    bool rebuildMetadataAutocomplete();
+    bool getMetadataAutocomplete(std::vector<AutocompleteEntry>& designers,
+                                 std::vector<AutocompleteEntry>& foundries);
+
+    // --- Tags ---
+    std::vector<TagRecord> getAllTags();
+    bool saveTag(const TagRecord& tag);
+    bool deleteTag(const std::string& tagId);
+    bool assignFontTag(const std::string& fontPath, const std::string& tagId, bool isManual);
+    bool batchAssignFontTags(const std::string& tagId, const std::vector<std::string>& fontPaths,
+                             bool replaceExisting, bool isManual);
+    bool batchRemoveFontTags(const std::string& tagId, const std::vector<std::string>& fontPaths);
+    std::unordered_map<std::string, std::vector<std::string>> getAllFontTagsMapping();
+    std::vector<std::string> getTagFontPaths(const std::string& tagId, bool manualOnly);
+
+    // --- Folder counts ---
+    int32_t getFontCountForFolder(const std::string& folderPath, bool forceRecount);
+    int32_t getStoredFolderFontCount(const std::string& folderPath);
+    void syncFolderFontCount(const std::string& folderPath);
+    void saveFolderState(const std::string& folderPath, const std::string& folderName,
+                         const std::string& parentPath, int32_t count);
+    void updateFolderFontCount(const std::string& folderPath, int32_t delta);
+    void removeFolderState(const std::string& folderPath);
+    void resyncFolderFontCounts();
+
+    // --- Fingerprint store ---
+    // The matcher's signature computation; without it batches store nothing
+    // and legacy bitmap rows are skipped.
+    void setFingerprintFunction(GlyphFingerprintFunction function);
+    bool putFingerprintBatch(const std::vector<FingerprintBatchEntry>& entries);
+    void markFingerprintIndexed(const std::string& path);
+    bool getFeaturesForCodePoint(int32_t codePoint, std::unordered_map<std::string, GlyphFingerprint>& out);
+    bool getFingerprintsForPaths(const std::vector<std::string>& paths, const std::vector<int32_t>& codePoints,
+                                 std::unordered_map<std::string, std::map<int32_t, GlyphBitmapRows>>& out);
+    int64_t getFingerprintIndexedCount();
+    int32_t getUnindexedFingerprintCount();
+    std::vector<std::string> getUnindexedFingerprintPaths(int32_t limit);
+
+    // --- Removal ---
+    void removePath(const std::string& path);
+    void removePaths(const std::vector<std::string>& paths);
+    void removePathsStartingWith(const std::string& folder);
+    static constexpr std::size_t kRemovalChunk = 300;
+
+    // Raw connection handles, for tests that trace statements.
+    sqlite3* catalogueHandle();
+    sqlite3* fingerprintHandle();
+
+private:
+    struct Connections;
+
+    bool openCatalogue();
+    void openFingerprintStore();
+    void runMigrations();
+    void separateLegacyFingerprints();
+    bool migrationFlagSet(const char* key);
+    bool catalogueReady() const;
+    bool fingerprintReady() const;
+    template <typename Fn>
+    int64_t scanUnindexed(int32_t limit, Fn&& onPath);
+
+    std::filesystem::path m_dataDirectory;  // empty: ask getDataDirectory()
+    mutable std::recursive_mutex m_catalogMutex;
+    mutable std::recursive_mutex m_fingerprintMutex;
+    std::unique_ptr<Connections> m_connections;
+    bool m_initialized = false;
+    int64_t m_indexedCount = 0;
+    bool m_indexedCountValid = false;
+    GlyphFingerprintFunction m_fingerprintFunction;
+};
+
+}  // namespace Kernova

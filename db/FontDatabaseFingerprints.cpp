@@ -1,0 +1,230 @@
+// FontDatabase: the glyph fingerprint store in visual_fingerprints.db.
+#include "db/FontDatabase.h"
+
+#include "db/detail/SqlSupport.h"
+#include "platform/Logger.h"
+
+#include <unordered_set>
+
+namespace Kernova {
+
+void FontDatabase::setFingerprintFunction(GlyphFingerprintFunction function)
+{
+    std::lock_guard lock(m_fingerprintMutex);
+    m_fingerprintFunction = std::move(function);
+}
+
+bool FontDatabase::putFingerprintBatch(const std::vector<FingerprintBatchEntry>& entries)
+{
+    if (entries.empty())
+        return false;
+    std::lock_guard lock(m_fingerprintMutex);
+    if (!fingerprintReady())
+        return false;
+    if (!m_fingerprintFunction) {
+        logWarn("FontDatabase: no fingerprint function installed; batch not stored");
+        return false;
+    }
+    SQLite::Database& fp = *m_connections->fingerprint;
+    try {
+        detail::Transaction tx(fp);
+        SQLite::Statement insertPath(fp, "INSERT OR IGNORE INTO fp_paths (file_path) VALUES (?);");
+        SQLite::Statement selectId(fp, "SELECT font_id FROM fp_paths WHERE file_path = ? LIMIT 1;");
+        SQLite::Statement insertPrint(fp,
+                                      "INSERT OR REPLACE INTO font_fingerprints (code_point, font_id, bitmask) VALUES "
+                                      "(?, ?, ?);");
+        std::unordered_map<std::string, int64_t> ids;  // path key -> font_id, for this batch
+        for (const auto& entry : entries) {
+            const std::string key = normalizePath(entry.filePath);
+            if (key.empty() || entry.bitmap.size() != 64)
+                continue;
+            auto it = ids.find(key);
+            if (it == ids.end()) {
+                insertPath.bind(1, key);
+                insertPath.exec();
+                insertPath.reset();
+                selectId.bind(1, key);
+                const int64_t id = selectId.executeStep() ? selectId.getColumn(0).getInt64() : 0;
+                selectId.reset();
+                if (id <= 0)
+                    continue;
+                it = ids.emplace(key, id).first;
+            }
+            const auto blob = m_fingerprintFunction(entry.bitmap, entry.codePoint).toBlob();
+            insertPrint.bind(1, entry.codePoint);
+            insertPrint.bind(2, it->second);
+            insertPrint.bind(3, blob.data(), static_cast<int>(blob.size()));
+            insertPrint.exec();
+            insertPrint.reset();
+        }
+        tx.commit();
+        m_indexedCountValid = false;
+        return true;
+    } catch (const std::exception& e) {
+        logError(std::string("putFingerprintBatch exception: ") + e.what());
+        return false;
+    }
+}
+
+void FontDatabase::markFingerprintIndexed(const std::string& path)
+{
+    if (path.empty())
+        return;
+    std::lock_guard lock(m_fingerprintMutex);
+    if (!fingerprintReady())
+        return;
+    try {
+        SQLite::Statement q(*m_connections->fingerprint, "INSERT OR IGNORE INTO fp_paths (file_path) VALUES (?);");
+        q.bind(1, normalizePath(path));
+        q.exec();
+    } catch (...) {
+    }
+    m_indexedCountValid = false;
+}
+
+bool FontDatabase::getFeaturesForCodePoint(int32_t codePoint, std::unordered_map<std::string, GlyphFingerprint>& out)
+{
+    std::lock_guard lock(m_fingerprintMutex);
+    if (!fingerprintReady())
+        return false;
+    std::unique_ptr<SQLite::Statement> q;
+    try {
+        q = std::make_unique<SQLite::Statement>(*m_connections->fingerprint,
+                                                "SELECT p.file_path, f.bitmask FROM font_fingerprints f INNER JOIN "
+                                                "fp_paths p ON p.font_id = f.font_id WHERE f.code_point = ?;");
+    } catch (...) {
+        return true;
+    }
+    try {
+        q->bind(1, codePoint);
+        while (q->executeStep()) {
+            const SQLite::Column path = q->getColumn(0);
+            const SQLite::Column blob = q->getColumn(1);
+            if (path.isNull() || blob.isNull())
+                continue;
+            const auto length = static_cast<std::size_t>(blob.getBytes());
+            GlyphFingerprint print;
+            if (length == GlyphFingerprint::kBlobSize) {
+                GlyphFingerprint::fromBlob(blob.getBlob(), length, print);
+            } else {
+                GlyphBitmapRows rows{};
+                if (!m_fingerprintFunction || !decodeLegacyGlyphBitmap(blob.getBlob(), length, rows))
+                    continue;
+                print = m_fingerprintFunction(std::vector<uint64_t>(rows.begin(), rows.end()), codePoint);
+            }
+            out[normalizePath(detail::text(path))] = print;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        logWarn(std::string("getFeaturesForCodePoint exception: ") + e.what());
+        return false;
+    }
+}
+
+bool FontDatabase::getFingerprintsForPaths(const std::vector<std::string>& paths,
+                                           const std::vector<int32_t>& codePoints,
+                                           std::unordered_map<std::string, std::map<int32_t, GlyphBitmapRows>>& out)
+{
+    if (paths.empty() || codePoints.empty())
+        return false;
+    std::lock_guard lock(m_fingerprintMutex);
+    if (!fingerprintReady())
+        return false;
+    try {
+        SQLite::Statement q(*m_connections->fingerprint,
+                            "SELECT f.bitmask FROM font_fingerprints f INNER JOIN fp_paths p ON p.font_id = f.font_id "
+                            "WHERE p.file_path = ? AND f.code_point = ? LIMIT 1;");
+        for (const auto& path : paths) {
+            const std::string key = normalizePath(path);
+            for (const int32_t cp : codePoints) {
+                q.bind(1, key);
+                q.bind(2, cp);
+                if (q.executeStep()) {
+                    const SQLite::Column blob = q.getColumn(0);
+                    GlyphBitmapRows rows{};
+                    if (decodeLegacyGlyphBitmap(blob.getBlob(), static_cast<std::size_t>(blob.getBytes()), rows))
+                        out[key][cp] = rows;
+                }
+                q.reset();
+            }
+        }
+        return true;
+    } catch (const std::exception& e) {
+        logWarn(std::string("getFingerprintsForPaths exception: ") + e.what());
+        return false;
+    }
+}
+
+int64_t FontDatabase::getFingerprintIndexedCount()
+{
+    std::lock_guard lock(m_fingerprintMutex);
+    if (!fingerprintReady())
+        return 0;
+    if (m_indexedCountValid)
+        return m_indexedCount;
+    try {
+        SQLite::Statement q(*m_connections->fingerprint, "SELECT COUNT(*) FROM fp_paths;");
+        if (!q.executeStep())
+            return 0;
+        m_indexedCount = q.getColumn(0).getInt64();
+        m_indexedCountValid = true;
+        return m_indexedCount;
+    } catch (...) {
+        return 0;
+    }
+}
+
+template <typename Fn>
+int64_t FontDatabase::scanUnindexed(int32_t limit, Fn&& onPath)
+{
+    std::unordered_set<std::string> indexed;
+    {
+        std::lock_guard lock(m_fingerprintMutex);
+        if (!fingerprintReady())
+            return 0;
+        try {
+            SQLite::Statement q(*m_connections->fingerprint, "SELECT file_path FROM fp_paths;");
+            while (q.executeStep())
+                if (!q.getColumn(0).isNull())
+                    indexed.insert(normalizePath(detail::text(q.getColumn(0))));
+        } catch (...) {
+        }
+    }
+    // The fingerprint lock is released before the catalogue lock is taken.
+    std::lock_guard lock(m_catalogMutex);
+    if (!m_connections->catalog)
+        return 0;
+    int64_t found = 0;
+    try {
+        SQLite::Statement q(*m_connections->catalog,
+                            "SELECT file_path FROM fonts WHERE COALESCE(is_system, 0) = 0 AND file_path NOT LIKE "
+                            "'http%';");
+        while (q.executeStep()) {
+            if (q.getColumn(0).isNull())
+                continue;
+            std::string path = detail::text(q.getColumn(0));
+            if (indexed.count(normalizePath(path)))
+                continue;
+            ++found;
+            onPath(std::move(path));
+            if (limit >= 1 && found >= limit)
+                break;
+        }
+    } catch (...) {
+    }
+    return found;
+}
+
+int32_t FontDatabase::getUnindexedFingerprintCount()
+{
+    return static_cast<int32_t>(scanUnindexed(0, [](std::string&&) {}));
+}
+
+std::vector<std::string> FontDatabase::getUnindexedFingerprintPaths(int32_t limit)
+{
+    std::vector<std::string> out;
+    scanUnindexed(limit, [&](std::string&& path) { out.push_back(std::move(path)); });
+    return out;
+}
+
+}  // namespace Kernova

@@ -1,0 +1,210 @@
+// FontDatabase: writing font rows, the single-record lookup, the catalogue
+// count and the import of the JSON cache of older versions.
+#include "db/FontDatabase.h"
+
+#include "db/FontDocument.h"
+#include "db/detail/SqlSupport.h"
+#include "platform/Logger.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace Kernova {
+
+namespace {
+
+// A re-scan rewrites the whole row, but the style category and property
+// buckets may hold a decision of the user (source 1) or of the classifier
+// (any other non-zero source) that a file parse cannot know. Those columns
+// keep their stored values unless the new row carries a decision of its own
+// that may replace them: a user's decision is only replaced by another one.
+#define KEEP_CLASSIFICATION                                                                                  \
+    "(COALESCE(fonts.category_source, 0) != 0 AND (excluded.category_source = 0 OR "                          \
+    "(fonts.category_source = 1 AND excluded.category_source != 1)))"
+#define KEEP_OR_TAKE(column) \
+    column " = CASE WHEN " KEEP_CLASSIFICATION " THEN fonts." column " ELSE excluded." column " END"
+
+const char* const kPutRow =
+    "INSERT INTO fonts (file_path, family_name, postscript_name, format, is_variable, is_color, file_size, "
+    "last_write_time, casing, metadata_json, classification, prop_weight, prop_width, prop_xheight, prop_contrast, "
+    "prop_case, is_monospace, category_conf, category_source, is_system, is_protected) VALUES (?, ?, ?, ?, ?, ?, ?, "
+    "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+    "ON CONFLICT(file_path) DO UPDATE SET family_name = excluded.family_name, postscript_name = "
+    "excluded.postscript_name, format = excluded.format, is_variable = excluded.is_variable, is_color = "
+    "excluded.is_color, file_size = excluded.file_size, last_write_time = excluded.last_write_time, casing = "
+    "excluded.casing, metadata_json = excluded.metadata_json, is_system = excluded.is_system, is_protected = "
+    "excluded.is_protected, " KEEP_OR_TAKE("classification") ", " KEEP_OR_TAKE("prop_weight") ", " KEEP_OR_TAKE(
+        "prop_width") ", " KEEP_OR_TAKE("prop_xheight") ", " KEEP_OR_TAKE("prop_contrast") ", " KEEP_OR_TAKE("prop_case") ", " KEEP_OR_TAKE("is_monospace") ", " KEEP_OR_TAKE("category_conf") ", " KEEP_OR_TAKE("category_source") ";";
+
+#undef KEEP_OR_TAKE
+#undef KEEP_CLASSIFICATION
+
+void bindRow(SQLite::Statement& q, const std::string& key, const CachedFontEntry& entry)
+{
+    const FontInfo& f = entry.info;
+    q.bind(1, key);
+    q.bind(2, sanitizeUtf8(f.familyName));
+    q.bind(3, sanitizeUtf8(f.postscriptName));
+    q.bind(4, sanitizeUtf8(f.format));
+    q.bind(5, f.isVariable ? 1 : 0);
+    q.bind(6, f.isColor ? 1 : 0);
+    q.bind(7, entry.fileSize);
+    q.bind(8, entry.lastWriteTime);
+    q.bind(9, sanitizeUtf8(f.casing.empty() ? std::string("mixed") : f.casing));
+    q.bind(10, serializeFontDocument(entry));
+    q.bind(11, f.classification);
+    q.bind(12, f.propWeight);
+    q.bind(13, f.propWidth);
+    q.bind(14, f.propXHeight);
+    q.bind(15, f.propContrast);
+    q.bind(16, f.propCase);
+    q.bind(17, f.isMonospace ? 1 : 0);
+    q.bind(18, static_cast<double>(f.categoryConf));
+    q.bind(19, f.categorySource);
+    q.bind(20, f.isSystem ? 1 : 0);
+    q.bind(21, f.isProtected ? 1 : 0);
+}
+
+}  // namespace
+
+bool FontDatabase::putBatch(const std::vector<CachedFontEntry>& entries)
+{
+    if (entries.empty())
+        return true;
+    std::lock_guard lock(m_catalogMutex);
+    if (!catalogueReady())
+        return false;
+    SQLite::Database& db = *m_connections->catalog;
+    try {
+        db.exec("BEGIN TRANSACTION;");
+    } catch (const std::exception& e) {
+        logError(std::string("SQLite BEGIN TRANSACTION error: ") + e.what());
+        return false;
+    }
+    try {
+        SQLite::Statement q(db, kPutRow);
+        for (const auto& entry : entries) {
+            const std::string key = normalizePath(entry.info.filePath);
+            if (key.empty())
+                continue;
+            bindRow(q, key, entry);
+            q.exec();
+            q.reset();
+        }
+    } catch (const std::exception& e) {
+        logError(std::string("SQLite putBatch error: ") + e.what());
+        detail::tryExec(db, "ROLLBACK;");
+        return false;
+    } catch (...) {
+        logError("SQLite putBatch unknown error");
+        detail::tryExec(db, "ROLLBACK;");
+        return false;
+    }
+    try {
+        db.exec("COMMIT;");
+    } catch (const std::exception& e) {
+        logError(std::string("SQLite COMMIT error: ") + e.what());
+        detail::tryExec(db, "ROLLBACK;");
+        return false;
+    }
+    checkpointIfWalLarge();
+    return true;
+}
+
+bool FontDatabase::putFont(const std::string& /*path*/, int64_t lastWriteTime, int64_t fileSize,
+                           const FontInfo& info)
+{
+    // The row's key comes from the record's own filePath.
+    return putBatch({CachedFontEntry{info, lastWriteTime, fileSize}});
+}
+
+int64_t FontDatabase::getFontCount()
+{
+    std::lock_guard lock(m_catalogMutex);
+    if (!catalogueReady())
+        return 0;
+    try {
+        SQLite::Statement q(*m_connections->catalog, "SELECT COUNT(*) FROM fonts;");
+        if (q.executeStep())
+            return q.getColumn(0).getInt64();
+    } catch (...) {
+    }
+    return 0;
+}
+
+bool FontDatabase::getFont(const std::string& path, int64_t lastWriteTime, int64_t fileSize, FontInfo& out)
+{
+    std::lock_guard lock(m_catalogMutex);
+    if (!catalogueReady())
+        return false;
+    bool found = false;
+    try {
+        SQLite::Statement q(*m_connections->catalog,
+                            "SELECT metadata_json FROM fonts WHERE file_path = ? AND last_write_time = ? AND "
+                            "file_size = ?;");
+        q.bind(1, normalizePath(path));
+        q.bind(2, lastWriteTime);
+        q.bind(3, fileSize);
+        while (q.executeStep()) {
+            const std::string document = detail::text(q.getColumn(0));
+            if (document.empty())
+                continue;
+            try {
+                // A document that does not read back counts as a miss: the
+                // caller parses the file again.
+                CachedFontEntry entry = fontEntryFromJson(nlohmann::json::parse(document, nullptr, true, false));
+                // The document holds the path as cleaned UTF-8; a file name
+                // that is not UTF-8 keeps the caller's exact bytes.
+                if (normalizePath(entry.info.filePath) != normalizePath(path))
+                    entry.info.filePath = path;
+                out = std::move(entry.info);
+                found = true;
+            } catch (...) {
+            }
+        }
+    } catch (const std::exception& e) {
+        logError(std::string("SQLite getFont error: ") + e.what());
+    }
+    return found;
+}
+
+bool FontDatabase::migrateLegacyJsonCache(const std::string& jsonPath)
+{
+    std::lock_guard lock(m_catalogMutex);
+    if (!catalogueReady())
+        return false;
+    logInfo("Migrating legacy font cache JSON into SQLite: " + jsonPath);
+    try {
+        std::vector<CachedFontEntry> entries;
+        {
+            std::ifstream in(jsonPath, std::ios::binary);
+            if (!in)
+                return false;
+            const nlohmann::json document = nlohmann::json::parse(in, nullptr, false);
+            if (!document.is_array()) {
+                logWarn("Legacy font cache JSON corrupted or not an array. Skipping migration.");
+                return false;
+            }
+            entries.reserve(document.size());
+            for (const auto& element : document) {
+                CachedFontEntry entry = fontEntryFromJson(element);
+                if (!entry.info.filePath.empty())
+                    entries.push_back(std::move(entry));
+            }
+        }
+        const bool written = putBatch(entries);
+        if (written) {
+            logInfo("Auto-migrated " + std::to_string(entries.size()) + " fonts into SQLite font_cache.db!");
+            std::error_code ec;
+            std::filesystem::rename(jsonPath, jsonPath + ".migrated", ec);
+            if (!ec)
+                logInfo("Renamed legacy JSON cache to font_cache.json.migrated");
+        }
+        return written;
+    } catch (const std::exception& e) {
+        logError(std::string("Exception migrating legacy font cache JSON: ") + e.what());
+        return false;
+    }
+}
+
+}  // namespace Kernova

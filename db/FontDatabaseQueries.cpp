@@ -1,0 +1,347 @@
+// FontDatabase: the catalogue list queries and the family-name page.
+#include "db/FontDatabase.h"
+
+#include "db/detail/SqlSupport.h"
+#include "platform/Logger.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace Kernova {
+
+namespace {
+
+// Columns 0-21 of every list query.
+#define ROW_COLUMNS                                                                                           \
+    "SELECT file_path, family_name, "                                                                         \
+    "COALESCE(NULLIF(TRIM(json_extract(metadata_json, '$.styleName')), ''), NULLIF(TRIM(postscript_name), ''), " \
+    "''), format, is_variable, is_color, file_size, last_write_time, COALESCE(casing, 'mixed'), "             \
+    "COALESCE(classification, -1), COALESCE(prop_weight, 1), COALESCE(prop_width, 1), "                      \
+    "COALESCE(prop_xheight, 1), COALESCE(prop_contrast, 1), COALESCE(prop_case, 0), COALESCE(is_monospace, 0), " \
+    "COALESCE(category_conf, 0.0), COALESCE(category_source, 0), "                                           \
+    "COALESCE(json_extract(metadata_json, '$.version'), ''), COALESCE(is_system, 0), COALESCE(is_protected, 0), " \
+    "COALESCE(json_extract(metadata_json, '$.primaryScript'), 'latin'), "
+#define GOOGLE_FLAG                                                                                    \
+    "(file_path LIKE 'http%' OR file_path LIKE '%google%' OR json_extract(metadata_json, '$.source') = " \
+    "'google' OR json_extract(metadata_json, '$.foundry') LIKE '%google%'), "
+#define GLYPH_COUNT "COALESCE(CAST(json_extract(metadata_json, '$.glyphCount') AS INTEGER), 0) "
+
+const char* const kRowQuery = ROW_COLUMNS GOOGLE_FLAG GLYPH_COUNT;
+const char* const kRowQueryWithoutGoogle = ROW_COLUMNS GLYPH_COUNT;
+const char* const kOrder = "ORDER BY family_name COLLATE NOCASE, file_path;";
+
+DbFontRecord readRecord(const SQLite::Statement& q, bool withGoogleFlag)
+{
+    DbFontRecord r;
+    r.filePath = detail::text(q.getColumn(0));
+    r.familyName = detail::text(q.getColumn(1));
+    r.styleName = detail::text(q.getColumn(2));
+    r.format = detail::text(q.getColumn(3));
+    r.isVariable = q.getColumn(4).getInt64() != 0;
+    r.isColor = q.getColumn(5).getInt64() != 0;
+    r.fileSize = q.getColumn(6).getInt64();
+    r.lastWriteTime = q.getColumn(7).getInt64();
+    r.casing = q.getColumn(8).isNull() ? std::string("mixed") : detail::text(q.getColumn(8));
+    r.classification = static_cast<int32_t>(q.getColumn(9).getInt64());
+    r.propWeight = static_cast<int32_t>(q.getColumn(10).getInt64());
+    r.propWidth = static_cast<int32_t>(q.getColumn(11).getInt64());
+    r.propXHeight = static_cast<int32_t>(q.getColumn(12).getInt64());
+    r.propContrast = static_cast<int32_t>(q.getColumn(13).getInt64());
+    r.propCase = static_cast<int32_t>(q.getColumn(14).getInt64());
+    r.isMonospace = q.getColumn(15).getInt64() != 0;
+    r.categoryConf = static_cast<float>(q.getColumn(16).getDouble());
+    r.categorySource = static_cast<int32_t>(q.getColumn(17).getInt64());
+    r.version = detail::text(q.getColumn(18));
+    r.isSystem = q.getColumn(19).getInt64() != 0;
+    r.isProtected = q.getColumn(20).getInt64() != 0;
+    r.primaryScript = q.getColumn(21).isNull() ? std::string("latin") : detail::text(q.getColumn(21));
+    int glyphColumn = 22;
+    if (withGoogleFlag) {
+        r.isGoogle = q.getColumn(22).getInt64() != 0;
+        glyphColumn = 23;
+    }
+    const int64_t glyphs = q.getColumn(glyphColumn).getInt64();
+    r.glyphCount = glyphs < 1 ? 0 : static_cast<int32_t>(std::min<int64_t>(glyphs, INT32_MAX));
+    return r;
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string trimmed(const std::string& s)
+{
+    std::size_t b = 0;
+    std::size_t e = s.size();
+    while (b < e && isSpace(s[b]))
+        ++b;
+    while (e > b && isSpace(s[e - 1]))
+        --e;
+    return s.substr(b, e - b);
+}
+
+std::vector<std::string> words(const std::string& s)
+{
+    std::vector<std::string> out;
+    std::string current;
+    for (char c : s) {
+        if (isSpace(c)) {
+            if (!current.empty())
+                out.push_back(std::move(current));
+            current.clear();
+        } else {
+            current.push_back(c);
+        }
+    }
+    if (!current.empty())
+        out.push_back(std::move(current));
+    return out;
+}
+
+// True when the JSON writer stores `word` unchanged inside a string value
+// (it escapes quotes, backslashes and control characters).
+bool documentHoldsVerbatim(const std::string& word)
+{
+    for (unsigned char c : word)
+        if (c == '"' || c == '\\' || c < 0x20)
+            return false;
+    return true;
+}
+
+// SQLite's NOCASE order: ASCII letters folded, then bytes.
+int compareNoCase(const std::string& a, const std::string& b)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        auto fold = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; };
+        const int ca = fold(static_cast<unsigned char>(a[i]));
+        const int cb = fold(static_cast<unsigned char>(b[i]));
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+}  // namespace
+
+std::vector<DbFontRecord> FontDatabase::getFontsByNames(const std::vector<std::string>& names)
+{
+    std::vector<DbFontRecord> out;
+    if (names.empty())
+        return out;
+    std::lock_guard lock(m_catalogMutex);
+    if (!catalogueReady())
+        return out;
+    out.reserve(names.size() * 2);
+    // More names than one statement can bind are looked up in chunks; the
+    // merged result keeps the order of a single query and each file once.
+    std::unordered_set<std::string> seen;
+    const bool chunked = names.size() > kLookupChunk;
+    try {
+        for (std::size_t start = 0; start < names.size(); start += kLookupChunk) {
+            const std::size_t end = std::min(names.size(), start + kLookupChunk);
+            std::string sql = std::string(kRowQuery) + "FROM fonts WHERE family_name COLLATE NOCASE IN (";
+            for (std::size_t i = start; i < end; ++i)
+                sql += (i == start) ? "?" : ",?";
+            sql += ") ";
+            sql += kOrder;
+            std::unique_ptr<SQLite::Statement> q;
+            try {
+                q = std::make_unique<SQLite::Statement>(*m_connections->catalog, sql);
+            } catch (...) {
+                return out;
+            }
+            for (std::size_t i = start; i < end; ++i)
+                q->bind(static_cast<int>(i - start + 1), names[i]);
+            while (q->executeStep()) {
+                DbFontRecord r = readRecord(*q, true);
+                if (chunked && !seen.insert(r.filePath).second)
+                    continue;
+                out.push_back(std::move(r));
+            }
+        }
+    } catch (const std::exception& e) {
+        logError(std::string("SQLite getFontsByNames error: ") + e.what());
+    }
+    if (chunked)
+        std::stable_sort(out.begin(), out.end(), [](const DbFontRecord& a, const DbFontRecord& b) {
+            const int c = compareNoCase(a.familyName, b.familyName);
+            return c != 0 ? c < 0 : a.filePath < b.filePath;
+        });
+    return out;
+}
+
+std::vector<DbFontRecord> FontDatabase::getFontsByPaths(const std::vector<std::string>& paths)
+{
+    std::vector<DbFontRecord> out;
+    if (paths.empty())
+        return out;
+    std::lock_guard lock(m_catalogMutex);
+    if (!catalogueReady())
+        return out;
+    out.reserve(paths.size());
+    std::vector<std::string> lookup;
+    std::unordered_set<std::string> listed;
+    for (const auto& path : paths) {
+        if (path.empty())
+            continue;
+        const std::string key = normalizePath(path);
+        if (!key.empty() && listed.insert(key).second)
+            lookup.push_back(key);
+        if (listed.insert(path).second)
+            lookup.push_back(path);
+    }
+    std::unordered_set<std::string> returned;
+    try {
+        for (std::size_t start = 0; start < lookup.size(); start += kLookupChunk) {
+            const std::size_t end = std::min(lookup.size(), start + kLookupChunk);
+            std::string sql = std::string(kRowQueryWithoutGoogle) + "FROM fonts WHERE file_path IN (";
+            for (std::size_t i = start; i < end; ++i)
+                sql += (i == start) ? "?" : ",?";
+            sql += ") ";
+            sql += kOrder;
+            std::unique_ptr<SQLite::Statement> q;
+            try {
+                q = std::make_unique<SQLite::Statement>(*m_connections->catalog, sql);
+            } catch (...) {
+                return out;
+            }
+            for (std::size_t i = start; i < end; ++i)
+                q->bind(static_cast<int>(i - start + 1), lookup[i]);
+            while (q->executeStep()) {
+                DbFontRecord r = readRecord(*q, false);
+                if (!r.filePath.empty() && !returned.insert(r.filePath).second)
+                    continue;
+                out.push_back(std::move(r));
+            }
+        }
+    } catch (const std::exception& e) {
+        logError(std::string("SQLite getFontsByPaths error: ") + e.what());
+    }
+    return out;
+}
+
+std::vector<DbFontRecord> FontDatabase::getFontsFiltered(const SqlCondition& where, const std::string& searchText)
+{
+    std::vector<DbFontRecord> out;
+    std::lock_guard lock(m_catalogMutex);
+    if (!catalogueReady())
+        return out;
+    if (!where.isWellFormed()) {
+        logWarn("FontDatabase: getFontsFiltered refused a condition whose placeholders and values differ");
+        return out;
+    }
+    out.reserve(50000);
+    const std::string search = trimmed(searchText);
+    std::string sql = std::string(kRowQuery) + "FROM fonts ";
+    std::vector<std::string> conditions;
+    if (!where.empty())
+        conditions.push_back("(" + where.sql + ")");
+    if (!search.empty())
+        conditions.push_back("family_name LIKE ? ESCAPE '\\'");
+    for (std::size_t i = 0; i < conditions.size(); ++i)
+        sql += (i == 0 ? "WHERE " : " AND ") + conditions[i];
+    if (!conditions.empty())
+        sql += " ";
+    sql += kOrder;
+    try {
+        std::unique_ptr<SQLite::Statement> q;
+        try {
+            q = std::make_unique<SQLite::Statement>(*m_connections->catalog, sql);
+        } catch (...) {
+            return out;
+        }
+        int index = bindSqlValues(*q, 1, where.values);
+        if (!search.empty())
+            q->bind(index, "%" + escapeLikePattern(search) + "%");
+        while (q->executeStep())
+            out.push_back(readRecord(*q, true));
+    } catch (const std::exception& e) {
+        logError(std::string("SQLite getFontsFiltered error: ") + e.what());
+    }
+    return out;
+}
+
+std::vector<std::string> FontDatabase::getUniqueFontNames(int32_t limit, int32_t offset, const std::string& searchText,
+                                                          const SqlCondition& extraWhere)
+{
+    std::vector<std::string> out;
+    std::lock_guard lock(m_catalogMutex);
+    if (!catalogueReady())
+        return out;
+    if (!extraWhere.isWellFormed()) {
+        logWarn("FontDatabase: getUniqueFontNames refused a condition whose placeholders and values differ");
+        return out;
+    }
+    if (limit > 0)
+        out.reserve(static_cast<std::size_t>(limit));
+    const std::string search = trimmed(searchText);
+    const std::vector<std::string> terms = words(search);
+
+    std::string sql = "SELECT family_name FROM fonts WHERE family_name IS NOT NULL AND TRIM(family_name) != '' ";
+    if (!extraWhere.empty())
+        sql += "AND (" + extraWhere.sql + ") ";
+    // Each word must occur in the family or PostScript name, the designer or
+    // foundry of the document, or the name of a tag on the file; never in
+    // the document's key names.
+    // The designer and foundry are read from the document only for rows
+    // whose document text holds the word at all: the plain text test is
+    // cheap, parsing the document is not. A word with characters that the
+    // document writes escaped skips that shortcut.
+    for (const auto& term : terms) {
+        sql += "AND (family_name LIKE ? ESCAPE '\\' OR postscript_name LIKE ? ESCAPE '\\' OR (";
+        if (documentHoldsVerbatim(term))
+            sql += "metadata_json LIKE ? ESCAPE '\\' AND ";
+        sql += "(json_extract(metadata_json, '$.designer') LIKE ? ESCAPE '\\' OR "
+               "json_extract(metadata_json, '$.foundry') LIKE ? ESCAPE '\\')) OR "
+               "file_path IN (SELECT font_path FROM font_tags JOIN tags ON font_tags.tag_id = tags.id "
+               "WHERE tags.name LIKE ? ESCAPE '\\')) ";
+    }
+    sql += "GROUP BY family_name COLLATE NOCASE ";
+    if (terms.empty())
+        sql += "ORDER BY family_name COLLATE NOCASE ";
+    else
+        sql += "ORDER BY MIN(CASE WHEN family_name = ? COLLATE NOCASE THEN 0 "
+               "WHEN family_name LIKE ? ESCAPE '\\' THEN 1 "
+               "WHEN family_name LIKE ? ESCAPE '\\' THEN 2 "
+               "WHEN family_name LIKE ? ESCAPE '\\' THEN 3 "
+               "WHEN postscript_name LIKE ? ESCAPE '\\' THEN 4 ELSE 5 END), family_name COLLATE NOCASE ";
+    sql += limit > 0 ? "LIMIT ? OFFSET ?;" : ";";
+
+    try {
+        std::unique_ptr<SQLite::Statement> q;
+        try {
+            q = std::make_unique<SQLite::Statement>(*m_connections->catalog, sql);
+        } catch (...) {
+            return out;
+        }
+        int index = bindSqlValues(*q, 1, extraWhere.values);
+        for (const auto& term : terms) {
+            const std::string pattern = "%" + escapeLikePattern(term) + "%";
+            const int patterns = documentHoldsVerbatim(term) ? 6 : 5;
+            for (int k = 0; k < patterns; ++k)
+                q->bind(index++, pattern);
+        }
+        if (!terms.empty()) {
+            const std::string first = escapeLikePattern(terms.front());
+            q->bind(index++, search);
+            q->bind(index++, escapeLikePattern(search) + "%");
+            q->bind(index++, first + "%");
+            q->bind(index++, "% " + first + "%");
+            q->bind(index++, first + "%");
+        }
+        if (limit > 0) {
+            q->bind(index++, limit);
+            q->bind(index++, offset);
+        }
+        while (q->executeStep())
+            if (!q->getColumn(0).isNull())
+                out.push_back(detail::text(q->getColumn(0)));
+    } catch (const std::exception& e) {
+        logError(std::string("SQLite getUniqueFontNames error: ") + e.what());
+    }
+    return out;
+}
+
+}  // namespace Kernova

@@ -1,0 +1,216 @@
+#include "db/FontDocument.h"
+
+#include <memory>
+#include <mutex>
+
+namespace Kernova {
+
+namespace {
+
+std::mutex g_derivationsMutex;
+std::shared_ptr<const FontDocumentDerivations> g_derivations;
+
+std::shared_ptr<const FontDocumentDerivations> derivations()
+{
+    std::lock_guard lock(g_derivationsMutex);
+    return g_derivations;
+}
+
+bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+}  // namespace
+
+void setFontDocumentDerivations(FontDocumentDerivations d)
+{
+    auto shared = std::make_shared<const FontDocumentDerivations>(std::move(d));
+    std::lock_guard lock(g_derivationsMutex);
+    g_derivations = std::move(shared);
+}
+
+std::string sanitizeUtf8(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c == 0) {
+            ++i;
+            continue;
+        }
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        if ((c & 0xE0) == 0xC0)
+            length = 2;
+        else if ((c & 0xF0) == 0xE0)
+            length = 3;
+        else if ((c & 0xF8) == 0xF0)
+            length = 4;
+        bool valid = length != 0 && i + length <= n;
+        for (std::size_t k = 1; valid && k < length; ++k)
+            valid = isContinuation(static_cast<unsigned char>(bytes[i + k]));
+        if (valid) {
+            out.append(bytes.substr(i, length));
+            i += length;
+        } else {
+            out.push_back(' ');
+            ++i;
+        }
+    }
+    return out;
+}
+
+nlohmann::json fontEntryToJson(const CachedFontEntry& entry)
+{
+    const FontInfo& f = entry.info;
+    auto clean = [](const std::string& s) { return sanitizeUtf8(s); };
+    nlohmann::json j = nlohmann::json::object();
+    j["filePath"] = clean(f.filePath);
+    j["fileName"] = clean(f.fileName);
+    j["familyName"] = clean(f.familyName);
+    j["styleName"] = clean(f.styleName);
+    j["fullName"] = clean(f.fullName);
+    j["postscriptName"] = clean(f.postscriptName);
+    j["version"] = clean(f.version);
+    j["copyright"] = clean(f.copyright);
+    j["designer"] = clean(f.designer);
+    j["designerUrl"] = clean(f.designerUrl);
+    j["foundry"] = clean(f.foundry);
+    j["vendorUrl"] = clean(f.vendorUrl);
+    j["license"] = clean(f.license);
+    j["licenseUrl"] = clean(f.licenseUrl);
+    j["licenseCategory"] = clean(f.licenseCategory);
+    j["fsType"] = static_cast<uint64_t>(f.fsType);
+    j["trademark"] = clean(f.trademark);
+    j["description"] = clean(f.description);
+    j["preferredFamily"] = clean(f.preferredFamily);
+    j["preferredSubfamily"] = clean(f.preferredSubfamily);
+    j["uniqueId"] = clean(f.uniqueId);
+    j["source"] = clean(f.source);
+    nlohmann::json scripts = nlohmann::json::array();
+    for (const auto& s : f.scripts)
+        scripts.push_back(clean(s));
+    j["scripts"] = std::move(scripts);
+    j["primaryScript"] = clean(f.primaryScript.empty() ? std::string("latin") : f.primaryScript);
+    j["nativeSampleText"] = clean(f.nativeSampleText);
+    j["format"] = clean(f.format);
+    j["glyphCount"] = static_cast<uint64_t>(f.glyphCount);
+    j["isVariable"] = f.isVariable;
+    j["isColor"] = f.isColor;
+    j["isMonochromeColr"] = f.isMonochromeColr;
+    j["colorType"] = clean(f.colorType);
+    j["isSVG"] = f.isSVG;
+    j["isBitmap"] = f.isBitmap;
+    j["isSystem"] = f.isSystem;
+    j["isAdobe"] = f.isAdobe;
+    j["isCreativeCloud"] = f.isCreativeCloud;
+    j["casing"] = clean(f.casing.empty() ? std::string("mixed") : f.casing);
+    j["classification"] = f.classification;
+    j["propWeight"] = f.propWeight;
+    j["propWidth"] = f.propWidth;
+    j["propXHeight"] = f.propXHeight;
+    j["propContrast"] = f.propContrast;
+    j["propCase"] = f.propCase;
+    j["isMonospace"] = f.isMonospace;
+    j["categoryConf"] = static_cast<double>(f.categoryConf);
+    j["categorySource"] = f.categorySource;
+    // Sizes and times are never negative in practice; a negative time (a file
+    // dated before 1970) is kept as a signed number so that it reads back.
+    j["fileSize"] = f.fileSize >= 0 ? nlohmann::json(static_cast<uint64_t>(f.fileSize)) : nlohmann::json(f.fileSize);
+    j["lastWriteTime"] = entry.lastWriteTime >= 0 ? nlohmann::json(static_cast<uint64_t>(entry.lastWriteTime))
+                                                  : nlohmann::json(entry.lastWriteTime);
+    return j;
+}
+
+std::string serializeFontDocument(const CachedFontEntry& entry)
+{
+    return fontEntryToJson(entry).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+CachedFontEntry fontEntryFromJson(const nlohmann::json& d)
+{
+    CachedFontEntry entry;
+    FontInfo& f = entry.info;
+    // value() raises the library's type error for a non-object document and
+    // for a present key of the wrong kind, null included.
+    auto str = [&](const char* key, const char* fallback = "") { return d.value(key, std::string(fallback)); };
+    f.filePath = str("filePath");
+    f.fileName = str("fileName");
+    f.familyName = str("familyName");
+    f.styleName = str("styleName");
+    f.fullName = str("fullName");
+    f.postscriptName = str("postscriptName");
+    f.version = str("version");
+    f.copyright = str("copyright");
+    f.designer = str("designer");
+    f.designerUrl = str("designerUrl");
+    f.foundry = str("foundry");
+    f.vendorUrl = str("vendorUrl");
+    f.license = str("license");
+    f.licenseUrl = str("licenseUrl");
+    f.licenseCategory = str("licenseCategory");
+    f.fsType = d.value("fsType", static_cast<uint16_t>(0));
+    f.trademark = str("trademark");
+    f.description = str("description");
+    f.preferredFamily = str("preferredFamily");
+    f.preferredSubfamily = str("preferredSubfamily");
+    f.uniqueId = str("uniqueId");
+    f.isSystem = d.value("isSystem", false);
+    f.isAdobe = d.value("isAdobe", false);
+    f.isCreativeCloud = d.value("isCreativeCloud", false);
+    f.source = str("source", f.isAdobe ? "adobe" : (f.isSystem ? "system" : "local"));
+    f.scripts.clear();
+    if (auto it = d.find("scripts"); it != d.end() && it->is_array()) {
+        for (const auto& s : *it)
+            if (s.is_string())
+                f.scripts.push_back(s.get<std::string>());
+    }
+    f.primaryScript = str("primaryScript", "latin");
+    f.nativeSampleText = str("nativeSampleText");
+    f.format = str("format", "TTF");
+    f.glyphCount = d.value("glyphCount", static_cast<uint32_t>(0));
+    f.isVariable = d.value("isVariable", false);
+    f.isColor = d.value("isColor", false);
+    f.isMonochromeColr = d.value("isMonochromeColr", false);
+    f.colorType = str("colorType");
+    const bool svgDefault = f.colorType.find("SVG") != std::string::npos;
+    bool bitmapDefault = false;
+    for (const char* t : {"CBDT", "CBLC", "SBIX", "EBDT", "BHED"})
+        bitmapDefault = bitmapDefault || f.colorType.find(t) != std::string::npos;
+    f.isSVG = d.value("isSVG", svgDefault);
+    f.isBitmap = d.value("isBitmap", bitmapDefault);
+    f.casing = str("casing", "mixed");
+    f.classification = d.value("classification", static_cast<int32_t>(-1));
+    f.propWeight = d.value("propWeight", static_cast<int32_t>(1));
+    f.propWidth = d.value("propWidth", static_cast<int32_t>(1));
+    f.propXHeight = d.value("propXHeight", static_cast<int32_t>(1));
+    f.propContrast = d.value("propContrast", static_cast<int32_t>(1));
+    f.propCase = d.value("propCase", static_cast<int32_t>(0));
+    f.isMonospace = d.value("isMonospace", false);
+    f.categoryConf = static_cast<float>(d.value("categoryConf", 0.0));
+    f.categorySource = d.value("categorySource", static_cast<int32_t>(0));
+    f.fileSize = d.value("fileSize", static_cast<int64_t>(0));
+    entry.fileSize = f.fileSize;
+    entry.lastWriteTime = d.value("lastWriteTime", static_cast<int64_t>(0));
+    f.isActive = false;
+    f.isProtected = false;
+
+    const auto derive = derivations();
+    if (f.licenseCategory.empty()) {
+        if (derive && derive->licenseCategory)
+            f.licenseCategory = derive->licenseCategory(f.license, f.licenseUrl, f.copyright, f.source == "google",
+                                                        f.source == "adobe", f.fsType);
+        else
+            f.licenseCategory = "unknown";
+    }
+    if (f.nativeSampleText.empty() && derive && derive->sampleText)
+        f.nativeSampleText = derive->sampleText(f.primaryScript);
+    return entry;
+}
+
+}  // namespace Kernova

@@ -1,0 +1,8 @@
+#include "doctor/FontDoctorController.h"
+
+FontDoctorController::FontDoctorController(QObject* parent) : QObject(parent) {}
+
+void FontDoctorController::setCatalogModel(FontCatalogModel* model)
+{
+    m_model = model;
+}

@@ -1,0 +1,446 @@
+#include "fontfile/FontFileParser.h"
+
+#include "fontfile/ByteReader.h"
+#include "fontfile/FontPropertyExtractor.h"
+#include "fontfile/LicenseClassifier.h"
+#include "fontfile/NameDecoding.h"
+#include "fontfile/OutlineTest.h"
+#include "fontfile/SampleTexts.h"
+#include "fontfile/ScriptDetection.h"
+#include "platform/Logger.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <exception>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Kernova {
+namespace {
+
+constexpr uint32_t tagOf(const char (&t)[5])
+{
+    return (uint32_t(uint8_t(t[0])) << 24) | (uint32_t(uint8_t(t[1])) << 16) | (uint32_t(uint8_t(t[2])) << 8)
+         | uint32_t(uint8_t(t[3]));
+}
+
+constexpr uint32_t kTagTrueType = 0x00010000;
+constexpr uint32_t kTagSvgNul = 0x53564700;  // "SVG" followed by a zero byte
+constexpr uint32_t kMaxTables = 200;
+constexpr uint32_t kMaxTableBytes = 52428800;   // 50 MiB: larger tables are ignored
+constexpr uint64_t kMaxLocaBytes = 524288;      // 512 KiB of loca feed the outline test
+constexpr uint64_t kMaxCmapBytes = 4194304;     // 4 MiB of cmap are probed
+
+struct TableRecord {
+    uint32_t tag;
+    uint32_t offset;
+    uint32_t length;
+};
+
+bool isSvgTag(uint32_t tag) { return tag == tagOf("SVG ") || tag == kTagSvgNul; }
+
+void addColorType(std::string& colorType, std::string_view word)
+{
+    if (colorType.empty())
+        colorType = word;
+    else if (colorType.find(word) == std::string::npos) {
+        colorType += '/';
+        colorType += word;
+    }
+}
+
+// Number of documents in an SVG table's document list; 0 when unreadable.
+uint16_t svgDocumentCount(const ByteReader& file, const TableRecord& r)
+{
+    if (r.length < 10 || !file.contains(r.offset, 10))
+        return 0;
+    const uint32_t listOffset = *file.u32(uint64_t(r.offset) + 2);
+    if (listOffset == 0 || uint64_t(listOffset) + 2 > r.length)
+        return 0;
+    return file.u16(uint64_t(r.offset) + listOffset).value_or(0);
+}
+
+struct NameSlots {
+    std::array<std::string, 18> text;  // indexed by name ID 0-17; 15 stays empty
+};
+
+void readNameTable(const ByteReader& table, NameSlots& slots)
+{
+    if (table.size() < 6)
+        return;
+    const uint16_t count = *table.u16(2);
+    const uint16_t storage = *table.u16(4);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint64_t rec = 6 + 12ull * i;
+        if (!table.contains(rec, 12))
+            break;
+        const uint16_t platform = *table.u16(rec);
+        const uint16_t encoding = *table.u16(rec + 2);
+        const uint16_t nameId = *table.u16(rec + 6);
+        const uint16_t length = *table.u16(rec + 8);
+        const uint16_t offset = *table.u16(rec + 10);
+        if (nameId == 15 || nameId > 17)
+            continue;
+        const auto bytes = table.sub(uint64_t(storage) + offset, length);
+        if (!bytes)
+            continue;
+        std::string text = decodeNameString(bytes->bytes().data(), length, platform, encoding);
+        if (text.empty())
+            continue;
+        // A Windows-platform record replaces a text from another platform;
+        // of several Windows records for one ID the last one wins.
+        if (slots.text[nameId].empty() || platform == 3)
+            slots.text[nameId] = std::move(text);
+    }
+}
+
+void applyNames(const NameSlots& slots, FontInfo& info)
+{
+    const auto& s = slots.text;
+    const std::string t16 = cleanNameString(s[16]);
+    const std::string t1 = cleanNameString(s[1]);
+    const std::string t4 = cleanNameString(s[4]);
+
+    if (hasMeaningfulChar(t16))
+        info.familyName = t16;
+    else if (hasMeaningfulChar(t1))
+        info.familyName = t1;
+    else if (hasMeaningfulChar(t4))
+        info.familyName = t4;
+    else {
+        const auto dot = info.fileName.rfind('.');
+        info.familyName = cleanNameString(dot == std::string::npos ? info.fileName : info.fileName.substr(0, dot));
+        if (info.familyName.empty())
+            info.familyName = "Unnamed Font";
+    }
+
+    info.styleName = !s[17].empty() ? s[17] : (!s[2].empty() ? s[2] : "Regular");
+    info.fullName = !t4.empty() ? t4 : info.familyName + " " + info.styleName;
+    info.postscriptName = !s[6].empty() ? s[6] : info.fullName;
+    info.copyright = s[0];
+    info.uniqueId = s[3];
+    info.version = s[5];
+    info.trademark = s[7];
+    info.foundry = s[8];
+    info.designer = s[9];
+    info.description = s[10];
+    info.vendorUrl = s[11];
+    info.designerUrl = s[12];
+    info.license = s[13];
+    info.licenseUrl = s[14];
+    info.preferredSubfamily = s[17];
+    info.preferredFamily = hasMeaningfulChar(t16) ? t16 : std::string();
+}
+
+bool hasGlyphTable(const std::vector<TableRecord>& records)
+{
+    for (const auto& r : records)
+        if (r.tag == tagOf("glyf") || r.tag == tagOf("CFF ") || r.tag == tagOf("CFF2") || r.tag == tagOf("CBDT")
+            || r.tag == tagOf("sbix") || r.tag == tagOf("COLR") || isSvgTag(r.tag))
+            return true;
+    return false;
+}
+
+bool parseBuffer(const std::string& path, std::span<const uint8_t> bytes, FontInfo& info)
+{
+    const ByteReader file(bytes);
+    const uint64_t fileSize = bytes.size();
+    info.fileSize = static_cast<int64_t>(fileSize);
+    info.filePath = path;
+    const auto slash = path.rfind('/');
+    info.fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+
+    // Header: the sfnt version and table count, or those of a collection's first face.
+    ByteCursor cursor(bytes);
+    std::array<uint8_t, 16> header{};
+    if (cursor.read(header.data(), 12) != 12)
+        return false;
+    const ByteReader head12(std::span<const uint8_t>(header.data(), 12));
+    const uint32_t version = *head12.u32(0);
+    uint16_t tableCount = *head12.u16(4);
+    if (version == kTagTrueType || version == tagOf("true")) {
+        info.format = "TTF";
+    } else if (version == tagOf("OTTO")) {
+        info.format = "OTF";
+    } else if (version == tagOf("ttcf")) {
+        info.format = "TTC";
+        std::array<uint8_t, 4> first{};
+        if (cursor.read(first.data(), 4) != 4)
+            return false;
+        const uint32_t faceOffset = *ByteReader(first).u32(0);
+        if (uint64_t(faceOffset) + 12 > fileSize)
+            return false;
+        cursor.seek(faceOffset, ByteCursor::FromStart);
+        if (cursor.read(header.data(), 12) != 12)
+            return false;
+        tableCount = *ByteReader(std::span<const uint8_t>(header.data(), 12)).u16(4);
+    } else {
+        return false;
+    }
+    if (tableCount > kMaxTables)
+        return false;
+
+    std::vector<TableRecord> records;
+    records.reserve(tableCount);
+    for (uint32_t i = 0; i < tableCount; ++i) {
+        std::array<uint8_t, 16> rec{};
+        if (cursor.read(rec.data(), 16) != 16)
+            break;
+        const ByteReader r(rec);
+        const TableRecord record{*r.u32(0), *r.u32(8), *r.u32(12)};
+        if (record.offset < fileSize && record.length < kMaxTableBytes)
+            records.push_back(record);
+    }
+
+    // Colour, bitmap and variation tables.
+    for (const auto& r : records) {
+        if (r.tag == tagOf("fvar")) {
+            info.isVariable = true;
+        } else if (r.tag == tagOf("COLR")) {
+            if (colrHasColorLayers(bytes.data(), bytes.size(), r.offset, r.length)) {
+                info.isColor = true;
+                addColorType(info.colorType, "COLR");
+            } else {
+                info.isMonochromeColr = true;
+            }
+        } else if (r.tag == tagOf("CPAL")) {
+            if (info.isColor)
+                addColorType(info.colorType, "CPAL");
+        } else if (isSvgTag(r.tag)) {
+            if (const uint16_t documents = svgDocumentCount(file, r)) {
+                if (info.glyphCount == 0)
+                    info.glyphCount = documents;
+                info.isColor = true;
+                info.isSVG = true;
+                addColorType(info.colorType, "SVG");
+            }
+        } else if (r.tag == tagOf("CBDT") || r.tag == tagOf("CBLC")) {
+            info.isColor = true;
+            info.isBitmap = true;
+            if (info.colorType.empty())
+                info.colorType = "CBDT";
+        } else if (r.tag == tagOf("sbix")) {
+            info.isColor = true;
+            info.isBitmap = true;
+            if (info.colorType.empty())
+                info.colorType = "SBIX";
+        } else if (r.tag == tagOf("EBDT") || r.tag == tagOf("EBLC") || r.tag == tagOf("bhed")) {
+            info.isBitmap = true;
+        }
+    }
+
+    for (const auto& r : records) {
+        if (r.tag == tagOf("maxp") && r.length >= 6 && file.contains(r.offset, 6)) {
+            info.glyphCount = *file.u16(uint64_t(r.offset) + 4);
+            break;
+        }
+    }
+
+    for (const auto& r : records) {
+        if (r.tag != tagOf("name"))
+            continue;
+        if (const auto table = file.sub(r.offset, r.length)) {
+            if (table->size() >= 6) {
+                NameSlots slots;
+                readNameTable(*table, slots);
+                applyNames(slots, info);
+            }
+            break;
+        }
+    }
+
+    std::optional<std::array<uint32_t, 4>> unicodeRanges;
+    for (const auto& r : records) {
+        if (r.tag == tagOf("OS/2") && r.length >= 58 && file.contains(r.offset, 58)) {
+            info.fsType = *file.u16(uint64_t(r.offset) + 8);
+            unicodeRanges = std::array<uint32_t, 4>{};
+            for (int k = 0; k < 4; ++k)
+                (*unicodeRanges)[k] = *file.u32(uint64_t(r.offset) + 42 + 4 * k);
+            break;
+        }
+    }
+
+    OutlineTest outlines;
+    for (const auto& r : records) {
+        if (r.tag == tagOf("head") && r.length >= 52 && file.contains(r.offset, r.length))
+            outlines.indexToLocFormat = *file.i16(uint64_t(r.offset) + 50);
+        if (r.tag == tagOf("loca") && r.length != 0 && file.contains(r.offset, r.length))
+            outlines.loca = bytes.subspan(r.offset, std::min<uint64_t>(r.length, kMaxLocaBytes));
+    }
+
+    // Writing systems: the declared Unicode ranges checked against the character map.
+    const std::vector<std::string> rangeScripts =
+        unicodeRanges ? unicodeRangeScripts(*unicodeRanges) : std::vector<std::string>{};
+    ScriptCoverage coverage;
+    for (const auto& r : records) {
+        if (r.tag == tagOf("cmap") && r.length >= 5 && file.contains(r.offset, r.length)) {
+            const ByteReader cmap(bytes.subspan(r.offset, std::min<uint64_t>(r.length, kMaxCmapBytes)));
+            coverage = probeCharacterMap(cmap, outlines);
+            break;
+        }
+    }
+    info.casing = casingFor(coverage);
+    info.primaryScript = choosePrimaryScript(coverage, rangeScripts, info.glyphCount, info.familyName);
+    info.scripts = buildScriptList(coverage, rangeScripts, info.glyphCount, info.primaryScript);
+    info.nativeSampleText = sampleTextForScript(info.primaryScript);
+
+    if (info.glyphCount == 0 || info.familyName.empty()) {
+        if (info.glyphCount == 0 && !hasGlyphTable(records)) {
+            Logger::getInstance().log("WARN", "Rejecting corrupt font (0 glyphs / missing glyph tables): " + path);
+            return false;
+        }
+        if (info.familyName.empty()) {
+            Logger::getInstance().log("WARN",
+                                      "Rejecting corrupt font (missing or unparseable name table): " + path);
+            return false;
+        }
+    }
+
+    if (info.isAdobe)
+        info.source = "adobe";
+    else if (info.isCreativeCloud)
+        info.source = "creative_cloud";
+    else if (info.isSystem)
+        info.source = "system";
+    else if (isGoogleFontsPath(info.filePath))
+        info.source = "google";
+    else
+        info.source = "local";
+
+    info.licenseCategory = classifyLicenseCategory(info.license, info.licenseUrl, info.copyright,
+                                                   info.source == "google", info.source == "adobe", info.fsType);
+
+    FontProperties properties;
+    if (FontPropertyExtractor::extractFromMemory(bytes.data(), bytes.size(), properties)) {
+        info.propWeight = properties.weightBucket;
+        info.propWidth = properties.widthBucket;
+        info.propXHeight = properties.xHeightBucket;
+        info.propContrast = properties.contrastBucket;
+        info.propCase = properties.caseBucket;
+        info.isMonospace = properties.isMonospace;
+    }
+    return true;
+}
+
+}  // namespace
+
+FileLoad readFontFileBytes(const std::string& path, std::vector<uint8_t>& buffer, uint64_t minimumSize)
+{
+    // O_NONBLOCK keeps a FIFO or device from blocking the open; only regular
+    // files are read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return FileLoad::CannotOpen;
+    struct stat st {};
+    FileLoad result = FileLoad::Failed;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0
+        && static_cast<uint64_t>(st.st_size) >= minimumSize && static_cast<uint64_t>(st.st_size) <= kMaxFontFileBytes) {
+        const auto size = static_cast<std::size_t>(st.st_size);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        buffer.resize(size);
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::read(fd, buffer.data() + done, size - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        if (done == size)
+            result = FileLoad::Ok;
+        else
+            buffer.clear();
+    }
+    ::close(fd);
+    return result;
+}
+
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& buffer)
+{
+    return readFontFileBytes(path, buffer, 12) == FileLoad::Ok;
+}
+
+bool colrHasColorLayers(const uint8_t* data, std::size_t fileSize, uint32_t tableOffset, uint32_t tableLength)
+{
+    if (!data || tableLength < 14 || uint64_t(tableOffset) + 14 > fileSize)
+        return false;
+    const ByteReader file(std::span<const uint8_t>(data, fileSize));
+    const uint64_t t = tableOffset;
+    if (*file.u16(t) != 0)
+        return true;
+    const uint16_t baseCount = *file.u16(t + 2);
+    const uint32_t baseOffset = *file.u32(t + 4);
+    const uint32_t layerOffset = *file.u32(t + 8);
+    const uint16_t layerCount = *file.u16(t + 12);
+    if (baseCount == 0 || layerCount == 0)
+        return false;
+    // 64-bit positions: an array offset near 2^32 ends the scan.
+    for (uint32_t i = 0; i < baseCount; ++i) {
+        const uint64_t rec = t + baseOffset + 6ull * i;
+        if (!file.contains(rec, 6))
+            break;
+        if (*file.u16(rec + 4) > 1)
+            return true;
+    }
+    for (uint32_t i = 0; i < layerCount; ++i) {
+        const uint64_t rec = t + layerOffset + 4ull * i;
+        if (!file.contains(rec, 4))
+            break;
+        const uint16_t palette = *file.u16(rec + 2);
+        if (palette != 0 && palette != 0xFFFF)
+            return true;
+    }
+    return false;
+}
+
+bool isGoogleFontsPath(std::string_view path)
+{
+    constexpr std::string_view kFolder = "googlefontscache";
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos)
+            break;  // the last component is the file itself
+        const std::string_view part = path.substr(start, end - start);
+        if (part.size() == kFolder.size()
+            && std::equal(part.begin(), part.end(), kFolder.begin(), [](char a, char b) {
+                   return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b;
+               }))
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+bool parseFontBuffer(const std::string& path, std::span<const uint8_t> file, FontInfo& info)
+{
+    try {
+        return parseBuffer(path, file, info);
+    } catch (const std::exception& e) {
+        Logger::getInstance().log("WARN", "Exception in parseFontFile for " + path + ": " + e.what());
+    } catch (...) {
+        Logger::getInstance().log("WARN", "Unknown exception in parseFontFile for " + path);
+    }
+    return false;
+}
+
+bool parseFontFile(const std::string& path, FontInfo& info)
+{
+    try {
+        std::vector<uint8_t> buffer;
+        if (!readWholeFile(path, buffer))
+            return false;
+        return parseBuffer(path, buffer, info);
+    } catch (const std::exception& e) {
+        Logger::getInstance().log("WARN", "Exception in parseFontFile for " + path + ": " + e.what());
+    } catch (...) {
+        Logger::getInstance().log("WARN", "Unknown exception in parseFontFile for " + path);
+    }
+    return false;
+}
+
+}  // namespace Kernova

@@ -1,0 +1,295 @@
+#include "fontfile/FontPropertyExtractor.h"
+
+#include "fontfile/ByteReader.h"
+#include "fontfile/FontFileParser.h"
+
+#include <initializer_list>
+#include <iostream>
+#include <string_view>
+#include <vector>
+
+namespace Kernova {
+namespace {
+
+constexpr uint32_t tagOf(const char (&t)[5])
+{
+    return (uint32_t(uint8_t(t[0])) << 24) | (uint32_t(uint8_t(t[1])) << 16) | (uint32_t(uint8_t(t[2])) << 8)
+         | uint32_t(uint8_t(t[3]));
+}
+
+struct Record {
+    uint32_t tag;
+    uint32_t offset;
+    uint32_t length;
+};
+
+// The first record with `tag` that lies wholly inside the data.
+std::optional<ByteReader> firstFittingTable(const ByteReader& file, const std::vector<Record>& records,
+                                            uint32_t tag)
+{
+    for (const auto& r : records)
+        if (r.tag == tag)
+            if (auto table = file.sub(r.offset, r.length))
+                return table;
+    return std::nullopt;
+}
+
+void readOs2(const ByteReader& t, FontProperties& p)
+{
+    const uint16_t weight = t.u16(4).value_or(400);
+    p.weightClass = weight;
+    const int scaled = (weight >= 1 && weight <= 9) ? weight * 100 : weight;
+    p.weightBucket = scaled <= 300 ? 0 : (scaled < 600 ? 1 : 2);
+
+    const uint16_t width = t.u16(6).value_or(5);
+    p.widthClass = width;
+    p.widthBucket = width <= 3 ? 0 : (width <= 6 ? 1 : 2);
+
+    // A table of 36 to 41 bytes passes the length test but lacks some PANOSE
+    // bytes: those missing read as 0 and so leave their fields as for "any".
+    p.familyClass = t.u16(30).value_or(0);
+    p.panoseFamilyType = t.u8(32).value_or(0);
+    p.panoseSerifStyle = t.u8(33).value_or(0);
+    if (t.u8(35).value_or(0) == 9)
+        p.isMonospace = true;
+
+    const uint8_t contrast = t.u8(36).value_or(0);
+    if (contrast >= 2 && contrast <= 4)
+        p.contrastBucket = 0;
+    else if (contrast >= 7)
+        p.contrastBucket = 2;
+    else
+        p.contrastBucket = 1;
+
+    switch (p.familyClass >> 8) {
+    case 1: case 2: case 3: case 7: p.categoryHint = 0; p.categoryConfidence = 0.92f; break;
+    case 4: case 5: p.categoryHint = 2; p.categoryConfidence = 0.95f; break;
+    case 8: p.categoryHint = 1; p.categoryConfidence = 0.92f; break;
+    case 9: p.categoryHint = 7; p.categoryConfidence = 0.9f; break;
+    case 10: p.categoryHint = 3; p.categoryConfidence = 0.92f; break;
+    case 12: p.categoryHint = 8; p.categoryConfidence = 0.98f; break;
+    default: p.categoryHint = -1; p.categoryConfidence = 0.0f; break;
+    }
+
+    const auto raise = [&](int32_t category, float confidence) {
+        p.categoryHint = category;
+        if (confidence > p.categoryConfidence)
+            p.categoryConfidence = confidence;
+    };
+    const uint8_t kind = p.panoseFamilyType;
+    if (kind == 3) {
+        raise(3, 0.92f);
+    } else if (kind == 4) {
+        raise(7, 0.9f);
+    } else if (kind == 5) {
+        raise(8, 0.98f);
+    } else if (kind == 2 || (kind == 0 && p.categoryHint == -1)) {
+        const uint8_t serif = p.panoseSerifStyle;
+        if (serif == 6 || serif == 7)
+            raise(2, 0.95f);
+        else if (serif >= 11 && serif <= 15)
+            raise(1, 0.92f);
+        else if ((serif >= 2 && serif <= 5) || (serif >= 8 && serif <= 10)) {
+            if (p.categoryHint == 2)
+                raise(2, 0.92f);
+            else
+                raise(0, 0.92f);
+        }
+    }
+
+    const uint16_t version = t.u16(0).value_or(0);
+    if (version >= 2 && t.size() >= 90) {
+        const int16_t xHeight = t.i16(86).value_or(0);
+        const int16_t capHeight = t.i16(88).value_or(0);
+        if (xHeight > 0 && capHeight > 0) {
+            p.xHeightRatio = static_cast<float>(xHeight) / static_cast<float>(capHeight);
+            p.xHeightBucket = p.xHeightRatio < 0.62f ? 0 : (p.xHeightRatio > 0.77f ? 2 : 1);
+        }
+    } else {
+        const uint8_t panoseXHeight = t.u8(41).value_or(0);
+        if (panoseXHeight == 2 || panoseXHeight == 3)
+            p.xHeightBucket = 0;
+        else if (panoseXHeight == 5 || panoseXHeight == 6)
+            p.xHeightBucket = 2;
+        else
+            p.xHeightBucket = 1;
+    }
+}
+
+void letterCensus(const ByteReader& file, uint32_t cmapOffset, FontProperties& p)
+{
+    const uint16_t count = file.u16(uint64_t(cmapOffset) + 2).value_or(0);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint64_t rec = uint64_t(cmapOffset) + 4 + 8ull * i;
+        if (!file.contains(rec, 8))
+            break;
+        const uint16_t platform = *file.u16(rec);
+        const uint16_t encoding = *file.u16(rec + 2);
+        const uint64_t start = uint64_t(cmapOffset) + *file.u32(rec + 4);
+        if (!(platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10))))
+            continue;
+        if (start >= file.size())
+            continue;
+        const ByteReader sub = file.tail(start);
+        if (sub.size() <= 14)
+            return;
+        int upper = 0, lower = 0, shared = 0;
+        for (uint32_t k = 0; k < 26; ++k) {
+            const uint16_t capital = FontPropertyExtractor::lookupFormat4Glyph(sub.bytes().data(), sub.size(), 'A' + k);
+            const uint16_t small = FontPropertyExtractor::lookupFormat4Glyph(sub.bytes().data(), sub.size(), 'a' + k);
+            upper += capital != 0;
+            lower += small != 0;
+            shared += capital != 0 && capital == small;
+        }
+        p.hasUppercase = upper >= 20;
+        p.hasDistinctLowercase = lower >= 20 && shared < 20;
+        if (p.panoseFamilyType == 5 || p.categoryHint == 8)
+            p.caseBucket = 0;
+        else if (upper < 20)
+            p.caseBucket = p.hasDistinctLowercase ? 2 : 0;
+        else
+            p.caseBucket = p.hasDistinctLowercase ? 0 : 1;
+        return;
+    }
+}
+
+bool containsAny(const std::string& text, std::initializer_list<std::string_view> keywords)
+{
+    for (const auto k : keywords)
+        if (text.find(k) != std::string::npos)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+uint16_t FontPropertyExtractor::lookupFormat4Glyph(const uint8_t* subtable, std::size_t available, uint32_t code)
+{
+    if (!subtable || available <= 13)
+        return 0;
+    const ByteReader t(std::span<const uint8_t>(subtable, available));
+    if (t.u16(0).value_or(0) != 4)
+        return 0;
+    const uint32_t segCountX2 = t.u16(6).value_or(0);
+    const uint32_t segCount = segCountX2 / 2;
+    for (uint32_t i = 0; i < segCount; ++i) {
+        const auto end = t.u16(14 + 2ull * i);
+        if (!end)
+            return 0;
+        if (*end < code)
+            continue;
+        const auto start = t.u16(16ull + segCountX2 + 2ull * i);
+        if (!start || *start > code)
+            return 0;
+        const uint64_t deltaAt = 16ull + 2ull * segCountX2 + 2ull * i;
+        const uint64_t rangeAt = 16ull + 3ull * segCountX2 + 2ull * i;
+        const auto delta = t.u16(deltaAt);
+        const auto rangeOffset = t.u16(rangeAt);
+        if (!delta || !rangeOffset)
+            return 0;
+        if (*rangeOffset == 0)
+            return static_cast<uint16_t>((code + *delta) & 0xFFFF);
+        const auto value = t.u16(rangeAt + *rangeOffset + 2ull * (code - *start));
+        if (!value || *value == 0)
+            return 0;
+        return static_cast<uint16_t>((*value + *delta) & 0xFFFF);
+    }
+    return 0;
+}
+
+bool FontPropertyExtractor::extractFromMemory(const uint8_t* data, std::size_t length, FontProperties& properties)
+{
+    if (!data || length < 12)
+        return false;
+    properties = FontProperties{};
+    const ByteReader file(std::span<const uint8_t>(data, length));
+
+    uint64_t start = 0;
+    if (*file.u32(0) == tagOf("ttcf")) {
+        if (length < 16 || *file.u32(8) == 0)
+            return false;
+        start = *file.u32(12);
+        if (length < start + 12)
+            return false;
+    }
+    const uint16_t count = *file.u16(start + 4);
+    if (length < start + 12 + 16ull * count)
+        return false;
+    std::vector<Record> records;
+    records.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint64_t at = start + 12 + 16ull * i;
+        records.push_back({*file.u32(at), *file.u32(at + 8), *file.u32(at + 12)});
+    }
+
+    if (const auto os2 = firstFittingTable(file, records, tagOf("OS/2")); os2 && os2->size() >= 36)
+        readOs2(*os2, properties);
+
+    if (const auto post = firstFittingTable(file, records, tagOf("post")); post && post->size() >= 16)
+        if (*post->u32(12) != 0)
+            properties.isMonospace = true;
+
+    for (const auto& r : records) {
+        if (r.tag != tagOf("cmap"))
+            continue;
+        if (const auto cmap = file.sub(r.offset, r.length)) {
+            if (cmap->size() >= 4)
+                letterCensus(file, r.offset, properties);
+            break;
+        }
+    }
+    return true;
+}
+
+bool FontPropertyExtractor::extractFromFile(const std::string& path, FontProperties& properties)
+{
+    std::vector<uint8_t> buffer;
+    switch (readFontFileBytes(path, buffer, 1)) {
+    case FileLoad::CannotOpen:
+        std::cerr << "[FontPropertyExtractor] Could not open font file: " << path << '\n';
+        return false;
+    case FileLoad::Failed:
+        return false;
+    case FileLoad::Ok:
+        break;
+    }
+    if (!extractFromMemory(buffer.data(), buffer.size(), properties))
+        return false;
+
+    std::string lower = path;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+
+    const bool heavy = containsAny(lower, {"bold", "black", "heavy", "extrabold", "extra bold", "ultra bold",
+                                           "semibold", "semi bold", "demibold", "demi bold"})
+                    || (lower.find("ultra") != std::string::npos
+                        && !containsAny(lower, {"ultralight", "ultra light"}));
+    const bool light = containsAny(lower, {"thin", "hairline", "extralight", "extra light", "ultralight",
+                                           "ultra light", "light"})
+                    && !containsAny(lower, {"aachen", "highlight", "delight", "flight", "enlight"});
+    if (heavy && !light)
+        properties.weightBucket = 2;
+    else if (light && !heavy)
+        properties.weightBucket = 0;
+    if (lower.find("aachen") != std::string::npos && properties.weightBucket == 0)
+        properties.weightBucket = containsAny(lower, {"bold", "black"}) ? 2 : 1;
+
+    const bool condensed = containsAny(lower, {"condensed", "narrow", "compressed", "cond", "compact"});
+    const bool expanded = containsAny(lower, {"expanded", "extended", "wide"});
+    if (condensed && !expanded)
+        properties.widthBucket = 0;
+    else if (expanded && !condensed)
+        properties.widthBucket = 2;
+
+    if (containsAny(lower, {"bebas", "titling", "all caps", "small caps", "scaps", "allcaps"}))
+        properties.caseBucket = 1;
+    else if (properties.hasUppercase && properties.hasDistinctLowercase)
+        properties.caseBucket = 0;
+
+    if (!properties.isMonospace && containsAny(lower, {"mono", "console", "code", "courier", "fixed"}))
+        properties.isMonospace = true;
+    return true;
+}
+
+}  // namespace Kernova

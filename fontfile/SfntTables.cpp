@@ -1,0 +1,86 @@
+#include "fontfile/SfntTables.h"
+
+#include "fontfile/NameDecoding.h"
+
+namespace Kernova {
+namespace {
+constexpr uint16_t kMaxLayoutTables = 200;
+constexpr uint32_t kMaxLayoutTableLength = 52428800;  // 50 MiB
+}  // namespace
+
+std::string sfntTagText(uint32_t tag)
+{
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const char c = char((tag >> shift) & 0xFF);
+        if (c == '\0')
+            break;
+        text.push_back(c);
+    }
+    return text;
+}
+
+std::optional<SfntTableMap> readLayoutTableMap(const FontFileStream& file, uint64_t fileSize)
+{
+    const auto header = file.readExact(0, 12);
+    if (!header)
+        return std::nullopt;
+    const uint16_t numTables = *ByteReader(*header).u16(4);
+    if (numTables > kMaxLayoutTables)
+        return std::nullopt;
+    const auto directory = file.read(12, uint64_t(numTables) * 16);
+    const ByteReader dir(directory);
+    SfntTableMap tables;
+    for (uint32_t i = 0; i < numTables; ++i) {
+        const auto record = dir.sub(uint64_t(i) * 16, 16);
+        if (!record)
+            break;
+        const SfntTableRange range{*record->u32(8), *record->u32(12)};
+        if (range.offset < fileSize && range.length < kMaxLayoutTableLength)
+            tables[*record->u32(0)] = range;
+    }
+    return tables;
+}
+
+void forEachNameRecord(const ByteReader& table, const std::function<void(const NameRecordView&)>& visit)
+{
+    const auto count = table.u16(2);
+    const auto storage = table.u16(4);
+    if (!count || !storage)
+        return;
+    for (uint32_t i = 0; i < *count; ++i) {
+        const auto record = table.sub(6 + uint64_t(i) * 12, 12);
+        if (!record)
+            break;
+        const uint16_t length = *record->u16(8);
+        const uint16_t offset = *record->u16(10);
+        const auto text = table.sub(uint64_t(*storage) + offset, length);
+        if (!text)
+            continue;
+        visit(NameRecordView{*record->u16(0), *record->u16(2), *record->u16(4), *record->u16(6), text->bytes()});
+    }
+}
+
+std::map<uint16_t, std::string> readNameMap(const FontFileStream& file, uint64_t fileSize, const SfntTableMap& tables)
+{
+    std::map<uint16_t, std::string> names;
+    const auto it = tables.find(sfntTag("name"));
+    if (it == tables.end() || uint64_t(it->second.offset) + it->second.length > fileSize)
+        return names;
+    const auto bytes = file.readExact(it->second.offset, it->second.length);
+    if (!bytes || bytes->size() < 6)
+        return names;
+    forEachNameRecord(ByteReader(*bytes), [&names](const NameRecordView& r) {
+        std::string text = decodeNameString(r.bytes.data(), r.bytes.size(), r.platformId, r.encodingId);
+        if (text.empty())
+            return;
+        auto found = names.find(r.nameId);
+        if (found == names.end())
+            names.emplace(r.nameId, std::move(text));
+        else if (r.platformId == 3)
+            found->second = std::move(text);
+    });
+    return names;
+}
+
+}  // namespace Kernova

@@ -1,0 +1,374 @@
+#include "platform/CrashReporter.h"
+
+#include "platform/DataPaths.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <dlfcn.h>
+#include <exception>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace CrashReporter {
+namespace {
+
+constexpr int kMaxFrames = 32;
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
+
+// Everything the handler needs is prepared outside it.
+char g_reportPath[4096];
+long g_utcOffsetSeconds = 0;
+uintptr_t g_stackLow = 0;  // lowest address of the installing thread's stack
+std::atomic<bool> g_uncaughtException{false};
+std::atomic<bool> g_reporting{false};
+alignas(16) char g_altStack[64 * 1024];
+char g_report[16 * 1024];
+
+// A small append-only text buffer for the handler (no allocation, no stdio).
+struct Text {
+    char* buf;
+    size_t cap;
+    size_t len = 0;
+
+    void add(const char* s)
+    {
+        while (*s && len + 1 < cap)
+            buf[len++] = *s++;
+    }
+    void addChar(char c)
+    {
+        if (len + 1 < cap)
+            buf[len++] = c;
+    }
+    void addUnsigned(uint64_t v, int base, int minDigits, bool upper)
+    {
+        char tmp[32];
+        int n = 0;
+        const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+        do {
+            tmp[n++] = digits[v % static_cast<uint64_t>(base)];
+            v /= static_cast<uint64_t>(base);
+        } while (v != 0 && n < 32);
+        while (n < minDigits && n < 32)
+            tmp[n++] = '0';
+        while (n > 0)
+            addChar(tmp[--n]);
+    }
+};
+
+// Local time as YYYY-MM-DD HH:MM:SS.mmm without the time-zone machinery
+// (not safe in a handler): the offset is taken at install.
+void addTimestamp(Text& t)
+{
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    int64_t secs = static_cast<int64_t>(ts.tv_sec) + g_utcOffsetSeconds;
+    const int ms = static_cast<int>(ts.tv_nsec / 1000000);
+    int64_t days = secs / 86400;
+    int64_t rem = secs % 86400;
+    if (rem < 0) {
+        rem += 86400;
+        --days;
+    }
+    // Civil date from days since 1970-01-01 (Howard Hinnant's algorithm).
+    days += 719468;
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const int64_t doe = days - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int64_t d = doy - (153 * mp + 2) / 5 + 1;
+    const int64_t m = mp < 10 ? mp + 3 : mp - 9;
+    const int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+    t.addUnsigned(static_cast<uint64_t>(y), 10, 4, false);
+    t.addChar('-');
+    t.addUnsigned(static_cast<uint64_t>(m), 10, 2, false);
+    t.addChar('-');
+    t.addUnsigned(static_cast<uint64_t>(d), 10, 2, false);
+    t.addChar(' ');
+    t.addUnsigned(static_cast<uint64_t>(rem / 3600), 10, 2, false);
+    t.addChar(':');
+    t.addUnsigned(static_cast<uint64_t>((rem / 60) % 60), 10, 2, false);
+    t.addChar(':');
+    t.addUnsigned(static_cast<uint64_t>(rem % 60), 10, 2, false);
+    t.addChar('.');
+    t.addUnsigned(static_cast<uint64_t>(ms), 10, 3, false);
+}
+
+void addRule(Text& t)
+{
+    for (int i = 0; i < 70; ++i)
+        t.addChar('=');
+    t.addChar('\n');
+}
+
+void writeAll(int fd, const char* data, size_t len)
+{
+    while (len > 0) {
+        const ssize_t n = ::write(fd, data, len);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        data += n;
+        len -= static_cast<size_t>(n);
+    }
+}
+
+uintptr_t instructionPointer(const void* uctx)
+{
+#if defined(__x86_64__)
+    return uctx ? static_cast<uintptr_t>(static_cast<const ucontext_t*>(uctx)->uc_mcontext.gregs[REG_RIP]) : 0;
+#elif defined(__aarch64__)
+    return uctx ? static_cast<uintptr_t>(static_cast<const ucontext_t*>(uctx)->uc_mcontext.pc) : 0;
+#else
+    return 0;
+#endif
+}
+
+// "READ from", "WRITE to" or "EXECUTE at", from the page-fault error code.
+const char* accessKind(const void* uctx, uintptr_t target, uintptr_t ip)
+{
+#if defined(__x86_64__)
+    if (uctx) {
+        const auto err = static_cast<const ucontext_t*>(uctx)->uc_mcontext.gregs[REG_ERR];
+        if (err & 0x10)
+            return "EXECUTE at";
+        if (err & 0x2)
+            return "WRITE to";
+        return "READ from";
+    }
+#endif
+    return target == ip ? "EXECUTE at" : "READ from";
+}
+
+void onFatalSignal(int sig, siginfo_t* info, void* uctx)
+{
+    // A fault while reporting ends the process at once.
+    if (g_reporting.exchange(true)) {
+        ::signal(sig, SIG_DFL);
+        ::raise(sig);
+        return;
+    }
+    const int savedErrno = errno;
+    const uintptr_t target = info ? reinterpret_cast<uintptr_t>(info->si_addr) : 0;
+    uint32_t code = exceptionCodeForSignal(sig, info ? info->si_code : 0, g_uncaughtException.load());
+    // A fault just below the stack is a stack overflow.
+    if (sig == SIGSEGV && g_stackLow != 0 && target < g_stackLow + 4096 && target + 1024 * 1024 >= g_stackLow)
+        code = 0xC00000FDu;
+    const uintptr_t ip = instructionPointer(uctx);
+
+    Text t{g_report, sizeof g_report};
+    t.addChar('\n');
+    addRule(t);
+    t.add("                FATAL UNHANDLED CRASH REPORT\n");
+    addRule(t);
+    t.add("Timestamp       : ");
+    addTimestamp(t);
+    t.add("\nThread ID       : ");
+    t.addUnsigned(static_cast<uint64_t>(::syscall(SYS_gettid)), 10, 1, false);
+    t.add("\nException Code  : 0x");
+    t.addUnsigned(code, 16, 1, false);
+    t.add(" - ");
+    t.add(exceptionCodeName(code));
+    t.add("\nFault Address   : 0x");
+    t.addUnsigned(ip, 16, 16, true);
+    t.addChar('\n');
+    if (code == 0xC0000005u || code == 0xC00000FDu) {
+        if (code == 0xC0000005u) {
+            t.add("Violation Detail: Attempted to ");
+            t.add(accessKind(uctx, target, ip));
+            t.add(" address 0x");
+            t.addUnsigned(target, 16, 1, false);
+            t.addChar('\n');
+        }
+    }
+    t.add("\nStack Backtrace:\n");
+    void* frames[kMaxFrames];
+    const int n = ::backtrace(frames, kMaxFrames);
+    for (int i = 0; i < n; ++i) {
+        const auto addr = reinterpret_cast<uintptr_t>(frames[i]);
+        t.add("  [");
+        t.addUnsigned(static_cast<uint64_t>(i), 10, 2, false);
+        t.add("] 0x");
+        t.addUnsigned(addr, 16, 16, true);
+        Dl_info dl{};
+        if (::dladdr(frames[i], &dl) != 0 && dl.dli_fname && dl.dli_fbase) {
+            const char* name = dl.dli_fname;
+            for (const char* p = dl.dli_fname; *p; ++p) {
+                if (*p == '/')
+                    name = p + 1;
+            }
+            t.add(" (");
+            t.add(name);
+            t.add(" + 0x");
+            t.addUnsigned(addr - reinterpret_cast<uintptr_t>(dl.dli_fbase), 16, 1, false);
+            t.addChar(')');
+        }
+        t.addChar('\n');
+    }
+    addRule(t);
+    t.addChar('\n');
+
+    const int fd = ::open(g_reportPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        writeAll(fd, g_report, t.len);
+        ::fsync(fd);
+        ::close(fd);
+    }
+    // No message box can be shown from here: the notice goes to the terminal.
+    Text note{g_report, sizeof g_report};
+    note.add("Kernova encountered a critical exception:\n\n");
+    note.add(exceptionCodeName(code));
+    note.add("\n\nA detailed crash report has been saved to:\n");
+    note.add(g_reportPath);
+    note.addChar('\n');
+    writeAll(STDERR_FILENO, g_report, note.len);
+
+    errno = savedErrno;
+    // Let the process end with the original signal.
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+void onTerminate()
+{
+    // std::terminate for an exception nobody caught: the abort that follows
+    // is reported as such.
+    if (std::current_exception())
+        g_uncaughtException = true;
+    std::abort();
+}
+
+}  // namespace
+
+std::string crashLogPath()
+{
+    static const std::string path = [] {
+        const fs::path beside = Kernova::Platform::executableDirectory() / "crash.log";
+        {
+            std::ofstream probe(beside, std::ios::app);
+            if (probe.is_open())
+                return beside.string();
+        }
+        const fs::path dir = Kernova::Platform::ensureDefaultDataDirectory();
+        if (dir.empty())
+            return std::string("crash.log");
+        return (dir / "crash.log").string();
+    }();
+    return path;
+}
+
+const char* exceptionCodeName(uint32_t code)
+{
+    switch (code) {
+    case 0xC0000005u: return "EXCEPTION_ACCESS_VIOLATION (Illegal memory read/write)";
+    case 0x80000002u: return "EXCEPTION_DATATYPE_MISALIGNMENT";
+    case 0x80000003u: return "EXCEPTION_BREAKPOINT";
+    case 0x80000004u: return "EXCEPTION_SINGLE_STEP";
+    case 0xC000008Cu: return "EXCEPTION_ARRAY_BOUNDS_EXCEEDED";
+    case 0xC000008Du: return "EXCEPTION_FLT_DENORMAL_OPERAND";
+    case 0xC000008Eu: return "EXCEPTION_FLT_DIVIDE_BY_ZERO";
+    case 0xC000008Fu: return "EXCEPTION_FLT_INEXACT_RESULT";
+    case 0xC0000090u: return "EXCEPTION_FLT_INVALID_OPERATION";
+    case 0xC0000091u: return "EXCEPTION_FLT_OVERFLOW";
+    case 0xC0000092u: return "EXCEPTION_FLT_STACK_CHECK";
+    case 0xC0000093u: return "EXCEPTION_FLT_UNDERFLOW";
+    case 0xC0000094u: return "EXCEPTION_INT_DIVIDE_BY_ZERO";
+    case 0xC0000095u: return "EXCEPTION_INT_OVERFLOW";
+    case 0xC0000096u: return "EXCEPTION_PRIV_INSTRUCTION";
+    case 0xC0000006u: return "EXCEPTION_IN_PAGE_ERROR";
+    case 0xC000001Du: return "EXCEPTION_ILLEGAL_INSTRUCTION";
+    case 0xC0000025u: return "EXCEPTION_NONCONTINUABLE_EXCEPTION";
+    case 0xC00000FDu: return "EXCEPTION_STACK_OVERFLOW";
+    case 0xC0000026u: return "EXCEPTION_INVALID_DISPOSITION";
+    case 0xE06D7363u: return "CPP_EXCEPTION (Uncaught std::exception)";
+    default: return "UNKNOWN_EXCEPTION_CODE";
+    }
+}
+
+uint32_t exceptionCodeForSignal(int signal, int siCode, bool uncaughtException)
+{
+    switch (signal) {
+    case SIGSEGV:
+        return 0xC0000005u;
+    case SIGBUS:
+        return siCode == BUS_ADRALN ? 0x80000002u : 0xC0000006u;
+    case SIGFPE:
+        switch (siCode) {
+        case FPE_INTDIV: return 0xC0000094u;
+        case FPE_INTOVF: return 0xC0000095u;
+        case FPE_FLTDIV: return 0xC000008Eu;
+        case FPE_FLTOVF: return 0xC0000091u;
+        case FPE_FLTUND: return 0xC0000093u;
+        case FPE_FLTRES: return 0xC000008Fu;
+        case FPE_FLTSUB: return 0xC000008Cu;
+        default: return 0xC0000090u;
+        }
+    case SIGILL:
+        return (siCode == ILL_PRVOPC || siCode == ILL_PRVREG) ? 0xC0000096u : 0xC000001Du;
+    case SIGTRAP:
+        return 0x80000003u;
+    case SIGABRT:
+        // A plain abort is the fail-fast code, which has no name of its own.
+        return uncaughtException ? 0xE06D7363u : 0xC0000409u;
+    default:
+        return 0;
+    }
+}
+
+void install()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const std::string path = crashLogPath();
+        std::snprintf(g_reportPath, sizeof g_reportPath, "%s", path.c_str());
+
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        g_utcOffsetSeconds = local.tm_gmtoff;
+
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            void* addr = nullptr;
+            size_t size = 0;
+            if (pthread_attr_getstack(&attr, &addr, &size) == 0)
+                g_stackLow = reinterpret_cast<uintptr_t>(addr);
+            pthread_attr_destroy(&attr);
+        }
+
+        // backtrace() loads its unwinder on first use; do that here, not in
+        // the handler.
+        void* warm[2];
+        ::backtrace(warm, 2);
+
+        stack_t ss{};
+        ss.ss_sp = g_altStack;
+        ss.ss_size = sizeof g_altStack;
+        ::sigaltstack(&ss, nullptr);
+
+        struct sigaction sa{};
+        sa.sa_sigaction = onFatalSignal;
+        sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&sa.sa_mask);
+        for (int sig : kFatalSignals)
+            ::sigaction(sig, &sa, nullptr);
+        std::set_terminate(onTerminate);
+    });
+}
+
+}  // namespace CrashReporter

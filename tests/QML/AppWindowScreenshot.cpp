@@ -1,0 +1,186 @@
+// Loads the main window from the program's resources the way the program
+// does, in the light and the dark theme, and saves a screenshot of each to
+// the build folder. The first pass runs without any controller, the second
+// with controller stand-ins that have no members; both must start without a
+// single QML warning.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QImage>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QQmlPropertyMap>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QStringList>
+#include <QThread>
+#include <cstdio>
+
+namespace {
+
+QStringList g_warnings;
+QtMessageHandler g_previousHandler = nullptr;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        g_warnings << message;
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+void processFor(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
+bool waitExposed(QQuickWindow* window, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!window->isExposed() && timer.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return window->isExposed();
+}
+
+struct Pass
+{
+    const char* name;
+    const char* preset;
+    bool withStandIns;
+    const char* overlayName;   // second screenshot with this view open
+    const char* overlayScript; // script that opens it, run in the window's context
+};
+
+bool evaluate(QQuickWindow* window, const QString& script, const char* passName)
+{
+    QQmlExpression expression(qmlContext(window), window, script);
+    expression.evaluate();
+    if (expression.hasError()) {
+        std::fprintf(stderr, "%s: %s\n", passName, qPrintable(expression.error().toString()));
+        return false;
+    }
+    return true;
+}
+
+bool grabTo(QQuickWindow* window, const QString& path, const char* passName)
+{
+    const QImage image = window->grabWindow();
+    if (image.isNull() || !image.save(path)) {
+        std::fprintf(stderr, "%s: could not grab or save %s\n", passName, qPrintable(path));
+        return false;
+    }
+    std::printf("%s: %dx%d saved to %s\n", passName, image.width(), image.height(), qPrintable(path));
+    return true;
+}
+
+int runPass(const Pass& pass, const QString& outDir)
+{
+    QQmlApplicationEngine engine;
+    QObject standIns;
+    QQmlPropertyMap themeStandIn;
+    themeStandIn.insert(QStringLiteral("fontUi"), QStringLiteral("Plus Jakarta Sans"));
+    themeStandIn.insert(QStringLiteral("fontIcon"), QStringLiteral("Material Icons Outlined"));
+    themeStandIn.insert(QStringLiteral("isDark"), QString::fromLatin1(pass.preset) == QLatin1String("dark"));
+    engine.rootContext()->setContextProperty(QStringLiteral("Theme"), &themeStandIn);
+    if (pass.withStandIns) {
+        for (const char* name : {"catalogModel", "activatorCtrl", "matcherCtrl", "doctorCtrl", "compareCtrl",
+                                 "printCtrl", "settingsCtrl", "hostConnectorCtrl"}) {
+            auto* object = new QObject(&standIns);
+            object->setObjectName(QString::fromLatin1(name));
+            engine.rootContext()->setContextProperty(QString::fromLatin1(name), object);
+        }
+        engine.rootContext()->setContextProperty(QStringLiteral("qtVersion"), QString::fromLatin1(qVersion()));
+    }
+
+    g_warnings.clear();
+    engine.load(QUrl(QStringLiteral("qrc:/AppWindow.qml")));
+    if (engine.rootObjects().isEmpty()) {
+        std::fprintf(stderr, "%s: the main window did not load\n", pass.name);
+        return 1;
+    }
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    if (!window) {
+        std::fprintf(stderr, "%s: the root object is not a window\n", pass.name);
+        return 1;
+    }
+
+    if (!evaluate(window, QStringLiteral("Theme.setPreset(\"%1\")").arg(QLatin1String(pass.preset)), pass.name))
+        return 1;
+
+    if (!waitExposed(window, 5000)) {
+        std::fprintf(stderr, "%s: the window was never exposed\n", pass.name);
+        return 1;
+    }
+    processFor(600); // let the theme and layout animations settle
+
+    if (!grabTo(window, outDir + QStringLiteral("/appwindow-%1.png").arg(QLatin1String(pass.name)), pass.name))
+        return 1;
+
+    // Every hosted view loads (without opening), then one is shown.
+    if (!evaluate(window, QStringLiteral("modalHosts.forEach(function(h) { h.deliver(\"toString\", []) })"), pass.name))
+        return 1;
+    if (!evaluate(window, QString::fromLatin1(pass.overlayScript), pass.name))
+        return 1;
+    processFor(600);
+    if (!grabTo(window, outDir + QStringLiteral("/appwindow-%1-%2.png").arg(QLatin1String(pass.name), QLatin1String(pass.overlayName)),
+                pass.name))
+        return 1;
+
+    // Qt's own notes about the session (XDG runtime folder, tray support)
+    // are not faults of the views.
+    QStringList qmlWarnings;
+    for (const QString& w : std::as_const(g_warnings)) {
+        if (w.contains(QLatin1String("qrc:/")) || w.contains(QLatin1String("qml:")) || w.contains(QLatin1String(".qml")))
+            qmlWarnings << w;
+    }
+    if (!qmlWarnings.isEmpty()) {
+        std::fprintf(stderr, "%s: QML warnings during start-up:\n", pass.name);
+        for (const QString& w : std::as_const(qmlWarnings))
+            std::fprintf(stderr, "  %s\n", qPrintable(w));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kernova"));
+    QApplication::setOrganizationName(QStringLiteral("Kernova"));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    g_previousHandler = qInstallMessageHandler(collectWarnings);
+
+    for (const char* file : {"PlusJakartaSans-Regular.ttf", "PlusJakartaSans-Medium.ttf",
+                             "PlusJakartaSans-SemiBold.ttf", "PlusJakartaSans-Bold.ttf",
+                             "MaterialIconsOutlined-Regular.otf"}) {
+        if (QFontDatabase::addApplicationFont(QStringLiteral(":/Assets/Fonts/") + QLatin1String(file)) < 0) {
+            std::fprintf(stderr, "font %s did not register\n", file);
+            return 1;
+        }
+    }
+    QApplication::setFont(QFont(QStringLiteral("Plus Jakarta Sans")));
+
+    const QString outDir = QStringLiteral(KERNOVA_SCREENSHOT_DIR);
+    QDir().mkpath(outDir);
+
+    int failures = 0;
+    const Pass passes[] = {
+        {"light", "light", false, "batch-warning", "batchOperationWarningDialog.invoke(\"openForBatch\", [412, true])"},
+        {"dark", "dark", true, "shortcuts", "openShortcutSheet()"},
+    };
+    for (const Pass& pass : passes)
+        failures += runPass(pass, outDir);
+    return failures == 0 ? 0 : 1;
+}

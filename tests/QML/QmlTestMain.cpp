@@ -1,0 +1,81 @@
+// Qt Quick Test runner for the views. Besides the engine set-up it offers
+// the tests a stand-in for the settings controller's two text-file helpers,
+// which the shortcut store reads and writes its file through.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QSaveFile>
+#include <QUrl>
+#include <QtQuickTest>
+
+namespace {
+
+QString localPath(const QString& path)
+{
+    if (path.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        return QUrl(path).toLocalFile();
+    return path;
+}
+
+} // namespace
+
+class SettingsFileStandIn : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE QString importThemeFromFile(const QString& path) const
+    {
+        QFile file(localPath(path));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll());
+    }
+
+    Q_INVOKABLE bool exportThemeToFile(const QString& path, const QString& text) const
+    {
+        const QString target = localPath(path);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QSaveFile file(target);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write(text.toUtf8());
+        return file.commit();
+    }
+
+    Q_INVOKABLE bool removeFile(const QString& path) const
+    {
+        const QString target = localPath(path);
+        return !QFile::exists(target) || QFile::remove(target);
+    }
+};
+
+class QmlTestSetup : public QObject
+{
+    Q_OBJECT
+public slots:
+    void applicationAvailable()
+    {
+        const QString fonts = QStringLiteral(KERNOVA_SOURCE_ASSETS "/Fonts/");
+        for (const char* name : {"PlusJakartaSans-Regular.ttf", "PlusJakartaSans-Medium.ttf",
+                                 "PlusJakartaSans-SemiBold.ttf", "PlusJakartaSans-Bold.ttf",
+                                 "MaterialIconsOutlined-Regular.otf"})
+            QFontDatabase::addApplicationFont(fonts + QLatin1String(name));
+    }
+
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        engine->rootContext()->setContextProperty(QStringLiteral("settingsCtrl"), &m_files);
+    }
+
+private:
+    SettingsFileStandIn m_files;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(kernova_qml, QmlTestSetup)
+
+#include "QmlTestMain.moc"

@@ -1,0 +1,36 @@
+# Tests of the QML views. They have their own main functions (Qt Quick Test,
+# and a window loader for screenshots), so they are declared here directly
+# instead of through kernova_add_test. HOME and XDG_CONFIG_HOME point into
+# the build folder, so files the views write never reach the real home.
+set(KERNOVA_QML_TEST_HOME ${CMAKE_BINARY_DIR}/test-home)
+set(KERNOVA_QML_TEST_ENV
+  "HOME=${KERNOVA_QML_TEST_HOME}"
+  "XDG_CONFIG_HOME=${KERNOVA_QML_TEST_HOME}/.config"
+  "XDG_DATA_HOME=${KERNOVA_QML_TEST_HOME}/.local/share"
+  "XDG_CACHE_HOME=${KERNOVA_QML_TEST_HOME}/.cache"
+  "XDG_RUNTIME_DIR=${KERNOVA_QML_TEST_HOME}/runtime"
+  "QT_QUICK_BACKEND=software")
+
+# Qt Quick Test runner over tests/QML/tst_*.qml; the tests import the views
+# straight from the source QML folder.
+add_executable(kernova_qml_tests ${CMAKE_CURRENT_LIST_DIR}/QmlTestMain.cpp)
+target_compile_options(kernova_qml_tests PRIVATE ${KERNOVA_WARNINGS})
+target_compile_definitions(kernova_qml_tests PRIVATE
+  QUICK_TEST_SOURCE_DIR="${CMAKE_CURRENT_LIST_DIR}"
+  KERNOVA_SOURCE_ASSETS="${PROJECT_SOURCE_DIR}/Assets")
+target_link_libraries(kernova_qml_tests PRIVATE Qt6::QuickTest Qt6::Quick Qt6::Qml Qt6::Gui)
+add_test(NAME kernova_qml_tests COMMAND kernova_qml_tests -import ${PROJECT_SOURCE_DIR}/QML)
+set_tests_properties(kernova_qml_tests PROPERTIES TIMEOUT 300
+  ENVIRONMENT "${KERNOVA_QML_TEST_ENV};QT_QPA_PLATFORM=offscreen")
+
+# Loads the main window from the program's resources, checks that it starts
+# without QML warnings, and saves light and dark screenshots.
+add_executable(kernova_qml_screenshots ${CMAKE_CURRENT_LIST_DIR}/AppWindowScreenshot.cpp)
+target_compile_options(kernova_qml_screenshots PRIVATE ${KERNOVA_WARNINGS})
+target_compile_definitions(kernova_qml_screenshots PRIVATE
+  KERNOVA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+target_link_libraries(kernova_qml_screenshots PRIVATE kernova_qml Qt6::Widgets Qt6::Quick Qt6::Qml
+  Qt6::QuickControls2 Qt6::Gui)
+add_test(NAME kernova_qml_screenshots COMMAND kernova_qml_screenshots)
+set_tests_properties(kernova_qml_screenshots PROPERTIES TIMEOUT 120
+  ENVIRONMENT "${KERNOVA_QML_TEST_ENV}")

@@ -1,0 +1,242 @@
+import QtQuick
+import QtTest
+import "../../QML"
+
+// The main window document with small stand-ins for the controllers: the
+// document looks the names up through the context it is created in, so the
+// objects below take the place of the program's context properties.
+Item {
+    id: scene
+
+    QtObject {
+        id: catalogModel
+        property int activeFilterTagCount: 0
+        property int clearedTags: 0
+        property string searchQuery: ""
+        property int totalCount: 10
+        property int selectedCount: 0
+        property bool isRightBarOpen: false
+        property var familyRows: ({ "Inter": 4 })
+        function clearFilterTags() { clearedTags++; activeFilterTagCount = 0 }
+        function findFontByFamily(family) { return familyRows[family] !== undefined ? familyRows[family] : -1 }
+        function findFirstVariableFont() { return 7 }
+        function setAppMinimized(flag) {}
+        property var confirmations: []
+        signal batchOperationWarning(int count, bool isActivating)
+        function confirmBatchOperation(proceed) { confirmations = confirmations.concat([proceed]) }
+    }
+
+    QtObject {
+        id: settingsCtrl
+        // Not a known mode: the window starts in the light preset.
+        property string themeMode: "sepia"
+        property string customThemeJson: ""
+        property bool closeToTray: false
+    }
+
+    property var window: null
+
+    TestCase {
+        name: "AppWindow"
+        when: windowShown
+
+        function initTestCase() {
+            var component = Qt.createComponent(Qt.resolvedUrl("../../QML/AppWindow.qml"))
+            compare(component.status, Component.Ready, component.errorString())
+            scene.window = component.createObject(scene)
+            verify(scene.window !== null)
+            tryVerify(function() { return scene.window.active || scene.window.visible }, 3000)
+        }
+        function cleanupTestCase() {
+            if (scene.window)
+                scene.window.destroy()
+        }
+
+        function host(name) {
+            var hosts = scene.window.modalHosts
+            for (var i = 0; i < hosts.length; ++i) {
+                if (hosts[i].objectName === name)
+                    return hosts[i]
+            }
+            return null
+        }
+
+        function waitClosed(name) {
+            var h = host(name)
+            tryVerify(function() { return !h.isOpen }, 2000, name + " closes")
+        }
+
+        function test_parseSwitches_data() {
+            return [
+                { tag: "detail tab alone", args: ["prog", "--detail-tab", "2"],
+                  check: function(r) { return r.detail && r.detail.tab === 2 && r.detail.row === -1 } },
+                { tag: "value switch as last argument is ignored", args: ["prog", "--settings-tab"],
+                  check: function(r) { return r.settings === null } },
+                { tag: "settings tab", args: ["prog", "--settings-tab", "5"],
+                  check: function(r) { return r.settings && r.settings.tab === 5 } },
+                { tag: "plain settings", args: ["prog", "--settings"],
+                  check: function(r) { return r.settings && r.settings.tab === 0 } },
+                { tag: "matched exactly", args: ["prog", "--DETAIL", "--doctor-tabs", "3"],
+                  check: function(r) { return r.detail === null && r.doctor === null } },
+                { tag: "detail parts combine", args: ["prog", "--detail-row", "3", "--detail-weight", "650", "--detail-width", "87.5"],
+                  check: function(r) { return r.detail.row === 3 && r.detail.weight === 650 && r.detail.width === 87.5 } },
+                { tag: "matcher step and image", args: ["prog", "--matcher-step", "4", "--matcher-image", "/tmp/a.png"],
+                  check: function(r) { return r.matcher.step === 4 && r.matcher.image === "/tmp/a.png" } },
+                { tag: "compare mode", args: ["prog", "--compare-mode", "grid"],
+                  check: function(r) { return r.compare.mode === "grid" } },
+                { tag: "missing fonts", args: ["prog", "--missing-fonts"],
+                  check: function(r) { return r.missingFonts === true } },
+                { tag: "program path is not a switch", args: ["--doctor"],
+                  check: function(r) { return r.doctor === null } }
+            ]
+        }
+        function test_parseSwitches(data) {
+            verify(data.check(scene.window.parseStartupSwitches(data.args)), JSON.stringify(scene.window.parseStartupSwitches(data.args)))
+        }
+
+        function test_detailRowResolution_data() {
+            return [
+                { tag: "tab 2 alone opens the first variable font", d: { row: -1, tab: 2, family: "" }, row: 7 },
+                { tag: "unknown family opens row 0", d: { row: -1, tab: -1, family: "Nope" }, row: 0 },
+                { tag: "known family", d: { row: -1, tab: 0, family: "Inter" }, row: 4 },
+                { tag: "given row wins", d: { row: 3, tab: 1, family: "Inter" }, row: 3 }
+            ]
+        }
+        function test_detailRowResolution(data) {
+            compare(scene.window.resolveDetailRow(data.d), data.row)
+        }
+
+        // Escape closes the first open view of the fixed order, then the
+        // filter drawer, then clears tag filters, then goes to the grid.
+        function test_escapeOrder() {
+            var w = scene.window
+            var order = ["printStudioModal", "keyboardShortcutsModal", "designerFoundryStudioModal",
+                         "familyDetailModal", "fontDoctorModal", "fontMatcherModal", "compareStudioModal",
+                         "settingsModal", "tagSettingsModal", "tagManagerModal", "timedActivationModal",
+                         "fontLicenseNotesModal", "fontNotesModal", "syncReportModal"]
+            // Open them in reverse, so opening order cannot explain the result.
+            for (var i = order.length - 1; i >= 0; --i) {
+                var h = host(order[i])
+                h.invoke(order[i] === "keyboardShortcutsModal" ? "open" : "open", [])
+            }
+            for (var k = 0; k < order.length; ++k)
+                tryVerify(function() { return host(order[k]).isOpen }, 2000, order[k] + " open")
+            compare(w.anyModalOpen, true)
+            w.openFilterDrawer()
+            catalogModel.activeFilterTagCount = 2
+
+            for (var j = 0; j < order.length; ++j) {
+                compare(w.handleEscape(), order[j])
+                waitClosed(order[j])
+            }
+            compare(w.anyModalOpen, false)
+            compare(w.handleEscape(), "filterDrawer")
+            compare(w.filterDrawerOpen, false)
+            compare(w.handleEscape(), "filterTags")
+            compare(catalogModel.clearedTags, 1)
+            compare(w.handleEscape(), "grid")
+            compare(w.fontGridItem.lastCall, "handleEscapeShortcut()")
+        }
+
+        function test_escapeInTextFieldOnlyTakesFocus() {
+            var w = scene.window
+            host("fontNotesModal").invoke("open", [])
+            var field = findChild(w.contentItem, "globalSearchField")
+            verify(field !== null)
+            field.forceActiveFocus()
+            verify(w.isKeyboardInputActive())
+            compare(w.handleEscape(), "focus")
+            verify(!w.isKeyboardInputActive())
+            verify(host("fontNotesModal").isOpen, "the open view stays open")
+            compare(w.handleEscape(), "fontNotesModal")
+            waitClosed("fontNotesModal")
+        }
+
+        function test_exclusiveViews() {
+            var w = scene.window
+            w.openFamilyDetails(2, 1)
+            tryVerify(function() { return host("familyDetailModal").isOpen })
+            w.openSettings(4)
+            tryVerify(function() { return !host("familyDetailModal").isOpen })
+            verify(host("settingsModal").isOpen)
+            tryVerify(function() { return host("settingsModal").view !== null })
+            compare(host("settingsModal").view.lastCall, "open(4)")
+            w.toggleSettings()
+            waitClosed("settingsModal")
+        }
+
+        function test_printStudioModes_data() {
+            return [
+                { tag: "glyphs default category", mode: "glyphs", p1: 5, expected: 'openForGlyphs(5, "All Glyphs")' },
+                { tag: "collection default name", mode: "collection", p1: 9, expected: 'openForCollection(9, "")' },
+                { tag: "style", mode: "style", p1: 1, p2: 2, p3: "wght=700", expected: 'openForFont(1, 2, "wght=700")' },
+                { tag: "selected", mode: "selected", expected: "openForSelectedFonts()" },
+                { tag: "other with a number", mode: "", p1: 6, expected: "openForFamily(6)" },
+                { tag: "other without a row", mode: "", p1: "x", expected: "openForFamily(0)" }
+            ]
+        }
+        function test_printStudioModes(data) {
+            var w = scene.window
+            w.openPrintStudio(data.mode, data.p1, data.p2, data.p3)
+            var h = host("printStudioModal")
+            tryVerify(function() { return h.view !== null })
+            compare(h.view.lastCall, data.expected)
+            h.close()
+            waitClosed("printStudioModal")
+        }
+
+        function test_themeFollowsSettings() {
+            compare(Theme.themeMode, "light")
+            settingsCtrl.themeMode = "dark"
+            compare(Theme.isDark, true)
+            settingsCtrl.themeMode = "other"
+            compare(Theme.isDark, true, "an unknown mode changes nothing")
+            settingsCtrl.customThemeJson = JSON.stringify({ name: "Paper", colors: { canvas: "#fdf6e3",
+                surface: "#eee8d5", border: "#d3cbb7", text: "#073642", textMuted: "#657b83", accent: "#cb4b16" } })
+            compare(Theme.themeName, "Dark Graphite", "custom JSON waits for the custom mode")
+            settingsCtrl.themeMode = "custom"
+            compare(Theme.themeName, "Paper")
+            compare(Theme.isDark, false)
+            settingsCtrl.themeMode = "light"
+            compare(Theme.themeName, "Light Minimalist")
+        }
+
+        function test_batchWarning_data() {
+            return [
+                { tag: "proceed", button: "Proceed with Queue", answer: true },
+                { tag: "cancel", button: "Cancel", answer: false }
+            ]
+        }
+        function test_batchWarning(data) {
+            catalogModel.confirmations = []
+            catalogModel.batchOperationWarning(420, false)
+            var h = host("batchOperationWarningDialog")
+            tryVerify(function() { return h.isOpen && h.view !== null && h.view.isOpen })
+            compare(h.view.batchCount, 420)
+            compare(h.view.isActivating, false)
+            var label = findText(h.view, data.button)
+            verify(label !== null, data.button)
+            tryCompare(h.view, "opacity", 1)
+            mouseClick(label.parent)
+            compare(catalogModel.confirmations, [data.answer])
+            tryVerify(function() { return !h.isOpen }, 2000)
+        }
+
+        function findText(item, text) {
+            if (item.text === text)
+                return item
+            for (var i = 0; i < item.children.length; ++i) {
+                var found = findText(item.children[i], text)
+                if (found)
+                    return found
+            }
+            return null
+        }
+
+        function test_toastFromWindow() {
+            scene.window.showStatusToast("Hello")
+            compare(scene.window.isToastActive, true)
+            compare(scene.window.activeToastText, "Hello")
+        }
+    }
+}

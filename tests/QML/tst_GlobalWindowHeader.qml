@@ -1,0 +1,147 @@
+import QtQuick
+import QtTest
+import "../../QML/Views"
+
+Item {
+    id: scene
+    width: 1380
+    height: 200
+
+    QtObject {
+        id: catalogModel
+        property string searchQuery: ""
+        property int queryWrites: 0
+        onSearchQueryChanged: queryWrites++
+        property var previewTexts: []
+        function setCustomPreviewText(text) { previewTexts = previewTexts.concat([text]) }
+        function getSearchSuggestions(q) {
+            return { hasMatches: true, collections: [{ id: 1, name: q, count: 1 }], tags: [] }
+        }
+    }
+
+    QtObject {
+        id: settingsCtrl
+        property string cloudSyncStatus: "IDLE"
+        property string lastCloudSyncTime: ""
+        property bool isSyncingCloud: false
+        property var availableThemes: []
+    }
+
+    // The main window as the header sees it.
+    Item {
+        id: rootWindow
+        property Item fontGridItem: gridStandIn
+        property bool anyModalOpen: false
+        property string customSpecimenTextColor: ""
+        property string customSpecimenBgColor: ""
+        function showStatusToast(message, icon) {}
+        Item { id: gridStandIn; focus: false; activeFocusOnTab: true }
+    }
+
+    GlobalWindowHeader {
+        id: header
+        width: parent.width
+        height: 42
+    }
+
+    function findByName(item, name) {
+        if (item.objectName === name)
+            return item
+        for (var i = 0; i < item.children.length; ++i) {
+            var found = findByName(item.children[i], name)
+            if (found)
+                return found
+        }
+        return null
+    }
+
+    TestCase {
+        name: "GlobalWindowHeader"
+        when: windowShown
+
+        property var searchField: null
+        property var specimenField: null
+
+        function initTestCase() {
+            searchField = scene.findByName(header, "globalSearchField")
+            specimenField = scene.findByName(header, "specimenField")
+            verify(searchField !== null && specimenField !== null)
+        }
+        function init() {
+            header.clearSearchSuggestions()
+            catalogModel.searchQuery = ""
+            catalogModel.queryWrites = 0
+            catalogModel.previewTexts = []
+        }
+
+        function test_searchWritesQueryOnceAfterThePause() {
+            searchField.forceActiveFocus()
+            var start = Date.now()
+            keyClick(Qt.Key_A)
+            keyClick(Qt.Key_B)
+            keyClick(Qt.Key_C)
+            compare(catalogModel.queryWrites, 0)
+            verify(header.suggestionsHaveMatches, "suggestions follow each edit")
+            tryCompare(catalogModel, "searchQuery", "abc", 1000)
+            verify(Date.now() - start >= 220)
+            wait(300)
+            compare(catalogModel.queryWrites, 1)
+
+            // Deleting all text clears the query at once.
+            keyClick(Qt.Key_A, Qt.ControlModifier)
+            keyClick(Qt.Key_Backspace)
+            compare(catalogModel.searchQuery, "")
+            compare(header.suggestionsHaveMatches, false)
+        }
+
+        function test_searchReturnWritesAtOnce() {
+            searchField.forceActiveFocus()
+            keyClick(Qt.Key_X)
+            keyClick(Qt.Key_Return)
+            compare(catalogModel.searchQuery, "x")
+            compare(header.suggestionsHaveMatches, false)
+            verify(gridStandIn.activeFocus, "focus moves to the grid")
+        }
+
+        function test_specimenEscapeKeepsThePreviousText() {
+            specimenField.forceActiveFocus()
+            specimenField.selectAll()
+            keyClick(Qt.Key_Z)
+            keyClick(Qt.Key_Escape)
+            wait(250)
+            compare(catalogModel.previewTexts, [])
+
+            specimenField.forceActiveFocus()
+            keyClick(Qt.Key_Y)
+            tryCompare(catalogModel, "previewTexts", ["zy"], 1000)
+        }
+
+        function test_pairingSections() {
+            settingsCtrl.availableThemes = [
+                { name: "Midnight Nord" },
+                { name: "Solarised", canvas: "#fdf6e3" },
+                { name: "Ink", isDark: true, canvas: "#ffffff" },
+                { name: "Dark Graphite", canvas: "#0b0d11" }
+            ]
+            var names = function(list) { return list.map(function(t) { return t.name }) }
+            compare(names(header.pairingThemes(true)), ["Midnight Nord", "Ink", "Dark Graphite"])
+            compare(names(header.pairingThemes(false)), ["Light Minimalist", "Solarised"])
+        }
+
+        function test_syncState_data() {
+            return [
+                { tag: "syncing", syncing: true, status: "CLOUD_UPDATE", last: "", state: "SYNCING" },
+                { tag: "local changes", syncing: false, status: "LOCAL_CHANGES", last: "today", state: "UPDATE" },
+                { tag: "cloud update", syncing: false, status: "CLOUD_UPDATE", last: "today", state: "UPDATE" },
+                { tag: "idle, never synced", syncing: false, status: "IDLE", last: "", state: "UPDATE" },
+                { tag: "idle, synced", syncing: false, status: "IDLE", last: "today", state: "SYNCED" }
+            ]
+        }
+        function test_syncState(data) {
+            settingsCtrl.isSyncingCloud = data.syncing
+            settingsCtrl.cloudSyncStatus = data.status
+            settingsCtrl.lastCloudSyncTime = data.last
+            compare(header.syncState, data.state)
+        }
+    }
+}

@@ -1,0 +1,91 @@
+import QtQuick
+import QtTest
+import "../../QML"
+import "../../QML/Components"
+
+Item {
+    id: scene
+    width: 500
+    height: 400
+
+    property var log: []
+
+    Item {
+        id: anchor
+        x: 20
+        y: 20
+        KernovaDropdown {
+            id: dropdown
+            items: [
+                { text: "Enabled", action: function() { scene.log = scene.log.concat(["enabled:" + dropdown.opened]) } },
+                { isSeparator: true },
+                { text: "Disabled", disabled: true, action: function() { scene.log = scene.log.concat(["disabled"]) } },
+                { text: function() { return "Computed" }, checked: true, action: function() {} }
+            ]
+        }
+    }
+
+    KernovaSwitch { id: toggle; x: 300; y: 20 }
+    SignalSpy { id: toggledSpy; target: toggle; signalName: "toggled" }
+
+    function findText(item, text) {
+        if (item.text === text && item.font !== undefined)
+            return item
+        for (var i = 0; i < item.children.length; ++i) {
+            var found = findText(item.children[i], text)
+            if (found)
+                return found
+        }
+        return null
+    }
+
+    TestCase {
+        name: "KernovaControls"
+        when: windowShown
+
+        function init() {
+            scene.log = []
+            toggledSpy.clear()
+            toggle.checked = false
+            toggle.isBusy = false
+            toggle.enabled = true
+        }
+
+        function test_dropdownRows() {
+            dropdown.open()
+            tryCompare(dropdown, "opened", true)
+            var disabled = scene.findText(dropdown.contentItem, "Disabled")
+            verify(disabled !== null)
+            compare(String(disabled.color), String(Theme.textDisabled), "disabled colour")
+            compare(disabled.parent.height, 27)
+            verify(scene.findText(dropdown.contentItem, "Computed") !== null, "text may be a function")
+            verify(scene.findText(dropdown.contentItem, "\u2713") !== null, "checked row without shortcut shows a tick")
+
+            mouseClick(disabled.parent)
+            compare(scene.log, [])
+            compare(dropdown.opened, true)
+
+            mouseClick(scene.findText(dropdown.contentItem, "Enabled").parent)
+            compare(scene.log, ["enabled:false"], "closes first, then runs the action")
+        }
+
+        function test_switch() {
+            compare(toggle.width, 32)
+            compare(toggle.height, 18)
+            mouseClick(toggle)
+            compare(toggle.checked, true)
+            compare(toggledSpy.count, 1)
+            compare(toggledSpy.signalArguments[0][0], true)
+
+            toggle.isBusy = true
+            mouseClick(toggle)
+            compare(toggle.checked, true, "busy ignores clicks")
+            toggle.isBusy = false
+
+            toggle.enabled = false
+            mouseClick(toggle)
+            compare(toggle.checked, true, "disabled ignores clicks")
+            compare(toggledSpy.count, 1)
+        }
+    }
+}

@@ -1,0 +1,63 @@
+import QtQuick
+import QtTest
+import "../../QML"
+import "../../QML/Views"
+
+Item {
+    id: scene
+    width: 1000
+    height: 760
+
+    KeyboardShortcutsModal { id: sheet }
+    SignalSpy { id: closedSpy; target: sheet; signalName: "closed" }
+
+    TestCase {
+        name: "KeyboardShortcutsModal"
+        when: windowShown
+
+        function init() {
+            ShortcutManager.resetDefaults()
+            closedSpy.clear()
+            sheet.open()
+            sheet.customizeMode = true
+        }
+        function cleanup() {
+            sheet.close()
+        }
+
+        function test_recordAndSave() {
+            sheet.startRecording("doctor")
+            keyPress(Qt.Key_Shift)
+            keyRelease(Qt.Key_Shift)
+            compare(sheet.recordedSequence, "", "a modifier alone records nothing")
+            keyClick(Qt.Key_E, Qt.ControlModifier | Qt.ShiftModifier)
+            compare(sheet.recordedSequence, "Ctrl+Shift+E")
+            compare(sheet.recordedConflict, "")
+            sheet.saveRecording()
+            compare(ShortcutManager.getSequence("doctor"), "Ctrl+Shift+E")
+            compare(sheet.isRecording, false)
+        }
+
+        function test_conflictIsShown() {
+            sheet.startRecording("search")
+            keyClick(Qt.Key_K, Qt.ControlModifier)
+            compare(sheet.recordedSequence, "Ctrl+K")
+            compare(sheet.recordedConflict, "Multi-Font Compare Studio")
+        }
+
+        function test_escapeCancelsRecordingOnly() {
+            sheet.startRecording("print")
+            keyClick(Qt.Key_Escape)
+            compare(sheet.isRecording, false)
+            compare(sheet.isOpen, true)
+            compare(ShortcutManager.isCustomized("print"), false)
+        }
+
+        function test_closeEmitsClosed() {
+            sheet.close()
+            compare(sheet.customizeMode, false)
+            closedSpy.wait(1000)
+            compare(closedSpy.count, 1)
+        }
+    }
+}

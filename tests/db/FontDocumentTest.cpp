@@ -1,0 +1,187 @@
+#include "db/FontDocument.h"
+#include "db/FoundryName.h"
+
+#include <gtest/gtest.h>
+
+namespace Kernova {
+namespace {
+
+const char* const kDefaultDocument =
+    R"({"casing":"mixed","categoryConf":0.0,"categorySource":0,"classification":-1,"colorType":"","copyright":"","description":"","designer":"","designerUrl":"","familyName":"","fileName":"","filePath":"","fileSize":0,"format":"","foundry":"","fsType":0,"fullName":"","glyphCount":0,"isAdobe":false,"isBitmap":false,"isColor":false,"isCreativeCloud":false,"isMonochromeColr":false,"isMonospace":false,"isSVG":false,"isSystem":false,"isVariable":false,"lastWriteTime":0,"license":"","licenseCategory":"unknown","licenseUrl":"","nativeSampleText":"","postscriptName":"","preferredFamily":"","preferredSubfamily":"","primaryScript":"latin","propCase":0,"propContrast":1,"propWeight":1,"propWidth":1,"propXHeight":1,"scripts":[],"source":"","styleName":"","trademark":"","uniqueId":"","vendorUrl":"","version":""})";
+
+// Stand-ins for the font-file layer's rules that show what the reader hands
+// them.
+void installTestDerivations()
+{
+    FontDocumentDerivations d;
+    d.licenseCategory = [](const std::string& license, const std::string& url, const std::string& copyright,
+                           bool isGoogle, bool isAdobe, uint16_t fsType) -> std::string {
+        if (isGoogle)
+            return "opensource";
+        if (isAdobe)
+            return "commercial";
+        if (license.empty() && url.empty())
+            return (fsType & 0xF) == 2 ? "commercial" : "unknown";
+        return "commercial";
+    };
+    d.sampleText = [](const std::string& script) { return "sample:" + script; };
+    setFontDocumentDerivations(std::move(d));
+}
+
+TEST(FontDocument, DefaultRecordSerialisesToTheExactCompactSortedText)
+{
+    EXPECT_EQ(serializeFontDocument(CachedFontEntry{}), kDefaultDocument);
+}
+
+TEST(FontDocument, WriteSideSubstitutionsAndNumbers)
+{
+    CachedFontEntry e;
+    e.info.casing = "";
+    e.info.primaryScript = "";
+    e.info.categoryConf = 0.85f;
+    e.info.fileSize = 77;
+    e.fileSize = 99;
+    e.lastWriteTime = 1234;
+    const auto j = fontEntryToJson(e);
+    EXPECT_EQ(j.size(), 48u);
+    EXPECT_EQ(j["casing"], "mixed");
+    EXPECT_EQ(j["primaryScript"], "latin");
+    EXPECT_EQ(j["fileSize"], 77);  // the record's size, not the entry's
+    EXPECT_EQ(j["lastWriteTime"], 1234);
+    const std::string text = serializeFontDocument(e);
+    EXPECT_NE(text.find("\"categoryConf\":0.8500000238418579"), std::string::npos) << text;
+    e.info.categoryConf = 1.0f;
+    EXPECT_NE(serializeFontDocument(e).find("\"categoryConf\":1.0"), std::string::npos);
+}
+
+TEST(FontDocument, DefaultDocumentReadsBackAsTheDefaultRecord)
+{
+    installTestDerivations();
+    const auto entry = fontEntryFromJson(nlohmann::json::parse(kDefaultDocument));
+    // Only the empty sample text is derived; the present but empty source
+    // and format stay empty (defaults apply to absent keys only).
+    std::string expected = kDefaultDocument;
+    const std::string empty = "\"nativeSampleText\":\"\"";
+    expected.replace(expected.find(empty), empty.size(), "\"nativeSampleText\":\"sample:latin\"");
+    EXPECT_EQ(serializeFontDocument(entry), expected);
+}
+
+TEST(FontDocument, ReadingDerivesMissingValues)
+{
+    installTestDerivations();
+    struct Case {
+        const char* name;
+        const char* document;
+        std::function<void(const CachedFontEntry&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"empty object", "{}",
+         [](const CachedFontEntry& e) {
+             EXPECT_EQ(e.info.format, "TTF");
+             EXPECT_EQ(e.info.source, "local");
+             EXPECT_EQ(e.info.primaryScript, "latin");
+             EXPECT_EQ(e.info.casing, "mixed");
+             EXPECT_EQ(e.info.nativeSampleText, "sample:latin");
+             EXPECT_EQ(e.info.licenseCategory, "unknown");
+         }},
+        {"adobe flag only", R"({"isAdobe":true})",
+         [](const CachedFontEntry& e) {
+             EXPECT_EQ(e.info.source, "adobe");
+             EXPECT_EQ(e.info.licenseCategory, "commercial");
+         }},
+        {"system flag gives system source", R"({"isSystem":true})",
+         [](const CachedFontEntry& e) { EXPECT_EQ(e.info.source, "system"); }},
+        {"google source is open source", R"({"source":"google","license":"x"})",
+         [](const CachedFontEntry& e) { EXPECT_EQ(e.info.licenseCategory, "opensource"); }},
+        {"svg colour type", R"({"colorType":"COLR/CPAL/SVG"})",
+         [](const CachedFontEntry& e) {
+             EXPECT_TRUE(e.info.isSVG);
+             EXPECT_FALSE(e.info.isBitmap);
+         }},
+        {"bitmap colour type", R"({"colorType":"CBDT/CBLC"})",
+         [](const CachedFontEntry& e) {
+             EXPECT_FALSE(e.info.isSVG);
+             EXPECT_TRUE(e.info.isBitmap);
+         }},
+        {"explicit flag beats colour type", R"({"colorType":"SVG","isSVG":false})",
+         [](const CachedFontEntry& e) { EXPECT_FALSE(e.info.isSVG); }},
+        {"boolean glyph count", R"({"glyphCount":true})",
+         [](const CachedFontEntry& e) { EXPECT_EQ(e.info.glyphCount, 1u); }},
+        {"scripts skip non-strings", R"({"scripts":["latin",3,"greek"]})",
+         [](const CachedFontEntry& e) { EXPECT_EQ(e.info.scripts, (std::vector<std::string>{"latin", "greek"})); }},
+        {"scripts not an array are ignored", R"({"scripts":"latin"})",
+         [](const CachedFontEntry& e) { EXPECT_TRUE(e.info.scripts.empty()); }},
+        {"sizes and time", R"({"fileSize":55,"lastWriteTime":66})",
+         [](const CachedFontEntry& e) {
+             EXPECT_EQ(e.info.fileSize, 55);
+             EXPECT_EQ(e.fileSize, 55);
+             EXPECT_EQ(e.lastWriteTime, 66);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.check(fontEntryFromJson(nlohmann::json::parse(c.document)));
+    }
+}
+
+TEST(FontDocument, WrongKindsRaiseTypeErrors)
+{
+    for (const char* doc : {R"({"familyName":null})", R"({"isColor":1})", R"({"glyphCount":"7"})", "[]", "3"}) {
+        SCOPED_TRACE(doc);
+        EXPECT_THROW(fontEntryFromJson(nlohmann::json::parse(doc)), nlohmann::json::type_error);
+    }
+}
+
+TEST(FontDocument, SanitizeUtf8KeepsOnlyWholeSequences)
+{
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {"A\xFF" "B", "A B"},
+        {std::string("a\0b", 3), "ab"},
+        {"\xC3\xA9", "\xC3\xA9"},
+        {"x\xC3", "x "},
+        {"\x80z", " z"},
+        {"\xE2\x82\xAC", "\xE2\x82\xAC"},
+        {"\xE2\x82z", "  z"},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"\xF8\x88\x80\x80\x80", "     "},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sanitizeUtf8(c.in), c.out);
+}
+
+TEST(FoundryName, CanonicalNames)
+{
+    struct Case {
+        const char* raw;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"  \"Monotype Imaging Inc.\"  ", "Monotype"},
+        {"Adobe Systems Incorporated", "Adobe"},
+        {"Adobe Illustrator", "Adobe Illustrator"},
+        {"The Foundry Type Co.", "Foundry Type"},
+        {"Acme Typography", "Acme"},
+        {"Acme, Inc. Systems", "Acme, Inc"},
+        {"itc", "ITC"},
+        {"Copyright 2020 Someone", ""},
+        {"(c) Someone", ""},
+        {"Digitized data copyright", ""},
+        {"", ""},
+        {" ' \" ", ""},
+        {"...", "..."},
+        {"Agfa Monotype Corporation", "Agfa Monotype"},
+        {"Hoefler Type Foundry", "Hoefler&Co."},
+        {"Small Foundry GmbH", "Small Foundry"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(normalizeFoundryName(c.raw), c.expected) << c.raw;
+    EXPECT_EQ(normalizeFoundryName(std::string(61, 'x')), "");
+    EXPECT_EQ(normalizeFoundryName(std::string(60, 'x')), std::string(60, 'x'));
+}
+
+}  // namespace
+}  // namespace Kernova

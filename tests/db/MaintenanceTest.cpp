@@ -1,0 +1,80 @@
+#include "DbTestSupport.h"
+
+#include <fstream>
+
+namespace Kernova::Test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Maintenance, BeforeInitializeStatsAreNeutralAndVacuumRefuses)
+{
+    FontDatabase db(makeTempDir("closed"));
+    const DatabaseStats stats = db.getStorageStats(true);
+    EXPECT_EQ(stats.dbPath, db.catalogPath());
+    EXPECT_EQ(stats.totalFonts, 0);
+    EXPECT_EQ(stats.journalMode, "WAL");
+    EXPECT_TRUE(stats.healthy);
+    std::string error;
+    EXPECT_FALSE(db.vacuumDatabase(error));
+    EXPECT_EQ(error, "Database is not initialized.");
+}
+
+using MaintenanceOpen = DbTest;
+
+TEST_F(MaintenanceOpen, StatsVacuumAndCheckpoint)
+{
+    std::vector<CachedFontEntry> batch;
+    for (int i = 0; i < 300; ++i)
+        batch.push_back(makeEntry("/m/" + std::to_string(i) + ".ttf", "M"));
+    ASSERT_TRUE(db->putBatch(batch));
+    DatabaseStats stats = db->getStorageStats(true);
+    EXPECT_EQ(stats.totalFonts, 300);
+    EXPECT_EQ(stats.journalMode, "wal");
+    EXPECT_TRUE(stats.healthy);
+    EXPECT_GT(stats.sizeBytes, 0);
+
+    db->checkpointWal(true);
+    EXPECT_EQ(fs::file_size(dir / "font_cache.db-wal"), 0u);
+    std::string error;
+    EXPECT_TRUE(db->vacuumDatabase(error)) << error;
+    EXPECT_EQ(db->getFontCount(), 300);
+}
+
+TEST_F(MaintenanceOpen, QuickCheckReportsADamagedFile)
+{
+    std::vector<CachedFontEntry> batch;
+    for (int i = 0; i < 2000; ++i)
+        batch.push_back(makeEntry("/d/" + std::to_string(i) + ".ttf", "Family " + std::to_string(i)));
+    ASSERT_TRUE(db->putBatch(batch));
+    db->close();
+    {
+        // Overwrite a few pages in the middle of the file.
+        std::fstream f(dir / "font_cache.db", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(4096 * 5);
+        const std::string junk(4096 * 3, '\x5A');
+        f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+    FontDatabase damaged(dir);
+    if (damaged.initialize())
+        EXPECT_FALSE(damaged.getStorageStats(true).healthy);
+    EXPECT_TRUE(damaged.getStorageStats(false).healthy || !damaged.isInitialized());
+}
+
+TEST_F(MaintenanceOpen, ResetWipesBothDatabasesAndTheLegacyCache)
+{
+    ASSERT_TRUE(db->putBatch({makeEntry("/r/a.ttf", "A")}));
+    db->markFingerprintIndexed("/r/a.ttf");
+    std::ofstream(dir / "font_cache.json") << "[]";
+    std::ofstream(dir / "other_state.json") << "{}";
+    std::string error;
+    ASSERT_TRUE(db->resetDatabase(error)) << error;
+    EXPECT_EQ(db->getFontCount(), 0);
+    EXPECT_EQ(db->getFingerprintIndexedCount(), 0);
+    EXPECT_FALSE(fs::exists(dir / "font_cache.json"));
+    EXPECT_FALSE(fs::exists(dir / "font_cache.json.migrated"));
+    EXPECT_TRUE(fs::exists(dir / "other_state.json"));
+}
+
+}  // namespace
+}  // namespace Kernova::Test
