@@ -3,6 +3,9 @@
 #include "activation/FontActivator.h"
 #include "activation/FontBroadcaster.h"
 
+#include "db/FontCache.h"
+#include "fontfile/FontFileParser.h"
+#include "fontfile/FontInfo.h"
 #include "library/WindowsFontProtection.h"
 #include "platform/JsonUserFontRegistry.h"
 #include "platform/LinkedFontSessionTable.h"
@@ -42,6 +45,24 @@ ActivationServices ActivationServices::platformDefaults()
     };
     services.isProtectedFile = [](const std::string& path) {
         return WindowsFontProtection::instance().isProtectedFile(path);
+    };
+    // The catalogue follows an Adobe font that moved between the Adobe
+    // folders, and forgets a deleted temporary copy.
+    services.catalogFileMoved = [](const std::string& from, const std::string& to, bool enabled) {
+        FontCache& cache = FontCache::getInstance();
+        cache.remove(from);
+        FontInfo info;
+        if (parseFontFile(to, info)) {
+            info.isActive = enabled;
+            info.isAdobe = true;
+            info.filePath = to;
+            cache.put(to, 0, 0, info);
+            cache.save();
+        }
+    };
+    services.catalogFileRemoved = [](const std::string& path) {
+        FontCache::getInstance().remove(path);
+        FontCache::getInstance().save();
     };
     // Adobe's per-user font folders have no counterpart on this platform.
     services.adobeRoot.clear();
