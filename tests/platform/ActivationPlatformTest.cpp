@@ -10,6 +10,9 @@
 #include "platform/SystemFontDirectories.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QFontDatabase>
+#include <QStringList>
+
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
@@ -149,6 +152,17 @@ TEST_F(SessionTableTest, FaceCountsAndRefusals)
         EXPECT_EQ(fs::exists(fs::symlink_status(table.linkPathFor(path))), c.faces > 0);
         EXPECT_EQ(table.loadCount(path), c.faces > 0 ? 1 : 0);
     }
+}
+
+TEST_F(SessionTableTest, TheFontIsAddedToThisProcessWhileLoaded)
+{
+    LinkedFontSessionTable table;
+    const std::string font = copyFixture("generated/collection.ttc", "process.ttc").string();
+    ASSERT_FALSE(QFontDatabase::families().contains(QStringLiteral("Kernova Collection Two")));
+    ASSERT_EQ(table.load(font), 2);
+    EXPECT_TRUE(QFontDatabase::families().contains(QStringLiteral("Kernova Collection Two")));
+    ASSERT_TRUE(table.unload(font));
+    EXPECT_FALSE(QFontDatabase::families().contains(QStringLiteral("Kernova Collection Two")));
 }
 
 TEST_F(SessionTableTest, PathsDifferingInCaseAreTwoFonts)
