@@ -6,7 +6,9 @@
 
 #include <QString>
 
+#include <chrono>
 #include <filesystem>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 

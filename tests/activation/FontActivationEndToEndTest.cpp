@@ -104,17 +104,18 @@ TEST(FontActivationEndToEnd, RegistryValueNamesFollowTheFaces)
         std::string fileName;
         std::vector<std::string> values;
         std::string family;
+        std::vector<std::string> listed;  // families fc-list shows
     };
     const std::vector<Case> cases = {
         {"TrueType", "fonts/DejaVuSansMono-Bold.ttf", "Mono.ttf", {"DejaVu Sans Mono Bold (TrueType)"},
-         "dejavu sans mono"},
+         "dejavu sans mono", {"DejaVu Sans Mono"}},
         {"CFF OpenType", "fonts/Cantarell-Regular.otf", "Cantarell.otf", {"Cantarell Regular (OpenType)"},
-         "cantarell"},
+         "cantarell", {"Cantarell"}},
         {"collection",
          "generated/collection.ttc",
          "Two.ttc",
          {"Kernova Collection One Regular (TrueType)", "Kernova Collection Two Bold (TrueType)"},
-         "kernova collection one"},
+         "kernova collection one", {"Kernova Collection One", "Kernova Collection Two"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,7 +125,9 @@ TEST(FontActivationEndToEnd, RegistryValueNamesFollowTheFaces)
         ASSERT_TRUE(r.engine->activateFont(font, error)) << error;
         EXPECT_EQ(r.valueNamesFor(font), c.values);
         EXPECT_TRUE(r.engine->getActiveFamilyNames().count(c.family));
-        EXPECT_NE(seenByOtherApplications(), "");
+        const std::string seen = seenByOtherApplications();
+        for (const auto& family : c.listed)
+            EXPECT_NE(seen.find(": " + family + "\n"), std::string::npos) << seen;
         ASSERT_TRUE(r.engine->deactivateFont(font, error));
         EXPECT_TRUE(r.registry->values().empty());
     }
