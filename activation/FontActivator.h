@@ -117,6 +117,10 @@ public:
     std::unordered_map<std::string, TemporaryFontRecord> temporaryFontsSnapshot();
     std::unordered_set<std::string> adoptedKeysSnapshot();
 
+    // For tests: the clock of the timed activations (Unix seconds); empty
+    // means the system clock.
+    std::function<int64_t()> clockForTest;
+
     // For tests of the state files: replace the containers directly.
     void setPersistedPathsForTest(std::unordered_set<std::string> paths);
     void setTimedActivationsForTest(std::unordered_map<std::string, TimedActivation> timed);
@@ -160,9 +164,6 @@ private:
     // software wrote: counted as active, never unloaded by the bulk unloads.
     std::unordered_set<std::string> adoptedKeys;
 
-public:
-    // For tests: the clock of the timed activations (Unix seconds).
-    std::function<int64_t()> clockForTest;
 };
 
 std::u16string utf8ToWide(const std::string& text);
