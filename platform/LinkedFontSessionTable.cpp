@@ -253,4 +253,11 @@ int LinkedFontSessionTable::loadCount(const std::string& path) const
     return linkPointsAt(linkPathFor(path), path) ? 1 : 0;
 }
 
+int LinkedFontSessionTable::processFontId(const std::string& path) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_entries.find(path);
+    return it == m_entries.end() ? -1 : it->second.processFontId;
+}
+
 }  // namespace Kernova::Platform

@@ -39,6 +39,10 @@ public:
     // it exists yet.
     std::filesystem::path linkPathFor(const std::string& path) const;
 
+    // The id QFontDatabase gave the loaded file in this process, -1 when it
+    // is not loaded (or was not added to the process).
+    int processFontId(const std::string& path) const;
+
     // The number of faces FreeType can open in the file, 0 when any face is
     // unusable (a truncated or damaged file, or not a font).
     static int countLoadableFaces(const std::string& path);

@@ -106,10 +106,11 @@ TEST(StartupRestore, SkipsLoadingOnlyWhenTheFontsAreStillLoaded)
             writeText(f.dataDir() / "gdi_session.json",
                       fingerprintWithAnchor(Kernova::Platform::bootAnchorMs() - 3'600'000, 12));
         }
-        if (!c.stillLoaded)
+        if (!c.stillLoaded) {
             for (const auto& font : fonts)
                 while (f.table->unload(font)) {
                 }
+        }
         const int before = f.table->totalLoadCalls();
         auto restarted = restartedEngine(f);
         Progress progress;
@@ -119,8 +120,9 @@ TEST(StartupRestore, SkipsLoadingOnlyWhenTheFontsAreStillLoaded)
             EXPECT_TRUE(restarted->isFontActive(font));
             EXPECT_GE(f.table->loadCount(font), 1);
         }
-        if (!c.loads)
+        if (!c.loads) {
             EXPECT_EQ(progress, (Progress{{0, 12}, {12, 12}}));
+        }
     }
 }
 

@@ -158,11 +158,13 @@ TEST_F(SessionTableTest, TheFontIsAddedToThisProcessWhileLoaded)
 {
     LinkedFontSessionTable table;
     const std::string font = copyFixture("generated/collection.ttc", "process.ttc").string();
-    ASSERT_FALSE(QFontDatabase::families().contains(QStringLiteral("Kernova Collection Two")));
     ASSERT_EQ(table.load(font), 2);
-    EXPECT_TRUE(QFontDatabase::families().contains(QStringLiteral("Kernova Collection Two")));
+    const int id = table.processFontId(font);
+    ASSERT_GE(id, 0);
+    EXPECT_TRUE(QFontDatabase::applicationFontFamilies(id).contains(QStringLiteral("Kernova Collection Two")));
     ASSERT_TRUE(table.unload(font));
-    EXPECT_FALSE(QFontDatabase::families().contains(QStringLiteral("Kernova Collection Two")));
+    EXPECT_EQ(table.processFontId(font), -1);
+    EXPECT_TRUE(QFontDatabase::applicationFontFamilies(id).isEmpty());
 }
 
 TEST_F(SessionTableTest, PathsDifferingInCaseAreTwoFonts)
