@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace Kernova {
@@ -78,7 +79,13 @@ void FontBroadcaster::onBroadcastTimeout()
     }
     if (pending) {
         logInfo("FontBroadcaster: Emitting coalesced WM_FONTCHANGE (120ms debounce elapsed)");
-        sendBroadcast();
+        // The rescan reads every font of the managed folder: keep it off
+        // the GUI thread.
+        QThreadPool::globalInstance()->start([keep = notifier] {
+            std::lock_guard lock(sendMutex);
+            if (keep)
+                keep->notifyFontsChanged();
+        });
     }
 }
 
@@ -101,6 +108,7 @@ void FontBroadcaster::forceFlush()
 
 void FontBroadcaster::sendBroadcast()
 {
+    std::lock_guard lock(sendMutex);
     if (notifier)
         notifier->notifyFontsChanged();
 }

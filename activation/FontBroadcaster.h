@@ -41,6 +41,9 @@ private:
     std::mutex pendingMutex;
     bool broadcastPending = false;
     std::shared_ptr<Platform::FontChangeNotifier> notifier;
+    // One notification at a time, whether sent from the pool or a flush.
+    // Static: a pool task may still hold it while a broadcaster is torn down.
+    static inline std::mutex sendMutex;
 };
 
 }  // namespace Kernova

@@ -315,3 +315,23 @@ TEST(BootClock, AnchorIsStableAndMatchesTheUptime)
     const double expected = double(std::time(nullptr)) * 1000.0 - uptime * 1000.0;
     EXPECT_NEAR(double(first), expected, 3000.0);
 }
+
+TEST_F(SessionTableTest, NotificationsKeepTheCacheTrueAcrossChanges)
+{
+    LinkedFontSessionTable table;
+    FontconfigChangeNotifier notifier(table.folder());
+    const std::string first = copyFixture("fonts/DejaVuSans.ttf", "first.ttf").string();
+    const std::string second = copyFixture("fonts/Cantarell-Regular.otf", "second.otf").string();
+    ASSERT_EQ(table.load(first), 1);
+    notifier.notifyFontsChanged();
+    ASSERT_EQ(table.load(second), 1);
+    notifier.notifyFontsChanged();
+    std::string seen = managedFontsSeenByOthers();
+    EXPECT_NE(seen.find("Cantarell"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("DejaVu Sans"), std::string::npos) << seen;
+    ASSERT_TRUE(table.unload(first));
+    notifier.notifyFontsChanged();
+    seen = managedFontsSeenByOthers();
+    EXPECT_EQ(seen.find("DejaVu Sans"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("Cantarell"), std::string::npos) << seen;
+}
