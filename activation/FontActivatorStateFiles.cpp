@@ -7,6 +7,8 @@
 #include "platform/DataPaths.h"
 #include "platform/Logger.h"
 
+#include <QString>
+
 #include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
@@ -89,6 +91,16 @@ std::optional<int64_t> fileTimeSeconds(const std::string& path)
     return int64_t(st.st_mtim.tv_sec) + kFileTimeEpochOffsetSeconds;
 }
 
+// JSON text must be UTF-8; a path that is not would make the whole file
+// unwritable, so such an entry is left out (and logged) instead.
+bool writableText(const std::string& text)
+{
+    if (QString::fromUtf8(text.data(), qsizetype(text.size())).toStdString() == text)
+        return true;
+    logWarn("FontActivator: not saved, the path is not UTF-8: " + text);
+    return false;
+}
+
 bool isStringMember(const json& item, const char* name)
 {
     return !item.contains(name) || item[name].is_string();
@@ -124,7 +136,7 @@ void FontActivator::saveActiveFonts()
     for (const auto& path : persistedPaths) {
         const std::string key = normalizePathKey(path);
         if (key.empty() || seen.count(key) || isSystemFontFolderText(key) || isOsManaged(path)
-            || isProtected(path, key))
+            || isProtected(path, key) || !writableText(path))
             continue;
         seen.insert(key);
         doc.push_back(path);
@@ -149,6 +161,8 @@ void FontActivator::saveTempFonts()
     std::lock_guard lock(stateMutex);
     json doc = json::array();
     for (const auto& [activePath, record] : temporaryFonts) {
+        if (!writableText(activePath) || !writableText(record.originalPath))
+            continue;
         doc.push_back({{"activePath", activePath},
                        {"originalPath", record.originalPath},
                        {"regName", wideToUtf8(record.regName)},
@@ -164,7 +178,8 @@ void FontActivator::saveTimedActivations()
     json doc = json::array();
     std::unordered_set<std::string> seen;
     for (const auto& [mapKey, record] : timedActivations) {
-        if (!seen.insert(normalizePathKey(record.filePath)).second)
+        if (!seen.insert(normalizePathKey(record.filePath)).second || !writableText(record.filePath)
+            || !writableText(record.familyName) || !writableText(record.mode))
             continue;
         doc.push_back({{"activatedAt", static_cast<uint64_t>(record.activatedAt)},
                        {"expiresAt", static_cast<uint64_t>(record.expiresAt)},

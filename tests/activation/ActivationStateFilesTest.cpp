@@ -79,6 +79,11 @@ TEST(ActivationStateFiles, ActiveFontsSkipsDuplicateKeysAndSystemFonts)
     f.engine->setPersistedPathsForTest({});
     f.engine->saveActiveFonts();
     EXPECT_EQ(readText(f.dataDir() / "active_fonts.json"), "[]");
+
+    // A path that is not UTF-8 cannot be JSON text; it must not block the others.
+    f.engine->setPersistedPathsForTest({"/f/ok.ttf", "/f/\xff.ttf"});
+    f.engine->saveActiveFonts();
+    EXPECT_EQ(readText(f.dataDir() / "active_fonts.json"), "[\r\n  \"/f/ok.ttf\"\r\n]");
 }
 
 TEST(ActivationStateFiles, TempFontsFormatAndNonAsciiNames)
