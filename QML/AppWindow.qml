@@ -124,7 +124,8 @@ ApplicationWindow {
 
     Platform.SystemTrayIcon {
         id: trayIcon
-        visible: true
+        // Shown for the whole run wherever the desktop has a tray.
+        visible: available
         icon.source: "qrc:/Assets/app.ico"
         tooltip: "Kernova Font Manager"
         menu: Platform.Menu {
@@ -157,12 +158,17 @@ ApplicationWindow {
         }
     }
 
+    // Balloons only reach a user whose window is hidden, unless turned off.
+    function trayBalloonAllowed() {
+        var mode = hasSettings ? settingsCtrl.missingFontNotificationMode : undefined
+        return mode !== "none" && isHidden()
+    }
+
     Connections {
         target: rootWindow.connector()
         ignoreUnknownSignals: true
         function onTrayNotificationRequested(title, message, isError) {
-            var mode = rootWindow.hasSettings ? settingsCtrl.missingFontNotificationMode : undefined
-            if (mode === "none" || !rootWindow.isHidden())
+            if (!rootWindow.trayBalloonAllowed())
                 return
             trayIcon.showMessage(title, message,
                                  isError ? Platform.SystemTrayIcon.Warning : Platform.SystemTrayIcon.Information,
@@ -434,7 +440,7 @@ ApplicationWindow {
 
     function openDesignerFoundryIndex(tab) {
         closeExclusiveStudioModals("foundry")
-        designerFoundryStudioModal.invoke("open", [tab === undefined ? 0 : tab])
+        designerFoundryStudioModal.open(tab === undefined ? 0 : tab)
     }
 
     function openShortcutSheet() {

@@ -197,19 +197,34 @@ QtObject {
             && typeof settingsCtrl.exportThemeToFile === "function"
     }
 
+    // A file that is not a set of overrides is copied aside before the next
+    // save replaces it, so a hand edit gone wrong is not lost.
+    function keepAside(text) {
+        try {
+            settingsCtrl.exportThemeToFile(configFilePath + ".broken", text)
+        } catch (e) {
+            console.warn("[ShortcutManager] Failed to save shortcuts:", e)
+        }
+    }
+
     function load() {
         var parsed = ({})
         if (hasFileStore()) {
+            var text = ""
             try {
-                var text = settingsCtrl.importThemeFromFile(configFilePath)
+                text = settingsCtrl.importThemeFromFile(configFilePath)
                 if (typeof text === "string" && text.length > 0) {
                     var doc = JSON.parse(text)
                     if (doc !== null && typeof doc === "object" && !Array.isArray(doc))
                         parsed = doc
+                    else
+                        keepAside(text)
                 }
             } catch (e) {
                 console.warn("[ShortcutManager] Failed to load shortcuts:", e)
                 parsed = ({})
+                if (typeof text === "string" && text.length > 0)
+                    keepAside(text)
             }
         }
         userShortcuts = parsed

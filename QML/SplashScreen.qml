@@ -31,8 +31,7 @@ Window {
     visible: true
     width: 712
     height: 322
-    x: Math.round((Screen.width - width) / 2)
-    y: Math.round((Screen.height - height) / 2)
+    // Centred on its screen by the shell before it is shown.
     flags: Qt.Window | Qt.FramelessWindowHint | Qt.SplashScreen
     color: "transparent"
     title: "Kernova"

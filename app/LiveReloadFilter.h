@@ -18,7 +18,7 @@ public:
     // Shows the reload error dialog; tests replace it.
     std::function<void()> showReloadError;
 
-protected:
+    // Consumes every F5 press; everything else passes.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -200,8 +200,13 @@ void startStage3(StartupContext* ctx)
     if (component->isReady() || component->isError()) {
         onWorkspaceComponentStatus(ctx, component);
     } else {
-        QObject::connect(component, &QQmlComponent::statusChanged, component,
-                         [ctx, component] { onWorkspaceComponentStatus(ctx, component); });
+        // The engine's destruction at exit can still report a status; by
+        // then the cancel flag is set.
+        const CancelFlag cancel = ctx->cancelFlag;
+        QObject::connect(component, &QQmlComponent::statusChanged, component, [ctx, component, cancel] {
+            if (!cancel->load())
+                onWorkspaceComponentStatus(ctx, component);
+        });
     }
 }
 
@@ -219,6 +224,8 @@ void failStartup(StartupContext* ctx)
 
 void onWorkspaceComponentStatus(StartupContext* ctx, QQmlComponent* component)
 {
+    if (ctx->cancelFlag->load())
+        return;
     if (component->isError()) {
         logError("QQmlComponent failed to compile: " + component->errorString().toStdString());
         logQmlErrors(component->errors());

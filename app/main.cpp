@@ -44,6 +44,7 @@
 #include <QQmlContext>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSettings>
 #include <QSslSocket>
 #include <QTimer>
@@ -152,9 +153,13 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     QObject::connect(&instanceGuard, &Kernova::Platform::SingleInstanceGuard::commandReceived, shadowFilter.get(),
                      [filter = shadowFilter.get()](const QString& cmd) { filter->handleInstanceCommand(cmd); });
     Kernova::Platform::TerminationSignals terminationSignals;
+    // A request that arrives while start-up still runs outside the event loop
+    // (where quit() has no effect) is kept and served once the loop runs.
+    bool terminationPending = false;
     QObject::connect(&terminationSignals, &Kernova::Platform::TerminationSignals::terminationRequested, app.get(),
-                     [](int sig) {
+                     [&terminationPending](int sig) {
                          logInfo("Main: Termination signal " + std::to_string(sig) + " received; quitting...");
+                         terminationPending = true;
                          QCoreApplication::quit();
                      });
     const QString appDir = QCoreApplication::applicationDirPath();
@@ -220,8 +225,13 @@ int runInteractive(int argc, char** argv, const QStringList& args)
         splashEngine->load(splashUrl);
         const QList<QObject*> roots = splashEngine->rootObjects();
         if (auto* splash = roots.isEmpty() ? nullptr : qobject_cast<QWindow*>(roots.first())) {
-            splash->setCursor(Qt::ArrowCursor);
             splash->setFlags(splash->flags() | Qt::WindowStaysOnTopHint);
+            if (const QScreen* screen = splash->screen() ? splash->screen() : QGuiApplication::primaryScreen()) {
+                const QRect area = screen->geometry();
+                splash->setPosition(area.x() + (area.width() - splash->width()) / 2,
+                                    area.y() + (area.height() - splash->height()) / 2);
+            }
+            splash->setCursor(Qt::ArrowCursor);
             splash->show();
             splash->raise();
             splash->requestActivate();
@@ -391,6 +401,8 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     QTimer::singleShot(30, model.get(), [c = &ctx] { startStage1(c); });
 
     // 30. Event loop, then the orderly shut-down.
+    if (terminationPending)
+        QTimer::singleShot(0, app.get(), &QCoreApplication::quit);
     const int code = QApplication::exec();
     drainAfterEventLoop(code, ctx, settings.get());
     instanceGuard.release();

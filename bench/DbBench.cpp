@@ -1,7 +1,17 @@
 // Writes 100,000 generated font records in one batch, then times the
 // catalogue's first page, a family-name search and a filtered query.
+// Then measures the font cache shared by eight threads: lookups of recently
+// seen files (hits) mixed with lookups of changed files (misses that query the
+// database), once as the cache runs and once with every call serialised, as
+// if the cache held its lock across database calls.
 // Usage: bench_db [--json] [--count N] [--keep]
+#include "db/FontCache.h"
 #include "db/FontDatabase.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 #include <chrono>
 #include <cstdio>
@@ -130,6 +140,86 @@ int main(int argc, char** argv)
         measure("filtered rows (OTF format)",
                 [&] { return db.getFontsFiltered(SqlCondition::equals("format", std::string("OTF")), "").size(); });
         measure("full catalogue load (all rows)", [&] { return db.getFontsFiltered({}, "").size(); });
+        // The font cache under threads.
+        {
+            Kernova::FontCache cache(db);
+            constexpr int kHot = 256;
+            for (int i = 0; i < kHot; ++i) {
+                const auto& e = entries[static_cast<std::size_t>(i) * 7];
+                Kernova::FontInfo out;
+                cache.get(e.info.filePath, e.lastWriteTime, e.fileSize, out);
+            }
+            // Returns the wall time and the 50th and 99th percentile of the
+            // time a hit took, waiting included.
+            struct Result {
+                double ms = 0, p50us = 0, p99us = 0, p999us = 0;
+            };
+            auto run = [&](int threads, int missEvery, std::mutex* serialise) {
+                constexpr int kOps = 20000;
+                std::vector<std::vector<double>> hitTimes(static_cast<std::size_t>(threads));
+                Result r;
+                r.ms = timeMs([&] {
+                    std::vector<std::thread> pool;
+                    for (int t = 0; t < threads; ++t)
+                        pool.emplace_back([&, t] {
+                            Kernova::FontInfo out;
+                            auto& times = hitTimes[static_cast<std::size_t>(t)];
+                            times.reserve(kOps);
+                            for (int i = 0; i < kOps; ++i) {
+                                const bool miss = missEvery > 0 && i % missEvery == 0;
+                                const std::size_t index =
+                                    miss ? static_cast<std::size_t>((t * kOps + i) % static_cast<int>(entries.size()))
+                                         : static_cast<std::size_t>((i * 13 + t) % kHot) * 7;
+                                const auto& e = entries[index];
+                                // A changed file: its size differs, so the lookup goes to the database.
+                                const int64_t size = miss ? e.fileSize + 1 : e.fileSize;
+                                const auto begin = Clock::now();
+                                {
+                                    std::unique_lock<std::mutex> lock;
+                                    if (serialise)
+                                        lock = std::unique_lock<std::mutex>(*serialise);
+                                    cache.get(e.info.filePath, e.lastWriteTime, size, out);
+                                }
+                                if (!miss)
+                                    times.push_back(
+                                        std::chrono::duration<double, std::micro>(Clock::now() - begin).count());
+                            }
+                        });
+                    for (auto& th : pool)
+                        th.join();
+                });
+                std::vector<double> all;
+                for (const auto& v : hitTimes)
+                    all.insert(all.end(), v.begin(), v.end());
+                std::sort(all.begin(), all.end());
+                if (!all.empty()) {
+                    r.p50us = all[all.size() / 2];
+                    r.p99us = all[all.size() * 99 / 100];
+                    r.p999us = all[all.size() * 999 / 1000];
+                }
+                return r;
+            };
+            std::mutex serial;
+            for (const int missEvery : {0, 10}) {
+                for (const int threads : {1, 8}) {
+                    for (std::mutex* m : {static_cast<std::mutex*>(nullptr), &serial}) {
+                        if (threads == 1 && m)
+                            continue;
+                        const Result r = run(threads, missEvery, m);
+                        char name[96];
+                        std::snprintf(name, sizeof name, "cache %d thr, %s%s", threads,
+                                      missEvery ? "10% misses" : "all hits", m ? ", serialised" : "");
+                        if (g_json)
+                            std::printf("{\"bench\":\"db\",\"name\":\"%s\",\"ms\":%.2f,\"hit_p50_us\":%.2f,"
+                                        "\"hit_p99_us\":%.2f,\"hit_p999_us\":%.2f}\n",
+                                        name, r.ms, r.p50us, r.p99us, r.p999us);
+                        else
+                            std::printf("%-34s %10.2f ms  hit p50 %.2f us, p99 %.2f us, p99.9 %.2f us\n", name,
+                                        r.ms, r.p50us, r.p99us, r.p999us);
+                    }
+                }
+            }
+        }
         db.checkpointWal(true);
         const auto stats = db.getStorageStats(false);
         if (g_json)

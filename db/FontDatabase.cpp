@@ -105,9 +105,24 @@ void FontDatabase::writeStorageLocation(const std::string& folder)
     std::error_code ec;
     if (!folder.empty() && folder != defaultDir) {
         fs::create_directories(folder, ec);
-        std::ofstream out(cfg, std::ios::binary | std::ios::trunc);
-        if (out)
+        // Written whole beside the old file and renamed over it, so a failed
+        // write never leaves a half-written location behind.
+        const fs::path temporary = cfg.string() + ".tmp";
+        {
+            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+            if (!out)
+                return;
             out << folder << '\n';
+            out.flush();
+            if (!out) {
+                out.close();
+                fs::remove(temporary, ec);
+                return;
+            }
+        }
+        fs::rename(temporary, cfg, ec);
+        if (ec)
+            fs::remove(temporary, ec);
         return;
     }
     if (fs::exists(fs::symlink_status(cfg, ec)))

@@ -7,6 +7,7 @@
 #include "db/TagRecord.h"
 #include "fontfile/FontInfo.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -170,7 +171,7 @@ private:
     mutable std::recursive_mutex m_catalogMutex;
     mutable std::recursive_mutex m_fingerprintMutex;
     std::unique_ptr<Connections> m_connections;
-    bool m_initialized = false;
+    std::atomic<bool> m_initialized{false};  // written under the catalogue lock, read under either lock
     int64_t m_indexedCount = 0;
     bool m_indexedCountValid = false;
     GlyphFingerprintFunction m_fingerprintFunction;

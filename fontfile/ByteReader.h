@@ -9,6 +9,13 @@
 
 namespace Kernova {
 
+// A four-character table tag as the big-endian number stored in the file.
+constexpr uint32_t makeTag(const char (&t)[5])
+{
+    return (uint32_t(uint8_t(t[0])) << 24) | (uint32_t(uint8_t(t[1])) << 16) | (uint32_t(uint8_t(t[2])) << 8)
+         | uint32_t(uint8_t(t[3]));
+}
+
 // Bounds-checked view over big-endian font data. Every accessor refuses
 // (an empty optional) when the requested range lies outside the span; offsets
 // and lengths are checked in 64 bits so hostile values cannot wrap around.

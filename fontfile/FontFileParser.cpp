@@ -11,21 +11,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <exception>
-#include <fcntl.h>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Kernova {
 namespace {
-
-constexpr uint32_t tagOf(const char (&t)[5])
-{
-    return (uint32_t(uint8_t(t[0])) << 24) | (uint32_t(uint8_t(t[1])) << 16) | (uint32_t(uint8_t(t[2])) << 8)
-         | uint32_t(uint8_t(t[3]));
-}
 
 constexpr uint32_t kTagTrueType = 0x00010000;
 constexpr uint32_t kTagSvgNul = 0x53564700;  // "SVG" followed by a zero byte
@@ -40,7 +30,7 @@ struct TableRecord {
     uint32_t length;
 };
 
-bool isSvgTag(uint32_t tag) { return tag == tagOf("SVG ") || tag == kTagSvgNul; }
+bool isSvgTag(uint32_t tag) { return tag == makeTag("SVG ") || tag == kTagSvgNul; }
 
 void addColorType(std::string& colorType, std::string_view word)
 {
@@ -138,8 +128,8 @@ void applyNames(const NameSlots& slots, FontInfo& info)
 bool hasGlyphTable(const std::vector<TableRecord>& records)
 {
     for (const auto& r : records)
-        if (r.tag == tagOf("glyf") || r.tag == tagOf("CFF ") || r.tag == tagOf("CFF2") || r.tag == tagOf("CBDT")
-            || r.tag == tagOf("sbix") || r.tag == tagOf("COLR") || isSvgTag(r.tag))
+        if (r.tag == makeTag("glyf") || r.tag == makeTag("CFF ") || r.tag == makeTag("CFF2") || r.tag == makeTag("CBDT")
+            || r.tag == makeTag("sbix") || r.tag == makeTag("COLR") || isSvgTag(r.tag))
             return true;
     return false;
 }
@@ -161,11 +151,11 @@ bool parseBuffer(const std::string& path, std::span<const uint8_t> bytes, FontIn
     const ByteReader head12(std::span<const uint8_t>(header.data(), 12));
     const uint32_t version = *head12.u32(0);
     uint16_t tableCount = *head12.u16(4);
-    if (version == kTagTrueType || version == tagOf("true")) {
+    if (version == kTagTrueType || version == makeTag("true")) {
         info.format = "TTF";
-    } else if (version == tagOf("OTTO")) {
+    } else if (version == makeTag("OTTO")) {
         info.format = "OTF";
-    } else if (version == tagOf("ttcf")) {
+    } else if (version == makeTag("ttcf")) {
         info.format = "TTC";
         std::array<uint8_t, 4> first{};
         if (cursor.read(first.data(), 4) != 4)
@@ -197,16 +187,16 @@ bool parseBuffer(const std::string& path, std::span<const uint8_t> bytes, FontIn
 
     // Colour, bitmap and variation tables.
     for (const auto& r : records) {
-        if (r.tag == tagOf("fvar")) {
+        if (r.tag == makeTag("fvar")) {
             info.isVariable = true;
-        } else if (r.tag == tagOf("COLR")) {
+        } else if (r.tag == makeTag("COLR")) {
             if (colrHasColorLayers(bytes.data(), bytes.size(), r.offset, r.length)) {
                 info.isColor = true;
                 addColorType(info.colorType, "COLR");
             } else {
                 info.isMonochromeColr = true;
             }
-        } else if (r.tag == tagOf("CPAL")) {
+        } else if (r.tag == makeTag("CPAL")) {
             if (info.isColor)
                 addColorType(info.colorType, "CPAL");
         } else if (isSvgTag(r.tag)) {
@@ -217,30 +207,30 @@ bool parseBuffer(const std::string& path, std::span<const uint8_t> bytes, FontIn
                 info.isSVG = true;
                 addColorType(info.colorType, "SVG");
             }
-        } else if (r.tag == tagOf("CBDT") || r.tag == tagOf("CBLC")) {
+        } else if (r.tag == makeTag("CBDT") || r.tag == makeTag("CBLC")) {
             info.isColor = true;
             info.isBitmap = true;
             if (info.colorType.empty())
                 info.colorType = "CBDT";
-        } else if (r.tag == tagOf("sbix")) {
+        } else if (r.tag == makeTag("sbix")) {
             info.isColor = true;
             info.isBitmap = true;
             if (info.colorType.empty())
                 info.colorType = "SBIX";
-        } else if (r.tag == tagOf("EBDT") || r.tag == tagOf("EBLC") || r.tag == tagOf("bhed")) {
+        } else if (r.tag == makeTag("EBDT") || r.tag == makeTag("EBLC") || r.tag == makeTag("bhed")) {
             info.isBitmap = true;
         }
     }
 
     for (const auto& r : records) {
-        if (r.tag == tagOf("maxp") && r.length >= 6 && file.contains(r.offset, 6)) {
+        if (r.tag == makeTag("maxp") && r.length >= 6 && file.contains(r.offset, 6)) {
             info.glyphCount = *file.u16(uint64_t(r.offset) + 4);
             break;
         }
     }
 
     for (const auto& r : records) {
-        if (r.tag != tagOf("name"))
+        if (r.tag != makeTag("name"))
             continue;
         if (const auto table = file.sub(r.offset, r.length)) {
             if (table->size() >= 6) {
@@ -254,7 +244,7 @@ bool parseBuffer(const std::string& path, std::span<const uint8_t> bytes, FontIn
 
     std::optional<std::array<uint32_t, 4>> unicodeRanges;
     for (const auto& r : records) {
-        if (r.tag == tagOf("OS/2") && r.length >= 58 && file.contains(r.offset, 58)) {
+        if (r.tag == makeTag("OS/2") && r.length >= 58 && file.contains(r.offset, 58)) {
             info.fsType = *file.u16(uint64_t(r.offset) + 8);
             unicodeRanges = std::array<uint32_t, 4>{};
             for (int k = 0; k < 4; ++k)
@@ -265,9 +255,9 @@ bool parseBuffer(const std::string& path, std::span<const uint8_t> bytes, FontIn
 
     OutlineTest outlines;
     for (const auto& r : records) {
-        if (r.tag == tagOf("head") && r.length >= 52 && file.contains(r.offset, r.length))
+        if (r.tag == makeTag("head") && r.length >= 52 && file.contains(r.offset, r.length))
             outlines.indexToLocFormat = *file.i16(uint64_t(r.offset) + 50);
-        if (r.tag == tagOf("loca") && r.length != 0 && file.contains(r.offset, r.length))
+        if (r.tag == makeTag("loca") && r.length != 0 && file.contains(r.offset, r.length))
             outlines.loca = bytes.subspan(r.offset, std::min<uint64_t>(r.length, kMaxLocaBytes));
     }
 
@@ -276,7 +266,7 @@ bool parseBuffer(const std::string& path, std::span<const uint8_t> bytes, FontIn
         unicodeRanges ? unicodeRangeScripts(*unicodeRanges) : std::vector<std::string>{};
     ScriptCoverage coverage;
     for (const auto& r : records) {
-        if (r.tag == tagOf("cmap") && r.length >= 5 && file.contains(r.offset, r.length)) {
+        if (r.tag == makeTag("cmap") && r.length >= 5 && file.contains(r.offset, r.length)) {
             const ByteReader cmap(bytes.subspan(r.offset, std::min<uint64_t>(r.length, kMaxCmapBytes)));
             coverage = probeCharacterMap(cmap, outlines);
             break;
@@ -329,33 +319,11 @@ bool parseBuffer(const std::string& path, std::span<const uint8_t> bytes, FontIn
 
 FileLoad readFontFileBytes(const std::string& path, std::vector<uint8_t>& buffer, uint64_t minimumSize)
 {
-    // O_NONBLOCK keeps a FIFO or device from blocking the open; only regular
-    // files are read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return FileLoad::CannotOpen;
-    struct stat st {};
-    FileLoad result = FileLoad::Failed;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0
-        && static_cast<uint64_t>(st.st_size) >= minimumSize && static_cast<uint64_t>(st.st_size) <= kMaxFontFileBytes) {
-        const auto size = static_cast<std::size_t>(st.st_size);
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-        buffer.resize(size);
-        std::size_t done = 0;
-        while (done < size) {
-            const ssize_t n = ::read(fd, buffer.data() + done, size - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += static_cast<std::size_t>(n);
-        }
-        if (done == size)
-            result = FileLoad::Ok;
-        else
-            buffer.clear();
-    }
-    ::close(fd);
+    buffer.clear();
+    LoadedFontFile file;
+    const FileLoad result = file.load(path, minimumSize, kMaxFontFileBytes, UINT64_MAX);
+    if (result == FileLoad::Ok)
+        buffer.assign(file.bytes().begin(), file.bytes().end());
     return result;
 }
 
@@ -431,10 +399,10 @@ bool parseFontBuffer(const std::string& path, std::span<const uint8_t> file, Fon
 bool parseFontFile(const std::string& path, FontInfo& info)
 {
     try {
-        std::vector<uint8_t> buffer;
-        if (!readWholeFile(path, buffer))
+        LoadedFontFile file;
+        if (file.load(path, 12, kMaxFontFileBytes) != FileLoad::Ok)
             return false;
-        return parseBuffer(path, buffer, info);
+        return parseBuffer(path, file.bytes(), info);
     } catch (const std::exception& e) {
         Logger::getInstance().log("WARN", "Exception in parseFontFile for " + path + ": " + e.what());
     } catch (...) {

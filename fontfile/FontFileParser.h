@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fontfile/FontFileLoader.h"
 #include "fontfile/FontInfo.h"
 
 #include <cstddef>
@@ -26,8 +27,6 @@ bool parseFontBuffer(const std::string& path, std::span<const uint8_t> file, Fon
 
 // Loads a whole regular file of 12 bytes to 200 MiB. False otherwise.
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& buffer);
-
-enum class FileLoad { Ok, CannotOpen, Failed };
 
 // Loads a whole regular file of `minimumSize` bytes to 200 MiB, telling a file
 // that cannot be opened from one that is refused or cannot be read.

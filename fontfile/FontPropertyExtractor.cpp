@@ -11,12 +11,6 @@
 namespace Kernova {
 namespace {
 
-constexpr uint32_t tagOf(const char (&t)[5])
-{
-    return (uint32_t(uint8_t(t[0])) << 24) | (uint32_t(uint8_t(t[1])) << 16) | (uint32_t(uint8_t(t[2])) << 8)
-         | uint32_t(uint8_t(t[3]));
-}
-
 struct Record {
     uint32_t tag;
     uint32_t offset;
@@ -205,7 +199,7 @@ bool FontPropertyExtractor::extractFromMemory(const uint8_t* data, std::size_t l
     const ByteReader file(std::span<const uint8_t>(data, length));
 
     uint64_t start = 0;
-    if (*file.u32(0) == tagOf("ttcf")) {
+    if (*file.u32(0) == makeTag("ttcf")) {
         if (length < 16 || *file.u32(8) == 0)
             return false;
         start = *file.u32(12);
@@ -222,15 +216,15 @@ bool FontPropertyExtractor::extractFromMemory(const uint8_t* data, std::size_t l
         records.push_back({*file.u32(at), *file.u32(at + 8), *file.u32(at + 12)});
     }
 
-    if (const auto os2 = firstFittingTable(file, records, tagOf("OS/2")); os2 && os2->size() >= 36)
+    if (const auto os2 = firstFittingTable(file, records, makeTag("OS/2")); os2 && os2->size() >= 36)
         readOs2(*os2, properties);
 
-    if (const auto post = firstFittingTable(file, records, tagOf("post")); post && post->size() >= 16)
+    if (const auto post = firstFittingTable(file, records, makeTag("post")); post && post->size() >= 16)
         if (*post->u32(12) != 0)
             properties.isMonospace = true;
 
     for (const auto& r : records) {
-        if (r.tag != tagOf("cmap"))
+        if (r.tag != makeTag("cmap"))
             continue;
         if (const auto cmap = file.sub(r.offset, r.length)) {
             if (cmap->size() >= 4)

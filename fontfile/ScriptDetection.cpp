@@ -201,6 +201,26 @@ bool containsAny(const std::string& text, std::initializer_list<std::string_view
     return false;
 }
 
+// Whether a word of the Unicode-range list is borne out by the character map:
+// the scripts that are probed need their probe, all others are taken as declared.
+bool rangeWordConfirmed(std::string_view word, const ScriptCoverage& c)
+{
+    if (word == "japanese")
+        return c.kana() && c.cjk;
+    if (word == "korean")
+        return c.hangul;
+    if (word == "chinese")
+        return c.cjk;
+    const std::pair<std::string_view, bool> probed[] = {
+        {"arabic", c.arabic},         {"hebrew", c.hebrew},     {"syriac", c.syriac}, {"thai", c.thai},
+        {"devanagari", c.devanagari}, {"cyrillic", c.cyrillic}, {"greek", c.greek},
+    };
+    for (const auto& [probedWord, flag] : probed)
+        if (word == probedWord)
+            return flag;
+    return true;
+}
+
 }  // namespace
 
 std::vector<std::string> unicodeRangeScripts(const std::array<uint32_t, 4>& ranges)
@@ -252,12 +272,14 @@ ScriptCoverage probeCharacterMap(const ByteReader& cmap, const OutlineTest& outl
             if (!sub.contains(0, 16 + 8ull * segCount))
                 return withoutScripts();
             probeAll(Format4Lookup(sub, segCount, outlines), symbolEncoded, found);
+            found.probed = true;
             return found;
         }
         case 12:
             if (!sub.contains(0, 16))
                 return withoutScripts();
             probeAll(Format12Lookup(sub, *sub.u32(12)), false, found);
+            found.probed = true;
             return found;
         default:
             break;
@@ -332,8 +354,11 @@ std::string choosePrimaryScript(const ScriptCoverage& c, const std::vector<std::
         return "cyrillic";
     if (c.greek)
         return "greek";
+    // A declared script that the character map contradicts is not taken:
+    // Indic fonts declare the Devanagari block for its dandas without having
+    // Devanagari letters. Without a usable character map the declaration stands.
     for (const auto& word : ranges)
-        if (word != "latin" && word != "latin_ext")
+        if (word != "latin" && word != "latin_ext" && (!c.probed || rangeWordConfirmed(word, c)))
             return word;
     return "symbol";
 }
@@ -362,21 +387,9 @@ std::vector<std::string> buildScriptList(const ScriptCoverage& c, const std::vec
         if (flag)
             add(word);
 
-    for (const auto& word : ranges) {
-        bool keep = true;
-        if (word == "japanese")
-            keep = c.kana() && c.cjk;
-        else if (word == "korean")
-            keep = c.hangul;
-        else if (word == "chinese")
-            keep = c.cjk;
-        else
-            for (const auto& [probedWord, flag] : probed)
-                if (word == probedWord)
-                    keep = flag;
-        if (keep)
+    for (const auto& word : ranges)
+        if (rangeWordConfirmed(word, c))
             add(word);
-    }
     if (list.empty() && glyphCount != 0)
         list.emplace_back("latin");
     return list;

@@ -26,6 +26,7 @@ struct ScriptCoverage {
     bool devanagari = false;
     bool cyrillic = false;
     bool greek = false;
+    bool probed = false;  // a format-4 or format-12 subtable answered the script probes
 
     bool kana() const { return hiragana || katakana; }
     bool latin() const { return upper || lower; }

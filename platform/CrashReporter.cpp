@@ -187,14 +187,14 @@ void onFatalSignal(int sig, siginfo_t* info, void* uctx)
     t.add("\nFault Address   : 0x");
     t.addUnsigned(ip, 16, 16, true);
     t.addChar('\n');
-    if (code == 0xC0000005u || code == 0xC00000FDu) {
-        if (code == 0xC0000005u) {
-            t.add("Violation Detail: Attempted to ");
-            t.add(accessKind(uctx, target, ip));
-            t.add(" address 0x");
-            t.addUnsigned(target, 16, 1, false);
-            t.addChar('\n');
-        }
+    // Only a fault the kernel raised has an accessed address; a signal sent
+    // by a process (si_code <= 0) has none.
+    if (code == 0xC0000005u && info && info->si_code > 0) {
+        t.add("Violation Detail: Attempted to ");
+        t.add(accessKind(uctx, target, ip));
+        t.add(" address 0x");
+        t.addUnsigned(target, 16, 1, false);
+        t.addChar('\n');
     }
     t.add("\nStack Backtrace:\n");
     void* frames[kMaxFrames];

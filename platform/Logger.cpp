@@ -109,7 +109,7 @@ int Logger::levelNumber(std::string_view level)
 
 void Logger::log(std::string_view level, std::string_view message)
 {
-    if (levelNumber(level) < m_minLevel) {
+    if (levelNumber(level) < m_minLevel.load(std::memory_order_relaxed)) {
         writeDebuggerOutput(level, message);
         return;
     }

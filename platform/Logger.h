@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -25,7 +26,7 @@ public:
     // Maps a level string to its number (DEBUG 0 .. ERROR 3, others 1).
     static int levelNumber(std::string_view level);
 
-    int minimumLevel() const { return m_minLevel; }
+    int minimumLevel() const { return m_minLevel.load(std::memory_order_relaxed); }
     // Path of the open log file, empty while closed.
     std::string filePath() const;
 
@@ -52,7 +53,8 @@ private:
     std::string m_path;
     std::string m_primaryDir;
     std::string m_fallbackDir;
-    int m_minLevel = 2;
+    // Read without the lock by every log call; written only inside init().
+    std::atomic<int> m_minLevel{2};
 };
 
 // Shorthands: logDebug("FontDatabase: opened ...").

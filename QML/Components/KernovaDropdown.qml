@@ -12,6 +12,7 @@ Popup {
     property real menuWidth: 220
 
     modal: false
+    focus: true
     padding: 5
     width: menuWidth
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside

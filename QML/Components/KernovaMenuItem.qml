@@ -24,7 +24,7 @@ MenuItem {
         visible: item.checkable && item.checked
         name: "check"
         size: 14
-        iconColor: item.lit ? Theme.textOnAccent : Theme.colorAccent
+        iconColor: item.lit ? Theme.colorWhite : Theme.colorAccent
     }
 
     arrow: KernovaIcon {
@@ -33,7 +33,7 @@ MenuItem {
         visible: item.subMenu !== null
         name: "chevron_right"
         size: 14
-        iconColor: item.lit ? Theme.textOnAccent : Theme.textMuted
+        iconColor: item.lit ? Theme.colorWhite : Theme.textMuted
     }
 
     contentItem: Item {
@@ -49,7 +49,7 @@ MenuItem {
             font.pixelSize: 12
             font.weight: (item.lit || item.checked) ? Font.DemiBold : Font.Normal
             color: !item.enabled ? Theme.textDisabled
-                 : item.lit ? Theme.textOnAccent
+                 : item.lit ? Theme.colorWhite
                  : item.checked ? Theme.colorAccent : Theme.textPrimary
         }
         Text {
@@ -61,7 +61,7 @@ MenuItem {
             visible: text.length > 0
             font.family: Theme.fontUi
             font.pixelSize: 11
-            color: item.lit ? Theme.textOnAccent : Theme.textMuted
+            color: item.lit ? Theme.colorWhite : Theme.textMuted
         }
     }
 

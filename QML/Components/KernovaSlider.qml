@@ -57,7 +57,6 @@ Item {
 
     // State of the press in progress.
     property real _lastEmitted: NaN
-    property real _valueAtPress: NaN
 
     function _emitMoved(v) {
         if (track.pressed && !isNaN(_lastEmitted) && Math.abs(v - _lastEmitted) < 0.0001)
@@ -95,7 +94,9 @@ Item {
                 padding: 0
                 from: root.from
                 to: root.to
-                stepSize: root.snapMode === Slider.NoSnap ? 0 : root.stepSize
+                // Keyboard steps use the step; the handle snaps only as
+                // snapMode asks.
+                stepSize: root.stepSize > 0 ? root.stepSize : 0
                 snapMode: root.snapMode
                 value: root.value
 
@@ -103,15 +104,15 @@ Item {
                 onPressedChanged: {
                     if (pressed) {
                         root._lastEmitted = NaN
-                        root._valueAtPress = root.value
                         return
                     }
+                    // The release reports the final value unless the owner
+                    // already holds it.
                     var finalValue = root.quantize(value)
-                    if (isNaN(root._valueAtPress) || Math.abs(finalValue - root._valueAtPress) >= 0.0001) {
+                    if (Math.abs(finalValue - root.value) >= 0.0001) {
                         root._lastEmitted = finalValue
                         root.valueModified(finalValue)
                     }
-                    root._valueAtPress = NaN
                     value = Qt.binding(function() { return root.value })
                 }
 

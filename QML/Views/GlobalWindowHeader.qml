@@ -116,7 +116,7 @@ Rectangle {
                     { text: "Preferences...", shortcut: "Ctrl+,", action: function() { header.settingsRequested(0) } },
                     { text: "Check for Updates...", action: function() { header.call(settingsCtrl, "checkForUpdates", true) } },
                     { isSeparator: true },
-                    { text: "Exit", shortcut: "Alt+F4", action: function() { header.quitApplication() } }
+                    { text: "Exit", shortcut: "Alt+F4", action: function() { Qt.quit() } }
                 ]
             }
         }
@@ -434,6 +434,7 @@ Rectangle {
 
         HeaderButton {
             id: themeButton
+            objectName: "themeButton"
             anchors.verticalCenter: parent.verticalCenter
             iconName: Theme.isDark ? "light_mode" : "dark_mode"
             tooltip: "Switch to " + (Theme.isDark ? header.quickLightName : header.quickDarkName) + " (Right-click for pairing)"
@@ -584,6 +585,7 @@ Rectangle {
     Popup {
         id: pairingPopup
         modal: true
+        focus: true
         parent: Overlay.overlay
         x: parent ? parent.width - width - 150 : 0
         y: 48
@@ -613,12 +615,13 @@ Rectangle {
             Repeater {
                 model: [false, true]
                 delegate: Column {
+                    id: pairSection
                     required property bool modelData
                     width: 272
                     spacing: 2
                     Text {
                         topPadding: 6
-                        text: parent.modelData ? "NIGHTTIME (DARK)" : "DAYTIME (LIGHT)"
+                        text: pairSection.modelData ? "NIGHTTIME (DARK)" : "DAYTIME (LIGHT)"
                         font.family: Theme.fontUi
                         font.pixelSize: 10
                         font.weight: Font.Bold
@@ -626,11 +629,11 @@ Rectangle {
                         color: Theme.textMuted
                     }
                     Repeater {
-                        model: pairingPopup.opened ? header.pairingThemes(parent.modelData) : []
+                        model: pairingPopup.opened ? header.pairingThemes(pairSection.modelData) : []
                         delegate: Rectangle {
                             id: pairRow
                             required property var modelData
-                            readonly property bool dark: parent.parent.modelData
+                            readonly property bool dark: pairSection.modelData
                             readonly property bool assigned: String(modelData.name).toLowerCase()
                                 === (dark ? header.quickDarkName : header.quickLightName).toLowerCase()
                             width: 272

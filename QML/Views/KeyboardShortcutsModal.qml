@@ -288,6 +288,9 @@ Item {
                 color: Theme.bgSurface
                 border.color: Theme.borderColor
                 focus: sheet.isRecording
+                // While recording, every key comes here first: the window's
+                // own shortcuts (Escape, Ctrl+K, ...) must not fire instead.
+                Keys.onShortcutOverride: function(event) { event.accepted = sheet.isRecording }
                 Keys.onPressed: function(event) { event.accepted = sheet.recordKey(event) }
                 MouseArea { anchors.fill: parent }
 

@@ -1,6 +1,7 @@
 // Qt Quick Test runner for the views. Besides the engine set-up it offers
 // the tests a stand-in for the settings controller's two text-file helpers,
 // which the shortcut store reads and writes its file through.
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -76,6 +77,14 @@ private:
     SettingsFileStandIn m_files;
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(kernova_qml, QmlTestSetup)
+// The main window's tray icon needs the widgets application object, as in
+// the program; the runner uses an application object that already exists.
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    QmlTestSetup setup;
+    return quick_test_main_with_setup(argc, argv, "kernova_qml", QUICK_TEST_SOURCE_DIR, &setup);
+}
 
 #include "QmlTestMain.moc"

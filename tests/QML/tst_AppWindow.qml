@@ -20,6 +20,9 @@ Item {
         function clearFilterTags() { clearedTags++; activeFilterTagCount = 0 }
         function findFontByFamily(family) { return familyRows[family] !== undefined ? familyRows[family] : -1 }
         function findFirstVariableFont() { return 7 }
+        function getFontDetails(row) {
+            return row === 1 ? { family: "NoFile" } : { filePath: "/fonts/f" + row + ".ttf", family: "F" + row, subfamily: "Regular" }
+        }
         function setAppMinimized(flag) {}
         property var confirmations: []
         signal batchOperationWarning(int count, bool isActivating)
@@ -32,6 +35,36 @@ Item {
         property string themeMode: "sepia"
         property string customThemeJson: ""
         property bool closeToTray: false
+        property string missingFontNotificationMode: "all"
+        property int trayEnters: 0
+        function onEnterTrayMode(window) { trayEnters++ }
+    }
+
+    QtObject {
+        id: hostConnectorCtrl
+        property bool missingModalVisible: false
+        property var inTray: []
+        function setAppInTray(flag) { inTray = inTray.concat([flag]) }
+        function dismissMissingModal() { missingModalVisible = false }
+    }
+
+    QtObject {
+        id: compareCtrl
+        property int fontCount: 0
+        property string layoutMode: "columns"
+        property var added: []
+        function addFont(path, family, subfamily) { added = added.concat([path + "|" + family + "|" + subfamily]) }
+    }
+
+    QtObject {
+        id: matcherCtrl
+        property bool hasImage: true
+        property int currentStep: 1
+        property var calls: []
+        function loadDroppedImage(path) { calls = calls.concat(["load:" + path]) }
+        function performSegmentation() { calls = calls.concat(["segment"]) }
+        function distributeWord(word) { calls = calls.concat(["word:" + word]) }
+        function startMatching() { calls = calls.concat(["match"]) }
     }
 
     property var window: null
@@ -231,6 +264,91 @@ Item {
                     return found
             }
             return null
+        }
+
+        function test_designerFoundryTabNames_data() {
+            return [
+                { tag: "designer by name", tab: "Designer", expected: "open(1)" },
+                { tag: "other text", tab: "foundry", expected: "open(0)" },
+                { tag: "number", tab: 1, expected: "open(1)" }
+            ]
+        }
+        function test_designerFoundryTabNames(data) {
+            var w = scene.window
+            w.openDesignerFoundryIndex(data.tab)
+            var h = host("designerFoundryStudioModal")
+            tryVerify(function() { return h.view !== null })
+            compare(h.view.lastCall, data.expected)
+            compare(w.handleEscape(), "designerFoundryStudioModal")
+            waitClosed("designerFoundryStudioModal")
+            compare(h.view, null, "unloaded on close")
+        }
+
+        function test_closeToTray() {
+            var w = scene.window
+            settingsCtrl.closeToTray = true
+            hostConnectorCtrl.inTray = []
+            w.close()
+            tryCompare(w, "visible", false)
+            verify(settingsCtrl.trayEnters > 0)
+            verify(hostConnectorCtrl.inTray.indexOf(true) >= 0)
+            compare(w.trayBalloonAllowed(), true)
+            settingsCtrl.missingFontNotificationMode = "none"
+            compare(w.trayBalloonAllowed(), false)
+            settingsCtrl.missingFontNotificationMode = "all"
+            w.restoreFromTray()
+            tryCompare(w, "visible", true)
+            compare(hostConnectorCtrl.inTray[hostConnectorCtrl.inTray.length - 1], false)
+            compare(w.trayBalloonAllowed(), false, "no balloons while the window is shown")
+            settingsCtrl.closeToTray = false
+        }
+
+        function test_missingFontsFollowController() {
+            var w = scene.window
+            w.armStartupSwitches(w.parseStartupSwitches(["prog", "--missing-fonts"]))
+            tryCompare(hostConnectorCtrl, "missingModalVisible", true, 2000)
+            compare(w.anyModalOpen, true)
+            hostConnectorCtrl.dismissMissingModal()
+            compare(w.anyModalOpen, false)
+        }
+
+        function test_compareSwitch() {
+            compareCtrl.added = []
+            compareCtrl.fontCount = 0
+            scene.window.runCompareSwitch({ mode: "grid" })
+            compare(compareCtrl.added, ["/fonts/f0.ttf|F0|Regular", "/fonts/f2.ttf|F2|Regular"])
+            compare(compareCtrl.layoutMode, "grid")
+            var h = host("compareStudioModal")
+            tryVerify(function() { return h.isOpen })
+            h.close()
+            waitClosed("compareStudioModal")
+        }
+
+        function test_matcherSwitch() {
+            matcherCtrl.calls = []
+            scene.window.runMatcherSwitch({ step: 4, image: "/tmp/shot.png" })
+            compare(matcherCtrl.calls, ["load:/tmp/shot.png", "segment", "word:DESIGN", "match"])
+            matcherCtrl.calls = []
+            scene.window.runMatcherSwitch({ step: 3, image: "" })
+            compare(matcherCtrl.calls, ["segment"])
+            compare(matcherCtrl.currentStep, 3)
+            var h = host("fontMatcherModal")
+            tryVerify(function() { return h.isOpen })
+            h.close()
+            waitClosed("fontMatcherModal")
+        }
+
+        // Switch timers run from the window's creation; settings after 1800 ms.
+        function test_settingsSwitchTimer() {
+            var w = scene.window
+            var start = Date.now()
+            w.armStartupSwitches(w.parseStartupSwitches(["prog", "--settings-tab", "3"]))
+            var h = host("settingsModal")
+            tryVerify(function() { return h.isOpen && h.view !== null }, 4000)
+            verify(Date.now() - start >= 1800 - 20, "after " + (Date.now() - start) + " ms")
+            tryCompare(h.view, "lastCall", "open(3)")
+            h.close()
+            waitClosed("settingsModal")
         }
 
         function test_toastFromWindow() {

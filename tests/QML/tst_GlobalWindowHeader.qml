@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../QML"
 import "../../QML/Views"
 
 Item {
@@ -25,6 +26,8 @@ Item {
         property string lastCloudSyncTime: ""
         property bool isSyncingCloud: false
         property var availableThemes: []
+        property var quickDark: []
+        function setQuickDarkTheme(name, text) { quickDark = quickDark.concat([name]) }
     }
 
     // The main window as the header sees it.
@@ -34,9 +37,14 @@ Item {
         property bool anyModalOpen: false
         property string customSpecimenTextColor: ""
         property string customSpecimenBgColor: ""
-        function showStatusToast(message, icon) {}
+        property var toasts: []
+        function showStatusToast(message, icon) { toasts = toasts.concat([message]) }
         Item { id: gridStandIn; focus: false; activeFocusOnTab: true }
     }
+
+    // The main window's shortcut on Return (preview text).
+    property int returnShortcutHits: 0
+    Shortcut { sequence: "Return"; onActivated: scene.returnShortcutHits++ }
 
     GlobalWindowHeader {
         id: header
@@ -49,6 +57,17 @@ Item {
             return item
         for (var i = 0; i < item.children.length; ++i) {
             var found = findByName(item.children[i], name)
+            if (found)
+                return found
+        }
+        return null
+    }
+
+    function findText(item, text) {
+        if (item.text === text && item.font !== undefined)
+            return item
+        for (var i = 0; i < item.children.length; ++i) {
+            var found = findText(item.children[i], text)
             if (found)
                 return found
         }
@@ -98,6 +117,7 @@ Item {
             searchField.forceActiveFocus()
             keyClick(Qt.Key_X)
             keyClick(Qt.Key_Return)
+            compare(scene.returnShortcutHits, 0, "Return reached the field")
             compare(catalogModel.searchQuery, "x")
             compare(header.suggestionsHaveMatches, false)
             verify(gridStandIn.activeFocus, "focus moves to the grid")
@@ -126,6 +146,40 @@ Item {
             var names = function(list) { return list.map(function(t) { return t.name }) }
             compare(names(header.pairingThemes(true)), ["Midnight Nord", "Ink", "Dark Graphite"])
             compare(names(header.pairingThemes(false)), ["Light Minimalist", "Solarised"])
+        }
+
+        function test_pairingPopoverPicksNighttime() {
+            settingsCtrl.availableThemes = [{ name: "Midnight Nord" }, { name: "Solarised", canvas: "#fdf6e3" }]
+            var button = scene.findByName(header, "themeButton")
+            mouseClick(button, button.width / 2, button.height / 2, Qt.RightButton)
+            var root = scene.Window.window.contentItem
+            var row = null
+            tryVerify(function() {
+                row = scene.findText(root, "Midnight Nord")
+                return row !== null && row.visible
+            }, 2000)
+            verify(scene.findText(root, "NIGHTTIME (DARK)") !== null)
+            mouseClick(row)
+            compare(settingsCtrl.quickDark, ["Midnight Nord"])
+            compare(header.quickDarkName, "Midnight Nord")
+            compare(rootWindow.toasts[rootWindow.toasts.length - 1], "Nighttime theme set to Midnight Nord")
+            keyClick(Qt.Key_Escape)
+            tryVerify(function() { return !row.visible || scene.findText(root, "Midnight Nord") === null }, 2000)
+        }
+
+        function test_quickThemeToggle() {
+            Theme.setPreset("light")
+            rootWindow.customSpecimenTextColor = "#ff0000"
+            var button = scene.findByName(header, "themeButton")
+            mouseClick(button)
+            compare(Theme.isDark, true)
+            compare(rootWindow.customSpecimenTextColor, "")
+            // The nighttime name picked in the pairing popover, else the built-in one.
+            compare(rootWindow.toasts[rootWindow.toasts.length - 1], header.quickDarkName + " activated")
+            mouseClick(button)
+            compare(Theme.isDark, false)
+            compare(rootWindow.toasts[rootWindow.toasts.length - 1], "Light Minimalist activated")
+            compare(header.quickLightName, "Light Minimalist")
         }
 
         function test_syncState_data() {

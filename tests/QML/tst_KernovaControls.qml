@@ -9,6 +9,9 @@ Item {
     height: 400
 
     property var log: []
+    // The main window's Escape shortcut.
+    property int escapeHits: 0
+    Shortcut { sequence: "Escape"; onActivated: scene.escapeHits++ }
 
     Item {
         id: anchor
@@ -67,6 +70,12 @@ Item {
 
             mouseClick(scene.findText(dropdown.contentItem, "Enabled").parent)
             compare(scene.log, ["enabled:false"], "closes first, then runs the action")
+
+            dropdown.open()
+            tryCompare(dropdown, "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(dropdown, "opened", false)
+            compare(scene.escapeHits, 0, "the popup took Escape before the window")
         }
 
         function test_switch() {

@@ -19,6 +19,25 @@ Item {
         onValueModified: function(v) { value = v }
     }
 
+    KernovaSlider {
+        id: rangeSlider
+        x: 20
+        y: 50
+        width: 220
+        from: 0
+        to: 100
+        stepSize: 1
+        showRangeMarkers: true
+        rangeStart: 20
+        rangeEnd: 60
+        onRangeModified: function(s, e) { rangeStart = s; rangeEnd = e }
+    }
+    SignalSpy { id: rangeSpy; target: rangeSlider; signalName: "rangeModified" }
+
+    // An owner that does not take the reported value.
+    KernovaSlider { id: plainSlider; x: 260; y: 20; width: 120; from: 0; to: 10; stepSize: 1 }
+    SignalSpy { id: plainSpy; target: plainSlider; signalName: "valueModified" }
+
     KernovaFontSizeSlider {
         id: sizeSlider
         x: 20
@@ -71,6 +90,32 @@ Item {
             compare(slider.quantize(data.raw), data.expected)
         }
 
+        function test_keyboardStepsEmit() {
+            slider.to = 100
+            slider.stepSize = 5
+            slider.value = 50
+            var track = scene.findByName(slider, function(it) { return it.handle !== undefined && it.visualPosition !== undefined })
+            track.forceActiveFocus()
+            keyClick(Qt.Key_Right)
+            keyClick(Qt.Key_Right)
+            keyClick(Qt.Key_Left)
+            compare(sliderSpy.count, 3)
+            compare([sliderSpy.signalArguments[0][0], sliderSpy.signalArguments[1][0], sliderSpy.signalArguments[2][0]], [55, 60, 55])
+        }
+
+        function test_releaseReportsAndResyncs() {
+            var y = plainSlider.height / 2
+            mousePress(plainSlider, 2, y)
+            mouseMove(plainSlider, 40, y)
+            mouseMove(plainSlider, 70, y)
+            mouseRelease(plainSlider, 70, y)
+            verify(plainSpy.count >= 2)
+            var n = plainSpy.count
+            compare(plainSpy.signalArguments[n - 1][0], plainSpy.signalArguments[n - 2][0], "final value reported on release")
+            var track = scene.findByName(plainSlider, function(it) { return it.handle !== undefined && it.visualPosition !== undefined })
+            compare(track.value, 0, "the handle follows the owner's value again")
+        }
+
         function test_setValueClampsAndEmits() {
             slider.setValue(3)
             compare(sliderSpy.count, 1)
@@ -99,6 +144,36 @@ Item {
             var last = sliderSpy.signalArguments[sliderSpy.count - 1][0]
             compare(slider.value, last)
             verify(last >= 50 && last <= 70, "ends near 60%: " + last)
+        }
+
+        // A marker moves by the dragged distance, stays on its side of the
+        // other marker, and reports whole values for whole steps.
+        function test_rangeMarkers() {
+            compare(rangeSlider.implicitHeight, 28)
+            var markers = []
+            scene.findByName(rangeSlider, function(it) {
+                if (it.text === "\u25B2")
+                    markers.push(it)
+                return false
+            })
+            compare(markers.length, 2)
+            var start = markers[0].isStart ? markers[0] : markers[1]
+            mousePress(start, start.width / 2, start.height / 2)
+            mouseMove(start, start.width / 2 + 300, start.height / 2)
+            mouseRelease(start, start.width / 2 + 300, start.height / 2)
+            verify(rangeSpy.count > 0)
+            compare(rangeSlider.rangeStart, 60, "the start stops at the end")
+            compare(rangeSlider.rangeEnd, 60)
+
+            rangeSlider.rangeStart = 20
+            rangeSpy.clear()
+            var end = markers[0].isStart ? markers[1] : markers[0]
+            mousePress(end, end.width / 2, end.height / 2)
+            mouseMove(end, end.width / 2 - 22, end.height / 2)
+            mouseRelease(end, end.width / 2 - 22, end.height / 2)
+            var last = rangeSpy.signalArguments[rangeSpy.count - 1]
+            compare(last[0], 20)
+            verify(last[1] >= 48 && last[1] <= 52 && last[1] === Math.round(last[1]), "end moved by ~10: " + last[1])
         }
 
         function test_fontSizeSetValue_data() {

@@ -7,6 +7,19 @@ Item {
     width: 900
     height: 500
 
+    QtObject {
+        id: catalogModel
+        property bool isIngesting: false
+        property bool isAiClassifying: false
+        property bool isDownloadingFont: false
+        property string ingestionStatusText: ""
+        property string aiClassificationStatusText: ""
+        property int aiClassificationCurrent: 0
+        property int aiClassificationTotal: 0
+        signal fontDownloadedToast(string message, var extra)
+        signal folderSyncToast(string message, string iconName, string colour)
+    }
+
     KernovaToast { id: toast }
 
     // Every text the capsule shows, in order, with the time it appeared.
@@ -31,6 +44,36 @@ Item {
             toast.queue = []
             toast.activeText = ""
             scene.shown = []
+        }
+
+        function test_backgroundWork() {
+            compare(toast.shown, false)
+            catalogModel.isIngesting = true
+            compare(toast.shown, true)
+            compare(toast.backgroundText, "Syncing fonts...")
+            catalogModel.ingestionStatusText = "Scanning 3 of 10"
+            compare(toast.backgroundText, "Scanning 3 of 10")
+            compare(toast.classificationProgress, -1)
+            catalogModel.isAiClassifying = true
+            catalogModel.aiClassificationCurrent = 5
+            catalogModel.aiClassificationTotal = 20
+            compare(toast.backgroundText, "Visual AI: Classifying fonts...")
+            compare(toast.classificationProgress, 0.25)
+            // A message takes the capsule over the background status.
+            toast.show("Done")
+            compare(toast.isToastActive, true)
+            catalogModel.isIngesting = false
+            catalogModel.isAiClassifying = false
+            catalogModel.ingestionStatusText = ""
+        }
+
+        function test_controllerToasts() {
+            catalogModel.fontDownloadedToast("Roboto downloaded", null)
+            compare(toast.activeText, "Roboto downloaded")
+            compare(toast.activeIcon, "download_done")
+            catalogModel.folderSyncToast("Folder synced", "", "")
+            compare(toast.queue.length, 1)
+            compare(toast.queue[0].icon, "check")
         }
 
         function test_defaults() {

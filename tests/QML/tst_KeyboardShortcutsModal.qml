@@ -9,6 +9,11 @@ Item {
     height: 760
 
     KeyboardShortcutsModal { id: sheet }
+
+    // Shortcuts of the window around the sheet.
+    property int windowShortcutHits: 0
+    Shortcut { sequence: "Ctrl+K"; onActivated: scene.windowShortcutHits++ }
+    Shortcut { sequence: "Escape"; onActivated: scene.windowShortcutHits++ }
     SignalSpy { id: closedSpy; target: sheet; signalName: "closed" }
 
     TestCase {
@@ -39,15 +44,19 @@ Item {
         }
 
         function test_conflictIsShown() {
+            scene.windowShortcutHits = 0
             sheet.startRecording("search")
             keyClick(Qt.Key_K, Qt.ControlModifier)
             compare(sheet.recordedSequence, "Ctrl+K")
+            compare(scene.windowShortcutHits, 0, "the window's shortcut did not fire")
             compare(sheet.recordedConflict, "Multi-Font Compare Studio")
         }
 
         function test_escapeCancelsRecordingOnly() {
+            scene.windowShortcutHits = 0
             sheet.startRecording("print")
             keyClick(Qt.Key_Escape)
+            compare(scene.windowShortcutHits, 0)
             compare(sheet.isRecording, false)
             compare(sheet.isOpen, true)
             compare(ShortcutManager.isCustomized("print"), false)

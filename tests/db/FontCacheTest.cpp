@@ -3,6 +3,7 @@
 #include "db/FontCache.h"
 
 #include <atomic>
+#include <fstream>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -142,6 +143,33 @@ TEST_F(FontCacheTest, EightThreadsLoseNoWritesAndDoNotDeadlock)
             FontInfo out;
             EXPECT_TRUE(reader.getFont(path, i, t, out)) << path;
         }
+}
+
+}  // namespace
+}  // namespace Kernova::Test
+
+namespace Kernova::Test {
+namespace {
+
+TEST(FontCacheWithoutDatabase, WorksAsAMemoryCache)
+{
+    // The data folder names a regular file: the databases cannot open.
+    const auto dir = makeTempDir("nodb");
+    std::ofstream(dir / "file") << "x";
+    FontDatabase db(dir / "file");
+    EXPECT_FALSE(db.initialize());
+    EXPECT_FALSE(db.isInitialized());
+    EXPECT_FALSE(db.putBatch({makeEntry("/x/a.ttf", "A")}));
+    EXPECT_TRUE(db.getAllTags().empty());
+    EXPECT_EQ(db.getStoredFolderFontCount("/x"), -1);
+
+    FontCache cache(db);
+    cache.put("/x/a.ttf", 1, 2, record("/x/a.ttf", "A"));
+    FontInfo out;
+    EXPECT_TRUE(cache.get("/x/a.ttf", 1, 2, out));
+    EXPECT_FALSE(cache.get("/x/b.ttf", 1, 2, out));
+    cache.remove("/x/a.ttf");
+    EXPECT_FALSE(cache.get("/x/a.ttf", 1, 2, out));
 }
 
 }  // namespace

@@ -41,6 +41,26 @@ TEST_F(MaintenanceOpen, StatsVacuumAndCheckpoint)
     EXPECT_EQ(db->getFontCount(), 300);
 }
 
+TEST_F(MaintenanceOpen, LargeWriteAheadLogIsFoldedBackAfterABatch)
+{
+    auto batchOf = [](int rows, std::size_t textBytes, int start) {
+        std::vector<CachedFontEntry> batch;
+        for (int i = 0; i < rows; ++i) {
+            batch.push_back(makeEntry("/wal/" + std::to_string(start + i) + ".ttf", "W"));
+            batch.back().info.description = std::string(textBytes, 'd');
+        }
+        return batch;
+    };
+    // A small batch leaves its log in place.
+    ASSERT_TRUE(db->putBatch(batchOf(100, 1000, 0)));
+    EXPECT_GT(fs::file_size(dir / "font_cache.db-wal"), 0u);
+    EXPECT_LT(fs::file_size(dir / "font_cache.db-wal"), 33554432u);
+    // A batch that grows the log beyond 32 MiB is checkpointed and truncated.
+    ASSERT_TRUE(db->putBatch(batchOf(4000, 10000, 1000)));
+    EXPECT_EQ(fs::file_size(dir / "font_cache.db-wal"), 0u);
+    EXPECT_EQ(db->getFontCount(), 4100);
+}
+
 TEST_F(MaintenanceOpen, QuickCheckReportsADamagedFile)
 {
     std::vector<CachedFontEntry> batch;

@@ -3,6 +3,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using namespace Kernova;
@@ -69,6 +70,11 @@ TEST(FontFaces, DetectsFlavourFromFirstFourBytes)
         EXPECT_EQ(detectSfntFlavor(writeFile(dir / c.name, c.bytes).string()), c.flavour) << c.name;
     EXPECT_EQ(detectSfntFlavor((dir / "missing.ttf").string()), SfntOther);
     EXPECT_EQ(detectSfntFlavor(dir.string()), SfntOther) << "a folder is not a font";
+    // A named pipe is refused before it is opened (opening it would block).
+    const fs::path fifo = dir / "pipe.ttf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(detectSfntFlavor(fifo.string()), SfntOther);
+    EXPECT_TRUE(readFaceNames(fifo.string()).familyName.empty());
     EXPECT_EQ(detectSfntFlavor(fixturePath("fonts/DejaVuSans.ttf").string()), SfntTrueType);
     EXPECT_EQ(detectSfntFlavor(fixturePath("fonts/Cantarell-Regular.otf").string()), SfntCff);
 }

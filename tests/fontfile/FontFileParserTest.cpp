@@ -233,13 +233,13 @@ TEST(FontFileParser, LoadLimitsFailWithoutLogLine)
     EXPECT_FALSE(parseFontFile(twelve.string(), info));
     EXPECT_TRUE(logHas(std::string("[WARN] ") + kNoGlyphsLine + twelve.string()));
 
-    // Exactly 200 MiB is still loaded (and then refused for its zero content).
-    std::vector<uint8_t> buffer;
+    // Exactly 200 MiB is still loaded; the font at its start parses.
     const fs::path big = dir / "limit.ttf";
     writeFile(big, basicFont().build());
     fs::resize_file(big, kMaxFontFileBytes);
-    EXPECT_TRUE(readWholeFile(big.string(), buffer));
-    EXPECT_EQ(buffer.size(), kMaxFontFileBytes);
+    FontInfo limit;
+    EXPECT_TRUE(parseFontFile(big.string(), limit));
+    EXPECT_EQ(limit.fileSize, int64_t(kMaxFontFileBytes));
 }
 
 TEST(FontFileParser, DirectoryAndCollectionLimits)
@@ -498,4 +498,66 @@ TEST(FontFileParser, FsTypeAndPropertiesFromTables)
     EXPECT_EQ(info.propWeight, 2);
     EXPECT_EQ(info.propWidth, 0);
     EXPECT_TRUE(info.isMonospace);
+}
+
+TEST(FontFileParser, LargeFilesReadInPartsGiveTheSameRecord)
+{
+    // Above the sparse-load size only the tables the parser reads are loaded;
+    // the record must be the one a whole read gives.
+    Os2Spec os2;
+    setRangeBit(os2.ranges, 0);
+    setRangeBit(os2.ranges, 9);
+    os2.weight = 700;
+    std::map<uint16_t, uint16_t> letters;
+    for (const uint16_t c : std::initializer_list<uint16_t>{'A', 'B', 'a', 'b', 0x410, 0x411, 0x412})
+        letters[c] = uint16_t(letters.size() + 1);
+    const Bytes svg = {0, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0, 2};
+    const Bytes big = SfntBuilder()
+                          .add("glyf", Bytes(5u << 20, 0x55))
+                          .add("OS/2", os2Table(os2))
+                          .add("SVG ", svg)
+                          .add("cmap", cmapTable({{3, 1, cmapFormat4(letters, true)}}))
+                          .add("head", headTable(1))
+                          .add("loca", locaLong(std::vector<uint32_t>(20, 4)))
+                          .add("maxp", maxpTable(20))
+                          .add("name", nameTable({winName(1, u"Big"), winName(2, u"Bold"), winName(13, u"OFL")}))
+                          .build();
+    // The same bytes with the name table taking most of the file: read whole.
+    std::vector<NameRecord> many;
+    for (int i = 0; i < 40; ++i)
+        many.push_back(winName(10, std::u16string(60000, u'x')));
+    many.push_back(winName(1, u"Named"));
+    const Bytes nameHeavy = SfntBuilder().add("glyf", Bytes(4, 0)).add("maxp", maxpTable(3)).add("name", nameTable(many)).build();
+
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        bool sparse;
+    };
+    const std::vector<Case> cases = {{"large_font", big, true}, {"wanted_parts_over_half", nameHeavy, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.bytes.size(), LoadedFontFile::kSparseLoadAboveBytes);
+        const fs::path p = makeTempDir("big") / "big.ttf";
+        writeFile(p, c.bytes);
+        LoadedFontFile file;
+        ASSERT_EQ(file.load(p.string(), 12, kMaxFontFileBytes), FileLoad::Ok);
+        EXPECT_EQ(file.isSparse(), c.sparse);
+
+        FontInfo fromFile, fromBytes;
+        ASSERT_TRUE(parseFontFile(p.string(), fromFile));
+        ASSERT_TRUE(parseFontBuffer(p.string(), c.bytes, fromBytes));
+        EXPECT_EQ(fromFile.familyName, fromBytes.familyName);
+        EXPECT_EQ(fromFile.scripts, fromBytes.scripts);
+        EXPECT_EQ(fromFile.casing, fromBytes.casing);
+        EXPECT_EQ(fromFile.colorType, fromBytes.colorType);
+        EXPECT_EQ(fromFile.propWeight, fromBytes.propWeight);
+        EXPECT_EQ(fromFile.licenseCategory, fromBytes.licenseCategory);
+        EXPECT_EQ(fromFile.fileSize, int64_t(c.bytes.size()));
+    }
+    FontInfo big1;
+    ASSERT_TRUE(parseFontBuffer("/x/big.ttf", big, big1));
+    EXPECT_EQ(big1.scripts, (std::vector<std::string>{"latin", "cyrillic"}));
+    EXPECT_TRUE(big1.isSVG);
+    EXPECT_EQ(big1.propWeight, 2);
 }

@@ -95,8 +95,11 @@ TEST(ScriptDetection, PrimaryScriptScriptsAndCasing)
          {"latin", "thai"}, "uppercase"},
         {"chinese_no_latin", {u"T", 2000, kCjk, true, {59}}, "chinese", {"chinese"}, "none"},
         {"kana_only_small_font", {u"T", 100, kKana, true, {}}, "symbol", {"latin"}, "none"},
-        {"symbol_takes_first_non_latin_range_word", {u"T", 100, {}, true, {0, 70, 9}}, "cyrillic",
+        {"symbol_takes_first_confirmed_range_word", {u"T", 100, {}, true, {0, 70, 9}}, "tibetan",
          {"latin", "tibetan"}, "none"},
+        // An Indic font declares the Devanagari block for its dandas but maps no Devanagari letter.
+        {"declared_devanagari_without_letters_not_primary", {u"T", 100, mapCodes({0x0B85, 0x0B95}), true, {15, 20}},
+         "tamil", {"tamil"}, "none"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

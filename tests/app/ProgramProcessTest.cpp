@@ -1,0 +1,229 @@
+// Starts the real program as a child process (offscreen) and checks its
+// start-up, single instance, tray start and shut-down through its logs.
+#include "tests/support/TestEnvironment.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <csignal>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readAll(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// A copy of the program in a folder of its own (its logs are written beside
+// it) with a private runtime folder for the instance lock.
+class Installation {
+public:
+    Installation()
+    {
+        m_dir = Kernova::Test::makeTempDir("program");
+        m_runtime = m_dir / "runtime";
+        fs::create_directories(m_runtime);
+        fs::permissions(m_runtime, fs::perms::owner_all, fs::perm_options::replace);
+        fs::copy_file(KERNOVA_PROGRAM, m_dir / "kernova");
+    }
+
+    std::unique_ptr<QProcess> start(const QStringList& args = {}) const
+    {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("KERNOVA_DEBUG", "1");
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(m_runtime.string()));
+        env.remove("KERNOVA_LIVE");
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(QString::fromStdString((m_dir / "kernova").string()), args);
+        EXPECT_TRUE(p->waitForStarted(10000));
+        return p;
+    }
+
+    std::string log() const { return readAll(m_dir / "debug.log"); }
+    std::string hangs() const { return readAll(m_dir / "hangs.log"); }
+    std::string crashes() const { return readAll(m_dir / "crash.log"); }
+    fs::path runtime() const { return m_runtime; }
+    fs::path dir() const { return m_dir; }
+
+    // Waits for `text` in the log after its first `from` bytes.
+    bool waitForLog(const std::string& text, size_t from = 0, int timeoutMs = 20000) const
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeoutMs) {
+            const std::string l = log();
+            if (l.size() > from && l.find(text, from) != std::string::npos)
+                return true;
+            QThread::msleep(25);
+        }
+        return false;
+    }
+
+private:
+    fs::path m_dir;
+    fs::path m_runtime;
+};
+
+constexpr const char* kPresented = "Main application window presented to user smoothly.";
+
+void quitAndExpectCleanExit(QProcess& p)
+{
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << p.readAll().toStdString();
+    EXPECT_EQ(p.exitCode(), 0);
+}
+
+size_t pos(const std::string& text, const std::string& what)
+{
+    return text.find(what);
+}
+
+}  // namespace
+
+TEST(Program, StartsInStagesAndShutsDownInOrder)
+{
+    const Installation inst;
+    for (int round = 0; round < 3; ++round) {
+        const size_t before = inst.log().size();
+        auto p = inst.start();
+        ASSERT_TRUE(inst.waitForLog(kPresented, before)) << inst.log();
+        quitAndExpectCleanExit(*p);
+
+        // This round's lines only.
+        const std::string all = inst.log();
+        const std::string log = all.substr(all.rfind("Kernova Session Started"));
+        const size_t s1 = pos(log, "Main: Starting Stage 1:");
+        const size_t s2 = pos(log, "Starting Stage 2:");
+        const size_t s3 = pos(log, "Main: Starting Stage 3:");
+        const size_t reveal = pos(log, "Main: Initiating transition to Main Workspace...");
+        const size_t shown = pos(log, kPresented);
+        ASSERT_NE(s1, std::string::npos) << log;
+        EXPECT_TRUE(s1 < s2 && s2 < s3 && s3 < reveal && reveal < shown) << log;
+        EXPECT_LT(pos(log, "Standalone Splash Screen presented"), pos(log, "Main: Initializing FontActivatorController..."));
+
+        // Shut-down: the quit hook, the drained loop, the objects, in order,
+        // and nothing after the last line.
+        const size_t quit = pos(log, "QGuiApplication::aboutToQuit: Stopping background workers gracefully...");
+        const size_t returned = pos(log, "app.exec() returned: 0");
+        const size_t done = pos(log, "Main: Shut-down complete.");
+        EXPECT_TRUE(shown < quit && quit < returned && returned < done) << log;
+        EXPECT_EQ(log.substr(log.size() - std::string("Main: Shut-down complete.\n").size()),
+                  "Main: Shut-down complete.\n");
+        EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
+        EXPECT_EQ(log.find("[QML WARN] qrc:"), std::string::npos) << "the documents load cleanly\n" << log;
+    }
+    const std::string hangs = inst.hangs();
+    EXPECT_EQ(hangs.substr(hangs.size() - std::string("[INFO] Hang Watchdog stopped cleanly.\n").size()),
+              "[INFO] Hang Watchdog stopped cleanly.\n");
+    EXPECT_EQ(hangs.find("WARNING"), std::string::npos) << hangs;
+    EXPECT_EQ(inst.crashes(), "") << "no thread was left running at exit";
+    EXPECT_FALSE(fs::exists(inst.runtime() / "kernova-instance.sock")) << "the lock is released";
+}
+
+TEST(Program, SecondLaunchRaisesTheFirst)
+{
+    const Installation inst;
+    auto first = inst.start();
+    ASSERT_TRUE(inst.waitForLog(kPresented)) << inst.log();
+
+    auto second = inst.start({"--filter=color"});
+    ASSERT_TRUE(second->waitForFinished(20000));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_TRUE(inst.waitForLog("Main: Another instance asked this one to restore its window.")) << inst.log();
+    EXPECT_NE(inst.log().find("Main: Kernova is already running; asked the running instance to come forward."),
+              std::string::npos);
+    quitAndExpectCleanExit(*first);
+}
+
+TEST(Program, TrayStartStaysHidden)
+{
+    const Installation inst;
+    auto p = inst.start({"--tray"});
+    ASSERT_TRUE(inst.waitForLog("Main workspace kept hidden in System Tray.")) << inst.log();
+    const std::string log = inst.log();
+    EXPECT_NE(log.find("Splash screen suppressed for silent background startup."), std::string::npos);
+    EXPECT_EQ(log.find("Loading standalone SplashScreen"), std::string::npos);
+    QThread::msleep(400);
+    EXPECT_EQ(inst.log().find(kPresented), std::string::npos);
+    quitAndExpectCleanExit(*p);
+}
+
+TEST(Program, StaleLockIsCleanedUp)
+{
+    const Installation inst;
+    {
+        const std::string path = (inst.runtime() / "kernova-instance.sock").string();
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, path.c_str(), path.size());
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ::close(fd);  // the owner is gone; the file stays
+    }
+    auto p = inst.start();
+    ASSERT_TRUE(inst.waitForLog(kPresented)) << inst.log();
+    EXPECT_NE(inst.log().find("[WARN] Main: Stale single-instance mutex detected without active window. Continuing "
+                              "launch..."),
+              std::string::npos);
+    quitAndExpectCleanExit(*p);
+}
+
+TEST(Program, ColourRenderingModeExitCodes)
+{
+    const Installation inst;
+    const QString font = QString::fromStdString(Kernova::Test::fixturePath("fonts/DejaVuSans.ttf").string());
+    const QString out = QString::fromStdString((inst.dir() / "out.png").string());
+    struct Case { const char* name; QStringList args; int code; };
+    const Case cases[] = {
+        {"missing font", {"--render-colr", "/nonexistent/font.ttf", out, "Abc", "72"}, 1},
+        // The renderer is not part of this build: nothing is written.
+        {"existing font", {"--render-colr", font, out, "Abc", "72"}, 4},
+    };
+    for (const auto& c : cases) {
+        auto p = inst.start(c.args);
+        ASSERT_TRUE(p->waitForFinished(20000)) << c.name;
+        EXPECT_EQ(p->exitCode(), c.code) << c.name;
+    }
+    EXPECT_FALSE(fs::exists(inst.dir() / "out.png"));
+    EXPECT_FALSE(fs::exists(inst.dir() / "debug.log")) << "the rendering mode does not log";
+}
+
+// Quitting at any point of the staged start-up ends the program cleanly: the
+// start-up thread is joined and no later step touches what is gone.
+TEST(Program, QuitDuringStartup)
+{
+    const Installation inst;
+    const char* const points[] = {
+        "Main: Initializing FontCatalogModel...",
+        "Main: Initializing QQmlApplicationEngine...",
+        "Main: Starting Stage 1:",
+        "Stage 1 Worker: Initializing FontDatabase",
+        "Main: Starting Stage 3:",
+        "Main: Initial catalog load completed.",
+    };
+    for (const char* point : points) {
+        const size_t before = inst.log().size();
+        auto p = inst.start();
+        ASSERT_TRUE(inst.waitForLog(point, before)) << point;
+        quitAndExpectCleanExit(*p);
+        const std::string log = inst.log().substr(before);
+        EXPECT_NE(log.find("Main: Shut-down complete."), std::string::npos) << point;
+    }
+    EXPECT_EQ(inst.crashes(), "");
+}

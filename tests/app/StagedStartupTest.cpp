@@ -1,0 +1,96 @@
+#include "app/StagedStartup.h"
+#include "app/StartupContext.h"
+#include "catalog/FontCatalogModel.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QQmlApplicationEngine>
+#include <QTimer>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QUrl writeDocument(const std::string& text)
+{
+    const fs::path p = Kernova::Test::makeTempDir("qml") / "AppWindow.qml";
+    std::ofstream(p) << text;
+    return QUrl::fromLocalFile(QString::fromStdString(p.string()));
+}
+
+}  // namespace
+
+TEST(StagedStartup, RestoreProgress)
+{
+    struct Case { int current; int total; int value; };
+    const Case cases[] = {{0, 0, 65}, {3, -1, 65}, {0, 400, 35}, {1, 400, 35}, {200, 400, 50}, {399, 400, 64},
+                          {400, 400, 65}, {1, 3, 45}};
+    for (const auto& c : cases)
+        EXPECT_EQ(restoreProgressValue(c.current, c.total), c.value) << c.current << "/" << c.total;
+}
+
+// A workspace document that cannot be compiled, or whose root cannot be
+// created, ends start-up with the error dialog and exit code -1 instead of
+// leaving the splash up for ever.
+TEST(StagedStartup, WorkspaceFailureEndsStartup)
+{
+    struct Case { const char* name; std::string document; bool live; const char* textPart; };
+    const Case cases[] = {
+        {"syntax error, live", "import QtQuick\nItem { width: }\n", true, "Failed to load user interface components from:\n"},
+        {"syntax error, resources", "import QtQuick\nItem { width: }\n", false, "Kernova could not start properly."},
+        {"root not creatable", "import QtQuick\nItem { required property int mustBeGiven }\n", false,
+         "Kernova could not start properly."},
+    };
+    for (const auto& c : cases) {
+        FontCatalogModel model;
+        QQmlApplicationEngine engine;
+        StartupContext ctx;
+        ctx.catalogModel = &model;
+        ctx.mainEngine = &engine;
+        ctx.liveMode = c.live;
+        ctx.mainDocumentUrl = writeDocument(c.document);
+        QStringList shown;
+        ctx.showStartupError = [&](const QString& text) { shown << text; };
+
+        QTimer::singleShot(0, &model, [&] { startStage3(&ctx); });
+        QTimer watchdog;
+        QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        watchdog.start(10000);
+        const int code = QCoreApplication::exec();
+        EXPECT_EQ(code, -1) << c.name;
+        ASSERT_EQ(shown.size(), 1) << c.name;
+        EXPECT_TRUE(shown.first().contains(QLatin1String(c.textPart))) << c.name << ": " << shown.first().toStdString();
+        if (c.live) {
+            EXPECT_TRUE(shown.first().contains(ctx.mainDocumentUrl.toString())) << c.name;
+        }
+        EXPECT_EQ(model.startupProgress(), c.document.find("required") != std::string::npos ? 85 : 75) << c.name;
+        EXPECT_FALSE(ctx.workspaceRevealed) << c.name;
+    }
+}
+
+TEST(StagedStartup, HiddenStartRevealsWithoutShowing)
+{
+    FontCatalogModel model;
+    QQmlApplicationEngine engine;
+    StartupContext ctx;
+    ctx.catalogModel = &model;
+    ctx.mainEngine = &engine;
+    ctx.startHidden = true;
+    ctx.mainDocumentUrl = writeDocument("import QtQuick\nimport QtQuick.Window\nWindow { visible: true; width: 300; height: 200 }\n");
+    ctx.showStartupError = [](const QString&) { ADD_FAILURE() << "no error expected"; };
+
+    QTimer::singleShot(0, &model, [&] { startStage3(&ctx); });
+    QObject::connect(&model, &FontCatalogModel::isStartupCompleteChanged, [] {
+        QTimer::singleShot(50, [] { QCoreApplication::exit(0); });
+    });
+    QTimer::singleShot(10000, [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_TRUE(ctx.workspaceRevealed);
+    EXPECT_EQ(model.startupProgress(), 100);
+    EXPECT_EQ(model.startupStatusText(), "Ready!");
+    ASSERT_TRUE(ctx.mainWindow);
+    EXPECT_FALSE(ctx.mainWindow->isVisible()) << "a tray start never shows the workspace";
+    delete ctx.workspaceRoot.data();
+}

@@ -1,0 +1,111 @@
+#include "platform/CrashReporter.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QProcess>
+#include <csignal>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readAll(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+struct ChildRun {
+    int exitStatus;  // QProcess::ExitStatus
+    int exitCode;
+    std::string report;
+};
+
+// Runs the helper from a folder of its own, so its crash.log lands there.
+ChildRun runChild(const std::string& mode)
+{
+    const fs::path dir = Kernova::Test::makeTempDir("crash");
+    const fs::path exe = dir / "crash_child";
+    fs::copy_file(KERNOVA_CRASH_CHILD, exe);
+    QProcess p;
+    p.start(QString::fromStdString(exe.string()), {QString::fromStdString(mode)});
+    EXPECT_TRUE(p.waitForFinished(20000)) << mode;
+    return {static_cast<int>(p.exitStatus()), p.exitCode(), readAll(dir / "crash.log")};
+}
+
+}  // namespace
+
+TEST(CrashReporter, ReportLayout)
+{
+    struct Case {
+        const char* mode;
+        const char* codeLine;
+        const char* detail;  // nullptr: no violation detail line
+    };
+    const Case cases[] = {
+        {"segv", "Exception Code  : 0xc0000005 - EXCEPTION_ACCESS_VIOLATION (Illegal memory read/write)\n", nullptr},
+        {"null-write-thread", "Exception Code  : 0xc0000005 - EXCEPTION_ACCESS_VIOLATION (Illegal memory read/write)\n",
+         "Violation Detail: Attempted to WRITE to address 0x0\n"},
+        {"deep", "Exception Code  : 0xc0000005 - EXCEPTION_ACCESS_VIOLATION (Illegal memory read/write)\n",
+         "Violation Detail: Attempted to WRITE to address 0x0\n"},
+        {"throw", "Exception Code  : 0xe06d7363 - CPP_EXCEPTION (Uncaught std::exception)\n", nullptr},
+        {"abort", "Exception Code  : 0xc0000409 - UNKNOWN_EXCEPTION_CODE\n", nullptr},
+    };
+    const std::string rule(70, '=');
+    for (const auto& c : cases) {
+        const ChildRun run = runChild(c.mode);
+        EXPECT_EQ(run.exitStatus, QProcess::CrashExit) << c.mode << ": the process still ends by its signal";
+        const std::string& r = run.report;
+        const std::string head = "\n" + rule + "\n                FATAL UNHANDLED CRASH REPORT\n" + rule + "\n";
+        EXPECT_EQ(r.rfind(head, 0), 0u) << c.mode << "\n" << r;
+        EXPECT_TRUE(std::regex_search(r, std::regex(R"(\nTimestamp       : \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\n)")))
+            << c.mode;
+        EXPECT_TRUE(std::regex_search(r, std::regex(R"(\nThread ID       : \d+\n)"))) << c.mode;
+        EXPECT_NE(r.find(c.codeLine), std::string::npos) << c.mode << "\n" << r;
+        EXPECT_TRUE(std::regex_search(r, std::regex(R"(\nFault Address   : 0x[0-9A-F]{16}\n)"))) << c.mode;
+        EXPECT_EQ(r.find("Violation Detail") != std::string::npos, c.detail != nullptr) << c.mode;
+        if (c.detail) {
+            EXPECT_NE(r.find(c.detail), std::string::npos) << c.mode << "\n" << r;
+        }
+        EXPECT_NE(r.find("\n\nStack Backtrace:\n  [00] 0x"), std::string::npos) << c.mode;
+        EXPECT_TRUE(std::regex_search(r, std::regex(R"(\n  \[\d\d\] 0x[0-9A-F]{16} \(crash_child \+ 0x[0-9a-f]+\)\n)")))
+            << c.mode << ": frames in the program name its file\n" << r;
+        const size_t frames = static_cast<size_t>(std::count(r.begin(), r.end(), '[')) ;
+        EXPECT_LE(frames, 32u) << c.mode;
+        EXPECT_EQ(r.substr(r.size() - rule.size() - 2), rule + "\n\n") << c.mode;
+    }
+}
+
+TEST(CrashReporter, DeepStackGivesAtMostThirtyTwoFrames)
+{
+    const ChildRun run = runChild("deep");
+    EXPECT_NE(run.report.find("  [31] 0x"), std::string::npos) << run.report;
+    EXPECT_EQ(run.report.find("  [32] 0x"), std::string::npos);
+}
+
+TEST(CrashReporter, CodesAndNames)
+{
+    struct Case { int sig; int siCode; bool uncaught; uint32_t code; const char* name; };
+    const Case cases[] = {
+        {SIGSEGV, SEGV_MAPERR, false, 0xC0000005u, "EXCEPTION_ACCESS_VIOLATION (Illegal memory read/write)"},
+        {SIGFPE, FPE_INTDIV, false, 0xC0000094u, "EXCEPTION_INT_DIVIDE_BY_ZERO"},
+        {SIGFPE, FPE_FLTDIV, false, 0xC000008Eu, "EXCEPTION_FLT_DIVIDE_BY_ZERO"},
+        {SIGILL, ILL_ILLOPC, false, 0xC000001Du, "EXCEPTION_ILLEGAL_INSTRUCTION"},
+        {SIGILL, ILL_PRVOPC, false, 0xC0000096u, "EXCEPTION_PRIV_INSTRUCTION"},
+        {SIGBUS, BUS_ADRALN, false, 0x80000002u, "EXCEPTION_DATATYPE_MISALIGNMENT"},
+        {SIGBUS, BUS_ADRERR, false, 0xC0000006u, "EXCEPTION_IN_PAGE_ERROR"},
+        {SIGTRAP, 0, false, 0x80000003u, "EXCEPTION_BREAKPOINT"},
+        {SIGABRT, 0, true, 0xE06D7363u, "CPP_EXCEPTION (Uncaught std::exception)"},
+        {SIGABRT, 0, false, 0xC0000409u, "UNKNOWN_EXCEPTION_CODE"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CrashReporter::exceptionCodeForSignal(c.sig, c.siCode, c.uncaught), c.code) << c.name;
+        EXPECT_STREQ(CrashReporter::exceptionCodeName(c.code), c.name);
+    }
+    EXPECT_STREQ(CrashReporter::exceptionCodeName(0xC00000FDu), "EXCEPTION_STACK_OVERFLOW");
+}
