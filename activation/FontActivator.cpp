@@ -67,10 +67,20 @@ FontActivator::FontActivator(Kernova::ActivationServices s) : services(std::move
 
 FontActivator::~FontActivator()
 {
-    try {
-        int removed = 0;
-        cleanupTemporarySessionFonts(removed);
-    } catch (...) {
+    // Runs at process exit, after the program has said its last word: only
+    // temporary copies that really exist need cleaning up, and only a
+    // pending change needs announcing.
+    bool haveTemporaryFonts = false;
+    {
+        std::lock_guard lock(stateMutex);
+        haveTemporaryFonts = !temporaryFonts.empty();
+    }
+    if (haveTemporaryFonts) {
+        try {
+            int removed = 0;
+            cleanupTemporarySessionFonts(removed);
+        } catch (...) {
+        }
     }
     if (services.broadcaster)
         services.broadcaster->forceFlush();
