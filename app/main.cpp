@@ -119,7 +119,10 @@ void logStartupBanner()
 
 int runInteractive(int argc, char** argv, const QStringList& args)
 {
-    // 1. Crash reports and Qt message routing before anything else.
+    // 1. Crash reports and Qt message routing before anything else. The log
+    // is the first process-wide object, so it is the last one destroyed and
+    // every exit-time clean-up can still write to it.
+    Logger::getInstance();
     CrashReporter::install();
     qInstallMessageHandler(qtMessageHandler);
 
