@@ -131,8 +131,21 @@ TEST(Program, StartsInStagesAndShutsDownInOrder)
     EXPECT_EQ(hangs.substr(hangs.size() - std::string("[INFO] Hang Watchdog stopped cleanly.\n").size()),
               "[INFO] Hang Watchdog stopped cleanly.\n");
     EXPECT_EQ(hangs.find("WARNING"), std::string::npos) << hangs;
+    size_t stops = 0;
+    for (size_t at = hangs.find("Hang Watchdog stopped cleanly."); at != std::string::npos;
+         at = hangs.find("Hang Watchdog stopped cleanly.", at + 1))
+        ++stops;
+    EXPECT_EQ(stops, 3u) << "one stop per run; the exit-time clean-up adds none";
     EXPECT_EQ(inst.crashes(), "") << "no thread was left running at exit";
     EXPECT_FALSE(fs::exists(inst.runtime() / "kernova-instance.sock")) << "the lock is released";
+
+    // Stage 1 opened the catalogue; the shut-down left it checkpointed.
+    const fs::path data = fs::path(std::getenv("XDG_DATA_HOME")) / "Kernova" / "ViroRizoduz";
+    EXPECT_TRUE(fs::exists(data / "font_cache.db"));
+    for (const char* wal : {"font_cache.db-wal", "visual_fingerprints.db-wal"}) {
+        std::error_code ec;
+        EXPECT_EQ(fs::exists(data / wal) ? fs::file_size(data / wal, ec) : 0u, 0u) << wal;
+    }
 }
 
 TEST(Program, SecondLaunchRaisesTheFirst)
