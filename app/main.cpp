@@ -155,11 +155,11 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     instanceGuard.startServing();
     QObject::connect(&instanceGuard, &Kernova::Platform::SingleInstanceGuard::commandReceived, shadowFilter.get(),
                      [filter = shadowFilter.get()](const QString& cmd) { filter->handleInstanceCommand(cmd); });
-    Kernova::Platform::TerminationSignals terminationSignals;
+    auto terminationSignals = std::make_unique<Kernova::Platform::TerminationSignals>();
     // A request that arrives while start-up still runs outside the event loop
     // (where quit() has no effect) is kept and served once the loop runs.
     bool terminationPending = false;
-    QObject::connect(&terminationSignals, &Kernova::Platform::TerminationSignals::terminationRequested, app.get(),
+    QObject::connect(terminationSignals.get(), &Kernova::Platform::TerminationSignals::terminationRequested, app.get(),
                      [&terminationPending](int sig) {
                          logInfo("Main: Termination signal " + std::to_string(sig) + " received; quitting...");
                          terminationPending = true;
@@ -310,8 +310,8 @@ int runInteractive(int argc, char** argv, const QStringList& args)
                      [s = settings.get()] { applyThemeFromSettings(s); });
     QObject::connect(settings.get(), &FontSettingsController::customThemeJsonChanged, settings.get(),
                      [s = settings.get()] { applyThemeFromSettings(s); });
-    SystemColorSchemeWatcher colorSchemeWatcher;
-    QObject::connect(&colorSchemeWatcher, &SystemColorSchemeWatcher::colorSchemeChanged, &colorSchemeWatcher,
+    auto colorSchemeWatcher = std::make_unique<SystemColorSchemeWatcher>();
+    QObject::connect(colorSchemeWatcher.get(), &SystemColorSchemeWatcher::colorSchemeChanged, colorSchemeWatcher.get(),
                      &onSystemColorSchemeChanged, Qt::DirectConnection);
 
     // 21. Image providers (owned by the main engine).
@@ -412,6 +412,7 @@ int runInteractive(int argc, char** argv, const QStringList& args)
 
     // Objects go in the reverse order of their creation.
     delete ctx.workspaceRoot.data();
+    colorSchemeWatcher.reset();
     engine.reset();
     host.reset();
     print.reset();
@@ -422,6 +423,7 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     activator.reset();
     splashEngine.reset();
     model.reset();
+    terminationSignals.reset();
     shadowFilter.reset();
     app.reset();
     logInfo("Main: Shut-down complete.");
