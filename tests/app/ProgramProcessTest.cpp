@@ -240,3 +240,22 @@ TEST(Program, QuitDuringStartup)
     }
     EXPECT_EQ(inst.crashes(), "");
 }
+
+// A workspace document that does not compile ends the program with -1 once
+// the start-up error dialog is dismissed (here by a termination request).
+TEST(Program, BrokenWorkspaceExitsWithMinusOne)
+{
+    const Installation inst;
+    fs::create_directories(inst.dir() / "QML");
+    std::ofstream(inst.dir() / "QML" / "AppWindow.qml") << "import QtQuick\nItem { width: }\n";
+    auto p = inst.start({"--live"});
+    ASSERT_TRUE(inst.waitForLog("QQmlComponent failed to compile: ")) << inst.log();
+    EXPECT_NE(inst.log().find("Live QML Mode ENABLED: Loading directly from disk -> "), std::string::npos);
+    QThread::msleep(200);  // the dialog is up
+    ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
+    ASSERT_TRUE(p->waitForFinished(20000));
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), 255) << "exit code -1";
+    EXPECT_EQ(inst.log().find(kPresented), std::string::npos);
+    EXPECT_NE(inst.log().find("app.exec() returned: -1"), std::string::npos) << inst.log();
+}
