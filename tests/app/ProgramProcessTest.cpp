@@ -259,3 +259,19 @@ TEST(Program, BrokenWorkspaceExitsWithMinusOne)
     EXPECT_EQ(inst.log().find(kPresented), std::string::npos);
     EXPECT_NE(inst.log().find("app.exec() returned: -1"), std::string::npos) << inst.log();
 }
+
+TEST(Program, FatalSignalLeavesACrashReport)
+{
+    const Installation inst;
+    auto p = inst.start();
+    ASSERT_TRUE(inst.waitForLog(kPresented)) << inst.log();
+    ::kill(static_cast<pid_t>(p->processId()), SIGSEGV);
+    ASSERT_TRUE(p->waitForFinished(20000));
+    EXPECT_EQ(p->exitStatus(), QProcess::CrashExit);
+    const std::string report = inst.crashes();
+    EXPECT_NE(report.find("                FATAL UNHANDLED CRASH REPORT\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("Exception Code  : 0xc0000005 - EXCEPTION_ACCESS_VIOLATION (Illegal memory read/write)\n"),
+              std::string::npos);
+    EXPECT_NE(report.find("\nStack Backtrace:\n  [00] 0x"), std::string::npos);
+    EXPECT_NE(p->readAll().toStdString().find("A detailed crash report has been saved to:\n"), std::string::npos);
+}
