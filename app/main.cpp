@@ -15,6 +15,7 @@
 #include "app/StartupContext.h"
 #include "app/SystemColorSchemeWatcher.h"
 #include "app/Theme.h"
+#include "app/ThemeChoice.h"
 #include "app/UiFonts.h"
 #include "catalog/FontCatalogModel.h"
 #include "connectors/HostConnectorController.h"
@@ -83,26 +84,12 @@ void dropApplicationFolderImports(QQmlEngine& engine, const QString& appDir)
 
 void applyThemeFromSettings(FontSettingsController* settings)
 {
-    Theme* theme = Theme::instance();
-    const QString mode = settings->themeMode();
-    if (mode == QLatin1String("dark")) {
-        theme->setPreset(QStringLiteral("dark"));
-    } else if (mode == QLatin1String("light")) {
-        theme->setPreset(QStringLiteral("light"));
-    } else if (mode == QLatin1String("custom")) {
-        const QString doc = settings->customThemeJson();
-        if (doc.isEmpty() || !theme->loadFromJson(doc))
-            theme->setPreset(QStringLiteral("light"));
-    } else {
-        theme->syncWithSystem();
-    }
+    applyThemeChoice(*Theme::instance(), settings->themeMode(), settings->customThemeJson());
 }
 
 void onSystemColorSchemeChanged()
 {
-    QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
-    if (!settings.contains(QStringLiteral("Theme/Mode")))
-        Theme::instance()->syncWithSystem();
+    followSystemColorScheme(*Theme::instance());
 }
 
 void logStartupBanner()
