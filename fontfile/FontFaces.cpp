@@ -104,11 +104,11 @@ int detectSfntFlavor(const std::string& path)
         if (!head)
             return SfntOther;
         const uint32_t v = *ByteReader(*head).u32(0);
-        if (v == 0x00010000u || v == sfntTag("true"))
+        if (v == 0x00010000u || v == makeTag("true"))
             return SfntTrueType;
-        if (v == sfntTag("OTTO"))
+        if (v == makeTag("OTTO"))
             return SfntCff;
-        if (v == sfntTag("ttcf"))
+        if (v == makeTag("ttcf"))
             return SfntCollection;
         return SfntOther;
     } catch (...) {
@@ -129,7 +129,7 @@ TtcHeader readTtcFaceOffsets(const std::string& path)
         if (!header)
             return {};
         const ByteReader h(*header);
-        if (*h.u32(0) != sfntTag("ttcf"))
+        if (*h.u32(0) != makeTag("ttcf"))
             return {};
 
         const uint32_t numFonts = *h.u32(8);
@@ -180,7 +180,7 @@ FontFaceNames readFaceNames(const std::string& path, uint32_t faceOffset)
         if (!header)
             return names;
         const ByteReader h(*header);
-        if (*h.u32(0) == sfntTag("OTTO"))
+        if (*h.u32(0) == makeTag("OTTO"))
             names.isCff = true;
 
         const uint16_t numTables = *h.u16(4);
@@ -196,9 +196,9 @@ FontFaceNames readFaceNames(const std::string& path, uint32_t faceOffset)
             if (!record)
                 break;
             const uint32_t tag = *record->u32(0);
-            if (tag == sfntTag("CFF ") || tag == sfntTag("CFF2"))
+            if (tag == makeTag("CFF ") || tag == makeTag("CFF2"))
                 names.isCff = true;
-            if (tag == sfntTag("name")) {
+            if (tag == makeTag("name")) {
                 nameOffset = *record->u32(8);
                 nameLength = *record->u32(12);
             }

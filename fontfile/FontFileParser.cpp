@@ -18,7 +18,6 @@ namespace Kernova {
 namespace {
 
 constexpr uint32_t kTagTrueType = 0x00010000;
-constexpr uint32_t kTagSvgNul = 0x53564700;  // "SVG" followed by a zero byte
 constexpr uint32_t kMaxTables = 200;
 constexpr uint32_t kMaxTableBytes = 52428800;   // 50 MiB: larger tables are ignored
 constexpr uint64_t kMaxLocaBytes = 524288;      // 512 KiB of loca feed the outline test
@@ -29,8 +28,6 @@ struct TableRecord {
     uint32_t offset;
     uint32_t length;
 };
-
-bool isSvgTag(uint32_t tag) { return tag == makeTag("SVG ") || tag == kTagSvgNul; }
 
 void addColorType(std::string& colorType, std::string_view word)
 {

@@ -22,8 +22,6 @@ constexpr uint16_t kMaxInspectedTables = 256;
 constexpr uint32_t kMaxCmapRecords = 32;
 constexpr int64_t kSecondsFrom1904To1970 = 2082844800;
 constexpr int64_t kSecondsFrom1970To2100 = 4102444800;
-// "SVG" written with a NUL instead of the trailing space.
-constexpr uint32_t kSvgTagWithNul = 0x53564700;
 
 struct Inspection {
     const FontFileStream& file;
@@ -50,33 +48,33 @@ void appendColorFormat(std::string& formats, const std::string& word)
 void noteTableFlags(uint32_t tag, FontInspectorReport& r)
 {
     switch (tag) {
-    case sfntTag("fvar"):
+    case makeTag("fvar"):
         r.isVariable = true;
         r.hasFvar = true;
         break;
-    case sfntTag("STAT"): r.hasSTAT = true; break;
-    case sfntTag("avar"): r.hasAvar = true; break;
-    case sfntTag("CFF2"): r.outlineType = kCff2OutlineType; break;
-    case sfntTag("COLR"):
+    case makeTag("STAT"): r.hasSTAT = true; break;
+    case makeTag("avar"): r.hasAvar = true; break;
+    case makeTag("CFF2"): r.outlineType = kCff2OutlineType; break;
+    case makeTag("COLR"):
         r.isColor = true;
         appendColorFormat(r.colorFormats, "COLR");
         break;
-    case sfntTag("CPAL"):
+    case makeTag("CPAL"):
         r.isColor = true;
         appendColorFormat(r.colorFormats, "CPAL");
         break;
-    case sfntTag("SVG "):
+    case makeTag("SVG "):
     case kSvgTagWithNul:
         r.isColor = true;
         appendColorFormat(r.colorFormats, "SVG");
         break;
-    case sfntTag("sbix"):
+    case makeTag("sbix"):
         r.isColor = true;
         if (r.colorFormats.empty())
             r.colorFormats = "sbix";
         break;
-    case sfntTag("CBDT"):
-    case sfntTag("CBLC"):
+    case makeTag("CBDT"):
+    case makeTag("CBLC"):
         r.isColor = true;
         if (r.colorFormats.empty())
             r.colorFormats = "CBDT";

@@ -180,11 +180,11 @@ bool extractOpenTypeCatalog(const std::string& path, OpenTypeCatalog& catalog)
         if (!tables)
             return false;
 
-        const auto gsub = tables->find(sfntTag("GSUB"));
-        const auto gpos = tables->find(sfntTag("GPOS"));
+        const auto gsub = tables->find(makeTag("GSUB"));
+        const auto gpos = tables->find(makeTag("GPOS"));
         catalog.hasGSUB = gsub != tables->end();
         catalog.hasGPOS = gpos != tables->end();
-        catalog.hasGDEF = tables->count(sfntTag("GDEF")) > 0;
+        catalog.hasGDEF = tables->count(makeTag("GDEF")) > 0;
 
         const auto names = readNameMap(file, *size, *tables);
         LayoutFeatureContext context{file, names, {}, {}};

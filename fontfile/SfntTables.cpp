@@ -64,7 +64,7 @@ void forEachNameRecord(const ByteReader& table, const std::function<void(const N
 std::map<uint16_t, std::string> readNameMap(const FontFileStream& file, uint64_t fileSize, const SfntTableMap& tables)
 {
     std::map<uint16_t, std::string> names;
-    const auto it = tables.find(sfntTag("name"));
+    const auto it = tables.find(makeTag("name"));
     if (it == tables.end() || uint64_t(it->second.offset) + it->second.length > fileSize)
         return names;
     const auto bytes = file.readExact(it->second.offset, it->second.length);

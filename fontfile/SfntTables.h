@@ -15,12 +15,6 @@
 
 namespace Kernova {
 
-constexpr uint32_t sfntTag(const char (&t)[5])
-{
-    return (uint32_t(uint8_t(t[0])) << 24) | (uint32_t(uint8_t(t[1])) << 16) | (uint32_t(uint8_t(t[2])) << 8)
-         | uint32_t(uint8_t(t[3]));
-}
-
 // The four tag bytes as text, up to the first NUL byte.
 std::string sfntTagText(uint32_t tag);
 

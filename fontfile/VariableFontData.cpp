@@ -67,7 +67,7 @@ bool extractVariableFontData(const std::string& path, VariableFontData& data)
         const auto tables = readLayoutTableMap(file, *size);
         if (!tables)
             return false;
-        const auto fvarEntry = tables->find(sfntTag("fvar"));
+        const auto fvarEntry = tables->find(makeTag("fvar"));
         if (fvarEntry == tables->end())
             return false;
         const SfntTableRange fvarRange = fvarEntry->second;
