@@ -188,21 +188,16 @@ FontFaceNames readFaceNames(const std::string& path, uint32_t faceOffset)
             return names;
         // Whole records only: a short read ends the directory.
         const auto directory = file.read(uint64_t(faceOffset) + 12, uint64_t(numTables) * 16);
-        const ByteReader dir(directory);
         uint32_t nameOffset = 0;
         uint32_t nameLength = 0;
-        for (uint32_t i = 0; i < numTables; ++i) {
-            const auto record = dir.sub(uint64_t(i) * 16, 16);
-            if (!record)
-                break;
-            const uint32_t tag = *record->u32(0);
-            if (tag == makeTag("CFF ") || tag == makeTag("CFF2"))
+        forEachTableRecord(ByteReader(directory), numTables, [&](const TableRecordView& r) {
+            if (r.tag == makeTag("CFF ") || r.tag == makeTag("CFF2"))
                 names.isCff = true;
-            if (tag == makeTag("name")) {
-                nameOffset = *record->u32(8);
-                nameLength = *record->u32(12);
+            if (r.tag == makeTag("name")) {
+                nameOffset = r.offset;
+                nameLength = r.length;
             }
-        }
+        });
 
         if (nameOffset == 0 || nameLength <= 5 || uint64_t(nameOffset) + nameLength > *size)
             return names;

@@ -310,7 +310,7 @@ void readNames(const Inspection& in)
             std::string text = decodeNameString(rec.bytes.data(), rec.bytes.size(), rec.platformId, rec.encodingId);
             if (text.empty())
                 return;
-            if (std::string* field = nameField(r, rec.nameId); field && (field->empty() || rec.platformId == 3))
+            if (std::string* field = nameField(r, rec.nameId); field && nameTextReplaces(*field, rec.platformId))
                 *field = text;
             r.nameRecords.push_back(InspectorNameRecord{rec.nameId, nameIdLabel(rec.nameId), rec.platformId,
                                                         namePlatformName(rec.platformId), rec.encodingId,
@@ -432,21 +432,14 @@ bool inspect(const std::string& path, FontInspectorReport& report)
         return false;
 
     const auto directory = file.read(12, uint64_t(numTables) * 16);
-    const ByteReader dir(directory);
-    for (uint32_t i = 0; i < numTables; ++i) {
-        const auto record = dir.sub(uint64_t(i) * 16, 16);
-        if (!record)
-            break;
-        const uint32_t tag = *record->u32(0);
-        const uint32_t offset = *record->u32(8);
-        const uint32_t length = *record->u32(12);
-        if (offset < *size && length <= *size) {
-            const std::string text = sfntTagText(tag);
+    forEachTableRecord(ByteReader(directory), numTables, [&report, fileSize = *size](const TableRecordView& r) {
+        if (r.offset < fileSize && r.length <= fileSize) {
+            const std::string text = sfntTagText(r.tag);
             report.tables.push_back(
-                InspectorTableEntry{text, describeSfntTable(text), *record->u32(4), offset, length, sfntTableGroup(text)});
+                InspectorTableEntry{text, describeSfntTable(text), r.checkSum, r.offset, r.length, sfntTableGroup(text)});
         }
-        noteTableFlags(tag, report);
-    }
+        noteTableFlags(r.tag, report);
+    });
 
     const Inspection in{file, *size, report};
     readHead(in);

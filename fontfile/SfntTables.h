@@ -18,6 +18,26 @@ namespace Kernova {
 // The four tag bytes as text, up to the first NUL byte.
 std::string sfntTagText(uint32_t tag);
 
+// One 16-byte record of a table directory.
+struct TableRecordView {
+    uint32_t tag = 0;
+    uint32_t checkSum = 0;
+    uint32_t offset = 0;
+    uint32_t length = 0;
+};
+
+// Calls `visit` for each record of a table directory (`directory` starts at
+// the first record), in order; the walk ends after `count` records or at the
+// first record that is not whole.
+void forEachTableRecord(const ByteReader& directory, uint32_t count,
+                        const std::function<void(const TableRecordView&)>& visit);
+
+// The directory limits of the parser and of the layout and variation readers:
+// a header listing more than 200 tables is refused, and a record is taken
+// when its table starts inside the file and is shorter than 50 MiB.
+inline constexpr uint32_t kMaxSfntTables = 200;
+bool isTakenTableRecord(const TableRecordView& record, uint64_t fileSize);
+
 struct SfntTableRange {
     uint32_t offset = 0;
     uint32_t length = 0;
@@ -43,6 +63,13 @@ struct NameRecordView {
 // table, in record order. Records are 12 bytes from byte 6; the walk ends at
 // the stated count or at the first record that does not fit in the table.
 void forEachNameRecord(const ByteReader& table, const std::function<void(const NameRecordView&)>& visit);
+
+// How the readers settle several strings for one name ID: the first non-empty
+// text fills the ID, and every Windows-platform text replaces what is there.
+inline bool nameTextReplaces(const std::string& current, uint16_t platformId)
+{
+    return current.empty() || platformId == 3;
+}
 
 // Name ID -> decoded text from the `name` table of the map: the first
 // non-empty string of an ID fills it, and every Windows string replaces it.
