@@ -52,6 +52,20 @@ std::optional<SfntTableMap> readLayoutTableMap(const FontFileStream& file, uint6
     return tables;
 }
 
+std::optional<LayoutFontFile> openLayoutFontFile(const std::string& path)
+{
+    const auto size = FontFileStream::fileSize(path);
+    if (!size || *size < 12)
+        return std::nullopt;
+    FontFileStream file(path);
+    if (!file.isOpen())
+        return std::nullopt;
+    auto tables = readLayoutTableMap(file, *size);
+    if (!tables)
+        return std::nullopt;
+    return LayoutFontFile{std::move(file), *size, std::move(*tables)};
+}
+
 void forEachNameRecord(const ByteReader& table, const std::function<void(const NameRecordView&)>& visit)
 {
     const auto count = table.u16(2);

@@ -51,6 +51,18 @@ using SfntTableMap = std::map<uint32_t, SfntTableRange>;
 // directory. Nothing when the header is refused.
 std::optional<SfntTableMap> readLayoutTableMap(const FontFileStream& file, uint64_t fileSize);
 
+// A font file opened for the layout and variation readers, with its size and
+// table map.
+struct LayoutFontFile {
+    FontFileStream file;
+    uint64_t size = 0;
+    SfntTableMap tables;
+};
+
+// Opens `path` for the layout and variation readers: a regular file of 12
+// bytes or more whose header readLayoutTableMap takes. Nothing otherwise.
+std::optional<LayoutFontFile> openLayoutFontFile(const std::string& path);
+
 struct NameRecordView {
     uint16_t platformId = 0;
     uint16_t encodingId = 0;
