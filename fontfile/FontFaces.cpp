@@ -77,20 +77,6 @@ std::map<uint16_t, ScoredName> bestNames(const ByteReader& table)
 
 }  // namespace
 
-std::u16string utf16BeToWide(const uint8_t* bytes, std::size_t length)
-{
-    std::u16string out;
-    if (!bytes)
-        return out;
-    for (std::size_t i = 0; i + 1 < length; i += 2) {
-        const char16_t unit = char16_t((bytes[i] << 8) | bytes[i + 1]);
-        if (unit == 0)
-            break;
-        out.push_back(unit);
-    }
-    return out;
-}
-
 int detectSfntFlavor(const std::string& path)
 {
     try {
