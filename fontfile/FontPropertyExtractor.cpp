@@ -1,5 +1,6 @@
 #include "fontfile/FontPropertyExtractor.h"
 
+#include "fontfile/AsciiText.h"
 #include "fontfile/ByteReader.h"
 #include "fontfile/FontFileParser.h"
 
@@ -9,6 +10,10 @@
 #include <vector>
 
 namespace Kernova {
+
+using Text::containsAny;
+using Text::lowerAscii;
+
 namespace {
 
 struct Record {
@@ -147,14 +152,6 @@ void letterCensus(const ByteReader& file, uint32_t cmapOffset, FontProperties& p
     }
 }
 
-bool containsAny(const std::string& text, std::initializer_list<std::string_view> keywords)
-{
-    for (const auto k : keywords)
-        if (text.find(k) != std::string::npos)
-            return true;
-    return false;
-}
-
 }  // namespace
 
 uint16_t FontPropertyExtractor::lookupFormat4Glyph(const uint8_t* subtable, std::size_t available, uint32_t code)
@@ -250,10 +247,7 @@ bool FontPropertyExtractor::extractFromFile(const std::string& path, FontPropert
     if (!extractFromMemory(buffer.data(), buffer.size(), properties))
         return false;
 
-    std::string lower = path;
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    const std::string lower = lowerAscii(path);
 
     const bool heavy = containsAny(lower, {"bold", "black", "heavy", "extrabold", "extra bold", "ultra bold",
                                            "semibold", "semi bold", "demibold", "demi bold"})
