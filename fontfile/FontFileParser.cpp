@@ -22,16 +22,6 @@ constexpr uint32_t kTagTrueType = 0x00010000;
 constexpr uint64_t kMaxLocaBytes = 524288;      // 512 KiB of loca feed the outline test
 constexpr uint64_t kMaxCmapBytes = 4194304;     // 4 MiB of cmap are probed
 
-void addColorType(std::string& colorType, std::string_view word)
-{
-    if (colorType.empty())
-        colorType = word;
-    else if (colorType.find(word) == std::string::npos) {
-        colorType += '/';
-        colorType += word;
-    }
-}
-
 // Number of documents in an SVG table's document list; 0 when unreadable.
 uint16_t svgDocumentCount(const ByteReader& file, const TableRecordView& r)
 {
@@ -162,20 +152,20 @@ bool parseBuffer(const std::string& path, std::span<const uint8_t> bytes, FontIn
         } else if (r.tag == makeTag("COLR")) {
             if (colrHasColorLayers(bytes.data(), bytes.size(), r.offset, r.length)) {
                 info.isColor = true;
-                addColorType(info.colorType, "COLR");
+                appendColorFormat(info.colorType, "COLR");
             } else {
                 info.isMonochromeColr = true;
             }
         } else if (r.tag == makeTag("CPAL")) {
             if (info.isColor)
-                addColorType(info.colorType, "CPAL");
+                appendColorFormat(info.colorType, "CPAL");
         } else if (isSvgTag(r.tag)) {
             if (const uint16_t documents = svgDocumentCount(file, r)) {
                 if (info.glyphCount == 0)
                     info.glyphCount = documents;
                 info.isColor = true;
                 info.isSVG = true;
-                addColorType(info.colorType, "SVG");
+                appendColorFormat(info.colorType, "SVG");
             }
         } else if (r.tag == makeTag("CBDT") || r.tag == makeTag("CBLC")) {
             info.isColor = true;

@@ -35,14 +35,6 @@ std::string lastPathComponent(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void appendColorFormat(std::string& formats, const std::string& word)
-{
-    if (formats.empty())
-        formats = word;
-    else if (formats.find(word) == std::string::npos)
-        formats += "/" + word;
-}
-
 // Summary flags that every directory record sets by its tag, whether or not
 // the record lies within the file.
 void noteTableFlags(uint32_t tag, FontInspectorReport& r)

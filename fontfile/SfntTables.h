@@ -1,7 +1,8 @@
 #pragma once
 
-// Structure shared by the inspection readers: the table directory as a tag
-// map, and the walk over the records of a name table.
+// Structure shared by the parser and the inspection readers: the walks over
+// the records of a table directory and of a name table, the table directory
+// as a tag map, and the list of colour formats.
 
 #include "fontfile/ByteReader.h"
 #include "fontfile/FontFileStream.h"
@@ -12,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace Kernova {
 
@@ -37,6 +39,18 @@ void forEachTableRecord(const ByteReader& directory, uint32_t count,
 // when its table starts inside the file and is shorter than 50 MiB.
 inline constexpr uint32_t kMaxSfntTables = 200;
 bool isTakenTableRecord(const TableRecordView& record, uint64_t fileSize);
+
+// Adds a colour format ("COLR", "SVG", ...) to a list such as "COLR/CPAL",
+// unless the list holds it already.
+inline void appendColorFormat(std::string& formats, std::string_view format)
+{
+    if (formats.empty())
+        formats = format;
+    else if (formats.find(format) == std::string::npos) {
+        formats += '/';
+        formats += format;
+    }
+}
 
 struct SfntTableRange {
     uint32_t offset = 0;
