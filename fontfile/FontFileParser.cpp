@@ -189,17 +189,10 @@ bool parseBuffer(const std::string& path, std::span<const uint8_t> bytes, FontIn
         }
     }
 
-    for (const auto& r : records) {
-        if (r.tag != makeTag("name"))
-            continue;
-        if (const auto table = file.sub(r.offset, r.length)) {
-            if (table->size() >= 6) {
-                NameSlots slots;
-                readNameTable(*table, slots);
-                applyNames(slots, info);
-            }
-            break;
-        }
+    if (const auto table = firstFittingTable(file, records, makeTag("name")); table && table->size() >= 6) {
+        NameSlots slots;
+        readNameTable(*table, slots);
+        applyNames(slots, info);
     }
 
     std::optional<std::array<uint32_t, 4>> unicodeRanges;

@@ -3,6 +3,7 @@
 #include "fontfile/AsciiText.h"
 #include "fontfile/ByteReader.h"
 #include "fontfile/FontFileParser.h"
+#include "fontfile/SfntTables.h"
 
 #include <initializer_list>
 #include <iostream>
@@ -15,23 +16,6 @@ using Text::containsAny;
 using Text::lowerAscii;
 
 namespace {
-
-struct Record {
-    uint32_t tag;
-    uint32_t offset;
-    uint32_t length;
-};
-
-// The first record with `tag` that lies wholly inside the data.
-std::optional<ByteReader> firstFittingTable(const ByteReader& file, const std::vector<Record>& records,
-                                            uint32_t tag)
-{
-    for (const auto& r : records)
-        if (r.tag == tag)
-            if (auto table = file.sub(r.offset, r.length))
-                return table;
-    return std::nullopt;
-}
 
 void readOs2(const ByteReader& t, FontProperties& p)
 {
@@ -206,12 +190,9 @@ bool FontPropertyExtractor::extractFromMemory(const uint8_t* data, std::size_t l
     const uint16_t count = *file.u16(start + 4);
     if (length < start + 12 + 16ull * count)
         return false;
-    std::vector<Record> records;
+    std::vector<TableRecordView> records;
     records.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint64_t at = start + 12 + 16ull * i;
-        records.push_back({*file.u32(at), *file.u32(at + 8), *file.u32(at + 12)});
-    }
+    forEachTableRecord(file.tail(start + 12), count, [&records](const TableRecordView& r) { records.push_back(r); });
 
     if (const auto os2 = firstFittingTable(file, records, makeTag("OS/2")); os2 && os2->size() >= 36)
         readOs2(*os2, properties);

@@ -30,6 +30,16 @@ void forEachTableRecord(const ByteReader& directory, uint32_t count,
     }
 }
 
+std::optional<ByteReader> firstFittingTable(const ByteReader& file, const std::vector<TableRecordView>& records,
+                                            uint32_t tag)
+{
+    for (const auto& r : records)
+        if (r.tag == tag)
+            if (auto table = file.sub(r.offset, r.length))
+                return table;
+    return std::nullopt;
+}
+
 bool isTakenTableRecord(const TableRecordView& record, uint64_t fileSize)
 {
     return record.offset < fileSize && record.length < kMaxTableLength;

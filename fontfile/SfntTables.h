@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Kernova {
 
@@ -33,6 +34,10 @@ struct TableRecordView {
 // first record that is not whole.
 void forEachTableRecord(const ByteReader& directory, uint32_t count,
                         const std::function<void(const TableRecordView&)>& visit);
+
+// The first record with `tag` whose table lies wholly inside `file`.
+std::optional<ByteReader> firstFittingTable(const ByteReader& file, const std::vector<TableRecordView>& records,
+                                            uint32_t tag);
 
 // The directory limits of the parser and of the layout and variation readers:
 // a header listing more than 200 tables is refused, and a record is taken
