@@ -80,13 +80,10 @@ std::map<uint16_t, ScoredName> bestNames(const ByteReader& table)
 int detectSfntFlavor(const std::string& path)
 {
     try {
-        const auto size = FontFileStream::fileSize(path);
-        if (!size || *size < 4)
+        const auto font = openFontFile(path, 4);
+        if (!font)
             return SfntOther;
-        FontFileStream file(path);
-        if (!file.isOpen())
-            return SfntOther;
-        const auto head = file.readExact(0, 4);
+        const auto head = font->file.readExact(0, 4);
         if (!head)
             return SfntOther;
         const uint32_t v = *ByteReader(*head).u32(0);
@@ -105,13 +102,10 @@ int detectSfntFlavor(const std::string& path)
 TtcHeader readTtcFaceOffsets(const std::string& path)
 {
     try {
-        const auto size = FontFileStream::fileSize(path);
-        if (!size || *size < 12)
+        const auto font = openFontFile(path, 12);
+        if (!font)
             return {};
-        FontFileStream file(path);
-        if (!file.isOpen())
-            return {};
-        const auto header = file.readExact(0, 12);
+        const auto header = font->file.readExact(0, 12);
         if (!header)
             return {};
         const ByteReader h(*header);
@@ -123,12 +117,12 @@ TtcHeader readTtcFaceOffsets(const std::string& path)
             Logger::getInstance().log("WARN", "TTC header numFonts out of range: " + std::to_string(numFonts));
             return {};
         }
-        if (*size < 12 + 4 * uint64_t(numFonts)) {
-            Logger::getInstance().log("ERROR", "TTC file truncated: file size " + std::to_string(*size)
+        if (font->size < 12 + 4 * uint64_t(numFonts)) {
+            Logger::getInstance().log("ERROR", "TTC file truncated: file size " + std::to_string(font->size)
                                                    + " cannot contain " + std::to_string(numFonts) + " offsets");
             return {};
         }
-        const auto table = file.readExact(12, 4 * uint64_t(numFonts));
+        const auto table = font->file.readExact(12, 4 * uint64_t(numFonts));
         if (!table)
             return {};
         const ByteReader offsets(*table);
@@ -136,9 +130,9 @@ TtcHeader readTtcFaceOffsets(const std::string& path)
         result.numFonts = numFonts;
         for (uint32_t i = 0; i < numFonts; ++i) {
             const uint32_t offset = *offsets.u32(4 * uint64_t(i));
-            if (offset >= *size) {
+            if (offset >= font->size) {
                 Logger::getInstance().log("ERROR", "TTC face offset " + std::to_string(offset) + " exceeds file size "
-                                                       + std::to_string(*size));
+                                                       + std::to_string(font->size));
                 return {};
             }
             result.offsets.push_back(offset);
@@ -156,13 +150,10 @@ FontFaceNames readFaceNames(const std::string& path, uint32_t faceOffset)
 {
     FontFaceNames names;
     try {
-        const auto size = FontFileStream::fileSize(path);
-        if (!size || *size < uint64_t(faceOffset) + 12)
+        const auto font = openFontFile(path, uint64_t(faceOffset) + 12);
+        if (!font)
             return names;
-        FontFileStream file(path);
-        if (!file.isOpen())
-            return names;
-        const auto header = file.readExact(faceOffset, 12);
+        const auto header = font->file.readExact(faceOffset, 12);
         if (!header)
             return names;
         const ByteReader h(*header);
@@ -173,7 +164,7 @@ FontFaceNames readFaceNames(const std::string& path, uint32_t faceOffset)
         if (numTables > kMaxFaceTables)
             return names;
         // Whole records only: a short read ends the directory.
-        const auto directory = file.read(uint64_t(faceOffset) + 12, uint64_t(numTables) * 16);
+        const auto directory = font->file.read(uint64_t(faceOffset) + 12, uint64_t(numTables) * 16);
         uint32_t nameOffset = 0;
         uint32_t nameLength = 0;
         forEachTableRecord(ByteReader(directory), numTables, [&](const TableRecordView& r) {
@@ -185,9 +176,9 @@ FontFaceNames readFaceNames(const std::string& path, uint32_t faceOffset)
             }
         });
 
-        if (nameOffset == 0 || nameLength <= 5 || uint64_t(nameOffset) + nameLength > *size)
+        if (nameOffset == 0 || nameLength <= 5 || uint64_t(nameOffset) + nameLength > font->size)
             return names;
-        const auto tableBytes = file.readExact(nameOffset, nameLength);
+        const auto tableBytes = font->file.readExact(nameOffset, nameLength);
         if (!tableBytes)
             return names;
         auto best = bestNames(ByteReader(*tableBytes));

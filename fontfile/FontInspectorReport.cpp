@@ -427,8 +427,8 @@ bool inspect(const std::string& path, FontInspectorReport& report)
     forEachTableRecord(ByteReader(directory), numTables, [&report, fileSize = *size](const TableRecordView& r) {
         if (r.offset < fileSize && r.length <= fileSize) {
             const std::string text = sfntTagText(r.tag);
-            report.tables.push_back(
-                InspectorTableEntry{text, describeSfntTable(text), r.checkSum, r.offset, r.length, sfntTableGroup(text)});
+            report.tables.push_back(InspectorTableEntry{text, describeSfntTable(text), r.checkSum, r.offset, r.length,
+                                                        sfntTableGroup(text)});
         }
         noteTableFlags(r.tag, report);
     });

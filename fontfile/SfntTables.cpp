@@ -64,16 +64,13 @@ std::optional<SfntTableMap> readLayoutTableMap(const FontFileStream& file, uint6
 
 std::optional<LayoutFontFile> openLayoutFontFile(const std::string& path)
 {
-    const auto size = FontFileStream::fileSize(path);
-    if (!size || *size < 12)
+    auto opened = openFontFile(path, 12);
+    if (!opened)
         return std::nullopt;
-    FontFileStream file(path);
-    if (!file.isOpen())
-        return std::nullopt;
-    auto tables = readLayoutTableMap(file, *size);
+    auto tables = readLayoutTableMap(opened->file, opened->size);
     if (!tables)
         return std::nullopt;
-    return LayoutFontFile{std::move(file), *size, std::move(*tables)};
+    return LayoutFontFile{std::move(opened->file), opened->size, std::move(*tables)};
 }
 
 void forEachNameRecord(const ByteReader& table, const std::function<void(const NameRecordView&)>& visit)
