@@ -53,10 +53,13 @@ bool FontDatabase::rebuildMetadataAutocomplete()
     if (!catalogueReady())
         return false;
     SQLite::Database& db = *m_connections->catalog;
+    // Cleared first; a failed build marks it again so the next request retries.
+    m_suggestionsStale = false;
     try {
         db.exec("BEGIN IMMEDIATE TRANSACTION;");
     } catch (const std::exception& e) {
         logError(std::string("rebuildMetadataAutocomplete BEGIN error: ") + e.what());
+        m_suggestionsStale = true;
         return false;
     }
     try {
@@ -83,6 +86,7 @@ bool FontDatabase::rebuildMetadataAutocomplete()
     } catch (const std::exception& e) {
         logError(std::string("rebuildMetadataAutocomplete exception: ") + e.what());
         detail::tryExec(db, "ROLLBACK;");
+        m_suggestionsStale = true;
         return false;
     }
     try {
@@ -90,10 +94,16 @@ bool FontDatabase::rebuildMetadataAutocomplete()
     } catch (const std::exception& e) {
         logError(std::string("rebuildMetadataAutocomplete COMMIT error: ") + e.what());
         detail::tryExec(db, "ROLLBACK;");
+        m_suggestionsStale = true;
         return false;
     }
     logInfo("Rebuilt metadata_autocomplete table successfully with normalized foundries.");
     return true;
+}
+
+void FontDatabase::markSuggestionsStale()
+{
+    m_suggestionsStale = true;
 }
 
 bool FontDatabase::getMetadataAutocomplete(std::vector<AutocompleteEntry>& designers,
@@ -106,9 +116,13 @@ bool FontDatabase::getMetadataAutocomplete(std::vector<AutocompleteEntry>& desig
     foundries.clear();
     try {
         SQLite::Database& db = *m_connections->catalog;
+        // The stored suggestions follow the catalogue: rows written or
+        // removed since the last build make the next request rebuild them.
+        if (m_suggestionsStale)
+            rebuildMetadataAutocomplete();
         readSuggestions(db, "designer", designers);
         readSuggestions(db, "foundry", foundries);
-        if (designers.empty() && foundries.empty() && getFontCount() > 0) {
+        if (designers.empty() && foundries.empty() && getCatalogFontCount() > 0) {
             rebuildMetadataAutocomplete();
             readSuggestions(db, "designer", designers);
             readSuggestions(db, "foundry", foundries);
