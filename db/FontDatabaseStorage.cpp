@@ -74,7 +74,13 @@ bool FontDatabase::migrateStorageLocation(const std::string& targetFolder, std::
             }
             Copy copy{fs::path(destination.string() + kCopySuffix), destination};
             ec.clear();
-            fs::copy_file(source, copy.temporary, fs::copy_options::overwrite_existing, ec);
+            // Only a missing name or a regular file can take the copy's place.
+            const fs::file_status existing = fs::symlink_status(destination, ec);
+            if (fs::exists(existing) && !fs::is_regular_file(existing))
+                ec = std::make_error_code(fs::is_directory(existing) ? std::errc::is_a_directory
+                                                                     : std::errc::file_exists);
+            else
+                fs::copy_file(source, copy.temporary, fs::copy_options::overwrite_existing, ec);
             if (ec) {
                 logWarn("Could not copy " + name + ": " + ec.message());
                 error = "Could not copy " + name + ": " + ec.message();
@@ -86,11 +92,16 @@ bool FontDatabase::migrateStorageLocation(const std::string& targetFolder, std::
             copies.push_back(std::move(copy));
         }
     }
-    for (const auto& c : copies) {
-        fs::rename(c.temporary, c.final, ec);
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        fs::rename(copies[i].temporary, copies[i].final, ec);
         if (ec) {
-            logWarn("Could not copy " + c.final.filename().string() + ": " + ec.message());
-            error = "Could not copy " + c.final.filename().string() + ": " + ec.message();
+            const std::string name = copies[i].final.filename().string();
+            logWarn("Could not copy " + name + ": " + ec.message());
+            error = "Could not copy " + name + ": " + ec.message();
+            // The copies already in place are ours and incomplete as a set.
+            std::error_code ignored;
+            for (std::size_t j = 0; j < i; ++j)
+                fs::remove(copies[j].final, ignored);
             discardCopies();
             db.initialize();
             return false;
