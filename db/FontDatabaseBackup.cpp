@@ -283,7 +283,8 @@ bool FontDatabase::restoreStagedCatalogue(const std::string& staged, const std::
     std::error_code ec;
     close();
     // Without a copy of the live catalogue nothing is replaced.
-    fs::copy_file(catalog, kept, fs::copy_options::overwrite_existing, ec);
+    if (fs::exists(catalog, ec))
+        fs::copy_file(catalog, kept, fs::copy_options::overwrite_existing, ec);
     if (ec) {
         error = "Could not keep a copy of the current database: " + ec.message();
         fs::remove(staged, ec);
