@@ -1,27 +1,47 @@
 #include "app/EngineLinks.h"
 
+#include "db/FontDatabase.h"
 #include "platform/Logger.h"
 
 namespace EngineLinks {
 
 bool initializeFontDatabase()
 {
-    logWarn("Main: the font database is not part of this build yet; the catalogue stays empty.");
-    return false;
+    return Kernova::FontDatabase::getInstance().initialize();
 }
 
 QMap<QString, QStringList> readFontTagMap()
 {
-    return {};
+    QMap<QString, QStringList> out;
+    for (const auto& [path, tags] : Kernova::FontDatabase::getInstance().getAllFontTagsMapping()) {
+        QStringList ids;
+        ids.reserve(static_cast<qsizetype>(tags.size()));
+        for (const auto& t : tags)
+            ids << QString::fromStdString(t);
+        out.insert(QString::fromStdString(path), ids);
+    }
+    return out;
 }
 
-void syncFolderFontCount(const std::string&) {}
+void syncFolderFontCount(const std::string& folder)
+{
+    Kernova::FontDatabase::getInstance().syncFolderFontCount(folder);
+}
 
-void resyncFolderFontCounts() {}
+void resyncFolderFontCounts()
+{
+    Kernova::FontDatabase::getInstance().resyncFolderFontCounts();
+}
 
-void checkpointFontDatabase(bool) {}
+void checkpointFontDatabase(bool truncate)
+{
+    Kernova::FontDatabase::getInstance().checkpointWal(truncate);
+}
 
-void closeFontDatabase() {}
+void closeFontDatabase()
+{
+    Kernova::FontDatabase::getInstance().close();
+}
 
 void broadcastFontChange()
 {

@@ -22,10 +22,12 @@ void FramelessShadowFilter::handleInstanceCommand(const QString& command)
     QWindow* w = m_window;
     if (!w)
         return;
-    // The document's own restore (tray state, maximised state) runs first,
+    // The document's own restore knows the tray and maximised state; it runs
     // after this request has been handled.
-    if (w->metaObject()->indexOfMethod("restoreFromTray()") >= 0)
+    if (w->metaObject()->indexOfMethod("restoreFromTray()") >= 0) {
         QMetaObject::invokeMethod(w, "restoreFromTray", Qt::QueuedConnection);
+        return;
+    }
     if (w->windowStates() & Qt::WindowMinimized)
         w->setWindowStates(w->windowStates() & ~Qt::WindowMinimized);
     w->show();

@@ -10,6 +10,7 @@
 #include "connectors/HostConnectorController.h"
 #include "library/DirectoryWatcher.h"
 #include "matcher/FontMatcherController.h"
+#include "platform/CrashReporter.h"
 #include "platform/Logger.h"
 #include "render/SpecimenDatabase.h"
 #include "settings/FontSettingsController.h"
@@ -41,6 +42,7 @@ void logQmlErrors(const QList<QQmlError>& errors)
 void runStage1Worker(FontCatalogModel* model, FontMatcherController* matcher, CancelFlag cancel,
                      StartupContext* ctx)
 {
+    CrashReporter::installThreadStack();
     auto cancelled = [&cancel] { return cancel->load(); };
     if (cancelled())
         return;

@@ -15,6 +15,7 @@
 #include "app/StartupContext.h"
 #include "app/SystemColorSchemeWatcher.h"
 #include "app/Theme.h"
+#include "app/ThemeChoice.h"
 #include "app/UiFonts.h"
 #include "catalog/FontCatalogModel.h"
 #include "connectors/HostConnectorController.h"
@@ -83,26 +84,12 @@ void dropApplicationFolderImports(QQmlEngine& engine, const QString& appDir)
 
 void applyThemeFromSettings(FontSettingsController* settings)
 {
-    Theme* theme = Theme::instance();
-    const QString mode = settings->themeMode();
-    if (mode == QLatin1String("dark")) {
-        theme->setPreset(QStringLiteral("dark"));
-    } else if (mode == QLatin1String("light")) {
-        theme->setPreset(QStringLiteral("light"));
-    } else if (mode == QLatin1String("custom")) {
-        const QString doc = settings->customThemeJson();
-        if (doc.isEmpty() || !theme->loadFromJson(doc))
-            theme->setPreset(QStringLiteral("light"));
-    } else {
-        theme->syncWithSystem();
-    }
+    applyThemeChoice(*Theme::instance(), settings->themeMode(), settings->customThemeJson());
 }
 
 void onSystemColorSchemeChanged()
 {
-    QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
-    if (!settings.contains(QStringLiteral("Theme/Mode")))
-        Theme::instance()->syncWithSystem();
+    followSystemColorScheme(*Theme::instance());
 }
 
 void logStartupBanner()
@@ -119,7 +106,10 @@ void logStartupBanner()
 
 int runInteractive(int argc, char** argv, const QStringList& args)
 {
-    // 1. Crash reports and Qt message routing before anything else.
+    // 1. Crash reports and Qt message routing before anything else. The log
+    // is the first process-wide object, so it is the last one destroyed and
+    // every exit-time clean-up can still write to it.
+    Logger::getInstance();
     CrashReporter::install();
     qInstallMessageHandler(qtMessageHandler);
 
@@ -152,11 +142,11 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     instanceGuard.startServing();
     QObject::connect(&instanceGuard, &Kernova::Platform::SingleInstanceGuard::commandReceived, shadowFilter.get(),
                      [filter = shadowFilter.get()](const QString& cmd) { filter->handleInstanceCommand(cmd); });
-    Kernova::Platform::TerminationSignals terminationSignals;
+    auto terminationSignals = std::make_unique<Kernova::Platform::TerminationSignals>();
     // A request that arrives while start-up still runs outside the event loop
     // (where quit() has no effect) is kept and served once the loop runs.
     bool terminationPending = false;
-    QObject::connect(&terminationSignals, &Kernova::Platform::TerminationSignals::terminationRequested, app.get(),
+    QObject::connect(terminationSignals.get(), &Kernova::Platform::TerminationSignals::terminationRequested, app.get(),
                      [&terminationPending](int sig) {
                          logInfo("Main: Termination signal " + std::to_string(sig) + " received; quitting...");
                          terminationPending = true;
@@ -307,8 +297,8 @@ int runInteractive(int argc, char** argv, const QStringList& args)
                      [s = settings.get()] { applyThemeFromSettings(s); });
     QObject::connect(settings.get(), &FontSettingsController::customThemeJsonChanged, settings.get(),
                      [s = settings.get()] { applyThemeFromSettings(s); });
-    SystemColorSchemeWatcher colorSchemeWatcher;
-    QObject::connect(&colorSchemeWatcher, &SystemColorSchemeWatcher::colorSchemeChanged, &colorSchemeWatcher,
+    auto colorSchemeWatcher = std::make_unique<SystemColorSchemeWatcher>();
+    QObject::connect(colorSchemeWatcher.get(), &SystemColorSchemeWatcher::colorSchemeChanged, colorSchemeWatcher.get(),
                      &onSystemColorSchemeChanged, Qt::DirectConnection);
 
     // 21. Image providers (owned by the main engine).
@@ -409,6 +399,7 @@ int runInteractive(int argc, char** argv, const QStringList& args)
 
     // Objects go in the reverse order of their creation.
     delete ctx.workspaceRoot.data();
+    colorSchemeWatcher.reset();
     engine.reset();
     host.reset();
     print.reset();
@@ -419,6 +410,7 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     activator.reset();
     splashEngine.reset();
     model.reset();
+    terminationSignals.reset();
     shadowFilter.reset();
     app.reset();
     logInfo("Main: Shut-down complete.");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +34,17 @@ struct Range {
     uint64_t length;
 };
 
+// Each thread keeps the buffer of its last whole read (at most the sparse-load
+// size) for the next one: a fresh allocation of that size is a fresh mapping
+// whose pages all fault in, and on many threads at once those faults contend
+// for the process's memory map.
+struct ReusableBuffer {
+    std::unique_ptr<uint8_t[]> data;
+    std::size_t capacity = 0;
+    bool inUse = false;
+};
+thread_local ReusableBuffer t_buffer;
+
 }  // namespace
 
 LoadedFontFile::~LoadedFontFile() { release(); }
@@ -41,17 +53,31 @@ void LoadedFontFile::release()
 {
     if (m_mapped)
         ::munmap(m_data, m_size);
+    else if (m_borrowed)
+        t_buffer.inUse = false;
     else
         delete[] m_data;
     m_data = nullptr;
     m_size = 0;
     m_mapped = false;
+    m_borrowed = false;
     m_sparse = false;
 }
 
 bool LoadedFontFile::readWhole(int fd)
 {
-    m_data = new uint8_t[m_size];  // not zeroed: the read overwrites every byte
+    // Not zeroed: the read overwrites every byte.
+    if (!t_buffer.inUse && m_size <= kSparseLoadAboveBytes) {
+        if (t_buffer.capacity < m_size) {
+            t_buffer.data.reset(new uint8_t[m_size]);
+            t_buffer.capacity = m_size;
+        }
+        t_buffer.inUse = true;
+        m_borrowed = true;
+        m_data = t_buffer.data.get();
+    } else {
+        m_data = new uint8_t[m_size];
+    }
     return readAt(fd, m_data, 0, m_size);
 }
 

@@ -20,6 +20,9 @@ enum class FileLoad { Ok, CannotOpen, Failed };
 // 20 MiB and more are mostly outline data that is never looked at; copying it
 // would cost far more than the parse. A file whose wanted parts add up to
 // more than half of it is read whole instead.
+//
+// A loaded file belongs to the thread that loaded it: small files are read
+// into a buffer the thread reuses, which is handed back when the object goes.
 class LoadedFontFile {
 public:
     static constexpr uint64_t kSparseLoadAboveBytes = 4u << 20;
@@ -46,6 +49,7 @@ private:
     uint8_t* m_data = nullptr;
     std::size_t m_size = 0;
     bool m_mapped = false;
+    bool m_borrowed = false;  // m_data is this thread's reusable buffer
     bool m_sparse = false;
 };
 

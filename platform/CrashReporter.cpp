@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <pthread.h>
 #include <sys/syscall.h>
@@ -26,6 +27,7 @@ namespace CrashReporter {
 namespace {
 
 constexpr int kMaxFrames = 32;
+constexpr size_t kThreadAltStackBytes = 64 * 1024;
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
 
 // Everything the handler needs is prepared outside it.
@@ -253,7 +255,32 @@ void onTerminate()
     std::abort();
 }
 
+// A thread's own alternate signal stack, released when the thread ends.
+struct ThreadAltStack {
+    std::unique_ptr<char[]> memory;
+    ThreadAltStack()
+        : memory(new char[kThreadAltStackBytes])
+    {
+        stack_t ss{};
+        ss.ss_sp = memory.get();
+        ss.ss_size = kThreadAltStackBytes;
+        ::sigaltstack(&ss, nullptr);
+    }
+    ~ThreadAltStack()
+    {
+        stack_t ss{};
+        ss.ss_flags = SS_DISABLE;
+        ::sigaltstack(&ss, nullptr);
+    }
+};
+
 }  // namespace
+
+void installThreadStack()
+{
+    thread_local ThreadAltStack stack;
+    (void)stack;
+}
 
 std::string crashLogPath()
 {

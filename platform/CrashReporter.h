@@ -16,6 +16,10 @@ namespace CrashReporter {
 // alternate stack is set up for the calling thread.
 void install();
 
+// Gives the calling thread an alternate signal stack of its own, so that a
+// stack overflow on that thread is still reported. Idempotent per thread.
+void installThreadStack();
+
 // crash.log beside the executable when it can be opened for appending, else
 // in the per-user data folder, else "crash.log" in the current folder.
 // Computed on the first call.

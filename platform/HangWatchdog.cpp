@@ -1,5 +1,6 @@
 #include "platform/HangWatchdog.h"
 
+#include "platform/CrashReporter.h"
 #include "platform/DataPaths.h"
 #include "platform/Logger.h"
 
@@ -162,6 +163,7 @@ void HangWatchdog::run()
 {
     using std::chrono::duration_cast;
     using std::chrono::milliseconds;
+    CrashReporter::installThreadStack();
     const auto answered = m_pingsAnswered;
     Clock::time_point lastResponsive = Clock::now();
     Clock::time_point freezeStart = lastResponsive;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -123,6 +124,23 @@ SingleInstanceGuard::Result SingleInstanceGuard::acquire(const QString& command)
     const QByteArray dir = QFile::encodeName(QFileInfo(m_path).path());
     if (!isPrivateFolder(dir))
         return Result::Unguarded;
+
+    // Starts that race each other take turns: the check, the removal of a
+    // stale socket and the bind happen under one file lock, so a socket that
+    // is bound but not yet listening is never taken for a stale one.
+    const QByteArray lockPath = path + ".lock";
+    const int lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lockFd < 0)
+        return Result::Unguarded;
+    ::flock(lockFd, LOCK_EX);
+    struct LockRelease {
+        int fd;
+        ~LockRelease()
+        {
+            ::flock(fd, LOCK_UN);
+            ::close(fd);
+        }
+    } lockRelease{lockFd};
 
     bool stale = false;
     for (int attempt = 0; attempt < 2; ++attempt) {

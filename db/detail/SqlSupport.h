@@ -4,7 +4,7 @@
 // public surface.
 
 #include "db/FontDatabase.h"
-#include "platform/OsFontDirectories.h"
+#include "platform/SystemFontDirectories.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

@@ -85,21 +85,29 @@ TEST(MainWindowChrome, ClosingQuitsUnlessRefused)
 
 TEST(MainWindowChrome, InstanceCommandRestoresTheWindow)
 {
-    const fs::path dir = Kernova::Test::makeTempDir("restore");
-    QQmlApplicationEngine engine;
-    engine.load(writeDocument(dir, "import QtQuick\nimport QtQuick.Window\nWindow {\n"
-                                   "  property int restored: 0\n  function restoreFromTray() { restored++ }\n"
-                                   "  visible: false; width: 300; height: 200 }\n"));
-    auto* w = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
-    ASSERT_TRUE(w);
-    FramelessShadowFilter filter;
-    filter.handleInstanceCommand("restore");  // before the window is known: nothing
-    EXPECT_FALSE(w->isVisible());
-    filter.setWindow(w);
-    filter.handleInstanceCommand("toggle");
-    EXPECT_TRUE(w->isVisible());
-    QCoreApplication::processEvents();
-    EXPECT_EQ(w->property("restored").toInt(), 1) << "the document's own restore runs, queued";
+    struct Case { const char* name; const char* restoreFunction; int restored; };
+    const Case cases[] = {
+        {"document restores itself", "function restoreFromTray() { restored++; show() }", 1},
+        {"plain window", "", 0},
+    };
+    for (const auto& c : cases) {
+        const fs::path dir = Kernova::Test::makeTempDir("restore");
+        QQmlApplicationEngine engine;
+        engine.load(writeDocument(dir, std::string("import QtQuick\nimport QtQuick.Window\nWindow {\n"
+                                                   "  property int restored: 0\n  ") + c.restoreFunction
+                                           + "\n  visible: false; width: 300; height: 200 }\n"));
+        auto* w = qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
+        ASSERT_TRUE(w) << c.name;
+        FramelessShadowFilter filter;
+        filter.handleInstanceCommand("restore");  // before the window is known: nothing
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(w->isVisible()) << c.name;
+        filter.setWindow(w);
+        filter.handleInstanceCommand("toggle");
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w->isVisible()) << c.name;
+        EXPECT_EQ(w->property("restored").toInt(), c.restored) << c.name;
+    }
 }
 
 TEST(LiveReloadFilter, F5ReloadsFromDiskWhereTheWindowWas)

@@ -131,8 +131,21 @@ TEST(Program, StartsInStagesAndShutsDownInOrder)
     EXPECT_EQ(hangs.substr(hangs.size() - std::string("[INFO] Hang Watchdog stopped cleanly.\n").size()),
               "[INFO] Hang Watchdog stopped cleanly.\n");
     EXPECT_EQ(hangs.find("WARNING"), std::string::npos) << hangs;
+    size_t stops = 0;
+    for (size_t at = hangs.find("Hang Watchdog stopped cleanly."); at != std::string::npos;
+         at = hangs.find("Hang Watchdog stopped cleanly.", at + 1))
+        ++stops;
+    EXPECT_EQ(stops, 3u) << "one stop per run; the exit-time clean-up adds none";
     EXPECT_EQ(inst.crashes(), "") << "no thread was left running at exit";
     EXPECT_FALSE(fs::exists(inst.runtime() / "kernova-instance.sock")) << "the lock is released";
+
+    // Stage 1 opened the catalogue; the shut-down left it checkpointed.
+    const fs::path data = fs::path(std::getenv("XDG_DATA_HOME")) / "Kernova" / "ViroRizoduz";
+    EXPECT_TRUE(fs::exists(data / "font_cache.db"));
+    for (const char* wal : {"font_cache.db-wal", "visual_fingerprints.db-wal"}) {
+        std::error_code ec;
+        EXPECT_EQ(fs::exists(data / wal) ? fs::file_size(data / wal, ec) : 0u, 0u) << wal;
+    }
 }
 
 TEST(Program, SecondLaunchRaisesTheFirst)
@@ -226,4 +239,39 @@ TEST(Program, QuitDuringStartup)
         EXPECT_NE(log.find("Main: Shut-down complete."), std::string::npos) << point;
     }
     EXPECT_EQ(inst.crashes(), "");
+}
+
+// A workspace document that does not compile ends the program with -1 once
+// the start-up error dialog is dismissed (here by a termination request).
+TEST(Program, BrokenWorkspaceExitsWithMinusOne)
+{
+    const Installation inst;
+    fs::create_directories(inst.dir() / "QML");
+    std::ofstream(inst.dir() / "QML" / "AppWindow.qml") << "import QtQuick\nItem { width: }\n";
+    auto p = inst.start({"--live"});
+    ASSERT_TRUE(inst.waitForLog("QQmlComponent failed to compile: ")) << inst.log();
+    EXPECT_NE(inst.log().find("Live QML Mode ENABLED: Loading directly from disk -> "), std::string::npos);
+    QThread::msleep(200);  // the dialog is up
+    ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
+    ASSERT_TRUE(p->waitForFinished(20000));
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), 255) << "exit code -1";
+    EXPECT_EQ(inst.log().find(kPresented), std::string::npos);
+    EXPECT_NE(inst.log().find("app.exec() returned: -1"), std::string::npos) << inst.log();
+}
+
+TEST(Program, FatalSignalLeavesACrashReport)
+{
+    const Installation inst;
+    auto p = inst.start();
+    ASSERT_TRUE(inst.waitForLog(kPresented)) << inst.log();
+    ::kill(static_cast<pid_t>(p->processId()), SIGSEGV);
+    ASSERT_TRUE(p->waitForFinished(20000));
+    EXPECT_EQ(p->exitStatus(), QProcess::CrashExit);
+    const std::string report = inst.crashes();
+    EXPECT_NE(report.find("                FATAL UNHANDLED CRASH REPORT\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("Exception Code  : 0xc0000005 - EXCEPTION_ACCESS_VIOLATION (Illegal memory read/write)\n"),
+              std::string::npos);
+    EXPECT_NE(report.find("\nStack Backtrace:\n  [00] 0x"), std::string::npos);
+    EXPECT_NE(p->readAll().toStdString().find("A detailed crash report has been saved to:\n"), std::string::npos);
 }

@@ -1,6 +1,6 @@
 // Category counters, bookkeeping reads, the fast summary and the designer and
 // foundry suggestions.
-#include "platform/OsFontDirectories.h"
+#include "platform/SystemFontDirectories.h"
 #include "tests/db/DbTestSupport.h"
 
 #include <atomic>
@@ -21,7 +21,7 @@ protected:
 
 TEST_F(CatalogStatsTest, CategoryCountsAreCachedAndLogged)
 {
-    const auto& osDirs = Platform::osManagedFontDirectories();
+    const auto& osDirs = Platform::systemFontDirectories();
     ASSERT_FALSE(osDirs.empty());
     auto system = makeEntry(osDirs.front() + "/truetype/Sys.ttf", "Sys");
     system.info.isSystem = true;

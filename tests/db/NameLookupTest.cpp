@@ -1,5 +1,5 @@
 // Finding library fonts by family and PostScript name.
-#include "platform/OsFontDirectories.h"
+#include "platform/SystemFontDirectories.h"
 #include "platform/PathKey.h"
 #include "tests/db/DbTestSupport.h"
 
@@ -13,7 +13,7 @@ namespace {
 // count as the user's own.
 std::string osFontFolder()
 {
-    const auto& dirs = Platform::osManagedFontDirectories();
+    const auto& dirs = Platform::systemFontDirectories();
     return dirs.empty() ? std::string() : dirs.front();
 }
 
@@ -39,7 +39,7 @@ class NameLookupTest : public DbTest {};
 TEST_F(NameLookupTest, OsFontFoldersComeFromFontconfigWithoutTheHome)
 {
     ASSERT_FALSE(osFontFolder().empty()) << "fontconfig reports no system font folder";
-    for (const auto& dir : Platform::osManagedFontDirectories())
+    for (const auto& dir : Platform::systemFontDirectories())
         EXPECT_FALSE(Platform::isSameOrInside(dir, std::getenv("HOME"))) << dir;
     EXPECT_TRUE(Platform::isOsManagedFontPath(osFontFolder() + "/truetype/x.ttf"));
     EXPECT_FALSE(Platform::isOsManagedFontPath(osFontFolder() + "2/x.ttf"));

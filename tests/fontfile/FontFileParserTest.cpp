@@ -9,6 +9,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 
 using namespace Kernova;
 using namespace Kernova::Test;
@@ -210,6 +211,7 @@ TEST(FontFileParser, LoadLimitsFailWithoutLogLine)
              fs::resize_file(p, kMaxFontFileBytes + 1);  // sparse: costs no disk space
          }},
         {"folder.ttf", [](const fs::path& p) { fs::create_directory(p); }},
+        {"fifo.ttf", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},  // must not block
         {"unknown-version.ttf",
          [](const fs::path& p) {
              Bytes b = basicFont().build();

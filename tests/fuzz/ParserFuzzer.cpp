@@ -1,7 +1,7 @@
 // libFuzzer target for the font file parser: every input is parsed as a font
 // file already loaded into memory, handed to the property extractor and the
-// name decoder on its own, and loaded from a file in parts (as large files
-// are) and parsed again. Built and run by run-parser-fuzz.sh, never by the
+// name decoder on its own, and loaded from a file (in parts, as large files
+// are, or whole) and parsed again. Built and run by run-parser-fuzz.sh, never by the
 // normal build.
 #include "fontfile/FontFileLoader.h"
 #include "fontfile/FontFileParser.h"
@@ -47,8 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     if (std::FILE* f = std::fopen(scratchPath().c_str(), "wb")) {
         std::fwrite(data, 1, size, f);
         std::fclose(f);
+        // Odd sizes are read in parts, even sizes whole into the reused buffer.
         Kernova::LoadedFontFile file;
-        if (file.load(scratchPath(), 12, Kernova::kMaxFontFileBytes, 0) == Kernova::FileLoad::Ok) {
+        const uint64_t sparseAbove = size % 2 ? 0 : UINT64_MAX;
+        if (file.load(scratchPath(), 12, Kernova::kMaxFontFileBytes, sparseAbove) == Kernova::FileLoad::Ok) {
             Kernova::FontInfo parts;
             Kernova::parseFontBuffer("/fuzz/input.ttf", file.bytes(), parts);
         }

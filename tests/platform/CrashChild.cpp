@@ -37,6 +37,13 @@ int main(int argc, char** argv)
     }
     if (std::strcmp(mode, "deep") == 0)
         return deepWrite(100);
+    if (std::strcmp(mode, "overflow-thread") == 0) {
+        std::thread t([] {
+            CrashReporter::installThreadStack();
+            deepWrite(1 << 30);  // runs off the end of the thread's stack
+        });
+        t.join();
+    }
     if (std::strcmp(mode, "throw") == 0)
         throw std::runtime_error("nobody catches this");
     if (std::strcmp(mode, "abort") == 0)

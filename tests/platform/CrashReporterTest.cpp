@@ -88,6 +88,17 @@ TEST(CrashReporter, DeepStackGivesAtMostThirtyTwoFrames)
     EXPECT_EQ(run.report.find("  [32] 0x"), std::string::npos);
 }
 
+// A worker thread that overflows its stack is still reported, from its own
+// alternate stack.
+TEST(CrashReporter, StackOverflowOnAWorkerThread)
+{
+    const ChildRun run = runChild("overflow-thread");
+    EXPECT_EQ(run.exitStatus, QProcess::CrashExit);
+    EXPECT_NE(run.report.find("Exception Code  : 0xc0000005 - EXCEPTION_ACCESS_VIOLATION"), std::string::npos)
+        << run.report;
+    EXPECT_NE(run.report.find("  [31] 0x"), std::string::npos) << run.report;
+}
+
 TEST(CrashReporter, CodesAndNames)
 {
     struct Case { int sig; int siCode; bool uncaught; uint32_t code; const char* name; };

@@ -142,3 +142,41 @@ TEST(SingleInstanceGuard, RefusesAFolderOthersCanEnter)
     EXPECT_EQ(guard.acquire(), SingleInstanceGuard::Result::Unguarded);
     EXPECT_FALSE(fs::exists(dir / "instance.sock"));
 }
+
+// Starts that race each other end with exactly one instance holding the lock;
+// every other one reaches it.
+TEST(SingleInstanceGuard, RacingStartsElectOneInstance)
+{
+    const QString path = privateSocketPath();
+    constexpr int kStarts = 6;
+    std::vector<std::unique_ptr<SingleInstanceGuard>> guards;
+    for (int i = 0; i < kStarts; ++i)
+        guards.push_back(std::make_unique<SingleInstanceGuard>(path));
+    std::vector<SingleInstanceGuard::Result> results(kStarts);
+    std::atomic<int> primaries{0};
+    std::atomic<int> finished{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kStarts; ++i) {
+        threads.emplace_back([&, i] {
+            results[i] = guards[i]->acquire();
+            if (results[i] == SingleInstanceGuard::Result::Primary)
+                ++primaries;
+            ++finished;
+        });
+    }
+    // The winner answers once its event loop runs; the others wait for it.
+    QElapsedTimer timer;
+    timer.start();
+    bool serving = false;
+    while (finished < kStarts && timer.elapsed() < 15000) {
+        if (!serving && primaries == 1) {
+            for (auto& g : guards)
+                serving = g->startServing() || serving;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(primaries.load(), 1);
+    EXPECT_EQ(std::count(results.begin(), results.end(), SingleInstanceGuard::Result::Forwarded), kStarts - 1);
+}

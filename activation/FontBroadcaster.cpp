@@ -1,0 +1,116 @@
+#include "activation/FontBroadcaster.h"
+
+#include "platform/FontconfigChangeNotifier.h"
+#include "platform/LinkedFontSessionTable.h"
+#include "platform/Logger.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+
+namespace Kernova {
+
+FontBroadcaster& FontBroadcaster::getInstance()
+{
+    static FontBroadcaster* instance = [] {
+        auto* broadcaster = new FontBroadcaster(nullptr);
+        // The timer needs a thread with an event loop: whichever thread asks
+        // first, the broadcaster lives on the GUI thread.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            if (broadcaster->thread() != app->thread())
+                broadcaster->moveToThread(app->thread());
+        return broadcaster;
+    }();
+    // Torn down at exit like a function-local static, after the engine.
+    static const std::unique_ptr<FontBroadcaster> owner(instance);
+    return *instance;
+}
+
+FontBroadcaster::FontBroadcaster(QObject* parent,
+                                 std::shared_ptr<Platform::FontChangeNotifier> changeNotifier)
+    : QObject(parent), notifier(std::move(changeNotifier))
+{
+    if (!notifier)
+        notifier = std::make_shared<Platform::FontconfigChangeNotifier>(
+            Platform::LinkedFontSessionTable::defaultFolder());
+    broadcastTimer = new QTimer(this);
+    broadcastTimer->setSingleShot(true);
+    broadcastTimer->setInterval(kDebounceMs);
+    connect(broadcastTimer, &QTimer::timeout, this, &FontBroadcaster::onBroadcastTimeout);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &FontBroadcaster::forceFlush,
+                Qt::DirectConnection);
+}
+
+FontBroadcaster::~FontBroadcaster()
+{
+    forceFlush();
+}
+
+void FontBroadcaster::requestBroadcast()
+{
+    {
+        std::lock_guard lock(pendingMutex);
+        broadcastPending = true;
+    }
+    // Without an application (at exit) there is no event loop to run the
+    // timer; the teardown flush sends what is pending.
+    if (!QCoreApplication::instance())
+        return;
+    // Restarting a running single-shot timer pushes the notification to
+    // 120 ms after this request. From another thread the start is queued.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (broadcastTimer)
+                broadcastTimer->start();
+        },
+        Qt::AutoConnection);
+}
+
+void FontBroadcaster::onBroadcastTimeout()
+{
+    bool pending = false;
+    {
+        std::lock_guard lock(pendingMutex);
+        pending = std::exchange(broadcastPending, false);
+    }
+    if (pending) {
+        logInfo("FontBroadcaster: Emitting coalesced WM_FONTCHANGE (120ms debounce elapsed)");
+        // The rescan reads every font of the managed folder: keep it off
+        // the GUI thread.
+        QThreadPool::globalInstance()->start([keep = notifier] {
+            std::lock_guard lock(sendMutex);
+            if (keep)
+                keep->notifyFontsChanged();
+        });
+    }
+}
+
+void FontBroadcaster::forceFlush()
+{
+    bool pending = false;
+    {
+        std::lock_guard lock(pendingMutex);
+        pending = std::exchange(broadcastPending, false);
+    }
+    // Stopping a timer is only allowed on its own thread; elsewhere the
+    // timeout will find nothing pending.
+    if (broadcastTimer && broadcastTimer->isActive() && QThread::currentThread() == thread())
+        broadcastTimer->stop();
+    if (pending) {
+        logInfo("FontBroadcaster: Force flush WM_FONTCHANGE to system");
+        sendBroadcast();
+    }
+}
+
+void FontBroadcaster::sendBroadcast()
+{
+    std::lock_guard lock(sendMutex);
+    if (notifier)
+        notifier->notifyFontsChanged();
+}
+
+}  // namespace Kernova

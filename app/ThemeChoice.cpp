@@ -1,0 +1,26 @@
+#include "app/ThemeChoice.h"
+
+#include "app/Theme.h"
+
+#include <QSettings>
+
+void applyThemeChoice(Theme& theme, const QString& mode, const QString& customThemeJson)
+{
+    if (mode == QLatin1String("dark")) {
+        theme.setPreset(QStringLiteral("dark"));
+    } else if (mode == QLatin1String("light")) {
+        theme.setPreset(QStringLiteral("light"));
+    } else if (mode == QLatin1String("custom")) {
+        if (customThemeJson.isEmpty() || !theme.loadFromJson(customThemeJson))
+            theme.setPreset(QStringLiteral("light"));
+    } else {
+        theme.syncWithSystem();
+    }
+}
+
+void followSystemColorScheme(Theme& theme)
+{
+    QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+    if (!settings.contains(QStringLiteral("Theme/Mode")))
+        theme.syncWithSystem();
+}

@@ -1,0 +1,28 @@
+#include "platform/FontconfigChangeNotifier.h"
+
+#include <fontconfig/fontconfig.h>
+
+namespace Kernova::Platform {
+
+FontconfigChangeNotifier::FontconfigChangeNotifier(std::filesystem::path managedFolder)
+    : m_folder(std::move(managedFolder))
+{
+}
+
+void FontconfigChangeNotifier::notifyFontsChanged()
+{
+    std::error_code ec;
+    if (std::filesystem::is_directory(m_folder, ec)) {
+        const auto* dir = reinterpret_cast<const FcChar8*>(m_folder.c_str());
+        // FcDirCacheRescan only refreshes a cache that exists; the first
+        // time the folder's cache is built by a forced read.
+        FcCache* cache = FcDirCacheRescan(dir, nullptr);
+        if (!cache)
+            cache = FcDirCacheRead(dir, FcTrue, nullptr);
+        if (cache)
+            FcDirCacheUnload(cache);
+    }
+    FcInitBringUptoDate();
+}
+
+}  // namespace Kernova::Platform

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/FontSessionTable.h"
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace Kernova::Platform {
+
+// The session font table on Linux. Loading a font checks it with FreeType,
+// links it into our managed folder (default $XDG_DATA_HOME/fonts/kernova-active,
+// which fontconfig scans for every application of the session) under a name
+// hashed from its path, and adds it to this process's own font database.
+// Loads are counted per path; the link is removed when the count drops to zero.
+//
+// A link outlives the process that made it, as a session font outlives the
+// program that loaded it: a link found on disk for a path counts as one load
+// that a later unload may drop. Only symbolic links inside the managed folder
+// that point at exactly the path are ever removed.
+class LinkedFontSessionTable final : public FontSessionTable {
+public:
+    // addToProcess: also register the font with QFontDatabase (needs a
+    // QGuiApplication; skipped when there is none).
+    explicit LinkedFontSessionTable(std::filesystem::path folder = defaultFolder(),
+                                    bool addToProcess = true);
+
+    int load(const std::string& path) override;
+    bool unload(const std::string& path) override;
+    int loadCount(const std::string& path) const override;
+
+    // $XDG_DATA_HOME/fonts/kernova-active (~/.local/share/fonts/kernova-active).
+    static std::filesystem::path defaultFolder();
+
+    const std::filesystem::path& folder() const { return m_folder; }
+
+    // The link that stands for `path` in the managed folder, whether or not
+    // it exists yet.
+    std::filesystem::path linkPathFor(const std::string& path) const;
+
+    // The id QFontDatabase gave the loaded file in this process, -1 when it
+    // is not loaded (or was not added to the process).
+    int processFontId(const std::string& path) const;
+
+    // The number of faces FreeType can open in the file, 0 when any face is
+    // unusable (a truncated or damaged file, or not a font).
+    static int countLoadableFaces(const std::string& path);
+
+private:
+    struct Entry {
+        int count = 0;
+        int faces = 0;
+        int processFontId = -1;
+    };
+
+    bool linkPointsAt(const std::filesystem::path& link, const std::string& path) const;
+    bool ensureLink(const std::string& path);
+    void removeLink(const std::string& path);
+
+    std::filesystem::path m_folder;
+    bool m_addToProcess;
+    mutable std::mutex m_mutex;
+    std::unordered_map<std::string, Entry> m_entries;
+};
+
+}  // namespace Kernova::Platform

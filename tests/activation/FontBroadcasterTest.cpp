@@ -1,0 +1,99 @@
+// Coalescing of change notifications.
+#include "tests/activation/ActivationTestSupport.h"
+
+#include <QThread>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace Kernova::Test;
+
+TEST(FontBroadcaster, FiftyRequestsTenMillisecondsApartGiveOneNotification)
+{
+    auto notifier = std::make_shared<Kernova::Platform::CountingFontChangeNotifier>();
+    Kernova::FontBroadcaster broadcaster(nullptr, notifier);
+    QElapsedTimer sinceLast;
+    for (int i = 0; i < 50; ++i) {
+        broadcaster.requestBroadcast();
+        sinceLast.start();
+        processEventsFor(10);
+        EXPECT_EQ(notifier->count(), 0) << "request " << i;
+    }
+    ASSERT_TRUE(waitUntil([&] { return notifier->count() == 1; }));
+    EXPECT_GE(sinceLast.elapsed(), Kernova::FontBroadcaster::kDebounceMs - 10);
+    processEventsFor(300);
+    EXPECT_EQ(notifier->count(), 1);
+}
+
+TEST(FontBroadcaster, FlushSendsAtOnceAndOnlyWhenSomethingIsPending)
+{
+    auto notifier = std::make_shared<Kernova::Platform::CountingFontChangeNotifier>();
+    Kernova::FontBroadcaster broadcaster(nullptr, notifier);
+    broadcaster.forceFlush();
+    EXPECT_EQ(notifier->count(), 0);
+
+    broadcaster.requestBroadcast();
+    broadcaster.forceFlush();
+    EXPECT_EQ(notifier->count(), 1);
+    processEventsFor(300);
+    EXPECT_EQ(notifier->count(), 1);
+}
+
+TEST(FontBroadcaster, TeardownFlushesAPendingRequest)
+{
+    auto notifier = std::make_shared<Kernova::Platform::CountingFontChangeNotifier>();
+    {
+        Kernova::FontBroadcaster broadcaster(nullptr, notifier);
+        broadcaster.requestBroadcast();
+    }
+    EXPECT_EQ(notifier->count(), 1);
+}
+
+TEST(FontBroadcaster, FiftyActivationsFromAWorkerThreadGiveOneNotification)
+{
+    FakeEngine f;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 50; ++i)
+        paths.push_back(f.font("batch/F" + std::to_string(i) + ".ttf"));
+    std::atomic<int> activated{0};
+    std::atomic<bool> failed{false};
+    std::atomic<long long> longestGapMs{0};
+    std::thread worker([&] {
+        auto last = std::chrono::steady_clock::now();
+        for (const auto& p : paths) {
+            std::string error;
+            failed = failed || !f.engine->activateFont(p, error);
+            const auto now = std::chrono::steady_clock::now();
+            const long long gap = std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count();
+            if (activated > 0 && gap > longestGapMs)
+                longestGapMs = gap;
+            last = now;
+            ++activated;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    // The broadcaster's timer runs on this (its own) thread's event loop.
+    ASSERT_TRUE(waitUntil([&] { return activated == 50; }, 10000));
+    worker.join();
+    EXPECT_FALSE(failed);
+    // Each activation syncs two state files to disk; on a loaded disk one
+    // may take longer than the debounce, which rightly splits the burst.
+    if (longestGapMs >= 100)
+        GTEST_SKIP() << "an activation took " << longestGapMs << " ms; the burst is not one burst";
+    ASSERT_TRUE(waitUntil([&] { return f.notifier->count() >= 1; }));
+    processEventsFor(300);
+    EXPECT_EQ(f.notifier->count(), 1);
+}
+
+TEST(FontBroadcaster, TheSharedInstanceLivesOnTheGuiThreadWhoeverAsksFirst)
+{
+    Kernova::FontBroadcaster* shared = nullptr;
+    std::thread worker([&] { shared = &Kernova::FontBroadcaster::getInstance(); });
+    worker.join();
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->thread(), QCoreApplication::instance()->thread());
+}

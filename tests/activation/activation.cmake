@@ -1,0 +1,16 @@
+add_executable(kernova_state_writer_child ${CMAKE_CURRENT_LIST_DIR}/StateWriterChild.cpp)
+target_link_libraries(kernova_state_writer_child PRIVATE kernova_activation)
+
+kernova_add_test(test_activation
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/FontActivatorTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/ActivationStateFilesTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/FontBroadcasterTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/FontActivationEndToEndTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/AdobeFoldersTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/TimedActivationTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/StartupRestoreTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/FontActivatorControllerTest.cpp
+  LIBS kernova_activation)
+target_compile_definitions(test_activation PRIVATE
+  KERNOVA_STATE_WRITER_CHILD="$<TARGET_FILE:kernova_state_writer_child>")
+add_dependencies(test_activation kernova_state_writer_child)
