@@ -251,6 +251,17 @@ TEST_F(CatalogStatsTest, SuggestionsFollowTheCatalogue)
     db->removePaths({"/l/2.ttf", "/l/5.ttf"});
     ASSERT_TRUE(db->getMetadataAutocomplete(designers, foundries));
     EXPECT_TRUE(foundries.empty());
+    // A font without a foundry gives its vendor instead; one whose foundry is
+    // a placeholder word gives nothing. Equal counts come in name order.
+    ASSERT_TRUE(db->putBatch({font("/l/6.ttf", "", ""), font("/l/7.ttf", "", "Unknown"),
+                              font("/l/8.ttf", "", "Zeta Type")}));
+    exec("UPDATE fonts SET metadata_json = json_set(metadata_json, '$.vendor', '  Bitstream Inc ') WHERE file_path "
+         "IN ('/l/6.ttf', '/l/7.ttf');");
+    ASSERT_TRUE(db->getMetadataAutocomplete(designers, foundries));
+    ASSERT_EQ(foundries.size(), 2u);
+    EXPECT_EQ(foundries[0].name, "Bitstream");
+    EXPECT_EQ(foundries[0].fontCount, 1);
+    EXPECT_EQ(foundries[1].name, "Zeta Type");
     // Nothing changed: the stored table is read without a rebuild.
     StatementTrace trace(db->catalogueHandle());
     ASSERT_TRUE(db->getMetadataAutocomplete(designers, foundries));
