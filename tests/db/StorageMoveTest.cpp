@@ -77,14 +77,28 @@ TEST_F(StorageMoveTest, MovesThereAndBack)
 {
     const fs::path target = makeTempDir("moved") / "new place";
     fs::create_directories(target);
-    // A log left from an older copy must not be replayed into the new one.
-    std::ofstream(target / "font_cache.db-wal") << std::string(4096, '\x11');
+    // An older database there whose write-ahead log still holds changes: that
+    // log must not be replayed into the copy that replaces the database.
+    {
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open((target / "font_cache.db").c_str(), &h), SQLITE_OK);
+        sqlite3_db_config(h, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        for (const char* sql : {"PRAGMA journal_mode = WAL;", "PRAGMA wal_autocheckpoint = 0;",
+                                "CREATE TABLE stale (x);", "INSERT INTO stale VALUES (zeroblob(20000));"})
+            ASSERT_EQ(sqlite3_exec(h, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        sqlite3_close(h);
+    }
+    ASSERT_GT(fs::file_size(target / "font_cache.db-wal"), 0u);
 
     std::string error;
     ASSERT_TRUE(FontDatabase::migrateStorageLocation(target.string(), error)) << error;
     EXPECT_EQ(FontDatabase::getDataDirectory(), target.string());
     EXPECT_EQ(live().catalogPath(), (target / "font_cache.db").string());
     EXPECT_EQ(live().getCatalogFontCount(), 1);
+    EXPECT_TRUE(live().getStorageStats(true).healthy);
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(live().catalogueHandle(), "SELECT * FROM stale;", -1, &st, nullptr), SQLITE_ERROR);
+    sqlite3_finalize(st);
     ASSERT_TRUE(live().putBatch({makeEntry("/lib/New.ttf", "New")}));
     EXPECT_TRUE(fs::exists(fs::path(defaultFolder) / "font_cache.db"));  // copied, not moved
 
