@@ -65,6 +65,22 @@ TEST_F(BackupRestoreTest, BackupToANameWithApostropheAndSpacesRestores)
     EXPECT_TRUE(fs::exists(db->catalogPath() + ".bak"));
 }
 
+TEST_F(BackupRestoreTest, AFailedBackupKeepsTheOlderFile)
+{
+    const fs::path target = dir / "kept.db";
+    std::ofstream(target) << "older backup";
+    // A folder in the way of the file the copy is written to first.
+    fs::create_directories(target.string() + ".kernova-tmp/inside");
+    std::string error;
+    EXPECT_FALSE(db->backupDatabase(target.string(), error));
+    EXPECT_FALSE(error.empty());
+    std::ifstream in(target);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "older backup");
+    expectLiveUntouched();
+}
+
 TEST_F(BackupRestoreTest, BackupNeverTargetsTheLiveCatalogue)
 {
     std::string error;
