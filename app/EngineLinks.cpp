@@ -1,5 +1,7 @@
 #include "app/EngineLinks.h"
 
+#include "activation/FontActivator.h"
+#include "activation/FontBroadcaster.h"
 #include "db/FontDatabase.h"
 #include "platform/Logger.h"
 
@@ -45,13 +47,12 @@ void closeFontDatabase()
 
 void broadcastFontChange()
 {
-    // No font-change notifier yet; nothing this program does changes the
-    // session's fonts until activation is part of the build.
+    Kernova::FontBroadcaster::getInstance().requestBroadcast();
 }
 
 void unloadAllSessionFonts()
 {
-    logInfo("Main: font activation is not part of this build yet; no session fonts to unload.");
+    FontActivator::getInstance().unloadAllSessionFonts();
 }
 
 }  // namespace EngineLinks

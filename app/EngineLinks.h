@@ -9,9 +9,8 @@
 // the font database, the session font change notice and the activation
 // engine's clean-session unload. Each call is safe from any thread.
 //
-// The database calls go to FontDatabase. The font change notice and the
-// clean-session unload wait for the activation engine: until it is part of
-// the build they do no work and say so; they never report work as done.
+// The database calls go to FontDatabase; the font change notice and the
+// clean-session unload go to the activation engine.
 namespace EngineLinks {
 
 // Opens font_cache.db and visual_fingerprints.db (creating or migrating the

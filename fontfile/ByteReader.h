@@ -16,6 +16,11 @@ constexpr uint32_t makeTag(const char (&t)[5])
          | uint32_t(uint8_t(t[3]));
 }
 
+// "SVG" with a NUL byte in place of the trailing space, as some fonts write it.
+inline constexpr uint32_t kSvgTagWithNul = 0x53564700;
+
+constexpr bool isSvgTag(uint32_t tag) { return tag == makeTag("SVG ") || tag == kSvgTagWithNul; }
+
 // Bounds-checked view over big-endian font data. Every accessor refuses
 // (an empty optional) when the requested range lies outside the span; offsets
 // and lengths are checked in 64 bits so hostile values cannot wrap around.

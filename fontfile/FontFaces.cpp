@@ -77,38 +77,21 @@ std::map<uint16_t, ScoredName> bestNames(const ByteReader& table)
 
 }  // namespace
 
-std::u16string utf16BeToWide(const uint8_t* bytes, std::size_t length)
-{
-    std::u16string out;
-    if (!bytes)
-        return out;
-    for (std::size_t i = 0; i + 1 < length; i += 2) {
-        const char16_t unit = char16_t((bytes[i] << 8) | bytes[i + 1]);
-        if (unit == 0)
-            break;
-        out.push_back(unit);
-    }
-    return out;
-}
-
 int detectSfntFlavor(const std::string& path)
 {
     try {
-        const auto size = FontFileStream::fileSize(path);
-        if (!size || *size < 4)
+        const auto font = openFontFile(path, 4);
+        if (!font)
             return SfntOther;
-        FontFileStream file(path);
-        if (!file.isOpen())
-            return SfntOther;
-        const auto head = file.readExact(0, 4);
+        const auto head = font->file.readExact(0, 4);
         if (!head)
             return SfntOther;
         const uint32_t v = *ByteReader(*head).u32(0);
-        if (v == 0x00010000u || v == sfntTag("true"))
+        if (v == 0x00010000u || v == makeTag("true"))
             return SfntTrueType;
-        if (v == sfntTag("OTTO"))
+        if (v == makeTag("OTTO"))
             return SfntCff;
-        if (v == sfntTag("ttcf"))
+        if (v == makeTag("ttcf"))
             return SfntCollection;
         return SfntOther;
     } catch (...) {
@@ -119,17 +102,14 @@ int detectSfntFlavor(const std::string& path)
 TtcHeader readTtcFaceOffsets(const std::string& path)
 {
     try {
-        const auto size = FontFileStream::fileSize(path);
-        if (!size || *size < 12)
+        const auto font = openFontFile(path, 12);
+        if (!font)
             return {};
-        FontFileStream file(path);
-        if (!file.isOpen())
-            return {};
-        const auto header = file.readExact(0, 12);
+        const auto header = font->file.readExact(0, 12);
         if (!header)
             return {};
         const ByteReader h(*header);
-        if (*h.u32(0) != sfntTag("ttcf"))
+        if (*h.u32(0) != makeTag("ttcf"))
             return {};
 
         const uint32_t numFonts = *h.u32(8);
@@ -137,12 +117,12 @@ TtcHeader readTtcFaceOffsets(const std::string& path)
             Logger::getInstance().log("WARN", "TTC header numFonts out of range: " + std::to_string(numFonts));
             return {};
         }
-        if (*size < 12 + 4 * uint64_t(numFonts)) {
-            Logger::getInstance().log("ERROR", "TTC file truncated: file size " + std::to_string(*size)
+        if (font->size < 12 + 4 * uint64_t(numFonts)) {
+            Logger::getInstance().log("ERROR", "TTC file truncated: file size " + std::to_string(font->size)
                                                    + " cannot contain " + std::to_string(numFonts) + " offsets");
             return {};
         }
-        const auto table = file.readExact(12, 4 * uint64_t(numFonts));
+        const auto table = font->file.readExact(12, 4 * uint64_t(numFonts));
         if (!table)
             return {};
         const ByteReader offsets(*table);
@@ -150,9 +130,9 @@ TtcHeader readTtcFaceOffsets(const std::string& path)
         result.numFonts = numFonts;
         for (uint32_t i = 0; i < numFonts; ++i) {
             const uint32_t offset = *offsets.u32(4 * uint64_t(i));
-            if (offset >= *size) {
+            if (offset >= font->size) {
                 Logger::getInstance().log("ERROR", "TTC face offset " + std::to_string(offset) + " exceeds file size "
-                                                       + std::to_string(*size));
+                                                       + std::to_string(font->size));
                 return {};
             }
             result.offsets.push_back(offset);
@@ -170,43 +150,35 @@ FontFaceNames readFaceNames(const std::string& path, uint32_t faceOffset)
 {
     FontFaceNames names;
     try {
-        const auto size = FontFileStream::fileSize(path);
-        if (!size || *size < uint64_t(faceOffset) + 12)
+        const auto font = openFontFile(path, uint64_t(faceOffset) + 12);
+        if (!font)
             return names;
-        FontFileStream file(path);
-        if (!file.isOpen())
-            return names;
-        const auto header = file.readExact(faceOffset, 12);
+        const auto header = font->file.readExact(faceOffset, 12);
         if (!header)
             return names;
         const ByteReader h(*header);
-        if (*h.u32(0) == sfntTag("OTTO"))
+        if (*h.u32(0) == makeTag("OTTO"))
             names.isCff = true;
 
         const uint16_t numTables = *h.u16(4);
         if (numTables > kMaxFaceTables)
             return names;
         // Whole records only: a short read ends the directory.
-        const auto directory = file.read(uint64_t(faceOffset) + 12, uint64_t(numTables) * 16);
-        const ByteReader dir(directory);
+        const auto directory = font->file.read(uint64_t(faceOffset) + 12, uint64_t(numTables) * 16);
         uint32_t nameOffset = 0;
         uint32_t nameLength = 0;
-        for (uint32_t i = 0; i < numTables; ++i) {
-            const auto record = dir.sub(uint64_t(i) * 16, 16);
-            if (!record)
-                break;
-            const uint32_t tag = *record->u32(0);
-            if (tag == sfntTag("CFF ") || tag == sfntTag("CFF2"))
+        forEachTableRecord(ByteReader(directory), numTables, [&](const TableRecordView& r) {
+            if (r.tag == makeTag("CFF ") || r.tag == makeTag("CFF2"))
                 names.isCff = true;
-            if (tag == sfntTag("name")) {
-                nameOffset = *record->u32(8);
-                nameLength = *record->u32(12);
+            if (r.tag == makeTag("name")) {
+                nameOffset = r.offset;
+                nameLength = r.length;
             }
-        }
+        });
 
-        if (nameOffset == 0 || nameLength <= 5 || uint64_t(nameOffset) + nameLength > *size)
+        if (nameOffset == 0 || nameLength <= 5 || uint64_t(nameOffset) + nameLength > font->size)
             return names;
-        const auto tableBytes = file.readExact(nameOffset, nameLength);
+        const auto tableBytes = font->file.readExact(nameOffset, nameLength);
         if (!tableBytes)
             return names;
         auto best = bestNames(ByteReader(*tableBytes));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fontfile/NameDecoding.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,7 +36,5 @@ int detectSfntFlavor(const std::string& path);
 TtcHeader readTtcFaceOffsets(const std::string& path);
 FontFaceNames readFaceNames(const std::string& path, uint32_t faceOffset = 0);
 std::u16string makeRegistryFontName(const FontFaceNames& names);
-// Big-endian 16-bit units read while two bytes remain, stopping before the first zero unit.
-std::u16string utf16BeToWide(const uint8_t* bytes, std::size_t length);
 
 }  // namespace Kernova

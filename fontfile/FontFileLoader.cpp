@@ -124,7 +124,7 @@ bool LoadedFontFile::readWantedParts(int fd)
             take = length;
         else if (tag == makeTag("loca"))
             take = std::min<uint64_t>(length, 524288);
-        else if (tag == makeTag("SVG ") || tag == 0x53564700) {
+        else if (isSvgTag(tag)) {
             take = std::min<uint64_t>(length, 10);
             svgHeaders.push_back({offset, length});
         }

@@ -7,6 +7,7 @@
 #include "fontfile/OutlineTest.h"
 #include "fontfile/SampleTexts.h"
 #include "fontfile/ScriptDetection.h"
+#include "fontfile/SfntTables.h"
 #include "platform/Logger.h"
 
 #include <algorithm>
@@ -18,32 +19,11 @@ namespace Kernova {
 namespace {
 
 constexpr uint32_t kTagTrueType = 0x00010000;
-constexpr uint32_t kTagSvgNul = 0x53564700;  // "SVG" followed by a zero byte
-constexpr uint32_t kMaxTables = 200;
-constexpr uint32_t kMaxTableBytes = 52428800;   // 50 MiB: larger tables are ignored
 constexpr uint64_t kMaxLocaBytes = 524288;      // 512 KiB of loca feed the outline test
 constexpr uint64_t kMaxCmapBytes = 4194304;     // 4 MiB of cmap are probed
 
-struct TableRecord {
-    uint32_t tag;
-    uint32_t offset;
-    uint32_t length;
-};
-
-bool isSvgTag(uint32_t tag) { return tag == makeTag("SVG ") || tag == kTagSvgNul; }
-
-void addColorType(std::string& colorType, std::string_view word)
-{
-    if (colorType.empty())
-        colorType = word;
-    else if (colorType.find(word) == std::string::npos) {
-        colorType += '/';
-        colorType += word;
-    }
-}
-
 // Number of documents in an SVG table's document list; 0 when unreadable.
-uint16_t svgDocumentCount(const ByteReader& file, const TableRecord& r)
+uint16_t svgDocumentCount(const ByteReader& file, const TableRecordView& r)
 {
     if (r.length < 10 || !file.contains(r.offset, 10))
         return 0;
@@ -59,32 +39,17 @@ struct NameSlots {
 
 void readNameTable(const ByteReader& table, NameSlots& slots)
 {
-    if (table.size() < 6)
-        return;
-    const uint16_t count = *table.u16(2);
-    const uint16_t storage = *table.u16(4);
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint64_t rec = 6 + 12ull * i;
-        if (!table.contains(rec, 12))
-            break;
-        const uint16_t platform = *table.u16(rec);
-        const uint16_t encoding = *table.u16(rec + 2);
-        const uint16_t nameId = *table.u16(rec + 6);
-        const uint16_t length = *table.u16(rec + 8);
-        const uint16_t offset = *table.u16(rec + 10);
-        if (nameId == 15 || nameId > 17)
-            continue;
-        const auto bytes = table.sub(uint64_t(storage) + offset, length);
-        if (!bytes)
-            continue;
-        std::string text = decodeNameString(bytes->bytes().data(), length, platform, encoding);
+    forEachNameRecord(table, [&slots](const NameRecordView& r) {
+        if (r.nameId == 15 || r.nameId > 17)
+            return;
+        std::string text = decodeNameString(r.bytes.data(), r.bytes.size(), r.platformId, r.encodingId);
         if (text.empty())
-            continue;
+            return;
         // A Windows-platform record replaces a text from another platform;
         // of several Windows records for one ID the last one wins.
-        if (slots.text[nameId].empty() || platform == 3)
-            slots.text[nameId] = std::move(text);
-    }
+        if (nameTextReplaces(slots.text[r.nameId], r.platformId))
+            slots.text[r.nameId] = std::move(text);
+    });
 }
 
 void applyNames(const NameSlots& slots, FontInfo& info)
@@ -125,7 +90,7 @@ void applyNames(const NameSlots& slots, FontInfo& info)
     info.preferredFamily = hasMeaningfulChar(t16) ? t16 : std::string();
 }
 
-bool hasGlyphTable(const std::vector<TableRecord>& records)
+bool hasGlyphTable(const std::vector<TableRecordView>& records)
 {
     for (const auto& r : records)
         if (r.tag == makeTag("glyf") || r.tag == makeTag("CFF ") || r.tag == makeTag("CFF2") || r.tag == makeTag("CBDT")
@@ -170,20 +135,15 @@ bool parseBuffer(const std::string& path, std::span<const uint8_t> bytes, FontIn
     } else {
         return false;
     }
-    if (tableCount > kMaxTables)
+    if (tableCount > kMaxSfntTables)
         return false;
 
-    std::vector<TableRecord> records;
+    std::vector<TableRecordView> records;
     records.reserve(tableCount);
-    for (uint32_t i = 0; i < tableCount; ++i) {
-        std::array<uint8_t, 16> rec{};
-        if (cursor.read(rec.data(), 16) != 16)
-            break;
-        const ByteReader r(rec);
-        const TableRecord record{*r.u32(0), *r.u32(8), *r.u32(12)};
-        if (record.offset < fileSize && record.length < kMaxTableBytes)
-            records.push_back(record);
-    }
+    forEachTableRecord(file.tail(cursor.position()), tableCount, [&records, fileSize](const TableRecordView& r) {
+        if (isTakenTableRecord(r, fileSize))
+            records.push_back(r);
+    });
 
     // Colour, bitmap and variation tables.
     for (const auto& r : records) {
@@ -192,20 +152,20 @@ bool parseBuffer(const std::string& path, std::span<const uint8_t> bytes, FontIn
         } else if (r.tag == makeTag("COLR")) {
             if (colrHasColorLayers(bytes.data(), bytes.size(), r.offset, r.length)) {
                 info.isColor = true;
-                addColorType(info.colorType, "COLR");
+                appendColorFormat(info.colorType, "COLR");
             } else {
                 info.isMonochromeColr = true;
             }
         } else if (r.tag == makeTag("CPAL")) {
             if (info.isColor)
-                addColorType(info.colorType, "CPAL");
+                appendColorFormat(info.colorType, "CPAL");
         } else if (isSvgTag(r.tag)) {
             if (const uint16_t documents = svgDocumentCount(file, r)) {
                 if (info.glyphCount == 0)
                     info.glyphCount = documents;
                 info.isColor = true;
                 info.isSVG = true;
-                addColorType(info.colorType, "SVG");
+                appendColorFormat(info.colorType, "SVG");
             }
         } else if (r.tag == makeTag("CBDT") || r.tag == makeTag("CBLC")) {
             info.isColor = true;
@@ -229,17 +189,10 @@ bool parseBuffer(const std::string& path, std::span<const uint8_t> bytes, FontIn
         }
     }
 
-    for (const auto& r : records) {
-        if (r.tag != makeTag("name"))
-            continue;
-        if (const auto table = file.sub(r.offset, r.length)) {
-            if (table->size() >= 6) {
-                NameSlots slots;
-                readNameTable(*table, slots);
-                applyNames(slots, info);
-            }
-            break;
-        }
+    if (const auto table = firstFittingTable(file, records, makeTag("name")); table && table->size() >= 6) {
+        NameSlots slots;
+        readNameTable(*table, slots);
+        applyNames(slots, info);
     }
 
     std::optional<std::array<uint32_t, 4>> unicodeRanges;

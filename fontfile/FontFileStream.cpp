@@ -40,6 +40,17 @@ std::optional<std::vector<uint8_t>> FontFileStream::readExact(uint64_t offset, u
     return bytes;
 }
 
+std::optional<OpenedFontFile> openFontFile(const std::string& path, uint64_t minimumSize)
+{
+    const auto size = FontFileStream::fileSize(path);
+    if (!size || *size < minimumSize)
+        return std::nullopt;
+    FontFileStream file(path);
+    if (!file.isOpen())
+        return std::nullopt;
+    return OpenedFontFile{std::move(file), *size};
+}
+
 std::optional<uint64_t> FontFileStream::fileSize(const std::string& path)
 {
     struct stat st {};

@@ -39,4 +39,14 @@ private:
     uint64_t m_size = 0;
 };
 
+// A font file opened for reading, with the size the file system reported.
+struct OpenedFontFile {
+    FontFileStream file;
+    uint64_t size = 0;
+};
+
+// Opens `path` when FontFileStream::fileSize reports a regular file of at
+// least `minimumSize` bytes; nothing otherwise.
+std::optional<OpenedFontFile> openFontFile(const std::string& path, uint64_t minimumSize);
+
 }  // namespace Kernova

@@ -22,8 +22,6 @@ constexpr uint16_t kMaxInspectedTables = 256;
 constexpr uint32_t kMaxCmapRecords = 32;
 constexpr int64_t kSecondsFrom1904To1970 = 2082844800;
 constexpr int64_t kSecondsFrom1970To2100 = 4102444800;
-// "SVG" written with a NUL instead of the trailing space.
-constexpr uint32_t kSvgTagWithNul = 0x53564700;
 
 struct Inspection {
     const FontFileStream& file;
@@ -37,46 +35,38 @@ std::string lastPathComponent(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void appendColorFormat(std::string& formats, const std::string& word)
-{
-    if (formats.empty())
-        formats = word;
-    else if (formats.find(word) == std::string::npos)
-        formats += "/" + word;
-}
-
 // Summary flags that every directory record sets by its tag, whether or not
 // the record lies within the file.
 void noteTableFlags(uint32_t tag, FontInspectorReport& r)
 {
     switch (tag) {
-    case sfntTag("fvar"):
+    case makeTag("fvar"):
         r.isVariable = true;
         r.hasFvar = true;
         break;
-    case sfntTag("STAT"): r.hasSTAT = true; break;
-    case sfntTag("avar"): r.hasAvar = true; break;
-    case sfntTag("CFF2"): r.outlineType = kCff2OutlineType; break;
-    case sfntTag("COLR"):
+    case makeTag("STAT"): r.hasSTAT = true; break;
+    case makeTag("avar"): r.hasAvar = true; break;
+    case makeTag("CFF2"): r.outlineType = kCff2OutlineType; break;
+    case makeTag("COLR"):
         r.isColor = true;
         appendColorFormat(r.colorFormats, "COLR");
         break;
-    case sfntTag("CPAL"):
+    case makeTag("CPAL"):
         r.isColor = true;
         appendColorFormat(r.colorFormats, "CPAL");
         break;
-    case sfntTag("SVG "):
+    case makeTag("SVG "):
     case kSvgTagWithNul:
         r.isColor = true;
         appendColorFormat(r.colorFormats, "SVG");
         break;
-    case sfntTag("sbix"):
+    case makeTag("sbix"):
         r.isColor = true;
         if (r.colorFormats.empty())
             r.colorFormats = "sbix";
         break;
-    case sfntTag("CBDT"):
-    case sfntTag("CBLC"):
+    case makeTag("CBDT"):
+    case makeTag("CBLC"):
         r.isColor = true;
         if (r.colorFormats.empty())
             r.colorFormats = "CBDT";
@@ -312,7 +302,7 @@ void readNames(const Inspection& in)
             std::string text = decodeNameString(rec.bytes.data(), rec.bytes.size(), rec.platformId, rec.encodingId);
             if (text.empty())
                 return;
-            if (std::string* field = nameField(r, rec.nameId); field && (field->empty() || rec.platformId == 3))
+            if (std::string* field = nameField(r, rec.nameId); field && nameTextReplaces(*field, rec.platformId))
                 *field = text;
             r.nameRecords.push_back(InspectorNameRecord{rec.nameId, nameIdLabel(rec.nameId), rec.platformId,
                                                         namePlatformName(rec.platformId), rec.encodingId,
@@ -434,21 +424,14 @@ bool inspect(const std::string& path, FontInspectorReport& report)
         return false;
 
     const auto directory = file.read(12, uint64_t(numTables) * 16);
-    const ByteReader dir(directory);
-    for (uint32_t i = 0; i < numTables; ++i) {
-        const auto record = dir.sub(uint64_t(i) * 16, 16);
-        if (!record)
-            break;
-        const uint32_t tag = *record->u32(0);
-        const uint32_t offset = *record->u32(8);
-        const uint32_t length = *record->u32(12);
-        if (offset < *size && length <= *size) {
-            const std::string text = sfntTagText(tag);
-            report.tables.push_back(
-                InspectorTableEntry{text, describeSfntTable(text), *record->u32(4), offset, length, sfntTableGroup(text)});
+    forEachTableRecord(ByteReader(directory), numTables, [&report, fileSize = *size](const TableRecordView& r) {
+        if (r.offset < fileSize && r.length <= fileSize) {
+            const std::string text = sfntTagText(r.tag);
+            report.tables.push_back(InspectorTableEntry{text, describeSfntTable(text), r.checkSum, r.offset, r.length,
+                                                        sfntTableGroup(text)});
         }
-        noteTableFlags(tag, report);
-    }
+        noteTableFlags(r.tag, report);
+    });
 
     const Inspection in{file, *size, report};
     readHead(in);

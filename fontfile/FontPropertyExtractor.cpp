@@ -1,7 +1,9 @@
 #include "fontfile/FontPropertyExtractor.h"
 
+#include "fontfile/AsciiText.h"
 #include "fontfile/ByteReader.h"
 #include "fontfile/FontFileParser.h"
+#include "fontfile/SfntTables.h"
 
 #include <initializer_list>
 #include <iostream>
@@ -9,24 +11,11 @@
 #include <vector>
 
 namespace Kernova {
+
+using Text::containsAny;
+using Text::lowerAscii;
+
 namespace {
-
-struct Record {
-    uint32_t tag;
-    uint32_t offset;
-    uint32_t length;
-};
-
-// The first record with `tag` that lies wholly inside the data.
-std::optional<ByteReader> firstFittingTable(const ByteReader& file, const std::vector<Record>& records,
-                                            uint32_t tag)
-{
-    for (const auto& r : records)
-        if (r.tag == tag)
-            if (auto table = file.sub(r.offset, r.length))
-                return table;
-    return std::nullopt;
-}
 
 void readOs2(const ByteReader& t, FontProperties& p)
 {
@@ -147,14 +136,6 @@ void letterCensus(const ByteReader& file, uint32_t cmapOffset, FontProperties& p
     }
 }
 
-bool containsAny(const std::string& text, std::initializer_list<std::string_view> keywords)
-{
-    for (const auto k : keywords)
-        if (text.find(k) != std::string::npos)
-            return true;
-    return false;
-}
-
 }  // namespace
 
 uint16_t FontPropertyExtractor::lookupFormat4Glyph(const uint8_t* subtable, std::size_t available, uint32_t code)
@@ -209,12 +190,9 @@ bool FontPropertyExtractor::extractFromMemory(const uint8_t* data, std::size_t l
     const uint16_t count = *file.u16(start + 4);
     if (length < start + 12 + 16ull * count)
         return false;
-    std::vector<Record> records;
+    std::vector<TableRecordView> records;
     records.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint64_t at = start + 12 + 16ull * i;
-        records.push_back({*file.u32(at), *file.u32(at + 8), *file.u32(at + 12)});
-    }
+    forEachTableRecord(file.tail(start + 12), count, [&records](const TableRecordView& r) { records.push_back(r); });
 
     if (const auto os2 = firstFittingTable(file, records, makeTag("OS/2")); os2 && os2->size() >= 36)
         readOs2(*os2, properties);
@@ -250,10 +228,7 @@ bool FontPropertyExtractor::extractFromFile(const std::string& path, FontPropert
     if (!extractFromMemory(buffer.data(), buffer.size(), properties))
         return false;
 
-    std::string lower = path;
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    const std::string lower = lowerAscii(path);
 
     const bool heavy = containsAny(lower, {"bold", "black", "heavy", "extrabold", "extra bold", "ultra bold",
                                            "semibold", "semi bold", "demibold", "demi bold"})

@@ -195,13 +195,13 @@ const char* const kCff2OutlineType = "CFF2 (Variable PostScript Cubic Bezier Cur
 
 SfntKindWording sfntKindWording(uint32_t version)
 {
-    if (version == sfntTag("OTTO"))
+    if (version == makeTag("OTTO"))
         return {"OpenType / CFF (OTTO)", "OTF", "CFF (PostScript Type 2 Cubic Bezier Curves)"};
     if (version == 0x00010000u)
         return {"TrueType (v1.0)", "TTF", "TrueType (Quadratic Bezier Curves)"};
-    if (version == sfntTag("true"))
+    if (version == makeTag("true"))
         return {"Apple TrueType ('true')", "TTF", "TrueType (Quadratic Bezier Curves)"};
-    if (version == sfntTag("typ1"))
+    if (version == makeTag("typ1"))
         return {"PostScript Type 1 ('typ1')", "OTF", "PostScript Type 1"};
     return {"Unknown sfnt", "TTF", "TrueType"};
 }

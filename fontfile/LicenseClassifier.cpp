@@ -1,28 +1,11 @@
 #include "fontfile/LicenseClassifier.h"
 
-#include <initializer_list>
+#include "fontfile/AsciiText.h"
 
 namespace Kernova {
-namespace {
 
-std::string lowerAscii(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-bool containsAny(const std::string& text, std::initializer_list<std::string_view> keywords)
-{
-    for (const auto keyword : keywords)
-        if (text.find(keyword) != std::string::npos)
-            return true;
-    return false;
-}
-
-}  // namespace
+using Text::containsAny;
+using Text::lowerAscii;
 
 std::string classifyLicenseCategory(std::string_view license, std::string_view licenseUrl,
                                     std::string_view copyright, bool isGoogle, bool isAdobe,

@@ -105,14 +105,7 @@ std::string convertWithIconv(iconv_t cd, const uint8_t* bytes, std::size_t lengt
 
 std::string utf16BeToUtf8(const uint8_t* bytes, std::size_t length)
 {
-    std::vector<char16_t> units;
-    units.reserve(length / 2);
-    for (std::size_t i = 0; i + 1 < length; i += 2) {
-        const char16_t u = static_cast<char16_t>((bytes[i] << 8) | bytes[i + 1]);
-        if (u == 0)
-            break;
-        units.push_back(u);
-    }
+    const std::u16string units = utf16BeToWide(bytes, length);
 
     // Older East Asian fonts store double-byte text one byte per 16-bit unit.
     if (units.size() >= 2) {
@@ -162,6 +155,20 @@ std::string macRomanToUtf8(const uint8_t* bytes, std::size_t length)
 }
 
 }  // namespace
+
+std::u16string utf16BeToWide(const uint8_t* bytes, std::size_t length)
+{
+    std::u16string out;
+    if (!bytes)
+        return out;
+    for (std::size_t i = 0; i + 1 < length; i += 2) {
+        const char16_t unit = char16_t((bytes[i] << 8) | bytes[i + 1]);
+        if (unit == 0)
+            break;
+        out.push_back(unit);
+    }
+    return out;
+}
 
 std::string codePageToUtf8(const uint8_t* bytes, std::size_t length, int codePage)
 {

@@ -12,6 +12,10 @@ namespace Kernova {
 std::string decodeNameString(const uint8_t* bytes, std::size_t length, uint16_t platformId,
                              uint16_t encodingId);
 
+// Big-endian 16-bit units read while two bytes remain, stopping before the
+// first zero unit.
+std::u16string utf16BeToWide(const uint8_t* bytes, std::size_t length);
+
 // Converts text in a Windows code page (932, 936, 949, 950 or 1361) to UTF-8.
 // Input whose every even byte is zero is taken as 16-bit units holding one byte
 // each, and only the odd bytes are converted. Empty on failure.

@@ -170,24 +170,19 @@ bool extractOpenTypeCatalog(const std::string& path, OpenTypeCatalog& catalog)
     catalog = OpenTypeCatalog{};
     catalog.filePath = path;
     try {
-        const auto size = FontFileStream::fileSize(path);
-        if (!size || *size < 12)
+        const auto font = openLayoutFontFile(path);
+        if (!font)
             return false;
-        const FontFileStream file(path);
-        if (!file.isOpen())
-            return false;
-        const auto tables = readLayoutTableMap(file, *size);
-        if (!tables)
-            return false;
+        const SfntTableMap& tables = font->tables;
 
-        const auto gsub = tables->find(sfntTag("GSUB"));
-        const auto gpos = tables->find(sfntTag("GPOS"));
-        catalog.hasGSUB = gsub != tables->end();
-        catalog.hasGPOS = gpos != tables->end();
-        catalog.hasGDEF = tables->count(sfntTag("GDEF")) > 0;
+        const auto gsub = tables.find(makeTag("GSUB"));
+        const auto gpos = tables.find(makeTag("GPOS"));
+        catalog.hasGSUB = gsub != tables.end();
+        catalog.hasGPOS = gpos != tables.end();
+        catalog.hasGDEF = tables.count(makeTag("GDEF")) > 0;
 
-        const auto names = readNameMap(file, *size, *tables);
-        LayoutFeatureContext context{file, names, {}, {}};
+        const auto names = readNameMap(font->file, font->size, tables);
+        LayoutFeatureContext context{font->file, names, {}, {}};
         if (catalog.hasGSUB)
             collectLayoutFeatures(context, gsub->second.offset, gsub->second.length, "GSUB", catalog.gsubFeatureCount);
         if (catalog.hasGPOS)

@@ -1,9 +1,15 @@
 #include "fontfile/ScriptDetection.h"
 
+#include "fontfile/AsciiText.h"
+
 #include <algorithm>
 #include <initializer_list>
 
 namespace Kernova {
+
+using Text::containsAny;
+using Text::lowerAscii;
+
 namespace {
 
 struct RangeTest {
@@ -193,14 +199,6 @@ bool listed(const std::vector<std::string>& words, std::string_view word)
     return std::find(words.begin(), words.end(), word) != words.end();
 }
 
-bool containsAny(const std::string& text, std::initializer_list<std::string_view> keywords)
-{
-    for (const auto k : keywords)
-        if (text.find(k) != std::string::npos)
-            return true;
-    return false;
-}
-
 // Whether a word of the Unicode-range list is borne out by the character map:
 // the scripts that are probed need their probe, all others are taken as declared.
 bool rangeWordConfirmed(std::string_view word, const ScriptCoverage& c)
@@ -302,10 +300,7 @@ std::string casingFor(const ScriptCoverage& c)
 std::string choosePrimaryScript(const ScriptCoverage& c, const std::vector<std::string>& ranges,
                                 uint32_t glyphCount, std::string_view familyName)
 {
-    std::string family(familyName);
-    for (char& ch : family)
-        if (ch >= 'A' && ch <= 'Z')
-            ch = static_cast<char>(ch - 'A' + 'a');
+    const std::string family = lowerAscii(familyName);
     const bool notMixed = !c.mixedCase();
     const uint32_t g = glyphCount;
 

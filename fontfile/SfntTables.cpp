@@ -4,8 +4,7 @@
 
 namespace Kernova {
 namespace {
-constexpr uint16_t kMaxLayoutTables = 200;
-constexpr uint32_t kMaxLayoutTableLength = 52428800;  // 50 MiB
+constexpr uint32_t kMaxTableLength = 52428800;  // 50 MiB
 }  // namespace
 
 std::string sfntTagText(uint32_t tag)
@@ -20,26 +19,58 @@ std::string sfntTagText(uint32_t tag)
     return text;
 }
 
+void forEachTableRecord(const ByteReader& directory, uint32_t count,
+                        const std::function<void(const TableRecordView&)>& visit)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        const auto record = directory.sub(uint64_t(i) * 16, 16);
+        if (!record)
+            break;
+        visit(TableRecordView{*record->u32(0), *record->u32(4), *record->u32(8), *record->u32(12)});
+    }
+}
+
+std::optional<ByteReader> firstFittingTable(const ByteReader& file, const std::vector<TableRecordView>& records,
+                                            uint32_t tag)
+{
+    for (const auto& r : records)
+        if (r.tag == tag)
+            if (auto table = file.sub(r.offset, r.length))
+                return table;
+    return std::nullopt;
+}
+
+bool isTakenTableRecord(const TableRecordView& record, uint64_t fileSize)
+{
+    return record.offset < fileSize && record.length < kMaxTableLength;
+}
+
 std::optional<SfntTableMap> readLayoutTableMap(const FontFileStream& file, uint64_t fileSize)
 {
     const auto header = file.readExact(0, 12);
     if (!header)
         return std::nullopt;
     const uint16_t numTables = *ByteReader(*header).u16(4);
-    if (numTables > kMaxLayoutTables)
+    if (numTables > kMaxSfntTables)
         return std::nullopt;
     const auto directory = file.read(12, uint64_t(numTables) * 16);
-    const ByteReader dir(directory);
     SfntTableMap tables;
-    for (uint32_t i = 0; i < numTables; ++i) {
-        const auto record = dir.sub(uint64_t(i) * 16, 16);
-        if (!record)
-            break;
-        const SfntTableRange range{*record->u32(8), *record->u32(12)};
-        if (range.offset < fileSize && range.length < kMaxLayoutTableLength)
-            tables[*record->u32(0)] = range;
-    }
+    forEachTableRecord(ByteReader(directory), numTables, [&tables, fileSize](const TableRecordView& r) {
+        if (isTakenTableRecord(r, fileSize))
+            tables[r.tag] = SfntTableRange{r.offset, r.length};
+    });
     return tables;
+}
+
+std::optional<LayoutFontFile> openLayoutFontFile(const std::string& path)
+{
+    auto opened = openFontFile(path, 12);
+    if (!opened)
+        return std::nullopt;
+    auto tables = readLayoutTableMap(opened->file, opened->size);
+    if (!tables)
+        return std::nullopt;
+    return LayoutFontFile{std::move(opened->file), opened->size, std::move(*tables)};
 }
 
 void forEachNameRecord(const ByteReader& table, const std::function<void(const NameRecordView&)>& visit)
@@ -64,7 +95,7 @@ void forEachNameRecord(const ByteReader& table, const std::function<void(const N
 std::map<uint16_t, std::string> readNameMap(const FontFileStream& file, uint64_t fileSize, const SfntTableMap& tables)
 {
     std::map<uint16_t, std::string> names;
-    const auto it = tables.find(sfntTag("name"));
+    const auto it = tables.find(makeTag("name"));
     if (it == tables.end() || uint64_t(it->second.offset) + it->second.length > fileSize)
         return names;
     const auto bytes = file.readExact(it->second.offset, it->second.length);
@@ -74,11 +105,8 @@ std::map<uint16_t, std::string> readNameMap(const FontFileStream& file, uint64_t
         std::string text = decodeNameString(r.bytes.data(), r.bytes.size(), r.platformId, r.encodingId);
         if (text.empty())
             return;
-        auto found = names.find(r.nameId);
-        if (found == names.end())
-            names.emplace(r.nameId, std::move(text));
-        else if (r.platformId == 3)
-            found->second = std::move(text);
+        if (std::string& slot = names[r.nameId]; nameTextReplaces(slot, r.platformId))
+            slot = std::move(text);
     });
     return names;
 }

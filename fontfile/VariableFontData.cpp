@@ -58,24 +58,18 @@ bool extractVariableFontData(const std::string& path, VariableFontData& data)
     data = VariableFontData{};
     data.filePath = path;
     try {
-        const auto size = FontFileStream::fileSize(path);
-        if (!size || *size < 12)
+        const auto font = openLayoutFontFile(path);
+        if (!font)
             return false;
-        const FontFileStream file(path);
-        if (!file.isOpen())
-            return false;
-        const auto tables = readLayoutTableMap(file, *size);
-        if (!tables)
-            return false;
-        const auto fvarEntry = tables->find(sfntTag("fvar"));
-        if (fvarEntry == tables->end())
+        const auto fvarEntry = font->tables.find(makeTag("fvar"));
+        if (fvarEntry == font->tables.end())
             return false;
         const SfntTableRange fvarRange = fvarEntry->second;
-        if (fvarRange.length < 16 || uint64_t(fvarRange.offset) + fvarRange.length > *size)
+        if (fvarRange.length < 16 || uint64_t(fvarRange.offset) + fvarRange.length > font->size)
             return false;
 
-        const auto names = readNameMap(file, *size, *tables);
-        const auto fvarBytes = file.readExact(fvarRange.offset, fvarRange.length);
+        const auto names = readNameMap(font->file, font->size, font->tables);
+        const auto fvarBytes = font->file.readExact(fvarRange.offset, fvarRange.length);
         if (!fvarBytes)
             return false;
         const ByteReader fvar(*fvarBytes);

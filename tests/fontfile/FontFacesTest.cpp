@@ -1,5 +1,5 @@
 #include "fontfile/FontFaces.h"
-#include "tests/fontfile/InspectionSfnt.h"
+#include "tests/fontfile/SfntBuilder.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -134,10 +134,10 @@ TEST(FontFaces, TwoFaceCollectionListsBothFaces)
 {
     const fs::path dir = makeTempDir("ttc2");
     std::vector<SfntBuilder> faces(2);
-    faces[0].add("name", buildNameTable({winName(1, "Kernova Test"), winName(2, "Regular"),
-                                         winName(4, "Kernova Test Regular")}));
-    faces[1] = SfntBuilder(tagOf("OTTO"));
-    faces[1].add("CFF ", Bytes(16, 0)).add("name", buildNameTable({winName(1, "Kernova Test"), winName(2, "Bold")}));
+    faces[0].add("name", nameTable({winName(1, u"Kernova Test"), winName(2, u"Regular"),
+                                         winName(4, u"Kernova Test Regular")}));
+    faces[1] = SfntBuilder(makeTag("OTTO"));
+    faces[1].add("CFF ", Bytes(16, 0)).add("name", nameTable({winName(1, u"Kernova Test"), winName(2, u"Bold")}));
     const std::string path = writeFile(dir / "two.ttc", buildCollection(faces)).string();
 
     EXPECT_EQ(detectSfntFlavor(path), SfntCollection);
@@ -181,41 +181,41 @@ TEST(FontFaces, NameChoiceAndRegistryName)
         const char* name;
         uint32_t version;
         std::vector<std::string> extraTables;
-        std::vector<NameEntry> names;
+        std::vector<NameRecord> names;
         const char* family;
         const char* fullName;
         const char* registryName;
     };
     const Case cases[] = {
         {"english-beats-earlier-german", 0x00010000, {},
-         {winName(1, "Schrift", 0x0407), winName(1, "Typeface"), winName(2, "Regular")},
+         {winName(1, u"Schrift", 0x0407), winName(1, u"Typeface"), winName(2, u"Regular")},
          "Typeface", "Typeface", "Typeface (TrueType)"},
         {"equal-score-keeps-first", 0x00010000, {},
-         {winName(1, "First"), winName(1, "Second"), winName(4, "First Full")},
+         {winName(1, u"First"), winName(1, u"Second"), winName(4, u"First Full")},
          "First", "First Full", "First Full (TrueType)"},
         {"unicode-beats-mac", 0x00010000, {},
-         {macName(1, "Mac Name"), {0, 3, 0, 1, utf16be(std::string("Uni Name"))}, winName(2, "Italic")},
+         {macName(1, "Mac Name"), {0, 3, 0, 1, utf16be(u"Uni Name")}, winName(2, u"Italic")},
          "Uni Name", "Uni Name Italic", "Uni Name Italic (TrueType)"},
         {"mac-roman-alone", 0x00010000, {}, {macName(1, "Mac Only"), macName(2, "Regular")},
          "Mac Only", "Mac Only", "Mac Only (TrueType)"},
-        {"typographic-family-fallback", 0x00010000, {}, {winName(16, "Typo Family"), winName(17, "Light")},
+        {"typographic-family-fallback", 0x00010000, {}, {winName(16, u"Typo Family"), winName(17, u"Light")},
          "Typo Family", "Typo Family Light", "Typo Family Light (TrueType)"},
-        {"cff2-without-otto", 0x00010000, {"CFF2"}, {winName(1, "Variable"), winName(2, "Regular")},
+        {"cff2-without-otto", 0x00010000, {"CFF2"}, {winName(1, u"Variable"), winName(2, u"Regular")},
          "Variable", "Variable", "Variable (OpenType)"},
-        {"blank-names-truetype", 0x00010000, {}, {winName(4, " \t ")}, "", " \t ", "Unnamed Font (TrueType)"},
-        {"no-names-cff", tagOf("OTTO"), {}, {}, "", "", "Unnamed Font (OpenType)"},
-        {"full-name-trimmed", 0x00010000, {}, {winName(4, "  Padded Name\t")}, "", "  Padded Name\t",
+        {"blank-names-truetype", 0x00010000, {}, {winName(4, u" \t ")}, "", " \t ", "Unnamed Font (TrueType)"},
+        {"no-names-cff", makeTag("OTTO"), {}, {}, "", "", "Unnamed Font (OpenType)"},
+        {"full-name-trimmed", 0x00010000, {}, {winName(4, u"  Padded Name\t")}, "", "  Padded Name\t",
          "Padded Name (TrueType)"},
-        {"symbol-encoding-read", 0x00010000, {}, {{3, 0, 0x0409, 1, utf16be(std::string("Symbolic"))}},
+        {"symbol-encoding-read", 0x00010000, {}, {{3, 0, 0x0409, 1, utf16be(u"Symbolic")}},
          "Symbolic", "Symbolic", "Symbolic (TrueType)"},
-        {"other-platform-skipped", 0x00010000, {}, {{2, 1, 0, 1, utf16be(std::string("ISO"))}}, "", "",
+        {"other-platform-skipped", 0x00010000, {}, {{2, 1, 0, 1, utf16be(u"ISO")}}, "", "",
          "Unnamed Font (TrueType)"},
     };
     for (const auto& c : cases) {
         SfntBuilder b(c.version);
         for (const auto& t : c.extraTables)
             b.add(t, Bytes(8, 0));
-        b.add("name", buildNameTable(c.names));
+        b.add("name", nameTable(c.names));
         const std::string path = writeFile(dir / c.name, b.build()).string();
         const FontFaceNames names = readFaceNames(path);
         EXPECT_EQ(utf8(names.familyName), c.family) << c.name;
@@ -227,7 +227,7 @@ TEST(FontFaces, NameChoiceAndRegistryName)
 TEST(FontFaces, DamagedFilesGiveEmptyNames)
 {
     const fs::path dir = makeTempDir("damaged");
-    const Bytes good = SfntBuilder().add("name", buildNameTable({winName(1, "Good")})).build();
+    const Bytes good = SfntBuilder().add("name", nameTable({winName(1, u"Good")})).build();
 
     Bytes nameOutside = good;
     setU32(nameOutside, SfntBuilder::recordPos(0) + 12, 4000);  // length beyond the file

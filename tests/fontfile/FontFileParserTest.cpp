@@ -31,12 +31,6 @@ std::string logText()
 
 bool logHas(const std::string& line) { return logText().find(line) != std::string::npos; }
 
-void writeFile(const fs::path& p, const Bytes& bytes)
-{
-    std::ofstream out(p, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
 bool hasScript(const FontInfo& info, const std::string& s)
 {
     return std::find(info.scripts.begin(), info.scripts.end(), s) != info.scripts.end();
@@ -251,7 +245,7 @@ TEST(FontFileParser, DirectoryAndCollectionLimits)
     // A collection pointing at a face inside the file uses it; one beyond the end fails.
     const auto collection = [&](uint32_t faceOffset) {
         Bytes b = {'t', 't', 'c', 'f', 0, 1, 0, 0, 0, 0, 0, 1};
-        put32(b, faceOffset);
+        putU32(b, faceOffset);
         b.insert(b.end(), good.begin(), good.end());
         // Shift the face's table offsets by the 16-byte collection header.
         for (std::size_t i = 0; i < 3; ++i) {
@@ -289,9 +283,9 @@ TEST(FontFileParser, DirectoryAndCollectionLimits)
         Bytes b = good;
         const std::size_t nameRecord = 12 + 16 * 2;  // the third record is name
         if (c.offset)
-            set16(b, nameRecord + 8, c.offset >> 16), set16(b, nameRecord + 10, c.offset & 0xFFFF);
+            setU32(b, nameRecord + 8, c.offset);
         if (c.length)
-            set16(b, nameRecord + 12, c.length >> 16), set16(b, nameRecord + 14, c.length & 0xFFFF);
+            setU32(b, nameRecord + 12, c.length);
         const fs::path p = makeTempDir("dir") / "font.ttf";
         writeFile(p, b);
         FontInfo f;
@@ -301,7 +295,7 @@ TEST(FontFileParser, DirectoryAndCollectionLimits)
 
     // A directory that ends early keeps the records that arrived whole.
     Bytes cut = SfntBuilder().add("maxp", maxpTable(3)).add("glyf", Bytes(4, 0)).build();
-    set16(cut, 4, 50);  // claims 50 tables
+    setU16(cut, 4, 50);  // claims 50 tables
     FontInfo partial;
     EXPECT_FALSE(parseFontBuffer("/x/Cut.ttf", cut, partial));  // records read, but no name table
     EXPECT_EQ(partial.glyphCount, 3u);
@@ -418,15 +412,15 @@ TEST(FontFileParser, ColrLayerTest)
     const auto colr = [](std::vector<std::array<uint16_t, 3>> bases, std::vector<std::array<uint16_t, 2>> layers,
                          uint16_t version = 0) {
         Bytes b;
-        put16(b, version);
-        put16(b, uint16_t(bases.size()));
-        put32(b, 14);
-        put32(b, uint32_t(14 + 6 * bases.size()));
-        put16(b, uint16_t(layers.size()));
+        putU16(b, version);
+        putU16(b, uint16_t(bases.size()));
+        putU32(b, 14);
+        putU32(b, uint32_t(14 + 6 * bases.size()));
+        putU16(b, uint16_t(layers.size()));
         for (const auto& r : bases)
-            put16(b, r[0]), put16(b, r[1]), put16(b, r[2]);
+            putU16(b, r[0]), putU16(b, r[1]), putU16(b, r[2]);
         for (const auto& r : layers)
-            put16(b, r[0]), put16(b, r[1]);
+            putU16(b, r[0]), putU16(b, r[1]);
         return b;
     };
     struct Case {

@@ -1,6 +1,6 @@
 #include "fontfile/FontInspectorReport.h"
 #include "fontfile/InspectorWording.h"
-#include "tests/fontfile/InspectionSfnt.h"
+#include "tests/fontfile/SfntBuilder.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ std::string tableList(const FontInspectorReport& r)
     return s;
 }
 
-Bytes headTable(int64_t created, uint16_t macStyle = 0)
+Bytes headWithDates(int64_t created, uint16_t macStyle = 0)
 {
     Bytes b;
     putU32(b, 0x00010000);
@@ -45,7 +45,7 @@ Bytes headTable(int64_t created, uint16_t macStyle = 0)
     return b;
 }
 
-Bytes maxpTable(uint32_t version, std::size_t length)
+Bytes maxpOfLength(uint32_t version, std::size_t length)
 {
     Bytes b;
     putU32(b, version);
@@ -57,7 +57,7 @@ Bytes maxpTable(uint32_t version, std::size_t length)
 }
 
 // An OS/2 table of the given version and length with recognisable values.
-Bytes os2Table(uint16_t version, std::size_t length, uint16_t weight = 700, uint16_t width = 3, uint16_t fsType = 0x0008)
+Bytes os2OfLength(uint16_t version, std::size_t length, uint16_t weight = 700, uint16_t width = 3, uint16_t fsType = 0x0008)
 {
     Bytes b;
     putU16(b, version);
@@ -95,7 +95,7 @@ Bytes os2Table(uint16_t version, std::size_t length, uint16_t weight = 700, uint
 
 // A cmap with a (3, 1) record on a format-4 subtable, a (0, 3) record on a
 // format-12 one, and between them a record whose subtable lies past the file.
-Bytes cmapTable()
+Bytes cmapWithUnreachableRecord()
 {
     Bytes b;
     putU16(b, 0);
@@ -303,26 +303,26 @@ TEST(FontInspectorReport, GeneratedFixtures)
 TEST(FontInspectorReport, VariableColourAndMadeTables)
 {
     const fs::path dir = makeTempDir("report-made");
-    const Bytes names = buildNameTable({macName(1, "Mac Family"), macName(2, "Bold"), winName(1, "Made Flex"),
-                                        winName(6, "MadeFlex-Regular"), winName(258, "Thin"),
+    const Bytes names = nameTable({macName(1, "Mac Family"), macName(2, "Bold"), winName(1, u"Made Flex"),
+                                        winName(6, u"MadeFlex-Regular"), winName(258, u"Thin"),
                                         {3, 1, 0x0407, 15, utf16be(u"F\u00FCnfzehn")},
                                         {1, 0, 2, 19, {'S', 'a', 'm'}}});
-    const Bytes fvar = buildFvar({{"wght", 100, 400, 900, 0}, {"wdth", 75, 100, 100, 0}},
+    const Bytes fvar = fvarTable({{"wght", 100, 400, 900, 0}, {"wdth", 75, 100, 100, 0}},
                                  {{258, {100, 100}, 0}, {259, {900, 75}, 0}});
     const Bytes font = SfntBuilder()
                            .add("CFF2", Bytes(8, 0))
                            .add("COLR", Bytes(14, 0))
                            .add("CPAL", Bytes(12, 0))
-                           .add("GSUB", buildLayoutTable({{"case"}, {"rvrn"}}))
-                           .add("GPOS", buildLayoutTable({{"case"}, {"kern"}}))
-                           .add("OS/2", os2Table(4, 96))
+                           .add("GSUB", layoutTable({{"case"}, {"rvrn"}}))
+                           .add("GPOS", layoutTable({{"case"}, {"kern"}}))
+                           .add("OS/2", os2OfLength(4, 96))
                            .add("STAT", Bytes(20, 0))
                            .add("avar", Bytes(8, 0))
-                           .add("cmap", cmapTable())
+                           .add("cmap", cmapWithUnreachableRecord())
                            .add("fvar", fvar)
-                           .add("head", headTable(3786912000 /* 2024-01-01 */, 0x0043))
+                           .add("head", headWithDates(3786912000 /* 2024-01-01 */, 0x0043))
                            .add("hhea", Bytes(36, 0))
-                           .add("maxp", maxpTable(0x00010000, 32))
+                           .add("maxp", maxpOfLength(0x00010000, 32))
                            .add("name", names)
                            .add("sbix", Bytes(8, 0))
                            .build();
@@ -496,9 +496,9 @@ TEST(FontInspectorReport, HeaderLimitsAndFileSize)
 
     struct Case { const char* name; uint32_t version; const char* sfnt; const char* format; const char* outline; };
     const Case kinds[] = {
-        {"true", tagOf("true"), "Apple TrueType ('true')", "TTF", "TrueType (Quadratic Bezier Curves)"},
-        {"typ1", tagOf("typ1"), "PostScript Type 1 ('typ1')", "OTF", "PostScript Type 1"},
-        {"ttcf", tagOf("ttcf"), "Unknown sfnt", "TTF", "TrueType"},
+        {"true", makeTag("true"), "Apple TrueType ('true')", "TTF", "TrueType (Quadratic Bezier Curves)"},
+        {"typ1", makeTag("typ1"), "PostScript Type 1 ('typ1')", "OTF", "PostScript Type 1"},
+        {"ttcf", makeTag("ttcf"), "Unknown sfnt", "TTF", "TrueType"},
     };
     for (const auto& c : kinds) {
         const FontInspectorReport r = inspectBytes(dir, c.name, SfntBuilder(c.version).build(), &ok);
@@ -557,22 +557,22 @@ TEST(FontInspectorReport, DirectoryRecordsAndFixedTables)
     Bytes svgWithNul = SfntBuilder().add("SVG ", Bytes(8, 0)).build();
     svgWithNul[SfntBuilder::recordPos(0) + 3] = 0;
 
-    Bytes shortMaxpFirst = SfntBuilder().add("maxp", maxpTable(0x00005000, 4)).add("maxp", maxpTable(0x00005000, 6)).build();
+    Bytes shortMaxpFirst = SfntBuilder().add("maxp", maxpOfLength(0x00005000, 4)).add("maxp", maxpOfLength(0x00005000, 6)).build();
 
     const Case cases[] = {
         {"fvar-record-at-end-of-file", fvarAtEnd,
          "tables=0;var=1;fvar=1;color=;maxp=0:1.0:0:0;os2=0:0:0:0:0;"},
-        {"maxp-cff-6-bytes", SfntBuilder().add("maxp", maxpTable(0x00005000, 6)).build(),
+        {"maxp-cff-6-bytes", SfntBuilder().add("maxp", maxpOfLength(0x00005000, 6)).build(),
          "tables=1;var=0;fvar=0;color=;maxp=1:0.5 (CFF):321:0;os2=0:0:0:0:0;"},
-        {"maxp-truetype-6-bytes", SfntBuilder().add("maxp", maxpTable(0x00010000, 6)).build(),
+        {"maxp-truetype-6-bytes", SfntBuilder().add("maxp", maxpOfLength(0x00010000, 6)).build(),
          "tables=1;var=0;fvar=0;color=;maxp=1:1.0 (TrueType):321:0;os2=0:0:0:0:0;"},
         {"maxp-short-entry-passed-over", shortMaxpFirst,
          "tables=2;var=0;fvar=0;color=;maxp=1:0.5 (CFF):321:0;os2=0:0:0:0:0;"},
-        {"os2-78-bytes", SfntBuilder().add("OS/2", os2Table(4, 78)).build(),
+        {"os2-78-bytes", SfntBuilder().add("OS/2", os2OfLength(4, 78)).build(),
          "tables=1;var=0;fvar=0;color=;maxp=0:1.0:0:0;os2=1:300:0:0:0;"},
-        {"os2-version-1-96-bytes", SfntBuilder().add("OS/2", os2Table(1, 96)).build(),
+        {"os2-version-1-96-bytes", SfntBuilder().add("OS/2", os2OfLength(1, 96)).build(),
          "tables=1;var=0;fvar=0;color=;maxp=0:1.0:0:0;os2=1:300:131077:3:0;"},
-        {"os2-77-bytes", SfntBuilder().add("OS/2", os2Table(4, 77)).build(),
+        {"os2-77-bytes", SfntBuilder().add("OS/2", os2OfLength(4, 77)).build(),
          "tables=1;var=0;fvar=0;color=;maxp=0:1.0:0:0;os2=0:0:0:0:0;"},
         {"cbdt-and-cblc", SfntBuilder().add("CBDT", Bytes(4, 0)).add("CBLC", Bytes(4, 0)).build(),
          "tables=2;var=0;fvar=0;color=CBDT;maxp=0:1.0:0:0;os2=0:0:0:0:0;"},
@@ -602,7 +602,7 @@ TEST(FontInspectorReport, NameFallbacks)
     const fs::path dir = makeTempDir("report-names");
     struct Case {
         const char* name;
-        std::vector<NameEntry> names;
+        std::vector<NameRecord> names;
         const char* family;
         const char* subfamily;
         const char* fullName;
@@ -611,21 +611,21 @@ TEST(FontInspectorReport, NameFallbacks)
     const Case cases[] = {
         {"mac-only", {macName(1, "Mac Fam"), macName(2, "Italic"), macName(4, "Mac Fam Italic")}, "Mac Fam", "Italic",
          "Mac Fam Italic", "Mac Fam Italic"},
-        {"windows-replaces-earlier-mac", {macName(1, "Old"), winName(1, "New"), winName(1, "Newer")}, "Newer",
+        {"windows-replaces-earlier-mac", {macName(1, "Old"), winName(1, u"New"), winName(1, u"Newer")}, "Newer",
          "Regular", "Newer Regular", "Newer Regular"},
-        {"typographic-family-first", {winName(1, "Fam Bold"), winName(16, "Fam")}, "Fam", "Regular", "Fam Regular",
+        {"typographic-family-first", {winName(1, u"Fam Bold"), winName(16, u"Fam")}, "Fam", "Regular", "Fam Regular",
          "Fam Regular"},
-        {"punctuation-typographic-family-passed-over", {winName(16, " -_. "), winName(1, "Real")}, "Real", "Regular",
+        {"punctuation-typographic-family-passed-over", {winName(16, u" -_. "), winName(1, u"Real")}, "Real", "Regular",
          "Real Regular", "Real Regular"},
-        {"dotted-family-cleaned", {winName(1, ".SF Display"), winName(4, ".SF Display Bold")}, "SF Display", "Regular",
+        {"dotted-family-cleaned", {winName(1, u".SF Display"), winName(4, u".SF Display Bold")}, "SF Display", "Regular",
          ".SF Display Bold", ".SF Display Bold"},
-        {"full-name-of-punctuation-replaced", {winName(1, "Fam"), winName(2, "Light"), winName(4, "--")}, "Fam",
+        {"full-name-of-punctuation-replaced", {winName(1, u"Fam"), winName(2, u"Light"), winName(4, u"--")}, "Fam",
          "Light", "Fam Light", "Fam Light"},
-        {"only-full-name", {winName(4, "Just Full")}, "Just Full", "Regular", "Just Full", "Just Full"},
+        {"only-full-name", {winName(4, u"Just Full")}, "Just Full", "Regular", "Just Full", "Just Full"},
     };
     for (const auto& c : cases) {
         const FontInspectorReport r =
-            inspectBytes(dir, c.name, SfntBuilder().add("name", buildNameTable(c.names)).build());
+            inspectBytes(dir, c.name, SfntBuilder().add("name", nameTable(c.names)).build());
         EXPECT_EQ(r.family, c.family) << c.name;
         EXPECT_EQ(r.subfamily, c.subfamily) << c.name;
         EXPECT_EQ(r.fullName, c.fullName) << c.name;

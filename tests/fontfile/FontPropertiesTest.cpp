@@ -218,7 +218,7 @@ TEST(OutlineTest, LocaFormats)
     const Bytes shortLoca = {0, 0, 0, 10};  // values 0, 10
     Bytes longLoca;
     for (const uint32_t v : {0u, 10u, 20u, 30u, 40u, 50u, 50u, 60u})
-        put32(longLoca, v);
+        putU32(longLoca, v);
     struct Case {
         const char* name;
         int16_t format;

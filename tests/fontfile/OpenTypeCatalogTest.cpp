@@ -1,5 +1,5 @@
 #include "fontfile/OpenTypeCatalog.h"
-#include "tests/fontfile/InspectionSfnt.h"
+#include "tests/fontfile/SfntBuilder.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -55,8 +55,8 @@ TEST(OpenTypeCatalog, DejaVuSansFeaturesSortedByCategoryThenTag)
 TEST(OpenTypeCatalog, FeatureListsOfMadeFonts)
 {
     const fs::path dir = makeTempDir("otl");
-    const Bytes names = buildNameTable({winName(1, "Made"), winName(256, "Rounded Dots"), macName(257, "Mac Text"),
-                                        winName(257, "Windows Text")});
+    const Bytes names = nameTable({winName(1, u"Made"), winName(256, u"Rounded Dots"), macName(257, "Mac Text"),
+                                        winName(257, u"Windows Text")});
     struct Case {
         const char* name;
         std::vector<LayoutFeature> gsub;  // empty: no GSUB table
@@ -85,9 +85,9 @@ TEST(OpenTypeCatalog, FeatureListsOfMadeFonts)
         SfntBuilder b;
         b.add("name", names);
         if (!c.gsub.empty())
-            b.add("GSUB", buildLayoutTable(c.gsub));
+            b.add("GSUB", layoutTable(c.gsub));
         if (!c.gpos.empty())
-            b.add("GPOS", buildLayoutTable(c.gpos));
+            b.add("GPOS", layoutTable(c.gpos));
         OpenTypeCatalog catalog;
         EXPECT_TRUE(extractOpenTypeCatalog(writeFile(dir / c.name, b.build()).string(), catalog)) << c.name;
         EXPECT_EQ(summary(catalog), c.expected) << c.name;
@@ -97,15 +97,15 @@ TEST(OpenTypeCatalog, FeatureListsOfMadeFonts)
 TEST(OpenTypeCatalog, PresenceAndDamagedTables)
 {
     const fs::path dir = makeTempDir("otl-damaged");
-    const Bytes gpos = buildLayoutTable({{"kern"}});
+    const Bytes gpos = layoutTable({{"kern"}});
 
-    Bytes gsubPastEnd = SfntBuilder().add("GPOS", gpos).add("GSUB", buildLayoutTable({{"liga"}})).build();
+    Bytes gsubPastEnd = SfntBuilder().add("GPOS", gpos).add("GSUB", layoutTable({{"liga"}})).build();
     setU32(gsubPastEnd, SfntBuilder::recordPos(1) + 12, 4000);  // GSUB length beyond the file
 
-    Bytes listOutside = SfntBuilder().add("GSUB", buildLayoutTable({{"liga"}})).build();
+    Bytes listOutside = SfntBuilder().add("GSUB", layoutTable({{"liga"}})).build();
     setU16(listOutside, 12 + 16 + 6, 0x0FFF);  // feature-list offset past the table
 
-    Bytes tables200 = SfntBuilder().add("GSUB", buildLayoutTable({{"liga"}})).build();
+    Bytes tables200 = SfntBuilder().add("GSUB", layoutTable({{"liga"}})).build();
     setU16(tables200, 4, 200);
     tables200.resize(12 + 16 * 200 + 64, 0);
     Bytes tables201 = tables200;
@@ -126,7 +126,7 @@ TEST(OpenTypeCatalog, PresenceAndDamagedTables)
         {"200-tables-read", tables200, true, true, false, false, "liga:Standard Ligatures:ligatures:GSUB:on\n"},
         {"201-tables-refused", tables201, false, false, false, false, ""},
         {"11-bytes", Bytes(11, 0), false, false, false, false, ""},
-        {"no-layout", SfntBuilder().add("name", buildNameTable({})).build(), false, false, false, false, ""},
+        {"no-layout", SfntBuilder().add("name", nameTable({})).build(), false, false, false, false, ""},
     };
     for (const auto& c : cases) {
         OpenTypeCatalog catalog;

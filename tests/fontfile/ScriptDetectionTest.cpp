@@ -173,7 +173,7 @@ TEST(ScriptDetection, CmapFormatsAndOutlines)
 TEST(ScriptDetection, DamagedFormat4GivesNoScriptsButKeepsFormat0Letters)
 {
     Bytes broken = cmapFormat4(kCyrillic);
-    set16(broken, 6, 2000);  // segCountX2 far beyond the subtable
+    setU16(broken, 6, 2000);  // segCountX2 far beyond the subtable
     const Bytes cmap = cmapTable({{1, 0, cmapFormat0({{'A', 5}})}, {3, 1, broken}});
     const ScriptCoverage c = probeCharacterMap(ByteReader(cmap), OutlineTest{});
     EXPECT_TRUE(c.upper);

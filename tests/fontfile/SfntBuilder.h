@@ -1,9 +1,16 @@
 #pragma once
 
-// Builds small sfnt files in memory for tests: just the tables a case needs.
+// Builds small sfnt files in memory for the parser and inspection tests: a
+// table directory over given table bytes, just the tables a case needs, and
+// big-endian helpers.
+
+#include "fontfile/ByteReader.h"
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -13,29 +20,42 @@ namespace Kernova::Test {
 
 using Bytes = std::vector<uint8_t>;
 
-inline void put16(Bytes& b, uint32_t v)
+inline void putU8(Bytes& b, uint8_t v) { b.push_back(v); }
+inline void putU16(Bytes& b, uint16_t v)
 {
     b.push_back(uint8_t(v >> 8));
     b.push_back(uint8_t(v));
 }
-
-inline void put32(Bytes& b, uint32_t v)
+inline void putU32(Bytes& b, uint32_t v)
 {
-    put16(b, v >> 16);
-    put16(b, v & 0xFFFF);
+    putU16(b, uint16_t(v >> 16));
+    putU16(b, uint16_t(v));
+}
+inline void putTag(Bytes& b, const std::string& tag)
+{
+    for (std::size_t i = 0; i < 4; ++i)
+        b.push_back(i < tag.size() ? uint8_t(tag[i]) : uint8_t(' '));
+}
+// Fixed 16.16 from a whole or fractional number.
+inline void putFixed(Bytes& b, double v) { putU32(b, uint32_t(int32_t(v * 65536.0))); }
+
+inline void setU16(Bytes& b, std::size_t pos, uint16_t v)
+{
+    b.at(pos) = uint8_t(v >> 8);
+    b.at(pos + 1) = uint8_t(v);
+}
+inline void setU32(Bytes& b, std::size_t pos, uint32_t v)
+{
+    setU16(b, pos, uint16_t(v >> 16));
+    setU16(b, pos + 2, uint16_t(v));
 }
 
-inline void set16(Bytes& b, std::size_t at, uint32_t v)
-{
-    b[at] = uint8_t(v >> 8);
-    b[at + 1] = uint8_t(v);
-}
-
+// UTF-16BE bytes of BMP text.
 inline Bytes utf16be(const std::u16string& s)
 {
     Bytes b;
-    for (const char16_t c : s)
-        put16(b, c);
+    for (char16_t c : s)
+        putU16(b, uint16_t(c));
     return b;
 }
 
@@ -47,36 +67,43 @@ struct NameRecord {
     Bytes text;
 };
 
-inline NameRecord winName(uint16_t id, const std::u16string& text, uint16_t language = 0x409)
-{
-    return {3, 1, language, id, utf16be(text)};
-}
-
+// A format-0 name table holding the records in the given order.
 inline Bytes nameTable(const std::vector<NameRecord>& records)
 {
     Bytes b;
-    put16(b, 0);
-    put16(b, uint16_t(records.size()));
-    put16(b, uint16_t(6 + 12 * records.size()));
+    putU16(b, 0);
+    putU16(b, uint16_t(records.size()));
+    putU16(b, uint16_t(6 + 12 * records.size()));
     Bytes storage;
     for (const auto& r : records) {
-        put16(b, r.platform);
-        put16(b, r.encoding);
-        put16(b, r.language);
-        put16(b, r.nameId);
-        put16(b, uint16_t(r.text.size()));
-        put16(b, uint16_t(storage.size()));
+        putU16(b, r.platform);
+        putU16(b, r.encoding);
+        putU16(b, r.language);
+        putU16(b, r.nameId);
+        putU16(b, uint16_t(r.text.size()));
+        putU16(b, uint16_t(storage.size()));
         storage.insert(storage.end(), r.text.begin(), r.text.end());
     }
     b.insert(b.end(), storage.begin(), storage.end());
     return b;
 }
 
+// A Windows (3, 1) record, US English unless told otherwise.
+inline NameRecord winName(uint16_t nameId, const std::u16string& text, uint16_t language = 0x0409)
+{
+    return {3, 1, language, nameId, utf16be(text)};
+}
+// A Macintosh Roman (1, 0) record with the text's bytes as they stand.
+inline NameRecord macName(uint16_t nameId, const std::string& text, uint16_t language = 0)
+{
+    return {1, 0, language, nameId, Bytes(text.begin(), text.end())};
+}
+
 inline Bytes maxpTable(uint16_t glyphs)
 {
     Bytes b;
-    put32(b, 0x00005000);
-    put16(b, glyphs);
+    putU32(b, 0x00005000);
+    putU16(b, glyphs);
     return b;
 }
 
@@ -96,19 +123,17 @@ struct Os2Spec {
 inline Bytes os2Table(const Os2Spec& s)
 {
     Bytes b(96, 0);
-    set16(b, 0, s.version);
-    set16(b, 4, s.weight);
-    set16(b, 6, s.width);
-    set16(b, 8, s.fsType);
-    set16(b, 30, s.familyClass);
+    setU16(b, 0, s.version);
+    setU16(b, 4, s.weight);
+    setU16(b, 6, s.width);
+    setU16(b, 8, s.fsType);
+    setU16(b, 30, s.familyClass);
     for (int i = 0; i < 10; ++i)
         b[32 + i] = s.panose[i];
-    for (int i = 0; i < 4; ++i) {
-        set16(b, 42 + 4 * i, s.ranges[i] >> 16);
-        set16(b, 44 + 4 * i, s.ranges[i] & 0xFFFF);
-    }
-    set16(b, 86, uint16_t(s.xHeight));
-    set16(b, 88, uint16_t(s.capHeight));
+    for (int i = 0; i < 4; ++i)
+        setU32(b, 42 + 4 * i, s.ranges[i]);
+    setU16(b, 86, uint16_t(s.xHeight));
+    setU16(b, 88, uint16_t(s.capHeight));
     b.resize(s.length);
     return b;
 }
@@ -124,45 +149,45 @@ inline Bytes cmapFormat4(const std::map<uint16_t, uint16_t>& map, bool glyphArra
     segs.emplace_back(0xFFFF, 0);
     const uint32_t n = uint32_t(segs.size());
     Bytes b;
-    put16(b, 4);
-    put16(b, 0);  // length, patched below
-    put16(b, 0);
-    put16(b, n * 2);
-    put16(b, 0);
-    put16(b, 0);
-    put16(b, 0);
+    putU16(b, 4);
+    putU16(b, 0);  // length, patched below
+    putU16(b, 0);
+    putU16(b, uint16_t(n * 2));
+    putU16(b, 0);
+    putU16(b, 0);
+    putU16(b, 0);
     for (const auto& s : segs)
-        put16(b, s.first);
-    put16(b, 0);
+        putU16(b, s.first);
+    putU16(b, 0);
     for (const auto& s : segs)
-        put16(b, s.first);
+        putU16(b, s.first);
     for (const auto& s : segs)
-        put16(b, (glyphArray || s.first == 0xFFFF) ? (s.first == 0xFFFF ? 1 : 0) : uint16_t(s.second - s.first));
+        putU16(b, (glyphArray || s.first == 0xFFFF) ? (s.first == 0xFFFF ? 1 : 0) : uint16_t(s.second - s.first));
     for (uint32_t i = 0; i < n; ++i) {
         if (!glyphArray || segs[i].first == 0xFFFF)
-            put16(b, 0);
+            putU16(b, 0);
         else  // entry i of idRangeOffset points at glyph-array slot i
-            put16(b, uint16_t(2 * (n - i) + 2 * i));
+            putU16(b, uint16_t(2 * (n - i) + 2 * i));
     }
     if (glyphArray)
         for (const auto& s : segs)
-            put16(b, s.second);
-    set16(b, 2, uint16_t(b.size()));
+            putU16(b, s.second);
+    setU16(b, 2, uint16_t(b.size()));
     return b;
 }
 
 inline Bytes cmapFormat12(const std::vector<std::array<uint32_t, 3>>& groups)
 {
     Bytes b;
-    put16(b, 12);
-    put16(b, 0);
-    put32(b, uint32_t(16 + 12 * groups.size()));
-    put32(b, 0);
-    put32(b, uint32_t(groups.size()));
+    putU16(b, 12);
+    putU16(b, 0);
+    putU32(b, uint32_t(16 + 12 * groups.size()));
+    putU32(b, 0);
+    putU32(b, uint32_t(groups.size()));
     for (const auto& g : groups) {
-        put32(b, g[0]);
-        put32(b, g[1]);
-        put32(b, g[2]);
+        putU32(b, g[0]);
+        putU32(b, g[1]);
+        putU32(b, g[2]);
     }
     return b;
 }
@@ -170,9 +195,9 @@ inline Bytes cmapFormat12(const std::vector<std::array<uint32_t, 3>>& groups)
 inline Bytes cmapFormat0(const std::map<uint8_t, uint8_t>& map)
 {
     Bytes b;
-    put16(b, 0);
-    put16(b, 262);
-    put16(b, 0);
+    putU16(b, 0);
+    putU16(b, 262);
+    putU16(b, 0);
     for (int c = 0; c < 256; ++c) {
         const auto it = map.find(uint8_t(c));
         b.push_back(it == map.end() ? 0 : it->second);
@@ -189,13 +214,13 @@ struct Subtable {
 inline Bytes cmapTable(const std::vector<Subtable>& subtables)
 {
     Bytes b;
-    put16(b, 0);
-    put16(b, uint16_t(subtables.size()));
+    putU16(b, 0);
+    putU16(b, uint16_t(subtables.size()));
     uint32_t offset = uint32_t(4 + 8 * subtables.size());
     for (const auto& s : subtables) {
-        put16(b, s.platform);
-        put16(b, s.encoding);
-        put32(b, offset);
+        putU16(b, s.platform);
+        putU16(b, s.encoding);
+        putU32(b, offset);
         offset += uint32_t(s.data.size());
     }
     for (const auto& s : subtables)
@@ -206,8 +231,8 @@ inline Bytes cmapTable(const std::vector<Subtable>& subtables)
 inline Bytes headTable(int16_t indexToLocFormat)
 {
     Bytes b(54, 0);
-    set16(b, 0, 1);
-    set16(b, 50, uint16_t(indexToLocFormat));
+    setU16(b, 0, 1);
+    setU16(b, 50, uint16_t(indexToLocFormat));
     return b;
 }
 
@@ -216,14 +241,16 @@ inline Bytes locaLong(const std::vector<uint32_t>& sizes)
 {
     Bytes b;
     uint32_t at = 0;
-    put32(b, at);
+    putU32(b, at);
     for (const uint32_t s : sizes) {
         at += s;
-        put32(b, at);
+        putU32(b, at);
     }
     return b;
 }
 
+// An sfnt with the given version tag and tables, tables placed in order after
+// the directory, each padded to four bytes.
 class SfntBuilder {
 public:
     explicit SfntBuilder(uint32_t version = 0x00010000) : m_version(version) {}
@@ -234,22 +261,27 @@ public:
         return *this;
     }
 
-    Bytes build() const
+    // Directory position of record `index` in the built bytes (for patching
+    // a record's offset at +8 and length at +12).
+    static std::size_t recordPos(std::size_t index) { return 12 + 16 * index; }
+
+    // The file bytes; table offsets count from `baseOffset` (for a face placed
+    // that far into a collection).
+    Bytes build(uint32_t baseOffset = 0) const
     {
         Bytes b;
-        put32(b, m_version);
-        put16(b, uint16_t(m_tables.size()));
-        put16(b, 0);
-        put16(b, 0);
-        put16(b, 0);
-        std::size_t offset = 12 + 16 * m_tables.size();
+        putU32(b, m_version);
+        putU16(b, uint16_t(m_tables.size()));
+        putU16(b, 0);
+        putU16(b, 0);
+        putU16(b, 0);
+        uint32_t offset = baseOffset + uint32_t(12 + 16 * m_tables.size());
         Bytes body;
         for (const auto& [tag, data] : m_tables) {
-            for (int i = 0; i < 4; ++i)
-                b.push_back(i < int(tag.size()) ? uint8_t(tag[i]) : uint8_t(' '));
-            put32(b, 0);
-            put32(b, uint32_t(offset + body.size()));
-            put32(b, uint32_t(data.size()));
+            putTag(b, tag);
+            putU32(b, 0);
+            putU32(b, offset + uint32_t(body.size()));
+            putU32(b, uint32_t(data.size()));
             body.insert(body.end(), data.begin(), data.end());
             while (body.size() % 4)
                 body.push_back(0);
@@ -269,6 +301,108 @@ inline SfntBuilder basicFont(const std::u16string& family = u"Test Family", uint
     SfntBuilder b;
     b.add("maxp", maxpTable(glyphs)).add("glyf", Bytes(4, 0)).add("name", nameTable({winName(1, family)}));
     return b;
+}
+
+// One feature record of a layout table: its tag and, when uiNameId is not 0,
+// feature parameters whose second word names the feature.
+struct LayoutFeature {
+    std::string tag;
+    uint16_t uiNameId = 0;
+};
+
+// A GSUB or GPOS table with an empty script and lookup list and the given
+// feature list (one feature table per record).
+inline Bytes layoutTable(const std::vector<LayoutFeature>& features)
+{
+    Bytes b;
+    putU32(b, 0x00010000);
+    putU16(b, 0);   // script list
+    putU16(b, 10);  // feature list
+    putU16(b, 0);   // lookup list
+    // Feature list at byte 10: count, records, then the feature tables.
+    putU16(b, uint16_t(features.size()));
+    std::size_t tableOffset = 2 + 6 * features.size();
+    Bytes tables;
+    for (const auto& f : features) {
+        putTag(b, f.tag);
+        putU16(b, uint16_t(tableOffset + tables.size()));
+        if (f.uiNameId) {
+            putU16(tables, 4);  // parameters right after this 4-byte feature table
+            putU16(tables, 0);  // lookup count
+            putU16(tables, 0);  // parameters version
+            putU16(tables, f.uiNameId);
+        } else {
+            putU16(tables, 0);
+            putU16(tables, 0);
+        }
+    }
+    b.insert(b.end(), tables.begin(), tables.end());
+    return b;
+}
+
+struct FvarAxis {
+    std::string tag;
+    double min, def, max;
+    uint16_t nameId = 0;
+    uint16_t flags = 0;
+};
+
+struct FvarInstance {
+    uint16_t subfamilyNameId;
+    std::vector<double> coordinates;
+    uint16_t postScriptNameId = 0;  // written only when the record size has room
+};
+
+// An fvar table; `axisSize` and `instanceSize` default to the standard sizes
+// (instances with a PostScript name ID).
+inline Bytes fvarTable(const std::vector<FvarAxis>& axes, const std::vector<FvarInstance>& instances,
+                       int axisSize = 20, int instanceSize = -1)
+{
+    if (instanceSize < 0)
+        instanceSize = int(6 + 4 * axes.size());
+    Bytes b;
+    putU32(b, 0x00010000);
+    putU16(b, 16);
+    putU16(b, 2);
+    putU16(b, uint16_t(axes.size()));
+    putU16(b, uint16_t(axisSize));
+    putU16(b, uint16_t(instances.size()));
+    putU16(b, uint16_t(instanceSize));
+    for (const auto& a : axes) {
+        Bytes rec;
+        putTag(rec, a.tag);
+        putFixed(rec, a.min);
+        putFixed(rec, a.def);
+        putFixed(rec, a.max);
+        putU16(rec, a.flags);
+        putU16(rec, a.nameId);
+        rec.resize(std::size_t(axisSize), 0);
+        b.insert(b.end(), rec.begin(), rec.end());
+    }
+    for (const auto& inst : instances) {
+        Bytes rec;
+        putU16(rec, inst.subfamilyNameId);
+        putU16(rec, 0);
+        for (double c : inst.coordinates)
+            putFixed(rec, c);
+        putU16(rec, inst.postScriptNameId);
+        rec.resize(std::size_t(instanceSize), 0);
+        b.insert(b.end(), rec.begin(), rec.end());
+    }
+    return b;
+}
+
+inline std::filesystem::path writeFile(const std::filesystem::path& path, const Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path;
+}
+
+inline Bytes readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 }  // namespace Kernova::Test

@@ -1,5 +1,5 @@
 #include "fontfile/VariableFontData.h"
-#include "tests/fontfile/InspectionSfnt.h"
+#include "tests/fontfile/SfntBuilder.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +14,10 @@ namespace {
 // name table.
 Bytes variableFont()
 {
-    const Bytes names = buildNameTable({winName(1, "Kernova Flex"), winName(256, "Heaviness"),
-                                        winName(258, "Thin"), winName(259, "KernovaFlex-Thin"),
-                                        winName(260, "Black Slanted"), winName(261, "KernovaFlex-BlackSlanted")});
-    const Bytes fvar = buildFvar({{"wght", 100, 400, 900, 256}, {"slnt", -15, 0, 0, 257}},
+    const Bytes names = nameTable({winName(1, u"Kernova Flex"), winName(256, u"Heaviness"),
+                                        winName(258, u"Thin"), winName(259, u"KernovaFlex-Thin"),
+                                        winName(260, u"Black Slanted"), winName(261, u"KernovaFlex-BlackSlanted")});
+    const Bytes fvar = fvarTable({{"wght", 100, 400, 900, 256}, {"slnt", -15, 0, 0, 257}},
                                  {{258, {100, 0}, 259}, {260, {900, -15}, 261}, {300, {400, -7.5}, 0}});
     return SfntBuilder().add("fvar", fvar).add("name", names).build();
 }
@@ -95,7 +95,7 @@ TEST(VariableFontData, StructuralLimits)
     const std::vector<FvarAxis> twoAxes = {{"wght", 100, 400, 900}, {"wdth", 75, 100, 125}};
     const std::vector<FvarInstance> three = {{1000, {200, 80}, 1001}, {1002, {300, 90}, 0}, {1003, {400, 100}, 0}};
 
-    Bytes pastEnd = SfntBuilder().add("fvar", buildFvar(oneAxis, {})).build();
+    Bytes pastEnd = SfntBuilder().add("fvar", fvarTable(oneAxis, {})).build();
     setU32(pastEnd, SfntBuilder::recordPos(0) + 12, uint32_t(pastEnd.size()));  // length beyond the file
 
     struct Case {
@@ -107,19 +107,19 @@ TEST(VariableFontData, StructuralLimits)
         Bytes font = {};
     };
     const Case cases[] = {
-        {"axis-record-18-bytes", buildFvar(oneAxis, {}, 18), false, 0, {}},
-        {"axis-record-24-bytes", buildFvar(oneAxis, {}, 24), true, 1, {}},
-        {"no-axes-with-instances", buildFvar({}, {{1000, {}, 0}}), false, 0, {}},
-        {"unnamed-instances", buildFvar(twoAxes, three), true, 2,
+        {"axis-record-18-bytes", fvarTable(oneAxis, {}, 18), false, 0, {}},
+        {"axis-record-24-bytes", fvarTable(oneAxis, {}, 24), true, 1, {}},
+        {"no-axes-with-instances", fvarTable({}, {{1000, {}, 0}}), false, 0, {}},
+        {"unnamed-instances", fvarTable(twoAxes, three), true, 2,
          {"Instance 1||2", "Instance 2||2", "Instance 3||2"}},
-        {"records-without-postscript-slot", buildFvar(twoAxes, three, 20, 4 + 8), true, 2,
+        {"records-without-postscript-slot", fvarTable(twoAxes, three, 20, 4 + 8), true, 2,
          {"Instance 1||2", "Instance 2||2", "Instance 3||2"}},
-        {"records-too-small-for-coordinates", buildFvar(twoAxes, three, 20, 4 + 4), true, 2,
+        {"records-too-small-for-coordinates", fvarTable(twoAxes, three, 20, 4 + 4), true, 2,
          {"Instance 1||1", "Instance 2||1", "Instance 3||1"}},
-        {"records-too-small-for-a-header", buildFvar(twoAxes, three, 20, 2), true, 2, {}},
+        {"records-too-small-for-a-header", fvarTable(twoAxes, three, 20, 2), true, 2, {}},
         {"fvar-shorter-than-16", Bytes(12, 0), false, 0, {}},
         {"fvar-past-end-of-file", {}, false, 0, {}, pastEnd},
-        {"no-fvar", {}, false, 0, {}, SfntBuilder().add("name", buildNameTable({})).build()},
+        {"no-fvar", {}, false, 0, {}, SfntBuilder().add("name", nameTable({})).build()},
     };
     for (const auto& c : cases) {
         const Bytes font = c.font.empty() ? SfntBuilder().add("fvar", c.fvar).build() : c.font;
@@ -148,8 +148,8 @@ TEST(VariableFontData, AxisNames)
     // An axis whose name ID is missing from the name table falls back to the
     // built-in name of its tag.
     const Bytes font = SfntBuilder()
-                           .add("fvar", buildFvar({{"ital", 0, 0, 1, 300}, {"ITAL", 0, 0, 1, 301}}, {}))
-                           .add("name", buildNameTable({winName(301, "Own Italic")}))
+                           .add("fvar", fvarTable({{"ital", 0, 0, 1, 300}, {"ITAL", 0, 0, 1, 301}}, {}))
+                           .add("name", nameTable({winName(301, u"Own Italic")}))
                            .build();
     VariableFontData data;
     ASSERT_TRUE(extractVariableFontData(writeFile(makeTempDir("axes") / "f.ttf", font).string(), data));

@@ -18,6 +18,7 @@ sources=(
   "$root/fontfile/FontFileParser.cpp" "$root/fontfile/FontFileLoader.cpp" "$root/fontfile/FontPropertyExtractor.cpp"
   "$root/fontfile/LicenseClassifier.cpp" "$root/fontfile/NameDecoding.cpp" "$root/fontfile/OutlineTest.cpp"
   "$root/fontfile/PathEncoding.cpp" "$root/fontfile/SampleTexts.cpp" "$root/fontfile/ScriptDetection.cpp"
+  "$root/fontfile/SfntTables.cpp" "$root/fontfile/FontFileStream.cpp"
 )
 clang++ -std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined \
   -fno-sanitize-recover=all -I"$root" "${sources[@]}" -o "$out/parser_fuzzer"
