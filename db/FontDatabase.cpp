@@ -187,6 +187,7 @@ std::unique_ptr<SQLite::Database> openConnection(const std::string& path)
 {
     auto db = std::make_unique<SQLite::Database>(path, kOpenFlags);
     sqlite3_extended_result_codes(db->getHandle(), 1);
+    detail::registerCatalogueFunctions(db->getHandle());
     return db;
 }
 
@@ -455,6 +456,8 @@ bool FontDatabase::initialize()
     try {
         openCatalogue();
         openFingerprintStore();
+        // Rows may have changed since the stored suggestions were built.
+        m_suggestionsStale = true;
         m_initialized = true;
         logInfo("SQLite FontDatabase initialized successfully with WAL Mode.");
     } catch (const SQLite::Exception& e) {
@@ -473,13 +476,13 @@ bool FontDatabase::initialize()
     // first build of the suggestion table: each logs its own failure and
     // never keeps the database from opening.
     try {
-        int64_t count = getFontCount();
+        int64_t count = getCatalogFontCount();
         const fs::path legacy = fs::path(catalogPath()).parent_path() / "font_cache.json";
         std::error_code ec;
         if (count == 0 && fs::exists(legacy, ec)) {
             logInfo("Empty SQLite database detected with existing legacy font_cache.json. Starting auto-migration...");
             migrateLegacyJsonCache(legacy.string());
-            count = getFontCount();
+            count = getCatalogFontCount();
         }
         if (count > 0) {
             int64_t suggestions = 0;

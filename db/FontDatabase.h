@@ -2,6 +2,7 @@
 
 #include "db/CachedFontEntry.h"
 #include "db/DbFontRecord.h"
+#include "db/FontDatabaseRecords.h"
 #include "db/GlyphFingerprint.h"
 #include "db/SqlCondition.h"
 #include "db/TagRecord.h"
@@ -66,6 +67,10 @@ public:
     static std::string getFingerprintDatabasePath();
     static bool isCustomDataDirectory();
     static void writeStorageLocation(const std::string& folder);
+    // Copies the database files to `targetFolder`, records it and reopens the
+    // process-wide instance there. Nothing switches over unless every copy
+    // succeeded and the databases open at the new place.
+    static bool migrateStorageLocation(const std::string& targetFolder, std::string& error);
 
     // This instance's folder and files.
     std::string dataDirectory() const;
@@ -88,12 +93,16 @@ public:
     bool vacuumDatabase(std::string& error);
     DatabaseStats getStorageStats(bool runQuickCheck);
     bool resetDatabase(std::string& error);
+
+    // --- Backup and restore of the catalogue ---
+    bool backupDatabase(const std::string& targetPath, std::string& error);
+    bool restoreDatabaseFromFile(const std::string& backupPath, std::string& error);
+    void setOrganisationSnapshotHooks(OrganisationSnapshotHooks hooks);
     static constexpr int64_t kWalCheckpointThresholdBytes = 33554432;  // 32 MiB
 
     // --- Font rows ---
     bool putBatch(const std::vector<CachedFontEntry>& entries);
     bool putFont(const std::string& path, int64_t lastWriteTime, int64_t fileSize, const FontInfo& info);
-    int64_t getFontCount();
     bool migrateLegacyJsonCache(const std::string& jsonPath);
 
     // --- Catalogue queries ---
@@ -104,8 +113,60 @@ public:
     std::vector<std::string> getUniqueFontNames(int32_t limit, int32_t offset, const std::string& searchText,
                                                 const SqlCondition& extraWhere);
     static constexpr std::size_t kLookupChunk = 500;
+    std::vector<DbFontRecord> getFastCatalogSummary(int32_t limit, int32_t offset);
+
+    // --- Statistics and other reads ---
+    CatalogStats getCachedCatalogStats();
+    CatalogStats getCatalogCategoryCounts(CatalogStatsTimings* timings = nullptr);
+    int64_t getCatalogFontCount();
+    std::vector<std::string> getAllFontPaths();
+    bool setFontSystemFlags(const std::string& path, bool isSystem, bool isProtected);
+    bool getFontsByMetadataField(const std::string& field, const std::string& value,
+                                 std::vector<FontFamilySummary>& out, int32_t limit);
+    std::unordered_map<std::string, std::string> getPathToPostscriptMap();
+    std::unordered_map<std::string, std::string> getPostscriptToPathMap();
+
+    // --- Notes and manual style overrides ---
+    std::unordered_map<std::string, FontNote> getAllFontNotes();
+    bool setFontNote(const FontNote& note);
+    std::vector<ManualStyleOverride> getAllManualStyleOverrides();
+
+    // --- Classification ---
+    bool updateFontClassificationAndProperties(const std::string& path, int32_t classification, int32_t propWeight,
+                                               int32_t propWidth, int32_t propXHeight, int32_t propContrast,
+                                               int32_t propCase, bool isMonospace, float categoryConf,
+                                               int32_t categorySource);
+    bool updateFontClassificationBatch(const std::vector<ClassificationUpdate>& updates);
+    int32_t getUnclassifiedFontCount();
+
+    // --- Lookups by name (user library fonts: not under the OS font folders) ---
+    std::vector<FontNameMatch> findFontsByName(const std::string& familyName, const std::string& postscriptName,
+                                               int32_t limit);
+    bool checkUserLibraryFont(const std::string& postscriptName, const std::string& familyName,
+                              std::string& pathOut);
+    bool applyManualStyleOverride(const ManualStyleOverride& override);
+
+    // --- Usage ---
+    bool recordUsage(const std::string& fontKeyOrPath, const std::string& action);
+    std::vector<FontUsageRecord> getMostUsedRecords(int32_t limit);
+    std::vector<FontUsageRecord> getRecentlyUsedRecords(int64_t sinceTime, int32_t limit);
+    int32_t getMostUsedCount();
+    int32_t getRecentlyUsedCount(int64_t sinceTime);
+    bool clearUsage();
+    bool clearRecentUsage();
+    static constexpr int32_t kDefaultUsageLimit = 300;
+
+    // --- Pending relinks ---
+    bool savePendingRelinksBatch(const std::vector<PendingRelink>& relinks);
+    std::vector<PendingRelink> getAllPendingRelinks();
+    bool removePendingRelink(const std::string& postscriptName, const std::string& targetType,
+                             const std::string& targetId);
+    void clearPendingRelinks();
+    int32_t getPendingRelinkCount();
 
     // --- Designer and foundry suggestions ---
+    // Rebuilt on request whenever font rows were written or removed since
+    // the last build.
     bool rebuildMetadataAutocomplete();
     bool getMetadataAutocomplete(std::vector<AutocompleteEntry>& designers,
                                  std::vector<AutocompleteEntry>& foundries);
@@ -163,6 +224,8 @@ private:
     void separateLegacyFingerprints();
     bool migrationFlagSet(const char* key);
     bool catalogueReady() const;
+    void markSuggestionsStale();
+    bool restoreStagedCatalogue(const std::string& staged, const std::string& backupPath, std::string& error);
     bool fingerprintReady() const;
     template <typename Fn>
     int64_t scanUnindexed(int32_t limit, Fn&& onPath);
@@ -175,6 +238,8 @@ private:
     int64_t m_indexedCount = 0;
     bool m_indexedCountValid = false;
     GlyphFingerprintFunction m_fingerprintFunction;
+    std::atomic<bool> m_suggestionsStale{true};  // font rows changed since the last suggestion build
+    OrganisationSnapshotHooks m_organisationHooks;  // under the catalogue lock
 };
 
 }  // namespace Kernova

@@ -6,31 +6,50 @@
 #include "platform/Logger.h"
 
 #include <map>
+#include <optional>
+#include <utility>
 
 namespace Kernova {
 
 namespace {
 
-#define NOT_A_NAME(expr) "LOWER(TRIM(" expr ")) NOT IN ('unknown', 'n/a', 'none', 'regular', 'undefined')"
+// The three document members behind the suggestions, read in one pass: each
+// document is parsed once, instead of once per member and statement, which
+// keeps the rebuild (and the catalogue lock it holds) short on large
+// catalogues.
+const char* const kSuggestionMembers =
+    "SELECT json_extract(metadata_json, '$.designer'), json_extract(metadata_json, '$.foundry'), "
+    "json_extract(metadata_json, '$.vendor') FROM fonts;";
 
-const char* const kDesignerRows =
-    "INSERT OR REPLACE INTO metadata_autocomplete (type, name, font_count) SELECT 'designer', "
-    "TRIM(json_extract(metadata_json, '$.designer')) AS name, COUNT(*) AS cnt FROM fonts WHERE "
-    "json_extract(metadata_json, '$.designer') IS NOT NULL AND TRIM(json_extract(metadata_json, '$.designer')) != '' "
-    "AND " NOT_A_NAME("json_extract(metadata_json, '$.designer')") " GROUP BY name;";
+// A member as SQLite's TRIM(x) gives it: spaces removed at both ends; null
+// when absent.
+std::optional<std::string> trimmedMember(const SQLite::Column& column)
+{
+    if (column.isNull())
+        return std::nullopt;
+    std::string text = detail::text(column);
+    const auto begin = text.find_first_not_of(' ');
+    if (begin == std::string::npos)
+        return std::string();
+    const auto end = text.find_last_not_of(' ');
+    return text.substr(begin, end - begin + 1);
+}
 
-const char* const kFoundryTexts =
-    "SELECT TRIM(json_extract(metadata_json, '$.foundry')), COUNT(*) FROM fonts WHERE json_extract(metadata_json, "
-    "'$.foundry') IS NOT NULL AND TRIM(json_extract(metadata_json, '$.foundry')) != '' AND " NOT_A_NAME(
-        "json_extract(metadata_json, '$.foundry')") " GROUP BY 1;";
-
-const char* const kVendorTexts =
-    "SELECT TRIM(json_extract(metadata_json, '$.vendor')), COUNT(*) FROM fonts WHERE (json_extract(metadata_json, "
-    "'$.foundry') IS NULL OR TRIM(json_extract(metadata_json, '$.foundry')) = '') AND json_extract(metadata_json, "
-    "'$.vendor') IS NOT NULL AND TRIM(json_extract(metadata_json, '$.vendor')) != '' AND " NOT_A_NAME(
-        "json_extract(metadata_json, '$.vendor')") " GROUP BY 1;";
-
-#undef NOT_A_NAME
+// A non-empty name that is not one of the placeholder words (compared with
+// ASCII letters lowered).
+bool isName(const std::string& trimmed)
+{
+    if (trimmed.empty())
+        return false;
+    std::string lower = trimmed;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    for (const char* word : {"unknown", "n/a", "none", "regular", "undefined"})
+        if (lower == word)
+            return false;
+    return true;
+}
 
 void readSuggestions(SQLite::Database& db, const char* type, std::vector<AutocompleteEntry>& out)
 {
@@ -53,36 +72,59 @@ bool FontDatabase::rebuildMetadataAutocomplete()
     if (!catalogueReady())
         return false;
     SQLite::Database& db = *m_connections->catalog;
+    // Cleared first; a failed build marks it again so the next request retries.
+    m_suggestionsStale = false;
     try {
         db.exec("BEGIN IMMEDIATE TRANSACTION;");
     } catch (const std::exception& e) {
         logError(std::string("rebuildMetadataAutocomplete BEGIN error: ") + e.what());
+        m_suggestionsStale = true;
         return false;
     }
     try {
         db.exec("DELETE FROM metadata_autocomplete;");
-        db.exec(kDesignerRows);
-        std::map<std::string, int32_t> foundries;
-        for (const char* sql : {kFoundryTexts, kVendorTexts}) {
-            SQLite::Statement q(db, sql);
+        // Designers as the fonts state them, trimmed; foundries in their
+        // canonical form, a font without a foundry contributing its vendor.
+        std::map<std::string, int32_t> designers;
+        std::map<std::string, int32_t> foundryTexts;
+        {
+            SQLite::Statement q(db, kSuggestionMembers);
             while (q.executeStep()) {
-                const std::string name = normalizeFoundryName(detail::text(q.getColumn(0)));
-                if (!name.empty())
-                    foundries[name] += static_cast<int32_t>(q.getColumn(1).getInt64());
+                if (const auto designer = trimmedMember(q.getColumn(0)); designer && isName(*designer))
+                    ++designers[*designer];
+                const auto foundry = trimmedMember(q.getColumn(1));
+                if (foundry && !foundry->empty()) {
+                    if (isName(*foundry))
+                        ++foundryTexts[*foundry];
+                } else if (const auto vendor = trimmedMember(q.getColumn(2)); vendor && isName(*vendor)) {
+                    ++foundryTexts[*vendor];
+                }
             }
         }
+        std::map<std::string, int32_t> foundries;
+        for (const auto& [text, count] : foundryTexts) {
+            const std::string name = normalizeFoundryName(text);
+            if (!name.empty())
+                foundries[name] += count;
+        }
         SQLite::Statement insert(db,
-                                 "INSERT OR REPLACE INTO metadata_autocomplete (type, name, font_count) VALUES "
-                                 "('foundry', ?, ?);");
-        for (const auto& [name, count] : foundries) {
-            insert.bind(1, name);
-            insert.bind(2, count);
-            insert.exec();
-            insert.reset();
+                                 "INSERT OR REPLACE INTO metadata_autocomplete (type, name, font_count) VALUES (?, "
+                                 "?, ?);");
+        for (const auto& [type, names] : {std::pair<const char*, const std::map<std::string, int32_t>&>{"designer",
+                                                                                                        designers},
+                                          {"foundry", foundries}}) {
+            for (const auto& [name, count] : names) {
+                insert.bind(1, type);
+                insert.bind(2, name);
+                insert.bind(3, count);
+                insert.exec();
+                insert.reset();
+            }
         }
     } catch (const std::exception& e) {
         logError(std::string("rebuildMetadataAutocomplete exception: ") + e.what());
         detail::tryExec(db, "ROLLBACK;");
+        m_suggestionsStale = true;
         return false;
     }
     try {
@@ -90,10 +132,16 @@ bool FontDatabase::rebuildMetadataAutocomplete()
     } catch (const std::exception& e) {
         logError(std::string("rebuildMetadataAutocomplete COMMIT error: ") + e.what());
         detail::tryExec(db, "ROLLBACK;");
+        m_suggestionsStale = true;
         return false;
     }
     logInfo("Rebuilt metadata_autocomplete table successfully with normalized foundries.");
     return true;
+}
+
+void FontDatabase::markSuggestionsStale()
+{
+    m_suggestionsStale = true;
 }
 
 bool FontDatabase::getMetadataAutocomplete(std::vector<AutocompleteEntry>& designers,
@@ -106,9 +154,13 @@ bool FontDatabase::getMetadataAutocomplete(std::vector<AutocompleteEntry>& desig
     foundries.clear();
     try {
         SQLite::Database& db = *m_connections->catalog;
+        // The stored suggestions follow the catalogue: rows written or
+        // removed since the last build make the next request rebuild them.
+        if (m_suggestionsStale)
+            rebuildMetadataAutocomplete();
         readSuggestions(db, "designer", designers);
         readSuggestions(db, "foundry", foundries);
-        if (designers.empty() && foundries.empty() && getFontCount() > 0) {
+        if (designers.empty() && foundries.empty() && getCatalogFontCount() > 0) {
             rebuildMetadataAutocomplete();
             readSuggestions(db, "designer", designers);
             readSuggestions(db, "foundry", foundries);

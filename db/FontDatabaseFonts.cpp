@@ -1,5 +1,5 @@
-// FontDatabase: writing font rows, the single-record lookup, the catalogue
-// count and the import of the JSON cache of older versions.
+// FontDatabase: writing font rows, the single-record lookup and the import
+// of the JSON cache of older versions.
 #include "db/FontDatabase.h"
 
 #include "db/FontDocument.h"
@@ -107,6 +107,7 @@ bool FontDatabase::putBatch(const std::vector<CachedFontEntry>& entries)
         detail::tryExec(db, "ROLLBACK;");
         return false;
     }
+    markSuggestionsStale();
     checkpointIfWalLarge();
     return true;
 }
@@ -116,20 +117,6 @@ bool FontDatabase::putFont(const std::string& /*path*/, int64_t lastWriteTime, i
 {
     // The row's key comes from the record's own filePath.
     return putBatch({CachedFontEntry{info, lastWriteTime, fileSize}});
-}
-
-int64_t FontDatabase::getFontCount()
-{
-    std::lock_guard lock(m_catalogMutex);
-    if (!catalogueReady())
-        return 0;
-    try {
-        SQLite::Statement q(*m_connections->catalog, "SELECT COUNT(*) FROM fonts;");
-        if (q.executeStep())
-            return q.getColumn(0).getInt64();
-    } catch (...) {
-    }
-    return 0;
 }
 
 bool FontDatabase::getFont(const std::string& path, int64_t lastWriteTime, int64_t fileSize, FontInfo& out)

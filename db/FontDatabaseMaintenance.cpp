@@ -82,7 +82,7 @@ DatabaseStats FontDatabase::getStorageStats(bool runQuickCheck)
         stats.sizeBytes += static_cast<int64_t>(size);
     if (const auto size = fs::file_size(stats.dbPath + "-wal", ec); !ec)
         stats.sizeBytes += static_cast<int64_t>(size);
-    stats.totalFonts = getFontCount();
+    stats.totalFonts = getCatalogFontCount();
     if (!catalogueReady())
         return stats;
     try {

@@ -344,4 +344,31 @@ std::vector<std::string> FontDatabase::getUniqueFontNames(int32_t limit, int32_t
     return out;
 }
 
+std::vector<DbFontRecord> FontDatabase::getFastCatalogSummary(int32_t limit, int32_t offset)
+{
+    std::lock_guard lock(m_catalogMutex);
+    std::vector<DbFontRecord> records;
+    if (!catalogueReady())
+        return records;
+    try {
+        // Compact fields only: the document members are read inside SQLite,
+        // no document is parsed here. No Google column: isGoogle stays false.
+        const bool whole = limit < 1;
+        records.reserve(static_cast<std::size_t>(whole ? std::max<int64_t>(getCatalogFontCount(), 0) : limit));
+        SQLite::Statement q(*m_connections->catalog,
+                            std::string(kRowQueryWithoutGoogle) + (whole ? "FROM fonts;" : "FROM fonts LIMIT ? OFFSET ?;"));
+        if (!whole) {
+            q.bind(1, limit);
+            q.bind(2, offset);
+        }
+        while (q.executeStep())
+            records.push_back(readRecord(q, false));
+    } catch (const SQLite::Exception& e) {
+        logError(std::string("SQLite getFastCatalogSummary error: ") + e.what());
+    } catch (...) {
+        logError("SQLite getFastCatalogSummary unknown error");
+    }
+    return records;
+}
+
 }  // namespace Kernova

@@ -23,6 +23,7 @@ void FontDatabase::removePath(const std::string& path)
         logError(std::string("SQLite removePath error: ") + e.what());
         return;
     }
+    markSuggestionsStale();
     std::lock_guard fpLock(m_fingerprintMutex);
     if (!m_connections->fingerprint)
         return;
@@ -63,6 +64,7 @@ void FontDatabase::removePaths(const std::vector<std::string>& paths)
                 tx.commit();
             } catch (...) {
             }
+            markSuggestionsStale();
             std::lock_guard fpLock(m_fingerprintMutex);
             if (m_connections->fingerprint) {
                 try {
@@ -118,6 +120,7 @@ void FontDatabase::removePathsStartingWith(const std::string& folder)
         logError(std::string("SQLite removePathsStartingWith error: ") + e.what());
         return;
     }
+    markSuggestionsStale();
     {
         std::lock_guard fpLock(m_fingerprintMutex);
         if (m_connections->fingerprint) {

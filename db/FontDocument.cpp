@@ -1,31 +1,15 @@
 #include "db/FontDocument.h"
 
-#include <memory>
-#include <mutex>
+#include "fontfile/LicenseClassifier.h"
+#include "fontfile/SampleTexts.h"
 
 namespace Kernova {
 
 namespace {
 
-std::mutex g_derivationsMutex;
-std::shared_ptr<const FontDocumentDerivations> g_derivations;
-
-std::shared_ptr<const FontDocumentDerivations> derivations()
-{
-    std::lock_guard lock(g_derivationsMutex);
-    return g_derivations;
-}
-
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 }  // namespace
-
-void setFontDocumentDerivations(FontDocumentDerivations d)
-{
-    auto shared = std::make_shared<const FontDocumentDerivations>(std::move(d));
-    std::lock_guard lock(g_derivationsMutex);
-    g_derivations = std::move(shared);
-}
 
 std::string sanitizeUtf8(std::string_view bytes)
 {
@@ -200,16 +184,11 @@ CachedFontEntry fontEntryFromJson(const nlohmann::json& d)
     f.isActive = false;
     f.isProtected = false;
 
-    const auto derive = derivations();
-    if (f.licenseCategory.empty()) {
-        if (derive && derive->licenseCategory)
-            f.licenseCategory = derive->licenseCategory(f.license, f.licenseUrl, f.copyright, f.source == "google",
-                                                        f.source == "adobe", f.fsType);
-        else
-            f.licenseCategory = "unknown";
-    }
-    if (f.nativeSampleText.empty() && derive && derive->sampleText)
-        f.nativeSampleText = derive->sampleText(f.primaryScript);
+    if (f.licenseCategory.empty())
+        f.licenseCategory = classifyLicenseCategory(f.license, f.licenseUrl, f.copyright, f.source == "google",
+                                                    f.source == "adobe", f.fsType);
+    if (f.nativeSampleText.empty())
+        f.nativeSampleText = sampleTextForScript(f.primaryScript);
     return entry;
 }
 

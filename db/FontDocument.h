@@ -3,7 +3,6 @@
 #include "db/CachedFontEntry.h"
 
 #include <cstdint>
-#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -24,21 +23,9 @@ std::string serializeFontDocument(const CachedFontEntry& entry);
 
 // Reads a document back. Throws nlohmann::json::type_error when the document
 // is not an object or a present key holds a value of the wrong kind (null
-// included); number fields also accept a boolean.
+// included); number fields also accept a boolean. An absent or empty licence
+// category is derived from the licence texts, an empty sample text from the
+// primary script.
 CachedFontEntry fontEntryFromJson(const nlohmann::json& document);
-
-// Values the reader derives for keys a document lacks. They come from the
-// font-file layer's licence classifier and sample-text table, which the
-// program installs once at start-up. Until then the licence category stays
-// "unknown" and the sample text empty.
-struct FontDocumentDerivations {
-    // (licence, licence URL, copyright, isGoogle, isAdobe, fsType) -> category
-    std::function<std::string(const std::string&, const std::string&, const std::string&, bool, bool,
-                              uint16_t)>
-        licenseCategory;
-    // primary script key -> sample text
-    std::function<std::string(const std::string&)> sampleText;
-};
-void setFontDocumentDerivations(FontDocumentDerivations derivations);
 
 }  // namespace Kernova

@@ -4,6 +4,7 @@
 // public surface.
 
 #include "db/FontDatabase.h"
+#include "platform/SystemFontDirectories.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -33,6 +34,40 @@ inline std::string text(const SQLite::Column& column)
 {
     const char* p = column.getText("");
     return std::string(p, static_cast<std::size_t>(column.getBytes()));
+}
+
+// kernova_os_font_path(path): 1 when the path lies in a font folder the
+// operating system manages, else 0. Usable in statements only, never in a
+// schema (a file's triggers or views cannot call it).
+inline void registerCatalogueFunctions(sqlite3* handle)
+{
+    sqlite3_create_function_v2(
+        handle, "kernova_os_font_path", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
+        [](sqlite3_context* context, int, sqlite3_value** args) {
+            const unsigned char* path = sqlite3_value_text(args[0]);
+            const int bytes = sqlite3_value_bytes(args[0]);
+            const bool managed =
+                path != nullptr &&
+                Platform::isOsManagedFontPath(std::string_view(reinterpret_cast<const char*>(path),
+                                                               static_cast<std::size_t>(bytes)));
+            sqlite3_result_int(context, managed ? 1 : 0);
+        },
+        nullptr, nullptr, nullptr);
+}
+
+// A read-only connection of its own to a catalogue file, for long reads that
+// must not hold the catalogue lock. Null when it cannot be opened.
+inline std::unique_ptr<SQLite::Database> openReadOnly(const std::string& path)
+{
+    try {
+        auto db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX);
+        sqlite3_extended_result_codes(db->getHandle(), 1);
+        db->exec("PRAGMA busy_timeout = 5000;");
+        registerCatalogueFunctions(db->getHandle());
+        return db;
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 // Runs a statement, reporting instead of raising.

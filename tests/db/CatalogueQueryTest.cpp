@@ -202,7 +202,7 @@ TEST_F(CatalogueQuery, ClosedDatabaseGivesNeutralResults)
     EXPECT_TRUE(db->getFontsByPaths({"/c/a.ttf"}).empty());
     EXPECT_TRUE(db->getFontsFiltered({}, "").empty());
     EXPECT_TRUE(db->getUniqueFontNames(0, 0, "", {}).empty());
-    EXPECT_EQ(db->getFontCount(), 0);
+    EXPECT_EQ(db->getCatalogFontCount(), 0);
 }
 
 }  // namespace

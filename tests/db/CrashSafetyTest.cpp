@@ -48,7 +48,7 @@ TEST(CrashSafety, KillDuringBatchLeavesAConsistentCatalogue)
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
     sqlite3_finalize(st);
-    const int64_t rows = db.getFontCount();
+    const int64_t rows = db.getCatalogFontCount();
     EXPECT_GE(rows, 2 * kPerBatch);
     EXPECT_EQ(rows % kPerBatch, 0) << "a batch was stored in part";
     EXPECT_TRUE(db.getStorageStats(true).healthy);

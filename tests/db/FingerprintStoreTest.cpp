@@ -194,7 +194,7 @@ TEST(FingerprintStoreUnavailable, NeutralResults)
     std::unordered_map<std::string, GlyphFingerprint> found;
     EXPECT_FALSE(db.getFeaturesForCodePoint(65, found));
     db.removePath("/u/a.ttf");  // the catalogue row still goes
-    EXPECT_EQ(db.getFontCount(), 0);
+    EXPECT_EQ(db.getCatalogFontCount(), 0);
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST_F(FontCacheTest, BatchesFillFreeRoomWithoutEvicting)
     EXPECT_EQ(cache->size(), 512u);
     EXPECT_TRUE(cache->isCached(nth(511)));
     EXPECT_FALSE(cache->isCached(nth(512)));
-    EXPECT_EQ(db->getFontCount(), 600);
+    EXPECT_EQ(db->getCatalogFontCount(), 600);
 }
 
 TEST_F(FontCacheTest, RemoveDeletesTheRowWhetherCachedOrNot)
@@ -89,7 +89,7 @@ TEST_F(FontCacheTest, RemoveDeletesTheRowWhetherCachedOrNot)
     cache->put("/cache/both.ttf", 1, 1, record("/cache/both.ttf"));
     cache->remove("/cache/only-db.ttf");
     cache->remove("/cache/both.ttf");
-    EXPECT_EQ(db->getFontCount(), 0);
+    EXPECT_EQ(db->getCatalogFontCount(), 0);
     EXPECT_EQ(cache->size(), 0u);
     EXPECT_TRUE(cache->save());
 }
@@ -134,7 +134,7 @@ TEST_F(FontCacheTest, EightThreadsLoseNoWritesAndDoNotDeadlock)
     std::printf("[ figures  ] %d threads x %d put+get: %.2f s\n", kThreads, kPerThread, seconds);
 
     EXPECT_EQ(misses.load(), 0);
-    EXPECT_EQ(db->getFontCount(), kThreads * kPerThread + kThreads * 8 * 20);
+    EXPECT_EQ(db->getCatalogFontCount(), kThreads * kPerThread + kThreads * 8 * 20);
     FontDatabase reader(dir);  // a second connection sees every write
     ASSERT_TRUE(reader.initialize());
     for (int t = 0; t < kThreads; ++t)

@@ -188,7 +188,7 @@ TEST(FontDatabaseOpening, FailedLegacyStepsAreSkippedAndTheDatabaseOpens)
     FontDatabase db(dir);
     ASSERT_TRUE(db.initialize());
     EXPECT_TRUE(db.putBatch({makeEntry("/x/a.ttf", "A")}));
-    EXPECT_EQ(db.getFontCount(), 1);
+    EXPECT_EQ(db.getCatalogFontCount(), 1);
     EXPECT_EQ(db.fingerprintHandle(), nullptr);
     EXPECT_TRUE(fs::exists(dir / "font_cache.json"));  // kept for the next attempt
     EXPECT_FALSE(db.putFingerprintBatch({FingerprintBatchEntry{std::vector<uint64_t>(64), 65, "/x/a.ttf"}}));
@@ -203,7 +203,7 @@ TEST(FontDatabaseOpening, LegacyJsonCacheIsImportedOnceIntoAnEmptyCatalogue)
         << R"({"filePath":"/l/c.ttf","familyName":"C","designer":"Jane"}])";
     FontDatabase db(dir);
     ASSERT_TRUE(db.initialize());
-    EXPECT_EQ(db.getFontCount(), 3);
+    EXPECT_EQ(db.getCatalogFontCount(), 3);
     EXPECT_FALSE(fs::exists(dir / "font_cache.json"));
     EXPECT_TRUE(fs::exists(dir / "font_cache.json.migrated"));
     FontInfo info;

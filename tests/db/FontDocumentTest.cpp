@@ -1,5 +1,6 @@
 #include "db/FontDocument.h"
 #include "db/FoundryName.h"
+#include "fontfile/SampleTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -9,24 +10,8 @@ namespace {
 const char* const kDefaultDocument =
     R"({"casing":"mixed","categoryConf":0.0,"categorySource":0,"classification":-1,"colorType":"","copyright":"","description":"","designer":"","designerUrl":"","familyName":"","fileName":"","filePath":"","fileSize":0,"format":"","foundry":"","fsType":0,"fullName":"","glyphCount":0,"isAdobe":false,"isBitmap":false,"isColor":false,"isCreativeCloud":false,"isMonochromeColr":false,"isMonospace":false,"isSVG":false,"isSystem":false,"isVariable":false,"lastWriteTime":0,"license":"","licenseCategory":"unknown","licenseUrl":"","nativeSampleText":"","postscriptName":"","preferredFamily":"","preferredSubfamily":"","primaryScript":"latin","propCase":0,"propContrast":1,"propWeight":1,"propWidth":1,"propXHeight":1,"scripts":[],"source":"","styleName":"","trademark":"","uniqueId":"","vendorUrl":"","version":""})";
 
-// Stand-ins for the font-file layer's rules that show what the reader hands
-// them.
-void installTestDerivations()
-{
-    FontDocumentDerivations d;
-    d.licenseCategory = [](const std::string& license, const std::string& url, const std::string& copyright,
-                           bool isGoogle, bool isAdobe, uint16_t fsType) -> std::string {
-        if (isGoogle)
-            return "opensource";
-        if (isAdobe)
-            return "commercial";
-        if (license.empty() && url.empty())
-            return (fsType & 0xF) == 2 ? "commercial" : "unknown";
-        return "commercial";
-    };
-    d.sampleText = [](const std::string& script) { return "sample:" + script; };
-    setFontDocumentDerivations(std::move(d));
-}
+// The Latin sample text the reader derives for a document without one.
+std::string latinSample() { return sampleTextForScript("latin"); }
 
 TEST(FontDocument, DefaultRecordSerialisesToTheExactCompactSortedText)
 {
@@ -56,19 +41,17 @@ TEST(FontDocument, WriteSideSubstitutionsAndNumbers)
 
 TEST(FontDocument, DefaultDocumentReadsBackAsTheDefaultRecord)
 {
-    installTestDerivations();
     const auto entry = fontEntryFromJson(nlohmann::json::parse(kDefaultDocument));
     // Only the empty sample text is derived; the present but empty source
     // and format stay empty (defaults apply to absent keys only).
     std::string expected = kDefaultDocument;
     const std::string empty = "\"nativeSampleText\":\"\"";
-    expected.replace(expected.find(empty), empty.size(), "\"nativeSampleText\":\"sample:latin\"");
+    expected.replace(expected.find(empty), empty.size(), "\"nativeSampleText\":" + nlohmann::json(latinSample()).dump());
     EXPECT_EQ(serializeFontDocument(entry), expected);
 }
 
 TEST(FontDocument, ReadingDerivesMissingValues)
 {
-    installTestDerivations();
     struct Case {
         const char* name;
         const char* document;
@@ -81,7 +64,8 @@ TEST(FontDocument, ReadingDerivesMissingValues)
              EXPECT_EQ(e.info.source, "local");
              EXPECT_EQ(e.info.primaryScript, "latin");
              EXPECT_EQ(e.info.casing, "mixed");
-             EXPECT_EQ(e.info.nativeSampleText, "sample:latin");
+             EXPECT_EQ(e.info.nativeSampleText, latinSample());
+             EXPECT_FALSE(e.info.nativeSampleText.empty());
              EXPECT_EQ(e.info.licenseCategory, "unknown");
          }},
         {"adobe flag only", R"({"isAdobe":true})",
@@ -89,6 +73,13 @@ TEST(FontDocument, ReadingDerivesMissingValues)
              EXPECT_EQ(e.info.source, "adobe");
              EXPECT_EQ(e.info.licenseCategory, "commercial");
          }},
+        {"sample text follows the primary script", R"({"primaryScript":"arabic"})",
+         [](const CachedFontEntry& e) {
+             EXPECT_EQ(e.info.nativeSampleText, sampleTextForScript("arabic"));
+             EXPECT_NE(e.info.nativeSampleText, latinSample());
+         }},
+        {"licence text is classified", R"({"license":"Licensed under the SIL Open Font License"})",
+         [](const CachedFontEntry& e) { EXPECT_EQ(e.info.licenseCategory, "opensource"); }},
         {"system flag gives system source", R"({"isSystem":true})",
          [](const CachedFontEntry& e) { EXPECT_EQ(e.info.source, "system"); }},
         {"google source is open source", R"({"source":"google","license":"x"})",

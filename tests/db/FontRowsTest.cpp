@@ -163,7 +163,7 @@ TEST_F(FontRows, BatchesAreAllOrNothing)
     EXPECT_TRUE(db->putBatch({}));
     std::vector<CachedFontEntry> onlyEmpty(3);
     EXPECT_TRUE(db->putBatch(onlyEmpty));  // nothing to key: an empty commit
-    EXPECT_EQ(db->getFontCount(), 0);
+    EXPECT_EQ(db->getCatalogFontCount(), 0);
 
     // A trigger makes the third row fail: nothing of the batch remains.
     sqlite3_exec(db->catalogueHandle(),
@@ -172,9 +172,9 @@ TEST_F(FontRows, BatchesAreAllOrNothing)
                  nullptr, nullptr, nullptr);
     EXPECT_FALSE(db->putBatch({makeEntry("/b/1.ttf", "One"), makeEntry("/b/2.ttf", "Two"),
                                makeEntry("/b/3.ttf", "Bad")}));
-    EXPECT_EQ(db->getFontCount(), 0);
+    EXPECT_EQ(db->getCatalogFontCount(), 0);
     EXPECT_TRUE(db->putBatch({makeEntry("/b/1.ttf", "One")}));  // no transaction left open
-    EXPECT_EQ(db->getFontCount(), 1);
+    EXPECT_EQ(db->getCatalogFontCount(), 1);
 
     db->close();
     EXPECT_TRUE(db->putBatch({}));

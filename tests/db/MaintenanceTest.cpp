@@ -38,7 +38,7 @@ TEST_F(MaintenanceOpen, StatsVacuumAndCheckpoint)
     EXPECT_EQ(fs::file_size(dir / "font_cache.db-wal"), 0u);
     std::string error;
     EXPECT_TRUE(db->vacuumDatabase(error)) << error;
-    EXPECT_EQ(db->getFontCount(), 300);
+    EXPECT_EQ(db->getCatalogFontCount(), 300);
 }
 
 TEST_F(MaintenanceOpen, LargeWriteAheadLogIsFoldedBackAfterABatch)
@@ -58,7 +58,7 @@ TEST_F(MaintenanceOpen, LargeWriteAheadLogIsFoldedBackAfterABatch)
     // A batch that grows the log beyond 32 MiB is checkpointed and truncated.
     ASSERT_TRUE(db->putBatch(batchOf(4000, 10000, 1000)));
     EXPECT_EQ(fs::file_size(dir / "font_cache.db-wal"), 0u);
-    EXPECT_EQ(db->getFontCount(), 4100);
+    EXPECT_EQ(db->getCatalogFontCount(), 4100);
 }
 
 TEST_F(MaintenanceOpen, QuickCheckReportsADamagedFile)
@@ -89,7 +89,7 @@ TEST_F(MaintenanceOpen, ResetWipesBothDatabasesAndTheLegacyCache)
     std::ofstream(dir / "other_state.json") << "{}";
     std::string error;
     ASSERT_TRUE(db->resetDatabase(error)) << error;
-    EXPECT_EQ(db->getFontCount(), 0);
+    EXPECT_EQ(db->getCatalogFontCount(), 0);
     EXPECT_EQ(db->getFingerprintIndexedCount(), 0);
     EXPECT_FALSE(fs::exists(dir / "font_cache.json"));
     EXPECT_FALSE(fs::exists(dir / "font_cache.json.migrated"));

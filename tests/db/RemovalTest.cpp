@@ -33,11 +33,11 @@ TEST_F(Removal, SinglePathWithItsFingerprints)
     addFonts({"/d/a.ttf", "/d/b.ttf"});
     EXPECT_EQ(db->getFingerprintIndexedCount(), 2);
     db->removePath("/d/a.ttf/");
-    EXPECT_EQ(db->getFontCount(), 1);
+    EXPECT_EQ(db->getCatalogFontCount(), 1);
     EXPECT_EQ(fingerprintRows(), 1);
     EXPECT_EQ(db->getFingerprintIndexedCount(), 1);  // the cached count was invalidated
     db->removePath("/never/there.ttf");
-    EXPECT_EQ(db->getFontCount(), 1);
+    EXPECT_EQ(db->getCatalogFontCount(), 1);
 }
 
 TEST_F(Removal, ManyPathsInChunksOfThreeHundred)
@@ -55,7 +55,7 @@ TEST_F(Removal, ManyPathsInChunksOfThreeHundred)
         EXPECT_EQ(catalogue.countStartingWith("COMMIT"), 3);
         EXPECT_EQ(fingerprints.countStartingWith("BEGIN"), 3);
     }
-    EXPECT_EQ(db->getFontCount(), 1);
+    EXPECT_EQ(db->getCatalogFontCount(), 1);
     EXPECT_EQ(fingerprintRows(), 1);
     EXPECT_EQ(db->getFingerprintIndexedCount(), 1);
 }
@@ -79,11 +79,11 @@ TEST_F(Removal, FolderPrefixTakesWholeComponentsOnly)
     EXPECT_EQ(db->getStoredFolderFontCount("/d/fonts"), 0);
 
     db->removePathsStartingWith("/d/my_fonts");
-    EXPECT_EQ(db->getFontCount(), 3);
+    EXPECT_EQ(db->getCatalogFontCount(), 3);
     EXPECT_EQ(db->getFontsByPaths({"/d/myXfonts/b.ttf"}).size(), 1u);
 
     db->removePathsStartingWith("/");
-    EXPECT_EQ(db->getFontCount(), 0);
+    EXPECT_EQ(db->getCatalogFontCount(), 0);
     EXPECT_EQ(fingerprintRows(), 0);
 }
 

@@ -1,0 +1,239 @@
+// FontDatabase: finding library fonts by family and PostScript name, and
+// storing a manual style override on the font it names.
+#include "db/FontDatabase.h"
+
+#include "db/detail/SqlSupport.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_set>
+
+namespace Kernova {
+
+namespace {
+
+// Library fonts only: neither flagged as system fonts nor inside a font
+// folder the operating system manages.
+#define USER_LIBRARY_FONT " AND COALESCE(is_system, 0) = 0 AND kernova_os_font_path(file_path) = 0"
+
+const char* const kMatchColumns =
+    "SELECT file_path, family_name, postscript_name, "
+    "COALESCE(NULLIF(TRIM(json_extract(metadata_json, '$.styleName')), ''), NULLIF(TRIM(postscript_name), ''), "
+    "'Regular'), COALESCE(NULLIF(TRIM(json_extract(metadata_json, '$.fullName')), ''), family_name, '') FROM fonts "
+    "WHERE ";
+
+// Style words a family name may end with, cut off once to find its base.
+const std::array<std::string_view, 18> kStyleWords = {
+    "Regular", "Bold",     "Italic",   "Medium",    "Light",     "Black", "Thin",    "Semibold",  "SemiBold",
+    "DemiBold", "ExtraBold", "UltraBold", "Heavy", "Book", "Roman", "Oblique", "Condensed", "Extended"};
+
+// Names that are a style alone and never a PostScript name worth looking up.
+const std::array<std::string_view, 13> kBareStyleNames = {"regular", "bold",   "italic", "oblique", "medium",
+                                                          "light",   "thin",   "black",  "heavy",   "demi",
+                                                          "semibold", "bolditalic", "normal"};
+
+std::string lowerAscii(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+bool isAsciiAlnum(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+std::string baseFamily(const std::string& family)
+{
+    std::string base = family;
+    const std::string lower = lowerAscii(base);
+    for (std::string_view word : kStyleWords) {
+        const std::string w = lowerAscii(word);
+        if (lower.size() <= w.size() + 1 || lower.compare(lower.size() - w.size(), w.size(), w) != 0)
+            continue;
+        const char separator = lower[lower.size() - w.size() - 1];
+        if (separator != ' ' && separator != '-')
+            continue;
+        base.resize(base.size() - w.size() - 1);
+        while (!base.empty() && (base.back() == ' ' || base.back() == '-' || base.back() == '_'))
+            base.pop_back();
+        break;
+    }
+    return base;
+}
+
+std::string compactKey(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        if (isAsciiAlnum(c))
+            out += c;
+    return out;
+}
+
+std::string compactFamily(const std::string& family)
+{
+    std::string out;
+    for (char c : family)
+        if (c != ' ' && c != '-' && c != '_')
+            out += c;
+    return out;
+}
+
+}  // namespace
+
+std::vector<FontNameMatch> FontDatabase::findFontsByName(const std::string& familyName,
+                                                         const std::string& postscriptName, int32_t limit)
+{
+    std::lock_guard lock(m_catalogMutex);
+    std::vector<FontNameMatch> matches;
+    if (limit <= 0 || !catalogueReady())
+        return matches;
+    std::unordered_set<std::string> seen;
+    const auto found = [&] { return static_cast<int32_t>(matches.size()); };
+
+    // Runs one tier; false ends the whole lookup (an error other than a
+    // statement that does not prepare).
+    const auto tier = [&](const std::string& condition, const std::vector<std::string>& values,
+                          int32_t rowLimit) -> bool {
+        std::unique_ptr<SQLite::Statement> q;
+        try {
+            q = std::make_unique<SQLite::Statement>(
+                *m_connections->catalog, std::string(kMatchColumns) + condition + USER_LIBRARY_FONT " LIMIT ?;");
+        } catch (const SQLite::Exception&) {
+            return true;  // this tier is skipped
+        }
+        try {
+            int index = 1;
+            for (const auto& value : values)
+                q->bind(index++, value);
+            q->bind(index, rowLimit);
+            while (found() < limit && q->executeStep()) {
+                if (q->getColumn(0).isNull())
+                    continue;
+                FontNameMatch m;
+                m.filePath = detail::text(q->getColumn(0));
+                if (!seen.insert(m.filePath).second)
+                    continue;
+                m.familyName = detail::text(q->getColumn(1));
+                m.postscriptName = detail::text(q->getColumn(2));
+                m.styleName = detail::text(q->getColumn(3));
+                m.fullName = detail::text(q->getColumn(4));
+                if (m.styleName.empty())
+                    m.styleName = "Regular";
+                if (m.fullName.empty())
+                    m.fullName = m.familyName;
+                matches.push_back(std::move(m));
+            }
+            return true;
+        } catch (...) {
+            return false;
+        }
+    };
+
+    const bool hasFamily = !familyName.empty();
+    const bool hasPostscript = !postscriptName.empty();
+    if (hasFamily && !tier("family_name = ? COLLATE NOCASE", {familyName}, limit - found()))
+        return matches;
+    if (hasPostscript && found() < limit &&
+        !tier("postscript_name = ? COLLATE NOCASE", {postscriptName}, limit - found()))
+        return matches;
+    const std::string base = hasFamily ? baseFamily(familyName) : std::string();
+    if (hasFamily && found() < limit && !base.empty() && base != familyName &&
+        !tier("family_name = ? COLLATE NOCASE", {base}, limit - found()))
+        return matches;
+    if (hasFamily && found() < limit &&
+        !tier("json_extract(metadata_json, '$.fullName') = ? COLLATE NOCASE", {familyName}, limit - found()))
+        return matches;
+    if (found() == 0 && hasFamily &&
+        !tier("? LIKE (family_name || '%') COLLATE NOCASE AND length(family_name) >= 3", {familyName},
+              limit - found()))
+        return matches;
+    const std::string key = compactKey(hasPostscript ? postscriptName : familyName);
+    if (found() == 0 && (hasPostscript || hasFamily) && key.size() >= 3 &&
+        !tier("? LIKE (postscript_name || '%') COLLATE NOCASE AND length(postscript_name) >= 3", {key},
+              limit - found()))
+        return matches;
+    const std::string compact = compactFamily(familyName);
+    if (found() == 0 && hasFamily && compact.size() >= 3)
+        tier("(family_name LIKE ? OR postscript_name LIKE ?)", {compact + "%", compact + "%"}, limit);
+    return matches;
+}
+
+bool FontDatabase::checkUserLibraryFont(const std::string& postscriptName, const std::string& familyName,
+                                        std::string& pathOut)
+{
+    std::lock_guard lock(m_catalogMutex);
+    if (!catalogueReady())
+        return false;
+    // Returns 1 when found, 0 when not, -1 when the lookup must stop.
+    const auto lookup = [&](const char* condition, const std::string& value) -> int {
+        std::unique_ptr<SQLite::Statement> q;
+        try {
+            q = std::make_unique<SQLite::Statement>(*m_connections->catalog,
+                                                    std::string("SELECT file_path FROM fonts WHERE ") + condition +
+                                                        USER_LIBRARY_FONT " LIMIT 1;");
+        } catch (const SQLite::Exception&) {
+            return 0;
+        }
+        try {
+            q->bind(1, value);
+            if (q->executeStep() && !q->getColumn(0).isNull()) {
+                pathOut = detail::text(q->getColumn(0));
+                return 1;
+            }
+            return 0;
+        } catch (...) {
+            return -1;
+        }
+    };
+    if (!familyName.empty()) {
+        const int r = lookup("family_name = ? COLLATE NOCASE", familyName);
+        if (r != 0)
+            return r > 0;
+    }
+    const std::string lower = lowerAscii(postscriptName);
+    const bool bareStyle = std::find(kBareStyleNames.begin(), kBareStyleNames.end(), lower) != kBareStyleNames.end();
+    if (!postscriptName.empty() && !bareStyle)
+        return lookup("postscript_name = ? COLLATE NOCASE", postscriptName) > 0;
+    return false;
+}
+
+#undef USER_LIBRARY_FONT
+
+bool FontDatabase::applyManualStyleOverride(const ManualStyleOverride& o)
+{
+    std::lock_guard lock(m_catalogMutex);
+    if (!catalogueReady())
+        return false;
+    try {
+        std::string path;
+        if (!o.postscriptName.empty()) {
+            SQLite::Statement q(*m_connections->catalog, "SELECT file_path FROM fonts WHERE postscript_name = ? LIMIT 1;");
+            q.bind(1, o.postscriptName);
+            if (q.executeStep())
+                path = detail::text(q.getColumn(0));
+        }
+        if (path.empty() && !o.familyName.empty()) {
+            SQLite::Statement q(*m_connections->catalog,
+                                "SELECT file_path FROM fonts WHERE family_name = ? AND json_extract(metadata_json, "
+                                "'$.styleName') = ? LIMIT 1;");
+            q.bind(1, o.familyName);
+            q.bind(2, o.styleName);
+            if (q.executeStep())
+                path = detail::text(q.getColumn(0));
+        }
+        if (path.empty())
+            return false;
+        return updateFontClassificationAndProperties(path, o.classification, o.propWeight, o.propWidth,
+                                                     o.propXHeight, o.propContrast, o.propCase, o.isMonospace,
+                                                     1.0f, 1);
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace Kernova

@@ -1,0 +1,277 @@
+// FontDatabase: the sidebar's category counters and their cache, the plain
+// catalogue reads that other subsystems use for bookkeeping, and the
+// designer and foundry family lists.
+#include "db/FontDatabase.h"
+
+#include "db/detail/SqlSupport.h"
+#include "platform/Logger.h"
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+
+namespace Kernova {
+
+namespace {
+
+const char* const kStatsKeys[] = {"totalFonts",  "uniqueLocal",   "systemFonts",  "adobeFonts",
+                                  "colorFonts",  "openTypeFonts", "variableFonts"};
+
+int64_t* statsField(CatalogStats& s, int index)
+{
+    int64_t* fields[] = {&s.totalFonts,  &s.uniqueLocal,   &s.systemFonts,  &s.adobeFonts,
+                         &s.colorFonts,  &s.openTypeFonts, &s.variableFonts};
+    return fields[index];
+}
+
+// System fonts are those flagged so that lie in a font folder the operating
+// system manages.
+const char* const kCategoryCounts =
+    "SELECT COUNT(*), COUNT(DISTINCT family_name COLLATE NOCASE), "
+    "COALESCE(SUM(CASE WHEN is_system = 1 AND kernova_os_font_path(file_path) = 1 THEN 1 ELSE 0 END), 0), "
+    "COALESCE(SUM(CASE WHEN file_path LIKE '%adobe%' THEN 1 ELSE 0 END), 0), "
+    "COALESCE(SUM(CASE WHEN is_color = 1 OR format = 'SVG' THEN 1 ELSE 0 END), 0), "
+    "COALESCE(SUM(CASE WHEN UPPER(format) = 'OTF' THEN 1 ELSE 0 END), 0), "
+    "COALESCE(SUM(CASE WHEN is_variable = 1 THEN 1 ELSE 0 END), 0) FROM fonts;";
+
+int64_t elapsedMs(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+}
+
+std::vector<std::string> splitStyleNames(const std::string& text)
+{
+    std::vector<std::string> names;
+    const std::string separator = "|||";
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t at = text.find(separator, start);
+        if (at == std::string::npos) {
+            names.push_back(text.substr(start));
+            break;
+        }
+        names.push_back(text.substr(start, at - start));
+        start = at + separator.size();
+    }
+    return names;
+}
+
+#define FAMILY_SUMMARY_COLUMNS                                                                                    \
+    "SELECT f.family_name, MIN(f.postscript_name) AS postscript_name, MIN(f.format) AS format, MIN(f.file_path) " \
+    "AS file_path, MAX(f.classification) AS classification, MAX(CAST(json_extract(f.metadata_json, "             \
+    "'$.glyphCount') AS INTEGER)) AS glyph_count, COUNT(*) AS style_count, "                                      \
+    "GROUP_CONCAT(COALESCE(json_extract(f.metadata_json, '$.styleName'), f.postscript_name), '|||') AS "          \
+    "style_names, MAX(f.is_variable) AS is_variable, MAX(f.is_color) AS is_color FROM fonts f WHERE "
+
+const char* const kFoundryFamilies = FAMILY_SUMMARY_COLUMNS
+    "(json_extract(f.metadata_json, '$.foundry') LIKE ? OR json_extract(f.metadata_json, '$.vendor') LIKE ?) "
+    "GROUP BY f.family_name ORDER BY f.family_name ASC LIMIT ?;";
+const char* const kDesignerFamilies = FAMILY_SUMMARY_COLUMNS
+    "json_extract(f.metadata_json, '$.designer') LIKE ? GROUP BY f.family_name ORDER BY f.family_name ASC LIMIT ?;";
+
+#undef FAMILY_SUMMARY_COLUMNS
+
+}  // namespace
+
+CatalogStats FontDatabase::getCachedCatalogStats()
+{
+    CatalogStats stats;
+    const std::string text = getAppConfig("cached_catalog_stats");
+    if (text.empty())
+        return stats;
+    const nlohmann::json cached = nlohmann::json::parse(text, nullptr, false);
+    if (!cached.is_object())
+        return stats;
+    for (int i = 0; i < 7; ++i) {
+        const auto it = cached.find(kStatsKeys[i]);
+        if (it == cached.end())
+            continue;
+        if (!it->is_number_integer())
+            break;  // a value of the wrong kind leaves the rest at zero
+        *statsField(stats, i) = it->get<int64_t>();
+    }
+    return stats;
+}
+
+CatalogStats FontDatabase::getCatalogCategoryCounts(CatalogStatsTimings* timings)
+{
+    const auto start = std::chrono::steady_clock::now();
+    CatalogStats stats;
+    if (!m_initialized)
+        return stats;
+    // A connection of its own reads a consistent snapshot without holding the
+    // catalogue lock while the table is scanned.
+    std::unique_ptr<SQLite::Database> dedicated = detail::openReadOnly(catalogPath());
+    const bool isDedicated = dedicated != nullptr;
+    SQLite::Database* db = dedicated.get();
+    if (db == nullptr) {
+        std::lock_guard lock(m_catalogMutex);
+        if (!catalogueReady())
+            return stats;
+        db = m_connections->catalog.get();  // serialized mode: usable outside the lock
+    }
+    const auto afterWait = std::chrono::steady_clock::now();
+    bool complete = false;
+    try {
+        SQLite::Statement q(*db, kCategoryCounts);
+        if (q.executeStep()) {
+            for (int i = 0; i < 7; ++i)
+                *statsField(stats, i) = q.getColumn(i).getInt64();
+            complete = true;
+        }
+    } catch (...) {
+    }
+    dedicated.reset();
+    if (complete && stats.totalFonts != 0) {
+        nlohmann::json cache = nlohmann::json::object();
+        for (int i = 0; i < 7; ++i)
+            cache[kStatsKeys[i]] = *statsField(stats, i);
+        std::lock_guard lock(m_catalogMutex);
+        if (catalogueReady()) {
+            try {
+                SQLite::Statement q(*m_connections->catalog,
+                                    "INSERT OR REPLACE INTO app_config (key, value_json) VALUES "
+                                    "('cached_catalog_stats', ?);");
+                q.bind(1, cache.dump());
+                q.exec();
+            } catch (...) {
+            }
+        }
+    }
+    const auto end = std::chrono::steady_clock::now();
+    const int64_t waitMs = elapsedMs(start, afterWait);
+    const int64_t queryMs = elapsedMs(afterWait, end);
+    if (timings != nullptr)
+        *timings = CatalogStatsTimings{waitMs, queryMs};
+    logInfo("[Catalog DB] getCatalogCategoryCounts: mutexWait=" + std::to_string(waitMs) +
+            "ms, query=" + std::to_string(queryMs) + "ms (dedicated=" + (isDedicated ? "true" : "false") + ")");
+    return stats;
+}
+
+int64_t FontDatabase::getCatalogFontCount()
+{
+    std::lock_guard lock(m_catalogMutex);
+    if (!catalogueReady())
+        return 0;
+    try {
+        SQLite::Statement q(*m_connections->catalog, "SELECT COUNT(*) FROM fonts;");
+        if (q.executeStep())
+            return q.getColumn(0).getInt64();
+    } catch (...) {
+    }
+    return 0;
+}
+
+std::vector<std::string> FontDatabase::getAllFontPaths()
+{
+    std::vector<std::string> paths;
+    std::unique_ptr<SQLite::Database> dedicated = detail::openReadOnly(catalogPath());
+    SQLite::Database* db = dedicated.get();
+    if (db == nullptr) {
+        std::lock_guard lock(m_catalogMutex);
+        if (!catalogueReady())
+            return paths;
+        db = m_connections->catalog.get();
+    }
+    try {
+        SQLite::Statement q(*db, "SELECT file_path FROM fonts;");
+        while (q.executeStep()) {
+            std::string path = detail::text(q.getColumn(0));
+            if (!path.empty())
+                paths.push_back(std::move(path));
+        }
+    } catch (...) {
+    }
+    return paths;
+}
+
+bool FontDatabase::setFontSystemFlags(const std::string& path, bool isSystem, bool isProtected)
+{
+    std::lock_guard lock(m_catalogMutex);
+    if (!catalogueReady())
+        return false;
+    try {
+        SQLite::Statement q(*m_connections->catalog,
+                            "UPDATE fonts SET is_system = ?, is_protected = ? WHERE file_path = ?;");
+        q.bind(1, isSystem ? 1 : 0);
+        q.bind(2, isProtected ? 1 : 0);
+        q.bind(3, normalizePath(path));
+        q.exec();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool FontDatabase::getFontsByMetadataField(const std::string& field, const std::string& value,
+                                           std::vector<FontFamilySummary>& out, int32_t limit)
+{
+    std::lock_guard lock(m_catalogMutex);
+    if (!catalogueReady())
+        return false;
+    out.clear();
+    const std::string pattern = "%" + value + "%";
+    try {
+        const bool foundry = field == "foundry";
+        SQLite::Statement q(*m_connections->catalog, foundry ? kFoundryFamilies : kDesignerFamilies);
+        int index = 1;
+        q.bind(index++, pattern);
+        if (foundry)
+            q.bind(index++, pattern);
+        q.bind(index, limit);
+        while (q.executeStep()) {
+            FontFamilySummary s;
+            s.familyName = detail::text(q.getColumn(0));
+            s.postscriptName = detail::text(q.getColumn(1));
+            s.format = detail::text(q.getColumn(2));
+            s.filePath = detail::text(q.getColumn(3));
+            s.classification = q.getColumn(4).getInt();
+            s.glyphCount = q.getColumn(5).getInt();
+            s.styleCount = q.getColumn(6).getInt();
+            s.styleNames = splitStyleNames(detail::text(q.getColumn(7)));
+            s.isVariable = q.getColumn(8).getInt64() != 0;
+            s.isColor = q.getColumn(9).getInt64() != 0;
+            out.push_back(std::move(s));
+        }
+        return true;
+    } catch (const std::exception& e) {
+        logError(std::string("getFontsByMetadataField error: ") + e.what());
+        return false;
+    }
+}
+
+std::unordered_map<std::string, std::string> FontDatabase::getPathToPostscriptMap()
+{
+    std::lock_guard lock(m_catalogMutex);
+    std::unordered_map<std::string, std::string> map;
+    if (!catalogueReady())
+        return map;
+    try {
+        SQLite::Statement q(*m_connections->catalog,
+                            "SELECT file_path, COALESCE(NULLIF(TRIM(postscript_name), ''), '') FROM fonts;");
+        while (q.executeStep())
+            map[detail::text(q.getColumn(0))] = detail::text(q.getColumn(1));
+    } catch (...) {
+    }
+    return map;
+}
+
+std::unordered_map<std::string, std::string> FontDatabase::getPostscriptToPathMap()
+{
+    std::lock_guard lock(m_catalogMutex);
+    std::unordered_map<std::string, std::string> map;
+    if (!catalogueReady())
+        return map;
+    try {
+        SQLite::Statement q(*m_connections->catalog,
+                            "SELECT file_path, COALESCE(NULLIF(TRIM(postscript_name), ''), '') FROM fonts;");
+        while (q.executeStep()) {
+            std::string name = detail::text(q.getColumn(1));
+            if (!name.empty())
+                map[std::move(name)] = detail::text(q.getColumn(0));
+        }
+    } catch (...) {
+    }
+    return map;
+}
+
+}  // namespace Kernova

@@ -1,0 +1,219 @@
+// Backups of the catalogue and restoring them, including files that must be
+// refused.
+#include "tests/db/DbTestSupport.h"
+
+#include <fstream>
+
+namespace Kernova::Test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Writes an SQLite file from a list of statements.
+void makeDatabase(const fs::path& path, const std::vector<std::string>& statements)
+{
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &h), SQLITE_OK);
+    for (const auto& sql : statements)
+        ASSERT_EQ(sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    sqlite3_close(h);
+}
+
+const char* const kOldFonts =
+    "CREATE TABLE fonts (file_path TEXT PRIMARY KEY, family_name TEXT, postscript_name TEXT, format TEXT, "
+    "is_variable INTEGER, is_color INTEGER, file_size INTEGER, last_write_time INTEGER, metadata_json TEXT);";
+
+class BackupRestoreTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        ASSERT_TRUE(db->putBatch({makeEntry("/lib/Live.ttf", "Live")}));
+    }
+
+    // The catalogue as it was before a refused restore: open, with its row,
+    // and no copy set aside.
+    void expectLiveUntouched()
+    {
+        EXPECT_TRUE(db->isInitialized());
+        EXPECT_EQ(db->getCatalogFontCount(), 1);
+        EXPECT_EQ(scalar("SELECT family_name FROM fonts;"), "Live");
+        EXPECT_FALSE(fs::exists(db->catalogPath() + ".restore"));
+        EXPECT_TRUE(db->putBatch({makeEntry("/lib/After.ttf", "After")}));
+        db->removePath("/lib/After.ttf");
+    }
+};
+
+TEST_F(BackupRestoreTest, BackupToANameWithApostropheAndSpacesRestores)
+{
+    const fs::path folder = dir / "my backups";
+    fs::create_directories(folder);
+    const fs::path target = folder / "Bob's font ' backup.db";
+    {
+        std::ofstream older(target);
+        older << "an older file at the target";
+    }
+    std::string error;
+    ASSERT_TRUE(db->backupDatabase(target.string(), error)) << error;
+    EXPECT_FALSE(fs::exists(target.string() + ".kernova-tmp"));
+
+    ASSERT_TRUE(db->putBatch({makeEntry("/lib/Later.ttf", "Later")}));
+    db->removePath("/lib/Live.ttf");
+    ASSERT_TRUE(db->restoreDatabaseFromFile(target.string(), error)) << error;
+    EXPECT_TRUE(db->isInitialized());
+    EXPECT_EQ(scalar("SELECT group_concat(family_name) FROM fonts;"), "Live");
+    EXPECT_TRUE(fs::exists(db->catalogPath() + ".bak"));
+}
+
+TEST_F(BackupRestoreTest, AFailedBackupKeepsTheOlderFile)
+{
+    const fs::path target = dir / "kept.db";
+    std::ofstream(target) << "older backup";
+    // A folder in the way of the file the copy is written to first.
+    fs::create_directories(target.string() + ".kernova-tmp/inside");
+    std::string error;
+    EXPECT_FALSE(db->backupDatabase(target.string(), error));
+    EXPECT_FALSE(error.empty());
+    std::ifstream in(target);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "older backup");
+    expectLiveUntouched();
+}
+
+TEST_F(BackupRestoreTest, BackupNeverTargetsTheLiveCatalogue)
+{
+    std::string error;
+    EXPECT_FALSE(db->backupDatabase(db->catalogPath(), error));
+    expectLiveUntouched();
+    db->close();
+    EXPECT_FALSE(db->backupDatabase((dir / "x.db").string(), error));
+    EXPECT_EQ(error, "Database is not initialized.");
+}
+
+TEST_F(BackupRestoreTest, CraftedFilesAreRefusedWithTheCatalogueUntouched)
+{
+    const fs::path crafted = makeTempDir("crafted");
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::vector<std::string> errorStarts;  // any of them
+    };
+    const std::vector<Case> cases = {
+        {"missing file", [](const fs::path&) {}, {"Selected backup file does not exist or is empty."}},
+        {"empty file", [](const fs::path& p) { std::ofstream{p}; },
+         {"Selected backup file does not exist or is empty."}},
+        {"text file", [](const fs::path& p) { std::ofstream{p} << "this is not a database, just words\n"; },
+         {"Failed to inspect backup file: "}},
+        {"no fonts table", [](const fs::path& p) { makeDatabase(p, {"CREATE TABLE other (x);"}); },
+         {"Selected file is not a valid Kernova database (missing fonts table)."}},
+        {"trigger",
+         [](const fs::path& p) {
+             makeDatabase(p, {kOldFonts, "CREATE TABLE app_config (key TEXT PRIMARY KEY, value_json TEXT);",
+                              "CREATE TRIGGER t AFTER INSERT ON fonts BEGIN DELETE FROM app_config; END;"});
+         },
+         {"Selected file is not a valid Kernova database (it contains triggers or views)."}},
+        {"view",
+         [](const fs::path& p) { makeDatabase(p, {kOldFonts, "CREATE VIEW v AS SELECT * FROM fonts;"}); },
+         {"Selected file is not a valid Kernova database (it contains triggers or views)."}},
+        {"fonts without a column",
+         [](const fs::path& p) {
+             makeDatabase(p, {"CREATE TABLE fonts (file_path TEXT PRIMARY KEY, family_name TEXT, postscript_name "
+                              "TEXT, format TEXT, is_variable INTEGER, is_color INTEGER, file_size INTEGER, "
+                              "last_write_time INTEGER);"});
+         },
+         {"Selected file is not a valid Kernova database (table fonts lacks column metadata_json)."}},
+        {"fonts without its key",
+         [](const fs::path& p) {
+             makeDatabase(p, {"CREATE TABLE fonts (file_path TEXT, family_name TEXT, postscript_name TEXT, format "
+                              "TEXT, is_variable INTEGER, is_color INTEGER, file_size INTEGER, last_write_time "
+                              "INTEGER, metadata_json TEXT);"});
+         },
+         {"Selected file is not a valid Kernova database (table fonts has another key)."}},
+        {"usage table without a column",
+         [](const fs::path& p) { makeDatabase(p, {kOldFonts, "CREATE TABLE font_usage (font_key TEXT PRIMARY KEY);"}); },
+         {"Selected file is not a valid Kernova database (table font_usage lacks column use_count)."}},
+        {"corrupt page",
+         [](const fs::path& p) {
+             std::vector<std::string> sql = {"PRAGMA page_size = 4096;", kOldFonts, "BEGIN;"};
+             for (int i = 0; i < 300; ++i)
+                 sql.push_back("INSERT INTO fonts (file_path, metadata_json) VALUES ('/f" + std::to_string(i) +
+                               ".ttf', '" + std::string(200, 'x') + "');");
+             sql.push_back("COMMIT;");
+             makeDatabase(p, sql);
+             std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(4096 * 2);
+             const std::string garbage(4096, '\xA5');
+             f.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+         },
+         {"Backup file is corrupted (quick_check: ", "Failed to inspect backup file: "}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = crafted / (std::string(c.name) + ".db");
+        c.make(file);
+        std::string error;
+        EXPECT_FALSE(db->restoreDatabaseFromFile(file.string(), error));
+        bool expected = false;
+        for (const auto& start : c.errorStarts)
+            expected = expected || error.rfind(start, 0) == 0;
+        EXPECT_TRUE(expected) << error;
+        expectLiveUntouched();
+        EXPECT_FALSE(fs::exists(db->catalogPath() + ".bak"));
+    }
+}
+
+TEST_F(BackupRestoreTest, NoCopyOfTheLiveCatalogueMeansNoRestore)
+{
+    std::string error;
+    const fs::path backup = dir / "good.db";
+    ASSERT_TRUE(db->backupDatabase(backup.string(), error)) << error;
+    ASSERT_TRUE(db->putBatch({makeEntry("/lib/Second.ttf", "Second")}));
+    // A folder where the copy should go makes the copy fail.
+    fs::create_directories(db->catalogPath() + ".bak");
+    EXPECT_FALSE(db->restoreDatabaseFromFile(backup.string(), error));
+    EXPECT_EQ(error.rfind("Could not keep a copy of the current database: ", 0), 0u) << error;
+    EXPECT_TRUE(db->isInitialized());
+    EXPECT_EQ(db->getCatalogFontCount(), 2);
+}
+
+TEST_F(BackupRestoreTest, OlderSnapshotsAreUpgraded)
+{
+    const fs::path old = dir / "old.db";
+    makeDatabase(old, {kOldFonts,
+                       "INSERT INTO fonts (file_path, family_name, metadata_json) VALUES ('/old/Old.ttf', 'Old', "
+                       "'{}');",
+                       "CREATE TABLE font_tags (font_path TEXT NOT NULL, tag_id TEXT NOT NULL, assigned_at "
+                       "INTEGER, PRIMARY KEY (font_path, tag_id));"});
+    std::string error;
+    ASSERT_TRUE(db->restoreDatabaseFromFile(old.string(), error)) << error;
+    EXPECT_EQ(scalar("SELECT family_name || ',' || classification || ',' || casing FROM fonts;"), "Old,-1,");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM pragma_table_info('font_tags') WHERE name = 'is_manual';"), 1);
+    EXPECT_TRUE(db->assignFontTag("/old/Old.ttf", "t", true));
+}
+
+TEST_F(BackupRestoreTest, OrganisationSnapshotTravelsWithTheBackup)
+{
+    std::vector<OrganisationSnapshot> restored;
+    db->setOrganisationSnapshotHooks(
+        {[] { return OrganisationSnapshot{R"([{"id":"c1"}])", R"(["/f.ttf"])", "[]", R"({"scanSubfolders":true})"}; },
+         [&](const OrganisationSnapshot& s) { restored.push_back(s); }});
+    std::string error;
+    const fs::path withSnapshot = dir / "with.db";
+    ASSERT_TRUE(db->backupDatabase(withSnapshot.string(), error)) << error;
+    ASSERT_TRUE(db->restoreDatabaseFromFile(withSnapshot.string(), error)) << error;
+    ASSERT_EQ(restored.size(), 1u);
+    EXPECT_EQ(restored[0].collections, R"([{"id":"c1"}])");
+    EXPECT_EQ(restored[0].favorites, R"(["/f.ttf"])");
+    EXPECT_EQ(restored[0].syncedFolders, "[]");
+    EXPECT_EQ(restored[0].settings, R"({"scanSubfolders":true})");
+
+    // A snapshot without the four keys leaves the organisation alone.
+    const fs::path without = dir / "without.db";
+    makeDatabase(without, {kOldFonts});
+    ASSERT_TRUE(db->restoreDatabaseFromFile(without.string(), error)) << error;
+    EXPECT_EQ(restored.size(), 1u);
+}
+
+}  // namespace
+}  // namespace Kernova::Test
