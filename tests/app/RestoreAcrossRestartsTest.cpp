@@ -1,7 +1,8 @@
 // The start-up restore of the real program: fonts activated in one login
 // session come back when the program starts in the next, a font deactivated
 // in between stays away, and a start after a reboot loads the fonts again
-// instead of trusting the old session's fingerprint.
+// instead of trusting the old session's fingerprint. The fonts stay in the
+// session after the program quits unless the clean-session option is on.
 #include "tests/app/ProgramProcess.h"
 
 #include "activation/ActivationServices.h"
@@ -10,7 +11,6 @@
 #include "platform/BootClock.h"
 #include "platform/LinkedFontSessionTable.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
@@ -77,6 +77,18 @@ std::string runProgramOnce(const Installation& inst, const char* waitFor = kStag
     return inst.log().substr(before);
 }
 
+// The files the links in our managed folder point at.
+std::set<std::string> linkedFiles()
+{
+    std::set<std::string> targets;
+    std::error_code ec;
+    const fs::path folder = Kernova::Platform::LinkedFontSessionTable::defaultFolder();
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (entry.is_symlink())
+            targets.insert(fs::read_symlink(entry.path()).string());
+    return targets;
+}
+
 bool contains(const std::string& text, const std::string& what)
 {
     return text.find(what) != std::string::npos;
@@ -86,15 +98,14 @@ bool contains(const std::string& text, const std::string& what)
 struct UserHome {
     struct Font {
         std::string fixture;
-        std::string family;
         std::string path;
     };
 
     fs::path root = makeTempDir("restore");
     fs::path state = root / "home/.local/share/Kernova/ViroRizoduz";
-    std::vector<Font> fonts = {{"fonts/DejaVuSans.ttf", "DejaVu Sans", {}},
-                               {"fonts/Cantarell-Regular.otf", "Cantarell", {}},
-                               {"fonts/DejaVuSansMono-Bold.ttf", "DejaVu Sans Mono", {}}};
+    std::vector<Font> fonts = {{"fonts/DejaVuSans.ttf", {}},
+                               {"fonts/Cantarell-Regular.otf", {}},
+                               {"fonts/DejaVuSansMono-Bold.ttf", {}}};
 
     UserHome()
     {
@@ -152,6 +163,7 @@ TEST(RestoreAcrossRestarts, FontsComeBackAtEachStart)
     EXPECT_TRUE(contains(log, "Restoring 3 persistent/timed fonts")) << log;
     EXPECT_TRUE(contains(log, "Successfully restored 3 fonts")) << log;
     EXPECT_EQ(familiesSeenByOtherApplications(&lines), all3) << lines;
+    EXPECT_EQ(linkedFiles(), (std::set<std::string>{fonts[0].path, fonts[1].path, fonts[2].path}));
     std::printf("after the first start:\n%s", lines.c_str());
 
     // The user deactivates Cantarell (the engine reads the same state files,
@@ -170,6 +182,7 @@ TEST(RestoreAcrossRestarts, FontsComeBackAtEachStart)
     EXPECT_TRUE(contains(log, "already active from current boot session (2 fonts)")) << log;
     lines.clear();
     EXPECT_EQ(familiesSeenByOtherApplications(&lines), remaining2) << lines;
+    EXPECT_EQ(linkedFiles(), (std::set<std::string>{fonts[0].path, fonts[2].path}));
     std::printf("after the second start:\n%s", lines.c_str());
 
     // A reboot: the fingerprint was written in another boot. The program
