@@ -1,92 +1,22 @@
 // Starts the real program as a child process (offscreen) and checks its
 // start-up, single instance, tray start and shut-down through its logs.
-#include "tests/support/TestEnvironment.h"
+#include "tests/app/ProgramProcess.h"
 
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QThread>
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using Kernova::Test::Installation;
+using Kernova::Test::quitAndExpectCleanExit;
 
 namespace {
 
-std::string readAll(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// A copy of the program in a folder of its own (its logs are written beside
-// it) with a private runtime folder for the instance lock.
-class Installation {
-public:
-    Installation()
-    {
-        m_dir = Kernova::Test::makeTempDir("program");
-        m_runtime = m_dir / "runtime";
-        fs::create_directories(m_runtime);
-        fs::permissions(m_runtime, fs::perms::owner_all, fs::perm_options::replace);
-        fs::copy_file(KERNOVA_PROGRAM, m_dir / "kernova");
-    }
-
-    std::unique_ptr<QProcess> start(const QStringList& args = {}) const
-    {
-        auto p = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("KERNOVA_DEBUG", "1");
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(m_runtime.string()));
-        env.remove("KERNOVA_LIVE");
-        p->setProcessEnvironment(env);
-        p->setProcessChannelMode(QProcess::MergedChannels);
-        p->start(QString::fromStdString((m_dir / "kernova").string()), args);
-        EXPECT_TRUE(p->waitForStarted(10000));
-        return p;
-    }
-
-    std::string log() const { return readAll(m_dir / "debug.log"); }
-    std::string hangs() const { return readAll(m_dir / "hangs.log"); }
-    std::string crashes() const { return readAll(m_dir / "crash.log"); }
-    fs::path runtime() const { return m_runtime; }
-    fs::path dir() const { return m_dir; }
-
-    // Waits for `text` in the log after its first `from` bytes.
-    bool waitForLog(const std::string& text, size_t from = 0, int timeoutMs = 20000) const
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < timeoutMs) {
-            const std::string l = log();
-            if (l.size() > from && l.find(text, from) != std::string::npos)
-                return true;
-            QThread::msleep(25);
-        }
-        return false;
-    }
-
-private:
-    fs::path m_dir;
-    fs::path m_runtime;
-};
-
 constexpr const char* kPresented = "Main application window presented to user smoothly.";
-
-void quitAndExpectCleanExit(QProcess& p)
-{
-    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
-    ASSERT_TRUE(p.waitForFinished(20000));
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << p.readAll().toStdString();
-    EXPECT_EQ(p.exitCode(), 0);
-}
 
 size_t pos(const std::string& text, const std::string& what)
 {

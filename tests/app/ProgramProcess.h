@@ -1,0 +1,92 @@
+#pragma once
+
+// Runs the real program as a child process (offscreen) in a folder of its
+// own and reads its logs. Shared by the tests that start the program.
+#include "tests/support/TestEnvironment.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace Kernova::Test {
+
+inline std::string readAll(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// A copy of the program in a folder of its own (its logs are written beside
+// it) with a private runtime folder for the instance lock. The program gets
+// the test's HOME and XDG folders as they are when it is started.
+class Installation {
+public:
+    Installation()
+    {
+        m_dir = makeTempDir("program");
+        m_runtime = m_dir / "runtime";
+        std::filesystem::create_directories(m_runtime);
+        std::filesystem::permissions(m_runtime, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        std::filesystem::copy_file(KERNOVA_PROGRAM, m_dir / "kernova");
+    }
+
+    std::unique_ptr<QProcess> start(const QStringList& args = {}) const
+    {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("KERNOVA_DEBUG", "1");
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(m_runtime.string()));
+        env.remove("KERNOVA_LIVE");
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(QString::fromStdString((m_dir / "kernova").string()), args);
+        EXPECT_TRUE(p->waitForStarted(10000));
+        return p;
+    }
+
+    std::string log() const { return readAll(m_dir / "debug.log"); }
+    std::string hangs() const { return readAll(m_dir / "hangs.log"); }
+    std::string crashes() const { return readAll(m_dir / "crash.log"); }
+    std::filesystem::path runtime() const { return m_runtime; }
+    std::filesystem::path dir() const { return m_dir; }
+
+    // Waits for `text` in the log after its first `from` bytes.
+    bool waitForLog(const std::string& text, size_t from = 0, int timeoutMs = 20000) const
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeoutMs) {
+            const std::string l = log();
+            if (l.size() > from && l.find(text, from) != std::string::npos)
+                return true;
+            QThread::msleep(25);
+        }
+        return false;
+    }
+
+private:
+    std::filesystem::path m_dir;
+    std::filesystem::path m_runtime;
+};
+
+// SIGTERM asks the program for its orderly quit.
+inline void quitAndExpectCleanExit(QProcess& p)
+{
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << p.readAll().toStdString();
+    EXPECT_EQ(p.exitCode(), 0);
+}
+
+}  // namespace Kernova::Test
