@@ -4,6 +4,7 @@
 #include "activation/FontBroadcaster.h"
 
 #include "db/FontCache.h"
+#include "db/FontDatabase.h"
 #include "fontfile/FontFileParser.h"
 #include "fontfile/FontInfo.h"
 #include "library/WindowsFontProtection.h"
@@ -59,6 +60,9 @@ ActivationServices ActivationServices::platformDefaults()
             cache.put(to, 0, 0, info);
             cache.save();
         }
+    };
+    services.clearSystemFlags = [](const std::string& path) {
+        FontDatabase::getInstance().setFontSystemFlags(path, false, false);
     };
     services.catalogFileRemoved = [](const std::string& path) {
         FontCache::getInstance().remove(path);
