@@ -21,7 +21,6 @@
 #include <ctime>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -29,7 +28,6 @@
 
 namespace fs = std::filesystem;
 using Kernova::Test::readTextFile;
-using Kernova::Test::runCommand;
 using namespace Kernova::Platform;
 using Kernova::Test::fixturePath;
 using Kernova::Test::makeTempDir;
@@ -41,12 +39,7 @@ namespace {
 // fc-list lines of fonts in our managed folder, from a new process.
 std::string managedFontsSeenByOthers()
 {
-    std::string lines;
-    std::istringstream all(runCommand("fc-list : file family"));
-    for (std::string line; std::getline(all, line);)
-        if (line.find("/fonts/kernova-active/") != std::string::npos)
-            lines += line + "\n";
-    return lines;
+    return Kernova::Test::fontsListedByFontconfig("/fonts/kernova-active/");
 }
 
 class SessionTableTest : public ::testing::Test {

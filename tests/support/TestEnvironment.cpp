@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -82,6 +83,16 @@ std::string runCommand(const std::string& command)
         ::pclose(pipe);
     }
     return out;
+}
+
+std::string fontsListedByFontconfig(const std::string& pathPart)
+{
+    std::string lines;
+    std::istringstream all(runCommand("fc-list : file family"));
+    for (std::string line; std::getline(all, line);)
+        if (line.find(pathPart) != std::string::npos)
+            lines += line + "\n";
+    return lines;
 }
 
 }  // namespace Kernova::Test

@@ -30,4 +30,8 @@ void writeTextFile(const std::filesystem::path& path, const std::string& text);
 // test's HOME and XDG folders); empty when it cannot be started.
 std::string runCommand(const std::string& command);
 
+// The "file: family" lines of fc-list, run as a new process with the test's
+// XDG folders, for the fonts whose path contains `pathPart`.
+std::string fontsListedByFontconfig(const std::string& pathPart);
+
 }  // namespace Kernova::Test
