@@ -63,13 +63,7 @@ bool FontDatabase::updateFontClassificationBatch(const std::vector<Classificatio
     if (!catalogueReady() || m_connections->catalog->getHandle() == nullptr)
         return false;
     SQLite::Database& db = *m_connections->catalog;
-    try {
-        db.exec("BEGIN TRANSACTION;");
-    } catch (const std::exception& e) {
-        logError(std::string("SQLite BEGIN TRANSACTION error: ") + e.what());
-        return false;
-    }
-    try {
+    const bool written = detail::runLoggedTransaction(db, "updateFontClassificationBatch", [&] {
         SQLite::Statement q(db, kUpdateClassification);
         for (const auto& update : updates) {
             const std::string key = normalizePath(update.filePath);
@@ -79,22 +73,9 @@ bool FontDatabase::updateFontClassificationBatch(const std::vector<Classificatio
             q.exec();
             q.reset();
         }
-    } catch (const std::exception& e) {
-        logError(std::string("SQLite updateFontClassificationBatch error: ") + e.what());
-        detail::tryExec(db, "ROLLBACK;");
+    });
+    if (!written)
         return false;
-    } catch (...) {
-        logError("SQLite updateFontClassificationBatch unknown error");
-        detail::tryExec(db, "ROLLBACK;");
-        return false;
-    }
-    try {
-        db.exec("COMMIT;");
-    } catch (const std::exception& e) {
-        logError(std::string("SQLite COMMIT error: ") + e.what());
-        detail::tryExec(db, "ROLLBACK;");
-        return false;
-    }
     checkpointIfWalLarge();
     return true;
 }

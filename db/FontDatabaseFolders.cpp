@@ -81,10 +81,8 @@ void FontDatabase::syncFolderFontCount(const std::string& folderPath)
     int32_t count = 0;
     try {
         SQLite::Statement q(*m_connections->catalog,
-                            "SELECT COUNT(*) FROM fonts WHERE (file_path >= ? AND file_path < ?) OR file_path = ?;");
-        q.bind(1, range.lower);
-        q.bind(2, range.upper);
-        q.bind(3, range.self);
+                            "SELECT COUNT(*) FROM fonts WHERE " KERNOVA_FILE_PATH_IN_FOLDER ";");
+        detail::bindFolderRange(q, range);
         if (q.executeStep())
             count = static_cast<int32_t>(q.getColumn(0).getInt64());
     } catch (...) {

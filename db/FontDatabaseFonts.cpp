@@ -75,13 +75,7 @@ bool FontDatabase::putBatch(const std::vector<CachedFontEntry>& entries)
     if (!catalogueReady())
         return false;
     SQLite::Database& db = *m_connections->catalog;
-    try {
-        db.exec("BEGIN TRANSACTION;");
-    } catch (const std::exception& e) {
-        logError(std::string("SQLite BEGIN TRANSACTION error: ") + e.what());
-        return false;
-    }
-    try {
+    const bool written = detail::runLoggedTransaction(db, "putBatch", [&] {
         SQLite::Statement q(db, kPutRow);
         for (const auto& entry : entries) {
             const std::string key = normalizePath(entry.info.filePath);
@@ -91,22 +85,9 @@ bool FontDatabase::putBatch(const std::vector<CachedFontEntry>& entries)
             q.exec();
             q.reset();
         }
-    } catch (const std::exception& e) {
-        logError(std::string("SQLite putBatch error: ") + e.what());
-        detail::tryExec(db, "ROLLBACK;");
+    });
+    if (!written)
         return false;
-    } catch (...) {
-        logError("SQLite putBatch unknown error");
-        detail::tryExec(db, "ROLLBACK;");
-        return false;
-    }
-    try {
-        db.exec("COMMIT;");
-    } catch (const std::exception& e) {
-        logError(std::string("SQLite COMMIT error: ") + e.what());
-        detail::tryExec(db, "ROLLBACK;");
-        return false;
-    }
     markSuggestionsStale();
     checkpointIfWalLarge();
     return true;

@@ -123,6 +123,34 @@ int compareNoCase(const std::string& a, const std::string& b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+// Runs `head` + "(?, …) " + kOrder over `keys` in statements of at most
+// kLookupChunk bound values each and hands every row to `onRow`. False when a
+// statement cannot be prepared; errors while stepping propagate.
+template <typename OnRow>
+bool forEachRowInChunks(SQLite::Database& db, const std::string& head, const std::vector<std::string>& keys,
+                        OnRow&& onRow)
+{
+    for (std::size_t start = 0; start < keys.size(); start += FontDatabase::kLookupChunk) {
+        const std::size_t end = std::min(keys.size(), start + FontDatabase::kLookupChunk);
+        std::string sql = head;
+        for (std::size_t i = start; i < end; ++i)
+            sql += (i == start) ? "?" : ",?";
+        sql += ") ";
+        sql += kOrder;
+        std::unique_ptr<SQLite::Statement> q;
+        try {
+            q = std::make_unique<SQLite::Statement>(db, sql);
+        } catch (...) {
+            return false;
+        }
+        for (std::size_t i = start; i < end; ++i)
+            q->bind(static_cast<int>(i - start + 1), keys[i]);
+        while (q->executeStep())
+            onRow(*q);
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<DbFontRecord> FontDatabase::getFontsByNames(const std::vector<std::string>& names)
@@ -139,28 +167,16 @@ std::vector<DbFontRecord> FontDatabase::getFontsByNames(const std::vector<std::s
     std::unordered_set<std::string> seen;
     const bool chunked = names.size() > kLookupChunk;
     try {
-        for (std::size_t start = 0; start < names.size(); start += kLookupChunk) {
-            const std::size_t end = std::min(names.size(), start + kLookupChunk);
-            std::string sql = std::string(kRowQuery) + "FROM fonts WHERE family_name COLLATE NOCASE IN (";
-            for (std::size_t i = start; i < end; ++i)
-                sql += (i == start) ? "?" : ",?";
-            sql += ") ";
-            sql += kOrder;
-            std::unique_ptr<SQLite::Statement> q;
-            try {
-                q = std::make_unique<SQLite::Statement>(*m_connections->catalog, sql);
-            } catch (...) {
-                return out;
-            }
-            for (std::size_t i = start; i < end; ++i)
-                q->bind(static_cast<int>(i - start + 1), names[i]);
-            while (q->executeStep()) {
-                DbFontRecord r = readRecord(*q, true);
+        const bool prepared = forEachRowInChunks(
+            *m_connections->catalog, std::string(kRowQuery) + "FROM fonts WHERE family_name COLLATE NOCASE IN (",
+            names, [&](const SQLite::Statement& q) {
+                DbFontRecord r = readRecord(q, true);
                 if (chunked && !seen.insert(r.filePath).second)
-                    continue;
+                    return;
                 out.push_back(std::move(r));
-            }
-        }
+            });
+        if (!prepared)
+            return out;
     } catch (const std::exception& e) {
         logError(std::string("SQLite getFontsByNames error: ") + e.what());
     }
@@ -194,28 +210,14 @@ std::vector<DbFontRecord> FontDatabase::getFontsByPaths(const std::vector<std::s
     }
     std::unordered_set<std::string> returned;
     try {
-        for (std::size_t start = 0; start < lookup.size(); start += kLookupChunk) {
-            const std::size_t end = std::min(lookup.size(), start + kLookupChunk);
-            std::string sql = std::string(kRowQueryWithoutGoogle) + "FROM fonts WHERE file_path IN (";
-            for (std::size_t i = start; i < end; ++i)
-                sql += (i == start) ? "?" : ",?";
-            sql += ") ";
-            sql += kOrder;
-            std::unique_ptr<SQLite::Statement> q;
-            try {
-                q = std::make_unique<SQLite::Statement>(*m_connections->catalog, sql);
-            } catch (...) {
-                return out;
-            }
-            for (std::size_t i = start; i < end; ++i)
-                q->bind(static_cast<int>(i - start + 1), lookup[i]);
-            while (q->executeStep()) {
-                DbFontRecord r = readRecord(*q, false);
-                if (!r.filePath.empty() && !returned.insert(r.filePath).second)
-                    continue;
-                out.push_back(std::move(r));
-            }
-        }
+        forEachRowInChunks(*m_connections->catalog,
+                           std::string(kRowQueryWithoutGoogle) + "FROM fonts WHERE file_path IN (", lookup,
+                           [&](const SQLite::Statement& q) {
+                               DbFontRecord r = readRecord(q, false);
+                               if (!r.filePath.empty() && !returned.insert(r.filePath).second)
+                                   return;
+                               out.push_back(std::move(r));
+                           });
     } catch (const std::exception& e) {
         logError(std::string("SQLite getFontsByPaths error: ") + e.what());
     }

@@ -111,10 +111,8 @@ void FontDatabase::removePathsStartingWith(const std::string& folder)
     const detail::FolderRange range = detail::folderRange(key);
     try {
         SQLite::Statement q(*m_connections->catalog,
-                            "DELETE FROM fonts WHERE (file_path >= ? AND file_path < ?) OR file_path = ?;");
-        q.bind(1, range.lower);
-        q.bind(2, range.upper);
-        q.bind(3, range.self);
+                            "DELETE FROM fonts WHERE " KERNOVA_FILE_PATH_IN_FOLDER ";");
+        detail::bindFolderRange(q, range);
         q.exec();
     } catch (const std::exception& e) {
         logError(std::string("SQLite removePathsStartingWith error: ") + e.what());
@@ -128,16 +126,12 @@ void FontDatabase::removePathsStartingWith(const std::string& folder)
                 SQLite::Database& fp = *m_connections->fingerprint;
                 SQLite::Statement prints(fp,
                                          "DELETE FROM font_fingerprints WHERE font_id IN (SELECT font_id FROM fp_paths "
-                                         "WHERE (file_path >= ? AND file_path < ?) OR file_path = ?);");
-                prints.bind(1, range.lower);
-                prints.bind(2, range.upper);
-                prints.bind(3, range.self);
+                                         "WHERE " KERNOVA_FILE_PATH_IN_FOLDER ");");
+                detail::bindFolderRange(prints, range);
                 prints.exec();
                 SQLite::Statement rows(fp,
-                                       "DELETE FROM fp_paths WHERE (file_path >= ? AND file_path < ?) OR file_path = ?;");
-                rows.bind(1, range.lower);
-                rows.bind(2, range.upper);
-                rows.bind(3, range.self);
+                                       "DELETE FROM fp_paths WHERE " KERNOVA_FILE_PATH_IN_FOLDER ";");
+                detail::bindFolderRange(rows, range);
                 rows.exec();
             } catch (...) {
             }

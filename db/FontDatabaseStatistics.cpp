@@ -239,19 +239,31 @@ bool FontDatabase::getFontsByMetadataField(const std::string& field, const std::
     }
 }
 
+namespace {
+
+// Hands every catalogue file with its PostScript name (empty when it has
+// none) to `onRow`; a failing read ends the walk quietly.
+template <typename OnRow>
+void forEachPathAndPostscript(SQLite::Database& db, OnRow&& onRow)
+{
+    try {
+        SQLite::Statement q(db, "SELECT file_path, COALESCE(NULLIF(TRIM(postscript_name), ''), '') FROM fonts;");
+        while (q.executeStep())
+            onRow(detail::text(q.getColumn(0)), detail::text(q.getColumn(1)));
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
 std::unordered_map<std::string, std::string> FontDatabase::getPathToPostscriptMap()
 {
     std::lock_guard lock(m_catalogMutex);
     std::unordered_map<std::string, std::string> map;
     if (!catalogueReady())
         return map;
-    try {
-        SQLite::Statement q(*m_connections->catalog,
-                            "SELECT file_path, COALESCE(NULLIF(TRIM(postscript_name), ''), '') FROM fonts;");
-        while (q.executeStep())
-            map[detail::text(q.getColumn(0))] = detail::text(q.getColumn(1));
-    } catch (...) {
-    }
+    forEachPathAndPostscript(*m_connections->catalog,
+                             [&](std::string path, std::string name) { map[std::move(path)] = std::move(name); });
     return map;
 }
 
@@ -261,16 +273,10 @@ std::unordered_map<std::string, std::string> FontDatabase::getPostscriptToPathMa
     std::unordered_map<std::string, std::string> map;
     if (!catalogueReady())
         return map;
-    try {
-        SQLite::Statement q(*m_connections->catalog,
-                            "SELECT file_path, COALESCE(NULLIF(TRIM(postscript_name), ''), '') FROM fonts;");
-        while (q.executeStep()) {
-            std::string name = detail::text(q.getColumn(1));
-            if (!name.empty())
-                map[std::move(name)] = detail::text(q.getColumn(0));
-        }
-    } catch (...) {
-    }
+    forEachPathAndPostscript(*m_connections->catalog, [&](std::string path, std::string name) {
+        if (!name.empty())
+            map[std::move(name)] = std::move(path);
+    });
     return map;
 }
 

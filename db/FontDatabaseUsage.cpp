@@ -42,6 +42,29 @@ FontUsageRecord readUsage(const SQLite::Statement& q)
 const char* const kUsageColumns =
     "SELECT font_key, use_count, apply_count, activate_count, last_used_time, last_activated_time FROM font_usage ";
 
+// The usage rows `tail` selects (condition, order and limit after the
+// columns); `bind` binds its values. Nothing when the statement cannot be
+// prepared; an error while reading is logged under `what` and ends the list.
+template <typename Bind>
+std::vector<FontUsageRecord> readUsageRows(SQLite::Database& db, const char* tail, const char* what, Bind&& bind)
+{
+    std::vector<FontUsageRecord> records;
+    std::unique_ptr<SQLite::Statement> q;
+    try {
+        q = std::make_unique<SQLite::Statement>(db, std::string(kUsageColumns) + tail);
+    } catch (...) {
+        return records;
+    }
+    try {
+        bind(*q);
+        while (q->executeStep())
+            records.push_back(readUsage(*q));
+    } catch (const std::exception& e) {
+        logError(std::string(what) + " error: " + e.what());
+    }
+    return records;
+}
+
 }  // namespace
 
 bool FontDatabase::recordUsage(const std::string& value, const std::string& action)
@@ -96,50 +119,24 @@ bool FontDatabase::recordUsage(const std::string& value, const std::string& acti
 std::vector<FontUsageRecord> FontDatabase::getMostUsedRecords(int32_t limit)
 {
     std::lock_guard lock(m_catalogMutex);
-    std::vector<FontUsageRecord> records;
     if (!catalogueReady())
-        return records;
-    std::unique_ptr<SQLite::Statement> q;
-    try {
-        q = std::make_unique<SQLite::Statement>(
-            *m_connections->catalog,
-            std::string(kUsageColumns) + "WHERE use_count > 0 ORDER BY use_count DESC, last_used_time DESC LIMIT ?;");
-    } catch (...) {
-        return records;
-    }
-    try {
-        q->bind(1, limit < 1 ? kDefaultUsageLimit : limit);
-        while (q->executeStep())
-            records.push_back(readUsage(*q));
-    } catch (const std::exception& e) {
-        logError(std::string("getMostUsedRecords error: ") + e.what());
-    }
-    return records;
+        return {};
+    return readUsageRows(*m_connections->catalog,
+                         "WHERE use_count > 0 ORDER BY use_count DESC, last_used_time DESC LIMIT ?;",
+                         "getMostUsedRecords",
+                         [&](SQLite::Statement& q) { q.bind(1, limit < 1 ? kDefaultUsageLimit : limit); });
 }
 
 std::vector<FontUsageRecord> FontDatabase::getRecentlyUsedRecords(int64_t sinceTime, int32_t limit)
 {
     std::lock_guard lock(m_catalogMutex);
-    std::vector<FontUsageRecord> records;
     if (!catalogueReady())
-        return records;
-    std::unique_ptr<SQLite::Statement> q;
-    try {
-        q = std::make_unique<SQLite::Statement>(
-            *m_connections->catalog,
-            std::string(kUsageColumns) + "WHERE last_used_time >= ? ORDER BY last_used_time DESC LIMIT ?;");
-    } catch (...) {
-        return records;
-    }
-    try {
-        q->bind(1, sinceTime);
-        q->bind(2, limit < 1 ? kDefaultUsageLimit : limit);
-        while (q->executeStep())
-            records.push_back(readUsage(*q));
-    } catch (const std::exception& e) {
-        logError(std::string("getRecentlyUsedRecords error: ") + e.what());
-    }
-    return records;
+        return {};
+    return readUsageRows(*m_connections->catalog, "WHERE last_used_time >= ? ORDER BY last_used_time DESC LIMIT ?;",
+                         "getRecentlyUsedRecords", [&](SQLite::Statement& q) {
+                             q.bind(1, sinceTime);
+                             q.bind(2, limit < 1 ? kDefaultUsageLimit : limit);
+                         });
 }
 
 int32_t FontDatabase::getMostUsedCount()

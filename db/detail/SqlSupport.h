@@ -4,6 +4,7 @@
 // public surface.
 
 #include "db/FontDatabase.h"
+#include "platform/Logger.h"
 #include "platform/SystemFontDirectories.h"
 
 #include <SQLiteCpp/Database.h>
@@ -103,6 +104,40 @@ private:
     bool m_done = false;
 };
 
+// Runs `body` inside an explicit transaction of its own and commits it. Any
+// failure is logged ("SQLite BEGIN TRANSACTION error: …", "SQLite <what>
+// error: …", "SQLite <what> unknown error", "SQLite COMMIT error: …"), rolls
+// back and returns false.
+template <typename Body>
+bool runLoggedTransaction(SQLite::Database& db, const char* what, Body&& body)
+{
+    try {
+        db.exec("BEGIN TRANSACTION;");
+    } catch (const std::exception& e) {
+        logError(std::string("SQLite BEGIN TRANSACTION error: ") + e.what());
+        return false;
+    }
+    try {
+        body();
+    } catch (const std::exception& e) {
+        logError(std::string("SQLite ") + what + " error: " + e.what());
+        tryExec(db, "ROLLBACK;");
+        return false;
+    } catch (...) {
+        logError(std::string("SQLite ") + what + " unknown error");
+        tryExec(db, "ROLLBACK;");
+        return false;
+    }
+    try {
+        db.exec("COMMIT;");
+    } catch (const std::exception& e) {
+        logError(std::string("SQLite COMMIT error: ") + e.what());
+        tryExec(db, "ROLLBACK;");
+        return false;
+    }
+    return true;
+}
+
 // Byte-wise range [lower, upper) of every key below `folderKey` (keys that
 // start with the folder and a '/'), so that a folder never matches a sibling
 // with a longer name and no character of the name acts as a wildcard.
@@ -121,6 +156,19 @@ inline FolderRange folderRange(const std::string& folderKey)
     r.lower = r.self + "/";
     r.upper = r.self + "0";
     return r;
+}
+
+// The condition "file_path is the folder or lies below it"; its three
+// placeholders take bindFolderRange().
+#define KERNOVA_FILE_PATH_IN_FOLDER "(file_path >= ? AND file_path < ?) OR file_path = ?"
+
+// Binds `range` to the placeholders of KERNOVA_FILE_PATH_IN_FOLDER, which are
+// the first three of `q`.
+inline void bindFolderRange(SQLite::Statement& q, const FolderRange& range)
+{
+    q.bind(1, range.lower);
+    q.bind(2, range.upper);
+    q.bind(3, range.self);
 }
 
 }  // namespace detail

@@ -51,10 +51,10 @@ TEST(ActivationStateFiles, ActiveFontsAndSessionFingerprintFormats)
     std::string error;
     ASSERT_TRUE(f.engine->activateFont(a, error));
 
-    const std::string active = readText(f.dataDir() / "active_fonts.json");
+    const std::string active = readTextFile(f.dataDir() / "active_fonts.json");
     EXPECT_EQ(active, "[\r\n  \"" + a + "\"\r\n]");
 
-    const std::string session = readText(f.dataDir() / "gdi_session.json");
+    const std::string session = readTextFile(f.dataDir() / "gdi_session.json");
     std::smatch m;
     ASSERT_TRUE(std::regex_match(session, m,
         std::regex("\\{\r\n  \"activeFontCount\": 1,\r\n  \"bootAnchor\": ([0-9]+),\r\n"
@@ -69,21 +69,21 @@ TEST(ActivationStateFiles, ActiveFontsSkipsDuplicateKeysAndSystemFonts)
     FakeEngine f;
     f.engine->setPersistedPathsForTest({"/f/A.ttf", "/mnt/c/Windows/Fonts/x.ttf"});
     f.engine->saveActiveFonts();
-    EXPECT_EQ(readText(f.dataDir() / "active_fonts.json"), "[\r\n  \"/f/A.ttf\"\r\n]");
+    EXPECT_EQ(readTextFile(f.dataDir() / "active_fonts.json"), "[\r\n  \"/f/A.ttf\"\r\n]");
 
     f.engine->setPersistedPathsForTest({"/f/A.ttf", "/f/A.ttf/"});
     f.engine->saveActiveFonts();
-    const std::string text = readText(f.dataDir() / "active_fonts.json");
+    const std::string text = readTextFile(f.dataDir() / "active_fonts.json");
     EXPECT_TRUE(text == "[\r\n  \"/f/A.ttf\"\r\n]" || text == "[\r\n  \"/f/A.ttf/\"\r\n]") << text;
 
     f.engine->setPersistedPathsForTest({});
     f.engine->saveActiveFonts();
-    EXPECT_EQ(readText(f.dataDir() / "active_fonts.json"), "[]");
+    EXPECT_EQ(readTextFile(f.dataDir() / "active_fonts.json"), "[]");
 
     // A path that is not UTF-8 cannot be JSON text; it must not block the others.
     f.engine->setPersistedPathsForTest({"/f/ok.ttf", "/f/\xff.ttf"});
     f.engine->saveActiveFonts();
-    EXPECT_EQ(readText(f.dataDir() / "active_fonts.json"), "[\r\n  \"/f/ok.ttf\"\r\n]");
+    EXPECT_EQ(readTextFile(f.dataDir() / "active_fonts.json"), "[\r\n  \"/f/ok.ttf\"\r\n]");
 }
 
 TEST(ActivationStateFiles, TempFontsFormatAndNonAsciiNames)
@@ -100,7 +100,7 @@ TEST(ActivationStateFiles, TempFontsFormatAndNonAsciiNames)
         "[\r\n  {\r\n    \"activePath\": \"/a/kn_temp_Foo_01234567.ttf\",\r\n"
         "    \"originalPath\": \"/f/Foo.ttf\",\r\n    \"regName\": \"Fö Ø (TrueType)\",\r\n"
         "    \"wasCopied\": true,\r\n    \"wasFromDisabled\": false\r\n  }\r\n]";
-    EXPECT_EQ(readText(f.dataDir() / "temp_fonts.json"), expected);
+    EXPECT_EQ(readTextFile(f.dataDir() / "temp_fonts.json"), expected);
 
     f.engine->setTemporaryFontsForTest({});
     f.engine->loadTempFonts();
@@ -116,13 +116,13 @@ TEST(ActivationStateFiles, TimedActivationsFormatOneRecordPerFont)
     TimedActivation timed{"/f/A.ttf/", "Alpha", "1h", 1700000000, 1700003600};
     f.engine->setTimedActivationsForTest({{"/f/A.ttf/", timed}, {"/f/A.ttf", timed}});
     f.engine->saveTimedActivations();
-    EXPECT_EQ(readText(f.dataDir() / "timed_activations.json"),
+    EXPECT_EQ(readTextFile(f.dataDir() / "timed_activations.json"),
               "[\r\n  {\r\n    \"activatedAt\": 1700000000,\r\n    \"expiresAt\": 1700003600,\r\n"
               "    \"familyName\": \"Alpha\",\r\n    \"filePath\": \"/f/A.ttf/\",\r\n"
               "    \"mode\": \"1h\"\r\n  }\r\n]");
     f.engine->setTimedActivationsForTest({});
     f.engine->saveTimedActivations();
-    EXPECT_EQ(readText(f.dataDir() / "timed_activations.json"), "[]");
+    EXPECT_EQ(readTextFile(f.dataDir() / "timed_activations.json"), "[]");
 }
 
 TEST(ActivationStateFiles, ReadingActiveFonts)
@@ -148,15 +148,15 @@ TEST(ActivationStateFiles, ReadingActiveFonts)
         SCOPED_TRACE(c.name);
         FakeEngine f;
         f.engine->setPersistedPathsForTest(before);
-        writeText(f.dataDir() / "active_fonts.json", c.content);
+        writeTextFile(f.dataDir() / "active_fonts.json", c.content);
         f.engine->loadActiveFonts();
         EXPECT_EQ(f.engine->persistedPathsSnapshot(), c.expected);
         EXPECT_EQ(keptAside(f.dataDir(), "active_fonts.json").size(), c.keptAside ? 1u : 0u);
         if (c.keptAside) {
-            EXPECT_EQ(readText(keptAside(f.dataDir(), "active_fonts.json")[0]), c.content);
+            EXPECT_EQ(readTextFile(keptAside(f.dataDir(), "active_fonts.json")[0]), c.content);
             // A save afterwards writes the engine's state; the copy stays.
             f.engine->saveActiveFonts();
-            EXPECT_EQ(readText(keptAside(f.dataDir(), "active_fonts.json")[0]), c.content);
+            EXPECT_EQ(readTextFile(keptAside(f.dataDir(), "active_fonts.json")[0]), c.content);
         }
     }
 }
@@ -190,12 +190,12 @@ TEST(ActivationStateFiles, SessionValidity)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeEngine f;
-        writeText(f.dataDir() / "active_fonts.json", "[]");
+        writeTextFile(f.dataDir() / "active_fonts.json", "[]");
         const int64_t manifest = fileTimeSeconds(f.dataDir() / "active_fonts.json");
         std::string text = c.content;
         text = std::regex_replace(text, std::regex("\\$A"), std::to_string(anchor + c.anchorShift));
         text = std::regex_replace(text, std::regex("\\$M"), std::to_string(manifest + c.manifestShift));
-        writeText(f.dataDir() / "gdi_session.json", text);
+        writeTextFile(f.dataDir() / "gdi_session.json", text);
         EXPECT_EQ(f.engine->isGdiSessionValid(c.expected), c.valid);
     }
 }
@@ -210,7 +210,7 @@ TEST(ActivationStateFiles, LoadingTimedActivationsDeactivatesExpiredAndSessionFo
     for (const auto& p : {expired, session, running})
         ASSERT_TRUE(f.engine->activateFont(p, error));
     const int64_t now = std::time(nullptr);
-    writeText(f.dataDir() / "timed_activations.json",
+    writeTextFile(f.dataDir() / "timed_activations.json",
               "[{\"filePath\": \"" + expired + "\", \"expiresAt\": " + std::to_string(now - 10) + ", \"mode\": \"1h\"},"
               " {\"filePath\": \"" + session + "\", \"expiresAt\": 0, \"mode\": \"session\"},"
               " {\"filePath\": \"" + running + "\", \"expiresAt\": " + std::to_string(now + 600) + "},"
@@ -224,18 +224,18 @@ TEST(ActivationStateFiles, LoadingTimedActivationsDeactivatesExpiredAndSessionFo
     const auto timed = f.engine->timedActivationsSnapshot();
     ASSERT_EQ(timed.size(), 1u);  // path and key are one string here
     EXPECT_EQ(timed.at(running).mode, "1h");
-    const std::string file = readText(f.dataDir() / "timed_activations.json");
+    const std::string file = readTextFile(f.dataDir() / "timed_activations.json");
     EXPECT_EQ(file.find(expired), std::string::npos);
     EXPECT_EQ(file.find(session), std::string::npos);
     EXPECT_NE(file.find(running), std::string::npos);
-    EXPECT_EQ(readText(f.dataDir() / "active_fonts.json").find(expired), std::string::npos);
+    EXPECT_EQ(readTextFile(f.dataDir() / "active_fonts.json").find(expired), std::string::npos);
 }
 
 TEST(ActivationStateFiles, WithoutADataFolderTheBareNamesAreUsed)
 {
     FakeEngine f;
     const fs::path blocked = f.home / "blocked";
-    writeText(blocked, "a file where the data folder's parent should be");
+    writeTextFile(blocked, "a file where the data folder's parent should be");
     ::setenv("XDG_DATA_HOME", blocked.c_str(), 1);
     EXPECT_EQ(FontActivator::getActiveFontsPath(), "active_fonts.json");
     EXPECT_EQ(FontActivator::getTimedActivationsPath(), "timed_activations.json");
@@ -246,7 +246,7 @@ TEST(ActivationStateFiles, AProcessKilledDuringASaveLeavesTheLastWholeFile)
 {
     FakeEngine f;
     const fs::path file = f.dataDir() / "active_fonts.json";
-    writeText(file, "[]");
+    writeTextFile(file, "[]");
     std::mt19937 random(7);
     int written = 0;
     for (int round = 0; round < 10; ++round) {
@@ -255,15 +255,15 @@ TEST(ActivationStateFiles, AProcessKilledDuringASaveLeavesTheLastWholeFile)
         char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
         ASSERT_EQ(::posix_spawn(&child, exe.c_str(), nullptr, nullptr, argv, environ), 0);
         // Once it is saving, kill it at an arbitrary moment of its loop.
-        writeText(file, "[]");
+        writeTextFile(file, "[]");
         const auto started = std::chrono::steady_clock::now();
-        while (readText(file) == "[]" && std::chrono::steady_clock::now() - started < std::chrono::seconds(5))
+        while (readTextFile(file) == "[]" && std::chrono::steady_clock::now() - started < std::chrono::seconds(5))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 30000));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
-        const nlohmann::json doc = nlohmann::json::parse(readText(file), nullptr, false);
+        const nlohmann::json doc = nlohmann::json::parse(readTextFile(file), nullptr, false);
         ASSERT_TRUE(doc.is_array()) << "round " << round;
         EXPECT_TRUE(doc.empty() || doc.size() == 2000 || doc.size() == 3000) << doc.size();
         written += doc.empty() ? 0 : 1;

@@ -9,9 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -40,33 +38,6 @@ inline void processEventsFor(int ms)
     timer.start();
     while (timer.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-inline std::string readText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void writeText(const std::filesystem::path& path, const std::string& text)
-{
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-// Standard output of a shell command run as a new process (it inherits the
-// test's HOME and XDG folders).
-inline std::string runCommand(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
 }
 
 // Face names by file path, for engine tests that need no real font parsing.
@@ -180,7 +151,7 @@ struct FakeEngine {
                      const std::string& content = "font")
     {
         const auto path = home / "fonts" / relative;
-        writeText(path, content);
+        writeTextFile(path, content);
         if (names.empty())
             names.push_back({u"Family", u"Family Regular", false});
         faces->set(path.string(), names);

@@ -83,7 +83,7 @@ TEST(AdobeFolders, ToggleMovesBetweenTheFolders)
 {
     FakeEngine f(true);
     const fs::path font = f.adobeFonts() / "Foo.otf";
-    writeText(font, "studio font");
+    writeTextFile(font, "studio font");
     std::string newPath, error;
 
     ASSERT_TRUE(f.engine->toggleAdobeStudioFont(font.string(), false, newPath, error)) << error;
@@ -94,7 +94,7 @@ TEST(AdobeFolders, ToggleMovesBetweenTheFolders)
 
     ASSERT_TRUE(f.engine->toggleAdobeStudioFont(newPath, true, newPath, error));
     EXPECT_EQ(newPath, font.string());
-    EXPECT_EQ(readText(font), "studio font");
+    EXPECT_EQ(readTextFile(font), "studio font");
     EXPECT_EQ(f.catalogMoves.size(), 3u);
 
     EXPECT_FALSE(f.engine->toggleAdobeStudioFont((f.adobeFonts() / "None.otf").string(), false, newPath, error));
@@ -109,14 +109,14 @@ TEST(AdobeFolders, AFileInTheWayGoesToTheTrash)
 {
     FakeEngine f(true);
     const fs::path font = f.adobeFonts() / "Bar.otf";
-    writeText(font, "enabled copy");
-    writeText(f.adobeDisabled() / "Bar.otf.disabled", "older disabled copy");
+    writeTextFile(font, "enabled copy");
+    writeTextFile(f.adobeDisabled() / "Bar.otf.disabled", "older disabled copy");
     std::string newPath, error;
     ASSERT_TRUE(f.engine->toggleAdobeStudioFont(font.string(), false, newPath, error)) << error;
-    EXPECT_EQ(readText(newPath), "enabled copy");
+    EXPECT_EQ(readTextFile(newPath), "enabled copy");
     bool trashed = false;
     for (const auto& e : fs::recursive_directory_iterator(f.home / "home/.local/share/Trash"))
-        trashed = trashed || (e.is_regular_file() && readText(e.path()) == "older disabled copy");
+        trashed = trashed || (e.is_regular_file() && readTextFile(e.path()) == "older disabled copy");
     EXPECT_TRUE(trashed);
 }
 
@@ -124,7 +124,7 @@ TEST(AdobeFolders, ActivatingAndDeactivatingAStudioFont)
 {
     FakeEngine f(true);
     const fs::path parked = f.adobeDisabled() / "Studio.otf.disabled";
-    writeText(parked, "studio");
+    writeTextFile(parked, "studio");
     std::string error;
     ASSERT_TRUE(f.engine->activateFont(parked.string(), error)) << error;
     const std::string enabled = (f.adobeFonts() / "Studio.otf").string();
@@ -153,7 +153,7 @@ TEST(AdobeFolders, SessionCopyIsMadeOnceAndRemovedWithTheFont)
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records.begin()->second.originalPath, font);
     EXPECT_TRUE(records.begin()->second.wasCopied);
-    EXPECT_NE(readText(f.dataDir() / "temp_fonts.json").find(copy.string()), std::string::npos);
+    EXPECT_NE(readTextFile(f.dataDir() / "temp_fonts.json").find(copy.string()), std::string::npos);
     // The value of the font's face now names the copy.
     EXPECT_EQ(f.registry->value("Foo Bold (TrueType)")->data, copy.string());
 
@@ -162,7 +162,7 @@ TEST(AdobeFolders, SessionCopyIsMadeOnceAndRemovedWithTheFont)
 
     // A stray file with our prefix that no record names is not ours to delete.
     const fs::path stray = f.adobeFonts() / "kn_temp_Foo-Bold_00000000.ttf";
-    writeText(stray, "someone else's");
+    writeTextFile(stray, "someone else's");
     ASSERT_TRUE(f.engine->deactivateFont(font, error));
     EXPECT_FALSE(fs::exists(copy));
     EXPECT_TRUE(fs::exists(stray));
@@ -176,14 +176,14 @@ TEST(AdobeFolders, AnUnrecordedFileAtTheCopysNameIsLeftAlone)
     FakeEngine f(true);
     const std::string font = f.font("lib/Baz.ttf", {}, "font bytes");
     const fs::path copy = f.adobeFonts() / f.engine->temporaryCopyName(font);
-    writeText(copy, "font bytes");  // same size, but nobody recorded it
+    writeTextFile(copy, "font bytes");  // same size, but nobody recorded it
     std::string copyPath, error;
     EXPECT_FALSE(f.engine->activateIllustratorSessionCopy(font, copyPath, error, false));
     EXPECT_NE(error.find("Failed to create temporary session font in Adobe Fonts: "), std::string::npos);
     // Activation itself still succeeds; the copy is best effort.
     ASSERT_TRUE(f.engine->activateFont(font, error));
     f.engine->deactivateAll();
-    EXPECT_EQ(readText(copy), "font bytes");
+    EXPECT_EQ(readTextFile(copy), "font bytes");
 }
 
 TEST(AdobeFolders, CleanUpAndPurgeDeleteOnlyRecordedCopies)
@@ -194,9 +194,9 @@ TEST(AdobeFolders, CleanUpAndPurgeDeleteOnlyRecordedCopies)
     std::string error;
     ASSERT_TRUE(f.engine->activateFont(a, error));
     ASSERT_TRUE(f.engine->activateFont(b, error));
-    writeText(f.adobeFonts() / "UserStudio.otf", "user's Adobe font");
-    writeText(f.adobeDisabled() / "Parked.otf.disabled", "user's parked font");
-    writeText(f.adobeFonts() / "temp_unrelated.ttf", "not ours");
+    writeTextFile(f.adobeFonts() / "UserStudio.otf", "user's Adobe font");
+    writeTextFile(f.adobeDisabled() / "Parked.otf.disabled", "user's parked font");
+    writeTextFile(f.adobeFonts() / "temp_unrelated.ttf", "not ours");
     // A record that names a user file instead of one of our copies.
     auto records = f.engine->temporaryFontsSnapshot();
     TemporaryFontRecord forged;
@@ -225,15 +225,15 @@ TEST(AdobeFolders, CleanUpAndPurgeDeleteOnlyRecordedCopies)
 TEST(AdobeFolders, LegacyDisabledFolderIsMigratedWithoutReplacingAnything)
 {
     FakeEngine f(true);
-    writeText(f.adobeFonts() / "_disabled/Old.otf", "old");
-    writeText(f.adobeFonts() / "_disabled/Taken.otf", "legacy taken");
-    writeText(f.adobeDisabled() / "Taken.otf.disabled", "already parked");
-    writeText(f.adobeFonts() / "Loose.otf.disabled", "loose");
+    writeTextFile(f.adobeFonts() / "_disabled/Old.otf", "old");
+    writeTextFile(f.adobeFonts() / "_disabled/Taken.otf", "legacy taken");
+    writeTextFile(f.adobeDisabled() / "Taken.otf.disabled", "already parked");
+    writeTextFile(f.adobeFonts() / "Loose.otf.disabled", "loose");
     f.engine->migrateLegacyDisabledFonts();
-    EXPECT_EQ(readText(f.adobeDisabled() / "Old.otf.disabled"), "old");
-    EXPECT_EQ(readText(f.adobeDisabled() / "Taken.otf.disabled"), "already parked");
-    EXPECT_EQ(readText(f.adobeFonts() / "_disabled/Taken.otf"), "legacy taken");
-    EXPECT_EQ(readText(f.adobeDisabled() / "Loose.otf.disabled"), "loose");
+    EXPECT_EQ(readTextFile(f.adobeDisabled() / "Old.otf.disabled"), "old");
+    EXPECT_EQ(readTextFile(f.adobeDisabled() / "Taken.otf.disabled"), "already parked");
+    EXPECT_EQ(readTextFile(f.adobeFonts() / "_disabled/Taken.otf"), "legacy taken");
+    EXPECT_EQ(readTextFile(f.adobeDisabled() / "Loose.otf.disabled"), "loose");
 }
 
 TEST(AdobeFolders, InertWithoutARoot)

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 
 namespace fs = std::filesystem;
 using namespace Kernova::Test;
@@ -65,12 +64,7 @@ struct RealEngine {
 // XDG folders, for the fonts in our managed folder.
 std::string seenByOtherApplications()
 {
-    std::string lines;
-    std::istringstream all(runCommand("fc-list : file family"));
-    for (std::string line; std::getline(all, line);)
-        if (line.find("/fonts/kernova-active/") != std::string::npos)
-            lines += line + "\n";
-    return lines;
+    return fontsListedByFontconfig("/fonts/kernova-active/");
 }
 
 }  // namespace

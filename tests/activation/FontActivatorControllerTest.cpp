@@ -61,7 +61,7 @@ TEST(FontActivatorController, ProgressiveRestoreReportsInOrderThenCompletes)
         std::string list = "[";
         for (int i = 0; i < c.fonts; ++i)
             list += std::string(i ? "," : "") + "\"" + f.font("R" + std::to_string(i) + ".ttf") + "\"";
-        writeText(f.dataDir() / "active_fonts.json", list + "]");
+        writeTextFile(f.dataDir() / "active_fonts.json", list + "]");
         FontActivatorController controller(*f.engine, nullptr);
         std::vector<std::string> events;
         QObject::connect(&controller, &FontActivatorController::activeCountChanged,
@@ -96,7 +96,7 @@ TEST(FontActivatorController, AsyncRestoreSignalsOnTheControllersThread)
 {
     FakeEngine f;
     const std::string font = f.font("A.ttf");
-    writeText(f.dataDir() / "active_fonts.json", "[\"" + font + "\"]");
+    writeTextFile(f.dataDir() / "active_fonts.json", "[\"" + font + "\"]");
     FontActivatorController controller(*f.engine, nullptr);
     bool onOwnThread = false;
     int emitted = 0;

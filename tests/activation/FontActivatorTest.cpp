@@ -211,7 +211,7 @@ TEST(FontActivatorDeactivate, NeverDeletesTheUsersFontFile)
     FakeEngine f;
     // A font the user installed for themselves.
     const fs::path userFont = f.home / "home/.local/share/fonts/Mine.ttf";
-    writeText(userFont, "font");
+    writeTextFile(userFont, "font");
     f.faces->set(userFont.string(), {{u"Mine", u"Mine", false}});
     std::string error;
     ASSERT_TRUE(f.engine->activateFont(userFont.string(), error));
@@ -266,7 +266,7 @@ TEST(FontActivatorDeactivate, AllLeavesOtherSoftwaresValuesAndCallsBack)
     ASSERT_EQ(f.registry->values().size(), 1u);
     EXPECT_EQ(f.registry->values()[0].data, foreign);
     EXPECT_FALSE(fs::exists(f.dataDir() / "gdi_session.json"));
-    EXPECT_EQ(readText(f.dataDir() / "active_fonts.json"), "[]");
+    EXPECT_EQ(readTextFile(f.dataDir() / "active_fonts.json"), "[]");
     EXPECT_EQ(calls, std::vector<std::string>{""});
     EXPECT_TRUE(waitUntil([&] { return f.notifier->count() == 1; }));
 }

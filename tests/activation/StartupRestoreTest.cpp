@@ -45,7 +45,7 @@ std::string fingerprintWithAnchor(uint64_t anchor, int count)
 TEST(StartupRestore, NothingToRestore)
 {
     FakeEngine f;
-    writeText(f.dataDir() / "gdi_session.json", fingerprintWithAnchor(1, 1));
+    writeTextFile(f.dataDir() / "gdi_session.json", fingerprintWithAnchor(1, 1));
     Progress progress;
     f.engine->restoreStartupFonts(recordInto(progress), false, true);
     EXPECT_EQ(progress, (Progress{{0, 0}}));
@@ -60,7 +60,7 @@ TEST(StartupRestore, LoadsEveryListedFontAndForgetsMissingOnes)
     const std::string a = f.font("A.ttf", {{u"A", u"A", false}});
     const std::string broken = f.font("Broken.bad");
     const std::string gone = (f.home / "fonts/Gone.ttf").string();
-    writeText(f.dataDir() / "active_fonts.json", "[\"" + a + "\", \"" + broken + "\", \"" + gone + "\"]");
+    writeTextFile(f.dataDir() / "active_fonts.json", "[\"" + a + "\", \"" + broken + "\", \"" + gone + "\"]");
     Progress progress;
     f.engine->restoreStartupFonts(recordInto(progress), false, true);
 
@@ -71,10 +71,10 @@ TEST(StartupRestore, LoadsEveryListedFontAndForgetsMissingOnes)
     EXPECT_FALSE(f.engine->isFontActive(broken));
     EXPECT_FALSE(f.engine->isFontActive(gone));
     EXPECT_EQ(f.registry->value("A (TrueType)")->data, a);
-    const std::string persisted = readText(f.dataDir() / "active_fonts.json");
+    const std::string persisted = readTextFile(f.dataDir() / "active_fonts.json");
     EXPECT_EQ(persisted.find(gone), std::string::npos);  // gone for good
     EXPECT_NE(persisted.find(broken), std::string::npos);  // tried again next time
-    EXPECT_NE(readText(f.dataDir() / "gdi_session.json").find("\"activeFontCount\": 3"), std::string::npos);
+    EXPECT_NE(readTextFile(f.dataDir() / "gdi_session.json").find("\"activeFontCount\": 3"), std::string::npos);
     EXPECT_TRUE(waitUntil([&] { return f.notifier->count() == 1; }));
 }
 
@@ -103,7 +103,7 @@ TEST(StartupRestore, SkipsLoadingOnlyWhenTheFontsAreStillLoaded)
             ASSERT_TRUE(f.engine->activateFont(fonts.back(), error));
         }
         if (!c.sameBoot) {
-            writeText(f.dataDir() / "gdi_session.json",
+            writeTextFile(f.dataDir() / "gdi_session.json",
                       fingerprintWithAnchor(Kernova::Platform::bootAnchorMs() - 3'600'000, 12));
         }
         if (!c.stillLoaded) {
@@ -135,20 +135,20 @@ TEST(StartupRestore, AFingerprintRewrittenWhileLoadingTheStateDoesNotSkipTheLoad
     std::string error;
     for (const auto& p : {a, b, expired})
         ASSERT_TRUE(f.engine->activateFont(p, error));
-    writeText(f.dataDir() / "timed_activations.json",
+    writeTextFile(f.dataDir() / "timed_activations.json",
               "[{\"expiresAt\": 1, \"filePath\": \"" + expired + "\", \"mode\": \"1h\"}]");
     // The machine rebooted: the session table is empty, the fingerprint old.
     for (const auto& p : {a, b, expired})
         while (f.table->unload(p)) {
         }
-    writeText(f.dataDir() / "gdi_session.json",
+    writeTextFile(f.dataDir() / "gdi_session.json",
               fingerprintWithAnchor(Kernova::Platform::bootAnchorMs() - 3'600'000, 3));
     auto restarted = restartedEngine(f);
     restarted->restoreStartupFonts({}, false, false);
     EXPECT_EQ(f.table->loadCount(a), 1);
     EXPECT_EQ(f.table->loadCount(b), 1);
     EXPECT_FALSE(restarted->isFontActive(expired));
-    EXPECT_EQ(readText(f.dataDir() / "timed_activations.json"), "[]");
+    EXPECT_EQ(readTextFile(f.dataDir() / "timed_activations.json"), "[]");
 }
 
 TEST(StartupRestore, ProgressIsThinned)
@@ -167,7 +167,7 @@ TEST(StartupRestore, ProgressIsThinned)
         std::string list = "[";
         for (int i = 0; i < c.fonts; ++i)
             list += std::string(i ? "," : "") + "\"" + f.font("P" + std::to_string(i) + ".ttf") + "\"";
-        writeText(f.dataDir() / "active_fonts.json", list + "]");
+        writeTextFile(f.dataDir() / "active_fonts.json", list + "]");
         Progress progress;
         f.engine->restoreStartupFonts(recordInto(progress), false, false);
         Progress expected{{0, c.fonts}};
@@ -189,14 +189,14 @@ TEST(StartupRestore, AdoptedFontsAreKeptApartFromTheBulkUnloads)
     f.engine->syncFromUserRegistry();
     EXPECT_EQ(f.engine->adoptedKeysSnapshot(), std::unordered_set<std::string>{theirs});
 
-    const std::string activeBefore = readText(f.dataDir() / "active_fonts.json");
+    const std::string activeBefore = readTextFile(f.dataDir() / "active_fonts.json");
     f.engine->unloadAllSessionFonts();
     EXPECT_EQ(f.table->loadCount(ours), 0);
     EXPECT_EQ(f.table->loadCount(theirs), 1);
     EXPECT_TRUE(f.engine->isFontActive(theirs));
     EXPECT_FALSE(f.engine->isFontActive(ours));
     EXPECT_FALSE(fs::exists(f.dataDir() / "gdi_session.json"));
-    EXPECT_EQ(readText(f.dataDir() / "active_fonts.json"), activeBefore);
+    EXPECT_EQ(readTextFile(f.dataDir() / "active_fonts.json"), activeBefore);
     ASSERT_EQ(f.registry->values().size(), 1u);
     EXPECT_EQ(f.registry->values()[0].data, theirs);
 
@@ -241,7 +241,7 @@ TEST(StartupRestore, RealFontsComeBackAfterAReboot)
     }
     // A reboot: the session's links are gone and the fingerprint is old.
     fs::remove_all(Kernova::Platform::LinkedFontSessionTable::defaultFolder());
-    writeText(root / "home/.local/share/Kernova/ViroRizoduz/gdi_session.json",
+    writeTextFile(root / "home/.local/share/Kernova/ViroRizoduz/gdi_session.json",
               fingerprintWithAnchor(Kernova::Platform::bootAnchorMs() - 3'600'000, 1));
     auto second = engineOn(&broadcaster);
     second->restoreStartupFonts({}, false, true);
@@ -275,7 +275,7 @@ TEST(StartupEntry, WrittenAndRemovedWithAnEscapedExecLine)
         SCOPED_TRACE(c.program);
         ASSERT_TRUE(FontActivator::registerStartupEntry(true, c.program));
         EXPECT_TRUE(FontActivator::isStartupEntryRegistered());
-        const std::string text = readText(entry);
+        const std::string text = readTextFile(entry);
         EXPECT_NE(text.find("\n" + c.exec + "\n"), std::string::npos) << text;
         EXPECT_EQ(text.rfind("[Desktop Entry]\n", 0), 0u);
         ASSERT_TRUE(FontActivator::registerStartupEntry(false, c.program));
@@ -283,6 +283,6 @@ TEST(StartupEntry, WrittenAndRemovedWithAnEscapedExecLine)
     }
     EXPECT_TRUE(FontActivator::registerWindowsStartupHelper(false));  // nothing to remove
     ASSERT_TRUE(FontActivator::registerWindowsStartupHelper(true));
-    EXPECT_NE(readText(entry).find("test_activation\" --startup"), std::string::npos);
+    EXPECT_NE(readTextFile(entry).find("test_activation\" --startup"), std::string::npos);
     ASSERT_TRUE(FontActivator::registerWindowsStartupHelper(false));
 }

@@ -65,7 +65,7 @@ TEST(TimedActivation, ExpiryByMode)
             EXPECT_EQ(record.activatedAt, c.now);
             EXPECT_EQ(record.mode, c.mode);
         } else {
-            EXPECT_EQ(readText(f.dataDir() / "timed_activations.json"), "[]");
+            EXPECT_EQ(readTextFile(f.dataDir() / "timed_activations.json"), "[]");
         }
         EXPECT_EQ(f.engine->persistedPathsSnapshot().count(font), c.persisted ? 1u : 0u);
         EXPECT_TRUE(f.engine->isFontActive(font));
@@ -126,7 +126,7 @@ TEST(TimedActivation, ExpiryDeactivatesAndReportsEveryForm)
     EXPECT_FALSE(f.engine->isFontActive(font));
     EXPECT_EQ(f.table->loadCount(font), 0);
     EXPECT_TRUE(f.engine->isFontActive(keep));
-    const std::string file = readText(f.dataDir() / "timed_activations.json");
+    const std::string file = readTextFile(f.dataDir() / "timed_activations.json");
     EXPECT_EQ(file.find("T.ttf"), std::string::npos);
     EXPECT_NE(file.find("K.ttf"), std::string::npos);
 }
@@ -149,6 +149,6 @@ TEST(TimedActivation, LookUpsAndRemoval)
 
     fs::remove(f.dataDir() / "timed_activations.json");
     f.engine->removeTimedActivation((f.home / "other.ttf").string());
-    EXPECT_EQ(readText(f.dataDir() / "timed_activations.json"), "[]");
+    EXPECT_EQ(readTextFile(f.dataDir() / "timed_activations.json"), "[]");
     EXPECT_TRUE(f.engine->isFontActive(font));
 }

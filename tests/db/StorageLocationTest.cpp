@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 namespace Kernova {
 namespace {
@@ -15,18 +14,8 @@ class StorageLocation : public ::testing::Test {
 protected:
     void SetUp() override { cfg = fs::path(FontDatabase::getDefaultDataDirectory()) / "storage_location.cfg"; }
     void TearDown() override { fs::remove(cfg); }
-    void writeCfg(const std::string& bytes)
-    {
-        std::ofstream out(cfg, std::ios::binary);
-        out << bytes;
-    }
-    std::string readCfg()
-    {
-        std::ifstream in(cfg, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    void writeCfg(const std::string& bytes) { Kernova::Test::writeTextFile(cfg, bytes); }
+    std::string readCfg() { return Kernova::Test::readTextFile(cfg); }
     fs::path cfg;
 };
 

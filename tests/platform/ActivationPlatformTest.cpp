@@ -21,13 +21,13 @@
 #include <ctime>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using Kernova::Test::readTextFile;
 using namespace Kernova::Platform;
 using Kernova::Test::fixturePath;
 using Kernova::Test::makeTempDir;
@@ -36,34 +36,10 @@ extern char** environ;
 
 namespace {
 
-std::string run(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
-}
-
 // fc-list lines of fonts in our managed folder, from a new process.
 std::string managedFontsSeenByOthers()
 {
-    std::string lines;
-    std::istringstream all(run("fc-list : file family"));
-    for (std::string line; std::getline(all, line);)
-        if (line.find("/fonts/kernova-active/") != std::string::npos)
-            lines += line + "\n";
-    return lines;
-}
-
-std::string readAll(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return Kernova::Test::fontsListedByFontconfig("/fonts/kernova-active/");
 }
 
 class SessionTableTest : public ::testing::Test {
@@ -196,7 +172,7 @@ TEST_F(SessionTableTest, ALinkLeftByAnEarlierRunCountsAsOneLoadAndOnlyOurLinksGo
     std::ofstream(table.linkPathFor(other)) << "not ours";
     EXPECT_FALSE(table.unload(other));
     EXPECT_EQ(table.load(other), 0);
-    EXPECT_EQ(readAll(table.linkPathFor(other)), "not ours");
+    EXPECT_EQ(readTextFile(table.linkPathFor(other)), "not ours");
 
     ASSERT_TRUE(table.unload(font));
     EXPECT_FALSE(fs::exists(fs::symlink_status(table.linkPathFor(font))));
@@ -255,7 +231,7 @@ TEST(UserFontRegistryJson, AnUnreadableFileIsKeptAsideBeforeItIsReplaced)
     for (const auto& e : fs::directory_iterator(dir))
         if (e.path().filename().string().rfind("font_registry.json.unreadable-", 0) == 0) {
             ++aside;
-            EXPECT_EQ(readAll(e.path()), "{ not json");
+            EXPECT_EQ(readTextFile(e.path()), "{ not json");
         }
     EXPECT_EQ(aside, 1);
 }
@@ -298,7 +274,7 @@ TEST(AtomicFile, AKilledWriterLeavesAWholeFile)
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
-        const std::string text = readAll(file);
+        const std::string text = readTextFile(file);
         const bool whole = text == "[]" || text == "[\"" + std::string(400000, 'a') + "\"]"
                            || text == "[\"" + std::string(300000, 'b') + "\"]";
         EXPECT_TRUE(whole) << "round " << round << ": " << text.size() << " bytes";

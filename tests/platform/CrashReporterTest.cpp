@@ -9,16 +9,9 @@
 #include <sstream>
 
 namespace fs = std::filesystem;
+using Kernova::Test::readTextFile;
 
 namespace {
-
-std::string readAll(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 struct ChildRun {
     int exitStatus;  // QProcess::ExitStatus
@@ -35,7 +28,7 @@ ChildRun runChild(const std::string& mode)
     QProcess p;
     p.start(QString::fromStdString(exe.string()), {QString::fromStdString(mode)});
     EXPECT_TRUE(p.waitForFinished(20000)) << mode;
-    return {static_cast<int>(p.exitStatus()), p.exitCode(), readAll(dir / "crash.log")};
+    return {static_cast<int>(p.exitStatus()), p.exitCode(), readTextFile(dir / "crash.log")};
 }
 
 }  // namespace

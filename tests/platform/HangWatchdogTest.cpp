@@ -10,17 +10,10 @@
 #include <thread>
 
 namespace fs = std::filesystem;
+using Kernova::Test::readTextFile;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string readAll(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 size_t count(const std::string& text, const std::string& what)
 {
@@ -37,7 +30,7 @@ bool pumpUntil(const fs::path& log, const std::string& text, int timeoutMs)
     timer.start();
     while (timer.elapsed() < timeoutMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (readAll(log).find(text) != std::string::npos)
+        if (readTextFile(log).find(text) != std::string::npos)
             return true;
     }
     return false;
@@ -71,7 +64,7 @@ TEST(HangWatchdog, ShortFreezeWarnsThenResolves)
     freezeGuiThread(380ms);
     ASSERT_TRUE(pumpUntil(log, "[RESOLVED]", 3000));
     dog.stop();
-    const std::string text = readAll(log);
+    const std::string text = readTextFile(log);
     EXPECT_EQ(count(text, "[WARNING] UI Thread unresponsiveness detected! Freeze duration: "), 1u) << text;
     EXPECT_EQ(count(text, "[CRITICAL]"), 0u) << text;
     EXPECT_EQ(count(text, "[RESOLVED] UI Thread restored to responsive state. Total freeze duration: "), 1u);
@@ -96,7 +89,7 @@ TEST(HangWatchdog, LongFreezeAlsoGoesCritical)
     ASSERT_TRUE(pumpUntil(log, "[RESOLVED]", 3000));
     dog.stop();
     dog.stop();  // a second stop writes nothing
-    const std::string text = readAll(log);
+    const std::string text = readTextFile(log);
     EXPECT_EQ(count(text, "[WARNING]"), 1u) << text;
     EXPECT_EQ(count(text, "[CRITICAL] APPLICATION IS NOT RESPONDING! UI Thread frozen for "), 1u) << text;
     EXPECT_EQ(count(text, "[RESOLVED]"), 1u);
@@ -116,7 +109,7 @@ TEST(HangWatchdog, StartWhileRunningWritesOneBanner)
     dog.start(0);
     dog.start(0);
     dog.stop();
-    const std::string text = readAll(log);
+    const std::string text = readTextFile(log);
     EXPECT_EQ(count(text, "Kernova Hang Watchdog Session Started"), 1u);
     EXPECT_TRUE(std::regex_search(text, std::regex(R"(Target Monitored Thread ID: \d+ \(Main GUI Thread\)\n)")));
     EXPECT_NE(text.find("Log File Location: " + log.string() + "\n"), std::string::npos);
@@ -134,7 +127,7 @@ TEST(HangWatchdog, ThreeSecondFreezeWithRealTiming)
     freezeGuiThread(3000ms);
     ASSERT_TRUE(pumpUntil(log, "[RESOLVED]", 3000));
     dog.stop();
-    const std::string text = readAll(log);
+    const std::string text = readTextFile(log);
     EXPECT_EQ(count(text, "[WARNING]"), 1u) << text;
     EXPECT_EQ(count(text, "[CRITICAL]"), 0u) << text;
     const double warnedAt = seconds(text, "Freeze duration: ");

@@ -8,16 +8,9 @@
 #include <thread>
 
 namespace fs = std::filesystem;
+using Kernova::Test::readTextFile;
 
 namespace {
-
-std::string readAll(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 void writeBytes(const fs::path& p, std::size_t n)
 {
@@ -49,7 +42,7 @@ TEST(Logger, LineFormatAndLevelFilter)
             log.log("ERROR", "e-line");
             log.log("warning", "lower-case level counts as INFO");
         }
-        const std::string text = readAll(dir / "debug.log");
+        const std::string text = readTextFile(dir / "debug.log");
         const std::string env = c.debugEnv ? c.debugEnv : "(unset)";
         EXPECT_EQ(text.find("d-line") != std::string::npos, c.debugInFile) << env;
         EXPECT_EQ(text.find("i-line") != std::string::npos, c.debugInFile) << env;
@@ -86,7 +79,7 @@ TEST(Logger, FallsBackWhenPrimaryFolderUnusable)
     log.init();
     log.log("ERROR", "kept");
     EXPECT_EQ(log.filePath(), (dir / "data" / "debug.log").string());
-    EXPECT_NE(readAll(dir / "data" / "debug.log").find("kept"), std::string::npos);
+    EXPECT_NE(readTextFile(dir / "data" / "debug.log").find("kept"), std::string::npos);
 }
 
 TEST(Logger, SecondInitWritesNoSecondSessionLineAndThreadsNeverInterleave)
@@ -105,7 +98,7 @@ TEST(Logger, SecondInitWritesNoSecondSessionLineAndThreadsNeverInterleave)
         for (auto& th : threads)
             th.join();
     }
-    std::istringstream lines(readAll(dir / "debug.log"));
+    std::istringstream lines(readTextFile(dir / "debug.log"));
     std::string line;
     int sessions = 0, count = 0;
     const std::regex shape(R"(^\[[^\]]+\] \[WARN\] thread-(\d)([a-d])\2{99}$)");

@@ -1,7 +1,11 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -53,6 +57,42 @@ fs::path fixturePath(const std::string& relative)
 {
     const char* base = std::getenv("KERNOVA_FIXTURES");
     return fs::path(base ? base : KERNOVA_FIXTURES_DEFAULT) / relative;
+}
+
+std::string readTextFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeTextFile(const fs::path& path, const std::string& text)
+{
+    if (path.has_parent_path())
+        fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string runCommand(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+std::string fontsListedByFontconfig(const std::string& pathPart)
+{
+    std::string lines;
+    std::istringstream all(runCommand("fc-list : file family"));
+    for (std::string line; std::getline(all, line);)
+        if (line.find(pathPart) != std::string::npos)
+            lines += line + "\n";
+    return lines;
 }
 
 }  // namespace Kernova::Test

@@ -20,4 +20,18 @@ std::filesystem::path fixturePath(const std::string& relative);
 // Called once by the test main; tests may call it again with their own root.
 void redirectHome(const std::filesystem::path& root);
 
+// The whole content of a file, byte for byte; empty when it cannot be read.
+std::string readTextFile(const std::filesystem::path& path);
+
+// Writes `text` to `path` (replacing it), creating missing parent folders.
+void writeTextFile(const std::filesystem::path& path, const std::string& text);
+
+// Standard output of a shell command run as a new process (it inherits the
+// test's HOME and XDG folders); empty when it cannot be started.
+std::string runCommand(const std::string& command);
+
+// The "file: family" lines of fc-list, run as a new process with the test's
+// XDG folders, for the fonts whose path contains `pathPart`.
+std::string fontsListedByFontconfig(const std::string& pathPart);
+
 }  // namespace Kernova::Test
