@@ -19,10 +19,7 @@ namespace Kernova::Test {
 
 inline std::string readAll(const std::filesystem::path& p)
 {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return Kernova::Test::readTextFile(p);
 }
 
 // A copy of the program in a folder of its own (its logs are written beside

@@ -44,13 +44,7 @@ struct UserEngine {
 // finds in our managed folder; each with the file it comes from.
 std::multiset<std::string> familiesSeenByOtherApplications(std::string* lines = nullptr)
 {
-    std::string out;
-    if (FILE* pipe = ::popen("fc-list : family file", "r")) {
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            out.append(buffer, n);
-        ::pclose(pipe);
-    }
+    const std::string out = Kernova::Test::runCommand("fc-list : family file");
     std::multiset<std::string> families;
     std::istringstream all(out);
     for (std::string line; std::getline(all, line);) {
