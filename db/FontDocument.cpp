@@ -3,11 +3,38 @@
 #include "fontfile/LicenseClassifier.h"
 #include "fontfile/SampleTexts.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace Kernova {
 
 namespace {
 
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Reads a number field like value() does, except that a floating-point value
+// outside the field's range saturates at its limits instead of being cast
+// (that cast is undefined behaviour). A document from a restored backup may
+// hold any number.
+template <typename T>
+T readNumber(const nlohmann::json& d, const char* key, T fallback)
+{
+    if (d.is_object()) {
+        const auto it = d.find(key);
+        if (it != d.end() && it->is_number_float()) {
+            const double v = it->get<double>();
+            if (std::isnan(v))
+                return T(0);
+            if (v <= static_cast<double>(std::numeric_limits<T>::lowest()))
+                return std::numeric_limits<T>::lowest();
+            if (v >= static_cast<double>(std::numeric_limits<T>::max()))
+                return std::numeric_limits<T>::max();
+            return static_cast<T>(v);
+        }
+    }
+    return d.value(key, fallback);
+}
 
 }  // namespace
 
@@ -138,7 +165,7 @@ CachedFontEntry fontEntryFromJson(const nlohmann::json& d)
     f.license = str("license");
     f.licenseUrl = str("licenseUrl");
     f.licenseCategory = str("licenseCategory");
-    f.fsType = d.value("fsType", static_cast<uint16_t>(0));
+    f.fsType = readNumber<uint16_t>(d, "fsType", 0);
     f.trademark = str("trademark");
     f.description = str("description");
     f.preferredFamily = str("preferredFamily");
@@ -157,7 +184,7 @@ CachedFontEntry fontEntryFromJson(const nlohmann::json& d)
     f.primaryScript = str("primaryScript", "latin");
     f.nativeSampleText = str("nativeSampleText");
     f.format = str("format", "TTF");
-    f.glyphCount = d.value("glyphCount", static_cast<uint32_t>(0));
+    f.glyphCount = readNumber<uint32_t>(d, "glyphCount", 0);
     f.isVariable = d.value("isVariable", false);
     f.isColor = d.value("isColor", false);
     f.isMonochromeColr = d.value("isMonochromeColr", false);
@@ -169,18 +196,22 @@ CachedFontEntry fontEntryFromJson(const nlohmann::json& d)
     f.isSVG = d.value("isSVG", svgDefault);
     f.isBitmap = d.value("isBitmap", bitmapDefault);
     f.casing = str("casing", "mixed");
-    f.classification = d.value("classification", static_cast<int32_t>(-1));
-    f.propWeight = d.value("propWeight", static_cast<int32_t>(1));
-    f.propWidth = d.value("propWidth", static_cast<int32_t>(1));
-    f.propXHeight = d.value("propXHeight", static_cast<int32_t>(1));
-    f.propContrast = d.value("propContrast", static_cast<int32_t>(1));
-    f.propCase = d.value("propCase", static_cast<int32_t>(0));
+    f.classification = readNumber<int32_t>(d, "classification", -1);
+    f.propWeight = readNumber<int32_t>(d, "propWeight", 1);
+    f.propWidth = readNumber<int32_t>(d, "propWidth", 1);
+    f.propXHeight = readNumber<int32_t>(d, "propXHeight", 1);
+    f.propContrast = readNumber<int32_t>(d, "propContrast", 1);
+    f.propCase = readNumber<int32_t>(d, "propCase", 0);
     f.isMonospace = d.value("isMonospace", false);
-    f.categoryConf = static_cast<float>(d.value("categoryConf", 0.0));
-    f.categorySource = d.value("categorySource", static_cast<int32_t>(0));
-    f.fileSize = d.value("fileSize", static_cast<int64_t>(0));
+    // A value beyond the float range would become infinity, which the writer
+    // can only store as null and the reader then refuses: keep it finite.
+    const double conf = d.value("categoryConf", 0.0);
+    constexpr double kFloatMax = std::numeric_limits<float>::max();
+    f.categoryConf = std::isnan(conf) ? 0.0f : static_cast<float>(std::clamp(conf, -kFloatMax, kFloatMax));
+    f.categorySource = readNumber<int32_t>(d, "categorySource", 0);
+    f.fileSize = readNumber<int64_t>(d, "fileSize", 0);
     entry.fileSize = f.fileSize;
-    entry.lastWriteTime = d.value("lastWriteTime", static_cast<int64_t>(0));
+    entry.lastWriteTime = readNumber<int64_t>(d, "lastWriteTime", 0);
     f.isActive = false;
     f.isProtected = false;
 

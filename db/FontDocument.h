@@ -23,9 +23,10 @@ std::string serializeFontDocument(const CachedFontEntry& entry);
 
 // Reads a document back. Throws nlohmann::json::type_error when the document
 // is not an object or a present key holds a value of the wrong kind (null
-// included); number fields also accept a boolean. An absent or empty licence
-// category is derived from the licence texts, an empty sample text from the
-// primary script.
+// included); number fields also accept a boolean, and a floating-point value
+// beyond a field's range gives the nearest value the field holds. An absent
+// or empty licence category is derived from the licence texts, an empty
+// sample text from the primary script.
 CachedFontEntry fontEntryFromJson(const nlohmann::json& document);
 
 }  // namespace Kernova

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace Kernova {
 namespace {
 
@@ -120,6 +122,50 @@ TEST(FontDocument, WrongKindsRaiseTypeErrors)
     for (const char* doc : {R"({"familyName":null})", R"({"isColor":1})", R"({"glyphCount":"7"})", "[]", "3"}) {
         SCOPED_TRACE(doc);
         EXPECT_THROW(fontEntryFromJson(nlohmann::json::parse(doc)), nlohmann::json::type_error);
+    }
+}
+
+// A restored backup may hold any JSON number: floating-point values beyond a
+// field's range saturate instead of being cast (undefined behaviour), and
+// whatever is read writes a document that reads back unchanged.
+TEST(FontDocument, HostileNumbersSaturateAndRoundTrip)
+{
+    struct Case {
+        const char* document;
+        std::function<void(const CachedFontEntry&)> check;
+    };
+    const std::vector<Case> cases = {
+        {R"({"glyphCount":1e300,"fsType":-1e300})",
+         [](const CachedFontEntry& e) {
+             EXPECT_EQ(e.info.glyphCount, std::numeric_limits<uint32_t>::max());
+             EXPECT_EQ(e.info.fsType, 0u);
+         }},
+        {R"({"propWeight":-1e300,"propWidth":3e9,"classification":2.9,"categorySource":-7.5})",
+         [](const CachedFontEntry& e) {
+             EXPECT_EQ(e.info.propWeight, std::numeric_limits<int32_t>::min());
+             EXPECT_EQ(e.info.propWidth, std::numeric_limits<int32_t>::max());
+             EXPECT_EQ(e.info.classification, 2);
+             EXPECT_EQ(e.info.categorySource, -7);
+         }},
+        {R"({"fileSize":1.8446744073709552e19,"lastWriteTime":-1e19})",
+         [](const CachedFontEntry& e) {
+             EXPECT_EQ(e.info.fileSize, std::numeric_limits<int64_t>::max());
+             EXPECT_EQ(e.fileSize, std::numeric_limits<int64_t>::max());
+             EXPECT_EQ(e.lastWriteTime, std::numeric_limits<int64_t>::min());
+         }},
+        {R"({"categoryConf":1e300})",
+         [](const CachedFontEntry& e) { EXPECT_EQ(e.info.categoryConf, std::numeric_limits<float>::max()); }},
+        {R"({"categoryConf":-1e300})",
+         [](const CachedFontEntry& e) { EXPECT_EQ(e.info.categoryConf, -std::numeric_limits<float>::max()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.document);
+        const CachedFontEntry first = fontEntryFromJson(nlohmann::json::parse(c.document));
+        c.check(first);
+        const std::string written = serializeFontDocument(first);
+        CachedFontEntry second;
+        ASSERT_NO_THROW(second = fontEntryFromJson(nlohmann::json::parse(written))) << written;
+        EXPECT_EQ(serializeFontDocument(second), written);
     }
 }
 
