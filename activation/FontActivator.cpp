@@ -383,9 +383,8 @@ bool FontActivator::deactivateFont(const std::string& path, std::string& error)
     return true;
 }
 
-void FontActivator::deactivateAll()
+void FontActivator::unloadOwnFontsLocked()
 {
-    std::lock_guard lock(stateMutex);
     int removed = 0;
     cleanupTemporarySessionFonts(removed);
 
@@ -403,10 +402,10 @@ void FontActivator::deactivateAll()
                 services.registry->deleteOwnValue(wideToUtf8(name), original);
         }
     }
-    // Fonts adopted from other software's registry values stay as they are.
+    // Fonts adopted from other software's registry values are not ours to
+    // unload: they stay as they are.
     for (auto it = registryNames.begin(); it != registryNames.end();)
         it = adoptedKeys.count(it->first) ? std::next(it) : registryNames.erase(it);
-
     for (auto it = activeKeys.begin(); it != activeKeys.end();) {
         if (adoptedKeys.count(*it)) {
             ++it;
@@ -415,6 +414,12 @@ void FontActivator::deactivateAll()
         unloadAllLoads(originalPathLocked(*it));
         it = activeKeys.erase(it);
     }
+}
+
+void FontActivator::deactivateAll()
+{
+    std::lock_guard lock(stateMutex);
+    unloadOwnFontsLocked();
     persistedPaths.clear();
     timedActivations.clear();
 

@@ -145,6 +145,10 @@ private:
     bool isProtected(const std::string& path, const std::string& key) const;
     bool isOsManaged(const std::string& path) const;
     void unloadAllLoads(const std::string& path);
+    // Shared by deactivateAll and the clean-session unload (stateMutex held):
+    // removes the temporary copies and our own registry values and unloads
+    // every active font except those adopted from other software.
+    void unloadOwnFontsLocked();
     void requestBroadcast();
 
     Kernova::ActivationServices services;

@@ -199,34 +199,7 @@ void FontActivator::restoreStartupFonts(ProgressCallback progress, bool force, b
 void FontActivator::unloadAllSessionFonts()
 {
     std::lock_guard lock(stateMutex);
-    int removed = 0;
-    cleanupTemporarySessionFonts(removed);
-
-    if (services.registry && services.registry->isAvailable()) {
-        std::unordered_set<std::string> ownKeys;
-        for (const auto& p : persistedPaths)
-            ownKeys.insert(normalizePathKey(p));
-        for (const auto& [timedKey, record] : timedActivations)
-            ownKeys.insert(normalizePathKey(timedKey));
-        for (const auto& [mapKey, names] : registryNames) {
-            if (!ownKeys.count(normalizePathKey(mapKey)))
-                continue;
-            const std::string original = originalPathLocked(mapKey);
-            for (const auto& name : names)
-                services.registry->deleteOwnValue(wideToUtf8(name), original);
-        }
-    }
-    // Fonts adopted from other software's registry values are not ours to unload.
-    for (auto it = registryNames.begin(); it != registryNames.end();)
-        it = adoptedKeys.count(it->first) ? std::next(it) : registryNames.erase(it);
-    for (auto it = activeKeys.begin(); it != activeKeys.end();) {
-        if (adoptedKeys.count(*it)) {
-            ++it;
-            continue;
-        }
-        unloadAllLoads(originalPathLocked(*it));
-        it = activeKeys.erase(it);
-    }
+    unloadOwnFontsLocked();
     invalidateGdiSession();
     requestBroadcast();
 }
