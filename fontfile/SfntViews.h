@@ -252,11 +252,12 @@ public:
     uint16_t storageOffset() const { return m_b.u16<4>(); }
 
     enum class RecordState { Ok, StringOutside, RecordOutside };
-    // Record `index`: nothing when the record itself is not whole; `state`
-    // tells a record whose string lies outside the table.
+    // Record `index`: nothing past the count or when the record itself is
+    // not whole (RecordOutside), or when its string lies outside the table
+    // (StringOutside).
     std::optional<Record> record(uint32_t index, RecordState* state = nullptr) const
     {
-        const auto r = FixedBytes<12>::at(m_table, 6 + uint64_t(index) * 12);
+        const auto r = index < count() ? FixedBytes<12>::at(m_table, 6 + uint64_t(index) * 12) : std::nullopt;
         if (!r) {
             if (state)
                 *state = RecordState::RecordOutside;
@@ -312,6 +313,8 @@ public:
     uint16_t numTables() const { return m_b.u16<2>(); }
     std::optional<EncodingRecord> encodingRecord(uint32_t index) const
     {
+        if (index >= numTables())
+            return std::nullopt;
         const auto r = FixedBytes<8>::at(m_table, 4 + uint64_t(index) * 8);
         if (!r)
             return std::nullopt;
@@ -356,18 +359,24 @@ public:
     uint16_t instanceSize() const { return m_b.u16<14>(); }
     uint64_t instancesOffset() const { return uint64_t(axesArrayOffset()) + uint64_t(axisCount()) * axisSize(); }
 
-    // Axis `index`; nothing when its 20 bytes are not all inside the table.
+    // Axis `index`; nothing past the count or when its 20 bytes are not all
+    // inside the table.
     std::optional<Axis> axis(uint32_t index) const
     {
+        if (index >= axisCount())
+            return std::nullopt;
         const auto r = FixedBytes<kAxisRecordSize>::at(m_table, axesArrayOffset() + uint64_t(index) * axisSize());
         if (!r)
             return std::nullopt;
         return Axis{r->u32<0>(), r->i32<4>(), r->i32<8>(), r->i32<12>(), r->u16<16>(), r->u16<18>()};
     }
 
-    // Instance `index` as its instanceSize bytes; nothing when not whole.
+    // Instance `index` as its instanceSize bytes; nothing past the count or
+    // when not whole.
     std::optional<ByteReader> instance(uint32_t index) const
     {
+        if (index >= instanceCount())
+            return std::nullopt;
         return m_table.sub(instancesOffset() + uint64_t(index) * instanceSize(), instanceSize());
     }
 
