@@ -4,8 +4,8 @@
 #   tests/fuzz/run.sh parser|inspector [seconds] [jobs] [extra libFuzzer flags]
 #
 # The build goes to build-fuzz/ in the repository root; the corpus grows in
-# build-fuzz/corpus-<name>, starting from the committed seeds, and faults land
-# in build-fuzz/artifacts-<name>. Inputs worth keeping (a fault once fixed, a
+# build-fuzz/run-<name>/corpus, starting from the committed seeds, and faults
+# land in build-fuzz/run-<name>/artifacts. Inputs worth keeping (a fault once fixed, a
 # small input reaching new code) are copied into tests/fuzz/sfnt-seeds so the
 # normal test run replays them.
 set -euo pipefail
@@ -20,8 +20,8 @@ if [ ! -f "$out/build.ninja" ]; then
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKERNOVA_FUZZ=ON -DKERNOVA_BUILD_BENCH=OFF
 fi
 cmake --build "$out" --target "fuzz_$name"
-mkdir -p "$out/corpus-$name" "$out/artifacts-$name"
-cd "$out"
-exec "./tests/fuzz_$name" -dict="$root/tests/fuzz/sfnt.dict" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
-  -max_total_time="$seconds" -jobs="$jobs" -workers="$jobs" -artifact_prefix="$out/artifacts-$name/" \
-  -print_final_stats=1 "$@" "corpus-$name" "$root/tests/fuzz/sfnt-seeds"
+mkdir -p "$out/run-$name/corpus" "$out/run-$name/artifacts"
+cd "$out/run-$name"  # libFuzzer writes its fuzz-N.log files here
+exec "$out/tests/fuzz_$name" -dict="$root/tests/fuzz/sfnt.dict" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+  -max_total_time="$seconds" -jobs="$jobs" -workers="$jobs" -artifact_prefix="$out/run-$name/artifacts/" \
+  -print_final_stats=1 "$@" corpus "$root/tests/fuzz/sfnt-seeds"
