@@ -1,5 +1,7 @@
 // Parses every font file below the given folders (default /usr/share/fonts)
-// on a pool of threads and prints how long it took.
+// on a pool of threads and prints how long it took, then has fontconfig read
+// every face of the same files (FcFreeTypeQueryAll, the per-file work of
+// fc-cache) on the same pool as the anchor, and prints the ratio.
 //
 //   bench_parse [--threads N] [--json] [folder ...]
 //
@@ -7,6 +9,10 @@
 // "path"); the summary then goes to standard error.
 #include "fontfile/FontFileParser.h"
 #include "fontfile/FontInfoJson.h"
+
+#include <fontconfig/fontconfig.h>
+// after fontconfig.h, whose types it uses
+#include <fontconfig/fcfreetype.h>
 
 #include <algorithm>
 #include <atomic>
@@ -45,6 +51,23 @@ std::vector<std::string> listFonts(const std::vector<std::string>& folders)
     return files;
 }
 
+// Runs `work(i)` for every file index on `threads` threads; seconds taken.
+template <typename Work>
+double onPool(unsigned threads, std::size_t count, const Work& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t)
+        pool.emplace_back([&] {
+            for (std::size_t i = next++; i < count; i = next++)
+                work(i);
+        });
+    for (auto& t : pool)
+        t.join();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 int usage()
 {
     std::cerr << "usage: bench_parse [--threads N] [--json] [folder ...]\n";
@@ -80,36 +103,35 @@ int main(int argc, char** argv)
     const std::vector<std::string> files = listFonts(folders);
     const auto listed = std::chrono::steady_clock::now();
 
-    std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> parsed{0};
     std::mutex outputMutex;
-    const auto worker = [&] {
-        for (std::size_t i = next++; i < files.size(); i = next++) {
-            Kernova::FontInfo info;
-            if (!Kernova::parseFontFile(files[i], info))
-                continue;
-            ++parsed;
-            if (json) {
-                nlohmann::json line = info;
-                line["path"] = files[i];
-                const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-                std::lock_guard lock(outputMutex);
-                std::fwrite(text.data(), 1, text.size(), stdout);
-                std::fputc('\n', stdout);
-            }
+    const double parseOnly = onPool(threads, files.size(), [&](std::size_t i) {
+        Kernova::FontInfo info;
+        if (!Kernova::parseFontFile(files[i], info))
+            return;
+        ++parsed;
+        if (json) {
+            nlohmann::json line = info;
+            line["path"] = files[i];
+            const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+            std::lock_guard lock(outputMutex);
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            std::fputc('\n', stdout);
         }
-    };
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t)
-        pool.emplace_back(worker);
-    for (auto& t : pool)
-        t.join();
-    const auto done = std::chrono::steady_clock::now();
+    });
+    const double total = std::chrono::duration<double>(listed - start).count() + parseOnly;
 
-    const double total = std::chrono::duration<double>(done - start).count();
-    const double parseOnly = std::chrono::duration<double>(done - listed).count();
+    std::atomic<std::size_t> anchorFaces{0};
+    const double anchor = onPool(threads, files.size(), [&](std::size_t i) {
+        FcFontSet* set = FcFontSetCreate();
+        anchorFaces += FcFreeTypeQueryAll(reinterpret_cast<const FcChar8*>(files[i].c_str()), -1, nullptr, nullptr, set);
+        FcFontSetDestroy(set);
+    });
+
     std::FILE* out = json ? stderr : stdout;
     std::fprintf(out, "threads %u\nfiles %zu\nfaces %zu\nseconds %.3f (parsing %.3f)\nfiles per second %.0f\n",
                  threads, files.size(), parsed.load(), total, parseOnly, total > 0 ? files.size() / total : 0.0);
+    std::fprintf(out, "fontconfig query seconds %.3f (%zu faces)\nratio parse/fontconfig %.3f\n", anchor,
+                 anchorFaces.load(), anchor > 0 ? parseOnly / anchor : 0.0);
     return 0;
 }

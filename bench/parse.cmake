@@ -1,3 +1,3 @@
 kernova_add_bench(parse
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ParseBench.cpp
-  LIBS kernova_fontfile Threads::Threads)
+  LIBS kernova_fontfile PkgConfig::FONTCONFIG PkgConfig::FREETYPE Threads::Threads)

@@ -104,6 +104,58 @@ private:
     std::span<const uint8_t> m_data;
 };
 
+// A span checked once to hold at least N bytes, for the fixed-layout part of
+// a table: its fields are read by offset without further checks, and a field
+// that would reach past N bytes does not compile.
+template <std::size_t N>
+class FixedBytes {
+public:
+    static constexpr std::size_t kSize = N;
+
+    // The N bytes at `offset`, or nothing when they do not fit.
+    static std::optional<FixedBytes> at(const ByteReader& reader, uint64_t offset = 0)
+    {
+        const auto bytes = reader.sub(offset, N);
+        if (!bytes)
+            return std::nullopt;
+        return FixedBytes(bytes->bytes().data());
+    }
+
+    template <std::size_t Offset>
+    uint8_t u8() const
+    {
+        static_assert(Offset + 1 <= N);
+        return m_data[Offset];
+    }
+    template <std::size_t Offset>
+    uint16_t u16() const
+    {
+        static_assert(Offset + 2 <= N);
+        return static_cast<uint16_t>((m_data[Offset] << 8) | m_data[Offset + 1]);
+    }
+    template <std::size_t Offset>
+    int16_t i16() const
+    {
+        return static_cast<int16_t>(u16<Offset>());
+    }
+    template <std::size_t Offset>
+    uint32_t u32() const
+    {
+        static_assert(Offset + 4 <= N);
+        return (uint32_t(m_data[Offset]) << 24) | (uint32_t(m_data[Offset + 1]) << 16)
+             | (uint32_t(m_data[Offset + 2]) << 8) | uint32_t(m_data[Offset + 3]);
+    }
+    template <std::size_t Offset>
+    int32_t i32() const
+    {
+        return static_cast<int32_t>(u32<Offset>());
+    }
+
+private:
+    explicit FixedBytes(const uint8_t* data) : m_data(data) {}
+    const uint8_t* m_data;
+};
+
 // A read cursor over an in-memory file, for reading structures one after
 // another. A read copies what is left of the request inside the buffer (none
 // when the position is at or past the end) and records that count, so callers

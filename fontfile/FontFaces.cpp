@@ -12,8 +12,6 @@ namespace Kernova {
 namespace {
 
 constexpr uint32_t kMaxCollectionFaces = 128;
-constexpr uint16_t kMaxFaceTables = 256;
-
 
 // A Macintosh Roman record taken byte by byte, each byte one character.
 std::u16string macBytesToWide(std::span<const uint8_t> bytes)
@@ -53,13 +51,15 @@ std::map<uint16_t, ScoredName> bestNames(const ByteReader& table)
     forEachNameRecord(table, [&best](const NameRecordView& r) {
         std::u16string text;
         int score = 0;
-        if (r.platformId == 3 && (r.encodingId == 0 || r.encodingId == 1 || r.encodingId == 10)) {
+        if (r.platformId == PlatformId::Windows
+            && (r.encodingId == WindowsEncoding::Symbol || r.encodingId == WindowsEncoding::UnicodeBmp
+                || r.encodingId == WindowsEncoding::UnicodeFull)) {
             text = utf16BeToWide(r.bytes.data(), r.bytes.size());
-            score = r.languageId == 0x0409 ? 100 : 80;
-        } else if (r.platformId == 0) {
+            score = r.languageId == kWindowsEnglishUs ? 100 : 80;
+        } else if (r.platformId == PlatformId::Unicode) {
             text = utf16BeToWide(r.bytes.data(), r.bytes.size());
             score = 50;
-        } else if (r.platformId == 1 && r.encodingId == 0) {
+        } else if (r.platformId == PlatformId::Macintosh && r.encodingId == kMacRomanEncoding) {
             text = macBytesToWide(r.bytes);
             score = r.languageId == 0 ? 30 : 20;
         } else {
@@ -86,8 +86,8 @@ int detectSfntFlavor(const std::string& path)
         const auto head = font->file.readExact(0, 4);
         if (!head)
             return SfntOther;
-        const uint32_t v = *ByteReader(*head).u32(0);
-        if (v == 0x00010000u || v == makeTag("true"))
+        const uint32_t v = ByteReader(*head).u32(0).value_or(0);
+        if (v == kSfntVersionTrueType || v == makeTag("true"))
             return SfntTrueType;
         if (v == makeTag("OTTO"))
             return SfntCff;
@@ -105,14 +105,15 @@ TtcHeader readTtcFaceOffsets(const std::string& path)
         const auto font = openFontFile(path, 12);
         if (!font)
             return {};
-        const auto header = font->file.readExact(0, 12);
+        const auto header = font->file.readExact(0, CollectionHeader::kHeaderSize);
         if (!header)
             return {};
         const ByteReader h(*header);
-        if (*h.u32(0) != makeTag("ttcf"))
+        if (h.u32(0) != makeTag("ttcf"))
             return {};
 
-        const uint32_t numFonts = *h.u32(8);
+        // The face count is checked before the offsets are read.
+        const uint32_t numFonts = h.u32(8).value_or(0);
         if (numFonts == 0 || numFonts > kMaxCollectionFaces) {
             Logger::getInstance().log("WARN", "TTC header numFonts out of range: " + std::to_string(numFonts));
             return {};
@@ -122,14 +123,16 @@ TtcHeader readTtcFaceOffsets(const std::string& path)
                                                    + " cannot contain " + std::to_string(numFonts) + " offsets");
             return {};
         }
-        const auto table = font->file.readExact(12, 4 * uint64_t(numFonts));
-        if (!table)
+        const auto bytes = font->file.readExact(0, CollectionHeader::kHeaderSize + 4 * uint64_t(numFonts));
+        if (!bytes)
             return {};
-        const ByteReader offsets(*table);
+        const auto collection = CollectionHeader::from(ByteReader(*bytes));
+        if (!collection)
+            return {};
         TtcHeader result;
         result.numFonts = numFonts;
         for (uint32_t i = 0; i < numFonts; ++i) {
-            const uint32_t offset = *offsets.u32(4 * uint64_t(i));
+            const uint32_t offset = collection->faceOffset(i);
             if (offset >= font->size) {
                 Logger::getInstance().log("ERROR", "TTC face offset " + std::to_string(offset) + " exceeds file size "
                                                        + std::to_string(font->size));
@@ -153,32 +156,14 @@ FontFaceNames readFaceNames(const std::string& path, uint32_t faceOffset)
         const auto font = openFontFile(path, uint64_t(faceOffset) + 12);
         if (!font)
             return names;
-        const auto header = font->file.readExact(faceOffset, 12);
-        if (!header)
+        const auto face = openSfntFaceAt(font->file, font->size, faceOffset);
+        if (!face)
             return names;
-        const ByteReader h(*header);
-        if (*h.u32(0) == makeTag("OTTO"))
-            names.isCff = true;
-
-        const uint16_t numTables = *h.u16(4);
-        if (numTables > kMaxFaceTables)
+        names.isCff = face->isCff() || face->has(makeTag("CFF ")) || face->has(makeTag("CFF2"));
+        const SfntTableRecord* name = face->find(makeTag("name"));
+        if (!name || name->length <= 5)
             return names;
-        // Whole records only: a short read ends the directory.
-        const auto directory = font->file.read(uint64_t(faceOffset) + 12, uint64_t(numTables) * 16);
-        uint32_t nameOffset = 0;
-        uint32_t nameLength = 0;
-        forEachTableRecord(ByteReader(directory), numTables, [&](const TableRecordView& r) {
-            if (r.tag == makeTag("CFF ") || r.tag == makeTag("CFF2"))
-                names.isCff = true;
-            if (r.tag == makeTag("name")) {
-                nameOffset = r.offset;
-                nameLength = r.length;
-            }
-        });
-
-        if (nameOffset == 0 || nameLength <= 5 || uint64_t(nameOffset) + nameLength > font->size)
-            return names;
-        const auto tableBytes = font->file.readExact(nameOffset, nameLength);
+        const auto tableBytes = font->file.readExact(name->offset, name->length);
         if (!tableBytes)
             return names;
         auto best = bestNames(ByteReader(*tableBytes));
@@ -188,9 +173,9 @@ FontFaceNames readFaceNames(const std::string& path, uint32_t faceOffset)
                 it = best.find(fallbackId);
             return it == best.end() ? std::u16string() : it->second.text;
         };
-        names.familyName = pick(1, 16);
-        names.styleName = pick(2, 17);
-        names.fullName = pick(4, 0);
+        names.familyName = pick(NameId::Family, NameId::TypographicFamily);
+        names.styleName = pick(NameId::Subfamily, NameId::TypographicSubfamily);
+        names.fullName = pick(NameId::FullName, 0);
         if (names.fullName.empty() && !names.familyName.empty()) {
             if (names.styleName.empty() || names.styleName == u"Regular")
                 names.fullName = names.familyName;

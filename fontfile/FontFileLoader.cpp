@@ -1,6 +1,8 @@
 #include "fontfile/FontFileLoader.h"
 
 #include "fontfile/ByteReader.h"
+#include "fontfile/SfntFace.h"
+#include "fontfile/SfntViews.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -44,6 +46,49 @@ struct ReusableBuffer {
     bool inUse = false;
 };
 thread_local ReusableBuffer t_buffer;
+
+// How much of a table a sparse load reads: what the parser and the property
+// extractor look at, capped to the most such a table can use.
+uint64_t wantedBytes(uint32_t tag)
+{
+    switch (tag) {
+    case makeTag("name"): return 1u << 20;    // 65535 records of 12 bytes and 16-bit string offsets
+    case makeTag("OS/2"): return Os2Table::kMaxSize;
+    case makeTag("maxp"): return 32;
+    case makeTag("head"): return 54;
+    case makeTag("hhea"): return 36;
+    case makeTag("post"): return 32;          // the header; glyph names are not read
+    case makeTag("cmap"): return 4u << 20;    // as much as the parser probes
+    case makeTag("loca"): return 512u << 10;  // as much as the outline test reads
+    case makeTag("COLR"): return 34;          // the header; its record arrays follow
+    default: return isSvgTag(tag) ? 10 : 0;   // the SVG header; its document count follows
+    }
+}
+
+// Reads what the face opener asks for into the mapping, at the same offsets.
+class MappedFileSource final : public SfntSource {
+public:
+    MappedFileSource(int fd, uint8_t* data, uint64_t size) : m_fd(fd), m_data(data), m_size(size) {}
+    uint64_t size() const override { return m_size; }
+    std::span<const uint8_t> read(uint64_t offset, uint64_t length) override
+    {
+        if (offset >= m_size)
+            return {};
+        const uint64_t n = std::min(length, m_size - offset);
+        if (!readAt(m_fd, m_data + offset, offset, n)) {
+            m_failed = true;
+            return {};
+        }
+        return {m_data + offset, std::size_t(n)};
+    }
+    bool failed() const { return m_failed; }
+
+private:
+    int m_fd;
+    uint8_t* m_data;
+    uint64_t m_size;
+    bool m_failed = false;
+};
 
 }  // namespace
 
@@ -90,48 +135,24 @@ bool LoadedFontFile::readWantedParts(int fd)
     m_mapped = true;
     const ByteReader file(std::span<const uint8_t>(m_data, m_size));
 
-    // The header, then the first face's header for a collection.
-    if (!readAt(fd, m_data, 0, std::min<std::size_t>(m_size, 16)))
+    // The face opener reads the header, the collection entry and the directory
+    // into place, so the parser later finds the same bytes where it looks.
+    MappedFileSource source(fd, m_data, m_size);
+    const auto face = openSfntFace(source);
+    if (source.failed())
         return false;
-    if (m_size < 12)
-        return true;  // too short for any header: the parser refuses it
-    uint64_t start = 0;
-    if (*file.u32(0) == makeTag("ttcf")) {
-        if (m_size < 16)
-            return true;
-        start = *file.u32(12);
-        if (start + 12 > m_size)
-            return true;  // the parser refuses it from the bytes already read
-        if (!readAt(fd, m_data + start, start, 12))
-            return false;
+    if (!face) {
+        m_sparse = true;
+        return true;  // the parser refuses it from the bytes already read
     }
-    const uint64_t directoryLength = std::min<uint64_t>(16ull * *file.u16(start + 4), m_size - (start + 12));
-    if (!readAt(fd, m_data + start + 12, start + 12, directoryLength))
-        return false;
 
     std::vector<Range> wanted;
-    std::vector<Range> svgHeaders;
     uint64_t total = 0;
-    for (uint64_t at = start + 12; at + 16 <= start + 12 + directoryLength; at += 16) {
-        const uint32_t tag = *file.u32(at);
-        const uint64_t offset = *file.u32(at + 8);
-        const uint64_t length = *file.u32(at + 12);
-        if (offset >= m_size)
-            continue;
-        uint64_t take = 0;
-        if (tag == makeTag("name") || tag == makeTag("OS/2") || tag == makeTag("maxp") || tag == makeTag("head")
-            || tag == makeTag("hhea") || tag == makeTag("post") || tag == makeTag("cmap") || tag == makeTag("COLR"))
-            take = length;
-        else if (tag == makeTag("loca"))
-            take = std::min<uint64_t>(length, 524288);
-        else if (isSvgTag(tag)) {
-            take = std::min<uint64_t>(length, 10);
-            svgHeaders.push_back({offset, length});
-        }
-        take = std::min(take, m_size - offset);
+    for (const SfntTableRecord& r : face->tables) {
+        const uint64_t take = std::min<uint64_t>({r.length, wantedBytes(r.tag), m_size - r.offset});
         if (take == 0)
             continue;
-        wanted.push_back({offset, take});
+        wanted.push_back({r.offset, take});
         total += take;
         if (total > m_size / 2)
             return readAt(fd, m_data, 0, m_size);  // not worth picking parts
@@ -139,12 +160,29 @@ bool LoadedFontFile::readWantedParts(int fd)
     for (const auto& r : wanted)
         if (!readAt(fd, m_data + r.offset, r.offset, r.length))
             return false;
-    // The SVG document count sits at the document-list offset given in the header.
-    for (const auto& svg : svgHeaders) {
-        if (svg.length < 10 || svg.offset + 10 > m_size)
+
+    // What the headers just read point at: the SVG document count, and the
+    // COLR base glyph and layer record arrays (inside the table, at most
+    // 65535 records each).
+    wanted.clear();
+    for (const SfntTableRecord& r : face->tables) {
+        const ByteReader table = file.tail(r.offset).sub(0, std::min<uint64_t>(r.length, m_size - r.offset))
+                                     .value_or(ByteReader());
+        if (isSvgTag(r.tag)) {
+            if (const auto svg = SvgHeader::from(table))
+                wanted.push_back({r.offset + uint64_t(svg->documentListOffset()), 2});
+        } else if (r.tag == makeTag("COLR")) {
+            if (const auto colr = ColrHeader::from(table)) {
+                wanted.push_back({r.offset + uint64_t(colr->baseGlyphRecordsOffset()), 6ull * colr->numBaseGlyphRecords()});
+                wanted.push_back({r.offset + uint64_t(colr->layerRecordsOffset()), 4ull * colr->numLayerRecords()});
+            }
+        }
+    }
+    for (const auto& w : wanted) {
+        if (w.offset >= m_size)
             continue;
-        const uint64_t countAt = svg.offset + *file.u32(svg.offset + 2);
-        if (countAt + 2 <= m_size && !readAt(fd, m_data + countAt, countAt, 2))
+        const uint64_t length = std::min(w.length, m_size - w.offset);
+        if (!readAt(fd, m_data + w.offset, w.offset, length))
             return false;
     }
     m_sparse = true;

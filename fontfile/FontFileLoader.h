@@ -15,11 +15,13 @@ enum class FileLoad { Ok, CannotOpen, Failed };
 // Small files are read whole. A large file (above kSparseLoadAboveBytes) is
 // laid out in a zero-filled anonymous mapping of its size, and only the parts
 // the parser and the property extractor read are filled in: the header and
-// table directory and the name, OS/2, maxp, head, hhea, post, cmap and COLR
-// tables, the first 512 KiB of loca and the SVG header. CJK collections of
-// 20 MiB and more are mostly outline data that is never looked at; copying it
-// would cost far more than the parse. A file whose wanted parts add up to
-// more than half of it is read whole instead.
+// table directory of the first face, and of its tables at most what those
+// readers look at (the fixed-size tables whole, name up to 1 MiB, cmap up to
+// 4 MiB, loca up to 512 KiB, the COLR header and record arrays, the SVG header
+// and document count). CJK collections of 20 MiB and more are mostly outline
+// data that is never looked at, and a table record may claim any length up to
+// 50 MiB; reading either would cost far more than the parse. A file whose
+// wanted parts add up to more than half of it is read whole instead.
 //
 // A loaded file belongs to the thread that loaded it: small files are read
 // into a buffer the thread reuses, which is handed back when the object goes.

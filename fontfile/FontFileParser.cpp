@@ -7,7 +7,9 @@
 #include "fontfile/OutlineTest.h"
 #include "fontfile/SampleTexts.h"
 #include "fontfile/ScriptDetection.h"
+#include "fontfile/SfntFace.h"
 #include "fontfile/SfntTables.h"
+#include "fontfile/SfntViews.h"
 #include "platform/Logger.h"
 
 #include <algorithm>
@@ -18,29 +20,29 @@
 namespace Kernova {
 namespace {
 
-constexpr uint32_t kTagTrueType = 0x00010000;
 constexpr uint64_t kMaxLocaBytes = 524288;      // 512 KiB of loca feed the outline test
 constexpr uint64_t kMaxCmapBytes = 4194304;     // 4 MiB of cmap are probed
 
 // Number of documents in an SVG table's document list; 0 when unreadable.
-uint16_t svgDocumentCount(const ByteReader& file, const TableRecordView& r)
+// Only the header and the count are looked at: the documents themselves may
+// not have been loaded.
+uint16_t svgDocumentCount(const ByteReader& file, const SfntTableRecord& r)
 {
-    if (r.length < 10 || !file.contains(r.offset, 10))
+    const auto header = SvgHeader::from(file.tail(r.offset));
+    if (!header || r.length < 10 || header->documentListOffset() == 0
+        || uint64_t(header->documentListOffset()) + 2 > r.length)
         return 0;
-    const uint32_t listOffset = *file.u32(uint64_t(r.offset) + 2);
-    if (listOffset == 0 || uint64_t(listOffset) + 2 > r.length)
-        return 0;
-    return file.u16(uint64_t(r.offset) + listOffset).value_or(0);
+    return header->documentCount().value_or(0);
 }
 
 struct NameSlots {
-    std::array<std::string, 18> text;  // indexed by name ID 0-17; 15 stays empty
+    std::array<std::string, NameId::TypographicSubfamily + 1> text;  // indexed by name ID; 15 stays empty
 };
 
 void readNameTable(const ByteReader& table, NameSlots& slots)
 {
     forEachNameRecord(table, [&slots](const NameRecordView& r) {
-        if (r.nameId == 15 || r.nameId > 17)
+        if (r.nameId == NameId::Reserved || r.nameId > NameId::TypographicSubfamily)
             return;
         std::string text = decodeNameString(r.bytes.data(), r.bytes.size(), r.platformId, r.encodingId);
         if (text.empty())
@@ -55,9 +57,10 @@ void readNameTable(const ByteReader& table, NameSlots& slots)
 void applyNames(const NameSlots& slots, FontInfo& info)
 {
     const auto& s = slots.text;
-    const std::string t16 = cleanNameString(s[16]);
-    const std::string t1 = cleanNameString(s[1]);
-    const std::string t4 = cleanNameString(s[4]);
+    using namespace NameId;
+    const std::string t16 = cleanNameString(s[TypographicFamily]);
+    const std::string t1 = cleanNameString(s[Family]);
+    const std::string t4 = cleanNameString(s[FullName]);
 
     if (hasMeaningfulChar(t16))
         info.familyName = t16;
@@ -72,25 +75,26 @@ void applyNames(const NameSlots& slots, FontInfo& info)
             info.familyName = "Unnamed Font";
     }
 
-    info.styleName = !s[17].empty() ? s[17] : (!s[2].empty() ? s[2] : "Regular");
+    info.styleName = !s[TypographicSubfamily].empty() ? s[TypographicSubfamily]
+                   : (!s[Subfamily].empty() ? s[Subfamily] : "Regular");
     info.fullName = !t4.empty() ? t4 : info.familyName + " " + info.styleName;
-    info.postscriptName = !s[6].empty() ? s[6] : info.fullName;
-    info.copyright = s[0];
-    info.uniqueId = s[3];
-    info.version = s[5];
-    info.trademark = s[7];
-    info.foundry = s[8];
-    info.designer = s[9];
-    info.description = s[10];
-    info.vendorUrl = s[11];
-    info.designerUrl = s[12];
-    info.license = s[13];
-    info.licenseUrl = s[14];
-    info.preferredSubfamily = s[17];
+    info.postscriptName = !s[PostScriptName].empty() ? s[PostScriptName] : info.fullName;
+    info.copyright = s[Copyright];
+    info.uniqueId = s[UniqueId];
+    info.version = s[Version];
+    info.trademark = s[Trademark];
+    info.foundry = s[Manufacturer];
+    info.designer = s[Designer];
+    info.description = s[Description];
+    info.vendorUrl = s[VendorUrl];
+    info.designerUrl = s[DesignerUrl];
+    info.license = s[License];
+    info.licenseUrl = s[LicenseUrl];
+    info.preferredSubfamily = s[TypographicSubfamily];
     info.preferredFamily = hasMeaningfulChar(t16) ? t16 : std::string();
 }
 
-bool hasGlyphTable(const std::vector<TableRecordView>& records)
+bool hasGlyphTable(const std::vector<SfntTableRecord>& records)
 {
     for (const auto& r : records)
         if (r.tag == makeTag("glyf") || r.tag == makeTag("CFF ") || r.tag == makeTag("CFF2") || r.tag == makeTag("CBDT")
@@ -108,42 +112,18 @@ bool parseBuffer(const std::string& path, std::span<const uint8_t> bytes, FontIn
     const auto slash = path.rfind('/');
     info.fileName = slash == std::string::npos ? path : path.substr(slash + 1);
 
-    // Header: the sfnt version and table count, or those of a collection's first face.
-    ByteCursor cursor(bytes);
-    std::array<uint8_t, 16> header{};
-    if (cursor.read(header.data(), 12) != 12)
+    const auto face = openSfntFace(bytes);
+    if (!face)
         return false;
-    const ByteReader head12(std::span<const uint8_t>(header.data(), 12));
-    const uint32_t version = *head12.u32(0);
-    uint16_t tableCount = *head12.u16(4);
-    if (version == kTagTrueType || version == makeTag("true")) {
-        info.format = "TTF";
-    } else if (version == makeTag("OTTO")) {
-        info.format = "OTF";
-    } else if (version == makeTag("ttcf")) {
+    if (face->inCollection)
         info.format = "TTC";
-        std::array<uint8_t, 4> first{};
-        if (cursor.read(first.data(), 4) != 4)
-            return false;
-        const uint32_t faceOffset = *ByteReader(first).u32(0);
-        if (uint64_t(faceOffset) + 12 > fileSize)
-            return false;
-        cursor.seek(faceOffset, ByteCursor::FromStart);
-        if (cursor.read(header.data(), 12) != 12)
-            return false;
-        tableCount = *ByteReader(std::span<const uint8_t>(header.data(), 12)).u16(4);
-    } else {
+    else if (face->sfntVersion == kSfntVersionTrueType || face->sfntVersion == makeTag("true"))
+        info.format = "TTF";
+    else if (face->sfntVersion == makeTag("OTTO"))
+        info.format = "OTF";
+    else
         return false;
-    }
-    if (tableCount > kMaxSfntTables)
-        return false;
-
-    std::vector<TableRecordView> records;
-    records.reserve(tableCount);
-    forEachTableRecord(file.tail(cursor.position()), tableCount, [&records, fileSize](const TableRecordView& r) {
-        if (isTakenTableRecord(r, fileSize))
-            records.push_back(r);
-    });
+    const std::vector<SfntTableRecord>& records = face->tables;
 
     // Colour, bitmap and variation tables.
     for (const auto& r : records) {
@@ -182,48 +162,39 @@ bool parseBuffer(const std::string& path, std::span<const uint8_t> bytes, FontIn
         }
     }
 
-    for (const auto& r : records) {
-        if (r.tag == makeTag("maxp") && r.length >= 6 && file.contains(r.offset, 6)) {
-            info.glyphCount = *file.u16(uint64_t(r.offset) + 4);
-            break;
-        }
-    }
+    if (const auto table = face->table(file, makeTag("maxp")))
+        if (const auto maxp = MaxpTable::from(*table))
+            info.glyphCount = maxp->numGlyphs();
 
-    if (const auto table = firstFittingTable(file, records, makeTag("name")); table && table->size() >= 6) {
+    if (const auto table = face->table(file, makeTag("name")); table && table->size() >= 6) {
         NameSlots slots;
         readNameTable(*table, slots);
         applyNames(slots, info);
     }
 
     std::optional<std::array<uint32_t, 4>> unicodeRanges;
-    for (const auto& r : records) {
-        if (r.tag == makeTag("OS/2") && r.length >= 58 && file.contains(r.offset, 58)) {
-            info.fsType = *file.u16(uint64_t(r.offset) + 8);
-            unicodeRanges = std::array<uint32_t, 4>{};
-            for (int k = 0; k < 4; ++k)
-                (*unicodeRanges)[k] = *file.u32(uint64_t(r.offset) + 42 + 4 * k);
-            break;
+    if (const auto table = face->table(file, makeTag("OS/2"))) {
+        if (const auto os2 = Os2Table::from(*table, Os2Table::kUnicodeRangesEnd)) {
+            info.fsType = os2->fsType();
+            unicodeRanges = std::array<uint32_t, 4>{os2->ulUnicodeRange(0), os2->ulUnicodeRange(1),
+                                                    os2->ulUnicodeRange(2), os2->ulUnicodeRange(3)};
         }
     }
 
     OutlineTest outlines;
-    for (const auto& r : records) {
-        if (r.tag == makeTag("head") && r.length >= 52 && file.contains(r.offset, r.length))
-            outlines.indexToLocFormat = *file.i16(uint64_t(r.offset) + 50);
-        if (r.tag == makeTag("loca") && r.length != 0 && file.contains(r.offset, r.length))
-            outlines.loca = bytes.subspan(r.offset, std::min<uint64_t>(r.length, kMaxLocaBytes));
-    }
+    if (const auto table = face->table(file, makeTag("head")))
+        if (const auto head = HeadTable::from(*table))
+            outlines.indexToLocFormat = head->indexToLocFormat();
+    if (const auto table = face->table(file, makeTag("loca")); table && table->size() != 0)
+        outlines.loca = table->bytes().first(std::min<uint64_t>(table->size(), kMaxLocaBytes));
 
     // Writing systems: the declared Unicode ranges checked against the character map.
     const std::vector<std::string> rangeScripts =
         unicodeRanges ? unicodeRangeScripts(*unicodeRanges) : std::vector<std::string>{};
     ScriptCoverage coverage;
-    for (const auto& r : records) {
-        if (r.tag == makeTag("cmap") && r.length >= 5 && file.contains(r.offset, r.length)) {
-            const ByteReader cmap(bytes.subspan(r.offset, std::min<uint64_t>(r.length, kMaxCmapBytes)));
-            coverage = probeCharacterMap(cmap, outlines);
-            break;
-        }
+    if (const auto table = face->table(file, makeTag("cmap")); table && table->size() >= 5) {
+        const ByteReader cmap(table->bytes().first(std::min<uint64_t>(table->size(), kMaxCmapBytes)));
+        coverage = probeCharacterMap(cmap, outlines);
     }
     info.casing = casingFor(coverage);
     info.primaryScript = choosePrimaryScript(coverage, rangeScripts, info.glyphCount, info.familyName);
@@ -291,28 +262,30 @@ bool colrHasColorLayers(const uint8_t* data, std::size_t fileSize, uint32_t tabl
         return false;
     const ByteReader file(std::span<const uint8_t>(data, fileSize));
     const uint64_t t = tableOffset;
-    if (*file.u16(t) != 0)
+    const auto header = ColrHeader::from(file.tail(t));
+    if (!header)
+        return false;
+    if (header->version() != 0)
         return true;
-    const uint16_t baseCount = *file.u16(t + 2);
-    const uint32_t baseOffset = *file.u32(t + 4);
-    const uint32_t layerOffset = *file.u32(t + 8);
-    const uint16_t layerCount = *file.u16(t + 12);
+    const uint16_t baseCount = header->numBaseGlyphRecords();
+    const uint32_t baseOffset = header->baseGlyphRecordsOffset();
+    const uint32_t layerOffset = header->layerRecordsOffset();
+    const uint16_t layerCount = header->numLayerRecords();
     if (baseCount == 0 || layerCount == 0)
         return false;
     // 64-bit positions: an array offset near 2^32 ends the scan.
     for (uint32_t i = 0; i < baseCount; ++i) {
-        const uint64_t rec = t + baseOffset + 6ull * i;
-        if (!file.contains(rec, 6))
+        const auto layers = file.u16(t + baseOffset + 6ull * i + 4);
+        if (!layers)
             break;
-        if (*file.u16(rec + 4) > 1)
+        if (*layers > 1)
             return true;
     }
     for (uint32_t i = 0; i < layerCount; ++i) {
-        const uint64_t rec = t + layerOffset + 4ull * i;
-        if (!file.contains(rec, 4))
+        const auto palette = file.u16(t + layerOffset + 4ull * i + 2);
+        if (!palette)
             break;
-        const uint16_t palette = *file.u16(rec + 2);
-        if (palette != 0 && palette != 0xFFFF)
+        if (*palette != 0 && *palette != 0xFFFF)
             return true;
     }
     return false;

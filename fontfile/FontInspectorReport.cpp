@@ -18,14 +18,12 @@ namespace Kernova {
 namespace {
 
 constexpr uint64_t kMaxInspectedFileSize = 209715200;  // 200 MiB
-constexpr uint16_t kMaxInspectedTables = 256;
 constexpr uint32_t kMaxCmapRecords = 32;
 constexpr int64_t kSecondsFrom1904To1970 = 2082844800;
 constexpr int64_t kSecondsFrom1970To2100 = 4102444800;
 
 struct Inspection {
-    const FontFileStream& file;
-    uint64_t fileSize;
+    const StreamedFontFile& font;
     FontInspectorReport& report;
 };
 
@@ -75,50 +73,31 @@ void noteTableFlags(uint32_t tag, FontInspectorReport& r)
     }
 }
 
-// The bytes of the first `tag` entry of the table list whose length is at
-// least `minLength` and whose first `minLength` bytes lie within the file:
-// `readLength(entry)` bytes are read, and fewer than `minLength` arriving ends
-// the search.
-template <typename ReadLength>
-std::optional<std::vector<uint8_t>> readFirstTable(const Inspection& in, const std::string& tag, uint32_t minLength,
-                                                   ReadLength readLength)
-{
-    for (const auto& entry : in.report.tables) {
-        if (entry.tag != tag || entry.length < minLength || uint64_t(entry.offset) + minLength > in.fileSize)
-            continue;
-        auto bytes = in.file.read(entry.offset, readLength(entry));
-        if (bytes.size() < minLength)
-            return std::nullopt;
-        return bytes;
-    }
-    return std::nullopt;
-}
-
 void readHead(const Inspection& in)
 {
-    const auto bytes = readFirstTable(in, "head", 54, [](const InspectorTableEntry&) { return 54u; });
-    if (!bytes)
+    const auto bytes = in.font.readTable(makeTag("head"));
+    const auto t = bytes ? HeadTable::from(ByteReader(*bytes)) : std::nullopt;
+    if (!t)
         return;
-    const ByteReader t(*bytes);
     FontInspectorReport& r = in.report;
     r.hasHead = true;
-    const uint32_t revision = *t.u32(4);
+    const uint32_t revision = t->fontRevision();
     r.fontRevision = double(revision >> 16) + double(revision & 0xFFFF) / 65536.0;
-    r.checkSumAdjustment = *t.u32(8);
-    r.magicNumber = *t.u32(12);
-    r.headFlags = *t.u16(16);
-    r.unitsPerEm = *t.u16(18);
-    r.created = int64_t((uint64_t(*t.u32(20)) << 32) | *t.u32(24));
-    r.modified = int64_t((uint64_t(*t.u32(28)) << 32) | *t.u32(32));
-    r.xMin = *t.i16(36);
-    r.yMin = *t.i16(38);
-    r.xMax = *t.i16(40);
-    r.yMax = *t.i16(42);
-    r.macStyle = *t.u16(44);
-    r.lowestRecPPEM = *t.u16(46);
-    r.fontDirectionHint = *t.i16(48);
-    r.indexToLocFormat = *t.i16(50);
-    r.glyphDataFormat = *t.i16(52);
+    r.checkSumAdjustment = t->checkSumAdjustment();
+    r.magicNumber = t->magicNumber();
+    r.headFlags = t->flags();
+    r.unitsPerEm = t->unitsPerEm();
+    r.created = t->created();
+    r.modified = t->modified();
+    r.xMin = t->xMin();
+    r.yMin = t->yMin();
+    r.xMax = t->xMax();
+    r.yMax = t->yMax();
+    r.macStyle = t->macStyle();
+    r.lowestRecPPEM = t->lowestRecPPEM();
+    r.fontDirectionHint = t->fontDirectionHint();
+    r.indexToLocFormat = t->indexToLocFormat();
+    r.glyphDataFormat = t->glyphDataFormat();
     r.macStyleFlags = macStyleFlagNames(r.macStyle);
     r.createdDate = formatHeadDate(r.created);
     r.modifiedDate = formatHeadDate(r.modified);
@@ -126,59 +105,58 @@ void readHead(const Inspection& in)
 
 void readHhea(const Inspection& in)
 {
-    const auto bytes = readFirstTable(in, "hhea", 36, [](const InspectorTableEntry&) { return 36u; });
-    if (!bytes)
+    const auto bytes = in.font.readTable(makeTag("hhea"));
+    const auto t = bytes ? HheaTable::from(ByteReader(*bytes)) : std::nullopt;
+    if (!t)
         return;
-    const ByteReader t(*bytes);
     FontInspectorReport& r = in.report;
     r.hasHhea = true;
-    r.ascender = *t.i16(4);
-    r.descender = *t.i16(6);
-    r.lineGap = *t.i16(8);
-    r.advanceWidthMax = *t.u16(10);
-    r.minLeftSideBearing = *t.i16(12);
-    r.minRightSideBearing = *t.i16(14);
-    r.xMaxExtent = *t.i16(16);
-    r.caretSlopeRise = *t.i16(18);
-    r.caretSlopeRun = *t.i16(20);
-    r.caretOffset = *t.i16(22);
-    r.numberOfHMetrics = *t.u16(34);
+    r.ascender = t->ascender();
+    r.descender = t->descender();
+    r.lineGap = t->lineGap();
+    r.advanceWidthMax = t->advanceWidthMax();
+    r.minLeftSideBearing = t->minLeftSideBearing();
+    r.minRightSideBearing = t->minRightSideBearing();
+    r.xMaxExtent = t->xMaxExtent();
+    r.caretSlopeRise = t->caretSlopeRise();
+    r.caretSlopeRun = t->caretSlopeRun();
+    r.caretOffset = t->caretOffset();
+    r.numberOfHMetrics = t->numberOfHMetrics();
 }
 
 void readMaxp(const Inspection& in)
 {
-    const auto bytes = readFirstTable(in, "maxp", 6,
-                                      [](const InspectorTableEntry& e) { return e.length >= 32 ? 32u : 6u; });
-    if (!bytes)
+    const auto bytes = in.font.readTable(makeTag("maxp"));
+    const auto t = bytes ? MaxpTable::from(ByteReader(*bytes)) : std::nullopt;
+    if (!t)
         return;
-    const ByteReader t(*bytes);
     FontInspectorReport& r = in.report;
     r.hasMaxp = true;
-    const uint32_t version = *t.u32(0);
-    r.maxpVersion = version == 0x00005000u ? "0.5 (CFF)" : "1.0 (TrueType)";
-    r.numGlyphs = *t.u16(4);
+    r.maxpVersion = t->version() == MaxpTable::kVersion05 ? "0.5 (CFF)" : "1.0 (TrueType)";
+    r.numGlyphs = t->numGlyphs();
     r.glyphCount = r.numGlyphs;
-    if (version != 0x00010000u || t.size() < 32)
+    const auto limits = t->trueTypeLimits();
+    if (!limits)
         return;
-    r.maxPoints = *t.u16(6);
-    r.maxContours = *t.u16(8);
-    r.maxCompositePoints = *t.u16(10);
-    r.maxCompositeContours = *t.u16(12);
-    r.maxZones = *t.u16(14);
-    r.maxTwilightPoints = *t.u16(16);
-    r.maxStorage = *t.u16(18);
-    r.maxFunctionDefs = *t.u16(20);
-    r.maxInstructionDefs = *t.u16(22);
-    r.maxStackElements = *t.u16(24);
-    r.maxSizeOfInstructions = *t.u16(26);
-    r.maxComponentElements = *t.u16(28);
-    r.maxComponentDepth = *t.u16(30);
+    r.maxPoints = limits->maxPoints;
+    r.maxContours = limits->maxContours;
+    r.maxCompositePoints = limits->maxCompositePoints;
+    r.maxCompositeContours = limits->maxCompositeContours;
+    r.maxZones = limits->maxZones;
+    r.maxTwilightPoints = limits->maxTwilightPoints;
+    r.maxStorage = limits->maxStorage;
+    r.maxFunctionDefs = limits->maxFunctionDefs;
+    r.maxInstructionDefs = limits->maxInstructionDefs;
+    r.maxStackElements = limits->maxStackElements;
+    r.maxSizeOfInstructions = limits->maxSizeOfInstructions;
+    r.maxComponentElements = limits->maxComponentElements;
+    r.maxComponentDepth = limits->maxComponentDepth;
 }
 
-void readPanose(const ByteReader& t, PanoseSummary& p)
+void readPanose(const Os2Table& t, PanoseSummary& p)
 {
     for (std::size_t i = 0; i < p.bytes.size(); ++i)
-        p.bytes[i] = *t.u8(32 + i);
+        p.bytes[i] = t.panose(i);
     char raw[64];
     std::snprintf(raw, sizeof raw, "%d %d %d %d %d %d %d %d %d %d", p.bytes[0], p.bytes[1], p.bytes[2], p.bytes[3],
                   p.bytes[4], p.bytes[5], p.bytes[6], p.bytes[7], p.bytes[8], p.bytes[9]);
@@ -197,94 +175,87 @@ void readPanose(const ByteReader& t, PanoseSummary& p)
 
 void readOs2(const Inspection& in)
 {
-    uint32_t tableLength = 0;
-    auto bytes = readFirstTable(in, "OS/2", 78, [&tableLength](const InspectorTableEntry& e) {
-        tableLength = e.length;
-        return e.length;
-    });
-    if (!bytes)
+    const auto bytes = in.font.readTable(makeTag("OS/2"));
+    const auto t = bytes ? Os2Table::from(ByteReader(*bytes), Os2Table::kVersion0Size) : std::nullopt;
+    if (!t)
         return;
-    // Bytes the table declares but the file did not deliver count as zero; no
-    // field lies past byte 96.
-    bytes->resize(std::max<std::size_t>(bytes->size(), std::min<uint32_t>(tableLength, 96)), 0);
-    const ByteReader t(*bytes);
     Os2Summary& o = in.report.os2;
     o.hasOs2 = true;
-    o.version = *t.u16(0);
-    o.xAvgCharWidth = *t.i16(2);
-    o.usWeightClass = *t.u16(4);
+    o.version = t->version();
+    o.xAvgCharWidth = t->xAvgCharWidth();
+    o.usWeightClass = t->usWeightClass();
     o.weightClassName = weightClassName(o.usWeightClass);
-    o.usWidthClass = *t.u16(6);
+    o.usWidthClass = t->usWidthClass();
     o.widthClassName = widthClassName(o.usWidthClass);
-    o.fsType = *t.u16(8);
+    o.fsType = t->fsType();
     o.fsTypeHex = hex4(o.fsType);
     const EmbeddingWording embedding = embeddingWording(o.fsType);
     o.fsTypeName = embedding.name;
     o.fsTypeDescription = embedding.description;
     o.noSubsetting = (o.fsType & 0x0100) != 0;
     o.bitmapEmbeddingOnly = (o.fsType & 0x0200) != 0;
-    o.ySubscriptXSize = *t.i16(10);
-    o.ySubscriptYSize = *t.i16(12);
-    o.ySubscriptXOffset = *t.i16(14);
-    o.ySubscriptYOffset = *t.i16(16);
-    o.ySuperscriptXSize = *t.i16(18);
-    o.ySuperscriptYSize = *t.i16(20);
-    o.ySuperscriptXOffset = *t.i16(22);
-    o.ySuperscriptYOffset = *t.i16(24);
-    o.yStrikeoutSize = *t.i16(26);
-    o.yStrikeoutPosition = *t.i16(28);
-    o.sFamilyClass = *t.i16(30);
-    readPanose(t, o.panose);
-    o.ulUnicodeRange1 = *t.u32(42);
-    o.ulUnicodeRange2 = *t.u32(46);
-    o.ulUnicodeRange3 = *t.u32(50);
-    o.ulUnicodeRange4 = *t.u32(54);
+    o.ySubscriptXSize = t->ySubscriptXSize();
+    o.ySubscriptYSize = t->ySubscriptYSize();
+    o.ySubscriptXOffset = t->ySubscriptXOffset();
+    o.ySubscriptYOffset = t->ySubscriptYOffset();
+    o.ySuperscriptXSize = t->ySuperscriptXSize();
+    o.ySuperscriptYSize = t->ySuperscriptYSize();
+    o.ySuperscriptXOffset = t->ySuperscriptXOffset();
+    o.ySuperscriptYOffset = t->ySuperscriptYOffset();
+    o.yStrikeoutSize = t->yStrikeoutSize();
+    o.yStrikeoutPosition = t->yStrikeoutPosition();
+    o.sFamilyClass = t->sFamilyClass();
+    readPanose(*t, o.panose);
+    o.ulUnicodeRange1 = t->ulUnicodeRange(0);
+    o.ulUnicodeRange2 = t->ulUnicodeRange(1);
+    o.ulUnicodeRange3 = t->ulUnicodeRange(2);
+    o.ulUnicodeRange4 = t->ulUnicodeRange(3);
     o.supportedUnicodeBlocks = unicodeRangeNames(o.ulUnicodeRange1, o.ulUnicodeRange2, o.ulUnicodeRange3,
                                                  o.ulUnicodeRange4);
-    o.achVendID = sfntTagText(*t.u32(58));
-    o.fsSelection = *t.u16(62);
+    o.achVendID = sfntTagText(t->achVendID());
+    o.fsSelection = t->fsSelection();
     o.fsSelectionFlags = selectionFlagNames(o.fsSelection);
-    o.usFirstCharIndex = *t.u16(64);
-    o.usLastCharIndex = *t.u16(66);
-    o.sTypoAscender = *t.i16(68);
-    o.sTypoDescender = *t.i16(70);
-    o.sTypoLineGap = *t.i16(72);
-    o.usWinAscent = *t.u16(74);
-    o.usWinDescent = *t.u16(76);
-    if (tableLength >= 86) {
-        o.ulCodePageRange1 = *t.u32(78);
-        o.ulCodePageRange2 = *t.u32(82);
+    o.usFirstCharIndex = t->usFirstCharIndex();
+    o.usLastCharIndex = t->usLastCharIndex();
+    o.sTypoAscender = t->sTypoAscender();
+    o.sTypoDescender = t->sTypoDescender();
+    o.sTypoLineGap = t->sTypoLineGap();
+    o.usWinAscent = t->usWinAscent();
+    o.usWinDescent = t->usWinDescent();
+    if (t->hasCodePageRanges()) {
+        o.ulCodePageRange1 = t->ulCodePageRange1();
+        o.ulCodePageRange2 = t->ulCodePageRange2();
         o.codePages = codePageNames(o.ulCodePageRange1);
     }
-    if (o.version >= 2 && tableLength >= 96) {
-        o.sxHeight = *t.i16(86);
-        o.sCapHeight = *t.i16(88);
-        o.usDefaultChar = *t.u16(90);
-        o.usBreakChar = *t.u16(92);
-        o.usMaxContext = *t.u16(94);
+    if (t->hasVersion2Fields()) {
+        o.sxHeight = t->sxHeight();
+        o.sCapHeight = t->sCapHeight();
+        o.usDefaultChar = t->usDefaultChar();
+        o.usBreakChar = t->usBreakChar();
+        o.usMaxContext = t->usMaxContext();
     }
 }
 
 std::string* nameField(FontInspectorReport& r, uint16_t nameId)
 {
     switch (nameId) {
-    case 0: return &r.copyright;
-    case 1: return &r.family;
-    case 2: return &r.subfamily;
-    case 3: return &r.uniqueId;
-    case 4: return &r.fullName;
-    case 5: return &r.version;
-    case 6: return &r.postscriptName;
-    case 7: return &r.trademark;
-    case 8: return &r.manufacturer;
-    case 9: return &r.designer;
-    case 10: return &r.description;
-    case 11: return &r.vendorUrl;
-    case 12: return &r.designerUrl;
-    case 13: return &r.license;
-    case 14: return &r.licenseUrl;
-    case 16: return &r.typographicFamily;
-    case 17: return &r.typographicSubfamily;
+    case NameId::Copyright: return &r.copyright;
+    case NameId::Family: return &r.family;
+    case NameId::Subfamily: return &r.subfamily;
+    case NameId::UniqueId: return &r.uniqueId;
+    case NameId::FullName: return &r.fullName;
+    case NameId::Version: return &r.version;
+    case NameId::PostScriptName: return &r.postscriptName;
+    case NameId::Trademark: return &r.trademark;
+    case NameId::Manufacturer: return &r.manufacturer;
+    case NameId::Designer: return &r.designer;
+    case NameId::Description: return &r.description;
+    case NameId::VendorUrl: return &r.vendorUrl;
+    case NameId::DesignerUrl: return &r.designerUrl;
+    case NameId::License: return &r.license;
+    case NameId::LicenseUrl: return &r.licenseUrl;
+    case NameId::TypographicFamily: return &r.typographicFamily;
+    case NameId::TypographicSubfamily: return &r.typographicSubfamily;
     default: return nullptr;
     }
 }
@@ -292,25 +263,19 @@ std::string* nameField(FontInspectorReport& r, uint16_t nameId)
 void readNames(const Inspection& in)
 {
     FontInspectorReport& r = in.report;
-    for (const auto& entry : r.tables) {
-        if (entry.tag != "name" || uint64_t(entry.offset) + entry.length > in.fileSize)
-            continue;
-        const auto bytes = in.file.readExact(entry.offset, entry.length);
-        if (!bytes || bytes->size() < 6)
-            return;
-        forEachNameRecord(ByteReader(*bytes), [&r](const NameRecordView& rec) {
-            std::string text = decodeNameString(rec.bytes.data(), rec.bytes.size(), rec.platformId, rec.encodingId);
-            if (text.empty())
-                return;
-            if (std::string* field = nameField(r, rec.nameId); field && nameTextReplaces(*field, rec.platformId))
-                *field = text;
-            r.nameRecords.push_back(InspectorNameRecord{rec.nameId, nameIdLabel(rec.nameId), rec.platformId,
-                                                        namePlatformName(rec.platformId), rec.encodingId,
-                                                        rec.languageId, languageName(rec.languageId),
-                                                        std::move(text)});
-        });
+    const auto bytes = in.font.readTable(makeTag("name"));
+    if (!bytes)
         return;
-    }
+    forEachNameRecord(ByteReader(*bytes), [&r](const NameRecordView& rec) {
+        std::string text = decodeNameString(rec.bytes.data(), rec.bytes.size(), rec.platformId, rec.encodingId);
+        if (text.empty())
+            return;
+        if (std::string* field = nameField(r, rec.nameId); field && nameTextReplaces(*field, rec.platformId))
+            *field = text;
+        r.nameRecords.push_back(InspectorNameRecord{rec.nameId, nameIdLabel(rec.nameId), rec.platformId,
+                                                    namePlatformName(rec.platformId), rec.encodingId,
+                                                    rec.languageId, languageName(rec.languageId), std::move(text)});
+    });
 }
 
 void completeNames(FontInspectorReport& r)
@@ -335,31 +300,21 @@ void completeNames(FontInspectorReport& r)
 
 void readCmap(const Inspection& in)
 {
-    FontInspectorReport& r = in.report;
-    for (const auto& entry : r.tables) {
-        if (entry.tag != "cmap" || uint64_t(entry.offset) + entry.length > in.fileSize)
-            continue;
-        const auto header = in.file.readExact(entry.offset, 4);
-        if (!header)
-            return;
-        const uint32_t count = std::min<uint32_t>(*ByteReader(*header).u16(2), kMaxCmapRecords);
-        const auto records = in.file.read(uint64_t(entry.offset) + 4, uint64_t(count) * 8);
-        const ByteReader list(records);
-        for (uint32_t i = 0; i < count; ++i) {
-            const auto record = list.sub(uint64_t(i) * 8, 8);
-            if (!record)
-                break;
-            const uint64_t subtable = uint64_t(entry.offset) + *record->u32(4);
-            if (subtable + 6 > in.fileSize)
-                continue;
-            const auto head = in.file.readExact(subtable, 6);
-            if (!head)
-                continue;
-            const uint16_t platform = *record->u16(0);
-            r.cmapSubtables.push_back(
-                InspectorCmapSubtable{platform, cmapPlatformName(platform), *record->u16(2), *ByteReader(*head).u16(0)});
-        }
+    const auto bytes = in.font.readTable(makeTag("cmap"));
+    const auto cmap = bytes ? CmapTable::from(ByteReader(*bytes)) : std::nullopt;
+    if (!cmap)
         return;
+    const uint32_t count = std::min<uint32_t>(cmap->numTables(), kMaxCmapRecords);
+    for (uint32_t i = 0; i < count; ++i) {
+        const auto record = cmap->encodingRecord(i);
+        if (!record)
+            break;
+        // A record whose subtable lies outside the table is passed over.
+        const auto format = cmap->subtableFormat(*record);
+        if (!format)
+            continue;
+        in.report.cmapSubtables.push_back(InspectorCmapSubtable{record->platformId, cmapPlatformName(record->platformId),
+                                                                record->encodingId, *format});
     }
 }
 
@@ -402,38 +357,32 @@ bool inspect(const std::string& path, FontInspectorReport& report)
         Logger::getInstance().log("ERROR", "extractFontInspectorReport: Invalid file or size for " + path);
         return false;
     }
-    const FontFileStream file(path);
-    if (!file.isOpen()) {
+    StreamedFontFile opened{FontFileStream(path), *size, {}};
+    if (!opened.file.isOpen()) {
         Logger::getInstance().log("ERROR", "extractFontInspectorReport: Unable to open file: " + path);
         return false;
     }
+    auto face = openSfntFace(opened.file, opened.size);
+    if (!face)
+        return false;
+    opened.face = std::move(*face);
+    const StreamedFontFile* font = &opened;
     report.filePath = path;
     report.fileName = lastPathComponent(path);
     report.fileSize = *size;
 
-    const auto header = file.readExact(0, 12);
-    if (!header)
-        return false;
-    const ByteReader h(*header);
-    const SfntKindWording kind = sfntKindWording(*h.u32(0));
+    const SfntKindWording kind = sfntKindWording(font->face.sfntVersion);
     report.sfntVersion = kind.sfntVersion;
     report.format = kind.format;
     report.outlineType = kind.outlineType;
-    const uint16_t numTables = *h.u16(4);
-    if (numTables > kMaxInspectedTables)
-        return false;
-
-    const auto directory = file.read(12, uint64_t(numTables) * 16);
-    forEachTableRecord(ByteReader(directory), numTables, [&report, fileSize = *size](const TableRecordView& r) {
-        if (r.offset < fileSize && r.length <= fileSize) {
-            const std::string text = sfntTagText(r.tag);
-            report.tables.push_back(InspectorTableEntry{text, describeSfntTable(text), r.checkSum, r.offset, r.length,
-                                                        sfntTableGroup(text)});
-        }
+    for (const SfntTableRecord& r : font->face.tables) {
+        const std::string text = sfntTagText(r.tag);
+        report.tables.push_back(
+            InspectorTableEntry{text, describeSfntTable(text), r.checkSum, r.offset, r.length, sfntTableGroup(text)});
         noteTableFlags(r.tag, report);
-    });
+    }
 
-    const Inspection in{file, *size, report};
+    const Inspection in{*font, report};
     readHead(in);
     readHhea(in);
     readMaxp(in);

@@ -3,7 +3,9 @@
 #include "fontfile/AsciiText.h"
 #include "fontfile/ByteReader.h"
 #include "fontfile/FontFileParser.h"
-#include "fontfile/SfntTables.h"
+#include "fontfile/FontFileLoader.h"
+#include "fontfile/SfntFace.h"
+#include "fontfile/SfntViews.h"
 
 #include <initializer_list>
 #include <iostream>
@@ -17,26 +19,26 @@ using Text::lowerAscii;
 
 namespace {
 
-void readOs2(const ByteReader& t, FontProperties& p)
+void readOs2(const Os2Table& t, FontProperties& p)
 {
-    const uint16_t weight = t.u16(4).value_or(400);
+    const uint16_t weight = t.usWeightClass();
     p.weightClass = weight;
     const int scaled = (weight >= 1 && weight <= 9) ? weight * 100 : weight;
     p.weightBucket = scaled <= 300 ? 0 : (scaled < 600 ? 1 : 2);
 
-    const uint16_t width = t.u16(6).value_or(5);
+    const uint16_t width = t.usWidthClass();
     p.widthClass = width;
     p.widthBucket = width <= 3 ? 0 : (width <= 6 ? 1 : 2);
 
     // A table of 36 to 41 bytes passes the length test but lacks some PANOSE
     // bytes: those missing read as 0 and so leave their fields as for "any".
-    p.familyClass = t.u16(30).value_or(0);
-    p.panoseFamilyType = t.u8(32).value_or(0);
-    p.panoseSerifStyle = t.u8(33).value_or(0);
-    if (t.u8(35).value_or(0) == 9)
+    p.familyClass = uint16_t(t.sFamilyClass());
+    p.panoseFamilyType = t.panose(0);
+    p.panoseSerifStyle = t.panose(1);
+    if (t.panose(3) == 9)
         p.isMonospace = true;
 
-    const uint8_t contrast = t.u8(36).value_or(0);
+    const uint8_t contrast = t.panose(4);
     if (contrast >= 2 && contrast <= 4)
         p.contrastBucket = 0;
     else if (contrast >= 7)
@@ -80,16 +82,15 @@ void readOs2(const ByteReader& t, FontProperties& p)
         }
     }
 
-    const uint16_t version = t.u16(0).value_or(0);
-    if (version >= 2 && t.size() >= 90) {
-        const int16_t xHeight = t.i16(86).value_or(0);
-        const int16_t capHeight = t.i16(88).value_or(0);
+    if (t.version() >= 2 && t.length() >= 90) {
+        const int16_t xHeight = t.sxHeight();
+        const int16_t capHeight = t.sCapHeight();
         if (xHeight > 0 && capHeight > 0) {
             p.xHeightRatio = static_cast<float>(xHeight) / static_cast<float>(capHeight);
             p.xHeightBucket = p.xHeightRatio < 0.62f ? 0 : (p.xHeightRatio > 0.77f ? 2 : 1);
         }
     } else {
-        const uint8_t panoseXHeight = t.u8(41).value_or(0);
+        const uint8_t panoseXHeight = t.panose(9);
         if (panoseXHeight == 2 || panoseXHeight == 3)
             p.xHeightBucket = 0;
         else if (panoseXHeight == 5 || panoseXHeight == 6)
@@ -99,18 +100,25 @@ void readOs2(const ByteReader& t, FontProperties& p)
     }
 }
 
-void letterCensus(const ByteReader& file, uint32_t cmapOffset, FontProperties& p)
+// Counts the letters A-Z and a-z of the first Unicode subtable. The subtable
+// is read from its start to the end of the file.
+void letterCensus(const ByteReader& file, const SfntTableRecord& cmapRecord, FontProperties& p)
 {
-    const uint16_t count = file.u16(uint64_t(cmapOffset) + 2).value_or(0);
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint64_t rec = uint64_t(cmapOffset) + 4 + 8ull * i;
-        if (!file.contains(rec, 8))
+    const auto table = file.sub(cmapRecord.offset, cmapRecord.length);
+    const auto cmap = table ? CmapTable::from(*table) : std::nullopt;
+    if (!cmap)
+        return;
+    for (uint32_t i = 0; i < cmap->numTables(); ++i) {
+        const auto record = cmap->encodingRecord(i);
+        if (!record)
             break;
-        const uint16_t platform = *file.u16(rec);
-        const uint16_t encoding = *file.u16(rec + 2);
-        const uint64_t start = uint64_t(cmapOffset) + *file.u32(rec + 4);
-        if (!(platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10))))
+        const uint16_t platform = record->platformId;
+        const uint16_t encoding = record->encodingId;
+        if (!(platform == PlatformId::Unicode
+              || (platform == PlatformId::Windows
+                  && (encoding == WindowsEncoding::UnicodeBmp || encoding == WindowsEncoding::UnicodeFull))))
             continue;
+        const uint64_t start = uint64_t(cmapRecord.offset) + record->subtableOffset;
         if (start >= file.size())
             continue;
         const ByteReader sub = file.tail(start);
@@ -179,44 +187,29 @@ bool FontPropertyExtractor::extractFromMemory(const uint8_t* data, std::size_t l
     properties = FontProperties{};
     const ByteReader file(std::span<const uint8_t>(data, length));
 
-    uint64_t start = 0;
-    if (*file.u32(0) == makeTag("ttcf")) {
-        if (length < 16 || *file.u32(8) == 0)
-            return false;
-        start = *file.u32(12);
-        if (length < start + 12)
-            return false;
-    }
-    const uint16_t count = *file.u16(start + 4);
-    if (length < start + 12 + 16ull * count)
+    const auto face = openSfntFace(file.bytes());
+    if (!face)
         return false;
-    std::vector<TableRecordView> records;
-    records.reserve(count);
-    forEachTableRecord(file.tail(start + 12), count, [&records](const TableRecordView& r) { records.push_back(r); });
 
-    if (const auto os2 = firstFittingTable(file, records, makeTag("OS/2")); os2 && os2->size() >= 36)
-        readOs2(*os2, properties);
+    if (const auto table = face->table(file, makeTag("OS/2")))
+        if (const auto os2 = Os2Table::from(*table, 36))
+            readOs2(*os2, properties);
 
-    if (const auto post = firstFittingTable(file, records, makeTag("post")); post && post->size() >= 16)
-        if (*post->u32(12) != 0)
+    if (const auto table = face->table(file, makeTag("post")))
+        if (const auto post = FixedBytes<16>::at(*table); post && post->u32<12>() != 0)  // isFixedPitch
             properties.isMonospace = true;
 
-    for (const auto& r : records) {
-        if (r.tag != makeTag("cmap"))
-            continue;
-        if (const auto cmap = file.sub(r.offset, r.length)) {
-            if (cmap->size() >= 4)
-                letterCensus(file, r.offset, properties);
-            break;
-        }
-    }
+    if (const SfntTableRecord* cmap = face->find(makeTag("cmap")); cmap && cmap->length >= 4)
+        letterCensus(file, *cmap, properties);
     return true;
 }
 
 bool FontPropertyExtractor::extractFromFile(const std::string& path, FontProperties& properties)
 {
-    std::vector<uint8_t> buffer;
-    switch (readFontFileBytes(path, buffer, 1)) {
+    // The loader the parser uses: a large file is read in the parts the
+    // readers look at, never whole.
+    LoadedFontFile file;
+    switch (file.load(path, 1, kMaxFontFileBytes)) {
     case FileLoad::CannotOpen:
         std::cerr << "[FontPropertyExtractor] Could not open font file: " << path << '\n';
         return false;
@@ -225,7 +218,7 @@ bool FontPropertyExtractor::extractFromFile(const std::string& path, FontPropert
     case FileLoad::Ok:
         break;
     }
-    if (!extractFromMemory(buffer.data(), buffer.size(), properties))
+    if (!extractFromMemory(file.bytes().data(), file.bytes().size(), properties))
         return false;
 
     const std::string lower = lowerAscii(path);

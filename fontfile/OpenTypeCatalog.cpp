@@ -121,16 +121,17 @@ OpenTypeFeature describeOpenTypeFeature(const std::string& tag)
     return f;
 }
 
-void collectLayoutFeatures(LayoutFeatureContext& context, uint32_t tableOffset, uint32_t tableLength,
-                           const std::string& tableTag, uint32_t& featureCount)
+void collectLayoutFeatures(LayoutFeatureContext& context, uint32_t tag, const std::string& tableTag,
+                           uint32_t& featureCount)
 {
-    if (tableLength < 10)
-        return;
-    const auto bytes = context.file.readExact(tableOffset, tableLength);
+    const auto bytes = context.font.readTable(tag);
     if (!bytes)
         return;
     const ByteReader table(*bytes);
-    const uint64_t listOffset = *table.u16(6);
+    const auto header = LayoutHeader::from(table);
+    if (!header)
+        return;
+    const uint64_t listOffset = header->featureListOffset();
     const auto count = table.u16(listOffset);
     if (!count)
         return;
@@ -140,8 +141,8 @@ void collectLayoutFeatures(LayoutFeatureContext& context, uint32_t tableOffset, 
         const auto record = table.sub(listOffset + 2 + 6 * i, 6);
         if (!record)
             break;
-        const std::string tag = sfntTagText(*record->u32(0));
-        const uint64_t featureOffset = listOffset + *record->u16(4);
+        const std::string tag = sfntTagText(record->u32(0).value_or(0));
+        const uint64_t featureOffset = listOffset + record->u16(4).value_or(0);
 
         // The second word of the feature parameters names the feature in the
         // name table (stylistic sets and character variants use this).
@@ -170,23 +171,19 @@ bool extractOpenTypeCatalog(const std::string& path, OpenTypeCatalog& catalog)
     catalog = OpenTypeCatalog{};
     catalog.filePath = path;
     try {
-        const auto font = openLayoutFontFile(path);
+        const auto font = openStreamedFontFile(path);
         if (!font)
             return false;
-        const SfntTableMap& tables = font->tables;
+        catalog.hasGSUB = font->face.has(makeTag("GSUB"));
+        catalog.hasGPOS = font->face.has(makeTag("GPOS"));
+        catalog.hasGDEF = font->face.has(makeTag("GDEF"));
 
-        const auto gsub = tables.find(makeTag("GSUB"));
-        const auto gpos = tables.find(makeTag("GPOS"));
-        catalog.hasGSUB = gsub != tables.end();
-        catalog.hasGPOS = gpos != tables.end();
-        catalog.hasGDEF = tables.count(makeTag("GDEF")) > 0;
-
-        const auto names = readNameMap(font->file, font->size, tables);
-        LayoutFeatureContext context{font->file, names, {}, {}};
+        const auto names = readNameMap(*font);
+        LayoutFeatureContext context{*font, names, {}, {}};
         if (catalog.hasGSUB)
-            collectLayoutFeatures(context, gsub->second.offset, gsub->second.length, "GSUB", catalog.gsubFeatureCount);
+            collectLayoutFeatures(context, makeTag("GSUB"), "GSUB", catalog.gsubFeatureCount);
         if (catalog.hasGPOS)
-            collectLayoutFeatures(context, gpos->second.offset, gpos->second.length, "GPOS", catalog.gposFeatureCount);
+            collectLayoutFeatures(context, makeTag("GPOS"), "GPOS", catalog.gposFeatureCount);
 
         for (auto& [tag, feature] : context.features) {
             if (const auto ui = context.uiNames.find(tag); ui != context.uiNames.end())

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fontfile/FontFileStream.h"
+#include "fontfile/SfntTables.h"
 
 #include <cstdint>
 #include <map>
@@ -45,7 +45,7 @@ int featureCategoryRank(const std::string& category);
 
 // State of one catalogue walk, shared by the GSUB and GPOS passes.
 struct LayoutFeatureContext {
-    const FontFileStream& file;
+    const StreamedFontFile& font;
     const std::map<uint16_t, std::string>& names;  // name ID -> text
     std::map<std::string, std::string> uiNames;    // tag -> the font's own feature name
     std::map<std::string, OpenTypeFeature> features;
@@ -53,7 +53,7 @@ struct LayoutFeatureContext {
 
 // Walks the feature list of one layout table (`tableTag` "GSUB" or "GPOS")
 // into the context; `featureCount` receives the count the list states.
-void collectLayoutFeatures(LayoutFeatureContext& context, uint32_t tableOffset, uint32_t tableLength,
-                           const std::string& tableTag, uint32_t& featureCount);
+void collectLayoutFeatures(LayoutFeatureContext& context, uint32_t tag, const std::string& tableTag,
+                           uint32_t& featureCount);
 
 }  // namespace Kernova

@@ -1,6 +1,7 @@
 #include "fontfile/ScriptDetection.h"
 
 #include "fontfile/AsciiText.h"
+#include "fontfile/SfntViews.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -89,7 +90,7 @@ private:
         uint32_t lo = 0, hi = m_segCount;
         while (lo < hi) {
             const uint32_t mid = lo + (hi - lo) / 2;
-            if (*m_sub.u16(14 + 2ull * mid) < code)
+            if (m_sub.u16(14 + 2ull * mid).value_or(0) < code)
                 lo = mid + 1;
             else
                 hi = mid;
@@ -98,15 +99,17 @@ private:
             return 0;
         const uint64_t seg = 2ull * lo;
         const uint64_t n2 = 2ull * m_segCount;
-        const uint16_t start = *m_sub.u16(16 + n2 + seg);
+        const uint16_t start = m_sub.u16(16 + n2 + seg).value_or(0xFFFF);
         if (start > code)
             return 0;
-        const uint16_t delta = *m_sub.u16(16 + 2 * n2 + seg);
+        const uint16_t delta = m_sub.u16(16 + 2 * n2 + seg).value_or(0);
         const uint64_t rangeAt = 16 + 3 * n2 + seg;
-        const uint16_t rangeOffset = *m_sub.u16(rangeAt);
-        if (rangeOffset == 0)
+        const auto rangeOffset = m_sub.u16(rangeAt);
+        if (!rangeOffset)
+            return 0;
+        if (*rangeOffset == 0)
             return static_cast<uint16_t>((code + delta) & 0xFFFF);
-        const auto entry = m_sub.u16(rangeAt + rangeOffset + 2ull * (code - start));
+        const auto entry = m_sub.u16(rangeAt + *rangeOffset + 2ull * (code - start));
         if (!entry || *entry == 0)
             return 0;
         return static_cast<uint16_t>((*entry + delta) & 0xFFFF);
@@ -133,7 +136,7 @@ public:
         uint32_t lo = 0, hi = m_groups;
         while (lo < hi) {
             const uint32_t mid = lo + (hi - lo) / 2;
-            if (*m_sub.u32(16 + 12ull * mid) <= code)
+            if (m_sub.u32(16 + 12ull * mid).value_or(UINT32_MAX) <= code)
                 lo = mid + 1;
             else
                 hi = mid;
@@ -141,7 +144,7 @@ public:
         if (lo == 0)
             return false;
         const uint64_t group = 16 + 12ull * (lo - 1);
-        return *m_sub.u32(group) <= code && code <= *m_sub.u32(group + 4);
+        return m_sub.u32(group).value_or(UINT32_MAX) <= code && code <= m_sub.u32(group + 4).value_or(0);
     }
 
 private:
@@ -243,30 +246,32 @@ ScriptCoverage probeCharacterMap(const ByteReader& cmap, const OutlineTest& outl
         latinOnly.lower = found.lower;
         return latinOnly;
     };
-    if (cmap.size() < 4 || cmap.u16(2).value_or(0) == 0)
+    const auto table = CmapTable::from(cmap);
+    if (!table || table->numTables() == 0)
         return withoutScripts();
 
-    const uint32_t count = *cmap.u16(2);
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint64_t rec = 4 + 8ull * i;
-        if (!cmap.contains(rec, 8))
+    for (uint32_t i = 0; i < table->numTables(); ++i) {
+        const auto record = table->encodingRecord(i);
+        if (!record)
             break;
-        const uint16_t platform = *cmap.u16(rec);
-        const uint16_t encoding = *cmap.u16(rec + 2);
-        const uint32_t offset = *cmap.u32(rec + 4);
-        const bool accepted = (platform == 3 && (encoding == 0 || encoding == 1 || encoding == 10))
-                           || platform == 0 || (platform == 1 && encoding == 0);
-        if (!accepted || !cmap.contains(offset, 6))
+        const uint16_t platform = record->platformId;
+        const uint16_t encoding = record->encodingId;
+        const bool accepted = (platform == PlatformId::Windows
+                               && (encoding == WindowsEncoding::Symbol || encoding == WindowsEncoding::UnicodeBmp
+                                   || encoding == WindowsEncoding::UnicodeFull))
+                           || platform == PlatformId::Unicode
+                           || (platform == PlatformId::Macintosh && encoding == kMacRomanEncoding);
+        if (!accepted || !cmap.contains(record->subtableOffset, 6))
             continue;
-        const ByteReader sub = cmap.tail(offset);
-        const bool symbolEncoded = encoding == 0;
-        switch (*sub.u16(0)) {
+        const ByteReader sub = cmap.tail(record->subtableOffset);
+        const bool symbolEncoded = encoding == WindowsEncoding::Symbol;
+        switch (sub.u16(0).value_or(0)) {
         case 0:
             if (sub.contains(0, 262))
                 probeLatin(Format0Lookup(sub, outlines), false, found);
             break;
         case 4: {
-            const uint32_t segCount = *sub.u16(6) / 2;
+            const uint32_t segCount = sub.u16(6).value_or(0) / 2;
             if (!sub.contains(0, 16 + 8ull * segCount))
                 return withoutScripts();
             probeAll(Format4Lookup(sub, segCount, outlines), symbolEncoded, found);
@@ -276,7 +281,7 @@ ScriptCoverage probeCharacterMap(const ByteReader& cmap, const OutlineTest& outl
         case 12:
             if (!sub.contains(0, 16))
                 return withoutScripts();
-            probeAll(Format12Lookup(sub, *sub.u32(12)), false, found);
+            probeAll(Format12Lookup(sub, sub.u32(12).value_or(0)), false, found);
             found.probed = true;
             return found;
         default:

@@ -518,19 +518,30 @@ TEST(FontFileParser, LargeFilesReadInPartsGiveTheSameRecord)
                           .add("maxp", maxpTable(20))
                           .add("name", nameTable({winName(1, u"Big"), winName(2, u"Bold"), winName(13, u"OFL")}))
                           .build();
-    // The same bytes with the name table taking most of the file: read whole.
+    // A name table claiming most of the file is read only as far as a name
+    // table can reach; a cmap taking most of it is wanted whole, so the file
+    // is read whole.
     std::vector<NameRecord> many;
     for (int i = 0; i < 40; ++i)
         many.push_back(winName(10, std::u16string(60000, u'x')));
     many.push_back(winName(1, u"Named"));
     const Bytes nameHeavy = SfntBuilder().add("glyf", Bytes(4, 0)).add("maxp", maxpTable(3)).add("name", nameTable(many)).build();
+    Bytes bigCmap = cmapTable({{3, 1, cmapFormat4(letters, true)}});
+    bigCmap.resize(3u << 20, 0);
+    const Bytes cmapHeavy = SfntBuilder()
+                                .add("glyf", Bytes(1200u << 10, 0x55))
+                                .add("cmap", bigCmap)
+                                .add("maxp", maxpTable(3))
+                                .add("name", nameTable({winName(1, u"Named")}))
+                                .build();
 
     struct Case {
         const char* name;
         Bytes bytes;
         bool sparse;
     };
-    const std::vector<Case> cases = {{"large_font", big, true}, {"wanted_parts_over_half", nameHeavy, false}};
+    const std::vector<Case> cases = {
+        {"large_font", big, true}, {"name_table_capped", nameHeavy, true}, {"wanted_parts_over_half", cmapHeavy, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_GT(c.bytes.size(), LoadedFontFile::kSparseLoadAboveBytes);

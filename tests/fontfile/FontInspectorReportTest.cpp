@@ -484,29 +484,37 @@ TEST(FontInspectorReport, HeaderLimitsAndFileSize)
     EXPECT_EQ(empty.lowestRecPPEM, 3);
     EXPECT_EQ(empty.caretSlopeRise, 1);
 
-    Bytes tables256 = SfntBuilder().build();
-    setU16(tables256, 4, 256);
-    tables256.resize(12 + 256 * 16, 0);
-    Bytes tables257 = tables256;
-    setU16(tables257, 4, 257);
-    inspectBytes(dir, "256.ttf", tables256, &ok);
-    EXPECT_TRUE(ok) << "256 tables are read";
-    inspectBytes(dir, "257.ttf", tables257, &ok);
-    EXPECT_FALSE(ok) << "257 tables are refused";
+    Bytes tables200 = SfntBuilder().build();
+    setU16(tables200, 4, 200);
+    tables200.resize(12 + 200 * 16, 0);
+    Bytes tables201 = tables200;
+    setU16(tables201, 4, 201);
+    inspectBytes(dir, "200.ttf", tables200, &ok);
+    EXPECT_TRUE(ok) << "200 tables are read";
+    inspectBytes(dir, "201.ttf", tables201, &ok);
+    EXPECT_FALSE(ok) << "201 tables are refused";
 
-    struct Case { const char* name; uint32_t version; const char* sfnt; const char* format; const char* outline; };
+    // A collection is opened at its first face; one of no faces, or a file
+    // that is no sfnt at all, is refused.
+    struct Case { const char* name; uint32_t version; bool ok; const char* sfnt; const char* format; const char* outline; };
     const Case kinds[] = {
-        {"true", makeTag("true"), "Apple TrueType ('true')", "TTF", "TrueType (Quadratic Bezier Curves)"},
-        {"typ1", makeTag("typ1"), "PostScript Type 1 ('typ1')", "OTF", "PostScript Type 1"},
-        {"ttcf", makeTag("ttcf"), "Unknown sfnt", "TTF", "TrueType"},
+        {"true", makeTag("true"), true, "Apple TrueType ('true')", "TTF", "TrueType (Quadratic Bezier Curves)"},
+        {"typ1", makeTag("typ1"), true, "PostScript Type 1 ('typ1')", "OTF", "PostScript Type 1"},
+        {"ttcf-no-faces", makeTag("ttcf"), false, "", "", ""},
+        {"unknown", makeTag("wOFF"), false, "", "", ""},
     };
     for (const auto& c : kinds) {
         const FontInspectorReport r = inspectBytes(dir, c.name, SfntBuilder(c.version).build(), &ok);
-        EXPECT_TRUE(ok) << c.name;
+        EXPECT_EQ(ok, c.ok) << c.name;
         EXPECT_EQ(r.sfntVersion, c.sfnt) << c.name;
         EXPECT_EQ(r.format, c.format) << c.name;
         EXPECT_EQ(r.outlineType, c.outline) << c.name;
     }
+    const FontInspectorReport collection = inspectBytes(dir, "collection.ttc", readFile(fixturePath("generated/collection.ttc")), &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(collection.sfntVersion, "TrueType (v1.0)");
+    EXPECT_FALSE(collection.tables.empty());
+    EXPECT_NE(collection.family, "collection.ttc") << "the first face's names are read";
 
     // Sizes are checked before anything is read; sparse files keep this cheap.
     struct SizeCase { const char* name; off_t size; bool ok; };
@@ -560,14 +568,16 @@ TEST(FontInspectorReport, DirectoryRecordsAndFixedTables)
     Bytes shortMaxpFirst = SfntBuilder().add("maxp", maxpOfLength(0x00005000, 4)).add("maxp", maxpOfLength(0x00005000, 6)).build();
 
     const Case cases[] = {
+        // A record that starts at the end of the file is not kept at all.
         {"fvar-record-at-end-of-file", fvarAtEnd,
-         "tables=0;var=1;fvar=1;color=;maxp=0:1.0:0:0;os2=0:0:0:0:0;"},
+         "tables=0;var=0;fvar=0;color=;maxp=0:1.0:0:0;os2=0:0:0:0:0;"},
         {"maxp-cff-6-bytes", SfntBuilder().add("maxp", maxpOfLength(0x00005000, 6)).build(),
          "tables=1;var=0;fvar=0;color=;maxp=1:0.5 (CFF):321:0;os2=0:0:0:0:0;"},
         {"maxp-truetype-6-bytes", SfntBuilder().add("maxp", maxpOfLength(0x00010000, 6)).build(),
          "tables=1;var=0;fvar=0;color=;maxp=1:1.0 (TrueType):321:0;os2=0:0:0:0:0;"},
-        {"maxp-short-entry-passed-over", shortMaxpFirst,
-         "tables=2;var=0;fvar=0;color=;maxp=1:0.5 (CFF):321:0;os2=0:0:0:0:0;"},
+        // The first record of a tag counts; a later one does not stand in for it.
+        {"maxp-short-first-entry-counts", shortMaxpFirst,
+         "tables=2;var=0;fvar=0;color=;maxp=0:1.0:0:0;os2=0:0:0:0:0;"},
         {"os2-78-bytes", SfntBuilder().add("OS/2", os2OfLength(4, 78)).build(),
          "tables=1;var=0;fvar=0;color=;maxp=0:1.0:0:0;os2=1:300:0:0:0;"},
         {"os2-version-1-96-bytes", SfntBuilder().add("OS/2", os2OfLength(1, 96)).build(),

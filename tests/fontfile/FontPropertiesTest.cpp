@@ -125,8 +125,11 @@ TEST(FontPropertyExtractor, MonospaceAndLetterCase)
     }
     FontProperties p;
     EXPECT_FALSE(FontPropertyExtractor::extractFromMemory(nullptr, 100, p));
-    const Bytes shortDir = {0, 1, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0};
-    EXPECT_FALSE(FontPropertyExtractor::extractFromMemory(shortDir.data(), shortDir.size(), p));
+    // Refused by the face opener: a collection of no faces, a file that is no sfnt.
+    const Bytes noFaces = {'t', 't', 'c', 'f', 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16};
+    EXPECT_FALSE(FontPropertyExtractor::extractFromMemory(noFaces.data(), noFaces.size(), p));
+    const Bytes notSfnt = {'w', 'O', 'F', 'F', 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_FALSE(FontPropertyExtractor::extractFromMemory(notSfnt.data(), notSfnt.size(), p));
 }
 
 TEST(FontPropertyExtractor, PathKeywords)

@@ -5,4 +5,6 @@ kernova_add_test(test_fontfile_parser
           ${CMAKE_CURRENT_LIST_DIR}/ScriptDetectionTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/FontPropertiesTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/SampleTextsTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/SfntFaceTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/LargeFileReadsTest.cpp
   LIBS kernova_fontfile)

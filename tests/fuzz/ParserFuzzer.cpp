@@ -1,12 +1,15 @@
 // libFuzzer target for the font file parser: every input is parsed as a font
 // file already loaded into memory, handed to the property extractor and the
-// name decoder on its own, and loaded from a file (in parts, as large files
-// are, or whole) and parsed again. Built and run by run-parser-fuzz.sh, never by the
-// normal build.
+// name decoder on its own, opened face by face with every table view made
+// and walked, and loaded from a file (in parts, as large files are, or whole)
+// and parsed again. Built by tests/fuzz/fuzz.cmake (fuzz_parser with
+// KERNOVA_FUZZ, replay_parser always); run by tests/fuzz/run.sh.
 #include "fontfile/FontFileLoader.h"
 #include "fontfile/FontFileParser.h"
 #include "fontfile/FontPropertyExtractor.h"
 #include "fontfile/NameDecoding.h"
+#include "fontfile/SfntFace.h"
+#include "fontfile/SfntViews.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,12 +30,63 @@ const std::string& scratchPath()
     return path;
 }
 
+// Every view over every table of the face, with its records walked.
+void walkViews(std::span<const uint8_t> data, const Kernova::SfntFace& face)
+{
+    using namespace Kernova;
+    const ByteReader file(data);
+    uint64_t sum = 0;
+    for (const auto& record : face.tables) {
+        const auto table = file.sub(record.offset, record.length);
+        if (!table)
+            continue;
+        if (const auto v = HeadTable::from(*table))
+            sum += v->unitsPerEm() + uint64_t(v->created());
+        if (const auto v = HheaTable::from(*table))
+            sum += v->numberOfHMetrics();
+        if (const auto v = MaxpTable::from(*table))
+            sum += v->numGlyphs() + (v->trueTypeLimits() ? 1 : 0);
+        if (const auto v = Os2Table::from(*table))
+            sum += v->usMaxContext() + v->panose(9) + v->ulUnicodeRange(3);
+        if (const auto v = NameTable::from(*table))
+            v->forEach([&sum](const NameTable::Record& r) { sum += r.bytes.size(); });
+        if (const auto v = CmapTable::from(*table))
+            for (uint32_t i = 0; i < v->numTables(); ++i)
+                if (const auto r = v->encodingRecord(i))
+                    sum += v->subtableFormat(*r).value_or(0);
+        if (const auto v = FvarTable::from(*table)) {
+            for (uint32_t i = 0; i < v->axisCount(); ++i)
+                sum += v->axis(i) ? 1 : 0;
+            for (uint32_t i = 0; i < v->instanceCount(); ++i)
+                sum += v->instance(i) ? 1 : 0;
+        }
+        if (const auto v = ColrHeader::from(*table))
+            sum += v->version1() ? v->version1()->clipListOffset : 0;
+        if (const auto v = CpalHeader::from(*table))
+            sum += v->colorRecordIndex(0).value_or(0);
+        if (const auto v = SvgHeader::from(*table))
+            sum += v->documentCount().value_or(0);
+        if (const auto v = LayoutHeader::from(*table))
+            sum += v->featureVariationsOffset();
+    }
+    volatile uint64_t sink = sum;
+    (void)sink;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     Kernova::FontInfo info;
     Kernova::parseFontBuffer("/fuzz/input.ttf", std::span<const uint8_t>(data, size), info);
+
+    const std::span<const uint8_t> bytes(data, size);
+    if (const auto first = Kernova::openSfntFace(bytes)) {
+        walkViews(bytes, *first);
+        for (uint32_t i = 1; i < first->faceCount && i < 4; ++i)
+            if (const auto face = Kernova::openSfntFace(bytes, i))
+                walkViews(bytes, *face);
+    }
 
     Kernova::FontProperties properties;
     Kernova::FontPropertyExtractor::extractFromMemory(data, size, properties);

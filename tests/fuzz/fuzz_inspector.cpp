@@ -3,7 +3,8 @@
 // inspector report. The readers take a path, so every input is written to an
 // in-memory file and read back through /proc/self/fd.
 //
-// Built by tests/fuzz/inspector/build.sh; not part of the normal build.
+// Built by tests/fuzz/fuzz.cmake (fuzz_inspector with KERNOVA_FUZZ,
+// replay_inspector always); run by tests/fuzz/run.sh.
 
 #include "fontfile/FontFaces.h"
 #include "fontfile/FontInspectorReport.h"

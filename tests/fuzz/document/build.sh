@@ -29,7 +29,7 @@ if [[ "${1:-}" == "run" ]]; then
   parser=(
     fontfile/FontFileParser.cpp fontfile/FontFileLoader.cpp fontfile/FontPropertyExtractor.cpp
     fontfile/NameDecoding.cpp fontfile/OutlineTest.cpp fontfile/PathEncoding.cpp
-    fontfile/ScriptDetection.cpp fontfile/SfntTables.cpp fontfile/FontFileStream.cpp
+    fontfile/ScriptDetection.cpp fontfile/SfntFace.cpp fontfile/SfntTables.cpp fontfile/FontFileStream.cpp
     tests/fuzz/NullLogger.cpp
   )
   clang++ -std=c++20 -O1 -I"$root" tests/fuzz/document/make_seeds.cpp "${reader[@]}" "${parser[@]}" \
