@@ -116,7 +116,8 @@ Rectangle {
                     { text: "Preferences...", shortcut: "Ctrl+,", action: function() { header.settingsRequested(0) } },
                     { text: "Check for Updates...", action: function() { header.call(settingsCtrl, "checkForUpdates", true) } },
                     { isSeparator: true },
-                    { text: "Exit", shortcut: "Alt+F4", action: function() { Qt.quit() } }
+                    // Alt+F4 closes the window: it names this item only when closing quits.
+                    { text: "Exit", shortcut: header.closesToTray ? "" : "Alt+F4", action: function() { header.quitApplication() } }
                 ]
             }
         }
@@ -513,8 +514,11 @@ Rectangle {
         }
     }
 
+    // Hides to the tray only where the window has one (see the window's closesToTray).
+    readonly property bool closesToTray: win && win.closesToTray !== undefined ? win.closesToTray === true
+                                         : hasSettings && settingsCtrl.closeToTray === true
     function closeClicked() {
-        if (hasSettings && settingsCtrl.closeToTray === true) {
+        if (closesToTray) {
             if (win && typeof win.hideToTray === "function")
                 win.hideToTray()
             else if (win)
