@@ -2,7 +2,7 @@ kernova_add_test(test_app
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/CommandLineTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ThemeTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/QtMessageRoutingTest.cpp ${CMAKE_CURRENT_LIST_DIR}/StagedStartupTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/MainWindowChromeTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SplashScreenTest.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/ThemeChoiceTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/ThemeChoiceTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SettingsFilesTest.cpp
   LIBS kernova_app kernova_qml)
 
 # The whole program as a child process.
