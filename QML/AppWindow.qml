@@ -21,6 +21,11 @@ ApplicationWindow {
     color: Theme.bgBase
     flags: Qt.Window | Qt.FramelessWindowHint
     font.family: Theme.fontUi
+    // Text selection and tooltips of every control follow the theme.
+    palette.highlight: Theme.selectionBg
+    palette.highlightedText: Theme.selectionText
+    palette.toolTipBase: Theme.tooltipBg
+    palette.toolTipText: Theme.tooltipText
 
     // ---- Controllers as this document sees them ---------------------------
     readonly property bool hasModel: typeof catalogModel !== "undefined" && catalogModel !== null

@@ -85,9 +85,11 @@ Window {
             clip: true
 
             AnimatedImage {
+                objectName: "splashAnimation"
                 anchors.fill: parent
                 fillMode: Image.PreserveAspectFit
-                playing: true
+                // Only while it can be seen: a closed splash wakes nothing.
+                playing: splash.visible
                 cache: true
                 source: typeof splashGifSource !== "undefined" && splashGifSource !== ""
                         ? splashGifSource : "qrc:/Assets/splash-screen.gif"

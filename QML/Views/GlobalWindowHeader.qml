@@ -764,6 +764,9 @@ Rectangle {
         ToolTip.visible: hb.tooltip.length > 0 && hbArea.containsMouse
         ToolTip.delay: 400
         ToolTip.text: hb.tooltip
+        // A tooltip already on screen shows the new text at once (the theme
+        // button's changes with the theme it offers next).
+        onTooltipChanged: if (ToolTip.visible && tooltip.length > 0) ToolTip.show(tooltip)
     }
 
     component CaptionButton: Rectangle {

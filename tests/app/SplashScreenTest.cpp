@@ -63,10 +63,19 @@ TEST(SplashScreen, FadeOutOnceThenClose)
     ASSERT_TRUE(splash);
     EXPECT_EQ(splash->property("progress").toInt(), 0);
     splash->show();
+    auto* animation = splash->findChild<QObject*>(QStringLiteral("splashAnimation"));
+    ASSERT_TRUE(animation);
+    QElapsedTimer shown;
+    shown.start();
+    while (!animation->property("playing").toBool() && shown.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(animation->property("playing").toBool())
+        << "status " << animation->property("status").toInt() << " frames " << animation->property("frameCount").toInt();
     QMetaObject::invokeMethod(splash, "startFadeOut");
     EXPECT_DOUBLE_EQ(splash->property("displayProgress").toDouble(), 100.0);
     pump(90);
     QMetaObject::invokeMethod(splash, "startFadeOut");  // changes nothing
     pump(400);
     EXPECT_FALSE(splash->isVisible()) << "the window closes itself when the fade ends";
+    EXPECT_FALSE(animation->property("playing").toBool()) << "a closed splash stops its animation";
 }
