@@ -218,6 +218,10 @@ int runInteractive(int argc, char** argv, const QStringList& args)
         splashEngine->rootContext()->setContextProperty(QStringLiteral("catalogModel"), model.get());
         splashEngine->rootContext()->setContextProperty(QStringLiteral("Theme"), Theme::instance());
         splashEngine->rootContext()->setContextProperty(QStringLiteral("splashGifSource"), splashGifSource);
+        // The splash document sees the QML palette of its own engine; it
+        // takes the colours of the theme chosen above from this.
+        splashEngine->rootContext()->setContextProperty(QStringLiteral("splashThemeJson"),
+                                                        Theme::instance()->exportToJson());
         if (!splashDocument.isEmpty())
             splashEngine->addImportPath(QFileInfo(splashDocument).path());
         logInfo("Loading standalone SplashScreen from: " + splashUrl.toString().toStdString());

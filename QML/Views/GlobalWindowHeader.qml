@@ -295,7 +295,15 @@ Rectangle {
                 text: "Sphinx of black quartz, judge my vow."
                 placeholderText: (text.length === 0 && !activeFocus) ? "Type custom specimen preview..." : ""
                 placeholderTextColor: Theme.textMuted
-                onTextChanged: specimenDebounce.restart()
+                // A text longer than the field shows its beginning, not its end,
+                // whenever the user is not editing it.
+                function showStart() { if (!activeFocus) cursorPosition = 0 }
+                Component.onCompleted: showStart()
+                onActiveFocusChanged: showStart()
+                onTextChanged: {
+                    specimenDebounce.restart()
+                    showStart()
+                }
                 Keys.onReturnPressed: header.submitSpecimen()
                 Keys.onEnterPressed: header.submitSpecimen()
                 Keys.onEscapePressed: function(event) {
