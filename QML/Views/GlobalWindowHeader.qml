@@ -296,10 +296,15 @@ Rectangle {
                 placeholderText: (text.length === 0 && !activeFocus) ? "Type custom specimen preview..." : ""
                 placeholderTextColor: Theme.textMuted
                 // A text longer than the field shows its beginning, not its end,
-                // whenever the user is not editing it.
+                // whenever the user is not editing it; editing goes on at the end.
                 function showStart() { if (!activeFocus) cursorPosition = 0 }
                 Component.onCompleted: showStart()
-                onActiveFocusChanged: showStart()
+                onActiveFocusChanged: {
+                    if (activeFocus)
+                        cursorPosition = text.length
+                    else
+                        showStart()
+                }
                 onTextChanged: {
                     specimenDebounce.restart()
                     showStart()

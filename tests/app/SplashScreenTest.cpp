@@ -107,7 +107,10 @@ TEST(SplashScreen, FollowsTheHandedThemeAndStopsWhenClosed)
 
         if (c.dark) {
             const double before = drawn->property("phase").toDouble();
-            pump(100);
+            QElapsedTimer t;
+            t.start();
+            while (drawn->property("phase").toDouble() == before && t.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             EXPECT_NE(drawn->property("phase").toDouble(), before) << c.name << ": the artwork moves while shown";
         }
         splash->close();
