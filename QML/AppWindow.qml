@@ -21,6 +21,11 @@ ApplicationWindow {
     color: Theme.bgBase
     flags: Qt.Window | Qt.FramelessWindowHint
     font.family: Theme.fontUi
+    // Text selection and tooltips of every control follow the theme.
+    palette.highlight: Theme.selectionBg
+    palette.highlightedText: Theme.selectionText
+    palette.toolTipBase: Theme.tooltipBg
+    palette.toolTipText: Theme.tooltipText
 
     // ---- Controllers as this document sees them ---------------------------
     readonly property bool hasModel: typeof catalogModel !== "undefined" && catalogModel !== null
@@ -77,6 +82,11 @@ ApplicationWindow {
     // ---- Tray -------------------------------------------------------------
     function isHidden() { return !visible || visibility === Window.Hidden }
 
+    // Without a tray to come back from, hiding would leave the program running
+    // with nothing on screen: closing then quits, whatever the setting says.
+    property bool trayAvailable: trayIcon.available
+    readonly property bool closesToTray: hasSettings && settingsCtrl.closeToTray === true && trayAvailable
+
     function hideToTray() {
         wasMaximizedBeforeHide = visibility === Window.Maximized
         hide()
@@ -111,7 +121,7 @@ ApplicationWindow {
     }
 
     onClosing: function(close) {
-        if (hasSettings && settingsCtrl.closeToTray === true) {
+        if (closesToTray) {
             close.accepted = false
             hideToTray()
             return
@@ -652,6 +662,9 @@ ApplicationWindow {
     Shortcut { sequence: rootWindow.seq("print", "Ctrl+P"); onActivated: rootWindow.togglePrint() }
     Shortcut { sequence: rootWindow.seq("settings", "Ctrl+,"); onActivated: rootWindow.toggleSettings() }
     Shortcut { sequence: rootWindow.seq("cheatsheet", "Ctrl+/"); onActivated: rootWindow.toggleShortcutSheet() }
+    // A window manager takes Alt+F4 itself and asks the window to close; this
+    // does the same where none does, so the key always acts as the menus say.
+    Shortcut { sequence: "Alt+F4"; onActivated: rootWindow.close() }
 
     readonly property string favoriteSequence: seq("favorite", "Space")
     Shortcut { sequence: rootWindow.favoriteSequence; onActivated: rootWindow.dispatch("toggleFavoriteShortcut", true) }

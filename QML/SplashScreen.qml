@@ -14,9 +14,19 @@ Window {
     property string statusText: hasModel && catalogModel.startupStatusText !== ""
                                 ? catalogModel.startupStatusText : "Starting Kernova..."
     property bool fading: false
+    // The animation is drawn on white; a dark theme gets the artwork in its
+    // own colours instead.
+    readonly property bool darkArtwork: hasTheme && Theme.isDark === true
 
     function token(name, fallback) {
         return hasTheme && Theme[name] !== undefined ? Theme[name] : fallback
+    }
+
+    // The user's theme, handed over by the shell (the palette here starts
+    // light like every new palette).
+    Component.onCompleted: {
+        if (hasTheme && typeof splashThemeJson === "string" && splashThemeJson.length > 0)
+            Theme.loadFromJson(splashThemeJson)
     }
 
     function startFadeOut() {
@@ -85,12 +95,77 @@ Window {
             clip: true
 
             AnimatedImage {
+                objectName: "splashAnimation"
                 anchors.fill: parent
                 fillMode: Image.PreserveAspectFit
-                playing: true
+                visible: !splash.darkArtwork
+                // Only while it can be seen: a closed splash wakes nothing.
+                playing: splash.visible && !splash.darkArtwork
                 cache: true
                 source: typeof splashGifSource !== "undefined" && splashGifSource !== ""
                         ? splashGifSource : "qrc:/Assets/splash-screen.gif"
+            }
+
+            // The same artwork drawn in the theme's colours where the bright
+            // animation would glare: the mark bobbing between drifting
+            // letterforms, laid out on the card as the animation is.
+            Loader {
+                objectName: "splashDarkArtwork"
+                anchors.fill: parent
+                active: splash.darkArtwork
+                sourceComponent: Item {
+                    id: art
+                    property real phase: 0
+                    NumberAnimation on phase {
+                        from: 0
+                        to: 2 * Math.PI
+                        duration: 1280
+                        loops: Animation.Infinite
+                        running: splash.visible
+                    }
+                    function drift(k) { return 9 * Math.sin(phase + 1.2 * k) }
+
+                    Rectangle {
+                        x: 302
+                        y: 58 + 7 * Math.sin(art.phase)
+                        width: 96
+                        height: 96
+                        radius: 22
+                        color: splash.token("colorAccent", "#ff6b00")
+                        Text {
+                            x: 26
+                            y: 74 - baselineOffset
+                            text: "K"
+                            font.family: "DejaVu Sans"
+                            font.bold: true
+                            font.pixelSize: 64
+                            color: "#ffffff"
+                        }
+                    }
+                    Text {
+                        x: 296
+                        y: 222 - baselineOffset
+                        text: "Kernova"
+                        font.family: "DejaVu Sans"
+                        font.bold: true
+                        font.pixelSize: 26
+                        color: splash.token("textPrimary", "#f1f5f9")
+                    }
+                    Repeater {
+                        model: [{ t: "Aa", x: 120, y: 120 }, { t: "&", x: 520, y: 110 },
+                                { t: "g", x: 190, y: 210 }, { t: "Q", x: 600, y: 205 }]
+                        Text {
+                            required property var modelData
+                            required property int index
+                            x: modelData.x
+                            y: modelData.y + art.drift(index + 1) - baselineOffset
+                            text: modelData.t
+                            font.family: "DejaVu Serif"
+                            font.pixelSize: 40
+                            color: splash.token("textDisabled", "#475569")
+                        }
+                    }
+                }
             }
 
             Timer {

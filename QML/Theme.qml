@@ -86,6 +86,13 @@ QtObject {
     readonly property color colorAccentSubtle: withAlpha(coreAccent, isDark ? 0.20 : 0.08)
     readonly property color colorAccentBorder: withAlpha(coreAccent, isDark ? 0.35 : 0.25)
     readonly property color colorAccentText: isDark ? Qt.lighter(coreAccent, 1.15) : Qt.darker(coreAccent, 1.2)
+    // Selected text keeps the ordinary text colour over an accent tint, which
+    // reads well in both themes whatever the accent.
+    readonly property color selectionBg: withAlpha(coreAccent, isDark ? 0.45 : 0.30)
+    readonly property color selectionText: coreText
+    // Tooltips are raised surfaces of the current theme.
+    readonly property color tooltipBg: isDark ? scaled(coreSurface, 1.6) : coreSurface
+    readonly property color tooltipText: coreText
     readonly property color accentOrange: colorAccent
     readonly property color accentOrangeHover: colorAccentHover
     readonly property color accentOrangeBg: colorAccentSubtle

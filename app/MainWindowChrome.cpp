@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QTimer>
 
 FramelessShadowFilter::FramelessShadowFilter(QObject* parent) : QObject(parent) {}
 
@@ -23,16 +24,44 @@ void FramelessShadowFilter::handleInstanceCommand(const QString& command)
     if (!w)
         return;
     // The document's own restore knows the tray and maximised state; it runs
-    // after this request has been handled.
-    if (w->metaObject()->indexOfMethod("restoreFromTray()") >= 0) {
+    // after this request has been handled, and the window is then brought
+    // back from whatever state that left it in.
+    if (w->metaObject()->indexOfMethod("restoreFromTray()") >= 0)
         QMetaObject::invokeMethod(w, "restoreFromTray", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { bringBack(); }, Qt::QueuedConnection);
+}
+
+void FramelessShadowFilter::bringBack()
+{
+    QWindow* w = m_window;
+    if (!w)
         return;
-    }
-    if (w->windowStates() & Qt::WindowMinimized)
-        w->setWindowStates(w->windowStates() & ~Qt::WindowMinimized);
-    w->show();
-    w->raise();
-    w->requestActivate();
+    bringWindowForward(w);
+    // A window the system still shows nowhere (unmapped behind Qt's back, or
+    // iconified by the window manager while Qt thinks it is shown) is mapped
+    // afresh once, when it has not appeared within a moment.
+    const int generation = ++m_restoreGeneration;
+    QTimer::singleShot(kRestoreCheckMs, this, [this, generation] {
+        QWindow* win = m_window;
+        if (!win || generation != m_restoreGeneration || win->isExposed())
+            return;
+        logWarn("Main: The restored window did not appear; showing it again.");
+        win->hide();
+        bringWindowForward(win);
+    });
+}
+
+void bringWindowForward(QWindow* window)
+{
+    if (!window)
+        return;
+    const Qt::WindowStates states = window->windowStates();
+    if (states & Qt::WindowMinimized)
+        window->setWindowStates(states & ~Qt::WindowMinimized);
+    if (!window->isVisible())
+        window->setVisible(true);
+    window->raise();
+    window->requestActivate();
 }
 
 void FramelessShadowFilter::watchClosing(QQuickWindow* window)
@@ -47,15 +76,18 @@ void FramelessShadowFilter::onWindowClosing(QQuickCloseEvent* event)
     onMainWindowClosing(reinterpret_cast<QObject*>(event));
 }
 
-QRect workspaceGeometry(const QRect& saved, const QRect& screen)
+QRect workspaceGeometry(const QRect& saved, const QRect& available, const QSize& minimum)
 {
     if (saved.isValid() && saved.width() > 100 && saved.height() > 100)
         return saved;
-    const int w = kDefaultWorkspaceSize.width();
-    const int h = kDefaultWorkspaceSize.height();
-    const int x = std::max(0, (screen.width() - w) / 2);
-    const int y = std::max(0, (screen.height() - h) / 2);
-    return QRect(screen.x() + x, screen.y() + y, w, h);
+    // The default size where the screen has room for it, else the whole
+    // available area (but never below the window's own minimum), centred and
+    // never above or left of the area, so the caption buttons stay on screen.
+    const int w = std::max(std::min(kDefaultWorkspaceSize.width(), available.width()), minimum.width());
+    const int h = std::max(std::min(kDefaultWorkspaceSize.height(), available.height()), minimum.height());
+    const int x = std::max(0, (available.width() - w) / 2);
+    const int y = std::max(0, (available.height() - h) / 2);
+    return QRect(available.x() + x, available.y() + y, w, h);
 }
 
 void applyMainWindowChrome(QWindow* window, const QRect& geometry, bool present)
@@ -63,8 +95,9 @@ void applyMainWindowChrome(QWindow* window, const QRect& geometry, bool present)
     if (!window)
         return;
     const QScreen* primary = QGuiApplication::primaryScreen();
-    const QRect screen = primary ? primary->geometry() : QRect(0, 0, 1920, 1080);
-    window->setGeometry(workspaceGeometry(geometry, screen));
+    // The area without panels and docks.
+    const QRect available = primary ? primary->availableGeometry() : QRect(0, 0, 1920, 1080);
+    window->setGeometry(workspaceGeometry(geometry, available, window->minimumSize()));
     // No system caption or border: the document draws its own header and
     // moves and resizes the window through the system (startSystemMove,
     // startSystemResize).

@@ -34,16 +34,27 @@ private slots:
     void onWindowClosing(QQuickCloseEvent* event);
 
 private:
+    void bringBack();
+
     QPointer<QWindow> m_window;
+    int m_restoreGeneration = 0;
 };
+
+// How long a restored window may take to appear before it is mapped afresh.
+inline constexpr int kRestoreCheckMs = 400;
+
+// Shows the window from any hidden or minimised state (keeping a maximised
+// state), raises it and asks for the focus.
+void bringWindowForward(QWindow* window);
 
 // Default workspace size.
 inline constexpr QSize kDefaultWorkspaceSize{1380, 880};
 
 // The geometry the workspace opens with: `saved` when both sides are larger
-// than 100 pixels, else the default size centred on `screen` (never placed
-// above or left of the screen's origin).
-QRect workspaceGeometry(const QRect& saved, const QRect& screen);
+// than 100 pixels, else the default size fitted to the `available` screen
+// area (no smaller than `minimum`) and centred in it, never placed above or
+// left of the area's origin.
+QRect workspaceGeometry(const QRect& saved, const QRect& available, const QSize& minimum = QSize());
 
 // Places, styles and shows the workspace window (nothing for a null window).
 // With `present` false (a tray start) the window is placed but stays hidden.

@@ -373,6 +373,9 @@ void presentMainWindow(StartupContext* ctx)
     if (QWindow* splash = ctx->splashWindow) {
         splash->setFlags(splash->flags() & ~Qt::WindowStaysOnTopHint);
         splash->close();
+        // Released after this step has returned, never from inside it.
+        if (ctx->releaseSplash)
+            QTimer::singleShot(0, ctx->catalogModel, ctx->releaseSplash);
     }
 }
 

@@ -51,6 +51,10 @@ struct StartupContext {
     bool stage3Started = false;
     bool workspaceRevealed = false;
 
+    // Frees the splash window and its engine once the splash has gone, so its
+    // animation does not run for the rest of the session.
+    std::function<void()> releaseSplash;
+
     // Shows the start-up error dialog; tests replace it.
     std::function<void(const QString& text)> showStartupError;
 };

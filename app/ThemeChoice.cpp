@@ -1,6 +1,7 @@
 #include "app/ThemeChoice.h"
 
 #include "app/Theme.h"
+#include "settings/SettingsFiles.h"
 
 #include <QSettings>
 
@@ -23,4 +24,13 @@ void followSystemColorScheme(Theme& theme)
     QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
     if (!settings.contains(QStringLiteral("Theme/Mode")))
         theme.syncWithSystem();
+}
+
+void applyStoredThemeChoice(Theme& theme)
+{
+    // A damaged store is kept aside before anything reads it.
+    Kernova::Settings::screenSettingsStore(Kernova::Settings::settingsStorePath());
+    const QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+    applyThemeChoice(theme, settings.value(QStringLiteral("Theme/Mode"), QStringLiteral("light")).toString(),
+                     settings.value(QStringLiteral("Theme/CustomJson")).toString());
 }

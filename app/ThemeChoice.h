@@ -12,3 +12,7 @@ void applyThemeChoice(Theme& theme, const QString& mode, const QString& customTh
 // Called when the desktop's colour scheme changes: the palette follows it only
 // while the user has never chosen a theme (no "Theme/Mode" setting stored).
 void followSystemColorScheme(Theme& theme);
+
+// The choice stored in the settings store applied before any controller
+// exists, so the splash already shows the user's theme.
+void applyStoredThemeChoice(Theme& theme);

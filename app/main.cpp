@@ -5,6 +5,7 @@
 #include "analysis/FontClassificationWorker.h"
 #include "analysis/FontFingerprintWorker.h"
 #include "app/CommandLine.h"
+#include "app/ForwardedStartNote.h"
 #include "app/ImageProviderAlias.h"
 #include "app/LiveReloadFilter.h"
 #include "app/MainWindowChrome.h"
@@ -106,25 +107,30 @@ void logStartupBanner()
 
 int runInteractive(int argc, char** argv, const QStringList& args)
 {
-    // 1. Crash reports and Qt message routing before anything else. The log
-    // is the first process-wide object, so it is the last one destroyed and
-    // every exit-time clean-up can still write to it.
-    Logger::getInstance();
+    // 1. Crash reports and Qt message routing before anything else.
     CrashReporter::install();
     qInstallMessageHandler(qtMessageHandler);
 
-    // 2. One instance per session.
+    // 2. One instance per session. The log belongs to the instance that runs:
+    // a start that only forwards its request never opens it (no session of
+    // its own in the running instance's log).
     Kernova::Platform::SingleInstanceGuard instanceGuard;
-    switch (instanceGuard.acquire(QStringLiteral("restore"))) {
-    case Kernova::Platform::SingleInstanceGuard::Result::Forwarded:
-        logInfo("Main: Kernova is already running; asked the running instance to come forward.");
+    const auto instance = instanceGuard.acquire(QStringLiteral("restore"));
+    if (instance == Kernova::Platform::SingleInstanceGuard::Result::Forwarded) {
+        noteForwardedStart("Main: Kernova is already running; asked the running instance to come forward.");
         return 0;
+    }
+    // The log is the first process-wide object, so it is the last one
+    // destroyed and every exit-time clean-up can still write to it.
+    Logger::getInstance();
+    switch (instance) {
     case Kernova::Platform::SingleInstanceGuard::Result::PrimaryAfterStale:
         logWarn("Main: Stale single-instance mutex detected without active window. Continuing launch...");
         break;
     case Kernova::Platform::SingleInstanceGuard::Result::Unguarded:
         logWarn("Main: Single-instance lock unavailable (no private runtime folder); continuing without it.");
         break;
+    case Kernova::Platform::SingleInstanceGuard::Result::Forwarded:
     case Kernova::Platform::SingleInstanceGuard::Result::Primary:
         break;
     }
@@ -186,6 +192,9 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     auto model = std::make_unique<FontCatalogModel>();
     model->setStartupProgress(10, QStringLiteral("Starting Kernova..."));
 
+    // The user's theme from the first frame on: the splash follows it too.
+    applyStoredThemeChoice(*Theme::instance());
+
     // 12-13. Splash window.
     QString splashDocument;
     QString splashGif;
@@ -209,6 +218,10 @@ int runInteractive(int argc, char** argv, const QStringList& args)
         splashEngine->rootContext()->setContextProperty(QStringLiteral("catalogModel"), model.get());
         splashEngine->rootContext()->setContextProperty(QStringLiteral("Theme"), Theme::instance());
         splashEngine->rootContext()->setContextProperty(QStringLiteral("splashGifSource"), splashGifSource);
+        // The splash document sees the QML palette of its own engine; it
+        // takes the colours of the theme chosen above from this.
+        splashEngine->rootContext()->setContextProperty(QStringLiteral("splashThemeJson"),
+                                                        Theme::instance()->exportToJson());
         if (!splashDocument.isEmpty())
             splashEngine->addImportPath(QFileInfo(splashDocument).path());
         logInfo("Loading standalone SplashScreen from: " + splashUrl.toString().toStdString());
@@ -227,6 +240,10 @@ int runInteractive(int argc, char** argv, const QStringList& args)
             splash->requestActivate();
             QCoreApplication::processEvents();
             ctx.splashWindow = splash;
+            ctx.releaseSplash = [&splashEngine] {
+                splashEngine.reset();
+                logInfo("Main: Splash window released.");
+            };
             logInfo("Standalone Splash Screen presented to user with TOPMOST protection.");
         }
     }

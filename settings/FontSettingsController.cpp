@@ -1,10 +1,16 @@
 #include "settings/FontSettingsController.h"
 
+#include "platform/DataPaths.h"
 #include "platform/Logger.h"
+#include "settings/SettingsFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QStringDecoder>
 #include <QUrl>
 
 namespace {
@@ -15,7 +21,37 @@ QString localPathOf(const QString& path)
     return path.startsWith(QLatin1String("file:///")) ? QUrl(path).toLocalFile() : path;
 }
 
+// Whether `dir` is `root` or lies inside it (whole path components).
+bool isInside(const QString& dir, const QString& root)
+{
+    const QString d = QDir::cleanPath(dir);
+    const QString r = QDir::cleanPath(root);
+    return d == r || d.startsWith(r + QLatin1Char('/'));
+}
+
 }  // namespace
+
+FontSettingsController::StoreScreen::StoreScreen()
+{
+    Kernova::Settings::screenSettingsStore(Kernova::Settings::settingsStorePath());
+}
+
+// The JSON documents the QML views keep through this controller. Unlike a
+// theme file the user picks, these belong to the program: one that cannot be
+// used is kept aside (and the view starts from its defaults) instead of being
+// replaced at the next save.
+bool FontSettingsController::isOwnStateDocument(const QString& localPath) const
+{
+    const QFileInfo info(localPath);
+    const QString name = info.fileName();
+    if (name != QLatin1String("shortcuts_config.json") && name != QLatin1String("font_licenses.json"))
+        return false;
+    const QString dir = info.absolutePath();
+    const QString appDir = QCoreApplication::applicationDirPath();
+    return isInside(dir, QString::fromStdString(Kernova::Platform::configDirectory().string()))
+        || isInside(dir, QString::fromStdString(Kernova::Platform::defaultDataDirectory().string()))
+        || isInside(dir, appDir + QStringLiteral("/themes")) || isInside(dir, appDir + QStringLiteral("/../themes"));
+}
 
 FontSettingsController::FontSettingsController(QObject* parent)
     : QObject(parent), m_settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"))
@@ -167,23 +203,76 @@ QString FontSettingsController::getThemesFolder() const
 bool FontSettingsController::exportThemeToFile(const QString& path, const QString& text)
 {
     const QString local = localPathOf(path);
-    QFile f(local);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    const bool own = isOwnStateDocument(local);
+    if (own)
+        QDir().mkpath(QFileInfo(local).absolutePath());
+    // Written whole and renamed over the old file, so a failed write never
+    // leaves half a document.
+    QSaveFile f(local);
+    if (!f.open(QIODevice::WriteOnly)) {
         logError(("Failed to open file for theme export: " + local).toStdString());
         return false;
     }
     f.write(text.toUtf8());
-    logInfo(("Theme exported successfully to: " + local).toStdString());
+    if (!f.commit()) {
+        logError(("Failed to write file for theme export: " + local + " (" + f.errorString() + ")").toStdString());
+        return false;
+    }
+    // The views' own documents are saved on every change; only an exported
+    // theme is worth a line in the log.
+    if (own)
+        logDebug(("Settings: saved " + local).toStdString());
+    else
+        logInfo(("Theme exported successfully to: " + local).toStdString());
     return true;
 }
 
 QString FontSettingsController::importThemeFromFile(const QString& path)
 {
+    using Kernova::Settings::SettingsFileRead;
     const QString local = localPathOf(path);
-    QFile f(local);
-    if (!f.exists() || !f.open(QIODevice::ReadOnly))
+    const bool own = isOwnStateDocument(local);
+    const SettingsFileRead read = Kernova::Settings::readSettingsFile(local);
+    QString reason;
+    QString text;
+    switch (read.status) {
+    case SettingsFileRead::Status::Missing:
         return {};
-    const QString text = QString::fromUtf8(f.readAll());
-    logInfo(("Theme imported successfully from: " + local).toStdString());
+    case SettingsFileRead::Status::Unreadable:
+        logError(("Failed to open file for theme import: " + local).toStdString());
+        return {};
+    case SettingsFileRead::Status::TooLarge:
+        reason = QStringLiteral("is %1 bytes, far beyond any real settings file").arg(read.size);
+        break;
+    case SettingsFileRead::Status::Read: {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = decoder(read.bytes);
+        if (decoder.hasError()) {
+            reason = QStringLiteral("is not UTF-8 text");
+            text.clear();
+        } else if (own && !text.trimmed().isEmpty() && !QJsonDocument::fromJson(read.bytes).isObject()) {
+            reason = QStringLiteral("is not a JSON object");
+            text.clear();
+        }
+        break;
+    }
+    }
+    if (!reason.isEmpty()) {
+        if (!own) {
+            logError(("Theme import refused: " + local + " " + reason + ".").toStdString());
+            return {};
+        }
+        const QString aside = Kernova::Settings::keepFileAside(local);
+        logWarn(("Settings: " + local + " " + reason + "; "
+                 + (aside.isEmpty() ? QStringLiteral("it could not be kept aside")
+                                    : QStringLiteral("kept aside as ") + aside)
+                 + ". Defaults are used.")
+                    .toStdString());
+        return {};
+    }
+    if (own)
+        logDebug(("Settings: read " + local).toStdString());
+    else
+        logInfo(("Theme imported successfully from: " + local).toStdString());
     return text;
 }

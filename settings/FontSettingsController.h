@@ -96,11 +96,18 @@ signals:
     void firstLoginCloudBackupFound(const QVariant& backupInfo);
 
 private:
+    // Keeps an unusable settings store aside before m_settings reads it.
+    struct StoreScreen {
+        StoreScreen();
+    };
+
+    bool isOwnStateDocument(const QString& localPath) const;
     bool falseValue() const { return false; }
     int zeroValue() const { return 0; }
     QString emptyText() const { return QString(); }
     void showUnavailable(const QString& what);
 
+    StoreScreen m_storeScreen;
     mutable QSettings m_settings;
     FontCatalogModel* m_model = nullptr;
     FontColorImageProvider* m_imageProvider = nullptr;

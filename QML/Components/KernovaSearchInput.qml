@@ -50,7 +50,7 @@ Rectangle {
         placeholderText: search.placeholderText
         placeholderTextColor: Theme.textMuted
         color: Theme.textPrimary
-        selectionColor: Theme.colorAccentSubtle
+        selectionColor: Theme.selectionBg
         font.family: Theme.fontUi
         font.pixelSize: 12
         background: null

@@ -116,7 +116,8 @@ Rectangle {
                     { text: "Preferences...", shortcut: "Ctrl+,", action: function() { header.settingsRequested(0) } },
                     { text: "Check for Updates...", action: function() { header.call(settingsCtrl, "checkForUpdates", true) } },
                     { isSeparator: true },
-                    { text: "Exit", shortcut: "Alt+F4", action: function() { Qt.quit() } }
+                    // Alt+F4 closes the window: it names this item only when closing quits.
+                    { text: "Exit", shortcut: header.closesToTray ? "" : "Alt+F4", action: function() { header.quitApplication() } }
                 ]
             }
         }
@@ -294,7 +295,20 @@ Rectangle {
                 text: "Sphinx of black quartz, judge my vow."
                 placeholderText: (text.length === 0 && !activeFocus) ? "Type custom specimen preview..." : ""
                 placeholderTextColor: Theme.textMuted
-                onTextChanged: specimenDebounce.restart()
+                // A text longer than the field shows its beginning, not its end,
+                // whenever the user is not editing it; editing goes on at the end.
+                function showStart() { if (!activeFocus) cursorPosition = 0 }
+                Component.onCompleted: showStart()
+                onActiveFocusChanged: {
+                    if (activeFocus)
+                        cursorPosition = text.length
+                    else
+                        showStart()
+                }
+                onTextChanged: {
+                    specimenDebounce.restart()
+                    showStart()
+                }
                 Keys.onReturnPressed: header.submitSpecimen()
                 Keys.onEnterPressed: header.submitSpecimen()
                 Keys.onEscapePressed: function(event) {
@@ -513,8 +527,11 @@ Rectangle {
         }
     }
 
+    // Hides to the tray only where the window has one (see the window's closesToTray).
+    readonly property bool closesToTray: win && win.closesToTray !== undefined ? win.closesToTray === true
+                                         : hasSettings && settingsCtrl.closeToTray === true
     function closeClicked() {
-        if (hasSettings && settingsCtrl.closeToTray === true) {
+        if (closesToTray) {
             if (win && typeof win.hideToTray === "function")
                 win.hideToTray()
             else if (win)
@@ -760,6 +777,9 @@ Rectangle {
         ToolTip.visible: hb.tooltip.length > 0 && hbArea.containsMouse
         ToolTip.delay: 400
         ToolTip.text: hb.tooltip
+        // A tooltip already on screen shows the new text at once (the theme
+        // button's changes with the theme it offers next).
+        onTooltipChanged: if (ToolTip.visible && tooltip.length > 0) ToolTip.show(tooltip)
     }
 
     component CaptionButton: Rectangle {

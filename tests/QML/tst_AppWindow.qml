@@ -287,6 +287,7 @@ Item {
         function test_closeToTray() {
             var w = scene.window
             settingsCtrl.closeToTray = true
+            w.trayAvailable = true  // the offscreen test display has no tray
             hostConnectorCtrl.inTray = []
             w.close()
             tryCompare(w, "visible", false)
@@ -301,6 +302,7 @@ Item {
             compare(hostConnectorCtrl.inTray[hostConnectorCtrl.inTray.length - 1], false)
             compare(w.trayBalloonAllowed(), false, "no balloons while the window is shown")
             settingsCtrl.closeToTray = false
+            w.trayAvailable = false
         }
 
         function test_missingFontsFollowController() {

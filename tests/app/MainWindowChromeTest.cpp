@@ -38,17 +38,29 @@ int runLoop(int timeoutMs)
 
 TEST(MainWindowChrome, Geometry)
 {
-    struct Case { const char* name; QRect saved; QRect screen; QRect expected; };
+    const QSize minimum(1080, 680);
+    struct Case { const char* name; QRect saved; QRect available; QRect expected; };
     const Case cases[] = {
         {"saved", QRect(10, 20, 800, 600), QRect(0, 0, 1920, 1080), QRect(10, 20, 800, 600)},
         {"too narrow", QRect(10, 20, 100, 500), QRect(0, 0, 1920, 1080), QRect(270, 100, 1380, 880)},
         {"too low", QRect(10, 20, 500, 100), QRect(0, 0, 1920, 1080), QRect(270, 100, 1380, 880)},
         {"none", QRect(), QRect(0, 0, 1920, 1080), QRect(270, 100, 1380, 880)},
-        {"small screen", QRect(), QRect(0, 0, 1280, 720), QRect(0, 0, 1380, 880)},
         {"odd screen", QRect(), QRect(0, 0, 1921, 1081), QRect(270, 100, 1380, 880)},
+        // Smaller screens: the whole available area, caption buttons on it.
+        {"1280x720", QRect(), QRect(0, 0, 1280, 720), QRect(0, 0, 1280, 720)},
+        {"panel at the top", QRect(), QRect(0, 32, 1366, 736), QRect(0, 32, 1366, 736)},
+        {"tall and narrow", QRect(), QRect(0, 0, 1200, 1600), QRect(0, 360, 1200, 880)},
+        {"second screen", QRect(), QRect(1920, 0, 1280, 1024), QRect(1920, 72, 1280, 880)},
+        // Below the window's minimum the minimum wins, still from the origin.
+        {"tiny", QRect(), QRect(0, 0, 800, 600), QRect(0, 0, 1080, 680)},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(workspaceGeometry(c.saved, c.screen), c.expected) << c.name;
+    for (const auto& c : cases) {
+        const QRect g = workspaceGeometry(c.saved, c.available, minimum);
+        EXPECT_EQ(g, c.expected) << c.name;
+        if (!c.saved.isValid() && c.available.width() >= minimum.width()) {
+            EXPECT_TRUE(c.available.contains(g)) << c.name << ": inside the available area";
+        }
+    }
 }
 
 // Closing the workspace quits unless the document refused the close (close

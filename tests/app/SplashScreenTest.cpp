@@ -1,3 +1,4 @@
+#include "app/Theme.h"
 #include "catalog/FontCatalogModel.h"
 
 #include <QCoreApplication>
@@ -63,10 +64,62 @@ TEST(SplashScreen, FadeOutOnceThenClose)
     ASSERT_TRUE(splash);
     EXPECT_EQ(splash->property("progress").toInt(), 0);
     splash->show();
+    auto* animation = splash->findChild<QObject*>(QStringLiteral("splashAnimation"));
+    ASSERT_TRUE(animation);
+    QElapsedTimer shown;
+    shown.start();
+    while (!animation->property("playing").toBool() && shown.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(animation->property("playing").toBool())
+        << "status " << animation->property("status").toInt() << " frames " << animation->property("frameCount").toInt();
     QMetaObject::invokeMethod(splash, "startFadeOut");
     EXPECT_DOUBLE_EQ(splash->property("displayProgress").toDouble(), 100.0);
     pump(90);
     QMetaObject::invokeMethod(splash, "startFadeOut");  // changes nothing
     pump(400);
     EXPECT_FALSE(splash->isVisible()) << "the window closes itself when the fade ends";
+    EXPECT_FALSE(animation->property("playing").toBool()) << "a closed splash stops its animation";
+}
+
+// The splash takes the theme the shell hands it: a dark theme gets the
+// artwork in its own colours instead of the animation drawn on white, and
+// whichever is shown stops moving once the splash has closed.
+TEST(SplashScreen, FollowsTheHandedThemeAndStopsWhenClosed)
+{
+    Theme theme;
+    struct Case { const char* name; const char* preset; bool dark; };
+    const Case cases[] = {{"light", "light", false}, {"dark", "dark", true}};
+    for (const auto& c : cases) {
+        theme.setPreset(QString::fromLatin1(c.preset));
+        QQmlApplicationEngine engine;
+        engine.rootContext()->setContextProperty("splashThemeJson", theme.exportToJson());
+        QQuickWindow* splash = loadSplash(engine);
+        ASSERT_TRUE(splash) << c.name;
+        splash->show();
+        EXPECT_EQ(splash->property("darkArtwork").toBool(), c.dark) << c.name;
+        auto* animation = splash->findChild<QObject*>(QStringLiteral("splashAnimation"));
+        auto* artwork = splash->findChild<QObject*>(QStringLiteral("splashDarkArtwork"));
+        ASSERT_TRUE(animation && artwork) << c.name;
+        EXPECT_EQ(artwork->property("active").toBool(), c.dark) << c.name;
+        QObject* drawn = artwork->property("item").value<QObject*>();
+        EXPECT_EQ(drawn != nullptr, c.dark) << c.name;
+        EXPECT_EQ(animation->property("visible").toBool(), !c.dark) << c.name;
+
+        if (c.dark) {
+            const double before = drawn->property("phase").toDouble();
+            QElapsedTimer t;
+            t.start();
+            while (drawn->property("phase").toDouble() == before && t.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            EXPECT_NE(drawn->property("phase").toDouble(), before) << c.name << ": the artwork moves while shown";
+        }
+        splash->close();
+        pump(20);
+        EXPECT_FALSE(animation->property("playing").toBool()) << c.name;
+        if (c.dark) {
+            const double closed = drawn->property("phase").toDouble();
+            pump(100);
+            EXPECT_EQ(drawn->property("phase").toDouble(), closed) << c.name << ": nothing moves once closed";
+        }
+    }
 }

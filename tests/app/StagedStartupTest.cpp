@@ -4,6 +4,8 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QWindow>
 #include <QQmlApplicationEngine>
 #include <QTimer>
 #include <fstream>
@@ -93,4 +95,34 @@ TEST(StagedStartup, HiddenStartRevealsWithoutShowing)
     ASSERT_TRUE(ctx.mainWindow);
     EXPECT_FALSE(ctx.mainWindow->isVisible()) << "a tray start never shows the workspace";
     delete ctx.workspaceRoot.data();
+}
+
+// Presenting the workspace closes the splash and releases it (its engine and
+// animation) once, after the step has returned.
+TEST(StagedStartup, PresentingReleasesTheSplash)
+{
+    FontCatalogModel model;
+    StartupContext ctx;
+    ctx.catalogModel = &model;
+    auto* splash = new QWindow;
+    splash->resize(100, 50);
+    splash->show();
+    ctx.splashWindow = splash;
+    int released = 0;
+    ctx.releaseSplash = [&] {
+        ++released;
+        delete splash;
+    };
+    presentMainWindow(&ctx);
+    EXPECT_EQ(released, 0) << "not from inside the step";
+    EXPECT_FALSE(splash->isVisible());
+    QElapsedTimer t;
+    t.start();
+    while (released == 0 && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(released, 1);
+    EXPECT_TRUE(ctx.splashWindow.isNull());
+    presentMainWindow(&ctx);  // nothing left to release
+    QCoreApplication::processEvents();
+    EXPECT_EQ(released, 1);
 }

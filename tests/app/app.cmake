@@ -2,7 +2,8 @@ kernova_add_test(test_app
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/CommandLineTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ThemeTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/QtMessageRoutingTest.cpp ${CMAKE_CURRENT_LIST_DIR}/StagedStartupTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/MainWindowChromeTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SplashScreenTest.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/ThemeChoiceTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/ThemeChoiceTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SettingsFilesTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/ForwardedStartNoteTest.cpp
   LIBS kernova_app kernova_qml)
 
 # The whole program as a child process.
@@ -12,3 +13,18 @@ kernova_add_test(test_program
   TIMEOUT 240)
 target_compile_definitions(test_program PRIVATE KERNOVA_PROGRAM="$<TARGET_FILE:kernova>")
 add_dependencies(test_program kernova)
+
+# The whole program on the test's X display, its window acted on through xcb.
+find_path(KERNOVA_XCB_INCLUDE xcb/xcb.h)
+find_library(KERNOVA_XCB_LIBRARY xcb)
+if(KERNOVA_XCB_INCLUDE AND KERNOVA_XCB_LIBRARY)
+  kernova_add_test(test_program_window
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ProgramWindowTest.cpp
+    LIBS Qt6::Core ${KERNOVA_XCB_LIBRARY}
+    TIMEOUT 240)
+  target_include_directories(test_program_window PRIVATE ${KERNOVA_XCB_INCLUDE})
+  target_compile_definitions(test_program_window PRIVATE KERNOVA_PROGRAM="$<TARGET_FILE:kernova>")
+  add_dependencies(test_program_window kernova)
+else()
+  message(WARNING "xcb headers not found (libxcb1-dev): the program window tests are not built")
+endif()

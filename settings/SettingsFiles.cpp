@@ -1,0 +1,137 @@
+#include "settings/SettingsFiles.h"
+
+#include "platform/Logger.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace Kernova::Settings {
+namespace {
+
+constexpr int kMaxAsideNames = 1000;
+
+// Renames without ever replacing `to`. Falls back to link + unlink on file
+// systems without RENAME_NOREPLACE. errno tells EEXIST apart.
+bool renameNoReplace(const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (::link(from.constData(), to.constData()) != 0)
+        return false;
+    ::unlink(from.constData());
+    return true;
+}
+
+}  // namespace
+
+SettingsFileRead readSettingsFile(const QString& path, qint64 limit)
+{
+    SettingsFileRead result;
+    QFile file(path);
+    if (!file.exists())
+        return result;
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.status = SettingsFileRead::Status::Unreadable;
+        return result;
+    }
+    result.size = file.size();
+    if (result.size > limit) {
+        result.status = SettingsFileRead::Status::TooLarge;
+        return result;
+    }
+    // The size can change under us: never take more than the limit.
+    result.bytes = file.read(limit + 1);
+    if (result.bytes.size() > limit) {
+        result.bytes.clear();
+        result.status = SettingsFileRead::Status::TooLarge;
+        return result;
+    }
+    result.status = file.error() == QFileDevice::NoError ? SettingsFileRead::Status::Read
+                                                         : SettingsFileRead::Status::Unreadable;
+    return result;
+}
+
+QString keepFileAside(const QString& path)
+{
+    const QByteArray from = QFile::encodeName(path);
+    for (int n = 1; n <= kMaxAsideNames; ++n) {
+        const QString aside = path + QStringLiteral(".broken") + (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
+        if (renameNoReplace(from, QFile::encodeName(aside)))
+            return aside;
+        if (errno != EEXIST)
+            break;
+    }
+    logError(("Settings: could not keep " + path + " aside; it stays where it is.").toStdString());
+    return {};
+}
+
+bool isValidUtf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    (void)QString(decoder(bytes));
+    return !decoder.hasError();
+}
+
+bool looksLikeSettingsStore(const QByteArray& bytes)
+{
+    if (!isValidUtf8(bytes))
+        return false;
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\t' && c != '\n' && c != '\r') || u == 0x7f)
+            return false;
+    }
+    for (const QByteArray& raw : bytes.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
+            continue;
+        if (line.startsWith('[') && line.endsWith(']'))
+            continue;
+        if (line.indexOf('=') > 0)
+            continue;
+        return false;
+    }
+    return true;
+}
+
+QString screenSettingsStore(const QString& path)
+{
+    const SettingsFileRead read = readSettingsFile(path);
+    QString reason;
+    switch (read.status) {
+    case SettingsFileRead::Status::Missing:
+    case SettingsFileRead::Status::Unreadable:
+        // An unreadable store is left to the store itself; moving it would
+        // not help.
+        return {};
+    case SettingsFileRead::Status::TooLarge:
+        reason = QStringLiteral("is %1 bytes, far beyond any real settings file").arg(read.size);
+        break;
+    case SettingsFileRead::Status::Read:
+        if (looksLikeSettingsStore(read.bytes))
+            return {};
+        reason = QStringLiteral("is not readable as settings");
+        break;
+    }
+    const QString aside = keepFileAside(path);
+    if (!aside.isEmpty())
+        logWarn(("Settings: " + path + " " + reason + "; kept aside as " + aside + ". Default settings are used.")
+                    .toStdString());
+    return aside;
+}
+
+QString settingsStorePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Kernova/Kernova.conf");
+}
+
+}  // namespace Kernova::Settings
