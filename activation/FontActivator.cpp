@@ -15,9 +15,9 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kSystemFontRefusal =
-    "System fonts are already managed by Windows and cannot be activated.";
+    "System fonts are already managed by the system and cannot be activated.";
 const char* const kSystemFontProtected = "System fonts are protected and cannot be deactivated.";
-const char* const kLoadFailed = "Failed to activate font via Windows API (AddFontResourceExW).";
+const char* const kLoadFailed = "Failed to activate font: the font could not be loaded.";
 
 std::string asciiLower(std::string text)
 {
