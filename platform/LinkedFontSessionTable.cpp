@@ -1,6 +1,7 @@
 #include "platform/LinkedFontSessionTable.h"
 
 #include "platform/Logger.h"
+#include "platform/PathKey.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -172,20 +173,6 @@ std::string lowerExtension(const std::string& path)
             clean.push_back(c);
     }
     return clean.size() > 1 && clean.size() <= 8 ? clean : std::string(".font");
-}
-
-// One name for one file: its canonical path (symbolic links, "." and ".."
-// and repeated slashes resolved), so "a.ttf", "./a.ttf" and "/x//y/../a.ttf"
-// share a link. A file that has gone keeps its absolute, lexically normal
-// path.
-std::string fileIdentity(const std::string& path)
-{
-    std::error_code ec;
-    const fs::path canonical = fs::canonical(path, ec);
-    if (!ec)
-        return canonical.string();
-    const fs::path absolute = fs::absolute(path, ec);
-    return ec ? path : absolute.lexically_normal().string();
 }
 
 bool processFontsAvailable()
