@@ -204,6 +204,28 @@ TEST(FontActivatorController, ActivationRunsOffTheGuiThread)
     processEventsFor(20);
     EXPECT_TRUE(log.events.empty()) << "nothing is reported while the load is held";
 
+    // The engine's lock is not held while the file is read: queries answer.
+    // (Asked on a thread with a deadline; the gate opens if they block.)
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool done = false;
+    std::thread asker([&] {
+        (void)g.engine->getActiveFonts();
+        (void)g.engine->isFontActive(font);
+        std::lock_guard lock(mutex);
+        done = true;
+        answered.notify_all();
+    });
+    bool answeredInTime;
+    {
+        std::unique_lock lock(mutex);
+        answeredInTime = answered.wait_for(lock, std::chrono::seconds(20), [&] { return done; });
+    }
+    if (!answeredInTime)
+        g.table->open();
+    asker.join();
+    EXPECT_TRUE(answeredInTime) << "a query waited for the file being read";
+
     g.table->open();
     ASSERT_TRUE(waitUntil([&] { return log.events.size() == 2; }, 20000));
     EXPECT_EQ(log.events, (std::vector<std::string>{"count", "on " + font}));

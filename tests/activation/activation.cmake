@@ -11,6 +11,7 @@ kernova_add_test(test_activation
           ${CMAKE_CURRENT_LIST_DIR}/StartupRestoreTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/FontActivatorControllerTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/ActivationWorkerTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/HostileFilesTest.cpp
   LIBS kernova_activation)
 target_compile_definitions(test_activation PRIVATE
   KERNOVA_STATE_WRITER_CHILD="$<TARGET_FILE:kernova_state_writer_child>")
