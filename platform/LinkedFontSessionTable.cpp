@@ -49,6 +49,11 @@ public:
         }
         m_fd = fd;
         m_size = st.st_size;
+        // The canonical path of the very file opened, even if the name was
+        // swapped for another file since.
+        std::error_code ec;
+        const fs::path opened = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+        m_identity = !ec && opened.is_absolute() ? opened.string() : fileIdentity(path);
     }
     ~OpenFont()
     {
@@ -59,6 +64,7 @@ public:
     OpenFont& operator=(const OpenFont&) = delete;
 
     bool isOpen() const { return m_fd >= 0; }
+    const std::string& identity() const { return m_identity; }
     int fd() const { return m_fd; }
     off_t size() const { return m_size; }
 
@@ -84,6 +90,7 @@ public:
 private:
     int m_fd = -1;
     off_t m_size = 0;
+    std::string m_identity;
 };
 
 // FreeType reads the open descriptor through a stream of our own.
@@ -334,7 +341,7 @@ int LinkedFontSessionTable::load(const std::string& path)
     const OpenFont file(path);
     if (!file.isOpen())
         return 0;
-    identity = fileIdentity(path);
+    identity = file.identity();
     const int faces = countUsableFaces(file);
     if (faces == 0)
         return 0;
