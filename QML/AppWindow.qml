@@ -1126,7 +1126,7 @@ ApplicationWindow {
     function requestSystemUninstall(row, family) {
         var status = call(model(), "checkSystemFontLibraryStatus", row)
         if (status && status.isProtected === true) {
-            showStatusToast("Cannot uninstall Windows protected system font")
+            showStatusToast("Cannot uninstall a protected system font")
             return
         }
         systemFontUninstallDialog.invoke("openForFont",

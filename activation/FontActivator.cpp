@@ -15,9 +15,9 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kSystemFontRefusal =
-    "System fonts are already managed by Windows and cannot be activated.";
+    "System fonts are already managed by the system and cannot be activated.";
 const char* const kSystemFontProtected = "System fonts are protected and cannot be deactivated.";
-const char* const kLoadFailed = "Failed to activate font via Windows API (AddFontResourceExW).";
+const char* const kLoadFailed = "Failed to activate font: the font could not be loaded.";
 
 std::string asciiLower(std::string text)
 {
@@ -144,7 +144,7 @@ void FontActivator::unloadAllLoads(const std::string& path)
 FontActivator::FaceRegistration FontActivator::readRegistration(const std::string& path)
 {
     FaceRegistration result;
-    if (!services.faces)
+    if (!services.faces || !Kernova::Platform::isRegularFile(path))
         return result;
     if (services.faces->flavor(path) == Kernova::SfntCollection) {
         const Kernova::TtcHeader header = services.faces->collectionOffsets(path);
@@ -165,38 +165,45 @@ FontActivator::FaceRegistration FontActivator::readRegistration(const std::strin
 
 bool FontActivator::activateFont(const std::string& path, std::string& error)
 {
-    std::lock_guard lock(stateMutex);
     const std::string key = normalizePathKey(path);
-
-    if (isSystemFontFolderText(key) || isOsManaged(path)) {
-        error = kSystemFontRefusal;
-        return false;
-    }
-    if (isProtected(path, key)) {
-        error = kSystemFontRefusal;
-        return false;
-    }
-    if (isAdobeStudioFontPath(path) || isAdobeStudioFontPath(key)) {
-        std::string newPath;
-        const bool ok = toggleAdobeStudioFont(path, true, newPath, error);
-        if (ok) {
-            const std::string newKey = normalizePathKey(newPath);
-            rememberOriginalLocked(newPath, newKey);
-            activeKeys.insert(newKey);
-            persistedPaths.insert(newKey);
-            saveActiveFonts();
+    // Set when the font is active already and only needs loading again.
+    std::string reloadPath;
+    {
+        std::lock_guard lock(stateMutex);
+        if (isSystemFontFolderText(key) || isOsManaged(path)) {
+            error = kSystemFontRefusal;
+            return false;
         }
-        return ok;
+        if (isProtected(path, key)) {
+            error = kSystemFontRefusal;
+            return false;
+        }
+        if (isAdobeStudioFontPath(path) || isAdobeStudioFontPath(key)) {
+            std::string newPath;
+            const bool ok = toggleAdobeStudioFont(path, true, newPath, error);
+            if (ok) {
+                const std::string newKey = normalizePathKey(newPath);
+                rememberOriginalLocked(newPath, newKey);
+                activeKeys.insert(newKey);
+                persistedPaths.insert(newKey);
+                saveActiveFonts();
+            }
+            return ok;
+        }
+        if (activeKeys.count(key) || activeKeys.count(path))
+            reloadPath = originalPathLocked(path);
     }
 
-    if (activeKeys.count(key) || activeKeys.count(path)) {
+    // The font file is opened and read without the engine's lock, so a slow
+    // or hostile file never holds up other activations or the GUI's queries.
+    if (!reloadPath.empty()) {
         // Loading again must really load: a file that has gone or broken
         // since is reported, not passed off as active.
-        const std::string original = originalPathLocked(path);
-        if (!services.sessionTable || services.sessionTable->load(original) <= 0) {
+        if (!services.sessionTable || services.sessionTable->load(reloadPath) <= 0) {
             error = kLoadFailed;
             return false;
         }
+        std::lock_guard lock(stateMutex);
         std::string copyPath, copyError;
         activateIllustratorSessionCopy(path, copyPath, copyError, false);
         return true;
@@ -204,6 +211,13 @@ bool FontActivator::activateFont(const std::string& path, std::string& error)
 
     if (!entryExists(path)) {
         error = "Font file does not exist on disk: " + path;
+        return false;
+    }
+    // A relative path would be resolved against whatever folder the program
+    // happens to run in; a FIFO or device would block the readers below.
+    if (!fs::path(path).is_absolute() || !Kernova::Platform::isRegularFile(path)) {
+        logWarn("FontActivator: not an absolute path of a regular file: " + path);
+        error = kLoadFailed;
         return false;
     }
     if (!services.sessionTable || services.sessionTable->load(path) <= 0) {
@@ -220,6 +234,7 @@ bool FontActivator::activateFont(const std::string& path, std::string& error)
         }
     }
 
+    std::lock_guard lock(stateMutex);
     rememberOriginalLocked(path, key);
     activeKeys.insert(key);
     activeKeys.insert(path);
@@ -250,10 +265,14 @@ bool FontActivator::isFontActive(const std::string& path)
 
 bool FontActivator::ensureFontLoaded(const std::string& path)
 {
-    std::lock_guard lock(stateMutex);
+    std::string original;
+    {
+        std::lock_guard lock(stateMutex);
+        original = originalPathLocked(path);
+    }
     if (!entryExists(path) || !services.sessionTable)
         return false;
-    return services.sessionTable->load(originalPathLocked(path)) > 0;
+    return services.sessionTable->load(original) > 0;
 }
 
 void FontActivator::registerActiveFamily(const std::string& familyName)
@@ -269,6 +288,8 @@ std::u16string FontActivator::fontRegistryName(const std::string& path)
     try {
         if (!services.faces)
             throw std::runtime_error("no face reader");
+        if (!Kernova::Platform::isRegularFile(path))
+            throw std::runtime_error("not a regular file");
         return services.faces->registryName(services.faces->faceNames(path, 0));
     } catch (...) {
     }
@@ -283,9 +304,26 @@ std::u16string FontActivator::fontRegistryName(const std::string& path)
 
 bool FontActivator::deactivateFont(const std::string& path, std::string& error)
 {
-    std::lock_guard lock(stateMutex);
     logInfo("FontActivator: Deactivating font: " + path);
     const std::string key = normalizePathKey(path);
+
+    // The names the file itself gives are read before the engine's lock is
+    // taken (they are needed only when no registry names were recorded).
+    std::string original;
+    bool namesKnown = false;
+    {
+        std::lock_guard lock(stateMutex);
+        original = originalPathLocked(path);
+        for (const std::string& k : {key, path})
+            if (const auto it = registryNames.find(k); it != registryNames.end() && !it->second.empty())
+                namesKnown = true;
+    }
+    std::vector<std::u16string> namesFromFile;
+    if (!namesKnown)
+        namesFromFile = readRegistration(original).names;
+    const std::u16string fallbackName = fontRegistryName(original);
+
+    std::lock_guard lock(stateMutex);
 
     if (isProtected(path, key)) {
         error = kSystemFontProtected;
@@ -311,7 +349,7 @@ bool FontActivator::deactivateFont(const std::string& path, std::string& error)
         return true;
     }
 
-    const std::string original = originalPathLocked(path);
+    original = originalPathLocked(path);
     const std::string stem = lowerStem(path);
 
     std::vector<std::u16string> names;
@@ -323,9 +361,8 @@ bool FontActivator::deactivateFont(const std::string& path, std::string& error)
     registryNames.erase(key);
     registryNames.erase(path);
     if (names.empty()) {
-        if (entryExists(original))
-            names = readRegistration(original).names;
-        names.push_back(fontRegistryName(original));
+        names = namesFromFile;
+        names.push_back(fallbackName);
     }
 
     if (services.registry && services.registry->isAvailable()) {
@@ -336,7 +373,7 @@ bool FontActivator::deactivateFont(const std::string& path, std::string& error)
         for (const auto& name : names)
             if (!name.empty())
                 registry.deleteOwnValue(wideToUtf8(name), original);
-        registry.deleteOwnValue(wideToUtf8(fontRegistryName(original)), original);
+        registry.deleteOwnValue(wideToUtf8(fallbackName), original);
 
         std::vector<Kernova::Platform::RegistryValue> matches;
         Kernova::Platform::RegistryValue value;

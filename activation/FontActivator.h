@@ -4,6 +4,7 @@
 #include "activation/TemporaryFontRecord.h"
 #include "activation/TimedActivation.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -76,7 +77,10 @@ public:
     void removeTimedActivation(const std::string& path);
 
     // --- start-up restore, start with the system, clean-session unload
-    void restoreStartupFonts(ProgressCallback progress, bool force, bool broadcast);
+    // Loads the fonts of the last session again. A set `cancel` stops the
+    // restore between two fonts (the rest stay listed for the next start).
+    void restoreStartupFonts(ProgressCallback progress, bool force, bool broadcast,
+                             const std::atomic<bool>* cancel = nullptr);
     void unloadAllSessionFonts();
     // Writes (enable) or removes the autostart entry
     // $XDG_CONFIG_HOME/autostart/kernova.desktop; false when its folder
@@ -92,6 +96,8 @@ public:
     static std::string getTempFontsPath();
     static std::string getTimedActivationsPath();
     static uint64_t getWindowsBootAnchorMs();
+    // The largest gdi_session.json read (it holds four numbers).
+    static constexpr std::uintmax_t kMaxSessionFileBytes = 64 * 1024;
     void saveActiveFonts();
     void saveGdiSession(uint64_t count);
     void saveTempFonts();

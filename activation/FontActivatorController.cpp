@@ -1,24 +1,28 @@
 #include "activation/FontActivatorController.h"
 
+#include "activation/ActivationWorker.h"
 #include "activation/FontActivator.h"
 #include "platform/Logger.h"
 
 #include <QMetaObject>
-#include <QThreadPool>
-#include <QTimer>
+#include <QPointer>
 
-namespace {
+#include <mutex>
 
-// What the progressive restore hands to its pool task.
-struct ProgressiveRestoreJob {
-    FontActivatorController* controller;
-    std::function<void(int, int)> progress;
-    std::function<void()> done;
-    bool force;
-    bool broadcast;
+// The way back from the worker to the GUI thread. The controller clears
+// `receiver` (under the lock) before it goes, so a job finishing later posts
+// nothing; a result already posted is discarded with the receiver.
+struct FontActivatorController::ResultChannel {
+    std::mutex mutex;
+    QObject* receiver = nullptr;
+
+    void post(std::function<void()> call)
+    {
+        std::lock_guard lock(mutex);
+        if (receiver)
+            QMetaObject::invokeMethod(receiver, std::move(call), Qt::QueuedConnection);
+    }
 };
-
-}  // namespace
 
 FontActivatorController::FontActivatorController(QObject* parent)
     : FontActivatorController(FontActivator::getInstance(), parent)
@@ -26,33 +30,92 @@ FontActivatorController::FontActivatorController(QObject* parent)
 }
 
 FontActivatorController::FontActivatorController(FontActivator& activator, QObject* parent)
-    : QObject(parent), engine(activator)
+    : QObject(parent),
+      engine(activator),
+      m_activeCount(static_cast<int>(activator.getActiveFonts().size())),
+      m_results(new QObject(this)),
+      m_channel(std::make_shared<ResultChannel>()),
+      m_worker(std::make_unique<Kernova::ActivationWorker>())
 {
+    m_channel->receiver = m_results;
+}
+
+FontActivatorController::~FontActivatorController()
+{
+    {
+        std::lock_guard lock(m_channel->mutex);
+        m_channel->receiver = nullptr;
+    }
+    m_worker->shutdown();
 }
 
 int FontActivatorController::activeCount() const
 {
-    return static_cast<int>(engine.getActiveFonts().size());
+    return m_activeCount;
 }
 
-bool FontActivatorController::activateFont(const QString& filePath)
+void FontActivatorController::setActiveCount(int count)
 {
-    std::string error;
-    if (!engine.activateFont(filePath.toStdString(), error))
-        return false;
+    m_activeCount = count;
     emit activeCountChanged();
-    emit activationStateChanged(filePath, true);
-    return true;
 }
 
-bool FontActivatorController::deactivateFont(const QString& filePath)
+void FontActivatorController::runOnWorker(
+    std::function<std::function<void(FontActivatorController&)>(const std::atomic<bool>&)> work)
 {
-    std::string error;
-    if (!engine.deactivateFont(filePath.toStdString(), error))
-        return false;
-    emit activeCountChanged();
-    emit activationStateChanged(filePath, false);
-    return true;
+    // The job holds the channel, never the controller itself; `work` holds
+    // the engine, which outlives every controller.
+    std::shared_ptr<ResultChannel> channel = m_channel;
+    QPointer<FontActivatorController> self(this);
+    m_worker->post([channel, self, work = std::move(work)](const std::atomic<bool>& cancelled) {
+        if (cancelled)
+            return;
+        auto apply = work(cancelled);
+        if (!apply)
+            return;
+        channel->post([self, apply = std::move(apply)] {
+            if (self)
+                apply(*self);
+        });
+    });
+}
+
+void FontActivatorController::activateFont(const QString& filePath)
+{
+    FontActivator* activator = &engine;
+    runOnWorker([activator, filePath](const std::atomic<bool>&) -> std::function<void(FontActivatorController&)> {
+        std::string error;
+        const bool ok = activator->activateFont(filePath.toStdString(), error);
+        const int count = static_cast<int>(activator->getActiveFonts().size());
+        const QString message = QString::fromStdString(error);
+        return [ok, count, filePath, message](FontActivatorController& controller) {
+            if (!ok) {
+                emit controller.activationFailed(filePath, true, message);
+                return;
+            }
+            controller.setActiveCount(count);
+            emit controller.activationStateChanged(filePath, true);
+        };
+    });
+}
+
+void FontActivatorController::deactivateFont(const QString& filePath)
+{
+    FontActivator* activator = &engine;
+    runOnWorker([activator, filePath](const std::atomic<bool>&) -> std::function<void(FontActivatorController&)> {
+        std::string error;
+        const bool ok = activator->deactivateFont(filePath.toStdString(), error);
+        const int count = static_cast<int>(activator->getActiveFonts().size());
+        const QString message = QString::fromStdString(error);
+        return [ok, count, filePath, message](FontActivatorController& controller) {
+            if (!ok) {
+                emit controller.activationFailed(filePath, false, message);
+                return;
+            }
+            controller.setActiveCount(count);
+            emit controller.activationStateChanged(filePath, false);
+        };
+    });
 }
 
 bool FontActivatorController::isFontActive(const QString& filePath) const
@@ -62,49 +125,51 @@ bool FontActivatorController::isFontActive(const QString& filePath) const
 
 void FontActivatorController::deactivateAll()
 {
-    engine.deactivateAll();
-    emit activeCountChanged();
+    FontActivator* activator = &engine;
+    runOnWorker([activator](const std::atomic<bool>&) -> std::function<void(FontActivatorController&)> {
+        activator->deactivateAll();
+        const int count = static_cast<int>(activator->getActiveFonts().size());
+        return [count](FontActivatorController& controller) { controller.setActiveCount(count); };
+    });
 }
 
 void FontActivatorController::restoreStartupFonts(bool force)
 {
-    engine.restoreStartupFonts({}, force, true);
-    emit activeCountChanged();
+    restoreStartupFontsProgressive({}, {}, force, true);
 }
 
 void FontActivatorController::restoreStartupFontsAsync(bool force)
 {
-    QThreadPool::globalInstance()->start([this, force] {
-        engine.restoreStartupFonts({}, force, true);
-        QTimer::singleShot(0, this, [this] { emit activeCountChanged(); });
-    });
+    restoreStartupFontsProgressive({}, {}, force, true);
 }
 
 void FontActivatorController::restoreStartupFontsProgressive(std::function<void(int, int)> progress,
                                                              std::function<void()> done, bool force,
                                                              bool broadcast)
 {
-    ProgressiveRestoreJob job{this, std::move(progress), std::move(done), force, broadcast};
-    QThreadPool::globalInstance()->start([job = std::move(job)] {
+    FontActivator* activator = &engine;
+    std::shared_ptr<ResultChannel> channel = m_channel;
+    QPointer<FontActivatorController> self(this);
+    runOnWorker([activator, channel, self, progress, done, force,
+                 broadcast](const std::atomic<bool>& cancelled) -> std::function<void(FontActivatorController&)> {
         logInfo("FontActivatorController: Starting progressive font restoration in worker thread...");
-        FontActivatorController* controller = job.controller;
-        auto relay = [controller, progress = job.progress](int current, int total) {
+        auto relay = [channel, self, progress](int current, int total) {
             if (!progress)
                 return;
-            QMetaObject::invokeMethod(
-                controller, [progress, current, total] { progress(current, total); }, Qt::QueuedConnection);
+            channel->post([self, progress, current, total] {
+                if (self)
+                    progress(current, total);
+            });
         };
-        controller->engine.restoreStartupFonts(relay, job.force, job.broadcast);
+        activator->restoreStartupFonts(relay, force, broadcast, &cancelled);
+        const int count = static_cast<int>(activator->getActiveFonts().size());
         logInfo("FontActivatorController: Worker thread finished restoring fonts. Dispatching completion to "
                 "main thread...");
-        QMetaObject::invokeMethod(
-            controller,
-            [controller, done = job.done] {
-                logInfo("FontActivatorController: Executing completion handler on main GUI thread.");
-                emit controller->activeCountChanged();
-                if (done)
-                    done();
-            },
-            Qt::QueuedConnection);
+        return [count, done](FontActivatorController& controller) {
+            logInfo("FontActivatorController: Executing completion handler on main GUI thread.");
+            controller.setActiveCount(count);
+            if (done)
+                done();
+        };
     });
 }

@@ -4,6 +4,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/DataPaths.h"
 #include "platform/Logger.h"
+#include "platform/PathKey.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -69,13 +70,14 @@ bool FontActivator::allLoadedInSession(const std::vector<std::string>& entries)
     return true;
 }
 
-void FontActivator::restoreStartupFonts(ProgressCallback progress, bool force, bool broadcast)
+void FontActivator::restoreStartupFonts(ProgressCallback progress, bool force, bool broadcast,
+                                        const std::atomic<bool>* cancel)
 {
     // The fingerprint as the previous run left it: loading the state below
     // may rewrite it (an expired timed font is deactivated and saved), and a
     // fingerprint written by this start says nothing about the fonts.
     const std::string previousFingerprint =
-        Kernova::Platform::readWholeFile(getGdiSessionPath()).value_or(std::string());
+        Kernova::Platform::readWholeFile(getGdiSessionPath(), kMaxSessionFileBytes).value_or(std::string());
 
     migrateLegacyDisabledFonts();
     loadTempFonts();
@@ -100,14 +102,26 @@ void FontActivator::restoreStartupFonts(ProgressCallback progress, bool force, b
     if (progress)
         progress(0, total);
 
+    // Names are read from the files without the engine's lock.
+    std::vector<std::string> originals;
     {
         std::lock_guard lock(stateMutex);
         for (const auto& entry : list) {
+            rememberOriginalLocked(entry, normalizePathKey(entry));
+            originals.push_back(originalPathLocked(entry));
+        }
+    }
+    std::vector<std::u16string> fallbackNames;
+    for (const auto& original : originals)
+        fallbackNames.push_back(fontRegistryName(original));
+    {
+        std::lock_guard lock(stateMutex);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const std::string& entry = list[i];
             const std::string key = normalizePathKey(entry);
-            rememberOriginalLocked(entry, key);
             activeKeys.insert(key);
             activeKeys.insert(entry);
-            const std::vector<std::u16string> names{fontRegistryName(originalPathLocked(entry))};
+            const std::vector<std::u16string> names{fallbackNames[i]};
             registryNames[key] = names;
             registryNames[entry] = names;
         }
@@ -133,6 +147,14 @@ void FontActivator::restoreStartupFonts(ProgressCallback progress, bool force, b
     std::vector<std::pair<std::string, std::vector<std::u16string>>> loaded;
     for (int i = 1; i <= total; ++i) {
         const std::string& entry = list[i - 1];
+        if (cancel && cancel->load()) {
+            // Shut-down: the fonts not reached stay listed for the next start.
+            logInfo("FontActivator: restore cancelled after " + std::to_string(i - 1) + " of "
+                    + std::to_string(total) + " fonts.");
+            for (int j = i; j <= total; ++j)
+                failed.push_back(list[j - 1]);
+            break;
+        }
         if (progress && (i == 1 || i % step == 0 || i == total))
             progress(i, total);
         std::string original;
@@ -141,6 +163,14 @@ void FontActivator::restoreStartupFonts(ProgressCallback progress, bool force, b
             original = originalPathLocked(entry);
         }
         if (!exists(original)) {
+            missing.push_back(entry);
+            failed.push_back(entry);
+            continue;
+        }
+        // Only a regular file is handed to the font readers: a FIFO would
+        // block them, a device feed them without end.
+        if (!Kernova::Platform::isRegularFile(original)) {
+            logWarn("FontActivator: " + original + " is not a regular file; dropped from the restore.");
             missing.push_back(entry);
             failed.push_back(entry);
             continue;

@@ -6,6 +6,7 @@
 #include "platform/BootClock.h"
 #include "platform/DataPaths.h"
 #include "platform/Logger.h"
+#include "platform/PathKey.h"
 
 #include <QString>
 
@@ -199,6 +200,7 @@ void FontActivator::loadActiveFonts()
     std::lock_guard lock(stateMutex);
     persistedPaths.clear();
     activeKeys.clear();
+    // One entry per file, however it is spelled ("/a//b.ttf", "/a/x/../b.ttf").
     std::unordered_set<std::string> seen;
     bool skippedItems = false;
     for (const auto& item : *doc) {
@@ -207,9 +209,16 @@ void FontActivator::loadActiveFonts()
             continue;
         }
         const std::string path = item.get<std::string>();
+        // Only absolute paths: a relative one would be resolved against
+        // whatever folder the program runs in.
+        if (!fs::path(path).is_absolute()) {
+            logWarn("FontActivator: ignored a relative path in " + file + ": " + path);
+            skippedItems = true;
+            continue;
+        }
         const std::string key = normalizePathKey(path);
-        if (!seen.insert(key).second || isSystemFontFolderText(key) || isOsManaged(path)
-            || isProtected(path, key))
+        if (!seen.insert(Kernova::Platform::fileIdentity(path)).second || isSystemFontFolderText(key)
+            || isOsManaged(path) || isProtected(path, key))
             continue;
         rememberOriginalLocked(path, key);
         persistedPaths.insert(path);
@@ -241,7 +250,8 @@ void FontActivator::loadTempFonts()
         record.regName = utf8ToWide(item.value("regName", std::string()));
         record.wasCopied = item.value("wasCopied", false);
         record.wasFromDisabled = item.value("wasFromDisabled", false);
-        if (!record.activePath.empty())
+        if (!record.activePath.empty() && fs::path(record.activePath).is_absolute()
+            && (record.originalPath.empty() || fs::path(record.originalPath).is_absolute()))
             temporaryFonts[record.activePath] = record;
     }
 }
@@ -274,7 +284,7 @@ void FontActivator::loadTimedActivations()
             record.familyName = item.value("familyName", std::string());
             record.filePath = item.value("filePath", std::string());
             record.mode = item.value("mode", std::string("1h"));
-            if (record.filePath.empty())
+            if (record.filePath.empty() || !fs::path(record.filePath).is_absolute())
                 continue;
             if ((record.expiresAt != 0 && now >= record.expiresAt) || record.mode == "session") {
                 toDeactivate.push_back(record.filePath);
@@ -295,7 +305,7 @@ void FontActivator::loadTimedActivations()
 
 bool FontActivator::isGdiSessionValid(uint64_t expectedCount) const
 {
-    const auto text = Kernova::Platform::readWholeFile(getGdiSessionPath());
+    const auto text = Kernova::Platform::readWholeFile(getGdiSessionPath(), kMaxSessionFileBytes);
     return text && fingerprintValid(*text, expectedCount);
 }
 

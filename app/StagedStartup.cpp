@@ -159,7 +159,7 @@ void startStage2(StartupContext* ctx)
                 continueToStage3(ctx);
         });
     } else {
-        progress(ctx, 65, "Stage 2/3: Windows font session synchronized.");
+        progress(ctx, 65, "Stage 2/3: Session fonts synchronized.");
         QTimer::singleShot(30, ctx->catalogModel, [ctx, cancel] {
             if (!cancel->load())
                 startStage3(ctx);
@@ -172,7 +172,7 @@ void onStage2RestoreFinished(StartupContext* ctx)
     logInfo("Main: Stage 2 font session synchronization finished.");
     if (ctx->stage3Started)
         return;
-    progress(ctx, 65, "Stage 2/3: Windows font session synchronized.");
+    progress(ctx, 65, "Stage 2/3: Session fonts synchronized.");
     const CancelFlag cancel = ctx->cancelFlag;
     QTimer::singleShot(30, ctx->catalogModel, [ctx, cancel] {
         if (!cancel->load())

@@ -50,6 +50,8 @@
 #include <QSettings>
 #include <QSslSocket>
 #include <QTimer>
+
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -133,6 +135,16 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     case Kernova::Platform::SingleInstanceGuard::Result::Forwarded:
     case Kernova::Platform::SingleInstanceGuard::Result::Primary:
         break;
+    case Kernova::Platform::SingleInstanceGuard::Result::NotResponding: {
+        const QString text = Kernova::Platform::SingleInstanceGuard::notRespondingMessage();
+        logWarn("Main: " + text.toStdString());
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        QApplication notice(argc, argv);
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Kernova"), text, QMessageBox::Ok);
+        QTimer::singleShot(30000, &box, &QMessageBox::accept);
+        box.exec();
+        return 1;
+    }
     }
 
     // 3. Application object. Plug-ins come only from the installed Qt.

@@ -6,11 +6,14 @@
 #include <QSaveFile>
 #include <QString>
 
-#include <chrono>
+#include <algorithm>
+#include <cerrno>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -32,19 +35,92 @@ bool writeFileAtomically(const fs::path& path, std::string_view bytes)
     return file.commit();
 }
 
-std::optional<std::string> readWholeFile(const fs::path& path)
+FileContent readRegularFile(const fs::path& path, std::uintmax_t maxBytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return text.str();
+    FileContent result;
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        result.status = errno == ENOENT ? ReadStatus::Missing : ReadStatus::Failed;
+        return result;
+    }
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        result.status = ReadStatus::Failed;
+        return result;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        result.status = ReadStatus::NotRegular;
+        return result;
+    }
+    if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
+        result.status = ReadStatus::TooLarge;
+        return result;
+    }
+    // The size is only a hint (the file may grow while it is read): never
+    // read more than the cap allows.
+    std::string bytes;
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t length = 0;
+    for (;;) {
+        if (length == bytes.size()) {
+            if (bytes.size() > maxBytes) {
+                result.status = ReadStatus::TooLarge;
+                return result;
+            }
+            bytes.resize(std::min<std::uintmax_t>(maxBytes + 1, bytes.size() + 4096));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + length, bytes.size() - length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            result.status = ReadStatus::Failed;
+            return result;
+        }
+        if (n == 0)
+            break;
+        length += static_cast<std::size_t>(n);
+    }
+    if (length > maxBytes) {
+        result.status = ReadStatus::TooLarge;
+        return result;
+    }
+    bytes.resize(length);
+    result.status = ReadStatus::Ok;
+    result.bytes = std::move(bytes);
+    return result;
 }
 
-fs::path keepFileAside(const fs::path& path, std::string_view reason)
+std::optional<std::string> readWholeFile(const fs::path& path, std::uintmax_t maxBytes)
+{
+    FileContent content = readRegularFile(path, maxBytes);
+    switch (content.status) {
+    case ReadStatus::Ok:
+        return std::move(content.bytes);
+    case ReadStatus::NotRegular:
+        moveFileAside(path, "is not a regular file");
+        return std::nullopt;
+    case ReadStatus::TooLarge:
+        moveFileAside(path, "is larger than " + std::to_string(maxBytes) + " bytes");
+        return std::nullopt;
+    case ReadStatus::Failed:
+        logWarn("AtomicFile: cannot read " + path.string());
+        return std::nullopt;
+    case ReadStatus::Missing:
+        break;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// "<name>.unreadable-<UTC time>[-n]" beside `path`, not taken yet.
+fs::path asideName(const fs::path& path)
 {
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
@@ -59,6 +135,30 @@ fs::path keepFileAside(const fs::path& path, std::string_view reason)
         aside = path;
         aside += std::string(".unreadable-") + stamp + "-" + std::to_string(n);
     }
+    return aside;
+}
+
+}  // namespace
+
+fs::path moveFileAside(const fs::path& path, std::string_view reason)
+{
+    const fs::path aside = asideName(path);
+    std::error_code ec;
+    fs::rename(path, aside, ec);
+    if (ec) {
+        logWarn("AtomicFile: " + path.string() + " " + std::string(reason)
+                + "; it could not be moved aside: " + ec.message());
+        return {};
+    }
+    logWarn("AtomicFile: " + path.string() + " " + std::string(reason) + "; moved aside as "
+            + aside.string());
+    return aside;
+}
+
+fs::path keepFileAside(const fs::path& path, std::string_view reason)
+{
+    const fs::path aside = asideName(path);
+    std::error_code ec;
     fs::copy_file(path, aside, fs::copy_options::none, ec);
     if (ec) {
         logWarn("AtomicFile: " + path.string() + " " + std::string(reason)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,13 +14,45 @@ namespace Kernova::Platform {
 // is then left as it was.
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
-// The whole content of a file; nothing when it is missing or unreadable.
-std::optional<std::string> readWholeFile(const std::filesystem::path& path);
+// The largest state file read whole by default: a JSON list of many
+// thousands of font paths fits with room to spare.
+inline constexpr std::uintmax_t kMaxStateFileBytes = 32u * 1024u * 1024u;
+
+enum class ReadStatus {
+    Ok,
+    Missing,     // no such file
+    NotRegular,  // a FIFO, device, socket or folder (symbolic links are followed)
+    TooLarge,    // a regular file larger than the cap
+    Failed,      // it exists but could not be read
+};
+
+struct FileContent {
+    ReadStatus status = ReadStatus::Missing;
+    std::string bytes;  // set when status is Ok
+};
+
+// Reads a regular file of at most `maxBytes` whole. The file is opened
+// without blocking and checked before anything is read, so a FIFO, a link to
+// a device or a huge sparse file is refused at once instead of blocking or
+// filling memory.
+FileContent readRegularFile(const std::filesystem::path& path, std::uintmax_t maxBytes);
+
+// The whole content of a regular file of at most `maxBytes`; nothing when it
+// is missing, unreadable, not a regular file or too large. A file that exists
+// but is refused for its type or size is moved aside (moveFileAside) so the
+// next save starts afresh without losing it.
+std::optional<std::string> readWholeFile(const std::filesystem::path& path,
+                                         std::uintmax_t maxBytes = kMaxStateFileBytes);
 
 // Keeps a file that could not be understood: copies it to
 // "<name>.unreadable-<UTC time>" beside it and logs a WARN line naming both,
 // so the next save cannot lose what it held. Returns the copy's path (empty
 // when the copy failed).
 std::filesystem::path keepFileAside(const std::filesystem::path& path, std::string_view reason);
+
+// Like keepFileAside, but renames the entry itself instead of copying what it
+// holds: for a FIFO, a link to a device or a file too large to copy. Returns
+// the new path (empty when the rename failed).
+std::filesystem::path moveFileAside(const std::filesystem::path& path, std::string_view reason);
 
 }  // namespace Kernova::Platform

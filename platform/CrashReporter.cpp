@@ -167,10 +167,12 @@ void onFatalSignal(int sig, siginfo_t* info, void* uctx)
     }
     const int savedErrno = errno;
     const uintptr_t target = info ? reinterpret_cast<uintptr_t>(info->si_addr) : 0;
-    uint32_t code = exceptionCodeForSignal(sig, info ? info->si_code : 0, g_uncaughtException.load());
+    const char* description = faultDescription(sig, info ? info->si_code : 0, g_uncaughtException.load());
     // A fault just below the stack is a stack overflow.
-    if (sig == SIGSEGV && g_stackLow != 0 && target < g_stackLow + 4096 && target + 1024 * 1024 >= g_stackLow)
-        code = 0xC00000FDu;
+    const bool stackOverflow =
+        sig == SIGSEGV && g_stackLow != 0 && target < g_stackLow + 4096 && target + 1024 * 1024 >= g_stackLow;
+    if (stackOverflow)
+        description = "Segmentation fault (stack overflow)";
     const uintptr_t ip = instructionPointer(uctx);
 
     Text t{g_report, sizeof g_report};
@@ -182,16 +184,16 @@ void onFatalSignal(int sig, siginfo_t* info, void* uctx)
     addTimestamp(t);
     t.add("\nThread ID       : ");
     t.addUnsigned(static_cast<uint64_t>(::syscall(SYS_gettid)), 10, 1, false);
-    t.add("\nException Code  : 0x");
-    t.addUnsigned(code, 16, 1, false);
+    t.add("\nSignal          : ");
+    t.add(signalName(sig));
     t.add(" - ");
-    t.add(exceptionCodeName(code));
+    t.add(description);
     t.add("\nFault Address   : 0x");
     t.addUnsigned(ip, 16, 16, true);
     t.addChar('\n');
     // Only a fault the kernel raised has an accessed address; a signal sent
     // by a process (si_code <= 0) has none.
-    if (code == 0xC0000005u && info && info->si_code > 0) {
+    if (sig == SIGSEGV && !stackOverflow && info && info->si_code > 0) {
         t.add("Violation Detail: Attempted to ");
         t.add(accessKind(uctx, target, ip));
         t.add(" address 0x");
@@ -233,8 +235,10 @@ void onFatalSignal(int sig, siginfo_t* info, void* uctx)
     }
     // No message box can be shown from here: the notice goes to the terminal.
     Text note{g_report, sizeof g_report};
-    note.add("Kernova encountered a critical exception:\n\n");
-    note.add(exceptionCodeName(code));
+    note.add("Kernova stopped on a fatal signal:\n\n");
+    note.add(signalName(sig));
+    note.add(" - ");
+    note.add(description);
     note.add("\n\nA detailed crash report has been saved to:\n");
     note.add(g_reportPath);
     note.addChar('\n');
@@ -299,61 +303,47 @@ std::string crashLogPath()
     return path;
 }
 
-const char* exceptionCodeName(uint32_t code)
+const char* signalName(int signal)
 {
-    switch (code) {
-    case 0xC0000005u: return "EXCEPTION_ACCESS_VIOLATION (Illegal memory read/write)";
-    case 0x80000002u: return "EXCEPTION_DATATYPE_MISALIGNMENT";
-    case 0x80000003u: return "EXCEPTION_BREAKPOINT";
-    case 0x80000004u: return "EXCEPTION_SINGLE_STEP";
-    case 0xC000008Cu: return "EXCEPTION_ARRAY_BOUNDS_EXCEEDED";
-    case 0xC000008Du: return "EXCEPTION_FLT_DENORMAL_OPERAND";
-    case 0xC000008Eu: return "EXCEPTION_FLT_DIVIDE_BY_ZERO";
-    case 0xC000008Fu: return "EXCEPTION_FLT_INEXACT_RESULT";
-    case 0xC0000090u: return "EXCEPTION_FLT_INVALID_OPERATION";
-    case 0xC0000091u: return "EXCEPTION_FLT_OVERFLOW";
-    case 0xC0000092u: return "EXCEPTION_FLT_STACK_CHECK";
-    case 0xC0000093u: return "EXCEPTION_FLT_UNDERFLOW";
-    case 0xC0000094u: return "EXCEPTION_INT_DIVIDE_BY_ZERO";
-    case 0xC0000095u: return "EXCEPTION_INT_OVERFLOW";
-    case 0xC0000096u: return "EXCEPTION_PRIV_INSTRUCTION";
-    case 0xC0000006u: return "EXCEPTION_IN_PAGE_ERROR";
-    case 0xC000001Du: return "EXCEPTION_ILLEGAL_INSTRUCTION";
-    case 0xC0000025u: return "EXCEPTION_NONCONTINUABLE_EXCEPTION";
-    case 0xC00000FDu: return "EXCEPTION_STACK_OVERFLOW";
-    case 0xC0000026u: return "EXCEPTION_INVALID_DISPOSITION";
-    case 0xE06D7363u: return "CPP_EXCEPTION (Uncaught std::exception)";
-    default: return "UNKNOWN_EXCEPTION_CODE";
+    switch (signal) {
+    case SIGSEGV: return "SIGSEGV";
+    case SIGBUS: return "SIGBUS";
+    case SIGFPE: return "SIGFPE";
+    case SIGILL: return "SIGILL";
+    case SIGABRT: return "SIGABRT";
+    case SIGTRAP: return "SIGTRAP";
+    default: return "UNKNOWN_SIGNAL";
     }
 }
 
-uint32_t exceptionCodeForSignal(int signal, int siCode, bool uncaughtException)
+const char* faultDescription(int signal, int siCode, bool uncaughtException)
 {
     switch (signal) {
     case SIGSEGV:
-        return 0xC0000005u;
+        return "Segmentation fault (invalid memory read/write)";
     case SIGBUS:
-        return siCode == BUS_ADRALN ? 0x80000002u : 0xC0000006u;
+        return siCode == BUS_ADRALN ? "Bus error (misaligned memory access)"
+                                    : "Bus error (the mapped file or device could not be read)";
     case SIGFPE:
         switch (siCode) {
-        case FPE_INTDIV: return 0xC0000094u;
-        case FPE_INTOVF: return 0xC0000095u;
-        case FPE_FLTDIV: return 0xC000008Eu;
-        case FPE_FLTOVF: return 0xC0000091u;
-        case FPE_FLTUND: return 0xC0000093u;
-        case FPE_FLTRES: return 0xC000008Fu;
-        case FPE_FLTSUB: return 0xC000008Cu;
-        default: return 0xC0000090u;
+        case FPE_INTDIV: return "Arithmetic fault (integer divide by zero)";
+        case FPE_INTOVF: return "Arithmetic fault (integer overflow)";
+        case FPE_FLTDIV: return "Arithmetic fault (floating-point divide by zero)";
+        case FPE_FLTOVF: return "Arithmetic fault (floating-point overflow)";
+        case FPE_FLTUND: return "Arithmetic fault (floating-point underflow)";
+        case FPE_FLTRES: return "Arithmetic fault (floating-point inexact result)";
+        case FPE_FLTSUB: return "Arithmetic fault (subscript out of range)";
+        default: return "Arithmetic fault (invalid floating-point operation)";
         }
     case SIGILL:
-        return (siCode == ILL_PRVOPC || siCode == ILL_PRVREG) ? 0xC0000096u : 0xC000001Du;
+        return (siCode == ILL_PRVOPC || siCode == ILL_PRVREG) ? "Illegal instruction (privileged instruction)"
+                                                              : "Illegal instruction";
     case SIGTRAP:
-        return 0x80000003u;
+        return "Trace or breakpoint trap";
     case SIGABRT:
-        // A plain abort is the fail-fast code, which has no name of its own.
-        return uncaughtException ? 0xE06D7363u : 0xC0000409u;
+        return uncaughtException ? "Aborted (uncaught C++ exception)" : "Aborted";
     default:
-        return 0;
+        return "Unknown fatal signal";
     }
 }
 

@@ -7,9 +7,8 @@
 // an alternate stack writes the report with async-signal-safe calls only, then
 // lets the process end with the original signal.
 //
-// Faults are named with the exception codes the report format uses: a
-// segmentation fault is an access violation (0xc0000005), an uncaught C++
-// exception 0xe06d7363, an abort 0xc0000409, and so on.
+// A fault is named by its signal (SIGSEGV, SIGFPE, ...) and a short
+// description of what the signal and its si_code mean.
 namespace CrashReporter {
 
 // Computes the report path once and installs the handlers (idempotent). The
@@ -25,11 +24,11 @@ void installThreadStack();
 // Computed on the first call.
 std::string crashLogPath();
 
-// The name written after an exception code.
-const char* exceptionCodeName(uint32_t code);
+// "SIGSEGV", "SIGFPE", ... for the fatal signals the reporter handles.
+const char* signalName(int signal);
 
-// The exception code reported for a fatal signal and its si_code; an abort
-// counts as an uncaught C++ exception when `uncaughtException` is set.
-uint32_t exceptionCodeForSignal(int signal, int siCode, bool uncaughtException);
+// What a fatal signal with that si_code means, in a few words; an abort is
+// reported as an uncaught C++ exception when `uncaughtException` is set.
+const char* faultDescription(int signal, int siCode, bool uncaughtException);
 
 }  // namespace CrashReporter

@@ -187,7 +187,7 @@ void HangWatchdog::run()
                     freezeStart = lastResponsive;
                 hangState = 2;
                 writeEntry("CRITICAL", "APPLICATION IS NOT RESPONDING! UI Thread frozen for " + secondsText(elapsed)
-                                           + "s (Exceeded Windows OS 5.00s threshold) [Thread ID: " + tid + "]"
+                                           + "s (Exceeded the 5.00s not-responding threshold) [Thread ID: " + tid + "]"
                                            + captureMainThreadStack(m_monitoredThreadId));
             } else if (elapsed >= m_timing.warnAfter.count() && hangState == 0) {
                 hangState = 1;

@@ -13,7 +13,12 @@ namespace Kernova::Platform {
 // links it into our managed folder (default $XDG_DATA_HOME/fonts/kernova-active,
 // which fontconfig scans for every application of the session) under a name
 // hashed from its path, and adds it to this process's own font database.
-// Loads are counted per path; the link is removed when the count drops to zero.
+// Loads are counted per file; the link is removed when the count drops to
+// zero. A file is known by its canonical path, so every spelling of one file
+// ("a.ttf", "./a.ttf", "/x//a.ttf", a symbolic link to it) shares one link
+// and one count. Only regular files are loaded: the file is opened without
+// blocking and checked before FreeType or Qt read it, and the table's lock is
+// never held while a font file is opened or read.
 //
 // A link outlives the process that made it, as a session font outlives the
 // program that loaded it: a link found on disk for a path counts as one load
@@ -35,8 +40,8 @@ public:
 
     const std::filesystem::path& folder() const { return m_folder; }
 
-    // The link that stands for `path` in the managed folder, whether or not
-    // it exists yet.
+    // The link that stands for the file at `path` in the managed folder,
+    // whether or not it exists yet.
     std::filesystem::path linkPathFor(const std::string& path) const;
 
     // The id QFontDatabase gave the loaded file in this process, -1 when it
@@ -48,20 +53,28 @@ public:
     static int countLoadableFaces(const std::string& path);
 
 private:
+
     struct Entry {
         int count = 0;
         int faces = 0;
         int processFontId = -1;
     };
 
-    bool linkPointsAt(const std::filesystem::path& link, const std::string& path) const;
-    bool ensureLink(const std::string& path);
-    void removeLink(const std::string& path);
+    // The canonical path the table knows `path` by (m_mutex held).
+    std::string identityLocked(const std::string& path) const;
+    std::filesystem::path linkPathForIdentity(const std::string& identity) const;
+    bool linkPointsAt(const std::filesystem::path& link, const std::string& identity) const;
+    bool ensureLink(const std::string& identity);
+    void removeLink(const std::string& identity);
 
     std::filesystem::path m_folder;
     bool m_addToProcess;
     mutable std::mutex m_mutex;
+    // Keyed by the file's canonical path.
     std::unordered_map<std::string, Entry> m_entries;
+    // Each path a caller loaded -> the canonical path it resolved to then,
+    // so an unload finds the file even after it was moved or deleted.
+    std::unordered_map<std::string, std::string> m_identities;
 };
 
 }  // namespace Kernova::Platform

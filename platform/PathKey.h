@@ -27,4 +27,13 @@ std::string pathKey(std::string_view path);
 // components of the two keys ("/fonts" does not contain "/fonts2").
 bool isSameOrInside(std::string_view path, std::string_view folder);
 
+// One name for one file: the canonical path (symbolic links, ".", ".." and
+// repeated slashes resolved), so every spelling of a file compares equal. A
+// file that does not exist keeps its absolute, lexically normal path.
+std::string fileIdentity(const std::string& path);
+
+// True when `path` names a regular file (symbolic links followed). Only asks
+// for the file's status, which never blocks the way opening a FIFO does.
+bool isRegularFile(const std::string& path);
+
 }  // namespace Kernova::Platform

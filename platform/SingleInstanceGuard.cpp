@@ -7,7 +7,9 @@
 #include <QLocalSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -22,6 +24,21 @@ namespace {
 
 constexpr int kReplyWaitMs = 2000;
 constexpr qint64 kMaxCommandBytes = 32;
+// Between two tries of a lock or a connection that is busy.
+constexpr int kRetryMs = 10;
+
+using Clock = std::chrono::steady_clock;
+
+int millisecondsLeft(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(std::min<long long>(left, 1 << 30)) : 0;
+}
+
+void pause(int ms)
+{
+    ::poll(nullptr, 0, ms);
+}
 
 bool fillAddress(const QByteArray& path, sockaddr_un& addr)
 {
@@ -52,43 +69,76 @@ bool isPrivateFolder(const QByteArray& dir)
     return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
 }
 
-enum class ConnectOutcome { Delivered, NoListener, NoSocket, Failed };
+enum class ConnectOutcome { Delivered, NoListener, NoSocket, NoAnswer, Failed };
 
-ConnectOutcome sendCommand(const QByteArray& path, const QByteArray& command)
+// Connects without blocking, sends the command and waits for the answer, all
+// before `deadline`. A listener whose queue stays full, or that takes the
+// connection but never answers, is NoAnswer.
+ConnectOutcome sendCommand(const QByteArray& path, const QByteArray& command, Clock::time_point deadline)
 {
     sockaddr_un addr{};
     if (!fillAddress(path, addr))
         return ConnectOutcome::Failed;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return ConnectOutcome::Failed;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+
+    for (;;) {
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0)
+            break;
         const int err = errno;
-        ::close(fd);
         if (err == ECONNREFUSED)
             return ConnectOutcome::NoListener;
         if (err == ENOENT)
             return ConnectOutcome::NoSocket;
+        if (err == EINTR)
+            continue;
+        if (err == EAGAIN) {
+            // The listener's queue is full: it is not taking connections.
+            if (millisecondsLeft(deadline) == 0)
+                return ConnectOutcome::NoAnswer;
+            pause(kRetryMs);
+            continue;
+        }
+        if (err == EINPROGRESS) {
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, millisecondsLeft(deadline)) <= 0)
+                return ConnectOutcome::NoAnswer;
+            int soError = 0;
+            socklen_t len = sizeof soError;
+            if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) != 0 || soError != 0)
+                return soError == ECONNREFUSED ? ConnectOutcome::NoListener : ConnectOutcome::Failed;
+            break;
+        }
         return ConnectOutcome::Failed;
     }
     // The listener must be one of our own processes.
-    if (!peerIsSameUser(fd)) {
-        ::close(fd);
+    if (!peerIsSameUser(fd))
         return ConnectOutcome::Failed;
-    }
     const QByteArray line = command + '\n';
     const ssize_t written = ::send(fd, line.constData(), static_cast<size_t>(line.size()), MSG_NOSIGNAL);
-    if (written == line.size()) {
-        // Wait briefly for the acknowledgement; a busy instance still counts
-        // as running.
+    if (written != line.size())
+        return ConnectOutcome::NoAnswer;
+    // The running instance answers once its event loop takes the command.
+    // Any answer, or a close, shows it alive; silence until the deadline
+    // does not.
+    for (;;) {
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, kReplyWaitMs) > 0) {
-            char reply[8];
-            (void)::recv(fd, reply, sizeof reply, 0);
-        }
+        const int ready = ::poll(&p, 1, millisecondsLeft(deadline));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return ConnectOutcome::NoAnswer;
+        char reply[8];
+        const ssize_t n = ::recv(fd, reply, sizeof reply, 0);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        return ConnectOutcome::Delivered;
     }
-    ::close(fd);
-    return ConnectOutcome::Delivered;
 }
 
 }  // namespace
@@ -113,6 +163,12 @@ QString SingleInstanceGuard::defaultSocketPath()
     return dir + QStringLiteral("/kernova-instance.sock");
 }
 
+QString SingleInstanceGuard::notRespondingMessage()
+{
+    return QStringLiteral("Another instance of Kernova is running but is not responding. "
+                          "Close it (or end its process) and start Kernova again.");
+}
+
 bool SingleInstanceGuard::isKnownCommand(const QString& command)
 {
     return command == QLatin1String("restore") || command == QLatin1String("toggle");
@@ -129,10 +185,20 @@ SingleInstanceGuard::Result SingleInstanceGuard::acquire(const QString& command)
     // stale socket and the bind happen under one file lock, so a socket that
     // is bound but not yet listening is never taken for a stale one.
     const QByteArray lockPath = path + ".lock";
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_handshakeTimeoutMs);
     const int lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lockFd < 0)
         return Result::Unguarded;
-    ::flock(lockFd, LOCK_EX);
+    // Another start holds the lock while it talks to the running instance;
+    // one that keeps it past the deadline is stuck.
+    while (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || millisecondsLeft(deadline) == 0) {
+            const bool busy = errno == EWOULDBLOCK;
+            ::close(lockFd);
+            return busy ? Result::NotResponding : Result::Unguarded;
+        }
+        pause(kRetryMs);
+    }
     struct LockRelease {
         int fd;
         ~LockRelease()
@@ -144,9 +210,11 @@ SingleInstanceGuard::Result SingleInstanceGuard::acquire(const QString& command)
 
     bool stale = false;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        switch (sendCommand(path, command.toUtf8())) {
+        switch (sendCommand(path, command.toUtf8(), deadline)) {
         case ConnectOutcome::Delivered:
             return Result::Forwarded;
+        case ConnectOutcome::NoAnswer:
+            return Result::NotResponding;
         case ConnectOutcome::NoListener:
             // Left behind by an instance that ended without closing it.
             ::unlink(path.constData());

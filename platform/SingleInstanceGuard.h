@@ -17,6 +17,11 @@ namespace Kernova::Platform {
 //
 // The server accepts only the fixed commands "restore" and "toggle", only
 // from processes of the same user (checked with the peer's credentials).
+//
+// Every wait of the handshake (the start-up lock, the connection, the
+// running instance's answer) ends by one deadline: an instance that is
+// stopped or stuck makes a later start report NotResponding instead of
+// blocking it.
 class SingleInstanceGuard : public QObject {
     Q_OBJECT
 public:
@@ -25,6 +30,7 @@ public:
         PrimaryAfterStale, // a dead instance's socket was removed; this process holds the lock
         Forwarded,         // a running instance took the command; this process should end
         Unguarded,         // no private folder or socket available; runs without a lock
+        NotResponding,     // another instance holds the lock but did not answer in time; end
     };
 
     // socketPath empty means defaultSocketPath().
@@ -48,6 +54,14 @@ public:
 
     const QString& socketPath() const { return m_path; }
 
+    // The longest acquire() waits for the lock and the running instance's
+    // answer, all together.
+    static constexpr int kDefaultHandshakeTimeoutMs = 10000;
+    void setHandshakeTimeout(int milliseconds) { m_handshakeTimeoutMs = milliseconds; }
+
+    // What the user is told when acquire() gives NotResponding.
+    static QString notRespondingMessage();
+
     // The commands the server accepts.
     static bool isKnownCommand(const QString& command);
 
@@ -59,6 +73,7 @@ private:
     void onClientReadable(QLocalSocket* client);
 
     QString m_path;
+    int m_handshakeTimeoutMs = kDefaultHandshakeTimeoutMs;
     int m_listenFd = -1;
     ino_t m_socketInode = 0;
     QLocalServer* m_server = nullptr;

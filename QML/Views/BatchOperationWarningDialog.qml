@@ -127,7 +127,7 @@ Item {
             Text {
                 width: parent.width
                 wrapMode: Text.WordWrap
-                text: "Operating on more than 300 fonts simultaneously can overwhelm Windows font tables and cause application instability. Kernova will safely process this batch in an orderly background queue to protect system performance."
+                text: "Operating on more than 300 fonts simultaneously can overwhelm the system's font configuration and cause application instability. Kernova will safely process this batch in an orderly background queue to protect system performance."
                 font.family: Theme.fontUi
                 font.pixelSize: 12
                 lineHeight: 1.3

@@ -134,7 +134,7 @@ TEST(FontActivationEndToEnd, TruncatedFileIsRefusedAndNothingIsLinked)
     fs::resize_file(font, fs::file_size(font) / 2);
     std::string error;
     EXPECT_FALSE(r.engine->activateFont(font, error));
-    EXPECT_EQ(error, "Failed to activate font via Windows API (AddFontResourceExW).");
+    EXPECT_EQ(error, "Failed to activate font: the font could not be loaded.");
     EXPECT_FALSE(fs::exists(fs::symlink_status(r.table->linkPathFor(font))));
     EXPECT_EQ(seenByOtherApplications(), "");
     EXPECT_TRUE(r.registry->values().empty());
@@ -149,7 +149,7 @@ TEST(FontActivationEndToEnd, SystemFontsAreRefusedBothWays)
     EXPECT_TRUE(WindowsFontProtection::instance().isProtectedFile(system));
     std::string error;
     EXPECT_FALSE(r.engine->activateFont(system, error));
-    EXPECT_EQ(error, "System fonts are already managed by Windows and cannot be activated.");
+    EXPECT_EQ(error, "System fonts are already managed by the system and cannot be activated.");
     error.clear();
     EXPECT_FALSE(r.engine->deactivateFont(system, error));
     EXPECT_EQ(error, "System fonts are protected and cannot be deactivated.");

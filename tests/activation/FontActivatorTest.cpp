@@ -11,9 +11,9 @@ using namespace Kernova::Test;
 
 namespace {
 
-const std::string kSystemRefusal = "System fonts are already managed by Windows and cannot be activated.";
+const std::string kSystemRefusal = "System fonts are already managed by the system and cannot be activated.";
 const std::string kProtected = "System fonts are protected and cannot be deactivated.";
-const std::string kLoadFailed = "Failed to activate font via Windows API (AddFontResourceExW).";
+const std::string kLoadFailed = "Failed to activate font: the font could not be loaded.";
 
 std::vector<std::string> registryNamesFor(Kernova::Platform::UserFontRegistry& registry,
                                           const std::string& data)

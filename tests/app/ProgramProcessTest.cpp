@@ -200,7 +200,7 @@ TEST(Program, FatalSignalLeavesACrashReport)
     EXPECT_EQ(p->exitStatus(), QProcess::CrashExit);
     const std::string report = inst.crashes();
     EXPECT_NE(report.find("                FATAL UNHANDLED CRASH REPORT\n"), std::string::npos) << report;
-    EXPECT_NE(report.find("Exception Code  : 0xc0000005 - EXCEPTION_ACCESS_VIOLATION (Illegal memory read/write)\n"),
+    EXPECT_NE(report.find("Signal          : SIGSEGV - Segmentation fault (invalid memory read/write)\n"),
               std::string::npos);
     EXPECT_NE(report.find("\nStack Backtrace:\n  [00] 0x"), std::string::npos);
     EXPECT_NE(p->readAll().toStdString().find("A detailed crash report has been saved to:\n"), std::string::npos);

@@ -41,13 +41,13 @@ TEST(CrashReporter, ReportLayout)
         const char* detail;  // nullptr: no violation detail line
     };
     const Case cases[] = {
-        {"segv", "Exception Code  : 0xc0000005 - EXCEPTION_ACCESS_VIOLATION (Illegal memory read/write)\n", nullptr},
-        {"null-write-thread", "Exception Code  : 0xc0000005 - EXCEPTION_ACCESS_VIOLATION (Illegal memory read/write)\n",
+        {"segv", "Signal          : SIGSEGV - Segmentation fault (invalid memory read/write)\n", nullptr},
+        {"null-write-thread", "Signal          : SIGSEGV - Segmentation fault (invalid memory read/write)\n",
          "Violation Detail: Attempted to WRITE to address 0x0\n"},
-        {"deep", "Exception Code  : 0xc0000005 - EXCEPTION_ACCESS_VIOLATION (Illegal memory read/write)\n",
+        {"deep", "Signal          : SIGSEGV - Segmentation fault (invalid memory read/write)\n",
          "Violation Detail: Attempted to WRITE to address 0x0\n"},
-        {"throw", "Exception Code  : 0xe06d7363 - CPP_EXCEPTION (Uncaught std::exception)\n", nullptr},
-        {"abort", "Exception Code  : 0xc0000409 - UNKNOWN_EXCEPTION_CODE\n", nullptr},
+        {"throw", "Signal          : SIGABRT - Aborted (uncaught C++ exception)\n", nullptr},
+        {"abort", "Signal          : SIGABRT - Aborted\n", nullptr},
     };
     const std::string rule(70, '=');
     for (const auto& c : cases) {
@@ -87,29 +87,28 @@ TEST(CrashReporter, StackOverflowOnAWorkerThread)
 {
     const ChildRun run = runChild("overflow-thread");
     EXPECT_EQ(run.exitStatus, QProcess::CrashExit);
-    EXPECT_NE(run.report.find("Exception Code  : 0xc0000005 - EXCEPTION_ACCESS_VIOLATION"), std::string::npos)
+    EXPECT_NE(run.report.find("Signal          : SIGSEGV - Segmentation fault"), std::string::npos)
         << run.report;
     EXPECT_NE(run.report.find("  [31] 0x"), std::string::npos) << run.report;
 }
 
-TEST(CrashReporter, CodesAndNames)
+TEST(CrashReporter, SignalNamesAndDescriptions)
 {
-    struct Case { int sig; int siCode; bool uncaught; uint32_t code; const char* name; };
+    struct Case { int sig; int siCode; bool uncaught; const char* name; const char* description; };
     const Case cases[] = {
-        {SIGSEGV, SEGV_MAPERR, false, 0xC0000005u, "EXCEPTION_ACCESS_VIOLATION (Illegal memory read/write)"},
-        {SIGFPE, FPE_INTDIV, false, 0xC0000094u, "EXCEPTION_INT_DIVIDE_BY_ZERO"},
-        {SIGFPE, FPE_FLTDIV, false, 0xC000008Eu, "EXCEPTION_FLT_DIVIDE_BY_ZERO"},
-        {SIGILL, ILL_ILLOPC, false, 0xC000001Du, "EXCEPTION_ILLEGAL_INSTRUCTION"},
-        {SIGILL, ILL_PRVOPC, false, 0xC0000096u, "EXCEPTION_PRIV_INSTRUCTION"},
-        {SIGBUS, BUS_ADRALN, false, 0x80000002u, "EXCEPTION_DATATYPE_MISALIGNMENT"},
-        {SIGBUS, BUS_ADRERR, false, 0xC0000006u, "EXCEPTION_IN_PAGE_ERROR"},
-        {SIGTRAP, 0, false, 0x80000003u, "EXCEPTION_BREAKPOINT"},
-        {SIGABRT, 0, true, 0xE06D7363u, "CPP_EXCEPTION (Uncaught std::exception)"},
-        {SIGABRT, 0, false, 0xC0000409u, "UNKNOWN_EXCEPTION_CODE"},
+        {SIGSEGV, SEGV_MAPERR, false, "SIGSEGV", "Segmentation fault (invalid memory read/write)"},
+        {SIGFPE, FPE_INTDIV, false, "SIGFPE", "Arithmetic fault (integer divide by zero)"},
+        {SIGFPE, FPE_FLTDIV, false, "SIGFPE", "Arithmetic fault (floating-point divide by zero)"},
+        {SIGILL, ILL_ILLOPC, false, "SIGILL", "Illegal instruction"},
+        {SIGILL, ILL_PRVOPC, false, "SIGILL", "Illegal instruction (privileged instruction)"},
+        {SIGBUS, BUS_ADRALN, false, "SIGBUS", "Bus error (misaligned memory access)"},
+        {SIGBUS, BUS_ADRERR, false, "SIGBUS", "Bus error (the mapped file or device could not be read)"},
+        {SIGTRAP, 0, false, "SIGTRAP", "Trace or breakpoint trap"},
+        {SIGABRT, 0, true, "SIGABRT", "Aborted (uncaught C++ exception)"},
+        {SIGABRT, 0, false, "SIGABRT", "Aborted"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(CrashReporter::exceptionCodeForSignal(c.sig, c.siCode, c.uncaught), c.code) << c.name;
-        EXPECT_STREQ(CrashReporter::exceptionCodeName(c.code), c.name);
+        EXPECT_STREQ(CrashReporter::signalName(c.sig), c.name) << c.description;
+        EXPECT_STREQ(CrashReporter::faultDescription(c.sig, c.siCode, c.uncaught), c.description);
     }
-    EXPECT_STREQ(CrashReporter::exceptionCodeName(0xC00000FDu), "EXCEPTION_STACK_OVERFLOW");
 }

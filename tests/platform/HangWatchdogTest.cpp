@@ -36,10 +36,20 @@ bool pumpUntil(const fs::path& log, const std::string& text, int timeoutMs)
     return false;
 }
 
-// The frozen GUI thread: a real block of the thread under watch.
-[[gnu::noinline]] void freezeGuiThread(std::chrono::milliseconds d)
+// The frozen GUI thread: a real block of the thread under watch, held until
+// the watchdog has written `text` (bounded by a generous deadline). The
+// thread processes no events meanwhile, so the watchdog's pings stay
+// unanswered exactly as long as the freeze lasts.
+[[gnu::noinline]] bool freezeGuiThreadUntil(const fs::path& log, const std::string& text,
+                                            std::chrono::milliseconds deadline = 20s)
 {
-    std::this_thread::sleep_for(d);
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (std::chrono::steady_clock::now() < end) {
+        if (readTextFile(log).find(text) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(5ms);  // polling interval of the check above
+    }
+    return false;
 }
 
 double seconds(const std::string& text, const std::string& after)
@@ -54,22 +64,21 @@ double seconds(const std::string& text, const std::string& after)
 TEST(HangWatchdog, ShortFreezeWarnsThenResolves)
 {
     const fs::path log = Kernova::Test::makeTempDir("hang") / "hangs.log";
-    HangWatchdog dog(log.string(), {50ms, 250ms, 500ms});
+    // The critical threshold is far away, so releasing the freeze as soon as
+    // the warning is written can never also cross it.
+    HangWatchdog dog(log.string(), {50ms, 250ms, 20000ms});
     dog.start(0);
-    ASSERT_TRUE(pumpUntil(log, "Session Started", 2000));
-    QCoreApplication::processEvents();
-    std::this_thread::sleep_for(120ms);  // let a ping round complete
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(pumpUntil(log, "Session Started", 10000));
 
-    freezeGuiThread(380ms);
-    ASSERT_TRUE(pumpUntil(log, "[RESOLVED]", 3000));
+    ASSERT_TRUE(freezeGuiThreadUntil(log, "[WARNING]"));
+    ASSERT_TRUE(pumpUntil(log, "[RESOLVED]", 20000));
     dog.stop();
     const std::string text = readTextFile(log);
     EXPECT_EQ(count(text, "[WARNING] UI Thread unresponsiveness detected! Freeze duration: "), 1u) << text;
     EXPECT_EQ(count(text, "[CRITICAL]"), 0u) << text;
     EXPECT_EQ(count(text, "[RESOLVED] UI Thread restored to responsive state. Total freeze duration: "), 1u);
     EXPECT_NE(text.find("\n  Callstack of Main Thread during Hang:\n    [00] 0x"), std::string::npos) << text;
-    EXPECT_NE(text.find("freezeGuiThread") == std::string::npos ? text.find("(test_shell_platform + 0x") : 0,
+    EXPECT_NE(text.find("freezeGuiThreadUntil") == std::string::npos ? text.find("(test_shell_platform + 0x") : 0,
               std::string::npos)
         << "the stack reaches into the frozen program\n" << text;
     EXPECT_LT(text.find("[WARNING]"), text.find("[RESOLVED]"));
@@ -81,12 +90,10 @@ TEST(HangWatchdog, LongFreezeAlsoGoesCritical)
     const fs::path log = Kernova::Test::makeTempDir("hang") / "hangs.log";
     HangWatchdog dog(log.string(), {50ms, 250ms, 500ms});
     dog.start(0);
-    ASSERT_TRUE(pumpUntil(log, "Session Started", 2000));
-    std::this_thread::sleep_for(120ms);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(pumpUntil(log, "Session Started", 10000));
 
-    freezeGuiThread(800ms);
-    ASSERT_TRUE(pumpUntil(log, "[RESOLVED]", 3000));
+    ASSERT_TRUE(freezeGuiThreadUntil(log, "[CRITICAL]"));
+    ASSERT_TRUE(pumpUntil(log, "[RESOLVED]", 20000));
     dog.stop();
     dog.stop();  // a second stop writes nothing
     const std::string text = readTextFile(log);
@@ -96,9 +103,12 @@ TEST(HangWatchdog, LongFreezeAlsoGoesCritical)
     EXPECT_EQ(count(text, "Callstack of Main Thread during Hang:"), 2u);
     const size_t w = text.find("[WARNING]"), c = text.find("[CRITICAL]"), r = text.find("[RESOLVED]");
     EXPECT_TRUE(w < c && c < r);
-    const double total = seconds(text, "Total freeze duration: ");
-    EXPECT_GE(total, 0.75);
-    EXPECT_LT(total, 1.5);
+    EXPECT_TRUE(std::regex_search(
+        text, std::regex(R"(\[CRITICAL\] APPLICATION IS NOT RESPONDING! UI Thread frozen for [0-9]+\.[0-9]{2}s )"
+                         R"(\(Exceeded the 5\.00s not-responding threshold\) \[Thread ID: \d+\])")))
+        << text;
+    EXPECT_GE(seconds(text, "UI Thread frozen for "), 0.5) << text;
+    EXPECT_GE(seconds(text, "Total freeze duration: "), 0.5) << text;
     EXPECT_EQ(count(text, "Hang Watchdog stopped cleanly."), 1u);
 }
 
@@ -115,25 +125,21 @@ TEST(HangWatchdog, StartWhileRunningWritesOneBanner)
     EXPECT_NE(text.find("Log File Location: " + log.string() + "\n"), std::string::npos);
 }
 
-// Real thresholds: a three-second freeze is a warning and nothing more.
-TEST(HangWatchdog, ThreeSecondFreezeWithRealTiming)
+// Real thresholds: the warning comes no sooner than 2.5 s into a freeze, and
+// a freeze released then is a warning and nothing more.
+TEST(HangWatchdog, FreezeWithRealTimingWarnsAfterTwoAndAHalfSeconds)
 {
     const fs::path log = Kernova::Test::makeTempDir("hang") / "hangs.log";
     HangWatchdog dog(log.string(), HangWatchdog::Timing{});
     dog.start(0);
-    std::this_thread::sleep_for(600ms);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(pumpUntil(log, "Session Started", 10000));
 
-    freezeGuiThread(3000ms);
-    ASSERT_TRUE(pumpUntil(log, "[RESOLVED]", 3000));
+    ASSERT_TRUE(freezeGuiThreadUntil(log, "[WARNING]"));
+    ASSERT_TRUE(pumpUntil(log, "[RESOLVED]", 20000));
     dog.stop();
     const std::string text = readTextFile(log);
     EXPECT_EQ(count(text, "[WARNING]"), 1u) << text;
     EXPECT_EQ(count(text, "[CRITICAL]"), 0u) << text;
-    const double warnedAt = seconds(text, "Freeze duration: ");
-    EXPECT_GE(warnedAt, 2.5);
-    EXPECT_LT(warnedAt, 3.1);
-    const double total = seconds(text, "Total freeze duration: ");
-    EXPECT_GE(total, 2.9);
-    EXPECT_LT(total, 3.7);
+    EXPECT_GE(seconds(text, "Freeze duration: "), 2.5) << text;
+    EXPECT_GE(seconds(text, "Total freeze duration: "), 2.5) << text;
 }

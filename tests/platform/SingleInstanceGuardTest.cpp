@@ -3,7 +3,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <condition_variable>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <optional>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -179,4 +184,95 @@ TEST(SingleInstanceGuard, RacingStartsElectOneInstance)
         t.join();
     EXPECT_EQ(primaries.load(), 1);
     EXPECT_EQ(std::count(results.begin(), results.end(), SingleInstanceGuard::Result::Forwarded), kStarts - 1);
+}
+
+namespace {
+
+// A socket bound and listening at `path` that never accepts: an instance
+// that is stopped or stuck. `backlog` 0 with `fill` makes its queue full.
+struct SilentListener {
+    int fd = -1;
+    std::vector<int> queued;
+
+    SilentListener(const QString& path, bool fill)
+    {
+        fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const QByteArray p = path.toLocal8Bit();
+        std::memcpy(addr.sun_path, p.constData(), static_cast<size_t>(p.size()));
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        EXPECT_EQ(::listen(fd, fill ? 0 : 8), 0);
+        // Queue connections until the kernel refuses more without waiting.
+        for (int i = 0; fill && i < 64; ++i) {
+            const int c = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            if (::connect(c, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+                ::close(c);
+                break;
+            }
+            queued.push_back(c);
+        }
+    }
+    ~SilentListener()
+    {
+        for (int c : queued)
+            ::close(c);
+        ::close(fd);
+    }
+};
+
+}  // namespace
+
+// A running instance that does not answer never blocks a later start: the
+// start gives up at its deadline and says so. Each acquire runs on a thread
+// of its own with a deadline, so the test ends even if one blocks.
+TEST(SingleInstanceGuard, AnInstanceThatDoesNotAnswerIsReportedInTime)
+{
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<void>(const QString& path)> make;
+    };
+    const std::vector<Case> cases = {
+        {"listener that never accepts",
+         [](const QString& path) { return std::make_shared<SilentListener>(path, false); }},
+        {"listener with its queue full",
+         [](const QString& path) { return std::make_shared<SilentListener>(path, true); }},
+        {"start-up lock held by a stuck start",
+         [](const QString& path) -> std::shared_ptr<void> {
+             const int fd = ::open((path + ".lock").toLocal8Bit().constData(), O_RDWR | O_CREAT, 0600);
+             EXPECT_EQ(::flock(fd, LOCK_EX), 0);
+             return std::shared_ptr<void>(nullptr, [fd](void*) { ::close(fd); });
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = privateSocketPath();
+        const auto holder = c.make(path);
+
+        struct Outcome {
+            std::mutex mutex;
+            std::condition_variable done;
+            std::optional<SingleInstanceGuard::Result> result;
+        };
+        auto outcome = std::make_shared<Outcome>();
+        std::thread starter([outcome, path] {
+            SingleInstanceGuard second(path);
+            second.setHandshakeTimeout(300);
+            const auto result = second.acquire();
+            std::lock_guard lock(outcome->mutex);
+            outcome->result = result;
+            outcome->done.notify_all();
+        });
+        std::unique_lock lock(outcome->mutex);
+        const bool finished = outcome->done.wait_for(lock, std::chrono::seconds(20), [&] { return outcome->result.has_value(); });
+        lock.unlock();
+        if (!finished) {
+            starter.detach();  // blocked for good: leave it, report the fault
+            ADD_FAILURE() << "the second start is still blocked after 20 s";
+            continue;
+        }
+        starter.join();
+        EXPECT_EQ(*outcome->result, SingleInstanceGuard::Result::NotResponding);
+    }
+    EXPECT_NE(SingleInstanceGuard::notRespondingMessage().indexOf(QLatin1String("not responding")), -1);
 }

@@ -1,0 +1,92 @@
+// Activating many fonts from QML, on the real session table, registry and
+// state files, leaves the GUI thread free: the hang watchdog, with the
+// program's own thresholds, stays silent.
+#include "activation/ActivationServices.h"
+#include "activation/FontActivator.h"
+#include "activation/FontActivatorController.h"
+#include "activation/FontBroadcaster.h"
+#include "platform/HangWatchdog.h"
+#include "platform/JsonUserFontRegistry.h"
+#include "platform/LinkedFontSessionTable.h"
+#include "tests/activation/ActivationTestSupport.h"
+
+#include <QElapsedTimer>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using namespace Kernova::Test;
+
+TEST(ActivationFromQml, ThreeHundredFontsKeepTheHangWatchdogSilent)
+{
+    constexpr int kFonts = 300;
+    const fs::path home = makeTempDir("qml-activation");
+    redirectHome(home);
+    QStringList paths;
+    for (int i = 0; i < kFonts; ++i) {
+        const fs::path font = home / "fonts" / ("Font" + std::to_string(i) + ".ttf");
+        fs::create_directories(font.parent_path());
+        fs::copy_file(fixturePath("generated/variable.ttf"), font);
+        paths << QString::fromStdString(font.string());
+    }
+
+    Kernova::FontBroadcaster broadcaster;
+    Kernova::ActivationServices services;
+    services.sessionTable = std::make_shared<Kernova::Platform::LinkedFontSessionTable>();
+    services.registry = std::make_shared<Kernova::Platform::JsonUserFontRegistry>();
+    services.faces = std::make_shared<Kernova::FontFileFaceNameSource>();
+    services.broadcaster = &broadcaster;
+    FontActivator engine(std::move(services));
+    FontActivatorController controller(engine, nullptr);
+    int activated = 0;
+    std::vector<std::string> failures;
+    QObject::connect(&controller, &FontActivatorController::activationStateChanged,
+                     [&](const QString&, bool on) { activated += on ? 1 : 0; });
+    QObject::connect(&controller, &FontActivatorController::activationFailed,
+                     [&](const QString& path, bool, const QString& message) {
+                         failures.push_back(path.toStdString() + ": " + message.toStdString());
+                     });
+
+    const fs::path hangs = home / "hangs.log";
+    HangWatchdog watchdog(hangs.string(), HangWatchdog::Timing{});
+    watchdog.start(0);
+
+    QQmlEngine qml;
+    qml.rootContext()->setContextProperty(QStringLiteral("activatorCtrl"), &controller);
+    QQmlComponent component(&qml);
+    component.setData(R"(
+        import QtQuick
+        Item {
+            property var paths: []
+            Component.onCompleted: {
+                for (var i = 0; i < paths.length; ++i)
+                    activatorCtrl.activateFont(paths[i])
+            }
+        })",
+                      QUrl(QStringLiteral("qrc:/ActivateMany.qml")));
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    QElapsedTimer timer;
+    timer.start();
+    std::unique_ptr<QObject> root(component.createWithInitialProperties({{QStringLiteral("paths"), paths}}));
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    const qint64 callMs = timer.elapsed();
+
+    ASSERT_TRUE(waitUntil([&] { return activated + int(failures.size()) == kFonts; }, 240000))
+        << activated << " activated";
+    const qint64 totalMs = timer.elapsed();
+    watchdog.stop();
+    std::cout << "[ figures  ] " << kFonts << " activations from QML: the QML call returned after " << callMs
+              << " ms, all results in after " << totalMs << " ms\n";
+
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    EXPECT_EQ(controller.activeCount(), kFonts);
+    const std::string log = readTextFile(hangs);
+    EXPECT_NE(log.find("Hang Watchdog Session Started"), std::string::npos);
+    EXPECT_EQ(log.find("[WARNING]"), std::string::npos) << log;
+    EXPECT_EQ(log.find("[CRITICAL]"), std::string::npos) << log;
+
+    engine.deactivateAll();
+}
