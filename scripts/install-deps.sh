@@ -17,7 +17,7 @@ PACKAGES=(
   libsqlite3-dev libsqlitecpp-dev nlohmann-json3-dev libfreetype-dev libpng-dev zlib1g-dev
   libharfbuzz-dev libfribidi-dev libfontconfig-dev libarchive-dev libbrotli-dev
   # tests
-  libgtest-dev libgmock-dev xvfb xauth fontconfig
+  libgtest-dev libgmock-dev libxcb1-dev xvfb xauth fontconfig
 )
 
 missing=()
