@@ -124,8 +124,8 @@ int compareNoCase(const std::string& a, const std::string& b)
 }
 
 // Runs `head` + "(?, …) " + kOrder over `keys` in statements of at most
-// kLookupChunk bound values each and hands every row to `onRow`. False when a
-// statement cannot be prepared; errors while stepping propagate.
+// kLookupChunk bound values each and hands every row to `onRow`. Errors
+// propagate.
 template <typename OnRow>
 bool forEachRowInChunks(SQLite::Database& db, const std::string& head, const std::vector<std::string>& keys,
                         OnRow&& onRow)
@@ -137,12 +137,7 @@ bool forEachRowInChunks(SQLite::Database& db, const std::string& head, const std
             sql += (i == start) ? "?" : ",?";
         sql += ") ";
         sql += kOrder;
-        std::unique_ptr<SQLite::Statement> q;
-        try {
-            q = std::make_unique<SQLite::Statement>(db, sql);
-        } catch (...) {
-            return false;
-        }
+        auto q = std::make_unique<SQLite::Statement>(db, sql);
         for (std::size_t i = start; i < end; ++i)
             q->bind(static_cast<int>(i - start + 1), keys[i]);
         while (q->executeStep())
@@ -167,7 +162,7 @@ std::vector<DbFontRecord> FontDatabase::getFontsByNames(const std::vector<std::s
     std::unordered_set<std::string> seen;
     const bool chunked = names.size() > kLookupChunk;
     try {
-        const bool prepared = forEachRowInChunks(
+        forEachRowInChunks(
             *m_connections->catalog, std::string(kRowQuery) + "FROM fonts WHERE family_name COLLATE NOCASE IN (",
             names, [&](const SQLite::Statement& q) {
                 DbFontRecord r = readRecord(q, true);
@@ -175,10 +170,10 @@ std::vector<DbFontRecord> FontDatabase::getFontsByNames(const std::vector<std::s
                     return;
                 out.push_back(std::move(r));
             });
-        if (!prepared)
-            return out;
     } catch (const std::exception& e) {
-        logError(std::string("SQLite getFontsByNames error: ") + e.what());
+        detail::logFailure("getFontsByNames", e);
+        out.clear();
+        return out;
     }
     if (chunked)
         std::stable_sort(out.begin(), out.end(), [](const DbFontRecord& a, const DbFontRecord& b) {
@@ -219,7 +214,8 @@ std::vector<DbFontRecord> FontDatabase::getFontsByPaths(const std::vector<std::s
                                out.push_back(std::move(r));
                            });
     } catch (const std::exception& e) {
-        logError(std::string("SQLite getFontsByPaths error: ") + e.what());
+        detail::logFailure("getFontsByPaths", e);
+        out.clear();
     }
     return out;
 }
@@ -248,19 +244,15 @@ std::vector<DbFontRecord> FontDatabase::getFontsFiltered(const SqlCondition& whe
         sql += " ";
     sql += kOrder;
     try {
-        std::unique_ptr<SQLite::Statement> q;
-        try {
-            q = std::make_unique<SQLite::Statement>(*m_connections->catalog, sql);
-        } catch (...) {
-            return out;
-        }
+        auto q = std::make_unique<SQLite::Statement>(*m_connections->catalog, sql);
         int index = bindSqlValues(*q, 1, where.values);
         if (!search.empty())
             q->bind(index, "%" + escapeLikePattern(search) + "%");
         while (q->executeStep())
             out.push_back(readRecord(*q, true));
     } catch (const std::exception& e) {
-        logError(std::string("SQLite getFontsFiltered error: ") + e.what());
+        detail::logFailure("getFontsFiltered", e);
+        out.clear();
     }
     return out;
 }
@@ -312,12 +304,7 @@ std::vector<std::string> FontDatabase::getUniqueFontNames(int32_t limit, int32_t
     sql += limit > 0 ? "LIMIT ? OFFSET ?;" : ";";
 
     try {
-        std::unique_ptr<SQLite::Statement> q;
-        try {
-            q = std::make_unique<SQLite::Statement>(*m_connections->catalog, sql);
-        } catch (...) {
-            return out;
-        }
+        auto q = std::make_unique<SQLite::Statement>(*m_connections->catalog, sql);
         int index = bindSqlValues(*q, 1, extraWhere.values);
         for (const auto& term : terms) {
             const std::string pattern = "%" + escapeLikePattern(term) + "%";
@@ -341,7 +328,8 @@ std::vector<std::string> FontDatabase::getUniqueFontNames(int32_t limit, int32_t
             if (!q->getColumn(0).isNull())
                 out.push_back(detail::text(q->getColumn(0)));
     } catch (const std::exception& e) {
-        logError(std::string("SQLite getUniqueFontNames error: ") + e.what());
+        detail::logFailure("getUniqueFontNames", e);
+        out.clear();
     }
     return out;
 }
@@ -365,10 +353,9 @@ std::vector<DbFontRecord> FontDatabase::getFastCatalogSummary(int32_t limit, int
         }
         while (q.executeStep())
             records.push_back(readRecord(q, false));
-    } catch (const SQLite::Exception& e) {
-        logError(std::string("SQLite getFastCatalogSummary error: ") + e.what());
-    } catch (...) {
-        logError("SQLite getFastCatalogSummary unknown error");
+    } catch (const std::exception& e) {
+        detail::logFailure("getFastCatalogSummary", e);
+        records.clear();
     }
     return records;
 }
