@@ -47,7 +47,28 @@ void runStage1Worker(FontCatalogModel* model, FontMatcherController* matcher, Ca
     if (cancelled())
         return;
     logInfo("Stage 1 Worker: Initializing FontDatabase & SQLite indexes in background...");
-    EngineLinks::initializeFontDatabase();
+    if (!EngineLinks::initializeFontDatabase()) {
+        // No catalogue in another place: the user is told what is wrong
+        // with which path, and start-up ends there.
+        const QString text = QStringLiteral("Kernova could not open its font catalogue.\n\n") +
+                             EngineLinks::fontDatabaseOpenError();
+        QMetaObject::invokeMethod(
+            model,
+            [ctx, cancel, text] {
+                if (!cancel->load())
+                    failStartup(ctx, text);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (QString notice = EngineLinks::fontDatabaseNotice(); !notice.isEmpty())
+        QMetaObject::invokeMethod(
+            model,
+            [ctx, cancel, notice] {
+                if (!cancel->load())
+                    ctx->databaseNotice = notice;
+            },
+            Qt::QueuedConnection);
 
     if (cancelled())
         return;
@@ -214,11 +235,18 @@ void startStage3(StartupContext* ctx)
 
 void failStartup(StartupContext* ctx)
 {
-    const QString text = ctx->liveMode
-        ? QStringLiteral("Failed to load user interface components from:\n") + ctx->mainDocumentUrl.toString()
-              + QStringLiteral("\n\nPlease inspect debug.log for detailed QML syntax or loading diagnostics.")
-        : QStringLiteral("Kernova could not start properly. Please restart the application or reinstall the "
-                         "latest version.");
+    failStartup(ctx, ctx->liveMode
+                         ? QStringLiteral("Failed to load user interface components from:\n") +
+                               ctx->mainDocumentUrl.toString() +
+                               QStringLiteral("\n\nPlease inspect debug.log for detailed QML syntax or loading "
+                                              "diagnostics.")
+                         : QStringLiteral("Kernova could not start properly. Please restart the application or "
+                                          "reinstall the latest version."));
+}
+
+void failStartup(StartupContext* ctx, const QString& text)
+{
+    logError("Main: Start-up ended: " + text.toStdString());
     if (ctx->showStartupError)
         ctx->showStartupError(text);
     QCoreApplication::exit(-1);
@@ -354,8 +382,21 @@ void fadeOutSplash(StartupContext* ctx)
     });
 }
 
+// Tells the user, once the workspace is up, what the database reported at
+// start (a damaged catalogue kept aside and replaced).
+void showDatabaseNotice(StartupContext* ctx)
+{
+    if (ctx->databaseNotice.isEmpty())
+        return;
+    logWarn("Main: Database notice shown to the user: " + ctx->databaseNotice.toStdString());
+    emit ctx->catalogModel->folderSyncToast(ctx->databaseNotice, QStringLiteral("warning"),
+                                            QStringLiteral("#E5A50A"));
+    ctx->databaseNotice.clear();
+}
+
 void presentMainWindow(StartupContext* ctx)
 {
+    showDatabaseNotice(ctx);
     if (QQuickWindow* w = ctx->mainWindow) {
         w->setFlags(w->flags() & ~Qt::WindowStaysOnTopHint);
         w->show();

@@ -490,8 +490,19 @@ std::string folderProblem(const std::string& folder)
     const fs::file_status status = fs::status(folder, ec);
     if (ec && status.type() != fs::file_type::not_found)
         return ec.message();
-    if (status.type() == fs::file_type::not_found)
+    if (status.type() == fs::file_type::not_found) {
+        // Usually a file where a folder on the way should be.
+        for (fs::path up = fs::path(folder).parent_path(); !up.empty() && up != up.parent_path();
+             up = up.parent_path()) {
+            const fs::file_status s = fs::status(up, ec);
+            if (s.type() == fs::file_type::not_found)
+                continue;
+            if (s.type() != fs::file_type::directory)
+                return up.string() + " is a file, not a folder";
+            break;
+        }
         return "it does not exist and could not be created";
+    }
     if (status.type() != fs::file_type::directory)
         return "it is not a folder";
     if (::access(folder.c_str(), W_OK | X_OK) != 0)
@@ -566,6 +577,8 @@ void openOrReplaceDamaged(const std::string& path, const char* what, std::unique
         return;
     } catch (const SQLite::Exception& e) {
         if (!isDamage(e) || !existed[0]) {
+            // Closed first: closing may touch the companions again.
+            connection.reset();
             removeCreatedFiles(path, existed);
             throw;
         }
