@@ -657,7 +657,6 @@ bool FontDatabase::initialize()
     m_initialized = true;
     logInfo("SQLite FontDatabase initialized successfully with WAL Mode.");
 
-
     // Filling an empty catalogue from an older version's JSON cache, and the
     // first build of the suggestion table: each logs its own failure and
     // never keeps the database from opening.
