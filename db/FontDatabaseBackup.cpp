@@ -524,7 +524,15 @@ bool FontDatabase::restoreDatabaseFromFile(const std::string& backupPath, std::s
                 refusal = "Failed to inspect backup file: " + fresh.openError();
             } else {
                 std::lock_guard freshLock(fresh.m_catalogMutex);
-                refusal = importRows(source, *fresh.m_connections->catalog);
+                SQLite::Database& target = *fresh.m_connections->catalog;
+                // A private file that is thrown away on any failure: its
+                // journal stays in memory and nothing is synced until the
+                // import is complete.
+                target.exec("PRAGMA journal_mode = MEMORY;");
+                target.exec("PRAGMA synchronous = OFF;");
+                refusal = importRows(source, target);
+                if (refusal.empty())
+                    target.exec("PRAGMA journal_mode = WAL;");
             }
             fresh.close();
         }
