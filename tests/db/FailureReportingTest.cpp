@@ -159,3 +159,37 @@ TEST_F(FailureReporting, RefusedWritesAndBatchesFailWhole)
 
 }  // namespace
 }  // namespace Kernova::Test
+
+namespace Kernova::Test {
+namespace {
+
+// An older catalogue lacks a column that cannot be added (its table is at
+// SQLite's column limit): the open fails and says why, instead of going on
+// without the column. A column that exists is simply left alone.
+TEST(ColumnAdditions, ARealFailureIsNotTakenForAnExistingColumn)
+{
+    const auto dir = makeTempDir("columns");
+    {
+        FontDatabase db(dir);
+        ASSERT_TRUE(db.initialize());
+    }
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "font_cache.db").c_str(), &other), SQLITE_OK);
+    std::string columns =
+        "file_path TEXT PRIMARY KEY, family_name TEXT, postscript_name TEXT, format TEXT, is_variable INTEGER, "
+        "is_color INTEGER, file_size INTEGER, last_write_time INTEGER, casing TEXT, metadata_json TEXT, "
+        "classification INTEGER, prop_weight INTEGER, prop_width INTEGER, prop_xheight INTEGER, prop_contrast "
+        "INTEGER, prop_case INTEGER, is_monospace INTEGER, category_conf REAL, category_source INTEGER, is_system "
+        "INTEGER";
+    for (int i = 20; i < 2000; ++i)  // 2000 columns: SQLite's limit
+        columns += ", extra" + std::to_string(i);
+    run(other, "DROP TABLE fonts; CREATE TABLE fonts (" + columns + ");");
+    sqlite3_close(other);
+
+    FontDatabase db(dir);
+    EXPECT_FALSE(db.initialize());
+    EXPECT_NE(db.openError().find("too many columns"), std::string::npos) << db.openError();
+}
+
+}  // namespace
+}  // namespace Kernova::Test
