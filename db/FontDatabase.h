@@ -136,12 +136,21 @@ public:
                                                 const SqlCondition& extraWhere);
     static constexpr std::size_t kLookupChunk = 500;
     std::vector<DbFontRecord> getFastCatalogSummary(int32_t limit, int32_t offset);
+    // The same reads with a success flag: false (with `out` empty) when the
+    // read failed, so that a failure never reads as an empty catalogue.
+    bool getFontsFiltered(const SqlCondition& where, const std::string& searchText, std::vector<DbFontRecord>& out);
+    bool getUniqueFontNames(int32_t limit, int32_t offset, const std::string& searchText,
+                            const SqlCondition& extraWhere, std::vector<std::string>& out);
+    bool getFastCatalogSummary(int32_t limit, int32_t offset, std::vector<DbFontRecord>& out);
 
     // --- Statistics and other reads ---
     CatalogStats getCachedCatalogStats();
     CatalogStats getCatalogCategoryCounts(CatalogStatsTimings* timings = nullptr);
+    // -1 when the count failed.
     int64_t getCatalogFontCount();
     std::vector<std::string> getAllFontPaths();
+    // False (with `out` empty) when the read failed.
+    bool getAllFontPaths(std::vector<std::string>& out);
     bool setFontSystemFlags(const std::string& path, bool isSystem, bool isProtected);
     bool getFontsByMetadataField(const std::string& field, const std::string& value,
                                  std::vector<FontFamilySummary>& out, int32_t limit);

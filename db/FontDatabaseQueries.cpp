@@ -220,15 +220,16 @@ std::vector<DbFontRecord> FontDatabase::getFontsByPaths(const std::vector<std::s
     return out;
 }
 
-std::vector<DbFontRecord> FontDatabase::getFontsFiltered(const SqlCondition& where, const std::string& searchText)
+bool FontDatabase::getFontsFiltered(const SqlCondition& where, const std::string& searchText,
+                                    std::vector<DbFontRecord>& out)
 {
-    std::vector<DbFontRecord> out;
+    out.clear();
     std::lock_guard lock(m_catalogMutex);
     if (!catalogueReady())
-        return out;
+        return false;
     if (!where.isWellFormed()) {
         logWarn("FontDatabase: getFontsFiltered refused a condition whose placeholders and values differ");
-        return out;
+        return false;
     }
     out.reserve(50000);
     const std::string search = trimmed(searchText);
@@ -253,20 +254,28 @@ std::vector<DbFontRecord> FontDatabase::getFontsFiltered(const SqlCondition& whe
     } catch (const std::exception& e) {
         detail::logFailure("getFontsFiltered", e);
         out.clear();
+        return false;
     }
+    return true;
+}
+
+std::vector<DbFontRecord> FontDatabase::getFontsFiltered(const SqlCondition& where, const std::string& searchText)
+{
+    std::vector<DbFontRecord> out;
+    getFontsFiltered(where, searchText, out);
     return out;
 }
 
-std::vector<std::string> FontDatabase::getUniqueFontNames(int32_t limit, int32_t offset, const std::string& searchText,
-                                                          const SqlCondition& extraWhere)
+bool FontDatabase::getUniqueFontNames(int32_t limit, int32_t offset, const std::string& searchText,
+                                      const SqlCondition& extraWhere, std::vector<std::string>& out)
 {
-    std::vector<std::string> out;
+    out.clear();
     std::lock_guard lock(m_catalogMutex);
     if (!catalogueReady())
-        return out;
+        return false;
     if (!extraWhere.isWellFormed()) {
         logWarn("FontDatabase: getUniqueFontNames refused a condition whose placeholders and values differ");
-        return out;
+        return false;
     }
     if (limit > 0)
         out.reserve(static_cast<std::size_t>(limit));
@@ -330,16 +339,25 @@ std::vector<std::string> FontDatabase::getUniqueFontNames(int32_t limit, int32_t
     } catch (const std::exception& e) {
         detail::logFailure("getUniqueFontNames", e);
         out.clear();
+        return false;
     }
+    return true;
+}
+
+std::vector<std::string> FontDatabase::getUniqueFontNames(int32_t limit, int32_t offset, const std::string& searchText,
+                                                          const SqlCondition& extraWhere)
+{
+    std::vector<std::string> out;
+    getUniqueFontNames(limit, offset, searchText, extraWhere, out);
     return out;
 }
 
-std::vector<DbFontRecord> FontDatabase::getFastCatalogSummary(int32_t limit, int32_t offset)
+bool FontDatabase::getFastCatalogSummary(int32_t limit, int32_t offset, std::vector<DbFontRecord>& records)
 {
     std::lock_guard lock(m_catalogMutex);
-    std::vector<DbFontRecord> records;
+    records.clear();
     if (!catalogueReady())
-        return records;
+        return false;
     try {
         // Compact fields only: the document members are read inside SQLite,
         // no document is parsed here. No Google column: isGoogle stays false.
@@ -356,7 +374,15 @@ std::vector<DbFontRecord> FontDatabase::getFastCatalogSummary(int32_t limit, int
     } catch (const std::exception& e) {
         detail::logFailure("getFastCatalogSummary", e);
         records.clear();
+        return false;
     }
+    return true;
+}
+
+std::vector<DbFontRecord> FontDatabase::getFastCatalogSummary(int32_t limit, int32_t offset)
+{
+    std::vector<DbFontRecord> records;
+    getFastCatalogSummary(limit, offset, records);
     return records;
 }
 

@@ -167,12 +167,21 @@ int64_t FontDatabase::getCatalogFontCount()
 std::vector<std::string> FontDatabase::getAllFontPaths()
 {
     std::vector<std::string> paths;
+    getAllFontPaths(paths);
+    return paths;
+}
+
+bool FontDatabase::getAllFontPaths(std::vector<std::string>& paths)
+{
+    paths.clear();
+    if (!m_initialized)
+        return false;
     std::unique_ptr<SQLite::Database> dedicated = detail::openReadOnly(catalogPath());
     SQLite::Database* db = dedicated.get();
     if (db == nullptr) {
         std::lock_guard lock(m_catalogMutex);
         if (!catalogueReady())
-            return paths;
+            return false;
         db = m_connections->catalog.get();
     }
     try {
@@ -186,8 +195,9 @@ std::vector<std::string> FontDatabase::getAllFontPaths()
         // A partial list would read as fonts gone from the catalogue.
         detail::logFailure("getAllFontPaths", e);
         paths.clear();
+        return false;
     }
-    return paths;
+    return true;
 }
 
 bool FontDatabase::setFontSystemFlags(const std::string& path, bool isSystem, bool isProtected)

@@ -90,8 +90,29 @@ TEST_F(FailureReporting, ReadsTellFailedFromAbsent)
              std::unordered_map<std::string, GlyphFingerprint> out;
              return !d.getFeaturesForCodePoint(65, out);
          }},
-        {"folder paths", false, "ALTER TABLE fonts RENAME TO kept;", "ALTER TABLE kept RENAME TO fonts;",
+        {"folder count", false, "ALTER TABLE fonts RENAME TO kept;", "ALTER TABLE kept RENAME TO fonts;",
          [](FontDatabase& d) { return !d.syncFolderFontCount("/r"); }},
+        // The catalogue's row reads: a failure never reads as an empty catalogue.
+        {"catalogue rows", false, "ALTER TABLE fonts RENAME TO kept;", "ALTER TABLE kept RENAME TO fonts;",
+         [](FontDatabase& d) {
+             std::vector<DbFontRecord> rows{DbFontRecord{}};
+             return !d.getFastCatalogSummary(0, 0, rows) && rows.empty();
+         }},
+        {"filtered rows", false, "ALTER TABLE fonts RENAME TO kept;", "ALTER TABLE kept RENAME TO fonts;",
+         [](FontDatabase& d) {
+             std::vector<DbFontRecord> rows;
+             return !d.getFontsFiltered(SqlCondition{}, "A", rows);
+         }},
+        {"family names", false, "ALTER TABLE fonts RENAME TO kept;", "ALTER TABLE kept RENAME TO fonts;",
+         [](FontDatabase& d) {
+             std::vector<std::string> names;
+             return !d.getUniqueFontNames(10, 0, "", SqlCondition{}, names);
+         }},
+        {"all paths", false, "ALTER TABLE fonts RENAME TO kept;", "ALTER TABLE kept RENAME TO fonts;",
+         [](FontDatabase& d) {
+             std::vector<std::string> paths;
+             return !d.getAllFontPaths(paths);
+         }},
     };
     for (const Case& c : cases) {
         sqlite3* handle = c.fingerprintStore ? db->fingerprintHandle() : db->catalogueHandle();
