@@ -28,6 +28,8 @@ namespace {
 
 using CancelFlag = std::shared_ptr<std::atomic<bool>>;
 
+void showDatabaseNotice(StartupContext* ctx);
+
 void progress(StartupContext* ctx, int value, const char* text)
 {
     ctx->catalogModel->setStartupProgress(value, QString::fromUtf8(text));
@@ -363,6 +365,14 @@ void revealWorkspace(StartupContext* ctx)
             HostConnectorController* host = ctx->hostConnectorController;
             QTimer::singleShot(3500, host, [host] { host->startHostServices(); });
         }
+        // The database's notice waits until the user first opens the window.
+        if (ctx->mainWindow && !ctx->databaseNotice.isEmpty())
+            QObject::connect(
+                ctx->mainWindow.data(), &QWindow::visibleChanged, ctx->mainWindow.data(),
+                [ctx, cancel](bool visible) {
+                    if (visible && !cancel->load())
+                        showDatabaseNotice(ctx);
+                });
         return;
     }
     QTimer::singleShot(100, ctx->catalogModel, [ctx, cancel] {
@@ -382,8 +392,10 @@ void fadeOutSplash(StartupContext* ctx)
     });
 }
 
+namespace {
+
 // Tells the user, once the workspace is up, what the database reported at
-// start (a damaged catalogue kept aside and replaced).
+// start (a damaged catalogue kept aside and replaced). Once.
 void showDatabaseNotice(StartupContext* ctx)
 {
     if (ctx->databaseNotice.isEmpty())
@@ -393,6 +405,8 @@ void showDatabaseNotice(StartupContext* ctx)
                                             QStringLiteral("#E5A50A"));
     ctx->databaseNotice.clear();
 }
+
+}  // namespace
 
 void presentMainWindow(StartupContext* ctx)
 {

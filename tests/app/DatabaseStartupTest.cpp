@@ -102,3 +102,21 @@ TEST(ProgramDatabase, ADamagedCatalogueIsKeptAsideAndTheUserIsTold)
     EXPECT_TRUE(fs::exists(data / "font_cache.db"));
     EXPECT_NE(readAll(data / "font_cache.db"), junk);
 }
+
+// A start into the tray keeps the notice until the window is first shown.
+TEST(ProgramDatabase, ATrayStartTellsTheUserWhenTheWindowIsOpened)
+{
+    const DataHome home;
+    const fs::path data = home.path() / "Kernova" / "ViroRizoduz";
+    fs::create_directories(data);
+    std::ofstream(data / "font_cache.db", std::ios::binary) << std::string(4096, '\x5A');
+    const Installation inst;
+    auto first = inst.start({"--tray"});
+    ASSERT_TRUE(inst.waitForLog("Main workspace kept hidden in System Tray.")) << inst.log();
+    EXPECT_EQ(inst.log().find("Main: Database notice shown to the user: "), std::string::npos);
+
+    auto second = inst.start();
+    ASSERT_TRUE(second->waitForFinished(20000));
+    ASSERT_TRUE(inst.waitForLog("Main: Database notice shown to the user: The font catalogue ")) << inst.log();
+    quitAndExpectCleanExit(*first);
+}
