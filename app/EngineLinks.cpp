@@ -12,6 +12,16 @@ bool initializeFontDatabase()
     return Kernova::FontDatabase::getInstance().initialize();
 }
 
+QString fontDatabaseOpenError()
+{
+    return QString::fromStdString(Kernova::FontDatabase::getInstance().openError());
+}
+
+QString fontDatabaseNotice()
+{
+    return QString::fromStdString(Kernova::FontDatabase::getInstance().startupNotice());
+}
+
 QMap<QString, QStringList> readFontTagMap()
 {
     QMap<QString, QStringList> out;

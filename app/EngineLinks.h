@@ -16,6 +16,11 @@ namespace EngineLinks {
 // Opens font_cache.db and visual_fingerprints.db (creating or migrating the
 // schema). False when the database is not available.
 bool initializeFontDatabase();
+// Why the last initializeFontDatabase failed (names the path and the cause).
+QString fontDatabaseOpenError();
+// What the user should be told after a start that succeeded with a caveat
+// (a damaged catalogue kept aside and replaced); empty when nothing.
+QString fontDatabaseNotice();
 // Font path -> tag ids.
 QMap<QString, QStringList> readFontTagMap();
 void syncFolderFontCount(const std::string& folder);

@@ -28,6 +28,8 @@ namespace {
 
 using CancelFlag = std::shared_ptr<std::atomic<bool>>;
 
+void showDatabaseNotice(StartupContext* ctx);
+
 void progress(StartupContext* ctx, int value, const char* text)
 {
     ctx->catalogModel->setStartupProgress(value, QString::fromUtf8(text));
@@ -47,7 +49,28 @@ void runStage1Worker(FontCatalogModel* model, FontMatcherController* matcher, Ca
     if (cancelled())
         return;
     logInfo("Stage 1 Worker: Initializing FontDatabase & SQLite indexes in background...");
-    EngineLinks::initializeFontDatabase();
+    if (!EngineLinks::initializeFontDatabase()) {
+        // No catalogue in another place: the user is told what is wrong
+        // with which path, and start-up ends there.
+        const QString text = QStringLiteral("Kernova could not open its font catalogue.\n\n") +
+                             EngineLinks::fontDatabaseOpenError();
+        QMetaObject::invokeMethod(
+            model,
+            [ctx, cancel, text] {
+                if (!cancel->load())
+                    failStartup(ctx, text);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (QString notice = EngineLinks::fontDatabaseNotice(); !notice.isEmpty())
+        QMetaObject::invokeMethod(
+            model,
+            [ctx, cancel, notice] {
+                if (!cancel->load())
+                    ctx->databaseNotice = notice;
+            },
+            Qt::QueuedConnection);
 
     if (cancelled())
         return;
@@ -214,11 +237,18 @@ void startStage3(StartupContext* ctx)
 
 void failStartup(StartupContext* ctx)
 {
-    const QString text = ctx->liveMode
-        ? QStringLiteral("Failed to load user interface components from:\n") + ctx->mainDocumentUrl.toString()
-              + QStringLiteral("\n\nPlease inspect debug.log for detailed QML syntax or loading diagnostics.")
-        : QStringLiteral("Kernova could not start properly. Please restart the application or reinstall the "
-                         "latest version.");
+    failStartup(ctx, ctx->liveMode
+                         ? QStringLiteral("Failed to load user interface components from:\n") +
+                               ctx->mainDocumentUrl.toString() +
+                               QStringLiteral("\n\nPlease inspect debug.log for detailed QML syntax or loading "
+                                              "diagnostics.")
+                         : QStringLiteral("Kernova could not start properly. Please restart the application or "
+                                          "reinstall the latest version."));
+}
+
+void failStartup(StartupContext* ctx, const QString& text)
+{
+    logError("Main: Start-up ended: " + text.toStdString());
     if (ctx->showStartupError)
         ctx->showStartupError(text);
     QCoreApplication::exit(-1);
@@ -335,6 +365,14 @@ void revealWorkspace(StartupContext* ctx)
             HostConnectorController* host = ctx->hostConnectorController;
             QTimer::singleShot(3500, host, [host] { host->startHostServices(); });
         }
+        // The database's notice waits until the user first opens the window.
+        if (ctx->mainWindow && !ctx->databaseNotice.isEmpty())
+            QObject::connect(
+                ctx->mainWindow.data(), &QWindow::visibleChanged, ctx->mainWindow.data(),
+                [ctx, cancel](bool visible) {
+                    if (visible && !cancel->load())
+                        showDatabaseNotice(ctx);
+                });
         return;
     }
     QTimer::singleShot(100, ctx->catalogModel, [ctx, cancel] {
@@ -354,8 +392,25 @@ void fadeOutSplash(StartupContext* ctx)
     });
 }
 
+namespace {
+
+// Tells the user, once the workspace is up, what the database reported at
+// start (a damaged catalogue kept aside and replaced). Once.
+void showDatabaseNotice(StartupContext* ctx)
+{
+    if (ctx->databaseNotice.isEmpty())
+        return;
+    logWarn("Main: Database notice shown to the user: " + ctx->databaseNotice.toStdString());
+    emit ctx->catalogModel->folderSyncToast(ctx->databaseNotice, QStringLiteral("warning"),
+                                            QStringLiteral("#E5A50A"));
+    ctx->databaseNotice.clear();
+}
+
+}  // namespace
+
 void presentMainWindow(StartupContext* ctx)
 {
+    showDatabaseNotice(ctx);
     if (QQuickWindow* w = ctx->mainWindow) {
         w->setFlags(w->flags() & ~Qt::WindowStaysOnTopHint);
         w->show();

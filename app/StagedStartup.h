@@ -43,3 +43,5 @@ int restoreProgressValue(int current, int total);
 
 // Ends start-up with the error dialog and the exit code -1.
 void failStartup(StartupContext* ctx);
+// Same, with the dialog's text.
+void failStartup(StartupContext* ctx, const QString& text);

@@ -57,4 +57,7 @@ struct StartupContext {
 
     // Shows the start-up error dialog; tests replace it.
     std::function<void(const QString& text)> showStartupError;
+
+    // What the database asked to tell the user once the window is up.
+    QString databaseNotice;
 };

@@ -8,6 +8,8 @@
 #include "db/FontCache.h"
 #include "db/FontDatabase.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -218,6 +220,42 @@ int main(int argc, char** argv)
                                         r.ms, r.p50us, r.p99us, r.p999us);
                     }
                 }
+            }
+        }
+        {
+            // Restoring a backup of the whole catalogue: its rows are imported
+            // into a catalogue of our own schema. Anchor: SQLite alone copying
+            // the same file (VACUUM INTO), the least a restore can cost.
+            const std::filesystem::path backups = dir / "backups";
+            std::filesystem::create_directories(backups);
+            const std::string backup = (backups / "catalogue.db").string();
+            std::string error;
+            if (!db.backupDatabase(backup, error)) {
+                std::fprintf(stderr, "backup failed: %s\n", error.c_str());
+                rc = 1;
+            } else {
+                const double restoreMs = timeMs([&] {
+                    if (!db.restoreDatabaseFromFile(backup, error)) {
+                        std::fprintf(stderr, "restore failed: %s\n", error.c_str());
+                        rc = 1;
+                    }
+                });
+                const double anchorMs = timeMs([&] {
+                    sqlite3* h = nullptr;
+                    if (sqlite3_open_v2(backup.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+                        sqlite3_exec(h, ("VACUUM INTO '" + (backups / "anchor.db").string() + "';").c_str(), nullptr,
+                                     nullptr, nullptr) != SQLITE_OK)
+                        rc = 1;
+                    sqlite3_close(h);
+                });
+                const auto rows = static_cast<std::size_t>(db.getCatalogFontCount());
+                report("restore (import into own schema)", restoreMs, rows);
+                report("anchor: SQLite VACUUM INTO", anchorMs, rows);
+                if (g_json)
+                    std::printf("{\"bench\":\"db\",\"name\":\"restore ratio\",\"ratio\":%.2f}\n",
+                                restoreMs / anchorMs);
+                else
+                    std::printf("%-34s %10.2f x\n", "restore / anchor", restoreMs / anchorMs);
             }
         }
         db.checkpointWal(true);

@@ -7,8 +7,14 @@
 #include "platform/Logger.h"
 #include "platform/PathKey.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <fstream>
 #include <system_error>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace Kernova {
 
@@ -22,8 +28,20 @@ FontDatabase& FontDatabase::getInstance()
 }
 
 FontDatabase::FontDatabase(fs::path dataDirectory)
-    : m_dataDirectory(std::move(dataDirectory)), m_connections(std::make_unique<Connections>())
+    : m_dataDirectory(std::move(dataDirectory)), m_connections(std::make_unique<Connections>()),
+      m_clock(&detail::nowSeconds)
 {
+}
+
+void FontDatabase::setClock(Clock clock)
+{
+    std::scoped_lock lock(m_catalogMutex, m_fingerprintMutex);
+    m_clock = clock ? std::move(clock) : Clock(&detail::nowSeconds);
+}
+
+int64_t FontDatabase::now() const
+{
+    return m_clock();
 }
 
 FontDatabase::~FontDatabase()
@@ -36,8 +54,11 @@ FontDatabase::~FontDatabase()
 
 std::string FontDatabase::getDefaultDataDirectory()
 {
-    const fs::path dir = Platform::ensureDefaultDataDirectory();
-    return dir.empty() ? std::string(".") : dir.string();
+    // Created when missing; when it cannot be, it is still the folder named
+    // here, and opening the databases there fails with the reason. The
+    // working folder is never used in its place.
+    Platform::ensureDefaultDataDirectory();
+    return Platform::defaultDataDirectory().string();
 }
 
 namespace {
@@ -187,26 +208,55 @@ std::unique_ptr<SQLite::Database> openConnection(const std::string& path)
 {
     auto db = std::make_unique<SQLite::Database>(path, kOpenFlags);
     sqlite3_extended_result_codes(db->getHandle(), 1);
-    detail::registerCatalogueFunctions(db->getHandle());
+    detail::requireCatalogueFunctions(*db);
     return db;
 }
 
-// Columns added to `fonts` after its first release, in order. On an
-// up-to-date catalogue each ALTER fails with a duplicate column, as expected.
-const char* const kFontColumnAdditions[] = {
-    "ALTER TABLE fonts ADD COLUMN casing TEXT DEFAULT '';",
-    "ALTER TABLE fonts ADD COLUMN classification INTEGER DEFAULT -1;",
-    "ALTER TABLE fonts ADD COLUMN prop_weight INTEGER DEFAULT 1;",
-    "ALTER TABLE fonts ADD COLUMN prop_width INTEGER DEFAULT 1;",
-    "ALTER TABLE fonts ADD COLUMN prop_xheight INTEGER DEFAULT 1;",
-    "ALTER TABLE fonts ADD COLUMN prop_contrast INTEGER DEFAULT 1;",
-    "ALTER TABLE fonts ADD COLUMN prop_case INTEGER DEFAULT 0;",
-    "ALTER TABLE fonts ADD COLUMN is_monospace INTEGER DEFAULT 0;",
-    "ALTER TABLE fonts ADD COLUMN category_conf REAL DEFAULT 0.0;",
-    "ALTER TABLE fonts ADD COLUMN category_source INTEGER DEFAULT 0;",
-    "ALTER TABLE fonts ADD COLUMN is_system INTEGER DEFAULT 0;",
-    "ALTER TABLE fonts ADD COLUMN is_protected INTEGER DEFAULT 0;",
+struct ColumnAddition {
+    const char* column;
+    const char* sql;
 };
+
+// Columns added to `fonts` after its first release, in order.
+const ColumnAddition kFontColumnAdditions[] = {
+    {"casing", "ALTER TABLE fonts ADD COLUMN casing TEXT DEFAULT '';"},
+    {"classification", "ALTER TABLE fonts ADD COLUMN classification INTEGER DEFAULT -1;"},
+    {"prop_weight", "ALTER TABLE fonts ADD COLUMN prop_weight INTEGER DEFAULT 1;"},
+    {"prop_width", "ALTER TABLE fonts ADD COLUMN prop_width INTEGER DEFAULT 1;"},
+    {"prop_xheight", "ALTER TABLE fonts ADD COLUMN prop_xheight INTEGER DEFAULT 1;"},
+    {"prop_contrast", "ALTER TABLE fonts ADD COLUMN prop_contrast INTEGER DEFAULT 1;"},
+    {"prop_case", "ALTER TABLE fonts ADD COLUMN prop_case INTEGER DEFAULT 0;"},
+    {"is_monospace", "ALTER TABLE fonts ADD COLUMN is_monospace INTEGER DEFAULT 0;"},
+    {"category_conf", "ALTER TABLE fonts ADD COLUMN category_conf REAL DEFAULT 0.0;"},
+    {"category_source", "ALTER TABLE fonts ADD COLUMN category_source INTEGER DEFAULT 0;"},
+    {"is_system", "ALTER TABLE fonts ADD COLUMN is_system INTEGER DEFAULT 0;"},
+    {"is_protected", "ALTER TABLE fonts ADD COLUMN is_protected INTEGER DEFAULT 0;"},
+};
+
+const ColumnAddition kFontTagsManual = {"is_manual", "ALTER TABLE font_tags ADD COLUMN is_manual INTEGER DEFAULT 0;"};
+
+bool hasColumn(SQLite::Database& db, const char* table, const char* column)
+{
+    SQLite::Statement q(db, "SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = ?;");
+    q.bind(1, table);
+    q.bind(2, column);
+    return q.executeStep() && q.getColumn(0).getInt64() > 0;
+}
+
+// Adds a column that an older file lacks. A column that is already there is
+// left alone; any other failure raises.
+void addColumnIfMissing(SQLite::Database& db, const char* table, const ColumnAddition& addition)
+{
+    if (!hasColumn(db, table, addition.column))
+        db.exec(addition.sql);
+}
+
+// A file that is not a database or whose pages are damaged.
+bool isDamage(const SQLite::Exception& e)
+{
+    const int primary = e.getErrorCode() & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
 
 const char* const kCreateAppConfig = "CREATE TABLE IF NOT EXISTS app_config (key TEXT PRIMARY KEY, value_json TEXT);";
 
@@ -256,17 +306,33 @@ const char* const kCatalogueSchema[] = {
     "CREATE INDEX IF NOT EXISTS idx_relink_ps ON pending_sync_relink(postscript_name);",
 };
 
-// Runs a migration group: every statement in order, stopping at the first
-// error, which is logged; the group's flag is its last statement, so a failed
-// group is tried again at the next start.
-bool runMigrationGroup(SQLite::Database& db, const char* name, std::initializer_list<const char*> statements)
+bool flagValueSet(const std::string& value)
+{
+    return value == "1" || value == "true";
+}
+
+// Runs one migration: its statements and then its flag, in one transaction,
+// so the flag is recorded exactly when every statement took effect. A failed
+// migration leaves the catalogue as it was and is tried again at the next
+// start; damage raises, for the caller to set the file aside.
+bool runMigration(SQLite::Database& db, const char* flag, std::initializer_list<const char*> statements)
 {
     try {
+        detail::Transaction tx(db);
         for (const char* sql : statements)
             db.exec(sql);
+        SQLite::Statement record(db, "INSERT OR REPLACE INTO app_config (key, value_json) VALUES (?, '1');");
+        record.bind(1, flag);
+        record.exec();
+        tx.commit();
         return true;
+    } catch (const SQLite::Exception& e) {
+        detail::logFailure((std::string("migration ") + flag).c_str(), e);
+        if (isDamage(e))
+            throw;
+        return false;
     } catch (const std::exception& e) {
-        logWarn(std::string("FontDatabase: migration ") + name + " skipped: " + e.what());
+        detail::logFailure((std::string("migration ") + flag).c_str(), e);
         return false;
     }
 }
@@ -275,77 +341,55 @@ bool runMigrationGroup(SQLite::Database& db, const char* name, std::initializer_
 
 bool FontDatabase::migrationFlagSet(const char* key)
 {
-    try {
-        SQLite::Statement q(*m_connections->catalog, "SELECT value_json FROM app_config WHERE key = ?;");
-        q.bind(1, key);
-        if (!q.executeStep())
-            return false;
-        const std::string value = detail::text(q.getColumn(0));
-        return value == "1" || value == "true";
-    } catch (...) {
-        return false;
-    }
+    // A failed read raises: a migration must not run again over a flag that
+    // could not be read, nor be skipped because of it.
+    SQLite::Statement q(*m_connections->catalog, "SELECT value_json FROM app_config WHERE key = ?;");
+    q.bind(1, key);
+    return q.executeStep() && flagValueSet(detail::text(q.getColumn(0)));
 }
 
-void FontDatabase::runMigrations()
+std::vector<std::string> FontDatabase::runMigrations()
 {
     SQLite::Database& db = *m_connections->catalog;
-    if (!migrationFlagSet("schema_flags_migrated_v1")) {
-        tryExec(db,
-                "UPDATE fonts SET is_system = 1 WHERE is_system = 0 AND (file_path LIKE '%windows/fonts%' OR "
-                "file_path LIKE '%windows\\fonts%' OR file_path LIKE '%microsoft/windows/fonts%' OR file_path LIKE "
-                "'%microsoft\\windows\\fonts%');");
-        tryExec(db,
-                "UPDATE fonts SET is_color = 1 WHERE is_color = 0 AND (file_path LIKE '%color%' OR file_path LIKE "
-                "'%-svg%' OR file_path LIKE '%_svg%' OR family_name LIKE '%color%' OR family_name LIKE '%svg%' OR "
-                "format = 'SVG');");
-        tryExec(db, "INSERT OR REPLACE INTO app_config (key, value_json) VALUES ('schema_flags_migrated_v1', '1');");
-    }
-    if (!migrationFlagSet("path_slashes_migrated_v1")) {
-        // Rows written before keys used '/' only. Where '\' is an ordinary
-        // file-name character (it is not a separator for the key function),
-        // rewriting it would rename real files' keys, so only the flag is set.
-        const bool backslashSeparates = Platform::pathKey("a\\b") == "a/b";
-        if (backslashSeparates)
-            runMigrationGroup(db, "path_slashes_migrated_v1",
-                              {"BEGIN TRANSACTION;",
-                               "UPDATE fonts SET file_path = REPLACE(file_path, '\\', '/') WHERE INSTR(file_path, "
-                               "'\\') > 0;",
-                               "UPDATE folder_state SET folder_path = REPLACE(folder_path, '\\', '/') WHERE "
-                               "INSTR(folder_path, '\\') > 0;",
-                               "INSERT OR REPLACE INTO app_config (key, value_json) VALUES "
-                               "('path_slashes_migrated_v1', '1');",
-                               "COMMIT;"});
-        else
-            runMigrationGroup(db, "path_slashes_migrated_v1",
-                              {"INSERT OR REPLACE INTO app_config (key, value_json) VALUES "
-                               "('path_slashes_migrated_v1', '1');"});
-        tryExec(db, "ROLLBACK;");  // leaves nothing open after a failed group
-    }
-    if (!migrationFlagSet("system_flags_cleaned_v1")) {
-        runMigrationGroup(db, "system_flags_cleaned_v1",
-                          {"BEGIN TRANSACTION;",
-                           "UPDATE fonts SET is_system = 0 WHERE is_system = 1 AND (file_path NOT LIKE "
-                           "'%windows/fonts%' AND file_path NOT LIKE '%windows\\fonts%' AND file_path NOT LIKE "
-                           "'%microsoft/windows/fonts%' AND file_path NOT LIKE '%microsoft\\windows\\fonts%');",
-                           "DELETE FROM app_config WHERE key = 'cached_catalog_stats';",
-                           "INSERT OR REPLACE INTO app_config (key, value_json) VALUES ('system_flags_cleaned_v1', "
-                           "'1');",
-                           "COMMIT;"});
-        tryExec(db, "ROLLBACK;");
-    }
+    std::vector<std::string> failed;
+    auto run = [&](const char* flag, std::initializer_list<const char*> statements) {
+        if (!migrationFlagSet(flag) && !runMigration(db, flag, statements))
+            failed.emplace_back(flag);
+    };
+    run("schema_flags_migrated_v1",
+        {"UPDATE fonts SET is_system = 1 WHERE is_system = 0 AND (file_path LIKE '%windows/fonts%' OR "
+         "file_path LIKE '%windows\\fonts%' OR file_path LIKE '%microsoft/windows/fonts%' OR file_path LIKE "
+         "'%microsoft\\windows\\fonts%');",
+         "UPDATE fonts SET is_color = 1 WHERE is_color = 0 AND (file_path LIKE '%color%' OR file_path LIKE "
+         "'%-svg%' OR file_path LIKE '%_svg%' OR family_name LIKE '%color%' OR family_name LIKE '%svg%' OR "
+         "format = 'SVG');"});
+    // Rows written before keys used '/' only. Where '\' is an ordinary
+    // file-name character (it is not a separator for the key function),
+    // rewriting it would rename real files' keys, so only the flag is set.
+    if (Platform::pathKey("a\\b") == "a/b")
+        run("path_slashes_migrated_v1",
+            {"UPDATE fonts SET file_path = REPLACE(file_path, '\\', '/') WHERE INSTR(file_path, '\\') > 0;",
+             "UPDATE folder_state SET folder_path = REPLACE(folder_path, '\\', '/') WHERE "
+             "INSTR(folder_path, '\\') > 0;"});
+    else
+        run("path_slashes_migrated_v1", {});
+    run("system_flags_cleaned_v1",
+        {"UPDATE fonts SET is_system = 0 WHERE is_system = 1 AND (file_path NOT LIKE "
+         "'%windows/fonts%' AND file_path NOT LIKE '%windows\\fonts%' AND file_path NOT LIKE "
+         "'%microsoft/windows/fonts%' AND file_path NOT LIKE '%microsoft\\windows\\fonts%');",
+         "DELETE FROM app_config WHERE key = 'cached_catalog_stats';"});
+    return failed;
 }
 
 void FontDatabase::separateLegacyFingerprints()
 {
     SQLite::Database& db = *m_connections->catalog;
     int64_t legacyTables = 0;
-    try {
+    {
+        // Raises on failure: the catalogue cannot be read.
         SQLite::Statement q(db, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='font_fingerprints';");
         if (q.executeStep())
             legacyTables = q.getColumn(0).getInt64();
-    } catch (...) {
-        legacyTables = 0;
     }
     if (legacyTables <= 0)
         return;
@@ -368,58 +412,45 @@ void FontDatabase::separateLegacyFingerprints()
         db.exec("VACUUM;");
         logInfo("font_cache.db compacted successfully.");
     } catch (const std::exception& e) {
-        logWarn(std::string("Fingerprint database migration notice: ") + e.what());
+        detail::logFailure("separation of legacy fingerprints", e);
         // The attach may not have happened; a failing detach must not stop
-        // the catalogue from opening.
+        // the catalogue from opening. The separation is tried again at the
+        // next start (the legacy table is dropped only at its end).
         tryExec(db, "DETACH DATABASE fp_target;");
     }
 }
 
-void FontDatabase::openFingerprintStore()
+void FontDatabase::openFingerprintConnection(const std::string& path)
 {
-    const std::string path = fingerprintPath();
-    std::lock_guard fpLock(m_fingerprintMutex);
-    m_indexedCountValid = false;
-    try {
-        m_connections->fingerprint.reset();
-        m_connections->fingerprint = openConnection(path);
-        SQLite::Database& fp = *m_connections->fingerprint;
-        fp.exec("PRAGMA journal_mode = WAL;");
-        fp.exec("PRAGMA synchronous = NORMAL;");
-        fp.exec("PRAGMA busy_timeout = 5000;");
-        fp.exec("PRAGMA mmap_size = 536870912;");
-        fp.exec("PRAGMA cache_size = -64000;");
-        fp.exec("PRAGMA temp_store = MEMORY;");
-        int64_t oldLayout = 0;
-        try {
-            SQLite::Statement q(fp, "SELECT COUNT(*) FROM pragma_table_info('font_fingerprints') WHERE name='file_path';");
-            if (q.executeStep())
-                oldLayout = q.getColumn(0).getInt64();
-        } catch (...) {
-            oldLayout = 0;
-        }
-        if (oldLayout > 0) {
-            // Rows of the older layout are not converted; those fonts are
-            // fingerprinted again.
-            logInfo("Upgrading visual_fingerprints.db to Compact Clustered Schema v2...");
-            if (tryExec(fp, "DROP INDEX IF EXISTS idx_fingerprint_cp;") &&
-                tryExec(fp, "DROP TABLE IF EXISTS font_fingerprints;"))
-                tryExec(fp, "VACUUM;");
-        }
-        fp.exec("CREATE TABLE IF NOT EXISTS fp_paths (font_id INTEGER PRIMARY KEY AUTOINCREMENT, file_path TEXT UNIQUE "
-                "NOT NULL);");
-        fp.exec("CREATE TABLE IF NOT EXISTS font_fingerprints (code_point INTEGER NOT NULL, font_id INTEGER NOT NULL, "
-                "bitmask BLOB NOT NULL, PRIMARY KEY (code_point, font_id)) WITHOUT ROWID;");
-        logInfo("Dedicated visual_fingerprints.db initialized (Compact Schema v2): " + path);
-    } catch (const std::exception& e) {
-        logError(std::string("Failed to initialize visual_fingerprints.db: ") + e.what());
-        m_connections->fingerprint.reset();
+    m_connections->fingerprint.reset();
+    m_connections->fingerprint = openConnection(path);
+    SQLite::Database& fp = *m_connections->fingerprint;
+    fp.exec("PRAGMA journal_mode = WAL;");
+    fp.exec("PRAGMA synchronous = NORMAL;");
+    fp.exec("PRAGMA busy_timeout = 5000;");
+    fp.exec("PRAGMA mmap_size = 536870912;");
+    fp.exec("PRAGMA cache_size = -64000;");
+    fp.exec("PRAGMA temp_store = MEMORY;");
+    if (hasColumn(fp, "font_fingerprints", "file_path")) {
+        // Rows of the older layout are not converted; those fonts are
+        // fingerprinted again. Dropped in one transaction, so a failure
+        // leaves the old table whole and the upgrade is tried again.
+        logInfo("Upgrading visual_fingerprints.db to Compact Clustered Schema v2...");
+        detail::Transaction tx(fp);
+        fp.exec("DROP INDEX IF EXISTS idx_fingerprint_cp;");
+        fp.exec("DROP TABLE IF EXISTS font_fingerprints;");
+        tx.commit();
+        tryExec(fp, "VACUUM;", "compaction of visual_fingerprints.db");
     }
+    fp.exec("CREATE TABLE IF NOT EXISTS fp_paths (font_id INTEGER PRIMARY KEY AUTOINCREMENT, file_path TEXT UNIQUE "
+            "NOT NULL);");
+    fp.exec("CREATE TABLE IF NOT EXISTS font_fingerprints (code_point INTEGER NOT NULL, font_id INTEGER NOT NULL, "
+            "bitmask BLOB NOT NULL, PRIMARY KEY (code_point, font_id)) WITHOUT ROWID;");
+    logInfo("Dedicated visual_fingerprints.db initialized (Compact Schema v2): " + path);
 }
 
-bool FontDatabase::openCatalogue()
+std::vector<std::string> FontDatabase::openCatalogue(const std::string& path)
 {
-    const std::string path = catalogPath();
     logInfo("Initializing SQLite database with WAL Mode: " + path);
     m_connections->catalog.reset();
     m_connections->catalog = openConnection(path);
@@ -432,45 +463,199 @@ bool FontDatabase::openCatalogue()
     db.exec("CREATE TABLE IF NOT EXISTS fonts (file_path TEXT PRIMARY KEY, family_name TEXT, postscript_name TEXT, "
             "format TEXT, is_variable INTEGER, is_color INTEGER, file_size INTEGER, last_write_time INTEGER, casing "
             "TEXT DEFAULT '', metadata_json TEXT);");
-    for (const char* sql : kFontColumnAdditions)
-        tryExec(db, sql);
+    for (const ColumnAddition& addition : kFontColumnAdditions)
+        addColumnIfMissing(db, "fonts", addition);
     db.exec(kCreateAppConfig);
     for (const char* sql : kCatalogueSchema) {
         if (sql == nullptr)
-            tryExec(db, "ALTER TABLE font_tags ADD COLUMN is_manual INTEGER DEFAULT 0;");
+            addColumnIfMissing(db, "font_tags", kFontTagsManual);
         else
             db.exec(sql);
     }
     // The one-shot migrations run once every table exists, so that each
     // completes (and records its flag) on the first start.
-    runMigrations();
+    std::vector<std::string> failed = runMigrations();
     separateLegacyFingerprints();
-    return true;
+    return failed;
 }
+
+namespace {
+
+// What keeps `folder` from holding the databases; empty when nothing does.
+std::string folderProblem(const std::string& folder)
+{
+    if (folder.empty())
+        return "no data folder is known";
+    std::error_code ec;
+    const fs::file_status status = fs::status(folder, ec);
+    if (ec && status.type() != fs::file_type::not_found)
+        return ec.message();
+    if (status.type() == fs::file_type::not_found) {
+        // Usually a file where a folder on the way should be.
+        for (fs::path up = fs::path(folder).parent_path(); !up.empty() && up != up.parent_path();
+             up = up.parent_path()) {
+            const fs::file_status s = fs::status(up, ec);
+            if (s.type() == fs::file_type::not_found)
+                continue;
+            if (s.type() != fs::file_type::directory)
+                return up.string() + " is a file, not a folder";
+            break;
+        }
+        return "it does not exist and could not be created";
+    }
+    if (status.type() != fs::file_type::directory)
+        return "it is not a folder";
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return std::strerror(errno);
+    return {};
+}
+
+bool existsAt(const std::string& path)
+{
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+// Removes the files an open that failed created at `path` (the database and
+// its companions), so a full disk or a refused write leaves no empty files.
+// Files that were there before are never touched.
+void removeCreatedFiles(const std::string& path, const bool existedBefore[3])
+{
+    const std::string names[3] = {path, path + "-wal", path + "-shm"};
+    for (int i = 0; i < 3; ++i) {
+        if (existedBefore[i])
+            continue;
+        std::error_code ec;
+        const auto size = fs::file_size(names[i], ec);
+        if (!ec && (i == 2 || size == 0))
+            fs::remove(names[i], ec);
+    }
+}
+
+// Renames a damaged database and its companions to an unused name beside
+// it; nothing is overwritten or deleted. The new name of the database, or
+// empty (with `error`) when it could not be moved.
+std::string keepAside(const std::string& path, std::string& error)
+{
+    char stamp[32] = {};
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    for (int n = 0; n < 1000; ++n) {
+        std::string target = path + ".damaged-" + stamp + (n ? "-" + std::to_string(n) : std::string());
+        if (existsAt(target) || existsAt(target + "-wal") || existsAt(target + "-shm"))
+            continue;
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+            if (errno == EEXIST)
+                continue;
+            error = std::strerror(errno);
+            return {};
+        }
+        for (const char* companion : {"-wal", "-shm"})
+            if (existsAt(path + companion) &&
+                ::renameat2(AT_FDCWD, (path + companion).c_str(), AT_FDCWD, (target + companion).c_str(),
+                            RENAME_NOREPLACE) != 0)
+                logWarn("FontDatabase: could not move " + path + companion + " aside: " + std::strerror(errno));
+        return target;
+    }
+    error = "no free name to keep it under";
+    return {};
+}
+
+// Opens one database file into `connection` with `open`; when the file is
+// damaged, it is kept aside and a new one is made in its place, and `notice`
+// says so. Raises when the file cannot be used otherwise, after removing
+// what the attempt created.
+template <typename Open>
+void openOrReplaceDamaged(const std::string& path, const char* what, std::unique_ptr<SQLite::Database>& connection,
+                          std::string& notice, Open&& open)
+{
+    const bool existed[3] = {existsAt(path), existsAt(path + "-wal"), existsAt(path + "-shm")};
+    try {
+        open();
+        return;
+    } catch (const SQLite::Exception& e) {
+        if (!isDamage(e) || !existed[0]) {
+            // Closed first: closing may touch the companions again.
+            connection.reset();
+            removeCreatedFiles(path, existed);
+            throw;
+        }
+        logError(std::string("FontDatabase: ") + path + " is damaged: " + e.what());
+        connection.reset();
+        std::string error;
+        const std::string kept = keepAside(path, error);
+        if (kept.empty())
+            throw std::runtime_error(std::string("it is damaged (") + e.what() + ") and could not be moved aside: " +
+                                     error);
+        logWarn("FontDatabase: damaged " + path + " kept as " + kept);
+        notice += std::string("The ") + what + " " + path + " was damaged (" + e.what() + "). It was kept as " + kept +
+                  " and a new one was started.\n";
+    }
+    const bool fresh[3] = {false, existsAt(path + "-wal"), existsAt(path + "-shm")};
+    try {
+        open();
+    } catch (...) {
+        connection.reset();
+        removeCreatedFiles(path, fresh);
+        throw;
+    }
+}
+
+}  // namespace
 
 bool FontDatabase::initialize()
 {
     std::lock_guard lock(m_catalogMutex);
     if (m_initialized && m_connections->catalog)
         return true;
-    try {
-        openCatalogue();
-        openFingerprintStore();
-        // Rows may have changed since the stored suggestions were built.
-        m_suggestionsStale = true;
-        m_initialized = true;
-        logInfo("SQLite FontDatabase initialized successfully with WAL Mode.");
-    } catch (const SQLite::Exception& e) {
-        logError(std::string("SQLite initialization error: ") + e.what() + " (code: " +
-                 std::to_string(e.getExtendedErrorCode()) + ")");
-        return false;
-    } catch (const std::exception& e) {
-        logError(std::string("Exception initializing SQLite database: ") + e.what());
-        return false;
-    } catch (...) {
-        logError("Unknown exception initializing SQLite database.");
+    m_openError.clear();
+    m_startupNotice.clear();
+    const std::string folder = dataDirectory();
+    if (const std::string problem = folderProblem(folder); !problem.empty()) {
+        m_openError = "The data folder " + folder + " cannot be used: " + problem + ".";
+        logError("FontDatabase: " + m_openError);
         return false;
     }
+    const std::string path = catalogPath();
+    std::vector<std::string> failedMigrations;
+    try {
+        openOrReplaceDamaged(path, "font catalogue", m_connections->catalog, m_startupNotice,
+                             [&] { failedMigrations = openCatalogue(path); });
+    } catch (const std::exception& e) {
+        m_connections->catalog.reset();
+        m_openError = "The font catalogue " + path + " could not be opened: " + e.what();
+        logError("FontDatabase: " + m_openError);
+        return false;
+    }
+    if (!failedMigrations.empty()) {
+        std::string names;
+        for (const auto& name : failedMigrations)
+            names += (names.empty() ? "" : ", ") + name;
+        m_startupNotice += "Some updates of the font catalogue could not be applied (" + names +
+                           "); they will be tried again at the next start.\n";
+    }
+    {
+        const std::string fpPath = fingerprintPath();
+        std::lock_guard fpLock(m_fingerprintMutex);
+        m_indexedCountValid = false;
+        try {
+            openOrReplaceDamaged(fpPath, "fingerprint store", m_connections->fingerprint, m_startupNotice,
+                                 [&] { openFingerprintConnection(fpPath); });
+        } catch (const std::exception& e) {
+            m_connections->fingerprint.reset();
+            detail::logFailure("opening visual_fingerprints.db", e);
+            m_startupNotice += "The fingerprint store " + fpPath + " could not be opened (" + e.what() +
+                               "); finding similar fonts is not available.\n";
+        }
+    }
+    if (!m_startupNotice.empty() && m_startupNotice.back() == '\n')
+        m_startupNotice.pop_back();
+    // Rows may have changed since the stored suggestions were built.
+    m_suggestionsStale = true;
+    m_initialized = true;
+    logInfo("SQLite FontDatabase initialized successfully with WAL Mode.");
 
     // Filling an empty catalogue from an older version's JSON cache, and the
     // first build of the suggestion table: each logs its own failure and
@@ -486,22 +671,30 @@ bool FontDatabase::initialize()
         }
         if (count > 0) {
             int64_t suggestions = 0;
-            try {
-                SQLite::Statement q(*m_connections->catalog, "SELECT COUNT(*) FROM metadata_autocomplete;");
-                if (q.executeStep())
-                    suggestions = q.getColumn(0).getInt64();
-            } catch (...) {
-                suggestions = 0;
-            }
+            SQLite::Statement q(*m_connections->catalog, "SELECT COUNT(*) FROM metadata_autocomplete;");
+            if (q.executeStep())
+                suggestions = q.getColumn(0).getInt64();
             if (suggestions == 0) {
                 logInfo("Building initial metadata_autocomplete cache for " + std::to_string(count) + " fonts...");
                 rebuildMetadataAutocomplete();
             }
         }
     } catch (const std::exception& e) {
-        logWarn(std::string("FontDatabase: start-up import skipped: ") + e.what());
+        detail::logFailure("start-up import", e);
     }
     return true;
+}
+
+std::string FontDatabase::openError() const
+{
+    std::lock_guard lock(m_catalogMutex);
+    return m_openError;
+}
+
+std::string FontDatabase::startupNotice() const
+{
+    std::lock_guard lock(m_catalogMutex);
+    return m_startupNotice;
 }
 
 void FontDatabase::close()
@@ -515,15 +708,11 @@ void FontDatabase::close()
         }
         checkpointWal(true);
     }
-    try {
-        m_connections->catalog.reset();
-    } catch (...) {
-    }
+    // Closing never raises (SQLiteCpp's destructor reports a refused close
+    // through its assertion handler only).
+    m_connections->catalog.reset();
     std::lock_guard fpLock(m_fingerprintMutex);
-    try {
-        m_connections->fingerprint.reset();
-    } catch (...) {
-    }
+    m_connections->fingerprint.reset();
 }
 
 // ---------------------------------------------------------------------------
@@ -536,17 +725,27 @@ std::string FontDatabase::normalizePath(const std::string& path)
 
 std::string FontDatabase::getAppConfig(const std::string& key)
 {
+    std::optional<std::string> value;
+    getAppConfig(key, value);
+    return value.value_or(std::string());
+}
+
+bool FontDatabase::getAppConfig(const std::string& key, std::optional<std::string>& value)
+{
+    value.reset();
     std::lock_guard lock(m_catalogMutex);
     if (!catalogueReady())
-        return {};
+        return false;
     try {
         SQLite::Statement q(*m_connections->catalog, "SELECT value_json FROM app_config WHERE key = ?;");
         q.bind(1, key);
         if (q.executeStep())
-            return detail::text(q.getColumn(0));
-    } catch (...) {
+            value = detail::text(q.getColumn(0));
+        return true;
+    } catch (const std::exception& e) {
+        detail::logFailure("getAppConfig", e);
+        return false;
     }
-    return {};
 }
 
 bool FontDatabase::saveAppConfig(const std::string& key, const std::string& value)
@@ -561,7 +760,8 @@ bool FontDatabase::saveAppConfig(const std::string& key, const std::string& valu
         q.bind(2, value);
         q.exec();
         return true;
-    } catch (...) {
+    } catch (const std::exception& e) {
+        detail::logFailure("saveAppConfig", e);
         return false;
     }
 }

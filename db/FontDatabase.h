@@ -11,9 +11,11 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -45,8 +47,11 @@ struct AutocompleteEntry {
 // fonts: two SQLite files in the data folder, font_cache.db (catalogue, tags,
 // folder counts, configuration) and visual_fingerprints.db (glyph signatures).
 //
-// Every operation catches database errors at its own boundary and returns a
-// neutral result (false, 0, empty) when the database is not initialised.
+// Every operation catches database errors at its own boundary, logs each one
+// once (the operation's name and SQLite's message) and reports it: false
+// from operations that answer yes or no, -1 from counts, and, where empty
+// and failed must be told apart, a separate success flag. Before initialize
+// every operation fails the same way.
 // Lock order: FontCache's mutex, then the catalogue lock, then the fingerprint
 // lock. Both locks are recursive because operations call one another.
 class FontDatabase {
@@ -78,13 +83,30 @@ public:
     std::string fingerprintPath() const;
 
     // --- Connections ---
+    // Opens both databases, creating or upgrading their schema. A damaged
+    // catalogue or fingerprint store is kept aside under a new name and a
+    // fresh one is started (startupNotice says so). False when the catalogue
+    // cannot be used at all; openError() then names the path and the cause.
     bool initialize();
     void close();
     bool isInitialized() const;
+    std::string openError() const;
+    // What the user should be told about the last initialize, which
+    // succeeded with a caveat (a damaged file kept aside, updates to retry);
+    // empty when there is nothing to tell.
+    std::string startupNotice() const;
+
+    // The clock for the times stored with rows, in seconds since the epoch.
+    using Clock = std::function<int64_t()>;
+    void setClock(Clock clock);
 
     // --- Path keys and configuration ---
     static std::string normalizePath(const std::string& path);
+    // The stored value; "" both when absent and on failure.
     std::string getAppConfig(const std::string& key);
+    // The stored value, or an empty `value` when the key is absent; false
+    // when the read failed.
+    bool getAppConfig(const std::string& key, std::optional<std::string>& value);
     bool saveAppConfig(const std::string& key, const std::string& value);
 
     // --- Maintenance ---
@@ -114,12 +136,21 @@ public:
                                                 const SqlCondition& extraWhere);
     static constexpr std::size_t kLookupChunk = 500;
     std::vector<DbFontRecord> getFastCatalogSummary(int32_t limit, int32_t offset);
+    // The same reads with a success flag: false (with `out` empty) when the
+    // read failed, so that a failure never reads as an empty catalogue.
+    bool getFontsFiltered(const SqlCondition& where, const std::string& searchText, std::vector<DbFontRecord>& out);
+    bool getUniqueFontNames(int32_t limit, int32_t offset, const std::string& searchText,
+                            const SqlCondition& extraWhere, std::vector<std::string>& out);
+    bool getFastCatalogSummary(int32_t limit, int32_t offset, std::vector<DbFontRecord>& out);
 
     // --- Statistics and other reads ---
     CatalogStats getCachedCatalogStats();
     CatalogStats getCatalogCategoryCounts(CatalogStatsTimings* timings = nullptr);
+    // -1 when the count failed.
     int64_t getCatalogFontCount();
     std::vector<std::string> getAllFontPaths();
+    // False (with `out` empty) when the read failed.
+    bool getAllFontPaths(std::vector<std::string>& out);
     bool setFontSystemFlags(const std::string& path, bool isSystem, bool isProtected);
     bool getFontsByMetadataField(const std::string& field, const std::string& value,
                                  std::vector<FontFamilySummary>& out, int32_t limit);
@@ -161,7 +192,7 @@ public:
     std::vector<PendingRelink> getAllPendingRelinks();
     bool removePendingRelink(const std::string& postscriptName, const std::string& targetType,
                              const std::string& targetId);
-    void clearPendingRelinks();
+    bool clearPendingRelinks();
     int32_t getPendingRelinkCount();
 
     // --- Designer and foundry suggestions ---
@@ -184,20 +215,21 @@ public:
 
     // --- Folder counts ---
     int32_t getFontCountForFolder(const std::string& folderPath, bool forceRecount);
+    // -1 when the folder has no stored count or the read failed.
     int32_t getStoredFolderFontCount(const std::string& folderPath);
-    void syncFolderFontCount(const std::string& folderPath);
-    void saveFolderState(const std::string& folderPath, const std::string& folderName,
+    bool syncFolderFontCount(const std::string& folderPath);
+    bool saveFolderState(const std::string& folderPath, const std::string& folderName,
                          const std::string& parentPath, int32_t count);
-    void updateFolderFontCount(const std::string& folderPath, int32_t delta);
-    void removeFolderState(const std::string& folderPath);
-    void resyncFolderFontCounts();
+    bool updateFolderFontCount(const std::string& folderPath, int32_t delta);
+    bool removeFolderState(const std::string& folderPath);
+    bool resyncFolderFontCounts();
 
     // --- Fingerprint store ---
     // The matcher's signature computation; without it batches store nothing
     // and legacy bitmap rows are skipped.
     void setFingerprintFunction(GlyphFingerprintFunction function);
     bool putFingerprintBatch(const std::vector<FingerprintBatchEntry>& entries);
-    void markFingerprintIndexed(const std::string& path);
+    bool markFingerprintIndexed(const std::string& path);
     bool getFeaturesForCodePoint(int32_t codePoint, std::unordered_map<std::string, GlyphFingerprint>& out);
     bool getFingerprintsForPaths(const std::vector<std::string>& paths, const std::vector<int32_t>& codePoints,
                                  std::unordered_map<std::string, std::map<int32_t, GlyphBitmapRows>>& out);
@@ -206,9 +238,9 @@ public:
     std::vector<std::string> getUnindexedFingerprintPaths(int32_t limit);
 
     // --- Removal ---
-    void removePath(const std::string& path);
-    void removePaths(const std::vector<std::string>& paths);
-    void removePathsStartingWith(const std::string& folder);
+    bool removePath(const std::string& path);
+    bool removePaths(const std::vector<std::string>& paths);
+    bool removePathsStartingWith(const std::string& folder);
     static constexpr std::size_t kRemovalChunk = 300;
 
     // Raw connection handles, for tests that trace statements.
@@ -218,9 +250,12 @@ public:
 private:
     struct Connections;
 
-    bool openCatalogue();
-    void openFingerprintStore();
-    void runMigrations();
+    // Raise on failure; openCatalogue returns the migrations that failed
+    // (they are tried again at the next start).
+    std::vector<std::string> openCatalogue(const std::string& path);
+    void openFingerprintConnection(const std::string& path);
+    std::vector<std::string> runMigrations();
+    int64_t now() const;
     void separateLegacyFingerprints();
     bool migrationFlagSet(const char* key);
     bool catalogueReady() const;
@@ -240,6 +275,9 @@ private:
     GlyphFingerprintFunction m_fingerprintFunction;
     std::atomic<bool> m_suggestionsStale{true};  // font rows changed since the last suggestion build
     OrganisationSnapshotHooks m_organisationHooks;  // under the catalogue lock
+    Clock m_clock;                                  // under both locks to change
+    std::string m_openError;                        // under the catalogue lock
+    std::string m_startupNotice;                    // under the catalogue lock
 };
 
 }  // namespace Kernova

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -62,13 +63,120 @@ const std::vector<ExpectedTable>& expectedTables()
     return tables;
 }
 
-// Raw read-only connection with SQLite's defences on: no schema writes, no
-// functions with side effects from the file's schema, no triggers or views.
+// The columns the import copies from a backup, with the kind of value each
+// holds. Tables and columns a backup lacks keep our schema's defaults; a
+// value of another kind refuses the file.
+enum class ValueKind { Text, Integer, Real };
+
+struct ImportedColumn {
+    const char* name;
+    ValueKind kind;
+};
+
+struct ImportedTable {
+    const char* name;
+    std::vector<ImportedColumn> columns;
+    std::vector<const char*> key;  // never NULL
+};
+
+const std::vector<ImportedTable>& importedTables()
+{
+    using K = ValueKind;
+    static const std::vector<ImportedTable> tables = {
+        {"fonts",
+         {{"file_path", K::Text},       {"family_name", K::Text},     {"postscript_name", K::Text},
+          {"format", K::Text},          {"is_variable", K::Integer},  {"is_color", K::Integer},
+          {"file_size", K::Integer},    {"last_write_time", K::Integer}, {"casing", K::Text},
+          {"metadata_json", K::Text},   {"classification", K::Integer}, {"prop_weight", K::Integer},
+          {"prop_width", K::Integer},   {"prop_xheight", K::Integer}, {"prop_contrast", K::Integer},
+          {"prop_case", K::Integer},    {"is_monospace", K::Integer}, {"category_conf", K::Real},
+          {"category_source", K::Integer}, {"is_system", K::Integer}, {"is_protected", K::Integer}},
+         {"file_path"}},
+        {"app_config", {{"key", K::Text}, {"value_json", K::Text}}, {"key"}},
+        {"folder_state",
+         {{"folder_path", K::Text},
+          {"folder_name", K::Text},
+          {"parent_path", K::Text},
+          {"font_count", K::Integer},
+          {"last_sync_time", K::Integer}},
+         {"folder_path"}},
+        {"operation_reports",
+         {{"id", K::Text},
+          {"timestamp", K::Integer},
+          {"operation_type", K::Text},
+          {"folder_path", K::Text},
+          {"total_items", K::Integer},
+          {"resolved_items", K::Integer},
+          {"status", K::Text},
+          {"report_text", K::Text},
+          {"report_file_path", K::Text}},
+         {"id"}},
+        {"font_notes",
+         {{"font_key", K::Text},
+          {"license_category", K::Text},
+          {"custom_license", K::Text},
+          {"license_url", K::Text},
+          {"notes", K::Text},
+          {"updated_at", K::Integer}},
+         {"font_key"}},
+        {"font_usage",
+         {{"font_key", K::Text},
+          {"use_count", K::Integer},
+          {"apply_count", K::Integer},
+          {"activate_count", K::Integer},
+          {"last_used_time", K::Integer},
+          {"last_activated_time", K::Integer}},
+         {"font_key"}},
+        {"tags",
+         {{"id", K::Text},
+          {"name", K::Text},
+          {"parent_id", K::Text},
+          {"color", K::Text},
+          {"icon", K::Text},
+          {"is_smart", K::Integer},
+          {"rules_json", K::Text},
+          {"created_at", K::Integer}},
+         {"id"}},
+        {"font_tags",
+         {{"font_path", K::Text}, {"tag_id", K::Text}, {"assigned_at", K::Integer}, {"is_manual", K::Integer}},
+         {"font_path", "tag_id"}},
+        {"pending_sync_relink",
+         {{"postscript_name", K::Text},
+          {"family_name", K::Text},
+          {"style_name", K::Text},
+          {"target_type", K::Text},
+          {"target_id", K::Text},
+          {"created_at", K::Integer}},
+         {"postscript_name", "target_type", "target_id"}},
+    };
+    return tables;
+}
+
+bool kindAccepts(ValueKind kind, int type, bool isKey)
+{
+    if (type == SQLITE_NULL)
+        return !isKey;
+    switch (kind) {
+    case ValueKind::Text:
+        return type == SQLITE_TEXT;
+    case ValueKind::Integer:
+        return type == SQLITE_INTEGER;
+    case ValueKind::Real:
+        return type == SQLITE_FLOAT || type == SQLITE_INTEGER;
+    }
+    return false;
+}
+
+// Raw connection with SQLite's defences on: no schema writes, no functions
+// with side effects from the file's schema, no triggers or views. Read-only
+// unless `writable` (only for a private copy, to apply its log).
 class InspectionConnection {
 public:
-    explicit InspectionConnection(const std::string& path)
+    explicit InspectionConnection(const std::string& path, bool writable = false)
     {
-        const int rc = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        const int rc = sqlite3_open_v2(
+            path.c_str(), &m_db, (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX,
+            nullptr);
         if (rc != SQLITE_OK)
             throw std::runtime_error(m_db ? sqlite3_errmsg(m_db) : "cannot open the file");
         sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
@@ -112,9 +220,81 @@ public:
         return rows;
     }
 
+    sqlite3* handle() const { return m_db; }
+
 private:
     sqlite3* m_db = nullptr;
 };
+
+// Copies the rows of the known tables and columns of `source` into the
+// catalogue `target` (made with our own schema), in one transaction. Empty
+// when every row was taken, else why the file is refused.
+std::string importRows(InspectionConnection& source, SQLite::Database& target)
+{
+    detail::Transaction tx(target);
+    for (const ImportedTable& table : importedTables()) {
+        const std::string name = table.name;
+        if (source.column("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?;", &name).empty())
+            continue;
+        // Columns the file has; generated columns would run the file's own
+        // expressions, so a file with one in a known column is refused.
+        const auto present = source.column("SELECT name FROM pragma_table_xinfo(?) WHERE hidden = 0;", &name);
+        const auto generated = source.column("SELECT name FROM pragma_table_xinfo(?) WHERE hidden != 0;", &name);
+        std::vector<const ImportedColumn*> columns;
+        for (const ImportedColumn& c : table.columns) {
+            if (std::find(generated.begin(), generated.end(), c.name) != generated.end())
+                return "Selected file is not a valid Kernova database (column " + name + "." + c.name +
+                       " is computed).";
+            if (std::find(present.begin(), present.end(), c.name) != present.end())
+                columns.push_back(&c);
+        }
+        if (columns.empty())
+            continue;
+        std::string list;
+        std::string marks;
+        for (const ImportedColumn* c : columns) {
+            list += (list.empty() ? "\"" : ", \"") + std::string(c->name) + "\"";
+            marks += marks.empty() ? "?" : ", ?";
+        }
+        // Names are our own constants, never the file's text.
+        const std::string select = "SELECT " + list + " FROM main.\"" + name + "\";";
+        SQLite::Statement insert(target, "INSERT OR REPLACE INTO " + name + " (" + list + ") VALUES (" + marks + ");");
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(source.handle(), select.c_str(), -1, &st, nullptr) != SQLITE_OK)
+            return std::string("Failed to inspect backup file: ") + sqlite3_errmsg(source.handle());
+        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, &sqlite3_finalize);
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                const int at = static_cast<int>(i);
+                const int type = sqlite3_column_type(st, at);
+                const bool isKey = std::find_if(table.key.begin(), table.key.end(), [&](const char* k) {
+                                       return std::string(k) == columns[i]->name;
+                                   }) != table.key.end();
+                if (!kindAccepts(columns[i]->kind, type, isKey))
+                    return "Selected file is not a valid Kernova database (column " + name + "." +
+                           columns[i]->name + " holds a value of another type).";
+                if (type == SQLITE_NULL) {
+                    insert.bind(at + 1);
+                } else if (type == SQLITE_INTEGER) {
+                    insert.bind(at + 1, static_cast<int64_t>(sqlite3_column_int64(st, at)));
+                } else if (type == SQLITE_FLOAT) {
+                    insert.bind(at + 1, sqlite3_column_double(st, at));
+                } else {
+                    const unsigned char* text = sqlite3_column_text(st, at);
+                    insert.bind(at + 1, std::string(reinterpret_cast<const char*>(text),
+                                                    static_cast<std::size_t>(sqlite3_column_bytes(st, at))));
+                }
+            }
+            insert.exec();
+            insert.reset();
+        }
+        if (rc != SQLITE_DONE)
+            return std::string("Failed to inspect backup file: ") + sqlite3_errmsg(source.handle());
+    }
+    tx.commit();
+    return {};
+}
 
 // The answer of quick_check: "ok" for a sound file, else its first problem.
 std::string quickCheck(InspectionConnection& db)
@@ -125,10 +305,10 @@ std::string quickCheck(InspectionConnection& db)
     return rows.empty() ? std::string("no answer") : rows.front();
 }
 
-// Empty when the file may replace the catalogue, else the reason it may not.
-std::string inspectBackup(const std::string& path)
+// Empty when the file's rows may replace the catalogue, else the reason they
+// may not.
+std::string inspectBackup(InspectionConnection& db)
 {
-    InspectionConnection db(path);
     const std::string check = quickCheck(db);
     if (check != "ok")
         return "Backup file is corrupted (quick_check: " + check + ")";
@@ -162,6 +342,48 @@ void removeCompanions(const std::string& database)
     std::error_code ec;
     fs::remove(database + "-wal", ec);
     fs::remove(database + "-shm", ec);
+}
+
+// A private folder for one restore, made beside the catalogue and removed
+// with everything in it (only copies this program made) when it goes.
+class StagingFolder {
+public:
+    explicit StagingFolder(const std::string& dataFolder)
+    {
+        std::string pattern = (fs::path(dataFolder) / ".restore-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr)
+            m_path = pattern;
+    }
+    ~StagingFolder()
+    {
+        std::error_code ec;
+        if (!m_path.empty())
+            fs::remove_all(m_path, ec);
+    }
+    StagingFolder(const StagingFolder&) = delete;
+    StagingFolder& operator=(const StagingFolder&) = delete;
+    const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+// True when `chosen` is, or resolves to, a file directly in the data folder
+// or one of the live database files (also through another hard link).
+bool isLiveDataFile(const fs::path& chosen, const std::string& dataFolder, const std::vector<std::string>& liveFiles)
+{
+    std::error_code ec;
+    const fs::path resolved = fs::canonical(chosen, ec);
+    if (ec)
+        return false;
+    if (fs::equivalent(resolved.parent_path(), dataFolder, ec) && !ec)
+        return true;
+    for (const std::string& live : liveFiles) {
+        ec.clear();
+        if (fs::equivalent(resolved, live, ec) && !ec)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -248,27 +470,77 @@ bool FontDatabase::restoreDatabaseFromFile(const std::string& backupPath, std::s
         error = "Selected backup file does not exist or is empty.";
         return false;
     }
-    // The file is copied into the data folder first and the copy is what is
-    // checked and then put in place: the user's file may change meanwhile.
+    const std::string folder = dataDirectory();
     const std::string catalog = catalogPath();
-    const std::string staged = catalog + ".restore";
-    fs::remove(staged, ec);
-    removeCompanions(staged);
-    fs::copy_file(backupPath, staged, fs::copy_options::overwrite_existing, ec);
+    const std::string prints = fingerprintPath();
+    if (isLiveDataFile(backupPath, folder,
+                       {catalog, catalog + "-wal", catalog + "-shm", prints, prints + "-wal", prints + "-shm"})) {
+        error = "Selected file belongs to Kernova's live data folder (" + folder +
+                "). Choose a backup stored elsewhere.";
+        logWarn("FontDatabase: restore refused a file of the live data folder: " + backupPath);
+        return false;
+    }
+    // The chosen file (with its write-ahead log, when one lies beside it) is
+    // copied into a private folder, and only the copies are opened: the
+    // user's file is never written or removed, and may change meanwhile.
+    StagingFolder staging(folder);
+    if (staging.path().empty()) {
+        error = "Failed to inspect backup file: no private folder could be made in " + folder + ".";
+        return false;
+    }
+    const std::string copy = (staging.path() / "source.db").string();
+    fs::copy_file(backupPath, copy, ec);
     if (ec) {
-        fs::remove(staged, ec);
         error = "Failed to inspect backup file: " + ec.message();
         return false;
     }
+    const std::string wal = backupPath + "-wal";
+    if (fs::exists(fs::symlink_status(wal, ec))) {
+        if (!fs::is_regular_file(wal, ec)) {
+            error = "The backup is incomplete: " + wal + " beside it is not a regular file.";
+            return false;
+        }
+        fs::copy_file(wal, copy + "-wal", ec);
+        if (ec) {
+            error = "The backup is incomplete: its log " + wal + " could not be read (" + ec.message() + ").";
+            return false;
+        }
+    }
     std::string refusal;
+    const std::string staged = (staging.path() / "catalogue" / "font_cache.db").string();
     try {
-        refusal = inspectBackup(staged);
+        if (fs::exists(copy + "-wal")) {
+            // Applies the log to the private copy.
+            InspectionConnection withLog(copy, true);
+            withLog.exec("PRAGMA wal_checkpoint(TRUNCATE);");
+        }
+        InspectionConnection source(copy);
+        refusal = inspectBackup(source);
+        if (refusal.empty()) {
+            // A catalogue of our own schema receives the rows; the file's
+            // schema (constraints, indexes, column types) is never adopted.
+            FontDatabase fresh(staging.path() / "catalogue");
+            if (!fresh.initialize()) {
+                refusal = "Failed to inspect backup file: " + fresh.openError();
+            } else {
+                std::lock_guard freshLock(fresh.m_catalogMutex);
+                SQLite::Database& target = *fresh.m_connections->catalog;
+                // A private file that is thrown away on any failure: its
+                // journal stays in memory and nothing is synced until the
+                // import is complete.
+                target.exec("PRAGMA journal_mode = MEMORY;");
+                target.exec("PRAGMA synchronous = OFF;");
+                refusal = importRows(source, target);
+                if (refusal.empty())
+                    target.exec("PRAGMA journal_mode = WAL;");
+            }
+            fresh.close();
+        }
     } catch (const std::exception& e) {
         refusal = std::string("Failed to inspect backup file: ") + e.what();
     }
-    removeCompanions(staged);
     if (!refusal.empty()) {
-        fs::remove(staged, ec);
+        logWarn("FontDatabase: restore refused " + backupPath + ": " + refusal);
         error = refusal;
         return false;
     }

@@ -89,13 +89,11 @@ int32_t FontDatabase::getUnclassifiedFontCount()
         SQLite::Statement q(*m_connections->catalog,
                             "SELECT COUNT(*) FROM fonts WHERE (classification < 0 OR category_source = 0) AND "
                             "category_source != 1 AND file_path NOT LIKE 'http%';");
-        if (q.executeStep())
-            return static_cast<int32_t>(q.getColumn(0).getInt64());
-    } catch (const SQLite::Exception& e) {
-        logError(std::string("SQLite getUnclassifiedFontCount error: ") + e.what());
-    } catch (...) {
+        return q.executeStep() ? static_cast<int32_t>(q.getColumn(0).getInt64()) : 0;
+    } catch (const std::exception& e) {
+        detail::logFailure("getUnclassifiedFontCount", e);
+        return -1;
     }
-    return 0;
 }
 
 }  // namespace Kernova

@@ -61,25 +61,28 @@ bool FontDatabase::putFingerprintBatch(const std::vector<FingerprintBatchEntry>&
         m_indexedCountValid = false;
         return true;
     } catch (const std::exception& e) {
-        logError(std::string("putFingerprintBatch exception: ") + e.what());
+        detail::logFailure("putFingerprintBatch", e);
         return false;
     }
 }
 
-void FontDatabase::markFingerprintIndexed(const std::string& path)
+bool FontDatabase::markFingerprintIndexed(const std::string& path)
 {
     if (path.empty())
-        return;
+        return false;
     std::lock_guard lock(m_fingerprintMutex);
     if (!fingerprintReady())
-        return;
+        return false;
+    m_indexedCountValid = false;
     try {
         SQLite::Statement q(*m_connections->fingerprint, "INSERT OR IGNORE INTO fp_paths (file_path) VALUES (?);");
         q.bind(1, normalizePath(path));
         q.exec();
-    } catch (...) {
+        return true;
+    } catch (const std::exception& e) {
+        detail::logFailure("markFingerprintIndexed", e);
+        return false;
     }
-    m_indexedCountValid = false;
 }
 
 bool FontDatabase::getFeaturesForCodePoint(int32_t codePoint, std::unordered_map<std::string, GlyphFingerprint>& out)
@@ -87,19 +90,14 @@ bool FontDatabase::getFeaturesForCodePoint(int32_t codePoint, std::unordered_map
     std::lock_guard lock(m_fingerprintMutex);
     if (!fingerprintReady())
         return false;
-    std::unique_ptr<SQLite::Statement> q;
     try {
-        q = std::make_unique<SQLite::Statement>(*m_connections->fingerprint,
-                                                "SELECT p.file_path, f.bitmask FROM font_fingerprints f INNER JOIN "
-                                                "fp_paths p ON p.font_id = f.font_id WHERE f.code_point = ?;");
-    } catch (...) {
-        return true;
-    }
-    try {
-        q->bind(1, codePoint);
-        while (q->executeStep()) {
-            const SQLite::Column path = q->getColumn(0);
-            const SQLite::Column blob = q->getColumn(1);
+        SQLite::Statement q(*m_connections->fingerprint,
+                            "SELECT p.file_path, f.bitmask FROM font_fingerprints f INNER JOIN fp_paths p ON "
+                            "p.font_id = f.font_id WHERE f.code_point = ?;");
+        q.bind(1, codePoint);
+        while (q.executeStep()) {
+            const SQLite::Column path = q.getColumn(0);
+            const SQLite::Column blob = q.getColumn(1);
             if (path.isNull() || blob.isNull())
                 continue;
             const auto length = static_cast<std::size_t>(blob.getBytes());
@@ -116,7 +114,7 @@ bool FontDatabase::getFeaturesForCodePoint(int32_t codePoint, std::unordered_map
         }
         return true;
     } catch (const std::exception& e) {
-        logWarn(std::string("getFeaturesForCodePoint exception: ") + e.what());
+        detail::logFailure("getFeaturesForCodePoint", e);
         return false;
     }
 }
@@ -150,7 +148,7 @@ bool FontDatabase::getFingerprintsForPaths(const std::vector<std::string>& paths
         }
         return true;
     } catch (const std::exception& e) {
-        logWarn(std::string("getFingerprintsForPaths exception: ") + e.what());
+        detail::logFailure("getFingerprintsForPaths", e);
         return false;
     }
 }
@@ -169,8 +167,9 @@ int64_t FontDatabase::getFingerprintIndexedCount()
         m_indexedCount = q.getColumn(0).getInt64();
         m_indexedCountValid = true;
         return m_indexedCount;
-    } catch (...) {
-        return 0;
+    } catch (const std::exception& e) {
+        detail::logFailure("getFingerprintIndexedCount", e);
+        return -1;
     }
 }
 
@@ -187,7 +186,10 @@ int64_t FontDatabase::scanUnindexed(int32_t limit, Fn&& onPath)
             while (q.executeStep())
                 if (!q.getColumn(0).isNull())
                     indexed.insert(normalizePath(detail::text(q.getColumn(0))));
-        } catch (...) {
+        } catch (const std::exception& e) {
+            // Without the indexed set every font would look unindexed.
+            detail::logFailure("unindexed fingerprint scan", e);
+            return -1;
         }
     }
     // The fingerprint lock is released before the catalogue lock is taken.
@@ -210,7 +212,9 @@ int64_t FontDatabase::scanUnindexed(int32_t limit, Fn&& onPath)
             if (limit >= 1 && found >= limit)
                 break;
         }
-    } catch (...) {
+    } catch (const std::exception& e) {
+        detail::logFailure("unindexed fingerprint scan", e);
+        return -1;
     }
     return found;
 }
@@ -223,7 +227,8 @@ int32_t FontDatabase::getUnindexedFingerprintCount()
 std::vector<std::string> FontDatabase::getUnindexedFingerprintPaths(int32_t limit)
 {
     std::vector<std::string> out;
-    scanUnindexed(limit, [&](std::string&& path) { out.push_back(std::move(path)); });
+    if (scanUnindexed(limit, [&](std::string&& path) { out.push_back(std::move(path)); }) < 0)
+        out.clear();
     return out;
 }
 

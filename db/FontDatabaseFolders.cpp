@@ -43,19 +43,20 @@ int32_t FontDatabase::getStoredFolderFontCount(const std::string& folderPath)
         q.bind(1, normalizePath(folderPath));
         if (q.executeStep())
             return static_cast<int32_t>(q.getColumn(0).getInt64());
-    } catch (...) {
+    } catch (const std::exception& e) {
+        detail::logFailure("getStoredFolderFontCount", e);
     }
     return -1;
 }
 
-void FontDatabase::saveFolderState(const std::string& folderPath, const std::string& folderName,
+bool FontDatabase::saveFolderState(const std::string& folderPath, const std::string& folderName,
                                    const std::string& parentPath, int32_t count)
 {
     if (folderPath.empty())
-        return;
+        return false;
     std::lock_guard lock(m_catalogMutex);
     if (!catalogueReady())
-        return;
+        return false;
     try {
         SQLite::Statement q(*m_connections->catalog,
                             "INSERT OR REPLACE INTO folder_state (folder_path, folder_name, parent_path, font_count, "
@@ -64,19 +65,22 @@ void FontDatabase::saveFolderState(const std::string& folderPath, const std::str
         q.bind(2, folderName);
         q.bind(3, parentPath.empty() ? std::string() : normalizePath(parentPath));
         q.bind(4, count < 0 ? 0 : count);
-        q.bind(5, detail::nowSeconds());
+        q.bind(5, now());
         q.exec();
-    } catch (...) {
+        return true;
+    } catch (const std::exception& e) {
+        detail::logFailure("saveFolderState", e);
+        return false;
     }
 }
 
-void FontDatabase::syncFolderFontCount(const std::string& folderPath)
+bool FontDatabase::syncFolderFontCount(const std::string& folderPath)
 {
     if (folderPath.empty())
-        return;
+        return false;
     std::lock_guard lock(m_catalogMutex);
     if (!catalogueReady())
-        return;
+        return false;
     const detail::FolderRange range = detail::folderRange(normalizePath(folderPath));
     int32_t count = 0;
     try {
@@ -85,8 +89,10 @@ void FontDatabase::syncFolderFontCount(const std::string& folderPath)
         detail::bindFolderRange(q, range);
         if (q.executeStep())
             count = static_cast<int32_t>(q.getColumn(0).getInt64());
-    } catch (...) {
-        count = 0;
+    } catch (const std::exception& e) {
+        // A count that could not be taken is not stored as zero.
+        detail::logFailure("syncFolderFontCount", e);
+        return false;
     }
     const std::string forward = forwardForm(folderPath);
     const auto slash = forward.find_last_of('/');
@@ -97,41 +103,44 @@ void FontDatabase::syncFolderFontCount(const std::string& folderPath)
             name = forward.substr(slash + 1);
         parent = forward.substr(0, slash);
     }
-    saveFolderState(folderPath, name, parent, count);
+    return saveFolderState(folderPath, name, parent, count);
 }
 
-void FontDatabase::updateFolderFontCount(const std::string& folderPath, int32_t delta)
+bool FontDatabase::updateFolderFontCount(const std::string& folderPath, int32_t delta)
 {
-    if (folderPath.empty() || delta == 0)
-        return;
+    if (folderPath.empty())
+        return false;
+    if (delta == 0)
+        return true;
     std::lock_guard lock(m_catalogMutex);
     if (!catalogueReady())
-        return;
+        return false;
     const std::string key = normalizePath(folderPath);
     const int32_t stored = getStoredFolderFontCount(key);
-    if (stored < 0) {
-        syncFolderFontCount(key);
-        return;
-    }
+    if (stored < 0)
+        return syncFolderFontCount(key);
     const int64_t sum = static_cast<int64_t>(stored) + delta;
     try {
         SQLite::Statement q(*m_connections->catalog,
                             "UPDATE folder_state SET font_count = ?, last_sync_time = ? WHERE folder_path = ?;");
         q.bind(1, sum < 1 ? int64_t{0} : sum);
-        q.bind(2, detail::nowSeconds());
+        q.bind(2, now());
         q.bind(3, key);
         q.exec();
-    } catch (...) {
+        return true;
+    } catch (const std::exception& e) {
+        detail::logFailure("updateFolderFontCount", e);
+        return false;
     }
 }
 
-void FontDatabase::removeFolderState(const std::string& folderPath)
+bool FontDatabase::removeFolderState(const std::string& folderPath)
 {
     if (folderPath.empty())
-        return;
+        return false;
     std::lock_guard lock(m_catalogMutex);
     if (!catalogueReady())
-        return;
+        return false;
     const detail::FolderRange range = detail::folderRange(normalizePath(folderPath));
     try {
         SQLite::Statement q(*m_connections->catalog,
@@ -140,15 +149,18 @@ void FontDatabase::removeFolderState(const std::string& folderPath)
         q.bind(2, range.lower);
         q.bind(3, range.upper);
         q.exec();
-    } catch (...) {
+        return true;
+    } catch (const std::exception& e) {
+        detail::logFailure("removeFolderState", e);
+        return false;
     }
 }
 
-void FontDatabase::resyncFolderFontCounts()
+bool FontDatabase::resyncFolderFontCounts()
 {
     std::lock_guard lock(m_catalogMutex);
     if (!catalogueReady())
-        return;
+        return false;
     SQLite::Database& db = *m_connections->catalog;
     try {
         std::vector<std::pair<std::string, std::string>> folders;  // stored path, key
@@ -165,7 +177,7 @@ void FontDatabase::resyncFolderFontCounts()
             }
         }
         if (folders.empty())
-            return;
+            return true;
         std::vector<int64_t> counts(folders.size(), 0);
         const auto root = byKey.find("/");
         {
@@ -186,20 +198,23 @@ void FontDatabase::resyncFolderFontCounts()
             }
         }
         detail::Transaction tx(db);
-        const int64_t now = detail::nowSeconds();
+        const int64_t stamp = now();
         SQLite::Statement update(db,
                                  "UPDATE folder_state SET font_count = ?, last_sync_time = ? WHERE folder_path = ? OR "
                                  "folder_path = ?;");
         for (std::size_t i = 0; i < folders.size(); ++i) {
             update.bind(1, counts[i]);
-            update.bind(2, now);
+            update.bind(2, stamp);
             update.bind(3, folders[i].first);
             update.bind(4, folders[i].second);
             update.exec();
             update.reset();
         }
         tx.commit();
-    } catch (...) {
+        return true;
+    } catch (const std::exception& e) {
+        detail::logFailure("resyncFolderFontCounts", e);
+        return false;
     }
 }
 

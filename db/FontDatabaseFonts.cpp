@@ -127,11 +127,14 @@ bool FontDatabase::getFont(const std::string& path, int64_t lastWriteTime, int64
                     entry.info.filePath = path;
                 out = std::move(entry.info);
                 found = true;
-            } catch (...) {
+            } catch (const std::exception& e) {
+                logWarn("FontDatabase: stored document of " + path + " does not read back (" + e.what() +
+                        "); the file is read again");
             }
         }
     } catch (const std::exception& e) {
-        logError(std::string("SQLite getFont error: ") + e.what());
+        detail::logFailure("getFont", e);
+        return false;
     }
     return found;
 }

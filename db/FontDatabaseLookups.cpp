@@ -95,18 +95,12 @@ std::vector<FontNameMatch> FontDatabase::findFontsByName(const std::string& fami
     std::unordered_set<std::string> seen;
     const auto found = [&] { return static_cast<int32_t>(matches.size()); };
 
-    // Runs one tier; false ends the whole lookup (an error other than a
-    // statement that does not prepare).
+    // Runs one tier; false (logged) ends the whole lookup.
     const auto tier = [&](const std::string& condition, const std::vector<std::string>& values,
                           int32_t rowLimit) -> bool {
-        std::unique_ptr<SQLite::Statement> q;
         try {
-            q = std::make_unique<SQLite::Statement>(
+            auto q = std::make_unique<SQLite::Statement>(
                 *m_connections->catalog, std::string(kMatchColumns) + condition + USER_LIBRARY_FONT " LIMIT ?;");
-        } catch (const SQLite::Exception&) {
-            return true;  // this tier is skipped
-        }
-        try {
             int index = 1;
             for (const auto& value : values)
                 q->bind(index++, value);
@@ -129,7 +123,8 @@ std::vector<FontNameMatch> FontDatabase::findFontsByName(const std::string& fami
                 matches.push_back(std::move(m));
             }
             return true;
-        } catch (...) {
+        } catch (const std::exception& e) {
+            detail::logFailure("findFontsByName", e);
             return false;
         }
     };
@@ -169,24 +164,20 @@ bool FontDatabase::checkUserLibraryFont(const std::string& postscriptName, const
     std::lock_guard lock(m_catalogMutex);
     if (!catalogueReady())
         return false;
-    // Returns 1 when found, 0 when not, -1 when the lookup must stop.
+    // Returns 1 when found, 0 when not, -1 (logged) when the lookup failed.
     const auto lookup = [&](const char* condition, const std::string& value) -> int {
-        std::unique_ptr<SQLite::Statement> q;
         try {
-            q = std::make_unique<SQLite::Statement>(*m_connections->catalog,
-                                                    std::string("SELECT file_path FROM fonts WHERE ") + condition +
-                                                        USER_LIBRARY_FONT " LIMIT 1;");
-        } catch (const SQLite::Exception&) {
-            return 0;
-        }
-        try {
+            auto q = std::make_unique<SQLite::Statement>(*m_connections->catalog,
+                                                         std::string("SELECT file_path FROM fonts WHERE ") +
+                                                             condition + USER_LIBRARY_FONT " LIMIT 1;");
             q->bind(1, value);
             if (q->executeStep() && !q->getColumn(0).isNull()) {
                 pathOut = detail::text(q->getColumn(0));
                 return 1;
             }
             return 0;
-        } catch (...) {
+        } catch (const std::exception& e) {
+            detail::logFailure("checkUserLibraryFont", e);
             return -1;
         }
     };
@@ -231,7 +222,8 @@ bool FontDatabase::applyManualStyleOverride(const ManualStyleOverride& o)
         return updateFontClassificationAndProperties(path, o.classification, o.propWeight, o.propWidth,
                                                      o.propXHeight, o.propContrast, o.propCase, o.isMonospace,
                                                      1.0f, 1);
-    } catch (...) {
+    } catch (const std::exception& e) {
+        detail::logFailure("applyManualStyleOverride", e);
         return false;
     }
 }

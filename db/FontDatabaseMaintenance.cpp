@@ -17,7 +17,7 @@ void checkpoint(SQLite::Database* db, const char* sql)
 {
     if (db == nullptr)
         return;
-    detail::tryExec(*db, sql);
+    detail::tryExec(*db, sql, "checkpoint");
     sqlite3_db_release_memory(db->getHandle());
 }
 
@@ -59,14 +59,21 @@ bool FontDatabase::vacuumDatabase(std::string& error)
         db.exec("PRAGMA optimize;");
     } catch (const std::exception& e) {
         error = e.what();
-        logError(std::string("Failed to vacuum database: ") + e.what());
+        detail::logFailure("vacuumDatabase", e);
         return false;
     }
     std::lock_guard fpLock(m_fingerprintMutex);
     if (m_connections->fingerprint) {
         SQLite::Database& fp = *m_connections->fingerprint;
-        if (detail::tryExec(fp, "PRAGMA wal_checkpoint(TRUNCATE);") && detail::tryExec(fp, "VACUUM;"))
-            detail::tryExec(fp, "PRAGMA optimize;");
+        try {
+            fp.exec("PRAGMA wal_checkpoint(TRUNCATE);");
+            fp.exec("VACUUM;");
+            fp.exec("PRAGMA optimize;");
+        } catch (const std::exception& e) {
+            error = e.what();
+            detail::logFailure("vacuumDatabase (fingerprints)", e);
+            return false;
+        }
     }
     logInfo("SQLite databases vacuumed and optimized successfully.");
     return true;
@@ -109,7 +116,8 @@ DatabaseStats FontDatabase::getStorageStats(bool runQuickCheck)
             }
             stats.healthy = rows == 1 && ok;
         }
-    } catch (...) {
+    } catch (const std::exception& e) {
+        detail::logFailure("getStorageStats", e);
         stats.healthy = false;
     }
     return stats;

@@ -29,6 +29,7 @@ std::unordered_map<std::string, FontNote> FontDatabase::getAllFontNotes()
         }
     } catch (const std::exception& e) {
         logError(std::string("getAllFontNotes error: ") + e.what());
+        notes.clear();
     }
     return notes;
 }
@@ -39,7 +40,7 @@ bool FontDatabase::setFontNote(const FontNote& note)
     if (!catalogueReady())
         return false;
     // A restored note keeps the time it was saved with.
-    const int64_t updatedAt = note.updatedAt < 1 ? detail::nowSeconds() : note.updatedAt;
+    const int64_t updatedAt = note.updatedAt < 1 ? now() : note.updatedAt;
     try {
         SQLite::Statement q(*m_connections->catalog,
                             "INSERT OR REPLACE INTO font_notes (font_key, license_category, custom_license, "
@@ -87,6 +88,7 @@ std::vector<ManualStyleOverride> FontDatabase::getAllManualStyleOverrides()
         }
     } catch (const std::exception& e) {
         logError(std::string("getAllManualStyleOverrides error: ") + e.what());
+        overrides.clear();
     }
     return overrides;
 }

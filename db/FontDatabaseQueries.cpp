@@ -124,8 +124,8 @@ int compareNoCase(const std::string& a, const std::string& b)
 }
 
 // Runs `head` + "(?, …) " + kOrder over `keys` in statements of at most
-// kLookupChunk bound values each and hands every row to `onRow`. False when a
-// statement cannot be prepared; errors while stepping propagate.
+// kLookupChunk bound values each and hands every row to `onRow`. Errors
+// propagate.
 template <typename OnRow>
 bool forEachRowInChunks(SQLite::Database& db, const std::string& head, const std::vector<std::string>& keys,
                         OnRow&& onRow)
@@ -137,12 +137,7 @@ bool forEachRowInChunks(SQLite::Database& db, const std::string& head, const std
             sql += (i == start) ? "?" : ",?";
         sql += ") ";
         sql += kOrder;
-        std::unique_ptr<SQLite::Statement> q;
-        try {
-            q = std::make_unique<SQLite::Statement>(db, sql);
-        } catch (...) {
-            return false;
-        }
+        auto q = std::make_unique<SQLite::Statement>(db, sql);
         for (std::size_t i = start; i < end; ++i)
             q->bind(static_cast<int>(i - start + 1), keys[i]);
         while (q->executeStep())
@@ -167,7 +162,7 @@ std::vector<DbFontRecord> FontDatabase::getFontsByNames(const std::vector<std::s
     std::unordered_set<std::string> seen;
     const bool chunked = names.size() > kLookupChunk;
     try {
-        const bool prepared = forEachRowInChunks(
+        forEachRowInChunks(
             *m_connections->catalog, std::string(kRowQuery) + "FROM fonts WHERE family_name COLLATE NOCASE IN (",
             names, [&](const SQLite::Statement& q) {
                 DbFontRecord r = readRecord(q, true);
@@ -175,10 +170,10 @@ std::vector<DbFontRecord> FontDatabase::getFontsByNames(const std::vector<std::s
                     return;
                 out.push_back(std::move(r));
             });
-        if (!prepared)
-            return out;
     } catch (const std::exception& e) {
-        logError(std::string("SQLite getFontsByNames error: ") + e.what());
+        detail::logFailure("getFontsByNames", e);
+        out.clear();
+        return out;
     }
     if (chunked)
         std::stable_sort(out.begin(), out.end(), [](const DbFontRecord& a, const DbFontRecord& b) {
@@ -219,20 +214,22 @@ std::vector<DbFontRecord> FontDatabase::getFontsByPaths(const std::vector<std::s
                                out.push_back(std::move(r));
                            });
     } catch (const std::exception& e) {
-        logError(std::string("SQLite getFontsByPaths error: ") + e.what());
+        detail::logFailure("getFontsByPaths", e);
+        out.clear();
     }
     return out;
 }
 
-std::vector<DbFontRecord> FontDatabase::getFontsFiltered(const SqlCondition& where, const std::string& searchText)
+bool FontDatabase::getFontsFiltered(const SqlCondition& where, const std::string& searchText,
+                                    std::vector<DbFontRecord>& out)
 {
-    std::vector<DbFontRecord> out;
+    out.clear();
     std::lock_guard lock(m_catalogMutex);
     if (!catalogueReady())
-        return out;
+        return false;
     if (!where.isWellFormed()) {
         logWarn("FontDatabase: getFontsFiltered refused a condition whose placeholders and values differ");
-        return out;
+        return false;
     }
     out.reserve(50000);
     const std::string search = trimmed(searchText);
@@ -248,33 +245,37 @@ std::vector<DbFontRecord> FontDatabase::getFontsFiltered(const SqlCondition& whe
         sql += " ";
     sql += kOrder;
     try {
-        std::unique_ptr<SQLite::Statement> q;
-        try {
-            q = std::make_unique<SQLite::Statement>(*m_connections->catalog, sql);
-        } catch (...) {
-            return out;
-        }
+        auto q = std::make_unique<SQLite::Statement>(*m_connections->catalog, sql);
         int index = bindSqlValues(*q, 1, where.values);
         if (!search.empty())
             q->bind(index, "%" + escapeLikePattern(search) + "%");
         while (q->executeStep())
             out.push_back(readRecord(*q, true));
     } catch (const std::exception& e) {
-        logError(std::string("SQLite getFontsFiltered error: ") + e.what());
+        detail::logFailure("getFontsFiltered", e);
+        out.clear();
+        return false;
     }
+    return true;
+}
+
+std::vector<DbFontRecord> FontDatabase::getFontsFiltered(const SqlCondition& where, const std::string& searchText)
+{
+    std::vector<DbFontRecord> out;
+    getFontsFiltered(where, searchText, out);
     return out;
 }
 
-std::vector<std::string> FontDatabase::getUniqueFontNames(int32_t limit, int32_t offset, const std::string& searchText,
-                                                          const SqlCondition& extraWhere)
+bool FontDatabase::getUniqueFontNames(int32_t limit, int32_t offset, const std::string& searchText,
+                                      const SqlCondition& extraWhere, std::vector<std::string>& out)
 {
-    std::vector<std::string> out;
+    out.clear();
     std::lock_guard lock(m_catalogMutex);
     if (!catalogueReady())
-        return out;
+        return false;
     if (!extraWhere.isWellFormed()) {
         logWarn("FontDatabase: getUniqueFontNames refused a condition whose placeholders and values differ");
-        return out;
+        return false;
     }
     if (limit > 0)
         out.reserve(static_cast<std::size_t>(limit));
@@ -312,12 +313,7 @@ std::vector<std::string> FontDatabase::getUniqueFontNames(int32_t limit, int32_t
     sql += limit > 0 ? "LIMIT ? OFFSET ?;" : ";";
 
     try {
-        std::unique_ptr<SQLite::Statement> q;
-        try {
-            q = std::make_unique<SQLite::Statement>(*m_connections->catalog, sql);
-        } catch (...) {
-            return out;
-        }
+        auto q = std::make_unique<SQLite::Statement>(*m_connections->catalog, sql);
         int index = bindSqlValues(*q, 1, extraWhere.values);
         for (const auto& term : terms) {
             const std::string pattern = "%" + escapeLikePattern(term) + "%";
@@ -341,17 +337,27 @@ std::vector<std::string> FontDatabase::getUniqueFontNames(int32_t limit, int32_t
             if (!q->getColumn(0).isNull())
                 out.push_back(detail::text(q->getColumn(0)));
     } catch (const std::exception& e) {
-        logError(std::string("SQLite getUniqueFontNames error: ") + e.what());
+        detail::logFailure("getUniqueFontNames", e);
+        out.clear();
+        return false;
     }
+    return true;
+}
+
+std::vector<std::string> FontDatabase::getUniqueFontNames(int32_t limit, int32_t offset, const std::string& searchText,
+                                                          const SqlCondition& extraWhere)
+{
+    std::vector<std::string> out;
+    getUniqueFontNames(limit, offset, searchText, extraWhere, out);
     return out;
 }
 
-std::vector<DbFontRecord> FontDatabase::getFastCatalogSummary(int32_t limit, int32_t offset)
+bool FontDatabase::getFastCatalogSummary(int32_t limit, int32_t offset, std::vector<DbFontRecord>& records)
 {
     std::lock_guard lock(m_catalogMutex);
-    std::vector<DbFontRecord> records;
+    records.clear();
     if (!catalogueReady())
-        return records;
+        return false;
     try {
         // Compact fields only: the document members are read inside SQLite,
         // no document is parsed here. No Google column: isGoogle stays false.
@@ -365,11 +371,18 @@ std::vector<DbFontRecord> FontDatabase::getFastCatalogSummary(int32_t limit, int
         }
         while (q.executeStep())
             records.push_back(readRecord(q, false));
-    } catch (const SQLite::Exception& e) {
-        logError(std::string("SQLite getFastCatalogSummary error: ") + e.what());
-    } catch (...) {
-        logError("SQLite getFastCatalogSummary unknown error");
+    } catch (const std::exception& e) {
+        detail::logFailure("getFastCatalogSummary", e);
+        records.clear();
+        return false;
     }
+    return true;
+}
+
+std::vector<DbFontRecord> FontDatabase::getFastCatalogSummary(int32_t limit, int32_t offset)
+{
+    std::vector<DbFontRecord> records;
+    getFastCatalogSummary(limit, offset, records);
     return records;
 }
 

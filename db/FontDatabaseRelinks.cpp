@@ -14,14 +14,9 @@ bool FontDatabase::savePendingRelinksBatch(const std::vector<PendingRelink>& rel
     if (!catalogueReady())
         return false;
     SQLite::Database& db = *m_connections->catalog;
+    const int64_t stamp = now();
     try {
-        db.exec("BEGIN TRANSACTION;");
-    } catch (const std::exception& e) {
-        logError(std::string("savePendingRelinksBatch BEGIN TRANSACTION error: ") + e.what());
-        return false;
-    }
-    const int64_t now = detail::nowSeconds();
-    try {
+        detail::Transaction tx(db);
         SQLite::Statement q(db,
                             "INSERT OR REPLACE INTO pending_sync_relink (postscript_name, family_name, style_name, "
                             "target_type, target_id, created_at) VALUES (?, ?, ?, ?, ?, ?);");
@@ -31,15 +26,14 @@ bool FontDatabase::savePendingRelinksBatch(const std::vector<PendingRelink>& rel
             q.bind(3, r.styleName);
             q.bind(4, r.targetType);
             q.bind(5, r.targetId);
-            q.bind(6, r.createdAt >= 1 ? r.createdAt : now);
+            q.bind(6, r.createdAt >= 1 ? r.createdAt : stamp);
             q.exec();
             q.reset();
         }
-        db.exec("COMMIT;");
+        tx.commit();
         return true;
     } catch (const std::exception& e) {
-        logError(std::string("savePendingRelinksBatch error: ") + e.what());
-        detail::tryExec(db, "ROLLBACK;");
+        detail::logFailure("savePendingRelinksBatch", e);
         return false;
     }
 }
@@ -64,7 +58,9 @@ std::vector<PendingRelink> FontDatabase::getAllPendingRelinks()
             r.createdAt = q.getColumn(5).getInt64();
             relinks.push_back(std::move(r));
         }
-    } catch (...) {
+    } catch (const std::exception& e) {
+        detail::logFailure("getAllPendingRelinks", e);
+        relinks.clear();
     }
     return relinks;
 }
@@ -84,16 +80,17 @@ bool FontDatabase::removePendingRelink(const std::string& postscriptName, const 
         q.bind(3, targetId);
         q.exec();
         return true;
-    } catch (...) {
+    } catch (const std::exception& e) {
+        detail::logFailure("removePendingRelink", e);
         return false;
     }
 }
 
-void FontDatabase::clearPendingRelinks()
+bool FontDatabase::clearPendingRelinks()
 {
     std::lock_guard lock(m_catalogMutex);
-    if (catalogueReady())
-        detail::tryExec(*m_connections->catalog, "DELETE FROM pending_sync_relink;");
+    return catalogueReady() &&
+           detail::tryExec(*m_connections->catalog, "DELETE FROM pending_sync_relink;", "clearPendingRelinks");
 }
 
 int32_t FontDatabase::getPendingRelinkCount()
@@ -105,9 +102,11 @@ int32_t FontDatabase::getPendingRelinkCount()
         SQLite::Statement q(*m_connections->catalog, "SELECT count(*) FROM pending_sync_relink;");
         if (q.executeStep())
             return q.getColumn(0).getInt();
-    } catch (...) {
+        return 0;
+    } catch (const std::exception& e) {
+        detail::logFailure("getPendingRelinkCount", e);
+        return -1;
     }
-    return 0;
 }
 
 }  // namespace Kernova

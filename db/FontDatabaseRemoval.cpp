@@ -9,24 +9,25 @@
 
 namespace Kernova {
 
-void FontDatabase::removePath(const std::string& path)
+bool FontDatabase::removePath(const std::string& path)
 {
     std::lock_guard lock(m_catalogMutex);
     if (!catalogueReady())
-        return;
+        return false;
     const std::string key = normalizePath(path);
     try {
         SQLite::Statement q(*m_connections->catalog, "DELETE FROM fonts WHERE file_path = ?;");
         q.bind(1, key);
         q.exec();
     } catch (const std::exception& e) {
-        logError(std::string("SQLite removePath error: ") + e.what());
-        return;
+        detail::logFailure("removePath", e);
+        return false;
     }
     markSuggestionsStale();
     std::lock_guard fpLock(m_fingerprintMutex);
     if (!m_connections->fingerprint)
-        return;
+        return true;
+    m_indexedCountValid = false;
     try {
         SQLite::Database& fp = *m_connections->fingerprint;
         SQLite::Statement prints(fp,
@@ -37,21 +38,24 @@ void FontDatabase::removePath(const std::string& path)
         SQLite::Statement paths(fp, "DELETE FROM fp_paths WHERE file_path = ?;");
         paths.bind(1, key);
         paths.exec();
-    } catch (...) {
+        return true;
+    } catch (const std::exception& e) {
+        detail::logFailure("removePath (fingerprints)", e);
+        return false;
     }
-    m_indexedCountValid = false;
 }
 
-void FontDatabase::removePaths(const std::vector<std::string>& paths)
+bool FontDatabase::removePaths(const std::vector<std::string>& paths)
 {
     if (paths.empty())
-        return;
+        return true;
+    bool ok = true;
     for (std::size_t start = 0; start < paths.size(); start += kRemovalChunk) {
         const std::size_t end = std::min(paths.size(), start + kRemovalChunk);
         {
             std::lock_guard lock(m_catalogMutex);
             if (!catalogueReady())
-                return;
+                return false;
             try {
                 SQLite::Database& db = *m_connections->catalog;
                 detail::Transaction tx(db);
@@ -62,7 +66,10 @@ void FontDatabase::removePaths(const std::vector<std::string>& paths)
                     q.reset();
                 }
                 tx.commit();
-            } catch (...) {
+            } catch (const std::exception& e) {
+                // Chunks already removed stay removed; this one is whole.
+                detail::logFailure("removePaths", e);
+                return false;
             }
             markSuggestionsStale();
             std::lock_guard fpLock(m_fingerprintMutex);
@@ -84,7 +91,9 @@ void FontDatabase::removePaths(const std::vector<std::string>& paths)
                         rows.reset();
                     }
                     tx.commit();
-                } catch (...) {
+                } catch (const std::exception& e) {
+                    detail::logFailure("removePaths (fingerprints)", e);
+                    ok = false;
                 }
                 m_indexedCountValid = false;
             }
@@ -95,19 +104,20 @@ void FontDatabase::removePaths(const std::vector<std::string>& paths)
     }
     std::lock_guard lock(m_catalogMutex);
     if (!catalogueReady())
-        return;
+        return false;
     checkpointIfWalLarge();
-    detail::tryExec(*m_connections->catalog, "PRAGMA wal_checkpoint(PASSIVE);");
+    detail::tryExec(*m_connections->catalog, "PRAGMA wal_checkpoint(PASSIVE);", "removePaths checkpoint");
+    return ok;
 }
 
-void FontDatabase::removePathsStartingWith(const std::string& folder)
+bool FontDatabase::removePathsStartingWith(const std::string& folder)
 {
     std::lock_guard lock(m_catalogMutex);
     if (!catalogueReady())
-        return;
+        return false;
     const std::string key = normalizePath(folder);
     if (key.empty())
-        return;
+        return false;
     const detail::FolderRange range = detail::folderRange(key);
     try {
         SQLite::Statement q(*m_connections->catalog,
@@ -115,10 +125,11 @@ void FontDatabase::removePathsStartingWith(const std::string& folder)
         detail::bindFolderRange(q, range);
         q.exec();
     } catch (const std::exception& e) {
-        logError(std::string("SQLite removePathsStartingWith error: ") + e.what());
-        return;
+        detail::logFailure("removePathsStartingWith", e);
+        return false;
     }
     markSuggestionsStale();
+    bool ok = true;
     {
         std::lock_guard fpLock(m_fingerprintMutex);
         if (m_connections->fingerprint) {
@@ -133,13 +144,16 @@ void FontDatabase::removePathsStartingWith(const std::string& folder)
                                        "DELETE FROM fp_paths WHERE " KERNOVA_FILE_PATH_IN_FOLDER ";");
                 detail::bindFolderRange(rows, range);
                 rows.exec();
-            } catch (...) {
+            } catch (const std::exception& e) {
+                detail::logFailure("removePathsStartingWith (fingerprints)", e);
+                ok = false;
             }
             m_indexedCountValid = false;
         }
     }
-    resyncFolderFontCounts();
+    ok = resyncFolderFontCounts() && ok;
     checkpointIfWalLarge();
+    return ok;
 }
 
 }  // namespace Kernova

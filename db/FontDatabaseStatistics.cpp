@@ -118,7 +118,9 @@ CatalogStats FontDatabase::getCatalogCategoryCounts(CatalogStatsTimings* timings
                 *statsField(stats, i) = q.getColumn(i).getInt64();
             complete = true;
         }
-    } catch (...) {
+    } catch (const std::exception& e) {
+        detail::logFailure("getCatalogCategoryCounts", e);
+        stats = CatalogStats{};
     }
     dedicated.reset();
     if (complete && stats.totalFonts != 0) {
@@ -133,7 +135,8 @@ CatalogStats FontDatabase::getCatalogCategoryCounts(CatalogStatsTimings* timings
                                     "('cached_catalog_stats', ?);");
                 q.bind(1, cache.dump());
                 q.exec();
-            } catch (...) {
+            } catch (const std::exception& e) {
+                detail::logFailure("getCatalogCategoryCounts (cache)", e);
             }
         }
     }
@@ -154,22 +157,31 @@ int64_t FontDatabase::getCatalogFontCount()
         return 0;
     try {
         SQLite::Statement q(*m_connections->catalog, "SELECT COUNT(*) FROM fonts;");
-        if (q.executeStep())
-            return q.getColumn(0).getInt64();
-    } catch (...) {
+        return q.executeStep() ? q.getColumn(0).getInt64() : 0;
+    } catch (const std::exception& e) {
+        detail::logFailure("getCatalogFontCount", e);
+        return -1;
     }
-    return 0;
 }
 
 std::vector<std::string> FontDatabase::getAllFontPaths()
 {
     std::vector<std::string> paths;
+    getAllFontPaths(paths);
+    return paths;
+}
+
+bool FontDatabase::getAllFontPaths(std::vector<std::string>& paths)
+{
+    paths.clear();
+    if (!m_initialized)
+        return false;
     std::unique_ptr<SQLite::Database> dedicated = detail::openReadOnly(catalogPath());
     SQLite::Database* db = dedicated.get();
     if (db == nullptr) {
         std::lock_guard lock(m_catalogMutex);
         if (!catalogueReady())
-            return paths;
+            return false;
         db = m_connections->catalog.get();
     }
     try {
@@ -179,9 +191,13 @@ std::vector<std::string> FontDatabase::getAllFontPaths()
             if (!path.empty())
                 paths.push_back(std::move(path));
         }
-    } catch (...) {
+    } catch (const std::exception& e) {
+        // A partial list would read as fonts gone from the catalogue.
+        detail::logFailure("getAllFontPaths", e);
+        paths.clear();
+        return false;
     }
-    return paths;
+    return true;
 }
 
 bool FontDatabase::setFontSystemFlags(const std::string& path, bool isSystem, bool isProtected)
@@ -197,7 +213,8 @@ bool FontDatabase::setFontSystemFlags(const std::string& path, bool isSystem, bo
         q.bind(3, normalizePath(path));
         q.exec();
         return true;
-    } catch (...) {
+    } catch (const std::exception& e) {
+        detail::logFailure("setFontSystemFlags", e);
         return false;
     }
 }
@@ -234,7 +251,8 @@ bool FontDatabase::getFontsByMetadataField(const std::string& field, const std::
         }
         return true;
     } catch (const std::exception& e) {
-        logError(std::string("getFontsByMetadataField error: ") + e.what());
+        detail::logFailure("getFontsByMetadataField", e);
+        out.clear();
         return false;
     }
 }
@@ -242,15 +260,18 @@ bool FontDatabase::getFontsByMetadataField(const std::string& field, const std::
 namespace {
 
 // Hands every catalogue file with its PostScript name (empty when it has
-// none) to `onRow`; a failing read ends the walk quietly.
+// none) to `onRow`; false (logged under `operation`) when the read failed.
 template <typename OnRow>
-void forEachPathAndPostscript(SQLite::Database& db, OnRow&& onRow)
+bool forEachPathAndPostscript(SQLite::Database& db, const char* operation, OnRow&& onRow)
 {
     try {
         SQLite::Statement q(db, "SELECT file_path, COALESCE(NULLIF(TRIM(postscript_name), ''), '') FROM fonts;");
         while (q.executeStep())
             onRow(detail::text(q.getColumn(0)), detail::text(q.getColumn(1)));
-    } catch (...) {
+        return true;
+    } catch (const std::exception& e) {
+        detail::logFailure(operation, e);
+        return false;
     }
 }
 
@@ -262,8 +283,9 @@ std::unordered_map<std::string, std::string> FontDatabase::getPathToPostscriptMa
     std::unordered_map<std::string, std::string> map;
     if (!catalogueReady())
         return map;
-    forEachPathAndPostscript(*m_connections->catalog,
-                             [&](std::string path, std::string name) { map[std::move(path)] = std::move(name); });
+    if (!forEachPathAndPostscript(*m_connections->catalog, "getPathToPostscriptMap",
+                                  [&](std::string path, std::string name) { map[std::move(path)] = std::move(name); }))
+        map.clear();
     return map;
 }
 
@@ -273,10 +295,12 @@ std::unordered_map<std::string, std::string> FontDatabase::getPostscriptToPathMa
     std::unordered_map<std::string, std::string> map;
     if (!catalogueReady())
         return map;
-    forEachPathAndPostscript(*m_connections->catalog, [&](std::string path, std::string name) {
-        if (!name.empty())
-            map[std::move(name)] = std::move(path);
-    });
+    if (!forEachPathAndPostscript(*m_connections->catalog, "getPostscriptToPathMap",
+                                  [&](std::string path, std::string name) {
+                                      if (!name.empty())
+                                          map[std::move(name)] = std::move(path);
+                                  }))
+        map.clear();
     return map;
 }
 

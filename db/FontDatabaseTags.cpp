@@ -51,6 +51,7 @@ std::vector<TagRecord> FontDatabase::getAllTags()
         }
     } catch (const std::exception& e) {
         logError(std::string("getAllTags exception: ") + e.what());
+        out.clear();
     }
     return out;
 }
@@ -119,7 +120,7 @@ bool FontDatabase::assignFontTag(const std::string& fontPath, const std::string&
         return false;
     try {
         SQLite::Statement q(*m_connections->catalog, kAssign);
-        runAssign(q, fontPath, tagId, detail::nowSeconds(), isManual);
+        runAssign(q, fontPath, tagId, now(), isManual);
         return true;
     } catch (const std::exception& e) {
         logError(std::string("assignFontTag exception: ") + e.what());
@@ -136,7 +137,7 @@ bool FontDatabase::batchAssignFontTags(const std::string& tagId, const std::vect
     if (!m_connections->catalog)
         return false;
     SQLite::Database& db = *m_connections->catalog;
-    const int64_t now = detail::nowSeconds();
+    const int64_t stamp = now();
     try {
         detail::Transaction tx(db);
         if (replaceExisting) {
@@ -149,7 +150,7 @@ bool FontDatabase::batchAssignFontTags(const std::string& tagId, const std::vect
         }
         SQLite::Statement q(db, kAssign);
         for (const auto& path : fontPaths)
-            runAssign(q, path, tagId, now, isManual);
+            runAssign(q, path, tagId, stamp, isManual);
         tx.commit();
         return true;
     } catch (const std::exception& e) {
@@ -195,6 +196,7 @@ std::unordered_map<std::string, std::vector<std::string>> FontDatabase::getAllFo
             out[detail::text(q.getColumn(0))].push_back(detail::text(q.getColumn(1)));
     } catch (const std::exception& e) {
         logError(std::string("getAllFontTagsMapping exception: ") + e.what());
+        out.clear();
     }
     return out;
 }
@@ -214,6 +216,7 @@ std::vector<std::string> FontDatabase::getTagFontPaths(const std::string& tagId,
             out.push_back(detail::text(q.getColumn(0)));
     } catch (const std::exception& e) {
         logError(std::string("getTagFontPaths exception: ") + e.what());
+        out.clear();
     }
     return out;
 }

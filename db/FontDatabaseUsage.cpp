@@ -43,24 +43,20 @@ const char* const kUsageColumns =
     "SELECT font_key, use_count, apply_count, activate_count, last_used_time, last_activated_time FROM font_usage ";
 
 // The usage rows `tail` selects (condition, order and limit after the
-// columns); `bind` binds its values. Nothing when the statement cannot be
-// prepared; an error while reading is logged under `what` and ends the list.
+// columns); `bind` binds its values. Nothing when the read fails, which is
+// logged under `what`.
 template <typename Bind>
 std::vector<FontUsageRecord> readUsageRows(SQLite::Database& db, const char* tail, const char* what, Bind&& bind)
 {
     std::vector<FontUsageRecord> records;
-    std::unique_ptr<SQLite::Statement> q;
     try {
-        q = std::make_unique<SQLite::Statement>(db, std::string(kUsageColumns) + tail);
-    } catch (...) {
-        return records;
-    }
-    try {
-        bind(*q);
-        while (q->executeStep())
-            records.push_back(readUsage(*q));
+        SQLite::Statement q(db, std::string(kUsageColumns) + tail);
+        bind(q);
+        while (q.executeStep())
+            records.push_back(readUsage(q));
     } catch (const std::exception& e) {
-        logError(std::string(what) + " error: " + e.what());
+        detail::logFailure(what, e);
+        records.clear();
     }
     return records;
 }
@@ -84,7 +80,10 @@ bool FontDatabase::recordUsage(const std::string& value, const std::string& acti
                 if (!family.empty())
                     key = std::move(family);
             }
-        } catch (...) {
+        } catch (const std::exception& e) {
+            // Counting under the path would split the family's counters.
+            detail::logFailure("recordUsage (family lookup)", e);
+            return false;
         }
     }
     for (char& c : key)
@@ -92,7 +91,7 @@ bool FontDatabase::recordUsage(const std::string& value, const std::string& acti
             c = static_cast<char>(c - 'A' + 'a');
     const bool apply = action == "apply";
     const bool activate = action == "activate";
-    const int64_t now = detail::nowSeconds();
+    const int64_t stamp = now();
     try {
         SQLite::Statement q(db,
                             "INSERT INTO font_usage (font_key, use_count, apply_count, activate_count, "
@@ -106,12 +105,12 @@ bool FontDatabase::recordUsage(const std::string& value, const std::string& acti
         q.bind(2, apply ? 2 : 1);
         q.bind(3, apply ? 1 : 0);
         q.bind(4, activate ? 1 : 0);
-        q.bind(5, now);
-        q.bind(6, activate ? now : int64_t{0});
+        q.bind(5, stamp);
+        q.bind(6, activate ? stamp : int64_t{0});
         q.exec();
         return true;
     } catch (const std::exception& e) {
-        logError(std::string("recordUsage error: ") + e.what());
+        detail::logFailure("recordUsage", e);
         return false;
     }
 }
@@ -146,11 +145,11 @@ int32_t FontDatabase::getMostUsedCount()
         return 0;
     try {
         SQLite::Statement q(*m_connections->catalog, "SELECT COUNT(*) FROM font_usage WHERE use_count > 0;");
-        if (q.executeStep())
-            return q.getColumn(0).getInt();
-    } catch (...) {
+        return q.executeStep() ? q.getColumn(0).getInt() : 0;
+    } catch (const std::exception& e) {
+        detail::logFailure("getMostUsedCount", e);
+        return -1;
     }
-    return 0;
 }
 
 int32_t FontDatabase::getRecentlyUsedCount(int64_t sinceTime)
@@ -161,11 +160,11 @@ int32_t FontDatabase::getRecentlyUsedCount(int64_t sinceTime)
     try {
         SQLite::Statement q(*m_connections->catalog, "SELECT COUNT(*) FROM font_usage WHERE last_used_time >= ?;");
         q.bind(1, sinceTime);
-        if (q.executeStep())
-            return q.getColumn(0).getInt();
-    } catch (...) {
+        return q.executeStep() ? q.getColumn(0).getInt() : 0;
+    } catch (const std::exception& e) {
+        detail::logFailure("getRecentlyUsedCount", e);
+        return -1;
     }
-    return 0;
 }
 
 bool FontDatabase::clearUsage()
@@ -177,7 +176,7 @@ bool FontDatabase::clearUsage()
         m_connections->catalog->exec("DELETE FROM font_usage;");
         return true;
     } catch (const std::exception& e) {
-        logError(std::string("clearUsage error: ") + e.what());
+        detail::logFailure("clearUsage", e);
         return false;
     }
 }
@@ -191,7 +190,7 @@ bool FontDatabase::clearRecentUsage()
         m_connections->catalog->exec("UPDATE font_usage SET last_used_time = 0, last_activated_time = 0;");
         return true;
     } catch (const std::exception& e) {
-        logError(std::string("clearRecentUsage error: ") + e.what());
+        detail::logFailure("clearRecentUsage", e);
         return false;
     }
 }

@@ -30,6 +30,19 @@ inline int64_t nowSeconds()
         .count();
 }
 
+// Logs a failed operation once: "FontDatabase <operation> failed: <SQLite's
+// message>". Each catch block calls it exactly once and then reports the
+// failure to its caller.
+inline void logFailure(const char* operation, const char* message)
+{
+    logError(std::string("FontDatabase ") + operation + " failed: " + (message ? message : "unknown error"));
+}
+
+inline void logFailure(const char* operation, const std::exception& e)
+{
+    logFailure(operation, e.what());
+}
+
 // A column as text; NULL reads as empty. Keeps embedded bytes exactly.
 inline std::string text(const SQLite::Column& column)
 {
@@ -39,10 +52,11 @@ inline std::string text(const SQLite::Column& column)
 
 // kernova_os_font_path(path): 1 when the path lies in a font folder the
 // operating system manages, else 0. Usable in statements only, never in a
-// schema (a file's triggers or views cannot call it).
-inline void registerCatalogueFunctions(sqlite3* handle)
+// schema (a file's triggers or views cannot call it). Returns SQLite's result
+// code.
+inline int registerCatalogueFunctions(sqlite3* handle)
 {
-    sqlite3_create_function_v2(
+    return sqlite3_create_function_v2(
         handle, "kernova_os_font_path", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
         [](sqlite3_context* context, int, sqlite3_value** args) {
             const unsigned char* path = sqlite3_value_text(args[0]);
@@ -56,28 +70,43 @@ inline void registerCatalogueFunctions(sqlite3* handle)
         nullptr, nullptr, nullptr);
 }
 
+// Registers the catalogue's functions on a connection, raising when SQLite
+// refuses (a statement that calls them would fail later, far from the cause).
+inline void requireCatalogueFunctions(SQLite::Database& db)
+{
+    const int rc = registerCatalogueFunctions(db.getHandle());
+    if (rc != SQLITE_OK)
+        throw SQLite::Exception(db.getHandle(), rc);
+}
+
 // A read-only connection of its own to a catalogue file, for long reads that
-// must not hold the catalogue lock. Null when it cannot be opened.
+// must not hold the catalogue lock. Null (and logged) when it cannot be
+// opened.
 inline std::unique_ptr<SQLite::Database> openReadOnly(const std::string& path)
 {
     try {
         auto db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX);
         sqlite3_extended_result_codes(db->getHandle(), 1);
         db->exec("PRAGMA busy_timeout = 5000;");
-        registerCatalogueFunctions(db->getHandle());
+        requireCatalogueFunctions(*db);
         return db;
-    } catch (...) {
+    } catch (const std::exception& e) {
+        logFailure("read-only open", e);
         return nullptr;
     }
 }
 
-// Runs a statement, reporting instead of raising.
-inline bool tryExec(SQLite::Database& db, const char* sql) noexcept
+// Runs a statement, reporting instead of raising. With an operation name a
+// failure is logged under it; without one the caller expects that the
+// statement may fail (a ROLLBACK with no transaction open).
+inline bool tryExec(SQLite::Database& db, const char* sql, const char* operation = nullptr) noexcept
 {
     try {
         db.exec(sql);
         return true;
-    } catch (...) {
+    } catch (const std::exception& e) {
+        if (operation)
+            logFailure(operation, e);
         return false;
     }
 }

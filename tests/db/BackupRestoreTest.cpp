@@ -28,8 +28,11 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        backups = makeTempDir("backups");
         ASSERT_TRUE(db->putBatch({makeEntry("/lib/Live.ttf", "Live")}));
     }
+
+    std::filesystem::path backups;  // outside the data folder
 
     // The catalogue as it was before a refused restore: open, with its row,
     // and no copy set aside.
@@ -166,7 +169,7 @@ TEST_F(BackupRestoreTest, CraftedFilesAreRefusedWithTheCatalogueUntouched)
 TEST_F(BackupRestoreTest, NoCopyOfTheLiveCatalogueMeansNoRestore)
 {
     std::string error;
-    const fs::path backup = dir / "good.db";
+    const fs::path backup = backups / "good.db";
     ASSERT_TRUE(db->backupDatabase(backup.string(), error)) << error;
     ASSERT_TRUE(db->putBatch({makeEntry("/lib/Second.ttf", "Second")}));
     // A folder where the copy should go makes the copy fail.
@@ -179,7 +182,7 @@ TEST_F(BackupRestoreTest, NoCopyOfTheLiveCatalogueMeansNoRestore)
 
 TEST_F(BackupRestoreTest, OlderSnapshotsAreUpgraded)
 {
-    const fs::path old = dir / "old.db";
+    const fs::path old = backups / "old.db";
     makeDatabase(old, {kOldFonts,
                        "INSERT INTO fonts (file_path, family_name, metadata_json) VALUES ('/old/Old.ttf', 'Old', "
                        "'{}');",
@@ -199,7 +202,7 @@ TEST_F(BackupRestoreTest, OrganisationSnapshotTravelsWithTheBackup)
         {[] { return OrganisationSnapshot{R"([{"id":"c1"}])", R"(["/f.ttf"])", "[]", R"({"scanSubfolders":true})"}; },
          [&](const OrganisationSnapshot& s) { restored.push_back(s); }});
     std::string error;
-    const fs::path withSnapshot = dir / "with.db";
+    const fs::path withSnapshot = backups / "with.db";
     ASSERT_TRUE(db->backupDatabase(withSnapshot.string(), error)) << error;
     ASSERT_TRUE(db->restoreDatabaseFromFile(withSnapshot.string(), error)) << error;
     ASSERT_EQ(restored.size(), 1u);
@@ -209,10 +212,126 @@ TEST_F(BackupRestoreTest, OrganisationSnapshotTravelsWithTheBackup)
     EXPECT_EQ(restored[0].settings, R"({"scanSubfolders":true})");
 
     // A snapshot without the four keys leaves the organisation alone.
-    const fs::path without = dir / "without.db";
+    const fs::path without = backups / "without.db";
     makeDatabase(without, {kOldFonts});
     ASSERT_TRUE(db->restoreDatabaseFromFile(without.string(), error)) << error;
     EXPECT_EQ(restored.size(), 1u);
+}
+
+}  // namespace
+}  // namespace Kernova::Test
+
+namespace Kernova::Test {
+namespace {
+
+using RestoreSources = BackupRestoreTest;
+
+TEST_F(RestoreSources, FilesOfTheLiveDataFolderAreRefusedAndKept)
+{
+    // Rows still in the log of the live catalogue.
+    ASSERT_TRUE(db->putBatch({makeEntry("/lib/InLog.ttf", "InLog")}));
+    const std::string catalog = db->catalogPath();
+    const fs::path symlink = backups / "link.db";
+    fs::create_symlink(catalog, symlink);
+    const fs::path hardLink = backups / "hard.db";
+    fs::create_hard_link(catalog, hardLink);
+    const fs::path working = dir / "font_cache.db.restore";  // the old restore's own working name
+    std::ofstream(working) << "the user's own file";
+
+    for (const fs::path& source : {fs::path(catalog), symlink, hardLink, working, dir / "font_cache.db-wal"}) {
+        SCOPED_TRACE(source.string());
+        std::string error;
+        EXPECT_FALSE(db->restoreDatabaseFromFile(source.string(), error));
+        EXPECT_EQ(error.rfind("Selected file belongs to Kernova's live data folder (", 0), 0u) << error;
+        EXPECT_EQ(db->getCatalogFontCount(), 2);
+        EXPECT_TRUE(db->isInitialized());
+    }
+    std::ifstream in(working);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "the user's own file");
+}
+
+// Files whose own schema would break the catalogue once adopted: each is
+// restored into our schema, so writing afterwards works.
+TEST_F(RestoreSources, TheFilesSchemaIsNeverAdopted)
+{
+    const std::string row =
+        "INSERT INTO fonts (file_path, family_name, file_size, metadata_json) VALUES ('/old/Old.ttf', 'Old', 10, "
+        "'{}');";
+    struct Case {
+        const char* name;
+        std::vector<std::string> statements;
+    };
+    const std::vector<Case> cases = {
+        {"check constraint",
+         {"CREATE TABLE fonts (file_path TEXT PRIMARY KEY, family_name TEXT, postscript_name TEXT, format TEXT, "
+          "is_variable INTEGER, is_color INTEGER, file_size INTEGER CHECK (file_size < 100), last_write_time "
+          "INTEGER, metadata_json TEXT);",
+          row}},
+        {"extra column that must be filled",
+         {"CREATE TABLE fonts (file_path TEXT PRIMARY KEY, family_name TEXT, postscript_name TEXT, format TEXT, "
+          "is_variable INTEGER, is_color INTEGER, file_size INTEGER, last_write_time INTEGER, metadata_json TEXT, "
+          "extra TEXT NOT NULL DEFAULT 'x');",
+          row, "CREATE TABLE app_config (key TEXT PRIMARY KEY, value_json TEXT, needed TEXT NOT NULL DEFAULT 'y');"}},
+        {"strict table of other types",
+         {"CREATE TABLE fonts (file_path TEXT PRIMARY KEY, family_name TEXT, postscript_name TEXT, format TEXT, "
+          "is_variable ANY, is_color ANY, file_size INTEGER, last_write_time BLOB, metadata_json TEXT) STRICT;",
+          row}},
+        {"unique families",
+         {std::string(kOldFonts), "CREATE UNIQUE INDEX one_each ON fonts(lower(family_name));", row}},
+        {"integer key",
+         {"CREATE TABLE fonts (file_path INTEGER PRIMARY KEY, family_name TEXT, postscript_name TEXT, format TEXT, "
+          "is_variable INTEGER, is_color INTEGER, file_size INTEGER, last_write_time INTEGER, metadata_json "
+          "TEXT);"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = backups / (std::string(c.name) + ".db");
+        makeDatabase(file, c.statements);
+        std::string error;
+        ASSERT_TRUE(db->restoreDatabaseFromFile(file.string(), error)) << error;
+        const int64_t restored = db->getCatalogFontCount();
+        EXPECT_TRUE(db->putBatch({makeEntry("/new/a.ttf", "Same"), makeEntry("/new/b.ttf", "SAME")}));
+        EXPECT_EQ(db->getCatalogFontCount(), restored + 2);
+        EXPECT_TRUE(db->saveAppConfig("setting", "on"));
+        EXPECT_EQ(db->getAppConfig("setting"), "on");
+        EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name = 'one_each';"), 0);
+    }
+}
+
+TEST_F(RestoreSources, ValuesOfAnotherTypeRefuseTheFile)
+{
+    const fs::path file = backups / "typed.db";
+    makeDatabase(file, {kOldFonts, "INSERT INTO fonts (file_path, file_size) VALUES ('/a.ttf', 'large');"});
+    std::string error;
+    EXPECT_FALSE(db->restoreDatabaseFromFile(file.string(), error));
+    EXPECT_EQ(error, "Selected file is not a valid Kernova database (column fonts.file_size holds a value of another "
+                     "type).");
+    expectLiveUntouched();
+}
+
+TEST_F(RestoreSources, RowsInTheBackupsLogAreRestoredWithoutTouchingIt)
+{
+    const fs::path file = backups / "logged.db";
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &h), SQLITE_OK);
+    for (const char* sql : {"PRAGMA journal_mode = WAL;", "PRAGMA wal_autocheckpoint = 0;", kOldFonts,
+                            "INSERT INTO fonts (file_path, family_name) VALUES ('/w/Logged.ttf', 'Logged');"})
+        ASSERT_EQ(sqlite3_exec(h, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    // A copy taken while the writer is open: every row is still in the log.
+    const fs::path copy = backups / "copy.db";
+    fs::copy_file(file, copy);
+    fs::copy_file(file.string() + "-wal", copy.string() + "-wal");
+    sqlite3_close(h);
+    const auto logSize = fs::file_size(copy.string() + "-wal");
+    ASSERT_GT(logSize, 0u);
+
+    std::string error;
+    ASSERT_TRUE(db->restoreDatabaseFromFile(copy.string(), error)) << error;
+    EXPECT_EQ(scalar("SELECT group_concat(family_name) FROM fonts;"), "Logged");
+    EXPECT_EQ(fs::file_size(copy.string() + "-wal"), logSize);
+    EXPECT_FALSE(fs::exists(copy.string() + "-shm"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A child process for the crash test: writes batches of fonts into the
-// database of the folder it is given until it is killed, and reports every
-// committed batch on standard output.
+// database of the folder it is given until it is killed, and reports on
+// standard output every batch it starts ("writing N") and commits
+// ("committed N").
 #include "db/FontDatabase.h"
 
 #include <cstdio>
@@ -24,6 +25,8 @@ int main(int argc, char** argv)
             e.lastWriteTime = batch;
             e.fileSize = i;
         }
+        std::printf("writing %d\n", batch);
+        std::fflush(stdout);
         if (!db.putBatch(entries))
             return 1;
         std::printf("committed %d\n", batch);

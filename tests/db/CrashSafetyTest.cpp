@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,14 +27,19 @@ TEST(CrashSafety, KillDuringBatchLeavesAConsistentCatalogue)
     }
     ::close(out[1]);
     // Wait (bounded by the pipe: the child writes or dies) for two committed
-    // batches, so the third is being written when the child is killed.
+    // batches and the start of the third, which is being written when the
+    // child is killed.
     FILE* lines = ::fdopen(out[0], "r");
     ASSERT_NE(lines, nullptr);
     char line[64];
     int committed = 0;
-    while (committed < 2 && std::fgets(line, sizeof line, lines))
-        ++committed;
-    ::usleep(20000);
+    bool thirdStarted = false;
+    while (!thirdStarted && std::fgets(line, sizeof line, lines)) {
+        if (std::strncmp(line, "committed", 9) == 0)
+            ++committed;
+        else if (std::strcmp(line, "writing 2\n") == 0)
+            thirdStarted = true;
+    }
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);

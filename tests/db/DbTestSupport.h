@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +31,15 @@ inline CachedFontEntry makeEntry(const std::string& path, const std::string& fam
     e.lastWriteTime = time;
     e.fileSize = size;
     return e;
+}
+
+// Overwrites page `page` (numbered from 1) of a database file with junk.
+inline void overwritePage(const std::filesystem::path& file, int64_t page, int64_t pageSize)
+{
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp((page - 1) * pageSize);
+    const std::string junk(static_cast<std::size_t>(pageSize), '\x5A');
+    f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
 }
 
 class DbTest : public ::testing::Test {

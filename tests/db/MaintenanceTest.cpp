@@ -67,18 +67,18 @@ TEST_F(MaintenanceOpen, QuickCheckReportsADamagedFile)
     for (int i = 0; i < 2000; ++i)
         batch.push_back(makeEntry("/d/" + std::to_string(i) + ".ttf", "Family " + std::to_string(i)));
     ASSERT_TRUE(db->putBatch(batch));
+    // A leaf page of the fonts table: opening never reads it, the check does.
+    const int64_t page = count("SELECT pageno FROM dbstat WHERE name = 'fonts' AND pagetype = 'leaf' "
+                               "ORDER BY pageno LIMIT 1 OFFSET 5;");
+    const int64_t pageSize = count("PRAGMA page_size;");
+    ASSERT_GT(page, 1);
     db->close();
-    {
-        // Overwrite a few pages in the middle of the file.
-        std::fstream f(dir / "font_cache.db", std::ios::in | std::ios::out | std::ios::binary);
-        f.seekp(4096 * 5);
-        const std::string junk(4096 * 3, '\x5A');
-        f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
-    }
+    overwritePage(dir / "font_cache.db", page, pageSize);
+
     FontDatabase damaged(dir);
-    if (damaged.initialize())
-        EXPECT_FALSE(damaged.getStorageStats(true).healthy);
-    EXPECT_TRUE(damaged.getStorageStats(false).healthy || !damaged.isInitialized());
+    ASSERT_TRUE(damaged.initialize()) << damaged.openError();
+    EXPECT_FALSE(damaged.getStorageStats(true).healthy);
+    EXPECT_TRUE(damaged.getStorageStats(false).healthy);
 }
 
 TEST_F(MaintenanceOpen, ResetWipesBothDatabasesAndTheLegacyCache)

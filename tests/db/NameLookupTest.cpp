@@ -101,8 +101,9 @@ TEST_F(NameLookupTest, TiersFindEverLooserMatches)
         const auto matches = db->findFontsByName(c.family, c.postscript, c.limit);
         EXPECT_EQ(matches.size(), c.expectedCount);
         EXPECT_EQ(paths(matches).size(), matches.size());  // each file once
-        if (!c.expected.empty())
+        if (!c.expected.empty()) {
             EXPECT_EQ(paths(matches), c.expected);
+        }
         for (const auto& m : matches) {
             EXPECT_EQ(m.filePath.find(os), std::string::npos);
             EXPECT_NE(m.filePath, "/lib/flagged/Roboto-Flagged.ttf");
@@ -143,8 +144,9 @@ TEST_F(NameLookupTest, UserLibraryCheckTriesFamilyThenRealPostscriptNames)
         StatementTrace trace(db->catalogueHandle());
         EXPECT_EQ(db->checkUserLibraryFont(c.postscript, c.family, out), c.found);
         EXPECT_EQ(out, c.found ? std::string(c.path) : std::string("untouched"));
-        if (std::string(c.postscript) == "Regular")
+        if (std::string(c.postscript) == "Regular") {
             EXPECT_EQ(trace.countStartingWith("SELECT file_path FROM fonts WHERE postscript_name"), 0);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "DbTestSupport.h"
 
 #include <algorithm>
+#include <map>
 
 namespace Kernova::Test {
 namespace {
@@ -107,8 +108,9 @@ TEST_F(Tags, ReplacingAutomaticTagsKeepsManualOnes)
         std::vector<std::pair<std::string, bool>> got;
         for (const auto& a : assignments("t")) {
             got.emplace_back(a.path, a.manual);
-            if (a.path == "/m/1" && !c.replaceManual)
+            if (a.path == "/m/1" && !c.replaceManual) {
                 EXPECT_EQ(a.assignedAt, 1);
+            }
         }
         EXPECT_EQ(got, c.expected);
     }
@@ -154,11 +156,14 @@ TEST_F(Tags, DeletingATagIsAtomicAndLiftsItsChildren)
     ASSERT_TRUE(db->assignFontTag("/a", "leaf", true));
 
     ASSERT_TRUE(db->deleteTag("mid"));
-    for (const auto& t : db->getAllTags()) {
-        EXPECT_NE(t.id, "mid");
-        if (t.id == "leaf" || t.id == "other")
-            EXPECT_EQ(t.parentId, "root") << t.id;  // moved up, never pointing at a deleted tag
-    }
+    const auto parents = [this] {
+        std::map<std::string, std::string> out;  // tag id -> parent id
+        for (const auto& t : db->getAllTags())
+            out[t.id] = t.parentId;
+        return out;
+    };
+    // The children moved up, never pointing at a deleted tag.
+    EXPECT_EQ(parents(), (std::map<std::string, std::string>{{"root", ""}, {"leaf", "root"}, {"other", "root"}}));
     EXPECT_TRUE(db->getTagFontPaths("mid", false).empty());
     EXPECT_EQ(db->getTagFontPaths("leaf", false).size(), 1u);
 

@@ -1,8 +1,6 @@
 // Use counters per family.
 #include "tests/db/DbTestSupport.h"
 
-#include <chrono>
-#include <thread>
 
 namespace Kernova::Test {
 namespace {
@@ -19,17 +17,13 @@ const FontUsageRecord* find(const std::vector<FontUsageRecord>& records, const s
 
 TEST_F(UsageTest, ActivatingByPathAndApplyingByFamilyCountForTheFamily)
 {
+    int64_t clock = 1000;
+    db->setClock([&clock] { return clock; });
     ASSERT_TRUE(db->putBatch({makeEntry("/lib/Inter-Regular.ttf", "Inter")}));
     ASSERT_TRUE(db->recordUsage("/lib/Inter-Regular.ttf", "activate"));
     const int64_t activated = count("SELECT last_activated_time FROM font_usage WHERE font_key = 'inter';");
-    // Let the clock move on so that the apply's time is its own.
-    const int64_t start = count("SELECT last_used_time FROM font_usage;");
-    for (int i = 0; i < 300; ++i) {
-        if (std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-                .count() > start)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    EXPECT_EQ(activated, 1000);
+    clock = 1005;  // the apply's time is its own
     ASSERT_TRUE(db->recordUsage("Inter", "apply"));
 
     const auto records = db->getMostUsedRecords(10);

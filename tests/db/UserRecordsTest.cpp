@@ -156,8 +156,9 @@ TEST_F(UserRecordsTest, PendingRelinks)
             EXPECT_EQ(r.createdAt, 777);
         } else {
             EXPECT_GE(r.createdAt, before);
-            if (batchTime != 0)
+            if (batchTime != 0) {
                 EXPECT_EQ(r.createdAt, batchTime);  // one time for the whole batch
+            }
             batchTime = r.createdAt;
         }
     }
@@ -172,7 +173,9 @@ TEST_F(UserRecordsTest, PendingRelinks)
     EXPECT_FALSE(db->savePendingRelinksBatch({{"A", "", "", "tag", "x", 0}}));
     EXPECT_TRUE(db->getAllFontNotes().empty());
     EXPECT_TRUE(db->getAllManualStyleOverrides().empty());
-    EXPECT_FALSE(db->setFontNote(FontNote{"k"}));
+    FontNote note;
+    note.fontKey = "k";
+    EXPECT_FALSE(db->setFontNote(note));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@ kernova_add_test(test_db_core
           ${CMAKE_CURRENT_LIST_DIR}/FontDatabaseSchemaTest.cpp ${CMAKE_CURRENT_LIST_DIR}/FontRowsTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/CatalogueQueryTest.cpp ${CMAKE_CURRENT_LIST_DIR}/MaintenanceTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/CrashSafetyTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SqlConditionTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/FailureReportingTest.cpp ${CMAKE_CURRENT_LIST_DIR}/UnusableStorageTest.cpp
   LIBS kernova_db SQLite::SQLite3)
 target_compile_definitions(test_db_core PRIVATE KERNOVA_DB_BATCH_WRITER="$<TARGET_FILE:db_batch_writer>")
 add_dependencies(test_db_core db_batch_writer)
