@@ -7,8 +7,8 @@ import "Views"
 
 // The workspace window: frameless, with its tray icon, the fixed layout of
 // header, sidebars, toolbar and grid, and the hosts of every modal view.
-// Every controller access is guarded, so the document also loads when a
-// context property is missing or lacks a member.
+// The controllers are the program's context properties and are called
+// directly: a missing one or a renamed member is a QML error, never a no-op.
 ApplicationWindow {
     id: rootWindow
 
@@ -17,27 +17,10 @@ ApplicationWindow {
     minimumWidth: 1080
     minimumHeight: 680
     visible: true
-    title: hasSettings && settingsCtrl.currentAppVersion ? "Kernova v" + settingsCtrl.currentAppVersion : "Kernova"
+    title: settingsCtrl.currentAppVersion ? "Kernova v" + settingsCtrl.currentAppVersion : "Kernova"
     color: Theme.bgBase
     flags: Qt.Window | Qt.FramelessWindowHint
     font.family: Theme.fontUi
-
-    // ---- Controllers as this document sees them ---------------------------
-    readonly property bool hasModel: typeof catalogModel !== "undefined" && catalogModel !== null
-    readonly property bool hasSettings: typeof settingsCtrl !== "undefined" && settingsCtrl !== null
-    readonly property bool hasConnector: typeof hostConnectorCtrl !== "undefined" && hostConnectorCtrl !== null
-    readonly property bool hasMatcher: typeof matcherCtrl !== "undefined" && matcherCtrl !== null
-    readonly property bool hasCompare: typeof compareCtrl !== "undefined" && compareCtrl !== null
-
-    // Calls obj[name](...) when the controller offers it; returns its result.
-    function call(obj, name) {
-        if (obj && typeof obj[name] === "function")
-            return obj[name].apply(obj, Array.prototype.slice.call(arguments, 2))
-        return undefined
-    }
-    function model() { return hasModel ? catalogModel : null }
-    function settings() { return hasSettings ? settingsCtrl : null }
-    function connector() { return hasConnector ? hostConnectorCtrl : null }
 
     // ---- State shared with the views ------------------------------------
     property bool wasMaximizedBeforeHide: false
@@ -51,7 +34,7 @@ ApplicationWindow {
     readonly property bool isToastActive: statusToast.isToastActive
     readonly property string activeToastText: statusToast.activeText
     readonly property string statusToastText: statusToast.activeText
-    readonly property bool missingModalVisible: hasConnector && hostConnectorCtrl.missingModalVisible === true
+    readonly property bool missingModalVisible: hostConnectorCtrl.missingModalVisible
     readonly property var fontGridItem: fontGrid
     property int detailRow: 0
     property bool filterDrawerOpen: false
@@ -80,45 +63,45 @@ ApplicationWindow {
     function hideToTray() {
         wasMaximizedBeforeHide = visibility === Window.Maximized
         hide()
-        call(connector(), "setAppInTray", true)
-        call(model(), "setAppMinimized", true)
-        call(settings(), "onEnterTrayMode", rootWindow)
+        hostConnectorCtrl.setAppInTray(true)
+        catalogModel.setAppMinimized(true)
+        settingsCtrl.onEnterTrayMode(rootWindow)
     }
 
     function restoreFromTray() {
-        call(connector(), "setAppInTray", false)
-        call(model(), "setAppMinimized", false)
-        call(settings(), "onExitTrayMode", rootWindow)
+        hostConnectorCtrl.setAppInTray(false)
+        catalogModel.setAppMinimized(false)
+        settingsCtrl.onExitTrayMode(rootWindow)
         if (wasMaximizedBeforeHide)
             showMaximized()
         else
             showNormal()
         raise()
         requestActivate()
-        call(settings(), "restoreAppWindow", rootWindow)
+        settingsCtrl.restoreAppWindow(rootWindow)
     }
 
     function quitFromTray() {
         trayIcon.hide()
-        call(model(), "quitApp")
+        catalogModel.quitApp()
         Qt.quit()
     }
 
     onVisibilityChanged: function(newVisibility) {
         var hidden = isHidden()
-        call(connector(), "setAppInTray", hidden)
-        call(model(), "setAppMinimized", newVisibility === Window.Minimized || hidden)
+        hostConnectorCtrl.setAppInTray(hidden)
+        catalogModel.setAppMinimized(newVisibility === Window.Minimized || hidden)
     }
 
     onClosing: function(close) {
-        if (hasSettings && settingsCtrl.closeToTray === true) {
+        if (settingsCtrl.closeToTray) {
             close.accepted = false
             hideToTray()
             return
         }
         close.accepted = true
         trayIcon.hide()
-        call(model(), "quitApp")
+        catalogModel.quitApp()
         Qt.quit()
     }
 
@@ -145,7 +128,7 @@ ApplicationWindow {
             if (rootWindow.visible && !rootWindow.isHidden() && !rootWindow.active) {
                 rootWindow.raise()
                 rootWindow.requestActivate()
-                rootWindow.call(rootWindow.settings(), "restoreAppWindow", rootWindow)
+                settingsCtrl.restoreAppWindow(rootWindow)
             } else if (rootWindow.visible && !rootWindow.isHidden()) {
                 // Already in front: nothing to do.
             } else {
@@ -154,19 +137,18 @@ ApplicationWindow {
         }
         onMessageClicked: {
             rootWindow.restoreFromTray()
-            rootWindow.call(rootWindow.connector(), "openMissingModal")
+            hostConnectorCtrl.openMissingModal()
         }
     }
 
     // Balloons only reach a user whose window is hidden, unless turned off.
     function trayBalloonAllowed() {
-        var mode = hasSettings ? settingsCtrl.missingFontNotificationMode : undefined
+        var mode = settingsCtrl.missingFontNotificationMode
         return mode !== "none" && isHidden()
     }
 
     Connections {
-        target: rootWindow.connector()
-        ignoreUnknownSignals: true
+        target: hostConnectorCtrl
         function onTrayNotificationRequested(title, message, isError) {
             if (!rootWindow.trayBalloonAllowed())
                 return
@@ -186,11 +168,11 @@ ApplicationWindow {
 
     // ---- Theme ------------------------------------------------------------
     function applyStartupTheme() {
-        var mode = hasSettings ? settingsCtrl.themeMode : ""
+        var mode = settingsCtrl.themeMode
         if (mode === "dark") {
             Theme.setPreset("dark")
         } else if (mode === "custom") {
-            var json = hasSettings ? settingsCtrl.customThemeJson : ""
+            var json = settingsCtrl.customThemeJson
             if (json && String(json).length > 0)
                 Theme.loadFromJson(String(json))
             else
@@ -201,8 +183,7 @@ ApplicationWindow {
     }
 
     Connections {
-        target: rootWindow.settings()
-        ignoreUnknownSignals: true
+        target: settingsCtrl
         function onThemeModeChanged() {
             var mode = settingsCtrl.themeMode
             if (mode === "dark" || mode === "light")
@@ -289,13 +270,11 @@ ApplicationWindow {
     function resolveDetailRow(d) {
         var row = d.row
         if (row < 0 && d.family.length > 0) {
-            var found = call(model(), "findFontByFamily", d.family)
-            row = typeof found === "number" ? found : -1
+            row = catalogModel.findFontByFamily(d.family)
         }
         if (row < 0) {
             if (d.tab === 1 || d.tab === 2) {
-                var variable = call(model(), "findFirstVariableFont")
-                row = typeof variable === "number" ? variable : -1
+                row = catalogModel.findFirstVariableFont()
             } else {
                 row = 0
             }
@@ -315,16 +294,14 @@ ApplicationWindow {
 
     function runMatcherSwitch(m) {
         fontMatcherModal.invoke("open", [])
-        if (!hasMatcher)
-            return
         if (m.image.length > 0)
-            call(matcherCtrl, "loadDroppedImage", m.image)
+            matcherCtrl.loadDroppedImage(m.image)
         if (m.step > 1) {
-            if (matcherCtrl.hasImage === true)
-                call(matcherCtrl, "performSegmentation")
+            if (matcherCtrl.hasImage)
+                matcherCtrl.performSegmentation()
             if (m.step === 4) {
-                call(matcherCtrl, "distributeWord", "DESIGN")
-                call(matcherCtrl, "startMatching")
+                matcherCtrl.distributeWord("DESIGN")
+                matcherCtrl.startMatching()
             } else {
                 matcherCtrl.currentStep = m.step
             }
@@ -332,15 +309,15 @@ ApplicationWindow {
     }
 
     function runCompareSwitch(c) {
-        if (hasCompare && hasModel && compareCtrl.fontCount < 2 && catalogModel.totalCount >= 2) {
+        if (compareCtrl.fontCount < 2 && catalogModel.totalCount >= 2) {
             var rows = catalogModel.totalCount >= 3 ? [0, 1, 2] : [0, 1]
             for (var i = 0; i < rows.length; ++i) {
-                var details = call(catalogModel, "getFontDetails", rows[i])
+                var details = catalogModel.getFontDetails(rows[i])
                 if (details && details.filePath)
-                    call(compareCtrl, "addFont", details.filePath, details.family, details.subfamily ? details.subfamily : "")
+                    compareCtrl.addFont(details.filePath, details.family, details.subfamily ? details.subfamily : "")
             }
         }
-        if (hasCompare && c.mode.length > 0)
+        if (c.mode.length > 0)
             compareCtrl.layoutMode = c.mode
         compareStudioModal.invoke("open", [])
     }
@@ -378,7 +355,7 @@ ApplicationWindow {
     Timer {
         id: missingFontsSwitchTimer
         interval: 500
-        onTriggered: if (rootWindow.hasConnector) hostConnectorCtrl.missingModalVisible = true
+        onTriggered: hostConnectorCtrl.missingModalVisible = true
     }
 
     function armStartupSwitches(req) {
@@ -423,7 +400,7 @@ ApplicationWindow {
     }
 
     function lastSelectedRow() {
-        var row = fontGrid && typeof fontGrid.lastSelectedRow === "number" ? fontGrid.lastSelectedRow : -1
+        var row = fontGrid.lastSelectedRow
         return row >= 0 ? row : 0
     }
 
@@ -502,7 +479,7 @@ ApplicationWindow {
         toggleHost(designerFoundryStudioModal, function() { openDesignerFoundryIndex(0) })
     }
     function openCompareStudio() {
-        call(fontGrid, "syncSelectedFontsToCompare")
+        fontGrid.syncSelectedFontsToCompare()
         closeExclusiveStudioModals("compare")
         compareStudioModal.invoke("open", [])
     }
@@ -518,7 +495,7 @@ ApplicationWindow {
                     openPrintStudio("glyphs", detailRow, "All Glyphs")
                 else
                     openPrintStudio("family", detailRow)
-            } else if (hasModel && catalogModel.selectedCount > 1) {
+            } else if (catalogModel.selectedCount > 1) {
                 openPrintStudio("selected")
             } else {
                 openPrintStudio("family", lastSelectedRow())
@@ -575,7 +552,7 @@ ApplicationWindow {
     function applyDrawerFilters() {
         var d = filterDrawerLoader.item
         function v(name, fallback) { return d && d[name] !== undefined ? d[name] : fallback }
-        call(model(), "applyAdvancedFilters", v("designer", ""), v("foundry", ""), v("script", ""),
+        catalogModel.applyAdvancedFilters(v("designer", ""), v("foundry", ""), v("script", ""),
              v("minGlyphs", 0), v("license", ""), v("isVariable", false), v("isColor", false),
              v("isOtf", false), v("isTtf", false))
     }
@@ -603,7 +580,9 @@ ApplicationWindow {
     function dispatch(name, detailToo) {
         if (isKeyboardInputActive())
             return
-        call(dispatchTarget(detailToo), name)
+        var target = dispatchTarget(detailToo)
+        if (target)
+            target[name]()
     }
     function dispatchPreviewText() {
         if (isKeyboardInputActive() || anyModalOpen)
@@ -631,11 +610,11 @@ ApplicationWindow {
             closeFilterDrawer()
             return "filterDrawer"
         }
-        if (hasModel && catalogModel.activeFilterTagCount > 0) {
-            call(catalogModel, "clearFilterTags")
+        if (catalogModel.activeFilterTagCount > 0) {
+            catalogModel.clearFilterTags()
             return "filterTags"
         }
-        call(fontGrid, "handleEscapeShortcut")
+        fontGrid.handleEscapeShortcut()
         return "grid"
     }
 
@@ -688,20 +667,20 @@ ApplicationWindow {
     Shortcut { sequence: "Down"; onActivated: rootWindow.dispatch("navigateDown", false) }
     Shortcut {
         sequence: "Left"
-        onActivated: if (!rootWindow.isKeyboardInputActive() && !rootWindow.anyModalOpen) rootWindow.call(fontGrid, "navigateLeft")
+        onActivated: if (!rootWindow.isKeyboardInputActive() && !rootWindow.anyModalOpen) fontGrid.navigateLeft()
     }
     Shortcut {
         sequence: "Right"
-        onActivated: if (!rootWindow.isKeyboardInputActive() && !rootWindow.anyModalOpen) rootWindow.call(fontGrid, "navigateRight")
+        onActivated: if (!rootWindow.isKeyboardInputActive() && !rootWindow.anyModalOpen) fontGrid.navigateRight()
     }
     Shortcut { sequence: "Ctrl+Shift+S"; context: Qt.ApplicationShortcut; onActivated: rootWindow.captureDevHiResScreenshot(2) }
     Shortcut { sequence: "Ctrl+Alt+S"; context: Qt.ApplicationShortcut; onActivated: rootWindow.captureDevHiResScreenshot(3) }
 
     // ---- Developer screenshot ---------------------------------------------
     function captureDevHiResScreenshot(scale) {
-        if (call(settings(), "captureDevScreenshot", sceneRoot, scale) === true)
+        if (settingsCtrl.captureDevScreenshot(sceneRoot, scale))
             return
-        var dir = call(settings(), "getDevScreenshotDirectory")
+        var dir = settingsCtrl.getDevScreenshotDirectory()
         if (!dir || String(dir).length === 0)
             return
         var w = Math.round(sceneRoot.width * scale)
@@ -710,10 +689,7 @@ ApplicationWindow {
                  + Qt.formatDateTime(new Date(), "yyyyMMdd_hhmmss") + ".png"
         sceneRoot.grabToImage(function(result) {
             if (result.saveToFile(path)) {
-                if (rootWindow.hasSettings && typeof settingsCtrl.copyImageFileToClipboard === "function")
-                    settingsCtrl.copyImageFileToClipboard(path, w, h)
-                else
-                    rootWindow.showStatusToast("Screenshot saved: " + w + "x" + h)
+                settingsCtrl.copyImageFileToClipboard(path, w, h)
             } else {
                 rootWindow.showStatusToast("Failed to save screenshot")
             }
@@ -758,7 +734,6 @@ ApplicationWindow {
         }
         Connections {
             target: navigationSidebar
-            ignoreUnknownSignals: true
             function onSettingsRequested(tabIndex) { rootWindow.openSettings(tabIndex) }
             function onFontDoctorRequested() { rootWindow.closeExclusiveStudioModals("doctor"); fontDoctorModal.invoke("open", [0]) }
             function onFontMatcherRequested() { rootWindow.closeExclusiveStudioModals("matcher"); fontMatcherModal.invoke("open", []) }
@@ -787,8 +762,7 @@ ApplicationWindow {
             }
             Connections {
                 target: topToolbar
-                ignoreUnknownSignals: true
-                function onFontSizeChanged(size) { fontGrid.currentFontSize = size }
+                    function onFontSizeChanged(size) { fontGrid.currentFontSize = size }
                 function onFilterDrawerToggled() { rootWindow.toggleFilterDrawer() }
                 function onShortcutsRequested() { rootWindow.openShortcutSheet() }
                 function onSettingsRequested() { rootWindow.openSettings(0) }
@@ -824,9 +798,8 @@ ApplicationWindow {
                     }
                     Connections {
                         target: filterDrawerLoader.item
-                        ignoreUnknownSignals: true
-                        function onFiltersChanged() { rootWindow.applyDrawerFilters() }
-                        function onResetRequested() { rootWindow.call(rootWindow.model(), "resetAdvancedFilters") }
+                                    function onFiltersChanged() { rootWindow.applyDrawerFilters() }
+                        function onResetRequested() { catalogModel.resetAdvancedFilters() }
                         function onBrowseIndexRequested(tab) { rootWindow.openDesignerFoundryIndex(tab) }
                     }
 
@@ -841,15 +814,14 @@ ApplicationWindow {
                     }
                     Connections {
                         target: fontGrid
-                        ignoreUnknownSignals: true
-                        function onViewFamilyDetailsRequested(row) { rootWindow.openFamilyDetails(row, -1) }
+                                    function onViewFamilyDetailsRequested(row) { rootWindow.openFamilyDetails(row, -1) }
                         function onSystemUninstallRequested(row, family) { rootWindow.requestSystemUninstall(row, family) }
                     }
 
                     // Batch progress pill below the toolbar.
                     Rectangle {
                         id: batchPill
-                        readonly property bool active: rootWindow.hasModel && catalogModel.isBatchOperating === true
+                        readonly property bool active: catalogModel.isBatchOperating
                         anchors.horizontalCenter: parent.horizontalCenter
                         y: active ? 12 : -8
                         z: 50
@@ -898,7 +870,7 @@ ApplicationWindow {
                                     anchors.margins: -4
                                     hoverEnabled: true
                                     cursorShape: Qt.PointingHandCursor
-                                    onClicked: rootWindow.call(rootWindow.model(), "cancelBatchOperation")
+                                    onClicked: catalogModel.cancelBatchOperation()
                                 }
                             }
                         }
@@ -911,7 +883,7 @@ ApplicationWindow {
                     anchors.top: parent.top
                     anchors.bottom: parent.bottom
                     anchors.fill: undefined
-                    width: rootWindow.hasModel && catalogModel.isRightBarOpen === true ? 300 : 0
+                    width: catalogModel.isRightBarOpen ? 300 : 0
                     visible: width > 0
                     clip: true
                     Behavior on width { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
@@ -922,9 +894,9 @@ ApplicationWindow {
         // Update indicator, centred over the workspace.
         Rectangle {
             id: updateIndicator
-            readonly property bool ready: rootWindow.hasSettings && settingsCtrl.isUpdateReadyToApply === true
-            readonly property bool downloading: rootWindow.hasSettings && settingsCtrl.isDownloadingUpdate === true
-            visible: rootWindow.hasSettings && settingsCtrl.updateAvailable === true
+            readonly property bool ready: settingsCtrl.isUpdateReadyToApply
+            readonly property bool downloading: settingsCtrl.isDownloadingUpdate
+            visible: settingsCtrl.updateAvailable
                      && !rootWindow.updateIndicatorDismissed && !rootWindow.anyModalOpen
             anchors.horizontalCenter: contentColumn.horizontalCenter
             anchors.bottom: parent.bottom
@@ -978,9 +950,9 @@ ApplicationWindow {
                         cursorShape: Qt.PointingHandCursor
                         onClicked: {
                             if (updateIndicator.ready)
-                                rootWindow.call(settingsCtrl, "applyUpdateAndRestart")
+                                settingsCtrl.applyUpdateAndRestart()
                             else
-                                rootWindow.call(settingsCtrl, "startSelectiveUpdateDownload")
+                                settingsCtrl.startSelectiveUpdateDownload()
                         }
                     }
                 }
@@ -1023,13 +995,11 @@ ApplicationWindow {
         }
         Connections {
             target: designerFoundryStudioModal.view
-            ignoreUnknownSignals: true
             function onFilterInCatalogRequested(type, name) { rootWindow.filterDrawerInCatalog(type, name) }
             function onViewFamilyDetailsRequested(row, family) {
                 var target = row
                 if (target < 0) {
-                    var found = rootWindow.call(rootWindow.model(), "findFontByFamily", family)
-                    target = typeof found === "number" ? found : -1
+                    target = catalogModel.findFontByFamily(family)
                 }
                 if (target >= 0)
                     rootWindow.openFamilyDetails(target, 0)
@@ -1042,9 +1012,9 @@ ApplicationWindow {
             source: Qt.resolvedUrl("Views/MissingFontsModal.qml")
             isOpen: rootWindow.missingModalVisible
             onIsOpenChanged: if (isOpen) deliver("open", [])
-            function open() { if (rootWindow.hasConnector) hostConnectorCtrl.missingModalVisible = true }
-            function close() { rootWindow.call(rootWindow.connector(), "dismissMissingModal") }
-            function finishClose() { rootWindow.call(rootWindow.connector(), "dismissMissingModal") }
+            function open() { hostConnectorCtrl.missingModalVisible = true }
+            function close() { hostConnectorCtrl.dismissMissingModal() }
+            function finishClose() { hostConnectorCtrl.dismissMissingModal() }
         }
         ModalHost { id: tagSettingsModal; objectName: "tagSettingsModal"; z: 10005; source: Qt.resolvedUrl("Views/CollectionSettingsModal.qml") }
         ModalHost { id: tagManagerModal; objectName: "tagManagerModal"; z: 10005; source: Qt.resolvedUrl("Views/TagManagerModal.qml") }
@@ -1061,25 +1031,22 @@ ApplicationWindow {
         ModalHost { id: systemFontUninstallDialog; objectName: "systemFontUninstallDialog"; z: 10006; source: Qt.resolvedUrl("Views/SystemFontUninstallDialog.qml") }
         Connections {
             target: systemFontUninstallDialog.view
-            ignoreUnknownSignals: true
             function onUninstalled(row, family, doBackup, backupDir) {
                 systemFontUninstallDialog.close()
-                var ok = rootWindow.call(rootWindow.model(), "uninstallSystemFont", row, doBackup, backupDir)
+                var ok = catalogModel.uninstallSystemFont(row, doBackup, backupDir)
                 rootWindow.showStatusToast(ok ? "System font uninstalled: " + family : "Failed to uninstall: " + family)
             }
         }
         ModalHost { id: batchOperationWarningDialog; objectName: "batchOperationWarningDialog"; z: 10007; source: Qt.resolvedUrl("Views/BatchOperationWarningDialog.qml") }
         Connections {
             target: batchOperationWarningDialog.view
-            ignoreUnknownSignals: true
             function onConfirmed(proceed) {
                 batchOperationWarningDialog.close()
-                rootWindow.call(rootWindow.model(), "confirmBatchOperation", proceed)
+                catalogModel.confirmBatchOperation(proceed)
             }
         }
         Connections {
-            target: rootWindow.model()
-            ignoreUnknownSignals: true
+            target: catalogModel
             function onBatchOperationWarning(count, isActivating) {
                 batchOperationWarningDialog.invoke("openForBatch", [count, isActivating])
             }
@@ -1111,7 +1078,7 @@ ApplicationWindow {
     }
 
     function requestSystemUninstall(row, family) {
-        var status = call(model(), "checkSystemFontLibraryStatus", row)
+        var status = catalogModel.checkSystemFontLibraryStatus(row)
         if (status && status.isProtected === true) {
             showStatusToast("Cannot uninstall Windows protected system font")
             return

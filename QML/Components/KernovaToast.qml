@@ -23,15 +23,11 @@ Rectangle {
     property var activeAction: null
     readonly property bool isToastActive: activeText.length > 0
 
-    readonly property bool hasModel: typeof catalogModel !== "undefined" && catalogModel !== null
-    readonly property bool isClassifying: hasModel && catalogModel.isAiClassifying === true
-    readonly property bool isBackgroundJobActive: hasModel
-        && (catalogModel.isIngesting === true || isClassifying || catalogModel.isDownloadingFont === true)
+    readonly property bool isClassifying: catalogModel.isAiClassifying
+    readonly property bool isBackgroundJobActive: catalogModel.isIngesting || isClassifying || catalogModel.isDownloadingFont
     readonly property bool shown: isToastActive || isBackgroundJobActive
 
     readonly property string backgroundText: {
-        if (!hasModel)
-            return ""
         if (isClassifying)
             return catalogModel.aiClassificationStatusText ? catalogModel.aiClassificationStatusText
                                                            : "Visual AI: Classifying fonts..."
@@ -222,16 +218,14 @@ Rectangle {
 
     // Requests from the controllers.
     Connections {
-        target: toast.hasModel ? catalogModel : null
-        ignoreUnknownSignals: true
+        target: catalogModel
         function onFontDownloadedToast(message) { toast.show(message, "download_done") }
         function onFolderSyncToast(message, iconName, iconColor) {
             toast.show(message, iconName ? iconName : "check", iconColor ? iconColor : Theme.colorAccent)
         }
     }
     Connections {
-        target: typeof hostConnectorCtrl !== "undefined" ? hostConnectorCtrl : null
-        ignoreUnknownSignals: true
+        target: hostConnectorCtrl
         property bool wasConnected: false
         function onToastChanged() {
             if (!hostConnectorCtrl.showToast || toast.isBlank(hostConnectorCtrl.toastMessage))
@@ -245,7 +239,7 @@ Rectangle {
                 toast.show(msg, "bolt")
         }
         function onConnectionStatusChanged() {
-            var up = hostConnectorCtrl.illustratorConnected === true
+            var up = hostConnectorCtrl.illustratorConnected
             if (up && !wasConnected) {
                 var name = hostConnectorCtrl.connectedHostName ? hostConnectorCtrl.connectedHostName
                                                                : "Adobe Illustrator"
@@ -255,15 +249,13 @@ Rectangle {
         }
     }
     Connections {
-        target: typeof doctorCtrl !== "undefined" ? doctorCtrl : null
-        ignoreUnknownSignals: true
+        target: doctorCtrl
         function onActionCompleted(message, success) {
             toast.show(message, success ? "check" : "error", success ? Theme.accentOrange : Theme.colorDanger)
         }
     }
     Connections {
-        target: typeof matcherCtrl !== "undefined" ? matcherCtrl : null
-        ignoreUnknownSignals: true
+        target: matcherCtrl
         function onActionFeedback(message, success) {
             if (String(message).toLowerCase().indexOf("ocr") >= 0)
                 return
@@ -271,15 +263,13 @@ Rectangle {
         }
     }
     Connections {
-        target: typeof compareCtrl !== "undefined" ? compareCtrl : null
-        ignoreUnknownSignals: true
+        target: compareCtrl
         function onActionFeedback(message, success) {
             toast.show(message, success ? "check" : "error", success ? Theme.accentOrange : Theme.colorDanger)
         }
     }
     Connections {
-        target: typeof settingsCtrl !== "undefined" ? settingsCtrl : null
-        ignoreUnknownSignals: true
+        target: settingsCtrl
         function onToastChanged() {
             if (settingsCtrl.showToast && !toast.isBlank(settingsCtrl.toastMessage))
                 toast.show(settingsCtrl.toastMessage, "check")

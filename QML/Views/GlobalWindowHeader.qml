@@ -12,9 +12,9 @@ Rectangle {
     readonly property bool isCompact: sidebarWidth < 120
     signal settingsRequested(int tabIndex)
 
-    readonly property var win: typeof rootWindow !== "undefined" && rootWindow ? rootWindow : Window.window
-    readonly property bool hasModel: typeof catalogModel !== "undefined" && catalogModel !== null
-    readonly property bool hasSettings: typeof settingsCtrl !== "undefined" && settingsCtrl !== null
+    // The main window (the document's `rootWindow`) and the controllers are
+    // reached directly; a missing member is an error, not a silent no-op.
+    readonly property var win: rootWindow
 
     implicitHeight: 42
     color: Theme.bgSurface
@@ -27,20 +27,11 @@ Rectangle {
         color: Theme.borderColor
     }
 
-    function call(obj, name) {
-        if (obj && typeof obj[name] === "function")
-            return obj[name].apply(obj, Array.prototype.slice.call(arguments, 2))
-        return undefined
-    }
     function toast(msg, icon) {
-        if (win && typeof win.showStatusToast === "function")
-            win.showStatusToast(msg, icon)
+        win.showStatusToast(msg, icon)
     }
     function focusGrid() {
-        if (win && win.fontGridItem)
-            win.fontGridItem.forceActiveFocus()
-        else if (win && win.contentItem)
-            win.contentItem.forceActiveFocus()
+        win.fontGridItem.forceActiveFocus()
     }
     function focusSpecimenInput() {
         specimenField.forceActiveFocus()
@@ -52,8 +43,7 @@ Rectangle {
         suggestions = null
     }
     function quitApplication() {
-        if (hasModel)
-            call(catalogModel, "quitApp")
+        catalogModel.quitApp()
         Qt.quit()
     }
 
@@ -61,12 +51,10 @@ Rectangle {
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton
-        onPressed: if (header.win) header.win.startSystemMove()
+        onPressed: header.win.startSystemMove()
         onDoubleClicked: header.toggleMaximized()
     }
     function toggleMaximized() {
-        if (!win)
-            return
         if (win.visibility === Window.Maximized)
             win.showNormal()
         else
@@ -107,14 +95,14 @@ Rectangle {
                 y: fileButton.height + 6
                 menuWidth: 224
                 items: [
-                    { text: "Add Font Folder...", action: function() { header.call(catalogModel, "pickAndAddFolder") } },
-                    { text: "Rescan Library", action: function() { header.call(catalogModel, "rescanLibrary") } },
-                    { text: "Scan System Fonts", action: function() { header.call(catalogModel, "scanSystemFonts") } },
+                    { text: "Add Font Folder...", action: function() { catalogModel.pickAndAddFolder() } },
+                    { text: "Rescan Library", action: function() { catalogModel.rescanLibrary() } },
+                    { text: "Scan System Fonts", action: function() { catalogModel.scanSystemFonts() } },
                     { isSeparator: true },
-                    { text: "Deactivate All Fonts", shortcut: "Esc", action: function() { header.call(catalogModel, "deactivateAll") } },
+                    { text: "Deactivate All Fonts", shortcut: "Esc", action: function() { catalogModel.deactivateAll() } },
                     { isSeparator: true },
                     { text: "Preferences...", shortcut: "Ctrl+,", action: function() { header.settingsRequested(0) } },
-                    { text: "Check for Updates...", action: function() { header.call(settingsCtrl, "checkForUpdates", true) } },
+                    { text: "Check for Updates...", action: function() { settingsCtrl.checkForUpdates(true) } },
                     { isSeparator: true },
                     { text: "Exit", shortcut: "Alt+F4", action: function() { Qt.quit() } }
                 ]
@@ -128,9 +116,13 @@ Rectangle {
                                                    && suggestions.hasMatches === true
 
     function writeQuery(text) {
-        if (hasModel && catalogModel.searchQuery !== text)
+        if (catalogModel.searchQuery !== text)
             catalogModel.searchQuery = text
     }
+
+    // Whether an edit still waits for its pause before it is applied.
+    readonly property bool searchApplyPending: searchDebounce.running
+    readonly property bool specimenApplyPending: specimenDebounce.running
 
     Timer {
         id: searchDebounce
@@ -140,7 +132,7 @@ Rectangle {
     Timer {
         id: specimenDebounce
         interval: 120
-        onTriggered: header.call(catalogModel, "setCustomPreviewText", specimenField.text)
+        onTriggered: catalogModel.setCustomPreviewText(specimenField.text)
     }
 
     Row {
@@ -182,7 +174,7 @@ Rectangle {
                 color: Theme.textPrimary
                 placeholderText: (text.length === 0 && !activeFocus) ? "Search fonts, styles... (Ctrl+F)" : ""
                 placeholderTextColor: Theme.textMuted
-                text: header.hasModel && catalogModel.searchQuery !== undefined ? catalogModel.searchQuery : ""
+                text: catalogModel.searchQuery
                 onTextEdited: header.searchTextChanged(text)
                 Keys.onReturnPressed: header.submitSearch()
                 Keys.onEnterPressed: header.submitSearch()
@@ -236,8 +228,7 @@ Rectangle {
                         iconName: "folder"
                         entries: header.suggestions && header.suggestions.collections ? header.suggestions.collections : []
                         onPicked: function(entry) {
-                            if (header.hasModel)
-                                catalogModel.activeCollectionId = entry.id
+                            catalogModel.activeCollectionId = entry.id
                             header.clearSearchSuggestions()
                         }
                     }
@@ -253,8 +244,8 @@ Rectangle {
                         iconName: "label"
                         entries: header.suggestions && header.suggestions.tags ? header.suggestions.tags : []
                         onPicked: function(entry) {
-                            header.call(catalogModel, "clearFilterTags")
-                            header.call(catalogModel, "toggleFilterTag", entry.id)
+                            catalogModel.clearFilterTags()
+                            catalogModel.toggleFilterTag(entry.id)
                             header.clearSearchSuggestions()
                         }
                     }
@@ -337,7 +328,7 @@ Rectangle {
 
     function searchTextChanged(text) {
         var trimmed = text.trim()
-        if (trimmed.length > 0 && hasModel && typeof catalogModel.getSearchSuggestions === "function")
+        if (trimmed.length > 0)
             suggestions = catalogModel.getSearchSuggestions(trimmed)
         else
             suggestions = null
@@ -356,14 +347,14 @@ Rectangle {
     }
     function submitSpecimen() {
         specimenDebounce.stop()
-        call(catalogModel, "setCustomPreviewText", specimenField.text)
+        catalogModel.setCustomPreviewText(specimenField.text)
         focusGrid()
     }
 
     // The search shortcut focuses the field.
     Shortcut {
         sequence: ShortcutManager.revision >= 0 ? ShortcutManager.getSequence("search", "Ctrl+F") : "Ctrl+F"
-        enabled: !(header.win && header.win.anyModalOpen === true)
+        enabled: !header.win.anyModalOpen
         context: Qt.ApplicationShortcut
         onActivated: {
             searchField.forceActiveFocus()
@@ -375,25 +366,18 @@ Rectangle {
     property string chosenLightName: ""
     property string chosenDarkName: ""
     readonly property string quickLightName: chosenLightName.length > 0 ? chosenLightName
-        : (hasSettings && settingsCtrl.quickLightName ? settingsCtrl.quickLightName : "Light Minimalist")
+        : (settingsCtrl.quickLightName ? settingsCtrl.quickLightName : "Light Minimalist")
     readonly property string quickDarkName: chosenDarkName.length > 0 ? chosenDarkName
-        : (hasSettings && settingsCtrl.quickDarkName ? settingsCtrl.quickDarkName : "Dark Graphite")
+        : (settingsCtrl.quickDarkName ? settingsCtrl.quickDarkName : "Dark Graphite")
 
     function toggleQuickTheme() {
-        if (hasSettings && typeof settingsCtrl.toggleQuickTheme === "function")
-            settingsCtrl.toggleQuickTheme()
-        else
-            Theme.setPreset(Theme.isDark ? "light" : "dark")
-        if (win) {
-            win.customSpecimenTextColor = ""
-            win.customSpecimenBgColor = ""
-        }
+        settingsCtrl.toggleQuickTheme()
+        win.customSpecimenTextColor = ""
+        win.customSpecimenBgColor = ""
         toast((Theme.isDark ? quickDarkName : quickLightName) + " activated", "palette")
     }
 
     readonly property string syncState: {
-        if (!hasSettings)
-            return "SYNCED"
         if (settingsCtrl.isSyncingCloud === true)
             return "SYNCING"
         var status = settingsCtrl.cloudSyncStatus
@@ -407,10 +391,10 @@ Rectangle {
         if (syncState === "SYNCING")
             return "Syncing library with Kernova Cloud..."
         if (syncState === "UPDATE")
-            return hasSettings && settingsCtrl.cloudSyncStatus === "CLOUD_UPDATE"
+            return settingsCtrl.cloudSyncStatus === "CLOUD_UPDATE"
                 ? "Newer snapshot available in cloud. Click to review."
                 : "Local changes pending. Click to quick-sync now."
-        var last = hasSettings ? settingsCtrl.lastCloudSyncTime : ""
+        var last = settingsCtrl.lastCloudSyncTime
         return last && String(last).length > 0 ? "Cloud & Backup: Synced (" + last + ")" : "Cloud & Backup: Up to date"
     }
     function syncClicked() {
@@ -420,7 +404,7 @@ Rectangle {
             if (settingsCtrl.cloudSyncStatus === "CLOUD_UPDATE")
                 settingsRequested(5)
             else
-                call(settingsCtrl, "backupToCloud")
+                settingsCtrl.backupToCloud()
             return
         }
         settingsRequested(5)
@@ -497,10 +481,10 @@ Rectangle {
         CaptionButton {
             iconName: "remove"
             tooltip: "Minimize"
-            onClicked: if (header.win) header.win.showMinimized()
+            onClicked: header.win.showMinimized()
         }
         CaptionButton {
-            readonly property bool maximized: header.win && header.win.visibility === Window.Maximized
+            readonly property bool maximized: header.win.visibility === Window.Maximized
             iconName: maximized ? "filter_none" : "crop_square"
             tooltip: maximized ? "Restore Down" : "Maximize"
             onClicked: header.toggleMaximized()
@@ -514,15 +498,11 @@ Rectangle {
     }
 
     function closeClicked() {
-        if (hasSettings && settingsCtrl.closeToTray === true) {
-            if (win && typeof win.hideToTray === "function")
-                win.hideToTray()
-            else if (win)
-                win.hide()
+        if (settingsCtrl.closeToTray) {
+            win.hideToTray()
             return
         }
-        if (win)
-            win.close()
+        win.close()
         quitApplication()
     }
 
@@ -542,7 +522,7 @@ Rectangle {
     }
     function pairingThemes(dark) {
         var list = []
-        var themes = hasSettings && settingsCtrl.availableThemes ? settingsCtrl.availableThemes : []
+        var themes = settingsCtrl.availableThemes ? settingsCtrl.availableThemes : []
         for (var i = 0; i < themes.length; ++i) {
             var t = themes[i]
             if (t && themeIsDark(t) === dark)
@@ -561,22 +541,22 @@ Rectangle {
         var text = t.jsonString ? String(t.jsonString) : ""
         if (dark) {
             chosenDarkName = name
-            call(settingsCtrl, "setQuickDarkTheme", name, text)
+            settingsCtrl.setQuickDarkTheme(name, text)
             if (Theme.isDark) {
                 if (text.length === 0 || name === "Dark Graphite")
-                    call(settingsCtrl, "saveThemePreference", "dark", "")
+                    settingsCtrl.saveThemePreference("dark", "")
                 else
-                    call(settingsCtrl, "saveThemePreference", "custom", text)
+                    settingsCtrl.saveThemePreference("custom", text)
             }
             toast("Nighttime theme set to " + name, "check")
         } else {
             chosenLightName = name
-            call(settingsCtrl, "setQuickLightTheme", name, text)
+            settingsCtrl.setQuickLightTheme(name, text)
             if (!Theme.isDark) {
                 if (text.length === 0 || name === "Light Minimalist")
-                    call(settingsCtrl, "saveThemePreference", "light", "")
+                    settingsCtrl.saveThemePreference("light", "")
                 else
-                    call(settingsCtrl, "saveThemePreference", "custom", text)
+                    settingsCtrl.saveThemePreference("custom", text)
             }
             toast("Daytime theme set to " + name, "check")
         }

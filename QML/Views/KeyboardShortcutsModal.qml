@@ -26,8 +26,6 @@ Item {
     Timer { id: closeTimer; interval: 160; onTriggered: if (!isOpen) closed() }
     onIsOpenChanged: if (!isOpen) closeTimer.restart()
 
-    readonly property var win: typeof rootWindow !== "undefined" && rootWindow ? rootWindow : null
-
     function open() {
         isOpen = true
         forceActiveFocus()
@@ -42,8 +40,7 @@ Item {
         isOpen = false
     }
     function toast(msg, icon) {
-        if (win && typeof win.showStatusToast === "function")
-            win.showStatusToast(msg, icon)
+        rootWindow.showStatusToast(msg, icon)
     }
 
     function startRecording(actionId) {

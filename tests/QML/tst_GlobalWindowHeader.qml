@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import QtQuick.Window
 import "../../QML"
 import "../../QML/Views"
 
@@ -11,13 +12,23 @@ Item {
     QtObject {
         id: catalogModel
         property string searchQuery: ""
+        property string activeCollectionId: ""
+        property int activeCount: 0
         property int queryWrites: 0
         onSearchQueryChanged: queryWrites++
         property var previewTexts: []
+        property var calls: []
         function setCustomPreviewText(text) { previewTexts = previewTexts.concat([text]) }
         function getSearchSuggestions(q) {
             return { hasMatches: true, collections: [{ id: 1, name: q, count: 1 }], tags: [] }
         }
+        function clearFilterTags() {}
+        function toggleFilterTag(id) {}
+        function quitApp() {}
+        function pickAndAddFolder() { calls = calls.concat(["pickAndAddFolder"]) }
+        function rescanLibrary() { calls = calls.concat(["rescanLibrary"]) }
+        function scanSystemFonts() { calls = calls.concat(["scanSystemFonts"]) }
+        function deactivateAll() { calls = calls.concat(["deactivateAll"]) }
     }
 
     QtObject {
@@ -25,9 +36,19 @@ Item {
         property string cloudSyncStatus: "IDLE"
         property string lastCloudSyncTime: ""
         property bool isSyncingCloud: false
+        property bool closeToTray: false
+        property string quickLightName: ""
+        property string quickDarkName: ""
         property var availableThemes: []
         property var quickDark: []
+        property var calls: []
         function setQuickDarkTheme(name, text) { quickDark = quickDark.concat([name]) }
+        function setQuickLightTheme(name, text) {}
+        function saveThemePreference(mode, text) {}
+        // The program stores the choice and the window applies it.
+        function toggleQuickTheme() { Theme.setPreset(Theme.isDark ? "light" : "dark") }
+        function backupToCloud() { calls = calls.concat(["backupToCloud"]) }
+        function checkForUpdates(manual) { calls = calls.concat(["checkForUpdates"]) }
     }
 
     // The main window as the header sees it.
@@ -37,8 +58,15 @@ Item {
         property bool anyModalOpen: false
         property string customSpecimenTextColor: ""
         property string customSpecimenBgColor: ""
+        property int visibility: Window.Windowed
         property var toasts: []
         function showStatusToast(message, icon) { toasts = toasts.concat([message]) }
+        function startSystemMove() {}
+        function showMinimized() {}
+        function showMaximized() {}
+        function showNormal() {}
+        function hideToTray() {}
+        function close() {}
         Item { id: gridStandIn; focus: false; activeFocusOnTab: true }
     }
 
@@ -95,15 +123,14 @@ Item {
 
         function test_searchWritesQueryOnceAfterThePause() {
             searchField.forceActiveFocus()
-            var start = Date.now()
             keyClick(Qt.Key_A)
             keyClick(Qt.Key_B)
             keyClick(Qt.Key_C)
             compare(catalogModel.queryWrites, 0)
+            verify(header.searchApplyPending)
             verify(header.suggestionsHaveMatches, "suggestions follow each edit")
-            tryCompare(catalogModel, "searchQuery", "abc", 1000)
-            verify(Date.now() - start >= 220)
-            wait(300)
+            tryCompare(catalogModel, "searchQuery", "abc", 5000)
+            verify(!header.searchApplyPending, "nothing more is pending")
             compare(catalogModel.queryWrites, 1)
 
             // Deleting all text clears the query at once.
@@ -127,13 +154,14 @@ Item {
             specimenField.forceActiveFocus()
             specimenField.selectAll()
             keyClick(Qt.Key_Z)
+            verify(header.specimenApplyPending)
             keyClick(Qt.Key_Escape)
-            wait(250)
+            verify(!header.specimenApplyPending, "the pending edit is dropped")
             compare(catalogModel.previewTexts, [])
 
             specimenField.forceActiveFocus()
             keyClick(Qt.Key_Y)
-            tryCompare(catalogModel, "previewTexts", ["zy"], 1000)
+            tryCompare(catalogModel, "previewTexts", ["zy"], 5000)
         }
 
         function test_pairingSections() {

@@ -8,6 +8,13 @@ Item {
     width: 1000
     height: 760
 
+    // The main window as the sheet sees it.
+    Item {
+        id: rootWindow
+        property var toasts: []
+        function showStatusToast(message, icon) { toasts = toasts.concat([message]) }
+    }
+
     KeyboardShortcutsModal { id: sheet }
 
     // Shortcuts of the window around the sheet.

@@ -179,9 +179,11 @@ TEST(Program, BrokenWorkspaceExitsWithMinusOne)
     fs::create_directories(inst.dir() / "QML");
     std::ofstream(inst.dir() / "QML" / "AppWindow.qml") << "import QtQuick\nItem { width: }\n";
     auto p = inst.start({"--live"});
+    // The failure is logged just before the dialog's own event loop runs,
+    // and the termination request is only read by an event loop: from this
+    // line on it reaches the dialog.
     ASSERT_TRUE(inst.waitForLog("QQmlComponent failed to compile: ")) << inst.log();
     EXPECT_NE(inst.log().find("Live QML Mode ENABLED: Loading directly from disk -> "), std::string::npos);
-    QThread::msleep(200);  // the dialog is up
     ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
     ASSERT_TRUE(p->waitForFinished(20000));
     EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
