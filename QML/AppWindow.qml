@@ -460,8 +460,19 @@ ApplicationWindow {
             open()
     }
 
+    // The detail view of the selected font at `tab`; with no rows or no
+    // selection there is no font to show, and the user is told so.
+    function openSelectedFamilyDetails(tab) {
+        var row = fontGrid.lastSelectedRow
+        if (catalogModel.totalCount === 0 || row < 0) {
+            showStatusToast("There is no font to show. Select a font first.", "info", Theme.colorInfo)
+            return false
+        }
+        openFamilyDetails(row, tab)
+        return true
+    }
     function toggleFamilyDetails() {
-        toggleHost(familyDetailModal, function() { openFamilyDetails(lastSelectedRow(), -1) })
+        toggleHost(familyDetailModal, function() { openSelectedFamilyDetails(-1) })
     }
     function toggleDoctor() {
         toggleHost(fontDoctorModal, function() {
@@ -766,7 +777,7 @@ ApplicationWindow {
                 function onFilterDrawerToggled() { rootWindow.toggleFilterDrawer() }
                 function onShortcutsRequested() { rootWindow.openShortcutSheet() }
                 function onSettingsRequested() { rootWindow.openSettings(0) }
-                function onGlyphMapRequested() { rootWindow.openFamilyDetails(rootWindow.lastSelectedRow(), 3) }
+                function onGlyphMapRequested() { rootWindow.openSelectedFamilyDetails(3) }
             }
 
             Item {

@@ -88,6 +88,40 @@ Rectangle {
     function showError(msg) { show(msg, "error", Theme.colorDanger) }
     function showInfo(msg) { show(msg, "info", Theme.colorInfo) }
 
+    // The style of a controller's message: a feature that is not there yet
+    // is information, a failure a warning; only the rest is a success.
+    function styleOf(msg) {
+        var text = String(msg).toLowerCase()
+        if (/not available|unavailable|not supported/.test(text))
+            return { icon: "info", color: Theme.colorInfo }
+        if (/fail|error|unable|cannot|could not|can't/.test(text))
+            return { icon: "warning", color: Theme.colorWarning }
+        return { icon: "check", color: Theme.accentOrange }
+    }
+    // A controller's outcome: a success, a failure, or (a failure that says
+    // so) a feature that is not there yet.
+    function showOutcome(msg, success) {
+        if (success)
+            show(msg, "check", Theme.accentOrange)
+        else if (styleOf(msg).icon === "info")
+            show(msg, "info", Theme.colorInfo)
+        else
+            show(msg, "error", Theme.colorDanger)
+    }
+    function showStyled(msg) {
+        var style = styleOf(msg)
+        show(msg, style.icon, style.color)
+    }
+    // Icons the model names for a notice or a failure get their colours.
+    function colourOfIcon(iconName) {
+        switch (iconName) {
+        case "info": return Theme.colorInfo
+        case "warning": return Theme.colorWarning
+        case "error": return Theme.colorDanger
+        }
+        return Theme.colorAccent
+    }
+
     function showNext() {
         if (queue.length === 0) {
             activeText = ""
@@ -221,7 +255,7 @@ Rectangle {
         target: catalogModel
         function onFontDownloadedToast(message) { toast.show(message, "download_done") }
         function onFolderSyncToast(message, iconName, iconColor) {
-            toast.show(message, iconName ? iconName : "check", iconColor ? iconColor : Theme.colorAccent)
+            toast.show(message, iconName ? iconName : "check", iconColor ? iconColor : toast.colourOfIcon(iconName))
         }
     }
     Connections {
@@ -251,7 +285,7 @@ Rectangle {
     Connections {
         target: doctorCtrl
         function onActionCompleted(message, success) {
-            toast.show(message, success ? "check" : "error", success ? Theme.accentOrange : Theme.colorDanger)
+            toast.showOutcome(message, success)
         }
     }
     Connections {
@@ -259,20 +293,20 @@ Rectangle {
         function onActionFeedback(message, success) {
             if (String(message).toLowerCase().indexOf("ocr") >= 0)
                 return
-            toast.show(message, success ? "check" : "error", success ? Theme.accentOrange : Theme.colorDanger)
+            toast.showOutcome(message, success)
         }
     }
     Connections {
         target: compareCtrl
         function onActionFeedback(message, success) {
-            toast.show(message, success ? "check" : "error", success ? Theme.accentOrange : Theme.colorDanger)
+            toast.showOutcome(message, success)
         }
     }
     Connections {
         target: settingsCtrl
         function onToastChanged() {
             if (settingsCtrl.showToast && !toast.isBlank(settingsCtrl.toastMessage))
-                toast.show(settingsCtrl.toastMessage, "check")
+                toast.showStyled(settingsCtrl.toastMessage)
         }
     }
 }

@@ -42,6 +42,18 @@ Rectangle {
         searchField.text = ""
         suggestions = null
     }
+    // The keys an action has now, as the menus show them ("" when unbound).
+    function keysOf(actionId) {
+        return ShortcutManager.revision >= 0 ? ShortcutManager.getSequence(actionId, "") : ""
+    }
+    // With nothing active there is nothing to deactivate: say so.
+    function deactivateAllFonts() {
+        if (catalogModel.activeCount === 0) {
+            win.showStatusToast("No fonts are active.", "info", Theme.colorInfo)
+            return
+        }
+        catalogModel.deactivateAll()
+    }
     function quitApplication() {
         catalogModel.quitApp()
         Qt.quit()
@@ -85,6 +97,7 @@ Rectangle {
         }
         HeaderButton {
             id: fileButton
+            objectName: "fileButton"
             anchors.verticalCenter: parent.verticalCenter
             iconName: "menu"
             label: header.isCompact ? "" : "File"
@@ -99,9 +112,10 @@ Rectangle {
                     { text: "Rescan Library", action: function() { catalogModel.rescanLibrary() } },
                     { text: "Scan System Fonts", action: function() { catalogModel.scanSystemFonts() } },
                     { isSeparator: true },
-                    { text: "Deactivate All Fonts", shortcut: "Esc", action: function() { catalogModel.deactivateAll() } },
+                    { text: "Deactivate All Fonts", action: function() { header.deactivateAllFonts() } },
                     { isSeparator: true },
-                    { text: "Preferences...", shortcut: "Ctrl+,", action: function() { header.settingsRequested(0) } },
+                    { text: "Preferences...", shortcut: function() { return header.keysOf("settings") },
+                      action: function() { header.settingsRequested(0) } },
                     { text: "Check for Updates...", action: function() { settingsCtrl.checkForUpdates(true) } },
                     { isSeparator: true },
                     { text: "Exit", shortcut: "Alt+F4", action: function() { Qt.quit() } }
@@ -178,6 +192,12 @@ Rectangle {
                 onTextEdited: header.searchTextChanged(text)
                 Keys.onReturnPressed: header.submitSearch()
                 Keys.onEnterPressed: header.submitSearch()
+                // The field's own Escape (clear the search) comes before the
+                // window's; the next Escape, with the focus on the grid, goes
+                // on to the window.
+                Keys.onShortcutOverride: function(event) {
+                    event.accepted = event.key === Qt.Key_Escape && event.modifiers === Qt.NoModifier
+                }
                 Keys.onEscapePressed: function(event) {
                     event.accepted = true
                     searchDebounce.stop()
@@ -288,6 +308,11 @@ Rectangle {
                 onTextChanged: specimenDebounce.restart()
                 Keys.onReturnPressed: header.submitSpecimen()
                 Keys.onEnterPressed: header.submitSpecimen()
+                // As in the search field: the field's Escape (drop the pending
+                // edit) comes before the window's.
+                Keys.onShortcutOverride: function(event) {
+                    event.accepted = event.key === Qt.Key_Escape && event.modifiers === Qt.NoModifier
+                }
                 Keys.onEscapePressed: function(event) {
                     event.accepted = true
                     specimenDebounce.stop()
@@ -382,9 +407,12 @@ Rectangle {
             return "SYNCING"
         var status = settingsCtrl.cloudSyncStatus
         var last = settingsCtrl.lastCloudSyncTime
-        if (status === "LOCAL_CHANGES" || status === "CLOUD_UPDATE"
-                || (status === "IDLE" && (!last || String(last).length === 0)))
+        if (status === "LOCAL_CHANGES" || status === "CLOUD_UPDATE")
             return "UPDATE"
+        // Never synchronised (no account, or synchronisation paused):
+        // nothing is pending, and the cloud is not in use.
+        if (status === "OFFLINE" || (status === "IDLE" && (!last || String(last).length === 0)))
+            return "OFFLINE"
         return "SYNCED"
     }
     readonly property string syncTooltip: {
@@ -394,6 +422,8 @@ Rectangle {
             return settingsCtrl.cloudSyncStatus === "CLOUD_UPDATE"
                 ? "Newer snapshot available in cloud. Click to review."
                 : "Local changes pending. Click to quick-sync now."
+        if (syncState === "OFFLINE")
+            return "Cloud & Backup: Not connected. Your library is kept on this computer."
         var last = settingsCtrl.lastCloudSyncTime
         return last && String(last).length > 0 ? "Cloud & Backup: Synced (" + last + ")" : "Cloud & Backup: Up to date"
     }
@@ -442,7 +472,8 @@ Rectangle {
                 spacing: 4
                 KernovaIcon {
                     anchors.verticalCenter: parent.verticalCenter
-                    name: header.syncState === "SYNCING" ? "sync" : header.syncState === "UPDATE" ? "cloud_upload" : "cloud_done"
+                    name: header.syncState === "SYNCING" ? "sync" : header.syncState === "UPDATE" ? "cloud_upload"
+                        : header.syncState === "OFFLINE" ? "cloud_off" : "cloud_done"
                     size: 14
                     iconColor: syncPill.accent ? Theme.colorAccentText : Theme.textMuted
                 }

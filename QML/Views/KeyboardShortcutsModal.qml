@@ -414,6 +414,16 @@ Item {
                 model: row.keys
                 delegate: KeyBadge { required property string modelData; label: modelData; accent: row.customized }
             }
+            // Its keys went to another action.
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: row.rebindable && row.keys.length === 0
+                text: "Unbound"
+                font.family: Theme.fontUi
+                font.pixelSize: 11
+                font.italic: true
+                color: Theme.textMuted
+            }
         }
         MouseArea {
             id: rowArea

@@ -159,6 +159,7 @@ Item {
     property var window: null
 
     TestCase {
+        id: testCase
         name: "AppWindow"
         when: windowShown
 
@@ -168,6 +169,15 @@ Item {
             scene.window = component.createObject(scene)
             verify(scene.window !== null)
             tryVerify(function() { return scene.window.active || scene.window.visible }, 3000)
+        }
+
+        // Key presses go to the window of the test's parent item: for the
+        // keyboard tests that is the main window, made the active one.
+        function useMainWindowForKeys() {
+            testCase.parent = scene.window.contentItem
+            scene.window.requestActivate()
+            tryVerify(function() { return scene.window.active }, 5000, "the main window is active")
+            scene.window.fontGridItem.forceActiveFocus()
         }
         function cleanupTestCase() {
             if (scene.window)
@@ -483,10 +493,60 @@ Item {
             compare(missing, [])
         }
 
+        // Ctrl+D opens the details of the selected font, and with no rows or
+        // no selection says there is no font to show.
+        function test_familyDetailsKey_data() {
+            return [
+                { tag: "empty catalogue", rows: 0, selected: 3, opens: false },
+                { tag: "no selection", rows: 10, selected: -1, opens: false },
+                { tag: "a selected font", rows: 10, selected: 3, opens: true }
+            ]
+        }
+        function test_familyDetailsKey(data) {
+            useMainWindowForKeys()
+            var w = scene.window
+            var h = host("familyDetailModal")
+            catalogModel.totalCount = data.rows
+            w.fontGridItem.lastSelectedRow = data.selected
+            keyClick(Qt.Key_D, Qt.ControlModifier)
+            if (data.opens) {
+                tryVerify(function() { return h.isOpen && h.view !== null }, 5000)
+                compare(h.view.lastCall, "openForFont(3, -1)")
+                keyClick(Qt.Key_D, Qt.ControlModifier)
+                waitClosed("familyDetailModal")
+            } else {
+                compare(h.isOpen, false)
+                compare(w.activeToastText, "There is no font to show. Select a font first.")
+            }
+            catalogModel.totalCount = 10
+            w.fontGridItem.lastSelectedRow = -1
+        }
+
+        // Keys taken from another action work for the new one; the other
+        // action no longer answers to them.
+        function test_rebindingOntoKeysInUse() {
+            useMainWindowForKeys()
+            var w = scene.window
+            ShortcutManager.resetDefaults()
+            ShortcutManager.setSequence("sidebar", "Ctrl+K")
+            compare(w.sidebarVisible, true)
+            keyClick(Qt.Key_K, Qt.ControlModifier)
+            compare(w.sidebarVisible, false, "Ctrl+K now toggles the sidebar")
+            compare(host("compareStudioModal").isOpen, false, "and no longer opens the compare studio")
+            keyClick(Qt.Key_K, Qt.ControlModifier)
+            compare(w.sidebarVisible, true)
+            ShortcutManager.resetDefaults()
+            keyClick(Qt.Key_K, Qt.ControlModifier)
+            tryVerify(function() { return host("compareStudioModal").isOpen }, 5000, "Ctrl+K is the compare studio's again")
+            host("compareStudioModal").close()
+            waitClosed("compareStudioModal")
+        }
+
         function test_toastFromWindow() {
             scene.window.showStatusToast("Hello")
             compare(scene.window.isToastActive, true)
-            compare(scene.window.activeToastText, "Hello")
+            // After any toast still queued by earlier cases.
+            tryCompare(scene.window, "activeToastText", "Hello", 30000)
         }
     }
 }

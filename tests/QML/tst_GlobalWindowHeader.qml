@@ -73,6 +73,9 @@ Item {
     // The main window's shortcut on Return (preview text).
     property int returnShortcutHits: 0
     Shortcut { sequence: "Return"; onActivated: scene.returnShortcutHits++ }
+    // The main window's own Escape.
+    property int escapeShortcutHits: 0
+    Shortcut { sequence: "Escape"; onActivated: scene.escapeShortcutHits++ }
 
     GlobalWindowHeader {
         id: header
@@ -150,13 +153,33 @@ Item {
             verify(gridStandIn.activeFocus, "focus moves to the grid")
         }
 
+        // The field clears itself on the first Escape, before the window's
+        // Escape; the next one, with the focus on the grid, is the window's.
+        function test_searchEscapeClearsBeforeTheWindowsEscape() {
+            scene.escapeShortcutHits = 0
+            searchField.forceActiveFocus()
+            keyClick(Qt.Key_Q)
+            keyClick(Qt.Key_Return)
+            compare(catalogModel.searchQuery, "q")
+            searchField.forceActiveFocus()
+            keyClick(Qt.Key_Escape)
+            compare(scene.escapeShortcutHits, 0, "the field had the first Escape")
+            compare(searchField.text, "")
+            compare(catalogModel.searchQuery, "")
+            verify(gridStandIn.activeFocus)
+            keyClick(Qt.Key_Escape)
+            compare(scene.escapeShortcutHits, 1, "the second Escape went on to the window")
+        }
+
         function test_specimenEscapeKeepsThePreviousText() {
+            scene.escapeShortcutHits = 0
             specimenField.forceActiveFocus()
             specimenField.selectAll()
             keyClick(Qt.Key_Z)
             verify(header.specimenApplyPending)
             keyClick(Qt.Key_Escape)
             verify(!header.specimenApplyPending, "the pending edit is dropped")
+            compare(scene.escapeShortcutHits, 0, "the field had the Escape")
             compare(catalogModel.previewTexts, [])
 
             specimenField.forceActiveFocus()
@@ -215,7 +238,8 @@ Item {
                 { tag: "syncing", syncing: true, status: "CLOUD_UPDATE", last: "", state: "SYNCING" },
                 { tag: "local changes", syncing: false, status: "LOCAL_CHANGES", last: "today", state: "UPDATE" },
                 { tag: "cloud update", syncing: false, status: "CLOUD_UPDATE", last: "today", state: "UPDATE" },
-                { tag: "idle, never synced", syncing: false, status: "IDLE", last: "", state: "UPDATE" },
+                { tag: "fresh profile: idle, never synced", syncing: false, status: "IDLE", last: "", state: "OFFLINE" },
+                { tag: "synchronisation off", syncing: false, status: "OFFLINE", last: "", state: "OFFLINE" },
                 { tag: "idle, synced", syncing: false, status: "IDLE", last: "today", state: "SYNCED" }
             ]
         }
@@ -224,6 +248,44 @@ Item {
             settingsCtrl.cloudSyncStatus = data.status
             settingsCtrl.lastCloudSyncTime = data.last
             compare(header.syncState, data.state)
+            if (data.state === "OFFLINE") {
+                verify(header.syncTooltip.indexOf("pending") < 0, header.syncTooltip)
+                settingsCtrl.calls = []
+                header.syncClicked()
+                compare(settingsCtrl.calls, [], "nothing to upload")
+            }
+        }
+
+        // "Deactivate All Fonts" answers even with nothing to deactivate, and
+        // the menu shows no key for it (no key runs it).
+        function test_deactivateAll_data() {
+            return [
+                { tag: "nothing active", active: 0, calls: [], toast: "No fonts are active." },
+                { tag: "fonts active", active: 3, calls: ["deactivateAll"], toast: null }
+            ]
+        }
+        function test_deactivateAll(data) {
+            catalogModel.activeCount = data.active
+            catalogModel.calls = []
+            rootWindow.toasts = []
+            header.deactivateAllFonts()
+            compare(catalogModel.calls, data.calls)
+            compare(rootWindow.toasts.length > 0 ? rootWindow.toasts[rootWindow.toasts.length - 1] : null, data.toast)
+        }
+        function test_fileMenuShowsOnlyWorkingKeys() {
+            var button = scene.findByName(header, "fileButton")
+            verify(button !== null)
+            mouseClick(button)
+            var root = scene.Window.window.contentItem
+            var row = null
+            tryVerify(function() {
+                row = scene.findText(root, "Deactivate All Fonts")
+                return row !== null && row.visible
+            }, 5000)
+            compare(scene.findText(root, "Esc"), null)
+            verify(scene.findText(root, "Ctrl+,") !== null, "Preferences shows its key")
+            keyClick(Qt.Key_Escape)
+            tryVerify(function() { return !row.visible || scene.findText(root, "Deactivate All Fonts") === null }, 5000)
         }
     }
 }

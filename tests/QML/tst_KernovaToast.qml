@@ -97,6 +97,28 @@ Item {
             compare(toast.queue[0].icon, "check")
         }
 
+        // A "not available" notice or a failure never carries the success mark.
+        function test_controllerMessageStyles_data() {
+            return [
+                { tag: "not available", text: "Checking for updates is not available in this build.", success: false, icon: "info" },
+                { tag: "failure", text: "Failed to save the theme.", success: false, icon: "error" },
+                { tag: "success", text: "Theme saved", success: true, icon: "check" }
+            ]
+        }
+        function test_controllerMessageStyles(data) {
+            settingsCtrl.toastMessage = data.text
+            settingsCtrl.showToast = true
+            settingsCtrl.toastChanged()
+            compare(toast.activeText, data.text)
+            compare(toast.activeIcon, data.icon === "error" ? "warning" : data.icon, "settings toast")
+            toast.clickActive()
+            matcherCtrl.actionFeedback(data.text, data.success)
+            compare(toast.activeText, data.text)
+            compare(toast.activeIcon, data.icon, "controller outcome")
+            toast.clickActive()
+            settingsCtrl.showToast = false
+        }
+
         function test_defaults() {
             compare(toast.displayDuration, 3400)
             compare(toast.gapDuration, 160)
