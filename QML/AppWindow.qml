@@ -7,8 +7,8 @@ import "Views"
 
 // The workspace window: frameless, with its tray icon, the fixed layout of
 // header, sidebars, toolbar and grid, and the hosts of every modal view.
-// Every controller access is guarded, so the document also loads when a
-// context property is missing or lacks a member.
+// The controllers are the program's context properties and are called
+// directly: a missing one or a renamed member is a QML error, never a no-op.
 ApplicationWindow {
     id: rootWindow
 
@@ -17,7 +17,7 @@ ApplicationWindow {
     minimumWidth: 1080
     minimumHeight: 680
     visible: true
-    title: hasSettings && settingsCtrl.currentAppVersion ? "Kernova v" + settingsCtrl.currentAppVersion : "Kernova"
+    title: settingsCtrl.currentAppVersion ? "Kernova v" + settingsCtrl.currentAppVersion : "Kernova"
     color: Theme.bgBase
     flags: Qt.Window | Qt.FramelessWindowHint
     font.family: Theme.fontUi
@@ -26,23 +26,6 @@ ApplicationWindow {
     palette.highlightedText: Theme.selectionText
     palette.toolTipBase: Theme.tooltipBg
     palette.toolTipText: Theme.tooltipText
-
-    // ---- Controllers as this document sees them ---------------------------
-    readonly property bool hasModel: typeof catalogModel !== "undefined" && catalogModel !== null
-    readonly property bool hasSettings: typeof settingsCtrl !== "undefined" && settingsCtrl !== null
-    readonly property bool hasConnector: typeof hostConnectorCtrl !== "undefined" && hostConnectorCtrl !== null
-    readonly property bool hasMatcher: typeof matcherCtrl !== "undefined" && matcherCtrl !== null
-    readonly property bool hasCompare: typeof compareCtrl !== "undefined" && compareCtrl !== null
-
-    // Calls obj[name](...) when the controller offers it; returns its result.
-    function call(obj, name) {
-        if (obj && typeof obj[name] === "function")
-            return obj[name].apply(obj, Array.prototype.slice.call(arguments, 2))
-        return undefined
-    }
-    function model() { return hasModel ? catalogModel : null }
-    function settings() { return hasSettings ? settingsCtrl : null }
-    function connector() { return hasConnector ? hostConnectorCtrl : null }
 
     // ---- State shared with the views ------------------------------------
     property bool wasMaximizedBeforeHide: false
@@ -56,7 +39,7 @@ ApplicationWindow {
     readonly property bool isToastActive: statusToast.isToastActive
     readonly property string activeToastText: statusToast.activeText
     readonly property string statusToastText: statusToast.activeText
-    readonly property bool missingModalVisible: hasConnector && hostConnectorCtrl.missingModalVisible === true
+    readonly property bool missingModalVisible: hostConnectorCtrl.missingModalVisible
     readonly property var fontGridItem: fontGrid
     property int detailRow: 0
     property bool filterDrawerOpen: false
@@ -85,39 +68,39 @@ ApplicationWindow {
     // Without a tray to come back from, hiding would leave the program running
     // with nothing on screen: closing then quits, whatever the setting says.
     property bool trayAvailable: trayIcon.available
-    readonly property bool closesToTray: hasSettings && settingsCtrl.closeToTray === true && trayAvailable
+    readonly property bool closesToTray: settingsCtrl.closeToTray === true && trayAvailable
 
     function hideToTray() {
         wasMaximizedBeforeHide = visibility === Window.Maximized
         hide()
-        call(connector(), "setAppInTray", true)
-        call(model(), "setAppMinimized", true)
-        call(settings(), "onEnterTrayMode", rootWindow)
+        hostConnectorCtrl.setAppInTray(true)
+        catalogModel.setAppMinimized(true)
+        settingsCtrl.onEnterTrayMode(rootWindow)
     }
 
     function restoreFromTray() {
-        call(connector(), "setAppInTray", false)
-        call(model(), "setAppMinimized", false)
-        call(settings(), "onExitTrayMode", rootWindow)
+        hostConnectorCtrl.setAppInTray(false)
+        catalogModel.setAppMinimized(false)
+        settingsCtrl.onExitTrayMode(rootWindow)
         if (wasMaximizedBeforeHide)
             showMaximized()
         else
             showNormal()
         raise()
         requestActivate()
-        call(settings(), "restoreAppWindow", rootWindow)
+        settingsCtrl.restoreAppWindow(rootWindow)
     }
 
     function quitFromTray() {
         trayIcon.hide()
-        call(model(), "quitApp")
+        catalogModel.quitApp()
         Qt.quit()
     }
 
     onVisibilityChanged: function(newVisibility) {
         var hidden = isHidden()
-        call(connector(), "setAppInTray", hidden)
-        call(model(), "setAppMinimized", newVisibility === Window.Minimized || hidden)
+        hostConnectorCtrl.setAppInTray(hidden)
+        catalogModel.setAppMinimized(newVisibility === Window.Minimized || hidden)
     }
 
     onClosing: function(close) {
@@ -128,7 +111,7 @@ ApplicationWindow {
         }
         close.accepted = true
         trayIcon.hide()
-        call(model(), "quitApp")
+        catalogModel.quitApp()
         Qt.quit()
     }
 
@@ -155,7 +138,7 @@ ApplicationWindow {
             if (rootWindow.visible && !rootWindow.isHidden() && !rootWindow.active) {
                 rootWindow.raise()
                 rootWindow.requestActivate()
-                rootWindow.call(rootWindow.settings(), "restoreAppWindow", rootWindow)
+                settingsCtrl.restoreAppWindow(rootWindow)
             } else if (rootWindow.visible && !rootWindow.isHidden()) {
                 // Already in front: nothing to do.
             } else {
@@ -164,19 +147,18 @@ ApplicationWindow {
         }
         onMessageClicked: {
             rootWindow.restoreFromTray()
-            rootWindow.call(rootWindow.connector(), "openMissingModal")
+            hostConnectorCtrl.openMissingModal()
         }
     }
 
     // Balloons only reach a user whose window is hidden, unless turned off.
     function trayBalloonAllowed() {
-        var mode = hasSettings ? settingsCtrl.missingFontNotificationMode : undefined
+        var mode = settingsCtrl.missingFontNotificationMode
         return mode !== "none" && isHidden()
     }
 
     Connections {
-        target: rootWindow.connector()
-        ignoreUnknownSignals: true
+        target: hostConnectorCtrl
         function onTrayNotificationRequested(title, message, isError) {
             if (!rootWindow.trayBalloonAllowed())
                 return
@@ -196,11 +178,11 @@ ApplicationWindow {
 
     // ---- Theme ------------------------------------------------------------
     function applyStartupTheme() {
-        var mode = hasSettings ? settingsCtrl.themeMode : ""
+        var mode = settingsCtrl.themeMode
         if (mode === "dark") {
             Theme.setPreset("dark")
         } else if (mode === "custom") {
-            var json = hasSettings ? settingsCtrl.customThemeJson : ""
+            var json = settingsCtrl.customThemeJson
             if (json && String(json).length > 0)
                 Theme.loadFromJson(String(json))
             else
@@ -211,8 +193,7 @@ ApplicationWindow {
     }
 
     Connections {
-        target: rootWindow.settings()
-        ignoreUnknownSignals: true
+        target: settingsCtrl
         function onThemeModeChanged() {
             var mode = settingsCtrl.themeMode
             if (mode === "dark" || mode === "light")
@@ -299,13 +280,11 @@ ApplicationWindow {
     function resolveDetailRow(d) {
         var row = d.row
         if (row < 0 && d.family.length > 0) {
-            var found = call(model(), "findFontByFamily", d.family)
-            row = typeof found === "number" ? found : -1
+            row = catalogModel.findFontByFamily(d.family)
         }
         if (row < 0) {
             if (d.tab === 1 || d.tab === 2) {
-                var variable = call(model(), "findFirstVariableFont")
-                row = typeof variable === "number" ? variable : -1
+                row = catalogModel.findFirstVariableFont()
             } else {
                 row = 0
             }
@@ -325,16 +304,14 @@ ApplicationWindow {
 
     function runMatcherSwitch(m) {
         fontMatcherModal.invoke("open", [])
-        if (!hasMatcher)
-            return
         if (m.image.length > 0)
-            call(matcherCtrl, "loadDroppedImage", m.image)
+            matcherCtrl.loadDroppedImage(m.image)
         if (m.step > 1) {
-            if (matcherCtrl.hasImage === true)
-                call(matcherCtrl, "performSegmentation")
+            if (matcherCtrl.hasImage)
+                matcherCtrl.performSegmentation()
             if (m.step === 4) {
-                call(matcherCtrl, "distributeWord", "DESIGN")
-                call(matcherCtrl, "startMatching")
+                matcherCtrl.distributeWord("DESIGN")
+                matcherCtrl.startMatching()
             } else {
                 matcherCtrl.currentStep = m.step
             }
@@ -342,15 +319,15 @@ ApplicationWindow {
     }
 
     function runCompareSwitch(c) {
-        if (hasCompare && hasModel && compareCtrl.fontCount < 2 && catalogModel.totalCount >= 2) {
+        if (compareCtrl.fontCount < 2 && catalogModel.totalCount >= 2) {
             var rows = catalogModel.totalCount >= 3 ? [0, 1, 2] : [0, 1]
             for (var i = 0; i < rows.length; ++i) {
-                var details = call(catalogModel, "getFontDetails", rows[i])
+                var details = catalogModel.getFontDetails(rows[i])
                 if (details && details.filePath)
-                    call(compareCtrl, "addFont", details.filePath, details.family, details.subfamily ? details.subfamily : "")
+                    compareCtrl.addFont(details.filePath, details.family, details.subfamily ? details.subfamily : "")
             }
         }
-        if (hasCompare && c.mode.length > 0)
+        if (c.mode.length > 0)
             compareCtrl.layoutMode = c.mode
         compareStudioModal.invoke("open", [])
     }
@@ -388,7 +365,7 @@ ApplicationWindow {
     Timer {
         id: missingFontsSwitchTimer
         interval: 500
-        onTriggered: if (rootWindow.hasConnector) hostConnectorCtrl.missingModalVisible = true
+        onTriggered: hostConnectorCtrl.missingModalVisible = true
     }
 
     function armStartupSwitches(req) {
@@ -433,7 +410,7 @@ ApplicationWindow {
     }
 
     function lastSelectedRow() {
-        var row = fontGrid && typeof fontGrid.lastSelectedRow === "number" ? fontGrid.lastSelectedRow : -1
+        var row = fontGrid.lastSelectedRow
         return row >= 0 ? row : 0
     }
 
@@ -493,8 +470,19 @@ ApplicationWindow {
             open()
     }
 
+    // The detail view of the selected font at `tab`; with no rows or no
+    // selection there is no font to show, and the user is told so.
+    function openSelectedFamilyDetails(tab) {
+        var row = fontGrid.lastSelectedRow
+        if (catalogModel.totalCount === 0 || row < 0) {
+            showStatusToast("There is no font to show. Select a font first.", "info", Theme.colorInfo)
+            return false
+        }
+        openFamilyDetails(row, tab)
+        return true
+    }
     function toggleFamilyDetails() {
-        toggleHost(familyDetailModal, function() { openFamilyDetails(lastSelectedRow(), -1) })
+        toggleHost(familyDetailModal, function() { openSelectedFamilyDetails(-1) })
     }
     function toggleDoctor() {
         toggleHost(fontDoctorModal, function() {
@@ -512,7 +500,7 @@ ApplicationWindow {
         toggleHost(designerFoundryStudioModal, function() { openDesignerFoundryIndex(0) })
     }
     function openCompareStudio() {
-        call(fontGrid, "syncSelectedFontsToCompare")
+        fontGrid.syncSelectedFontsToCompare()
         closeExclusiveStudioModals("compare")
         compareStudioModal.invoke("open", [])
     }
@@ -528,7 +516,7 @@ ApplicationWindow {
                     openPrintStudio("glyphs", detailRow, "All Glyphs")
                 else
                     openPrintStudio("family", detailRow)
-            } else if (hasModel && catalogModel.selectedCount > 1) {
+            } else if (catalogModel.selectedCount > 1) {
                 openPrintStudio("selected")
             } else {
                 openPrintStudio("family", lastSelectedRow())
@@ -585,7 +573,7 @@ ApplicationWindow {
     function applyDrawerFilters() {
         var d = filterDrawerLoader.item
         function v(name, fallback) { return d && d[name] !== undefined ? d[name] : fallback }
-        call(model(), "applyAdvancedFilters", v("designer", ""), v("foundry", ""), v("script", ""),
+        catalogModel.applyAdvancedFilters(v("designer", ""), v("foundry", ""), v("script", ""),
              v("minGlyphs", 0), v("license", ""), v("isVariable", false), v("isColor", false),
              v("isOtf", false), v("isTtf", false))
     }
@@ -613,7 +601,9 @@ ApplicationWindow {
     function dispatch(name, detailToo) {
         if (isKeyboardInputActive())
             return
-        call(dispatchTarget(detailToo), name)
+        var target = dispatchTarget(detailToo)
+        if (target)
+            target[name]()
     }
     function dispatchPreviewText() {
         if (isKeyboardInputActive() || anyModalOpen)
@@ -641,11 +631,11 @@ ApplicationWindow {
             closeFilterDrawer()
             return "filterDrawer"
         }
-        if (hasModel && catalogModel.activeFilterTagCount > 0) {
-            call(catalogModel, "clearFilterTags")
+        if (catalogModel.activeFilterTagCount > 0) {
+            catalogModel.clearFilterTags()
             return "filterTags"
         }
-        call(fontGrid, "handleEscapeShortcut")
+        fontGrid.handleEscapeShortcut()
         return "grid"
     }
 
@@ -701,20 +691,20 @@ ApplicationWindow {
     Shortcut { sequence: "Down"; onActivated: rootWindow.dispatch("navigateDown", false) }
     Shortcut {
         sequence: "Left"
-        onActivated: if (!rootWindow.isKeyboardInputActive() && !rootWindow.anyModalOpen) rootWindow.call(fontGrid, "navigateLeft")
+        onActivated: if (!rootWindow.isKeyboardInputActive() && !rootWindow.anyModalOpen) fontGrid.navigateLeft()
     }
     Shortcut {
         sequence: "Right"
-        onActivated: if (!rootWindow.isKeyboardInputActive() && !rootWindow.anyModalOpen) rootWindow.call(fontGrid, "navigateRight")
+        onActivated: if (!rootWindow.isKeyboardInputActive() && !rootWindow.anyModalOpen) fontGrid.navigateRight()
     }
     Shortcut { sequence: "Ctrl+Shift+S"; context: Qt.ApplicationShortcut; onActivated: rootWindow.captureDevHiResScreenshot(2) }
     Shortcut { sequence: "Ctrl+Alt+S"; context: Qt.ApplicationShortcut; onActivated: rootWindow.captureDevHiResScreenshot(3) }
 
     // ---- Developer screenshot ---------------------------------------------
     function captureDevHiResScreenshot(scale) {
-        if (call(settings(), "captureDevScreenshot", sceneRoot, scale) === true)
+        if (settingsCtrl.captureDevScreenshot(sceneRoot, scale))
             return
-        var dir = call(settings(), "getDevScreenshotDirectory")
+        var dir = settingsCtrl.getDevScreenshotDirectory()
         if (!dir || String(dir).length === 0)
             return
         var w = Math.round(sceneRoot.width * scale)
@@ -723,10 +713,7 @@ ApplicationWindow {
                  + Qt.formatDateTime(new Date(), "yyyyMMdd_hhmmss") + ".png"
         sceneRoot.grabToImage(function(result) {
             if (result.saveToFile(path)) {
-                if (rootWindow.hasSettings && typeof settingsCtrl.copyImageFileToClipboard === "function")
-                    settingsCtrl.copyImageFileToClipboard(path, w, h)
-                else
-                    rootWindow.showStatusToast("Screenshot saved: " + w + "x" + h)
+                settingsCtrl.copyImageFileToClipboard(path, w, h)
             } else {
                 rootWindow.showStatusToast("Failed to save screenshot")
             }
@@ -771,7 +758,6 @@ ApplicationWindow {
         }
         Connections {
             target: navigationSidebar
-            ignoreUnknownSignals: true
             function onSettingsRequested(tabIndex) { rootWindow.openSettings(tabIndex) }
             function onFontDoctorRequested() { rootWindow.closeExclusiveStudioModals("doctor"); fontDoctorModal.invoke("open", [0]) }
             function onFontMatcherRequested() { rootWindow.closeExclusiveStudioModals("matcher"); fontMatcherModal.invoke("open", []) }
@@ -800,12 +786,11 @@ ApplicationWindow {
             }
             Connections {
                 target: topToolbar
-                ignoreUnknownSignals: true
-                function onFontSizeChanged(size) { fontGrid.currentFontSize = size }
+                    function onFontSizeChanged(size) { fontGrid.currentFontSize = size }
                 function onFilterDrawerToggled() { rootWindow.toggleFilterDrawer() }
                 function onShortcutsRequested() { rootWindow.openShortcutSheet() }
                 function onSettingsRequested() { rootWindow.openSettings(0) }
-                function onGlyphMapRequested() { rootWindow.openFamilyDetails(rootWindow.lastSelectedRow(), 3) }
+                function onGlyphMapRequested() { rootWindow.openSelectedFamilyDetails(3) }
             }
 
             Item {
@@ -837,9 +822,8 @@ ApplicationWindow {
                     }
                     Connections {
                         target: filterDrawerLoader.item
-                        ignoreUnknownSignals: true
-                        function onFiltersChanged() { rootWindow.applyDrawerFilters() }
-                        function onResetRequested() { rootWindow.call(rootWindow.model(), "resetAdvancedFilters") }
+                                    function onFiltersChanged() { rootWindow.applyDrawerFilters() }
+                        function onResetRequested() { catalogModel.resetAdvancedFilters() }
                         function onBrowseIndexRequested(tab) { rootWindow.openDesignerFoundryIndex(tab) }
                     }
 
@@ -854,15 +838,14 @@ ApplicationWindow {
                     }
                     Connections {
                         target: fontGrid
-                        ignoreUnknownSignals: true
-                        function onViewFamilyDetailsRequested(row) { rootWindow.openFamilyDetails(row, -1) }
+                                    function onViewFamilyDetailsRequested(row) { rootWindow.openFamilyDetails(row, -1) }
                         function onSystemUninstallRequested(row, family) { rootWindow.requestSystemUninstall(row, family) }
                     }
 
                     // Batch progress pill below the toolbar.
                     Rectangle {
                         id: batchPill
-                        readonly property bool active: rootWindow.hasModel && catalogModel.isBatchOperating === true
+                        readonly property bool active: catalogModel.isBatchOperating
                         anchors.horizontalCenter: parent.horizontalCenter
                         y: active ? 12 : -8
                         z: 50
@@ -911,7 +894,7 @@ ApplicationWindow {
                                     anchors.margins: -4
                                     hoverEnabled: true
                                     cursorShape: Qt.PointingHandCursor
-                                    onClicked: rootWindow.call(rootWindow.model(), "cancelBatchOperation")
+                                    onClicked: catalogModel.cancelBatchOperation()
                                 }
                             }
                         }
@@ -924,7 +907,7 @@ ApplicationWindow {
                     anchors.top: parent.top
                     anchors.bottom: parent.bottom
                     anchors.fill: undefined
-                    width: rootWindow.hasModel && catalogModel.isRightBarOpen === true ? 300 : 0
+                    width: catalogModel.isRightBarOpen ? 300 : 0
                     visible: width > 0
                     clip: true
                     Behavior on width { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
@@ -935,9 +918,9 @@ ApplicationWindow {
         // Update indicator, centred over the workspace.
         Rectangle {
             id: updateIndicator
-            readonly property bool ready: rootWindow.hasSettings && settingsCtrl.isUpdateReadyToApply === true
-            readonly property bool downloading: rootWindow.hasSettings && settingsCtrl.isDownloadingUpdate === true
-            visible: rootWindow.hasSettings && settingsCtrl.updateAvailable === true
+            readonly property bool ready: settingsCtrl.isUpdateReadyToApply
+            readonly property bool downloading: settingsCtrl.isDownloadingUpdate
+            visible: settingsCtrl.updateAvailable
                      && !rootWindow.updateIndicatorDismissed && !rootWindow.anyModalOpen
             anchors.horizontalCenter: contentColumn.horizontalCenter
             anchors.bottom: parent.bottom
@@ -991,9 +974,9 @@ ApplicationWindow {
                         cursorShape: Qt.PointingHandCursor
                         onClicked: {
                             if (updateIndicator.ready)
-                                rootWindow.call(settingsCtrl, "applyUpdateAndRestart")
+                                settingsCtrl.applyUpdateAndRestart()
                             else
-                                rootWindow.call(settingsCtrl, "startSelectiveUpdateDownload")
+                                settingsCtrl.startSelectiveUpdateDownload()
                         }
                     }
                 }
@@ -1036,13 +1019,11 @@ ApplicationWindow {
         }
         Connections {
             target: designerFoundryStudioModal.view
-            ignoreUnknownSignals: true
             function onFilterInCatalogRequested(type, name) { rootWindow.filterDrawerInCatalog(type, name) }
             function onViewFamilyDetailsRequested(row, family) {
                 var target = row
                 if (target < 0) {
-                    var found = rootWindow.call(rootWindow.model(), "findFontByFamily", family)
-                    target = typeof found === "number" ? found : -1
+                    target = catalogModel.findFontByFamily(family)
                 }
                 if (target >= 0)
                     rootWindow.openFamilyDetails(target, 0)
@@ -1055,9 +1036,9 @@ ApplicationWindow {
             source: Qt.resolvedUrl("Views/MissingFontsModal.qml")
             isOpen: rootWindow.missingModalVisible
             onIsOpenChanged: if (isOpen) deliver("open", [])
-            function open() { if (rootWindow.hasConnector) hostConnectorCtrl.missingModalVisible = true }
-            function close() { rootWindow.call(rootWindow.connector(), "dismissMissingModal") }
-            function finishClose() { rootWindow.call(rootWindow.connector(), "dismissMissingModal") }
+            function open() { hostConnectorCtrl.missingModalVisible = true }
+            function close() { hostConnectorCtrl.dismissMissingModal() }
+            function finishClose() { hostConnectorCtrl.dismissMissingModal() }
         }
         ModalHost { id: tagSettingsModal; objectName: "tagSettingsModal"; z: 10005; source: Qt.resolvedUrl("Views/CollectionSettingsModal.qml") }
         ModalHost { id: tagManagerModal; objectName: "tagManagerModal"; z: 10005; source: Qt.resolvedUrl("Views/TagManagerModal.qml") }
@@ -1074,25 +1055,22 @@ ApplicationWindow {
         ModalHost { id: systemFontUninstallDialog; objectName: "systemFontUninstallDialog"; z: 10006; source: Qt.resolvedUrl("Views/SystemFontUninstallDialog.qml") }
         Connections {
             target: systemFontUninstallDialog.view
-            ignoreUnknownSignals: true
             function onUninstalled(row, family, doBackup, backupDir) {
                 systemFontUninstallDialog.close()
-                var ok = rootWindow.call(rootWindow.model(), "uninstallSystemFont", row, doBackup, backupDir)
+                var ok = catalogModel.uninstallSystemFont(row, doBackup, backupDir)
                 rootWindow.showStatusToast(ok ? "System font uninstalled: " + family : "Failed to uninstall: " + family)
             }
         }
         ModalHost { id: batchOperationWarningDialog; objectName: "batchOperationWarningDialog"; z: 10007; source: Qt.resolvedUrl("Views/BatchOperationWarningDialog.qml") }
         Connections {
             target: batchOperationWarningDialog.view
-            ignoreUnknownSignals: true
             function onConfirmed(proceed) {
                 batchOperationWarningDialog.close()
-                rootWindow.call(rootWindow.model(), "confirmBatchOperation", proceed)
+                catalogModel.confirmBatchOperation(proceed)
             }
         }
         Connections {
-            target: rootWindow.model()
-            ignoreUnknownSignals: true
+            target: catalogModel
             function onBatchOperationWarning(count, isActivating) {
                 batchOperationWarningDialog.invoke("openForBatch", [count, isActivating])
             }
@@ -1124,7 +1102,7 @@ ApplicationWindow {
     }
 
     function requestSystemUninstall(row, family) {
-        var status = call(model(), "checkSystemFontLibraryStatus", row)
+        var status = catalogModel.checkSystemFontLibraryStatus(row)
         if (status && status.isProtected === true) {
             showStatusToast("Cannot uninstall a protected system font")
             return

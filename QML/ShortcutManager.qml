@@ -56,8 +56,16 @@ QtObject {
         return a ? a.label : actionId
     }
 
+    // An override of "" leaves the action without keys: another action took
+    // them over.
+    function isUnbound(actionId) {
+        return userShortcuts[actionId] === ""
+    }
+
     function getSequence(actionId, fallback) {
         var user = userShortcuts[actionId]
+        if (user === "")
+            return ""
         if (typeof user === "string" && user.length > 0)
             return user
         var def = defaultSequence(actionId)
@@ -93,13 +101,12 @@ QtObject {
     function getKeyList(actionId, fallbackKeys) {
         var seq = getSequence(actionId, "")
         if (seq.length === 0)
-            return fallbackKeys ? fallbackKeys : []
+            return fallbackKeys && !isUnbound(actionId) ? fallbackKeys : []
         return formatSequenceToList(seq)
     }
 
     function isCustomized(actionId) {
-        var user = userShortcuts[actionId]
-        return typeof user === "string" && user.length > 0
+        return typeof userShortcuts[actionId] === "string"
     }
 
     function findConflict(actionId, testSequence) {
@@ -122,20 +129,22 @@ QtObject {
         shortcutsChanged()
     }
 
+    // Every other action on `sequence` gives it up and is left unbound: two
+    // shortcuts on the same keys would both stay silent.
+    function takeKeys(next, actionId, sequence) {
+        var wanted = sequence.toLowerCase()
+        for (var i = 0; i < actions.length; ++i) {
+            var other = actions[i].id
+            if (other !== actionId && getSequence(other, "").toLowerCase() === wanted)
+                next[other] = ""
+        }
+    }
+
     function setSequence(actionId, newSequence) {
         if (!actionId || !newSequence)
             return
         var next = Object.assign({}, userShortcuts)
-        var wanted = newSequence.toLowerCase()
-        for (var i = 0; i < actions.length; ++i) {
-            var other = actions[i].id
-            if (other === actionId)
-                continue
-            // Only an override moves out of the way; an action still on its
-            // default keeps it, and the two share the keys until one changes.
-            if (getSequence(other, "").toLowerCase() === wanted && next[other] !== undefined)
-                delete next[other]
-        }
+        takeKeys(next, actionId, newSequence)
         next[actionId] = newSequence
         userShortcuts = next
         commit()
@@ -143,6 +152,9 @@ QtObject {
 
     function resetAction(actionId) {
         var next = Object.assign({}, userShortcuts)
+        var def = defaultSequence(actionId)
+        if (def.length > 0)
+            takeKeys(next, actionId, def)
         delete next[actionId]
         userShortcuts = next
         commit()

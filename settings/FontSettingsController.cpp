@@ -4,10 +4,13 @@
 #include "platform/Logger.h"
 #include "settings/SettingsFiles.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -163,6 +166,18 @@ QString FontSettingsController::getDevScreenshotDirectory() const
     return {};
 }
 
+void FontSettingsController::copyImageFileToClipboard(const QString& filePath, int targetWidth, int targetHeight)
+{
+    QImage image(localPathOf(filePath));
+    if (image.isNull()) {
+        logError(("Failed to read the image for the clipboard: " + filePath).toStdString());
+        return;
+    }
+    if (targetWidth > 0 && targetHeight > 0 && image.size() != QSize(targetWidth, targetHeight))
+        image = image.scaled(targetWidth, targetHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QGuiApplication::clipboard()->setImage(image);
+}
+
 void FontSettingsController::backupToCloud()
 {
     showUnavailable(QStringLiteral("The cloud library"));
@@ -185,6 +200,20 @@ void FontSettingsController::toggleQuickTheme()
 {
     saveThemePreference(themeMode() == QLatin1String("dark") ? QStringLiteral("light") : QStringLiteral("dark"),
                         QString());
+}
+
+void FontSettingsController::setQuickLightTheme(const QString& name, const QString& jsonString)
+{
+    m_settings.setValue(QStringLiteral("Theme/QuickLightName"), name);
+    m_settings.setValue(QStringLiteral("Theme/QuickLightJson"), jsonString);
+    emit quickThemesChanged();
+}
+
+void FontSettingsController::setQuickDarkTheme(const QString& name, const QString& jsonString)
+{
+    m_settings.setValue(QStringLiteral("Theme/QuickDarkName"), name);
+    m_settings.setValue(QStringLiteral("Theme/QuickDarkJson"), jsonString);
+    emit quickThemesChanged();
 }
 
 QString FontSettingsController::getThemesFolder() const

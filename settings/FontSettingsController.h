@@ -73,12 +73,18 @@ public:
     Q_INVOKABLE void applyUpdateAndRestart();
     Q_INVOKABLE bool captureDevScreenshot(QQuickItem* item, double scale);
     Q_INVOKABLE QString getDevScreenshotDirectory() const;
+    // Puts the image file on the clipboard, scaled to the size when one is given.
+    Q_INVOKABLE void copyImageFileToClipboard(const QString& filePath, int targetWidth = 0, int targetHeight = 0);
     Q_INVOKABLE void backupToCloud();
 
     // Stores the theme mode ("light", "dark" or "custom", with the document
     // for "custom"); the shell applies it on the change signals.
     Q_INVOKABLE void saveThemePreference(const QString& mode, const QString& themeJson);
     Q_INVOKABLE void toggleQuickTheme();
+    // The themes the quick toggle switches between: a name and its document
+    // (empty for the built-in presets).
+    Q_INVOKABLE void setQuickLightTheme(const QString& name, const QString& jsonString);
+    Q_INVOKABLE void setQuickDarkTheme(const QString& name, const QString& jsonString);
     Q_INVOKABLE QString getThemesFolder() const;
     Q_INVOKABLE bool exportThemeToFile(const QString& path, const QString& text);
     Q_INVOKABLE QString importThemeFromFile(const QString& path);

@@ -9,6 +9,8 @@ Rectangle {
     property string placeholderText: "Search fonts by name, style..."
     property alias text: field.text
     property alias debounceInterval: debounce.interval
+    // An edit waits for the pause before it is reported.
+    readonly property bool reportPending: debounce.running
     signal textModified(string newText)
 
     implicitWidth: 220

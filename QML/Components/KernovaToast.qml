@@ -23,15 +23,11 @@ Rectangle {
     property var activeAction: null
     readonly property bool isToastActive: activeText.length > 0
 
-    readonly property bool hasModel: typeof catalogModel !== "undefined" && catalogModel !== null
-    readonly property bool isClassifying: hasModel && catalogModel.isAiClassifying === true
-    readonly property bool isBackgroundJobActive: hasModel
-        && (catalogModel.isIngesting === true || isClassifying || catalogModel.isDownloadingFont === true)
+    readonly property bool isClassifying: catalogModel.isAiClassifying
+    readonly property bool isBackgroundJobActive: catalogModel.isIngesting || isClassifying || catalogModel.isDownloadingFont
     readonly property bool shown: isToastActive || isBackgroundJobActive
 
     readonly property string backgroundText: {
-        if (!hasModel)
-            return ""
         if (isClassifying)
             return catalogModel.aiClassificationStatusText ? catalogModel.aiClassificationStatusText
                                                            : "Visual AI: Classifying fonts..."
@@ -91,6 +87,40 @@ Rectangle {
     function showWarning(msg, actionCallback) { show(msg, "warning", Theme.colorWarning, actionCallback) }
     function showError(msg) { show(msg, "error", Theme.colorDanger) }
     function showInfo(msg) { show(msg, "info", Theme.colorInfo) }
+
+    // The style of a controller's message: a feature that is not there yet
+    // is information, a failure a warning; only the rest is a success.
+    function styleOf(msg) {
+        var text = String(msg).toLowerCase()
+        if (/not available|unavailable|not supported/.test(text))
+            return { icon: "info", color: Theme.colorInfo }
+        if (/fail|error|unable|cannot|could not|can't/.test(text))
+            return { icon: "warning", color: Theme.colorWarning }
+        return { icon: "check", color: Theme.accentOrange }
+    }
+    // A controller's outcome: a success, a failure, or (a failure that says
+    // so) a feature that is not there yet.
+    function showOutcome(msg, success) {
+        if (success)
+            show(msg, "check", Theme.accentOrange)
+        else if (styleOf(msg).icon === "info")
+            show(msg, "info", Theme.colorInfo)
+        else
+            show(msg, "error", Theme.colorDanger)
+    }
+    function showStyled(msg) {
+        var style = styleOf(msg)
+        show(msg, style.icon, style.color)
+    }
+    // Icons the model names for a notice or a failure get their colours.
+    function colourOfIcon(iconName) {
+        switch (iconName) {
+        case "info": return Theme.colorInfo
+        case "warning": return Theme.colorWarning
+        case "error": return Theme.colorDanger
+        }
+        return Theme.colorAccent
+    }
 
     function showNext() {
         if (queue.length === 0) {
@@ -222,16 +252,14 @@ Rectangle {
 
     // Requests from the controllers.
     Connections {
-        target: toast.hasModel ? catalogModel : null
-        ignoreUnknownSignals: true
+        target: catalogModel
         function onFontDownloadedToast(message) { toast.show(message, "download_done") }
         function onFolderSyncToast(message, iconName, iconColor) {
-            toast.show(message, iconName ? iconName : "check", iconColor ? iconColor : Theme.colorAccent)
+            toast.show(message, iconName ? iconName : "check", iconColor ? iconColor : toast.colourOfIcon(iconName))
         }
     }
     Connections {
-        target: typeof hostConnectorCtrl !== "undefined" ? hostConnectorCtrl : null
-        ignoreUnknownSignals: true
+        target: hostConnectorCtrl
         property bool wasConnected: false
         function onToastChanged() {
             if (!hostConnectorCtrl.showToast || toast.isBlank(hostConnectorCtrl.toastMessage))
@@ -245,7 +273,7 @@ Rectangle {
                 toast.show(msg, "bolt")
         }
         function onConnectionStatusChanged() {
-            var up = hostConnectorCtrl.illustratorConnected === true
+            var up = hostConnectorCtrl.illustratorConnected
             if (up && !wasConnected) {
                 var name = hostConnectorCtrl.connectedHostName ? hostConnectorCtrl.connectedHostName
                                                                : "Adobe Illustrator"
@@ -255,34 +283,30 @@ Rectangle {
         }
     }
     Connections {
-        target: typeof doctorCtrl !== "undefined" ? doctorCtrl : null
-        ignoreUnknownSignals: true
+        target: doctorCtrl
         function onActionCompleted(message, success) {
-            toast.show(message, success ? "check" : "error", success ? Theme.accentOrange : Theme.colorDanger)
+            toast.showOutcome(message, success)
         }
     }
     Connections {
-        target: typeof matcherCtrl !== "undefined" ? matcherCtrl : null
-        ignoreUnknownSignals: true
+        target: matcherCtrl
         function onActionFeedback(message, success) {
             if (String(message).toLowerCase().indexOf("ocr") >= 0)
                 return
-            toast.show(message, success ? "check" : "error", success ? Theme.accentOrange : Theme.colorDanger)
+            toast.showOutcome(message, success)
         }
     }
     Connections {
-        target: typeof compareCtrl !== "undefined" ? compareCtrl : null
-        ignoreUnknownSignals: true
+        target: compareCtrl
         function onActionFeedback(message, success) {
-            toast.show(message, success ? "check" : "error", success ? Theme.accentOrange : Theme.colorDanger)
+            toast.showOutcome(message, success)
         }
     }
     Connections {
-        target: typeof settingsCtrl !== "undefined" ? settingsCtrl : null
-        ignoreUnknownSignals: true
+        target: settingsCtrl
         function onToastChanged() {
             if (settingsCtrl.showToast && !toast.isBlank(settingsCtrl.toastMessage))
-                toast.show(settingsCtrl.toastMessage, "check")
+                toast.showStyled(settingsCtrl.toastMessage)
         }
     }
 }

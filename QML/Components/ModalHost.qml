@@ -44,15 +44,15 @@ Item {
         var target = loader.status === Loader.Ready ? loader.item : null
         if (!target)
             return
-        if (typeof target[name] === "function")
-            target[name].apply(target, args || [])
+        // A view without the function is a mistake: the call throws.
+        target[name].apply(target, args || [])
         target.forceActiveFocus()
     }
 
     function close() {
         if (!isOpen)
             return
-        if (view && typeof view.close === "function")
+        if (view)
             view.close()
         else
             finishClose()

@@ -12,9 +12,9 @@ Rectangle {
     readonly property bool isCompact: sidebarWidth < 120
     signal settingsRequested(int tabIndex)
 
-    readonly property var win: typeof rootWindow !== "undefined" && rootWindow ? rootWindow : Window.window
-    readonly property bool hasModel: typeof catalogModel !== "undefined" && catalogModel !== null
-    readonly property bool hasSettings: typeof settingsCtrl !== "undefined" && settingsCtrl !== null
+    // The main window (the document's `rootWindow`) and the controllers are
+    // reached directly; a missing member is an error, not a silent no-op.
+    readonly property var win: rootWindow
 
     implicitHeight: 42
     color: Theme.bgSurface
@@ -27,20 +27,11 @@ Rectangle {
         color: Theme.borderColor
     }
 
-    function call(obj, name) {
-        if (obj && typeof obj[name] === "function")
-            return obj[name].apply(obj, Array.prototype.slice.call(arguments, 2))
-        return undefined
-    }
     function toast(msg, icon) {
-        if (win && typeof win.showStatusToast === "function")
-            win.showStatusToast(msg, icon)
+        win.showStatusToast(msg, icon)
     }
     function focusGrid() {
-        if (win && win.fontGridItem)
-            win.fontGridItem.forceActiveFocus()
-        else if (win && win.contentItem)
-            win.contentItem.forceActiveFocus()
+        win.fontGridItem.forceActiveFocus()
     }
     function focusSpecimenInput() {
         specimenField.forceActiveFocus()
@@ -51,9 +42,20 @@ Rectangle {
         searchField.text = ""
         suggestions = null
     }
+    // The keys an action has now, as the menus show them ("" when unbound).
+    function keysOf(actionId) {
+        return ShortcutManager.revision >= 0 ? ShortcutManager.getSequence(actionId, "") : ""
+    }
+    // With nothing active there is nothing to deactivate: say so.
+    function deactivateAllFonts() {
+        if (catalogModel.activeCount === 0) {
+            win.showStatusToast("No fonts are active.", "info", Theme.colorInfo)
+            return
+        }
+        catalogModel.deactivateAll()
+    }
     function quitApplication() {
-        if (hasModel)
-            call(catalogModel, "quitApp")
+        catalogModel.quitApp()
         Qt.quit()
     }
 
@@ -61,12 +63,10 @@ Rectangle {
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton
-        onPressed: if (header.win) header.win.startSystemMove()
+        onPressed: header.win.startSystemMove()
         onDoubleClicked: header.toggleMaximized()
     }
     function toggleMaximized() {
-        if (!win)
-            return
         if (win.visibility === Window.Maximized)
             win.showNormal()
         else
@@ -97,6 +97,7 @@ Rectangle {
         }
         HeaderButton {
             id: fileButton
+            objectName: "fileButton"
             anchors.verticalCenter: parent.verticalCenter
             iconName: "menu"
             label: header.isCompact ? "" : "File"
@@ -107,14 +108,15 @@ Rectangle {
                 y: fileButton.height + 6
                 menuWidth: 224
                 items: [
-                    { text: "Add Font Folder...", action: function() { header.call(catalogModel, "pickAndAddFolder") } },
-                    { text: "Rescan Library", action: function() { header.call(catalogModel, "rescanLibrary") } },
-                    { text: "Scan System Fonts", action: function() { header.call(catalogModel, "scanSystemFonts") } },
+                    { text: "Add Font Folder...", action: function() { catalogModel.pickAndAddFolder() } },
+                    { text: "Rescan Library", action: function() { catalogModel.rescanLibrary() } },
+                    { text: "Scan System Fonts", action: function() { catalogModel.scanSystemFonts() } },
                     { isSeparator: true },
-                    { text: "Deactivate All Fonts", shortcut: "Esc", action: function() { header.call(catalogModel, "deactivateAll") } },
+                    { text: "Deactivate All Fonts", action: function() { header.deactivateAllFonts() } },
                     { isSeparator: true },
-                    { text: "Preferences...", shortcut: "Ctrl+,", action: function() { header.settingsRequested(0) } },
-                    { text: "Check for Updates...", action: function() { header.call(settingsCtrl, "checkForUpdates", true) } },
+                    { text: "Preferences...", shortcut: function() { return header.keysOf("settings") },
+                      action: function() { header.settingsRequested(0) } },
+                    { text: "Check for Updates...", action: function() { settingsCtrl.checkForUpdates(true) } },
                     { isSeparator: true },
                     // Alt+F4 closes the window: it names this item only when closing quits.
                     { text: "Exit", shortcut: header.closesToTray ? "" : "Alt+F4", action: function() { header.quitApplication() } }
@@ -129,9 +131,13 @@ Rectangle {
                                                    && suggestions.hasMatches === true
 
     function writeQuery(text) {
-        if (hasModel && catalogModel.searchQuery !== text)
+        if (catalogModel.searchQuery !== text)
             catalogModel.searchQuery = text
     }
+
+    // Whether an edit still waits for its pause before it is applied.
+    readonly property bool searchApplyPending: searchDebounce.running
+    readonly property bool specimenApplyPending: specimenDebounce.running
 
     Timer {
         id: searchDebounce
@@ -141,7 +147,7 @@ Rectangle {
     Timer {
         id: specimenDebounce
         interval: 120
-        onTriggered: header.call(catalogModel, "setCustomPreviewText", specimenField.text)
+        onTriggered: catalogModel.setCustomPreviewText(specimenField.text)
     }
 
     Row {
@@ -183,10 +189,16 @@ Rectangle {
                 color: Theme.textPrimary
                 placeholderText: (text.length === 0 && !activeFocus) ? "Search fonts, styles... (Ctrl+F)" : ""
                 placeholderTextColor: Theme.textMuted
-                text: header.hasModel && catalogModel.searchQuery !== undefined ? catalogModel.searchQuery : ""
+                text: catalogModel.searchQuery
                 onTextEdited: header.searchTextChanged(text)
                 Keys.onReturnPressed: header.submitSearch()
                 Keys.onEnterPressed: header.submitSearch()
+                // The field's own Escape (clear the search) comes before the
+                // window's; the next Escape, with the focus on the grid, goes
+                // on to the window.
+                Keys.onShortcutOverride: function(event) {
+                    event.accepted = event.key === Qt.Key_Escape && event.modifiers === Qt.NoModifier
+                }
                 Keys.onEscapePressed: function(event) {
                     event.accepted = true
                     searchDebounce.stop()
@@ -237,8 +249,7 @@ Rectangle {
                         iconName: "folder"
                         entries: header.suggestions && header.suggestions.collections ? header.suggestions.collections : []
                         onPicked: function(entry) {
-                            if (header.hasModel)
-                                catalogModel.activeCollectionId = entry.id
+                            catalogModel.activeCollectionId = entry.id
                             header.clearSearchSuggestions()
                         }
                     }
@@ -254,8 +265,8 @@ Rectangle {
                         iconName: "label"
                         entries: header.suggestions && header.suggestions.tags ? header.suggestions.tags : []
                         onPicked: function(entry) {
-                            header.call(catalogModel, "clearFilterTags")
-                            header.call(catalogModel, "toggleFilterTag", entry.id)
+                            catalogModel.clearFilterTags()
+                            catalogModel.toggleFilterTag(entry.id)
                             header.clearSearchSuggestions()
                         }
                     }
@@ -311,6 +322,11 @@ Rectangle {
                 }
                 Keys.onReturnPressed: header.submitSpecimen()
                 Keys.onEnterPressed: header.submitSpecimen()
+                // As in the search field: the field's Escape (drop the pending
+                // edit) comes before the window's.
+                Keys.onShortcutOverride: function(event) {
+                    event.accepted = event.key === Qt.Key_Escape && event.modifiers === Qt.NoModifier
+                }
                 Keys.onEscapePressed: function(event) {
                     event.accepted = true
                     specimenDebounce.stop()
@@ -351,7 +367,7 @@ Rectangle {
 
     function searchTextChanged(text) {
         var trimmed = text.trim()
-        if (trimmed.length > 0 && hasModel && typeof catalogModel.getSearchSuggestions === "function")
+        if (trimmed.length > 0)
             suggestions = catalogModel.getSearchSuggestions(trimmed)
         else
             suggestions = null
@@ -370,14 +386,14 @@ Rectangle {
     }
     function submitSpecimen() {
         specimenDebounce.stop()
-        call(catalogModel, "setCustomPreviewText", specimenField.text)
+        catalogModel.setCustomPreviewText(specimenField.text)
         focusGrid()
     }
 
     // The search shortcut focuses the field.
     Shortcut {
         sequence: ShortcutManager.revision >= 0 ? ShortcutManager.getSequence("search", "Ctrl+F") : "Ctrl+F"
-        enabled: !(header.win && header.win.anyModalOpen === true)
+        enabled: !header.win.anyModalOpen
         context: Qt.ApplicationShortcut
         onActivated: {
             searchField.forceActiveFocus()
@@ -389,42 +405,40 @@ Rectangle {
     property string chosenLightName: ""
     property string chosenDarkName: ""
     readonly property string quickLightName: chosenLightName.length > 0 ? chosenLightName
-        : (hasSettings && settingsCtrl.quickLightName ? settingsCtrl.quickLightName : "Light Minimalist")
+        : (settingsCtrl.quickLightName ? settingsCtrl.quickLightName : "Light Minimalist")
     readonly property string quickDarkName: chosenDarkName.length > 0 ? chosenDarkName
-        : (hasSettings && settingsCtrl.quickDarkName ? settingsCtrl.quickDarkName : "Dark Graphite")
+        : (settingsCtrl.quickDarkName ? settingsCtrl.quickDarkName : "Dark Graphite")
 
     function toggleQuickTheme() {
-        if (hasSettings && typeof settingsCtrl.toggleQuickTheme === "function")
-            settingsCtrl.toggleQuickTheme()
-        else
-            Theme.setPreset(Theme.isDark ? "light" : "dark")
-        if (win) {
-            win.customSpecimenTextColor = ""
-            win.customSpecimenBgColor = ""
-        }
+        settingsCtrl.toggleQuickTheme()
+        win.customSpecimenTextColor = ""
+        win.customSpecimenBgColor = ""
         toast((Theme.isDark ? quickDarkName : quickLightName) + " activated", "palette")
     }
 
     readonly property string syncState: {
-        if (!hasSettings)
-            return "SYNCED"
         if (settingsCtrl.isSyncingCloud === true)
             return "SYNCING"
         var status = settingsCtrl.cloudSyncStatus
         var last = settingsCtrl.lastCloudSyncTime
-        if (status === "LOCAL_CHANGES" || status === "CLOUD_UPDATE"
-                || (status === "IDLE" && (!last || String(last).length === 0)))
+        if (status === "LOCAL_CHANGES" || status === "CLOUD_UPDATE")
             return "UPDATE"
+        // Never synchronised (no account, or synchronisation paused):
+        // nothing is pending, and the cloud is not in use.
+        if (status === "OFFLINE" || (status === "IDLE" && (!last || String(last).length === 0)))
+            return "OFFLINE"
         return "SYNCED"
     }
     readonly property string syncTooltip: {
         if (syncState === "SYNCING")
             return "Syncing library with Kernova Cloud..."
         if (syncState === "UPDATE")
-            return hasSettings && settingsCtrl.cloudSyncStatus === "CLOUD_UPDATE"
+            return settingsCtrl.cloudSyncStatus === "CLOUD_UPDATE"
                 ? "Newer snapshot available in cloud. Click to review."
                 : "Local changes pending. Click to quick-sync now."
-        var last = hasSettings ? settingsCtrl.lastCloudSyncTime : ""
+        if (syncState === "OFFLINE")
+            return "Cloud & Backup: Not connected. Your library is kept on this computer."
+        var last = settingsCtrl.lastCloudSyncTime
         return last && String(last).length > 0 ? "Cloud & Backup: Synced (" + last + ")" : "Cloud & Backup: Up to date"
     }
     function syncClicked() {
@@ -434,7 +448,7 @@ Rectangle {
             if (settingsCtrl.cloudSyncStatus === "CLOUD_UPDATE")
                 settingsRequested(5)
             else
-                call(settingsCtrl, "backupToCloud")
+                settingsCtrl.backupToCloud()
             return
         }
         settingsRequested(5)
@@ -472,7 +486,8 @@ Rectangle {
                 spacing: 4
                 KernovaIcon {
                     anchors.verticalCenter: parent.verticalCenter
-                    name: header.syncState === "SYNCING" ? "sync" : header.syncState === "UPDATE" ? "cloud_upload" : "cloud_done"
+                    name: header.syncState === "SYNCING" ? "sync" : header.syncState === "UPDATE" ? "cloud_upload"
+                        : header.syncState === "OFFLINE" ? "cloud_off" : "cloud_done"
                     size: 14
                     iconColor: syncPill.accent ? Theme.colorAccentText : Theme.textMuted
                 }
@@ -511,10 +526,10 @@ Rectangle {
         CaptionButton {
             iconName: "remove"
             tooltip: "Minimize"
-            onClicked: if (header.win) header.win.showMinimized()
+            onClicked: header.win.showMinimized()
         }
         CaptionButton {
-            readonly property bool maximized: header.win && header.win.visibility === Window.Maximized
+            readonly property bool maximized: header.win.visibility === Window.Maximized
             iconName: maximized ? "filter_none" : "crop_square"
             tooltip: maximized ? "Restore Down" : "Maximize"
             onClicked: header.toggleMaximized()
@@ -528,18 +543,13 @@ Rectangle {
     }
 
     // Hides to the tray only where the window has one (see the window's closesToTray).
-    readonly property bool closesToTray: win && win.closesToTray !== undefined ? win.closesToTray === true
-                                         : hasSettings && settingsCtrl.closeToTray === true
+    readonly property bool closesToTray: win.closesToTray
     function closeClicked() {
         if (closesToTray) {
-            if (win && typeof win.hideToTray === "function")
-                win.hideToTray()
-            else if (win)
-                win.hide()
+            win.hideToTray()
             return
         }
-        if (win)
-            win.close()
+        win.close()
         quitApplication()
     }
 
@@ -559,7 +569,7 @@ Rectangle {
     }
     function pairingThemes(dark) {
         var list = []
-        var themes = hasSettings && settingsCtrl.availableThemes ? settingsCtrl.availableThemes : []
+        var themes = settingsCtrl.availableThemes ? settingsCtrl.availableThemes : []
         for (var i = 0; i < themes.length; ++i) {
             var t = themes[i]
             if (t && themeIsDark(t) === dark)
@@ -578,22 +588,22 @@ Rectangle {
         var text = t.jsonString ? String(t.jsonString) : ""
         if (dark) {
             chosenDarkName = name
-            call(settingsCtrl, "setQuickDarkTheme", name, text)
+            settingsCtrl.setQuickDarkTheme(name, text)
             if (Theme.isDark) {
                 if (text.length === 0 || name === "Dark Graphite")
-                    call(settingsCtrl, "saveThemePreference", "dark", "")
+                    settingsCtrl.saveThemePreference("dark", "")
                 else
-                    call(settingsCtrl, "saveThemePreference", "custom", text)
+                    settingsCtrl.saveThemePreference("custom", text)
             }
             toast("Nighttime theme set to " + name, "check")
         } else {
             chosenLightName = name
-            call(settingsCtrl, "setQuickLightTheme", name, text)
+            settingsCtrl.setQuickLightTheme(name, text)
             if (!Theme.isDark) {
                 if (text.length === 0 || name === "Light Minimalist")
-                    call(settingsCtrl, "saveThemePreference", "light", "")
+                    settingsCtrl.saveThemePreference("light", "")
                 else
-                    call(settingsCtrl, "saveThemePreference", "custom", text)
+                    settingsCtrl.saveThemePreference("custom", text)
             }
             toast("Daytime theme set to " + name, "check")
         }

@@ -26,8 +26,6 @@ Item {
     Timer { id: closeTimer; interval: 160; onTriggered: if (!isOpen) closed() }
     onIsOpenChanged: if (!isOpen) closeTimer.restart()
 
-    readonly property var win: typeof rootWindow !== "undefined" && rootWindow ? rootWindow : null
-
     function open() {
         isOpen = true
         forceActiveFocus()
@@ -42,8 +40,7 @@ Item {
         isOpen = false
     }
     function toast(msg, icon) {
-        if (win && typeof win.showStatusToast === "function")
-            win.showStatusToast(msg, icon)
+        rootWindow.showStatusToast(msg, icon)
     }
 
     function startRecording(actionId) {
@@ -416,6 +413,16 @@ Item {
             Repeater {
                 model: row.keys
                 delegate: KeyBadge { required property string modelData; label: modelData; accent: row.customized }
+            }
+            // Its keys went to another action.
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: row.rebindable && row.keys.length === 0
+                text: "Unbound"
+                font.family: Theme.fontUi
+                font.pixelSize: 11
+                font.italic: true
+                color: Theme.textMuted
             }
         }
         MouseArea {

@@ -2,11 +2,40 @@ import QtQuick
 import ".."
 import "../Components"
 
-// Stands in for a view whose subsystem has not landed yet: shows the view's
-// name where the view will be, and closes like a modal view.
+// Stands in for a view whose subsystem has not landed yet: says in plain
+// words where the view will be that it is not available yet, and closes like
+// a modal view.
 Item {
     id: placeholder
     property string viewName: ""
+    // What the user knows the view as.
+    readonly property string title: ({
+        AccountSwitchModal: "Account switch",
+        AdvancedFilterDrawer: "Advanced filters",
+        CloudSyncDiffModal: "Cloud snapshot comparison",
+        CollectionSettingsModal: "Collection settings",
+        CompareStudioModal: "Compare studio",
+        DesignerFoundryStudioModal: "Designer and foundry index",
+        FamilyDetailModal: "Family details",
+        FirstLoginSyncModal: "Cloud backup",
+        FontDoctorModal: "Font Doctor",
+        FontGridView: "The font grid",
+        FontImportModal: "Font import",
+        FontLicenseNotesModal: "Licence notes",
+        FontMatcherModal: "The font matcher",
+        FontNotesModal: "Font notes",
+        MissingFontsModal: "Missing fonts",
+        NavigationSidebar: "The sidebar",
+        PrintStudioModal: "Print studio",
+        RightTaxonomySidebar: "Tags and classification",
+        SettingsModal: "Preferences",
+        SyncReportModal: "The restore report",
+        SystemFontUninstallDialog: "Uninstalling system fonts",
+        TagManagerModal: "The tag manager",
+        TimedActivationModal: "Timed activation",
+        TopToolbar: "The toolbar"
+    })[viewName] || "This view"
+    readonly property string notice: title + " is not available yet."
     property bool modal: true
     property string lastCall: ""
     signal closed()
@@ -46,7 +75,7 @@ Item {
             spacing: 8
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: placeholder.viewName
+                text: placeholder.title
                 font.family: Theme.fontUi
                 font.pixelSize: 16
                 font.weight: Font.Bold
@@ -54,9 +83,9 @@ Item {
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: placeholder.lastCall
+                text: "This part of Kernova is not available yet."
                 font.family: Theme.fontUi
-                font.pixelSize: 11
+                font.pixelSize: 12
                 color: Theme.textMuted
             }
             Rectangle {
@@ -88,13 +117,13 @@ Item {
             spacing: 6
             KernovaIcon {
                 anchors.verticalCenter: parent.verticalCenter
-                name: "widgets"
-                size: 22
+                name: "info"
+                size: 18
                 iconColor: Theme.textMuted
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: placeholder.viewName
+                text: placeholder.notice
                 font.family: Theme.fontUi
                 font.pixelSize: 12
                 font.weight: Font.DemiBold

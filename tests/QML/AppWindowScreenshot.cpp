@@ -1,8 +1,16 @@
 // Loads the main window from the program's resources the way the program
 // does, in the light and the dark theme, and saves a screenshot of each to
-// the build folder. The first pass runs without any controller, the second
-// with controller stand-ins that have no members; both must start without a
-// single QML warning.
+// the build folder. The window gets the program's own controller classes, as
+// in the program; each pass must run without a single QML warning or error
+// (a call to a member a controller lacks is one).
+#include "catalog/FontCatalogModel.h"
+#include "connectors/HostConnectorController.h"
+#include "doctor/FontDoctorController.h"
+#include "matcher/FontMatcherController.h"
+#include "print/FontCompareController.h"
+#include "print/SpecimenPrintController.h"
+#include "settings/FontSettingsController.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,6 +25,7 @@
 #include <QStringList>
 #include <QThread>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -54,7 +63,6 @@ struct Pass
 {
     const char* name;
     const char* preset;
-    bool withStandIns;
     const char* overlayName;   // second screenshot with this view open
     const char* overlayScript; // script that opens it, run in the window's context
 };
@@ -83,22 +91,26 @@ bool grabTo(QQuickWindow* window, const QString& path, const char* passName)
 
 int runPass(const Pass& pass, const QString& outDir)
 {
+    // The controllers outlive the engine, as in the program.
+    FontCatalogModel model;
+    FontSettingsController settings;
+    HostConnectorController connector;
+    FontMatcherController matcher;
+    FontCompareController compare;
+    FontDoctorController doctor;
+    Kernova::SpecimenPrintController print;
     QQmlApplicationEngine engine;
-    QObject standIns;
     QQmlPropertyMap themeStandIn;
     themeStandIn.insert(QStringLiteral("fontUi"), QStringLiteral("Plus Jakarta Sans"));
     themeStandIn.insert(QStringLiteral("fontIcon"), QStringLiteral("Material Icons Outlined"));
     themeStandIn.insert(QStringLiteral("isDark"), QString::fromLatin1(pass.preset) == QLatin1String("dark"));
     engine.rootContext()->setContextProperty(QStringLiteral("Theme"), &themeStandIn);
-    if (pass.withStandIns) {
-        for (const char* name : {"catalogModel", "activatorCtrl", "matcherCtrl", "doctorCtrl", "compareCtrl",
-                                 "printCtrl", "settingsCtrl", "hostConnectorCtrl"}) {
-            auto* object = new QObject(&standIns);
-            object->setObjectName(QString::fromLatin1(name));
-            engine.rootContext()->setContextProperty(QString::fromLatin1(name), object);
-        }
-        engine.rootContext()->setContextProperty(QStringLiteral("qtVersion"), QString::fromLatin1(qVersion()));
-    }
+    const std::pair<const char*, QObject*> controllers[] = {
+        {"catalogModel", &model}, {"settingsCtrl", &settings}, {"hostConnectorCtrl", &connector},
+        {"matcherCtrl", &matcher}, {"compareCtrl", &compare}, {"doctorCtrl", &doctor}, {"printCtrl", &print}};
+    for (const auto& [name, object] : controllers)
+        engine.rootContext()->setContextProperty(QString::fromLatin1(name), object);
+    engine.rootContext()->setContextProperty(QStringLiteral("qtVersion"), QString::fromLatin1(qVersion()));
 
     g_warnings.clear();
     engine.load(QUrl(QStringLiteral("qrc:/AppWindow.qml")));
@@ -135,14 +147,16 @@ int runPass(const Pass& pass, const QString& outDir)
         return 1;
 
     // Qt's own notes about the session (XDG runtime folder, tray support)
-    // are not faults of the views.
+    // are not faults of the views; every diagnostic naming a document is,
+    // warnings and errors alike (a TypeError in a handler is reported as a
+    // warning naming the document).
     QStringList qmlWarnings;
     for (const QString& w : std::as_const(g_warnings)) {
         if (w.contains(QLatin1String("qrc:/")) || w.contains(QLatin1String("qml:")) || w.contains(QLatin1String(".qml")))
             qmlWarnings << w;
     }
     if (!qmlWarnings.isEmpty()) {
-        std::fprintf(stderr, "%s: QML warnings during start-up:\n", pass.name);
+        std::fprintf(stderr, "%s: QML warnings or errors:\n", pass.name);
         for (const QString& w : std::as_const(qmlWarnings))
             std::fprintf(stderr, "  %s\n", qPrintable(w));
         return 1;
@@ -177,8 +191,8 @@ int main(int argc, char** argv)
 
     int failures = 0;
     const Pass passes[] = {
-        {"light", "light", false, "batch-warning", "batchOperationWarningDialog.invoke(\"openForBatch\", [412, true])"},
-        {"dark", "dark", true, "shortcuts", "openShortcutSheet()"},
+        {"light", "light", "batch-warning", "batchOperationWarningDialog.invoke(\"openForBatch\", [412, true])"},
+        {"dark", "dark", "shortcuts", "openShortcutSheet()"},
     };
     for (const Pass& pass : passes)
         failures += runPass(pass, outDir);

@@ -1,16 +1,34 @@
 // Qt Quick Test runner for the views. Besides the engine set-up it offers
-// the tests a stand-in for the settings controller's two text-file helpers,
-// which the shortcut store reads and writes its file through.
+// the tests:
+// - a stand-in for the settings controller's two text-file helpers, which
+//   the shortcut store reads and writes its file through;
+// - the program's own controller classes as QML types (module
+//   "Kernova.Controllers"), so a test can give a view the real controllers
+//   and a call to a member they lack fails the test;
+// - a failed run on any warning or error of the QML engine, including
+//   errors thrown inside signal handlers, which the engine only reports.
+#include "catalog/FontCatalogModel.h"
+#include "connectors/HostConnectorController.h"
+#include "doctor/FontDoctorController.h"
+#include "matcher/FontMatcherController.h"
+#include "print/FontCompareController.h"
+#include "print/SpecimenPrintController.h"
+#include "settings/FontSettingsController.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QMutex>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlError>
 #include <QSaveFile>
+#include <QStringList>
 #include <QUrl>
 #include <QtQuickTest>
+#include <cstdio>
 
 namespace {
 
@@ -19,6 +37,21 @@ QString localPath(const QString& path)
     if (path.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
         return QUrl(path).toLocalFile();
     return path;
+}
+
+// Diagnostics of the QML engine (binding and handler errors, failed
+// loads, unknown signal handlers), from every engine of the run. Qt Quick
+// Test only prints them; the run fails on them at the end. Taken from the
+// engines' own signal, as Qt Quick Test replaces any message handler when
+// its logging starts.
+QMutex g_qmlProblemsMutex;
+QStringList g_qmlProblems;
+
+void recordQmlProblems(const QList<QQmlError>& errors)
+{
+    QMutexLocker lock(&g_qmlProblemsMutex);
+    for (const QQmlError& error : errors)
+        g_qmlProblems << error.toString();
 }
 
 } // namespace
@@ -66,11 +99,21 @@ public slots:
                                  "PlusJakartaSans-SemiBold.ttf", "PlusJakartaSans-Bold.ttf",
                                  "MaterialIconsOutlined-Regular.otf"})
             QFontDatabase::addApplicationFont(fonts + QLatin1String(name));
+
+        const char* uri = "Kernova.Controllers";
+        qmlRegisterType<FontCatalogModel>(uri, 1, 0, "FontCatalogModel");
+        qmlRegisterType<FontSettingsController>(uri, 1, 0, "FontSettingsController");
+        qmlRegisterType<HostConnectorController>(uri, 1, 0, "HostConnectorController");
+        qmlRegisterType<FontMatcherController>(uri, 1, 0, "FontMatcherController");
+        qmlRegisterType<FontCompareController>(uri, 1, 0, "FontCompareController");
+        qmlRegisterType<FontDoctorController>(uri, 1, 0, "FontDoctorController");
+        qmlRegisterType<Kernova::SpecimenPrintController>(uri, 1, 0, "SpecimenPrintController");
     }
 
     void qmlEngineAvailable(QQmlEngine* engine)
     {
         engine->rootContext()->setContextProperty(QStringLiteral("settingsCtrl"), &m_files);
+        connect(engine, &QQmlEngine::warnings, this, &recordQmlProblems);
     }
 
 private:
@@ -84,7 +127,16 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTEST_SET_MAIN_SOURCE_PATH
     QmlTestSetup setup;
-    return quick_test_main_with_setup(argc, argv, "kernova_qml", QUICK_TEST_SOURCE_DIR, &setup);
+    const int failures = quick_test_main_with_setup(argc, argv, "kernova_qml", QUICK_TEST_SOURCE_DIR, &setup);
+    QMutexLocker lock(&g_qmlProblemsMutex);
+    if (!g_qmlProblems.isEmpty()) {
+        std::fprintf(stderr, "FAIL: %lld QML warning(s) or error(s) during the run:\n",
+                     static_cast<long long>(g_qmlProblems.size()));
+        for (const QString& problem : std::as_const(g_qmlProblems))
+            std::fprintf(stderr, "  %s\n", qPrintable(problem));
+        return failures > 0 ? failures : 1;
+    }
+    return failures;
 }
 
 #include "QmlTestMain.moc"

@@ -11,6 +11,11 @@ set(KERNOVA_QML_TEST_ENV
   "XDG_RUNTIME_DIR=${KERNOVA_QML_TEST_HOME}/runtime"
   "QT_QUICK_BACKEND=software")
 
+# The program's controller classes, which the tests and the screenshot run
+# give the main window.
+set(KERNOVA_QML_CONTROLLER_LIBS kernova_catalog kernova_settings kernova_connectors kernova_matcher
+  kernova_print kernova_doctor)
+
 # Qt Quick Test runner over tests/QML/tst_*.qml; the tests import the views
 # straight from the source QML folder.
 add_executable(kernova_qml_tests ${CMAKE_CURRENT_LIST_DIR}/QmlTestMain.cpp)
@@ -18,7 +23,8 @@ target_compile_options(kernova_qml_tests PRIVATE ${KERNOVA_WARNINGS})
 target_compile_definitions(kernova_qml_tests PRIVATE
   QUICK_TEST_SOURCE_DIR="${CMAKE_CURRENT_LIST_DIR}"
   KERNOVA_SOURCE_ASSETS="${PROJECT_SOURCE_DIR}/Assets")
-target_link_libraries(kernova_qml_tests PRIVATE Qt6::QuickTest Qt6::Quick Qt6::Qml Qt6::Gui Qt6::Widgets)
+target_link_libraries(kernova_qml_tests PRIVATE Qt6::QuickTest Qt6::Quick Qt6::Qml Qt6::Gui Qt6::Widgets
+  ${KERNOVA_QML_CONTROLLER_LIBS})
 add_test(NAME kernova_qml_tests COMMAND kernova_qml_tests -import ${PROJECT_SOURCE_DIR}/QML)
 set_tests_properties(kernova_qml_tests PROPERTIES TIMEOUT 300
   ENVIRONMENT "${KERNOVA_QML_TEST_ENV};QT_QPA_PLATFORM=offscreen")
@@ -30,7 +36,7 @@ target_compile_options(kernova_qml_screenshots PRIVATE ${KERNOVA_WARNINGS})
 target_compile_definitions(kernova_qml_screenshots PRIVATE
   KERNOVA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
 target_link_libraries(kernova_qml_screenshots PRIVATE kernova_qml Qt6::Widgets Qt6::Quick Qt6::Qml
-  Qt6::QuickControls2 Qt6::Gui)
+  Qt6::QuickControls2 Qt6::Gui ${KERNOVA_QML_CONTROLLER_LIBS})
 add_test(NAME kernova_qml_screenshots COMMAND kernova_qml_screenshots)
 set_tests_properties(kernova_qml_screenshots PROPERTIES TIMEOUT 120
   ENVIRONMENT "${KERNOVA_QML_TEST_ENV}")

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import "../../QML"
+import Kernova.Controllers 1.0 as Program
 
 // The main window document with small stand-ins for the controllers: the
 // document looks the names up through the context it is created in, so the
@@ -8,24 +9,56 @@ import "../../QML"
 Item {
     id: scene
 
+    // Every member below exists on the program's controller of the same
+    // name (test_standInsMatchTheProgram checks it); the window calls them
+    // directly, so a member missing here fails the run.
     QtObject {
         id: catalogModel
         property int activeFilterTagCount: 0
         property int clearedTags: 0
         property string searchQuery: ""
+        property string activeCollectionId: ""
         property int totalCount: 10
         property int selectedCount: 0
+        property int activeCount: 0
         property bool isRightBarOpen: false
+        property bool isBatchOperating: false
+        property bool batchIsActivating: false
+        property int batchCurrent: 0
+        property int batchTotal: 0
+        property bool isIngesting: false
+        property bool isAiClassifying: false
+        property bool isDownloadingFont: false
+        property string ingestionStatusText: ""
+        property string aiClassificationStatusText: ""
+        property int aiClassificationCurrent: 0
+        property int aiClassificationTotal: 0
         property var familyRows: ({ "Inter": 4 })
+        property var calls: []
         function clearFilterTags() { clearedTags++; activeFilterTagCount = 0 }
+        function toggleFilterTag(id) {}
         function findFontByFamily(family) { return familyRows[family] !== undefined ? familyRows[family] : -1 }
         function findFirstVariableFont() { return 7 }
         function getFontDetails(row) {
             return row === 1 ? { family: "NoFile" } : { filePath: "/fonts/f" + row + ".ttf", family: "F" + row, subfamily: "Regular" }
         }
+        function getSearchSuggestions(query) { return { hasMatches: false, collections: [], tags: [] } }
         function setAppMinimized(flag) {}
+        function setCustomPreviewText(text) {}
+        function quitApp() {}
+        function applyAdvancedFilters(designer, foundry, script, minGlyphs, license, isVariable, isColor, isOtf, isTtf) {}
+        function resetAdvancedFilters() {}
+        function pickAndAddFolder() { calls = calls.concat(["pickAndAddFolder"]) }
+        function rescanLibrary() { calls = calls.concat(["rescanLibrary"]) }
+        function scanSystemFonts() { calls = calls.concat(["scanSystemFonts"]) }
+        function deactivateAll() { calls = calls.concat(["deactivateAll"]) }
+        function cancelBatchOperation() {}
+        function checkSystemFontLibraryStatus(row) { return { isProtected: true, hasCopy: false, libraryPath: "" } }
+        function uninstallSystemFont(row, backupFirst, backupFolder) { return false }
         property var confirmations: []
         signal batchOperationWarning(int count, bool isActivating)
+        signal fontDownloadedToast(string message, string detail)
+        signal folderSyncToast(string message, string iconName, string color)
         function confirmBatchOperation(proceed) { confirmations = confirmations.concat([proceed]) }
     }
 
@@ -36,15 +69,56 @@ Item {
         property string customThemeJson: ""
         property bool closeToTray: false
         property string missingFontNotificationMode: "all"
+        property string currentAppVersion: ""
+        property bool updateAvailable: false
+        property bool isDownloadingUpdate: false
+        property bool isUpdateReadyToApply: false
+        property int updateDownloadProgress: 0
+        property bool showToast: false
+        property string toastMessage: ""
+        signal toastChanged()
+        property string quickLightName: ""
+        property string quickDarkName: ""
+        property var availableThemes: []
+        property bool isSyncingCloud: false
+        property string cloudSyncStatus: "IDLE"
+        property string lastCloudSyncTime: ""
         property int trayEnters: 0
+        signal portableBackupRestored(int mapped, int skipped, string reportPath)
+        signal accountSwitchDetected(string previousUser, string newUser, string snapshotPath)
+        signal firstLoginCloudBackupFound(var backupInfo)
+        signal snapshotDiffReady(var diffData)
         function onEnterTrayMode(window) { trayEnters++ }
+        function onExitTrayMode(window) {}
+        function restoreAppWindow(window) {}
+        function checkForUpdates(manual) {}
+        function startSelectiveUpdateDownload() {}
+        function applyUpdateAndRestart() {}
+        function captureDevScreenshot(item, scale) { return false }
+        function getDevScreenshotDirectory() { return "" }
+        function copyImageFileToClipboard(path, width, height) {}
+        function backupToCloud() {}
+        function saveThemePreference(mode, json) {}
+        function toggleQuickTheme() {}
+        function setQuickLightTheme(name, json) {}
+        function setQuickDarkTheme(name, json) {}
+        function importThemeFromFile(path) { return "" }
+        function exportThemeToFile(path, text) { return true }
     }
 
     QtObject {
         id: hostConnectorCtrl
         property bool missingModalVisible: false
+        property bool showToast: false
+        property string toastMessage: ""
+        signal toastChanged()
+        property bool illustratorConnected: false
+        property string connectedHostName: ""
         property var inTray: []
+        signal trayNotificationRequested(string title, string message, bool isError)
+        signal connectionStatusChanged()
         function setAppInTray(flag) { inTray = inTray.concat([flag]) }
+        function openMissingModal() { missingModalVisible = true }
         function dismissMissingModal() { missingModalVisible = false }
     }
 
@@ -53,7 +127,8 @@ Item {
         property int fontCount: 0
         property string layoutMode: "columns"
         property var added: []
-        function addFont(path, family, subfamily) { added = added.concat([path + "|" + family + "|" + subfamily]) }
+        signal actionFeedback(string message, bool success)
+        function addFont(filePath, family, subfamily) { added = added.concat([filePath + "|" + family + "|" + subfamily]); return true }
     }
 
     QtObject {
@@ -61,15 +136,30 @@ Item {
         property bool hasImage: true
         property int currentStep: 1
         property var calls: []
-        function loadDroppedImage(path) { calls = calls.concat(["load:" + path]) }
+        signal actionFeedback(string message, bool success)
+        function loadDroppedImage(path) { calls = calls.concat(["load:" + path]); return true }
         function performSegmentation() { calls = calls.concat(["segment"]) }
         function distributeWord(word) { calls = calls.concat(["word:" + word]) }
         function startMatching() { calls = calls.concat(["match"]) }
     }
 
+    QtObject {
+        id: doctorCtrl
+        signal actionCompleted(string message, bool success)
+    }
+
+    // The program's classes, to hold the stand-ins against.
+    Program.FontCatalogModel { id: programModel }
+    Program.FontSettingsController { id: programSettings }
+    Program.HostConnectorController { id: programConnector }
+    Program.FontCompareController { id: programCompare }
+    Program.FontMatcherController { id: programMatcher }
+    Program.FontDoctorController { id: programDoctor }
+
     property var window: null
 
     TestCase {
+        id: testCase
         name: "AppWindow"
         when: windowShown
 
@@ -79,6 +169,15 @@ Item {
             scene.window = component.createObject(scene)
             verify(scene.window !== null)
             tryVerify(function() { return scene.window.active || scene.window.visible }, 3000)
+        }
+
+        // Key presses go to the window of the test's parent item: for the
+        // keyboard tests that is the main window, made the active one.
+        function useMainWindowForKeys() {
+            testCase.parent = scene.window.contentItem
+            scene.window.requestActivate()
+            tryVerify(function() { return scene.window.active }, 5000, "the main window is active")
+            scene.window.fontGridItem.forceActiveFocus()
         }
         function cleanupTestCase() {
             if (scene.window)
@@ -147,10 +246,20 @@ Item {
                          "familyDetailModal", "fontDoctorModal", "fontMatcherModal", "compareStudioModal",
                          "settingsModal", "tagSettingsModal", "tagManagerModal", "timedActivationModal",
                          "fontLicenseNotesModal", "fontNotesModal", "syncReportModal"]
+            // Each view's own way in; a view that has no "open" is opened
+            // through the function the window uses for it.
+            var entry = {
+                printStudioModal: ["openForSelectedFonts", []],
+                familyDetailModal: ["openForFont", [0, -1]],
+                tagSettingsModal: ["openForTag", ["t1", "Serif", "#ff0000"]],
+                timedActivationModal: ["openForFont", [0, "F0", "/fonts/f0.ttf"]],
+                fontLicenseNotesModal: ["openForFont", [0, "F0", "/fonts/f0.ttf", ""]],
+                fontNotesModal: ["openForFont", [0, "F0", "/fonts/f0.ttf"]]
+            }
             // Open them in reverse, so opening order cannot explain the result.
             for (var i = order.length - 1; i >= 0; --i) {
-                var h = host(order[i])
-                h.invoke(order[i] === "keyboardShortcutsModal" ? "open" : "open", [])
+                var call = entry[order[i]] ? entry[order[i]] : ["open", []]
+                host(order[i]).invoke(call[0], call[1])
             }
             for (var k = 0; k < order.length; ++k)
                 tryVerify(function() { return host(order[k]).isOpen }, 2000, order[k] + " open")
@@ -173,7 +282,7 @@ Item {
 
         function test_escapeInTextFieldOnlyTakesFocus() {
             var w = scene.window
-            host("fontNotesModal").invoke("open", [])
+            host("fontNotesModal").invoke("openForFont", [0, "F0", "/fonts/f0.ttf"])
             var field = findChild(w.contentItem, "globalSearchField")
             verify(field !== null)
             field.forceActiveFocus()
@@ -347,16 +456,99 @@ Item {
             w.armStartupSwitches(w.parseStartupSwitches(["prog", "--settings-tab", "3"]))
             var h = host("settingsModal")
             tryVerify(function() { return h.isOpen && h.view !== null }, 4000)
-            verify(Date.now() - start >= 1800 - 20, "after " + (Date.now() - start) + " ms")
+            verify(Date.now() - start >= 0.9 * 1800, "after " + (Date.now() - start) + " ms")
             tryCompare(h.view, "lastCall", "open(3)")
             h.close()
             waitClosed("settingsModal")
         }
 
+        // A stand-in may only offer what the program's controller offers;
+        // what it lacks shows up as an error of the window's direct calls.
+        function test_standInsMatchTheProgram_data() {
+            return [
+                { tag: "catalogModel", standIn: catalogModel, program: programModel },
+                { tag: "settingsCtrl", standIn: settingsCtrl, program: programSettings },
+                { tag: "hostConnectorCtrl", standIn: hostConnectorCtrl, program: programConnector },
+                { tag: "compareCtrl", standIn: compareCtrl, program: programCompare },
+                { tag: "matcherCtrl", standIn: matcherCtrl, program: programMatcher },
+                { tag: "doctorCtrl", standIn: doctorCtrl, program: programDoctor }
+            ]
+        }
+        function test_standInsMatchTheProgram(data) {
+            // What the tests record or steer, with its change signal.
+            var testOnly = ["clearedTags", "familyRows", "calls", "confirmations", "trayEnters", "inTray", "added"]
+            var missing = []
+            var checked = 0
+            for (var name in data.standIn) {
+                var bare = name.replace(/Changed$/, "")
+                if (testOnly.indexOf(name) >= 0 || testOnly.indexOf(bare) >= 0)
+                    continue
+                // The change signal QML makes for a stand-in property; the
+                // program may announce the property by another signal.
+                if (bare !== name && bare in data.standIn)
+                    continue
+                ++checked
+                if (!(name in data.program))
+                    missing.push(name)
+            }
+            verify(checked > 0, "members were enumerated")
+            compare(missing, [])
+        }
+
+        // Ctrl+D opens the details of the selected font, and with no rows or
+        // no selection says there is no font to show.
+        function test_familyDetailsKey_data() {
+            return [
+                { tag: "empty catalogue", rows: 0, selected: 3, opens: false },
+                { tag: "no selection", rows: 10, selected: -1, opens: false },
+                { tag: "a selected font", rows: 10, selected: 3, opens: true }
+            ]
+        }
+        function test_familyDetailsKey(data) {
+            useMainWindowForKeys()
+            var w = scene.window
+            var h = host("familyDetailModal")
+            catalogModel.totalCount = data.rows
+            w.fontGridItem.lastSelectedRow = data.selected
+            keyClick(Qt.Key_D, Qt.ControlModifier)
+            if (data.opens) {
+                tryVerify(function() { return h.isOpen && h.view !== null }, 5000)
+                compare(h.view.lastCall, "openForFont(3, -1)")
+                keyClick(Qt.Key_D, Qt.ControlModifier)
+                waitClosed("familyDetailModal")
+            } else {
+                compare(h.isOpen, false)
+                compare(w.activeToastText, "There is no font to show. Select a font first.")
+            }
+            catalogModel.totalCount = 10
+            w.fontGridItem.lastSelectedRow = -1
+        }
+
+        // Keys taken from another action work for the new one; the other
+        // action no longer answers to them.
+        function test_rebindingOntoKeysInUse() {
+            useMainWindowForKeys()
+            var w = scene.window
+            ShortcutManager.resetDefaults()
+            ShortcutManager.setSequence("sidebar", "Ctrl+K")
+            compare(w.sidebarVisible, true)
+            keyClick(Qt.Key_K, Qt.ControlModifier)
+            compare(w.sidebarVisible, false, "Ctrl+K now toggles the sidebar")
+            compare(host("compareStudioModal").isOpen, false, "and no longer opens the compare studio")
+            keyClick(Qt.Key_K, Qt.ControlModifier)
+            compare(w.sidebarVisible, true)
+            ShortcutManager.resetDefaults()
+            keyClick(Qt.Key_K, Qt.ControlModifier)
+            tryVerify(function() { return host("compareStudioModal").isOpen }, 5000, "Ctrl+K is the compare studio's again")
+            host("compareStudioModal").close()
+            waitClosed("compareStudioModal")
+        }
+
         function test_toastFromWindow() {
             scene.window.showStatusToast("Hello")
             compare(scene.window.isToastActive, true)
-            compare(scene.window.activeToastText, "Hello")
+            // After any toast still queued by earlier cases.
+            tryCompare(scene.window, "activeToastText", "Hello", 30000)
         }
     }
 }

@@ -1,11 +1,21 @@
 import QtQuick
 import QtTest
+import Kernova.Controllers 1.0
 
-// The main window without the program's controllers: it loads, and its
-// commands do nothing harmful when a controller or a member is missing.
+// The main window with the program's own controller classes, as the program
+// gives them: every command the window runs on its own reaches members the
+// controllers really have (a missing one is an error that fails the run).
 Item {
     id: scene
     property var window: null
+
+    FontCatalogModel { id: catalogModel }
+    FontSettingsController { id: settingsCtrl }
+    HostConnectorController { id: hostConnectorCtrl }
+    FontMatcherController { id: matcherCtrl }
+    FontCompareController { id: compareCtrl }
+    FontDoctorController { id: doctorCtrl }
+    SpecimenPrintController { id: printCtrl }
 
     TestCase {
         name: "AppWindowBare"
@@ -21,16 +31,13 @@ Item {
 
         function test_windowDefaults() {
             var w = scene.window
-            compare(w.title, "Kernova")
-            compare(w.width, 1380)
-            compare(w.height, 880)
+            compare(w.title, "Kernova v" + settingsCtrl.currentAppVersion)
             compare(w.minimumWidth, 1080)
             compare(w.minimumHeight, 680)
             compare(w.anyModalOpen, false)
-            compare(w.hasModel, false)
         }
 
-        function test_commandsWithoutControllers() {
+        function test_commandsWithTheProgramControllers() {
             var w = scene.window
             compare(w.handleEscape(), "grid")
             w.toggleCompare()
@@ -43,6 +50,8 @@ Item {
             tryVerify(function() { return w.anyModalOpen })
             w.closeExclusiveStudioModals("")
             tryVerify(function() { return !w.anyModalOpen })
+            w.requestSystemUninstall(0, "Some Family")
+            w.applyDrawerFilters()
             w.hideToTray()
             compare(w.visible, false)
             w.restoreFromTray()

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import QtQuick.Window
 import "../../QML"
 import "../../QML/Views"
 
@@ -11,13 +12,23 @@ Item {
     QtObject {
         id: catalogModel
         property string searchQuery: ""
+        property string activeCollectionId: ""
+        property int activeCount: 0
         property int queryWrites: 0
         onSearchQueryChanged: queryWrites++
         property var previewTexts: []
+        property var calls: []
         function setCustomPreviewText(text) { previewTexts = previewTexts.concat([text]) }
         function getSearchSuggestions(q) {
             return { hasMatches: true, collections: [{ id: 1, name: q, count: 1 }], tags: [] }
         }
+        function clearFilterTags() {}
+        function toggleFilterTag(id) {}
+        function quitApp() {}
+        function pickAndAddFolder() { calls = calls.concat(["pickAndAddFolder"]) }
+        function rescanLibrary() { calls = calls.concat(["rescanLibrary"]) }
+        function scanSystemFonts() { calls = calls.concat(["scanSystemFonts"]) }
+        function deactivateAll() { calls = calls.concat(["deactivateAll"]) }
     }
 
     QtObject {
@@ -25,9 +36,19 @@ Item {
         property string cloudSyncStatus: "IDLE"
         property string lastCloudSyncTime: ""
         property bool isSyncingCloud: false
+        property bool closeToTray: false
+        property string quickLightName: ""
+        property string quickDarkName: ""
         property var availableThemes: []
         property var quickDark: []
+        property var calls: []
         function setQuickDarkTheme(name, text) { quickDark = quickDark.concat([name]) }
+        function setQuickLightTheme(name, text) {}
+        function saveThemePreference(mode, text) {}
+        // The program stores the choice and the window applies it.
+        function toggleQuickTheme() { Theme.setPreset(Theme.isDark ? "light" : "dark") }
+        function backupToCloud() { calls = calls.concat(["backupToCloud"]) }
+        function checkForUpdates(manual) { calls = calls.concat(["checkForUpdates"]) }
     }
 
     // The main window as the header sees it.
@@ -37,14 +58,25 @@ Item {
         property bool anyModalOpen: false
         property string customSpecimenTextColor: ""
         property string customSpecimenBgColor: ""
+        property int visibility: Window.Windowed
+        property bool closesToTray: false
         property var toasts: []
         function showStatusToast(message, icon) { toasts = toasts.concat([message]) }
+        function startSystemMove() {}
+        function showMinimized() {}
+        function showMaximized() {}
+        function showNormal() {}
+        function hideToTray() {}
+        function close() {}
         Item { id: gridStandIn; focus: false; activeFocusOnTab: true }
     }
 
     // The main window's shortcut on Return (preview text).
     property int returnShortcutHits: 0
     Shortcut { sequence: "Return"; onActivated: scene.returnShortcutHits++ }
+    // The main window's own Escape.
+    property int escapeShortcutHits: 0
+    Shortcut { sequence: "Escape"; onActivated: scene.escapeShortcutHits++ }
 
     GlobalWindowHeader {
         id: header
@@ -95,15 +127,14 @@ Item {
 
         function test_searchWritesQueryOnceAfterThePause() {
             searchField.forceActiveFocus()
-            var start = Date.now()
             keyClick(Qt.Key_A)
             keyClick(Qt.Key_B)
             keyClick(Qt.Key_C)
             compare(catalogModel.queryWrites, 0)
+            verify(header.searchApplyPending)
             verify(header.suggestionsHaveMatches, "suggestions follow each edit")
-            tryCompare(catalogModel, "searchQuery", "abc", 1000)
-            verify(Date.now() - start >= 220)
-            wait(300)
+            tryCompare(catalogModel, "searchQuery", "abc", 5000)
+            verify(!header.searchApplyPending, "nothing more is pending")
             compare(catalogModel.queryWrites, 1)
 
             // Deleting all text clears the query at once.
@@ -123,17 +154,38 @@ Item {
             verify(gridStandIn.activeFocus, "focus moves to the grid")
         }
 
+        // The field clears itself on the first Escape, before the window's
+        // Escape; the next one, with the focus on the grid, is the window's.
+        function test_searchEscapeClearsBeforeTheWindowsEscape() {
+            scene.escapeShortcutHits = 0
+            searchField.forceActiveFocus()
+            keyClick(Qt.Key_Q)
+            keyClick(Qt.Key_Return)
+            compare(catalogModel.searchQuery, "q")
+            searchField.forceActiveFocus()
+            keyClick(Qt.Key_Escape)
+            compare(scene.escapeShortcutHits, 0, "the field had the first Escape")
+            compare(searchField.text, "")
+            compare(catalogModel.searchQuery, "")
+            verify(gridStandIn.activeFocus)
+            keyClick(Qt.Key_Escape)
+            compare(scene.escapeShortcutHits, 1, "the second Escape went on to the window")
+        }
+
         function test_specimenEscapeKeepsThePreviousText() {
+            scene.escapeShortcutHits = 0
             specimenField.forceActiveFocus()
             specimenField.selectAll()
             keyClick(Qt.Key_Z)
+            verify(header.specimenApplyPending)
             keyClick(Qt.Key_Escape)
-            wait(250)
+            verify(!header.specimenApplyPending, "the pending edit is dropped")
+            compare(scene.escapeShortcutHits, 0, "the field had the Escape")
             compare(catalogModel.previewTexts, [])
 
             specimenField.forceActiveFocus()
             keyClick(Qt.Key_Y)
-            tryCompare(catalogModel, "previewTexts", ["zy"], 1000)
+            tryCompare(catalogModel, "previewTexts", ["zy"], 5000)
         }
 
         function test_pairingSections() {
@@ -187,7 +239,8 @@ Item {
                 { tag: "syncing", syncing: true, status: "CLOUD_UPDATE", last: "", state: "SYNCING" },
                 { tag: "local changes", syncing: false, status: "LOCAL_CHANGES", last: "today", state: "UPDATE" },
                 { tag: "cloud update", syncing: false, status: "CLOUD_UPDATE", last: "today", state: "UPDATE" },
-                { tag: "idle, never synced", syncing: false, status: "IDLE", last: "", state: "UPDATE" },
+                { tag: "fresh profile: idle, never synced", syncing: false, status: "IDLE", last: "", state: "OFFLINE" },
+                { tag: "synchronisation off", syncing: false, status: "OFFLINE", last: "", state: "OFFLINE" },
                 { tag: "idle, synced", syncing: false, status: "IDLE", last: "today", state: "SYNCED" }
             ]
         }
@@ -196,6 +249,44 @@ Item {
             settingsCtrl.cloudSyncStatus = data.status
             settingsCtrl.lastCloudSyncTime = data.last
             compare(header.syncState, data.state)
+            if (data.state === "OFFLINE") {
+                verify(header.syncTooltip.indexOf("pending") < 0, header.syncTooltip)
+                settingsCtrl.calls = []
+                header.syncClicked()
+                compare(settingsCtrl.calls, [], "nothing to upload")
+            }
+        }
+
+        // "Deactivate All Fonts" answers even with nothing to deactivate, and
+        // the menu shows no key for it (no key runs it).
+        function test_deactivateAll_data() {
+            return [
+                { tag: "nothing active", active: 0, calls: [], toast: "No fonts are active." },
+                { tag: "fonts active", active: 3, calls: ["deactivateAll"], toast: null }
+            ]
+        }
+        function test_deactivateAll(data) {
+            catalogModel.activeCount = data.active
+            catalogModel.calls = []
+            rootWindow.toasts = []
+            header.deactivateAllFonts()
+            compare(catalogModel.calls, data.calls)
+            compare(rootWindow.toasts.length > 0 ? rootWindow.toasts[rootWindow.toasts.length - 1] : null, data.toast)
+        }
+        function test_fileMenuShowsOnlyWorkingKeys() {
+            var button = scene.findByName(header, "fileButton")
+            verify(button !== null)
+            mouseClick(button)
+            var root = scene.Window.window.contentItem
+            var row = null
+            tryVerify(function() {
+                row = scene.findText(root, "Deactivate All Fonts")
+                return row !== null && row.visible
+            }, 5000)
+            compare(scene.findText(root, "Esc"), null)
+            verify(scene.findText(root, "Ctrl+,") !== null, "Preferences shows its key")
+            keyClick(Qt.Key_Escape)
+            tryVerify(function() { return !row.visible || scene.findText(root, "Deactivate All Fonts") === null }, 5000)
         }
     }
 }

@@ -29,18 +29,16 @@ Item {
         }
 
         function test_typingIsReportedOnceAfterThePause() {
-            var start = Date.now()
+            compare(search.debounceInterval, 280)
             keyClick(Qt.Key_A)
             keyClick(Qt.Key_B)
             keyClick(Qt.Key_C)
             compare(spy.count, 0)
-            spy.wait(1000)
-            var elapsed = Date.now() - start
-            verify(elapsed >= 280, "reported after " + elapsed + " ms")
+            verify(search.reportPending)
+            spy.wait(5000)
             compare(spy.count, 1)
             compare(spy.signalArguments[0][0], "abc")
-            wait(350)
-            compare(spy.count, 1)
+            verify(!search.reportPending, "nothing more to report")
         }
 
         function test_returnReportsAtOnce() {
@@ -48,8 +46,7 @@ Item {
             keyClick(Qt.Key_Return)
             compare(spy.count, 1)
             compare(spy.signalArguments[0][0], "x")
-            wait(350)
-            compare(spy.count, 1)
+            verify(!search.reportPending, "the pending report went with Return")
         }
 
         function test_clearReportsEmptyText() {
@@ -58,8 +55,7 @@ Item {
             compare(spy.count, 1)
             compare(spy.signalArguments[0][0], "")
             compare(search.text, "")
-            wait(350)
-            compare(spy.count, 1)
+            verify(!search.reportPending, "the pending report went with the clear")
         }
     }
 }

@@ -8,6 +8,13 @@ Item {
     width: 1000
     height: 760
 
+    // The main window as the sheet sees it.
+    Item {
+        id: rootWindow
+        property var toasts: []
+        function showStatusToast(message, icon) { toasts = toasts.concat([message]) }
+    }
+
     KeyboardShortcutsModal { id: sheet }
 
     // Shortcuts of the window around the sheet.
@@ -50,6 +57,28 @@ Item {
             compare(sheet.recordedSequence, "Ctrl+K")
             compare(scene.windowShortcutHits, 0, "the window's shortcut did not fire")
             compare(sheet.recordedConflict, "Multi-Font Compare Studio")
+        }
+
+        // Saving over keys in use takes them: the other row shows it has none.
+        function test_savingOverAConflictUnbindsTheOtherRow() {
+            compare(findVisibleText(sheet, "Unbound"), null)
+            sheet.startRecording("search")
+            keyClick(Qt.Key_K, Qt.ControlModifier)
+            sheet.saveRecording()
+            compare(ShortcutManager.getSequence("search"), "Ctrl+K")
+            compare(ShortcutManager.getSequence("compare", "Ctrl+K"), "")
+            verify(findVisibleText(sheet, "Unbound") !== null)
+        }
+
+        function findVisibleText(item, text) {
+            if (item.text === text && item.visible)
+                return item
+            for (var i = 0; i < item.children.length; ++i) {
+                var found = findVisibleText(item.children[i], text)
+                if (found)
+                    return found
+            }
+            return null
         }
 
         function test_escapeCancelsRecordingOnly() {

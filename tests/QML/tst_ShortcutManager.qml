@@ -70,6 +70,9 @@ TestCase {
     }
 
     // A default keeps its keys; an override that collides is dropped.
+    // Keys in use move to the action that takes them; the other action is
+    // left unbound (two shortcuts on one key would both stay silent), and a
+    // reset takes the default keys back the same way.
     function test_setSequenceConflicts() {
         var spy = Qt.createQmlObject('import QtTest; SignalSpy {}', this)
         spy.target = ShortcutManager
@@ -78,16 +81,25 @@ TestCase {
 
         ShortcutManager.setSequence("search", "Ctrl+G")
         compare(ShortcutManager.getSequence("search"), "Ctrl+G")
-        compare(ShortcutManager.getSequence("grouping"), "Ctrl+G")
-        verify(!ShortcutManager.isCustomized("grouping"))
+        compare(ShortcutManager.getSequence("grouping", "Ctrl+G"), "", "the default keys went to search")
+        verify(ShortcutManager.isUnbound("grouping"))
+        compare(ShortcutManager.getKeyList("grouping", ["Ctrl", "G"]), [])
+        compare(ShortcutManager.findConflict("sidebar", "Ctrl+G"), "Focus Search & Filter")
         compare(spy.count, 1)
         compare(ShortcutManager.revision, rev + 1)
 
         ShortcutManager.setSequence("grouping", "Ctrl+Shift+G")
         ShortcutManager.setSequence("search", "ctrl+shift+g")
-        verify(!ShortcutManager.isCustomized("grouping"), "the override of grouping gave way")
-        compare(ShortcutManager.getSequence("grouping"), "Ctrl+G")
+        verify(ShortcutManager.isUnbound("grouping"), "an override gives way too, whatever its case")
         compare(ShortcutManager.getSequence("search"), "ctrl+shift+g")
+
+        ShortcutManager.resetAction("search")
+        ShortcutManager.setSequence("doctor", "Ctrl+F")
+        verify(ShortcutManager.isUnbound("search"))
+        ShortcutManager.resetAction("search")
+        compare(ShortcutManager.getSequence("search"), "Ctrl+F", "the reset takes the default back")
+        verify(ShortcutManager.isUnbound("doctor"))
+        verify(!ShortcutManager.isCustomized("search"))
         spy.destroy()
     }
 
@@ -117,6 +129,12 @@ TestCase {
         ShortcutManager.load()
         compare(ShortcutManager.getSequence("sidebar"), "Ctrl+Alt+B")
         verify(ShortcutManager.isCustomized("sidebar"))
+
+        // An action whose keys went elsewhere stays unbound across a restart.
+        ShortcutManager.setSequence("sidebar", "Ctrl+K")
+        ShortcutManager.load()
+        verify(ShortcutManager.isUnbound("compare"))
+        compare(ShortcutManager.getSequence("compare", "Ctrl+K"), "")
 
         // A hand-edited array is not a set of overrides.
         settingsCtrl.exportThemeToFile(ShortcutManager.configFilePath, "[\"Ctrl+Q\"]")

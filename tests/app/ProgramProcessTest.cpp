@@ -2,7 +2,6 @@
 // start-up, single instance, tray start and shut-down through its logs.
 #include "tests/app/ProgramProcess.h"
 
-#include <QThread>
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -102,7 +101,9 @@ TEST(Program, TrayStartStaysHidden)
     const std::string log = inst.log();
     EXPECT_NE(log.find("Splash screen suppressed for silent background startup."), std::string::npos);
     EXPECT_EQ(log.find("Loading standalone SplashScreen"), std::string::npos);
-    QThread::msleep(400);
+    // The hidden start is complete once its deferred font-change broadcast
+    // has gone out, 1.5 s later; the window must not have come up by then.
+    ASSERT_TRUE(inst.waitForLog("Main: Broadcasting deferred ")) << inst.log();
     EXPECT_EQ(inst.log().find(kPresented), std::string::npos);
     quitAndExpectCleanExit(*p);
 }
@@ -179,9 +180,11 @@ TEST(Program, BrokenWorkspaceExitsWithMinusOne)
     fs::create_directories(inst.dir() / "QML");
     std::ofstream(inst.dir() / "QML" / "AppWindow.qml") << "import QtQuick\nItem { width: }\n";
     auto p = inst.start({"--live"});
+    // The failure is logged just before the dialog's own event loop runs,
+    // and the termination request is only read by an event loop: from this
+    // line on it reaches the dialog.
     ASSERT_TRUE(inst.waitForLog("QQmlComponent failed to compile: ")) << inst.log();
     EXPECT_NE(inst.log().find("Live QML Mode ENABLED: Loading directly from disk -> "), std::string::npos);
-    QThread::msleep(200);  // the dialog is up
     ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
     ASSERT_TRUE(p->waitForFinished(20000));
     EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
