@@ -78,3 +78,15 @@ function(kernova_add_bench name)
   kernova_use_pch(bench_${name} ${ARG_LIBS})
   add_dependencies(benchmarks bench_${name})
 endfunction()
+
+# kernova_test_uses_program(<test> <variable> <target>)
+# The test runs the program built as <target>. Its path reaches the test in
+# the environment variable <variable>, and the macro of the same name reads
+# it there: a path compiled into the test would differ in every clone and
+# make every file of the test miss the compiler cache.
+function(kernova_test_uses_program test variable target)
+  target_compile_definitions(${test} PRIVATE
+    "${variable}=(::getenv(\"${variable}\") ? ::getenv(\"${variable}\") : \"\")")
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "${variable}=$<TARGET_FILE:${target}>")
+  add_dependencies(${test} ${target})
+endfunction()

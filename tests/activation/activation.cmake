@@ -13,9 +13,7 @@ kernova_add_test(test_activation
           ${CMAKE_CURRENT_LIST_DIR}/ActivationWorkerTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/HostileFilesTest.cpp
   LIBS kernova_activation)
-target_compile_definitions(test_activation PRIVATE
-  KERNOVA_STATE_WRITER_CHILD="$<TARGET_FILE:kernova_state_writer_child>")
-add_dependencies(test_activation kernova_state_writer_child)
+kernova_test_uses_program(test_activation KERNOVA_STATE_WRITER_CHILD kernova_state_writer_child)
 
 kernova_add_test(test_activation_qml
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ActivationFromQmlTest.cpp
@@ -26,5 +24,4 @@ kernova_add_test(test_activation_program
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ProgramWithHostileStateTest.cpp
   LIBS kernova_platform Qt6::Core
   TIMEOUT 240)
-target_compile_definitions(test_activation_program PRIVATE KERNOVA_PROGRAM="$<TARGET_FILE:kernova>")
-add_dependencies(test_activation_program kernova)
+kernova_test_uses_program(test_activation_program KERNOVA_PROGRAM kernova)

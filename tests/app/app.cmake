@@ -11,8 +11,7 @@ kernova_add_test(test_program
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ProgramProcessTest.cpp
   LIBS Qt6::Core
   TIMEOUT 240)
-target_compile_definitions(test_program PRIVATE KERNOVA_PROGRAM="$<TARGET_FILE:kernova>")
-add_dependencies(test_program kernova)
+kernova_test_uses_program(test_program KERNOVA_PROGRAM kernova)
 
 # The whole program on the test's X display, its window acted on through xcb.
 find_path(KERNOVA_XCB_INCLUDE xcb/xcb.h)
@@ -23,8 +22,7 @@ if(KERNOVA_XCB_INCLUDE AND KERNOVA_XCB_LIBRARY)
     LIBS Qt6::Core ${KERNOVA_XCB_LIBRARY}
     TIMEOUT 240)
   target_include_directories(test_program_window PRIVATE ${KERNOVA_XCB_INCLUDE})
-  target_compile_definitions(test_program_window PRIVATE KERNOVA_PROGRAM="$<TARGET_FILE:kernova>")
-  add_dependencies(test_program_window kernova)
+  kernova_test_uses_program(test_program_window KERNOVA_PROGRAM kernova)
 else()
   message(WARNING "xcb headers not found (libxcb1-dev): the program window tests are not built")
 endif()

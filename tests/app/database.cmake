@@ -3,5 +3,4 @@ kernova_add_test(test_program_database
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/DatabaseStartupTest.cpp
   LIBS Qt6::Core
   TIMEOUT 120)
-target_compile_definitions(test_program_database PRIVATE KERNOVA_PROGRAM="$<TARGET_FILE:kernova>")
-add_dependencies(test_program_database kernova)
+kernova_test_uses_program(test_program_database KERNOVA_PROGRAM kernova)

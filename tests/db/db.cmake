@@ -9,8 +9,7 @@ kernova_add_test(test_db_core
           ${CMAKE_CURRENT_LIST_DIR}/CrashSafetyTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SqlConditionTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/FailureReportingTest.cpp ${CMAKE_CURRENT_LIST_DIR}/UnusableStorageTest.cpp
   LIBS kernova_db SQLite::SQLite3)
-target_compile_definitions(test_db_core PRIVATE KERNOVA_DB_BATCH_WRITER="$<TARGET_FILE:db_batch_writer>")
-add_dependencies(test_db_core db_batch_writer)
+kernova_test_uses_program(test_db_core KERNOVA_DB_BATCH_WRITER db_batch_writer)
 
 kernova_add_test(test_db_store
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/TagsTest.cpp ${CMAKE_CURRENT_LIST_DIR}/FolderStateTest.cpp

@@ -9,5 +9,4 @@ kernova_add_test(test_shell_platform
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/SingleInstanceGuardTest.cpp ${CMAKE_CURRENT_LIST_DIR}/CrashReporterTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/HangWatchdogTest.cpp
   LIBS kernova_platform Qt6::Network)
-target_compile_definitions(test_shell_platform PRIVATE KERNOVA_CRASH_CHILD="$<TARGET_FILE:crash_child>")
-add_dependencies(test_shell_platform crash_child)
+kernova_test_uses_program(test_shell_platform KERNOVA_CRASH_CHILD crash_child)
