@@ -23,10 +23,14 @@ void walkFolder(const std::string& root, const FolderWalkOptions& options,
 {
     auto cancelled = [&] { return options.cancel && options.cancel->load(std::memory_order_relaxed); };
     std::set<std::pair<dev_t, ino_t>> listed;
+    // Folders reached through a link wait until no real folder is left, so a
+    // folder reachable both ways is listed under its own path.
     std::deque<std::string> queue{root};
-    while (!queue.empty() && !cancelled()) {
-        const std::string folder = std::move(queue.front());
-        queue.pop_front();
+    std::deque<std::string> linked;
+    while ((!queue.empty() || !linked.empty()) && !cancelled()) {
+        std::deque<std::string>& from = queue.empty() ? linked : queue;
+        const std::string folder = std::move(from.front());
+        from.pop_front();
         if (options.skipFolder && options.skipFolder(folder))
             continue;
         struct stat st {};
@@ -55,14 +59,17 @@ void walkFolder(const std::string& root, const FolderWalkOptions& options,
                 continue;
             std::string path = joinPath(folder, name);
             bool isFolder = entry->d_type == DT_DIR;
+            bool isLink = entry->d_type == DT_LNK;
             if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
                 struct stat target {};
                 isFolder = ::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+                struct stat self {};
+                isLink = isLink || (::lstat(path.c_str(), &self) == 0 && S_ISLNK(self.st_mode));
             }
             if (!isFolder)
                 onEntry(path);
             else if (options.recursive)
-                queue.push_back(std::move(path));
+                (isLink ? linked : queue).push_back(std::move(path));
         }
         ::closedir(dir);
     }

@@ -20,8 +20,9 @@ struct FolderWalkOptions {
 // entry that is not a folder (the entry may be anything else: a file, a
 // dangling link, a socket). Each folder is listed at most once, told apart by
 // device and inode, so a link leading back to an ancestor ends there instead
-// of repeating the subtree under ever longer paths. Stops between entries as
-// soon as `cancel` is set.
+// of repeating the subtree under ever longer paths; folders reached through a
+// link come after all others, so a folder reachable both ways keeps its own
+// path. Stops between entries as soon as `cancel` is set.
 void walkFolder(const std::string& root, const FolderWalkOptions& options,
                 const std::function<void(const std::string& path)>& onEntry);
 

@@ -1,0 +1,3 @@
+#include "library/DirectoryWatcher.h"
+#include "tests/library/LibraryTestSupport.h"
+TEST(Placeholder, Build) {}
