@@ -256,8 +256,12 @@ TEST_F(WatcherTest, PauseDropsChangesUntilResumed)
 {
     watcher->pause();
     const uint64_t seen = watcher->eventsRead();
+    // Moved in whole, the font makes one event: once it has been read, the
+    // change is one the paused watcher has dropped.
+    const fs::path staged = makeTempDir("staged") / "WhilePaused.ttf";
+    copyFont(dejavu(), staged);
     const fs::path whilePaused = root / "WhilePaused.ttf";
-    copyFont(dejavu(), whilePaused);
+    fs::rename(staged, whilePaused);
     ASSERT_TRUE(eventually([&] { return watcher->eventsRead() > seen; }));
     watcher->resume();
     settleWithMarker();
