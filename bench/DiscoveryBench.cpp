@@ -8,7 +8,9 @@
 // 2. A second discovery with nothing changed (every file a cache hit), with a
 //    cold in-memory cache, so every hit is a database lookup.
 // 3. N (default 20,000) hard links of the folder's fonts made in one burst in
-//    a watched folder: the time until every one was catalogued.
+//    a watched folder: the time until every one was catalogued; then the same
+//    folder scanned into an empty catalogue, its putBatch share, and again
+//    unchanged.
 #include "db/FontCache.h"
 #include "db/FontDatabase.h"
 #include "library/DirectoryWatcher.h"
@@ -203,6 +205,30 @@ int main(int argc, char** argv)
             report("burst: kernel events read", 0.0, std::size_t(watcher.eventsRead()));
             watcher.stopAll();
         }
+
+        // The same files found by a folder scan instead, and its batch write.
+        Catalogue big(work / "big");
+        services.cache = big.cache.get();
+        start = Clock::now();
+        const auto found = Kernova::scanDirectoryForFonts(nullptr, watched.string(), true, {}, false, services);
+        const double scanMs = msSince(start);
+        report("folder scan of the burst folder", scanMs, found.size());
+        std::vector<Kernova::CachedFontEntry> entries;
+        for (const auto& info : found) {
+            const auto stamp = Kernova::regularFileStamp(info.filePath);
+            entries.push_back({info, stamp ? stamp->lastWriteTime : 0, stamp ? stamp->fileSize : 0});
+        }
+        Kernova::FontDatabase other(work / "big-putbatch");
+        other.initialize();
+        start = Clock::now();
+        other.putBatch(entries);
+        const double putMs = msSince(start);
+        report("putBatch of those rows (ratio = share)", putMs, entries.size(), putMs / scanMs);
+        big.cache = std::make_unique<Kernova::FontCache>(big.db);
+        services.cache = big.cache.get();
+        start = Clock::now();
+        const auto unchanged = Kernova::scanDirectoryForFonts(nullptr, watched.string(), true, {}, false, services);
+        report("second scan of the burst folder, unchanged", msSince(start), unchanged.size());
     }
 
     std::error_code ec;
