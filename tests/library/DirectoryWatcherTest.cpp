@@ -340,3 +340,20 @@ TEST_F(WatcherTest, ManagedLinkFolderIsIgnored)
     EXPECT_EQ(recorder.count(link.string()), 0);
     EXPECT_FALSE(catalogued(link.string()));
 }
+
+TEST_F(WatcherTest, AdobeFolderFontsAreMarked)
+{
+    const fs::path adobe = root / "Adobe" / "Fonts" / "Studio.ttf";
+    const fs::path plain = root / "Plain.ttf";
+    copyFont(dejavu(), adobe);
+    copyFont(dejavu(), plain);
+    recorder.waitFor(adobe.string());
+    recorder.waitFor(plain.string());
+    for (const auto& [path, isAdobe] : {std::pair{adobe, true}, std::pair{plain, false}}) {
+        const auto stamp = regularFileStamp(path.string());
+        ASSERT_TRUE(stamp);
+        FontInfo stored;
+        ASSERT_TRUE(db->getFont(path.string(), stamp->lastWriteTime, stamp->fileSize, stored)) << path;
+        EXPECT_EQ(stored.isAdobe, isAdobe) << path;
+    }
+}
