@@ -237,7 +237,7 @@ void DirectoryWatcher::setChangeCallback(ChangeCallback callback)
 }
 
 // Caller holds m_sessionsMutex.
-DirectoryWatcher::OpenResult DirectoryWatcher::openSessionLocked(const std::string& root)
+DirectoryWatcher::OpenResult DirectoryWatcher::openSessionLocked(const std::string& root, int& error)
 {
     struct stat st {};
     if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
@@ -245,9 +245,12 @@ DirectoryWatcher::OpenResult DirectoryWatcher::openSessionLocked(const std::stri
     auto session = std::make_unique<WatchSession>();
     session->root = root;
     session->inotifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    session->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (session->inotifyFd < 0 || session->wakeFd < 0)
+    if (session->inotifyFd >= 0)
+        session->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (session->inotifyFd < 0 || session->wakeFd < 0) {
+        error = errno;
         return OpenResult::Failed;
+    }
 
     // The root itself is followed when it is a link; nothing below it is.
     session->rootWatch = ::inotify_add_watch(session->inotifyFd, root.c_str(), kFolderEvents);
@@ -296,13 +299,14 @@ void DirectoryWatcher::setWatchedFolders(const std::vector<std::string>& folders
     for (const auto& path : wanted) {
         if (m_sessions.count(pathKey(path)))
             continue;
-        switch (openSessionLocked(path)) {
+        int error = 0;
+        switch (openSessionLocked(path, error)) {
         case OpenResult::Missing:
             logWarn("DirectoryWatcher: skipping non-existent path: " + path);
             break;
         case OpenResult::Failed:
             logError("DirectoryWatcher: failed to open directory handle for " + path + " (Error: "
-                     + std::to_string(errno) + ")");
+                     + std::to_string(error) + ")");
             break;
         case OpenResult::Opened:
             logInfo("DirectoryWatcher: actively watching recursive directory: " + path);
@@ -319,12 +323,14 @@ void DirectoryWatcher::addDirectory(const std::string& folder)
     std::lock_guard lock(m_sessionsMutex);
     if (!m_running || m_sessions.count(pathKey(path)))
         return;
-    switch (openSessionLocked(path)) {
+    int error = 0;
+    switch (openSessionLocked(path, error)) {
     case OpenResult::Missing:
         logWarn("DirectoryWatcher::addDirectory skipping non-existent path: " + path);
         break;
     case OpenResult::Failed:
-        logError("DirectoryWatcher::addDirectory failed to open handle: " + path);
+        logError("DirectoryWatcher::addDirectory failed to open handle: " + path + " (Error: " + std::to_string(error)
+                 + ")");
         break;
     case OpenResult::Opened:
         logInfo("DirectoryWatcher: added watched directory: " + path);

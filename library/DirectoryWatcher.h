@@ -93,7 +93,7 @@ private:
     };
 
     enum class OpenResult { Opened, Missing, Failed };
-    OpenResult openSessionLocked(const std::string& root);
+    OpenResult openSessionLocked(const std::string& root, int& error);
     void stopSession(WatchSession& session);
     void sessionThreadMain(WatchSession* session);
     void batchThreadMain();
