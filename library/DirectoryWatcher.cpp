@@ -421,18 +421,6 @@ std::size_t DirectoryWatcher::sessionCount() const
     return m_sessions.size();
 }
 
-bool DirectoryWatcher::rootIsLive(const std::string& root) const
-{
-    {
-        std::lock_guard lock(m_sessionsMutex);
-        const auto it = m_sessions.find(pathKey(root));
-        if (it == m_sessions.end() || it->second->gone)
-            return false;
-    }
-    struct stat st {};
-    return ::stat(root.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 void DirectoryWatcher::sessionThreadMain(WatchSession* session)
 {
     const Kernova::DiscoveryServices svc = services();
@@ -664,6 +652,42 @@ void DirectoryWatcher::processBatch(std::vector<PendingChange> changes)
         return svc.isInternalStoragePath && svc.isInternalStoragePath(path);
     };
 
+    // The watched roots as they are now. Rows below a root that is gone
+    // (deleted, moved away, its volume unmounted) stay until the user removes
+    // the folder; only a file missing from a folder that is still there
+    // counts as deleted.
+    struct Root {
+        std::string path;
+        bool available = false;
+    };
+    std::vector<Root> roots;
+    {
+        std::lock_guard lock(m_sessionsMutex);
+        for (const auto& [key, session] : m_sessions)
+            roots.push_back({session->root, !session->gone});
+    }
+    for (Root& root : roots) {
+        struct stat st {};
+        root.available = root.available && ::stat(root.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    auto rowsKept = [&](const std::string& path) {
+        bool watched = false;
+        for (const Root& root : roots) {
+            if (!isSameOrInside(path, root.path))
+                continue;
+            if (!root.available)
+                return true;
+            watched = true;
+        }
+        return !watched;
+    };
+    auto holdsUnavailableRoot = [&](const std::string& folder) {
+        for (const Root& root : roots)
+            if (!root.available && isSameOrInside(root.path, folder))
+                return true;
+        return false;
+    };
+
     for (const PendingChange& change : changes) {
         struct stat st {};
         const bool exists = ::stat(change.path.c_str(), &st) == 0;
@@ -685,10 +709,10 @@ void DirectoryWatcher::processBatch(std::vector<PendingChange> changes)
                     return;
                 candidates.push_back({path, *stamp, false, change.root});
             });
-            if (change.rescan && rootIsLive(change.root)) {
+            if (change.rescan) {
                 // Lost events may have hidden deletions too.
                 for (const std::string& path : m_db.getAllFontPaths()) {
-                    if (!isSameOrInside(path, change.path))
+                    if (!isSameOrInside(path, change.path) || rowsKept(path))
                         continue;
                     struct stat gone {};
                     if (::stat(path.c_str(), &gone) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
@@ -706,14 +730,19 @@ void DirectoryWatcher::processBatch(std::vector<PendingChange> changes)
             candidates.push_back(
                 {change.path, {Kernova::storedWriteTime(st), int64_t(st.st_size)}, true, change.root});
         } else if (vanished) {
-            // Rows stay while the watched folder itself is gone or its volume
-            // was unmounted: only a file that is missing from a folder that is
-            // still there counts as deleted.
-            if (!rootIsLive(change.root)) {
+            if (rowsKept(change.path)) {
                 logDebug("DirectoryWatcher: watched folder unavailable, rows kept -> " + change.path);
                 continue;
             }
-            if (change.isDirectory) {
+            if (change.isDirectory && holdsUnavailableRoot(change.path)) {
+                // It took another watched folder along: that one's rows stay.
+                logDebug("DirectoryWatcher: folder removed -> " + change.path);
+                std::vector<std::string> paths;
+                for (std::string& path : m_db.getAllFontPaths())
+                    if (isSameOrInside(path, change.path) && !rowsKept(path))
+                        paths.push_back(std::move(path));
+                m_db.removePaths(paths);
+            } else if (change.isDirectory) {
                 logDebug("DirectoryWatcher: folder removed -> " + change.path);
                 m_db.removePathsStartingWith(change.path);
                 m_db.removeFolderState(change.path);

@@ -100,7 +100,6 @@ private:
     void processBatch(std::vector<PendingChange> changes);
     void enqueueChange(const std::string& root, const std::string& path, ChangeKind kind, bool isDirectory,
                        bool rescan = false);
-    bool rootIsLive(const std::string& root) const;
     Kernova::DiscoveryServices services() const;
 
     Kernova::FontDatabase& m_db;

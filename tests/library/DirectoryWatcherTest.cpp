@@ -357,3 +357,30 @@ TEST_F(WatcherTest, AdobeFolderFontsAreMarked)
         EXPECT_EQ(stored.isAdobe, isAdobe) << path;
     }
 }
+
+// A watched folder inside another: when it is deleted on disk, the outer
+// folder's events do not purge its rows either.
+TEST_F(WatcherTest, NestedWatchedFolderDeletedOnDiskKeepsRows)
+{
+    const fs::path nested = root / "Nested";
+    const fs::path holder = root / "Holder";
+    const fs::path deeper = holder / "Deeper";
+    copyFont(dejavu(), nested / "N.ttf");
+    copyFont(dejavu(), holder / "H.ttf");
+    copyFont(dejavu(), deeper / "D.ttf");
+    settleWithMarker();
+    for (const fs::path& p : {nested / "N.ttf", holder / "H.ttf", deeper / "D.ttf"})
+        ASSERT_TRUE(catalogued(p.string())) << p;
+    watcher->addDirectory(nested.string());
+    watcher->addDirectory(deeper.string());
+    ASSERT_EQ(watcher->sessionCount(), 3u);
+
+    fs::remove_all(nested);
+    fs::remove_all(holder);
+    recorder.waitFor(holder.string(), true);
+    settleWithMarker();
+    EXPECT_EQ(recorder.count(nested.string(), true), 0);
+    EXPECT_TRUE(catalogued((nested / "N.ttf").string()));
+    EXPECT_TRUE(catalogued((deeper / "D.ttf").string()));
+    EXPECT_FALSE(catalogued((holder / "H.ttf").string()));
+}
