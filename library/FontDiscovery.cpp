@@ -226,10 +226,11 @@ public:
     {
         if (path.empty() || !isDiscoverableFontFile(path))
             return;
-        if (!m_keys.insert(Platform::pathKey(path)).second)
-            return;
+        // Only regular files (links followed) whose status can be read.
         const auto stamp = regularFileStamp(path);
-        m_files.push_back({path, stamp ? stamp->lastWriteTime : 0, stamp ? uint64_t(stamp->fileSize) : 0});
+        if (!stamp || !m_keys.insert(Platform::pathKey(path)).second)
+            return;
+        m_files.push_back({path, stamp->lastWriteTime, uint64_t(stamp->fileSize)});
     }
     std::vector<DiscoveredFontFile>& files() { return m_files; }
 
