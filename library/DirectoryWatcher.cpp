@@ -492,6 +492,7 @@ void DirectoryWatcher::sessionThreadMain(WatchSession* session)
 
         // Records are variable-length: a header and `len` bytes of name.
         std::size_t offset = 0;
+        uint64_t records = 0;
         const std::size_t length = static_cast<std::size_t>(got);
         while (offset + sizeof(inotify_event) <= length) {
             inotify_event event;
@@ -502,7 +503,7 @@ void DirectoryWatcher::sessionThreadMain(WatchSession* session)
             const char* nameBytes = buffer + offset + sizeof(inotify_event);
             const std::string name(nameBytes, ::strnlen(nameBytes, event.len));
             offset += recordSize;
-            m_eventsRead.fetch_add(1, std::memory_order_relaxed);
+            ++records;
 
             if (event.mask & IN_Q_OVERFLOW) {
                 // Events were lost: watch whatever folders appeared meanwhile
@@ -560,6 +561,9 @@ void DirectoryWatcher::sessionThreadMain(WatchSession* session)
                 enqueueChange(session->root, path, ChangeKind::Modified, isDirectory);
             }
         }
+        // Counted once handled, so a reader of the count knows these events
+        // have been queued or dropped.
+        m_eventsRead.fetch_add(records, std::memory_order_relaxed);
     }
     session->live = false;
 }

@@ -73,7 +73,8 @@ public:
     // root was deleted, moved away or unmounted, or never could be watched).
     bool isWatching(const std::string& folder) const;
     std::size_t sessionCount() const;
-    // Events read from the kernel so far, for tests and diagnostics.
+    // Events read from the kernel and handled (queued or dropped) so far,
+    // for tests and diagnostics.
     uint64_t eventsRead() const { return m_eventsRead.load(); }
 
     // .ttf .otf .ttc .woff .woff2, in any letter case.
