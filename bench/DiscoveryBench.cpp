@@ -31,6 +31,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -59,12 +60,24 @@ void report(const char* name, double ms, std::size_t items, double ratio = 0.0)
     std::fflush(stdout);
 }
 
-// Runs a shell command and returns its wall time in milliseconds (-1 when it failed).
-double timeCommand(const std::string& command)
+double childCpuMs()
 {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
+           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
+// Runs a shell command and returns its wall time in milliseconds (-1 when it
+// failed) and, in `cpuMs`, the processor time it used.
+double timeCommand(const std::string& command, double* cpuMs = nullptr)
+{
+    const double cpuBefore = childCpuMs();
     const auto start = Clock::now();
     const int rc = std::system(command.c_str());
     const double ms = msSince(start);
+    if (cpuMs)
+        *cpuMs = childCpuMs() - cpuBefore;
     return rc == 0 ? ms : -1.0;
 }
 
@@ -125,13 +138,17 @@ int main(int argc, char** argv)
     const fs::path fcConf = work / "fonts.conf";
     std::ofstream(fcConf) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n<dir>"
                           << folder << "</dir>\n<cachedir>" << fcCache.string() << "</cachedir>\n</fontconfig>\n";
-    const double fcCacheMs =
-        timeCommand("FONTCONFIG_FILE=" + shellQuote(fcConf.string()) + " fc-cache -f >/dev/null 2>&1");
+    double fcCacheCpuMs = 0.0;
+    const double fcCacheMs = timeCommand(
+        "FONTCONFIG_FILE=" + shellQuote(fcConf.string()) + " fc-cache -f >/dev/null 2>&1", &fcCacheCpuMs);
     const double fcScanMs = timeCommand("fc-scan " + shellQuote(folder) + " >/dev/null 2>&1");
 
     report("first discovery (parse + catalogue)", discoverMs, records.size());
     report("fc-cache -f, private cache (ratio = it / us)", fcCacheMs, records.size(),
            fcCacheMs > 0 ? fcCacheMs / discoverMs : 0.0);
+    // fc-cache sleeps two seconds after writing a cache (so that later changes
+    // get later time stamps); its processor time shows the work alone.
+    report("fc-cache -f, processor time (ratio = it / us)", fcCacheCpuMs, records.size(), fcCacheCpuMs / discoverMs);
     report("fc-scan (ratio = it / us)", fcScanMs, records.size(), fcScanMs > 0 ? fcScanMs / discoverMs : 0.0);
 
     // The share of that time the one batch write takes: the same rows into
@@ -148,6 +165,24 @@ int main(int argc, char** argv)
         other.putBatch(entries);
         const double putMs = msSince(start);
         report("putBatch of those rows (ratio = share)", putMs, entries.size(), putMs / discoverMs);
+    }
+
+    // The same with the smallest team the rule allows, which shows how the
+    // parse scales with threads on this machine.
+    {
+        Catalogue two(work / "two");
+        DiscoveryServices pair = services;
+        pair.cache = two.cache.get();
+        pair.hardwareThreads = 2;
+        start = Clock::now();
+        const auto withTwo = Kernova::scanDirectoryForFonts(nullptr, folder, true, {}, false, pair);
+        report("first discovery, two parse threads", msSince(start), withTwo.size());
+        Catalogue again(work / "again");
+        DiscoveryServices team = services;
+        team.cache = again.cache.get();
+        start = Clock::now();
+        const auto withTeam = Kernova::scanDirectoryForFonts(nullptr, folder, true, {}, false, team);
+        report("first discovery again, default team", msSince(start), withTeam.size());
     }
 
     Catalogue system(work / "system");
