@@ -1,0 +1,272 @@
+// Font discovery and the folder watcher against fontconfig on the same folders.
+//
+//   bench_discovery [--json] [--files N] [folder]
+//
+// 1. First discovery of the folder (default /usr/share/fonts) into an empty
+//    catalogue, against `fc-cache -f` with a private cache folder and against
+//    `fc-scan`, all in this run; the share of the time spent in putBatch.
+// 2. A second discovery with nothing changed (every file a cache hit), with a
+//    cold in-memory cache, so every hit is a database lookup.
+// 3. N (default 20,000) hard links of the folder's fonts made in one burst in
+//    a watched folder: the time until every one was catalogued; then the same
+//    folder scanned into an empty catalogue, its putBatch share, and again
+//    unchanged.
+#include "db/FontCache.h"
+#include "db/FontDatabase.h"
+#include "library/DirectoryWatcher.h"
+#include "library/FileStamp.h"
+#include "library/FontDiscovery.h"
+#include "platform/SystemFontDirectories.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using Kernova::DiscoveryServices;
+
+namespace {
+
+bool g_json = false;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void report(const char* name, double ms, std::size_t items, double ratio = 0.0)
+{
+    if (g_json) {
+        std::printf("{\"bench\":\"discovery\",\"name\":\"%s\",\"ms\":%.2f,\"items\":%zu,\"ratio\":%.2f}\n", name, ms,
+                    items, ratio);
+    } else if (ratio > 0.0) {
+        std::printf("%-44s %10.2f ms  (%zu)  ratio %.2f\n", name, ms, items, ratio);
+    } else {
+        std::printf("%-44s %10.2f ms  (%zu)\n", name, ms, items);
+    }
+    std::fflush(stdout);
+}
+
+double childCpuMs()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
+           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
+// Runs a shell command and returns its wall time in milliseconds (-1 when it
+// failed) and, in `cpuMs`, the processor time it used.
+double timeCommand(const std::string& command, double* cpuMs = nullptr)
+{
+    const double cpuBefore = childCpuMs();
+    const auto start = Clock::now();
+    const int rc = std::system(command.c_str());
+    const double ms = msSince(start);
+    if (cpuMs)
+        *cpuMs = childCpuMs() - cpuBefore;
+    return rc == 0 ? ms : -1.0;
+}
+
+std::string shellQuote(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+struct Catalogue {
+    explicit Catalogue(const fs::path& dir) : db(dir)
+    {
+        db.initialize();
+        cache = std::make_unique<Kernova::FontCache>(db);
+    }
+    Kernova::FontDatabase db;
+    std::unique_ptr<Kernova::FontCache> cache;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string folder = "/usr/share/fonts";
+    std::size_t burst = 20000;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--json")
+            g_json = true;
+        else if (arg == "--files" && i + 1 < argc)
+            burst = std::stoul(argv[++i]);
+        else if (!arg.empty() && arg[0] != '-')
+            folder = arg;
+        else {
+            std::cerr << "usage: bench_discovery [--json] [--files N] [folder]\n";
+            return 2;
+        }
+    }
+
+    char tmpl[] = "/tmp/kernova-bench-discovery-XXXXXX";
+    if (!::mkdtemp(tmpl))
+        return 1;
+    const fs::path work = tmpl;
+
+    DiscoveryServices services;
+    services.useFontconfigFileList = false;
+
+    // --- 1. first discovery against fontconfig ---
+    Catalogue first(work / "first");
+    services.cache = first.cache.get();
+    auto start = Clock::now();
+    const auto records = Kernova::scanDirectoryForFonts(nullptr, folder, true, {}, false, services);
+    const double discoverMs = msSince(start);
+
+    const fs::path fcCache = work / "fc-cache";
+    const fs::path fcConf = work / "fonts.conf";
+    std::ofstream(fcConf) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n<dir>"
+                          << folder << "</dir>\n<cachedir>" << fcCache.string() << "</cachedir>\n</fontconfig>\n";
+    double fcCacheCpuMs = 0.0;
+    const double fcCacheMs = timeCommand(
+        "FONTCONFIG_FILE=" + shellQuote(fcConf.string()) + " fc-cache -f >/dev/null 2>&1", &fcCacheCpuMs);
+    const double fcScanMs = timeCommand("fc-scan " + shellQuote(folder) + " >/dev/null 2>&1");
+
+    report("first discovery (parse + catalogue)", discoverMs, records.size());
+    report("fc-cache -f, private cache (ratio = it / us)", fcCacheMs, records.size(),
+           fcCacheMs > 0 ? fcCacheMs / discoverMs : 0.0);
+    // fc-cache sleeps two seconds after writing a cache (so that later changes
+    // get later time stamps); its processor time shows the work alone.
+    report("fc-cache -f, processor time (ratio = it / us)", fcCacheCpuMs, records.size(), fcCacheCpuMs / discoverMs);
+    report("fc-scan (ratio = it / us)", fcScanMs, records.size(), fcScanMs > 0 ? fcScanMs / discoverMs : 0.0);
+
+    // The share of that time the one batch write takes: the same rows into
+    // another empty catalogue.
+    {
+        std::vector<Kernova::CachedFontEntry> entries;
+        for (const auto& info : records) {
+            const auto stamp = Kernova::regularFileStamp(info.filePath);
+            entries.push_back({info, stamp ? stamp->lastWriteTime : 0, stamp ? stamp->fileSize : 0});
+        }
+        Kernova::FontDatabase other(work / "putbatch");
+        other.initialize();
+        start = Clock::now();
+        other.putBatch(entries);
+        const double putMs = msSince(start);
+        report("putBatch of those rows (ratio = share)", putMs, entries.size(), putMs / discoverMs);
+    }
+
+    // The same with the smallest team the rule allows, which shows how the
+    // parse scales with threads on this machine.
+    {
+        Catalogue two(work / "two");
+        DiscoveryServices pair = services;
+        pair.cache = two.cache.get();
+        pair.hardwareThreads = 2;
+        start = Clock::now();
+        const auto withTwo = Kernova::scanDirectoryForFonts(nullptr, folder, true, {}, false, pair);
+        report("first discovery, two parse threads", msSince(start), withTwo.size());
+        Catalogue again(work / "again");
+        DiscoveryServices team = services;
+        team.cache = again.cache.get();
+        start = Clock::now();
+        const auto withTeam = Kernova::scanDirectoryForFonts(nullptr, folder, true, {}, false, team);
+        report("first discovery again, default team", msSince(start), withTeam.size());
+    }
+
+    Catalogue system(work / "system");
+    services.cache = system.cache.get();
+    services.systemFontFolders = Kernova::Platform::systemFontDirectories();
+    start = Clock::now();
+    const auto systemRecords = Kernova::discoverSystemFonts(nullptr, {}, false, services);
+    report("first discoverSystemFonts", msSince(start), systemRecords.size());
+
+    // --- 2. nothing changed ---
+    first.cache = std::make_unique<Kernova::FontCache>(first.db);  // cold memory cache
+    services.cache = first.cache.get();
+    start = Clock::now();
+    const auto again = Kernova::scanDirectoryForFonts(nullptr, folder, true, {}, false, services);
+    report("second discovery, nothing changed", msSince(start), again.size());
+
+    // --- 3. a burst into a watched folder ---
+    if (burst > 0 && !records.empty()) {
+        Kernova::FontDatabase watchedDb(work / "watched-db");
+        watchedDb.initialize();
+        const fs::path watched = work / "watched";
+        fs::create_directories(watched);
+        std::mutex mutex;
+        std::condition_variable done;
+        std::unordered_set<std::string> seen;
+        Clock::time_point lastSeen;
+        {
+            DirectoryWatcher watcher(watchedDb, services);
+            watcher.setChangeCallback([&](const std::vector<std::string>& added, const std::vector<std::string>&) {
+                std::lock_guard lock(mutex);
+                seen.insert(added.begin(), added.end());
+                lastSeen = Clock::now();
+                done.notify_all();
+            });
+            watcher.addDirectory(watched.string());
+            start = Clock::now();
+            std::size_t made = 0;
+            for (std::size_t i = 0; i < burst; ++i) {
+                const fs::path& source = records[i % records.size()].filePath;
+                std::error_code ec;
+                fs::create_hard_link(source, watched / (std::to_string(i) + "-" + source.filename().string()), ec);
+                made += ec ? 0 : 1;
+            }
+            const double linkMs = msSince(start);
+            bool all = false;
+            {
+                std::unique_lock lock(mutex);
+                all = done.wait_for(lock, std::chrono::minutes(5), [&] { return seen.size() >= made; });
+            }
+            const double totalMs = std::chrono::duration<double, std::milli>(lastSeen - start).count();
+            report("burst: hard links made", linkMs, made);
+            report(all ? "burst: all catalogued (from first link)" : "burst: NOT all seen (from first link)",
+                   totalMs, seen.size());
+            report("burst: rows in the catalogue", 0.0, std::size_t(watchedDb.getCatalogFontCount()));
+            report("burst: kernel events read", 0.0, std::size_t(watcher.eventsRead()));
+            watcher.stopAll();
+        }
+
+        // The same files found by a folder scan instead, and its batch write.
+        Catalogue big(work / "big");
+        services.cache = big.cache.get();
+        start = Clock::now();
+        const auto found = Kernova::scanDirectoryForFonts(nullptr, watched.string(), true, {}, false, services);
+        const double scanMs = msSince(start);
+        report("folder scan of the burst folder", scanMs, found.size());
+        std::vector<Kernova::CachedFontEntry> entries;
+        for (const auto& info : found) {
+            const auto stamp = Kernova::regularFileStamp(info.filePath);
+            entries.push_back({info, stamp ? stamp->lastWriteTime : 0, stamp ? stamp->fileSize : 0});
+        }
+        Kernova::FontDatabase other(work / "big-putbatch");
+        other.initialize();
+        start = Clock::now();
+        other.putBatch(entries);
+        const double putMs = msSince(start);
+        report("putBatch of those rows (ratio = share)", putMs, entries.size(), putMs / scanMs);
+        big.cache = std::make_unique<Kernova::FontCache>(big.db);
+        services.cache = big.cache.get();
+        start = Clock::now();
+        const auto unchanged = Kernova::scanDirectoryForFonts(nullptr, watched.string(), true, {}, false, services);
+        report("second scan of the burst folder, unchanged", msSince(start), unchanged.size());
+    }
+
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    return 0;
+}

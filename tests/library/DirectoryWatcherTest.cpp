@@ -1,0 +1,386 @@
+#include "library/DirectoryWatcher.h"
+#include "library/FileStamp.h"
+#include "tests/library/LibraryTestSupport.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+
+using namespace Kernova;
+using namespace Kernova::Test;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Every batch the watcher hands over, with the time it arrived.
+class BatchRecorder {
+public:
+    struct Batch {
+        std::vector<std::string> added;
+        std::vector<std::string> removed;
+        Clock::time_point at;
+    };
+
+    DirectoryWatcher::ChangeCallback callback()
+    {
+        return [this](const std::vector<std::string>& added, const std::vector<std::string>& removed) {
+            std::lock_guard lock(m_mutex);
+            m_batches.push_back({added, removed, Clock::now()});
+            m_arrived.notify_all();
+        };
+    }
+
+    // Waits (bounded) until some batch has reported `path` as added
+    // (or removed), and returns every batch received so far.
+    std::vector<Batch> waitFor(const std::string& path, bool removed = false,
+                               std::chrono::milliseconds limit = std::chrono::seconds(10))
+    {
+        std::unique_lock lock(m_mutex);
+        m_arrived.wait_for(lock, limit, [&] { return countLocked(path, removed) > 0; });
+        return m_batches;
+    }
+
+    int count(const std::string& path, bool removed = false)
+    {
+        std::lock_guard lock(m_mutex);
+        return countLocked(path, removed);
+    }
+
+    std::size_t batches()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_batches.size();
+    }
+
+private:
+    int countLocked(const std::string& path, bool removed) const
+    {
+        int n = 0;
+        for (const auto& b : m_batches) {
+            const auto& list = removed ? b.removed : b.added;
+            n += int(std::count(list.begin(), list.end(), path));
+        }
+        return n;
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_arrived;
+    std::vector<Batch> m_batches;
+};
+
+class WatcherTest : public CatalogueTest {
+protected:
+    void SetUp() override
+    {
+        CatalogueTest::SetUp();
+        root = makeTempDir("watched");
+        watcher = std::make_unique<DirectoryWatcher>(*db, services);
+        watcher->setChangeCallback(recorder.callback());
+        watcher->addDirectory(root.string());
+        ASSERT_TRUE(watcher->isWatching(root.string()));
+    }
+    void TearDown() override { watcher->stopAll(); }
+
+    // A font copied in as the last step of a test: once it is reported,
+    // every earlier change has had its chance to be reported as well.
+    void settleWithMarker()
+    {
+        const fs::path marker = root / ("Marker" + std::to_string(++markers) + ".otf");
+        copyFont(cantarell(), marker);
+        recorder.waitFor(marker.string());
+        ASSERT_EQ(recorder.count(marker.string()), 1) << "marker never reported";
+    }
+
+    int storedCount(const fs::path& folder) { return db->getStoredFolderFontCount(folder.string()); }
+
+    fs::path root;
+    BatchRecorder recorder;
+    std::unique_ptr<DirectoryWatcher> watcher;
+    int markers = 0;
+};
+
+}  // namespace
+
+TEST(DirectoryWatcherRules, FontFilesAndPaths)
+{
+    struct Case {
+        const char* path;
+        bool font;
+    };
+    for (const Case& c : std::vector<Case>{{"/a/b.ttf", true}, {"/a/B.TTF", true}, {"/a/b.otf", true},
+                                           {"/a/b.ttc", true}, {"/a/b.woff", true}, {"/a/b.woff2", true},
+                                           {"/a/b.txt", false}, {"/a/b.dfont", false}, {"/a.ttf/b", false},
+                                           {"/a/ttf", false}})
+        EXPECT_EQ(DirectoryWatcher::isWatchedFontFile(c.path), c.font) << c.path;
+    EXPECT_EQ(DirectoryWatcher::normalizeWatchPath("/fonts//"), "/fonts");
+    EXPECT_EQ(DirectoryWatcher::normalizeWatchPath("/"), "/");
+}
+
+TEST_F(WatcherTest, CopiedFontIsSettledStoredAndCountedOnce)
+{
+    const fs::path font = root / "DejaVuSans.ttf";
+    const auto copied = Clock::now();
+    copyFont(dejavu(), font);
+    const auto batches = recorder.waitFor(font.string());
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_EQ(batches[0].added, std::vector<std::string>{font.string()});
+    EXPECT_GE(batches[0].at - copied, DirectoryWatcher::kSettleTime);
+    EXPECT_TRUE(catalogued(font.string()));
+    EXPECT_EQ(storedCount(root), 1);
+
+    // Saved again twice, in separate batches: still one font in the folder.
+    for (int save = 0; save < 2; ++save) {
+        const int before = recorder.count(font.string());
+        copyFont(dejavuBold(), font);
+        ASSERT_TRUE(eventually([&] { return recorder.count(font.string()) > before; }));
+    }
+    EXPECT_EQ(storedCount(root), 1);
+    settleWithMarker();
+    EXPECT_EQ(recorder.count(font.string()), 3);
+    EXPECT_EQ(storedCount(root), 2);
+}
+
+TEST_F(WatcherTest, RenameAddsNewAndRemovesOld)
+{
+    const fs::path a = root / "a.ttf";
+    const fs::path b = root / "b.ttf";
+    copyFont(dejavu(), a);
+    recorder.waitFor(a.string());
+    ASSERT_TRUE(catalogued(a.string()));
+    fs::rename(a, b);
+    recorder.waitFor(b.string());
+    recorder.waitFor(a.string(), true);
+    EXPECT_EQ(recorder.count(b.string()), 1);
+    EXPECT_EQ(recorder.count(a.string(), true), 1);
+    EXPECT_TRUE(catalogued(b.string()));
+    EXPECT_FALSE(catalogued(a.string()));
+    EXPECT_EQ(storedCount(root), 1);
+}
+
+TEST_F(WatcherTest, OnlyUsableFontsAreReported)
+{
+    const fs::path text = root / "notes.txt";
+    const fs::path empty = root / "Empty.otf";
+    const fs::path corrupt = root / "Corrupt.ttf";
+    writeTextFile(text, "not a font");
+    writeTextFile(empty, "");
+    writeTextFile(corrupt, std::string(4096, 'x'));
+    settleWithMarker();
+    for (const fs::path& p : {text, empty, corrupt}) {
+        EXPECT_EQ(recorder.count(p.string()), 0) << p;
+        EXPECT_FALSE(catalogued(p.string())) << p;
+    }
+    EXPECT_EQ(occurrences(logText(), "DirectoryWatcher: could not parse font file -> " + corrupt.string()), 1);
+}
+
+// A folder arriving with fonts in it is walked once when it has settled; its
+// fonts are not parsed a second time for their own events, and it is watched
+// from then on, under its new name after a rename.
+TEST_F(WatcherTest, NewSubfolderIsWalkedOnceAndWatched)
+{
+    const fs::path outside = makeTempDir("outside");
+    copyFont(dejavu(), outside / "In.ttf");
+    copyFont(dejavu(), outside / "deeper" / "Deep.ttf");
+    const fs::path moved = root / "moved";
+    fs::rename(outside, moved);
+
+    const fs::path copied = root / "copied";
+    fs::create_directory(copied);
+    copyFont(dejavu(), copied / "One.ttf");
+    copyFont(dejavuBold(), copied / "Two.ttf");
+    copyFont(cantarell(), copied / "inner" / "Three.otf");
+
+    settleWithMarker();
+    for (const fs::path& p : {moved / "In.ttf", moved / "deeper" / "Deep.ttf", copied / "One.ttf",
+                              copied / "Two.ttf", copied / "inner" / "Three.otf"}) {
+        EXPECT_EQ(recorder.count(p.string()), 1) << p;
+        EXPECT_TRUE(catalogued(p.string())) << p;
+    }
+    EXPECT_EQ(storedCount(root), 5 + 1);  // and the marker
+
+    const fs::path later = moved / "deeper" / "Later.ttf";
+    copyFont(dejavu(), later);
+    recorder.waitFor(later.string());
+    EXPECT_EQ(recorder.count(later.string()), 1);
+
+    const fs::path renamed = root / "renamed";
+    fs::rename(moved, renamed);
+    const fs::path afterRename = renamed / "deeper" / "After.ttf";
+    copyFont(dejavu(), afterRename);
+    recorder.waitFor(afterRename.string());
+    EXPECT_EQ(recorder.count(afterRename.string()), 1);
+    EXPECT_EQ(recorder.count(moved.string(), true), 1);
+    EXPECT_FALSE(catalogued((moved / "In.ttf").string()));
+    EXPECT_TRUE(catalogued((renamed / "In.ttf").string()));
+}
+
+TEST_F(WatcherTest, RemovedFoldersArePurgedOnce)
+{
+    struct Case {
+        const char* name;
+        bool movedOut;  // else deleted
+    };
+    const std::vector<Case> cases = {{"Old Fonts", false}, {"Old.Fonts", false}, {"Away.v2", true}};
+    for (const auto& c : cases) {
+        copyFont(dejavu(), root / c.name / "A.ttf");
+        copyFont(dejavuBold(), root / c.name / "sub" / "B.ttf");
+    }
+    settleWithMarker();
+    for (const auto& c : cases)
+        ASSERT_TRUE(catalogued((root / c.name / "sub" / "B.ttf").string())) << c.name;
+
+    const fs::path away = makeTempDir("away") / "gone";
+    for (const auto& c : cases) {
+        if (c.movedOut)
+            fs::rename(root / c.name, away);
+        else
+            fs::remove_all(root / c.name);
+    }
+    for (const auto& c : cases) {
+        const std::string folder = (root / c.name).string();
+        recorder.waitFor(folder, true);
+        EXPECT_EQ(recorder.count(folder, true), 1) << c.name;
+        EXPECT_EQ(recorder.count((root / c.name / "A.ttf").string(), true), 0) << c.name;
+        EXPECT_FALSE(catalogued((root / c.name / "A.ttf").string())) << c.name;
+        EXPECT_FALSE(catalogued((root / c.name / "sub" / "B.ttf").string())) << c.name;
+    }
+    // The folder that left no longer reports anything.
+    copyFont(dejavu(), away / "sub" / "Stray.ttf");
+    settleWithMarker();
+    EXPECT_EQ(recorder.count((away / "sub" / "Stray.ttf").string()), 0);
+    EXPECT_EQ(recorder.count((root / "Away.v2" / "sub" / "Stray.ttf").string()), 0);
+    EXPECT_EQ(storedCount(root), 2);  // the two markers
+}
+
+TEST_F(WatcherTest, PauseDropsChangesUntilResumed)
+{
+    watcher->pause();
+    const uint64_t seen = watcher->eventsRead();
+    // Moved in whole, the font makes one event: once it has been read, the
+    // change is one the paused watcher has dropped.
+    const fs::path staged = makeTempDir("staged") / "WhilePaused.ttf";
+    copyFont(dejavu(), staged);
+    const fs::path whilePaused = root / "WhilePaused.ttf";
+    fs::rename(staged, whilePaused);
+    ASSERT_TRUE(eventually([&] { return watcher->eventsRead() > seen; }));
+    watcher->resume();
+    settleWithMarker();
+    EXPECT_EQ(recorder.count(whilePaused.string()), 0);
+    EXPECT_FALSE(catalogued(whilePaused.string()));
+
+    watcher->stopAll();
+    watcher->stopAll();
+    EXPECT_EQ(watcher->sessionCount(), 0u);
+    // A stopped watcher watches nothing again.
+    watcher->addDirectory(root.string());
+    EXPECT_EQ(watcher->sessionCount(), 0u);
+}
+
+// Deleting the watched folder itself ends its session and keeps its rows:
+// they go when the user removes the folder, not because it vanished.
+TEST_F(WatcherTest, DeletedRootEndsItsSessionAndKeepsRows)
+{
+    const fs::path font = root / "sub" / "Kept.ttf";
+    copyFont(dejavu(), font);
+    recorder.waitFor(font.string());
+    ASSERT_TRUE(catalogued(font.string()));
+
+    const std::size_t before = recorder.batches();
+    fs::remove_all(root);
+    ASSERT_TRUE(eventually([&] { return !watcher->isWatching(root.string()); }));
+    EXPECT_EQ(watcher->sessionCount(), 1u);
+    // Give the settled deletions every chance to come through a live batch
+    // thread: a second watched folder's marker goes after them.
+    const fs::path other = makeTempDir("other");
+    watcher->addDirectory(other.string());
+    const fs::path marker = other / "Marker.otf";
+    copyFont(cantarell(), marker);
+    recorder.waitFor(marker.string());
+    EXPECT_EQ(recorder.batches(), before + 1);
+    EXPECT_TRUE(catalogued(font.string()));
+
+    watcher->removeDirectory(root.string());
+    EXPECT_EQ(watcher->sessionCount(), 1u);
+    watcher->stopAll();
+    watcher->stopAll();
+}
+
+TEST_F(WatcherTest, WatchedFolderListIsReconciled)
+{
+    const fs::path second = makeTempDir("second");
+    watcher->setWatchedFolders({root.string() + "/", second.string(), second.string() + "//", "",
+                                (root / "missing").string()});
+    EXPECT_EQ(watcher->sessionCount(), 2u);
+    EXPECT_TRUE(watcher->isWatching(second.string()));
+    watcher->setWatchedFolders({second.string()});
+    EXPECT_EQ(watcher->sessionCount(), 1u);
+    EXPECT_FALSE(watcher->isWatching(root.string()));
+
+    // The dropped root no longer reports; the kept one does.
+    const fs::path dropped = root / "Dropped.ttf";
+    copyFont(dejavu(), dropped);
+    const fs::path kept = second / "Kept.ttf";
+    copyFont(dejavu(), kept);
+    recorder.waitFor(kept.string());
+    EXPECT_EQ(recorder.count(dropped.string()), 0);
+}
+
+// The folder of activation links is never catalogued, even inside a watched folder.
+TEST_F(WatcherTest, ManagedLinkFolderIsIgnored)
+{
+    watcher->stopAll();
+    services.managedLinkFolder = (root / "fonts" / "kernova-active").string();
+    watcher = std::make_unique<DirectoryWatcher>(*db, services);
+    watcher->setChangeCallback(recorder.callback());
+    fs::create_directories(services.managedLinkFolder);
+    watcher->addDirectory(root.string());
+    const fs::path link = fs::path(services.managedLinkFolder) / "0123abcd.ttf";
+    fs::create_symlink(dejavu(), link);
+    settleWithMarker();
+    EXPECT_EQ(recorder.count(link.string()), 0);
+    EXPECT_FALSE(catalogued(link.string()));
+}
+
+TEST_F(WatcherTest, AdobeFolderFontsAreMarked)
+{
+    const fs::path adobe = root / "Adobe" / "Fonts" / "Studio.ttf";
+    const fs::path plain = root / "Plain.ttf";
+    copyFont(dejavu(), adobe);
+    copyFont(dejavu(), plain);
+    recorder.waitFor(adobe.string());
+    recorder.waitFor(plain.string());
+    for (const auto& [path, isAdobe] : {std::pair{adobe, true}, std::pair{plain, false}}) {
+        const auto stamp = regularFileStamp(path.string());
+        ASSERT_TRUE(stamp);
+        FontInfo stored;
+        ASSERT_TRUE(db->getFont(path.string(), stamp->lastWriteTime, stamp->fileSize, stored)) << path;
+        EXPECT_EQ(stored.isAdobe, isAdobe) << path;
+    }
+}
+
+// A watched folder inside another: when it is deleted on disk, the outer
+// folder's events do not purge its rows either.
+TEST_F(WatcherTest, NestedWatchedFolderDeletedOnDiskKeepsRows)
+{
+    const fs::path nested = root / "Nested";
+    const fs::path holder = root / "Holder";
+    const fs::path deeper = holder / "Deeper";
+    copyFont(dejavu(), nested / "N.ttf");
+    copyFont(dejavu(), holder / "H.ttf");
+    copyFont(dejavu(), deeper / "D.ttf");
+    settleWithMarker();
+    for (const fs::path& p : {nested / "N.ttf", holder / "H.ttf", deeper / "D.ttf"})
+        ASSERT_TRUE(catalogued(p.string())) << p;
+    watcher->addDirectory(nested.string());
+    watcher->addDirectory(deeper.string());
+    ASSERT_EQ(watcher->sessionCount(), 3u);
+
+    fs::remove_all(nested);
+    fs::remove_all(holder);
+    recorder.waitFor(holder.string(), true);
+    settleWithMarker();
+    EXPECT_EQ(recorder.count(nested.string(), true), 0);
+    EXPECT_TRUE(catalogued((nested / "N.ttf").string()));
+    EXPECT_TRUE(catalogued((deeper / "D.ttf").string()));
+    EXPECT_FALSE(catalogued((holder / "H.ttf").string()));
+}
