@@ -351,9 +351,13 @@ bool isQueryOnlyStyleWords(const QString& text)
 
 void sortItemsByName(QList<FontItem>& rows)
 {
-    std::sort(rows.begin(), rows.end(), [](const FontItem& a, const FontItem& b) {
+    const auto less = [](const FontItem& a, const FontItem& b) {
         return a.family.compare(b.family, Qt::CaseInsensitive) < 0;
-    });
+    };
+    // The database returns families in name order already: one pass
+    // checks it instead of moving every row.
+    if (!std::is_sorted(rows.cbegin(), rows.cend(), less))
+        std::sort(rows.begin(), rows.end(), less);
 }
 
 void sortItemsByNameDescendingGrouped(QList<FontItem>& rows)

@@ -171,6 +171,12 @@ void FontCatalogModel::evictFarRowsLocked(int anchor)
             continue;
         }
         const QString family = rows.at(e).family;
+        // The index follows the styles it points into.
+        for (const FontStyleItem& s : rows.at(e).styles) {
+            const auto found = pathIndex.constFind(pathIndexKey(s.filePath));
+            if (found != pathIndex.constEnd() && *found == e)
+                pathIndex.erase(found);
+        }
         evict(rows[e]);
         if (!shared.allRows && e < allRows.size() && allRows.at(e).family == family)
             evict(allRows[e]);
