@@ -476,6 +476,9 @@ private:
     void fetchPageAsync(int offset, int limit, const QString& searchText);
     void applyPageResult(qint64 generation, PageFetchResult result);
     void armPostLoadTimers();
+    // Appends the Google colour or variable rows the view asks for; returns
+    // how many.
+    int mergeGoogleRows(QList<FontItem>& items);
     void applyHydrationResult(qint64 generation, const std::vector<QString>& familyKeys,
                               const std::vector<int>& rowIndexes, const QList<FontItem>& built);
     // Under the write lock: evicts hydrated rows farther than the keep
@@ -644,5 +647,4 @@ private:
     bool countsQueuedPreferCached = true;
     std::atomic<bool> systemScanRunning{false};
     std::atomic<bool> pathToFamilyLoading{false};
-    QPointer<QTimer> ingestionResetTimer;
 };

@@ -96,6 +96,10 @@ void FontCatalogModel::applyInitialLoadResult(qint64 generation, InitialLoadResu
         return;
     }
 
+    const int merged = mergeGoogleRows(result.items);
+    result.loadedCount += merged;
+    result.totalAvailable += merged;
+
     beginResetModel();
     {
         QWriteLocker lock(&rowsLock);
@@ -168,6 +172,62 @@ void FontCatalogModel::applyInitialLoadResult(qint64 generation, InitialLoadResu
     emit activeCountChanged();
     emit favoriteCountChanged();
     armPostLoadTimers();
+}
+
+int FontCatalogModel::mergeGoogleRows(QList<FontItem>& items)
+{
+    if (!googleFontsEnabled)
+        return 0;
+    const bool colour = m_filterMode == 5
+                        || (m_filterMode == 0
+                            && (filterIsColor || m_facetColor || m_activeFilterTags.contains(QLatin1String("tag-color"))));
+    const bool variable =
+        m_filterMode == 6
+        || (m_filterMode == 0
+            && (filterIsVariable || m_facetVariable || m_activeFilterTags.contains(QLatin1String("tag-variable"))));
+    if (!colour && !variable)
+        return 0;
+    QList<FontItem> google;
+    {
+        QReadLocker lock(&rowsLock);
+        google = googleRows;
+    }
+    if (google.isEmpty()) {
+        // The rows arrive with a later load.
+        loadGoogleFontsCatalog();
+        return 0;
+    }
+    const QString search = m_searchQuery.trimmed().toLower();
+    QSet<QString> present;
+    for (const FontItem& row : items)
+        present.insert(row.family.toLower());
+    int merged = 0;
+    const auto merge = [&](bool FontItem::*flag, int mode) {
+        for (const FontItem& row : google) {
+            if (!(row.*flag))
+                continue;
+            if (!search.isEmpty() && !row.family.toLower().contains(search) && !row.category.toLower().contains(search))
+                continue;
+            if (m_filterClassification >= 0 && row.classification != m_filterClassification)
+                continue;
+            // Tag filters need the tag maps of the organisation facet; until
+            // they are held here, no tag matches a Google row.
+            if (!m_activeFilterTags.isEmpty())
+                continue;
+            if (present.contains(row.family.toLower()))
+                continue;
+            present.insert(row.family.toLower());
+            items.append(row);
+            ++merged;
+        }
+        if (m_filterMode == mode)
+            sortItemsByName(items);
+    };
+    if (colour)
+        merge(&FontItem::isColor, 5);
+    if (variable)
+        merge(&FontItem::isVariable, 6);
+    return merged;
 }
 
 void FontCatalogModel::armPostLoadTimers()

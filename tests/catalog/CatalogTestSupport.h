@@ -84,6 +84,11 @@ public:
         m.m_isIngesting = true;
         m.m_ingestionStage = 2;
     }
+    static void setGoogleRows(FontCatalogModel& m, const QList<FontItem>& rows)
+    {
+        QWriteLocker lock(&m.rowsLock);
+        m.googleRows = rows;
+    }
     // What the search setter does when it filters in memory: a new
     // generation without a load.
     static void advanceGenerationWithoutLoad(FontCatalogModel& m) { ++*m.loadGeneration; }

@@ -118,6 +118,36 @@ TEST_F(CatalogTest, FamilyIsListedOnceWhateverItsSpacing)
     EXPECT_EQ(model->rowCount(), 120);
 }
 
+TEST_F(CatalogTest, ColourViewMergesGoogleColourFamilies)
+{
+    auto colour = Kernova::Test::styleEntry("Alpha", "Regular", "/fonts/alpha.ttf");
+    colour.info.isColor = true;
+    ASSERT_TRUE(db->putBatch({colour, Kernova::Test::styleEntry("Plain", "Regular", "/fonts/plain.ttf")}));
+    const auto googleRow = [](const char* family, bool isColor) {
+        FontItem row;
+        row.family = QString::fromLatin1(family);
+        row.isGoogle = true;
+        row.isColor = isColor;
+        return row;
+    };
+    auto model = makeModel();
+    model->setFilterMode(5);
+    load(*model);
+    EXPECT_EQ(model->rowCount(), 1) << "without the Google catalogue only local rows";
+
+    Access::setGoogleRows(*model, {googleRow("Zeta Color", true), googleRow("ALPHA", true), googleRow("Mono", false),
+                                   googleRow("Beta Emoji", true)});
+    load(*model);
+    QStringList families;
+    for (const FontItem& r : Access::rows(*model))
+        families << r.family;
+    EXPECT_EQ(families, QStringList({"Alpha", "Beta Emoji", "Zeta Color"}));
+
+    model->setSearchQuery(QStringLiteral("zeta"));
+    tasks.runAll();
+    EXPECT_EQ(model->rowCount(), 1) << "the search narrows the merged rows too";
+}
+
 TEST_F(CatalogTest, OtherSortOrdersReadEveryFamilyInFull)
 {
     addFamilies(150);
