@@ -498,6 +498,7 @@ private:
     SharedLists detachHeldListsLocked();
     void reattachHeldListsLocked(const SharedLists& shared);
     void refreshHydrationInputs();
+    void updateDefaultPreviewText();
     void applyCounts(const CategoryCounts& counts);
     void setIsLoading(bool value);
     void setIsFetchingMore(bool value);

@@ -4,7 +4,9 @@
 // load has run. Filtering held rows in memory comes with the filter facet.
 #include "catalog/FontCatalogModel.h"
 
+#include "catalog/filter/RowBuilder.h"
 #include "catalog/model/CatalogLoader.h"
+#include "fontfile/SampleTexts.h"
 
 namespace {
 
@@ -245,12 +247,24 @@ void FontCatalogModel::setRecentTimeFrame(int v)
     updateCategoryCounts(true);
 }
 
+// The custom text when one is set, else the sample of the script filter,
+// else the pangram.
+void FontCatalogModel::updateDefaultPreviewText()
+{
+    const QString id = normalizeScriptName(scriptFilter);
+    if (!customPreviewText.trimmed().isEmpty())
+        defaultPreviewText = customPreviewText;
+    else if (!id.isEmpty())
+        defaultPreviewText = QString::fromStdString(Kernova::sampleTextForScript(id.toStdString()));
+    else
+        defaultPreviewText = QStringLiteral("Sphinx of black quartz, judge my vow.");
+    refreshHydrationInputs();
+}
+
 void FontCatalogModel::setCustomPreviewText(const QString& text)
 {
     customPreviewText = text;
-    const QString trimmed = text.trimmed();
-    defaultPreviewText = trimmed.isEmpty() ? QStringLiteral("Sphinx of black quartz, judge my vow.") : text;
-    refreshHydrationInputs();
+    updateDefaultPreviewText();
     const int n = rowCount();
     if (n > 0)
         emit dataChanged(index(0), index(n - 1), {PreviewTextRole});
@@ -269,6 +283,7 @@ void FontCatalogModel::applyAdvancedFilters(const QString& designer, const QStri
     filterIsColor = isColor;
     filterIsOtf = isOtf;
     filterIsTtf = isTtf;
+    updateDefaultPreviewText();
     reloadIfDatabaseBacked();
 }
 

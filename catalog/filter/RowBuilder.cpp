@@ -336,6 +336,14 @@ int searchRank(const FontItem& row, const QString& query)
     return 4;
 }
 
+QString normalizeScriptName(const QString& text)
+{
+    const QString id = text.trimmed().toLower();
+    if (id == QLatin1String("all scripts") || id == QLatin1String("all"))
+        return {};
+    return id;
+}
+
 bool isQueryOnlyStyleWords(const QString& text)
 {
     static const QSet<QString> words = {

@@ -39,6 +39,10 @@ QList<FontItem> groupRecordsIntoRows(const std::vector<Kernova::DbFontRecord>& r
 // Match rank of a row for a search text; lower is better.
 int searchRank(const FontItem& row, const QString& query);
 
+// The canonical id of a script filter text (lower case); empty for an empty
+// text and for "all scripts".
+QString normalizeScriptName(const QString& text);
+
 // True when the trimmed text consists of style words only ("bold italic").
 bool isQueryOnlyStyleWords(const QString& text);
 

@@ -1,7 +1,9 @@
 // Roles, row data, row look-ups and the path indexes of the catalogue model.
 #include "catalog/FontCatalogModel.h"
 
+#include "catalog/filter/RowBuilder.h"
 #include "catalog/model/RowKeys.h"
+#include "fontfile/SampleTexts.h"
 
 #include <QDateTime>
 #include <QReadLocker>
@@ -156,8 +158,14 @@ QVariant FontCatalogModel::data(const QModelIndex& index, int role) const
                                 || row.family.contains(QLatin1String("Material"), Qt::CaseInsensitive);
         if (!customPreviewText.isEmpty() && !(symbolLike && isPangramText(customPreviewText)))
             return customPreviewText;
-        // A script filter's own sample comes with the filter facet; until
-        // then the script filter does not change the preview text.
+        if (!scriptFilter.trimmed().isEmpty()) {
+            const QString id = normalizeScriptName(scriptFilter);
+            if (!id.isEmpty()) {
+                const std::string sample = Kernova::sampleTextForScript(id.toStdString());
+                if (!sample.empty())
+                    return QString::fromUtf8(sample.data(), static_cast<qsizetype>(sample.size()));
+            }
+        }
         if (row.family.contains(QLatin1String("Material"), Qt::CaseInsensitive)
             && (row.primaryScript == QLatin1String("symbol") || row.category == QLatin1String("Monospace")
                 || row.category == QLatin1String("Icon")))

@@ -1,4 +1,5 @@
 // Roles and row data of the catalogue model.
+#include "fontfile/SampleTexts.h"
 #include "tests/catalog/CatalogTestSupport.h"
 
 namespace {
@@ -88,6 +89,16 @@ TEST_F(CatalogTest, PreviewTextSkipsPangramsForSymbolFamilies)
     EXPECT_EQ(iconText.at(0), QChar(0xE88A));
     model->setCustomPreviewText(QStringLiteral("Hello"));
     EXPECT_EQ(read(*model, 1, FontCatalogModel::PreviewTextRole).toString(), QStringLiteral("Hello"));
+
+    // Without a custom text a script filter shows its own sample.
+    model->setCustomPreviewText(QString());
+    model->applyAdvancedFilters({}, {}, QStringLiteral(" Arabic "), 0, {}, false, false, false, false);
+    const QString arabic = QString::fromStdString(Kernova::sampleTextForScript("arabic"));
+    EXPECT_EQ(read(*model, 0, FontCatalogModel::PreviewTextRole).toString(), arabic);
+    EXPECT_NE(arabic, QStringLiteral("Sphinx of black quartz, judge my vow."));
+    model->applyAdvancedFilters({}, {}, QStringLiteral("All Scripts"), 0, {}, false, false, false, false);
+    EXPECT_EQ(read(*model, 0, FontCatalogModel::PreviewTextRole).toString(),
+              QStringLiteral("Sphinx of black quartz, judge my vow."));
 }
 
 TEST_F(CatalogTest, ReadingAStubSchedulesItsWindow)
