@@ -61,4 +61,5 @@ void FontCatalogModel::construct()
     batchTimer->setSingleShot(true);
     timedActivationTimer = new QTimer(this);
     timedActivationTimer->setInterval(1000);
+    refreshHydrationInputs();
 }
