@@ -18,6 +18,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -99,21 +100,27 @@ namespace Kernova::Test {
 using Kernova::CachedFontEntry;
 using Kernova::FontDatabase;
 
-// Background work held until the test runs it.
+// Background work held until the test runs it (on the test's thread).
+// Tasks may be queued from any thread.
 class TaskQueue {
 public:
     std::function<void(std::function<void()>)> runner()
     {
-        return [this](std::function<void()> task) { m_tasks.push_back(std::move(task)); };
+        return [this](std::function<void()> task) {
+            std::lock_guard lock(m_mutex);
+            m_tasks.push_back(std::move(task));
+        };
     }
-    size_t size() const { return m_tasks.size(); }
+    size_t size() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_tasks.size();
+    }
     // Runs the queued tasks (and those they queue), then delivers their
     // results to the model.
     void runAll()
     {
-        while (!m_tasks.empty()) {
-            auto task = std::move(m_tasks.front());
-            m_tasks.pop_front();
+        while (std::function<void()> task = take()) {
             task();
             QCoreApplication::processEvents();
         }
@@ -121,29 +128,30 @@ public:
     }
     void runFirst()
     {
-        auto task = std::move(m_tasks.front());
-        m_tasks.pop_front();
-        task();
+        take()();
         QCoreApplication::processEvents();
     }
     // Runs the first task; what it posts stays queued until events are
     // processed.
-    void runFirstHeld()
+    void runFirstHeld() { take()(); }
+    void clear()
     {
-        auto task = std::move(m_tasks.front());
-        m_tasks.pop_front();
-        task();
+        std::lock_guard lock(m_mutex);
+        m_tasks.clear();
     }
-    void runLast()
-    {
-        auto task = std::move(m_tasks.back());
-        m_tasks.pop_back();
-        task();
-        QCoreApplication::processEvents();
-    }
-    void clear() { m_tasks.clear(); }
 
 private:
+    std::function<void()> take()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_tasks.empty())
+            return {};
+        auto task = std::move(m_tasks.front());
+        m_tasks.pop_front();
+        return task;
+    }
+
+    mutable std::mutex m_mutex;
     std::deque<std::function<void()>> m_tasks;
 };
 

@@ -5,6 +5,10 @@
 
 #include <QSignalSpy>
 
+#include <atomic>
+#include <random>
+#include <thread>
+
 namespace {
 
 using Access = FontCatalogModelTestAccess;
@@ -190,6 +194,40 @@ TEST_F(CatalogTest, RowSnapshot)
     EXPECT_EQ(out.family, QString::fromStdString(familyName(20)));
     EXPECT_FALSE(out.hydrated);
     EXPECT_EQ(Access::pending(*model), keys(10, 49));
+}
+
+// Readers on other threads (the image provider, the matcher) see a row
+// either as its stub or complete, while the GUI thread fills rows in.
+TEST_F(CatalogTest, SnapshotsFromAnotherThreadSeeWholeRows)
+{
+    addFamilies(600, 2);
+    auto model = makeModel();
+    Access::setRows(*model, stubRows(600));
+    std::atomic<bool> stop{false};
+    std::atomic<int> torn{0};
+    std::atomic<int> complete{0};
+    std::thread reader([&] {
+        std::mt19937 rng(3);
+        FontItem row;
+        while (!stop) {
+            if (!model->getFontRowSnapshot(static_cast<int>(rng() % 600), row))
+                continue;
+            if (!row.hydrated)
+                continue;
+            ++complete;
+            if (row.styles.size() != 2 || !row.styles.front().filePath.contains(row.family))
+                ++torn;
+        }
+    });
+    for (int first = 0; first < 600; first += 30) {
+        read(*model, first + 15, FontCatalogModel::FormatRole);
+        tasks.runAll();
+    }
+    stop = true;
+    reader.join();
+    tasks.runAll();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_GT(complete.load(), 0);
 }
 
 TEST_F(CatalogTest, SynchronousHydrationSignalsFromTheEventLoop)
