@@ -1,93 +1,280 @@
 #pragma once
 
+#include "catalog/filter/CatalogFilterSnapshot.h"
+#include "catalog/model/CatalogServices.h"
+#include "catalog/model/FontItem.h"
+#include "db/SqlCondition.h"
+
 #include <QAbstractListModel>
+#include <QHash>
+#include <QMap>
 #include <QMutex>
+#include <QPointer>
+#include <QReadWriteLock>
+#include <QSet>
 #include <QStringList>
+#include <QTimer>
+#include <QVariantList>
 #include <QVariantMap>
 
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
 class FontColorImageProvider;
+struct InitialLoadResult;
+struct PageFetchResult;
+struct CategoryCounts;
 namespace Kernova {
 class SpecimenWarmupWorker;
 class FontClassificationWorker;
 }  // namespace Kernova
 
-// The catalogue list model, exposed to QML as "catalogModel".
+// The catalogue list model behind every catalogue view, exposed to QML as
+// "catalogModel": one row per family (or per style when families are not
+// grouped), loaded from the font database as a compact index whose stub rows
+// are filled in as they come into view.
 //
-// Stand-in until the catalogue subsystem lands: it has the members the shell
-// and the main window use, keeps the start-up progress and the view state,
-// and holds no rows. Loads from the database complete at once with an empty
-// catalogue; operations that need a catalogue do nothing and say so.
+// Threading: lives on the GUI thread. Background work runs on the pool with
+// copies of its inputs; results come back through queued calls, guarded by
+// the model's pointer and dropped when `loadGeneration` moved on. Lock order:
+// the hydration serialiser, then `rowsLock`, then `hydrationMutex`; no model
+// notification is emitted while `rowsLock` is held.
 class FontCatalogModel : public QAbstractListModel {
     Q_OBJECT
+    // Counts (catalog/model/FontCatalogModelCounts.cpp)
+    Q_PROPERTY(int totalCount READ totalCount NOTIFY totalCountChanged)
+    Q_PROPERTY(int uniqueLocalCount READ uniqueLocalCount NOTIFY uniqueLocalCountChanged)
+    Q_PROPERTY(int activeCount READ activeCount NOTIFY activeCountChanged)
+    Q_PROPERTY(int favoriteCount READ favoriteCount NOTIFY favoriteCountChanged)
+    Q_PROPERTY(int systemCount READ systemCount NOTIFY systemCountChanged)
+    Q_PROPERTY(int googleCount READ googleCount NOTIFY googleCountChanged)
+    Q_PROPERTY(int adobeCount READ adobeCount NOTIFY adobeCountChanged)
+    Q_PROPERTY(int colorCount READ colorCount NOTIFY colorCountChanged)
+    Q_PROPERTY(int openTypeCount READ openTypeCount NOTIFY openTypeCountChanged)
+    Q_PROPERTY(int variableCount READ variableCount NOTIFY variableCountChanged)
+    Q_PROPERTY(int recentCount READ recentCount NOTIFY recentCountChanged)
+    Q_PROPERTY(int mostUsedCount READ mostUsedCount NOTIFY mostUsedCountChanged)
+    Q_PROPERTY(int recentTimeFrame READ recentTimeFrame WRITE setRecentTimeFrame NOTIFY recentTimeFrameChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    // View state (filter facet; catalog/filter/FontCatalogModelViewState.cpp)
+    Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY searchQueryChanged)
+    Q_PROPERTY(QString categoryFilter READ categoryFilter WRITE setCategoryFilter NOTIFY categoryFilterChanged)
+    Q_PROPERTY(int filterMode READ filterMode WRITE setFilterMode NOTIFY filterModeChanged)
+    Q_PROPERTY(int gridColumns READ gridColumns WRITE setGridColumns NOTIFY gridColumnsChanged)
+    Q_PROPERTY(int sortMode READ sortMode WRITE setSortMode NOTIFY sortModeChanged)
+    Q_PROPERTY(bool groupByFamily READ groupByFamily WRITE setGroupByFamily NOTIFY groupByFamilyChanged)
+    Q_PROPERTY(bool nativeScriptPreviewEnabled READ nativeScriptPreviewEnabled WRITE setNativeScriptPreviewEnabled
+                   NOTIFY nativeScriptPreviewEnabledChanged)
+    Q_PROPERTY(bool hasActiveFilters READ hasActiveFilters NOTIFY hasActiveFiltersChanged)
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectedCountChanged)
+    Q_PROPERTY(bool hasSelectedActive READ hasSelectedActive NOTIFY selectionStateChanged)
+    Q_PROPERTY(bool areAllSelectedFavorite READ areAllSelectedFavorite NOTIFY selectionStateChanged)
+    Q_PROPERTY(bool isBatchOperating READ isBatchOperating NOTIFY batchProgressChanged)
+    Q_PROPERTY(int batchCurrent READ batchCurrent NOTIFY batchProgressChanged)
+    Q_PROPERTY(int batchTotal READ batchTotal NOTIFY batchProgressChanged)
+    Q_PROPERTY(bool batchIsActivating READ batchIsActivating NOTIFY batchProgressChanged)
+    Q_PROPERTY(QStringList designerSuggestions READ designerSuggestions NOTIFY suggestionsChanged)
+    Q_PROPERTY(QStringList foundrySuggestions READ foundrySuggestions NOTIFY suggestionsChanged)
+    Q_PROPERTY(QVariantList designerDirectory READ designerDirectory NOTIFY suggestionsChanged)
+    Q_PROPERTY(QVariantList foundryDirectory READ foundryDirectory NOTIFY suggestionsChanged)
+    Q_PROPERTY(int filterClassification READ filterClassification WRITE setFilterClassification
+                   NOTIFY filterClassificationChanged)
+    Q_PROPERTY(int filterWeight READ filterWeight WRITE setFilterWeight NOTIFY filterWeightChanged)
+    Q_PROPERTY(int filterWidth READ filterWidth WRITE setFilterWidth NOTIFY filterWidthChanged)
+    Q_PROPERTY(int filterXHeight READ filterXHeight WRITE setFilterXHeight NOTIFY filterXHeightChanged)
+    Q_PROPERTY(int filterContrast READ filterContrast WRITE setFilterContrast NOTIFY filterContrastChanged)
+    Q_PROPERTY(int filterCase READ filterCase WRITE setFilterCase NOTIFY filterCaseChanged)
+    Q_PROPERTY(int filterMonospace READ filterMonospace WRITE setFilterMonospace NOTIFY filterMonospaceChanged)
+    Q_PROPERTY(int activePropertyFilterCount READ activePropertyFilterCount NOTIFY activePropertyFilterCountChanged)
+    Q_PROPERTY(QVariantList collections READ collections NOTIFY collectionsChanged)
+    Q_PROPERTY(bool includeSubCollectionFonts READ includeSubCollectionFonts WRITE setIncludeSubCollectionFonts
+                   NOTIFY includeSubCollectionFontsChanged)
+    Q_PROPERTY(QVariantList watchedFolders READ watchedFolders NOTIFY watchedFoldersChanged)
+    Q_PROPERTY(QString activeCollectionId READ activeCollectionId WRITE setActiveCollectionId
+                   NOTIFY activeCollectionIdChanged)
+    Q_PROPERTY(QString activeFolderPath READ activeFolderPath WRITE setActiveFolderPath NOTIFY activeFolderPathChanged)
+    Q_PROPERTY(QVariantList userTags READ userTags NOTIFY userTagsChanged)
+    Q_PROPERTY(QStringList activeFilterTags READ activeFilterTags WRITE setActiveFilterTags
+                   NOTIFY activeFilterTagsChanged)
+    Q_PROPERTY(int activeFilterTagCount READ activeFilterTagCount NOTIFY activeFilterTagsChanged)
+    Q_PROPERTY(QVariantList selectedFontTags READ selectedFontTags NOTIFY selectedFontTagsChanged)
+    Q_PROPERTY(QVariantMap selectedFontSummary READ selectedFontSummary NOTIFY selectedFontSummaryChanged)
+    Q_PROPERTY(bool isRightBarOpen READ isRightBarOpen WRITE setIsRightBarOpen NOTIFY isRightBarOpenChanged)
+    Q_PROPERTY(bool facetVariable READ facetVariable WRITE setFacetVariable NOTIFY facetFiltersChanged)
+    Q_PROPERTY(bool facetColor READ facetColor WRITE setFacetColor NOTIFY facetFiltersChanged)
+    Q_PROPERTY(bool facetOpenType READ facetOpenType WRITE setFacetOpenType NOTIFY facetFiltersChanged)
+    Q_PROPERTY(bool facetMonospace READ facetMonospace WRITE setFacetMonospace NOTIFY facetFiltersChanged)
+    Q_PROPERTY(int activeFacetCount READ activeFacetCount NOTIFY facetFiltersChanged)
+    // Ingestion and start-up (catalog/model/FontCatalogModelProgress.cpp)
+    Q_PROPERTY(bool isIngesting READ isIngesting NOTIFY ingestionChanged)
+    Q_PROPERTY(int ingestionStage READ ingestionStage NOTIFY ingestionChanged)
+    Q_PROPERTY(int ingestionCurrent READ ingestionCurrent NOTIFY ingestionChanged)
+    Q_PROPERTY(int ingestionTotal READ ingestionTotal NOTIFY ingestionChanged)
+    Q_PROPERTY(QString ingestionStatusText READ ingestionStatusText NOTIFY ingestionChanged)
+    Q_PROPERTY(bool isAiClassifying READ isAiClassifying NOTIFY aiClassificationChanged)
+    Q_PROPERTY(int aiClassificationCurrent READ aiClassificationCurrent NOTIFY aiClassificationChanged)
+    Q_PROPERTY(int aiClassificationTotal READ aiClassificationTotal NOTIFY aiClassificationChanged)
     Q_PROPERTY(int startupProgress READ startupProgress NOTIFY startupProgressChanged)
     Q_PROPERTY(QString startupStatusText READ startupStatusText NOTIFY startupStatusTextChanged)
     Q_PROPERTY(bool isStartupComplete READ isStartupComplete NOTIFY isStartupCompleteChanged)
-    Q_PROPERTY(int filterMode READ filterMode WRITE setFilterMode NOTIFY filterModeChanged)
-    Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY searchQueryChanged)
-    Q_PROPERTY(QString activeCollectionId READ activeCollectionId WRITE setActiveCollectionId NOTIFY activeCollectionIdChanged)
-    Q_PROPERTY(int totalCount READ totalCount NOTIFY countsChanged)
-    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY countsChanged)
-    Q_PROPERTY(int activeCount READ activeCount NOTIFY activeCountChanged)
-    Q_PROPERTY(bool isRightBarOpen READ isRightBarOpen NOTIFY isRightBarOpenChanged)
-    Q_PROPERTY(int activeFilterTagCount READ activeFilterTagCount NOTIFY filterTagsChanged)
-    Q_PROPERTY(bool isBatchOperating READ falseValue NOTIFY batchStateChanged)
-    Q_PROPERTY(bool batchIsActivating READ falseValue NOTIFY batchStateChanged)
-    Q_PROPERTY(int batchCurrent READ zeroValue NOTIFY batchStateChanged)
-    Q_PROPERTY(int batchTotal READ zeroValue NOTIFY batchStateChanged)
-    Q_PROPERTY(bool isIngesting READ falseValue NOTIFY backgroundStateChanged)
-    Q_PROPERTY(bool isAiClassifying READ falseValue NOTIFY backgroundStateChanged)
-    Q_PROPERTY(bool isDownloadingFont READ falseValue NOTIFY backgroundStateChanged)
-    Q_PROPERTY(QString ingestionStatusText READ emptyText NOTIFY backgroundStateChanged)
-    Q_PROPERTY(QString aiClassificationStatusText READ emptyText NOTIFY backgroundStateChanged)
-    Q_PROPERTY(int aiClassificationCurrent READ zeroValue NOTIFY backgroundStateChanged)
-    Q_PROPERTY(int aiClassificationTotal READ zeroValue NOTIFY backgroundStateChanged)
+    Q_PROPERTY(QString aiClassificationStatusText READ aiClassificationStatusText NOTIFY aiClassificationChanged)
+    Q_PROPERTY(bool isAiModelLoaded READ isAiModelLoaded NOTIFY aiClassificationChanged)
+    Q_PROPERTY(int unclassifiedCount READ unclassifiedCount NOTIFY unclassifiedCountChanged)
+    Q_PROPERTY(bool isSmartHybridActive READ isSmartHybridActive NOTIFY smartHybridActiveChanged)
+    Q_PROPERTY(bool isDownloadingFont READ isDownloadingFont NOTIFY downloadStateChanged)
+    Q_PROPERTY(QString downloadStatusText READ downloadStatusText NOTIFY downloadStateChanged)
+    Q_PROPERTY(double downloadProgress READ downloadProgress NOTIFY downloadStateChanged)
+    Q_PROPERTY(bool isFetchingMore READ isFetchingMore NOTIFY isFetchingMoreChanged)
+    Q_PROPERTY(bool isAutoTagging READ isAutoTagging NOTIFY isAutoTaggingChanged)
+    Q_PROPERTY(bool isBatchDownloadingGoogle READ isBatchDownloadingGoogle NOTIFY batchDownloadGoogleChanged)
+    Q_PROPERTY(int batchDownloadGoogleCurrent READ batchDownloadGoogleCurrent
+                   NOTIFY batchDownloadGoogleProgressChanged)
+    Q_PROPERTY(int batchDownloadGoogleTotal READ batchDownloadGoogleTotal NOTIFY batchDownloadGoogleProgressChanged)
+    Q_PROPERTY(double batchDownloadGoogleProgress READ batchDownloadGoogleProgress
+                   NOTIFY batchDownloadGoogleProgressChanged)
+    Q_PROPERTY(QString batchDownloadGoogleStatusText READ batchDownloadGoogleStatusText
+                   NOTIFY batchDownloadGoogleProgressChanged)
+    Q_PROPERTY(bool isLoadingGoogleCatalog READ isLoadingGoogleCatalog NOTIFY isLoadingGoogleCatalogChanged)
 
 public:
+    // Roles of the rows, from the first user role on.
+    enum Role {
+        FontIdRole = Qt::UserRole + 1,  // 257
+        FamilyRole,
+        SubfamilyRole,
+        FormatRole,
+        GlyphCountRole,
+        IsActivatedRole,
+        IsFavoriteRole,
+        PreviewTextRole,
+        FilePathRole,
+        FileUrlRole,
+        CategoryRole,
+        IsVariableRole,
+        IsColorRole,
+        FileSizeRole,
+        DesignerRole,
+        FoundryRole,
+        LicenseRole,
+        IsSelectedRole,
+        StyleCountRole,
+        StylesRole,
+        IsGoogleRole,
+        CasingRole,
+        SourceOriginRole,
+        IsDownloadedRole,
+        IsActivationPendingRole,
+        ClassificationRole,
+        ClassificationNameRole,
+        PropWeightRole,
+        PropWidthRole,
+        PropXHeightRole,
+        PropContrastRole,
+        PropCaseRole,
+        IsMonospaceRole,
+        IsSystemRole,
+        IsProtectedRole,
+        UseCountRole,
+        LastUsedTimeRole,
+        LastUsedTextRole,
+        PrimaryScriptRole,
+        NativeSampleTextRole,
+        ScriptsRole,
+        VersionRole,
+        LastModifiedRole,
+        TimedExpiresAtRole,
+        IsTimedRole,  // 301
+    };
+
+    // What the model hands the warm-up worker for the visible rows: the
+    // visible range, the requests, the margins and the first row of the
+    // widened window.
+    using WarmupViewportHandler = std::function<void(int firstRow, int lastRow,
+                                                     const QList<SpecimenWarmupRequest>& requests,
+                                                     int marginBefore, int marginAfter, int startRow)>;
+
     explicit FontCatalogModel(QObject* parent = nullptr);
+    explicit FontCatalogModel(CatalogServices services, QObject* parent = nullptr);
     ~FontCatalogModel() override;
 
+    // --- Rows, roles and data (catalog/model/FontCatalogModelRows.cpp)
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    static QString lastUsedText(int64_t lastUsedTime, int64_t now);
+    // The three path keys, the URL of a path and the index rebuilds.
+    static QString normalizePathKey(const QString& path);
+    void rebuildPathIndex();
+    void rebuildGoogleIndexes();
+    // Copies a row under the read lock; a stub schedules its neighbourhood.
+    // Any thread.
+    bool getFontRowSnapshot(int row, FontItem& out) const;
+    // Row of the first held family of that name (hydrated), or -1.
+    Q_INVOKABLE int findFontByFamily(const QString& family);
+    Q_INVOKABLE QVariantMap getFontDetails(int row);
 
-    int startupProgress() const { return m_startupProgress; }
-    QString startupStatusText() const { return m_startupStatusText; }
-    bool isStartupComplete() const { return m_startupComplete; }
-    int filterMode() const { return m_filterMode; }
-    QString searchQuery() const { return m_searchQuery; }
-    QString activeCollectionId() const { return m_activeCollectionId; }
-    int totalCount() const { return 0; }
-    int selectedCount() const { return 0; }
-    int activeCount() const { return 0; }
-    bool isRightBarOpen() const { return false; }
-    int activeFilterTagCount() const { return 0; }
+    // --- Loading and paging (catalog/model/FontCatalogModelLoad.cpp)
+    Q_INVOKABLE void loadFromDatabase();
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+    Q_INVOKABLE void enableFetchMore() { fetchMoreEnabled = true; }
+    qint64 currentLoadGeneration() const { return loadGeneration->load(); }
 
-    // GUI thread only. Emits each change signal only when its value differs.
+    // --- Hydration and the viewport (catalog/model/FontCatalogModelHydration.cpp)
+    Q_INVOKABLE void updateVisibleViewport(int firstVisibleRow, int lastVisibleRow);
+    void ensureRangeHydrated(int first, int last);
+    void scheduleRangeHydration(int first, int last) const;
+    void setWarmupViewportHandler(WarmupViewportHandler handler) { warmupViewportHandler = std::move(handler); }
+
+    // --- Counts (catalog/model/FontCatalogModelCounts.cpp)
+    Q_INVOKABLE void refreshStats();
+    void updateCategoryCounts(bool preferCached);
+
+    // --- Start-up and ingestion progress (catalog/model/FontCatalogModelProgress.cpp)
     void setStartupProgress(int value, const QString& text);
     Q_INVOKABLE void markStartupComplete();
+    void setWarmupWorker(Kernova::SpecimenWarmupWorker* worker);
+    void onWarmupProgress(int current, int total);
+    void onWarmupFinished(int total);
+
+    // --- Side loads (catalog/model/FontCatalogModelSideLoads.cpp)
+    void ensureDbPathToFamilyLoaded();
+    QHash<QString, QString> dbPathToFamilyMap() const { return dbPathToFamily; }
+    void startSystemRowsCacheLoad();
+    void refreshMetadataAutocomplete();
+    int cachedSystemRowCount() const;
+
+    // --- View state of the filter facet (catalog/filter/FontCatalogModelViewState.cpp)
+    CatalogFilterSnapshot getActiveFilterSnapshot() const;
+    Kernova::SqlCondition getActiveFilterWhereClause() const;
     Q_INVOKABLE void setFilterMode(int mode);
     Q_INVOKABLE void setSearchQuery(const QString& query);
+    void setCategoryFilter(const QString& value);
+    void setGridColumns(int value);
+    void setSortMode(int value);
+    void setGroupByFamily(bool value);
+    Q_INVOKABLE void setNativeScriptPreviewEnabled(bool enabled);
+    void setFilterClassification(int v);
+    void setFilterWeight(int v);
+    void setFilterWidth(int v);
+    void setFilterXHeight(int v);
+    void setFilterContrast(int v);
+    void setFilterCase(int v);
+    void setFilterMonospace(int v);
+    void setIncludeSubCollectionFonts(bool v);
     void setActiveCollectionId(const QString& id);
-
-    // Starts the load of the current view and returns at once; emits
-    // initialLoadCompleted when the rows are in place.
-    Q_INVOKABLE void loadFromDatabase();
-    Q_INVOKABLE void loadGoogleFontsCatalog();
-
-    void setWarmupWorker(Kernova::SpecimenWarmupWorker* worker);
-    void setClassificationWorker(Kernova::FontClassificationWorker* worker);
-    void setImageProvider(FontColorImageProvider* provider);
-
-    Q_INVOKABLE void quitApp();
-    Q_INVOKABLE void setAppMinimized(bool minimized);
+    void setActiveFolderPath(const QString& path);
+    void setActiveFilterTags(const QStringList& tags);
+    void setIsRightBarOpen(bool open);
+    void setFacetVariable(bool v);
+    void setFacetColor(bool v);
+    void setFacetOpenType(bool v);
+    void setFacetMonospace(bool v);
+    void setRecentTimeFrame(int v);
     Q_INVOKABLE void setCustomPreviewText(const QString& text);
-
-    Q_INVOKABLE void refreshActivationStates();
-    Q_INVOKABLE void markFontActivated(const QString& filePath, bool activated,
-                                       const QString& familyName = QString(),
-                                       const QString& styleName = QString());
-    Q_INVOKABLE void deactivateAll();
-    Q_INVOKABLE void toggleActivation(int row);
-
+    Q_INVOKABLE void toggleRightBar() { setIsRightBarOpen(!m_isRightBarOpen); }
     Q_INVOKABLE void applyAdvancedFilters(const QString& designer, const QString& foundry, const QString& script,
                                           int minGlyphs, const QString& license, bool isVariable, bool isColor,
                                           bool isOtf, bool isTtf);
@@ -96,6 +283,19 @@ public:
     Q_INVOKABLE void toggleFilterTag(const QString& tagId);
     Q_INVOKABLE QVariantMap getSearchSuggestions(const QString& query) const;
 
+    // --- Facets of later subsystems: the state they share with the shell
+    // (catalog/FontCatalogModelPending.cpp). Each says when it does nothing.
+    Q_INVOKABLE void loadGoogleFontsCatalog();
+    void setClassificationWorker(Kernova::FontClassificationWorker* worker);
+    void setImageProvider(FontColorImageProvider* provider);
+    Q_INVOKABLE void quitApp();
+    Q_INVOKABLE void setAppMinimized(bool minimized);
+    Q_INVOKABLE void refreshActivationStates();
+    Q_INVOKABLE void markFontActivated(const QString& filePath, bool activated,
+                                       const QString& familyName = QString(),
+                                       const QString& styleName = QString());
+    Q_INVOKABLE void deactivateAll();
+    Q_INVOKABLE void toggleActivation(int row, int styleIndex = -1);
     // Font path -> tag ids.
     void applyFontTagMap(const QMap<QString, QStringList>& map);
     // Safe from any thread.
@@ -106,54 +306,346 @@ public:
     Q_INVOKABLE void rescanLibrary();
     Q_INVOKABLE void pickAndAddFolder();
     Q_INVOKABLE void scanSystemFonts();
+    Q_INVOKABLE void reconcileOrphanFontsAsync();
     Q_INVOKABLE QVariantMap checkSystemFontLibraryStatus(int row) const;
     Q_INVOKABLE bool uninstallSystemFont(int row, bool backupFirst, const QString& backupFolder);
-
-    Q_INVOKABLE int findFontByFamily(const QString& family) const;
     Q_INVOKABLE int findFirstVariableFont() const;
-    Q_INVOKABLE QVariantMap getFontDetails(int row) const;
-
     Q_INVOKABLE void cancelBatchOperation();
     Q_INVOKABLE void confirmBatchOperation(bool proceed);
 
+    // --- Property accessors
+    int totalCount() const;
+    int uniqueLocalCount() const { return m_uniqueLocalCount; }
+    int activeCount() const;
+    int favoriteCount() const;
+    int systemCount() const { return m_systemCount; }
+    int googleCount() const { return m_googleCount; }
+    int adobeCount() const { return m_adobeCount; }
+    int colorCount() const { return m_colorCount; }
+    int openTypeCount() const { return m_openTypeCount; }
+    int variableCount() const { return m_variableCount; }
+    int recentCount() const { return m_recentCount; }
+    int mostUsedCount() const { return m_mostUsedCount; }
+    int recentTimeFrame() const { return m_recentTimeFrame; }
+    bool isLoading() const { return m_isLoading; }
+    QString searchQuery() const { return m_searchQuery; }
+    QString categoryFilter() const { return m_categoryFilter; }
+    int filterMode() const { return m_filterMode; }
+    int gridColumns() const { return m_gridColumns; }
+    int sortMode() const { return m_sortMode; }
+    bool groupByFamily() const { return m_groupByFamily; }
+    bool nativeScriptPreviewEnabled() const { return m_nativeScriptPreviewEnabled; }
+    bool hasActiveFilters() const;
+    int selectedCount() const { return static_cast<int>(selectedIds.size()); }
+    bool hasSelectedActive() const { return m_hasSelectedActive; }
+    bool areAllSelectedFavorite() const { return m_areAllSelectedFavorite; }
+    bool isBatchOperating() const { return m_isBatchOperating; }
+    int batchCurrent() const { return m_batchCurrent; }
+    int batchTotal() const { return m_batchTotal; }
+    bool batchIsActivating() const { return m_batchIsActivating; }
+    QStringList designerSuggestions() const { return m_designerSuggestions; }
+    QStringList foundrySuggestions() const { return m_foundrySuggestions; }
+    QVariantList designerDirectory() const { return m_designerDirectory; }
+    QVariantList foundryDirectory() const { return m_foundryDirectory; }
+    int filterClassification() const { return m_filterClassification; }
+    int filterWeight() const { return m_filterWeight; }
+    int filterWidth() const { return m_filterWidth; }
+    int filterXHeight() const { return m_filterXHeight; }
+    int filterContrast() const { return m_filterContrast; }
+    int filterCase() const { return m_filterCase; }
+    int filterMonospace() const { return m_filterMonospace; }
+    int activePropertyFilterCount() const;
+    QVariantList collections() const { return {}; }
+    bool includeSubCollectionFonts() const { return m_includeSubCollectionFonts; }
+    QVariantList watchedFolders() const;
+    QString activeCollectionId() const { return m_activeCollectionId; }
+    QString activeFolderPath() const { return m_activeFolderPath; }
+    QVariantList userTags() const { return {}; }
+    QStringList activeFilterTags() const { return m_activeFilterTags; }
+    int activeFilterTagCount() const { return static_cast<int>(m_activeFilterTags.size()); }
+    QVariantList selectedFontTags() const { return {}; }
+    QVariantMap selectedFontSummary() const { return {}; }
+    bool isRightBarOpen() const { return m_isRightBarOpen; }
+    bool facetVariable() const { return m_facetVariable; }
+    bool facetColor() const { return m_facetColor; }
+    bool facetOpenType() const { return m_facetOpenType; }
+    bool facetMonospace() const { return m_facetMonospace; }
+    int activeFacetCount() const;
+    bool isIngesting() const { return m_isIngesting; }
+    int ingestionStage() const { return m_ingestionStage; }
+    int ingestionCurrent() const { return m_ingestionCurrent; }
+    int ingestionTotal() const { return m_ingestionTotal; }
+    QString ingestionStatusText() const { return m_ingestionStatusText; }
+    bool isAiClassifying() const { return m_isAiClassifying; }
+    int aiClassificationCurrent() const { return m_aiClassificationCurrent; }
+    int aiClassificationTotal() const { return m_aiClassificationTotal; }
+    int startupProgress() const { return m_startupProgress; }
+    QString startupStatusText() const { return m_startupStatusText; }
+    bool isStartupComplete() const { return m_isStartupComplete; }
+    QString aiClassificationStatusText() const { return m_aiClassificationStatusText; }
+    bool isAiModelLoaded() const { return false; }
+    int unclassifiedCount() const { return 0; }
+    bool isSmartHybridActive() const { return false; }
+    bool isDownloadingFont() const { return m_isDownloadingFont; }
+    QString downloadStatusText() const { return m_downloadStatusText; }
+    double downloadProgress() const { return m_downloadProgress; }
+    bool isFetchingMore() const { return m_isFetchingMore; }
+    bool isAutoTagging() const { return m_isAutoTagging; }
+    bool isBatchDownloadingGoogle() const { return m_isBatchDownloadingGoogle; }
+    int batchDownloadGoogleCurrent() const { return m_batchDownloadGoogleCurrent; }
+    int batchDownloadGoogleTotal() const { return m_batchDownloadGoogleTotal; }
+    double batchDownloadGoogleProgress() const { return m_batchDownloadGoogleProgress; }
+    QString batchDownloadGoogleStatusText() const { return m_batchDownloadGoogleStatusText; }
+    bool isLoadingGoogleCatalog() const { return m_isLoadingGoogleCatalog; }
+
 signals:
+    void fontActivationChanged(const QString& filePath, bool isActivated, int familyId);
+    void activationPendingChanged(int familyId, bool isPending);
+    void totalCountChanged();
+    void uniqueLocalCountChanged();
+    void activeCountChanged();
+    void favoriteCountChanged();
+    void systemCountChanged();
+    void googleCountChanged();
+    void adobeCountChanged();
+    void colorCountChanged();
+    void openTypeCountChanged();
+    void variableCountChanged();
+    void recentCountChanged();
+    void mostUsedCountChanged();
+    void recentTimeFrameChanged();
+    void isLoadingChanged();
+    void isFetchingMoreChanged();
+    void ingestionChanged();
+    void searchQueryChanged();
+    void categoryFilterChanged();
+    void filterModeChanged();
+    void gridColumnsChanged();
+    void sortModeChanged();
+    void hasActiveFiltersChanged();
+    void suggestionsChanged();
+    void selectedCountChanged();
+    void selectionStateChanged();
+    void batchProgressChanged();
+    void batchOperationWarning(int count, bool isActivating);
     void startupProgressChanged();
     void startupStatusTextChanged();
     void isStartupCompleteChanged();
-    void filterModeChanged();
-    void searchQueryChanged();
-    void activeCollectionIdChanged();
-    void countsChanged();
-    void activeCountChanged();
-    void isRightBarOpenChanged();
-    void filterTagsChanged();
-    void batchStateChanged();
-    void backgroundStateChanged();
     void initialLoadCompleted();
-    void userTagsChanged();
-    void selectedFontTagsChanged();
+    void collectionsChanged();
+    void includeSubCollectionFontsChanged();
     void watchedFoldersChanged();
-    void fontActivationChanged(const QString& filePath, bool activated);
-    void batchOperationWarning(int count, bool isActivating);
-    void fontDownloadedToast(const QString& message, const QString& detail);
+    void activeCollectionIdChanged();
+    void activeFolderPathChanged();
+    void userTagsChanged();
+    void activeFilterTagsChanged();
+    void selectedFontTagsChanged();
+    void selectedFontSummaryChanged();
+    void isRightBarOpenChanged();
+    void facetFiltersChanged();
+    void autoTagFinished(int tagsCount, int fontsCount);
+    void isAutoTaggingChanged();
+    void groupByFamilyChanged();
+    void filterClassificationChanged();
+    void filterWeightChanged();
+    void filterWidthChanged();
+    void filterXHeightChanged();
+    void filterContrastChanged();
+    void filterCaseChanged();
+    void filterMonospaceChanged();
+    void activePropertyFilterCountChanged();
+    void aiClassificationChanged();
+    void unclassifiedCountChanged();
+    void smartHybridActiveChanged();
+    void downloadStateChanged();
+    void fontDownloadedToast(const QString& message, bool success);
     void folderSyncToast(const QString& message, const QString& iconName, const QString& color);
+    void downloadFinished(const QString& familyName, bool success);
+    void fontDownloadFailed(int row, const QString& familyName);
+    void batchDownloadGoogleChanged();
+    void batchDownloadGoogleProgressChanged();
+    void isLoadingGoogleCatalogChanged();
+    void nativeScriptPreviewEnabledChanged();
 
 private:
-    bool falseValue() const { return false; }
-    int zeroValue() const { return 0; }
-    QString emptyText() const { return QString(); }
+    friend class FontCatalogModelTestAccess;
 
-    int m_startupProgress = 0;
-    QString m_startupStatusText;
-    bool m_startupComplete = false;
-    int m_filterMode = 0;
-    QString m_searchQuery;
+    void construct();
+    bool isViewUnfiltered() const;
+    void applyInitialLoadResult(qint64 generation, InitialLoadResult result);
+    void fetchPageAsync(int offset, int limit, const QString& searchText);
+    void applyPageResult(qint64 generation, PageFetchResult result);
+    void armPostLoadTimers();
+    // Appends the Google colour or variable rows the view asks for; returns
+    // how many.
+    int mergeGoogleRows(QList<FontItem>& items);
+    void applyHydrationResult(qint64 generation, const std::vector<QString>& familyKeys,
+                              const std::vector<int>& rowIndexes, const QList<FontItem>& built);
+    // Under the write lock: evicts hydrated rows farther than the keep
+    // distance from `anchor` once more than the cap are hydrated.
+    void evictFarRowsLocked(int anchor);
+    // Under the write lock: writes `row` at `index` of `rows` and of the
+    // held lists that hold the same family there.
+    void storeHydratedRowLocked(int index, const FontItem& row, bool alsoCachedLibrary);
+    // Under the write lock: held lists that share their storage with `rows`
+    // are set aside while rows are written in place, and share it again
+    // afterwards, so that one write never copies a whole list.
+    struct SharedLists {
+        bool allRows = false;
+        bool cachedLibrary = false;
+        bool cachedLibraryWithAll = false;
+    };
+    SharedLists detachHeldListsLocked();
+    void reattachHeldListsLocked(const SharedLists& shared);
+    void refreshHydrationInputs();
+    void updateDefaultPreviewText();
+    void applyCounts(const CategoryCounts& counts);
+    void setIsLoading(bool value);
+    void setIsFetchingMore(bool value);
+    void reloadIfDatabaseBacked();
+
+    CatalogServices services;
+    Kernova::SpecimenWarmupWorker* warmupWorker = nullptr;
+    WarmupViewportHandler warmupViewportHandler;
+    Kernova::FontClassificationWorker* classificationWorker = nullptr;
+    FontColorImageProvider* imageProvider = nullptr;
+
+    bool m_isDownloadingFont = false;
+    QString m_downloadStatusText;
+    double m_downloadProgress = 0.0;
+    bool m_isBatchDownloadingGoogle = false;
+    int m_batchDownloadGoogleCurrent = 0;
+    int m_batchDownloadGoogleTotal = 0;
+    double m_batchDownloadGoogleProgress = 0.0;
+    QString m_batchDownloadGoogleStatusText;
+    bool m_hasSelectedActive = false;
+    bool m_areAllSelectedFavorite = false;
+    bool m_isBatchOperating = false;
+    bool m_batchIsActivating = true;
+    int m_batchCurrent = 0;
+    int m_batchTotal = 0;
+    QTimer* batchTimer = nullptr;
+    QTimer* timedActivationTimer = nullptr;
+    QSet<int> selectedIds;
     QString m_activeCollectionId;
-    QString m_customPreviewText;
-    QMap<QString, QStringList> m_fontTags;
-    mutable QMutex m_foldersMutex;
-    QStringList m_watchedFolders;
-    Kernova::SpecimenWarmupWorker* m_warmupWorker = nullptr;
-    Kernova::FontClassificationWorker* m_classificationWorker = nullptr;
-    FontColorImageProvider* m_imageProvider = nullptr;
+    QString m_activeFolderPath;
+    QStringList m_activeFilterTags;
+    bool m_isRightBarOpen = false;
+    QMap<QString, QStringList> fontTagsByPath;  // path key -> tag ids
+    bool m_includeSubCollectionFonts = true;
+    bool m_facetVariable = false;
+    bool m_facetColor = false;
+    bool m_facetOpenType = false;
+    bool m_facetMonospace = false;
+    int m_totalCount = 0;
+    int m_uniqueLocalCount = 0;
+    int m_systemCount = 0;
+    int m_googleCount = 0;
+    int m_adobeCount = 0;
+    int m_colorCount = 0;
+    int m_openTypeCount = 0;
+    int m_variableCount = 0;
+    int m_recentCount = 0;
+    int m_mostUsedCount = 0;
+    int m_recentTimeFrame = 0;
+
+    // Row lists. `rowsLock` guards every list and index below it.
+    mutable QReadWriteLock rowsLock;
+    QList<FontItem> allRows;
+    QList<FontItem> cachedLibraryRows;
+    QList<FontItem> cachedSystemRows;
+    QList<FontItem> rows;
+    QHash<QString, int> pathIndex;
+    QHash<QString, QString> googlePathIndex;
+    QHash<QString, int> googleFamilyIndex;
+    QList<FontItem> googleRows;
+    QSet<int> hydratedRows;
+
+    int libraryRevision = 0;
+    bool m_isLoading = false;
+    bool m_isAutoTagging = false;
+    QHash<QString, QString> dbPathToFamily;
+    int loadedCount = 0;
+    int totalAvailable = 0;
+    bool m_isFetchingMore = false;
+    bool fetchMoreEnabled = false;
+    // Families (their row keys) with an asynchronous hydration in flight,
+    // and the view state a hydration task builds its rows with; both under
+    // hydrationMutex, since row snapshots schedule from other threads.
+    mutable QSet<QString> pendingHydrationRows;
+    struct HydrationInputs {
+        QString previewText;
+        bool hasCustomPreviewText = false;
+        int classificationFilter = -1;
+        CatalogFilterSnapshot filter;
+    };
+    HydrationInputs hydrationInputs;
+    mutable QMutex hydrationMutex;
+    SharedLists sharedDuringWrite;
+    bool googleFontsEnabled = true;
+    bool m_isLoadingGoogleCatalog = false;
+    bool m_isIngesting = false;
+    int m_ingestionStage = 0;
+    int m_ingestionCurrent = 0;
+    int m_ingestionTotal = 0;
+    QString m_ingestionStatusText;
+    int m_startupProgress = 10;
+    QString m_startupStatusText = QStringLiteral("Initializing typography engine...");
+    bool m_isStartupComplete = false;
+    QString m_searchQuery;
+    // Shared with the load tasks, which stop early once it moves on.
+    std::shared_ptr<std::atomic<qint64>> loadGeneration = std::make_shared<std::atomic<qint64>>(0);
+    // Generation of the newest load request; its result, even when dropped
+    // as stale, ends the loading state.
+    qint64 latestLoadRequest = 0;
+    QString m_categoryFilter = QStringLiteral("All");
+    int m_filterMode = 0;
+    int m_gridColumns = 1;
+    int m_sortMode = 0;
+    QString defaultPreviewText = QStringLiteral("Sphinx of black quartz, judge my vow.");
+    QString customPreviewText;
+    bool m_nativeScriptPreviewEnabled = false;
+    bool m_groupByFamily = true;
+    int firstVisibleRow = -1;
+    int lastVisibleRow = -1;
+    int m_filterClassification = -1;
+    int m_filterWeight = -1;
+    int m_filterWidth = -1;
+    int m_filterXHeight = -1;
+    int m_filterContrast = -1;
+    int m_filterCase = -1;
+    int m_filterMonospace = -1;
+    QString designerFilter;
+    QString foundryFilter;
+    QString scriptFilter;
+    int minGlyphs = 0;
+    QString licenseFilter;
+    bool filterIsVariable = false;
+    bool filterIsColor = false;
+    bool filterIsOtf = false;
+    bool filterIsTtf = false;
+    QStringList m_designerSuggestions;
+    QStringList m_foundrySuggestions;
+    QVariantList m_designerDirectory;
+    QVariantList m_foundryDirectory;
+    QSet<int> activationPendingFamilies;
+    bool m_isAiClassifying = false;
+    int m_aiClassificationCurrent = 0;
+    int m_aiClassificationTotal = 0;
+    QString m_aiClassificationStatusText;
+    QSet<QString> hiddenSystemFonts;
+    mutable QMutex watchedFoldersCacheLock;
+    QStringList watchedFoldersList;
+
+    // Once-only follow-ups of the first applied load.
+    bool initialCountsRequested = false;
+    bool emptyLibraryScanRequested = false;
+    bool anyLoadApplied = false;
+    // Count refresh: single flight; a request made meanwhile runs once more
+    // after it (cached statistics only when every queued request allowed it).
+    bool countsRefreshRunning = false;
+    bool countsRefreshQueued = false;
+    bool countsQueuedPreferCached = true;
+    std::atomic<bool> systemScanRunning{false};
+    std::atomic<bool> pathToFamilyLoading{false};
 };

@@ -33,6 +33,7 @@ void pump(int ms, const std::function<void()>& sample = {})
 TEST(SplashScreen, ProgressNeverMovesBack)
 {
     FontCatalogModel model;
+    model.setStartupProgress(10, QStringLiteral("Starting Kernova..."));  // as the shell does
     QQmlApplicationEngine engine;
     engine.rootContext()->setContextProperty("catalogModel", &model);
     QQuickWindow* splash = loadSplash(engine);

@@ -1,0 +1,322 @@
+// The catalogue model over N generated fonts (families of 1 to 12 styles):
+// time from the load request to the first 120 rows ready, time to hydrate a
+// viewport window, resident memory per family row, 50 random scroll jumps
+// each hydrating its window, and resident memory after scrolling the whole
+// list. The anchor is SQLite alone running the same statements the load and
+// the hydration need, on the same file, in the same run.
+// Usage: bench_catalog [--json] [--count N]   (default: 1000, 10000, 100000)
+#include "catalog/FontCatalogModel.h"
+#include "db/FontDatabase.h"
+#include "render/SpecimenWarmupWorker.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QReadLocker>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <malloc.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+// Reads the hydration state of rows without scheduling anything.
+class FontCatalogModelTestAccess {
+public:
+    static bool hydrated(FontCatalogModel& m, int row)
+    {
+        QReadLocker lock(&m.rowsLock);
+        return row >= 0 && row < m.rows.size() && m.rows.at(row).hydrated;
+    }
+};
+
+namespace {
+
+bool g_json = false;
+
+void report(int n, const char* name, double value, const char* unit, double anchor = -1)
+{
+    if (g_json) {
+        std::printf("{\"bench\":\"catalog\",\"fonts\":%d,\"name\":\"%s\",\"value\":%.3f,\"unit\":\"%s\"", n, name,
+                    value, unit);
+        if (anchor >= 0)
+            std::printf(",\"anchor\":%.3f,\"ratio\":%.2f", anchor, anchor > 0 ? value / anchor : 0.0);
+        std::printf("}\n");
+        return;
+    }
+    std::printf("  %-38s %10.2f %-5s", name, value, unit);
+    if (anchor >= 0)
+        std::printf("  (SQLite alone %.2f %s, ratio %.2f)", anchor, unit, anchor > 0 ? value / anchor : 0.0);
+    std::printf("\n");
+}
+
+long residentBytes()
+{
+    malloc_trim(0);
+    std::ifstream statm("/proc/self/statm");
+    long size = 0;
+    long resident = 0;
+    statm >> size >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+std::vector<std::string> generate(Kernova::FontDatabase& db, int count)
+{
+    static const char* const first[] = {"Open", "Noto", "Roboto", "Source", "Fira", "Plex", "Libre", "Work",
+                                        "Space", "Inter", "Nunito", "Merri", "Playfair", "Crimson", "Lato", "Oswald"};
+    static const char* const styles[] = {"Regular", "Bold", "Italic", "Light", "Medium", "Black",
+                                         "Thin", "SemiBold", "ExtraBold", "Bold Italic", "Light Italic", "Condensed"};
+    std::mt19937 rng(7);
+    std::vector<Kernova::CachedFontEntry> entries;
+    entries.reserve(static_cast<size_t>(count));
+    std::vector<std::string> families;
+    int family = 0;
+    while (static_cast<int>(entries.size()) < count) {
+        const std::string name = std::string(first[family % 16]) + " Family " + std::to_string(family);
+        families.push_back(name);
+        const int styleCount = 1 + static_cast<int>(rng() % 12);
+        for (int s = 0; s < styleCount && static_cast<int>(entries.size()) < count; ++s) {
+            Kernova::CachedFontEntry e;
+            auto& f = e.info;
+            f.filePath = "/home/user/fonts/" + std::to_string(family % 97) + "/" + name + "-" + styles[s] + ".ttf";
+            f.fileName = name + "-" + styles[s] + ".ttf";
+            f.familyName = name;
+            f.styleName = styles[s];
+            f.postscriptName = name + "-" + styles[s];
+            f.version = "Version 1." + std::to_string(s);
+            f.designer = "Designer " + std::to_string(family % 300);
+            f.foundry = "Foundry " + std::to_string(family % 40);
+            f.format = s % 3 ? "TTF" : "OTF";
+            f.glyphCount = 200 + static_cast<uint32_t>(rng() % 3000);
+            f.isVariable = family % 5 == 0;
+            f.classification = static_cast<int32_t>(rng() % 9);
+            f.categoryConf = 0.7f;
+            f.categorySource = 2;
+            f.fileSize = 40000 + static_cast<int64_t>(rng() % 200000);
+            e.fileSize = f.fileSize;
+            e.lastWriteTime = 1700000000 + family;
+            entries.push_back(std::move(e));
+        }
+        ++family;
+    }
+    db.putBatch(entries);
+    return families;
+}
+
+// The load's and the hydration's statements run by SQLite alone.
+struct Anchor {
+    sqlite3* handle = nullptr;
+    explicit Anchor(const std::string& path) { sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr); }
+    ~Anchor() { sqlite3_close(handle); }
+
+    std::vector<std::string> names()
+    {
+        std::vector<std::string> out;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(handle,
+                           "SELECT family_name FROM fonts WHERE family_name IS NOT NULL AND TRIM(family_name) != '' "
+                           "GROUP BY family_name COLLATE NOCASE ORDER BY family_name COLLATE NOCASE;",
+                           -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        return out;
+    }
+
+    size_t records(const std::vector<std::string>& names)
+    {
+        std::string sql = "SELECT file_path, family_name, postscript_name, format, is_variable, is_color, file_size, "
+                          "last_write_time, casing, classification, metadata_json FROM fonts WHERE family_name "
+                          "COLLATE NOCASE IN (";
+        for (size_t i = 0; i < names.size(); ++i)
+            sql += i ? ",?" : "?";
+        sql += ") ORDER BY family_name COLLATE NOCASE, file_path;";
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(handle, sql.c_str(), -1, &st, nullptr);
+        for (size_t i = 0; i < names.size(); ++i)
+            sqlite3_bind_text(st, static_cast<int>(i + 1), names[i].c_str(), -1, SQLITE_TRANSIENT);
+        size_t rows = 0;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            ++rows;
+        sqlite3_finalize(st);
+        return rows;
+    }
+};
+
+double elapsedMs(const QElapsedTimer& t)
+{
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
+
+// Waits for `signal` of `model` (bounded), returning false on time-out.
+template <typename Signal>
+bool waitFor(FontCatalogModel& model, Signal signal, int timeoutMs = 60000)
+{
+    QEventLoop loop;
+    bool fired = false;
+    auto c = QObject::connect(&model, signal, &loop, [&] {
+        fired = true;
+        loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(c);
+    return fired;
+}
+
+// Shows the window at `first` and waits until its rows are hydrated.
+double hydrateWindow(FontCatalogModel& model, int first, int visible)
+{
+    QElapsedTimer t;
+    t.start();
+    model.updateVisibleViewport(first, first + visible - 1);
+    const int last = std::min(first + visible + 19, model.rowCount() - 1);
+    for (int tries = 0; tries < 200; ++tries) {
+        bool complete = true;
+        for (int r = std::max(0, first - 20); r <= last && complete; ++r)
+            complete = FontCatalogModelTestAccess::hydrated(model, r);
+        if (complete)
+            return elapsedMs(t);
+        waitFor(model, &QAbstractItemModel::dataChanged, 1000);
+    }
+    return elapsedMs(t);
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void run(int count)
+{
+    std::string tmpl = (std::filesystem::temp_directory_path() / "kernova-bench-catalog-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data()))
+        return;
+    const std::filesystem::path dir(tmpl);
+    {
+        Kernova::FontDatabase db(dir);
+        db.initialize();
+        const std::vector<std::string> families = generate(db, count);
+        if (!g_json)
+            std::printf("%d fonts, %zu families\n", count, families.size());
+
+        CatalogServices services;
+        services.database = &db;
+        services.activeFontPaths = [] { return std::vector<std::string>(); };
+        services.favoritePaths = [] { return std::vector<std::string>(); };
+        services.runTask = [](std::function<void()> task) { QThreadPool::globalInstance()->start(std::move(task)); };
+
+        // Anchor: the names, then the records of the first 120 families.
+        Anchor anchor(db.catalogPath());
+        anchor.names();  // warm the page cache like the model's warm-up load
+        QElapsedTimer t;
+        t.start();
+        const std::vector<std::string> names = anchor.names();
+        anchor.records(std::vector<std::string>(names.begin(), names.begin() + std::min<size_t>(120, names.size())));
+        const double anchorLoad = elapsedMs(t);
+
+        // A warm-up load fills SQLite's caches, so that the measured load
+        // and the memory figure are the model's own.
+        {
+            FontCatalogModel warm(services);
+            warm.loadFromDatabase();
+            waitFor(warm, &FontCatalogModel::initialLoadCompleted);
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+
+        const long before = residentBytes();
+        FontCatalogModel model(services);
+        Kernova::SpecimenWarmupWorker worker;
+        model.setWarmupWorker(&worker);
+        t.restart();
+        model.loadFromDatabase();
+        waitFor(model, &FontCatalogModel::initialLoadCompleted);
+        const double firstRows = elapsedMs(t);
+        // Let the load's follow-ups (the count refreshes at once and 500 ms
+        // later) finish before anything else is measured.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 800)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        const int rows = model.rowCount();
+        const long afterLoad = residentBytes();
+        report(count, "first 120 rows ready", firstRows, "ms", anchorLoad);
+        report(count, "resident per family row", static_cast<double>(afterLoad - before) / std::max(rows, 1), "B");
+
+        // One viewport window in the middle (20 rows shown).
+        const int visible = 20;
+        std::vector<std::string> windowNames;
+        const int mid = rows / 2;
+        for (int r = std::max(0, mid - 20); r <= std::min(rows - 1, mid + visible + 19); ++r)
+            windowNames.push_back(names[static_cast<size_t>(r)]);
+        t.restart();
+        anchor.records(windowNames);
+        const double anchorWindow = elapsedMs(t);
+        report(count, "viewport window hydrated", hydrateWindow(model, mid, visible), "ms", anchorWindow);
+
+        // 50 random jumps, each hydrating its window.
+        std::mt19937 rng(11);
+        std::vector<double> jumps;
+        t.restart();
+        for (int i = 0; i < 50; ++i)
+            jumps.push_back(hydrateWindow(model, static_cast<int>(rng() % static_cast<unsigned>(rows)), visible));
+        const double total = elapsedMs(t);
+        report(count, "50 random jumps, total", total, "ms");
+        report(count, "random jump, median", median(jumps), "ms", anchorWindow);
+        report(count, "random jump, slowest", *std::max_element(jumps.begin(), jumps.end()), "ms");
+
+        // The whole list from top to bottom, one window at a time.
+        const long beforeScroll = residentBytes();
+        for (int first = 0; first < rows; first += visible)
+            hydrateWindow(model, first, visible);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        const long afterScroll = residentBytes();
+        report(count, "resident growth scrolling end to end", static_cast<double>(afterScroll - beforeScroll) / 1024.0,
+               "KiB");
+        report(count, "resident per family row after scroll",
+               static_cast<double>(afterScroll - before) / std::max(rows, 1), "B");
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // A private home: the model reads the program's settings.
+    std::string home = (std::filesystem::temp_directory_path() / "kernova-bench-home-XXXXXX").string();
+    if (::mkdtemp(home.data())) {
+        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    }
+    QCoreApplication app(argc, argv);
+    std::vector<int> counts = {1000, 10000, 100000};
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--json")
+            g_json = true;
+        else if (a == "--count" && i + 1 < argc)
+            counts = {std::atoi(argv[++i])};
+    }
+    for (int n : counts)
+        run(n);
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+    return 0;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "catalog/model/FontItem.h"
+
+#include <QMap>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+// Everything the row builder learns about one family while it walks the
+// database records; one row is made from it after the walk.
+struct FamilyAccumulator {
+    FamilyAccumulator() = default;
+    FamilyAccumulator(const FamilyAccumulator&) = default;
+    FamilyAccumulator& operator=(const FamilyAccumulator&) = default;
+    // Takes over the texts and the style list, leaving them empty in `other`.
+    FamilyAccumulator(FamilyAccumulator&& other) noexcept;
+    FamilyAccumulator& operator=(FamilyAccumulator&& other) noexcept;
+
+    QString familyName;  // as first seen, case kept
+    QList<FontStyleItem> styles;
+    int64_t totalFileSize = 0;
+    uint64_t newestWriteTime = 0;
+    bool isVariable = false;
+    bool isColor = false;
+    bool isOpenType = false;
+    bool isActivated = false;
+    uint64_t timedExpiresAt = 0;
+    bool isFavorite = false;
+    QString casing;
+    bool isSystem = false;
+    bool isProtected = false;
+    QString primaryScript = QStringLiteral("latin");
+    bool isMonospace = false;
+    int32_t classification = -1;
+    float classificationConfidence = 0.0f;
+    int32_t classificationPriority = 0;  // 0 none, 1 first classified, 2 a regular style, 3 set by the user
+    int32_t propWeight = 1;
+    int32_t propWidth = 1;
+    int32_t propXHeight = 1;
+    int32_t propContrast = 1;
+    int32_t propCase = 0;
+    std::array<float, 9> classVotes{};
+    std::array<int32_t, 9> classCounts{};
+    bool isGoogle = false;
+};
+
+using FamilyAccumulatorMap = QMap<QString, FamilyAccumulator>;
+
+// The accumulator under `key`, created with the defaults when absent. A map
+// shared with another copy is detached first.
+FamilyAccumulator& familyAccumulatorAt(FamilyAccumulatorMap& map, const QString& key);
+
+// The comparable form of a font version: "Version 2.001; ttfautohint" and
+// "v2.001" both give "2.001".
+QString normalizeVersionString(const QString& version);

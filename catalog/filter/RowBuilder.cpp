@@ -1,0 +1,432 @@
+#include "catalog/filter/RowBuilder.h"
+
+#include "catalog/filter/FamilyAccumulator.h"
+#include "platform/PathKey.h"
+#include "platform/SystemFontDirectories.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+QString fromUtf8(const std::string& s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+uint8_t classByte(int32_t value)
+{
+    return value >= 0 && value <= 254 ? static_cast<uint8_t>(value) : 255;
+}
+
+bool isRegularStyleName(const QString& lowerName)
+{
+    return lowerName == QLatin1String("regular") || lowerName == QLatin1String("normal")
+           || lowerName == QLatin1String("book") || lowerName == QLatin1String("roman");
+}
+
+bool contains(const PathSet& set, const std::string& path)
+{
+    return !set.empty() && (set.count(path) > 0 || set.count(Kernova::Platform::pathKey(path)) > 0);
+}
+
+// The style key of a record: its style name trimmed and lower-cased, an
+// empty name counting as "regular".
+QString styleKey(const QString& styleName)
+{
+    const QString s = styleName.trimmed().toLower();
+    return s.isEmpty() ? QStringLiteral("regular") : s;
+}
+
+void takeClassification(FamilyAccumulator& acc, const Kernova::DbFontRecord& r, float confidence, int priority)
+{
+    acc.classification = r.classification;
+    acc.classificationConfidence = confidence;
+    acc.classificationPriority = priority;
+    acc.propWeight = r.propWeight;
+    acc.propWidth = r.propWidth;
+    acc.propXHeight = r.propXHeight;
+    acc.propContrast = r.propContrast;
+    acc.propCase = r.propCase;
+}
+
+void accumulate(FamilyAccumulator& acc, const Kernova::DbFontRecord& r, const PathSet& activePaths,
+                const PathSet& favoritePaths)
+{
+    const QString path = fromUtf8(r.filePath);
+    const QString styleName = fromUtf8(r.styleName);
+    if (acc.familyName.isEmpty())
+        acc.familyName = fromUtf8(r.familyName);
+    const bool active = contains(activePaths, r.filePath);
+    const bool favourite = contains(favoritePaths, r.filePath);
+    const QString format = internString(fromUtf8(r.format).toUpper());
+
+    FontStyleItem style;
+    style.styleName = styleName;
+    style.filePath = path;
+    style.localPath = path;
+    style.format = format;
+    style.glyphCount = r.glyphCount;
+    style.isActivated = active;
+    style.isFavorite = favourite;
+    style.isVariable = r.isVariable;
+    style.isColor = r.isColor;
+    style.isOpenType = format == QLatin1String("OTF");
+    style.isGoogle = r.isGoogle;
+    style.isDownloaded = true;
+    style.isSystem = r.isSystem;
+    style.isProtected = r.isProtected;
+    style.fileSize = r.fileSize;
+    style.lastWriteTime = r.lastWriteTime;
+    if (!r.casing.empty())
+        style.casing = internString(fromUtf8(r.casing));
+    style.classification = classByte(r.classification);
+    style.propWeight = classByte(r.propWeight);
+    style.propWidth = classByte(r.propWidth);
+    style.propXHeight = classByte(r.propXHeight);
+    style.propContrast = classByte(r.propContrast);
+    style.propCase = classByte(r.propCase);
+    style.isMonospace = r.isMonospace;
+    style.version = fromUtf8(r.version);
+
+    const QString key = styleKey(styleName);
+    auto same = std::find_if(acc.styles.begin(), acc.styles.end(),
+                             [&](const FontStyleItem& s) { return styleKey(s.styleName) == key; });
+    if (same == acc.styles.end()) {
+        acc.styles.append(std::move(style));
+    } else {
+        // A second file of the same style: remembered as a duplicate; the
+        // newer file represents the style.
+        same->duplicatePaths.append(path);
+        same->duplicateVersions.append(style.version);
+        if (static_cast<uint64_t>(style.lastWriteTime) > static_cast<uint64_t>(same->lastWriteTime)) {
+            QStringList paths = std::move(same->duplicatePaths);
+            QStringList versions = std::move(same->duplicateVersions);
+            paths.last() = same->filePath;
+            versions.last() = same->version;
+            *same = std::move(style);
+            same->duplicatePaths = std::move(paths);
+            same->duplicateVersions = std::move(versions);
+        }
+    }
+
+    acc.totalFileSize += r.fileSize;
+    acc.newestWriteTime = std::max(acc.newestWriteTime, static_cast<uint64_t>(r.lastWriteTime));
+    acc.isVariable |= r.isVariable;
+    acc.isColor |= r.isColor;
+    acc.isOpenType |= format == QLatin1String("OTF");
+    acc.isActivated |= active;
+    acc.isFavorite |= favourite;
+    if ((acc.casing.isEmpty() || acc.casing == QLatin1String("mixed")) && !r.casing.empty())
+        acc.casing = internString(fromUtf8(r.casing));
+    acc.isSystem |= r.isSystem;
+    acc.isProtected |= r.isProtected;
+    if (acc.primaryScript == QLatin1String("latin") && !r.primaryScript.empty() && r.primaryScript != "latin")
+        acc.primaryScript = internString(fromUtf8(r.primaryScript));
+    acc.isMonospace |= r.isMonospace;
+    acc.isGoogle |= r.isGoogle;
+
+    if (r.classification >= 0 && r.classification <= 8) {
+        const float weight = r.categorySource == 2 ? 1.5f : 1.0f;
+        acc.classVotes[static_cast<size_t>(r.classification)] += r.categoryConf * weight;
+        acc.classCounts[static_cast<size_t>(r.classification)] += 1;
+        if (r.categorySource == 1)
+            takeClassification(acc, r, 1.0f, 3);
+        else if (acc.classificationPriority < 3 && isRegularStyleName(styleName.trimmed().toLower()))
+            takeClassification(acc, r, r.categoryConf, 2);
+        else if (acc.classificationPriority == 0)
+            takeClassification(acc, r, r.categoryConf, 1);
+    }
+}
+
+// The class of a family without a regular or user-set class: the largest
+// positive vote (ties to the lower class; class 8 only with a strictly larger
+// total than the best of 0..7).
+void resolveVote(FamilyAccumulator& acc)
+{
+    if (acc.classificationPriority >= 2)
+        return;
+    int best = -1;
+    for (int c = 0; c < 8; ++c) {
+        if (acc.classVotes[c] > 0 && (best < 0 || acc.classVotes[c] > acc.classVotes[best]))
+            best = c;
+    }
+    if (acc.classVotes[8] > 0 && (best < 0 || acc.classVotes[8] > acc.classVotes[best]))
+        best = 8;
+    if (best < 0)
+        return;
+    acc.classification = best;
+    acc.classificationConfidence =
+        acc.classCounts[best] < 1 ? 0.5f : acc.classVotes[best] / static_cast<float>(acc.classCounts[best]);
+    for (const FontStyleItem& s : acc.styles) {
+        if (s.classification == best) {
+            acc.propWeight = s.propWeight;
+            acc.propWidth = s.propWidth;
+            acc.propXHeight = s.propXHeight;
+            acc.propContrast = s.propContrast;
+            acc.propCase = s.propCase;
+            break;
+        }
+    }
+}
+
+bool anyStyle(const QList<FontStyleItem>& styles, int filter, uint8_t FontStyleItem::*field)
+{
+    return std::any_of(styles.begin(), styles.end(), [&](const FontStyleItem& s) { return s.*field == filter; });
+}
+
+bool passesFamilyFilters(const FamilyAccumulator& acc, int classificationFilter, const CatalogFilterSnapshot& f)
+{
+    if (classificationFilter >= 0) {
+        const bool family = acc.classification == classificationFilter;
+        const bool style = std::any_of(acc.styles.begin(), acc.styles.end(), [&](const FontStyleItem& s) {
+            return s.classification == classificationFilter || (classificationFilter == 5 && s.isMonospace);
+        });
+        if (!family && !style)
+            return false;
+    }
+    const std::pair<int, uint8_t FontStyleItem::*> properties[] = {
+        {f.weight, &FontStyleItem::propWeight},   {f.width, &FontStyleItem::propWidth},
+        {f.xHeight, &FontStyleItem::propXHeight}, {f.contrast, &FontStyleItem::propContrast},
+        {f.caseFilter, &FontStyleItem::propCase},
+    };
+    for (const auto& [value, field] : properties) {
+        if (value >= 0 && !anyStyle(acc.styles, value, field))
+            return false;
+    }
+    if (f.monospace >= 0
+        && std::none_of(acc.styles.begin(), acc.styles.end(),
+                        [&](const FontStyleItem& s) { return s.isMonospace == (f.monospace == 1); }))
+        return false;
+    return true;
+}
+
+FontItem makeRow(FamilyAccumulator&& acc, int familyId, const QString& previewText)
+{
+    FontItem row;
+    row.familyId = familyId;
+    row.family = acc.familyName;
+    const auto rep = std::find_if(acc.styles.begin(), acc.styles.end(),
+                                  [](const FontStyleItem& s) { return isRegularStyleName(s.styleName.trimmed().toLower()); });
+    const FontStyleItem& r = rep != acc.styles.end() ? *rep : acc.styles.front();
+    row.subfamily = r.styleName.isEmpty() ? internString(QStringLiteral("Regular")) : r.styleName;
+    row.filePath = r.filePath;
+    row.localPath = r.localPath;
+    row.remoteUrl = r.remoteUrl;
+    row.format = r.format;
+    row.glyphCount = r.glyphCount;
+    if (row.glyphCount < 1) {
+        for (const FontStyleItem& s : acc.styles)
+            row.glyphCount = std::max(row.glyphCount, s.glyphCount);
+    }
+    row.propWeight = classByte(acc.propWeight);
+    row.propWidth = classByte(acc.propWidth);
+    row.propXHeight = classByte(acc.propXHeight);
+    row.propContrast = classByte(acc.propContrast);
+    row.propCase = classByte(acc.propCase);
+    row.isMonospace = r.isMonospace || acc.isMonospace;
+    row.classification = classByte(acc.classification);
+    row.classificationConfidence = acc.classificationConfidence;
+    row.category = internString(classificationName(acc.classification));
+    row.isVariable = acc.isVariable;
+    row.isColor = acc.isColor;
+    row.isOpenType = acc.isOpenType;
+    row.isActivated = acc.isActivated;
+    row.isFavorite = acc.isFavorite;
+    row.isGoogle = acc.isGoogle;
+    row.isDownloaded = true;
+    row.isSystem = acc.isSystem;
+    row.isProtected = acc.isProtected;
+    row.fileSize = acc.totalFileSize;
+    row.lastWriteTime = static_cast<int64_t>(acc.newestWriteTime);
+    row.timedExpiresAt = static_cast<int64_t>(acc.timedExpiresAt);
+    if (!acc.casing.isEmpty())
+        row.casing = acc.casing;
+    row.primaryScript = acc.primaryScript;
+    row.sampleText = previewText;
+    row.styleCount = static_cast<int32_t>(acc.styles.size());
+    row.styles = std::move(acc.styles);
+    row.hydrated = true;
+    return row;
+}
+
+}  // namespace
+
+QString classificationName(int classification)
+{
+    static const char* const names[] = {"Serif",     "Sans-Serif",  "Slab Serif", "Script",
+                                        "Blackletter", "Monospace", "Handwritten", "Decorative",
+                                        "Dingbats & Ornaments"};
+    if (classification < 0 || classification > 8)
+        return {};
+    return QString::fromLatin1(names[classification]);
+}
+
+QList<FontItem> groupRecordsIntoRows(const std::vector<Kernova::DbFontRecord>& records, const PathSet& activePaths,
+                                     const PathSet& favoritePaths, const QString& previewText, int firstFamilyId,
+                                     RowBuildTiming* timing, int classificationFilter, bool hasCustomPreviewText,
+                                     const CatalogFilterSnapshot& filter)
+{
+    Q_UNUSED(hasCustomPreviewText);
+    QElapsedTimer clock;
+    clock.start();
+
+    // Versions of the system families, by family key and style key: a
+    // library copy with another version becomes a row of its own.
+    QHash<QString, QHash<QString, QString>> systemVersions;
+    for (const auto& r : records) {
+        if (r.isSystem || Kernova::Platform::isOsManagedFontPath(r.filePath)) {
+            systemVersions[fromUtf8(r.familyName).trimmed().toLower()].insert(
+                styleKey(fromUtf8(r.styleName)), normalizeVersionString(fromUtf8(r.version)));
+        }
+    }
+
+    FamilyAccumulatorMap families;
+    for (const auto& r : records) {
+        const QString family = fromUtf8(r.familyName);
+        QString key = family.toLower();
+        const bool system = r.isSystem || Kernova::Platform::isOsManagedFontPath(r.filePath);
+        if (!system && !systemVersions.isEmpty()) {
+            const auto noted = systemVersions.constFind(family.trimmed().toLower());
+            if (noted != systemVersions.constEnd()) {
+                const QString mine = normalizeVersionString(fromUtf8(r.version));
+                const QString theirs = noted->value(styleKey(fromUtf8(r.styleName)));
+                if (!mine.isEmpty() && !theirs.isEmpty() && mine != theirs)
+                    key += QLatin1String("_lib_diff");
+            }
+        }
+        accumulate(familyAccumulatorAt(families, key), r, activePaths, favoritePaths);
+    }
+
+    QList<FontItem> rows;
+    rows.reserve(families.size());
+    int nextId = firstFamilyId;
+    for (auto it = families.begin(); it != families.end(); ++it) {
+        FamilyAccumulator& acc = it.value();
+        if (acc.styles.isEmpty())
+            continue;
+        resolveVote(acc);
+        if (!passesFamilyFilters(acc, classificationFilter, filter))
+            continue;
+        rows.append(makeRow(std::move(acc), nextId++, previewText));
+    }
+    sortItemsByName(rows);
+    if (timing)
+        timing->groupingMs = clock.elapsed();
+    return rows;
+}
+
+int searchRank(const FontItem& row, const QString& query)
+{
+    const QString q = query.trimmed();
+    if (q.isEmpty())
+        return 0;
+    const QString family = row.family.trimmed();
+    if (family.compare(q, Qt::CaseInsensitive) == 0)
+        return 0;
+    if (family.startsWith(q, Qt::CaseInsensitive))
+        return 1;
+    if (family.contains(QLatin1Char(' ') + q, Qt::CaseInsensitive))
+        return 2;
+    if (family.contains(q, Qt::CaseInsensitive))
+        return 3;
+    return 4;
+}
+
+QString normalizeScriptName(const QString& text)
+{
+    const QString id = text.trimmed().toLower();
+    if (id == QLatin1String("all scripts") || id == QLatin1String("all"))
+        return {};
+    return id;
+}
+
+bool isQueryOnlyStyleWords(const QString& text)
+{
+    static const QSet<QString> words = {
+        QStringLiteral("bold"),   QStringLiteral("italic"), QStringLiteral("oblique"), QStringLiteral("regular"),
+        QStringLiteral("normal"), QStringLiteral("roman"),  QStringLiteral("book"),    QStringLiteral("medium"),
+        QStringLiteral("light"),  QStringLiteral("thin"),   QStringLiteral("black"),   QStringLiteral("semibold"),
+    };
+    const QStringList parts = text.trimmed().toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return false;
+    return std::all_of(parts.begin(), parts.end(), [](const QString& w) { return words.contains(w); });
+}
+
+void sortItemsByName(QList<FontItem>& rows)
+{
+    const auto less = [](const FontItem& a, const FontItem& b) {
+        return a.family.compare(b.family, Qt::CaseInsensitive) < 0;
+    };
+    // The database returns families in name order already: one pass
+    // checks it instead of moving every row.
+    if (!std::is_sorted(rows.cbegin(), rows.cend(), less))
+        std::sort(rows.begin(), rows.end(), less);
+}
+
+void sortItemsByNameDescendingGrouped(QList<FontItem>& rows)
+{
+    const auto group = [](const QString& family) {
+        const QString t = family.trimmed();
+        if (t.isEmpty())
+            return 2;
+        const QChar c = t.front();
+        if ((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')))
+            return 0;
+        return c.isDigit() || c.isPunct() || c.isSymbol() ? 1 : 2;
+    };
+    std::sort(rows.begin(), rows.end(), [&](const FontItem& a, const FontItem& b) {
+        const int ga = group(a.family);
+        const int gb = group(b.family);
+        if (ga != gb)
+            return ga < gb;
+        return a.family.trimmed().compare(b.family.trimmed(), Qt::CaseInsensitive) > 0;
+    });
+}
+
+void sortItemsByDateAdded(QList<FontItem>& rows)
+{
+    std::sort(rows.begin(), rows.end(), [](const FontItem& a, const FontItem& b) {
+        return static_cast<uint64_t>(a.lastWriteTime) > static_cast<uint64_t>(b.lastWriteTime);
+    });
+}
+
+void sortItemsByFileSize(QList<FontItem>& rows)
+{
+    std::sort(rows.begin(), rows.end(), [](const FontItem& a, const FontItem& b) {
+        return static_cast<uint64_t>(a.fileSize) > static_cast<uint64_t>(b.fileSize);
+    });
+}
+
+void sortItemsByStyleCount(QList<FontItem>& rows)
+{
+    std::sort(rows.begin(), rows.end(),
+              [](const FontItem& a, const FontItem& b) { return a.styleCount > b.styleCount; });
+}
+
+void sortItemsBySearchRank(QList<FontItem>& rows, const QString& query)
+{
+    std::sort(rows.begin(), rows.end(), [&](const FontItem& a, const FontItem& b) {
+        const int ra = searchRank(a, query);
+        const int rb = searchRank(b, query);
+        if (ra != rb)
+            return ra < rb;
+        if (a.subfamily.size() != b.subfamily.size())
+            return a.subfamily.size() < b.subfamily.size();
+        const int c = a.family.compare(b.family, Qt::CaseInsensitive);
+        if (c != 0)
+            return c < 0;
+        return a.subfamily.compare(b.subfamily, Qt::CaseInsensitive) < 0;
+    });
+}
+
+void shuffleItems(QList<FontItem>& rows)
+{
+    std::random_device device;
+    std::mt19937 generator(device());
+    std::shuffle(rows.begin(), rows.end(), generator);
+}

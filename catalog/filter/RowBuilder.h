@@ -1,0 +1,56 @@
+#pragma once
+
+#include "catalog/filter/CatalogFilterSnapshot.h"
+#include "catalog/model/FontItem.h"
+#include "db/DbFontRecord.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+// Paths as sets of UTF-8 texts, for the active and favourite look-ups of the
+// row builder.
+using PathSet = std::unordered_set<std::string>;
+
+// Milliseconds spent in the row builder's phases.
+struct RowBuildTiming {
+    qint64 groupingMs = 0;
+};
+
+// Display name of a classification number (0..8); empty for anything else.
+QString classificationName(int classification);
+
+// Groups database records (one per font file) into family rows, one per
+// family (a library copy of a system family with another version gets a row
+// of its own). Rows whose files are in `activePaths` are active, those in
+// `favoritePaths` favourites; family ids count up from `firstFamilyId`; the
+// rows come back sorted by name. A family is left out when
+// `classificationFilter` is set and no style has that class, or when a
+// property filter of `filter` is set and no style has that value.
+QList<FontItem> groupRecordsIntoRows(const std::vector<Kernova::DbFontRecord>& records, const PathSet& activePaths,
+                                     const PathSet& favoritePaths, const QString& previewText, int firstFamilyId,
+                                     RowBuildTiming* timing, int classificationFilter, bool hasCustomPreviewText,
+                                     const CatalogFilterSnapshot& filter);
+
+// Match rank of a row for a search text; lower is better.
+int searchRank(const FontItem& row, const QString& query);
+
+// The canonical id of a script filter text (lower case); empty for an empty
+// text and for "all scripts".
+QString normalizeScriptName(const QString& text);
+
+// True when the trimmed text consists of style words only ("bold italic").
+bool isQueryOnlyStyleWords(const QString& text);
+
+// The row orders of the catalogue (unstable, in place).
+void sortItemsByName(QList<FontItem>& rows);
+void sortItemsByNameDescendingGrouped(QList<FontItem>& rows);
+void sortItemsByDateAdded(QList<FontItem>& rows);
+void sortItemsByFileSize(QList<FontItem>& rows);
+void sortItemsByStyleCount(QList<FontItem>& rows);
+void sortItemsBySearchRank(QList<FontItem>& rows, const QString& query);
+void shuffleItems(QList<FontItem>& rows);

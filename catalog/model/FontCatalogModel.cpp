@@ -1,0 +1,65 @@
+// Construction of the catalogue model and the state shared by its facets.
+#include "catalog/FontCatalogModel.h"
+
+#include "db/FontDatabase.h"
+#include "platform/Logger.h"
+
+#include <QSettings>
+
+namespace {
+
+int low32(int64_t v)
+{
+    return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+}
+
+}  // namespace
+
+FontCatalogModel::FontCatalogModel(QObject* parent) : FontCatalogModel(defaultCatalogServices(), parent) {}
+
+FontCatalogModel::FontCatalogModel(CatalogServices s, QObject* parent)
+    : QAbstractListModel(parent), services(std::move(s))
+{
+    construct();
+}
+
+FontCatalogModel::~FontCatalogModel()
+{
+    // Tasks still running see a new generation and stop early; their
+    // results find the model gone and are dropped.
+    ++*loadGeneration;
+}
+
+void FontCatalogModel::construct()
+{
+    QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+    googleFontsEnabled = settings.value(QStringLiteral("General/EnableGoogleFonts"), true).toBool();
+    m_nativeScriptPreviewEnabled = settings.value(QStringLiteral("General/ShowAuthenticScriptPreviews"), false).toBool();
+
+    // Seed the sidebar from the stored statistics so that it shows numbers
+    // before the first count query ends. Google's figures stand in for its
+    // catalogue until that is loaded.
+    const Kernova::CatalogStats stats = services.database->getCachedCatalogStats();
+    if (stats.totalFonts != 0) {
+        m_totalCount = low32(stats.totalFonts);
+        m_uniqueLocalCount = low32(stats.uniqueLocal);
+        m_systemCount = low32(stats.systemFonts);
+        m_adobeCount = low32(stats.adobeFonts);
+        m_openTypeCount = low32(stats.openTypeFonts);
+        m_variableCount = low32(stats.variableFonts);
+        m_googleCount = googleFontsEnabled ? 1946 : 0;
+        m_colorCount = low32(stats.colorFonts) + (googleFontsEnabled ? 21 : 0);
+    }
+
+    for (const QString& name : settings.value(QStringLiteral("SystemFonts/hiddenList")).toStringList()) {
+        const QString n = name.trimmed().toLower();
+        if (!n.isEmpty())
+            hiddenSystemFonts.insert(n);
+    }
+
+    batchTimer = new QTimer(this);
+    batchTimer->setSingleShot(true);
+    timedActivationTimer = new QTimer(this);
+    timedActivationTimer->setInterval(1000);
+    refreshHydrationInputs();
+}

@@ -1,0 +1,134 @@
+// Sidebar counts.
+#include "catalog/FontCatalogModel.h"
+
+#include "db/FontDatabase.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QReadLocker>
+
+struct CategoryCounts {
+    Kernova::CatalogStats stats;
+    int google = 0;
+    int googleColor = 0;
+    int googleVariable = 0;
+    int recent = 0;
+    int mostUsed = 0;
+};
+
+namespace {
+
+int low32(int64_t v)
+{
+    return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+}
+
+int64_t recentWindowStart(int timeFrame, int64_t now)
+{
+    switch (timeFrame) {
+    case 1:
+        return now - 86400;
+    case 2:
+        return now - 604800;
+    case 3:
+        return now - 2592000;
+    default:
+        return 0;
+    }
+}
+
+}  // namespace
+
+int FontCatalogModel::totalCount() const
+{
+    if (m_totalCount >= 1)
+        return m_totalCount;
+    QReadLocker lock(&rowsLock);
+    return static_cast<int>(allRows.size());
+}
+
+void FontCatalogModel::refreshStats()
+{
+    emit totalCountChanged();
+    emit activeCountChanged();
+    emit favoriteCountChanged();
+}
+
+void FontCatalogModel::updateCategoryCounts(bool preferCached)
+{
+    if (countsRefreshRunning) {
+        // One more refresh follows the running one, so that a change made
+        // meanwhile is counted too.
+        countsQueuedPreferCached = countsRefreshQueued ? (countsQueuedPreferCached && preferCached) : preferCached;
+        countsRefreshQueued = true;
+        return;
+    }
+    countsRefreshRunning = true;
+
+    // The Google figures come from the rows held here, read now.
+    CategoryCounts google;
+    {
+        QReadLocker lock(&rowsLock);
+        if (googleFontsEnabled && googleRows.isEmpty()) {
+            google.googleColor = 21;
+            google.googleVariable = 565;
+        } else if (googleFontsEnabled) {
+            for (const FontItem& row : googleRows) {
+                google.googleColor += row.isColor ? 1 : 0;
+                google.googleVariable += row.isVariable ? 1 : 0;
+            }
+        }
+        google.google = googleRows.isEmpty() ? 1946 : static_cast<int>(googleRows.size());
+    }
+    const QPointer<FontCatalogModel> self(this);
+    const CatalogServices s = services;
+    const int timeFrame = m_recentTimeFrame;
+    services.runTask([self, s, timeFrame, preferCached, counts = google]() mutable {
+        Kernova::FontDatabase& db = *s.database;
+        bool haveStats = false;
+        if (preferCached) {
+            counts.stats = db.getCachedCatalogStats();
+            haveStats = counts.stats.totalFonts != 0;
+        }
+        if (!haveStats)
+            counts.stats = db.getCatalogCategoryCounts(nullptr);
+        counts.recent = db.getRecentlyUsedCount(recentWindowStart(timeFrame, QDateTime::currentSecsSinceEpoch()));
+        counts.mostUsed = db.getMostUsedCount();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, counts] {
+                if (self)
+                    self->applyCounts(counts);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void FontCatalogModel::applyCounts(const CategoryCounts& c)
+{
+    countsRefreshRunning = false;
+    m_totalCount = low32(c.stats.totalFonts);
+    m_uniqueLocalCount = low32(c.stats.uniqueLocal);
+    const auto store = [this](int& member, int value, void (FontCatalogModel::*signal)()) {
+        if (member == value)
+            return;
+        member = value;
+        emit(this->*signal)();
+    };
+    store(m_systemCount, low32(c.stats.systemFonts), &FontCatalogModel::systemCountChanged);
+    store(m_googleCount, c.google, &FontCatalogModel::googleCountChanged);
+    store(m_adobeCount, low32(c.stats.adobeFonts), &FontCatalogModel::adobeCountChanged);
+    store(m_colorCount, c.googleColor + low32(c.stats.colorFonts), &FontCatalogModel::colorCountChanged);
+    store(m_openTypeCount, low32(c.stats.openTypeFonts), &FontCatalogModel::openTypeCountChanged);
+    store(m_variableCount, c.googleVariable + low32(c.stats.variableFonts), &FontCatalogModel::variableCountChanged);
+    store(m_recentCount, c.recent, &FontCatalogModel::recentCountChanged);
+    store(m_mostUsedCount, c.mostUsed, &FontCatalogModel::mostUsedCountChanged);
+    emit totalCountChanged();
+    emit uniqueLocalCountChanged();
+    emit activeCountChanged();
+    emit favoriteCountChanged();
+    if (countsRefreshQueued) {
+        countsRefreshQueued = false;
+        updateCategoryCounts(countsQueuedPreferCached);
+    }
+}

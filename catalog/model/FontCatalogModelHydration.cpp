@@ -1,0 +1,356 @@
+// Filling stub rows in from the database, and the visible viewport.
+#include "catalog/FontCatalogModel.h"
+
+#include "catalog/model/CatalogLoader.h"
+#include "catalog/model/RowKeys.h"
+#include "db/FontDatabase.h"
+
+#include <QCoreApplication>
+#include <QReadLocker>
+#include <QWriteLocker>
+
+namespace {
+
+constexpr int kHydratedRowCap = 400;
+constexpr int kKeepDistance = 200;
+constexpr int kViewportMargin = 20;
+constexpr int kWarmupTargetHeight = 72;
+
+// Held for the whole of every synchronous hydration: one at a time.
+QMutex& hydrationSerialiser()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+const QList<int> kHydratedRoles = {
+    FontCatalogModel::FilePathRole,     FontCatalogModel::FileUrlRole,     FontCatalogModel::StylesRole,
+    FontCatalogModel::StyleCountRole,   FontCatalogModel::SubfamilyRole,   FontCatalogModel::FormatRole,
+    FontCatalogModel::GlyphCountRole,   FontCatalogModel::IsVariableRole,  FontCatalogModel::IsColorRole,
+    FontCatalogModel::FileSizeRole,     FontCatalogModel::DesignerRole,    FontCatalogModel::FoundryRole,
+    FontCatalogModel::LicenseRole,      FontCatalogModel::CasingRole,      FontCatalogModel::ClassificationRole,
+    FontCatalogModel::ClassificationNameRole, FontCatalogModel::PrimaryScriptRole,
+    FontCatalogModel::NativeSampleTextRole,   FontCatalogModel::ScriptsRole, FontCatalogModel::VersionRole,
+};
+
+QHash<QString, FontItem> byFamilyKey(const QList<FontItem>& built)
+{
+    QHash<QString, FontItem> map;
+    map.reserve(built.size());
+    for (const FontItem& row : built)
+        map.insert(rowFamilyKey(row.family), row);  // a later row of the same key wins
+    return map;
+}
+
+}  // namespace
+
+void FontCatalogModel::refreshHydrationInputs()
+{
+    HydrationInputs inputs;
+    inputs.previewText = defaultPreviewText;
+    inputs.hasCustomPreviewText = !customPreviewText.isEmpty();
+    inputs.classificationFilter = m_filterClassification;
+    inputs.filter = getActiveFilterSnapshot();
+    QMutexLocker lock(&hydrationMutex);
+    hydrationInputs = std::move(inputs);
+}
+
+// Off the GUI thread the caller holds rowsLock for reading; on it, nothing
+// else writes the rows meanwhile.
+void FontCatalogModel::scheduleRangeHydration(int first, int last) const
+{
+    const int size = static_cast<int>(rows.size());
+    if (size == 0)
+        return;
+    last = std::min(last, size - 1);
+    first = std::max(first, 0);
+    if (last < first)
+        return;
+
+    std::vector<int> rowIndexes;
+    std::vector<QString> familyKeys;
+    std::vector<std::string> familyNames;
+    HydrationInputs inputs;
+    {
+        QMutexLocker lock(&hydrationMutex);
+        for (int i = first; i <= last; ++i) {
+            const FontItem& row = rows.at(i);
+            if (row.hydrated)
+                continue;
+            const QString name = row.family.trimmed();
+            if (name.isEmpty())
+                continue;
+            const QString key = rowFamilyKey(name);
+            if (pendingHydrationRows.contains(key))
+                continue;
+            pendingHydrationRows.insert(key);
+            rowIndexes.push_back(i);
+            familyKeys.push_back(key);
+            familyNames.push_back(name.toStdString());
+        }
+        inputs = hydrationInputs;
+    }
+    if (rowIndexes.empty())
+        return;
+
+    const QPointer<FontCatalogModel> self(const_cast<FontCatalogModel*>(this));
+    const qint64 generation = loadGeneration->load();
+    const CatalogServices s = services;
+    services.runTask([self, s, generation, rowIndexes = std::move(rowIndexes), familyKeys = std::move(familyKeys),
+                      familyNames = std::move(familyNames), inputs = std::move(inputs)]() mutable {
+        QList<FontItem> built = buildFamilyRows(s, familyNames, inputs.previewText, inputs.classificationFilter,
+                                                inputs.hasCustomPreviewText, inputs.filter);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, generation, rowIndexes = std::move(rowIndexes), familyKeys = std::move(familyKeys),
+             built = std::move(built)] {
+                if (self)
+                    self->applyHydrationResult(generation, familyKeys, rowIndexes, built);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+FontCatalogModel::SharedLists FontCatalogModel::detachHeldListsLocked()
+{
+    SharedLists shared;
+    shared.allRows = allRows.isSharedWith(rows);
+    shared.cachedLibrary = cachedLibraryRows.isSharedWith(rows);
+    shared.cachedLibraryWithAll = !shared.cachedLibrary && cachedLibraryRows.isSharedWith(allRows);
+    if (shared.allRows)
+        allRows = QList<FontItem>();
+    if (shared.cachedLibrary || shared.cachedLibraryWithAll)
+        cachedLibraryRows = QList<FontItem>();
+    sharedDuringWrite = shared;
+    return shared;
+}
+
+void FontCatalogModel::reattachHeldListsLocked(const SharedLists& shared)
+{
+    if (shared.allRows)
+        allRows = rows;
+    if (shared.cachedLibrary)
+        cachedLibraryRows = rows;
+    else if (shared.cachedLibraryWithAll)
+        cachedLibraryRows = allRows;
+    sharedDuringWrite = SharedLists();
+}
+
+void FontCatalogModel::storeHydratedRowLocked(int index, const FontItem& built, bool alsoCachedLibrary)
+{
+    FontItem row = built;
+    row.familyId = rows.at(index).familyId;
+    row.hydrated = true;
+    rows[index] = row;
+    const SharedLists& shared = sharedDuringWrite;
+    if (!shared.allRows && index < allRows.size() && allRows.at(index).family == row.family)
+        allRows[index] = row;
+    if (alsoCachedLibrary && !shared.cachedLibrary && !shared.cachedLibraryWithAll
+        && index < cachedLibraryRows.size() && cachedLibraryRows.at(index).family == row.family)
+        cachedLibraryRows[index] = row;
+    for (const FontStyleItem& s : row.styles) {
+        if (!s.filePath.isEmpty())
+            pathIndex.insert(pathIndexKey(s.filePath), index);
+    }
+}
+
+void FontCatalogModel::evictFarRowsLocked(int anchor)
+{
+    if (hydratedRows.size() <= kHydratedRowCap)
+        return;
+    const SharedLists& shared = sharedDuringWrite;
+    const auto evict = [](FontItem& row) {
+        row.styles = QList<FontStyleItem>();  // releases the storage
+        row.hydrated = false;
+    };
+    const int size = static_cast<int>(rows.size());
+    for (auto it = hydratedRows.begin(); it != hydratedRows.end();) {
+        const int e = *it;
+        if (std::abs(e - anchor) <= kKeepDistance || e < 0 || e >= size) {
+            ++it;
+            continue;
+        }
+        const QString family = rows.at(e).family;
+        // The index follows the styles it points into.
+        for (const FontStyleItem& s : rows.at(e).styles) {
+            const auto found = pathIndex.constFind(pathIndexKey(s.filePath));
+            if (found != pathIndex.constEnd() && *found == e)
+                pathIndex.erase(found);
+        }
+        evict(rows[e]);
+        if (!shared.allRows && e < allRows.size() && allRows.at(e).family == family)
+            evict(allRows[e]);
+        if (!shared.cachedLibrary && !shared.cachedLibraryWithAll && e < cachedLibraryRows.size()
+            && cachedLibraryRows.at(e).family == family)
+            evict(cachedLibraryRows[e]);
+        it = hydratedRows.erase(it);
+    }
+}
+
+void FontCatalogModel::applyHydrationResult(qint64 generation, const std::vector<QString>& familyKeys,
+                                            const std::vector<int>& rowIndexes, const QList<FontItem>& built)
+{
+    const auto releasePending = [&] {
+        QMutexLocker lock(&hydrationMutex);
+        for (const QString& key : familyKeys)
+            pendingHydrationRows.remove(key);
+    };
+    if (loadGeneration->load() != generation) {
+        releasePending();
+        return;
+    }
+
+    const QHash<QString, FontItem> builtByKey = byFamilyKey(built);
+    int lowest = -1;
+    int highest = -1;
+    {
+        QWriteLocker lock(&rowsLock);
+        const SharedLists shared = detachHeldListsLocked();
+        const int size = static_cast<int>(rows.size());
+        // Rows are found by their family: the list may have been reordered
+        // since the request, so an index is only a hint.
+        QHash<QString, int> stubsByKey;
+        bool stubsIndexed = false;
+        for (size_t k = 0; k < familyKeys.size(); ++k) {
+            const QString& key = familyKeys[k];
+            int index = rowIndexes[k];
+            if (index >= size || rows.at(index).hydrated || rowFamilyKey(rows.at(index).family) != key) {
+                if (!stubsIndexed) {
+                    for (int i = 0; i < size; ++i) {
+                        if (!rows.at(i).hydrated)
+                            stubsByKey.insert(rowFamilyKey(rows.at(i).family), i);
+                    }
+                    stubsIndexed = true;
+                }
+                index = stubsByKey.value(key, -1);
+                if (index < 0 || rows.at(index).hydrated)
+                    continue;
+            }
+            const auto found = builtByKey.constFind(key);
+            if (found != builtByKey.constEnd()) {
+                storeHydratedRowLocked(index, *found, true);
+            } else {
+                // The database answered and holds no such family: the row
+                // keeps its stub values and is not asked for again.
+                rows[index].hydrated = true;
+            }
+            hydratedRows.insert(index);
+            lowest = lowest < 0 ? index : std::min(lowest, index);
+            highest = std::max(highest, index);
+        }
+        // Scrolling through a long list keeps a bounded number of rows
+        // complete, on this path as on the synchronous one.
+        if (lowest >= 0)
+            evictFarRowsLocked(lowest);
+        reattachHeldListsLocked(shared);
+    }
+    releasePending();
+    if (lowest >= 0)
+        emit dataChanged(index(lowest), index(highest), kHydratedRoles);
+}
+
+void FontCatalogModel::ensureRangeHydrated(int first, int last)
+{
+    std::vector<int> indexes;
+    std::vector<std::string> names;
+    {
+        QReadLocker lock(&rowsLock);
+        const int size = static_cast<int>(rows.size());
+        if (size == 0)
+            return;
+        first = std::max(first, 0);
+        last = std::min(last, size - 1);
+        if (last < first)
+            return;
+    }
+    QMutexLocker serial(&hydrationSerialiser());
+    HydrationInputs inputs;
+    {
+        QReadLocker lock(&rowsLock);
+        for (int i = first; i <= last && i < rows.size(); ++i) {
+            if (!rows.at(i).hydrated) {
+                indexes.push_back(i);
+                names.push_back(rows.at(i).family.toStdString());
+            }
+        }
+    }
+    if (indexes.empty())
+        return;
+    {
+        QMutexLocker lock(&hydrationMutex);
+        inputs = hydrationInputs;
+    }
+    const QList<FontItem> built = buildFamilyRows(services, names, inputs.previewText, inputs.classificationFilter,
+                                                  inputs.hasCustomPreviewText, inputs.filter);
+    const QHash<QString, FontItem> builtByKey = byFamilyKey(built);
+    {
+        QWriteLocker lock(&rowsLock);
+        const SharedLists shared = detachHeldListsLocked();
+        for (size_t k = 0; k < indexes.size(); ++k) {
+            const int index = indexes[k];
+            if (index >= rows.size() || rows.at(index).hydrated)
+                continue;
+            const QString key = rowFamilyKey(rows.at(index).family);
+            const auto found = builtByKey.constFind(key);
+            if (found != builtByKey.constEnd())
+                storeHydratedRowLocked(index, *found, false);
+            else
+                rows[index].hydrated = true;
+            hydratedRows.insert(index);
+        }
+        if (!built.isEmpty())
+            evictFarRowsLocked(first);
+        reattachHeldListsLocked(shared);
+    }
+    if (built.isEmpty())
+        return;
+    // Reaches the views from the event loop, after the caller returned.
+    QMetaObject::invokeMethod(
+        this,
+        [this, first, last] {
+            const int size = rowCount();
+            if (last >= first && first < size)
+                emit dataChanged(index(first), index(std::min(last, size - 1)));
+        },
+        Qt::QueuedConnection);
+}
+
+void FontCatalogModel::updateVisibleViewport(int firstVisible, int lastVisible)
+{
+    firstVisibleRow = firstVisible;
+    lastVisibleRow = lastVisible;
+    if (!warmupWorker)
+        return;
+    QList<SpecimenWarmupRequest> requests;
+    int start = 0;
+    {
+        QReadLocker lock(&rowsLock);
+        const int size = static_cast<int>(rows.size());
+        if (size == 0 || firstVisible < 0 || firstVisible >= size)
+            return;
+        start = std::max(0, firstVisible - kViewportMargin);
+        const int end = std::min(std::max(firstVisible, lastVisible) + kViewportMargin, size - 1);
+        if (end < start)
+            return;
+        scheduleRangeHydration(start, end);
+        requests.reserve(end - start + 1);
+        for (int i = start; i <= end; ++i) {
+            const FontItem& row = rows.at(i);
+            if (!row.hydrated || row.filePath.isEmpty())
+                continue;
+            SpecimenWarmupRequest r;
+            r.filePath = row.filePath;
+            r.lastWriteTime = row.lastWriteTime;
+            r.fileSize = row.fileSize;
+            r.isColorFont = row.isColor;
+            const bool ownSample = row.primaryScript == QLatin1String("symbol") && !row.nativeSampleText.isEmpty()
+                                   && !row.nativeSampleText.contains(QChar(0x2190))
+                                   && !row.nativeSampleText.contains(QChar(0x2460));
+            r.previewText = ownSample ? row.nativeSampleText : defaultPreviewText;
+            r.targetHeight = kWarmupTargetHeight;
+            requests.append(std::move(r));
+        }
+    }
+    if (warmupViewportHandler && !requests.isEmpty())
+        warmupViewportHandler(firstVisible, lastVisible, requests, kViewportMargin, kViewportMargin, start);
+}

@@ -1,0 +1,332 @@
+// Loading the current view from the database, and paging.
+#include "catalog/FontCatalogModel.h"
+
+#include "catalog/filter/RowBuilder.h"
+#include "catalog/model/CatalogLoader.h"
+#include "catalog/model/RowKeys.h"
+#include "db/FontDatabase.h"
+#include "platform/Logger.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QWriteLocker>
+
+namespace {
+
+// Hands `fn` to the GUI thread; it runs only while `model` still exists.
+template <typename Fn>
+void postToModel(const QPointer<FontCatalogModel>& model, Fn&& fn)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [model, fn = std::forward<Fn>(fn)]() mutable {
+            if (model)
+                fn(model.data());
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace
+
+void FontCatalogModel::setIsLoading(bool value)
+{
+    if (m_isLoading == value)
+        return;
+    m_isLoading = value;
+    emit isLoadingChanged();
+}
+
+void FontCatalogModel::setIsFetchingMore(bool value)
+{
+    if (m_isFetchingMore == value)
+        return;
+    m_isFetchingMore = value;
+    emit isFetchingMoreChanged();
+}
+
+bool FontCatalogModel::isViewUnfiltered() const
+{
+    return m_searchQuery.trimmed().isEmpty() && m_filterClassification < 0
+           && (m_categoryFilter.isEmpty() || m_categoryFilter.compare(QLatin1String("All"), Qt::CaseInsensitive) == 0);
+}
+
+void FontCatalogModel::loadFromDatabase()
+{
+    m_isLoading = true;
+    emit isLoadingChanged();
+    loadedCount = 0;
+    setIsFetchingMore(false);
+    const qint64 generation = ++*loadGeneration;
+    latestLoadRequest = generation;
+    if (!m_isStartupComplete)
+        setStartupProgress(85, QStringLiteral("Stage 3/3: Reading catalog metadata & cache..."));
+
+    CatalogQuery query;
+    query.sortMode = m_sortMode;
+    query.searchText = m_searchQuery.trimmed();
+    query.where = getActiveFilterWhereClause();
+    query.previewText = defaultPreviewText;
+    query.hasCustomPreviewText = !customPreviewText.isEmpty();
+    query.classificationFilter = m_filterClassification;
+    query.filter = getActiveFilterSnapshot();
+
+    // The Favorites, Collection and usage views load with the organisation
+    // facet; until then they are read like the whole library.
+    const QPointer<FontCatalogModel> self(this);
+    const CatalogServices s = services;
+    services.runTask([self, s, query, generation, counter = loadGeneration] {
+        InitialLoadResult result =
+            loadCatalogRows(s, query, [&counter, generation] { return counter->load() == generation; });
+        postToModel(self, [generation, result = std::move(result)](FontCatalogModel* m) mutable {
+            m->applyInitialLoadResult(generation, std::move(result));
+        });
+    });
+    if (m_filterMode != 2 && m_filterMode != 7 && m_filterMode != 10 && m_filterMode != 11)
+        refreshMetadataAutocomplete();
+}
+
+void FontCatalogModel::applyInitialLoadResult(qint64 generation, InitialLoadResult result)
+{
+    if (loadGeneration->load() != generation) {
+        // A newer search or filter moved the generation on without a load
+        // of its own: this was the newest request, so the loading state
+        // ends here instead of waiting for a load that never comes.
+        if (generation == latestLoadRequest)
+            setIsLoading(false);
+        return;
+    }
+
+    const int merged = mergeGoogleRows(result.items);
+    result.loadedCount += merged;
+    result.totalAvailable += merged;
+
+    beginResetModel();
+    {
+        QWriteLocker lock(&rowsLock);
+        allRows = std::move(result.items);
+        if (m_filterMode == 0 && (isViewUnfiltered() || cachedLibraryRows.isEmpty()))
+            cachedLibraryRows = allRows;
+        if (m_filterMode == 9 && (isViewUnfiltered() || cachedSystemRows.isEmpty()))
+            cachedSystemRows = allRows;
+        const QString search = m_searchQuery.trimmed();
+        const bool styleWordsOnly = isQueryOnlyStyleWords(m_searchQuery);
+        if (m_groupByFamily && !styleWordsOnly)
+            rows = allRows;
+        else
+            rows = flattenFamilyRows(allRows, CatalogFilterSnapshot());
+        switch (m_sortMode) {
+        case 0:
+            if (!(m_groupByFamily && !styleWordsOnly && search.isEmpty())) {
+                if (search.isEmpty())
+                    sortItemsByName(rows);
+                else
+                    sortItemsBySearchRank(rows, search);
+            }
+            break;
+        case 1:
+            sortItemsByNameDescendingGrouped(rows);
+            break;
+        case 2:
+        case 5:
+            sortItemsByDateAdded(rows);
+            break;
+        case 3:
+            sortItemsByFileSize(rows);
+            break;
+        case 4:
+            sortItemsByStyleCount(rows);
+            break;
+        case 6:
+            shuffleItems(rows);
+            break;
+        default:
+            break;
+        }
+        loadedCount = result.loadedCount;
+        totalAvailable = result.totalAvailable;
+        hydratedRows.clear();
+        {
+            QMutexLocker pending(&hydrationMutex);
+            pendingHydrationRows.clear();
+        }
+        for (int i = 0; i < rows.size(); ++i) {
+            if (rows.at(i).hydrated)
+                hydratedRows.insert(i);
+        }
+    }
+    // A new load replaces every row, so the index is rebuilt for it.
+    pathIndex.clear();
+    rebuildPathIndex();
+    endResetModel();
+
+    if (!m_isStartupComplete)
+        setStartupProgress(95, QStringLiteral("Stage 3/3: Primary catalog ready."));
+    emit userTagsChanged();
+    emit initialLoadCompleted();
+    m_isLoading = false;
+    m_isIngesting = false;
+    emit isLoadingChanged();
+    emit ingestionChanged();
+    emit totalCountChanged();
+    emit uniqueLocalCountChanged();
+    emit activeCountChanged();
+    emit favoriteCountChanged();
+    armPostLoadTimers();
+}
+
+int FontCatalogModel::mergeGoogleRows(QList<FontItem>& items)
+{
+    if (!googleFontsEnabled)
+        return 0;
+    const bool colour = m_filterMode == 5
+                        || (m_filterMode == 0
+                            && (filterIsColor || m_facetColor || m_activeFilterTags.contains(QLatin1String("tag-color"))));
+    const bool variable =
+        m_filterMode == 6
+        || (m_filterMode == 0
+            && (filterIsVariable || m_facetVariable || m_activeFilterTags.contains(QLatin1String("tag-variable"))));
+    if (!colour && !variable)
+        return 0;
+    QList<FontItem> google;
+    {
+        QReadLocker lock(&rowsLock);
+        google = googleRows;
+    }
+    if (google.isEmpty()) {
+        // The rows arrive with a later load.
+        loadGoogleFontsCatalog();
+        return 0;
+    }
+    const QString search = m_searchQuery.trimmed().toLower();
+    QSet<QString> present;
+    for (const FontItem& row : items)
+        present.insert(row.family.toLower());
+    int merged = 0;
+    const auto merge = [&](bool FontItem::*flag, int mode) {
+        for (const FontItem& row : google) {
+            if (!(row.*flag))
+                continue;
+            if (!search.isEmpty() && !row.family.toLower().contains(search) && !row.category.toLower().contains(search))
+                continue;
+            if (m_filterClassification >= 0 && row.classification != m_filterClassification)
+                continue;
+            // Tag filters need the tag maps of the organisation facet; until
+            // they are held here, no tag matches a Google row.
+            if (!m_activeFilterTags.isEmpty())
+                continue;
+            if (present.contains(row.family.toLower()))
+                continue;
+            present.insert(row.family.toLower());
+            items.append(row);
+            ++merged;
+        }
+        if (m_filterMode == mode)
+            sortItemsByName(items);
+    };
+    if (colour)
+        merge(&FontItem::isColor, 5);
+    if (variable)
+        merge(&FontItem::isVariable, 6);
+    return merged;
+}
+
+void FontCatalogModel::armPostLoadTimers()
+{
+    if (!initialCountsRequested) {
+        initialCountsRequested = true;
+        updateCategoryCounts(true);
+        QTimer::singleShot(500, this, [this] { updateCategoryCounts(false); });
+    }
+    QTimer::singleShot(150, this, [this] { fetchMoreEnabled = true; });
+    if (!emptyLibraryScanRequested && services.database->getCatalogFontCount() == 0) {
+        emptyLibraryScanRequested = true;
+        logInfo("Local font database is empty. Triggering background system fonts scan...");
+        QTimer::singleShot(300, this, [this] { scanSystemFonts(); });
+    }
+    if (!anyLoadApplied) {
+        anyLoadApplied = true;
+        QTimer::singleShot(20000, this, [this] { reconcileOrphanFontsAsync(); });
+        if (cachedSystemRowCount() == 0)
+            QTimer::singleShot(800, this, [this] { startSystemRowsCacheLoad(); });
+    }
+}
+
+bool FontCatalogModel::canFetchMore(const QModelIndex& parent) const
+{
+    if (!fetchMoreEnabled || parent.isValid() || m_isFetchingMore || m_isLoading || m_sortMode == 0)
+        return false;
+    static const QSet<int> pagedModes = {0, 4, 5, 6, 8, 9, 12};
+    if (!pagedModes.contains(m_filterMode) || !m_activeCollectionId.isEmpty())
+        return false;
+    return loadedCount < totalAvailable;
+}
+
+void FontCatalogModel::fetchMore(const QModelIndex& parent)
+{
+    if (parent.isValid() || m_isFetchingMore || m_isLoading || loadedCount >= totalAvailable)
+        return;
+    fetchPageAsync(loadedCount, kPageSize, m_searchQuery);
+}
+
+void FontCatalogModel::fetchPageAsync(int offset, int limit, const QString& searchText)
+{
+    if (m_isFetchingMore)
+        return;
+    setIsFetchingMore(true);
+    const qint64 generation = loadGeneration->load();
+    CatalogQuery query;
+    query.searchText = searchText.trimmed();
+    query.where = getActiveFilterWhereClause();
+    query.previewText = defaultPreviewText;
+    query.hasCustomPreviewText = !customPreviewText.isEmpty();
+    query.classificationFilter = m_filterClassification;
+    query.filter = getActiveFilterSnapshot();
+    int firstRowId = 0;
+    {
+        QReadLocker lock(&rowsLock);
+        firstRowId = static_cast<int>(allRows.size()) + 1;
+    }
+    const QPointer<FontCatalogModel> self(this);
+    const CatalogServices s = services;
+    services.runTask([self, s, query, offset, limit, firstRowId, generation] {
+        PageFetchResult page = fetchPageRows(s, query, offset, limit, firstRowId);
+        postToModel(self, [generation, page = std::move(page)](FontCatalogModel* m) mutable {
+            m->applyPageResult(generation, std::move(page));
+        });
+    });
+}
+
+void FontCatalogModel::applyPageResult(qint64 generation, PageFetchResult page)
+{
+    if (loadGeneration->load() == generation) {
+        if (page.items.isEmpty()) {
+            loadedCount = totalAvailable;
+        } else {
+            const QList<FontItem> visible =
+                m_groupByFamily ? page.items : flattenFamilyRows(page.items, CatalogFilterSnapshot());
+            loadedCount += page.nameCount;
+            if (!visible.isEmpty()) {
+                const int first = rowCount();
+                beginInsertRows(QModelIndex(), first, first + static_cast<int>(visible.size()) - 1);
+                {
+                    QWriteLocker lock(&rowsLock);
+                    const int base = static_cast<int>(allRows.size());
+                    allRows.append(page.items);
+                    rows.append(visible);
+                    for (int i = 0; i < page.items.size(); ++i) {
+                        for (const FontStyleItem& s : page.items.at(i).styles) {
+                            if (!s.filePath.isEmpty())
+                                pathIndex.insert(pathIndexKey(s.filePath), base + i);
+                        }
+                    }
+                    for (int i = first; i < rows.size(); ++i) {
+                        if (rows.at(i).hydrated)
+                            hydratedRows.insert(i);
+                    }
+                }
+                endInsertRows();
+            }
+        }
+    }
+    setIsFetchingMore(false);
+}

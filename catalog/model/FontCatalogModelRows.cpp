@@ -1,0 +1,370 @@
+// Roles, row data, row look-ups and the path indexes of the catalogue model.
+#include "catalog/FontCatalogModel.h"
+
+#include "catalog/filter/RowBuilder.h"
+#include "catalog/model/RowKeys.h"
+#include "fontfile/SampleTexts.h"
+
+#include <QDateTime>
+#include <QReadLocker>
+#include <QUrl>
+
+namespace {
+
+const QString kPangramMarkers[] = {QStringLiteral("Sphinx of black quartz"), QStringLiteral("Almost before"),
+                                   QStringLiteral("The quick brown fox")};
+
+bool isPangramText(const QString& text)
+{
+    for (const QString& marker : kPangramMarkers) {
+        if (text.contains(marker, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+QString iconSample()
+{
+    static const char16_t codes[] = {0xE88A, 0xE8B8, 0xE87C, 0xE838, 0xE872, 0xE145,
+                                     0xE87D, 0xE897, 0xE853, 0xE5CD, 0xE5C8, 0xE86C};
+    QString s;
+    for (char16_t c : codes) {
+        if (!s.isEmpty())
+            s += QLatin1Char(' ');
+        s += QChar(c);
+    }
+    return s;
+}
+
+QVariantList styleMaps(const FontItem& row)
+{
+    QVariantList list;
+    list.reserve(row.styles.size());
+    for (const FontStyleItem& s : row.styles) {
+        const bool remote = s.isGoogle || row.isGoogle;
+        const QString path = s.localPath.isEmpty() ? s.filePath : s.localPath;
+        const bool web = path.startsWith(QLatin1String("http://")) || path.startsWith(QLatin1String("https://"));
+        QVariantMap m;
+        m.insert(QStringLiteral("styleName"), s.styleName);
+        m.insert(QStringLiteral("filePath"), path);
+        m.insert(QStringLiteral("localPath"), s.localPath);
+        m.insert(QStringLiteral("fileUrl"), web ? QUrl(path) : QUrl::fromLocalFile(path));
+        m.insert(QStringLiteral("remoteUrl"), s.remoteUrl);
+        m.insert(QStringLiteral("sourceOrigin"), remote ? QStringLiteral("GOOGLE") : QStringLiteral("LOCAL"));
+        m.insert(QStringLiteral("isDownloaded"), remote ? s.isDownloaded : true);
+        m.insert(QStringLiteral("format"), s.format);
+        m.insert(QStringLiteral("glyphCount"), s.glyphCount);
+        m.insert(QStringLiteral("isActivated"), s.isActivated);
+        m.insert(QStringLiteral("isFavorite"), s.isFavorite);
+        m.insert(QStringLiteral("isVariable"), s.isVariable);
+        m.insert(QStringLiteral("isColor"), s.isColor);
+        m.insert(QStringLiteral("isGoogle"), remote);
+        m.insert(QStringLiteral("fileSize"), static_cast<qulonglong>(s.fileSize));
+        m.insert(QStringLiteral("axisValues"), s.axisValues);
+        m.insert(QStringLiteral("version"), s.version);
+        m.insert(QStringLiteral("duplicateCount"), static_cast<qlonglong>(s.duplicatePaths.size()));
+        m.insert(QStringLiteral("duplicatePaths"), s.duplicatePaths);
+        m.insert(QStringLiteral("duplicateVersions"), s.duplicateVersions);
+        m.insert(QStringLiteral("isSystem"), s.isSystem);
+        m.insert(QStringLiteral("isProtected"), s.isProtected);
+        list.append(m);
+    }
+    return list;
+}
+
+int signedByte(uint8_t v)
+{
+    return static_cast<int>(static_cast<int8_t>(v));
+}
+
+}  // namespace
+
+int FontCatalogModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid())
+        return 0;
+    QReadLocker lock(&rowsLock);
+    return static_cast<int>(rows.size());
+}
+
+QHash<int, QByteArray> FontCatalogModel::roleNames() const
+{
+    static const char* const names[] = {
+        "fontId",       "family",         "subfamily",       "format",          "glyphCount",
+        "isActivated",  "isFavorite",     "previewText",     "filePath",        "fileUrl",
+        "category",     "isVariable",     "isColor",         "fileSize",        "designer",
+        "foundry",      "license",        "isSelected",      "styleCount",      "styles",
+        "isGoogle",     "casing",         "sourceOrigin",    "isDownloaded",    "isActivationPending",
+        "classification", "classificationName", "propWeight", "propWidth",      "propXHeight",
+        "propContrast", "propCase",       "isMonospace",     "isSystem",        "isProtected",
+        "useCount",     "lastUsedTime",   "lastUsedText",    "primaryScript",   "nativeSampleText",
+        "scripts",      "version",        "lastModified",    "timedExpiresAt",  "isTimed",
+    };
+    QHash<int, QByteArray> roles;
+    int role = FontIdRole;
+    for (const char* name : names)
+        roles.insert(role++, QByteArray(name));
+    return roles;
+}
+
+QString FontCatalogModel::lastUsedText(int64_t lastUsedTime, int64_t now)
+{
+    if (lastUsedTime == 0)
+        return {};
+    const int64_t d = std::max<int64_t>(0, now - lastUsedTime);
+    if (d < 60)
+        return QStringLiteral("Just now");
+    if (d < 3600)
+        return QString::number(d / 60) + QStringLiteral("m ago");
+    if (d < 86400)
+        return QString::number(d / 3600) + QStringLiteral("h ago");
+    if (d < 172800)
+        return QStringLiteral("Yesterday");
+    if (d < 604800)
+        return QString::number(d / 86400) + QStringLiteral("d ago");
+    return QDateTime::fromSecsSinceEpoch(lastUsedTime).toString(QStringLiteral("MMM d"));
+}
+
+QVariant FontCatalogModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.model() != this || index.row() < 0 || index.column() < 0)
+        return {};
+    QReadLocker lock(&rowsLock);
+    const int r = index.row();
+    if (r >= rows.size())
+        return {};
+    const FontItem& row = rows.at(r);
+    if (role == FamilyRole)
+        return row.family;
+    if (role == FontIdRole)
+        return row.familyId;
+    if (!row.hydrated) {
+        // Only queues work; this call answers from the stub's values.
+        scheduleRangeHydration(std::max(0, r - 15), std::min(r + 45, static_cast<int>(rows.size()) - 1));
+    }
+    switch (role) {
+    case SubfamilyRole:
+        return row.subfamily;
+    case FormatRole:
+        return row.format;
+    case GlyphCountRole:
+        return row.glyphCount;
+    case IsActivatedRole:
+        return m_filterMode == 9 || row.isSystem || row.isActivated;
+    case IsFavoriteRole:
+        return row.isFavorite;
+    case PreviewTextRole: {
+        const bool symbolLike = row.primaryScript == QLatin1String("symbol")
+                                || row.family.contains(QLatin1String("Material"), Qt::CaseInsensitive);
+        if (!customPreviewText.isEmpty() && !(symbolLike && isPangramText(customPreviewText)))
+            return customPreviewText;
+        if (!scriptFilter.trimmed().isEmpty()) {
+            const QString id = normalizeScriptName(scriptFilter);
+            if (!id.isEmpty()) {
+                const std::string sample = Kernova::sampleTextForScript(id.toStdString());
+                if (!sample.empty())
+                    return QString::fromUtf8(sample.data(), static_cast<qsizetype>(sample.size()));
+            }
+        }
+        if (row.family.contains(QLatin1String("Material"), Qt::CaseInsensitive)
+            && (row.primaryScript == QLatin1String("symbol") || row.category == QLatin1String("Monospace")
+                || row.category == QLatin1String("Icon")))
+            return iconSample();
+        if (row.primaryScript == QLatin1String("symbol") && !row.nativeSampleText.isEmpty()
+            && !row.nativeSampleText.contains(QChar(0x2190)) && !row.nativeSampleText.contains(QChar(0x2460)))
+            return row.nativeSampleText;
+        if (row.isGoogle || m_nativeScriptPreviewEnabled || m_filterMode == 3) {
+            const QString& s = row.primaryScript;
+            if (s == QLatin1String("latin") || s == QLatin1String("latin_ext") || s == QLatin1String("cyrillic")
+                || s == QLatin1String("greek"))
+                return defaultPreviewText;
+            if (!row.nativeSampleText.isEmpty())
+                return row.nativeSampleText;
+        }
+        return defaultPreviewText;
+    }
+    case FilePathRole:
+        return row.localPath.isEmpty() ? row.filePath : row.localPath;
+    case FileUrlRole:
+        if (row.isGoogle && !row.localPath.isEmpty())
+            return QUrl::fromLocalFile(row.localPath);
+        return fontUrlFromPath(row.filePath);
+    case CategoryRole:
+    case ClassificationNameRole:
+        return row.category;
+    case IsVariableRole:
+        return row.isVariable;
+    case IsColorRole:
+        return row.isColor;
+    case FileSizeRole:
+        return static_cast<qulonglong>(row.fileSize);
+    case DesignerRole:
+        return row.designer;
+    case FoundryRole:
+        return row.foundry;
+    case LicenseRole:
+        return row.license;
+    case IsSelectedRole:
+        return selectedIds.contains(row.familyId);
+    case StyleCountRole:
+        return row.styleCount;
+    case StylesRole:
+        return styleMaps(row);
+    case IsGoogleRole:
+        return row.isGoogle;
+    case CasingRole:
+        return row.casing;
+    case SourceOriginRole:
+        return row.isGoogle ? QStringLiteral("GOOGLE") : QStringLiteral("LOCAL");
+    case IsDownloadedRole:
+        return row.isGoogle ? row.isDownloaded : true;
+    case IsActivationPendingRole:
+        return activationPendingFamilies.contains(row.familyId);
+    case ClassificationRole:
+        return signedByte(row.classification);
+    case PropWeightRole:
+        return signedByte(row.propWeight);
+    case PropWidthRole:
+        return signedByte(row.propWidth);
+    case PropXHeightRole:
+        return signedByte(row.propXHeight);
+    case PropContrastRole:
+        return signedByte(row.propContrast);
+    case PropCaseRole:
+        return signedByte(row.propCase);
+    case IsMonospaceRole:
+        return row.isMonospace;
+    case IsSystemRole:
+        return m_filterMode == 9 || row.isSystem;
+    case IsProtectedRole:
+        return row.isProtected;
+    case UseCountRole:
+        return row.useCount;
+    case LastUsedTimeRole:
+        return static_cast<qlonglong>(row.lastUsedTime);
+    case LastUsedTextRole:
+        return lastUsedText(row.lastUsedTime, QDateTime::currentSecsSinceEpoch());
+    case PrimaryScriptRole:
+        return row.primaryScript;
+    case NativeSampleTextRole:
+        return row.nativeSampleText;
+    case ScriptsRole:
+        return row.scripts;
+    case VersionRole:
+        return row.version;
+    case LastModifiedRole:
+        return row.lastModified;
+    case TimedExpiresAtRole:
+        return static_cast<qlonglong>(row.timedExpiresAt);
+    case IsTimedRole:
+        return row.isActivated && row.timedExpiresAt > 0;
+    default:
+        return {};
+    }
+}
+
+QString FontCatalogModel::normalizePathKey(const QString& path)
+{
+    return normalizePathKeyNoTrailingSlash(path);
+}
+
+void FontCatalogModel::rebuildPathIndex()
+{
+    QWriteLocker lock(&rowsLock);
+    const QList<FontItem>& library = cachedLibraryRows.isEmpty() ? allRows : cachedLibraryRows;
+    pathIndex.clear();
+    if (!library.isEmpty())
+        pathIndex.reserve(library.size() * 2);
+    for (int i = 0; i < library.size(); ++i) {
+        const FontItem& row = library.at(i);
+        for (const FontStyleItem& s : row.styles) {
+            if (!s.filePath.isEmpty())
+                pathIndex.insert(pathIndexKey(s.filePath), i);
+        }
+        if (!row.filePath.isEmpty())
+            pathIndex.insert(pathIndexKey(row.filePath), i);
+    }
+    const bool googleMissing = googlePathIndex.isEmpty() && !googleRows.isEmpty();
+    lock.unlock();
+    if (googleMissing)
+        rebuildGoogleIndexes();
+}
+
+void FontCatalogModel::rebuildGoogleIndexes()
+{
+    QWriteLocker lock(&rowsLock);
+    googlePathIndex.clear();
+    googleFamilyIndex.clear();
+    googlePathIndex.reserve(googleRows.size() * 6);
+    googleFamilyIndex.reserve(googleRows.size());
+    for (int i = 0; i < googleRows.size(); ++i) {
+        const FontItem& row = googleRows.at(i);
+        const QString family = row.family.toLower();
+        googleFamilyIndex.insert(family, i);
+        const auto add = [&](const QString& text) {
+            if (text.isEmpty())
+                return;
+            googlePathIndex.insert(pathIndexKey(text), family);
+            if (text != text.trimmed())
+                googlePathIndex.insert(text, family);
+        };
+        add(row.filePath);
+        add(row.localPath);
+        add(row.remoteUrl);
+        for (const FontStyleItem& s : row.styles) {
+            add(s.filePath);
+            add(s.localPath);
+            add(s.remoteUrl);
+        }
+    }
+}
+
+bool FontCatalogModel::getFontRowSnapshot(int row, FontItem& out) const
+{
+    QReadLocker lock(&rowsLock);
+    if (row < 0 || row >= rows.size())
+        return false;
+    out = rows.at(row);
+    if (!out.hydrated)
+        scheduleRangeHydration(std::max(0, row - 10), std::min(row + 30, static_cast<int>(rows.size()) - 1));
+    return true;
+}
+
+int FontCatalogModel::findFontByFamily(const QString& family)
+{
+    const QString wanted = family.trimmed();
+    if (wanted.isEmpty())
+        return -1;
+    int found = -1;
+    {
+        QReadLocker lock(&rowsLock);
+        for (int i = 0; i < rows.size(); ++i) {
+            if (rows.at(i).family.compare(wanted, Qt::CaseInsensitive) == 0) {
+                found = i;
+                break;
+            }
+        }
+    }
+    // Rows only held in other views and families found in the database
+    // alone join the visible rows with the filter facet.
+    if (found >= 0)
+        ensureRangeHydrated(found, found);
+    return found;
+}
+
+QVariantMap FontCatalogModel::getFontDetails(int row)
+{
+    // The caller wants the row's files: a stub is hydrated first.
+    ensureRangeHydrated(row, row);
+    QReadLocker lock(&rowsLock);
+    if (row < 0 || row >= rows.size())
+        return {};
+    const FontItem& item = rows.at(row);
+    QVariantMap details;
+    details.insert(QStringLiteral("family"), item.family);
+    details.insert(QStringLiteral("subfamily"), item.subfamily);
+    details.insert(QStringLiteral("filePath"), item.localPath.isEmpty() ? item.filePath : item.localPath);
+    details.insert(QStringLiteral("styleCount"), item.styleCount);
+    details.insert(QStringLiteral("format"), item.format);
+    return details;
+}

@@ -1,0 +1,107 @@
+// The background loads beside the main catalogue load: the System Fonts row
+// cache, the path-to-family map and the designer and foundry suggestions.
+#include "catalog/FontCatalogModel.h"
+
+#include "catalog/model/CatalogLoader.h"
+#include "catalog/model/RowKeys.h"
+#include "db/FontDatabase.h"
+
+#include <QCoreApplication>
+#include <QReadLocker>
+#include <QWriteLocker>
+
+int FontCatalogModel::cachedSystemRowCount() const
+{
+    QReadLocker lock(&rowsLock);
+    return static_cast<int>(cachedSystemRows.size());
+}
+
+void FontCatalogModel::startSystemRowsCacheLoad()
+{
+    const QPointer<FontCatalogModel> self(this);
+    const CatalogServices s = services;
+    const QString previewText = defaultPreviewText;
+    services.runTask([self, s, previewText] {
+        Kernova::FontDatabase& db = *s.database;
+        const std::vector<std::string> names = db.getUniqueFontNames(0, 0, std::string(), systemFontsCondition());
+        if (names.empty())
+            return;
+        QList<FontItem> built = buildFamilyRows(s, names, previewText, -1, false, CatalogFilterSnapshot());
+        for (FontItem& row : built) {
+            row.hydrated = true;
+            row.isSystem = true;
+            row.isActivated = true;
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, built = std::move(built)] {
+                if (!self)
+                    return;
+                QWriteLocker lock(&self->rowsLock);
+                if (self->cachedSystemRows.isEmpty())
+                    self->cachedSystemRows = built;
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void FontCatalogModel::ensureDbPathToFamilyLoaded()
+{
+    if (!dbPathToFamily.isEmpty() || pathToFamilyLoading.exchange(true))
+        return;
+    const QPointer<FontCatalogModel> self(this);
+    const CatalogServices s = services;
+    services.runTask([self, s] {
+        const std::vector<Kernova::DbFontRecord> records = s.database->getFastCatalogSummary(-1, 0);
+        QHash<QString, QString> map;
+        map.reserve(static_cast<qsizetype>(records.size()));
+        for (const auto& r : records) {
+            const std::string key = normalizedPathKey(QString::fromStdString(r.filePath));
+            if (!key.empty())
+                map.insert(QString::fromStdString(key), QString::fromStdString(r.familyName).toLower());
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, map = std::move(map)] {
+                if (!self)
+                    return;
+                self->pathToFamilyLoading = false;
+                self->dbPathToFamily = map;
+                emit self->userTagsChanged();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void FontCatalogModel::refreshMetadataAutocomplete()
+{
+    const QPointer<FontCatalogModel> self(this);
+    const CatalogServices s = services;
+    services.runTask([self, s] {
+        std::vector<Kernova::AutocompleteEntry> designers;
+        std::vector<Kernova::AutocompleteEntry> foundries;
+        if (!s.database->getMetadataAutocomplete(designers, foundries))
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, designers = std::move(designers), foundries = std::move(foundries)] {
+                if (!self)
+                    return;
+                const auto fill = [](const std::vector<Kernova::AutocompleteEntry>& entries, QStringList& names,
+                                     QVariantList& directory) {
+                    names.clear();
+                    directory.clear();
+                    for (const auto& e : entries) {
+                        const QString name = QString::fromStdString(e.name);
+                        names.append(name);
+                        directory.append(QVariantMap{{QStringLiteral("name"), name},
+                                                     {QStringLiteral("count"), e.fontCount}});
+                    }
+                };
+                fill(designers, self->m_designerSuggestions, self->m_designerDirectory);
+                fill(foundries, self->m_foundrySuggestions, self->m_foundryDirectory);
+                emit self->suggestionsChanged();
+            },
+            Qt::QueuedConnection);
+    });
+}

@@ -1,0 +1,56 @@
+#include "catalog/model/FontItem.h"
+
+#include <QMutex>
+#include <QHashFunctions>
+
+#include <unordered_set>
+
+namespace {
+
+// The most frequent row values, answered without the pool's lock. Each entry
+// is made once, on first use, and lives until exit.
+const QString* fixedEntry(const QString& value)
+{
+    static const QString table[] = {
+        QStringLiteral("mixed"),       QStringLiteral("latin"),     QStringLiteral("Regular"),
+        QStringLiteral("TTF"),         QStringLiteral("OTF"),       QStringLiteral("WOFF"),
+        QStringLiteral("WOFF2"),       QStringLiteral("Sans Serif"), QStringLiteral("Serif"),
+        QStringLiteral("Display"),     QStringLiteral("Handwriting"), QStringLiteral("Monospace"),
+        QStringLiteral("OFL"),         QStringLiteral("Google Fonts"), QStringLiteral("latin_ext"),
+        QStringLiteral("cyrillic"),    QStringLiteral("greek"),     QStringLiteral("arabic"),
+        QStringLiteral("uppercase"),   QStringLiteral("lowercase"), QStringLiteral("none"),
+        QStringLiteral("Bold"),        QStringLiteral("Italic"),    QStringLiteral("Bold Italic"),
+    };
+    for (const QString& entry : table) {
+        if (entry == value)
+            return &entry;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+const QString& internString(const QString& value)
+{
+    static const QString empty;
+    if (value.isEmpty())
+        return empty;
+    if (const QString* fixed = fixedEntry(value))
+        return *fixed;
+    // A node-based set: its elements keep their address across rehashes,
+    // and nothing is ever erased from the pool.
+    struct Hash {
+        size_t operator()(const QString& s) const { return qHash(s); }
+    };
+    static QMutex mutex;
+    static std::unordered_set<QString, Hash> pool;
+    QMutexLocker lock(&mutex);
+    return *pool.insert(value).first;
+}
+
+FontStyleItem::FontStyleItem() : casing(internString(QStringLiteral("mixed"))) {}
+
+FontItem::FontItem()
+    : casing(internString(QStringLiteral("mixed"))), primaryScript(internString(QStringLiteral("latin")))
+{
+}

@@ -1,0 +1,249 @@
+#pragma once
+
+// Shared fixture of the catalogue tests: a font database in a temporary
+// folder filled with generated families, and a model over it whose
+// background tasks wait in a queue until the test runs them.
+
+#include "catalog/FontCatalogModel.h"
+#include "db/FontDatabase.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QReadLocker>
+#include <QWriteLocker>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// Reaches the model's row lists and hydration state.
+class FontCatalogModelTestAccess {
+public:
+    static QList<FontItem> rows(FontCatalogModel& m)
+    {
+        QReadLocker lock(&m.rowsLock);
+        return m.rows;
+    }
+    static QList<FontItem> allRows(FontCatalogModel& m)
+    {
+        QReadLocker lock(&m.rowsLock);
+        return m.allRows;
+    }
+    // Replaces every list with `rows`, as a load would (no signals).
+    static void setRows(FontCatalogModel& m, const QList<FontItem>& rows)
+    {
+        m.beginResetModel();
+        {
+            QWriteLocker lock(&m.rowsLock);
+            m.allRows = rows;
+            m.cachedLibraryRows = rows;
+            m.rows = rows;
+            m.hydratedRows.clear();
+            for (int i = 0; i < rows.size(); ++i) {
+                if (rows.at(i).hydrated)
+                    m.hydratedRows.insert(i);
+            }
+        }
+        m.endResetModel();
+    }
+    static void reverseRows(FontCatalogModel& m)
+    {
+        m.beginResetModel();
+        {
+            QWriteLocker lock(&m.rowsLock);
+            std::reverse(m.rows.begin(), m.rows.end());
+            m.allRows = m.rows;
+            m.cachedLibraryRows = m.rows;
+        }
+        m.endResetModel();
+    }
+    static QSet<QString> pending(FontCatalogModel& m)
+    {
+        QMutexLocker lock(&m.hydrationMutex);
+        return m.pendingHydrationRows;
+    }
+    static int hydratedCount(FontCatalogModel& m)
+    {
+        QReadLocker lock(&m.rowsLock);
+        return static_cast<int>(m.hydratedRows.size());
+    }
+    static void setCursor(FontCatalogModel& m, int loaded, int total)
+    {
+        m.loadedCount = loaded;
+        m.totalAvailable = total;
+    }
+    static std::pair<int, int> cursor(FontCatalogModel& m) { return {m.loadedCount, m.totalAvailable}; }
+    // What adding a watched folder does once its files are indexed.
+    static void enterCachingStage(FontCatalogModel& m)
+    {
+        m.m_isIngesting = true;
+        m.m_ingestionStage = 2;
+    }
+    static void setGoogleRows(FontCatalogModel& m, const QList<FontItem>& rows)
+    {
+        QWriteLocker lock(&m.rowsLock);
+        m.googleRows = rows;
+    }
+    // What the search setter does when it filters in memory: a new
+    // generation without a load.
+    static void advanceGenerationWithoutLoad(FontCatalogModel& m) { ++*m.loadGeneration; }
+};
+
+namespace Kernova::Test {
+
+using Kernova::CachedFontEntry;
+using Kernova::FontDatabase;
+
+// Background work held until the test runs it (on the test's thread).
+// Tasks may be queued from any thread.
+class TaskQueue {
+public:
+    std::function<void(std::function<void()>)> runner()
+    {
+        return [this](std::function<void()> task) {
+            std::lock_guard lock(m_mutex);
+            m_tasks.push_back(std::move(task));
+        };
+    }
+    size_t size() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_tasks.size();
+    }
+    // Runs the queued tasks (and those they queue), then delivers their
+    // results to the model.
+    void runAll()
+    {
+        while (std::function<void()> task = take()) {
+            task();
+            QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+    }
+    void runFirst()
+    {
+        take()();
+        QCoreApplication::processEvents();
+    }
+    // Runs the first task; what it posts stays queued until events are
+    // processed.
+    void runFirstHeld() { take()(); }
+    void clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_tasks.clear();
+    }
+
+private:
+    std::function<void()> take()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_tasks.empty())
+            return {};
+        auto task = std::move(m_tasks.front());
+        m_tasks.pop_front();
+        return task;
+    }
+
+    mutable std::mutex m_mutex;
+    std::deque<std::function<void()>> m_tasks;
+};
+
+inline std::string familyName(int i)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "Family %05d", i);
+    return name;
+}
+
+// One font file of a generated family.
+inline CachedFontEntry styleEntry(const std::string& family, const std::string& style, const std::string& path)
+{
+    CachedFontEntry e;
+    e.info.filePath = path;
+    e.info.fileName = path.substr(path.find_last_of('/') + 1);
+    e.info.familyName = family;
+    e.info.styleName = style;
+    e.info.postscriptName = family + "-" + style;
+    e.info.format = "TTF";
+    e.info.glyphCount = 250;
+    e.info.fileSize = 1000;
+    e.lastWriteTime = 100;
+    e.fileSize = 1000;
+    return e;
+}
+
+class CatalogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = makeTempDir("catalog");
+        db = std::make_unique<FontDatabase>(dir);
+        ASSERT_TRUE(db->initialize());
+    }
+
+    // `count` families named "Family 00000" ... with `styles` styles each.
+    void addFamilies(int count, int styles = 2, int first = 0)
+    {
+        static const char* const names[] = {"Regular", "Bold", "Italic", "Bold Italic"};
+        std::vector<CachedFontEntry> entries;
+        for (int i = first; i < first + count; ++i) {
+            for (int s = 0; s < styles; ++s)
+                entries.push_back(styleEntry(familyName(i), names[s % 4],
+                                             "/fonts/" + familyName(i) + "-" + std::to_string(s) + ".ttf"));
+        }
+        ASSERT_TRUE(db->putBatch(entries));
+    }
+
+    CatalogServices servicesWithQueue()
+    {
+        CatalogServices s;
+        s.database = db.get();
+        s.activeFontPaths = [] { return std::vector<std::string>(); };
+        s.favoritePaths = [] { return std::vector<std::string>(); };
+        s.runTask = tasks.runner();
+        return s;
+    }
+
+    std::unique_ptr<FontCatalogModel> makeModel()
+    {
+        return std::make_unique<FontCatalogModel>(servicesWithQueue());
+    }
+
+    // Loads the view and applies the result.
+    void load(FontCatalogModel& model)
+    {
+        model.loadFromDatabase();
+        tasks.runAll();
+    }
+
+    static QVariant read(FontCatalogModel& model, int row, int role) { return model.data(model.index(row), role); }
+
+    std::filesystem::path dir;
+    std::unique_ptr<FontDatabase> db;
+    TaskQueue tasks;
+};
+
+// Stub rows named "Family 00000" ... for tests of the row logic alone.
+inline QList<FontItem> stubRows(int count)
+{
+    QList<FontItem> rows;
+    for (int i = 0; i < count; ++i) {
+        FontItem row;
+        row.familyId = i + 1;
+        row.family = QString::fromStdString(familyName(i));
+        row.subfamily = QStringLiteral("Regular");
+        row.format = QStringLiteral("OTF");
+        row.hydrated = false;
+        rows.append(row);
+    }
+    return rows;
+}
+
+}  // namespace Kernova::Test

@@ -1,0 +1,142 @@
+// Sidebar counts, seeded counts, start-up progress and the ingestion state.
+#include "render/SpecimenWarmupWorker.h"
+#include "tests/catalog/CatalogTestSupport.h"
+
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+using Access = FontCatalogModelTestAccess;
+using Kernova::Test::CatalogTest;
+
+TEST_F(CatalogTest, CountRefreshesRunOneAtATimeAndNoneIsLost)
+{
+    addFamilies(4);
+    auto model = makeModel();
+    model->updateCategoryCounts(true);
+    model->updateCategoryCounts(false);
+    model->updateCategoryCounts(true);
+    EXPECT_EQ(tasks.size(), 1u) << "one refresh runs";
+    QSignalSpy total(model.get(), &FontCatalogModel::totalCountChanged);
+    tasks.runFirst();
+    EXPECT_EQ(total.count(), 1);
+    EXPECT_EQ(model->totalCount(), 8);
+    EXPECT_EQ(model->uniqueLocalCount(), 4);
+    EXPECT_EQ(tasks.size(), 1u) << "the requests made meanwhile run once more after it";
+    addFamilies(1, 2, 10);
+    tasks.runFirst();
+    EXPECT_EQ(model->totalCount(), 10) << "the queued refresh recounts, as one of its requests asked";
+    EXPECT_EQ(tasks.size(), 0u);
+}
+
+TEST_F(CatalogTest, GoogleFiguresStandInUntilItsCatalogueLoads)
+{
+    addFamilies(2);
+    auto model = makeModel();
+    QSignalSpy google(model.get(), &FontCatalogModel::googleCountChanged);
+    QSignalSpy system(model.get(), &FontCatalogModel::systemCountChanged);
+    QSignalSpy active(model.get(), &FontCatalogModel::activeCountChanged);
+    model->updateCategoryCounts(false);
+    tasks.runAll();
+    EXPECT_EQ(model->googleCount(), 1946);
+    EXPECT_EQ(model->colorCount(), 21);
+    EXPECT_EQ(model->variableCount(), 565);
+    EXPECT_EQ(google.count(), 1);
+    EXPECT_EQ(system.count(), 0) << "unchanged counts stay silent";
+    model->updateCategoryCounts(true);
+    tasks.runAll();
+    EXPECT_EQ(google.count(), 1);
+    EXPECT_EQ(active.count(), 2) << "computed counts are announced by every refresh";
+}
+
+TEST_F(CatalogTest, ConstructorSeedsCountsFromStoredStatistics)
+{
+    {
+        auto model = makeModel();
+        EXPECT_EQ(model->systemCount() + model->googleCount() + model->colorCount(), 0);
+        Access::setRows(*model, Kernova::Test::stubRows(7));
+        EXPECT_EQ(model->totalCount(), 7) << "without statistics the held rows are counted";
+        EXPECT_EQ(model->filterMode(), 0);
+        EXPECT_EQ(model->gridColumns(), 1);
+        EXPECT_TRUE(model->groupByFamily());
+        EXPECT_EQ(model->categoryFilter(), QStringLiteral("All"));
+        EXPECT_TRUE(model->batchIsActivating());
+        EXPECT_EQ(model->filterWeight(), -1);
+        EXPECT_EQ(model->startupProgress(), 10);
+    }
+    addFamilies(3);
+    db->getCatalogCategoryCounts();  // stores the statistics
+    for (bool google : {true, false}) {
+        QSettings(QStringLiteral("Kernova"), QStringLiteral("Kernova"))
+            .setValue(QStringLiteral("General/EnableGoogleFonts"), google);
+        auto model = makeModel();
+        EXPECT_EQ(model->totalCount(), 6);
+        EXPECT_EQ(model->googleCount(), google ? 1946 : 0);
+        EXPECT_EQ(model->colorCount(), google ? 21 : 0);
+    }
+    QSettings(QStringLiteral("Kernova"), QStringLiteral("Kernova")).remove(QStringLiteral("General"));
+}
+
+TEST_F(CatalogTest, StartupProgressSignalsOnlyChanges)
+{
+    auto model = makeModel();
+    QSignalSpy progress(model.get(), &FontCatalogModel::startupProgressChanged);
+    QSignalSpy text(model.get(), &FontCatalogModel::startupStatusTextChanged);
+    QSignalSpy complete(model.get(), &FontCatalogModel::isStartupCompleteChanged);
+    model->setStartupProgress(10, QStringLiteral("Initializing typography engine..."));
+    EXPECT_EQ(progress.count() + text.count(), 0);
+    model->setStartupProgress(10, QStringLiteral("Starting Kernova..."));
+    EXPECT_EQ(progress.count(), 0);
+    EXPECT_EQ(text.count(), 1);
+    model->setStartupProgress(5, QStringLiteral("Starting Kernova..."));
+    EXPECT_EQ(model->startupProgress(), 5);
+    model->markStartupComplete();
+    model->markStartupComplete();
+    EXPECT_EQ(complete.count(), 1);
+
+    // A load before start-up completes reports its stages; afterwards not.
+    auto fresh = makeModel();
+    load(*fresh);
+    EXPECT_EQ(fresh->startupProgress(), 95);
+    EXPECT_EQ(fresh->startupStatusText(), QStringLiteral("Stage 3/3: Primary catalog ready."));
+}
+
+TEST_F(CatalogTest, WarmUpReportsDriveTheCachingStage)
+{
+    auto model = makeModel();
+    Kernova::SpecimenWarmupWorker worker;
+    model->setWarmupWorker(&worker);
+    emit worker.warmupProgress(50, 200);
+    EXPECT_FALSE(model->isIngesting()) << "reports outside the caching stage change nothing";
+    EXPECT_EQ(model->ingestionCurrent(), 0);
+
+    struct Case {
+        int current;
+        int total;
+        const char* text;
+    };
+    // The folder facet enters the caching stage; reached here through the
+    // warm-up handlers while the state says so.
+    for (const Case c : {Case{50, 200, "Caching previews: 50 / 200 (25%)"}, Case{3, 0, "Caching previews: 3 / 0 (0%)"}}) {
+        auto caching = makeModel();
+        Access::enterCachingStage(*caching);
+        caching->onWarmupProgress(c.current, c.total);
+        EXPECT_EQ(caching->ingestionStatusText(), QString::fromLatin1(c.text));
+        EXPECT_EQ(caching->ingestionTotal(), c.total);
+    }
+    auto finishing = makeModel();
+    finishing->setWarmupWorker(&worker);
+    Access::enterCachingStage(*finishing);
+    finishing->onWarmupProgress(10, 120);
+    emit worker.warmupFinished();
+    EXPECT_EQ(finishing->ingestionStatusText(), QStringLiteral("Synced 120 fonts successfully!"));
+    EXPECT_EQ(finishing->ingestionCurrent(), 120);
+    EXPECT_TRUE(finishing->isIngesting());
+    QTRY_VERIFY_WITH_TIMEOUT(!finishing->isIngesting(), 6000);
+    EXPECT_EQ(finishing->ingestionStage(), 0);
+    EXPECT_EQ(finishing->ingestionTotal(), 120);
+}
+
+}  // namespace

@@ -1,0 +1,248 @@
+// Filling stub rows in: the asynchronous and synchronous paths, eviction and
+// the visible viewport.
+#include "render/SpecimenWarmupWorker.h"
+#include "tests/catalog/CatalogTestSupport.h"
+
+#include <QSignalSpy>
+
+#include <atomic>
+#include <random>
+#include <thread>
+
+namespace {
+
+using Access = FontCatalogModelTestAccess;
+using Kernova::Test::CatalogTest;
+using Kernova::Test::familyName;
+using Kernova::Test::stubRows;
+
+QSet<QString> keys(int first, int last)
+{
+    QSet<QString> out;
+    for (int i = first; i <= last; ++i)
+        out.insert(QString::fromStdString(familyName(i)).toLower());
+    return out;
+}
+
+TEST_F(CatalogTest, ViewportSchedulesTheVisibleRowsWithMargins)
+{
+    struct Case {
+        const char* name;
+        int first;
+        int last;
+        bool worker;
+        QSet<QString> scheduled;
+    };
+    const std::vector<Case> cases = {
+        {"top of the list", 0, 10, true, keys(0, 30)},
+        {"reversed bounds use the larger", 500, 490, true, keys(480, 520)},
+        {"before the list", -1, 10, true, {}},
+        {"after the list", 1000, 1005, true, {}},
+        {"no warm-up worker", 0, 10, false, {}},
+    };
+    for (const auto& c : cases) {
+        tasks.clear();
+        auto model = makeModel();
+        Kernova::SpecimenWarmupWorker worker;
+        if (c.worker)
+            model->setWarmupWorker(&worker);
+        Access::setRows(*model, stubRows(1000));
+        model->updateVisibleViewport(c.first, c.last);
+        EXPECT_EQ(Access::pending(*model), c.scheduled) << c.name;
+        EXPECT_EQ(tasks.size(), c.scheduled.isEmpty() ? 0u : 1u) << c.name;
+        // The same window again finds every row pending.
+        model->updateVisibleViewport(c.first, c.last);
+        EXPECT_EQ(tasks.size(), c.scheduled.isEmpty() ? 0u : 1u) << c.name;
+    }
+}
+
+TEST_F(CatalogTest, ViewportHandsHydratedRowsToTheWarmUpWorker)
+{
+    addFamilies(300);
+    auto model = makeModel();
+    load(*model);
+    Kernova::SpecimenWarmupWorker worker;
+    model->setWarmupWorker(&worker);
+    QList<SpecimenWarmupRequest> seen;
+    int start = -1;
+    model->setWarmupViewportHandler(
+        [&](int, int, const QList<SpecimenWarmupRequest>& requests, int before, int after, int startRow) {
+            seen = requests;
+            start = startRow;
+            EXPECT_EQ(before, 20);
+            EXPECT_EQ(after, 20);
+        });
+    model->updateVisibleViewport(110, 125);
+    EXPECT_EQ(start, 90);
+    // Rows 90..119 are hydrated; 120..145 are stubs, requested after their
+    // hydration.
+    ASSERT_EQ(seen.size(), 30);
+    EXPECT_EQ(seen.front().targetHeight, 72);
+    EXPECT_EQ(seen.front().previewText, QStringLiteral("Sphinx of black quartz, judge my vow."));
+    tasks.runAll();
+    model->updateVisibleViewport(110, 125);
+    EXPECT_EQ(seen.size(), 56);
+}
+
+TEST_F(CatalogTest, HydrationFindsRowsByFamilyAfterAReorder)
+{
+    addFamilies(40);
+    auto model = makeModel();
+    Access::setRows(*model, stubRows(40));
+    read(*model, 0, FontCatalogModel::FormatRole);  // schedules rows 0..40
+    ASSERT_EQ(tasks.size(), 1u);
+    Access::reverseRows(*model);
+    QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
+    tasks.runAll();
+    const QList<FontItem> rows = Access::rows(*model);
+    for (const FontItem& r : rows) {
+        ASSERT_TRUE(r.hydrated) << r.family.toStdString();
+        ASSERT_EQ(r.styles.size(), 2) << r.family.toStdString();
+        EXPECT_TRUE(r.styles.front().filePath.contains(r.family)) << "each row got its own family's files";
+    }
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(Access::pending(*model), QSet<QString>());
+}
+
+TEST_F(CatalogTest, StaleHydrationChangesNothingAndReleasesItsRows)
+{
+    addFamilies(10);
+    auto model = makeModel();
+    Access::setRows(*model, stubRows(10));
+    read(*model, 0, FontCatalogModel::FormatRole);
+    Access::advanceGenerationWithoutLoad(*model);
+    tasks.runAll();
+    for (const FontItem& r : Access::rows(*model))
+        EXPECT_FALSE(r.hydrated);
+    EXPECT_TRUE(Access::pending(*model).isEmpty());
+    read(*model, 0, FontCatalogModel::FormatRole);
+    EXPECT_EQ(tasks.size(), 1u) << "the rows can be scheduled again";
+}
+
+TEST_F(CatalogTest, FamilyMissingFromTheDatabaseKeepsItsStubValues)
+{
+    addFamilies(1);
+    auto model = makeModel();
+    Access::setRows(*model, stubRows(3));  // families 1 and 2 are not stored
+    read(*model, 0, FontCatalogModel::FormatRole);
+    tasks.runAll();
+    const QList<FontItem> rows = Access::rows(*model);
+    EXPECT_EQ(rows[0].styles.size(), 2);
+    EXPECT_TRUE(rows[1].hydrated);
+    EXPECT_TRUE(rows[1].styles.isEmpty());
+    EXPECT_EQ(rows[1].format, QStringLiteral("OTF"));
+    read(*model, 1, FontCatalogModel::FormatRole);
+    EXPECT_EQ(tasks.size(), 0u) << "it is not asked for again";
+}
+
+// Rows 0..hydrated-1 complete with one style, the rest stubs.
+QList<FontItem> partlyHydrated(int count, int hydrated)
+{
+    QList<FontItem> rows = stubRows(count);
+    for (int i = 0; i < hydrated; ++i) {
+        FontStyleItem style;
+        style.styleName = QStringLiteral("Regular");
+        style.filePath = QStringLiteral("/fonts/%1.ttf").arg(rows[i].family);
+        rows[i].styles = {style};
+        rows[i].filePath = style.filePath;
+        rows[i].format = QStringLiteral("TTF");
+        rows[i].hydrated = true;
+    }
+    return rows;
+}
+
+// More than 400 hydrated rows: rows farther than 200 from the row being
+// hydrated turn back into stubs, on both paths.
+TEST_F(CatalogTest, HydratedRowsBeyondTheCapAreEvicted)
+{
+    addFamilies(1000, 1);
+    for (bool synchronous : {true, false}) {
+        tasks.clear();
+        auto model = makeModel();
+        Access::setRows(*model, partlyHydrated(1000, 600));
+        if (synchronous) {
+            const QVariantMap details = model->getFontDetails(700);
+            EXPECT_FALSE(details.value(QStringLiteral("filePath")).toString().isEmpty())
+                << "a stub is hydrated before its files are read";
+        } else {
+            read(*model, 715, FontCatalogModel::FormatRole);  // schedules 700..760
+            tasks.runAll();
+        }
+        const QList<FontItem> rows = Access::rows(*model);
+        EXPECT_FALSE(rows[0].hydrated) << synchronous;
+        EXPECT_TRUE(rows[0].styles.isEmpty()) << synchronous;
+        EXPECT_EQ(rows[0].format, QStringLiteral("TTF")) << "other fields keep their values";
+        EXPECT_FALSE(rows[499].hydrated) << synchronous;
+        EXPECT_TRUE(rows[500].hydrated) << synchronous;
+        EXPECT_EQ(rows[500].styles.size(), 1) << synchronous;
+        EXPECT_TRUE(rows[700].hydrated) << synchronous;
+        EXPECT_EQ(Access::hydratedCount(*model), synchronous ? 101 : 161) << synchronous;
+        EXPECT_FALSE(Access::allRows(*model)[0].hydrated) << "the held list is evicted too";
+    }
+}
+
+TEST_F(CatalogTest, RowSnapshot)
+{
+    auto model = makeModel();
+    Access::setRows(*model, stubRows(50));
+    FontItem out;
+    out.family = QStringLiteral("untouched");
+    EXPECT_FALSE(model->getFontRowSnapshot(-1, out));
+    EXPECT_FALSE(model->getFontRowSnapshot(50, out));
+    EXPECT_EQ(out.family, QStringLiteral("untouched"));
+    EXPECT_TRUE(model->getFontRowSnapshot(20, out));
+    EXPECT_EQ(out.family, QString::fromStdString(familyName(20)));
+    EXPECT_FALSE(out.hydrated);
+    EXPECT_EQ(Access::pending(*model), keys(10, 49));
+}
+
+// Readers on other threads (the image provider, the matcher) see a row
+// either as its stub or complete, while the GUI thread fills rows in.
+TEST_F(CatalogTest, SnapshotsFromAnotherThreadSeeWholeRows)
+{
+    addFamilies(600, 2);
+    auto model = makeModel();
+    Access::setRows(*model, stubRows(600));
+    std::atomic<bool> stop{false};
+    std::atomic<int> torn{0};
+    std::atomic<int> complete{0};
+    std::thread reader([&] {
+        std::mt19937 rng(3);
+        FontItem row;
+        while (!stop) {
+            if (!model->getFontRowSnapshot(static_cast<int>(rng() % 600), row))
+                continue;
+            if (!row.hydrated)
+                continue;
+            ++complete;
+            if (row.styles.size() != 2 || !row.styles.front().filePath.contains(row.family))
+                ++torn;
+        }
+    });
+    for (int first = 0; first < 600; first += 30) {
+        read(*model, first + 15, FontCatalogModel::FormatRole);
+        tasks.runAll();
+    }
+    stop = true;
+    reader.join();
+    tasks.runAll();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_GT(complete.load(), 0);
+}
+
+TEST_F(CatalogTest, SynchronousHydrationSignalsFromTheEventLoop)
+{
+    addFamilies(5);
+    auto model = makeModel();
+    Access::setRows(*model, stubRows(5));
+    QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
+    EXPECT_EQ(model->findFontByFamily(QStringLiteral("family 00003")), 3);
+    EXPECT_EQ(Access::rows(*model)[3].styles.size(), 2);
+    EXPECT_EQ(changed.count(), 0) << "not while the caller runs";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(model->findFontByFamily(QStringLiteral("  ")), -1);
+    EXPECT_EQ(model->findFontByFamily(QStringLiteral("Nowhere")), -1);
+}
+
+}  // namespace

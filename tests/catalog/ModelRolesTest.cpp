@@ -1,0 +1,146 @@
+// Roles and row data of the catalogue model.
+#include "fontfile/SampleTexts.h"
+#include "tests/catalog/CatalogTestSupport.h"
+
+namespace {
+
+using Access = FontCatalogModelTestAccess;
+using Kernova::Test::CatalogTest;
+using Kernova::Test::stubRows;
+
+// Family keys of rows first..last.
+QSet<QString> keys(int first, int last)
+{
+    QSet<QString> out;
+    for (int i = first; i <= last; ++i)
+        out.insert(QString::fromStdString(Kernova::Test::familyName(i)).toLower());
+    return out;
+}
+
+TEST_F(CatalogTest, RoleNamesAndNumbers)
+{
+    auto model = makeModel();
+    const QHash<int, QByteArray> roles = model->roleNames();
+    EXPECT_EQ(roles.size(), 45);
+    const std::vector<std::pair<int, const char*>> expected = {
+        {257, "fontId"},        {258, "family"},        {264, "previewText"},   {266, "fileUrl"},
+        {276, "styles"},        {282, "classification"}, {283, "classificationName"}, {290, "isSystem"},
+        {294, "lastUsedText"},  {300, "timedExpiresAt"}, {301, "isTimed"},
+    };
+    for (const auto& [number, name] : expected)
+        EXPECT_EQ(roles.value(number), QByteArray(name)) << number;
+    EXPECT_FALSE(roles.contains(256));
+    EXPECT_FALSE(roles.contains(302));
+}
+
+TEST_F(CatalogTest, RowDataFromRowFields)
+{
+    auto model = makeModel();
+    FontItem plain;  // every default
+    plain.family = QStringLiteral("Plain");
+    FontItem timed;
+    timed.family = QStringLiteral("Timed");
+    timed.isActivated = true;
+    timed.timedExpiresAt = 99;
+    timed.isGoogle = true;
+    timed.remoteUrl = timed.filePath = QStringLiteral("https://fonts.example/t.ttf");
+    FontItem expiryOnly;
+    expiryOnly.family = QStringLiteral("Idle");
+    expiryOnly.timedExpiresAt = 99;
+    Access::setRows(*model, {plain, timed, expiryOnly});
+
+    struct Case {
+        const char* name;
+        int row;
+        int role;
+        QVariant value;
+    };
+    const std::vector<Case> cases = {
+        {"unclassified reads -1", 0, FontCatalogModel::ClassificationRole, -1},
+        {"local row is downloaded", 0, FontCatalogModel::IsDownloadedRole, true},
+        {"local origin", 0, FontCatalogModel::SourceOriginRole, QStringLiteral("LOCAL")},
+        {"active with expiry is timed", 1, FontCatalogModel::IsTimedRole, true},
+        {"inactive with expiry is not timed", 2, FontCatalogModel::IsTimedRole, false},
+        {"Google row without a copy", 1, FontCatalogModel::IsDownloadedRole, false},
+        {"Google origin", 1, FontCatalogModel::SourceOriginRole, QStringLiteral("GOOGLE")},
+        {"remote file URL", 1, FontCatalogModel::FileUrlRole, QUrl(QStringLiteral("https://fonts.example/t.ttf"))},
+        {"role below the table", 0, 256, QVariant()},
+        {"role above the table", 0, 302, QVariant()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(read(*model, c.row, c.role), c.value) << c.name;
+    EXPECT_FALSE(model->data(model->index(-1), FontCatalogModel::FamilyRole).isValid());
+    EXPECT_FALSE(model->data(model->index(3), FontCatalogModel::FamilyRole).isValid());
+}
+
+TEST_F(CatalogTest, PreviewTextSkipsPangramsForSymbolFamilies)
+{
+    auto model = makeModel();
+    FontItem text;
+    text.family = QStringLiteral("Text Sans");
+    FontItem icons;
+    icons.family = QStringLiteral("Material Icons");
+    icons.category = QStringLiteral("Monospace");
+    Access::setRows(*model, {text, icons});
+    model->setCustomPreviewText(QStringLiteral("the QUICK brown fox jumps"));
+    EXPECT_EQ(read(*model, 0, FontCatalogModel::PreviewTextRole).toString(), QStringLiteral("the QUICK brown fox jumps"));
+    const QString iconText = read(*model, 1, FontCatalogModel::PreviewTextRole).toString();
+    EXPECT_EQ(iconText.size(), 23);
+    EXPECT_EQ(iconText.at(0), QChar(0xE88A));
+    model->setCustomPreviewText(QStringLiteral("Hello"));
+    EXPECT_EQ(read(*model, 1, FontCatalogModel::PreviewTextRole).toString(), QStringLiteral("Hello"));
+
+    // Without a custom text a script filter shows its own sample.
+    model->setCustomPreviewText(QString());
+    model->applyAdvancedFilters({}, {}, QStringLiteral(" Arabic "), 0, {}, false, false, false, false);
+    const QString arabic = QString::fromStdString(Kernova::sampleTextForScript("arabic"));
+    EXPECT_EQ(read(*model, 0, FontCatalogModel::PreviewTextRole).toString(), arabic);
+    EXPECT_NE(arabic, QStringLiteral("Sphinx of black quartz, judge my vow."));
+    model->applyAdvancedFilters({}, {}, QStringLiteral("All Scripts"), 0, {}, false, false, false, false);
+    EXPECT_EQ(read(*model, 0, FontCatalogModel::PreviewTextRole).toString(),
+              QStringLiteral("Sphinx of black quartz, judge my vow."));
+}
+
+TEST_F(CatalogTest, ReadingAStubSchedulesItsWindow)
+{
+    auto model = makeModel();
+    Access::setRows(*model, stubRows(200));
+
+    struct Case {
+        const char* name;
+        int row;
+        int role;
+        QSet<QString> scheduled;
+    };
+    const std::vector<Case> cases = {
+        {"family schedules nothing", 100, FontCatalogModel::FamilyRole, {}},
+        {"fontId schedules nothing", 100, FontCatalogModel::FontIdRole, {}},
+        {"format schedules r-15..r+45", 100, FontCatalogModel::FormatRole, keys(85, 145)},
+        {"clamped at the start", 5, FontCatalogModel::FormatRole, keys(0, 50)},
+        {"clamped at the end", 190, FontCatalogModel::StylesRole, keys(175, 199)},
+        {"an unknown role still schedules", 100, 302, keys(85, 145)},
+        {"row out of range", 200, FontCatalogModel::FormatRole, {}},
+    };
+    for (const auto& c : cases) {
+        tasks.clear();
+        auto fresh = makeModel();
+        Access::setRows(*fresh, stubRows(200));
+        read(*fresh, c.row, c.role);
+        EXPECT_EQ(Access::pending(*fresh), c.scheduled) << c.name;
+        EXPECT_EQ(tasks.size(), c.scheduled.isEmpty() ? 0u : 1u) << c.name;
+    }
+}
+
+TEST_F(CatalogTest, SystemFontsViewReportsEveryRowActiveAndSystem)
+{
+    auto model = makeModel();
+    FontItem row;
+    row.family = QStringLiteral("Any");
+    Access::setRows(*model, {row});
+    EXPECT_FALSE(read(*model, 0, FontCatalogModel::IsActivatedRole).toBool());
+    model->setFilterMode(9);
+    EXPECT_TRUE(read(*model, 0, FontCatalogModel::IsActivatedRole).toBool());
+    EXPECT_TRUE(read(*model, 0, FontCatalogModel::IsSystemRole).toBool());
+}
+
+}  // namespace
