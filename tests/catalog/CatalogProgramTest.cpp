@@ -35,7 +35,7 @@ QImage grabScreen(const fs::path& out)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "xcb");
     grab.setProcessEnvironment(env);
-    grab.start(QStringLiteral(KERNOVA_SCREEN_GRAB), {QString::fromStdString(out.string())});
+    grab.start(QString::fromLocal8Bit(KERNOVA_SCREEN_GRAB), {QString::fromStdString(out.string())});
     if (!grab.waitForFinished(20000) || grab.exitCode() != 0)
         return {};
     return QImage(QString::fromStdString(out.string()));

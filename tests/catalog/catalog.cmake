@@ -19,6 +19,6 @@ kernova_add_test(test_catalog_program
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/CatalogProgramTest.cpp
   LIBS kernova_db kernova_fontfile Qt6::Core Qt6::Gui
   TIMEOUT 240)
-target_compile_definitions(test_catalog_program PRIVATE KERNOVA_PROGRAM="$<TARGET_FILE:kernova>"
-  KERNOVA_SCREEN_GRAB="$<TARGET_FILE:catalog_screen_grab>" KERNOVA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
-add_dependencies(test_catalog_program kernova catalog_screen_grab)
+target_compile_definitions(test_catalog_program PRIVATE KERNOVA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+kernova_test_uses_program(test_catalog_program KERNOVA_PROGRAM kernova)
+kernova_test_uses_program(test_catalog_program KERNOVA_SCREEN_GRAB catalog_screen_grab)
