@@ -371,13 +371,44 @@ public:
         return Axis{r->u32<0>(), r->i32<4>(), r->i32<8>(), r->i32<12>(), r->u16<16>(), r->u16<18>()};
     }
 
-    // Instance `index` as its instanceSize bytes; nothing past the count or
-    // when not whole.
-    std::optional<ByteReader> instance(uint32_t index) const
+    // One instance record: subfamily name ID, flags, one 16.16 coordinate per
+    // axis, and a PostScript name ID when the record has room for it.
+    class Instance {
+    public:
+        uint16_t subfamilyNameId() const { return m_header.u16<0>(); }
+        uint16_t flags() const { return m_header.u16<2>(); }
+        // Coordinate of axis `axis`; nothing when the record ends first.
+        std::optional<int32_t> coordinate(uint32_t axis) const
+        {
+            if (axis >= m_axisCount)
+                return std::nullopt;
+            return m_record.i32(4 + 4 * uint64_t(axis));
+        }
+        // Nothing when the record is too short to carry one.
+        std::optional<uint16_t> postScriptNameId() const { return m_record.u16(4 + 4 * uint64_t(m_axisCount)); }
+
+    private:
+        friend class FvarTable;
+        Instance(FixedBytes<kInstanceHeaderSize> header, ByteReader record, uint32_t axisCount)
+            : m_header(header), m_record(record), m_axisCount(axisCount)
+        {
+        }
+        FixedBytes<kInstanceHeaderSize> m_header;
+        ByteReader m_record;
+        uint32_t m_axisCount;
+    };
+
+    // Instance `index`; nothing past the count, when the record is not whole
+    // or when instanceSize is too small for its subfamily ID and flags.
+    std::optional<Instance> instance(uint32_t index) const
     {
         if (index >= instanceCount())
             return std::nullopt;
-        return m_table.sub(instancesOffset() + uint64_t(index) * instanceSize(), instanceSize());
+        const auto record = m_table.sub(instancesOffset() + uint64_t(index) * instanceSize(), instanceSize());
+        const auto header = record ? FixedBytes<kInstanceHeaderSize>::at(*record) : std::nullopt;
+        if (!header)
+            return std::nullopt;
+        return Instance(*header, *record, axisCount());
     }
 
 private:

@@ -99,17 +99,17 @@ bool extractVariableFontData(const std::string& path, VariableFontData& data)
                 if (!record)
                     break;
                 NamedInstance instance;
-                instance.name = nameFor(record->u16(0).value_or(0));
+                instance.name = nameFor(record->subfamilyNameId());
                 if (instance.name.empty())
                     instance.name = "Instance " + std::to_string(k + 1);
-                for (uint64_t i = 0; i < axisCount && i < data.axes.size() && 4 + 4 * (i + 1) <= instanceSize; ++i)
-                    instance.coordinates.emplace_back(data.axes[i].tag,
-                                                      fixedToDouble(record->i32(4 + 4 * i).value_or(0)));
-                if (instanceSize >= 4 * axisCount + 6) {
-                    const uint16_t psNameId = record->u16(4 + 4 * axisCount).value_or(0);
-                    if (psNameId != 0)
-                        instance.postScriptName = nameFor(psNameId);
+                for (uint32_t i = 0; i < axisCount && i < data.axes.size(); ++i) {
+                    const auto value = record->coordinate(i);
+                    if (!value)
+                        break;
+                    instance.coordinates.emplace_back(data.axes[i].tag, fixedToDouble(*value));
                 }
+                if (const auto psNameId = record->postScriptNameId(); psNameId && *psNameId != 0)
+                    instance.postScriptName = nameFor(*psNameId);
                 data.instances.push_back(std::move(instance));
             }
         }

@@ -264,8 +264,18 @@ TEST(SfntViews, RecordsOutsideTheirTableAreRefused)
     EXPECT_EQ(view->axis(0)->tag, makeTag("wght"));
     EXPECT_EQ(view->axis(0)->defaultValue, 400 << 16);
     EXPECT_FALSE(view->axis(1));
-    EXPECT_TRUE(view->instance(0));
+    ASSERT_TRUE(view->instance(0));
+    EXPECT_EQ(view->instance(0)->subfamilyNameId(), 257);
+    EXPECT_EQ(view->instance(0)->coordinate(0), 400 << 16);
+    EXPECT_FALSE(view->instance(0)->coordinate(1)) << "one axis only";
+    EXPECT_EQ(view->instance(0)->postScriptNameId(), 0);
     EXPECT_FALSE(view->instance(1));
+    // Records of 4 bytes carry no coordinate and no PostScript name ID.
+    const Bytes shortInstances = fvarTable({{"wght", 100, 400, 900, 256}}, {{257, {400}, 0}}, 20, 4);
+    const auto shortView = FvarTable::from(ByteReader(shortInstances));
+    ASSERT_TRUE(shortView && shortView->instance(0));
+    EXPECT_FALSE(shortView->instance(0)->coordinate(0));
+    EXPECT_FALSE(shortView->instance(0)->postScriptNameId());
 
     // cmap: a record past the header's table, a subtable past the table.
     Bytes cmap = cmapTable({{PlatformId::Windows, WindowsEncoding::UnicodeBmp, cmapFormat4({{'A', 1}})}});

@@ -30,44 +30,72 @@ const std::string& scratchPath()
     return path;
 }
 
-// Every view over every table of the face, with its records walked.
+// The view of each table of the face, made from the table its tag names,
+// with its records walked.
 void walkViews(std::span<const uint8_t> data, const Kernova::SfntFace& face)
 {
     using namespace Kernova;
     const ByteReader file(data);
     uint64_t sum = 0;
     for (const auto& record : face.tables) {
-        const auto table = file.sub(record.offset, record.length);
+        const auto table = face.table(file, record.tag);
         if (!table)
             continue;
-        if (const auto v = HeadTable::from(*table))
-            sum += v->unitsPerEm() + uint64_t(v->created());
-        if (const auto v = HheaTable::from(*table))
-            sum += v->numberOfHMetrics();
-        if (const auto v = MaxpTable::from(*table))
-            sum += v->numGlyphs() + (v->trueTypeLimits() ? 1 : 0);
-        if (const auto v = Os2Table::from(*table))
-            sum += v->usMaxContext() + v->panose(9) + v->ulUnicodeRange(3);
-        if (const auto v = NameTable::from(*table))
-            v->forEach([&sum](const NameTable::Record& r) { sum += r.bytes.size(); });
-        if (const auto v = CmapTable::from(*table))
-            for (uint32_t i = 0; i < v->numTables(); ++i)
-                if (const auto r = v->encodingRecord(i))
-                    sum += v->subtableFormat(*r).value_or(0);
-        if (const auto v = FvarTable::from(*table)) {
-            for (uint32_t i = 0; i < v->axisCount(); ++i)
-                sum += v->axis(i) ? 1 : 0;
-            for (uint32_t i = 0; i < v->instanceCount(); ++i)
-                sum += v->instance(i) ? 1 : 0;
+        switch (record.tag) {
+        case makeTag("head"):
+            if (const auto v = HeadTable::from(*table))
+                sum += v->unitsPerEm() + uint64_t(v->created());
+            break;
+        case makeTag("hhea"):
+            if (const auto v = HheaTable::from(*table))
+                sum += v->numberOfHMetrics();
+            break;
+        case makeTag("maxp"):
+            if (const auto v = MaxpTable::from(*table))
+                sum += v->numGlyphs() + (v->trueTypeLimits() ? 1 : 0);
+            break;
+        case makeTag("OS/2"):
+            if (const auto v = Os2Table::from(*table))
+                sum += v->usMaxContext() + v->panose(9) + v->ulUnicodeRange(3);
+            break;
+        case makeTag("name"):
+            if (const auto v = NameTable::from(*table))
+                v->forEach([&sum](const NameTable::Record& r) { sum += r.bytes.size(); });
+            break;
+        case makeTag("cmap"):
+            if (const auto v = CmapTable::from(*table))
+                for (uint32_t i = 0; i < v->numTables(); ++i)
+                    if (const auto r = v->encodingRecord(i))
+                        sum += v->subtableFormat(*r).value_or(0);
+            break;
+        case makeTag("fvar"):
+            if (const auto v = FvarTable::from(*table)) {
+                for (uint32_t i = 0; i < v->axisCount(); ++i)
+                    sum += v->axis(i) ? 1 : 0;
+                for (uint32_t i = 0; i < v->instanceCount(); ++i)
+                    sum += v->instance(i) ? 1 : 0;
+            }
+            break;
+        case makeTag("COLR"):
+            if (const auto v = ColrHeader::from(*table))
+                sum += v->version1() ? v->version1()->clipListOffset : 0;
+            break;
+        case makeTag("CPAL"):
+            if (const auto v = CpalHeader::from(*table))
+                sum += v->colorRecordIndex(0).value_or(0);
+            break;
+        case makeTag("SVG "):
+            if (const auto v = SvgHeader::from(*table))
+                sum += v->documentCount().value_or(0);
+            break;
+        case makeTag("GSUB"):
+        case makeTag("GPOS"):
+            if (const auto v = LayoutHeader::from(*table))
+                sum += v->featureVariationsOffset();
+            break;
+        default:
+            break;
         }
-        if (const auto v = ColrHeader::from(*table))
-            sum += v->version1() ? v->version1()->clipListOffset : 0;
-        if (const auto v = CpalHeader::from(*table))
-            sum += v->colorRecordIndex(0).value_or(0);
-        if (const auto v = SvgHeader::from(*table))
-            sum += v->documentCount().value_or(0);
-        if (const auto v = LayoutHeader::from(*table))
-            sum += v->featureVariationsOffset();
     }
     volatile uint64_t sink = sum;
     (void)sink;
