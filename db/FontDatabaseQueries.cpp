@@ -233,7 +233,8 @@ bool FontDatabase::getFontsFiltered(const SqlCondition& where, const std::string
     }
     out.reserve(50000);
     const std::string search = trimmed(searchText);
-    std::string sql = std::string(kRowQuery) + "FROM fonts ";
+    std::string sql(kRowQuery);
+    sql += "FROM fonts ";
     std::vector<std::string> conditions;
     if (!where.empty())
         conditions.push_back("(" + where.sql + ")");
