@@ -544,8 +544,7 @@ bool CollectionStore::load()
         }
     }
 
-    m_favorites.clear();
-    m_favoriteKeys.clear();
+    clearFavoritesLocked();
     if (root.value("favorites").isArray()) {
         std::vector<std::string> items;
         const bool ok = reader.strings(root.value("favorites").toArray(), items);
@@ -706,8 +705,7 @@ bool CollectionStore::restoreFromBackup(const std::string& collectionsJson, cons
                 Reader r(none);
                 if (!r.strings(doc.array(), items))
                     return refuse("favourites");
-                m_favorites.clear();
-                m_favoriteKeys.clear();
+                clearFavoritesLocked();
                 m_favoriteFamilies.clear();
                 for (const std::string& item : items)
                     appendFavoriteLocked(item);
@@ -1080,14 +1078,44 @@ bool CollectionStore::favoriteIndexOfLocked(const std::string& path, std::size_t
     return false;
 }
 
+bool CollectionStore::hasFavoriteLocked(const std::string& path) const
+{
+    if (path.empty())
+        return false;
+    const std::string key = Kernova::Platform::pathKey(path);
+    if (m_favoriteKeySet.count(key))
+        return true;
+    return namesGoogleFontsFile(key) && m_favoriteGoogleNames.count(fileNameOf(key));
+}
+
 void CollectionStore::appendFavoriteLocked(const std::string& path)
 {
     m_favorites.push_back(path);
     m_favoriteKeys.push_back(Kernova::Platform::pathKey(path));
+    const std::string& key = m_favoriteKeys.back();
+    if (key.empty())
+        return;
+    m_favoriteKeySet.insert(key);
+    if (namesGoogleFontsFile(key))
+        m_favoriteGoogleNames.insert(fileNameOf(key));
+}
+
+void CollectionStore::clearFavoritesLocked()
+{
+    m_favorites.clear();
+    m_favoriteKeys.clear();
+    m_favoriteKeySet.clear();
+    m_favoriteGoogleNames.clear();
 }
 
 void CollectionStore::eraseFavoriteLocked(std::size_t index)
 {
+    const std::string& key = m_favoriteKeys[index];
+    if (!key.empty()) {
+        m_favoriteKeySet.erase(m_favoriteKeySet.find(key));
+        if (namesGoogleFontsFile(key))
+            m_favoriteGoogleNames.erase(m_favoriteGoogleNames.find(fileNameOf(key)));
+    }
     m_favorites.erase(m_favorites.begin() + static_cast<std::ptrdiff_t>(index));
     m_favoriteKeys.erase(m_favoriteKeys.begin() + static_cast<std::ptrdiff_t>(index));
 }
@@ -1096,6 +1124,8 @@ bool CollectionStore::removeFavoritesEqualLocked(const std::string& path)
 {
     bool removed = false;
     std::size_t i = 0;
+    if (!hasFavoriteLocked(path))
+        return false;
     while (favoriteIndexOfLocked(path, i, i)) {
         eraseFavoriteLocked(i);
         removed = true;
@@ -1108,8 +1138,7 @@ bool CollectionStore::isFavorite(const std::string& path) const
     if (path.empty())
         return false;
     std::lock_guard lock(m_mutex);
-    std::size_t index = 0;
-    return favoriteIndexOfLocked(path, 0, index);
+    return hasFavoriteLocked(path);
 }
 
 void CollectionStore::setFavorite(const std::string& path, bool on)
@@ -1126,8 +1155,7 @@ void CollectionStore::setFavorites(const std::vector<std::string>& paths, bool o
     for (const std::string& path : paths) {
         if (path.empty())
             continue;
-        std::size_t index = 0;
-        if (on && !favoriteIndexOfLocked(path, 0, index)) {
+        if (on && !hasFavoriteLocked(path)) {
             appendFavoriteLocked(path);
             changed = true;
         } else if (!on) {
@@ -1183,8 +1211,7 @@ void CollectionStore::setFamilyFavorites(const std::vector<FamilyFavoriteUpdate>
             if (!family.empty() && m_favoriteFamilies.insert(family).second)
                 changed = true;
             for (const std::string& path : update.paths) {
-                std::size_t index = 0;
-                if (!path.empty() && !favoriteIndexOfLocked(path, 0, index)) {
+                if (!path.empty() && !hasFavoriteLocked(path)) {
                     appendFavoriteLocked(path);
                     changed = true;
                 }
@@ -1216,8 +1243,7 @@ void CollectionStore::setFamilyFavorites(const std::vector<FamilyFavoriteUpdate>
 void CollectionStore::clearFavorites()
 {
     std::lock_guard lock(m_mutex);
-    m_favorites.clear();
-    m_favoriteKeys.clear();
+    clearFavoritesLocked();
     m_favoriteFamilies.clear();
     requestWriteLocked();
 }
@@ -1226,8 +1252,7 @@ void CollectionStore::clearLibrary()
 {
     std::lock_guard lock(m_mutex);
     m_collections.clear();
-    m_favorites.clear();
-    m_favoriteKeys.clear();
+    clearFavoritesLocked();
     m_favoriteFamilies.clear();
     requestWriteLocked();
 }

@@ -176,6 +176,8 @@ private:
     std::vector<CollectionRecord> dedupedCollectionsLocked() const;
     CollectionRecord* findLocked(const std::string& id);
     std::string newCollectionIdLocked(bool sub);
+    bool hasFavoriteLocked(const std::string& path) const;
+    void clearFavoritesLocked();
     bool favoriteIndexOfLocked(const std::string& path, std::size_t from, std::size_t& index) const;
     void appendFavoriteLocked(const std::string& path);
     void eraseFavoriteLocked(std::size_t index);
@@ -191,6 +193,10 @@ private:
     std::vector<CollectionRecord> m_collections;
     std::vector<std::string> m_favorites;
     std::vector<std::string> m_favoriteKeys;  // path key of each favourite, same order
+    // Lookup indexes of the favourites: their keys, and the file names of
+    // those that are Google Fonts files (equal by file name alone).
+    std::unordered_multiset<std::string> m_favoriteKeySet;
+    std::unordered_multiset<std::string> m_favoriteGoogleNames;
     std::unordered_set<std::string> m_favoriteFamilies;
     WindowPlacement m_placement;
     ConfigSettings m_settings;
