@@ -693,6 +693,12 @@ public:
     Q_INVOKABLE bool isPathFavorite(const QString& filePath) const;
     Q_INVOKABLE void favoriteCollection(const QString& collectionId);
     Q_INVOKABLE void clearAllFavorites();
+    Q_INVOKABLE void toggleFavorite(int row);
+    Q_INVOKABLE void favoriteSelected();
+    Q_INVOKABLE void unfavoriteSelected();
+    Q_INVOKABLE void favoriteTroves();
+    Q_INVOKABLE void favoriteActiveFonts();
+    Q_INVOKABLE void favoriteFolder(const QString& folderPath);
 
 private:
     CollectionStore& organisationStore() const;
@@ -702,6 +708,10 @@ private:
     static QStringList collectionFilesOfRow(const FontItem& row);
     QList<int> selectedVisibleRows() const;
     void emitFavoriteFlags(const QSet<QString>& paths);
+    // Sets the flag on the first row of the same id or family (any case) in
+    // the held lists.
+    void propagateFavoriteLocked(const FontItem& changed, bool favourite);
+    void favoriteHeldRows(const std::function<bool(const FontItem&)>& test);
 
     CollectionStore* m_collectionStore = nullptr;
     QSet<QString> collapsedCollectionIds;

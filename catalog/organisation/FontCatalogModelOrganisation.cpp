@@ -11,6 +11,7 @@
 #include "catalog/organisation/CollectionTree.h"
 #include "db/FontDatabase.h"
 #include "platform/Logger.h"
+#include "platform/PathKey.h"
 
 #include <QColor>
 #include <QDir>
@@ -821,6 +822,228 @@ void FontCatalogModel::clearAllFavorites()
         if (count > 0)
             emit dataChanged(index(0), index(count - 1), {IsFavoriteRole});
     }
+    ++pathListRevision;
+    emit favoriteCountChanged();
+}
+
+namespace {
+
+// A row's files for the favourite list: its own paths, then each style's,
+// each followed by its path key where that differs.
+QStringList favoritePathsOfRow(const FontItem& row)
+{
+    QStringList out;
+    auto add = [&](const QString& p) {
+        if (p.isEmpty())
+            return;
+        out << p;
+        const QString key = FontCatalogModel::normalizePathKey(p);
+        if (!key.isEmpty() && key != p)
+            out << key;
+    };
+    add(row.filePath);
+    add(row.localPath);
+    add(row.remoteUrl);
+    for (const FontStyleItem& s : row.styles) {
+        add(s.filePath);
+        add(s.localPath);
+        add(s.remoteUrl);
+    }
+    return out;
+}
+
+// The style files of a row, or its own file when it has no style file.
+std::vector<std::string> styleFilesOfRow(const FontItem& row)
+{
+    std::vector<std::string> out;
+    for (const FontStyleItem& s : row.styles)
+        if (!s.filePath.isEmpty())
+            out.push_back(s.filePath.toStdString());
+    if (out.empty() && !row.filePath.isEmpty())
+        out.push_back(row.filePath.toStdString());
+    return out;
+}
+
+void setFavoriteFlags(FontItem& row, bool favourite)
+{
+    row.isFavorite = favourite;
+    for (FontStyleItem& s : row.styles)
+        s.isFavorite = favourite;
+}
+
+}  // namespace
+
+void FontCatalogModel::propagateFavoriteLocked(const FontItem& changed, bool favourite)
+{
+    auto apply = [&](QList<FontItem>& list) {
+        for (FontItem& row : list) {
+            if (row.familyId == changed.familyId || row.family.compare(changed.family, Qt::CaseInsensitive) == 0) {
+                setFavoriteFlags(row, favourite);
+                return;
+            }
+        }
+    };
+    apply(allRows);
+    apply(cachedLibraryRows);
+    apply(cachedSystemRows);
+}
+
+void FontCatalogModel::toggleFavorite(int row)
+{
+    {
+        QReadLocker lock(&rowsLock);
+        if (row < 0 || row >= rows.size())
+            return;
+    }
+    ensureRangeHydrated(row, row);
+    FontItem item;
+    {
+        QReadLocker lock(&rowsLock);
+        if (row >= rows.size())
+            return;
+        item = rows.at(row);
+    }
+    // In the favourites view a toggle always removes.
+    const bool favourite = m_filterMode != 2 && !item.isFavorite;
+    std::vector<std::string> paths;
+    for (const QString& p : favoritePathsOfRow(item))
+        paths.push_back(utf8(p));
+    organisationStore().setFamilyFavorite(utf8(item.family), paths, favourite);
+    {
+        QWriteLocker lock(&rowsLock);
+        if (row < rows.size()) {
+            setFavoriteFlags(rows[row], favourite);
+            item = rows.at(row);
+        }
+        propagateFavoriteLocked(item, favourite);
+    }
+    ++pathListRevision;
+    emit dataChanged(index(row), index(row), {IsFavoriteRole});
+    emit favoriteCountChanged();
+    if (m_filterMode == 2 && !favourite)
+        loadFromDatabase();
+}
+
+void FontCatalogModel::favoriteSelected()
+{
+    std::vector<FamilyFavoriteUpdate> batch;
+    QList<int> changed;
+    {
+        QWriteLocker lock(&rowsLock);
+        for (int i = 0; i < rows.size(); ++i) {
+            FontItem& row = rows[i];
+            if (!selectedIds.contains(row.familyId) || row.isFavorite)
+                continue;
+            batch.push_back({utf8(row.family), styleFilesOfRow(row)});
+            setFavoriteFlags(row, true);
+            propagateFavoriteLocked(row, true);
+            changed << i;
+        }
+    }
+    if (!batch.empty())
+        organisationStore().setFamilyFavorites(batch, true);
+    for (int i : changed)
+        emit dataChanged(index(i), index(i), {IsFavoriteRole});
+    ++pathListRevision;
+    emit favoriteCountChanged();
+}
+
+void FontCatalogModel::unfavoriteSelected()
+{
+    std::vector<FamilyFavoriteUpdate> batch;
+    QList<int> changed;
+    {
+        QWriteLocker lock(&rowsLock);
+        for (int i = 0; i < rows.size(); ++i) {
+            FontItem& row = rows[i];
+            if (!selectedIds.contains(row.familyId) || (!row.isFavorite && m_filterMode != 2))
+                continue;
+            FamilyFavoriteUpdate update{utf8(row.family), {}};
+            for (const QString& p : favoritePathsOfRow(row))
+                update.paths.push_back(utf8(p));
+            batch.push_back(std::move(update));
+            setFavoriteFlags(row, false);
+            propagateFavoriteLocked(row, false);
+            changed << i;
+        }
+    }
+    if (!batch.empty())
+        organisationStore().setFamilyFavorites(batch, false);
+    for (int i : changed)
+        emit dataChanged(index(i), index(i), {IsFavoriteRole});
+    ++pathListRevision;
+    emit favoriteCountChanged();
+    if (m_filterMode == 2)
+        loadFromDatabase();
+}
+
+void FontCatalogModel::favoriteHeldRows(const std::function<bool(const FontItem&)>& test)
+{
+    std::vector<FamilyFavoriteUpdate> batch;
+    int visible = 0;
+    {
+        QWriteLocker lock(&rowsLock);
+        auto eligible = [&](const FontItem& row) { return test(row) && !row.isSystem && !row.isProtected; };
+        for (FontItem& row : allRows) {
+            if (!eligible(row))
+                continue;
+            setFavoriteFlags(row, true);
+            batch.push_back({utf8(row.family), styleFilesOfRow(row)});
+        }
+        for (FontItem& row : rows)
+            if (eligible(row))
+                setFavoriteFlags(row, true);
+        visible = static_cast<int>(rows.size());
+    }
+    // One batch, so one write of the store however many rows.
+    if (!batch.empty())
+        organisationStore().setFamilyFavorites(batch, true);
+    if (visible > 0)
+        emit dataChanged(index(0), index(visible - 1), {IsFavoriteRole, StylesRole});
+    ++pathListRevision;
+    emit favoriteCountChanged();
+}
+
+void FontCatalogModel::favoriteTroves()
+{
+    favoriteHeldRows([](const FontItem&) { return true; });
+}
+
+void FontCatalogModel::favoriteActiveFonts()
+{
+    favoriteHeldRows([](const FontItem& row) { return row.isActivated; });
+}
+
+void FontCatalogModel::favoriteFolder(const QString& folderPath)
+{
+    if (folderPath.isEmpty())
+        return;
+    // Whole path components: a folder /fonts does not cover /fonts2.
+    const std::string folder = utf8(QDir::cleanPath(folderPath));
+    auto inside = [&](const QString& path) {
+        return !path.isEmpty() && Kernova::Platform::isSameOrInside(utf8(QDir::cleanPath(path)), folder);
+    };
+    std::vector<std::string> paths;
+    QList<int> changed;
+    {
+        QWriteLocker lock(&rowsLock);
+        for (FontItem& row : allRows) {
+            if (inside(row.filePath)) {
+                row.isFavorite = true;
+                paths.push_back(utf8(row.filePath));
+            }
+        }
+        for (int i = 0; i < rows.size(); ++i) {
+            if (inside(rows.at(i).filePath)) {
+                rows[i].isFavorite = true;
+                changed << i;
+            }
+        }
+    }
+    if (!paths.empty())
+        organisationStore().setFavorites(paths, true);
+    for (int i : changed)
+        emit dataChanged(index(i), index(i), {IsFavoriteRole});
     ++pathListRevision;
     emit favoriteCountChanged();
 }

@@ -157,4 +157,45 @@ TEST_F(OrganisationModel, FavouritesByPath)
     EXPECT_EQ(model->favoriteCount(), 0);
 }
 
+TEST_F(OrganisationModel, FavouritesByRow)
+{
+    addFamilies(3, 2);
+    ASSERT_TRUE(db->putBatch({Kernova::Test::styleEntry("Elsewhere", "Regular", "/fonts2/Elsewhere.ttf")}));
+    load(*model);
+    ASSERT_EQ(model->rowCount(), 4);
+    auto isFavourite = [&](int row) { return read(*model, row, FontCatalogModel::IsFavoriteRole).toBool(); };
+
+    // A family of two style files stores both files.
+    model->toggleFavorite(1);
+    EXPECT_TRUE(isFavourite(1));
+    EXPECT_EQ(model->favoriteCount(), 2);
+    EXPECT_TRUE(store->isFamilyFavorite(read(*model, 1, FontCatalogModel::FamilyRole).toString().toStdString()));
+    model->toggleFavorite(1);
+    EXPECT_FALSE(isFavourite(1));
+    EXPECT_EQ(model->favoriteCount(), 0);
+    model->toggleFavorite(-1);
+    model->toggleFavorite(4);
+    EXPECT_EQ(model->favoriteCount(), 0);
+
+    // A folder covers its own files only, by whole path components.
+    model->favoriteFolder("/fonts/");
+    int favourites = 0;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const bool underFonts = read(*model, row, FontCatalogModel::FilePathRole).toString().startsWith("/fonts/");
+        EXPECT_EQ(isFavourite(row), underFonts) << row;
+        favourites += underFonts ? 1 : 0;
+    }
+    EXPECT_EQ(favourites, 3);
+    EXPECT_FALSE(model->isPathFavorite("/fonts2/Elsewhere.ttf"));
+
+    // Every row at once is one write of the store.
+    model->clearAllFavorites();
+    store->flush();
+    const uint64_t writes = store->completedWrites();
+    model->favoriteTroves();
+    store->flush();
+    EXPECT_EQ(store->completedWrites(), writes + 1);
+    EXPECT_EQ(model->favoriteCount(), 7);
+}
+
 }  // namespace
