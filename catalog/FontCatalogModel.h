@@ -676,7 +676,7 @@ public:
     Q_INVOKABLE int addDroppedFontsToCollection(const QString& collectionId, const QVariantList& urls);
     Q_INVOKABLE void startDragCollection(const QString& collectionId);
     // Member paths the collection view shows: the collection's own and, with
-    // includeSubCollectionFonts, those of its descendants.
+    // includeSubCollectionFonts, those of its descendants; sorted, no repeats.
     QStringList collectionViewPaths(const QString& collectionId) const;
     int pathListRevisionValue() const { return pathListRevision; }
     Q_INVOKABLE QString createTag(const QString& name, const QString& color = QStringLiteral("#ea580c"));

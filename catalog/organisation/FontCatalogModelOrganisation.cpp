@@ -9,6 +9,7 @@
 #include "catalog/organisation/CollectionExport.h"
 #include "catalog/organisation/CollectionStore.h"
 #include "catalog/organisation/CollectionTree.h"
+#include "catalog/organisation/ListedFontRecords.h"
 #include "db/FontDatabase.h"
 #include "platform/Logger.h"
 #include "platform/PathKey.h"
@@ -331,14 +332,9 @@ int FontCatalogModel::addDroppedFontsToCollection(const QString& collectionId, c
 QStringList FontCatalogModel::collectionViewPaths(const QString& collectionId) const
 {
     QStringList out;
-    const std::optional<CollectionRecord> record = organisationStore().findCollection(utf8(collectionId));
-    if (!record)
-        return out;
-    for (const std::string& p : record->fonts)
+    for (const std::string& p :
+         collectionViewPathList(organisationStore(), utf8(collectionId), m_includeSubCollectionFonts))
         out << qs(p);
-    if (m_includeSubCollectionFonts)
-        for (const std::string& p : subCollectionMembers(organisationStore().getCollections(), utf8(collectionId)))
-            out << qs(p);
     return out;
 }
 

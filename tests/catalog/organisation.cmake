@@ -10,6 +10,7 @@ kernova_add_test(test_organisation
           ${CMAKE_CURRENT_LIST_DIR}/OrganisationExportTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/OrganisationTreeTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/OrganisationModelTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/OrganisationListedTest.cpp
   LIBS kernova_catalog kernova_fontfile Qt6::Test)
 target_compile_definitions(test_organisation PRIVATE KERNOVA_SAVE_LOOP="$<TARGET_FILE:organisation_save_loop>")
 add_dependencies(test_organisation organisation_save_loop)
