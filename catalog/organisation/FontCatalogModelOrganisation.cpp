@@ -16,6 +16,8 @@
 
 #include <QColor>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QDrag>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -47,6 +49,28 @@ QString qs(const std::string& s)
 std::string tagPathKey(const std::string& path)
 {
     return normalizedPathKey(QString::fromStdString(path));
+}
+
+std::string readResource(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll().toStdString();
+}
+
+// The Google Fonts catalogue: a downloaded copy in the data folder when it
+// looks complete, else the one built into the program.
+std::string readGoogleCatalogue()
+{
+    const QString downloaded = QString::fromStdString(Kernova::FontDatabase::getDataDirectory()) +
+                               QStringLiteral("/google_fonts_catalog.json");
+    if (QFileInfo(downloaded).size() > 100000) {
+        std::string bytes = readResource(downloaded);
+        if (!bytes.empty())
+            return bytes;
+    }
+    return readResource(QStringLiteral(":/Data/google_fonts_catalog.json"));
 }
 
 QString tagColor(const std::string& color)
@@ -689,7 +713,9 @@ void FontCatalogModel::autoTagLibrary(bool includeGoogleFonts)
     }
 
     QPointer<FontCatalogModel> self(this);
-    auto run = [self, db, google = std::move(google), includeGoogleFonts] {
+    auto run = [self, db, google = std::move(google), includeGoogleFonts]() mutable {
+        if (includeGoogleFonts && google.empty())
+            google = googleRowsFromCatalog(readGoogleCatalogue(), readResource(":/Data/google_variable_fonts.json"));
         AutoTagResult result = runAutoTagging(*db, google, includeGoogleFonts, &tagPathKey);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
