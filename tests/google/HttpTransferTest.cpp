@@ -115,3 +115,33 @@ TEST_F(HttpTransferTest, RedirectRules)
     for (const Case& c : cases)
         EXPECT_EQ(Google::isRedirectAllowed(QUrl(c.from), QUrl(c.to)), c.allowed) << c.from << " -> " << c.to;
 }
+
+TEST_F(HttpTransferTest, HttpsNeverRedirectsToHttp)
+{
+    trustLoopbackCertificate();
+    LoopbackServer secure(LoopbackServer::Transport::Tls);
+    Google::GoogleEndpoints e;
+    e.rawBase = secure.base() + "/raw";
+    e.cdnBase = server->base() + "/cdn";  // plain http, but a configured host
+    e.metadataBase = e.cssBase = e.staticBase = secure.base() + "/other";
+    Google::GoogleEndpoints::setCurrent(e);
+    server->route("/cdn/file", ok(QByteArray(2000, 'h')));
+    secure.route("/raw/file", ok(QByteArray(2000, 's')));
+    Route down;
+    down.redirectTo = server->base() + "/cdn/file";
+    secure.route("/raw/down", down);
+    Route up;
+    up.redirectTo = "/raw/file";
+    secure.route("/raw/same", up);
+
+    const QString dest = QString::fromStdString((makeTempDir("dl") / "out.bin").string());
+    bool downgraded = true, secureRedirect = false;
+    offGuiThread([&] {
+        downgraded = Google::httpDownloadToFile(secure.base() + "/raw/down", dest, 3000);
+        secureRedirect = Google::httpDownloadToFile(secure.base() + "/raw/same", dest, 3000);
+    });
+    EXPECT_FALSE(downgraded);
+    EXPECT_TRUE(secureRedirect);
+    EXPECT_EQ(secure.requests(), QStringList({"/raw/down", "/raw/same", "/raw/file"}));
+    EXPECT_TRUE(server->requests().isEmpty());  // the http address was never asked
+}

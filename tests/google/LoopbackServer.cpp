@@ -6,6 +6,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QMetaObject>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -14,7 +18,25 @@
 
 namespace Kernova::Test {
 
-LoopbackServer::LoopbackServer()
+namespace {
+
+QByteArray tlsFile(const char* name)
+{
+    QFile f(QString::fromLatin1(KERNOVA_GOOGLE_TLS_DIR) + QLatin1Char('/') + QLatin1String(name));
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+}  // namespace
+
+void trustLoopbackCertificate()
+{
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    conf.addCaCertificate(QSslCertificate(tlsFile("loopback-cert.pem"), QSsl::Pem));
+    QSslConfiguration::setDefaultConfiguration(conf);
+}
+
+LoopbackServer::LoopbackServer(Transport transport) : m_transport(transport)
 {
     m_thread.setObjectName(QStringLiteral("LoopbackServer"));
     m_thread.start();
@@ -24,10 +46,20 @@ LoopbackServer::LoopbackServer()
     QMetaObject::invokeMethod(
         &context,
         [this] {
-            m_server = new QTcpServer();
+            if (m_transport == Transport::Tls) {
+                auto* tls = new QSslServer();
+                QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+                conf.setLocalCertificate(QSslCertificate(tlsFile("loopback-cert.pem"), QSsl::Pem));
+                conf.setPrivateKey(QSslKey(tlsFile("loopback-key.pem"), QSsl::Rsa, QSsl::Pem));
+                tls->setSslConfiguration(conf);
+                m_server = tls;
+            } else {
+                m_server = new QTcpServer();
+            }
             m_server->listen(QHostAddress::LocalHost, 0);
             m_port = m_server->serverPort();
-            QObject::connect(m_server, &QTcpServer::newConnection, m_server, [this] {
+            // A TLS connection becomes pending only after its handshake.
+            QObject::connect(m_server, &QTcpServer::pendingConnectionAvailable, m_server, [this] {
                 while (QTcpSocket* socket = m_server->nextPendingConnection()) {
                     auto buffer = std::make_shared<QByteArray>();
                     QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -90,7 +122,10 @@ LoopbackServer::~LoopbackServer()
     m_thread.wait();
 }
 
-QString LoopbackServer::base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+QString LoopbackServer::base() const
+{
+    return QStringLiteral("%1://127.0.0.1:%2").arg(m_transport == Transport::Tls ? "https" : "http").arg(m_port);
+}
 
 void LoopbackServer::route(const QString& target, Route r)
 {

@@ -32,11 +32,14 @@ struct Route {
 // once (received, not yet answered) is kept.
 class LoopbackServer {
 public:
-    LoopbackServer();
+    enum class Transport { Plain, Tls };
+    // Tls serves HTTPS with the certificate in tests/google/tls; call
+    // trustLoopbackCertificate() so the client accepts it.
+    explicit LoopbackServer(Transport transport = Transport::Plain);
     ~LoopbackServer();
 
     quint16 port() const { return m_port; }
-    QString base() const;  // "http://127.0.0.1:<port>"
+    QString base() const;  // "http://127.0.0.1:<port>" (https for Tls)
 
     void route(const QString& target, Route r);
     void clearRoutes();
@@ -54,6 +57,7 @@ private:
     QThread m_thread;
     QTcpServer* m_server = nullptr;  // lives on m_thread
     quint16 m_port = 0;
+    Transport m_transport;
     mutable QMutex m_mutex;
     QHash<QString, Route> m_routes;
     QStringList m_requests;
@@ -64,6 +68,9 @@ private:
 // Points every Google base URL at `server` ("/meta", "/raw", "/cdn", "/css",
 // "/static" below its address).
 void pointGoogleEndpointsAt(const LoopbackServer& server);
+
+// Adds the loopback certificate to the process's default TLS configuration.
+void trustLoopbackCertificate();
 
 // Runs `work` on a thread of its own and waits for it (the transfers refuse
 // the GUI thread).
