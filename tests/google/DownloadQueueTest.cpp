@@ -108,9 +108,12 @@ TEST_F(DownloadQueueTest, FailureReportsTheRowAndReleasesTheFamily)
     r.row = 7;
     queue.enqueue(r);
     ASSERT_TRUE(waitFor([&] { return recorder.finishedCount() == 1; }));
-    // Released: the same family is accepted and tried again.
-    queue.enqueue(r);
-    ASSERT_TRUE(waitFor([&] { return recorder.finishedCount() == 2; }));
+    // Released once its callbacks and signal are done: the same family is
+    // then accepted and tried again (a request while it is still held is dropped).
+    ASSERT_TRUE(waitFor([&] {
+        queue.enqueue(r);
+        return recorder.finishedCount() >= 2;
+    }));
     queue.stop();
     EXPECT_EQ(recorder.events.mid(0, 3), QStringList({"started Missing", "failed Missing 7", "finished Missing 0"}));
 }
