@@ -53,17 +53,17 @@ GoogleCatalogContext makeContext()
     ctx.rebase = [endpoints](const std::string& url) {
         return endpoints.rebase(QString::fromStdString(url)).toStdString();
     };
-    ctx.isAllowedUrl = [endpoints](const std::string& url) {
-        return endpoints.isAllowed(QUrl(QString::fromStdString(url), QUrl::TolerantMode));
+    ctx.isAllowedUrl = [allowed = AllowedAddresses(endpoints)](const std::string& url) {
+        return allowed.allows(QUrl(QString::fromStdString(url), QUrl::TolerantMode));
     };
     {
         QMutexLocker lock(&detectorMutex());
         ctx.detectScript = detector();
     }
-    ctx.localCopy = [](const std::string& url, const std::string& alt, const std::string& family,
-                       const std::string& style) -> std::string {
-        const QString path = resolveLocalFontFile(QString::fromStdString(url), QString::fromStdString(alt),
-                                                  QString::fromStdString(family), QString::fromStdString(style));
+    ctx.localCopy = [dir = cacheDirectory()](const std::string& url, const std::string& alt, const std::string& family,
+                                             const std::string& style) -> std::string {
+        const QString path = resolveLocalFontFileIn(dir, QString::fromStdString(url), QString::fromStdString(alt),
+                                                    QString::fromStdString(family), QString::fromStdString(style));
         return !path.isEmpty() && fileHasAtLeast(path, kUsableCopyBytes) ? path.toStdString() : std::string();
     };
     return ctx;

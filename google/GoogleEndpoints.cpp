@@ -40,9 +40,8 @@ std::array<const QString*, 5> bases(const GoogleEndpoints& e)
     return {&e.metadataBase, &e.rawBase, &e.cdnBase, &e.cssBase, &e.staticBase};
 }
 
-bool inside(const QUrl& url, const QString& baseText)
+bool inside(const QUrl& url, const QUrl& base)
 {
-    const QUrl base(baseText, QUrl::StrictMode);
     if (!base.isValid() || base.host().isEmpty())
         return false;
     if (url.scheme().compare(base.scheme(), Qt::CaseInsensitive) != 0)
@@ -109,17 +108,28 @@ QString GoogleEndpoints::iconsBase() const { return rawBase + QStringLiteral("/g
 QString GoogleEndpoints::metadataUrl() const { return metadataBase + QStringLiteral("/metadata/fonts"); }
 QString GoogleEndpoints::cssUrl() const { return cssBase + QStringLiteral("/css2"); }
 
-bool GoogleEndpoints::isAllowed(const QUrl& url) const
+bool GoogleEndpoints::isAllowed(const QUrl& url) const { return AllowedAddresses(*this).allows(url); }
+
+bool GoogleEndpoints::isStaticFile(const QUrl& url) const { return AllowedAddresses(*this).allowsStatic(url); }
+
+AllowedAddresses::AllowedAddresses(const GoogleEndpoints& endpoints)
+{
+    const auto texts = bases(endpoints);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        m_bases[i] = QUrl(*texts[i], QUrl::StrictMode);
+}
+
+bool AllowedAddresses::allows(const QUrl& url) const
 {
     if (!url.isValid() || url.host().isEmpty())
         return false;
-    for (const QString* base : bases(*this))
-        if (inside(url, *base))
+    for (const QUrl& base : m_bases)
+        if (inside(url, base))
             return true;
     return false;
 }
 
-bool GoogleEndpoints::isStaticFile(const QUrl& url) const { return url.isValid() && inside(url, staticBase); }
+bool AllowedAddresses::allowsStatic(const QUrl& url) const { return url.isValid() && inside(url, m_bases[4]); }
 
 QString GoogleEndpoints::rebase(const QString& url) const
 {

@@ -50,4 +50,16 @@ struct GoogleEndpoints {
     QString rebase(const QString& url) const;
 };
 
+// The five bases parsed once, for callers that test many addresses (the
+// catalogue load).
+class AllowedAddresses {
+public:
+    explicit AllowedAddresses(const GoogleEndpoints& endpoints);
+    bool allows(const QUrl& url) const;
+    bool allowsStatic(const QUrl& url) const;
+
+private:
+    QUrl m_bases[5];  // metadata, raw, CDN, CSS, static
+};
+
 }  // namespace Kernova::Google

@@ -48,14 +48,33 @@ bool isRemoteAddress(const QString& url)
         || url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
-bool isInsideCache(const QString& path)
+namespace {
+
+bool isInsideFolder(const QString& folder, const QString& path)
 {
     if (path.isEmpty())
         return false;
-    const QString dir = QDir::cleanPath(cacheDirectory());
+    const QString dir = QDir::cleanPath(folder);
     const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     return clean.startsWith(dir + QLatin1Char('/')) && !clean.mid(dir.size() + 1).contains(QLatin1Char('/'));
 }
+
+QString cachedCopyIn(const QString& dir, const QString& url)
+{
+    if (url.isEmpty())
+        return {};
+    if (isRemoteAddress(url)) {
+        const QString candidate = dir + QLatin1Char('/') + hashFileName(url);
+        return QFileInfo::exists(candidate) ? candidate : QString();
+    }
+    // A local path counts only inside the cache: remote data never names
+    // another file of the user's.
+    return isInsideFolder(dir, url) && QFileInfo(url).isFile() ? url : QString();
+}
+
+}  // namespace
+
+bool isInsideCache(const QString& path) { return isInsideFolder(cacheDirectory(), path); }
 
 bool fileHasAtLeast(const QString& path, qint64 minimumBytes)
 {
@@ -63,26 +82,23 @@ bool fileHasAtLeast(const QString& path, qint64 minimumBytes)
     return info.isFile() && info.size() >= minimumBytes;
 }
 
-QString cachedFontPathForUrl(const QString& url)
-{
-    if (url.isEmpty())
-        return {};
-    if (isRemoteAddress(url)) {
-        const QString candidate = cacheDirectory() + QLatin1Char('/') + hashFileName(url);
-        return QFileInfo::exists(candidate) ? candidate : QString();
-    }
-    // A local path counts only inside the cache: remote data never names
-    // another file of the user's.
-    return isInsideCache(url) && QFileInfo(url).isFile() ? url : QString();
-}
+QString cachedFontPathForUrl(const QString& url) { return url.isEmpty() ? QString() : cachedCopyIn(cacheDirectory(), url); }
 
 QString resolveLocalFontFile(const QString& url, const QString& alternateUrl, const QString& family,
                              const QString& style)
 {
     if (url.isEmpty() && alternateUrl.isEmpty())
         return {};
+    return resolveLocalFontFileIn(cacheDirectory(), url, alternateUrl, family, style);
+}
+
+QString resolveLocalFontFileIn(const QString& cacheDir, const QString& url, const QString& alternateUrl,
+                               const QString& family, const QString& style)
+{
+    if (url.isEmpty() && alternateUrl.isEmpty())
+        return {};
     if (!family.isEmpty()) {
-        const QString dir = cacheDirectory() + QLatin1Char('/');
+        const QString dir = cacheDir + QLatin1Char('/');
         const QString s = style.isEmpty() ? QStringLiteral("Regular") : style;
         const QString named = dir + namedFileName(family, s);
         if (QFileInfo(named).isFile())
@@ -93,12 +109,12 @@ QString resolveLocalFontFile(const QString& url, const QString& alternateUrl, co
                 return plain;
         }
     }
-    const QString primary = cachedFontPathForUrl(url);
+    const QString primary = cachedCopyIn(cacheDir, url);
     if (!primary.isEmpty())
         return primary;
     if (alternateUrl.isEmpty() || alternateUrl == url)
         return {};
-    return cachedFontPathForUrl(alternateUrl);
+    return cachedCopyIn(cacheDir, alternateUrl);
 }
 
 }  // namespace Kernova::Google

@@ -41,6 +41,10 @@ bool isInsideCache(const QString& path);
 QString resolveLocalFontFile(const QString& url, const QString& alternateUrl, const QString& family,
                              const QString& style);
 
+// The same lookups in a given cache folder (callers that make many).
+QString resolveLocalFontFileIn(const QString& cacheDir, const QString& url, const QString& alternateUrl,
+                               const QString& family, const QString& style);
+
 // The cached copy of one address (its hash name), or for a local path inside
 // the cache the path itself when it exists; empty otherwise.
 QString cachedFontPathForUrl(const QString& url);
