@@ -145,3 +145,35 @@ TEST_F(HttpTransferTest, HttpsNeverRedirectsToHttp)
     EXPECT_EQ(secure.requests(), QStringList({"/raw/down", "/raw/same", "/raw/file"}));
     EXPECT_TRUE(server->requests().isEmpty());  // the http address was never asked
 }
+
+TEST(GoogleEndpoints, OnlyAddressesBelowAConfiguredBaseAreAllowed)
+{
+    Google::GoogleEndpoints e;
+    e.rawBase = "https://raw.example/raw";
+    struct Case {
+        const char* url;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"https://raw.example/raw/google/fonts/main/a.ttf", true},
+        {"https://RAW.example/raw/a.ttf", true},
+        {"https://raw.example:443/raw/a.ttf", true},
+        {"https://raw.example/rawx/a.ttf", false},           // whole path segments only
+        {"https://raw.example/a.ttf", false},
+        {"http://raw.example/raw/a.ttf", false},              // the base is https
+        {"https://raw.example:444/raw/a.ttf", false},
+        {"https://user@raw.example/raw/a.ttf", false},
+        {"https://raw.example.evil.test/raw/a.ttf", false},
+        {"https://fonts.gstatic.com/s/a.ttf", true},          // the default static host
+        {"file:///raw/a.ttf", false},
+        {"/home/user/a.ttf", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(e.isAllowed(QString::fromLatin1(c.url)), c.allowed) << c.url;
+
+    // Built-in addresses move onto the configured hosts.
+    EXPECT_EQ(e.rebase("https://raw.githubusercontent.com/google/fonts/main/ofl/a/A.ttf"),
+              "https://raw.example/raw/google/fonts/main/ofl/a/A.ttf");
+    EXPECT_EQ(e.rebase("https://cdn.jsdelivr.net/gh/x"), "https://cdn.jsdelivr.net/gh/x");  // CDN not moved
+    EXPECT_EQ(e.rawPrefix(), "raw.example/raw/google/fonts/main/");
+}
