@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+namespace Kernova::Google {
+
+// What the catalogue needs to fetch the file of one Google row or style and
+// to report it. The catalogue keeps its rows; these work on the values of
+// one row, so a continuation finds its row again by family, not by a row
+// number taken when the download started.
+
+// A usable cached copy of one style (its own named file, or the copy of its
+// address), 8000 bytes or more; empty when there is none. No network.
+QString usableLocalCopy(const QString& url, const QString& alternateUrl, const QString& family, const QString& style);
+
+// The file a row already has: its recorded local copy when that still
+// exists, else a usable cached copy; a stored path that is a local file
+// counts only inside the Google font cache. Empty when a download is due.
+QString existingRowFile(const QString& localPath, const QString& filePath, const QString& remoteUrl,
+                        const QString& family, const QString& style);
+
+// Forgets the resolver's failures for a row before a retry the user asked for.
+void forgetFailuresForRetry(const QString& filePath, const QString& remoteUrl, const QString& family);
+
+// The texts the catalogue shows for downloads.
+QString downloadStatusText(const QString& family);
+QString downloadFinishedToast(const QString& family, bool success);
+
+}  // namespace Kernova::Google

@@ -1,0 +1,167 @@
+#include "google/GoogleCatalog.h"
+#include "google/GoogleCatalogDocument.h"
+#include "tests/google/GoogleTestSupport.h"
+
+#include <nlohmann/json.hpp>
+
+using namespace Kernova;
+using namespace Kernova::Test;
+
+namespace {
+
+class CatalogTest : public GoogleTest {
+protected:
+    Google::GoogleCatalogContext context() const
+    {
+        const auto endpoints = Google::GoogleEndpoints::current();
+        Google::GoogleCatalogContext ctx;
+        ctx.rawPrefix = endpoints.rawPrefix().toStdString();
+        ctx.cdnPrefix = endpoints.cdnPrefix().toStdString();
+        ctx.isAllowedUrl = [endpoints](const std::string& u) { return endpoints.isAllowed(QString::fromStdString(u)); };
+        return ctx;
+    }
+    std::vector<Google::GoogleFamilyEntry> read(const nlohmann::json& doc, const std::string& variable = "{}")
+    {
+        const std::string text = doc.dump();
+        return Google::readGoogleCatalog(text, Google::parseVariableFamilies(variable), context()).rows;
+    }
+    std::string cdn(const std::string& path) const { return cdnUrl(QString::fromStdString(path)).toStdString(); }
+};
+
+}  // namespace
+
+TEST_F(CatalogTest, CategoriesAndGlyphEstimates)
+{
+    struct Case {
+        const char* family;
+        const char* category;
+        std::vector<std::string> subsets;
+        const char* expectedCategory;
+        int classification;
+        int glyphs;
+    };
+    const std::vector<Case> cases = {
+        {"Alpha", "Sans Serif", {"latin", "latin-ext", "cyrillic"}, "Sans-Serif", 1, 650},
+        {"Noto Sans SC Extra", "Sans Serif", {"latin"}, "Sans-Serif", 1, 44666},
+        {"Noto Sans", "Sans Serif", {}, "Sans-Serif", 1, 3700},
+        {"Beta", "Display", {"chinese-simplified", "latin"}, "Decorative", 7, 8500},
+        {"Gamma", "Serif", {"chinese-simplified", "latin"}, "Serif", 0, 20500},
+        {"Delta", "Monospace", {"latin"}, "Monospace", 5, 250},
+        {"Epsilon", "Color", {"latin"}, "Color", -1, 250},
+    };
+    nlohmann::json doc = nlohmann::json::array();
+    for (const Case& c : cases)
+        doc.push_back({{"family", c.family}, {"category", c.category}, {"subsets", c.subsets}});
+    const auto rows = read(doc);
+    ASSERT_EQ(rows.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(rows[i].category, cases[i].expectedCategory) << cases[i].family;
+        EXPECT_EQ(rows[i].classification, cases[i].classification) << cases[i].family;
+        EXPECT_EQ(rows[i].glyphCount, cases[i].glyphs) << cases[i].family;
+        EXPECT_EQ(rows[i].fontId, int(i) + 1);
+    }
+    EXPECT_TRUE(rows[5].isMonospace);
+    EXPECT_TRUE(rows[6].isColor);
+    EXPECT_EQ(rows[6].format, "COLOR");
+}
+
+TEST_F(CatalogTest, VariableItalicFileServesRomanStyles)
+{
+    const std::string italic = cdn("ofl/family/Family-Italic[wght].ttf");
+    nlohmann::json doc = nlohmann::json::array();
+    doc.push_back({{"family", "Family"},
+                   {"downloadUrl", italic},
+                   {"variants", {{{"name", "Bold"}, {"url", italic}}, {{"name", "Bold Italic"}, {"url", italic}},
+                                 {{"name", "Oblique"}, {"url", italic}}}}});
+    const auto rows = read(doc);
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_EQ(rows[0].styles.size(), 3u);
+    EXPECT_TRUE(rows[0].isVariable);
+    EXPECT_EQ(rows[0].styles[0].filePath, cdn("ofl/family/Family[wght].ttf"));
+    EXPECT_EQ(rows[0].styles[0].remoteUrl, rows[0].styles[0].filePath);
+    EXPECT_EQ(rows[0].styles[1].filePath, italic);
+    EXPECT_EQ(rows[0].styles[2].filePath, italic);
+    EXPECT_EQ(rows[0].subfamily, "Bold");
+}
+
+TEST_F(CatalogTest, StaticStylesAreFetchedFromTheRawHostFirst)
+{
+    const std::string url = cdn("ofl/a/A-Regular.ttf");
+    nlohmann::json doc = {{{"family", "A"},
+                           {"variants",
+                            {{{"name", "Thin"}, {"url", url}}, {{"name", "Light"}, {"url", url}},
+                             {{"name", "Italic"}, {"url", url}}}}}};
+    const auto rows = read(doc);
+    ASSERT_EQ(rows.size(), 1u);
+    const std::string raw = (server->base() + "/raw/google/fonts/main/ofl/a/A-Regular.ttf").toStdString();
+    EXPECT_EQ(rows[0].styles[0].filePath, raw);
+    EXPECT_EQ(rows[0].styles[0].remoteUrl, raw);
+    EXPECT_EQ(rows[0].subfamily, "Light");  // no Regular: the first without Italic, Thin, ExtraLight
+}
+
+TEST_F(CatalogTest, ValuesThatAreNotAllowedAddressesAreDropped)
+{
+    nlohmann::json doc = {{{"family", "A"},
+                           {"variants",
+                            {{{"name", "Regular"}, {"url", "/etc/passwd"}},
+                             {{"name", "Bold"}, {"url", "https://evil.example/a.ttf"}},
+                             {{"name", "Black"}, {"url", "file:///home/user/font.ttf"}}}}}};
+    const auto rows = read(doc);
+    ASSERT_EQ(rows.size(), 1u);
+    for (const auto& style : rows[0].styles) {
+        EXPECT_TRUE(style.filePath.empty()) << style.styleName;
+        EXPECT_TRUE(style.remoteUrl.empty()) << style.styleName;
+    }
+}
+
+TEST_F(CatalogTest, MalformedEntryEndsTheReadingAndBlankNamesTakeNoNumber)
+{
+    nlohmann::json doc = nlohmann::json::array();
+    doc.push_back({{"family", "First"}});
+    doc.push_back({{"family", "   "}});
+    doc.push_back({{"family", "Second"}, {"glyphCount", 812.0}});
+    doc.push_back({{"family", "Broken"}, {"isColor", "yes"}});
+    doc.push_back({{"family", "Never"}});
+    const auto rows = read(doc);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].family, "Second");
+    EXPECT_EQ(rows[1].fontId, 2);
+    EXPECT_EQ(rows[1].glyphCount, 250);  // a count with a fraction is ignored
+    EXPECT_FALSE(Google::readGoogleCatalog("not json", {}, context()).parsed);
+}
+
+TEST_F(CatalogTest, StoredCatalogueReplacesTheBuiltInOnlyAboveTheLimit)
+{
+    for (qint64 size : {Google::kStoredCatalogMinimumBytes, Google::kStoredCatalogMinimumBytes + 1}) {
+        std::string text = R"([{"family":"Stored Only","pad":")";
+        text += std::string(std::size_t(size) - text.size() - 3, 'x');
+        text += "\"}]";
+        ASSERT_EQ(qint64(text.size()), size);
+        writeTextFile(Google::storedCatalogPath().toStdString(), text);
+        Google::resetGoogleCatalogFamilies();
+        const auto load = Google::loadGoogleCatalog();
+        const bool stored = size > Google::kStoredCatalogMinimumBytes;
+        ASSERT_TRUE(load.parsed);
+        EXPECT_EQ(load.rows.size() == 1 && load.rows[0].family == "Stored Only", stored) << size;
+        EXPECT_EQ(Google::isGoogleCatalogFamily(" stored only "), stored) << size;
+    }
+    Google::resetGoogleCatalogFamilies();
+}
+
+TEST_F(CatalogTest, BuiltInCatalogueLoads)
+{
+    Google::GoogleEndpoints::reloadFromSettings();
+    Google::resetGoogleCatalogFamilies();
+    const auto load = Google::loadGoogleCatalog();
+    ASSERT_TRUE(load.parsed);
+    EXPECT_GT(load.rows.size(), 1900u);
+    EXPECT_TRUE(Google::isGoogleCatalogFamily("  Roboto "));
+    EXPECT_FALSE(Google::isGoogleCatalogFamily(""));
+    std::size_t variable = 0, withFiles = 0;
+    for (const auto& row : load.rows) {
+        variable += row.isVariable;
+        withFiles += !row.filePath.empty();
+    }
+    EXPECT_GT(variable, 500u);
+    EXPECT_EQ(withFiles, load.rows.size());
+}
