@@ -432,7 +432,7 @@ TEST(OrganisationStore, AProcessKilledWhileSavingLeavesAWholeFile)
 {
     const fs::path dir = makeTempDir("killed");
     QProcess child;
-    child.start(QStringLiteral(KERNOVA_SAVE_LOOP), {QString::fromStdString(dir.string())});
+    child.start(QString::fromLocal8Bit(KERNOVA_SAVE_LOOP), {QString::fromStdString(dir.string())});
     ASSERT_TRUE(child.waitForStarted(10000));
     int writes = 0;
     while (writes < 20 && child.waitForReadyRead(10000))

@@ -12,5 +12,4 @@ kernova_add_test(test_organisation
           ${CMAKE_CURRENT_LIST_DIR}/OrganisationModelTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/OrganisationListedTest.cpp
   LIBS kernova_catalog kernova_fontfile Qt6::Test)
-target_compile_definitions(test_organisation PRIVATE KERNOVA_SAVE_LOOP="$<TARGET_FILE:organisation_save_loop>")
-add_dependencies(test_organisation organisation_save_loop)
+kernova_test_uses_program(test_organisation KERNOVA_SAVE_LOOP organisation_save_loop)
