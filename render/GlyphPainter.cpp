@@ -6,10 +6,14 @@
 
 #include FT_COLOR_H
 #include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
+
+#include "fontfile/ByteReader.h"
 
 namespace Kernova {
 
@@ -51,11 +55,125 @@ QPainterPath outlinePath(const FT_Outline& outline)
     return path;
 }
 
-// Draws a COLR version 1 paint graph with QPainter in font units (y up);
-// the caller's transform maps font units to pixels.
+QImage bitmapImage(const FT_Bitmap& bitmap, bool& colour);
+
+// The COLR table of a face, read once and kept with the face (released by
+// FreeType's finalizer when the face goes).
+const QByteArray* colrTableOf(FT_Face face)
+{
+    static const FT_Generic_Finalizer finalize = [](void* object) {
+        auto* f = static_cast<FT_Face>(object);
+        delete static_cast<QByteArray*>(f->generic.data);
+        f->generic.data = nullptr;
+    };
+    if (face->generic.finalizer == finalize)
+        return static_cast<const QByteArray*>(face->generic.data);
+    if (face->generic.data || face->generic.finalizer)
+        return nullptr;  // someone else's
+    auto* table = new QByteArray;
+    FT_ULong length = 0;
+    if (FT_Load_Sfnt_Table(face, FT_MAKE_TAG('C', 'O', 'L', 'R'), 0, nullptr, &length) == 0 && length > 0
+        && length < (64u << 20)) {
+        table->resize(qsizetype(length));
+        if (FT_Load_Sfnt_Table(face, FT_MAKE_TAG('C', 'O', 'L', 'R'), 0,
+                               reinterpret_cast<FT_Byte*>(table->data()), &length) != 0)
+            table->clear();
+    }
+    face->generic.data = table;
+    face->generic.finalizer = finalize;
+    return table;
+}
+
+// A bounds-checked view of a COLR version 1 table: the base glyph list, the
+// layer list and the clip list. Every offset is checked against the table.
+class ColrV1Table {
+public:
+    explicit ColrV1Table(const QByteArray& bytes)
+        : m_r(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())))
+    {
+        if (m_r.u16(0).value_or(0) < 1)
+            return;
+        m_baseList = m_r.u32(14).value_or(0);
+        m_layerList = m_r.u32(18).value_or(0);
+        m_clipList = m_r.u32(22).value_or(0);
+    }
+
+    const ByteReader& reader() const { return m_r; }
+
+    // Offset of the glyph's root paint, or 0.
+    uint64_t rootPaint(uint32_t glyph) const
+    {
+        if (!m_baseList)
+            return 0;
+        const uint32_t count = m_r.u32(m_baseList).value_or(0);
+        uint32_t lo = 0, hi = count;
+        while (lo < hi) {
+            const uint32_t mid = lo + (hi - lo) / 2;
+            const uint64_t rec = uint64_t(m_baseList) + 4 + 6ull * mid;
+            const auto gid = m_r.u16(rec);
+            if (!gid)
+                return 0;
+            if (*gid < glyph)
+                lo = mid + 1;
+            else if (*gid > glyph)
+                hi = mid;
+            else
+                return m_r.u32(rec + 2).value_or(0) ? uint64_t(m_baseList) + *m_r.u32(rec + 2) : 0;
+        }
+        return 0;
+    }
+
+    uint64_t layerPaint(uint32_t index) const
+    {
+        if (!m_layerList || index >= m_r.u32(m_layerList).value_or(0))
+            return 0;
+        const auto off = m_r.u32(uint64_t(m_layerList) + 4 + 4ull * index);
+        return off && *off ? uint64_t(m_layerList) + *off : 0;
+    }
+
+    // The glyph's clip box in font units, when the clip list has one.
+    std::optional<QRectF> clipBox(uint32_t glyph) const
+    {
+        if (!m_clipList)
+            return std::nullopt;
+        const uint32_t count = m_r.u32(uint64_t(m_clipList) + 1).value_or(0);
+        for (uint32_t i = 0; i < count && i < 65536; ++i) {
+            const uint64_t rec = uint64_t(m_clipList) + 5 + 7ull * i;
+            const auto start = m_r.u16(rec), end = m_r.u16(rec + 2);
+            const auto off = offset24(rec + 4);
+            if (!start || !end || !off)
+                return std::nullopt;
+            if (glyph < *start || glyph > *end)
+                continue;
+            const uint64_t box = uint64_t(m_clipList) + *off;
+            const auto x0 = m_r.i16(box + 1), y0 = m_r.i16(box + 3), x1 = m_r.i16(box + 5), y1 = m_r.i16(box + 7);
+            if (!x0 || !y0 || !x1 || !y1)
+                return std::nullopt;
+            return QRectF(QPointF(*x0, *y0), QPointF(*x1, *y1)).normalized();
+        }
+        return std::nullopt;
+    }
+
+    std::optional<uint32_t> offset24(uint64_t at) const
+    {
+        const auto a = m_r.u8(at), b = m_r.u8(at + 1), c = m_r.u8(at + 2);
+        if (!a || !b || !c)
+            return std::nullopt;
+        return (uint32_t(*a) << 16) | (uint32_t(*b) << 8) | *c;
+    }
+
+private:
+    ByteReader m_r;
+    uint32_t m_baseList = 0, m_layerList = 0, m_clipList = 0;
+};
+
+// Draws a COLR version 1 paint graph with QPainter in font units (y up); the
+// caller's transform maps font units to pixels. Variable paints are drawn at
+// their default values.
 class ColrV1Painter {
 public:
-    ColrV1Painter(FT_Face face, QColor foreground) : m_face(face), m_foreground(foreground)
+    ColrV1Painter(FT_Face face, const ColrV1Table& table, QColor foreground)
+        : m_face(face), m_table(table), m_r(table.reader()), m_foreground(foreground)
     {
         FT_Palette_Data data{};
         if (FT_Palette_Data_Get(face, &data) == 0 && data.num_palettes > 0)
@@ -63,176 +181,206 @@ public:
         m_paletteSize = data.num_palette_entries;
     }
 
-    void paint(QPainter& painter, FT_OpaquePaint opaque, int depth)
+    void paint(QPainter& painter, uint64_t at, int depth)
     {
-        FT_COLR_Paint paint{};
-        if (depth > kMaxPaintDepth || !FT_Get_Paint(m_face, opaque, &paint))
+        const auto format = m_r.u8(at);
+        if (!format || depth > kMaxPaintDepth || ++m_visits > kMaxPaintVisits)
             return;
-        switch (paint.format) {
-        case FT_COLR_PAINTFORMAT_COLR_LAYERS: {
-            FT_LayerIterator it = paint.u.colr_layers.layer_iterator;
-            FT_OpaquePaint layer{nullptr, 0};
-            int guard = 0;
-            while (guard++ < 4096 && FT_Get_Paint_Layers(m_face, &it, &layer))
-                paint_(painter, layer, depth + 1);
-            break;
+        switch (*format) {
+        case 1: {  // PaintColrLayers
+            const auto count = m_r.u8(at + 1);
+            const auto first = m_r.u32(at + 2);
+            if (!count || !first)
+                return;
+            for (uint32_t i = 0; i < *count; ++i)
+                if (const uint64_t layer = m_table.layerPaint(*first + i))
+                    paint(painter, layer, depth + 1);
+            return;
         }
-        case FT_COLR_PAINTFORMAT_GLYPH: {
-            const QPainterPath path = glyphPath(paint.u.glyph.glyphID);
-            FT_COLR_Paint child{};
-            if (FT_Get_Paint(m_face, paint.u.glyph.paint, &child) && isFill(child.format)) {
-                painter.fillPath(path, brushOf(child));
+        case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9:
+            painter.fillRect(QRectF(-1e5, -1e5, 2e5, 2e5), brushAt(at));
+            return;
+        case 10: {  // PaintGlyph
+            const auto child = childAt(at, 1);
+            const auto glyph = m_r.u16(at + 4);
+            if (!child || !glyph)
+                return;
+            const QPainterPath path = glyphPath(*glyph);
+            const auto childFormat = m_r.u8(*child);
+            if (childFormat && *childFormat >= 2 && *childFormat <= 9) {
+                painter.fillPath(path, brushAt(*child));
             } else {
                 painter.save();
                 painter.setClipPath(path, Qt::IntersectClip);
-                paint_(painter, paint.u.glyph.paint, depth + 1);
+                paint(painter, *child, depth + 1);
                 painter.restore();
             }
-            break;
+            return;
         }
-        case FT_COLR_PAINTFORMAT_SOLID:
-        case FT_COLR_PAINTFORMAT_LINEAR_GRADIENT:
-        case FT_COLR_PAINTFORMAT_RADIAL_GRADIENT:
-        case FT_COLR_PAINTFORMAT_SWEEP_GRADIENT:
-            painter.fillRect(QRectF(-1e5, -1e5, 2e5, 2e5), brushOf(paint));
-            break;
-        case FT_COLR_PAINTFORMAT_COLR_GLYPH: {
-            const FT_UInt id = paint.u.colr_glyph.glyphID;
-            if (m_active.count(id))
-                break;  // a glyph that paints itself
-            FT_OpaquePaint root{nullptr, 0};
-            if (FT_Get_Color_Glyph_Paint(m_face, id, FT_COLOR_NO_ROOT_TRANSFORM, &root)) {
-                m_active.insert(id);
-                paint_(painter, root, depth + 1);
-                m_active.erase(id);
+        case 11: {  // PaintColrGlyph
+            const auto glyph = m_r.u16(at + 1);
+            if (!glyph || m_active.count(*glyph))
+                return;  // a glyph that paints itself
+            if (const uint64_t root = m_table.rootPaint(*glyph)) {
+                m_active.insert(*glyph);
+                paint(painter, root, depth + 1);
+                m_active.erase(*glyph);
             }
-            break;
+            return;
         }
-        case FT_COLR_PAINTFORMAT_TRANSFORM: {
-            const FT_Affine23& a = paint.u.transform.affine;
-            withTransform(painter, QTransform(a.xx / kFixed, a.yx / kFixed, a.xy / kFixed, a.yy / kFixed,
-                                              a.dx / kFixed, a.dy / kFixed),
-                          paint.u.transform.paint, depth);
-            break;
+        case 12: case 13: {  // PaintTransform
+            const auto child = childAt(at, 1), affine = childAt(at, 4);
+            if (!child || !affine)
+                return;
+            const auto f = [&](int i) { return m_r.i32(*affine + 4ull * i).value_or(0) / kFixed; };
+            if (!m_r.contains(*affine, 24))
+                return;
+            withTransform(painter, QTransform(f(0), f(1), f(2), f(3), f(4), f(5)), *child, depth);
+            return;
         }
-        case FT_COLR_PAINTFORMAT_TRANSLATE:
-            withTransform(painter, QTransform::fromTranslate(paint.u.translate.dx / kFixed, paint.u.translate.dy / kFixed),
-                          paint.u.translate.paint, depth);
-            break;
-        case FT_COLR_PAINTFORMAT_SCALE: {
-            const auto& s = paint.u.scale;
-            withTransform(painter, around(QTransform::fromScale(s.scale_x / kFixed, s.scale_y / kFixed), s.center_x, s.center_y),
-                          s.paint, depth);
-            break;
+        case 14: case 15:  // PaintTranslate
+            if (const auto child = childAt(at, 1))
+                withTransform(painter, QTransform::fromTranslate(i16(at + 4), i16(at + 6)), *child, depth);
+            return;
+        case 16: case 17: case 18: case 19: case 20: case 21: case 22: case 23: {  // PaintScale*
+            const auto child = childAt(at, 1);
+            if (!child)
+                return;
+            const bool uniform = *format >= 20;
+            const bool centred = *format == 18 || *format == 19 || *format >= 22;
+            const double sx = f2dot14(at + 4), sy = uniform ? sx : f2dot14(at + 6);
+            const uint64_t centre = at + (uniform ? 6 : 8);
+            withTransform(painter, around(QTransform::fromScale(sx, sy), centred, centre), *child, depth);
+            return;
         }
-        case FT_COLR_PAINTFORMAT_ROTATE: {
-            const auto& r = paint.u.rotate;
-            withTransform(painter, around(QTransform().rotate(r.angle / kFixed * 180.0), r.center_x, r.center_y),
-                          r.paint, depth);
-            break;
+        case 24: case 25: case 26: case 27: {  // PaintRotate
+            const auto child = childAt(at, 1);
+            if (!child)
+                return;
+            const QTransform rotation = QTransform().rotate(f2dot14(at + 4) * 180.0);
+            withTransform(painter, around(rotation, *format >= 26, at + 6), *child, depth);
+            return;
         }
-        case FT_COLR_PAINTFORMAT_SKEW: {
-            const auto& s = paint.u.skew;
-            const QTransform skew(1, std::tan(s.y_skew_angle / kFixed * M_PI), std::tan(-s.x_skew_angle / kFixed * M_PI),
-                                  1, 0, 0);
-            withTransform(painter, around(skew, s.center_x, s.center_y), s.paint, depth);
-            break;
+        case 28: case 29: case 30: case 31: {  // PaintSkew
+            const auto child = childAt(at, 1);
+            if (!child)
+                return;
+            const QTransform skew(1, std::tan(f2dot14(at + 6) * M_PI), std::tan(-f2dot14(at + 4) * M_PI), 1, 0, 0);
+            withTransform(painter, around(skew, *format >= 30, at + 8), *child, depth);
+            return;
         }
-        case FT_COLR_PAINTFORMAT_COMPOSITE:
-            composite(painter, paint.u.composite, depth);
-            break;
+        case 32: {  // PaintComposite
+            const auto source = childAt(at, 1), backdrop = childAt(at, 5);
+            const auto mode = m_r.u8(at + 4);
+            if (source && backdrop && mode)
+                composite(painter, *source, *mode, *backdrop, depth);
+            return;
+        }
         default:
-            break;
+            return;
         }
     }
 
 private:
-    void paint_(QPainter& painter, FT_OpaquePaint opaque, int depth) { paint(painter, opaque, depth); }
+    // A paint may reference shared sub-graphs many times; this bounds the
+    // total work of one glyph whatever the graph's shape.
+    static constexpr int kMaxPaintVisits = 10000;
 
-    static bool isFill(FT_PaintFormat f)
+    double i16(uint64_t at) const { return m_r.i16(at).value_or(0); }
+    double f2dot14(uint64_t at) const { return m_r.i16(at).value_or(0) / kF2Dot14; }
+
+    std::optional<uint64_t> childAt(uint64_t paint, uint64_t field) const
     {
-        return f == FT_COLR_PAINTFORMAT_SOLID || f == FT_COLR_PAINTFORMAT_LINEAR_GRADIENT
-            || f == FT_COLR_PAINTFORMAT_RADIAL_GRADIENT || f == FT_COLR_PAINTFORMAT_SWEEP_GRADIENT;
+        const auto off = m_table.offset24(paint + field);
+        if (!off || *off == 0 || !m_r.contains(paint + *off, 1))
+            return std::nullopt;
+        return paint + *off;
     }
 
-    static QTransform around(const QTransform& t, FT_Fixed cx, FT_Fixed cy)
+    QTransform around(const QTransform& t, bool centred, uint64_t centreAt) const
     {
-        const double x = cx / kFixed, y = cy / kFixed;
+        if (!centred)
+            return t;
+        const double x = i16(centreAt), y = i16(centreAt + 2);
         return QTransform::fromTranslate(-x, -y) * t * QTransform::fromTranslate(x, y);
     }
 
-    void withTransform(QPainter& painter, const QTransform& t, FT_OpaquePaint child, int depth)
+    void withTransform(QPainter& painter, const QTransform& t, uint64_t child, int depth)
     {
         painter.save();
         painter.setTransform(t, true);
-        paint_(painter, child, depth + 1);
+        paint(painter, child, depth + 1);
         painter.restore();
     }
 
-    QColor colourOf(const FT_ColorIndex& index) const
+    QColor colourOf(uint16_t paletteIndex, double alpha) const
     {
         QColor c;
-        if (index.palette_index == 0xFFFF || !m_palette || index.palette_index >= m_paletteSize)
+        if (paletteIndex == 0xFFFF || !m_palette || paletteIndex >= m_paletteSize)
             c = m_foreground;
         else {
-            const FT_Color& p = m_palette[index.palette_index];
+            const FT_Color& p = m_palette[paletteIndex];
             c = QColor(p.red, p.green, p.blue, p.alpha);
         }
-        c.setAlphaF(std::clamp(c.alphaF() * (index.alpha / kF2Dot14), 0.0, 1.0));
+        c.setAlphaF(std::clamp(c.alphaF() * alpha, 0.0, 1.0));
         return c;
     }
 
-    void setStops(QGradient& g, FT_ColorLine line) const
+    void setStops(QGradient& g, uint64_t line, bool variable) const
     {
-        g.setSpread(line.extend == FT_COLR_PAINT_EXTEND_REPEAT    ? QGradient::RepeatSpread
-                    : line.extend == FT_COLR_PAINT_EXTEND_REFLECT ? QGradient::ReflectSpread
-                                                                  : QGradient::PadSpread);
-        FT_ColorStop stop{};
+        const uint8_t extend = m_r.u8(line).value_or(0);
+        g.setSpread(extend == 1 ? QGradient::RepeatSpread : extend == 2 ? QGradient::ReflectSpread : QGradient::PadSpread);
+        const uint16_t count = m_r.u16(line + 1).value_or(0);
+        const uint64_t size = variable ? 10 : 6;
         QGradientStops stops;
-        int guard = 0;
-        while (guard++ < 1024 && FT_Get_Colorline_Stops(m_face, &stop, &line.color_stop_iterator))
-            stops.append({std::clamp(stop.stop_offset / kF2Dot14, 0.0, 1.0), colourOf(stop.color)});
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint64_t stop = line + 3 + size * i;
+            if (!m_r.contains(stop, size))
+                break;
+            stops.append({std::clamp(f2dot14(stop), 0.0, 1.0), colourOf(*m_r.u16(stop + 2), f2dot14(stop + 4))});
+        }
         std::stable_sort(stops.begin(), stops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         if (!stops.isEmpty())
             g.setStops(stops);
     }
 
-    QBrush brushOf(const FT_COLR_Paint& p) const
+    QBrush brushAt(uint64_t at) const
     {
-        switch (p.format) {
-        case FT_COLR_PAINTFORMAT_SOLID:
-            return QBrush(colourOf(p.u.solid.color));
-        case FT_COLR_PAINTFORMAT_LINEAR_GRADIENT: {
-            const auto& l = p.u.linear_gradient;
-            const QPointF p0(l.p0.x / kFixed, l.p0.y / kFixed), p1(l.p1.x / kFixed, l.p1.y / kFixed),
-                p2(l.p2.x / kFixed, l.p2.y / kFixed);
+        const uint8_t format = m_r.u8(at).value_or(0);
+        const bool variable = (format & 1) != 0;
+        switch (format) {
+        case 2: case 3:
+            return QBrush(colourOf(m_r.u16(at + 1).value_or(0xFFFF), f2dot14(at + 3)));
+        case 4: case 5: {
+            const auto line = childAt(at, 1);
+            const QPointF p0(i16(at + 4), i16(at + 6)), p1(i16(at + 8), i16(at + 10)), p2(i16(at + 12), i16(at + 14));
             // The gradient runs from p0 along (p1 - p0) projected onto the
             // normal of (p2 - p0), so that p2 rotates it.
             QPointF end = p1;
-            const QPointF d2 = p2 - p0;
-            const QPointF normal(d2.y(), -d2.x());
+            const QPointF d2 = p2 - p0, normal(d2.y(), -d2.x());
             const double nn = normal.x() * normal.x() + normal.y() * normal.y();
             if (nn > 1e-9) {
                 const QPointF d1 = p1 - p0;
-                const double k = (d1.x() * normal.x() + d1.y() * normal.y()) / nn;
-                end = p0 + normal * k;
+                end = p0 + normal * ((d1.x() * normal.x() + d1.y() * normal.y()) / nn);
             }
             QLinearGradient g(p0, end);
-            setStops(g, l.colorline);
+            if (line)
+                setStops(g, *line, variable);
             return QBrush(g);
         }
-        case FT_COLR_PAINTFORMAT_RADIAL_GRADIENT: {
-            const auto& r = p.u.radial_gradient;
-            QRadialGradient g(QPointF(r.c1.x / kFixed, r.c1.y / kFixed), r.r1 / kFixed,
-                              QPointF(r.c0.x / kFixed, r.c0.y / kFixed), r.r0 / kFixed);
-            setStops(g, r.colorline);
+        case 6: case 7: {
+            const auto line = childAt(at, 1);
+            QRadialGradient g(QPointF(i16(at + 10), i16(at + 12)), m_r.u16(at + 14).value_or(0),
+                              QPointF(i16(at + 4), i16(at + 6)), m_r.u16(at + 8).value_or(0));
+            if (line)
+                setStops(g, *line, variable);
             return QBrush(g);
         }
-        case FT_COLR_PAINTFORMAT_SWEEP_GRADIENT: {
-            const auto& s = p.u.sweep_gradient;
-            const double start = s.start_angle / kFixed * 180.0;
-            QConicalGradient g(QPointF(s.center.x / kFixed, s.center.y / kFixed), start);
-            setStops(g, s.colorline);
+        case 8: case 9: {
+            const auto line = childAt(at, 1);
+            QConicalGradient g(QPointF(i16(at + 4), i16(at + 6)), f2dot14(at + 8) * 180.0);
+            if (line)
+                setStops(g, *line, variable);
             return QBrush(g);
         }
         default:
@@ -248,116 +396,162 @@ private:
         return outlinePath(m_face->glyph->outline);
     }
 
-    void composite(QPainter& painter, const FT_PaintComposite& c, int depth)
+    void composite(QPainter& painter, uint64_t source, uint8_t mode, uint64_t backdrop, int depth)
     {
         QPaintDevice* device = painter.device();
         const QSize size(device->width(), device->height());
-        QImage backdrop(size, QImage::Format_ARGB32_Premultiplied);
-        QImage source(size, QImage::Format_ARGB32_Premultiplied);
-        backdrop.fill(Qt::transparent);
-        source.fill(Qt::transparent);
-        for (auto [image, child] : {std::pair{&backdrop, c.backdrop_paint}, std::pair{&source, c.source_paint}}) {
+        QImage back(size, QImage::Format_ARGB32_Premultiplied);
+        QImage front(size, QImage::Format_ARGB32_Premultiplied);
+        back.fill(Qt::transparent);
+        front.fill(Qt::transparent);
+        for (auto [image, child] : {std::pair{&back, backdrop}, std::pair{&front, source}}) {
             QPainter p(image);
             p.setRenderHint(QPainter::Antialiasing);
             p.setTransform(painter.transform());
-            paint_(p, child, depth + 1);
+            paint(p, child, depth + 1);
         }
         {
-            QPainter p(&backdrop);
-            p.setCompositionMode(compositionMode(c.composite_mode));
-            p.drawImage(0, 0, source);
+            QPainter p(&back);
+            p.setCompositionMode(compositionMode(mode));
+            p.drawImage(0, 0, front);
         }
         painter.save();
         painter.resetTransform();
-        painter.drawImage(0, 0, backdrop);
+        painter.drawImage(0, 0, back);
         painter.restore();
     }
 
-    static QPainter::CompositionMode compositionMode(FT_Composite_Mode m)
+    static QPainter::CompositionMode compositionMode(uint8_t m)
     {
-        switch (m) {
-        case FT_COLR_COMPOSITE_CLEAR: return QPainter::CompositionMode_Clear;
-        case FT_COLR_COMPOSITE_SRC: return QPainter::CompositionMode_Source;
-        case FT_COLR_COMPOSITE_DEST: return QPainter::CompositionMode_Destination;
-        case FT_COLR_COMPOSITE_DEST_OVER: return QPainter::CompositionMode_DestinationOver;
-        case FT_COLR_COMPOSITE_SRC_IN: return QPainter::CompositionMode_SourceIn;
-        case FT_COLR_COMPOSITE_DEST_IN: return QPainter::CompositionMode_DestinationIn;
-        case FT_COLR_COMPOSITE_SRC_OUT: return QPainter::CompositionMode_SourceOut;
-        case FT_COLR_COMPOSITE_DEST_OUT: return QPainter::CompositionMode_DestinationOut;
-        case FT_COLR_COMPOSITE_SRC_ATOP: return QPainter::CompositionMode_SourceAtop;
-        case FT_COLR_COMPOSITE_DEST_ATOP: return QPainter::CompositionMode_DestinationAtop;
-        case FT_COLR_COMPOSITE_XOR: return QPainter::CompositionMode_Xor;
-        case FT_COLR_COMPOSITE_PLUS: return QPainter::CompositionMode_Plus;
-        case FT_COLR_COMPOSITE_SCREEN: return QPainter::CompositionMode_Screen;
-        case FT_COLR_COMPOSITE_OVERLAY: return QPainter::CompositionMode_Overlay;
-        case FT_COLR_COMPOSITE_DARKEN: return QPainter::CompositionMode_Darken;
-        case FT_COLR_COMPOSITE_LIGHTEN: return QPainter::CompositionMode_Lighten;
-        case FT_COLR_COMPOSITE_COLOR_DODGE: return QPainter::CompositionMode_ColorDodge;
-        case FT_COLR_COMPOSITE_COLOR_BURN: return QPainter::CompositionMode_ColorBurn;
-        case FT_COLR_COMPOSITE_HARD_LIGHT: return QPainter::CompositionMode_HardLight;
-        case FT_COLR_COMPOSITE_SOFT_LIGHT: return QPainter::CompositionMode_SoftLight;
-        case FT_COLR_COMPOSITE_DIFFERENCE: return QPainter::CompositionMode_Difference;
-        case FT_COLR_COMPOSITE_EXCLUSION: return QPainter::CompositionMode_Exclusion;
-        case FT_COLR_COMPOSITE_MULTIPLY: return QPainter::CompositionMode_Multiply;
-        default: return QPainter::CompositionMode_SourceOver;
-        }
+        static const QPainter::CompositionMode modes[] = {
+            QPainter::CompositionMode_Clear,           QPainter::CompositionMode_Source,
+            QPainter::CompositionMode_Destination,     QPainter::CompositionMode_SourceOver,
+            QPainter::CompositionMode_DestinationOver, QPainter::CompositionMode_SourceIn,
+            QPainter::CompositionMode_DestinationIn,   QPainter::CompositionMode_SourceOut,
+            QPainter::CompositionMode_DestinationOut,  QPainter::CompositionMode_SourceAtop,
+            QPainter::CompositionMode_DestinationAtop, QPainter::CompositionMode_Xor,
+            QPainter::CompositionMode_Plus,            QPainter::CompositionMode_Screen,
+            QPainter::CompositionMode_Overlay,         QPainter::CompositionMode_Darken,
+            QPainter::CompositionMode_Lighten,         QPainter::CompositionMode_ColorDodge,
+            QPainter::CompositionMode_ColorBurn,       QPainter::CompositionMode_HardLight,
+            QPainter::CompositionMode_SoftLight,       QPainter::CompositionMode_Difference,
+            QPainter::CompositionMode_Exclusion,       QPainter::CompositionMode_Multiply,
+        };
+        return m < std::size(modes) ? modes[m] : QPainter::CompositionMode_SourceOver;
     }
 
     FT_Face m_face;
+    const ColrV1Table& m_table;
+    const ByteReader& m_r;
     QColor m_foreground;
     FT_Color* m_palette = nullptr;
     unsigned m_paletteSize = 0;
-    std::set<FT_UInt> m_active;
+    std::set<uint32_t> m_active;
+    int m_visits = 0;
 };
 
 bool renderColrV1(FT_Face face, FT_UInt glyph, QColor foreground, GlyphBitmap& out)
 {
-    FT_OpaquePaint root{nullptr, 0};
-    if (!FT_Get_Color_Glyph_Paint(face, glyph, FT_COLOR_NO_ROOT_TRANSFORM, &root))
+    const QByteArray* bytes = colrTableOf(face);
+    if (!bytes || bytes->isEmpty() || !face->size || face->units_per_EM == 0)
         return false;
-    if (!face->size || face->units_per_EM == 0)
+    const ColrV1Table table(*bytes);
+    const uint64_t root = table.rootPaint(glyph);
+    if (!root)
         return false;
     const double ppem = face->size->metrics.y_ppem;
     const double s = ppem / face->units_per_EM;
-
-    // Pixel bounds relative to pen and baseline (y down): the clip box when
-    // the font has one, else the em box widened by half an em.
-    QRectF bounds;
-    FT_ClipBox clip{};
-    if (FT_Get_Color_Glyph_ClipBox(face, glyph, &clip)) {
-        const double xs[] = {double(clip.bottom_left.x), double(clip.top_left.x), double(clip.top_right.x),
-                             double(clip.bottom_right.x)};
-        const double ys[] = {double(clip.bottom_left.y), double(clip.top_left.y), double(clip.top_right.y),
-                             double(clip.bottom_right.y)};
-        const auto [x0, x1] = std::minmax_element(std::begin(xs), std::end(xs));
-        const auto [y0, y1] = std::minmax_element(std::begin(ys), std::end(ys));
-        bounds = QRectF(QPointF(*x0 / 64.0, -*y1 / 64.0), QPointF(*x1 / 64.0, -*y0 / 64.0));
-    } else {
-        const double asc = face->size->metrics.ascender / 64.0, desc = face->size->metrics.descender / 64.0;
-        const double adv = std::max<double>(ppem, face->glyph ? 0 : 0);
-        bounds = QRectF(QPointF(-ppem / 2, -asc - ppem / 2), QPointF(adv + ppem * 1.5, -desc + ppem / 2));
-    }
-    QRect pixels = bounds.toAlignedRect();
-    if (pixels.isEmpty() || pixels.width() > kMaxGlyphImageSide || pixels.height() > kMaxGlyphImageSide)
-        return false;
 
     // The face's own transform (the synthetic slant) applies to the graph too.
     FT_Matrix matrix{0x10000, 0, 0, 0x10000};
     FT_Vector delta{0, 0};
     FT_Get_Transform(face, &matrix, &delta);
-    const QTransform slant(matrix.xx / kFixed, matrix.yx / kFixed, matrix.xy / kFixed, matrix.yy / kFixed, 0, 0);
+    const QTransform toPixels = QTransform::fromScale(s, s)
+                              * QTransform(matrix.xx / kFixed, matrix.yx / kFixed, matrix.xy / kFixed,
+                                           matrix.yy / kFixed, 0, 0)
+                              * QTransform(1, 0, 0, -1, 0, 0);
+
+    // Pixel bounds relative to pen and baseline (y down): the clip box when
+    // the font has one, else the em box widened by half an em.
+    const QRectF box = table.clipBox(glyph).value_or(
+        QRectF(-face->units_per_EM / 2.0, face->descender - face->units_per_EM / 2.0, face->units_per_EM * 2.0,
+               double(face->ascender - face->descender) + face->units_per_EM));
+    const QRect pixels = toPixels.mapRect(box).toAlignedRect();
+    if (pixels.isEmpty() || pixels.width() > kMaxGlyphImageSide || pixels.height() > kMaxGlyphImageSide)
+        return false;
 
     QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setTransform(QTransform::fromScale(s, s) * slant * QTransform(1, 0, 0, -1, -pixels.left(), -pixels.top()));
-        ColrV1Painter(face, foreground).paint(painter, root, 0);
+        painter.setTransform(toPixels * QTransform::fromTranslate(-pixels.left(), -pixels.top()));
+        if (table.clipBox(glyph))
+            painter.setClipRect(box);
+        ColrV1Painter(face, table, foreground).paint(painter, root, 0);
     }
     out.image = std::move(image);
     out.left = pixels.left();
     out.top = -pixels.top();
+    out.colour = true;
+    return true;
+}
+
+// COLR version 0: each layer glyph rendered as coverage and laid over the
+// others in its palette colour (or the text colour for entry 0xFFFF).
+bool renderColrV0(FT_Face face, FT_UInt glyph, QColor foreground, GlyphBitmap& out)
+{
+    struct Layer {
+        QImage coverage;
+        int left, top;
+        QColor colour;
+    };
+    std::vector<Layer> layers;
+    FT_Color* palette = nullptr;
+    FT_Palette_Data data{};
+    if (FT_Palette_Data_Get(face, &data) == 0 && data.num_palettes > 0)
+        FT_Palette_Select(face, 0, &palette);
+    FT_LayerIterator it{};
+    FT_UInt layerGlyph = 0, colourIndex = 0;
+    int guard = 0;
+    while (guard++ < 256 && FT_Get_Color_Glyph_Layer(face, glyph, &layerGlyph, &colourIndex, &it)) {
+        if (FT_Load_Glyph(face, layerGlyph, FT_LOAD_RENDER) != 0)
+            continue;
+        bool colour = false;
+        const QImage coverage = bitmapImage(face->glyph->bitmap, colour);
+        if (coverage.isNull() || colour)
+            continue;
+        QColor c = foreground;
+        if (colourIndex != 0xFFFF && palette && colourIndex < data.num_palette_entries) {
+            const FT_Color& p = palette[colourIndex];
+            c = QColor(p.red, p.green, p.blue, p.alpha);
+        }
+        layers.push_back({coverage, face->glyph->bitmap_left, face->glyph->bitmap_top, c});
+    }
+    if (layers.empty())
+        return false;
+    QRect bounds;
+    for (const Layer& l : layers)
+        bounds |= QRect(l.left, -l.top, l.coverage.width(), l.coverage.height());
+    if (bounds.width() > kMaxGlyphImageSide || bounds.height() > kMaxGlyphImageSide)
+        return false;
+    QImage image(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        for (const Layer& l : layers) {
+            QImage tinted(l.coverage.size(), QImage::Format_ARGB32_Premultiplied);
+            tinted.fill(l.colour);
+            QPainter t(&tinted);
+            t.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            t.drawImage(0, 0, l.coverage);
+            t.end();
+            painter.drawImage(l.left - bounds.left(), -l.top - bounds.top(), tinted);
+        }
+    }
+    out.image = std::move(image);
+    out.left = bounds.left();
+    out.top = -bounds.top();
     out.colour = true;
     return true;
 }
@@ -430,8 +624,10 @@ double setFacePixelSize(FT_Face face, int pixelSize)
 
 bool hasColrV1Paint(FT_Face face, FT_UInt glyph)
 {
-    FT_OpaquePaint root{nullptr, 0};
-    return FT_HAS_COLOR(face) && FT_Get_Color_Glyph_Paint(face, glyph, FT_COLOR_NO_ROOT_TRANSFORM, &root);
+    if (!FT_HAS_COLOR(face))
+        return false;
+    const QByteArray* bytes = colrTableOf(face);
+    return bytes && !bytes->isEmpty() && ColrV1Table(*bytes).rootPaint(glyph) != 0;
 }
 
 bool renderGlyph(FT_Face face, FT_UInt glyph, double scale, QColor foreground, GlyphBitmap& out)
@@ -443,7 +639,7 @@ bool renderGlyph(FT_Face face, FT_UInt glyph, double scale, QColor foreground, G
         const QColor fg = foreground.isValid() ? foreground : QColor(15, 23, 42);
         FT_Palette_Set_Foreground_Color(face, FT_Color{uchar(fg.blue()), uchar(fg.green()), uchar(fg.red()), 255});
         FT_Palette_Select(face, 0, nullptr);
-        if (scale == 1.0 && renderColrV1(face, glyph, fg, out))
+        if (scale == 1.0 && (renderColrV1(face, glyph, fg, out) || renderColrV0(face, glyph, fg, out)))
             return true;
     }
     const FT_Int32 attempts[] = {FT_LOAD_RENDER | FT_LOAD_COLOR, FT_LOAD_RENDER, FT_LOAD_RENDER | FT_LOAD_NO_HINTING};

@@ -23,11 +23,19 @@ from make_test_fonts import box_glyph, build_ttf, save  # noqa: E402
 IMAGE_PROBE_PATH = "/tmp/kernova-render-image-probe.png"
 
 
+def set_glyph(fb, name, glyph, advance):
+    # The left side bearing must match the outline: TrueType places the
+    # outline so that its left edge lies at the bearing.
+    glyph.recalcBounds(fb.font["glyf"])
+    fb.font["glyf"][name] = glyph
+    fb.font["hmtx"][name] = (advance, glyph.xMin)
+
+
 def make_colr_v0(out):
     # A: a red left half and a blue right half, each its own layer.
     fb = build_ttf("Kernova Two Layers", extra_glyphs=["A.left", "A.right"])
-    fb.font["glyf"]["A.left"] = box_glyph(100, 0, 300, 700)
-    fb.font["glyf"]["A.right"] = box_glyph(300, 0, 500, 700)
+    set_glyph(fb, "A.left", box_glyph(100, 0, 300, 700), 600)
+    set_glyph(fb, "A.right", box_glyph(300, 0, 500, 700), 600)
     fb.setupCOLR({"A": [("A.left", 0), ("A.right", 1)]}, version=0)
     fb.setupCPAL([[(1.0, 0.0, 0.0, 1.0), (0.0, 0.0, 1.0, 1.0)]])
     save(fb, os.path.join(out, "colr-v0-halves.ttf"))
@@ -44,8 +52,8 @@ def gradient_paint(x0, x1):
 def make_colr_v1(out):
     # A: one box from x=0 to x=1000 filled with a red-to-blue linear gradient.
     fb = build_ttf("Kernova Gradient", extra_glyphs=["A.box"])
-    fb.font["glyf"]["A.box"] = box_glyph(0, 0, 1000, 700)
-    fb.font["hmtx"]["A"] = (1000, 0)
+    set_glyph(fb, "A.box", box_glyph(0, 0, 1000, 700), 1000)
+    fb.font["hmtx"]["A"] = (1000, 100)
     fb.setupCPAL([[(1.0, 0.0, 0.0, 1.0), (0.0, 0.0, 1.0, 1.0)]])
     fb.font["COLR"] = buildCOLR({
         "A": {"Format": ot.PaintFormat.PaintGlyph, "Paint": gradient_paint(0, 1000), "Glyph": "A.box"},

@@ -1,0 +1,122 @@
+#include "render/FreeTypeRasterizer.h"
+#include "render/SpecimenProbes.h"
+#include "tests/render/RenderTestSupport.h"
+
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace Kernova;
+using namespace Kernova::Test;
+
+namespace {
+
+QImage render(const QString& font, const QString& text, int height = 72, int wrap = 0, bool glyph = false,
+              const QColor& colour = QColor(0, 0, 0), const QColor& background = QColor(), bool italic = false)
+{
+    return renderSpecimenFreeType(font, text, height, {}, wrap, 0, colour, 1.35f, 0, italic, background, glyph);
+}
+
+const QString dejaVu() { return fixture("fonts/DejaVuSans.ttf"); }
+
+}  // namespace
+
+TEST(FreeTypeRasterizer, SizesOfOneLineGlyphCellAndWrappedLayouts)
+{
+    struct Case {
+        const char* name;
+        QImage image;
+        int width;  // 0: between 80 and 3200
+        int height; // 0: at least 72
+    };
+    const Case cases[] = {
+        {"height 0 is 72", render(dejaVu(), QStringLiteral("Hello"), 0), 0, 72},
+        {"glyph cell is square", render(dejaVu(), QStringLiteral("A"), 0, 0, true), 72, 72},
+        {"wrapped keeps the wrap width", render(dejaVu(), QStringLiteral("Hello world"), 72, 300), 300, 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(c.image.isNull()) << c.name;
+        if (c.height)
+            EXPECT_EQ(c.image.height(), c.height) << c.name;
+        else
+            EXPECT_GE(c.image.height(), 72) << c.name;
+        if (c.width)
+            EXPECT_EQ(c.image.width(), c.width) << c.name;
+        else
+            EXPECT_TRUE(c.image.width() >= 80 && c.image.width() <= 3200) << c.name;
+        EXPECT_FALSE(isBlankSpecimenImage(c.image, 1)) << c.name;
+    }
+    EXPECT_TRUE(render(QStringLiteral("/no/such/font.ttf"), QStringLiteral("A")).isNull());
+    EXPECT_TRUE(render(fixture("README.md"), QStringLiteral("A")).isNull()) << "not a font";
+}
+
+TEST(FreeTypeRasterizer, BlankLinesBetweenParagraphsLeaveNoEmptyLine)
+{
+    const QImage image = render(dejaVu(), QStringLiteral("a\n\nb"), 72, 400);
+    const auto bands = inkRowBands(image);
+    ASSERT_EQ(bands.size(), 2u);
+    // The second line's ink starts about one line step (1.35 em plus) below the first, not two.
+    const int step = bands[1].first - bands[0].first;
+    EXPECT_GT(step, 40);
+    EXPECT_LT(step, 100);
+}
+
+TEST(FreeTypeRasterizer, MissingCommaComesFromTheFallbackInOrange)
+{
+    const QImage image = render(fixture("generated/arabic-beh.ttf"), QStringLiteral("A,A"), 72, 0, false,
+                                QColor(0, 0, 0), QColor(255, 255, 255));
+    EXPECT_GT(countPixels(image, near(kFallbackGlyphColour, 10)), 10);
+    EXPECT_GT(countPixels(image, near(qRgb(0, 0, 0), 10)), 100) << "the font's own letters stay in the text colour";
+}
+
+TEST(FreeTypeRasterizer, VariationSelectorAfterASymbolTheFontHas)
+{
+    const QString heart = QString(QChar(0x2764)) + QChar(0xFE0F);
+    EXPECT_FALSE(isBlankSpecimenImage(render(dejaVu(), heart, 72, 0, true), 2));
+}
+
+TEST(FreeTypeRasterizer, ColoursAndBackgrounds)
+{
+    // An invalid text colour draws in slate; alpha 254 is not an opaque background.
+    const QImage slate = render(dejaVu(), QStringLiteral("H"), 72, 0, false, QColor(), QColor(255, 255, 255, 254));
+    EXPECT_EQ(slate.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_GT(countPixels(slate, near(qRgb(15, 23, 42), 2)), 50);
+    const QImage opaque = render(dejaVu(), QStringLiteral("H"), 72, 0, false, QColor(200, 0, 0), QColor(0, 0, 255));
+    EXPECT_EQ(opaque.format(), QImage::Format_RGB32);
+    EXPECT_GT(countPixels(opaque, near(qRgb(200, 0, 0), 2)), 50);
+    EXPECT_GT(countPixels(opaque, near(qRgb(0, 0, 255), 2)), 1000);
+}
+
+TEST(FreeTypeRasterizer, ItalicIsDroppedAgainAndTheFaceIsReused)
+{
+    // A fresh thread, so the face cache starts empty.
+    QImage upright, slanted, uprightAgain;
+    int loads = -1;
+    QThread* worker = QThread::create([&] {
+        upright = render(dejaVu(), QStringLiteral("Il"));
+        slanted = render(dejaVu(), QStringLiteral("Il"), 72, 0, false, QColor(0, 0, 0), QColor(), true);
+        uprightAgain = render(dejaVu(), QStringLiteral("Il"));
+        loads = freeTypeFaceLoadsOnThisThread();
+    });
+    worker->start();
+    ASSERT_TRUE(worker->wait(30000));
+    delete worker;
+    EXPECT_EQ(loads, 1);
+    EXPECT_NE(upright, slanted);
+    EXPECT_EQ(upright, uprightAgain);
+}
+
+TEST(FreeTypeRasterizer, HostileFixturesGiveNullOrAnImage)
+{
+    for (const char* file : {"generated/truncated-name.ttf", "generated/truncated-tables.ttf",
+                             "generated/table-past-end.ttf", "generated/zero-glyphs.ttf", "generated/tables-201.ttf",
+                             "generated/colrv1-loop.ttf", "generated/svg-no-maxp.ttf"}) {
+        for (int wrap : {0, 200}) {
+            const QImage image = render(fixture(file), QStringLiteral("ABC, abc"), 48, wrap);
+            if (!image.isNull()) {
+                EXPECT_GE(image.width(), 1) << file;
+                EXPECT_LE(image.width(), 3200) << file;
+            }
+        }
+    }
+}
