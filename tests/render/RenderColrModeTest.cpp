@@ -1,3 +1,4 @@
+#include "platform/DataPaths.h"
 #include "render/ColorSpecimen.h"
 #include "render/SpecimenProbes.h"
 #include "tests/render/RenderTestSupport.h"
@@ -57,7 +58,7 @@ TEST(RenderColrMode, ColourSpecimensComeFromTheChildAndAreCached)
     const QImage image = renderColorSpecimen(font, QStringLiteral("AAA"), 0, {}, 0, 0, QColor(0, 0, 0));
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.height(), 72);
-    const QDir cache(QDir::homePath() + QStringLiteral("/.local/share/Kernova/ViroRizoduz/Specimens/color"));
+    const QDir cache(QString::fromStdString((Platform::defaultDataDirectory() / "Specimens" / "color").string()));
     const QStringList files = cache.entryList({QStringLiteral("colr-cpal_*.png")}, QDir::Files);
     ASSERT_EQ(files.size(), 1);
     EXPECT_TRUE(cache.entryList({QStringLiteral("*.tmp")}, QDir::Files).isEmpty()) << "no temporary file is left";
