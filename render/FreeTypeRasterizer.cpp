@@ -14,7 +14,9 @@
 #include FT_MULTIPLE_MASTERS_H
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 namespace Kernova {
@@ -35,6 +37,12 @@ struct ThreadFaceCache {
     FT_MM_Var* variationInfo = nullptr;
     hb_font_t* hbFont = nullptr;
     int loads = 0;
+    // What the faces are set to now: setting a size or coordinates again
+    // makes FreeType run the font's hinting set-up again, so unchanged
+    // values are not set twice.
+    int faceSize = 0;
+    int fallbackSize = 0;
+    std::vector<FT_Fixed> coordinates;
 
     void release()
     {
@@ -50,6 +58,8 @@ struct ThreadFaceCache {
         face = nullptr;
         fontData.clear();
         fontPath.clear();
+        faceSize = 0;
+        coordinates.clear();
     }
 
     ~ThreadFaceCache()
@@ -128,7 +138,23 @@ void applyAxes(ThreadFaceCache& cache, const QVariantMap& axisValues, bool inlin
             value = 0x1900000;
         coords[i] = value;
     }
-    FT_Set_Var_Design_Coordinates(cache.face, mm->num_axis, coords.data());
+    if (coords != cache.coordinates) {
+        FT_Set_Var_Design_Coordinates(cache.face, mm->num_axis, coords.data());
+        cache.coordinates = coords;
+        cache.faceSize = 0;
+    }
+}
+
+// Sets the cached face to `pixelSize` unless it is there already; the
+// strike factor of a bitmap face, 0 on failure.
+double sizeFace(ThreadFaceCache& cache, int pixelSize)
+{
+    FT_Face face = cache.face;
+    if (cache.faceSize == pixelSize && FT_IS_SCALABLE(face))
+        return 1.0;
+    const double scale = setFacePixelSize(face, pixelSize);
+    cache.faceSize = scale > 0 ? pixelSize : 0;
+    return scale;
 }
 
 bool isCovered(FT_Face face, uint32_t c)
@@ -230,6 +256,41 @@ QString chooseText(FT_Face face, const QString& fontPath, QString t)
     return t;
 }
 
+// Every glyph of one render loaded (and rendered) once, for layout and drawing.
+class GlyphMemo {
+public:
+    GlyphMemo(FT_Face face, FT_Face fallback, double scale, QColor foreground)
+        : m_face(face), m_fallback(fallback), m_scale(scale), m_foreground(foreground)
+    {
+    }
+
+    const LoadedGlyph& get(uint32_t glyph, bool fromFallback)
+    {
+        FT_Face drawing = (fromFallback && m_fallback) ? m_fallback : m_face;
+        const uint64_t key = (uint64_t(drawing == m_face ? 0 : 1) << 32) | glyph;
+        auto it = m_glyphs.find(key);
+        if (it == m_glyphs.end())
+            it = m_glyphs.emplace(key, loadGlyph(drawing, glyph, scaleOf(fromFallback), m_foreground)).first;
+        return it->second;
+    }
+
+    double scaleOf(bool fromFallback) const { return (fromFallback && m_fallback) ? 1.0 : m_scale; }
+
+    // Advance in pixels, or `otherwise` when the glyph does not load.
+    int advance(uint32_t glyph, bool fromFallback, int otherwise)
+    {
+        const LoadedGlyph& g = get(glyph, fromFallback);
+        return g.loaded ? int((g.advance >> 6) * scaleOf(fromFallback)) : otherwise;
+    }
+
+private:
+    FT_Face m_face;
+    FT_Face m_fallback;
+    double m_scale;
+    QColor m_foreground;
+    std::unordered_map<uint64_t, LoadedGlyph> m_glyphs;
+};
+
 struct PositionedGlyph {
     uint32_t glyphIndex = 0;
     int x = 0;
@@ -259,13 +320,6 @@ struct Sizing {
     int A = 0, D = 0;
 };
 
-int advanceOf(FT_Face face, FT_UInt glyph, double scale, int fallback)
-{
-    if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) == 0)
-        return int((face->glyph->advance.x >> 6) * scale);
-    return fallback;
-}
-
 // Shapes `text` with the cached face at the current size; positions in image pixels.
 bool shapeWithFace(ThreadFaceCache& cache, const QString& text, double scale, std::vector<ShapedGlyph>& glyphs,
                    int& width)
@@ -289,8 +343,9 @@ bool shapeWithFace(ThreadFaceCache& cache, const QString& text, double scale, st
     return true;
 }
 
-std::vector<PositionedGlyph> wrappedLayout(ThreadFaceCache& cache, const QString& T, const Sizing& sz, int wrapWidth,
-                                           int alignment, int tracking, int lineStep, double morf, bool hasKerning)
+std::vector<PositionedGlyph> wrappedLayout(ThreadFaceCache& cache, GlyphMemo& memo, const QString& T, const Sizing& sz,
+                                           int wrapWidth, int alignment, int tracking, int lineStep, double morf,
+                                           bool hasKerning)
 {
     FT_Face face = cache.face;
     FT_Face fallback = cache.fallbackFace;
@@ -338,9 +393,7 @@ std::vector<PositionedGlyph> wrappedLayout(ThreadFaceCache& cache, const QString
                     found.glyphIndex = resolveVarAltGlyph(face, morf, found.glyphIndex);
                 if (found.glyphIndex == 0)
                     continue;
-                FT_Face drawing = (found.fromFallback && fallback) ? fallback : face;
-                const double s = drawing == face ? sz.scale : 1.0;
-                const int adv = advanceOf(drawing, found.glyphIndex, s, sz.P / 2) + tracking;
+                const int adv = memo.advance(found.glyphIndex, found.fromFallback, sz.P / 2) + tracking;
                 FT_Vector kern{0, 0};
                 if (hasKerning && !found.fromFallback && previous != 0 && !token.glyphs.empty()
                     && FT_Get_Kerning(face, previous, found.glyphIndex, FT_KERNING_DEFAULT, &kern) == 0) {
@@ -475,11 +528,13 @@ QImage renderSpecimenFreeType(const QString& fontPath, const QString& text, int 
 
     Sizing sz;
     sz.P = std::max(8, int(float(H) * 0.7f));
-    sz.scale = setFacePixelSize(face, sz.P);
+    sz.scale = sizeFace(cache, sz.P);
     if (sz.scale <= 0)
         sz.scale = 1;
-    if (cache.fallbackFace)
+    if (cache.fallbackFace && cache.fallbackSize != sz.P) {
         FT_Set_Pixel_Sizes(cache.fallbackFace, 0, FT_UInt(sz.P));
+        cache.fallbackSize = sz.P;
+    }
     sz.A = int((face->size->metrics.ascender >> 6) * sz.scale);
     sz.D = int(-(face->size->metrics.descender >> 6) * sz.scale);
     const float lh = (lineHeight > 0.5f && lineHeight < 4.0f) ? lineHeight : 1.35f;
@@ -498,10 +553,13 @@ QImage renderSpecimenFreeType(const QString& fontPath, const QString& text, int 
             break;
         }
 
+    const QRgb colour = textColourOf(textColour);
     std::vector<PositionedGlyph> glyphs;
     int width = 0, height = H;
+    std::optional<GlyphMemo> memo;
     if (wrapWidth > 0) {
-        glyphs = wrappedLayout(cache, T, sz, wrapWidth, alignment, tracking, lineStep, morf, hasKerning);
+        memo.emplace(face, cache.fallbackFace, sz.scale, QColor::fromRgb(colour));
+        glyphs = wrappedLayout(cache, *memo, T, sz, wrapWidth, alignment, tracking, lineStep, morf, hasKerning);
         const int lastBaseline = glyphs.empty() ? sz.A + 8
                                                 : std::max_element(glyphs.begin(), glyphs.end(), [](auto& a, auto& b) {
                                                       return a.baselineY < b.baselineY;
@@ -512,10 +570,11 @@ QImage renderSpecimenFreeType(const QString& fontPath, const QString& text, int 
         const int textHeight = int((face->size->metrics.ascender - face->size->metrics.descender) >> 6);
         if (H - 6 < textHeight && textHeight >= 1 && sz.scale == 1.0) {
             sz.P = std::max(8, int(float(H - 8) / float(textHeight) * float(sz.P)));
-            FT_Set_Pixel_Sizes(face, 0, FT_UInt(sz.P));
+            sizeFace(cache, sz.P);
             sz.A = int(face->size->metrics.ascender >> 6);
             sz.D = int((-face->size->metrics.descender) >> 6);
         }
+        memo.emplace(face, cache.fallbackFace, sz.scale, QColor::fromRgb(colour));
         const int b = (H + sz.A - sz.D) / 2;
         int top = INT_MAX, bottom = INT_MIN;
         bool shaped = false;
@@ -543,11 +602,8 @@ QImage renderSpecimenFreeType(const QString& fontPath, const QString& text, int 
                 pen = 0;
                 if (!cps.empty()) {
                     const GlyphLookup first = lookupGlyphWithFallbacks(face, fallback, cps.front());
-                    FT_Face drawing = (first.fromFallback && fallback) ? fallback : face;
-                    if (first.glyphIndex && FT_Load_Glyph(drawing, first.glyphIndex, FT_LOAD_DEFAULT) == 0) {
-                        const double s = drawing == face ? sz.scale : 1.0;
-                        pen = std::max(0, (H - int((drawing->glyph->advance.x >> 6) * s)) / 2);
-                    }
+                    if (first.glyphIndex && memo->get(first.glyphIndex, first.fromFallback).loaded)
+                        pen = std::max(0, (H - memo->advance(first.glyphIndex, first.fromFallback, 0)) / 2);
                 }
             }
             uint32_t previous = 0;
@@ -563,19 +619,18 @@ QImage renderSpecimenFreeType(const QString& fontPath, const QString& text, int 
                     previous = 0;
                     continue;
                 }
-                FT_Face drawing = (found.fromFallback && fallback) ? fallback : face;
-                const double s = drawing == face ? sz.scale : 1.0;
                 FT_Vector kern{0, 0};
                 if (hasKerning && !found.fromFallback && previous != 0
                     && FT_Get_Kerning(face, previous, found.glyphIndex, FT_KERNING_DEFAULT, &kern) == 0)
                     pen += int(kern.x >> 6);
                 glyphs.push_back({found.glyphIndex, pen, b, found.fromFallback});
-                if (FT_Load_Glyph(drawing, found.glyphIndex, FT_LOAD_DEFAULT) == 0
-                    || FT_Load_Glyph(drawing, found.glyphIndex, FT_LOAD_NO_HINTING) == 0) {
-                    pen += int((drawing->glyph->advance.x >> 6) * s) + tracking;
-                    const int t = b - int((drawing->glyph->metrics.horiBearingY >> 6) * s);
+                const LoadedGlyph& loaded = memo->get(found.glyphIndex, found.fromFallback);
+                if (loaded.loaded) {
+                    const double s = memo->scaleOf(found.fromFallback);
+                    pen += int((loaded.advance >> 6) * s) + tracking;
+                    const int t = b - int((loaded.bearingY >> 6) * s);
                     top = std::min(top, t);
-                    bottom = std::max(bottom, t + int((drawing->glyph->metrics.height >> 6) * s));
+                    bottom = std::max(bottom, t + int((loaded.height >> 6) * s));
                 } else {
                     pen += sz.P / 2 + tracking;
                     top = std::min(top, b - sz.A);
@@ -604,16 +659,12 @@ QImage renderSpecimenFreeType(const QString& fontPath, const QString& text, int 
         return {};
     image.fill(opaque ? background.rgb() : qRgba(0, 0, 0, 0));
 
-    const QRgb colour = textColourOf(textColour);
     for (const PositionedGlyph& g : glyphs) {
         if (g.glyphIndex == 0)
             continue;
-        FT_Face drawing = (g.fromFallback && cache.fallbackFace) ? cache.fallbackFace : face;
-        GlyphBitmap bitmap;
-        const QColor fg = QColor::fromRgb(colour);
-        if (!renderGlyph(drawing, g.glyphIndex, drawing == face ? sz.scale : 1.0, fg, bitmap))
-            continue;
-        compositeGlyph(image, bitmap, g.x, g.baselineY, g.fromFallback ? kFallbackGlyphColour : colour);
+        const LoadedGlyph& loaded = memo->get(g.glyphIndex, g.fromFallback);
+        if (loaded.drawable)
+            compositeGlyph(image, loaded.bitmap, g.x, g.baselineY, g.fromFallback ? kFallbackGlyphColour : colour);
     }
 
     if (doubleSize)

@@ -494,6 +494,7 @@ bool renderColrV1(FT_Face face, FT_UInt glyph, QColor foreground, GlyphBitmap& o
     out.left = pixels.left();
     out.top = -pixels.top();
     out.colour = true;
+    out.fromLayers = true;
     return true;
 }
 
@@ -553,6 +554,7 @@ bool renderColrV0(FT_Face face, FT_UInt glyph, QColor foreground, GlyphBitmap& o
     out.left = bounds.left();
     out.top = -bounds.top();
     out.colour = true;
+    out.fromLayers = true;
     return true;
 }
 
@@ -672,6 +674,29 @@ bool renderGlyph(FT_Face face, FT_UInt glyph, double scale, QColor foreground, G
     out.top = top;
     out.colour = colour;
     return true;
+}
+
+LoadedGlyph loadGlyph(FT_Face face, FT_UInt glyph, double scale, QColor foreground)
+{
+    LoadedGlyph out;
+    if (!face || glyph == 0)
+        return out;
+    const auto takeMetrics = [&] {
+        out.loaded = true;
+        out.advance = face->glyph->advance.x;
+        out.bearingY = face->glyph->metrics.horiBearingY;
+        out.height = face->glyph->metrics.height;
+    };
+    // Colour glyphs may be drawn from other glyphs (COLR layers and paints):
+    // their metrics need a load of their own.
+    out.drawable = renderGlyph(face, glyph, scale, foreground, out.bitmap);
+    if (out.drawable && !out.bitmap.fromLayers && face->glyph->glyph_index == glyph) {
+        takeMetrics();
+        return out;
+    }
+    if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) == 0 || FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING) == 0)
+        takeMetrics();
+    return out;
 }
 
 void compositeGlyph(QImage& target, const GlyphBitmap& glyph, int x, int baselineY, QRgb textColour)

@@ -23,12 +23,26 @@ struct GlyphBitmap {
     int left = 0;  // from the pen position
     int top = 0;   // from the baseline, upwards
     bool colour = false;
+    bool fromLayers = false;  // drawn from other glyphs (COLR)
 };
 
 // Renders glyph `glyph` of `face` (already sized; `scale` from
 // setFacePixelSize). `foreground` is the colour of COLR layers painted in the
 // text colour. False when the glyph has nothing to draw.
 bool renderGlyph(FT_Face face, FT_UInt glyph, double scale, QColor foreground, GlyphBitmap& out);
+
+// One glyph loaded once for both layout and drawing: its metrics (26.6, of
+// the sized face, before the strike factor) and, when it has ink, its bitmap.
+struct LoadedGlyph {
+    bool loaded = false;  // metrics are valid
+    FT_Pos advance = 0;
+    FT_Pos bearingY = 0;
+    FT_Pos height = 0;
+    bool drawable = false;
+    GlyphBitmap bitmap;
+};
+
+LoadedGlyph loadGlyph(FT_Face face, FT_UInt glyph, double scale, QColor foreground);
 
 // True when the face has a COLR version 1 paint graph for the glyph.
 bool hasColrV1Paint(FT_Face face, FT_UInt glyph);

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <list>
+#include <unordered_map>
 #include <vector>
 
 namespace Kernova {
@@ -40,6 +41,7 @@ struct ThreadFace {
     std::shared_ptr<const QByteArray> bytes;
     FT_Face face = nullptr;
     hb_font_t* hbFont = nullptr;
+    FT_F26Dot6 charSize = 0;  // the size set now (setting it again reruns hinting set-up)
 };
 
 struct ThreadLayoutState {
@@ -265,8 +267,12 @@ LayoutRasterizer::RenderResult LayoutRasterizer::render(const QString& fontPath,
     const float em = std::max(8.0f, 0.7f * float(h));
     double scale = 1.0;
     if (FT_IS_SCALABLE(face)) {
-        if (FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(em * 64)), 72, 72) != 0)
-            return result;
+        const FT_F26Dot6 size = FT_F26Dot6(std::lround(em * 64));
+        if (tf->charSize != size) {
+            if (FT_Set_Char_Size(face, 0, size, 72, 72) != 0)
+                return result;
+            tf->charSize = size;
+        }
     } else {
         scale = setFacePixelSize(face, int(std::lround(em)));
         if (scale <= 0)
@@ -320,14 +326,24 @@ LayoutRasterizer::RenderResult LayoutRasterizer::render(const QString& fontPath,
     for (const LaidLine& line : lines)
         w = std::max(w, line.width);
     const float layoutHeight = lineStep * float(lines.size());
+    // Each glyph is loaded and rendered once for the ink box and the drawing.
+    const QRgb textColour = colour.isValid() ? qRgb(colour.red(), colour.green(), colour.blue()) : qRgb(0, 0, 0);
+    std::unordered_map<uint32_t, LoadedGlyph> loaded;
+    const auto glyphOf = [&](uint32_t glyph) -> const LoadedGlyph& {
+        auto it = loaded.find(glyph);
+        if (it == loaded.end())
+            it = loaded.emplace(glyph, loadGlyph(face, glyph, scale, QColor::fromRgb(textColour))).first;
+        return it->second;
+    };
     float inkTop = 1e9f, inkBottom = -1e9f;
     for (size_t i = 0; i < lines.size(); ++i) {
         const float baseline = float(i) * lineStep + baselineInLine;
         for (const LineGlyph& g : lines[i].glyphs) {
-            if (FT_Load_Glyph(face, g.glyph, FT_LOAD_DEFAULT) != 0)
+            const LoadedGlyph& lg = glyphOf(g.glyph);
+            if (!lg.loaded)
                 continue;
-            const float top = baseline + g.y - float(face->glyph->metrics.horiBearingY / 64.0 * scale);
-            const float bottom = top + float(face->glyph->metrics.height / 64.0 * scale);
+            const float top = baseline + g.y - float(lg.bearingY / 64.0 * scale);
+            const float bottom = top + float(lg.height / 64.0 * scale);
             if (bottom > top) {
                 inkTop = std::min(inkTop, top);
                 inkBottom = std::max(inkBottom, bottom);
@@ -368,7 +384,6 @@ LayoutRasterizer::RenderResult LayoutRasterizer::render(const QString& fontPath,
     else
         image.fill(Qt::transparent);
 
-    const QRgb textColour = colour.isValid() ? qRgb(colour.red(), colour.green(), colour.blue()) : qRgb(0, 0, 0);
     for (size_t i = 0; i < lines.size(); ++i) {
         float lineX = x;
         if (wrapWidth > 0 && align == 1)
@@ -377,10 +392,10 @@ LayoutRasterizer::RenderResult LayoutRasterizer::render(const QString& fontPath,
             lineX += std::max(0.0f, float(wrapWidth) - lines[i].width);
         const float baseline = y + float(i) * lineStep + baselineInLine;
         for (const LineGlyph& g : lines[i].glyphs) {
-            GlyphBitmap bitmap;
-            if (!renderGlyph(face, g.glyph, scale, QColor::fromRgb(textColour), bitmap))
-                continue;
-            compositeGlyph(image, bitmap, int(std::lround(lineX + g.x)), int(std::lround(baseline + g.y)), textColour);
+            const LoadedGlyph& lg = glyphOf(g.glyph);
+            if (lg.drawable)
+                compositeGlyph(image, lg.bitmap, int(std::lround(lineX + g.x)), int(std::lround(baseline + g.y)),
+                               textColour);
         }
     }
 
