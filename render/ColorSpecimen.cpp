@@ -15,6 +15,8 @@
 #include <QThread>
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace Kernova {
 
@@ -151,8 +153,10 @@ QImage renderColorSpecimen(const QString& path, const QString& text, int pixelHe
     QImage result;
     if (child.waitForStarted(6000) && child.waitForFinished(6000) && child.exitStatus() == QProcess::NormalExit
         && child.exitCode() == 0 && QFileInfo(temporary).isFile()) {
-        QFile::remove(F);
-        if (QFile::rename(temporary, F))
+        // rename(2) replaces the old file in one step; readers see either file whole.
+        std::error_code ec;
+        std::filesystem::rename(QFile::encodeName(temporary).toStdString(), QFile::encodeName(F).toStdString(), ec);
+        if (!ec)
             result = QImage(F);
     }
     if (child.state() != QProcess::NotRunning) {
