@@ -244,8 +244,10 @@ QImage FontColorImageProvider::requestImage(const QString& id, QSize* size, cons
 
     if (!owner) {
         QMutexLocker lock(&m_mutex);
+        ++m_waiting;
         while (!m_stopping && m_inFlight.value(key) == condition)
             condition->wait(&m_mutex, 5000);
+        --m_waiting;
         const QImage* hit = memory.object(key);
         return answer(hit ? *hit : QImage());
     }
@@ -393,4 +395,10 @@ qint64 FontColorImageProvider::specimenCacheLimit() const
 {
     QMutexLocker lock(&m_mutex);
     return m_specimenLimit;
+}
+
+int FontColorImageProvider::waitingRequests() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_waiting;
 }

@@ -48,6 +48,8 @@ public:
     void clearAllCaches();
     void setMemoryCacheLimitMb(int megabytes);
     qint64 specimenCacheLimit() const;
+    // Requests waiting for another's render of the same specimen.
+    int waitingRequests() const;
 
     static constexpr qint64 kGlyphCacheBytes = 16LL * 1024 * 1024;
     // Glyph sheets hold at most this many glyphs and image bytes.
@@ -71,6 +73,7 @@ private:
     // are still waking up.
     QHash<QString, std::shared_ptr<QWaitCondition>> m_inFlight;
     qint64 m_specimenLimit = 64LL * 1024 * 1024;
+    int m_waiting = 0;
 
     std::atomic<bool> m_stopping{false};
     QThreadPool m_pool;
