@@ -123,11 +123,13 @@ QQuickImageResponse* FontColorImageProvider::requestImageResponse(const QString&
 {
     auto* response = new SpecimenResponse(id);
     // The engine keeps the response until finished() is emitted, also after
-    // a cancel, so the task may use it to the end.
+    // a cancel, so the task may use it to the end. finished() is posted to
+    // the response's own thread: the reader connects to it only after this
+    // call returns, and a signal sent before that would be lost.
     m_pool.start([this, response, id, requestedSize] {
         if (!m_stopping)
             response->setImage(requestImage(id, nullptr, requestedSize));
-        emit response->finished();
+        QMetaObject::invokeMethod(response, [response] { emit response->finished(); }, Qt::QueuedConnection);
     });
     return response;
 }
