@@ -228,6 +228,16 @@ int main(int argc, char** argv)
         });
         oneRender = median(direct);
         report("cold render (median)", median(through), "renderSpecimenImage alone", oneRender);
+        std::vector<double> core;
+        offMain([&] {
+            for (int i = 0; i < 50; ++i) {
+                const QString text = QStringLiteral("Cold %1 quartz").arg(i + 2000);
+                const auto t = Clock::now();
+                provider.requestImage(idFor(font, text), nullptr, QSize());
+                core.push_back(microsSince(t));
+            }
+        });
+        report("  of which the request itself", median(core), "renderSpecimenImage alone", oneRender);
     }
 
     // Many distinct cards at once: first on fresh loader threads, then again

@@ -122,6 +122,12 @@ FontColorImageProvider::~FontColorImageProvider()
 QQuickImageResponse* FontColorImageProvider::requestImageResponse(const QString& id, const QSize& requestedSize)
 {
     auto* response = new SpecimenResponse(id);
+    // A picture already in memory is answered on the calling thread.
+    if (QImage hit = requestImage(id, nullptr, requestedSize, MemoryOnly); !hit.isNull()) {
+        response->setImage(std::move(hit));
+        QMetaObject::invokeMethod(response, [response] { emit response->finished(); }, Qt::QueuedConnection);
+        return response;
+    }
     // The engine keeps the response until finished() is emitted, also after
     // a cancel, so the task may use it to the end. finished() is posted to
     // the response's own thread: the reader connects to it only after this
@@ -148,6 +154,11 @@ void FontColorImageProvider::insertLocked(QCache<QString, QImage>& cache, const 
 
 QImage FontColorImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)
 {
+    return requestImage(id, size, requestedSize, onMainThread() ? MemoryOnly : Full);
+}
+
+QImage FontColorImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize, Reach reach)
+{
     const SpecimenQuery q = parseSpecimenQuery(id);
     auto answer = [size](QImage image) {
         if (size && !image.isNull())
@@ -155,7 +166,7 @@ QImage FontColorImageProvider::requestImage(const QString& id, QSize* size, cons
         return image;
     };
     if (q.isGlyphSheet())
-        return glyphSheet(q, size);
+        return reach == Full ? glyphSheet(q, size) : QImage();
 
     const bool glyph = q.isGlyph();
     const int height = specimenTargetHeight(q, requestedSize);
@@ -183,7 +194,7 @@ QImage FontColorImageProvider::requestImage(const QString& id, QSize* size, cons
         specimenVariantSuffix(q.colour, q.background, q.lineHeight, q.tracking, q.italic, q.raw, glyph);
     QCache<QString, QImage>& memory = glyph ? m_glyphCache : m_specimenCache;
 
-    if (onMainThread()) {
+    if (reach == MemoryOnly) {
         // The GUI thread only reads what is already in memory.
         QString path = !q.path.isEmpty() ? q.path : !font.localPath.isEmpty() ? font.localPath : font.filePath;
         const FileStamp stamp = specimenFileStamp(path).value_or(FileStamp{font.lastWriteTime, font.fileSize});

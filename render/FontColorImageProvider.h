@@ -57,6 +57,10 @@ public:
     static constexpr qint64 kMaxSheetBytes = 48LL * 1024 * 1024;
 
 private:
+    // How far a request may go: memory only (the GUI thread, and the quick
+    // look before a request goes to the pool), or files and rendering too.
+    enum Reach { MemoryOnly, Full };
+    QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize, Reach reach);
     QImage glyphSheet(const Kernova::SpecimenQuery& query, QSize* size);
     QImage cached(QCache<QString, QImage>& cache, const QString& key);
     void insertLocked(QCache<QString, QImage>& cache, const QString& key, const QImage& image);
