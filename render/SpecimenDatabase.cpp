@@ -260,6 +260,15 @@ QImage SpecimenDatabase::decodeStored(int width, int height, int format, const Q
     const int64_t needed = bytesPerLine * height;
     if (needed > (int64_t(1) << 31))
         return {};
+    // qCompress puts the uncompressed length first (big-endian). A row that
+    // announces less than the picture, or far more, is refused before any
+    // memory is set aside for it.
+    if (blob.size() < 4)
+        return {};
+    const auto* b = reinterpret_cast<const uchar*>(blob.constData());
+    const int64_t declared = (int64_t(b[0]) << 24) | (int64_t(b[1]) << 16) | (int64_t(b[2]) << 8) | int64_t(b[3]);
+    if (declared < needed || declared > needed + bytesPerLine)
+        return {};
     const QByteArray raw = qUncompress(blob);
     if (raw.size() < needed)
         return {};

@@ -118,6 +118,7 @@ TEST_F(SpecimenDatabaseTest, RowsShorterThanTheirPaddedRowsAreRejected)
         {"argb short", 3, 4, 1, 3 * 4 * 4 - 1, false},
         {"argb whole", 3, 4, 1, 3 * 4 * 4, true},
         {"zero width", 0, 4, 1, 64, false},
+        {"argb announcing far more", 3, 4, 1, 3 * 4 * 4 + 4096, false},
     };
     for (const Case& c : cases) {
         const std::string key = SpecimenDatabase::makeCacheKey(c.name, 0, 0, "", 0);
