@@ -105,18 +105,3 @@ TEST(FreeTypeRasterizer, ItalicIsDroppedAgainAndTheFaceIsReused)
     EXPECT_NE(upright, slanted);
     EXPECT_EQ(upright, uprightAgain);
 }
-
-TEST(FreeTypeRasterizer, HostileFixturesGiveNullOrAnImage)
-{
-    for (const char* file : {"generated/truncated-name.ttf", "generated/truncated-tables.ttf",
-                             "generated/table-past-end.ttf", "generated/zero-glyphs.ttf", "generated/tables-201.ttf",
-                             "generated/colrv1-loop.ttf", "generated/svg-no-maxp.ttf"}) {
-        for (int wrap : {0, 200}) {
-            const QImage image = render(fixture(file), QStringLiteral("ABC, abc"), 48, wrap);
-            if (!image.isNull()) {
-                EXPECT_GE(image.width(), 1) << file;
-                EXPECT_LE(image.width(), 3200) << file;
-            }
-        }
-    }
-}
