@@ -30,7 +30,7 @@ const auto* const kNoColourChild = ::testing::AddGlobalTestEnvironment(new NoCol
 // keeps within the size limits.
 TEST(HostileFonts, EveryRendererTakesEveryFixture)
 {
-    const QString text = QStringLiteral("Hello, fi مرحبا שלום ") + QString::fromUcs4(U"\U0001F600");
+    const QString text = QStringLiteral("AHello, fi مرحبا שלום ") + QString::fromUcs4(U"\U0001F600");
     const QStringList files = QDir(fixture("generated")).entryList({QStringLiteral("*.tt?")}, QDir::Files);
     ASSERT_GE(files.size(), 20);
     for (const QString& name : files) {
