@@ -657,7 +657,7 @@ bool hasColrV1Paint(FT_Face face, FT_UInt glyph)
 bool renderGlyph(FT_Face face, FT_UInt glyph, double scale, QColor foreground, GlyphBitmap& out)
 {
     out = {};
-    if (!face || glyph == 0)
+    if (!face)
         return false;
     if (FT_HAS_COLOR(face)) {
         const QColor fg = foreground.isValid() ? foreground : QColor(15, 23, 42);
@@ -701,7 +701,7 @@ bool renderGlyph(FT_Face face, FT_UInt glyph, double scale, QColor foreground, G
 LoadedGlyph loadGlyph(FT_Face face, FT_UInt glyph, double scale, QColor foreground)
 {
     LoadedGlyph out;
-    if (!face || glyph == 0)
+    if (!face)
         return out;
     const auto takeMetrics = [&] {
         out.loaded = true;
