@@ -431,9 +431,12 @@ std::vector<PositionedGlyph> wrappedLayout(ThreadFaceCache& cache, GlyphMemo& me
 
     struct Line {
         std::vector<PositionedGlyph> glyphs;
+        std::vector<std::pair<int, int>> wordOf;  // per glyph: its word's start and width
         int width = 0;
         int baselineY = 0;
     };
+    // A right-to-left paragraph puts its words from the right end of each line.
+    const bool rightToLeft = isRightToLeftParagraph(T);
     std::vector<Line> lines;
     const int B0 = sz.A + 8;
     Line current;
@@ -461,8 +464,10 @@ std::vector<PositionedGlyph> wrappedLayout(ThreadFaceCache& cache, GlyphMemo& me
                 current.baselineY = nextBaseline();
                 s = 0;
             }
-            for (const TokenGlyph& g : token.glyphs)
+            for (const TokenGlyph& g : token.glyphs) {
                 current.glyphs.push_back({g.glyphIndex, s + g.x, current.baselineY + g.yOffset, g.fromFallback});
+                current.wordOf.push_back({s, token.width});
+            }
             s += token.width;
         }
     }
@@ -476,7 +481,12 @@ std::vector<PositionedGlyph> wrappedLayout(ThreadFaceCache& cache, GlyphMemo& me
             offset = std::max(0, (wrapWidth - line.width) / 2);
         else if (alignment == 2)
             offset = std::max(0, wrapWidth - line.width);
-        for (PositionedGlyph g : line.glyphs) {
+        for (size_t i = 0; i < line.glyphs.size(); ++i) {
+            PositionedGlyph g = line.glyphs[i];
+            if (rightToLeft) {
+                const auto [start, width] = line.wordOf[i];
+                g.x = line.width - start - width + (g.x - start);
+            }
             g.x += offset;
             out.push_back(g);
         }

@@ -105,3 +105,33 @@ TEST(FreeTypeRasterizer, ItalicIsDroppedAgainAndTheFaceIsReused)
     EXPECT_NE(upright, slanted);
     EXPECT_EQ(upright, uprightAgain);
 }
+
+TEST(FreeTypeRasterizer, WrappedRightToLeftParagraphsStartAtTheRight)
+{
+    // A one-letter word, then a long word: read from the right, the short
+    // word stands right, so the gap between the words lies right of the middle.
+    const QString beh(QChar(0x0628));
+    const QImage image =
+        render(dejaVu(), beh + QLatin1Char(' ') + beh.repeated(10), 72, 800).convertToFormat(QImage::Format_ARGB32);
+    std::vector<bool> column(size_t(image.width()), false);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (inked(image.pixel(x, y)))
+                column[size_t(x)] = true;
+    const int left = int(std::find(column.begin(), column.end(), true) - column.begin());
+    const int right = int(column.rend() - std::find(column.rbegin(), column.rend(), true)) - 1;
+    int gapStart = -1, bestStart = -1, bestLength = 0;
+    for (int x = left; x <= right; ++x) {
+        if (!column[size_t(x)] && gapStart < 0)
+            gapStart = x;
+        if (column[size_t(x)] && gapStart >= 0) {
+            if (x - gapStart > bestLength) {
+                bestLength = x - gapStart;
+                bestStart = gapStart;
+            }
+            gapStart = -1;
+        }
+    }
+    ASSERT_GT(bestLength, 5);
+    EXPECT_GT(bestStart, (left + right) / 2);
+}
