@@ -2,6 +2,7 @@
 #include "render/SpecimenProbes.h"
 #include "tests/render/RenderTestSupport.h"
 
+#include <QFile>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -134,4 +135,23 @@ TEST(FreeTypeRasterizer, WrappedRightToLeftParagraphsStartAtTheRight)
     }
     ASSERT_GT(bestLength, 5);
     EXPECT_GT(bestStart, (left + right) / 2);
+}
+
+TEST(FreeTypeRasterizer, LineHeightBoundsAreExclusiveAndDoubleSizeFontsKeepTheirSize)
+{
+    const QString text = QStringLiteral("one two three four five six seven eight");
+    const auto wrapped = [&](float lineHeight) {
+        return renderSpecimenFreeType(dejaVu(), text, 48, {}, 200, 0, QColor(0, 0, 0), lineHeight, 0, false, QColor(),
+                                      false);
+    };
+    const QImage standard = wrapped(1.35f);
+    EXPECT_EQ(wrapped(0.5f), standard);
+    EXPECT_EQ(wrapped(4.0f), standard);
+    EXPECT_LT(wrapped(1.0f).height(), standard.height());
+
+    const auto dir = makeTempDir("double");
+    const QString rubik = QString::fromStdString((dir / "Rubik Lines-Regular.ttf").string());
+    ASSERT_TRUE(QFile::copy(dejaVu(), rubik));
+    EXPECT_EQ(render(rubik, QStringLiteral("Abc")).height(), 72);
+    EXPECT_EQ(render(rubik, QStringLiteral("Abc"), 72, 300).width(), 300);
 }
