@@ -174,6 +174,7 @@ void LayoutRasterizer::clearCache()
     QMutexLocker lock(&self.m_cacheMutex);
     self.m_cache.clear();
     self.m_order.clear();
+    self.m_bytes = 0;
 }
 
 bool LayoutRasterizer::isColorFont(const QString& path)
@@ -236,9 +237,20 @@ bool LayoutRasterizer::getOrCreateFontData(const QString& path, FontData& out)
         return false;
 
     QMutexLocker lock(&m_cacheMutex);
-    if (m_cache.size() >= kCacheCapacity && !m_order.isEmpty())
+    const auto evictOldest = [this] {
+        const auto old = m_cache.constFind(m_order.first());
+        if (old != m_cache.constEnd() && old->bytes)
+            m_bytes -= old->bytes->size();
         m_cache.remove(m_order.takeFirst());
+    };
+    if (m_cache.size() >= kCacheCapacity && !m_order.isEmpty())
+        evictOldest();
+    while (m_bytes + bytes->size() > kCacheByteBudget && !m_order.isEmpty())
+        evictOldest();
+    if (const auto existing = m_cache.constFind(key); existing != m_cache.constEnd() && existing->bytes)
+        m_bytes -= existing->bytes->size();
     m_cache.insert(key, data);
+    m_bytes += bytes->size();
     m_order.removeAll(key);
     m_order.append(key);
     out = data;

@@ -44,6 +44,10 @@ public:
     };
 
     static constexpr int kCacheCapacity = 150;
+    // The cache also holds the files' bytes; past this many it drops the
+    // least recently used fonts too (a few large CJK fonts would otherwise
+    // keep gigabytes).
+    static constexpr qint64 kCacheByteBudget = 512LL * 1024 * 1024;
 
     static LayoutRasterizer& instance();
 
@@ -63,6 +67,7 @@ private:
     mutable QMutex m_cacheMutex;
     QHash<QString, FontData> m_cache;
     QStringList m_order;  // least recently used first
+    qint64 m_bytes = 0;
 };
 
 LayoutRasterizer::RenderResult renderSpecimenLayout(const QString& fontPath, const QString& text, int pixelHeight,
