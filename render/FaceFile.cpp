@@ -35,6 +35,27 @@ void closeStream(FT_Stream stream)
     delete stream;  // FreeType does not free a stream it was given
 }
 
+void closeMemoryStream(FT_Stream stream)
+{
+    delete[] stream->base;
+    delete stream;
+}
+
+// Reads the whole file; false when it does not arrive in full.
+bool readWhole(int fd, unsigned char* buffer, unsigned long size)
+{
+    unsigned long done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, buffer + done, size - done, off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += (unsigned long)n;
+    }
+    return true;
+}
+
 }  // namespace
 
 FT_Face openStreamedFace(FT_Library library, const QString& path)
@@ -51,9 +72,22 @@ FT_Face openStreamedFace(FT_Library library, const QString& path)
     }
     auto* stream = new FT_StreamRec{};
     stream->size = (unsigned long)st.st_size;
-    stream->descriptor.value = fd;
-    stream->read = readStream;
-    stream->close = closeStream;
+    if (st.st_size <= kWholeReadLimit) {
+        auto* bytes = new unsigned char[size_t(st.st_size)];
+        const bool complete = readWhole(fd, bytes, stream->size);
+        ::close(fd);
+        if (!complete) {
+            delete[] bytes;
+            delete stream;
+            return nullptr;
+        }
+        stream->base = bytes;
+        stream->close = closeMemoryStream;
+    } else {
+        stream->descriptor.value = fd;
+        stream->read = readStream;
+        stream->close = closeStream;
+    }
     FT_Open_Args args{};
     args.flags = FT_OPEN_STREAM;
     args.stream = stream;
