@@ -11,6 +11,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "render/FreeTypeRasterizer.h"
+#include "render/SpecimenProbes.h"
+
 #include <cmath>
 
 namespace {
@@ -69,6 +72,22 @@ int runRenderColrMode(int argc, char** argv)
     const QStringList families = QFontDatabase::applicationFontFamilies(id);
     if (families.isEmpty())
         return 3;
+
+    // Colour glyphs (COLR layers and paint graphs, bitmap strikes) are drawn
+    // by the program's own rasteriser, which shows them in colour; Qt's font
+    // engine is the fallback for anything it cannot draw.
+    QVariantMap axisValues;
+    for (const QString& entry : axes.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const qsizetype eq = entry.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            axisValues.insert(entry.left(eq).trimmed(), entry.mid(eq + 1).trimmed().toDouble());
+    }
+    const QImage own = Kernova::renderSpecimenFreeType(fontPath, text, H, axisValues, 0, 0, QColor(0, 0, 0), 1.35f, 0,
+                                                       false, QColor(), false);
+    if (!Kernova::isBlankSpecimenImage(own, int(text.size()))) {
+        QDir().mkpath(QFileInfo(pngPath).absolutePath());
+        return own.save(pngPath, "PNG") ? 0 : 4;
+    }
 
     QFont font(families.first());
     int P = std::max(10, int(std::floor(H * 0.52)));

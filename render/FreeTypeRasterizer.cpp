@@ -1,5 +1,6 @@
 #include "render/FreeTypeRasterizer.h"
 
+#include "render/FaceFile.h"
 #include "render/FallbackFont.h"
 #include "render/GlyphLookup.h"
 #include "render/GlyphPainter.h"
@@ -26,12 +27,11 @@ namespace {
 const QString kPangram = QStringLiteral("Sphinx of black quartz, judge my vow.");
 
 // One thread's FreeType state: its library, the face of the last font it drew
-// (read from memory, so the bytes live as long as the face), the fallback
-// face, and the HarfBuzz font over the cached face.
+// (read from its file on demand), the fallback face, and the HarfBuzz font
+// over the cached face.
 struct ThreadFaceCache {
     FT_Library library = nullptr;
     QString fontPath;
-    QByteArray fontData;
     FT_Face face = nullptr;
     FT_Face fallbackFace = nullptr;
     FT_MM_Var* variationInfo = nullptr;
@@ -56,7 +56,6 @@ struct ThreadFaceCache {
         if (face)
             FT_Done_Face(face);
         face = nullptr;
-        fontData.clear();
         fontPath.clear();
         faceSize = 0;
         coordinates.clear();
@@ -83,18 +82,9 @@ bool loadFace(ThreadFaceCache& cache, const QString& path)
     if (cache.face && cache.fontPath == path)
         return true;
     cache.release();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    cache.fontData = file.readAll();
     ++cache.loads;
-    if (cache.fontData.isEmpty()) {
-        cache.release();
-        return false;
-    }
-    if (FT_New_Memory_Face(cache.library, reinterpret_cast<const FT_Byte*>(cache.fontData.constData()),
-                           FT_Long(cache.fontData.size()), 0, &cache.face) != 0 || !cache.face) {
-        cache.face = nullptr;
+    cache.face = openStreamedFace(cache.library, path);
+    if (!cache.face) {
         cache.release();
         return false;
     }
@@ -431,9 +421,12 @@ std::vector<PositionedGlyph> wrappedLayout(ThreadFaceCache& cache, GlyphMemo& me
 
     struct Line {
         std::vector<PositionedGlyph> glyphs;
+        std::vector<std::pair<int, int>> wordOf;  // per glyph: its word's start and width
         int width = 0;
         int baselineY = 0;
     };
+    // A right-to-left paragraph puts its words from the right end of each line.
+    const bool rightToLeft = isRightToLeftParagraph(T);
     std::vector<Line> lines;
     const int B0 = sz.A + 8;
     Line current;
@@ -461,8 +454,10 @@ std::vector<PositionedGlyph> wrappedLayout(ThreadFaceCache& cache, GlyphMemo& me
                 current.baselineY = nextBaseline();
                 s = 0;
             }
-            for (const TokenGlyph& g : token.glyphs)
+            for (const TokenGlyph& g : token.glyphs) {
                 current.glyphs.push_back({g.glyphIndex, s + g.x, current.baselineY + g.yOffset, g.fromFallback});
+                current.wordOf.push_back({s, token.width});
+            }
             s += token.width;
         }
     }
@@ -476,7 +471,12 @@ std::vector<PositionedGlyph> wrappedLayout(ThreadFaceCache& cache, GlyphMemo& me
             offset = std::max(0, (wrapWidth - line.width) / 2);
         else if (alignment == 2)
             offset = std::max(0, wrapWidth - line.width);
-        for (PositionedGlyph g : line.glyphs) {
+        for (size_t i = 0; i < line.glyphs.size(); ++i) {
+            PositionedGlyph g = line.glyphs[i];
+            if (rightToLeft) {
+                const auto [start, width] = line.wordOf[i];
+                g.x = line.width - start - width + (g.x - start);
+            }
             g.x += offset;
             out.push_back(g);
         }

@@ -57,6 +57,28 @@ QPainterPath outlinePath(const FT_Outline& outline)
 
 QImage bitmapImage(const FT_Bitmap& bitmap, bool& colour);
 
+// Loads a glyph and renders it unless its outline is larger than any glyph
+// image may be: a hostile outline can claim a box of thousands of pixels,
+// which FreeType would allocate and clear before drawing.
+bool loadAndRender(FT_Face face, FT_UInt glyph, FT_Int32 flags)
+{
+    if (FT_Load_Glyph(face, glyph, flags & ~FT_LOAD_RENDER) != 0)
+        return false;
+    FT_GlyphSlot slot = face->glyph;
+    if (slot->format == FT_GLYPH_FORMAT_BITMAP)
+        return true;
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        FT_BBox box{};
+        FT_Outline_Get_CBox(&slot->outline, &box);
+        // Real glyphs, swashes included, stay within a few em.
+        const long long ppem = face->size ? face->size->metrics.y_ppem : 0;
+        const long long limit = 64LL * std::min<long long>(kMaxGlyphImageSide, std::max<long long>(256, 16 * ppem));
+        if ((long long)box.xMax - box.xMin > limit || (long long)box.yMax - box.yMin > limit)
+            return false;
+    }
+    return FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0;
+}
+
 // The COLR table of a face, read once and kept with the face (released by
 // FreeType's finalizer when the face goes).
 const QByteArray* colrTableOf(FT_Face face)
@@ -516,7 +538,7 @@ bool renderColrV0(FT_Face face, FT_UInt glyph, QColor foreground, GlyphBitmap& o
     FT_UInt layerGlyph = 0, colourIndex = 0;
     int guard = 0;
     while (guard++ < 256 && FT_Get_Color_Glyph_Layer(face, glyph, &layerGlyph, &colourIndex, &it)) {
-        if (FT_Load_Glyph(face, layerGlyph, FT_LOAD_RENDER) != 0)
+        if (!loadAndRender(face, layerGlyph, FT_LOAD_DEFAULT))
             continue;
         bool colour = false;
         const QImage coverage = bitmapImage(face->glyph->bitmap, colour);
@@ -635,7 +657,7 @@ bool hasColrV1Paint(FT_Face face, FT_UInt glyph)
 bool renderGlyph(FT_Face face, FT_UInt glyph, double scale, QColor foreground, GlyphBitmap& out)
 {
     out = {};
-    if (!face || glyph == 0)
+    if (!face)
         return false;
     if (FT_HAS_COLOR(face)) {
         const QColor fg = foreground.isValid() ? foreground : QColor(15, 23, 42);
@@ -647,12 +669,12 @@ bool renderGlyph(FT_Face face, FT_UInt glyph, double scale, QColor foreground, G
     const FT_Int32 attempts[] = {FT_LOAD_RENDER | FT_LOAD_COLOR, FT_LOAD_RENDER, FT_LOAD_RENDER | FT_LOAD_NO_HINTING};
     bool loaded = false;
     for (FT_Int32 flags : attempts)
-        if ((loaded = FT_Load_Glyph(face, glyph, flags) == 0))
+        if ((loaded = loadAndRender(face, glyph, flags)))
             break;
     if (!loaded)
         return false;
     if (face->glyph->bitmap.width == 0 || face->glyph->bitmap.rows == 0)
-        if (FT_Load_Glyph(face, glyph, FT_LOAD_RENDER) != 0 || face->glyph->bitmap.width == 0
+        if (!loadAndRender(face, glyph, FT_LOAD_RENDER) || face->glyph->bitmap.width == 0
             || face->glyph->bitmap.rows == 0)
             return false;
     bool colour = false;
@@ -679,7 +701,7 @@ bool renderGlyph(FT_Face face, FT_UInt glyph, double scale, QColor foreground, G
 LoadedGlyph loadGlyph(FT_Face face, FT_UInt glyph, double scale, QColor foreground)
 {
     LoadedGlyph out;
-    if (!face || glyph == 0)
+    if (!face)
         return out;
     const auto takeMetrics = [&] {
         out.loaded = true;

@@ -26,7 +26,7 @@ struct GlyphBitmap {
     bool fromLayers = false;  // drawn from other glyphs (COLR)
 };
 
-// Renders glyph `glyph` of `face` (already sized; `scale` from
+// Renders glyph `glyph` of `face` (glyph 0 is the .notdef; already sized; `scale` from
 // setFacePixelSize). `foreground` is the colour of COLR layers painted in the
 // text colour. False when the glyph has nothing to draw.
 bool renderGlyph(FT_Face face, FT_UInt glyph, double scale, QColor foreground, GlyphBitmap& out);

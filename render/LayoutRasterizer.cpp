@@ -1,5 +1,6 @@
 #include "render/LayoutRasterizer.h"
 
+#include "render/FaceFile.h"
 #include "render/GlyphPainter.h"
 #include "render/TextShaping.h"
 
@@ -35,10 +36,9 @@ bool hasTable(FT_Face face, FT_ULong tag)
 }
 
 // One thread's FreeType library and its most recently used faces, each with
-// its HarfBuzz font. A face holds a reference to the bytes it reads.
+// its HarfBuzz font.
 struct ThreadFace {
     QString key;
-    std::shared_ptr<const QByteArray> bytes;
     FT_Face face = nullptr;
     hb_font_t* hbFont = nullptr;
     FT_F26Dot6 charSize = 0;  // the size set now (setting it again reruns hinting set-up)
@@ -57,7 +57,7 @@ struct ThreadLayoutState {
         f = {};
     }
 
-    ThreadFace* faceFor(const QString& key, const std::shared_ptr<const QByteArray>& bytes)
+    ThreadFace* faceFor(const QString& key, const QString& path)
     {
         if (!library && FT_Init_FreeType(&library) != 0) {
             library = nullptr;
@@ -69,14 +69,13 @@ struct ThreadLayoutState {
                 return &faces.front();
             }
         ThreadFace f;
-        if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes->constData()), FT_Long(bytes->size()),
-                               0, &f.face) != 0)
+        f.face = openStreamedFace(library, path);
+        if (!f.face)
             return nullptr;
         if (!f.face->charmap)
             FT_Select_Charmap(f.face, FT_ENCODING_MS_SYMBOL);
         f.hbFont = hb_ft_font_create_referenced(f.face);
         f.key = key;
-        f.bytes = bytes;
         faces.push_front(std::move(f));
         while (int(faces.size()) > kThreadFaces) {
             drop(faces.back());
@@ -202,23 +201,15 @@ bool LayoutRasterizer::getOrCreateFontData(const QString& path, FontData& out)
         }
     }
 
-    QFile file(p);
-    if (!file.open(QIODevice::ReadOnly)) {
-        logWarn(QStringLiteral("[LayoutRasterizer] Cannot open %1").arg(p).toStdString());
-        return false;
-    }
-    auto bytes = std::make_shared<const QByteArray>(file.readAll());
     FontData data;
-    data.bytes = bytes;
     {
         ThreadLayoutState& state = threadState();
         if (!state.library && FT_Init_FreeType(&state.library) != 0) {
             state.library = nullptr;
             return false;
         }
-        FT_Face face = nullptr;
-        if (FT_New_Memory_Face(state.library, reinterpret_cast<const FT_Byte*>(bytes->constData()),
-                               FT_Long(bytes->size()), 0, &face) != 0)
+        FT_Face face = openStreamedFace(state.library, p);
+        if (!face)
             return false;
         data.family = QString::fromUtf8(face->family_name ? face->family_name : "").left(255);
         if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2))) {
@@ -258,7 +249,8 @@ LayoutRasterizer::RenderResult LayoutRasterizer::render(const QString& fontPath,
                     .toStdString());
         return result;
     }
-    ThreadFace* tf = threadState().faceFor(cacheKeyOf(normalizeFontFilePath(fontPath)), data.bytes);
+    const QString normalized = normalizeFontFilePath(fontPath);
+    ThreadFace* tf = threadState().faceFor(cacheKeyOf(normalized), normalized);
     if (!tf)
         return result;
     FT_Face face = tf->face;

@@ -4,9 +4,10 @@
 // (em = 70 % of the height, word wrapping, alignment, line spacing, tracking,
 // ink overhangs, no font fallback: a missing character shows the font's own
 // .notdef) and draws it with FreeType and HarfBuzz, colour glyphs in their
-// own colours. Fonts are kept in a 150-entry cache keyed by path and
-// modification time; FreeType faces and HarfBuzz fonts are per thread, so
-// drawing takes no process-wide lock.
+// own colours. What a font file declares is kept in a 150-entry cache keyed
+// by path and modification time; FreeType faces (reading their files on
+// demand) and HarfBuzz fonts are per thread, so drawing takes no
+// process-wide lock.
 
 #include <QColor>
 #include <QHash>
@@ -27,7 +28,6 @@ QString normalizeFontFilePath(const QString& path);
 class LayoutRasterizer {
 public:
     struct FontData {
-        std::shared_ptr<const QByteArray> bytes;  // the whole file; faces read from it
         QString family;
         int weight = 400;
         int style = 0;    // 0 normal, 1 oblique, 2 italic

@@ -113,6 +113,15 @@ def make_arabic_letter(out):
     save(fb, os.path.join(out, "arabic-beh.ttf"))
 
 
+def make_huge_glyph(out):
+    # 16 units per em and A drawn 30000 units wide: tens of thousands of
+    # pixels at any usual size, which no renderer may try to allocate.
+    fb = build_ttf("Kernova Huge Glyph")
+    fb.font["head"].unitsPerEm = 16
+    set_glyph(fb, "A", box_glyph(0, 0, 30000, 30000), 600)
+    save(fb, os.path.join(out, "huge-glyph.ttf"))
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "tests", "fixtures", "generated")
@@ -122,6 +131,7 @@ def main():
     make_svg_external(out)
     make_grad_axis(out)
     make_arabic_letter(out)
+    make_huge_glyph(out)
 
 
 if __name__ == "__main__":

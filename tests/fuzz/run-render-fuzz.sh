@@ -17,7 +17,7 @@ mkdir -p "$out/corpus" "$out/artifacts"
 sources=(
   "$root/tests/fuzz/fuzz_render.cpp"
   "$root/render/FreeTypeRasterizer.cpp" "$root/render/LayoutRasterizer.cpp" "$root/render/GlyphPainter.cpp"
-  "$root/render/GlyphLookup.cpp" "$root/render/TextShaping.cpp" "$root/render/FallbackFont.cpp"
+  "$root/render/FaceFile.cpp" "$root/render/GlyphLookup.cpp" "$root/render/TextShaping.cpp" "$root/render/FallbackFont.cpp"
   "$root/render/SpecimenProbes.cpp" "$root/render/SvgGlyphDocuments.cpp" "$root/render/SvgSpecimens.cpp"
 )
 clang++ -std=c++20 -g -O1 -fno-omit-frame-pointer -fPIC -fsanitize=fuzzer,address,undefined \

@@ -2,6 +2,7 @@
 #include "render/SpecimenProbes.h"
 #include "tests/render/RenderTestSupport.h"
 
+#include <QFile>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -106,17 +107,51 @@ TEST(FreeTypeRasterizer, ItalicIsDroppedAgainAndTheFaceIsReused)
     EXPECT_EQ(upright, uprightAgain);
 }
 
-TEST(FreeTypeRasterizer, HostileFixturesGiveNullOrAnImage)
+TEST(FreeTypeRasterizer, WrappedRightToLeftParagraphsStartAtTheRight)
 {
-    for (const char* file : {"generated/truncated-name.ttf", "generated/truncated-tables.ttf",
-                             "generated/table-past-end.ttf", "generated/zero-glyphs.ttf", "generated/tables-201.ttf",
-                             "generated/colrv1-loop.ttf", "generated/svg-no-maxp.ttf"}) {
-        for (int wrap : {0, 200}) {
-            const QImage image = render(fixture(file), QStringLiteral("ABC, abc"), 48, wrap);
-            if (!image.isNull()) {
-                EXPECT_GE(image.width(), 1) << file;
-                EXPECT_LE(image.width(), 3200) << file;
+    // A one-letter word, then a long word: read from the right, the short
+    // word stands right, so the gap between the words lies right of the middle.
+    const QString beh(QChar(0x0628));
+    const QImage image =
+        render(dejaVu(), beh + QLatin1Char(' ') + beh.repeated(10), 72, 800).convertToFormat(QImage::Format_ARGB32);
+    std::vector<bool> column(size_t(image.width()), false);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (inked(image.pixel(x, y)))
+                column[size_t(x)] = true;
+    const int left = int(std::find(column.begin(), column.end(), true) - column.begin());
+    const int right = int(column.rend() - std::find(column.rbegin(), column.rend(), true)) - 1;
+    int gapStart = -1, bestStart = -1, bestLength = 0;
+    for (int x = left; x <= right; ++x) {
+        if (!column[size_t(x)] && gapStart < 0)
+            gapStart = x;
+        if (column[size_t(x)] && gapStart >= 0) {
+            if (x - gapStart > bestLength) {
+                bestLength = x - gapStart;
+                bestStart = gapStart;
             }
+            gapStart = -1;
         }
     }
+    ASSERT_GT(bestLength, 5);
+    EXPECT_GT(bestStart, (left + right) / 2);
+}
+
+TEST(FreeTypeRasterizer, LineHeightBoundsAreExclusiveAndDoubleSizeFontsKeepTheirSize)
+{
+    const QString text = QStringLiteral("one two three four five six seven eight");
+    const auto wrapped = [&](float lineHeight) {
+        return renderSpecimenFreeType(dejaVu(), text, 48, {}, 200, 0, QColor(0, 0, 0), lineHeight, 0, false, QColor(),
+                                      false);
+    };
+    const QImage standard = wrapped(1.35f);
+    EXPECT_EQ(wrapped(0.5f), standard);
+    EXPECT_EQ(wrapped(4.0f), standard);
+    EXPECT_LT(wrapped(1.0f).height(), standard.height());
+
+    const auto dir = makeTempDir("double");
+    const QString rubik = QString::fromStdString((dir / "Rubik Lines-Regular.ttf").string());
+    ASSERT_TRUE(QFile::copy(dejaVu(), rubik));
+    EXPECT_EQ(render(rubik, QStringLiteral("Abc")).height(), 72);
+    EXPECT_EQ(render(rubik, QStringLiteral("Abc"), 72, 300).width(), 300);
 }

@@ -112,3 +112,16 @@ TEST(NormalizeFontFilePath, UrlsDecodeEscapesPlainPathsKeepThem)
     for (const Case& c : cases)
         EXPECT_EQ(normalizeFontFilePath(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;
 }
+
+TEST(LayoutRasterizer, MissingCharactersShowTheFontsOwnNotdef)
+{
+    // The fixture lacks "@"; its .notdef is a box like its letters, and
+    // nothing is borrowed from another font.
+    const QString font = fixture("generated/arabic-beh.ttf");
+    const auto letter = draw(font, QStringLiteral("AA"));
+    const auto missing = draw(font, QStringLiteral("A@"));
+    const int letterInk = countPixels(letter.image, inked), missingInk = countPixels(missing.image, inked);
+    EXPECT_GT(letterInk, 500);
+    EXPECT_NEAR(missingInk, letterInk, letterInk / 10) << "the .notdef box is drawn in place of @";
+    EXPECT_EQ(countPixels(missing.image, near(0xFFEA580C, 10)), 0) << "no fallback glyph";
+}

@@ -1,6 +1,7 @@
 #include "platform/DataPaths.h"
 #include "render/ColorSpecimen.h"
 #include "render/SpecimenProbes.h"
+#include "render/SpecimenRenderer.h"
 #include "tests/render/RenderTestSupport.h"
 
 #include <QDir>
@@ -64,4 +65,25 @@ TEST(RenderColrMode, ColourSpecimensComeFromTheChildAndAreCached)
     EXPECT_TRUE(cache.entryList({QStringLiteral("*.tmp")}, QDir::Files).isEmpty()) << "no temporary file is left";
     // The child failing (a missing font) gives a null image.
     EXPECT_TRUE(renderColorSpecimen(QStringLiteral("/no/such.ttf"), QStringLiteral("A"), 72, {}, 0, 0, QColor()).isNull());
+}
+
+TEST(RenderColrMode, EntryDrawsColourFontsInColourThroughTheChild)
+{
+    setColorRendererProgram(QStringLiteral(KERNOVA_PROGRAM));
+    struct Case {
+        const char* file;
+        QString text;
+        QRgb first, second;
+    };
+    const Case cases[] = {
+        {"generated/colr-v0-halves.ttf", QStringLiteral("A"), qRgb(255, 0, 0), qRgb(0, 0, 255)},
+        {"generated/colrv1-gradient.ttf", QStringLiteral("A"), qRgb(230, 10, 20), qRgb(20, 10, 230)},
+    };
+    for (const Case& c : cases) {
+        const QImage image = renderSpecimenImage(fixture(c.file), c.text, 72, false, {}, 0, 0, QColor(0, 0, 0), 1.35f,
+                                                 0, false, QColor(), false);
+        ASSERT_FALSE(image.isNull()) << c.file;
+        EXPECT_GT(countPixels(image, near(c.first, 30)), 20) << c.file;
+        EXPECT_GT(countPixels(image, near(c.second, 30)), 20) << c.file;
+    }
 }

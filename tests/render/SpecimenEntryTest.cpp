@@ -1,9 +1,11 @@
+#include "platform/DataPaths.h"
 #include "render/ColorSpecimen.h"
 #include "render/SkiaEngine.h"
 #include "render/SpecimenProbes.h"
 #include "render/SpecimenRenderer.h"
 #include "tests/render/RenderTestSupport.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -149,4 +151,36 @@ TEST(SkiaBinding, OnlyAbsolutePathsInsideTheProgramFolder)
                                   QStringLiteral("/opt/kernova/Build/libKernovaSkia.so")}));
     EXPECT_TRUE(SkiaEngine::candidatePaths(QStringLiteral("bin")).isEmpty());
     EXPECT_TRUE(SkiaEngine::candidatePaths(QString()).isEmpty());
+}
+
+TEST(ColourSpecimenCache, CachedFilesAreReusedUnlessAKnownColourFontShowsNoColour)
+{
+    // The child renderer of this test binary always fails, so whatever comes
+    // back was read from the cache.
+    const auto dir = makeTempDir("cached");
+    const QString cacheFolder =
+        QString::fromStdString((Platform::defaultDataDirectory() / "Specimens" / "color").string());
+    QImage grey(300, 72, QImage::Format_ARGB32);
+    grey.fill(qRgba(60, 60, 60, 255));
+    QImage red = grey;
+    red.fill(qRgba(220, 20, 20, 255));
+    struct Case {
+        const char* file;
+        const QImage& cached;
+        bool returned;
+    };
+    const Case cases[] = {
+        {"Plain-Regular.ttf", grey, true},
+        {"Foldit-Regular.ttf", grey, false},
+        {"Foldit-Bold.ttf", red, true},
+    };
+    for (const Case& c : cases) {
+        const QString font = QString::fromStdString((dir / c.file).string());
+        ASSERT_TRUE(QFile::copy(fixture("generated/colr-cpal.ttf"), font));
+        QDir().mkpath(cacheFolder);
+        const QString png = colorSpecimenCacheFile(cacheFolder, font, QStringLiteral("Abc def ghi"), 72, 0, {});
+        ASSERT_TRUE(c.cached.save(png));
+        const QImage image = renderColorSpecimen(font, QStringLiteral("Abc def ghi"), 0, {}, 0, 0, QColor(0, 0, 255));
+        EXPECT_EQ(!image.isNull(), c.returned) << c.file;
+    }
 }
