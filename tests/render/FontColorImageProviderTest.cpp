@@ -106,7 +106,8 @@ TEST_F(ProviderTest, TwoIdenticalRequestsAtOnceRenderOnce)
     std::thread first([&] { a = provider->requestImage(pathId("&t=Twice"), nullptr, QSize()); });
     ASSERT_TRUE(waitFor([&] { return renderer.calls() == 1; }));
     std::thread second([&] { b = provider->requestImage(pathId("&t=Twice"), nullptr, QSize()); });
-    ASSERT_TRUE(waitFor([&] { return provider->waitingRequests() == 1; }));
+    // Released either way, so both threads can be joined.
+    EXPECT_TRUE(waitFor([&] { return provider->waitingRequests() == 1; }));
     renderer.release();
     first.join();
     second.join();
@@ -123,7 +124,8 @@ TEST_F(ProviderTest, ABlankRenderingIsAnEmptyAnswerForEveryWaiterAndIsNotKept)
     std::thread first([&] { a = provider->requestImage(pathId("&t=Blank"), nullptr, QSize()); });
     ASSERT_TRUE(waitFor([&] { return renderer.calls() == 1; }));
     std::thread second([&] { b = provider->requestImage(pathId("&t=Blank"), nullptr, QSize()); });
-    ASSERT_TRUE(waitFor([&] { return provider->waitingRequests() == 1; }));
+    // Released either way, so both threads can be joined.
+    EXPECT_TRUE(waitFor([&] { return provider->waitingRequests() == 1; }));
     renderer.release();
     first.join();
     second.join();
