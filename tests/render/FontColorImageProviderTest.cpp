@@ -163,10 +163,21 @@ TEST_F(ProviderTest, RowsDriveTextCasingWeightAndGoogleState)
     google.filePath = QStringLiteral("https://fonts.example.org/AbsentFamily-Regular.ttf");
     google.isGoogle = true;
     catalog.rows.insert(7, google);
+    // Not downloaded: nothing to render and nothing queued.
     EXPECT_TRUE(request(QStringLiteral("7?t=x")).isNull());
+    EXPECT_EQ(renderer.calls(), 1);
+
+    // A downloaded Google family shows only while Google Fonts are on.
+    SpecimenFontRow downloaded = google;
+    downloaded.localPath = dejaVu();
+    downloaded.isDownloaded = true;
+    catalog.rows.insert(8, downloaded);
     catalog.googleEnabled = false;
-    EXPECT_TRUE(request(QStringLiteral("4?t=x")).isNull() == false);
-    EXPECT_EQ(renderer.calls(), 2);
+    EXPECT_TRUE(request(QStringLiteral("8?t=y")).isNull());
+    EXPECT_FALSE(request(QStringLiteral("4?t=y")).isNull());
+    catalog.googleEnabled = true;
+    EXPECT_FALSE(request(QStringLiteral("8?t=y")).isNull());
+    EXPECT_EQ(renderer.calls(), 3);
 }
 
 TEST_F(ProviderTest, MemoryLimitIsClampedTo32To256MiB)
