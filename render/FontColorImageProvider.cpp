@@ -1,36 +1,417 @@
 #include "render/FontColorImageProvider.h"
 
-#include <QImage>
-#include <QMetaObject>
+#include "render/SpecimenDatabase.h"
+#include "render/SpecimenFontResolver.h"
+#include "render/SpecimenProbes.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPainter>
+#include <QRunnable>
+#include <QThread>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <set>
+
+using namespace Kernova;
 
 namespace {
 
-class TransparentResponse : public QQuickImageResponse {
-public:
-    explicit TransparentResponse(const QSize& requestedSize)
-        : m_image(QSize(requestedSize.width() > 0 ? requestedSize.width() : 1,
-                        requestedSize.height() > 0 ? requestedSize.height() : 1),
-                  QImage::Format_ARGB32_Premultiplied)
-    {
-        m_image.fill(Qt::transparent);
-        // Finished is reported from the event loop, after the caller connected.
-        QMetaObject::invokeMethod(this, &QQuickImageResponse::finished, Qt::QueuedConnection);
+constexpr qint64 kMiB = 1024 * 1024;
+
+bool onMainThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+qsizetype imageCost(const QImage& image)
+{
+    return std::max<qsizetype>(1, image.sizeInBytes());
+}
+
+// Families whose stored specimens must show colour; a grey one was drawn
+// by a renderer that missed the colour tables.
+bool isKnownColourFamily(const QString& family)
+{
+    static const std::set<QString> families = {
+        QStringLiteral("nabla"),       QStringLiteral("honk"),         QStringLiteral("bungee spice"),
+        QStringLiteral("bungee tint"), QStringLiteral("kalnia glaze"), QStringLiteral("sixtyfour convergence"),
+        QStringLiteral("foldit")};
+    return families.count(family.toLower()) > 0;
+}
+
+bool showsColourOnGrid(const QImage& source)
+{
+    const QImage image = source.convertToFormat(QImage::Format_ARGB32);
+    const int s = std::max(1, image.height() / 20), t = std::max(1, image.width() / 40);
+    for (int y = 0; y < image.height(); y += s) {
+        for (int x = 0; x < image.width(); x += t) {
+            const QRgb p = image.pixel(x, y);
+            if (qAlpha(p) < 21)
+                continue;
+            const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+            if (std::abs(r - g) > 15 || std::abs(r - b) > 15 || std::abs(g - b) > 15)
+                return true;
+        }
     }
+    return false;
+}
+
+class SpecimenResponse : public QQuickImageResponse {
+public:
+    explicit SpecimenResponse(QString id) : m_id(std::move(id)) {}
+
+    // Called once, from the pool thread, before finished().
+    void setImage(QImage image) { m_image = std::move(image); }
 
     QQuickTextureFactory* textureFactory() const override
     {
-        return QQuickTextureFactory::textureFactoryForImage(m_image);
+        return m_image.isNull() ? nullptr : QQuickTextureFactory::textureFactoryForImage(m_image);
+    }
+
+    QString errorString() const override
+    {
+        return m_image.isNull() ? QStringLiteral("No specimen for ") + m_id : QString();
     }
 
 private:
+    QString m_id;
     QImage m_image;
 };
 
 }  // namespace
 
-FontColorImageProvider::FontColorImageProvider(FontCatalogModel* model) : m_model(model) {}
-
-QQuickImageResponse* FontColorImageProvider::requestImageResponse(const QString&, const QSize& requestedSize)
+FontColorImageProvider::FontColorImageProvider(QObject* model)
+    : FontColorImageProvider(dynamic_cast<SpecimenCatalog*>(model), &SpecimenDatabase::instance())
 {
-    return new TransparentResponse(requestedSize);
+}
+
+FontColorImageProvider::FontColorImageProvider(SpecimenCatalog* catalog, SpecimenDatabase* database,
+                                               SpecimenRenderFunction render)
+    : QQuickAsyncImageProvider()
+    , m_catalog(catalog)
+    , m_database(database)
+    , m_render(std::move(render))
+{
+    m_specimenCache.setMaxCost(m_specimenLimit);
+    m_glyphCache.setMaxCost(kGlyphCacheBytes);
+    m_pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+    m_pool.setObjectName(QStringLiteral("SpecimenLoaders"));
+}
+
+FontColorImageProvider::~FontColorImageProvider()
+{
+    // Loaders first: queued requests answer at once, waiters stop waiting,
+    // running renders finish; only then is anything they touch freed.
+    m_stopping = true;
+    {
+        QMutexLocker lock(&m_mutex);
+        for (const auto& c : std::as_const(m_inFlight))
+            c->wakeAll();
+    }
+    m_pool.waitForDone();
+    QMutexLocker lock(&m_mutex);
+    m_inFlight.clear();
+    m_specimenCache.clear();
+    m_glyphCache.clear();
+}
+
+QQuickImageResponse* FontColorImageProvider::requestImageResponse(const QString& id, const QSize& requestedSize)
+{
+    auto* response = new SpecimenResponse(id);
+    // A picture already in memory is answered on the calling thread.
+    if (QImage hit = requestImage(id, nullptr, requestedSize, MemoryOnly); !hit.isNull()) {
+        response->setImage(std::move(hit));
+        QMetaObject::invokeMethod(response, [response] { emit response->finished(); }, Qt::QueuedConnection);
+        return response;
+    }
+    // The engine keeps the response until finished() is emitted, also after
+    // a cancel, so the task may use it to the end. finished() is posted to
+    // the response's own thread: the reader connects to it only after this
+    // call returns, and a signal sent before that would be lost.
+    m_pool.start([this, response, id, requestedSize] {
+        if (!m_stopping)
+            response->setImage(requestImage(id, nullptr, requestedSize));
+        QMetaObject::invokeMethod(response, [response] { emit response->finished(); }, Qt::QueuedConnection);
+    });
+    return response;
+}
+
+QImage FontColorImageProvider::cached(QCache<QString, QImage>& cache, const QString& key)
+{
+    QMutexLocker lock(&m_mutex);
+    const QImage* hit = cache.object(key);
+    return hit ? *hit : QImage();
+}
+
+void FontColorImageProvider::insertLocked(QCache<QString, QImage>& cache, const QString& key, const QImage& image)
+{
+    cache.insert(key, new QImage(image), imageCost(image));  // too large: dropped by the cache
+}
+
+QImage FontColorImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)
+{
+    return requestImage(id, size, requestedSize, onMainThread() ? MemoryOnly : Full);
+}
+
+QImage FontColorImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize, Reach reach)
+{
+    const SpecimenQuery q = parseSpecimenQuery(id);
+    auto answer = [size](QImage image) {
+        if (size && !image.isNull())
+            *size = image.size();
+        return image;
+    };
+    if (q.isGlyphSheet())
+        return reach == Full ? glyphSheet(q, size) : QImage();
+
+    const bool glyph = q.isGlyph();
+    const int height = specimenTargetHeight(q, requestedSize);
+    QString text = q.text;
+    if (q.namesText && text.trimmed().isEmpty()) {
+        QImage empty(height, height, QImage::Format_ARGB32_Premultiplied);
+        empty.fill(Qt::transparent);
+        return answer(empty);
+    }
+    if (!q.raw && !q.namesText && text.trimmed().isEmpty())
+        text = kDefaultSpecimenText;
+
+    std::optional<SpecimenFontRecord> found = identifySpecimenFont(q, m_catalog);
+    if (!found)
+        return {};
+    SpecimenFontRecord& font = *found;
+    if (font.isGoogle && m_catalog && !m_catalog->googleFontsEnabled())
+        return {};
+
+    const QVariantMap axes =
+        specimenAxisMap(font.axisValues, q.axes, q.style.isEmpty() ? font.style : q.style, q.weight);
+    text = adjustSpecimenText(text, font.family, font.filePath, font.casing, q.raw, glyph);
+    const QString axisString = specimenAxisString(axes);
+    const QString suffix =
+        specimenVariantSuffix(q.colour, q.background, q.lineHeight, q.tracking, q.italic, q.raw, glyph);
+    QCache<QString, QImage>& memory = glyph ? m_glyphCache : m_specimenCache;
+
+    if (reach == MemoryOnly) {
+        // The GUI thread only reads what is already in memory.
+        QString path = !q.path.isEmpty() ? q.path : !font.localPath.isEmpty() ? font.localPath : font.filePath;
+        const FileStamp stamp = specimenFileStamp(path).value_or(FileStamp{font.lastWriteTime, font.fileSize});
+        const std::string key = specimenCacheKey(
+            specimenCompositePath(path, axisString, q.wrapWidth, q.align, suffix), stamp, text, height);
+        return answer(cached(memory, QString::fromStdString(key)));
+    }
+
+    if (font.isGoogle && !q.raw && q.axes.isEmpty() && axes.isEmpty() && q.wrapWidth <= 0
+        && text.trimmed() == kDefaultSpecimenText
+        && (font.style.isEmpty() || font.style.compare(QLatin1String("Regular"), Qt::CaseInsensitive) == 0
+            || font.style == QLatin1String("400"))) {
+        const QString key = prerenderedSpecimenKey(font.family, height, q.colour);
+        if (QImage hit = cached(m_specimenCache, key); !hit.isNull())
+            return answer(hit);
+        if (QImage picture = loadPrerenderedSpecimen(specimenStorageFolder(), font.family, q.colour);
+            !picture.isNull()) {
+            QMutexLocker lock(&m_mutex);
+            insertLocked(m_specimenCache, key, picture);
+            return answer(picture);
+        }
+    }
+
+    const QString local = findLocalSpecimenFile(font, q.path, googleFontsCacheFolder());
+    const std::optional<FileStamp> stamp = specimenFileStamp(local);
+    if (!stamp)
+        return {};
+    const std::string stdKey = specimenCacheKey(
+        specimenCompositePath(local, axisString, q.wrapWidth, q.align, suffix), *stamp, text, height);
+    const QString key = QString::fromStdString(stdKey);
+
+    if (QImage hit = cached(memory, key); !hit.isNull())
+        return answer(hit);
+
+    const bool persistent = !glyph && q.axes.isEmpty() && q.wrapWidth <= 0 && suffix.isEmpty() && m_database;
+    const int textLength = int(text.size());
+    if (persistent) {
+        QImage stored;
+        if (m_database->getSpecimen(stdKey, stored) && !stored.isNull() && !isBlankSpecimenImage(stored, textLength)
+            && (!isKnownColourFamily(font.family) || showsColourOnGrid(stored))) {
+            QMutexLocker lock(&m_mutex);
+            insertLocked(m_specimenCache, key, stored);
+            return answer(stored);
+        }
+    }
+
+    std::shared_ptr<QWaitCondition> condition;
+    bool owner = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (const QImage* hit = memory.object(key))
+            return answer(*hit);
+        condition = m_inFlight.value(key);
+        if (!condition) {
+            condition = std::make_shared<QWaitCondition>();
+            m_inFlight.insert(key, condition);
+            owner = true;
+        }
+    }
+
+    if (!owner) {
+        QMutexLocker lock(&m_mutex);
+        ++m_waiting;
+        while (!m_stopping && m_inFlight.value(key) == condition)
+            condition->wait(&m_mutex, 5000);
+        --m_waiting;
+        const QImage* hit = memory.object(key);
+        return answer(hit ? *hit : QImage());
+    }
+
+    SpecimenRenderArgs args;
+    args.fontPath = local;
+    args.text = text;
+    args.height = height;
+    args.isColor = font.isColor;
+    args.axes = axes;
+    args.wrapWidth = q.wrapWidth;
+    args.align = q.align;
+    args.colour = q.colour;
+    args.lineHeight = float(q.lineHeight);
+    args.tracking = q.tracking;
+    args.italic = q.italic;
+    args.background = q.background;
+    args.glyphMode = glyph;
+    QImage image = m_render(args);
+    const bool usable = !image.isNull() && !isBlankSpecimenImage(image, textLength);
+    {
+        QMutexLocker lock(&m_mutex);
+        if (usable)
+            insertLocked(memory, key, image);
+        m_inFlight.remove(key);
+        condition->wakeAll();
+    }
+    if (!usable)
+        return {};
+    if (persistent)
+        m_database->putSpecimen(stdKey, local.toStdString(), stamp->lastWriteTime, stamp->size, text.toStdString(),
+                                height, image);
+    return answer(image);
+}
+
+QImage FontColorImageProvider::glyphSheet(const SpecimenQuery& q, QSize* size)
+{
+    const int cols = std::clamp(q.cols == 0 ? 4 : q.cols, 4, 40);
+    const int cell = std::clamp(q.cellPx == 0 ? 32 : q.cellPx, 32, 256);
+    const QString colour = q.colour.name();
+    // Concatenated, not substituted, so no field can land in another's place.
+    const QString sheetKey = QStringLiteral("glyphsheet:") + QString::number(q.rowValid ? q.row : 0)
+                             + QLatin1Char(':') + q.category + QLatin1Char(':') + QString::number(cols)
+                             + QLatin1Char(':') + QString::number(cell) + QLatin1Char(':') + q.path + QLatin1Char(':')
+                             + colour;
+    if (QImage hit = cached(m_specimenCache, sheetKey); !hit.isNull()) {
+        if (size)
+            *size = hit.size();
+        return hit;
+    }
+
+    QString fontFile = q.path;
+    if (fontFile.isEmpty() && m_catalog && q.rowValid && q.row >= 0) {
+        SpecimenFontRow row;
+        if (m_catalog->specimenRowSnapshot(q.row, row))
+            fontFile = row.localPath.isEmpty() ? row.filePath : row.localPath;
+    }
+    if (fontFile.isEmpty() || !QFileInfo(fontFile).isFile())
+        return {};
+    if (!m_catalog || q.category.isEmpty())
+        return {};
+    QVariantList glyphs = m_catalog->specimenGlyphs(q.rowValid ? q.row : -1, q.category, fontFile);
+    if (glyphs.isEmpty())
+        return {};
+
+    // A large category (CJK) is cut to what fits the caps.
+    const qint64 rowBytes = qint64(cols) * cell * cell * 4;
+    const qint64 maxRows = std::max<qint64>(1, kMaxSheetBytes / rowBytes);
+    const qint64 limit = std::min<qint64>({qint64(glyphs.size()), kMaxSheetGlyphs, maxRows * cols});
+    glyphs = glyphs.mid(0, qsizetype(limit));
+    const int rows = int((glyphs.size() + cols - 1) / cols);
+
+    QImage sheet(cols * cell, rows * cell, QImage::Format_ARGB32_Premultiplied);
+    if (sheet.isNull())
+        return {};
+    sheet.fill(Qt::transparent);
+    QPainter painter(&sheet);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    for (int i = 0; i < glyphs.size(); ++i) {
+        QString text = glyphs[i].toMap().value(QStringLiteral("char")).toString();
+        if (text.isEmpty())
+            continue;
+        if (startsWithCombiningMark(text))
+            text.prepend(QChar(0x25CC));
+        const QString cellKey = QStringLiteral("glyph:") + fontFile + QLatin1Char(':') + text + QLatin1Char(':')
+                                + QString::number(cell * 2) + QLatin1Char(':') + colour;
+        QImage image = cached(m_specimenCache, cellKey);
+        if (image.isNull()) {
+            SpecimenRenderArgs args;
+            args.fontPath = fontFile;
+            args.text = text;
+            args.height = cell * 2;
+            args.isColor = true;
+            args.colour = q.colour;
+            args.lineHeight = 1.0f;
+            args.glyphMode = true;
+            image = m_render(args);
+            if (image.isNull())
+                continue;
+            QMutexLocker lock(&m_mutex);
+            insertLocked(m_specimenCache, cellKey, image);
+        }
+        const QImage scaled = image.scaled(cell, cell, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        painter.drawImage((cell - scaled.width()) / 2 + cell * (i % cols),
+                          (cell - scaled.height()) / 2 + cell * (i / cols), scaled);
+    }
+    painter.end();
+    {
+        QMutexLocker lock(&m_mutex);
+        insertLocked(m_specimenCache, sheetKey, sheet);
+    }
+    if (size)
+        *size = sheet.size();
+    return sheet;
+}
+
+void FontColorImageProvider::trimWorkingSetLocked()
+{
+    malloc_trim(0);  // hands freed image pages back to the system
+}
+
+void FontColorImageProvider::clearGlyphCache()
+{
+    QMutexLocker lock(&m_mutex);
+    m_glyphCache.clear();
+}
+
+void FontColorImageProvider::clearAllCaches()
+{
+    QMutexLocker lock(&m_mutex);
+    m_specimenCache.clear();
+    m_glyphCache.clear();
+    trimWorkingSetLocked();
+}
+
+void FontColorImageProvider::setMemoryCacheLimitMb(int megabytes)
+{
+    QMutexLocker lock(&m_mutex);
+    m_specimenLimit = qint64(std::clamp(megabytes, 32, 256)) * kMiB;
+    m_specimenCache.setMaxCost(m_specimenLimit);
+    trimWorkingSetLocked();
+}
+
+qint64 FontColorImageProvider::specimenCacheLimit() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_specimenLimit;
+}
+
+int FontColorImageProvider::waitingRequests() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_waiting;
 }

@@ -24,6 +24,8 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlError>
+#include <QQuickImageProvider>
+#include <QUrlQuery>
 #include <QSaveFile>
 #include <QStringList>
 #include <QUrl>
@@ -88,6 +90,27 @@ public:
     }
 };
 
+// Stands in for the specimen provider: a solid picture of the asked height in
+// the asked colour, or no picture when the text is "Missing".
+class SpecimenStandIn : public QQuickImageProvider
+{
+public:
+    SpecimenStandIn() : QQuickImageProvider(QQuickImageProvider::Image) {}
+
+    QImage requestImage(const QString& id, QSize* size, const QSize&) override
+    {
+        const QUrlQuery query(id.section(QLatin1Char('?'), 1));
+        if (QUrl::fromPercentEncoding(query.queryItemValue(QStringLiteral("t")).toUtf8()) == QLatin1String("Missing"))
+            return {};
+        const int h = std::max(1, query.queryItemValue(QStringLiteral("h")).toInt());
+        QImage image(h * 3, h, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(QUrl::fromPercentEncoding(query.queryItemValue(QStringLiteral("color")).toUtf8())));
+        if (size)
+            *size = image.size();
+        return image;
+    }
+};
+
 class QmlTestSetup : public QObject
 {
     Q_OBJECT
@@ -114,6 +137,7 @@ public slots:
     {
         engine->rootContext()->setContextProperty(QStringLiteral("settingsCtrl"), &m_files);
         connect(engine, &QQmlEngine::warnings, this, &recordQmlProblems);
+        engine->addImageProvider(QStringLiteral("fontspecimen"), new SpecimenStandIn);
     }
 
 private:

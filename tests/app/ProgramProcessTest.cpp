@@ -136,15 +136,14 @@ TEST(Program, ColourRenderingModeExitCodes)
     struct Case { const char* name; QStringList args; int code; };
     const Case cases[] = {
         {"missing font", {"--render-colr", "/nonexistent/font.ttf", out, "Abc", "72"}, 1},
-        // The renderer is not part of this build: nothing is written.
-        {"existing font", {"--render-colr", font, out, "Abc", "72"}, 4},
+        {"existing font", {"--render-colr", font, out, "Abc", "72"}, 0},
     };
     for (const auto& c : cases) {
         auto p = inst.start(c.args);
         ASSERT_TRUE(p->waitForFinished(20000)) << c.name;
         EXPECT_EQ(p->exitCode(), c.code) << c.name;
     }
-    EXPECT_FALSE(fs::exists(inst.dir() / "out.png"));
+    EXPECT_TRUE(fs::exists(inst.dir() / "out.png"));
     EXPECT_FALSE(fs::exists(inst.dir() / "debug.log")) << "the rendering mode does not log";
 }
 

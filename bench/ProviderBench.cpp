@@ -1,0 +1,287 @@
+// Times the specimen provider as QML uses it (asynchronous responses from its
+// loader pool) and prints each figure next to its anchor and the ratio:
+//
+//   memory-cache hit      vs  a bare locked QCache lookup and image copy
+//   specimens.db hit      vs  SQLite alone reading the same row
+//   cold render           vs  renderSpecimenImage called directly
+//   N distinct at once    vs  (N × one cold render) / cores
+//
+//   bench_provider [--count N] [--json] [folder]   (default /usr/share/fonts)
+#include "render/FontColorImageProvider.h"
+#include "render/SpecimenDatabase.h"
+#include "render/SpecimenRenderer.h"
+
+#include <QCache>
+#include <QDir>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QMutex>
+#include <QQuickImageResponse>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+bool json = false;
+
+double microsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void report(const char* name, double value, const char* anchorName, double anchor)
+{
+    const double ratio = anchor > 0 ? value / anchor : 0;
+    if (json)
+        std::printf("{\"case\":\"%s\",\"us\":%.2f,\"anchor\":\"%s\",\"anchor_us\":%.2f,\"ratio\":%.2f}\n", name, value,
+                    anchorName, anchor, ratio);
+    else
+        std::printf("%-28s %10.2f us   %-34s %10.2f us   ratio %6.2f\n", name, value, anchorName, anchor, ratio);
+}
+
+QString idFor(const QString& path, const QString& text)
+{
+    return QStringLiteral("path?path=") + QString::fromLatin1(QUrl::toPercentEncoding(path)) + QStringLiteral("&t=")
+           + QString::fromLatin1(QUrl::toPercentEncoding(text)) + QStringLiteral("&h=72");
+}
+
+// One asynchronous request, waited for as the QML image reader would.
+QImage fetch(FontColorImageProvider& provider, const QString& id)
+{
+    QEventLoop loop;
+    QQuickImageResponse* r = provider.requestImageResponse(id, QSize());
+    QObject::connect(r, &QQuickImageResponse::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    QQuickTextureFactory* f = r->textureFactory();
+    const QImage image = f ? f->image() : QImage();
+    delete f;
+    delete r;
+    return image;
+}
+
+// Runs `fn` on a thread that is not the application's (the provider never
+// renders on the GUI thread).
+template <typename F>
+void offMain(F fn)
+{
+    std::thread t(fn);
+    t.join();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int count = 200;
+    QString folder = QStringLiteral("/usr/share/fonts");
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--json"))
+            json = true;
+        else if (!std::strcmp(argv[i], "--count") && i + 1 < argc)
+            count = std::max(1, std::atoi(argv[++i]));
+        else
+            folder = QString::fromLocal8Bit(argv[i]);
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+
+    QStringList fonts;
+    QDirIterator it(folder, {QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        fonts << it.next();
+    fonts.sort();
+    fonts.erase(std::remove_if(fonts.begin(), fonts.end(),
+                               [](const QString& f) { return f.contains(QLatin1String("Emoji"), Qt::CaseInsensitive); }),
+                fonts.end());
+    if (fonts.isEmpty()) {
+        std::fprintf(stderr, "no fonts under %s\n", qPrintable(folder));
+        return 1;
+    }
+    const QString font = fonts.contains(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
+                             ? QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
+                             : fonts.first();
+    QTemporaryDir tmp;
+    SpecimenDatabase db(tmp.path().toStdString());
+    if (!db.initialize())
+        return 1;
+    const int rounds = 200;
+
+    // Memory-cache hit.
+    {
+        FontColorImageProvider provider(nullptr, &db);
+        const QString id = idFor(font, QStringLiteral("Memory hit"));
+        const QImage first = fetch(provider, id);
+        std::vector<double> hits, bare;
+        for (int i = 0; i < rounds; ++i) {
+            const auto t = Clock::now();
+            fetch(provider, id);
+            hits.push_back(microsSince(t));
+        }
+        QMutex mutex;
+        QCache<QString, QImage> cache(64 << 20);
+        cache.insert(id, new QImage(first), first.sizeInBytes());
+        offMain([&] {
+            for (int i = 0; i < rounds; ++i) {
+                const auto t = Clock::now();
+                QMutexLocker lock(&mutex);
+                QImage copy = *cache.object(id);
+                bare.push_back(microsSince(t));
+            }
+        });
+        report("memory-cache hit (median)", median(hits), "locked QCache lookup + copy", median(bare));
+        std::vector<double> core;
+        offMain([&] {
+            for (int i = 0; i < rounds; ++i) {
+                const auto t = Clock::now();
+                provider.requestImage(id, nullptr, QSize());
+                core.push_back(microsSince(t));
+            }
+        });
+        report("  of which the lookup itself", median(core), "locked QCache lookup + copy", median(bare));
+    }
+
+    // specimens.db hit: a fresh provider per round, as after a restart.
+    {
+        const QString id = idFor(font, QStringLiteral("Stored hit"));
+        {
+            FontColorImageProvider warm(nullptr, &db);
+            fetch(warm, id);
+        }
+        std::vector<double> hits, sqlite, firsts;
+        // The first request of a new provider also starts a loader thread
+        // and opens its read connection.
+        for (int i = 0; i < 10; ++i) {
+            FontColorImageProvider provider(nullptr, &db);
+            const auto t = Clock::now();
+            fetch(provider, id);
+            firsts.push_back(microsSince(t));
+        }
+        FontColorImageProvider provider(nullptr, &db);
+        provider.setMemoryCacheLimitMb(32);
+        for (int i = 0; i < 50; ++i) {
+            provider.clearAllCaches();
+            const auto t = Clock::now();
+            fetch(provider, id);
+            hits.push_back(microsSince(t));
+        }
+        sqlite3* raw = nullptr;
+        sqlite3_open_v2(db.databasePath().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+        for (int i = 0; i < 50; ++i) {
+            const auto t = Clock::now();
+            sqlite3_stmt* s = nullptr;
+            sqlite3_prepare_v2(raw, "SELECT width, height, format, data_blob FROM specimen_cache LIMIT 1;", -1, &s,
+                               nullptr);
+            if (sqlite3_step(s) == SQLITE_ROW) {
+                volatile int n = sqlite3_column_bytes(s, 3);
+                (void)n;
+            }
+            sqlite3_finalize(s);
+            sqlite.push_back(microsSince(t));
+        }
+        sqlite3_close(raw);
+        report("specimens.db hit (median)", median(hits), "SQLite row read alone", median(sqlite));
+        report("  first after restart", median(firsts), "SQLite row read alone", median(sqlite));
+    }
+
+    // Cold render through the provider against the renderer alone.
+    double oneRender = 0;
+    {
+        FontColorImageProvider provider(nullptr, nullptr);
+        std::vector<double> through, direct;
+        for (int i = 0; i < 50; ++i) {
+            const QString text = QStringLiteral("Cold %1 quartz").arg(i);
+            const auto t = Clock::now();
+            fetch(provider, idFor(font, text));
+            through.push_back(microsSince(t));
+        }
+        offMain([&] {
+            for (int i = 0; i < 50; ++i) {
+                const QString text = QStringLiteral("Cold %1 quartz").arg(i + 1000);
+                const auto t = Clock::now();
+                Kernova::renderSpecimenImage(font, text, 72, false, {}, 0, 0, QColor(0x0f, 0x17, 0x2a), 1.35f, 0,
+                                             false, QColor(), false);
+                direct.push_back(microsSince(t));
+            }
+        });
+        oneRender = median(direct);
+        report("cold render (median)", median(through), "renderSpecimenImage alone", oneRender);
+        std::vector<double> core;
+        offMain([&] {
+            for (int i = 0; i < 50; ++i) {
+                const QString text = QStringLiteral("Cold %1 quartz").arg(i + 2000);
+                const auto t = Clock::now();
+                provider.requestImage(idFor(font, text), nullptr, QSize());
+                core.push_back(microsSince(t));
+            }
+        });
+        report("  of which the request itself", median(core), "renderSpecimenImage alone", oneRender);
+    }
+
+    // Many distinct cards at once: first on fresh loader threads, then again
+    // with new texts once every thread has its faces open.
+    {
+        FontColorImageProvider provider(nullptr, nullptr);
+        auto burst = [&](const QString& prefix) {
+            int finished = 0;
+            QEventLoop loop;
+            std::vector<QQuickImageResponse*> responses;
+            const auto t = Clock::now();
+            for (int i = 0; i < count; ++i) {
+                auto* r = provider.requestImageResponse(idFor(fonts[i % fonts.size()], prefix + QString::number(i)),
+                                                        QSize());
+                QObject::connect(r, &QQuickImageResponse::finished, &loop, [&] {
+                    if (++finished == count)
+                        loop.quit();
+                });
+                responses.push_back(r);
+            }
+            loop.exec();
+            const double all = microsSince(t);
+            qDeleteAll(responses);
+            return all;
+        };
+        const double cold = burst(QStringLiteral("Card "));
+        const double warm = burst(QStringLiteral("Again "));
+        // The anchor renders the same mix of fonts one after another.
+        double serial = 0;
+        offMain([&] {
+            const auto s = Clock::now();
+            for (int i = 0; i < count; ++i)
+                Kernova::renderSpecimenImage(fonts[i % fonts.size()], QStringLiteral("Serial %1").arg(i), 72, false, {},
+                                             0, 0, QColor(0x0f, 0x17, 0x2a), 1.35f, 0, false, QColor(), false);
+            serial = microsSince(s);
+        });
+        const int cores = std::max(1, QThread::idealThreadCount());
+        char name[64], warmName[64], anchorName[64];
+        std::snprintf(name, sizeof name, "%d distinct at once", count);
+        std::snprintf(warmName, sizeof warmName, "  again, threads warm");
+        std::snprintf(anchorName, sizeof anchorName, "serial renders / %d cores", cores);
+        report(name, cold, anchorName, serial / cores);
+        report(warmName, warm, anchorName, serial / cores);
+        report("  serial renders", serial, "serial renders", serial);
+    }
+    return 0;
+}

@@ -1,0 +1,400 @@
+#include "render/SpecimenFontResolver.h"
+
+#include "db/FontDatabase.h"
+#include "fontfile/ByteReader.h"
+#include "fontfile/SfntTables.h"
+#include "render/SpecimenProbes.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QUrl>
+
+#include <vector>
+
+namespace Kernova {
+
+namespace {
+
+constexpr qint64 kMinCachedFontBytes = 8000;
+
+bool isWebAddress(const QString& s)
+{
+    return s.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+           || s.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+bool isPlainHttp(const QString& s)
+{
+    return s.startsWith(QLatin1String("http://"), Qt::CaseInsensitive);
+}
+
+bool existsAsFile(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+bool sameIgnoringCase(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool startsWithIgnoringCase(const QString& a, const QString& b)
+{
+    return a.startsWith(b, Qt::CaseInsensitive);
+}
+
+// The name cut before its first "[" (not at the start) and without spaces,
+// "-" and "_".
+QString familyCore(QString name, bool cutBracket)
+{
+    if (cutBracket) {
+        const qsizetype bracket = name.indexOf(QLatin1Char('['));
+        if (bracket > 0)
+            name.truncate(bracket);
+    }
+    name.remove(QLatin1Char(' '));
+    name.remove(QLatin1Char('-'));
+    name.remove(QLatin1Char('_'));
+    return name;
+}
+
+bool sameGoogleFamily(const QString& requestFamily, const QString& rowFamily)
+{
+    if (requestFamily.isEmpty() || sameIgnoringCase(requestFamily, rowFamily)
+        || startsWithIgnoringCase(requestFamily, rowFamily) || startsWithIgnoringCase(rowFamily, requestFamily))
+        return true;
+    const QString a = familyCore(requestFamily, true), b = familyCore(rowFamily, false);
+    return !a.isEmpty() && !b.isEmpty()
+           && (sameIgnoringCase(a, b) || startsWithIgnoringCase(a, b) || startsWithIgnoringCase(b, a));
+}
+
+QString urlFileName(const QString& address)
+{
+    return QFileInfo(QUrl(address).path(QUrl::FullyDecoded)).fileName();
+}
+
+bool namesItalic(const QString& s)
+{
+    return s.contains(QLatin1String("italic"), Qt::CaseInsensitive)
+           || s.contains(QLatin1String("oblique"), Qt::CaseInsensitive);
+}
+
+void takeRowLook(SpecimenFontRecord& font, const SpecimenFontRow& row)
+{
+    font.casing = row.casing;
+    font.isColor = row.isColor;
+    font.axisValues = row.axisValues;
+    font.isVariable = row.isVariable;
+    font.styles = row.styles;
+    font.remoteUrl = font.remoteUrl.isEmpty() ? row.remoteUrl : font.remoteUrl;
+}
+
+}  // namespace
+
+QString sanitizeFileName(const QString& name)
+{
+    static const QString unsafe = QStringLiteral("\\/:*?\"<>|");
+    QString s = name.trimmed();
+    for (QChar& c : s)
+        if (unsafe.contains(c))
+            c = QLatin1Char('_');
+    return s;
+}
+
+bool removeCachedFontFile(const QString& path, const QString& cacheFolder)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile())
+        return false;
+    const QString folder = QFileInfo(cacheFolder).canonicalFilePath();
+    const QString parent = QFileInfo(info.canonicalFilePath()).absolutePath();
+    if (folder.isEmpty() || parent != folder)
+        return false;
+    return QFile::remove(path);
+}
+
+bool acceptCachedFontFile(const QString& path, const QString& cacheFolder)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile())
+        return false;
+    if (info.size() >= kMinCachedFontBytes)
+        return true;
+    removeCachedFontFile(path, cacheFolder);
+    return false;
+}
+
+bool fileHasColorTables(const QString& path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(12);
+    const ByteReader head({reinterpret_cast<const uint8_t*>(header.constData()), std::size_t(header.size())});
+    const auto version = head.u32(0);
+    const auto count = head.u16(4);
+    if (!version || !count)
+        return false;
+    if (*version != 0x00010000 && *version != 0x4F54544F /* OTTO */ && *version != 0x74727565 /* true */)
+        return false;
+    if (*count < 1 || *count > 200)
+        return false;
+    const QByteArray records = file.read(qint64(*count) * 16);
+    if (records.size() != qint64(*count) * 16)
+        return false;
+    const ByteReader directory({reinterpret_cast<const uint8_t*>(records.constData()), std::size_t(records.size())});
+    static const uint32_t colourTags[] = {0x43424454 /* CBDT */, 0x43424C43 /* CBLC */, 0x434F4C52 /* COLR */,
+                                          0x4350414C /* CPAL */, 0x53564720 /* SVG  */, 0x73626978 /* sbix */};
+    bool found = false;
+    forEachTableRecord(directory, *count, [&](const TableRecordView& r) {
+        for (uint32_t t : colourTags)
+            found = found || r.tag == t;
+    });
+    return found;
+}
+
+QString specimenStorageFolder()
+{
+    return QString::fromStdString(FontDatabase::getDataDirectory());
+}
+
+QString googleFontsCacheFolder()
+{
+    return specimenStorageFolder() + QStringLiteral("/GoogleFontsCache");
+}
+
+std::optional<SpecimenFontRecord> identifySpecimenFont(const SpecimenQuery& query, const SpecimenCatalog* catalog)
+{
+    SpecimenFontRow row;
+    const bool hasRow = catalog && query.rowValid && query.row >= 0 && catalog->specimenRowSnapshot(query.row, row);
+    const QString& P = query.path;
+    SpecimenFontRecord font;
+    font.hasRow = hasRow;
+
+    if (P.isEmpty()) {
+        if (hasRow) {
+            static_cast<SpecimenFontRow&>(font) = row;
+            return font;
+        }
+        if (!query.hasFam || query.fam.isEmpty())
+            return std::nullopt;
+        font.family = query.fam;
+        font.style = query.style;
+        font.isGoogle = true;
+        return font;
+    }
+
+    if (isWebAddress(P)) {
+        // Font files are fetched over https only.
+        if (isPlainHttp(P))
+            return std::nullopt;
+        font.filePath = font.remoteUrl = P;
+        font.isGoogle = true;
+        font.family = urlFileName(P).section(QLatin1Char('.'), 0, 0);
+        if (!query.fam.isEmpty())
+            font.family = query.fam;
+        if (!query.style.isEmpty())
+            font.style = query.style;
+        if (hasRow && sameGoogleFamily(font.family, row.family)) {
+            font.family = row.family;
+            if (query.style.isEmpty())
+                font.style = row.style;
+            takeRowLook(font, row);
+            if (existsAsFile(row.localPath)) {
+                font.localPath = row.localPath;
+            } else {
+                for (const SpecimenStyleEntry& e : row.styles) {
+                    if (existsAsFile(e.localPath) && (row.isVariable || sameIgnoringCase(e.styleName, font.style))) {
+                        font.localPath = e.localPath;
+                        break;
+                    }
+                }
+            }
+            font.isDownloaded = !font.localPath.isEmpty();
+        }
+        return font;
+    }
+
+    if (existsAsFile(P)) {
+        const QFileInfo info(P);
+        font.filePath = font.localPath = P;
+        font.isDownloaded = true;
+        font.fileSize = info.size();
+        font.lastWriteTime = info.lastModified().toMSecsSinceEpoch();
+        font.family = info.baseName();
+        if (!query.fam.isEmpty())
+            font.family = query.fam;
+        if (!query.style.isEmpty())
+            font.style = query.style;
+        if (hasRow) {
+            const QString cleanP = QDir::cleanPath(P).toLower();
+            QString rowFamilyCompact = row.family.toLower();
+            rowFamilyCompact.remove(QLatin1Char(' '));
+            const bool same = QDir::cleanPath(row.filePath).toLower() == cleanP
+                              || (!row.localPath.isEmpty() && QDir::cleanPath(row.localPath).toLower() == cleanP)
+                              || sameIgnoringCase(font.family, row.family)
+                              || (!row.family.isEmpty() && startsWithIgnoringCase(font.family, row.family))
+                              || (!rowFamilyCompact.isEmpty() && cleanP.contains(rowFamilyCompact));
+            if (same) {
+                font.family = row.family;
+                font.style = row.style;
+                font.isGoogle = row.isGoogle;
+                takeRowLook(font, row);
+            }
+        }
+        return font;
+    }
+
+    if (!hasRow)
+        return std::nullopt;
+    QString b = QFileInfo(P).baseName().toLower(), f = row.family.toLower();
+    b.remove(QLatin1Char(' '));
+    f.remove(QLatin1Char(' '));
+    if (b.isEmpty() || f.isEmpty() || !(f.contains(b) || b.contains(f)))
+        return std::nullopt;
+    for (const SpecimenStyleEntry& e : row.styles) {
+        const QString file = e.localPath.isEmpty() ? e.filePath : e.localPath;
+        if (!existsAsFile(file))
+            continue;
+        const QFileInfo info(file);
+        font.filePath = font.localPath = file;
+        font.fileSize = info.size();
+        font.lastWriteTime = info.lastModified().toMSecsSinceEpoch();
+        font.family = row.family;
+        font.style = e.styleName;
+        font.isGoogle = row.isGoogle;
+        takeRowLook(font, row);
+        return font;
+    }
+    return std::nullopt;
+}
+
+QString findLocalSpecimenFile(SpecimenFontRecord& font, const QString& requestPath, const QString& D)
+{
+    QString L = font.localPath;
+    auto take = [&](const QString& c) {
+        L = c;
+        font.isColor = fileHasColorTables(c);
+        const QFileInfo info(c);
+        font.fileSize = info.size();
+        font.lastWriteTime = info.lastModified().toMSecsSinceEpoch();
+    };
+    if (!requestPath.isEmpty() && !isWebAddress(requestPath) && existsAsFile(requestPath))
+        L = requestPath;
+    if (!L.isEmpty() && font.isGoogle) {
+        if (!acceptCachedFontFile(L, D))
+            L.clear();
+        else if (font.isColor)
+            font.isColor = fileHasColorTables(L);
+    }
+    if (existsAsFile(L))
+        return L;
+    L.clear();
+    if (font.family.isEmpty())
+        return {};
+
+    const QString S = font.style.isEmpty() ? QStringLiteral("Regular") : font.style;
+    const bool wantItalic = namesItalic(font.style);
+    const QString F = sanitizeFileName(font.family);
+    const QString G = QString(F).remove(QLatin1Char(' '));
+    const QString sanitizedStyle = sanitizeFileName(S);
+
+    std::vector<QString> candidates = {D + QLatin1Char('/') + F + QLatin1Char('-') + sanitizedStyle + QStringLiteral(".ttf"),
+                                       D + QLatin1Char('/') + G + QLatin1Char('-')
+                                           + QString(sanitizedStyle).remove(QLatin1Char(' ')) + QStringLiteral(".ttf")};
+    if (isWebAddress(requestPath)) {
+        if (const QString name = urlFileName(requestPath); !name.isEmpty())
+            candidates.push_back(D + QLatin1Char('/') + name);
+    }
+    if (sameIgnoringCase(S, QStringLiteral("Regular")))
+        candidates.push_back(D + QLatin1Char('/') + F + QStringLiteral(".ttf"));
+    const QString address = font.remoteUrl.isEmpty() ? font.filePath : font.remoteUrl;
+    candidates.push_back(D + QLatin1Char('/')
+                         + QString::fromLatin1(QCryptographicHash::hash(address.toUtf8(), QCryptographicHash::Md5).toHex())
+                         + QStringLiteral(".ttf"));
+
+    for (const QString& c : candidates) {
+        if (!acceptCachedFontFile(c, D))
+            continue;
+        const bool italic = namesItalic(c) || isItalicFontFile(c);
+        if (italic == wantItalic) {
+            take(c);
+            return L;
+        }
+        // An upright name holding an italic font: a wrong download.
+        if (!wantItalic && italic && !namesItalic(c))
+            removeCachedFontFile(c, D);
+    }
+
+    const QDir dir(D);
+    if (!dir.exists())
+        return {};
+    const QStringList patterns = {F + QStringLiteral("-*.ttf"), F + QStringLiteral("-*.otf"), G + QStringLiteral("-*.ttf"),
+                                  G + QStringLiteral("-*.otf"), F + QStringLiteral("*.ttf"),  G + QStringLiteral("*.ttf")};
+    const QString lowerStyle = font.style.toLower();
+    const bool heavyRequest = lowerStyle.contains(QLatin1String("bold")) || lowerStyle.contains(QLatin1String("black"))
+                              || lowerStyle.contains(QLatin1String("heavy"))
+                              || lowerStyle.contains(QLatin1String("extra"));
+    const bool lightRequest = lowerStyle.contains(QLatin1String("light")) || lowerStyle.contains(QLatin1String("thin"))
+                              || lowerStyle.contains(QLatin1String("hairline"));
+    for (const QString& e : dir.entryList(patterns, QDir::Files, QDir::Name)) {
+        const QString path = D + QLatin1Char('/') + e;
+        if (!QFileInfo::exists(path) || !acceptCachedFontFile(path, D))
+            continue;
+        const bool italic = namesItalic(e) || isItalicFontFile(path);
+        if (italic != wantItalic) {
+            if (!wantItalic && italic && !namesItalic(e))
+                removeCachedFontFile(path, D);
+            continue;
+        }
+        if (hasFvarTable(path)) {
+            take(path);
+            return L;
+        }
+        const QString name = e.toLower();
+        const bool heavy = name.contains(QLatin1String("bold")) || name.contains(QLatin1String("black"))
+                           || name.contains(QLatin1String("heavy"));
+        const bool light = name.contains(QLatin1String("light")) || name.contains(QLatin1String("thin"))
+                           || name.contains(QLatin1String("hairline"));
+        if ((heavyRequest && !heavy) || (lightRequest && !light))
+            continue;
+        take(path);
+        return L;
+    }
+    // Downloads and micro subsets belong to the Google Fonts service; without
+    // it a font without a local file has no specimen.
+    return {};
+}
+
+QString prerenderedSpecimenKey(const QString& family, int height, const QColor& colour)
+{
+    QString key = QStringLiteral("gspec:") + sanitizeFileName(family).toLower() + QLatin1Char(':')
+                  + QString::number(height);
+    if (colour.name() != kDefaultSpecimenColour.name())
+        key += QLatin1Char(':') + colour.name();
+    return key;
+}
+
+QImage loadPrerenderedSpecimen(const QString& storageFolder, const QString& family, const QColor& colour)
+{
+    const QString file =
+        storageFolder + QStringLiteral("/Specimens/google/") + sanitizeFileName(family).toLower() + QStringLiteral(".png");
+    if (!QFileInfo::exists(file))
+        return {};
+    QImage image(file);
+    if (image.isNull())
+        return {};
+    if (colour.name() != kDefaultSpecimenColour.name()) {
+        if (image.format() != QImage::Format_ARGB32_Premultiplied)
+            image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&image);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(image.rect(), colour);
+    }
+    return image;
+}
+
+}  // namespace Kernova

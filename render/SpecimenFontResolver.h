@@ -1,0 +1,51 @@
+#pragma once
+
+// Turns a loosely named specimen request (a catalogue row, a file path that
+// may have moved, a family and style, a Google Fonts address) into one font
+// record, and that record into one local file to render.
+
+#include "render/SpecimenCatalog.h"
+#include "render/SpecimenRequest.h"
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+#include <optional>
+
+namespace Kernova {
+
+// Trimmed, with \ / : * ? " < > | each replaced by "_".
+QString sanitizeFileName(const QString& name);
+
+// True for an existing file of at least 8,000 bytes. A smaller regular file
+// directly inside `cacheFolder` is taken for a broken download and deleted;
+// nothing outside that folder is ever deleted.
+bool acceptCachedFontFile(const QString& path, const QString& cacheFolder);
+
+// Deletes `path` only when it is a regular file (not a link) whose canonical
+// parent is the canonical `cacheFolder`.
+bool removeCachedFontFile(const QString& path, const QString& cacheFolder);
+
+// Whether the table directory lists CBDT, CBLC, COLR, CPAL, "SVG " or sbix.
+bool fileHasColorTables(const QString& path);
+
+// The request's font.
+struct SpecimenFontRecord : SpecimenFontRow {
+    bool hasRow = false;
+};
+
+std::optional<SpecimenFontRecord> identifySpecimenFont(const SpecimenQuery& query, const SpecimenCatalog* catalog);
+
+// The local file of a font (refreshing its colour flag, size and time), or
+// an empty string. Never downloads.
+QString findLocalSpecimenFile(SpecimenFontRecord& font, const QString& requestPath, const QString& cacheFolder);
+
+// Pre-rendered pictures of Google Fonts families.
+QString prerenderedSpecimenKey(const QString& family, int height, const QColor& colour);
+QImage loadPrerenderedSpecimen(const QString& storageFolder, const QString& family, const QColor& colour);
+
+QString specimenStorageFolder();
+QString googleFontsCacheFolder();
+
+}  // namespace Kernova

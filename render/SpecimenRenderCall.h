@@ -1,0 +1,37 @@
+#pragma once
+
+// One call of the specimen rendering entry as a value, so the provider, the
+// glyph sheets and the warm-up worker can be given another renderer (tests
+// count and delay renders through it).
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+
+namespace Kernova {
+
+struct SpecimenRenderArgs {
+    QString fontPath;
+    QString text;
+    int height = 72;
+    bool isColor = false;
+    QVariantMap axes;
+    int wrapWidth = 0;
+    int align = 0;
+    QColor colour;
+    float lineHeight = 1.35f;
+    int tracking = 0;
+    bool italic = false;
+    QColor background;
+    bool glyphMode = false;
+};
+
+using SpecimenRenderFunction = std::function<QImage(const SpecimenRenderArgs&)>;
+
+// renderSpecimenImage with these arguments.
+QImage renderSpecimen(const SpecimenRenderArgs& args);
+
+}  // namespace Kernova

@@ -1,0 +1,61 @@
+#pragma once
+
+// Preparing a font's SVG glyph documents for merging into one specimen
+// document: cut out of the table, made safe, ids prefixed per document,
+// definitions gathered, one glyph's content extracted. Plain text rules, no
+// XML parser.
+
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <span>
+
+namespace Kernova {
+
+// Documents longer than this are not used at all.
+inline constexpr int kMaxSvgDocumentLength = 4 * 1024 * 1024;
+
+// Removes from an SVG document everything that could reach outside it or
+// blow up a parser: declarations (DOCTYPE, ENTITY), processing instructions,
+// <image>, <script>, and <foreignObject> elements, references that
+// are not "#fragment" (href, url(...)), and event attributes. Empty when the
+// document is longer than kMaxSvgDocumentLength.
+QString sanitizeSvgDocument(const QString& document);
+
+struct SvgDocumentEntry {
+    uint16_t firstGlyph = 0;
+    uint16_t lastGlyph = 0;
+    uint32_t documentOffset = 0;
+    uint32_t documentLength = 0;
+    uint64_t entryIndex = 0;
+};
+
+struct SvgDocumentList {
+    std::span<const uint8_t> table;
+    uint32_t documentListOffset = 0;
+
+    // The entry's document (sanitised), or empty when it lies outside the
+    // table or is gzip-compressed.
+    QString rawDocument(const SvgDocumentEntry& entry) const;
+};
+
+QString prefixSvgIds(const QString& document, uint64_t entryIndex);
+void collectSvgDefinitions(QString& definitions, const QString& document);
+QString extractGlyphGroup(const QString& document, uint64_t entryIndex, uint32_t glyphId);
+
+class SvgGlyphDocumentSet {
+public:
+    explicit SvgGlyphDocumentSet(SvgDocumentList list) : m_list(list) {}
+
+    const QString& preparedDocument(const SvgDocumentEntry& entry);
+    const QString& definitions() const { return m_definitions; }
+
+private:
+    SvgDocumentList m_list;
+    QHash<uint64_t, QString> m_documents;
+    QString m_definitions;
+    QString m_empty;
+};
+
+}  // namespace Kernova

@@ -1,0 +1,218 @@
+#include "render/TextShaping.h"
+
+#include <fribidi.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Kernova {
+
+namespace {
+
+bool isNeutralForDirection(char16_t u)
+{
+    return u <= 0x40 || (u >= 0x5B && u <= 0x60) || (u >= 0x7B && u <= 0x7E) || u == 0x060C || u == 0x061B
+        || u == 0x061F || u == 0x0640 || u == 0xAB || u == 0xBB;
+}
+
+struct ScriptRun {
+    int position = 0;  // UTF-16 units
+    int length = 0;
+    hb_script_t script = HB_SCRIPT_COMMON;
+    uint8_t bidiLevel = 0;
+};
+
+struct ShapedRun {
+    uint8_t bidiLevel = 0;
+    std::vector<ShapedGlyph> glyphs;  // visual order inside the run, x from the run's start
+    float totalAdvance = 0;
+};
+
+bool isWeakScript(hb_script_t s)
+{
+    return s == HB_SCRIPT_COMMON || s == HB_SCRIPT_INHERITED || s == HB_SCRIPT_UNKNOWN;
+}
+
+}  // namespace
+
+bool isRightToLeftParagraph(const QString& text)
+{
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (isNeutralForDirection(u))
+            continue;
+        return (u >= 0x0590 && u <= 0x08FF) || (u >= 0xFB50 && u <= 0xFDFF) || (u >= 0xFE70 && u <= 0xFEFF);
+    }
+    return false;
+}
+
+const char* localeNameForCodeUnit(char16_t u, bool textHasKana)
+{
+    struct Range {
+        char16_t first, last;
+        const char* name;
+    };
+    static constexpr Range ranges[] = {
+        {0x0700, 0x074F, "syr-sy"}, {0x0780, 0x07BF, "dv-mv"}, {0x0600, 0x08FF, "ar-sa"},
+        {0x0590, 0x05FF, "he-il"},  {0x0900, 0x097F, "hi-in"}, {0x0980, 0x09FF, "bn-in"},
+        {0x0A00, 0x0A7F, "pa-in"},  {0x0A80, 0x0AFF, "gu-in"}, {0x0B00, 0x0B7F, "or-in"},
+        {0x0B80, 0x0BFF, "ta-in"},  {0x0C00, 0x0C7F, "te-in"}, {0x0C80, 0x0CFF, "kn-in"},
+        {0x0D00, 0x0D7F, "ml-in"},  {0x0D80, 0x0DFF, "si-lk"}, {0x0E00, 0x0E7F, "th-th"},
+        {0x0E80, 0x0EFF, "lo-la"},  {0x0F00, 0x0FFF, "bo-cn"}, {0x1000, 0x109F, "my-mm"},
+        {0x10A0, 0x10FF, "ka-ge"},  {0x1200, 0x137F, "am-et"}, {0x1780, 0x17FF, "km-kh"},
+        {0x1100, 0x11FF, "ko-kr"},  {0x3130, 0x318F, "ko-kr"}, {0xAC00, 0xD7AF, "ko-kr"},
+        {0x3040, 0x30FF, "ja-jp"},
+    };
+    for (const Range& r : ranges)
+        if (u >= r.first && u <= r.last)
+            return r.name;
+    if (u >= 0x4E00 && u <= 0x9FFF)
+        return textHasKana ? "ja-jp" : "zh-cn";
+    if (u >= 0x0400 && u <= 0x04FF)
+        return "ru-ru";
+    if (u >= 0x0370 && u <= 0x03FF)
+        return "el-gr";
+    return "en-us";
+}
+
+bool shapeText(const QString& text, hb_font_t* font, bool applyFeatures, std::vector<ShapedGlyph>& glyphsOut,
+               int& widthOut)
+{
+    widthOut = 0;
+    glyphsOut.clear();
+    if (text.isEmpty() || !font)
+        return false;
+
+    // Code points with the UTF-16 position of each.
+    const auto* units = reinterpret_cast<const uint16_t*>(text.utf16());
+    const int unitCount = int(text.size());
+    std::vector<FriBidiChar> codePoints;
+    std::vector<int> unitOf;
+    codePoints.reserve(unitCount);
+    unitOf.reserve(unitCount + 1);
+    bool hasKana = false;
+    for (int i = 0; i < unitCount; ++i) {
+        char32_t c = units[i];
+        unitOf.push_back(i);
+        if (QChar::isHighSurrogate(c) && i + 1 < unitCount && QChar::isLowSurrogate(units[i + 1])) {
+            c = QChar::surrogateToUcs4(char16_t(c), char16_t(units[i + 1]));
+            ++i;
+        }
+        hasKana = hasKana || (c >= 0x3040 && c <= 0x30FF);
+        codePoints.push_back(c);
+    }
+    unitOf.push_back(unitCount);
+    const int n = int(codePoints.size());
+
+    // Bidi levels for the paragraph direction of the first strong unit.
+    std::vector<FriBidiCharType> types(n);
+    std::vector<FriBidiBracketType> brackets(n);
+    std::vector<FriBidiLevel> levels(n, 0);
+    fribidi_get_bidi_types(codePoints.data(), n, types.data());
+    fribidi_get_bracket_types(codePoints.data(), n, types.data(), brackets.data());
+    FriBidiParType direction = isRightToLeftParagraph(text) ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
+    if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction, levels.data()) == 0)
+        std::fill(levels.begin(), levels.end(), FriBidiLevel(direction == FRIBIDI_PAR_RTL ? 1 : 0));
+
+    // Scripts, with common and inherited characters taking their neighbour's.
+    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+    std::vector<hb_script_t> scripts(n);
+    for (int i = 0; i < n; ++i)
+        scripts[i] = hb_unicode_script(unicode, codePoints[i]);
+    hb_script_t last = HB_SCRIPT_COMMON;
+    for (int i = 0; i < n; ++i) {
+        if (isWeakScript(scripts[i]))
+            scripts[i] = last;
+        else
+            last = scripts[i];
+    }
+    last = HB_SCRIPT_COMMON;
+    for (int i = n - 1; i >= 0; --i) {
+        if (isWeakScript(scripts[i]))
+            scripts[i] = last;
+        else
+            last = scripts[i];
+    }
+
+    std::vector<ScriptRun> runs;
+    for (int i = 0; i < n;) {
+        int j = i + 1;
+        while (j < n && scripts[j] == scripts[i] && levels[j] == levels[i])
+            ++j;
+        runs.push_back({unitOf[i], unitOf[j] - unitOf[i], scripts[i], uint8_t(levels[i])});
+        i = j;
+    }
+
+    static const hb_feature_t kFeatures[] = {
+        {HB_TAG('r', 'l', 'i', 'g'), 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+        {HB_TAG('l', 'i', 'g', 'a'), 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+        {HB_TAG('c', 'l', 'i', 'g'), 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+        {HB_TAG('c', 'a', 'l', 't'), 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+        {HB_TAG('c', 'c', 'm', 'p'), 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+    };
+
+    hb_buffer_t* buffer = hb_buffer_create();
+    std::vector<ShapedRun> shaped;
+    for (const ScriptRun& run : runs) {
+        hb_buffer_clear_contents(buffer);
+        hb_buffer_add_utf16(buffer, units, unitCount, unsigned(run.position), run.length);
+        const bool rtl = run.bidiLevel & 1;
+        hb_buffer_set_direction(buffer, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+        hb_buffer_set_script(buffer, run.script);
+        hb_buffer_set_language(
+            buffer, hb_language_from_string(localeNameForCodeUnit(units[run.position], hasKana), -1));
+        hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
+        hb_shape(font, buffer, applyFeatures ? kFeatures : nullptr, applyFeatures ? 5 : 0);
+        unsigned count = 0;
+        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+        if (count == 0)
+            continue;
+        ShapedRun out;
+        out.bidiLevel = run.bidiLevel;
+        float before = 0;
+        for (unsigned k = 0; k < count; ++k) {
+            const float advance = pos[k].x_advance / 64.0f;
+            out.glyphs.push_back({info[k].codepoint, advance, before + pos[k].x_offset / 64.0f,
+                                  -pos[k].y_offset / 64.0f, info[k].cluster});
+            before += advance;
+        }
+        out.totalAdvance = before;
+        shaped.push_back(std::move(out));
+    }
+    hb_buffer_destroy(buffer);
+    if (shaped.empty())
+        return false;
+
+    // Visual order: from the highest level down to 1, reverse every maximal
+    // sequence of runs at that level or above.
+    uint8_t highest = 0;
+    for (const ShapedRun& r : shaped)
+        highest = std::max(highest, r.bidiLevel);
+    for (int level = highest; level >= 1; --level) {
+        for (size_t i = 0; i < shaped.size();) {
+            if (shaped[i].bidiLevel < level) {
+                ++i;
+                continue;
+            }
+            size_t j = i;
+            while (j < shaped.size() && shaped[j].bidiLevel >= level)
+                ++j;
+            std::reverse(shaped.begin() + long(i), shaped.begin() + long(j));
+            i = j;
+        }
+    }
+
+    float pen = 0;
+    for (const ShapedRun& r : shaped) {
+        for (ShapedGlyph g : r.glyphs) {
+            g.x += pen;
+            glyphsOut.push_back(g);
+        }
+        pen += r.totalAdvance;
+    }
+    widthOut = int(std::ceil(pen));
+    return !glyphsOut.empty();
+}
+
+}  // namespace Kernova

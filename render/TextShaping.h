@@ -1,0 +1,38 @@
+#pragma once
+
+// Complex-script shaping with HarfBuzz and FriBidi: the text is split into
+// runs of one script and one bidi level, each run is shaped with the locale
+// of its first unit as HarfBuzz language, and the runs are put in visual
+// order. Positions come out in the pixels of the hb_font's scale (26.6).
+
+#include <QString>
+
+#include <hb.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace Kernova {
+
+struct ShapedGlyph {
+    uint32_t glyphIndex = 0;
+    float advance = 0;  // pixels
+    float x = 0;        // left edge from the start of the shaped text, offsets applied
+    float y = 0;        // vertical offset, positive downwards
+    uint32_t cluster = 0;  // UTF-16 position of the glyph's first character
+};
+
+// Shapes `text` with `font` (whose scale is in 26.6 pixels). `applyFeatures`
+// turns on rlig, liga, clig, calt and ccmp explicitly. Glyphs are returned in
+// visual order, left to right, glyph 0 included; widthOut is the total advance
+// rounded up. False (widthOut 0) for an empty text, a null font or no glyph.
+bool shapeText(const QString& text, hb_font_t* font, bool applyFeatures, std::vector<ShapedGlyph>& glyphsOut,
+               int& widthOut);
+
+// The paragraph direction: the first unit that is not a neutral decides.
+bool isRightToLeftParagraph(const QString& text);
+
+// A locale name such as "ar-sa" for a UTF-16 unit, as HarfBuzz language.
+const char* localeNameForCodeUnit(char16_t unit, bool textHasKana);
+
+}  // namespace Kernova

@@ -1,0 +1,112 @@
+#include "render/ColorSpecimen.h"
+#include "render/FreeTypeRasterizer.h"
+#include "render/LayoutRasterizer.h"
+#include "render/SpecimenProbes.h"
+#include "render/SpecimenRenderer.h"
+#include "tests/render/RenderTestSupport.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace Kernova;
+using namespace Kernova::Test;
+
+namespace {
+
+QImage freeType(const QString& font, const QString& text)
+{
+    return renderSpecimenFreeType(font, text, 72, {}, 0, 0, QColor(0, 0, 0), 1.35f, 0, false, QColor(), false);
+}
+
+QImage layout(const QString& font, const QString& text)
+{
+    return renderSpecimenLayout(font, text, 72, 0, 0, QColor(0, 0, 0), 1.35f, 0, false, QColor(), false).image;
+}
+
+// Mean x of the pixels matching `match`.
+double meanX(const QImage& source, const std::function<bool(QRgb)>& match)
+{
+    const QImage image = source.convertToFormat(QImage::Format_ARGB32);
+    double sum = 0;
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (match(image.pixel(x, y))) {
+                sum += x;
+                ++n;
+            }
+    return n ? sum / n : -1;
+}
+
+}  // namespace
+
+TEST(ColourGlyphs, BitmapEmojiRenderInColourOnBothRasterisers)
+{
+    const QString smile = QString::fromUcs4(U"\U0001F600\U0001F680");
+    for (const QImage& image : {freeType(kEmojiFont, smile), layout(kEmojiFont, smile)}) {
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.height(), 72);
+        EXPECT_TRUE(showsColour(image));
+        EXPECT_FALSE(isBlankSpecimenImage(image, 4));
+    }
+}
+
+TEST(ColourGlyphs, ColrLayersUseTheirPaletteColours)
+{
+    for (const QImage& image : {freeType(fixture("generated/colr-v0-halves.ttf"), QStringLiteral("A")),
+                                layout(fixture("generated/colr-v0-halves.ttf"), QStringLiteral("A"))}) {
+        const auto red = near(qRgb(255, 0, 0), 10), blue = near(qRgb(0, 0, 255), 10);
+        EXPECT_GT(countPixels(image, red), 100);
+        EXPECT_GT(countPixels(image, blue), 100);
+        EXPECT_LT(meanX(image, red), meanX(image, blue)) << "red layer on the left, blue on the right";
+    }
+}
+
+TEST(ColourGlyphs, ColrV1LinearGradientRunsFromRedToBlue)
+{
+    const QImage image = freeType(fixture("generated/colrv1-gradient.ttf"), QStringLiteral("A"))
+                             .convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(image.isNull());
+    // Walk the row through the middle of the box from its first to last opaque pixel.
+    const int y = image.height() / 2;
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        if (qAlpha(image.pixel(x, y)) > 250) {
+            if (first < 0)
+                first = x;
+            last = x;
+        }
+    ASSERT_GT(last - first, 30);
+    const QRgb left = image.pixel(first + 1, y), middle = image.pixel((first + last) / 2, y),
+               right = image.pixel(last - 1, y);
+    EXPECT_GT(qRed(left), 220);
+    EXPECT_LT(qBlue(left), 35);
+    EXPECT_GT(qBlue(right), 220);
+    EXPECT_LT(qRed(right), 35);
+    EXPECT_NEAR(qRed(middle), 128, 30);
+    EXPECT_NEAR(qBlue(middle), 128, 30);
+}
+
+TEST(ColourGlyphs, SvgGlyphDocumentsRenderWithoutFetchingImages)
+{
+    const QImage plain = renderSpecimenImage(fixture("generated/svg.ttf"), QStringLiteral("ABC"), 72, false, {}, 0, 0,
+                                             QColor(0, 0, 0), 1.35f, 0, false, QColor(), false);
+    EXPECT_GT(countPixels(plain, near(qRgb(0xcc, 0x00, 0x33), 10)), 100);
+
+    // The glyph document points an <image> at this file; it must never show.
+    QImage probe(64, 64, QImage::Format_ARGB32);
+    probe.fill(qRgb(255, 0, 0));
+    ASSERT_TRUE(probe.save(QStringLiteral("/tmp/kernova-render-image-probe.png")));
+    const QImage guarded = renderSpecimenImage(fixture("generated/svg-external-image.ttf"), QStringLiteral("A"), 72,
+                                               false, {}, 0, 0, QColor(0, 0, 0), 1.35f, 0, false, QColor(), false);
+    QFile::remove(QStringLiteral("/tmp/kernova-render-image-probe.png"));
+    EXPECT_GT(countPixels(guarded, near(qRgb(0, 0xa0, 0), 10)), 100);
+    EXPECT_EQ(countPixels(guarded, near(qRgb(255, 0, 0), 30)), 0);
+}
+
+TEST(ColourGlyphs, PaintGraphsThatLoopOrNestDeeplyStillRender)
+{
+    const QImage image = freeType(fixture("generated/colrv1-loop.ttf"), QStringLiteral("ABC"));
+    EXPECT_FALSE(image.isNull());
+}

@@ -1,0 +1,278 @@
+#include "render/FontColorImageProvider.h"
+#include "render/SpecimenDatabase.h"
+#include "tests/render/ProviderTestSupport.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickImageResponse>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace Kernova;
+using namespace Kernova::Test;
+
+namespace {
+
+QString enc(const QString& s)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(s));
+}
+
+class ProviderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = makeTempDir("provider");
+        db = std::make_unique<SpecimenDatabase>(folder);
+        ASSERT_TRUE(db->initialize());
+        provider = std::make_unique<FontColorImageProvider>(&catalog, db.get(), renderer.function());
+    }
+
+    QImage request(const QString& id, QSize requested = QSize(), QSize* size = nullptr)
+    {
+        return onWorker([&] { return provider->requestImage(id, size, requested); });
+    }
+
+    QString pathId(const QString& extra = QString())
+    {
+        return QStringLiteral("path?path=") + enc(dejaVu()) + extra;
+    }
+
+    std::filesystem::path folder;
+    std::unique_ptr<SpecimenDatabase> db;
+    FakeCatalog catalog;
+    FakeRenderer renderer;
+    std::unique_ptr<FontColorImageProvider> provider;
+};
+
+TEST_F(ProviderTest, AnEmptyTextGivesATransparentSquareOfTheTargetHeight)
+{
+    struct Case {
+        const char* query;
+        int side;
+    };
+    const Case cases[] = {{"&t=", 72}, {"&t=%20%20&h=30", 30}};
+    for (const Case& c : cases) {
+        QSize size;
+        const QImage image = request(pathId(QString::fromUtf8(c.query)), QSize(), &size);
+        ASSERT_EQ(image.size(), QSize(c.side, c.side)) << c.query;
+        EXPECT_EQ(size, image.size());
+        EXPECT_EQ(countPixels(image, inked), 0);
+    }
+    EXPECT_EQ(renderer.calls(), 0);
+}
+
+TEST_F(ProviderTest, RendersOnceThenAnswersFromMemoryAndStoresPlainSpecimens)
+{
+    QSize size;
+    const QImage first = request(pathId("&t=Hello&h=48"), QSize(), &size);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(size, first.size());
+    EXPECT_EQ(first.height(), 48);
+    EXPECT_EQ(request(pathId("&t=Hello&h=48")), first);
+    EXPECT_EQ(renderer.calls(), 1);
+    EXPECT_EQ(db->count(), 1);
+}
+
+TEST_F(ProviderTest, VariantsGlyphsAxesAndWrappingStayOutOfTheDatabase)
+{
+    for (const char* extra : {"&t=A&color=%23ff0000", "&t=A&context=glyph", "&t=A&w=200", "&t=A&axes=wght:700",
+                              "&t=A&lh=1.5", "&t=A&ital=1"})
+        ASSERT_FALSE(request(pathId(QString::fromUtf8(extra))).isNull()) << extra;
+    EXPECT_EQ(db->count(), 0);
+    EXPECT_EQ(renderer.calls(), 6);
+}
+
+TEST_F(ProviderTest, AfterARestartTheSpecimenComesFromTheDatabase)
+{
+    const QImage first = request(pathId("&t=Stored&h=40"));
+    ASSERT_FALSE(first.isNull());
+    provider.reset();
+    db->shutdown();
+    auto reopened = std::make_unique<SpecimenDatabase>(folder);
+    ASSERT_TRUE(reopened->initialize());
+    FakeRenderer second;
+    FontColorImageProvider restarted(&catalog, reopened.get(), second.function());
+    const QImage again = onWorker([&] { return restarted.requestImage(pathId("&t=Stored&h=40"), nullptr, QSize()); });
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(second.calls(), 0);
+}
+
+TEST_F(ProviderTest, TwoIdenticalRequestsAtOnceRenderOnce)
+{
+    renderer.hold();
+    QImage a, b;
+    std::thread first([&] { a = provider->requestImage(pathId("&t=Twice"), nullptr, QSize()); });
+    ASSERT_TRUE(waitFor([&] { return renderer.calls() == 1; }));
+    std::thread second([&] { b = provider->requestImage(pathId("&t=Twice"), nullptr, QSize()); });
+    // Released either way, so both threads can be joined.
+    EXPECT_TRUE(waitFor([&] { return provider->waitingRequests() == 1; }));
+    renderer.release();
+    first.join();
+    second.join();
+    EXPECT_EQ(renderer.calls(), 1);
+    ASSERT_FALSE(a.isNull());
+    EXPECT_EQ(a, b);
+}
+
+TEST_F(ProviderTest, ABlankRenderingIsAnEmptyAnswerForEveryWaiterAndIsNotKept)
+{
+    renderer.blank = true;
+    renderer.hold();
+    QImage a, b;
+    std::thread first([&] { a = provider->requestImage(pathId("&t=Blank"), nullptr, QSize()); });
+    ASSERT_TRUE(waitFor([&] { return renderer.calls() == 1; }));
+    std::thread second([&] { b = provider->requestImage(pathId("&t=Blank"), nullptr, QSize()); });
+    // Released either way, so both threads can be joined.
+    EXPECT_TRUE(waitFor([&] { return provider->waitingRequests() == 1; }));
+    renderer.release();
+    first.join();
+    second.join();
+    EXPECT_TRUE(a.isNull());
+    EXPECT_TRUE(b.isNull());
+    EXPECT_EQ(db->count(), 0);
+    renderer.blank = false;
+    EXPECT_FALSE(request(pathId("&t=Blank")).isNull());
+    EXPECT_EQ(renderer.calls(), 2);
+}
+
+TEST_F(ProviderTest, TheMainThreadOnlyReadsMemory)
+{
+    EXPECT_TRUE(provider->requestImage(pathId("&t=Main"), nullptr, QSize()).isNull());
+    EXPECT_EQ(renderer.calls(), 0);
+    const QImage rendered = request(pathId("&t=Main"));
+    ASSERT_FALSE(rendered.isNull());
+    EXPECT_EQ(provider->requestImage(pathId("&t=Main"), nullptr, QSize()), rendered);
+    EXPECT_EQ(renderer.calls(), 1);
+}
+
+TEST_F(ProviderTest, RowsDriveTextCasingWeightAndGoogleState)
+{
+    SpecimenFontRow local;
+    local.family = QStringLiteral("DejaVu Sans");
+    local.style = QStringLiteral("Bold");
+    local.filePath = local.localPath = dejaVu();
+    local.casing = QStringLiteral("uppercase");
+    catalog.rows.insert(4, local);
+    ASSERT_FALSE(request(QStringLiteral("4?t=abc")).isNull());
+    EXPECT_EQ(renderer.texts().constLast(), QStringLiteral("ABC"));
+
+    SpecimenFontRow google;
+    google.family = QStringLiteral("Absent Family");
+    google.filePath = QStringLiteral("https://fonts.example.org/AbsentFamily-Regular.ttf");
+    google.isGoogle = true;
+    catalog.rows.insert(7, google);
+    // Not downloaded: nothing to render and nothing queued.
+    EXPECT_TRUE(request(QStringLiteral("7?t=x")).isNull());
+    EXPECT_EQ(renderer.calls(), 1);
+
+    // A downloaded Google family shows only while Google Fonts are on.
+    SpecimenFontRow downloaded = google;
+    downloaded.localPath = dejaVu();
+    downloaded.isDownloaded = true;
+    catalog.rows.insert(8, downloaded);
+    catalog.googleEnabled = false;
+    EXPECT_TRUE(request(QStringLiteral("8?t=y")).isNull());
+    EXPECT_FALSE(request(QStringLiteral("4?t=y")).isNull());
+    catalog.googleEnabled = true;
+    EXPECT_FALSE(request(QStringLiteral("8?t=y")).isNull());
+    EXPECT_EQ(renderer.calls(), 3);
+}
+
+TEST_F(ProviderTest, MemoryLimitIsClampedTo32To256MiB)
+{
+    struct Case {
+        int mb;
+        qint64 bytes;
+    };
+    for (const Case& c : {Case{1000, 256LL << 20}, Case{0, 32LL << 20}, Case{100, 100LL << 20}}) {
+        provider->setMemoryCacheLimitMb(c.mb);
+        EXPECT_EQ(provider->specimenCacheLimit(), c.bytes) << c.mb;
+    }
+}
+
+QVariantList glyphEntries(int n)
+{
+    QVariantList list;
+    for (int i = 0; i < n; ++i)
+        list.append(QVariantMap{{QStringLiteral("char"), QString(QChar(u'A' + i % 26))}});
+    return list;
+}
+
+TEST_F(ProviderTest, GlyphSheetsLayOutCellsInRowsAndReuseTheirCache)
+{
+    catalog.glyphs.insert(QStringLiteral("Latin"), glyphEntries(9));
+    QVariantList gap = glyphEntries(3);
+    gap[1] = QVariantMap{};
+    catalog.glyphs.insert(QStringLiteral("Gap"), gap);
+
+    const QString id = pathId("&context=glyphsheet&cat=Latin&cols=2&cellpx=10");
+    const QImage sheet = request(id);
+    ASSERT_EQ(sheet.size(), QSize(4 * 32, 3 * 32));
+    // The last row holds one glyph, at the left.
+    EXPECT_GT(countPixels(sheet.copy(0, 64, 32, 32), inked), 0);
+    EXPECT_EQ(countPixels(sheet.copy(32, 64, 96, 32), inked), 0);
+    const int asked = catalog.glyphRequests;
+    EXPECT_EQ(request(id), sheet);
+    EXPECT_EQ(catalog.glyphRequests, asked);
+    // Cells rendered at twice the cell size, shared with other layouts.
+    const int renders = renderer.calls();
+    ASSERT_FALSE(request(pathId("&context=glyphsheet&cat=Latin&cols=100&cellpx=10")).isNull());
+    EXPECT_EQ(renderer.calls(), renders);
+
+    const QImage gapped = request(pathId("&context=glyphsheet&cat=Gap"));
+    ASSERT_EQ(gapped.size(), QSize(4 * 32, 32));
+    EXPECT_GT(countPixels(gapped.copy(64, 0, 32, 32), inked), 0);
+    EXPECT_EQ(countPixels(gapped.copy(32, 0, 32, 32), inked), 0);
+}
+
+TEST_F(ProviderTest, GlyphSheetsOfHugeCategoriesAreCapped)
+{
+    catalog.glyphs.insert(QStringLiteral("Han"), glyphEntries(30000));
+    const QImage sheet = request(pathId("&context=glyphsheet&cat=Han&cols=40&cellpx=256"));
+    ASSERT_FALSE(sheet.isNull());
+    EXPECT_LE(sheet.sizeInBytes(), FontColorImageProvider::kMaxSheetBytes);
+    EXPECT_LE(renderer.calls(), FontColorImageProvider::kMaxSheetGlyphs);
+}
+
+TEST_F(ProviderTest, TeardownWaitsForRequestsInFlight)
+{
+    renderer.hold();
+    std::vector<QQuickImageResponse*> responses;
+    std::atomic<int> finished{0};
+    for (int i = 0; i < 12; ++i) {
+        auto* r = provider->requestImageResponse(pathId(QStringLiteral("&t=Same")), QSize());
+        QObject::connect(r, &QQuickImageResponse::finished, [&finished] { ++finished; });
+        responses.push_back(r);
+    }
+    ASSERT_TRUE(waitFor([&] { return renderer.calls() == 1; }));
+    std::thread releaser([&] {
+        renderer.release();
+    });
+    provider.reset();
+    releaser.join();
+    EXPECT_TRUE(waitFor([&] { return finished == 12; }));
+    qDeleteAll(responses);
+}
+
+TEST(ProviderInQml, AnImageOfAFontFileIsReadyAtItsHeight)
+{
+    auto folder = makeTempDir("qmlprov");
+    SpecimenDatabase db(folder);
+    ASSERT_TRUE(db.initialize());
+    QQmlEngine engine;
+    engine.addImageProvider(QStringLiteral("fontspecimen"), new FontColorImageProvider(nullptr, &db));
+    QQmlComponent component(&engine);
+    component.setData(("import QtQuick\nImage { source: \"image://fontspecimen/path?path=" + enc(dejaVu()).toUtf8()
+                       + "&t=Hello&h=48\" }")
+                          .constData(),
+                      QUrl());
+    std::unique_ptr<QObject> image(component.create());
+    ASSERT_TRUE(image) << component.errorString().toStdString();
+    ASSERT_TRUE(waitFor([&] { return image->property("status").toInt() == 1; }));  // Image.Ready
+    EXPECT_EQ(image->property("height").toReal(), 48);
+    EXPECT_GT(image->property("width").toReal(), 48);
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#include "platform/DataPaths.h"
+#include "render/ColorSpecimen.h"
+#include "render/SpecimenProbes.h"
+#include "render/SpecimenRenderer.h"
+#include "tests/render/RenderTestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace Kernova;
+using namespace Kernova::Test;
+
+namespace {
+
+int runProgram(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(KERNOVA_PROGRAM), args);
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        return -1;
+    }
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+}
+
+}  // namespace
+
+TEST(RenderColrMode, WritesThePngAndReportsFailuresByExitCode)
+{
+    const auto dir = makeTempDir("colr");
+    const QString out = QString::fromStdString((dir / "out" / "n" / "x.png").string());
+    EXPECT_EQ(runProgram({QStringLiteral("--render-colr"), fixture("fonts/DejaVuSans.ttf"), out, QString(),
+                          QStringLiteral("0")}),
+              0);
+    const QImage image(out);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.height(), 72);
+    EXPECT_GE(image.width(), 80);
+    EXPECT_FALSE(isBlankSpecimenImage(image, 37));
+
+    const QString other = QString::fromStdString((dir / "y.png").string());
+    const QString notAFont = fixture("README.md");
+    EXPECT_EQ(runProgram({QStringLiteral("--render-colr"), QStringLiteral("/no/such.ttf"), other, QStringLiteral("A"),
+                          QStringLiteral("72")}),
+              1);
+    EXPECT_EQ(runProgram({QStringLiteral("--render-colr"), notAFont, other, QStringLiteral("A"), QStringLiteral("72")}),
+              2);
+    EXPECT_FALSE(QFileInfo::exists(other));
+}
+
+TEST(RenderColrMode, ColourSpecimensComeFromTheChildAndAreCached)
+{
+    setColorRendererProgram(QStringLiteral(KERNOVA_PROGRAM));
+    const QString font = fixture("generated/colr-cpal.ttf");
+    const QImage image = renderColorSpecimen(font, QStringLiteral("AAA"), 0, {}, 0, 0, QColor(0, 0, 0));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.height(), 72);
+    const QDir cache(QString::fromStdString((Platform::defaultDataDirectory() / "Specimens" / "color").string()));
+    const QStringList files = cache.entryList({QStringLiteral("colr-cpal_*.png")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(cache.entryList({QStringLiteral("*.tmp")}, QDir::Files).isEmpty()) << "no temporary file is left";
+    // The child failing (a missing font) gives a null image.
+    EXPECT_TRUE(renderColorSpecimen(QStringLiteral("/no/such.ttf"), QStringLiteral("A"), 72, {}, 0, 0, QColor()).isNull());
+}
+
+TEST(RenderColrMode, EntryDrawsColourFontsInColourThroughTheChild)
+{
+    setColorRendererProgram(QStringLiteral(KERNOVA_PROGRAM));
+    struct Case {
+        const char* file;
+        QString text;
+        QRgb first, second;
+    };
+    const Case cases[] = {
+        {"generated/colr-v0-halves.ttf", QStringLiteral("A"), qRgb(255, 0, 0), qRgb(0, 0, 255)},
+        {"generated/colrv1-gradient.ttf", QStringLiteral("A"), qRgb(230, 10, 20), qRgb(20, 10, 230)},
+    };
+    for (const Case& c : cases) {
+        const QImage image = renderSpecimenImage(fixture(c.file), c.text, 72, false, {}, 0, 0, QColor(0, 0, 0), 1.35f,
+                                                 0, false, QColor(), false);
+        ASSERT_FALSE(image.isNull()) << c.file;
+        EXPECT_GT(countPixels(image, near(c.first, 30)), 20) << c.file;
+        EXPECT_GT(countPixels(image, near(c.second, 30)), 20) << c.file;
+    }
+}
