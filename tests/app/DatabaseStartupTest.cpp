@@ -58,12 +58,13 @@ TEST(ProgramDatabase, AnUnusableDataFolderEndsStartUpWithTheReason)
     ASSERT_TRUE(inst.waitForLog("Main: Start-up ended: Kernova could not open its font catalogue.")) << inst.log();
     const std::string log = inst.log();
     EXPECT_NE(log.find((home.path() / "Kernova").string() + " is a file, not a folder"), std::string::npos) << log;
-    // The dialog is up (or about to be): a termination request ends it;
-    // repeated until the program has gone, in case the first one came
-    // before the dialog's own loop.
-    for (int i = 0; i < 40 && p->state() != QProcess::NotRunning; ++i) {
+    // The dialog is up (or about to be): a termination request ends it.
+    // It is repeated only when the program is still there after a generous
+    // wait, in case the first one came before the dialog's own loop: a
+    // second request during the orderly shut-down would kill the program.
+    for (int i = 0; i < 6 && p->state() != QProcess::NotRunning; ++i) {
         ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
-        p->waitForFinished(500);
+        p->waitForFinished(10000);
     }
     ASSERT_EQ(p->state(), QProcess::NotRunning);
     EXPECT_EQ(p->exitCode(), 255) << "exit code -1";

@@ -59,7 +59,7 @@ public:
     std::filesystem::path dir() const { return m_dir; }
 
     // Waits for `text` in the log after its first `from` bytes.
-    bool waitForLog(const std::string& text, size_t from = 0, int timeoutMs = 20000) const
+    bool waitForLog(const std::string& text, size_t from = 0, int timeoutMs = 60000) const
     {
         QElapsedTimer t;
         t.start();

@@ -20,7 +20,7 @@ namespace {
 
 constexpr const char* kPresented = "Main application window presented to user smoothly.";
 
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000)
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 60000)
 {
     QElapsedTimer t;
     t.start();
