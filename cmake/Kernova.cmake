@@ -2,43 +2,6 @@
 
 set(KERNOVA_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
-# Precompiled headers: the heavy, stable headers nearly every file of a
-# target includes. Each target builds its own (the flags differ between
-# targets); the compiler cache keeps them across clones.
-set(KERNOVA_PCH_BASE
-  <algorithm> <atomic> <chrono> <cstdint> <filesystem> <fstream> <functional> <map> <memory>
-  <mutex> <optional> <set> <sstream> <string> <thread> <unordered_map> <vector>
-  <nlohmann/json.hpp>)
-set(KERNOVA_PCH_QT
-  <QtCore/QObject> <QtCore/QString> <QtCore/QStringList> <QtCore/QVariant> <QtCore/QHash>
-  <QtCore/QList> <QtCore/QMap> <QtCore/QDir> <QtCore/QFile> <QtCore/QFileInfo> <QtCore/QTimer>
-  <QtCore/QThread> <QtCore/QElapsedTimer> <QtCore/QCoreApplication>)
-set(KERNOVA_PCH_QUICK
-  <QtGui/QGuiApplication> <QtGui/QImage> <QtQml/QQmlApplicationEngine> <QtQml/QQmlContext>
-  <QtQuick/QQuickWindow>)
-set(KERNOVA_PCH_TEST <gtest/gtest.h>)
-
-# kernova_use_pch(<target> <libs...>): the base set; the Qt set unless the
-# target is plain C++ (the platform layer, the parser and the database, where Qt's keyword
-# macros such as `slots` must not appear); the Qt Quick set when the target
-# links Qt Quick or QML.
-function(kernova_use_pch target)
-  set(headers ${KERNOVA_PCH_BASE})
-  set(uses_qt FALSE)
-  foreach(lib IN LISTS ARGN)
-    if(lib MATCHES "^Qt6::" OR (lib MATCHES "^kernova_" AND NOT lib MATCHES "^kernova_(platform|fontfile|db)$"))
-      set(uses_qt TRUE)
-    endif()
-  endforeach()
-  if(uses_qt)
-    list(APPEND headers ${KERNOVA_PCH_QT})
-  endif()
-  if("Qt6::Quick" IN_LIST ARGN OR "Qt6::Qml" IN_LIST ARGN OR "kernova_app" IN_LIST ARGN)
-    list(APPEND headers ${KERNOVA_PCH_QUICK})
-  endif()
-  target_precompile_headers(${target} PRIVATE ${headers})
-endfunction()
-
 # kernova_add_library(<name> SOURCES ... [LIBS ...])
 # One static library per subsystem folder; its folder is the include root
 # (headers are included as "fontfile/FontInfo.h").
@@ -48,7 +11,6 @@ function(kernova_add_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${KERNOVA_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
-  kernova_use_pch(${name} ${ARG_LIBS})
 endfunction()
 
 # kernova_add_test(<name> SOURCES ... [LIBS ...] [TIMEOUT seconds])
@@ -59,8 +21,6 @@ function(kernova_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${KERNOVA_WARNINGS})
   target_link_libraries(${name} PRIVATE kernova_test_main ${ARG_LIBS})
-  kernova_use_pch(${name} ${ARG_LIBS})
-  target_precompile_headers(${name} PRIVATE ${KERNOVA_PCH_TEST})
   add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
@@ -75,7 +35,6 @@ function(kernova_add_bench name)
   add_executable(bench_${name} ${ARG_SOURCES})
   target_compile_options(bench_${name} PRIVATE ${KERNOVA_WARNINGS})
   target_link_libraries(bench_${name} PRIVATE ${ARG_LIBS})
-  kernova_use_pch(bench_${name} ${ARG_LIBS})
   add_dependencies(benchmarks bench_${name})
 endfunction()
 
