@@ -7,7 +7,9 @@
 #include "app/StartupContext.h"
 #include "catalog/CollectionStore.h"
 #include "catalog/FontCatalogModel.h"
+#include "catalog/organisation/OrganisationBackup.h"
 #include "connectors/HostConnectorController.h"
+#include "db/FontDatabase.h"
 #include "library/DirectoryWatcher.h"
 #include "matcher/FontMatcherController.h"
 #include "platform/CrashReporter.h"
@@ -88,6 +90,7 @@ void runStage1Worker(FontCatalogModel* model, FontMatcherController* matcher, Ca
         Qt::QueuedConnection);
     SpecimenDatabase::instance().initialize();
     CollectionStore::instance().load();
+    installOrganisationBackupHooks(Kernova::FontDatabase::getInstance(), CollectionStore::instance());
 
     if (cancelled())
         return;

@@ -22,6 +22,9 @@
 #include <memory>
 #include <vector>
 
+class CollectionStore;
+class CollectionExporter;
+
 class FontColorImageProvider;
 struct InitialLoadResult;
 struct PageFetchResult;
@@ -355,15 +358,15 @@ public:
     int filterCase() const { return m_filterCase; }
     int filterMonospace() const { return m_filterMonospace; }
     int activePropertyFilterCount() const;
-    QVariantList collections() const { return {}; }
+    QVariantList collections() const { return organisationCollections(); }
     bool includeSubCollectionFonts() const { return m_includeSubCollectionFonts; }
     QVariantList watchedFolders() const;
     QString activeCollectionId() const { return m_activeCollectionId; }
     QString activeFolderPath() const { return m_activeFolderPath; }
-    QVariantList userTags() const { return {}; }
+    QVariantList userTags() const { return organisationUserTags(); }
     QStringList activeFilterTags() const { return m_activeFilterTags; }
     int activeFilterTagCount() const { return static_cast<int>(m_activeFilterTags.size()); }
-    QVariantList selectedFontTags() const { return {}; }
+    QVariantList selectedFontTags() const { return organisationSelectedFontTags(); }
     QVariantMap selectedFontSummary() const { return {}; }
     bool isRightBarOpen() const { return m_isRightBarOpen; }
     bool facetVariable() const { return m_facetVariable; }
@@ -648,4 +651,64 @@ private:
     bool countsQueuedPreferCached = true;
     std::atomic<bool> systemScanRunning{false};
     std::atomic<bool> pathToFamilyLoading{false};
+    // --- Library organisation: collections, user tags, favourites, automatic
+    // tagging and collection drags (catalog/organisation/FontCatalogModelOrganisation.cpp)
+public:
+    // The store the organisation members use; the process-wide one unless a
+    // test sets its own (which must outlive the model).
+    void setCollectionStore(CollectionStore* store) { m_collectionStore = store; }
+    QVariantList organisationCollections() const;
+    QVariantList organisationUserTags() const;
+    QVariantList organisationSelectedFontTags() const;
+    Q_INVOKABLE bool isCollectionExpanded(const QString& collectionId) const;
+    Q_INVOKABLE void toggleCollectionExpansion(const QString& collectionId);
+    Q_INVOKABLE void createCollection(const QString& name, const QString& color = QStringLiteral("#ea580c"));
+    Q_INVOKABLE void createSubCollection(const QString& parentId, const QString& name,
+                                         const QString& color = QStringLiteral("#ea580c"));
+    Q_INVOKABLE void updateCollection(const QString& id, const QString& name, const QString& color);
+    Q_INVOKABLE void deleteCollection(const QString& id, bool cascadeDelete = true);
+    Q_INVOKABLE bool canReparentCollection(const QString& collectionId, const QString& targetParentId) const;
+    Q_INVOKABLE bool reparentCollection(const QString& collectionId, const QString& newParentId);
+    Q_INVOKABLE void addFontToCollection(const QString& collectionId, int row);
+    Q_INVOKABLE void removeFontFromCollection(const QString& collectionId, int row);
+    Q_INVOKABLE void removeFontPathFromCollection(const QString& collectionId, const QString& filePath);
+    Q_INVOKABLE void addSelectedToCollection(const QString& collectionId);
+    Q_INVOKABLE void removeSelectedFromCollection(const QString& collectionId);
+    Q_INVOKABLE int addDroppedFontsToCollection(const QString& collectionId, const QVariantList& urls);
+    Q_INVOKABLE void startDragCollection(const QString& collectionId);
+    // Member paths the collection view shows: the collection's own and, with
+    // includeSubCollectionFonts, those of its descendants.
+    QStringList collectionViewPaths(const QString& collectionId) const;
+    int pathListRevisionValue() const { return pathListRevision; }
+    Q_INVOKABLE QString createTag(const QString& name, const QString& color = QStringLiteral("#ea580c"));
+    Q_INVOKABLE bool updateTag(const QString& id, const QString& newName, const QString& newColor);
+    Q_INVOKABLE bool deleteTag(const QString& id);
+    Q_INVOKABLE void assignTagToSelected(const QString& tagId);
+    Q_INVOKABLE void removeTagFromSelected(const QString& tagId);
+    Q_INVOKABLE void createAndAssignTagToSelected(const QString& name,
+                                                  const QString& color = QStringLiteral("#ea580c"));
+    Q_INVOKABLE QVariantList getTagsForFont(const QString& filePath);
+    Q_INVOKABLE void loadTagsFromDb();
+    Q_INVOKABLE void autoTagLibrary(bool includeGoogleFonts = true);
+    Q_INVOKABLE void toggleFavoriteByPath(const QString& filePath);
+    Q_INVOKABLE bool isPathFavorite(const QString& filePath) const;
+    Q_INVOKABLE void favoriteCollection(const QString& collectionId);
+    Q_INVOKABLE void clearAllFavorites();
+
+private:
+    CollectionStore& organisationStore() const;
+    // Resets the view when it shows that collection.
+    void refreshShownCollection(const QString& collectionId);
+    // Files of a row as the membership operations send them to the store.
+    static QStringList collectionFilesOfRow(const FontItem& row);
+    QList<int> selectedVisibleRows() const;
+    void emitFavoriteFlags(const QSet<QString>& paths);
+
+    CollectionStore* m_collectionStore = nullptr;
+    QSet<QString> collapsedCollectionIds;
+    // Bumped by every membership and favourite change; part of the cache key
+    // of the collection views.
+    int pathListRevision = 0;
+    std::shared_ptr<CollectionExporter> collectionExporter;  // shared: the type is complete only here
 };
+

@@ -25,11 +25,6 @@ int FontCatalogModel::activeCount() const
     return 0;
 }
 
-int FontCatalogModel::favoriteCount() const
-{
-    return 0;
-}
-
 QVariantList FontCatalogModel::watchedFolders() const
 {
     QVariantList list;

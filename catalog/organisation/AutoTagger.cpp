@@ -1,0 +1,363 @@
+#include "catalog/organisation/AutoTagger.h"
+
+#include "db/FontDatabase.h"
+#include "platform/Logger.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <ctime>
+#include <initializer_list>
+#include <map>
+#include <unordered_set>
+
+namespace {
+
+std::string lower(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+bool isAlnum(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool contains(const std::string& text, const char* part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+bool anyWord(const std::string& text, std::initializer_list<const char*> words)
+{
+    for (const char* w : words)
+        if (containsWholeWord(text, w))
+            return true;
+    return false;
+}
+
+// The FreeType library of one run; a missing library only disables the
+// measurement.
+class FreeTypeLibrary {
+public:
+    FreeTypeLibrary()
+    {
+        if (FT_Init_FreeType(&m_library) != 0)
+            m_library = nullptr;
+    }
+    ~FreeTypeLibrary()
+    {
+        if (m_library)
+            FT_Done_FreeType(m_library);
+    }
+    FreeTypeLibrary(const FreeTypeLibrary&) = delete;
+    FreeTypeLibrary& operator=(const FreeTypeLibrary&) = delete;
+
+    // Whether the catalogued font is monospaced: the advances of "i", "m"
+    // and "W" decide when the file has all three; otherwise the stored
+    // classification and flag do.
+    bool confirmsMonospace(const std::string& path, bool storedSaysMono) const
+    {
+        if (!m_library || path.empty())
+            return storedSaysMono;
+        FT_Face face = nullptr;
+        if (FT_New_Face(m_library, path.c_str(), 0, &face) != 0 || !face)
+            return storedSaysMono;
+        bool result = storedSaysMono;
+        FT_Pos advances[3] = {0, 0, 0};
+        bool allMapped = true;
+        const char probes[3] = {'i', 'm', 'W'};
+        for (int i = 0; i < 3 && allMapped; ++i) {
+            const FT_UInt glyph = FT_Get_Char_Index(face, static_cast<FT_ULong>(probes[i]));
+            if (glyph == 0 || FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE) != 0)
+                allMapped = false;
+            else
+                advances[i] = face->glyph->advance.x;
+        }
+        if (allMapped)
+            result = advances[0] > 0 && advances[0] == advances[1] && advances[1] == advances[2];
+        FT_Done_Face(face);
+        return result;
+    }
+
+private:
+    FT_Library m_library = nullptr;
+};
+
+const std::unordered_set<std::string>& colourFamilies()
+{
+    static const std::unordered_set<std::string> families = {
+        "aref ruqaa ink", "bitcount grid double ink", "bitcount grid single ink", "bitcount ink",
+        "bitcount prop double ink", "bitcount prop single ink", "bitcount single ink", "blaka ink", "bungee spice",
+        "bungee tint", "cairo play", "coral pixels", "foldit", "honk", "kalnia glaze", "nabla", "noto color emoji",
+        "noto znamenny musical notation", "reem kufi fun", "reem kufi ink", "sixtyfour convergence"};
+    return families;
+}
+
+}  // namespace
+
+const std::vector<BuiltInTag>& builtInTags()
+{
+    static const std::vector<BuiltInTag> tags = {
+        {"tag-sans-serif", "Sans Serif", "#f59e0b"}, {"tag-serif", "Serif", "#3b82f6"},
+        {"tag-slab-serif", "Slab Serif", "#06b6d4"}, {"tag-script", "Script", "#8b5cf6"},
+        {"tag-display", "Display", "#ec4899"},       {"tag-monospace", "Monospace", "#10b981"},
+        {"tag-blackletter", "Blackletter", "#64748b"}, {"tag-symbol", "Symbol", "#71717a"},
+        {"tag-variable", "Variable Font", "#ea580c"}, {"tag-color", "Color Font", "#0284c7"},
+        {"tag-condensed", "Condensed", "#d97706"},   {"tag-all-caps", "All Caps", "#7c3aed"}};
+    return tags;
+}
+
+const std::set<std::string>& builtInTagIds()
+{
+    static const std::set<std::string> ids = [] {
+        std::set<std::string> out;
+        for (const BuiltInTag& t : builtInTags())
+            out.insert(t.id);
+        return out;
+    }();
+    return ids;
+}
+
+bool containsWholeWord(const std::string& text, const std::string& word)
+{
+    if (text.empty() || word.empty())
+        return false;
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const bool freeBefore = at == 0 || !isAlnum(text[at - 1]);
+        const std::size_t end = at + word.size();
+        const bool freeAfter = end >= text.size() || !isAlnum(text[end]);
+        if (freeBefore && freeAfter)
+            return true;
+    }
+    return false;
+}
+
+bool hasVariableAxisBrackets(const std::string& text)
+{
+    return contains(text, "[") || contains(text, "%5B") || contains(text, "%5b");
+}
+
+std::vector<AutoTagGoogleRow> googleRowsFromCatalog(const std::string& catalogJson,
+                                                    const std::string& variableFamiliesJson)
+{
+    std::vector<AutoTagGoogleRow> rows;
+    const QJsonDocument catalog = QJsonDocument::fromJson(QByteArray::fromStdString(catalogJson));
+    if (!catalog.isArray())
+        return rows;
+    std::unordered_set<std::string> variableFamilies;
+    for (const QString& key : QJsonDocument::fromJson(QByteArray::fromStdString(variableFamiliesJson)).object().keys())
+        variableFamilies.insert(key.toStdString());
+
+    for (const QJsonValue& element : catalog.array()) {
+        const QJsonObject o = element.toObject();
+        const std::string family = o.value("family").toString().trimmed().toStdString();
+        if (family.empty())
+            continue;
+        AutoTagGoogleRow row;
+        row.family = family;
+        row.category = o.contains("category") ? o.value("category").toString().toStdString() : "Sans Serif";
+        row.format = "TTF";
+        const std::string f = lower(family);
+        const QJsonArray variants = o.value("variants").toArray();
+        row.isVariable = variableFamilies.count(f) ||
+                         hasVariableAxisBrackets(o.value("downloadUrl").toString().toStdString()) ||
+                         hasVariableAxisBrackets(o.value("upstreamUrl").toString().toStdString());
+        for (const QJsonValue& v : variants) {
+            const QJsonObject variant = v.toObject();
+            if (hasVariableAxisBrackets(variant.value("upstreamUrl").toString().toStdString()) ||
+                hasVariableAxisBrackets(variant.value("url").toString().toStdString()))
+                row.isVariable = true;
+        }
+        const std::string k = lower(row.category);
+        if (contains(k, "mono")) {
+            row.classification = 5;
+            row.isMonospace = true;
+        } else if (contains(k, "hand")) {
+            row.classification = 6;
+        } else if (contains(k, "display")) {
+            row.classification = 7;
+        } else if (contains(k, "slab")) {
+            row.classification = 2;
+        } else if (contains(k, "sans")) {
+            row.classification = 1;
+        } else if (contains(k, "serif")) {
+            row.classification = 0;
+        }
+        row.isColor = colourFamilies().count(f) || contains(f, "color") || o.value("isColor").toBool() || k == "color";
+        if (row.isColor)
+            row.format = "COLOR";
+        row.filePath = o.value("downloadUrl").toString().toStdString();
+        for (const QJsonValue& v : variants) {
+            const QJsonObject variant = v.toObject();
+            AutoTagGoogleStyle style;
+            style.styleName = variant.contains("name") ? variant.value("name").toString().toStdString() : "Regular";
+            style.filePath = variant.value("url").toString().toStdString();
+            style.remoteUrl = variant.value("upstreamUrl").toString().toStdString();
+            if (style.remoteUrl.empty())
+                style.remoteUrl = style.filePath;
+            style.isVariable = row.isVariable;
+            style.isColor = row.isColor;
+            style.format = row.format;
+            row.styles.push_back(std::move(style));
+        }
+        if (row.filePath.empty() && !row.styles.empty())
+            row.filePath = row.styles.front().filePath;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+AutoTagResult runAutoTagging(Kernova::FontDatabase& db, const std::vector<AutoTagGoogleRow>& googleRows,
+                             bool includeGoogleFonts, AutoTagPathKey pathKey)
+{
+    AutoTagResult result;
+    if (!db.isInitialized()) {
+        logError("Auto-tagging: the catalogue database is not open; the previous tags stay");
+        return result;
+    }
+    const int64_t expected = db.getCatalogFontCount();
+    const std::vector<Kernova::DbFontRecord> records = db.getFastCatalogSummary(-1, 0);
+    if (static_cast<int64_t>(records.size()) < expected) {
+        // A read that failed part-way would look like fonts without tags and
+        // wipe their automatic assignments.
+        logError("Auto-tagging: the catalogue could not be read in full; the previous tags stay");
+        return result;
+    }
+
+    std::map<std::string, std::vector<std::string>> keys;
+    auto add = [&](const char* tag, const std::string& key) { keys[tag].push_back(key); };
+
+    {
+        FreeTypeLibrary freetype;
+        for (const Kernova::DbFontRecord& r : records) {
+            const std::string key = pathKey(r.filePath);
+            if (key.empty())
+                continue;
+            const std::string f = lower(r.familyName);
+            const std::string s = lower(r.styleName);
+            const int c = r.classification;
+            result.pathFamilies.emplace_back(key, f);
+            auto word = [&](const char* w) { return containsWholeWord(f, w); };
+
+            if ((c == 1 || anyWord(f, {"sans", "grotesk", "grotesque"})) && (!word("serif") || word("sans")))
+                add("tag-sans-serif", key);
+            if ((c == 0 || word("serif")) && !contains(f, "sans") && !word("slab") && c != 2)
+                add("tag-serif", key);
+            if (c == 2 || word("slab") || word("clarendon"))
+                add("tag-slab-serif", key);
+            if ((c == 3 || c == 6 ||
+                 anyWord(f, {"script", "calligraphy", "handwriting", "handwritten", "cursive", "signature"})) &&
+                (!word("sans") || word("script")))
+                add("tag-script", key);
+            if (c == 7 || anyWord(f, {"display", "decorative", "poster"}))
+                add("tag-display", key);
+            if ((c == 5 || r.isMonospace || word("monospace") || word("mono")) && !contains(f, "monotype") &&
+                freetype.confirmsMonospace(r.filePath, c == 5 || r.isMonospace))
+                add("tag-monospace", key);
+            if (c == 4 || anyWord(f, {"blackletter", "fraktur", "rotunda", "schwabacher", "old english"}) ||
+                (word("gothic") && !contains(f, "sans")))
+                add("tag-blackletter", key);
+            if (c == 8 || anyWord(f, {"symbol", "symbols", "dingbat", "dingbats", "icon", "icons", "emoji", "emojis",
+                                      "wingdings", "webdings"}))
+                add("tag-symbol", key);
+            if (r.isVariable)
+                add("tag-variable", key);
+            if (r.isColor || r.format == "SVG")
+                add("tag-color", key);
+            if (r.propWidth == 0 || anyWord(f, {"condensed", "narrow", "compressed"}) ||
+                anyWord(s, {"condensed", "narrow", "compressed"}))
+                add("tag-condensed", key);
+            if (r.propCase == 1 || word("titling") || contains(f, "all caps") || contains(f, "allcaps"))
+                add("tag-all-caps", key);
+        }
+    }
+
+    if (includeGoogleFonts) {
+        for (const AutoTagGoogleRow& row : googleRows) {
+            std::vector<std::string> rowKeys;
+            auto keyOf = [&](const std::string& path) {
+                const std::string k = path.empty() ? std::string() : pathKey(path);
+                if (!k.empty())
+                    rowKeys.push_back(k);
+            };
+            keyOf(row.filePath);
+            for (const AutoTagGoogleStyle& st : row.styles) {
+                keyOf(st.filePath);
+                if (st.remoteUrl != st.filePath)
+                    keyOf(st.remoteUrl);
+            }
+            const std::string f = lower(row.family);
+            const std::string k = lower(row.category);
+            const int c = row.classification;
+            auto word = [&](const char* w) { return containsWholeWord(f, w); };
+            bool matchedAny = false;
+            auto tagRow = [&](const char* tag) {
+                matchedAny = true;
+                for (const std::string& key : rowKeys)
+                    add(tag, key);
+            };
+            auto anyStyle = [&](auto test) { return std::any_of(row.styles.begin(), row.styles.end(), test); };
+
+            if ((c == 1 || k == "sans-serif" || word("sans") || word("grotesk")) && (!word("serif") || word("sans")))
+                tagRow("tag-sans-serif");
+            if ((c == 0 || k == "serif" || word("serif")) && !contains(f, "sans") && !word("slab"))
+                tagRow("tag-serif");
+            if (c == 2 || contains(k, "slab") || word("slab") || word("clarendon"))
+                tagRow("tag-slab-serif");
+            if (c == 3 || c == 6 || k == "handwriting" || anyWord(f, {"script", "calligraphy", "cursive"}))
+                tagRow("tag-script");
+            if (c == 7 || k == "display" || anyWord(f, {"display", "decorative"}))
+                tagRow("tag-display");
+            if ((c == 5 || row.isMonospace || k == "monospace" || word("mono") || word("monospace")) &&
+                !contains(f, "monotype"))
+                tagRow("tag-monospace");
+            if (c == 4 || anyWord(f, {"blackletter", "fraktur"}) || (word("gothic") && !contains(f, "sans")))
+                tagRow("tag-blackletter");
+            if (c == 8 || anyWord(f, {"symbol", "symbols", "icons"}))
+                tagRow("tag-symbol");
+            if (row.isVariable || anyStyle([](const AutoTagGoogleStyle& st) { return st.isVariable; }))
+                tagRow("tag-variable");
+            if (row.isColor || row.format == "SVG" || k == "color" ||
+                anyStyle([](const AutoTagGoogleStyle& st) { return st.isColor || st.format == "SVG"; }))
+                tagRow("tag-color");
+            if (row.propWidth == 0 || anyWord(f, {"condensed", "narrow", "compressed"}) ||
+                anyStyle([](const AutoTagGoogleStyle& st) {
+                    return st.propWidth == 0 || anyWord(lower(st.styleName), {"condensed", "narrow", "compressed"});
+                }))
+                tagRow("tag-condensed");
+            if (row.propCase == 1 || word("titling") || contains(f, "all caps") || contains(f, "allcaps"))
+                tagRow("tag-all-caps");
+            if (matchedAny)
+                for (const std::string& key : rowKeys)
+                    result.pathFamilies.emplace_back(key, f);
+        }
+    }
+
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    for (const BuiltInTag& tag : builtInTags()) {
+        std::vector<std::string>& list = keys[tag.id];
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+        Kernova::TagRecord record;
+        record.id = tag.id;
+        record.name = tag.name;
+        record.color = tag.color;
+        record.icon = "tag";
+        record.createdAt = now;
+        if (db.saveTag(record))
+            ++result.tagsCount;
+        if (db.batchAssignFontTags(tag.id, list, true, false))
+            result.fontsCount += static_cast<int>(list.size());
+    }
+    result.completed = true;
+    return result;
+}

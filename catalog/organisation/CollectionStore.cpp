@@ -1,0 +1,1330 @@
+#include "catalog/organisation/CollectionStore.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/DataPaths.h"
+#include "platform/Logger.h"
+#include "platform/PathKey.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <unordered_map>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A burst of changes is written once: the writer waits until no change came
+// for this long, but never longer than the cap after the first one.
+constexpr auto kQuietPeriod = std::chrono::milliseconds(150);
+constexpr auto kLongestDelay = std::chrono::milliseconds(3000);
+
+std::atomic<uint32_t> g_subCollectionCounter{0};
+
+std::string lowerAscii(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+bool equalsIgnoringAsciiCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && lowerAscii(a) == lowerAscii(b);
+}
+
+std::string collectionKey(const CollectionRecord& r)
+{
+    return r.parentId + "::" + lowerAscii(r.name);
+}
+
+// Two folder entries name the same folder when their path keys are equal.
+bool sameFolderEntry(const std::string& a, const std::string& b)
+{
+    return Kernova::Platform::pathKey(a) == Kernova::Platform::pathKey(b);
+}
+
+// Single-path member equality: byte-equal, or equal under the platform's case
+// folding and separators, without dropping trailing separators.
+bool looselyEqual(const std::string& a, const std::string& b)
+{
+    if (a == b)
+        return true;
+    if constexpr (!Kernova::Platform::fileSystemFoldsCase())
+        return false;
+    auto fold = [](std::string s) {
+        for (char& c : s)
+            if (c == '\\')
+                c = '/';
+        return lowerAscii(s);
+    };
+    return fold(a) == fold(b);
+}
+
+bool namesGoogleFontsFile(const std::string& key)
+{
+    const std::string s = lowerAscii(key);
+    return s.find("googlefontscache") != std::string::npos || s.find("google/fonts") != std::string::npos ||
+           s.find("google\\fonts") != std::string::npos || s.find("fonts.gstatic") != std::string::npos;
+}
+
+std::string fileNameOf(const std::string& key)
+{
+    const std::size_t slash = key.find_last_of('/');
+    return slash == std::string::npos ? key : key.substr(slash + 1);
+}
+
+bool keysEqual(const std::string& keyA, const std::string& keyB)
+{
+    if (keyA.empty() || keyB.empty())
+        return false;
+    if (keyA == keyB)
+        return true;
+    if (!namesGoogleFontsFile(keyA) || !namesGoogleFontsFile(keyB))
+        return false;
+    const std::string nameA = fileNameOf(keyA);
+    return !nameA.empty() && nameA == fileNameOf(keyB);
+}
+
+// Dropping duplicates: a repeated non-empty id, or a repeated parent and
+// name (ASCII case ignored). The first of each group stays.
+template <typename Keep>
+void forEachDistinct(const std::vector<CollectionRecord>& list, Keep keep)
+{
+    std::unordered_set<std::string> ids;
+    std::unordered_set<std::string> keys;
+    for (const CollectionRecord& r : list) {
+        const std::string key = collectionKey(r);
+        if ((!r.id.empty() && ids.count(r.id)) || keys.count(key))
+            continue;
+        keys.insert(key);
+        if (!r.id.empty())
+            ids.insert(r.id);
+        keep(r);
+    }
+}
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+std::string str(const QString& s)
+{
+    return s.toStdString();
+}
+
+QJsonArray stringArray(const std::vector<std::string>& items)
+{
+    QJsonArray a;
+    for (const std::string& s : items)
+        a.append(qs(s));
+    return a;
+}
+
+std::string compactJson(const QJsonValue& v)
+{
+    if (v.isObject())
+        return QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact).toStdString();
+    if (v.isArray())
+        return QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact).toStdString();
+    if (v.isBool())
+        return v.toBool() ? "true" : "false";
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        const auto i = v.toInteger();
+        return static_cast<double>(i) == d ? std::to_string(i) : QString::number(d, 'g', 17).toStdString();
+    }
+    return "null";
+}
+
+QJsonValue rulesValue(const std::string& rules)
+{
+    if (rules.empty())
+        return QJsonObject();
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(rules), &error);
+    if (error.error != QJsonParseError::NoError)
+        return qs(rules);
+    if (doc.isObject())
+        return doc.object();
+    return doc.array();
+}
+
+// Reads typed values out of a JSON object and remembers the first value of
+// an unexpected type: the load then stops there.
+class Reader {
+public:
+    explicit Reader(const QJsonObject& o) : m_o(o) {}
+    bool ok() const { return m_ok; }
+
+    std::string text(const char* key, const std::string& fallback)
+    {
+        const QJsonValue v = m_o.value(QLatin1String(key));
+        if (v.isUndefined())
+            return fallback;
+        if (!v.isString())
+            return fail(fallback);
+        return str(v.toString());
+    }
+    bool flag(const char* key, bool fallback)
+    {
+        const QJsonValue v = m_o.value(QLatin1String(key));
+        if (v.isUndefined())
+            return fallback;
+        if (!v.isBool())
+            return fail(fallback);
+        return v.toBool();
+    }
+    int64_t number(const char* key, int64_t fallback)
+    {
+        const QJsonValue v = m_o.value(QLatin1String(key));
+        if (v.isUndefined())
+            return fallback;
+        if (!v.isDouble())
+            return fail(fallback);
+        return v.toInteger(fallback);
+    }
+    int32_t int32(const char* key, int32_t fallback)
+    {
+        const int64_t n = number(key, fallback);
+        return static_cast<int32_t>(std::clamp<int64_t>(n, INT32_MIN, INT32_MAX));
+    }
+    // False (and the reader failed) when an item is not a string.
+    bool strings(const QJsonArray& a, std::vector<std::string>& out)
+    {
+        for (const QJsonValue& item : a) {
+            if (!item.isString())
+                return fail(false);
+            out.push_back(str(item.toString()));
+        }
+        return true;
+    }
+
+private:
+    template <typename T>
+    T fail(T value)
+    {
+        m_ok = false;
+        return value;
+    }
+    const QJsonObject& m_o;
+    bool m_ok = true;
+};
+
+void readSettings(Reader& r, ConfigSettings& s, bool allFields, const ConfigSettings& fallback)
+{
+    s.customManagedDir = r.text("customManagedDir", fallback.customManagedDir);
+    s.customQuarantineDir = r.text("customQuarantineDir", fallback.customQuarantineDir);
+    s.customDuplicatesDir = r.text("customDuplicatesDir", fallback.customDuplicatesDir);
+    s.customReportsDir = r.text("customReportsDir", fallback.customReportsDir);
+    s.customAdobeDir = r.text("customAdobeDir", fallback.customAdobeDir);
+    s.formatAlternativeHandling = r.text("formatAlternativeHandling", fallback.formatAlternativeHandling);
+    s.autoFlagExactDuplicates = r.flag("autoFlagExactDuplicates", fallback.autoFlagExactDuplicates);
+    s.alwaysTreatVersionsDistinct = r.flag("alwaysTreatVersionsDistinct", fallback.alwaysTreatVersionsDistinct);
+    s.autoBackupBeforeRepair = r.flag("autoBackupBeforeRepair", fallback.autoBackupBeforeRepair);
+    s.autoQuarantineFatal = r.flag("autoQuarantineFatal", fallback.autoQuarantineFatal);
+    s.scanSubfolders = r.flag("scanSubfolders", fallback.scanSubfolders);
+    s.autoSyncAdobe = r.flag("autoSyncAdobe", fallback.autoSyncAdobe);
+    s.defaultPreviewText = r.text("defaultPreviewText", fallback.defaultPreviewText);
+    s.defaultPreviewSize = r.int32("defaultPreviewSize", fallback.defaultPreviewSize);
+    if (!allFields)
+        return;
+    s.fontPreviewRenderMode = r.text("fontPreviewRenderMode", fallback.fontPreviewRenderMode);
+    s.enablePreviewGradient = r.flag("enablePreviewGradient", fallback.enablePreviewGradient);
+    s.enableCardVirtualization = r.flag("enableCardVirtualization", fallback.enableCardVirtualization);
+    s.appTheme = r.text("appTheme", fallback.appTheme);
+}
+
+QJsonObject settingsObject(const ConfigSettings& s, bool allFields)
+{
+    QJsonObject o;
+    o["customManagedDir"] = qs(s.customManagedDir);
+    o["customQuarantineDir"] = qs(s.customQuarantineDir);
+    o["customDuplicatesDir"] = qs(s.customDuplicatesDir);
+    o["customReportsDir"] = qs(s.customReportsDir);
+    o["customAdobeDir"] = qs(s.customAdobeDir);
+    o["formatAlternativeHandling"] = qs(s.formatAlternativeHandling);
+    o["autoFlagExactDuplicates"] = s.autoFlagExactDuplicates;
+    o["alwaysTreatVersionsDistinct"] = s.alwaysTreatVersionsDistinct;
+    o["autoBackupBeforeRepair"] = s.autoBackupBeforeRepair;
+    o["autoQuarantineFatal"] = s.autoQuarantineFatal;
+    o["scanSubfolders"] = s.scanSubfolders;
+    o["autoSyncAdobe"] = s.autoSyncAdobe;
+    o["defaultPreviewText"] = qs(s.defaultPreviewText);
+    o["defaultPreviewSize"] = s.defaultPreviewSize;
+    if (allFields) {
+        o["fontPreviewRenderMode"] = qs(s.fontPreviewRenderMode);
+        o["enablePreviewGradient"] = s.enablePreviewGradient;
+        o["enableCardVirtualization"] = s.enableCardVirtualization;
+        o["appTheme"] = qs(s.appTheme);
+    }
+    return o;
+}
+
+std::vector<CollectionRecord> defaultCollections()
+{
+    auto make = [](const char* id, const char* name, const char* icon, const char* color) {
+        CollectionRecord r;
+        r.id = id;
+        r.name = name;
+        r.icon = icon;
+        r.color = color;
+        return r;
+    };
+    return {make("col_brand", "Branding Fonts", "tag", "#ea580c"),
+            make("col_retro", "Vintage & Retro", "clock", "#8b5cf6"),
+            make("col_callig", "Handwritten & Calligraphy", "feather", "#10b981")};
+}
+
+uint64_t tickMs()
+{
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+std::string utcStamp()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    return stamp;
+}
+
+}  // namespace
+
+bool pathsEqual(const std::string& a, const std::string& b)
+{
+    if (a.empty() || b.empty())
+        return false;
+    return keysEqual(Kernova::Platform::pathKey(a), Kernova::Platform::pathKey(b));
+}
+
+// --- Life cycle ---
+
+CollectionStore& CollectionStore::instance()
+{
+    static CollectionStore store;
+    // Loaded once as part of creating it; start-up loads again later.
+    static const bool loaded = (store.load(), true);
+    (void)loaded;
+    return store;
+}
+
+CollectionStore::CollectionStore(fs::path dataDirectory) : m_fixedDataDirectory(std::move(dataDirectory)) {}
+
+CollectionStore::~CollectionStore()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_writerWake.notify_all();
+    if (m_writer.joinable())
+        m_writer.join();
+}
+
+std::string CollectionStore::dataDirectory() const
+{
+    if (!m_fixedDataDirectory.empty()) {
+        std::error_code ec;
+        fs::create_directories(m_fixedDataDirectory, ec);
+        return m_fixedDataDirectory.string();
+    }
+    return Kernova::Platform::ensureDefaultDataDirectory().string();
+}
+
+std::string CollectionStore::configPath() const
+{
+    const std::string dir = dataDirectory();
+    if (dir.empty())
+        return "config.json";
+    return (fs::path(dir) / "config.json").string();
+}
+
+// --- Writing ---
+
+std::string CollectionStore::serializeLocked() const
+{
+    QJsonObject root;
+    QJsonArray collections;
+    forEachDistinct(m_collections, [&](const CollectionRecord& r) {
+        QJsonObject c;
+        c["activationCount"] = r.activationCount;
+        c["clientName"] = qs(r.clientName);
+        c["color"] = qs(r.color);
+        c["fonts"] = stringArray(r.fonts);
+        c["icon"] = qs(r.icon);
+        c["id"] = qs(r.id);
+        c["isActive"] = r.isActive;
+        c["isProjectSet"] = r.isProjectSet;
+        c["isSmart"] = r.isSmart;
+        c["lastActivatedAt"] = static_cast<qint64>(r.lastActivatedAt);
+        c["name"] = qs(r.name);
+        c["parentId"] = qs(r.parentId);
+        c["rules"] = rulesValue(r.rules);
+        collections.append(c);
+    });
+    root["collections"] = collections;
+    root["favoriteFamilies"] =
+        stringArray(std::vector<std::string>(m_favoriteFamilies.begin(), m_favoriteFamilies.end()));
+    root["favorites"] = stringArray(m_favorites);
+    root["settings"] = settingsObject(m_settings, true);
+    root["syncedFolders"] = stringArray(m_folders);
+    root["watchedFolders"] = stringArray(m_folders);
+    QJsonObject placement;
+    placement["height"] = m_placement.height;
+    placement["isMaximized"] = m_placement.isMaximized;
+    placement["width"] = m_placement.width;
+    placement["x"] = m_placement.x;
+    placement["y"] = m_placement.y;
+    root["windowPlacement"] = placement;
+
+    QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
+    while (bytes.endsWith('\n'))
+        bytes.chop(1);
+    return bytes.toStdString();
+}
+
+bool CollectionStore::writeDocument(const std::string& bytes)
+{
+    const std::string path = configPath();
+    if (!Kernova::Platform::writeFileAtomically(path, bytes)) {
+        logError("CollectionStore: could not write " + path);
+        return false;
+    }
+    return true;
+}
+
+bool CollectionStore::save()
+{
+    std::lock_guard writing(m_writeMutex);
+    std::string bytes;
+    uint64_t covers = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        bytes = serializeLocked();
+        covers = m_requested;
+    }
+    const bool ok = writeDocument(bytes);
+    {
+        std::lock_guard lock(m_mutex);
+        if (ok)
+            ++m_completedWrites;
+        m_written = std::max(m_written, covers);
+    }
+    m_writesDone.notify_all();
+    return ok;
+}
+
+void CollectionStore::requestWriteLocked()
+{
+    ++m_requested;
+    if (!m_writer.joinable())
+        m_writer = std::thread([this] { writerLoop(); });
+    m_writerWake.notify_all();
+}
+
+void CollectionStore::writerLoop()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_writerWake.wait(lock, [&] { return m_stopping || m_requested > m_written; });
+        if (m_requested <= m_written)
+            return;  // stopping with nothing pending
+        // Let a burst of changes settle.
+        const auto firstSeen = std::chrono::steady_clock::now();
+        while (!m_stopping) {
+            const uint64_t seen = m_requested;
+            const auto deadline = std::min(std::chrono::steady_clock::now() + kQuietPeriod, firstSeen + kLongestDelay);
+            if (!m_writerWake.wait_until(lock, deadline, [&] { return m_stopping || m_requested != seen; }))
+                break;  // quiet
+            if (std::chrono::steady_clock::now() >= firstSeen + kLongestDelay)
+                break;
+        }
+        if (m_requested <= m_written)
+            continue;  // a flush wrote it meanwhile
+        lock.unlock();
+        save();
+        lock.lock();
+    }
+}
+
+void CollectionStore::flush()
+{
+    std::unique_lock lock(m_mutex);
+    const uint64_t target = m_requested;
+    if (m_written >= target)
+        return;
+    m_writerWake.notify_all();
+    lock.unlock();
+    // Write now rather than wait for the burst to settle.
+    save();
+    lock.lock();
+    m_writesDone.wait(lock, [&] { return m_written >= target; });
+}
+
+uint64_t CollectionStore::completedWrites() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_completedWrites;
+}
+
+void CollectionStore::keepAsideLocked(const fs::path& file, const std::string& bytes, const std::string& why)
+{
+    if (bytes.empty() || bytes == m_lastKeptAside) {
+        logWarn("CollectionStore: " + file.string() + " " + why);
+        return;
+    }
+    fs::path aside = file;
+    aside += ".broken-" + utcStamp();
+    std::error_code ec;
+    for (int n = 1; fs::exists(fs::symlink_status(aside, ec)); ++n) {
+        aside = file;
+        aside += ".broken-" + utcStamp() + "-" + std::to_string(n);
+    }
+    if (!Kernova::Platform::writeFileAtomically(aside, bytes)) {
+        logError("CollectionStore: " + file.string() + " " + why + "; it could not be kept aside as " +
+                 aside.string());
+        return;
+    }
+    m_lastKeptAside = bytes;
+    logWarn("CollectionStore: " + file.string() + " " + why + "; kept aside as " + aside.string());
+}
+
+// --- Loading ---
+
+bool CollectionStore::load()
+{
+    std::unique_lock lock(m_mutex);
+    const fs::path path = configPath();
+    const std::optional<std::string> bytes = Kernova::Platform::readWholeFile(path);
+    if (!bytes) {
+        if (m_collections.empty())
+            m_collections = defaultCollections();
+        return false;
+    }
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(*bytes), &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        keepAsideLocked(path, *bytes, "could not be parsed (" + parseError.errorString().toStdString() + ")");
+        return false;
+    }
+    const QJsonObject root = doc.object();  // empty for a document that is not an object
+    auto wrongType = [&](const char* where) {
+        keepAsideLocked(path, *bytes, std::string("holds a value of the wrong type in ") + where);
+        return false;
+    };
+    Reader reader(root);
+
+    m_folders.clear();
+    QJsonValue folders = root.value("syncedFolders");
+    if (!folders.isArray())
+        folders = root.value("watchedFolders");
+    if (folders.isArray()) {
+        std::vector<std::string> items;
+        if (!reader.strings(folders.toArray(), items))
+            return wrongType("the folder list");
+        for (const std::string& item : items) {
+            if (item.empty())
+                continue;
+            if (std::none_of(m_folders.begin(), m_folders.end(),
+                             [&](const std::string& f) { return sameFolderEntry(f, item); }))
+                m_folders.push_back(item);
+        }
+    }
+
+    clearFavoritesLocked();
+    if (root.value("favorites").isArray()) {
+        std::vector<std::string> items;
+        const bool ok = reader.strings(root.value("favorites").toArray(), items);
+        for (const std::string& item : items)
+            appendFavoriteLocked(item);
+        if (!ok)
+            return wrongType("the favourites");
+    }
+
+    m_favoriteFamilies.clear();
+    if (root.value("favoriteFamilies").isArray()) {
+        std::vector<std::string> items;
+        const bool ok = reader.strings(root.value("favoriteFamilies").toArray(), items);
+        for (const std::string& item : items)
+            m_favoriteFamilies.insert(lowerAscii(item));
+        if (!ok)
+            return wrongType("the favourite families");
+    }
+
+    m_collections.clear();
+    bool droppedDuplicate = false;
+    if (root.value("collections").isArray()) {
+        std::unordered_set<std::string> ids;
+        std::unordered_set<std::string> keys;
+        int index = 0;
+        for (const QJsonValue& element : root.value("collections").toArray()) {
+            ++index;
+            const std::string where = "collection " + std::to_string(index);
+            if (!element.isObject())
+                return wrongType(where.c_str());
+            const QJsonObject o = element.toObject();
+            Reader r(o);
+            CollectionRecord rec;
+            rec.id = r.text("id", "");
+            rec.name = r.text("name", "Untitled");
+            rec.parentId = r.text("parentId", "");
+            if (!r.ok())
+                return wrongType(where.c_str());
+            if (rec.name.empty())
+                continue;
+            const std::string key = collectionKey(rec);
+            if ((!rec.id.empty() && ids.count(rec.id)) || keys.count(key)) {
+                droppedDuplicate = true;
+                continue;
+            }
+            if (!rec.id.empty())
+                ids.insert(rec.id);
+            keys.insert(key);
+            rec.icon = r.text("icon", "folder");
+            rec.color = r.text("color", "#ea580c");
+            rec.isActive = r.flag("isActive", false);
+            rec.isSmart = r.flag("isSmart", false);
+            const QJsonValue rules = o.value("rules");
+            if (rules.isString())
+                rec.rules = str(rules.toString());
+            else if (!rules.isUndefined())
+                rec.rules = compactJson(rules);
+            const QJsonValue fonts = o.value("fonts");
+            if (fonts.isArray() && !r.strings(fonts.toArray(), rec.fonts))
+                return wrongType(where.c_str());
+            rec.isProjectSet = r.flag("isProjectSet", false);
+            rec.clientName = r.text("clientName", "");
+            rec.lastActivatedAt = r.number("lastActivatedAt", 0);
+            rec.activationCount = r.int32("activationCount", 0);
+            if (!r.ok())
+                return wrongType(where.c_str());
+            m_collections.push_back(std::move(rec));
+        }
+    }
+
+    if (root.value("windowPlacement").isObject()) {
+        const QJsonObject o = root.value("windowPlacement").toObject();
+        Reader r(o);
+        WindowPlacement p;
+        p.x = r.int32("x", -1);
+        p.y = r.int32("y", -1);
+        p.width = r.int32("width", 1280);
+        p.height = r.int32("height", 820);
+        p.isMaximized = r.flag("isMaximized", false);
+        if (!r.ok())
+            return wrongType("the window placement");
+        m_placement = p;
+    }
+
+    if (root.value("settings").isObject()) {
+        const QJsonObject o = root.value("settings").toObject();
+        Reader r(o);
+        ConfigSettings s;
+        readSettings(r, s, true, ConfigSettings{});
+        if (!r.ok())
+            return wrongType("the settings");
+        m_settings = s;
+    }
+
+    if (m_collections.empty()) {
+        m_collections = defaultCollections();
+        return true;
+    }
+    if (droppedDuplicate) {
+        logInfo("CollectionStore: dropped duplicate collections from " + path.string() + "; rewriting it");
+        requestWriteLocked();
+    }
+    return true;
+}
+
+// --- Backups ---
+
+bool CollectionStore::restoreFromBackup(const std::string& collectionsJson, const std::string& favoritesJson,
+                                        const std::string& foldersJson, const std::string& settingsJson)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        auto parse = [](const std::string& text, QJsonDocument& doc) {
+            QJsonParseError error{};
+            doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
+            return error.error == QJsonParseError::NoError;
+        };
+        auto refuse = [](const char* what) {
+            logError(std::string("CollectionStore: the backup's ") + what + " could not be restored");
+            return false;
+        };
+        QJsonDocument doc;
+        if (!collectionsJson.empty()) {
+            if (!parse(collectionsJson, doc))
+                return refuse("collections");
+            if (doc.isArray()) {
+                std::vector<CollectionRecord> restored;
+                for (const QJsonValue& element : doc.array()) {
+                    if (!element.isObject())
+                        return refuse("collections");
+                    const QJsonObject o = element.toObject();
+                    Reader r(o);
+                    CollectionRecord rec;
+                    rec.id = r.text("id", "");
+                    rec.name = r.text("name", "Untitled");
+                    rec.icon = r.text("icon", "folder");
+                    rec.color = r.text("color", "#ea580c");
+                    rec.isActive = r.flag("isActive", false);
+                    // Backups made here also keep the nesting.
+                    rec.parentId = r.text("parentId", "");
+                    const QJsonValue members =
+                        o.value("fontFilePaths").isArray() ? o.value("fontFilePaths") : o.value("fonts");
+                    if (members.isArray())
+                        r.strings(members.toArray(), rec.fonts);
+                    if (!r.ok())
+                        return refuse("collections");
+                    restored.push_back(std::move(rec));
+                }
+                m_collections = std::move(restored);
+            }
+        }
+        if (!favoritesJson.empty()) {
+            if (!parse(favoritesJson, doc))
+                return refuse("favourites");
+            if (doc.isArray()) {
+                std::vector<std::string> items;
+                QJsonObject none;
+                Reader r(none);
+                if (!r.strings(doc.array(), items))
+                    return refuse("favourites");
+                clearFavoritesLocked();
+                m_favoriteFamilies.clear();
+                for (const std::string& item : items)
+                    appendFavoriteLocked(item);
+            }
+        }
+        if (!foldersJson.empty()) {
+            if (!parse(foldersJson, doc))
+                return refuse("folders");
+            if (doc.isArray()) {
+                std::vector<std::string> items;
+                QJsonObject none;
+                Reader r(none);
+                if (!r.strings(doc.array(), items))
+                    return refuse("folders");
+                m_folders = std::move(items);
+            }
+        }
+        if (!settingsJson.empty()) {
+            if (!parse(settingsJson, doc))
+                return refuse("settings");
+            if (doc.isObject()) {
+                const QJsonObject o = doc.object();
+                Reader r(o);
+                ConfigSettings s = m_settings;
+                readSettings(r, s, false, m_settings);
+                if (!r.ok())
+                    return refuse("settings");
+                m_settings = s;
+            }
+        }
+        ++m_requested;
+    }
+    save();
+    return true;
+}
+
+void CollectionStore::captureBackup(std::string& collectionsJson, std::string& favoritesJson,
+                                    std::string& foldersJson, std::string& settingsJson) const
+{
+    std::lock_guard lock(m_mutex);
+    QJsonArray collections;
+    forEachDistinct(m_collections, [&](const CollectionRecord& r) {
+        QJsonObject c;
+        c["id"] = qs(r.id);
+        c["name"] = qs(r.name);
+        c["icon"] = qs(r.icon);
+        c["color"] = qs(r.color);
+        c["isActive"] = r.isActive;
+        c["parentId"] = qs(r.parentId);
+        c["fontFilePaths"] = stringArray(r.fonts);
+        collections.append(c);
+    });
+    collectionsJson = QJsonDocument(collections).toJson(QJsonDocument::Compact).toStdString();
+    favoritesJson = QJsonDocument(stringArray(m_favorites)).toJson(QJsonDocument::Compact).toStdString();
+    foldersJson = QJsonDocument(stringArray(m_folders)).toJson(QJsonDocument::Compact).toStdString();
+    settingsJson = QJsonDocument(settingsObject(m_settings, false)).toJson(QJsonDocument::Compact).toStdString();
+}
+
+// --- Reading ---
+
+std::vector<CollectionRecord> CollectionStore::dedupedCollectionsLocked() const
+{
+    std::vector<CollectionRecord> out;
+    forEachDistinct(m_collections, [&](const CollectionRecord& r) { out.push_back(r); });
+    return out;
+}
+
+std::vector<std::string> CollectionStore::getWatchedFolders() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_folders;
+}
+
+std::vector<CollectionRecord> CollectionStore::getCollections() const
+{
+    std::lock_guard lock(m_mutex);
+    return dedupedCollectionsLocked();
+}
+
+std::optional<CollectionRecord> CollectionStore::findCollection(const std::string& id) const
+{
+    std::lock_guard lock(m_mutex);
+    for (const CollectionRecord& r : m_collections)
+        if (r.id == id)
+            return r;
+    return std::nullopt;
+}
+
+std::vector<std::string> CollectionStore::getFavorites() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_favorites;
+}
+
+std::vector<std::string> CollectionStore::getFavoriteFamilies() const
+{
+    std::lock_guard lock(m_mutex);
+    return {m_favoriteFamilies.begin(), m_favoriteFamilies.end()};
+}
+
+ConfigSettings CollectionStore::getSettings() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_settings;
+}
+
+void CollectionStore::setSettings(const ConfigSettings& settings)
+{
+    std::lock_guard lock(m_mutex);
+    m_settings = settings;
+    requestWriteLocked();
+}
+
+// --- Watched folders ---
+
+void CollectionStore::addWatchedFolder(const std::string& path)
+{
+    std::lock_guard lock(m_mutex);
+    if (std::find(m_folders.begin(), m_folders.end(), path) != m_folders.end())
+        return;
+    m_folders.push_back(path);
+    requestWriteLocked();
+}
+
+void CollectionStore::removeWatchedFolder(const std::string& path)
+{
+    std::lock_guard lock(m_mutex);
+    const auto it =
+        std::find_if(m_folders.begin(), m_folders.end(), [&](const std::string& f) { return sameFolderEntry(f, path); });
+    if (it == m_folders.end())
+        return;
+    m_folders.erase(it);
+    requestWriteLocked();
+}
+
+// --- Collections ---
+
+CollectionRecord* CollectionStore::findLocked(const std::string& id)
+{
+    for (CollectionRecord& r : m_collections)
+        if (r.id == id)
+            return &r;
+    return nullptr;
+}
+
+std::string CollectionStore::newCollectionIdLocked(bool sub)
+{
+    const std::string base = "col_" + std::to_string(tickMs());
+    std::string id = sub ? base + "_" + std::to_string(++g_subCollectionCounter) : base;
+    // Several collections made within one tick would share the tick.
+    while (findLocked(id))
+        id = base + "_" + std::to_string(++g_subCollectionCounter);
+    return id;
+}
+
+void CollectionStore::createCollection(const std::string& name, const std::string& icon, const std::string& color)
+{
+    if (name.empty())
+        return;
+    std::lock_guard lock(m_mutex);
+    const std::string lowered = lowerAscii(name);
+    for (const CollectionRecord& r : m_collections) {
+        if (lowerAscii(r.name) == lowered) {
+            logInfo("CollectionStore::createCollection: Collection '" + name +
+                    "' already exists, skipping duplicate.");
+            return;
+        }
+    }
+    CollectionRecord rec;
+    rec.id = newCollectionIdLocked(false);
+    rec.name = name;
+    rec.icon = icon;
+    rec.color = color.empty() ? "#ea580c" : color;
+    m_collections.push_back(std::move(rec));
+    requestWriteLocked();
+}
+
+void CollectionStore::createSubCollection(const std::string& name, const std::string& parentId,
+                                          const std::string& color)
+{
+    std::lock_guard lock(m_mutex);
+    CollectionRecord rec;
+    rec.id = newCollectionIdLocked(true);
+    rec.name = name;
+    rec.icon = "folder";
+    rec.color = color.empty() ? "#ea580c" : color;
+    rec.parentId = parentId;
+    m_collections.push_back(std::move(rec));
+    requestWriteLocked();
+}
+
+void CollectionStore::updateCollection(const std::string& id, const std::string& name, const std::string& color)
+{
+    std::lock_guard lock(m_mutex);
+    if (CollectionRecord* r = findLocked(id)) {
+        if (!name.empty())
+            r->name = name;
+        if (!color.empty())
+            r->color = color;
+    }
+    requestWriteLocked();
+}
+
+void CollectionStore::reparentCollection(const std::string& id, const std::string& newParentId)
+{
+    std::lock_guard lock(m_mutex);
+    CollectionRecord* r = findLocked(id);
+    if (!r)
+        return;
+    r->parentId = newParentId;
+    requestWriteLocked();
+}
+
+void CollectionStore::setCollectionProject(const std::string& id, const std::string& clientName, bool isProjectSet)
+{
+    std::lock_guard lock(m_mutex);
+    CollectionRecord* r = findLocked(id);
+    if (!r)
+        return;
+    r->clientName = clientName;
+    r->isProjectSet = isProjectSet;
+    requestWriteLocked();
+}
+
+void CollectionStore::deleteCollection(const std::string& id, bool cascade)
+{
+    std::lock_guard lock(m_mutex);
+    const std::size_t before = m_collections.size();
+    if (cascade) {
+        std::unordered_set<std::string> doomed{id};
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (const CollectionRecord& r : m_collections)
+                if (!r.parentId.empty() && doomed.count(r.parentId) && doomed.insert(r.id).second)
+                    grew = true;
+        }
+        std::erase_if(m_collections, [&](const CollectionRecord& r) { return doomed.count(r.id) > 0; });
+    } else {
+        for (CollectionRecord& r : m_collections)
+            if (r.parentId == id)
+                r.parentId.clear();
+        std::erase_if(m_collections, [&](const CollectionRecord& r) { return r.id == id; });
+    }
+    if (m_collections.size() != before)
+        requestWriteLocked();
+}
+
+std::string CollectionStore::mergeCollection(const std::string& id, const std::string& name, const std::string& icon,
+                                             const std::string& color, const std::string& parentId)
+{
+    if (name.empty())
+        return {};
+    std::lock_guard lock(m_mutex);
+    if (!id.empty()) {
+        if (CollectionRecord* r = findLocked(id)) {
+            r->name = name;
+            if (!icon.empty())
+                r->icon = icon;
+            if (!color.empty())
+                r->color = color;
+            if (!parentId.empty())
+                r->parentId = parentId;
+            requestWriteLocked();
+            return id;
+        }
+    }
+    const std::string lowered = lowerAscii(name);
+    for (const CollectionRecord& r : m_collections)
+        if (lowerAscii(r.name) == lowered)
+            return r.id;
+    CollectionRecord rec;
+    rec.id = id.empty() ? newCollectionIdLocked(false) : id;
+    rec.name = name;
+    rec.icon = icon.empty() ? "folder" : icon;
+    rec.color = color.empty() ? "#ea580c" : color;
+    rec.parentId = parentId;
+    m_collections.push_back(rec);
+    requestWriteLocked();
+    return rec.id;
+}
+
+void CollectionStore::addFontToCollection(const std::string& id, const std::string& path)
+{
+    if (path.empty())
+        return;
+    std::lock_guard lock(m_mutex);
+    CollectionRecord* r = findLocked(id);
+    if (!r)
+        return;
+    if (std::any_of(r->fonts.begin(), r->fonts.end(), [&](const std::string& m) { return looselyEqual(m, path); }))
+        return;
+    r->fonts.push_back(path);
+    requestWriteLocked();
+}
+
+int64_t CollectionStore::addFontsToCollection(const std::string& id, const std::vector<std::string>& paths)
+{
+    if (paths.empty() || id.empty())
+        return 0;
+    std::lock_guard lock(m_mutex);
+    CollectionRecord* r = findLocked(id);
+    if (!r)
+        return 0;
+    std::vector<std::string> keys;
+    keys.reserve(r->fonts.size() + paths.size());
+    for (const std::string& m : r->fonts)
+        keys.push_back(Kernova::Platform::pathKey(m));
+    int64_t added = 0;
+    for (const std::string& path : paths) {
+        if (path.empty())
+            continue;
+        const std::string key = Kernova::Platform::pathKey(path);
+        if (std::any_of(keys.begin(), keys.end(), [&](const std::string& k) { return keysEqual(k, key); }))
+            continue;
+        r->fonts.push_back(path);
+        keys.push_back(key);
+        ++added;
+    }
+    if (added)
+        requestWriteLocked();
+    return added;
+}
+
+void CollectionStore::removeFontFromCollection(const std::string& id, const std::string& path)
+{
+    std::lock_guard lock(m_mutex);
+    CollectionRecord* r = findLocked(id);
+    if (!r)
+        return;
+    const auto it =
+        std::find_if(r->fonts.begin(), r->fonts.end(), [&](const std::string& m) { return looselyEqual(m, path); });
+    if (it == r->fonts.end())
+        return;
+    r->fonts.erase(it);
+    requestWriteLocked();
+}
+
+int64_t CollectionStore::removeFontsFromCollection(const std::string& id, const std::vector<std::string>& paths)
+{
+    if (paths.empty() || id.empty())
+        return 0;
+    std::lock_guard lock(m_mutex);
+    CollectionRecord* r = findLocked(id);
+    if (!r)
+        return 0;
+    const std::size_t before = r->fonts.size();
+    for (const std::string& path : paths) {
+        if (path.empty())
+            continue;
+        const std::string key = Kernova::Platform::pathKey(path);
+        std::erase_if(r->fonts, [&](const std::string& m) { return keysEqual(Kernova::Platform::pathKey(m), key); });
+    }
+    const auto removed = static_cast<int64_t>(before - r->fonts.size());
+    if (removed)
+        requestWriteLocked();
+    return removed;
+}
+
+// --- Favourites ---
+
+bool CollectionStore::favoriteIndexOfLocked(const std::string& path, std::size_t from, std::size_t& index) const
+{
+    const std::string key = Kernova::Platform::pathKey(path);
+    for (std::size_t i = from; i < m_favoriteKeys.size(); ++i) {
+        if (keysEqual(m_favoriteKeys[i], key)) {
+            index = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CollectionStore::hasFavoriteLocked(const std::string& path) const
+{
+    if (path.empty())
+        return false;
+    const std::string key = Kernova::Platform::pathKey(path);
+    if (m_favoriteKeySet.count(key))
+        return true;
+    return namesGoogleFontsFile(key) && m_favoriteGoogleNames.count(fileNameOf(key));
+}
+
+void CollectionStore::appendFavoriteLocked(const std::string& path)
+{
+    m_favorites.push_back(path);
+    m_favoriteKeys.push_back(Kernova::Platform::pathKey(path));
+    const std::string& key = m_favoriteKeys.back();
+    if (key.empty())
+        return;
+    m_favoriteKeySet.insert(key);
+    if (namesGoogleFontsFile(key))
+        m_favoriteGoogleNames.insert(fileNameOf(key));
+}
+
+void CollectionStore::clearFavoritesLocked()
+{
+    m_favorites.clear();
+    m_favoriteKeys.clear();
+    m_favoriteKeySet.clear();
+    m_favoriteGoogleNames.clear();
+}
+
+void CollectionStore::eraseFavoriteLocked(std::size_t index)
+{
+    const std::string& key = m_favoriteKeys[index];
+    if (!key.empty()) {
+        m_favoriteKeySet.erase(m_favoriteKeySet.find(key));
+        if (namesGoogleFontsFile(key))
+            m_favoriteGoogleNames.erase(m_favoriteGoogleNames.find(fileNameOf(key)));
+    }
+    m_favorites.erase(m_favorites.begin() + static_cast<std::ptrdiff_t>(index));
+    m_favoriteKeys.erase(m_favoriteKeys.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+bool CollectionStore::removeFavoritesEqualLocked(const std::string& path)
+{
+    bool removed = false;
+    std::size_t i = 0;
+    if (!hasFavoriteLocked(path))
+        return false;
+    while (favoriteIndexOfLocked(path, i, i)) {
+        eraseFavoriteLocked(i);
+        removed = true;
+    }
+    return removed;
+}
+
+bool CollectionStore::isFavorite(const std::string& path) const
+{
+    if (path.empty())
+        return false;
+    std::lock_guard lock(m_mutex);
+    return hasFavoriteLocked(path);
+}
+
+void CollectionStore::setFavorite(const std::string& path, bool on)
+{
+    setFavorites({path}, on);
+}
+
+void CollectionStore::setFavorites(const std::vector<std::string>& paths, bool on)
+{
+    if (paths.empty())
+        return;
+    std::lock_guard lock(m_mutex);
+    bool changed = false;
+    for (const std::string& path : paths) {
+        if (path.empty())
+            continue;
+        if (on && !hasFavoriteLocked(path)) {
+            appendFavoriteLocked(path);
+            changed = true;
+        } else if (!on) {
+            changed = removeFavoritesEqualLocked(path) || changed;
+        }
+    }
+    if (changed)
+        requestWriteLocked();
+}
+
+void CollectionStore::toggleFavorite(const std::string& path)
+{
+    if (path.empty())
+        return;
+    std::lock_guard lock(m_mutex);
+    std::size_t index = 0;
+    if (favoriteIndexOfLocked(path, 0, index))
+        eraseFavoriteLocked(index);
+    else
+        appendFavoriteLocked(path);
+    requestWriteLocked();
+}
+
+bool CollectionStore::isFamilyFavorite(const std::string& family) const
+{
+    if (family.empty())
+        return false;
+    std::lock_guard lock(m_mutex);
+    return m_favoriteFamilies.count(lowerAscii(family)) > 0;
+}
+
+void CollectionStore::addFavoriteFamily(const std::string& family)
+{
+    if (family.empty())
+        return;
+    std::lock_guard lock(m_mutex);
+    m_favoriteFamilies.insert(lowerAscii(family));
+    requestWriteLocked();
+}
+
+void CollectionStore::setFamilyFavorite(const std::string& family, const std::vector<std::string>& paths, bool on)
+{
+    setFamilyFavorites({FamilyFavoriteUpdate{family, paths}}, on);
+}
+
+void CollectionStore::setFamilyFavorites(const std::vector<FamilyFavoriteUpdate>& updates, bool on)
+{
+    std::lock_guard lock(m_mutex);
+    bool changed = false;
+    for (const FamilyFavoriteUpdate& update : updates) {
+        const std::string family = lowerAscii(update.family);
+        if (on) {
+            if (!family.empty() && m_favoriteFamilies.insert(family).second)
+                changed = true;
+            for (const std::string& path : update.paths) {
+                if (!path.empty() && !hasFavoriteLocked(path)) {
+                    appendFavoriteLocked(path);
+                    changed = true;
+                }
+            }
+            continue;
+        }
+        if (!family.empty() && m_favoriteFamilies.erase(family))
+            changed = true;
+        for (const std::string& path : update.paths)
+            if (!path.empty())
+                changed = removeFavoritesEqualLocked(path) || changed;
+        if (!family.empty()) {
+            // Entries of the older "family:<name>" form name a whole family.
+            const std::string whole = "family:" + family;
+            for (std::size_t i = 0; i < m_favorites.size();) {
+                if (equalsIgnoringAsciiCase(m_favorites[i], whole)) {
+                    eraseFavoriteLocked(i);
+                    changed = true;
+                } else {
+                    ++i;
+                }
+            }
+        }
+    }
+    if (changed)
+        requestWriteLocked();
+}
+
+void CollectionStore::clearFavorites()
+{
+    std::lock_guard lock(m_mutex);
+    clearFavoritesLocked();
+    m_favoriteFamilies.clear();
+    requestWriteLocked();
+}
+
+void CollectionStore::clearLibrary()
+{
+    std::lock_guard lock(m_mutex);
+    m_collections.clear();
+    clearFavoritesLocked();
+    m_favoriteFamilies.clear();
+    requestWriteLocked();
+}
+
+// --- Vault folders ---
+
+std::string CollectionStore::vaultDirectory(std::string ConfigSettings::*field, const char* defaultName)
+{
+    std::lock_guard lock(m_mutex);
+    const std::string custom = m_settings.*field;
+    std::error_code ec;
+    if (!custom.empty()) {
+        fs::create_directories(custom, ec);
+        if (fs::is_directory(custom, ec))
+            return custom;
+    }
+    const std::string dir = dataDirectory();
+    if (dir.empty())
+        return defaultName;
+    const fs::path folder = fs::path(dir) / defaultName;
+    fs::create_directories(folder, ec);
+    return folder.string();
+}
+
+std::string CollectionStore::getManagedFontsDirectory()
+{
+    return vaultDirectory(&ConfigSettings::customManagedDir, "ManagedFonts");
+}
+
+std::string CollectionStore::getQuarantineDirectory()
+{
+    return vaultDirectory(&ConfigSettings::customQuarantineDir, "Quarantine");
+}
+
+std::string CollectionStore::getReportsDirectory()
+{
+    return vaultDirectory(&ConfigSettings::customReportsDir, "Reports");
+}
+
+std::string CollectionStore::getDuplicatesDirectory()
+{
+    return vaultDirectory(&ConfigSettings::customDuplicatesDir, "Duplicates_Backup");
+}
+
+void CollectionStore::setCustomDuplicatesDir(const std::string& path)
+{
+    std::lock_guard lock(m_mutex);
+    m_settings.customDuplicatesDir = path;
+    requestWriteLocked();
+}
+
+bool CollectionStore::isInternalStoragePath(const std::string& path)
+{
+    std::string s = lowerAscii(path);
+    std::replace(s.begin(), s.end(), '\\', '/');
+    static const char* const kMarkers[] = {".original.bak",
+                                           ".kernova_meta.json",
+                                           "kernova/virorizoduz/quarantine",
+                                           "velmora/virorizoduz/quarantine",
+                                           "/quarantine_vault",
+                                           "kernova/virorizoduz/reports",
+                                           "velmora/virorizoduz/reports",
+                                           "kernova/virorizoduz/duplicates",
+                                           "velmora/virorizoduz/duplicates",
+                                           "/duplicates_vault",
+                                           "duplicates_backup"};
+    for (const char* marker : kMarkers)
+        if (s.find(marker) != std::string::npos)
+            return true;
+    // The vault folders themselves, by whole path components.
+    for (const std::string& folder : {getQuarantineDirectory(), getDuplicatesDirectory(), getReportsDirectory()})
+        if (!folder.empty() && Kernova::Platform::isSameOrInside(path, folder))
+            return true;
+    return false;
+}

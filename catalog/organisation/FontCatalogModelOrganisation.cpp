@@ -1,0 +1,826 @@
+// The catalogue model's organisation members: the collection tree and its
+// edits, user tags, favourites by path, automatic tagging and collection
+// drags. They stay thin: the store, the tree builder, the tagger and the
+// exporter do the work.
+#include "catalog/FontCatalogModel.h"
+
+#include "catalog/model/RowKeys.h"
+#include "catalog/organisation/AutoTagger.h"
+#include "catalog/organisation/CollectionExport.h"
+#include "catalog/organisation/CollectionStore.h"
+#include "catalog/organisation/CollectionTree.h"
+#include "db/FontDatabase.h"
+#include "platform/Logger.h"
+
+#include <QColor>
+#include <QDir>
+#include <QDrag>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+#include <QReadLocker>
+#include <QThreadPool>
+#include <QUrl>
+#include <QWriteLocker>
+
+#include <ctime>
+#include <set>
+
+namespace {
+
+std::string utf8(const QString& s)
+{
+    return s.toStdString();
+}
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+std::string tagPathKey(const std::string& path)
+{
+    return normalizedPathKey(QString::fromStdString(path));
+}
+
+QString tagColor(const std::string& color)
+{
+    return color.empty() ? QStringLiteral("#ea580c") : qs(color);
+}
+
+}  // namespace
+
+CollectionStore& FontCatalogModel::organisationStore() const
+{
+    return m_collectionStore ? *m_collectionStore : CollectionStore::instance();
+}
+
+int FontCatalogModel::favoriteCount() const
+{
+    return static_cast<int>(organisationStore().getFavorites().size());
+}
+
+// --- Collections ---
+
+QVariantList FontCatalogModel::organisationCollections() const
+{
+    std::set<std::string> collapsed;
+    for (const QString& id : collapsedCollectionIds)
+        collapsed.insert(utf8(id));
+    QVariantList list;
+    for (const CollectionTreeEntry& e : buildCollectionTree(organisationStore().getCollections(), collapsed)) {
+        QVariantMap m;
+        m.insert(QStringLiteral("id"), qs(e.id));
+        m.insert(QStringLiteral("name"), qs(e.name));
+        m.insert(QStringLiteral("icon"), qs(e.icon));
+        m.insert(QStringLiteral("color"), qs(e.color));
+        m.insert(QStringLiteral("parentId"), qs(e.parentId));
+        m.insert(QStringLiteral("depth"), e.depth);
+        m.insert(QStringLiteral("hasChildren"), e.hasChildren);
+        m.insert(QStringLiteral("isExpanded"), e.isExpanded);
+        m.insert(QStringLiteral("count"), e.count);
+        m.insert(QStringLiteral("ownCount"), e.ownCount);
+        m.insert(QStringLiteral("isSmart"), e.isSmart);
+        m.insert(QStringLiteral("isActive"), e.isActive);
+        list.append(m);
+    }
+    return list;
+}
+
+bool FontCatalogModel::isCollectionExpanded(const QString& collectionId) const
+{
+    return !collapsedCollectionIds.contains(collectionId);
+}
+
+void FontCatalogModel::toggleCollectionExpansion(const QString& collectionId)
+{
+    if (collectionId.isEmpty())
+        return;
+    if (!collapsedCollectionIds.remove(collectionId))
+        collapsedCollectionIds.insert(collectionId);
+    emit collectionsChanged();
+}
+
+void FontCatalogModel::createCollection(const QString& name, const QString& color)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    organisationStore().createCollection(utf8(trimmed), "folder", utf8(color));
+    emit collectionsChanged();
+}
+
+void FontCatalogModel::createSubCollection(const QString& parentId, const QString& name, const QString& color)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty() || parentId.isEmpty())
+        return;
+    organisationStore().createSubCollection(utf8(trimmed), utf8(parentId), utf8(color));
+    collapsedCollectionIds.remove(parentId);
+    emit collectionsChanged();
+}
+
+void FontCatalogModel::updateCollection(const QString& id, const QString& name, const QString& color)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty() || id.isEmpty())
+        return;
+    organisationStore().updateCollection(utf8(id), utf8(trimmed), utf8(color));
+    emit collectionsChanged();
+}
+
+void FontCatalogModel::deleteCollection(const QString& id, bool cascadeDelete)
+{
+    ++pathListRevision;
+    organisationStore().deleteCollection(utf8(id), cascadeDelete);
+    collapsedCollectionIds.remove(id);
+    const bool shownIsGone = !m_activeCollectionId.isEmpty() &&
+                             (m_activeCollectionId == id || !organisationStore().findCollection(utf8(m_activeCollectionId)));
+    if (shownIsGone) {
+        // Back to the whole library; setFilterMode clears the collection.
+        if (m_filterMode == 0)
+            setActiveCollectionId(QString());
+        setFilterMode(0);
+    }
+    emit collectionsChanged();
+}
+
+bool FontCatalogModel::canReparentCollection(const QString& collectionId, const QString& targetParentId) const
+{
+    return ::canReparentCollection(organisationStore().getCollections(), utf8(collectionId.trimmed()),
+                                   utf8(targetParentId.trimmed()));
+}
+
+bool FontCatalogModel::reparentCollection(const QString& collectionId, const QString& newParentId)
+{
+    const QString id = collectionId.trimmed();
+    const QString parent = newParentId.trimmed();
+    if (!canReparentCollection(id, parent))
+        return false;
+    organisationStore().reparentCollection(utf8(id), utf8(parent));
+    if (!parent.isEmpty())
+        collapsedCollectionIds.remove(parent);
+    emit collectionsChanged();
+    if (m_filterMode == 7 && !m_activeCollectionId.isEmpty())
+        loadFromDatabase();
+    return true;
+}
+
+void FontCatalogModel::refreshShownCollection(const QString& collectionId)
+{
+    if (m_filterMode == 7 && m_activeCollectionId == collectionId)
+        loadFromDatabase();
+}
+
+QStringList FontCatalogModel::collectionFilesOfRow(const FontItem& row)
+{
+    QStringList files;
+    auto add = [&](const QString& path, const QString& local) {
+        if (!path.isEmpty())
+            files << path;
+        if (!local.isEmpty() && local != path)
+            files << local;
+    };
+    add(row.filePath, row.localPath);
+    for (const FontStyleItem& s : row.styles)
+        add(s.filePath, s.localPath);
+    return files;
+}
+
+void FontCatalogModel::addFontToCollection(const QString& collectionId, int row)
+{
+    FontItem item;
+    {
+        QReadLocker lock(&rowsLock);
+        if (row < 0 || row >= rows.size())
+            return;
+    }
+    ensureRangeHydrated(row, row);
+    {
+        QReadLocker lock(&rowsLock);
+        if (row >= rows.size())
+            return;
+        item = rows.at(row);
+    }
+    ++pathListRevision;
+    for (const QString& path : collectionFilesOfRow(item))
+        organisationStore().addFontToCollection(utf8(collectionId), utf8(path));
+    emit collectionsChanged();
+    refreshShownCollection(collectionId);
+}
+
+void FontCatalogModel::removeFontFromCollection(const QString& collectionId, int row)
+{
+    if (collectionId.isEmpty())
+        return;
+    FontItem item;
+    {
+        QReadLocker lock(&rowsLock);
+        if (row < 0 || row >= rows.size())
+            return;
+        item = rows.at(row);
+    }
+    ++pathListRevision;
+    for (const QString& path : collectionFilesOfRow(item))
+        organisationStore().removeFontFromCollection(utf8(collectionId), utf8(path));
+    emit collectionsChanged();
+    refreshShownCollection(collectionId);
+}
+
+void FontCatalogModel::removeFontPathFromCollection(const QString& collectionId, const QString& filePath)
+{
+    if (collectionId.isEmpty() || filePath.isEmpty())
+        return;
+    ++pathListRevision;
+    organisationStore().removeFontFromCollection(utf8(collectionId), utf8(filePath));
+    emit collectionsChanged();
+    refreshShownCollection(collectionId);
+}
+
+QList<int> FontCatalogModel::selectedVisibleRows() const
+{
+    QList<int> out;
+    if (selectedIds.isEmpty())
+        return out;
+    QReadLocker lock(&rowsLock);
+    for (int i = 0; i < rows.size(); ++i)
+        if (selectedIds.contains(rows.at(i).familyId))
+            out << i;
+    return out;
+}
+
+void FontCatalogModel::addSelectedToCollection(const QString& collectionId)
+{
+    if (collectionId.isEmpty() || selectedIds.isEmpty())
+        return;
+    ++pathListRevision;
+    std::vector<std::string> paths;
+    {
+        QReadLocker lock(&rowsLock);
+        for (const FontItem& item : allRows)
+            if (selectedIds.contains(item.familyId))
+                for (const QString& p : collectionFilesOfRow(item))
+                    paths.push_back(utf8(p));
+    }
+    if (!paths.empty())
+        organisationStore().addFontsToCollection(utf8(collectionId), paths);
+    emit collectionsChanged();
+    refreshShownCollection(collectionId);
+}
+
+void FontCatalogModel::removeSelectedFromCollection(const QString& collectionId)
+{
+    if (collectionId.isEmpty() || selectedIds.isEmpty())
+        return;
+    ++pathListRevision;
+    std::vector<std::string> paths;
+    {
+        QReadLocker lock(&rowsLock);
+        for (const FontItem& item : allRows)
+            if (selectedIds.contains(item.familyId))
+                for (const QString& p : collectionFilesOfRow(item))
+                    paths.push_back(utf8(p));
+    }
+    if (!paths.empty())
+        organisationStore().removeFontsFromCollection(utf8(collectionId), paths);
+    emit collectionsChanged();
+    refreshShownCollection(collectionId);
+}
+
+int FontCatalogModel::addDroppedFontsToCollection(const QString& collectionId, const QVariantList& urls)
+{
+    if (collectionId.isEmpty())
+        return 0;
+    QSet<QString> dropped;
+    for (const QVariant& element : urls) {
+        QString text;
+        if (element.metaType() == QMetaType::fromType<QUrl>()) {
+            const QUrl url = element.toUrl();
+            text = url.isLocalFile() ? url.toLocalFile() : url.toString();
+        } else {
+            text = element.toString();
+            if (text.startsWith(QLatin1String("file:///"), Qt::CaseInsensitive))
+                text = QUrl(text).toLocalFile();
+        }
+        if (text.isEmpty())
+            continue;
+        if (text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+            text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+            dropped.insert(text);
+        else
+            dropped.insert(QDir::toNativeSeparators(QDir::cleanPath(text)));
+    }
+    if (dropped.isEmpty())
+        return 0;
+    std::vector<std::string> paths;
+    for (const QString& p : dropped)
+        paths.push_back(utf8(p));
+    const int64_t added = organisationStore().addFontsToCollection(utf8(collectionId), paths);
+    emit collectionsChanged();
+    refreshShownCollection(collectionId);
+    logInfo("addDroppedFontsToCollection: Added " + std::to_string(added) +
+            " font(s) to collection ID: " + utf8(collectionId));
+    return static_cast<int>(added);
+}
+
+QStringList FontCatalogModel::collectionViewPaths(const QString& collectionId) const
+{
+    QStringList out;
+    const std::optional<CollectionRecord> record = organisationStore().findCollection(utf8(collectionId));
+    if (!record)
+        return out;
+    for (const std::string& p : record->fonts)
+        out << qs(p);
+    if (m_includeSubCollectionFonts)
+        for (const std::string& p : subCollectionMembers(organisationStore().getCollections(), utf8(collectionId)))
+            out << qs(p);
+    return out;
+}
+
+void FontCatalogModel::startDragCollection(const QString& collectionId)
+{
+    if (collectionId.isEmpty())
+        return;
+    const std::optional<CollectionRecord> record = organisationStore().findCollection(utf8(collectionId));
+    if (!record)
+        return;
+    if (!collectionExporter) {
+        // A member stands for every file of the family row that holds it.
+        collectionExporter = std::make_shared<CollectionExporter>(
+            organisationStore(), [this](const std::vector<std::string>& members) {
+                QSet<QString> memberSet;
+                QStringList files;
+                for (const std::string& m : members) {
+                    memberSet.insert(qs(m));
+                    files << qs(m);
+                }
+                QReadLocker lock(&rowsLock);
+                for (const FontItem& row : allRows) {
+                    bool matches = memberSet.contains(row.filePath) ||
+                                   (!row.localPath.isEmpty() && memberSet.contains(row.localPath));
+                    for (const FontStyleItem& s : row.styles)
+                        matches = matches || memberSet.contains(s.filePath) ||
+                                  (!s.localPath.isEmpty() && memberSet.contains(s.localPath));
+                    if (matches)
+                        files << collectionFilesOfRow(row);
+                }
+                return files;
+            });
+    }
+    const QString name = qs(record->name);
+    const QPalette palette = QGuiApplication::palette();
+    QColor color(qs(record->color));
+    if (!color.isValid())
+        color = palette.color(QPalette::Highlight);
+    const CollectionExporter::Result result = collectionExporter->exportCollection(utf8(collectionId));
+
+    auto* mime = new QMimeData;
+    if (!result.topFolder.isEmpty())
+        mime->setUrls({QUrl::fromLocalFile(result.topFolder)});
+    mime->setData(QStringLiteral("application/x-kernova-collection-id"), collectionId.toUtf8());
+    mime->setData(QStringLiteral("application/x-kernova-collection-name"), name.toUtf8());
+
+    QImage image(220, 36, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(color, 1.5));
+        p.setBrush(palette.color(QPalette::Window));
+        p.drawRoundedRect(QRectF(1, 1, 218, 34), 6, 6);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawEllipse(QRectF(7, 7, 22, 22));
+        QFont font = p.font();
+        font.setPixelSize(10);
+        font.setWeight(QFont::Bold);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(7, 7, 22, 22), Qt::AlignCenter, name.isEmpty() ? QStringLiteral("#") : name.left(1).toUpper());
+        font.setPixelSize(11);
+        p.setFont(font);
+        p.setPen(palette.color(QPalette::WindowText));
+        const QString label = collectionDragLabel(name, result.exportedFileCount, result.subCollectionCount);
+        p.drawText(QRectF(35, 0, 175, 36), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(font).elidedText(label, Qt::ElideRight, 175));
+    }
+    auto* drag = new QDrag(QCoreApplication::instance());
+    drag->setMimeData(mime);
+    drag->setPixmap(QPixmap::fromImage(image));
+    drag->setHotSpot(QPoint(20, 18));
+    logInfo("Drag of collection tree started: " + utf8(collectionId) + " (" + std::to_string(result.exportedFileCount) +
+            " files, " + std::to_string(result.subCollectionCount) + " sub-collections)");
+    drag->exec(Qt::CopyAction | Qt::MoveAction);
+    drag->deleteLater();
+    logInfo("Drag of collection tree finished.");
+}
+
+// --- User tags ---
+
+QVariantList FontCatalogModel::organisationUserTags() const
+{
+    QVariantList list;
+    if (!services.database)
+        return list;
+    QHash<QString, QSet<QString>> familiesByTag;
+    for (auto it = fontTagsByPath.cbegin(); it != fontTagsByPath.cend(); ++it) {
+        const QString familyKey = m_groupByFamily && dbPathToFamily.contains(it.key())
+                                      ? dbPathToFamily.value(it.key()).toLower()
+                                      : QStringLiteral("raw_") + it.key();
+        for (const QString& tag : it.value())
+            familiesByTag[tag].insert(m_groupByFamily ? familyKey : it.key());
+    }
+    for (const Kernova::TagRecord& tag : services.database->getAllTags()) {
+        QVariantMap m;
+        const QString id = qs(tag.id);
+        m.insert(QStringLiteral("id"), id);
+        m.insert(QStringLiteral("name"), qs(tag.name));
+        m.insert(QStringLiteral("color"), tagColor(tag.color));
+        m.insert(QStringLiteral("fontCount"), static_cast<int>(familiesByTag.value(id).size()));
+        m.insert(QStringLiteral("isActive"), m_activeFilterTags.contains(id));
+        list.append(m);
+    }
+    return list;
+}
+
+QVariantList FontCatalogModel::organisationSelectedFontTags() const
+{
+    QVariantList list;
+    if (selectedIds.isEmpty() || !services.database)
+        return list;
+    QHash<QString, int> applied;
+    {
+        QReadLocker lock(&rowsLock);
+        for (const FontItem& row : rows) {
+            if (!selectedIds.contains(row.familyId))
+                continue;
+            QSet<QString> tags;
+            auto collect = [&](const QString& path) {
+                if (!path.isEmpty())
+                    for (const QString& t : fontTagsByPath.value(qs(normalizedPathKey(path))))
+                        tags.insert(t);
+            };
+            collect(row.filePath);
+            for (const FontStyleItem& s : row.styles)
+                collect(s.filePath);
+            for (const QString& t : tags)
+                ++applied[t];
+        }
+    }
+    const int total = static_cast<int>(selectedIds.size());
+    for (const Kernova::TagRecord& tag : services.database->getAllTags()) {
+        const int count = applied.value(qs(tag.id));
+        if (count < 1)
+            continue;
+        QVariantMap m;
+        m.insert(QStringLiteral("id"), qs(tag.id));
+        m.insert(QStringLiteral("name"), qs(tag.name));
+        m.insert(QStringLiteral("color"), tagColor(tag.color));
+        m.insert(QStringLiteral("appliedCount"), count);
+        m.insert(QStringLiteral("totalCount"), total);
+        m.insert(QStringLiteral("isFull"), count >= total);
+        m.insert(QStringLiteral("isPartial"), count < total);
+        m.insert(QStringLiteral("state"), count < total ? QStringLiteral("partial") : QStringLiteral("full"));
+        list.append(m);
+    }
+    return list;
+}
+
+QString FontCatalogModel::createTag(const QString& name, const QString& color)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty() || !services.database)
+        return {};
+    const std::string id = tagIdForName(utf8(trimmed));
+    // Two names with one id would silently merge: the second is refused.
+    for (const Kernova::TagRecord& existing : services.database->getAllTags()) {
+        if (existing.id == id) {
+            logInfo("createTag: a tag with the id '" + id + "' already exists ('" + existing.name + "'); '" +
+                    utf8(trimmed) + "' not created");
+            return {};
+        }
+    }
+    Kernova::TagRecord tag;
+    tag.id = id;
+    tag.name = utf8(trimmed);
+    tag.color = color.isEmpty() ? "#ea580c" : utf8(color);
+    tag.icon = "tag";
+    tag.createdAt = static_cast<int64_t>(std::time(nullptr));
+    if (!services.database->saveTag(tag))
+        return {};
+    emit userTagsChanged();
+    return qs(id);
+}
+
+bool FontCatalogModel::updateTag(const QString& id, const QString& newName, const QString& newColor)
+{
+    if (id.isEmpty() || !services.database)
+        return false;
+    for (Kernova::TagRecord tag : services.database->getAllTags()) {
+        if (tag.id != utf8(id))
+            continue;
+        if (!newName.trimmed().isEmpty())
+            tag.name = utf8(newName.trimmed());
+        if (!newColor.isEmpty())
+            tag.color = utf8(newColor);
+        const bool saved = services.database->saveTag(tag);
+        if (saved)
+            emit userTagsChanged();
+        return saved;
+    }
+    return false;
+}
+
+bool FontCatalogModel::deleteTag(const QString& id)
+{
+    if (id.isEmpty() || !services.database || !services.database->deleteTag(utf8(id)))
+        return false;
+    for (auto it = fontTagsByPath.begin(); it != fontTagsByPath.end();)
+        if (it.value().removeAll(id) && it.value().isEmpty())
+            it = fontTagsByPath.erase(it);
+        else
+            ++it;
+    if (m_activeFilterTags.contains(id)) {
+        QStringList tags = m_activeFilterTags;
+        tags.removeAll(id);
+        setActiveFilterTags(tags);
+        emit hasActiveFiltersChanged();
+    }
+    emit userTagsChanged();
+    emit selectedFontTagsChanged();
+    return true;
+}
+
+void FontCatalogModel::assignTagToSelected(const QString& tagId)
+{
+    if (tagId.isEmpty() || selectedIds.isEmpty() || !services.database)
+        return;
+    std::vector<std::string> keys;
+    for (int i : selectedVisibleRows()) {
+        FontItem row;
+        {
+            QReadLocker lock(&rowsLock);
+            row = rows.at(i);
+        }
+        auto add = [&](const QString& path) {
+            if (path.isEmpty())
+                return;
+            const std::string key = normalizedPathKey(path);
+            keys.push_back(key);
+            QStringList& tags = fontTagsByPath[qs(key)];
+            if (!tags.contains(tagId))
+                tags << tagId;
+        };
+        add(row.filePath);
+        for (const FontStyleItem& s : row.styles)
+            add(s.filePath);
+    }
+    if (!keys.empty())
+        services.database->batchAssignFontTags(utf8(tagId), keys, false, true);
+    emit userTagsChanged();
+    emit selectedFontTagsChanged();
+}
+
+void FontCatalogModel::removeTagFromSelected(const QString& tagId)
+{
+    if (tagId.isEmpty() || selectedIds.isEmpty() || !services.database)
+        return;
+    std::vector<std::string> keys;
+    for (int i : selectedVisibleRows()) {
+        FontItem row;
+        {
+            QReadLocker lock(&rowsLock);
+            row = rows.at(i);
+        }
+        auto remove = [&](const QString& path) {
+            if (path.isEmpty())
+                return;
+            const std::string key = normalizedPathKey(path);
+            keys.push_back(key);
+            const auto it = fontTagsByPath.find(qs(key));
+            if (it != fontTagsByPath.end() && it.value().removeAll(tagId) && it.value().isEmpty())
+                fontTagsByPath.erase(it);
+        };
+        remove(row.filePath);
+        for (const FontStyleItem& s : row.styles)
+            remove(s.filePath);
+    }
+    if (!keys.empty())
+        services.database->batchRemoveFontTags(utf8(tagId), keys);
+    emit userTagsChanged();
+    emit selectedFontTagsChanged();
+}
+
+void FontCatalogModel::createAndAssignTagToSelected(const QString& name, const QString& color)
+{
+    const QString id = createTag(name, color);
+    if (!id.isEmpty())
+        assignTagToSelected(id);
+}
+
+QVariantList FontCatalogModel::getTagsForFont(const QString& filePath)
+{
+    QVariantList list;
+    if (filePath.isEmpty() || !services.database)
+        return list;
+    const QStringList ids = fontTagsByPath.value(qs(normalizedPathKey(filePath)));
+    if (ids.isEmpty())
+        return list;
+    for (const Kernova::TagRecord& tag : services.database->getAllTags()) {
+        if (!ids.contains(qs(tag.id)))
+            continue;
+        QVariantMap m;
+        m.insert(QStringLiteral("id"), qs(tag.id));
+        m.insert(QStringLiteral("name"), qs(tag.name));
+        m.insert(QStringLiteral("color"), tagColor(tag.color));
+        list.append(m);
+    }
+    return list;
+}
+
+void FontCatalogModel::loadTagsFromDb()
+{
+    if (!services.database)
+        return;
+    QMap<QString, QStringList> map;
+    for (const auto& [path, tags] : services.database->getAllFontTagsMapping()) {
+        QStringList& ids = map[qs(path)];
+        for (const std::string& t : tags)
+            ids << qs(t);
+    }
+    applyFontTagMap(map);
+}
+
+// --- Automatic tagging ---
+
+void FontCatalogModel::autoTagLibrary(bool includeGoogleFonts)
+{
+    if (m_isAutoTagging) {
+        logWarn("Auto-tagging is already in progress.");
+        return;
+    }
+    Kernova::FontDatabase* db = services.database;
+    if (!db)
+        return;
+    m_isAutoTagging = true;
+    emit isAutoTaggingChanged();
+
+    std::vector<AutoTagGoogleRow> google;
+    if (includeGoogleFonts && googleFontsEnabled) {
+        QReadLocker lock(&rowsLock);
+        for (const FontItem& item : googleRows) {
+            AutoTagGoogleRow row;
+            row.family = utf8(item.family);
+            row.category = utf8(item.category);
+            row.classification = item.classification == 255 ? -1 : item.classification;
+            row.isMonospace = item.isMonospace;
+            row.isVariable = item.isVariable;
+            row.isColor = item.isColor;
+            row.format = utf8(item.format);
+            row.propWidth = item.propWidth;
+            row.propCase = item.propCase;
+            row.filePath = utf8(item.filePath);
+            for (const FontStyleItem& s : item.styles)
+                row.styles.push_back({utf8(s.styleName), utf8(s.filePath), utf8(s.remoteUrl), utf8(s.format),
+                                      s.isVariable, s.isColor, s.propWidth});
+            google.push_back(std::move(row));
+        }
+    }
+
+    QPointer<FontCatalogModel> self(this);
+    auto run = [self, db, google = std::move(google), includeGoogleFonts] {
+        AutoTagResult result = runAutoTagging(*db, google, includeGoogleFonts, &tagPathKey);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, result = std::move(result)] {
+                if (!self)
+                    return;
+                self->m_isAutoTagging = false;
+                emit self->isAutoTaggingChanged();
+                for (const auto& [key, family] : result.pathFamilies)
+                    self->dbPathToFamily.insert(qs(key), qs(family));
+                self->loadTagsFromDb();
+                self->rebuildPathIndex();
+                self->updateCategoryCounts(true);
+                emit self->userTagsChanged();
+                emit self->selectedFontTagsChanged();
+                emit self->autoTagFinished(result.tagsCount, result.fontsCount);
+                if (!self->m_activeFilterTags.isEmpty())
+                    self->loadFromDatabase();
+            },
+            Qt::QueuedConnection);
+    };
+    if (services.runTask)
+        services.runTask(std::move(run));
+    else
+        QThreadPool::globalInstance()->start(std::move(run));
+}
+
+// --- Favourites ---
+
+bool FontCatalogModel::isPathFavorite(const QString& filePath) const
+{
+    return !filePath.isEmpty() && organisationStore().isFavorite(utf8(filePath));
+}
+
+void FontCatalogModel::toggleFavoriteByPath(const QString& filePath)
+{
+    if (filePath.isEmpty())
+        return;
+    organisationStore().toggleFavorite(utf8(filePath));
+    const bool favourite = organisationStore().isFavorite(utf8(filePath));
+    int changed = -1;
+    {
+        QWriteLocker lock(&rowsLock);
+        for (int i = 0; i < rows.size() && changed < 0; ++i) {
+            const FontItem& row = rows.at(i);
+            bool matches = row.filePath == filePath;
+            for (const FontStyleItem& s : row.styles)
+                matches = matches || s.filePath == filePath || s.localPath == filePath;
+            if (matches) {
+                rows[i].isFavorite = favourite;
+                changed = i;
+            }
+        }
+    }
+    if (changed >= 0)
+        emit dataChanged(index(changed), index(changed), {IsFavoriteRole});
+    ++pathListRevision;
+    emit favoriteCountChanged();
+    if (m_filterMode == 2 && !favourite)
+        loadFromDatabase();
+}
+
+void FontCatalogModel::emitFavoriteFlags(const QSet<QString>& paths)
+{
+    QList<int> changed;
+    {
+        QWriteLocker lock(&rowsLock);
+        for (FontItem& row : allRows)
+            if (paths.contains(row.filePath))
+                row.isFavorite = true;
+        for (int i = 0; i < rows.size(); ++i) {
+            if (paths.contains(rows.at(i).filePath)) {
+                rows[i].isFavorite = true;
+                changed << i;
+            }
+        }
+    }
+    for (int i : changed)
+        emit dataChanged(index(i), index(i), {IsFavoriteRole});
+}
+
+void FontCatalogModel::favoriteCollection(const QString& collectionId)
+{
+    if (collectionId.isEmpty())
+        return;
+    const std::optional<CollectionRecord> record = organisationStore().findCollection(utf8(collectionId));
+    if (!record || record->fonts.empty())
+        return;
+    ++pathListRevision;
+    organisationStore().setFavorites(record->fonts, true);
+    QSet<QString> paths;
+    for (const std::string& p : record->fonts)
+        paths.insert(qs(p));
+    emitFavoriteFlags(paths);
+    emit favoriteCountChanged();
+}
+
+void FontCatalogModel::clearAllFavorites()
+{
+    organisationStore().clearFavorites();
+    auto clear = [](QList<FontItem>& list) {
+        for (FontItem& row : list) {
+            row.isFavorite = false;
+            for (FontStyleItem& s : row.styles)
+                s.isFavorite = false;
+        }
+    };
+    if (m_filterMode == 2) {
+        beginResetModel();
+        {
+            QWriteLocker lock(&rowsLock);
+            clear(allRows);
+            clear(googleRows);
+            rows.clear();
+        }
+        endResetModel();
+    } else {
+        int count = 0;
+        {
+            QWriteLocker lock(&rowsLock);
+            clear(allRows);
+            clear(googleRows);
+            clear(rows);
+            count = static_cast<int>(rows.size());
+        }
+        if (count > 0)
+            emit dataChanged(index(0), index(count - 1), {IsFavoriteRole});
+    }
+    ++pathListRevision;
+    emit favoriteCountChanged();
+}
