@@ -40,6 +40,15 @@ void postToModel(const QPointer<FontCatalogModel>& model, Fn&& fn)
         Qt::QueuedConnection);
 }
 
+// The last component of a path written with or without a trailing slash.
+QString fileNameOf(QString path)
+{
+    path = path.trimmed();
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return QFileInfo(path).fileName();
+}
+
 std::vector<std::string> utf8List(const QStringList& list)
 {
     std::vector<std::string> out;
@@ -132,7 +141,7 @@ void FontCatalogModel::handleIncrementalChanges(const QStringList& addedOrModifi
     }
 
     if (addedOrModified.isEmpty()) {
-        afterIncrementalChange(0, removed.size(), emitToast, QFileInfo(removed.first()).fileName());
+        afterIncrementalChange(0, removed.size(), emitToast, fileNameOf(removed.first()));
         return;
     }
 
@@ -158,7 +167,7 @@ void FontCatalogModel::handleIncrementalChanges(const QStringList& addedOrModifi
     }
     const qsizetype addedCount = addedOrModified.size();
     const qsizetype removedCount = removed.size();
-    const QString firstName = QFileInfo(addedOrModified.first()).fileName();
+    const QString firstName = fileNameOf(addedOrModified.first());
     const CatalogServices s = services;
     services.runTask([self, s, paths = utf8List(addedOrModified), mayInsert, where, search, previewText,
                       hasCustomPreviewText, classificationFilter, filter, firstFamilyId, addedCount, removedCount,
