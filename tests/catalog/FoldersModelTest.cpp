@@ -229,6 +229,24 @@ TEST_F(Folders, OneScanAtATime)
     EXPECT_TRUE(toastTexts().contains("System fonts scanned: 2 fonts found"));
 }
 
+TEST_F(Folders, AScanOutlivingItsModelStoresNothing)
+{
+    const fs::path system = makeFontFolder("SystemFonts");
+    discovery.systemFontFolders = {system.string()};
+    CatalogFolderServices s;
+    s.watcher = watcher.get();
+    s.discovery = discovery;
+    model->setFolderServices(s);
+    store->addWatchedFolder(makeFontFolder("Watched").string());
+
+    model->rescanLibrary();
+    ASSERT_EQ(tasks.size(), 1u);
+    toasts.reset();
+    model.reset();
+    tasks.runAll();
+    EXPECT_EQ(db->getCatalogFontCount(), 0) << "every step of the rescan stops once its model is gone";
+}
+
 TEST_F(Folders, PickingAFolderAddsIt)
 {
     pickerAnswer = QString();
