@@ -18,7 +18,10 @@
 #include "app/Theme.h"
 #include "app/ThemeChoice.h"
 #include "app/UiFonts.h"
+#include "activation/FontActivator.h"
+#include "catalog/CollectionStore.h"
 #include "catalog/FontCatalogModel.h"
+#include "catalog/folders/FolderServices.h"
 #include "connectors/HostConnectorController.h"
 #include "doctor/FontDoctorController.h"
 #include "library/DirectoryWatcher.h"
@@ -37,6 +40,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QIcon>
@@ -307,7 +311,23 @@ int runInteractive(int argc, char** argv, const QStringList& args)
                      });
     logInfo("Main: HostConnectorController initialized with catalogModel linkage.");
 
-    // 18.
+    // 18. Discovery asks the activation engine and the organisation store;
+    // the folder picker is the desktop's own dialog.
+    {
+        Kernova::DiscoveryServices discovery = Kernova::DiscoveryServices::platformDefaults();
+        discovery.isFontActive = [](const std::string& path) { return FontActivator::getInstance().isFontActive(path); };
+        discovery.isInternalStoragePath = [](const std::string& path) {
+            return CollectionStore::instance().isInternalStoragePath(path);
+        };
+        if (const std::string adobeFonts = FontActivator::getInstance().getAdobeFontsDir(); !adobeFonts.empty())
+            discovery.adobeRoot = std::filesystem::path(adobeFonts).parent_path();
+        Kernova::setDiscoveryServices(std::move(discovery));
+        CatalogFolderServices folders;
+        folders.pickFolder = [](const QString& title) {
+            return QFileDialog::getExistingDirectory(nullptr, title, QString(), QFileDialog::ShowDirsOnly);
+        };
+        model->setFolderServices(folders);
+    }
     DirectoryWatcher::instance().setChangeCallback(
         [m = model.get()](const std::vector<std::string>& added, const std::vector<std::string>& removed) {
             onDirectoryWatcherChanges(m, added, removed);

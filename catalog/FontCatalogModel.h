@@ -24,6 +24,8 @@
 
 class CollectionStore;
 class CollectionExporter;
+class DirectoryWatcher;
+struct CatalogFolderServices;
 
 class FontColorImageProvider;
 struct InitialLoadResult;
@@ -301,15 +303,6 @@ public:
     Q_INVOKABLE void toggleActivation(int row, int styleIndex = -1);
     // Font path -> tag ids.
     void applyFontTagMap(const QMap<QString, QStringList>& map);
-    // Safe from any thread.
-    void refreshWatchedFoldersCache();
-    QStringList watchedFoldersCache() const;
-    Q_INVOKABLE void handleIncrementalChanges(const QStringList& addedOrModified, const QStringList& removed,
-                                              bool emitToast = true);
-    Q_INVOKABLE void rescanLibrary();
-    Q_INVOKABLE void pickAndAddFolder();
-    Q_INVOKABLE void scanSystemFonts();
-    Q_INVOKABLE void reconcileOrphanFontsAsync();
     Q_INVOKABLE QVariantMap checkSystemFontLibraryStatus(int row) const;
     Q_INVOKABLE bool uninstallSystemFont(int row, bool backupFirst, const QString& backupFolder);
     Q_INVOKABLE int findFirstVariableFont() const;
@@ -637,8 +630,6 @@ private:
     int m_aiClassificationTotal = 0;
     QString m_aiClassificationStatusText;
     QSet<QString> hiddenSystemFonts;
-    mutable QMutex watchedFoldersCacheLock;
-    QStringList watchedFoldersList;
 
     // Once-only follow-ups of the first applied load.
     bool initialCountsRequested = false;
@@ -720,5 +711,69 @@ private:
     // of the collection views.
     int pathListRevision = 0;
     std::shared_ptr<CollectionExporter> collectionExporter;  // shared: the type is complete only here
+
+    // --- Watched folders, discovery runs and changes on disk: adding and
+    // removing folders, the rescans, the folder tree and view, the batches the
+    // watcher reports and the orphan pass (catalog/folders/)
+public:
+    // The watcher, discovery services and folder picker the folder members
+    // use; the process-wide ones unless a test or the program sets its own
+    // (which must outlive the model).
+    void setFolderServices(const CatalogFolderServices& folderServices);
+    Q_INVOKABLE void addWatchedFolder(const QString& path);
+    Q_INVOKABLE void removeWatchedFolder(const QString& path);
+    Q_INVOKABLE void rescanLibrary();
+    Q_INVOKABLE void scanSystemFonts();
+    Q_INVOKABLE void pickAndAddFolder();
+    Q_INVOKABLE void toggleFolderExpansion(const QString& path);
+    Q_INVOKABLE bool isFolderExpanded(const QString& path) const;
+    // Builds and keeps the folder tree; safe from any thread.
+    void refreshWatchedFoldersCache();
+    Q_INVOKABLE void handleIncrementalChanges(const QStringList& addedOrModified, const QStringList& removed,
+                                              bool emitToast = true);
+    Q_INVOKABLE void reconcileOrphanFontsAsync();
+    // The condition of the folder view (mode 8): files below activeFolderPath.
+    Kernova::SqlCondition folderViewCondition() const;
+    bool isFolderScanRunning() const { return scanInProgress.load(); }
+
+private:
+    const CatalogFolderServices& folderServicesOrDefault() const;
+    DirectoryWatcher& folderWatcher() const;
+    QVariantList buildWatchedFolderTree() const;
+    void markWatchedFoldersStale();
+    void finishFolderAddition(int fontCount, const QString& cleanPath, const QString& displayName);
+    void finishFolderRemoval(const QString& key);
+    void finishLibraryScan(bool systemOnly, int fontCount);
+    // GUI-thread halves of a watcher batch.
+    void removeRowsForPaths(const QStringList& removed);
+    // Rows built from new or changed files: their styles replace those held
+    // under the same path; new styles and families join only when their
+    // paths are in `shownPaths`.
+    void mergeIngestedRows(const QList<FontItem>& built, const QSet<QString>& shownPaths);
+    // Counts, tree and the toast of a batch; `firstName` is the file name of
+    // the first added path, or of the first removed one when none was added.
+    void afterIncrementalChange(qsizetype added, qsizetype removed, bool emitToast, const QString& firstName);
+    // Under the write lock, after rows moved: the hydrated set and the held
+    // list caches follow `rows` and `allRows` again.
+    void resyncRowCachesLocked();
+
+    std::shared_ptr<const CatalogFolderServices> folderServices;
+    // Guards pendingRemovalFolders and expandedFolders (the tree may be built
+    // on the start-up worker as well as on the GUI thread).
+    mutable QMutex folderStateMutex;
+    QSet<QString> pendingRemovalFolders;
+    QSet<QString> expandedFolders;
+    // Guards the tree cache and its stale flag.
+    mutable QMutex folderTreeMutex;
+    mutable QVariantList folderTreeCache;
+    mutable bool folderTreeStale = true;
+    // True while a rescan or a system scan runs.
+    std::atomic<bool> scanInProgress{false};
+    // Set when the model goes, so scans still running stop at their next file.
+    struct FolderRunFlag {
+        std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+        ~FolderRunFlag() { cancel->store(true); }
+    };
+    FolderRunFlag folderRuns;
 };
 

@@ -3,12 +3,10 @@
 #include "catalog/FontCatalogModel.h"
 
 #include "analysis/BackgroundJobQueue.h"
-#include "catalog/CollectionStore.h"
 #include "catalog/model/RowKeys.h"
 #include "platform/Logger.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QReadLocker>
 
 namespace {
@@ -23,14 +21,6 @@ void logNotAvailable(const char* operation)
 int FontCatalogModel::activeCount() const
 {
     return 0;
-}
-
-QVariantList FontCatalogModel::watchedFolders() const
-{
-    QVariantList list;
-    for (const QString& f : watchedFoldersCache())
-        list.append(f);
-    return list;
 }
 
 void FontCatalogModel::loadGoogleFontsCatalog()
@@ -85,50 +75,6 @@ void FontCatalogModel::applyFontTagMap(const QMap<QString, QStringList>& map)
         fontTagsByPath.insert(QString::fromStdString(normalizedPathKey(it.key())), it.value());
     emit userTagsChanged();
     emit selectedFontTagsChanged();
-}
-
-void FontCatalogModel::refreshWatchedFoldersCache()
-{
-    const std::vector<std::string> folders = CollectionStore::instance().getWatchedFolders();
-    QStringList list;
-    for (const auto& f : folders)
-        list << QString::fromStdString(f);
-    QMutexLocker lock(&watchedFoldersCacheLock);
-    watchedFoldersList = list;
-}
-
-QStringList FontCatalogModel::watchedFoldersCache() const
-{
-    QMutexLocker lock(&watchedFoldersCacheLock);
-    return watchedFoldersList;
-}
-
-void FontCatalogModel::handleIncrementalChanges(const QStringList& addedOrModified, const QStringList& removed,
-                                                bool)
-{
-    logInfo("FontCatalogModel: " + std::to_string(addedOrModified.size()) + " added/modified and "
-            + std::to_string(removed.size())
-            + " removed files not catalogued: watched-folder changes are not handled in this build yet.");
-}
-
-void FontCatalogModel::rescanLibrary()
-{
-    logNotAvailable("Rescanning the library");
-}
-
-void FontCatalogModel::pickAndAddFolder()
-{
-    logNotAvailable("Adding a watched folder");
-}
-
-void FontCatalogModel::scanSystemFonts()
-{
-    logNotAvailable("Scanning the system fonts");
-}
-
-void FontCatalogModel::reconcileOrphanFontsAsync()
-{
-    logNotAvailable("Removing fonts whose files vanished");
 }
 
 QVariantMap FontCatalogModel::checkSystemFontLibraryStatus(int) const

@@ -55,6 +55,9 @@ Kernova::SqlCondition FontCatalogModel::getActiveFilterWhereClause() const
     case 6:
         parts.push_back({"is_variable = 1", {}});
         break;
+    case 8:
+        parts.push_back(folderViewCondition());
+        break;
     case 9:
         parts.push_back(systemFontsCondition());
         break;
@@ -192,12 +195,6 @@ void FontCatalogModel::setActiveCollectionId(const QString& id)
 {
     if (assign(m_activeCollectionId, id))
         emit activeCollectionIdChanged();
-}
-
-void FontCatalogModel::setActiveFolderPath(const QString& path)
-{
-    if (assign(m_activeFolderPath, path))
-        emit activeFolderPathChanged();
 }
 
 void FontCatalogModel::setActiveFilterTags(const QStringList& tags)

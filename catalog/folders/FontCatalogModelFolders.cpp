@@ -1,0 +1,534 @@
+// Watched folders in the catalogue: adding one (its files indexed with
+// progress), removing one, the library and system rescans, the folder tree
+// of the sidebar and the folder view.
+#include "catalog/FontCatalogModel.h"
+
+#include "catalog/folders/FolderPaths.h"
+#include "catalog/folders/FolderServices.h"
+#include "catalog/organisation/CollectionStore.h"
+#include "db/FontDatabase.h"
+#include "library/DirectoryWatcher.h"
+#include "library/FontDiscovery.h"
+#include "platform/Logger.h"
+#include "platform/PathKey.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QWriteLocker>
+
+#include <chrono>
+#include <functional>
+
+using namespace CatalogFolders;
+
+namespace {
+
+const QString kFolderColour = QStringLiteral("#F15A24");
+
+// Hands `fn` to the GUI thread; it runs only while `model` still exists.
+template <typename Fn>
+void postToModel(const QPointer<FontCatalogModel>& model, Fn&& fn)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [model, fn = std::forward<Fn>(fn)]() mutable {
+            if (model)
+                fn(model.data());
+        },
+        Qt::QueuedConnection);
+}
+
+std::string utf8(const QString& s)
+{
+    return s.toStdString();
+}
+
+int64_t monotonicNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+Kernova::DiscoveryServices discoveryFor(const CatalogFolderServices& s)
+{
+    return s.discovery ? *s.discovery : Kernova::discoveryServices();
+}
+
+DirectoryWatcher& watcherOf(const CatalogFolderServices& s)
+{
+    return s.watcher ? *s.watcher : DirectoryWatcher::instance();
+}
+
+std::shared_ptr<const CatalogFolderServices> defaultFolderServices()
+{
+    static const auto services = std::make_shared<const CatalogFolderServices>();
+    return services;
+}
+
+}  // namespace
+
+void FontCatalogModel::setFolderServices(const CatalogFolderServices& s)
+{
+    folderServices = std::make_shared<const CatalogFolderServices>(s);
+}
+
+const CatalogFolderServices& FontCatalogModel::folderServicesOrDefault() const
+{
+    return folderServices ? *folderServices : *defaultFolderServices();
+}
+
+DirectoryWatcher& FontCatalogModel::folderWatcher() const
+{
+    return watcherOf(folderServicesOrDefault());
+}
+
+// --- Adding a folder
+
+void FontCatalogModel::addWatchedFolder(const QString& path)
+{
+    const QString clean = cleanFolderPath(path);
+    if (clean.isEmpty())
+        return;
+    const QString key = folderKey(clean);
+    const QString name = folderDisplayName(clean);
+    {
+        QMutexLocker lock(&folderStateMutex);
+        pendingRemovalFolders.remove(key);
+    }
+    organisationStore().addWatchedFolder(utf8(clean));
+    emit watchedFoldersChanged();
+    emit collectionsChanged();
+    const QString watching = QStringLiteral("Watching folder '%1'...").arg(name);
+    logInfo(watching.toStdString());
+    emit folderSyncToast(watching, QStringLiteral("folder"), kFolderColour);
+
+    m_isIngesting = true;
+    m_ingestionStage = 1;
+    m_ingestionCurrent = 0;
+    m_ingestionTotal = 0;
+    m_ingestionStatusText = QStringLiteral("Scanning fonts in %1...").arg(name);
+    emit ingestionChanged();
+
+    const QPointer<FontCatalogModel> self(this);
+    const auto svc = folderServices ? folderServices : defaultFolderServices();
+    const auto cancel = folderRuns.cancel;
+    Kernova::FontDatabase* db = services.database;
+    services.runTask([self, svc, cancel, db, clean, name] {
+        if (cancel->load())
+            return;
+        if (!QFileInfo(clean).isDir()) {
+            // Kept in the list (it may be a volume that is not mounted now),
+            // but the user learns that nothing could be read.
+            logWarn("Watched folder cannot be read: " + utf8(clean));
+            postToModel(self, [name](FontCatalogModel* m) {
+                m->m_isIngesting = false;
+                m->m_ingestionStage = 0;
+                emit m->ingestionChanged();
+                emit m->folderSyncToast(QStringLiteral("Folder '%1' could not be read").arg(name),
+                                        QStringLiteral("warning"), QString());
+            });
+            return;
+        }
+        watcherOf(*svc).addDirectory(utf8(clean));
+        logInfo("Stage 1 Ingestion: rapid metadata indexing for " + utf8(clean));
+        try {
+            // Progress reaches the GUI thread at most every 50 ms, and always
+            // for the last file.
+            auto lastPost = std::make_shared<std::atomic<int64_t>>(monotonicNs());
+            auto progress = [self, cancel, lastPost](uint64_t done, uint64_t total, const std::string& file) {
+                if (cancel->load())
+                    return;
+                const int64_t now = monotonicNs();
+                const bool last = total != 0 && done >= total;
+                int64_t previous = lastPost->load();
+                if (!last && (now - previous < 50'000'000 || !lastPost->compare_exchange_strong(previous, now)))
+                    return;
+                lastPost->store(now);
+                const QString fileName = QFileInfo(QString::fromStdString(file)).fileName();
+                postToModel(self, [done, total, fileName](FontCatalogModel* m) {
+                    m->m_ingestionCurrent = static_cast<int>(done);
+                    m->m_ingestionTotal = static_cast<int>(total);
+                    m->m_ingestionStatusText =
+                        QStringLiteral("Indexing fonts: %1 / %2 (%3)").arg(done).arg(total).arg(fileName);
+                    emit m->ingestionChanged();
+                });
+            };
+            const auto records =
+                Kernova::scanDirectoryForFonts(cancel.get(), utf8(clean), true, progress, false, discoveryFor(*svc));
+            if (cancel->load())
+                return;
+            db->syncFolderFontCount(utf8(clean));
+            const int count = static_cast<int>(records.size());
+            postToModel(self, [count, clean, name](FontCatalogModel* m) { m->finishFolderAddition(count, clean, name); });
+        } catch (const std::exception& e) {
+            logError(std::string("Stage 1 Ingestion error: ") + e.what());
+            postToModel(self, [](FontCatalogModel* m) {
+                m->m_isIngesting = false;
+                m->m_ingestionStage = 0;
+                emit m->ingestionChanged();
+            });
+        }
+    });
+}
+
+void FontCatalogModel::finishFolderAddition(int fontCount, const QString& cleanPath, const QString& displayName)
+{
+    Q_UNUSED(cleanPath);
+    loadFromDatabase();
+    emit watchedFoldersChanged();
+    const QString done = QStringLiteral("Successfully indexed %1 fonts from '%2'").arg(fontCount).arg(displayName);
+    logInfo(done.toStdString());
+    emit folderSyncToast(done, QStringLiteral("check"), kFolderColour);
+    m_ingestionStage = 2;
+    m_ingestionCurrent = 0;
+    m_ingestionTotal = fontCount;
+    m_ingestionStatusText = QStringLiteral("Found %1 fonts. Warming preview cache...").arg(fontCount);
+    emit ingestionChanged();
+    emit unclassifiedCountChanged();
+}
+
+// --- Removing a folder
+
+void FontCatalogModel::removeWatchedFolder(const QString& path)
+{
+    const QString clean = cleanFolderPath(path);
+    if (clean.isEmpty())
+        return;
+    const QString key = folderKey(clean);
+    const QString name = folderDisplayName(clean);
+    {
+        QMutexLocker lock(&folderStateMutex);
+        pendingRemovalFolders.insert(key);
+    }
+    if (!m_activeFolderPath.isEmpty()
+        && (m_activeFolderPath == clean || cleanFolderPath(m_activeFolderPath) == clean)) {
+        m_activeFolderPath.clear();
+        m_filterMode = 0;
+        emit activeFolderPathChanged();
+        emit filterModeChanged();
+    }
+    emit watchedFoldersChanged();
+    const QString removedText = QStringLiteral("Removed '%1' from watched folders").arg(name);
+    logInfo(removedText.toStdString());
+    emit folderSyncToast(removedText, QStringLiteral("close"), QStringLiteral("#EF4444"));
+
+    const QPointer<FontCatalogModel> self(this);
+    const auto svc = folderServices ? folderServices : defaultFolderServices();
+    CollectionStore* store = &organisationStore();
+    Kernova::FontDatabase* db = services.database;
+    services.runTask([self, svc, store, db, clean, key] {
+        const std::string folder = utf8(clean);
+        try {
+            store->removeWatchedFolder(folder);
+            watcherOf(*svc).removeDirectory(folder);
+            if (!db->removeFolderState(folder))
+                throw std::runtime_error("the folder's count could not be removed");
+            // Files that another watched folder still covers stay: one nested
+            // inside this folder keeps its own, and one holding this folder
+            // keeps them all.
+            bool enclosed = false;
+            std::vector<std::string> nested;
+            for (const std::string& other : store->getWatchedFolders()) {
+                const std::string otherClean = utf8(cleanFolderPath(QString::fromStdString(other)));
+                if (otherClean.empty())
+                    continue;
+                if (Kernova::Platform::isSameOrInside(folder, otherClean))
+                    enclosed = true;
+                else if (Kernova::Platform::isSameOrInside(otherClean, folder))
+                    nested.push_back(otherClean);
+            }
+            bool ok = true;
+            if (enclosed) {
+                logInfo("removeWatchedFolder: '" + folder + "' lies in another watched folder; its fonts stay.");
+            } else if (nested.empty()) {
+                ok = db->removePathsStartingWith(folder);
+            } else {
+                std::vector<std::string> all;
+                ok = db->getAllFontPaths(all);
+                std::vector<std::string> doomed;
+                for (std::string& p : all) {
+                    if (!Kernova::Platform::isSameOrInside(p, folder))
+                        continue;
+                    bool kept = false;
+                    for (const std::string& n : nested)
+                        kept = kept || Kernova::Platform::isSameOrInside(p, n);
+                    if (!kept)
+                        doomed.push_back(std::move(p));
+                }
+                ok = ok && db->removePaths(doomed);
+                for (const std::string& n : nested)
+                    db->syncFolderFontCount(n);
+            }
+            if (!ok)
+                throw std::runtime_error("the folder's fonts could not be removed from the catalogue");
+        } catch (const std::exception& e) {
+            logError(std::string("removeWatchedFolder background error: ") + e.what());
+        }
+        postToModel(self, [key](FontCatalogModel* m) { m->finishFolderRemoval(key); });
+    });
+}
+
+void FontCatalogModel::finishFolderRemoval(const QString& key)
+{
+    {
+        QMutexLocker lock(&folderStateMutex);
+        pendingRemovalFolders.remove(key);
+    }
+    emit collectionsChanged();
+    emit watchedFoldersChanged();
+    updateCategoryCounts(false);
+    loadFromDatabase();
+}
+
+// --- Rescans
+
+void FontCatalogModel::rescanLibrary()
+{
+    if (scanInProgress.exchange(true)) {
+        emit folderSyncToast(QStringLiteral("A library scan is already running"), QStringLiteral("info"), QString());
+        return;
+    }
+    setIsLoading(true);
+    emit folderSyncToast(QStringLiteral("Rescanning the library..."), QStringLiteral("info"), QString());
+    const QPointer<FontCatalogModel> self(this);
+    const auto svc = folderServices ? folderServices : defaultFolderServices();
+    const auto cancel = folderRuns.cancel;
+    CollectionStore* store = &organisationStore();
+    services.runTask([self, svc, cancel, store] {
+        logInfo("Full library rescan initiated (System Fonts + Adobe Fonts + Watched Folders)...");
+        int found = 0;
+        try {
+            const Kernova::DiscoveryServices discovery = discoveryFor(*svc);
+            found += static_cast<int>(Kernova::discoverSystemFonts(cancel.get(), {}, false, discovery).size());
+            found += static_cast<int>(Kernova::scanAdobeFonts(cancel.get(), {}, false, discovery).size());
+            for (const std::string& folder : store->getWatchedFolders()) {
+                if (cancel->load())
+                    break;
+                found += static_cast<int>(
+                    Kernova::scanDirectoryForFonts(cancel.get(), folder, true, {}, false, discovery).size());
+            }
+        } catch (...) {
+            // The reload below shows whatever was stored before the failure.
+        }
+        postToModel(self, [found](FontCatalogModel* m) { m->finishLibraryScan(false, found); });
+    });
+    emit collectionsChanged();
+    emit watchedFoldersChanged();
+}
+
+void FontCatalogModel::scanSystemFonts()
+{
+    if (scanInProgress.exchange(true)) {
+        emit folderSyncToast(QStringLiteral("A library scan is already running"), QStringLiteral("info"), QString());
+        return;
+    }
+    setIsLoading(true);
+    emit folderSyncToast(QStringLiteral("Scanning system fonts..."), QStringLiteral("info"), QString());
+    const QPointer<FontCatalogModel> self(this);
+    const auto svc = folderServices ? folderServices : defaultFolderServices();
+    const auto cancel = folderRuns.cancel;
+    services.runTask([self, svc, cancel] {
+        logInfo("Scanning system fonts and Adobe fonts into local SQLite database...");
+        int found = 0;
+        try {
+            const Kernova::DiscoveryServices discovery = discoveryFor(*svc);
+            found += static_cast<int>(Kernova::discoverSystemFonts(cancel.get(), {}, false, discovery).size());
+            found += static_cast<int>(Kernova::scanAdobeFonts(cancel.get(), {}, false, discovery).size());
+        } catch (...) {
+            // The reload below shows whatever was stored before the failure.
+        }
+        postToModel(self, [found](FontCatalogModel* m) { m->finishLibraryScan(true, found); });
+    });
+}
+
+void FontCatalogModel::finishLibraryScan(bool systemOnly, int fontCount)
+{
+    scanInProgress.store(false);
+    if (systemOnly) {
+        QWriteLocker lock(&rowsLock);
+        cachedSystemRows.clear();
+    }
+    loadFromDatabase();
+    if (!systemOnly)
+        updateCategoryCounts(false);
+    const QString done = systemOnly ? QStringLiteral("System fonts scanned: %1 fonts found").arg(fontCount)
+                                    : QStringLiteral("Library rescanned: %1 fonts found").arg(fontCount);
+    logInfo(done.toStdString());
+    emit folderSyncToast(done, QStringLiteral("check"), kFolderColour);
+}
+
+void FontCatalogModel::pickAndAddFolder()
+{
+    const auto& picker = folderServicesOrDefault().pickFolder;
+    if (!picker) {
+        emit folderSyncToast(QStringLiteral("Choosing a folder is not available here"), QStringLiteral("info"),
+                             QString());
+        return;
+    }
+    const QString chosen = picker(QStringLiteral("Select Font Folder to Sync"));
+    if (!chosen.isEmpty())
+        addWatchedFolder(chosen);
+}
+
+// --- The folder view
+
+void FontCatalogModel::setActiveFolderPath(const QString& path)
+{
+    const QString native = QDir::toNativeSeparators(path);
+    if (native.isEmpty()) {
+        // Leaving the folder view.
+        if (!m_activeFolderPath.isEmpty()) {
+            m_activeFolderPath.clear();
+            emit activeFolderPathChanged();
+        }
+        return;
+    }
+    if (native == m_activeFolderPath && m_filterMode == 8)
+        return;
+    m_activeFolderPath = native;
+    const bool modeChanged = m_filterMode != 8;
+    m_filterMode = 8;
+    setActiveCollectionId(QString());
+    emit activeFolderPathChanged();
+    if (modeChanged)
+        emit filterModeChanged();
+    refreshHydrationInputs();
+    emit hasActiveFiltersChanged();
+    loadFromDatabase();
+    emit watchedFoldersChanged();
+    const QPointer<FontCatalogModel> self(this);
+    Kernova::FontDatabase* db = services.database;
+    services.runTask([self, db, folder = utf8(cleanFolderPath(native))] {
+        db->syncFolderFontCount(folder);
+        postToModel(self, [](FontCatalogModel* m) { emit m->watchedFoldersChanged(); });
+    });
+}
+
+Kernova::SqlCondition FontCatalogModel::folderViewCondition() const
+{
+    const QString clean = cleanFolderPath(QDir::fromNativeSeparators(m_activeFolderPath));
+    if (clean.isEmpty())
+        return {"0 = 1", {}};
+    std::string self = Kernova::FontDatabase::normalizePath(utf8(clean));
+    while (!self.empty() && self.back() == '/')
+        self.pop_back();
+    // Every path below the folder sorts between "folder/" and "folder0"
+    // ('0' follows '/').
+    return {"file_path >= ? AND file_path < ?", {self + "/", self + "0"}};
+}
+
+// --- The folder tree
+
+void FontCatalogModel::toggleFolderExpansion(const QString& path)
+{
+    const QString key = folderKey(cleanFolderPath(path));
+    if (key.isEmpty())
+        return;
+    {
+        QMutexLocker lock(&folderStateMutex);
+        if (!expandedFolders.remove(key))
+            expandedFolders.insert(key);
+    }
+    markWatchedFoldersStale();
+    emit watchedFoldersChanged();
+}
+
+bool FontCatalogModel::isFolderExpanded(const QString& path) const
+{
+    const QString key = folderKey(cleanFolderPath(path));
+    QMutexLocker lock(&folderStateMutex);
+    return expandedFolders.contains(key);
+}
+
+void FontCatalogModel::markWatchedFoldersStale()
+{
+    QMutexLocker lock(&folderTreeMutex);
+    folderTreeStale = true;
+}
+
+QVariantList FontCatalogModel::watchedFolders() const
+{
+    {
+        QMutexLocker lock(&folderTreeMutex);
+        if (!folderTreeStale && !folderTreeCache.isEmpty())
+            return folderTreeCache;
+    }
+    QVariantList tree = buildWatchedFolderTree();
+    QMutexLocker lock(&folderTreeMutex);
+    folderTreeCache = tree;
+    folderTreeStale = false;
+    return tree;
+}
+
+void FontCatalogModel::refreshWatchedFoldersCache()
+{
+    QVariantList tree = buildWatchedFolderTree();
+    QMutexLocker lock(&folderTreeMutex);
+    folderTreeCache = std::move(tree);
+    folderTreeStale = false;
+}
+
+QVariantList FontCatalogModel::buildWatchedFolderTree() const
+{
+    const std::vector<std::string> listed = organisationStore().getWatchedFolders();
+    QSet<QString> pending;
+    QSet<QString> expanded;
+    {
+        QMutexLocker lock(&folderStateMutex);
+        pending = pendingRemovalFolders;
+        expanded = expandedFolders;
+    }
+    struct Folder {
+        QString clean;
+        QString key;
+    };
+    std::vector<Folder> folders;
+    for (const std::string& f : listed) {
+        const QString clean = cleanFolderPath(QString::fromStdString(f));
+        if (!clean.isEmpty())
+            folders.push_back({clean, folderKey(clean)});
+    }
+    std::vector<Folder> roots;
+    QSet<QString> rootKeys;
+    for (const Folder& f : folders) {
+        if (pending.contains(f.key) || rootKeys.contains(f.key))
+            continue;
+        bool nested = false;
+        for (const Folder& other : folders)
+            nested = nested || (other.clean != f.clean && isBelowFolder(f.key, other.key));
+        if (nested)
+            continue;
+        rootKeys.insert(f.key);
+        roots.push_back(f);
+    }
+
+    const int64_t now = QDateTime::currentMSecsSinceEpoch();
+    QVariantList tree;
+    std::function<void(const QString&, int)> add = [&](const QString& path, int depth) {
+        const QString key = folderKey(path);
+        if (pending.contains(key))
+            return;
+        const int count = services.database->getFontCountForFolder(utf8(path), false);
+        const bool online = isFolderAvailable(path);
+        const QStringList subfolders = online ? cachedSubfolders(path, key, now) : QStringList();
+        const bool isExpanded = expanded.contains(key);
+        tree.append(QVariantMap{{QStringLiteral("path"), QDir::toNativeSeparators(path)},
+                                {QStringLiteral("name"), folderDisplayName(path)},
+                                {QStringLiteral("depth"), depth},
+                                {QStringLiteral("count"), count},
+                                {QStringLiteral("hasChildren"), !subfolders.isEmpty()},
+                                {QStringLiteral("isExpanded"), isExpanded},
+                                {QStringLiteral("isOnline"), online},
+                                {QStringLiteral("cloudProvider"), QString()},
+                                {QStringLiteral("cloudProviderName"), QString()}});
+        if (subfolders.isEmpty() || !isExpanded || depth >= 5)
+            return;
+        for (const QString& sub : subfolders)
+            add(path == QLatin1String("/") ? path + sub : path + QLatin1Char('/') + sub, depth + 1);
+    };
+    for (const Folder& root : roots)
+        add(root.clean, 0);
+    return tree;
+}

@@ -1,0 +1,486 @@
+// Changes on disk in the catalogue: the batches the folder watcher reports
+// (removed files leave the rows at once, new and changed files are merged
+// in) and the low-priority pass that drops catalogued files confirmed gone.
+#include "catalog/FontCatalogModel.h"
+
+#include "catalog/filter/RowBuilder.h"
+#include "catalog/folders/FolderPaths.h"
+#include "catalog/folders/FolderServices.h"
+#include "catalog/model/CatalogLoader.h"
+#include "catalog/model/RowKeys.h"
+#include "catalog/organisation/CollectionStore.h"
+#include "db/FontDatabase.h"
+#include "library/FontDiscovery.h"
+#include "platform/Logger.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QReadLocker>
+#include <QWriteLocker>
+
+#include <chrono>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Up to this many removed paths are applied row by row; more reset the view.
+constexpr qsizetype kInPlaceRemovalLimit = 20;
+
+template <typename Fn>
+void postToModel(const QPointer<FontCatalogModel>& model, Fn&& fn)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [model, fn = std::forward<Fn>(fn)]() mutable {
+            if (model)
+                fn(model.data());
+        },
+        Qt::QueuedConnection);
+}
+
+// The last component of a path written with or without a trailing slash.
+QString fileNameOf(QString path)
+{
+    path = path.trimmed();
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return QFileInfo(path).fileName();
+}
+
+std::vector<std::string> utf8List(const QStringList& list)
+{
+    std::vector<std::string> out;
+    out.reserve(list.size());
+    for (const QString& s : list)
+        out.push_back(s.toStdString());
+    return out;
+}
+
+// "file_path IN (?, ...)" over one chunk of paths.
+Kernova::SqlCondition pathIn(const std::vector<std::string>& paths, std::size_t first, std::size_t count)
+{
+    Kernova::SqlCondition c;
+    c.sql = "file_path IN (";
+    for (std::size_t i = 0; i < count; ++i) {
+        c.sql += i ? ", ?" : "?";
+        c.values.emplace_back(paths[first + i]);
+    }
+    c.sql += ")";
+    return c;
+}
+
+// Removes the styles whose path key is in `keys`; true when any went. A row
+// whose representative file went shows its first remaining style.
+bool dropStyles(FontItem& row, const QSet<QString>& keys)
+{
+    const qsizetype before = row.styles.size();
+    row.styles.removeIf(
+        [&](const FontStyleItem& s) { return keys.contains(FontCatalogModel::normalizePathKey(s.filePath)); });
+    if (row.styles.size() == before)
+        return false;
+    row.styleCount = static_cast<int32_t>(row.styles.size());
+    if (!row.styles.isEmpty() && keys.contains(FontCatalogModel::normalizePathKey(row.filePath))) {
+        row.filePath = row.styles.first().filePath;
+        row.subfamily = row.styles.first().styleName;
+    }
+    return true;
+}
+
+// Applies `keys` to a list of family rows: styles go, and rows that lost
+// their last style go too (stub rows, which hold no styles yet, stay).
+void dropFromFamilyRows(QList<FontItem>& rows, const QSet<QString>& keys)
+{
+    for (qsizetype i = rows.size() - 1; i >= 0; --i) {
+        if (dropStyles(rows[i], keys) && rows[i].styles.isEmpty())
+            rows.removeAt(i);
+    }
+}
+
+}  // namespace
+
+void FontCatalogModel::resyncRowCachesLocked()
+{
+    hydratedRows.clear();
+    for (int i = 0; i < rows.size(); ++i) {
+        if (rows.at(i).hydrated)
+            hydratedRows.insert(i);
+    }
+    // The held view caches follow the rows of their own view only.
+    const bool unfiltered = isViewUnfiltered();
+    if (m_filterMode == 0 && unfiltered)
+        cachedLibraryRows = allRows;
+    else
+        cachedLibraryRows.clear();
+    if (m_filterMode == 9 && unfiltered)
+        cachedSystemRows = allRows;
+    else
+        cachedSystemRows.clear();
+}
+
+void FontCatalogModel::handleIncrementalChanges(const QStringList& addedOrModified, const QStringList& removed,
+                                                bool emitToast)
+{
+    if (addedOrModified.isEmpty() && removed.isEmpty())
+        return;
+    logInfo(QStringLiteral("FontCatalogModel::handleIncrementalChanges: %1 added/modified, %2 removed")
+                .arg(addedOrModified.size())
+                .arg(removed.size())
+                .toStdString());
+    const QPointer<FontCatalogModel> self(this);
+    Kernova::FontDatabase* db = services.database;
+
+    if (!removed.isEmpty()) {
+        services.runTask([self, db, paths = utf8List(removed)] {
+            db->removePaths(paths);
+            db->resyncFolderFontCounts();
+            postToModel(self, [](FontCatalogModel* m) { emit m->watchedFoldersChanged(); });
+        });
+        removeRowsForPaths(removed);
+    }
+
+    if (addedOrModified.isEmpty()) {
+        afterIncrementalChange(0, removed.size(), emitToast, fileNameOf(removed.first()));
+        return;
+    }
+
+    // New families join the view only where its database condition and
+    // search decide what it shows; views narrowed in memory as well (tags,
+    // facets, advanced filters, lists of paths) only refresh rows they hold.
+    static const QSet<int> conditionModes = {0, 4, 5, 6, 8, 9, 12};
+    const bool mayInsert = conditionModes.contains(m_filterMode) && m_activeCollectionId.isEmpty()
+                           && m_activeFilterTags.isEmpty() && activeFacetCount() == 0
+                           && (m_categoryFilter.isEmpty() || m_categoryFilter == QLatin1String("All"))
+                           && designerFilter.isEmpty() && foundryFilter.isEmpty() && scriptFilter.isEmpty()
+                           && licenseFilter.isEmpty() && minGlyphs <= 0 && !filterIsOtf && !filterIsTtf;
+    const Kernova::SqlCondition where = getActiveFilterWhereClause();
+    const std::string search = m_searchQuery.trimmed().toStdString();
+    const QString previewText = defaultPreviewText;
+    const bool hasCustomPreviewText = !customPreviewText.isEmpty();
+    const int classificationFilter = m_filterClassification;
+    const CatalogFilterSnapshot filter = getActiveFilterSnapshot();
+    int firstFamilyId = 0;
+    {
+        QReadLocker lock(&rowsLock);
+        firstFamilyId = static_cast<int>(allRows.size()) + 100;
+    }
+    const qsizetype addedCount = addedOrModified.size();
+    const qsizetype removedCount = removed.size();
+    const QString firstName = fileNameOf(addedOrModified.first());
+    const CatalogServices s = services;
+    services.runTask([self, s, paths = utf8List(addedOrModified), mayInsert, where, search, previewText,
+                      hasCustomPreviewText, classificationFilter, filter, firstFamilyId, addedCount, removedCount,
+                      firstName, emitToast] {
+        // The watcher stores what it parsed before it reports it, so the
+        // records come from the catalogue in one read.
+        const std::vector<Kernova::DbFontRecord> records = s.database->getFontsByPaths(paths);
+        QSet<QString> passing;
+        if (mayInsert) {
+            for (std::size_t first = 0; first < paths.size(); first += Kernova::FontDatabase::kLookupChunk) {
+                const std::size_t n = std::min(Kernova::FontDatabase::kLookupChunk, paths.size() - first);
+                std::vector<Kernova::DbFontRecord> shown;
+                if (s.database->getFontsFiltered(Kernova::SqlCondition::allOf({where, pathIn(paths, first, n)}),
+                                                 search, shown))
+                    for (const auto& r : shown)
+                        passing.insert(QString::fromStdString(r.filePath));
+            }
+        }
+        QList<FontItem> built;
+        if (!records.empty())
+            built = groupRecordsIntoRows(records, activePathSet(s), favoritePathSet(s), previewText, firstFamilyId,
+                                         nullptr, classificationFilter, hasCustomPreviewText, filter);
+        postToModel(self, [built = std::move(built), passing = std::move(passing), addedCount, removedCount,
+                           firstName, emitToast](FontCatalogModel* m) {
+            m->mergeIngestedRows(built, passing);
+            m->afterIncrementalChange(addedCount, removedCount, emitToast, firstName);
+        });
+    });
+}
+
+void FontCatalogModel::removeRowsForPaths(const QStringList& removed)
+{
+    QSet<QString> keys;
+    for (const QString& p : removed)
+        keys.insert(normalizePathKey(p));
+    keys.remove(QString());
+
+    if (removed.size() > kInPlaceRemovalLimit) {
+        beginResetModel();
+        {
+            QWriteLocker lock(&rowsLock);
+            dropFromFamilyRows(allRows, keys);
+            if (m_groupByFamily)
+                dropFromFamilyRows(rows, keys);
+            else
+                rows.removeIf([&](const FontItem& r) { return keys.contains(normalizePathKey(r.filePath)); });
+            resyncRowCachesLocked();
+        }
+        rebuildPathIndex();
+        endResetModel();
+        return;
+    }
+
+    // Row by row: the held rows first, then the visible ones from the last
+    // to the first, each change announced without the lock held.
+    struct Change {
+        int row;
+        bool remove;
+        FontItem updated;
+    };
+    std::vector<Change> changes;
+    {
+        QWriteLocker lock(&rowsLock);
+        dropFromFamilyRows(allRows, keys);
+        for (int i = static_cast<int>(rows.size()) - 1; i >= 0; --i) {
+            if (!m_groupByFamily) {
+                if (keys.contains(normalizePathKey(rows.at(i).filePath)))
+                    changes.push_back({i, true, {}});
+                continue;
+            }
+            FontItem copy = rows.at(i);
+            if (!dropStyles(copy, keys))
+                continue;
+            changes.push_back({i, copy.styles.isEmpty(), copy});
+        }
+    }
+    static const QList<int> kChangedRoles = {StyleCountRole, StylesRole, FilePathRole, SubfamilyRole};
+    for (const Change& c : changes) {
+        if (c.remove) {
+            beginRemoveRows(QModelIndex(), c.row, c.row);
+            {
+                QWriteLocker lock(&rowsLock);
+                rows.removeAt(c.row);
+            }
+            endRemoveRows();
+        } else {
+            {
+                QWriteLocker lock(&rowsLock);
+                rows[c.row] = c.updated;
+            }
+            emit dataChanged(index(c.row), index(c.row), kChangedRoles);
+        }
+    }
+    {
+        QWriteLocker lock(&rowsLock);
+        resyncRowCachesLocked();
+    }
+    rebuildPathIndex();
+}
+
+void FontCatalogModel::mergeIngestedRows(const QList<FontItem>& built, const QSet<QString>& shownPaths)
+{
+    if (built.isEmpty())
+        return;
+    const auto familyIndex = [](const QList<FontItem>& list, const QString& family) {
+        for (int i = 0; i < list.size(); ++i) {
+            if (list.at(i).family.compare(family, Qt::CaseInsensitive) == 0)
+                return i;
+        }
+        return -1;
+    };
+    // Grouped rows in name order take new families at their place; other
+    // views are put back together once at the end.
+    const bool rebuildAtEnd = !m_groupByFamily || m_sortMode > 1;
+    bool anyChange = false;
+    for (FontItem row : built) {
+        int held = -1;
+        {
+            QReadLocker lock(&rowsLock);
+            held = familyIndex(allRows, row.family);
+        }
+        if (held < 0) {
+            row.styles.removeIf([&](const FontStyleItem& s) { return !shownPaths.contains(s.filePath); });
+            if (row.styles.isEmpty())
+                continue;
+            row.styleCount = static_cast<int32_t>(row.styles.size());
+            if (!shownPaths.contains(row.filePath)) {
+                row.filePath = row.styles.first().filePath;
+                row.subfamily = row.styles.first().styleName;
+            }
+            anyChange = true;
+            int pos = 0;
+            {
+                QWriteLocker lock(&rowsLock);
+                allRows.append(row);
+                if (rebuildAtEnd)
+                    continue;
+                pos = static_cast<int>(rows.size());
+                for (int i = 0; i < rows.size(); ++i) {
+                    const int order = rows.at(i).family.compare(row.family, Qt::CaseInsensitive);
+                    if (m_sortMode == 0 ? order >= 0 : order <= 0) {
+                        pos = i;
+                        break;
+                    }
+                }
+            }
+            beginInsertRows(QModelIndex(), pos, pos);
+            {
+                QWriteLocker lock(&rowsLock);
+                rows.insert(pos, row);
+                resyncRowCachesLocked();
+            }
+            endInsertRows();
+            continue;
+        }
+
+        int visible = -1;
+        {
+            QWriteLocker lock(&rowsLock);
+            FontItem& item = allRows[held];
+            // A stub holds no styles yet; hydration reads the new files from
+            // the catalogue when the row comes into view.
+            if (item.styles.isEmpty())
+                continue;
+            bool changed = false;
+            for (const FontStyleItem& s : row.styles) {
+                const auto same = std::find_if(item.styles.begin(), item.styles.end(),
+                                               [&](const FontStyleItem& h) { return h.filePath == s.filePath; });
+                if (same != item.styles.end()) {
+                    *same = s;
+                    changed = true;
+                } else if (shownPaths.contains(s.filePath)) {
+                    item.styles.append(s);
+                    changed = true;
+                }
+            }
+            if (!changed)
+                continue;
+            item.styleCount = static_cast<int32_t>(item.styles.size());
+            anyChange = true;
+            if (rebuildAtEnd)
+                continue;
+            visible = familyIndex(rows, item.family);
+            if (visible >= 0)
+                rows[visible] = item;
+            resyncRowCachesLocked();
+        }
+        if (visible >= 0)
+            emit dataChanged(index(visible), index(visible));
+    }
+    if (rebuildAtEnd && anyChange) {
+        beginResetModel();
+        {
+            QWriteLocker lock(&rowsLock);
+            rows = m_groupByFamily ? allRows : flattenFamilyRows(allRows, getActiveFilterSnapshot());
+            switch (m_sortMode) {
+            case 0:
+                sortItemsByName(rows);
+                break;
+            case 1:
+                sortItemsByNameDescendingGrouped(rows);
+                break;
+            case 2:
+            case 5:
+                sortItemsByDateAdded(rows);
+                break;
+            case 3:
+                sortItemsByFileSize(rows);
+                break;
+            case 4:
+                sortItemsByStyleCount(rows);
+                break;
+            default:
+                break;
+            }
+            resyncRowCachesLocked();
+        }
+        rebuildPathIndex();
+        endResetModel();
+    } else if (anyChange) {
+        rebuildPathIndex();
+    }
+}
+
+void FontCatalogModel::afterIncrementalChange(qsizetype added, qsizetype removed, bool emitToast,
+                                              const QString& firstName)
+{
+    emit totalCountChanged();
+    emit uniqueLocalCountChanged();
+    emit activeCountChanged();
+    updateCategoryCounts(false);
+    if (added > 0)
+        emit unclassifiedCountChanged();
+    emit watchedFoldersChanged();
+
+    QString message;
+    QString icon;
+    QString colour = QStringLiteral("#ff6b00");
+    if (added == 0) {
+        message = removed == 1 ? QStringLiteral("Removed font: %1").arg(firstName)
+                               : QStringLiteral("Removed %1 font(s) from Folders TROVE").arg(removed);
+        icon = QStringLiteral("delete");
+        colour = QStringLiteral("#ef4444");
+    } else if (removed > 0) {
+        message = QStringLiteral("Synced: +%1, -%2 font(s)").arg(added).arg(removed);
+        icon = QStringLiteral("sync");
+    } else if (added == 1) {
+        message = QStringLiteral("Added font: %1").arg(firstName);
+        icon = QStringLiteral("check");
+    } else {
+        message = QStringLiteral("Synced %1 new font(s) to Folders TROVE").arg(added);
+        icon = QStringLiteral("check");
+    }
+    logInfo(message.toStdString());
+    if (emitToast)
+        emit folderSyncToast(message, icon, colour);
+}
+
+void FontCatalogModel::reconcileOrphanFontsAsync()
+{
+    const QPointer<FontCatalogModel> self(this);
+    Kernova::FontDatabase* db = services.database;
+    const auto svc = folderServices;
+    const auto cancel = folderRuns.cancel;
+    CollectionStore* store = &organisationStore();
+    services.runTask([self, db, svc, cancel, store] {
+        // The pass runs on a thread of its own at the lowest priority: a
+        // process without privileges may lower a thread's priority but never
+        // raise it again, so no pool thread is ever lowered.
+        std::vector<std::string> orphans;
+        std::thread pass([&] {
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
+            logInfo("Reconciliation: Checking for deleted font orphans on online drives (background idle "
+                    "priority)...");
+            std::vector<std::string> paths;
+            if (!db->getAllFontPaths(paths) || paths.empty())
+                return;
+            const Kernova::DiscoveryServices discovery =
+                svc && svc->discovery ? *svc->discovery : Kernova::discoveryServices();
+            std::vector<std::string> roots = store->getWatchedFolders();
+            roots.insert(roots.end(), discovery.systemFontFolders.begin(), discovery.systemFontFolders.end());
+            roots.insert(roots.end(), discovery.userFontFolders.begin(), discovery.userFontFolders.end());
+            for (std::string& r : roots)
+                r = CatalogFolders::cleanFolderPath(QString::fromStdString(r)).toStdString();
+            const CatalogFolders::VolumeTable volumes = CatalogFolders::VolumeTable::current();
+            for (std::size_t i = 0; i < paths.size() && !cancel->load(); ++i) {
+                if (CatalogFolders::isConfirmedOrphan(paths[i], roots, volumes))
+                    orphans.push_back(paths[i]);
+                if ((i + 1) % 100 == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        pass.join();
+        if (cancel->load())
+            return;
+        if (orphans.empty()) {
+            logInfo("Reconciliation: Scan complete. All fonts on online drives verified intact.");
+            return;
+        }
+        logInfo("Reconciliation: Found " + std::to_string(orphans.size())
+                + " deleted font orphans on online drives. Purging from database...");
+        if (!db->removePaths(orphans)) {
+            logError("Reconciliation: the orphans could not be removed from the catalogue.");
+            return;
+        }
+        QStringList removed;
+        for (const std::string& p : orphans)
+            removed << QString::fromStdString(p);
+        postToModel(self, [removed](FontCatalogModel* m) {
+            m->removeRowsForPaths(removed);
+            m->updateCategoryCounts(true);
+            emit m->watchedFoldersChanged();
+        });
+        logInfo("Reconciliation: Successfully cleaned " + std::to_string(orphans.size()) + " orphans.");
+    });
+}

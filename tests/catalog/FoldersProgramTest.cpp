@@ -1,0 +1,131 @@
+// The real program filling its catalogue from the disk by itself: on first
+// start it finds the system's fonts, and a font copied into a watched folder
+// appears while it runs.
+#include "catalog/organisation/CollectionStore.h"
+#include "tests/app/ProgramProcess.h"
+
+#include <QImage>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace fs = std::filesystem;
+using Kernova::Test::Installation;
+
+namespace {
+
+constexpr const char* kPresented = "Main application window presented to user smoothly.";
+
+// The family count of the last catalogue load logged after `from`; -1 when
+// none was.
+int lastLoadedFamilies(const std::string& log, size_t from)
+{
+    static const std::regex loaded(R"(\[Catalog\] (?:Compact Index loaded: totalFamilies|Full catalog loaded: families)=(\d+))");
+    int families = -1;
+    const std::string tail = log.substr(std::min(from, log.size()));
+    for (auto it = std::sregex_iterator(tail.begin(), tail.end(), loaded); it != std::sregex_iterator(); ++it)
+        families = std::stoi((*it)[1].str());
+    return families;
+}
+
+bool isUniform(const QImage& image)
+{
+    if (image.isNull())
+        return true;
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); y += 7)
+        for (int x = 0; x < image.width(); x += 7)
+            if (image.pixel(x, y) != first)
+                return false;
+    return true;
+}
+
+// A picture of the whole X screen, taken by a helper on the display; polled
+// until the window is drawn (bounded).
+QImage grabScreen(const fs::path& out)
+{
+    QImage image;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 15000) {
+        QProcess grab;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        grab.setProcessEnvironment(env);
+        grab.start(QString::fromLocal8Bit(KERNOVA_SCREEN_GRAB), {QString::fromStdString(out.string())});
+        if (grab.waitForFinished(20000) && grab.exitCode() == 0)
+            image = QImage(QString::fromStdString(out.string()));
+        if (!isUniform(image))
+            break;
+        QThread::msleep(200);
+    }
+    return image;
+}
+
+TEST(FoldersProgram, FirstStartFindsTheSystemFontsAndAWatchedFolderFillsItself)
+{
+    const bool onDisplay = std::getenv("DISPLAY") != nullptr;
+    // An empty data folder with one watched folder in its organisation file.
+    const fs::path data = fs::path(std::getenv("XDG_DATA_HOME")) / "Kernova" / "ViroRizoduz";
+    fs::remove_all(data);
+    fs::create_directories(data);
+    const fs::path watched = Kernova::Test::makeTempDir("dropbox-fonts");
+    {
+        CollectionStore store(data);
+        store.load();
+        store.addWatchedFolder(watched.string());
+        ASSERT_TRUE(store.save());
+    }
+
+    const Installation inst;
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", onDisplay ? "xcb" : "offscreen");
+    env.insert("KERNOVA_DEBUG", "1");
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(inst.runtime().string()));
+    env.remove("KERNOVA_LIVE");
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QString::fromStdString((inst.dir() / "kernova").string()), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+
+    ASSERT_TRUE(inst.waitForLog(kPresented, 0, 30000)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog("Main: Watched folders count: 1")) << inst.log();
+    ASSERT_TRUE(inst.waitForLog("Local font database is empty. Triggering background system fonts scan..."))
+        << inst.log();
+    ASSERT_TRUE(inst.waitForLog("System fonts scan completed. Valid fonts: ", 0, 60000)) << inst.log();
+    const std::string scanned = "System fonts scanned: ";
+    ASSERT_TRUE(inst.waitForLog(scanned, 0, 60000)) << inst.log();
+    const size_t afterScan = inst.log().find(scanned);
+    QElapsedTimer clock;
+    clock.start();
+    while (lastLoadedFamilies(inst.log(), afterScan) <= 0 && clock.elapsed() < 20000)
+        QThread::msleep(50);
+    const int systemFamilies = lastLoadedFamilies(inst.log(), afterScan);
+    EXPECT_GT(systemFamilies, 0) << "the grid shows the system's fonts after the first start\n" << inst.log();
+
+    if (onDisplay) {
+        const fs::path shot = fs::path(KERNOVA_SCREENSHOT_DIR) / "folders-first-start.png";
+        fs::create_directories(shot.parent_path());
+        EXPECT_FALSE(isUniform(grabScreen(shot)));
+    }
+
+    // A font copied into the watched folder appears by itself.
+    const size_t beforeCopy = inst.log().size();
+    fs::copy_file(Kernova::Test::fixturePath("fonts/Cantarell-Regular.otf"), watched / "Cantarell-Regular.otf");
+    ASSERT_TRUE(inst.waitForLog("Added font: Cantarell-Regular.otf", beforeCopy, 30000)) << inst.log();
+    EXPECT_NE(inst.log().find("DirectoryWatcher detected changes: 1 added/modified, 0 removed.", beforeCopy),
+              std::string::npos);
+    if (onDisplay) {
+        const fs::path shot = fs::path(KERNOVA_SCREENSHOT_DIR) / "folders-font-added.png";
+        EXPECT_FALSE(isUniform(grabScreen(shot)));
+    }
+
+    Kernova::Test::quitAndExpectCleanExit(program);
+    const std::string log = inst.log();
+    EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
+    EXPECT_EQ(log.find("[QML WARN] qrc:"), std::string::npos) << log;
+}
+
+}  // namespace
