@@ -101,9 +101,11 @@ QString readCompanionText(const QString& path)
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return QString();
     const QByteArray bytes = file.read(kMaxReadBytes);
-    // A stateful decoder: a character cut at the read limit is incomplete,
-    // not invalid, and is simply left out.
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    // A character cut by the read limit is incomplete, not invalid: a cut
+    // text is decoded keeping that state and the part is left out. A whole
+    // file must end on a complete character.
+    const bool cut = !file.atEnd();
+    QStringDecoder utf8(QStringDecoder::Utf8, cut ? QStringDecoder::Flag::Default : QStringDecoder::Flag::Stateless);
     const QString text = utf8(bytes);
     if (!utf8.hasError())
         return text;
