@@ -175,7 +175,8 @@ TEST(GlyphTableCache, AFileIsScannedAgainOnlyWhenItChanges)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(reinterpret_cast<const char*>(two.data()), qint64(two.size()));
-    f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+    ASSERT_TRUE(f.flush());  // written before the time is set, so the write cannot move it
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
     f.close();
     EXPECT_FALSE(cache.currentCategories(path));
     EXPECT_EQ(cache.glyphs(path, false, "all").size(), 2);
