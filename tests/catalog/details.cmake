@@ -7,3 +7,4 @@ kernova_add_test(test_catalog_details
 # The program's emoji database, as the program carries it.
 qt_add_resources(test_catalog_details "details_data" PREFIX "/Data" BASE ${PROJECT_SOURCE_DIR}/Data
   FILES ${PROJECT_SOURCE_DIR}/Data/emoji_universal_database.json)
+target_compile_definitions(test_catalog_details PRIVATE KERNOVA_DATA_DIR="${PROJECT_SOURCE_DIR}/Data")

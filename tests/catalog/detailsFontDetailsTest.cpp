@@ -155,6 +155,19 @@ TEST(VariationAxes, FileAxesComeInFileOrderAndTheBuiltInListByFamily)
     EXPECT_TRUE(BuiltInVariableAxes(dir + "/missing.json").axesFor("advent pro").isEmpty());
 }
 
+TEST(VariationAxes, TheGoogleFontsListGivesAxesOfFamiliesWithoutAFile)
+{
+    const QString list = QStringLiteral(KERNOVA_DATA_DIR "/google_variable_fonts.json");
+    if (!QFileInfo::exists(list))
+        GTEST_SKIP() << "the Google Fonts data file is not generated yet";
+    BuiltInVariableAxes axes(list);
+    const QVariantList advent = axes.axesFor("Advent Pro");
+    ASSERT_EQ(advent.size(), 2);
+    EXPECT_EQ(advent[0].toMap().value("tag").toString(), "wdth");
+    EXPECT_EQ(advent[1].toMap().value("tag").toString(), "wght");
+    EXPECT_EQ(advent[1].toMap().value("default").toDouble(), 400.0);
+}
+
 TEST(InspectorReportMap, TheReportIsLaidOutWithHexTexts)
 {
     EXPECT_EQ(inspectorHex(416), "0X000001A0");

@@ -166,8 +166,12 @@ TEST(CharacterMap, FormatFourSegmentsGiveTheirGlyphsAndDropUnknownGlyphs)
     const std::vector<std::pair<uint32_t, uint16_t>> expected{{0x41, 1}, {0x42, 2}, {0x43, 3}, {0x61, 7}};
     EXPECT_EQ(map->entries(), expected);
     EXPECT_TRUE(map->isUnicode());
-    for (std::size_t cut = 0; cut < cmap.size(); ++cut)
-        CharacterMap::fromTable(ByteReader(std::span(cmap.data(), cut)), 10);
+    // A cut table never yields codes the whole one does not have.
+    for (std::size_t cut = 0; cut < cmap.size(); ++cut) {
+        const auto part = CharacterMap::fromTable(ByteReader(std::span(cmap.data(), cut)), 10);
+        for (const auto& entry : part ? part->entries() : decltype(map->entries()){})
+            EXPECT_NE(std::find(expected.begin(), expected.end(), entry), expected.end()) << cut;
+    }
 }
 
 }  // namespace
