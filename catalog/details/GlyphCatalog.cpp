@@ -1,0 +1,209 @@
+#include "catalog/details/GlyphCatalog.h"
+
+#include "catalog/details/CharacterMap.h"
+#include "catalog/details/EmojiDatabase.h"
+#include "catalog/details/GlyphGroups.h"
+#include "catalog/details/LigatureMap.h"
+#include "fontfile/SfntTables.h"
+
+#include <QFile>
+#include <QSet>
+
+namespace Kernova {
+
+namespace {
+
+QVariantMap textRecord(uint32_t cp, const QString& group, int gid)
+{
+    QVariantMap r;
+    r.insert(QStringLiteral("char"), codePointText(cp));
+    r.insert(QStringLiteral("hex"), codePointHex(cp));
+    r.insert(QStringLiteral("dec"), int(cp));
+    r.insert(QStringLiteral("category"), group);
+    r.insert(QStringLiteral("name"), glyphDisplayName(cp, group));
+    r.insert(QStringLiteral("gid"), gid);
+    return r;
+}
+
+QVariantMap categoryEntry(const QString& name, qsizetype count)
+{
+    return {{QStringLiteral("id"), categoryIdFor(name)},
+            {QStringLiteral("name"), name},
+            {QStringLiteral("count"), int(count)}};
+}
+
+QString familyNameOf(const QString& path, uint32_t faceIndex)
+{
+    const auto font = openStreamedFontFile(path.toStdString(), faceIndex);
+    if (!font)
+        return {};
+    const auto names = readNameMap(*font);
+    const auto it = names.find(NameId::Family);
+    return it == names.end() ? QString() : QString::fromStdString(it->second);
+}
+
+GlyphCatalog buildEmojiFontCatalog(const CharacterMap& cmap, const QString& path, uint32_t faceIndex)
+{
+    const EmojiGlyphCatalog emoji = loadEmojiDatabase();
+    if (emoji.glyphsByCategory.isEmpty())
+        return emoji;
+    if (path.contains(QLatin1String("NotoColorEmoji"), Qt::CaseInsensitive)
+        || path.contains(QLatin1String("Noto Color Emoji"), Qt::CaseInsensitive)
+        || familyNameOf(path, faceIndex).contains(QLatin1String("Noto Color Emoji"), Qt::CaseInsensitive))
+        return emoji;
+
+    const auto gsub = loadFastGsubData(path, faceIndex);
+    const auto glyphFor = [&cmap](uint32_t cp) { return cmap.glyphFor(cp); };
+    GlyphCatalog catalog;
+    QVariantList& all = catalog.glyphsByCategory[kAllGlyphs];
+    for (const QVariant& v : emoji.glyphsByCategory.value(kAllGlyphs)) {
+        QVariantMap entry = v.toMap();
+        if (!isSequenceSupported(glyphFor, entry.value(QStringLiteral("hex")).toString().trimmed(), gsub))
+            continue;
+        if (entry.value(QStringLiteral("hasVariants")).toBool()) {
+            QVariantList kept;
+            for (const QVariant& variant : entry.value(QStringLiteral("variants")).toList())
+                if (isSequenceSupported(glyphFor, variant.toMap().value(QStringLiteral("hex")).toString(), gsub))
+                    kept.append(variant);
+            entry.insert(QStringLiteral("variants"), kept);
+            entry.insert(QStringLiteral("hasVariants"), !kept.isEmpty());
+        }
+        catalog.glyphsByCategory[entry.value(QStringLiteral("category")).toString()].append(entry);
+        all.append(entry);
+    }
+    assembleCategoryList(catalog, emojiGroupOrder(), true);
+    return catalog;
+}
+
+}  // namespace
+
+void assembleCategoryList(GlyphCatalog& catalog, const QStringList& order, bool extras)
+{
+    catalog.categories.clear();
+    catalog.categoryNames.clear();
+    catalog.categories.append(categoryEntry(kAllGlyphs, catalog.glyphsByCategory.value(kAllGlyphs).size()));
+    catalog.categoryNames.append(kAllGlyphs);
+    const auto add = [&catalog](const QString& name) {
+        const qsizetype count = catalog.glyphsByCategory.value(name).size();
+        if (count == 0 || catalog.categoryNames.contains(name))
+            return;
+        catalog.categories.append(categoryEntry(name, count));
+        catalog.categoryNames.append(name);
+    };
+    for (const QString& name : order)
+        add(name);
+    if (extras)
+        for (auto it = catalog.glyphsByCategory.cbegin(); it != catalog.glyphsByCategory.cend(); ++it)
+            add(it.key());
+}
+
+GlyphCatalog scanFontGlyphCatalog(const QString& path, bool treatAsEmoji, uint32_t faceIndex)
+{
+    GlyphCatalog catalog;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return catalog;
+    const QByteArray bytes = file.readAll();
+    const std::span<const uint8_t> span(reinterpret_cast<const uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
+    const auto face = openSfntFace(span, faceIndex);
+    if (!face)
+        return catalog;
+    const auto cmap = CharacterMap::read(ByteReader(span), *face);
+    if (!cmap)
+        return catalog;
+
+    if (treatAsEmoji || (cmap->glyphFor(0x1F600) != 0 && cmap->glyphFor(0x41) == 0))
+        return buildEmojiFontCatalog(*cmap, path, faceIndex);
+
+    QVariantList& all = catalog.glyphsByCategory[kAllGlyphs];
+    int accepted = 0;
+    for (const auto& [cp, gid] : cmap->entries()) {
+        if (cp <= 0x1F || cp == 0x7F || cp == 0x200D || cp == 0xFE0E || cp == 0xFE0F)
+            continue;
+        const QString group = glyphCategoryForCodePoint(cp);
+        QVariantMap record = textRecord(cp, group, gid);
+        record.insert(QStringLiteral("_rank"), 999999);
+        catalog.glyphsByCategory[group].append(record);
+        if (accepted++ < kMaxAllGlyphs)
+            all.append(record);
+    }
+    assembleCategoryList(catalog, blockGroupOrder(), true);
+    return catalog;
+}
+
+GlyphCatalog builtInTextCatalog()
+{
+    static const std::pair<uint32_t, uint32_t> ranges[] = {
+        {0x41, 0x5A}, {0x61, 0x7A}, {0x30, 0x39}, {0x21, 0x2F},  {0x3A, 0x40},
+        {0x5B, 0x60}, {0x7B, 0x7E}, {0xA0, 0xFF}, {0x100, 0x17F},
+    };
+    GlyphCatalog catalog;
+    QVariantList& all = catalog.glyphsByCategory[kAllGlyphs];
+    for (const auto& [first, last] : ranges)
+        for (uint32_t cp = first; cp <= last; ++cp) {
+            const QString group = glyphCategoryForCodePoint(cp);
+            const QVariantMap record = textRecord(cp, group, int(all.size()) + 1);
+            catalog.glyphsByCategory[group].append(record);
+            all.append(record);
+        }
+    assembleCategoryList(catalog, builtInTextOrder(), false);
+    return catalog;
+}
+
+GlyphCatalog builtInEmojiCatalog(const GlyphCatalog& emojiCatalog)
+{
+    if (!emojiCatalog.glyphsByCategory.isEmpty())
+        return emojiCatalog;
+    struct Row {
+        std::vector<std::pair<uint32_t, uint32_t>> ranges;
+    };
+    static const std::vector<Row> rows = {
+        {{{0x1F600, 0x1F64F}}},
+        {{{0x1F910, 0x1F92F}}},
+        {{{0x1F970, 0x1F978}}},
+        {{{0x2764, 0x2764}, {0x1F48B, 0x1F48B}, {0x1F4A5, 0x1F4A6}, {0x1F4A8, 0x1F4A8}, {0x1F4AF, 0x1F4AF},
+          {0x1F4A9, 0x1F4A9}, {0x1F480, 0x1F480}, {0x1F47B, 0x1F47B}, {0x1F47D, 0x1F47D}, {0x1F916, 0x1F916}}},
+        {{{0x1F440, 0x1F450}}},
+        {{{0x1F466, 0x1F478}}},
+        {{{0x1F918, 0x1F91F}}},
+        {{{0x1F930, 0x1F939}}},
+        {{{0x270A, 0x270D}}},
+        {{{0x1F400, 0x1F43E}}},
+        {{{0x1F980, 0x1F9AE}}},
+        {{{0x1F330, 0x1F343}}},
+        {{{0x1F311, 0x1F31F}}},
+        {{{0x2600, 0x2602}, {0x2614, 0x2614}, {0x26A1, 0x26A1}, {0x26C4, 0x26C5}}},
+        {{{0x1F344, 0x1F37E}}},
+        {{{0x1F950, 0x1F96F}}},
+        {{{0x1F680, 0x1F6C5}}},
+        {{{0x1F3D4, 0x1F3EF}}},
+        {{{0x2708, 0x2708}, {0x26F5, 0x26F5}, {0x26FD, 0x26FD}}},
+        {{{0x1F380, 0x1F393}}},
+        {{{0x1F3C2, 0x1F3CC}}},
+        {{{0x1F3AE, 0x1F3B4}}},
+        {{{0x26BD, 0x26BE}, {0x26F3, 0x26F3}, {0x1F3A8, 0x1F3A8}}},
+        {{{0x1F4BB, 0x1F4D9}}},
+        {{{0x1F50A, 0x1F52E}}},
+        {{{0x1F451, 0x1F462}}},
+        {{{0x1F4A1, 0x1F4A1}, {0x1F4B0, 0x1F4B0}, {0x1F4B5, 0x1F4B5}, {0x1F4F7, 0x1F4F9}, {0x1F4FD, 0x1F4FD},
+          {0x1F511, 0x1F512}, {0x231A, 0x231A}}},
+        {{{0x1F7E0, 0x1F7EB}}},
+        {{{0x26A0, 0x26A0}, {0x26D4, 0x26D4}, {0x2705, 0x2705}, {0x274C, 0x274C}, {0x274E, 0x274E},
+          {0x2753, 0x2753}, {0x2757, 0x2757}, {0x2190, 0x2193}, {0x1F51F, 0x1F524}}},
+        {{{0x1F3C1, 0x1F3C1}, {0x1F6A9, 0x1F6A9}, {0x1F38C, 0x1F38C}, {0x1F3F3, 0x1F3F4}}},
+    };
+    GlyphCatalog catalog;
+    QVariantList& all = catalog.glyphsByCategory[kAllGlyphs];
+    for (const Row& row : rows)
+        for (const auto& [first, last] : row.ranges)
+            for (uint32_t cp = first; cp <= last; ++cp) {
+                const QString group = emojiGroupForCodePoint(cp);
+                const QVariantMap record = textRecord(cp, group, int(all.size()) + 1);
+                catalog.glyphsByCategory[group].append(record);
+                all.append(record);
+            }
+    assembleCategoryList(catalog, emojiGroupOrder(), false);
+    return catalog;
+}
+
+}  // namespace Kernova

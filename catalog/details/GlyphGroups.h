@@ -1,0 +1,38 @@
+#pragma once
+
+// The groups the glyph browser sorts characters into: the block groups of
+// text fonts, the emoji groups, the display name of a code point and the
+// name test for emoji fonts. Pure functions, safe from any thread.
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+namespace Kernova {
+
+// The 22 block groups in display order ("Syriac" is a group but not listed).
+const QStringList& blockGroupOrder();
+// The first 12 block groups, the order of the built-in text table.
+const QStringList& builtInTextOrder();
+// The ten emoji groups in display order.
+const QStringList& emojiGroupOrder();
+
+QString glyphCategoryForCodePoint(uint32_t codePoint);
+QString glyphDisplayName(uint32_t codePoint, const QString& group);
+QString emojiGroupForCodePoint(uint32_t codePoint);
+
+// True for a family or file base name, path or script id that marks an emoji font.
+bool isEmojiFont(const QString& name, const QString& path, const QString& scriptId);
+
+// "all" for "All Glyphs"; otherwise lower case with every run outside a-z, 0-9 made "_".
+QString categoryIdFor(const QString& name);
+
+// Upper-case hexadecimal, at least four digits.
+QString codePointHex(uint32_t codePoint);
+// The character as text (a surrogate pair above U+FFFF).
+QString codePointText(uint32_t codePoint);
+
+inline const QString kAllGlyphs = QStringLiteral("All Glyphs");
+
+}  // namespace Kernova

@@ -1,0 +1,10 @@
+# Tests of the glyph browser and font details engines.
+kernova_add_test(test_catalog_details
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/detailsGlyphGroupsTest.cpp ${CMAKE_CURRENT_LIST_DIR}/detailsLigatureTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/detailsEmojiTest.cpp ${CMAKE_CURRENT_LIST_DIR}/detailsGlyphCatalogTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/detailsFontDetailsTest.cpp ${CMAKE_CURRENT_LIST_DIR}/detailsFilesTest.cpp
+  LIBS kernova_catalog_details Qt6::Concurrent)
+# The program's emoji database, as the program carries it.
+qt_add_resources(test_catalog_details "details_data" PREFIX "/Data" BASE ${PROJECT_SOURCE_DIR}/Data
+  FILES ${PROJECT_SOURCE_DIR}/Data/emoji_universal_database.json)
+target_compile_definitions(test_catalog_details PRIVATE KERNOVA_DATA_DIR="${PROJECT_SOURCE_DIR}/Data")
