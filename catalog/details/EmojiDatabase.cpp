@@ -11,6 +11,15 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <mutex>
+
+// The database is compiled into this static library; its resources are
+// registered on first use.
+static void registerEmojiResource()
+{
+    Q_INIT_RESOURCE(details);
+}
+
 namespace Kernova {
 
 namespace {
@@ -182,6 +191,8 @@ QStringList EmojiDatabase::defaultCandidates()
              << dir + QStringLiteral("/Resources/Data/noto_color_emoji_unicode.json")
              << dir + QStringLiteral("/noto_color_emoji_unicode.json");
     // The database the program carries, when none lies beside it.
+    static std::once_flag once;
+    std::call_once(once, registerEmojiResource);
     list << QStringLiteral(":/Data/emoji_universal_database.json");
     return list;
 }
