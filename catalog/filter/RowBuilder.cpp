@@ -319,31 +319,6 @@ QList<FontItem> groupRecordsIntoRows(const std::vector<Kernova::DbFontRecord>& r
     return rows;
 }
 
-int searchRank(const FontItem& row, const QString& query)
-{
-    const QString q = query.trimmed();
-    if (q.isEmpty())
-        return 0;
-    const QString family = row.family.trimmed();
-    if (family.compare(q, Qt::CaseInsensitive) == 0)
-        return 0;
-    if (family.startsWith(q, Qt::CaseInsensitive))
-        return 1;
-    if (family.contains(QLatin1Char(' ') + q, Qt::CaseInsensitive))
-        return 2;
-    if (family.contains(q, Qt::CaseInsensitive))
-        return 3;
-    return 4;
-}
-
-QString normalizeScriptName(const QString& text)
-{
-    const QString id = text.trimmed().toLower();
-    if (id == QLatin1String("all scripts") || id == QLatin1String("all"))
-        return {};
-    return id;
-}
-
 bool isQueryOnlyStyleWords(const QString& text)
 {
     static const QSet<QString> words = {

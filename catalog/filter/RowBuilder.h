@@ -1,6 +1,8 @@
 #pragma once
 
 #include "catalog/filter/CatalogFilterSnapshot.h"
+#include "catalog/filter/ScriptRules.h"
+#include "catalog/filter/SearchRank.h"
 #include "catalog/model/FontItem.h"
 #include "db/DbFontRecord.h"
 
@@ -35,13 +37,6 @@ QList<FontItem> groupRecordsIntoRows(const std::vector<Kernova::DbFontRecord>& r
                                      const PathSet& favoritePaths, const QString& previewText, int firstFamilyId,
                                      RowBuildTiming* timing, int classificationFilter, bool hasCustomPreviewText,
                                      const CatalogFilterSnapshot& filter);
-
-// Match rank of a row for a search text; lower is better.
-int searchRank(const FontItem& row, const QString& query);
-
-// The canonical id of a script filter text (lower case); empty for an empty
-// text and for "all scripts".
-QString normalizeScriptName(const QString& text);
 
 // True when the trimmed text consists of style words only ("bold italic").
 bool isQueryOnlyStyleWords(const QString& text);
