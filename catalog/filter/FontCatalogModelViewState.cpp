@@ -4,6 +4,8 @@
 // load has run. Filtering held rows in memory comes with the filter facet.
 #include "catalog/FontCatalogModel.h"
 
+#include "catalog/filter/FilterClause.h"
+#include "catalog/filter/FolderAvailability.h"
 #include "catalog/filter/RowBuilder.h"
 #include "catalog/model/CatalogLoader.h"
 #include "fontfile/SampleTexts.h"
@@ -43,32 +45,37 @@ CatalogFilterSnapshot FontCatalogModel::getActiveFilterSnapshot() const
 
 Kernova::SqlCondition FontCatalogModel::getActiveFilterWhereClause() const
 {
-    using Kernova::SqlCondition;
-    std::vector<SqlCondition> parts;
-    switch (m_filterMode) {
-    case 4:
-        parts.push_back(SqlCondition::contains("file_path", "adobe"));
-        break;
-    case 5:
-        parts.push_back({"is_color = 1 OR UPPER(format) = 'SVG'", {}});
-        break;
-    case 6:
-        parts.push_back({"is_variable = 1", {}});
-        break;
-    case 9:
-        parts.push_back(systemFontsCondition());
-        break;
-    case 12:
-        parts.push_back({"UPPER(format) = 'OTF'", {}});
-        break;
-    default:
-        break;
+    FilterClauseInputs in;
+    in.filterMode = m_filterMode;
+    in.googleFontsEnabled = googleFontsEnabled;
+    in.activeFolderPath = m_activeFolderPath;
+    in.classification = m_filterClassification;
+    in.categoryFilter = m_categoryFilter;
+    in.weight = m_filterWeight;
+    in.width = m_filterWidth;
+    in.xHeight = m_filterXHeight;
+    in.contrast = m_filterContrast;
+    in.caseFilter = m_filterCase;
+    in.monospace = m_filterMonospace;
+    in.designer = designerFilter;
+    in.foundry = foundryFilter;
+    in.license = licenseFilter;
+    in.script = scriptFilter;
+    in.minGlyphs = minGlyphs;
+    in.isVariable = filterIsVariable;
+    in.isColor = filterIsColor;
+    in.isOtf = filterIsOtf;
+    in.isTtf = filterIsTtf;
+    in.facetVariable = m_facetVariable;
+    in.facetColor = m_facetColor;
+    in.facetOpenType = m_facetOpenType;
+    in.facetMonospace = m_facetMonospace;
+    in.tags = m_activeFilterTags;
+    {
+        QMutexLocker lock(&watchedFoldersCacheLock);
+        in.watchedFolders = watchedFoldersList;
     }
-    if (filterIsVariable)
-        parts.push_back({"is_variable = 1", {}});
-    if (filterIsColor)
-        parts.push_back({"is_color = 1", {}});
-    return SqlCondition::allOf(parts);
+    return buildFilterCondition(in, currentMountPoints());
 }
 
 bool FontCatalogModel::hasActiveFilters() const
