@@ -5,10 +5,14 @@
 #include "catalog/FontCatalogModel.h"
 
 #include "catalog/filter/FilterClause.h"
+#include "catalog/filter/FilterState.h"
 #include "catalog/filter/FolderAvailability.h"
 #include "catalog/filter/RowBuilder.h"
 #include "catalog/model/CatalogLoader.h"
 #include "fontfile/SampleTexts.h"
+
+#include <QReadLocker>
+#include <QWriteLocker>
 
 namespace {
 
@@ -105,20 +109,47 @@ void FontCatalogModel::reloadIfDatabaseBacked()
 {
     refreshHydrationInputs();
     emit hasActiveFiltersChanged();
-    if (anyLoadApplied || m_isLoading)
-        loadFromDatabase();
+    refreshView();
 }
 
 void FontCatalogModel::setFilterMode(int mode)
 {
     if (!assign(m_filterMode, mode))
         return;
-    if (mode != 7)
-        setActiveCollectionId(QString());
-    if (mode != 8)
+    if (mode != CollectionView) {
+        m_activeCollectionId.clear();
+        emit activeCollectionIdChanged();
+    }
+    if (mode != FolderView)
         setActiveFolderPath(QString());
     emit filterModeChanged();
-    reloadIfDatabaseBacked();
+    refreshHydrationInputs();
+    emit hasActiveFiltersChanged();
+    bool libraryCached = false;
+    {
+        QReadLocker lock(&rowsLock);
+        libraryCached = !cachedLibraryRows.isEmpty();
+    }
+    switch (viewEntryFor(mode, cachedSystemRowCount() > 0, libraryCached)) {
+    case ViewEntry::Database:
+        if (anyLoadApplied || m_isLoading)
+            loadFromDatabase();
+        break;
+    case ViewEntry::CachedLibrary:
+        beginResetModel();
+        {
+            QWriteLocker lock(&rowsLock);
+            allRows = cachedLibraryRows;
+        }
+        applyFilter();
+        endResetModel();
+        break;
+    case ViewEntry::InMemory:
+        beginResetModel();
+        applyFilter();
+        endResetModel();
+        break;
+    }
 }
 
 void FontCatalogModel::setSearchQuery(const QString& query)
@@ -180,7 +211,6 @@ void FontCatalogModel::setNativeScriptPreviewEnabled(bool enabled)
         reloadIfDatabaseBacked();                                                                                    \
     }
 
-KERNOVA_PROPERTY_FILTER_SETTER(setFilterClassification, m_filterClassification, filterClassificationChanged)
 KERNOVA_PROPERTY_FILTER_SETTER(setFilterWeight, m_filterWeight, filterWeightChanged)
 KERNOVA_PROPERTY_FILTER_SETTER(setFilterWidth, m_filterWidth, filterWidthChanged)
 KERNOVA_PROPERTY_FILTER_SETTER(setFilterXHeight, m_filterXHeight, filterXHeightChanged)
@@ -188,6 +218,41 @@ KERNOVA_PROPERTY_FILTER_SETTER(setFilterContrast, m_filterContrast, filterContra
 KERNOVA_PROPERTY_FILTER_SETTER(setFilterCase, m_filterCase, filterCaseChanged)
 KERNOVA_PROPERTY_FILTER_SETTER(setFilterMonospace, m_filterMonospace, filterMonospaceChanged)
 #undef KERNOVA_PROPERTY_FILTER_SETTER
+
+void FontCatalogModel::setFilterClassification(int v)
+{
+    if (!assign(m_filterClassification, v))
+        return;
+    emit filterClassificationChanged();
+    emit activePropertyFilterCountChanged();
+    refreshHydrationInputs();
+    emit hasActiveFiltersChanged();
+    // Clearing the last filter of the library view restores the cached
+    // library as it was, without the database and without sorting again.
+    if (v < 0 && m_filterMode == LibraryView && !hasActiveFilters()) {
+        bool cached = false;
+        {
+            QReadLocker lock(&rowsLock);
+            cached = !cachedLibraryRows.isEmpty();
+        }
+        if (cached) {
+            beginResetModel();
+            {
+                QWriteLocker lock(&rowsLock);
+                allRows = cachedLibraryRows;
+                rows = allRows;
+                hydratedRows.clear();
+                for (int i = 0; i < rows.size(); ++i) {
+                    if (rows.at(i).hydrated)
+                        hydratedRows.insert(i);
+                }
+            }
+            endResetModel();
+            return;
+        }
+    }
+    refreshView();
+}
 
 void FontCatalogModel::setIncludeSubCollectionFonts(bool v)
 {
@@ -224,26 +289,34 @@ void FontCatalogModel::setIsRightBarOpen(bool open)
 
 void FontCatalogModel::setFacetVariable(bool v)
 {
-    if (assign(m_facetVariable, v))
-        emit facetFiltersChanged();
+    if (!assign(m_facetVariable, v))
+        return;
+    emit facetFiltersChanged();
+    reloadIfDatabaseBacked();
 }
 
 void FontCatalogModel::setFacetColor(bool v)
 {
-    if (assign(m_facetColor, v))
-        emit facetFiltersChanged();
+    if (!assign(m_facetColor, v))
+        return;
+    emit facetFiltersChanged();
+    reloadIfDatabaseBacked();
 }
 
 void FontCatalogModel::setFacetOpenType(bool v)
 {
-    if (assign(m_facetOpenType, v))
-        emit facetFiltersChanged();
+    if (!assign(m_facetOpenType, v))
+        return;
+    emit facetFiltersChanged();
+    reloadIfDatabaseBacked();
 }
 
 void FontCatalogModel::setFacetMonospace(bool v)
 {
-    if (assign(m_facetMonospace, v))
-        emit facetFiltersChanged();
+    if (!assign(m_facetMonospace, v))
+        return;
+    emit facetFiltersChanged();
+    reloadIfDatabaseBacked();
 }
 
 void FontCatalogModel::setRecentTimeFrame(int v)
@@ -297,6 +370,11 @@ void FontCatalogModel::applyAdvancedFilters(const QString& designer, const QStri
 void FontCatalogModel::resetAdvancedFilters()
 {
     applyAdvancedFilters(QString(), QString(), QString(), 0, QString(), false, false, false, false);
+    emit activePropertyFilterCountChanged();
+    // Every card draws its specimen again with the preview text now in force.
+    const int n = rowCount();
+    if (n > 0)
+        emit dataChanged(index(0), index(n - 1), {PreviewTextRole});
 }
 
 void FontCatalogModel::clearFilterTags()
@@ -306,8 +384,10 @@ void FontCatalogModel::clearFilterTags()
 
 void FontCatalogModel::toggleFilterTag(const QString& tagId)
 {
+    if (tagId.isEmpty())
+        return;
     QStringList tags = m_activeFilterTags;
-    if (!tags.removeOne(tagId))
+    if (tags.removeAll(tagId) == 0)
         tags.append(tagId);
     setActiveFilterTags(tags);
 }
