@@ -25,6 +25,8 @@ class Database;
 
 namespace Kernova {
 
+class FontSearchIndex;
+
 // Size and health figures of the catalogue for the settings screen.
 struct DatabaseStats {
     std::string dbPath;
@@ -113,6 +115,9 @@ public:
     std::vector<std::string> getUniqueFontNames(int32_t limit, int32_t offset, const std::string& searchText,
                                                 const SqlCondition& extraWhere);
     static constexpr std::size_t kLookupChunk = 500;
+    // Builds the in-memory search names when the catalogue changed since they
+    // were read, so that the next typed search answers at once. Any thread.
+    void prepareSearchIndex();
     std::vector<DbFontRecord> getFastCatalogSummary(int32_t limit, int32_t offset);
 
     // --- Statistics and other reads ---
@@ -218,6 +223,10 @@ public:
 private:
     struct Connections;
 
+    // Under the catalogue lock: the search names, rebuilt when stale; null
+    // when they cannot be read.
+    const FontSearchIndex* currentSearchIndex();
+
     bool openCatalogue();
     void openFingerprintStore();
     void runMigrations();
@@ -240,6 +249,7 @@ private:
     GlyphFingerprintFunction m_fingerprintFunction;
     std::atomic<bool> m_suggestionsStale{true};  // font rows changed since the last suggestion build
     OrganisationSnapshotHooks m_organisationHooks;  // under the catalogue lock
+    std::unique_ptr<FontSearchIndex> m_searchIndex;  // under the catalogue lock
 };
 
 }  // namespace Kernova

@@ -1,6 +1,7 @@
 // FontDatabase: the catalogue list queries and the family-name page.
 #include "db/FontDatabase.h"
 
+#include "db/FontSearchIndex.h"
 #include "db/detail/SqlSupport.h"
 #include "platform/Logger.h"
 
@@ -281,6 +282,30 @@ std::vector<std::string> FontDatabase::getUniqueFontNames(int32_t limit, int32_t
     const std::string search = trimmed(searchText);
     const std::vector<std::string> terms = words(search);
 
+    // A typed search over the whole catalogue answers from the search names
+    // held in memory, with the order and rows of the statement below.
+    if (extraWhere.empty() && !terms.empty()) {
+        if (const FontSearchIndex* index = currentSearchIndex()) {
+            try {
+                std::vector<std::unordered_set<int64_t>> tagged(terms.size());
+                SQLite::Statement tags(*m_connections->catalog,
+                                       "SELECT fonts.rowid FROM tags JOIN font_tags ON font_tags.tag_id = tags.id "
+                                       "JOIN fonts ON fonts.file_path = font_tags.font_path "
+                                       "WHERE tags.name LIKE ? ESCAPE '\\'");
+                for (std::size_t i = 0; i < terms.size(); ++i) {
+                    tags.bind(1, "%" + escapeLikePattern(terms[i]) + "%");
+                    while (tags.executeStep())
+                        tagged[i].insert(tags.getColumn(0).getInt64());
+                    tags.reset();
+                }
+                return index->search(search, terms, tagged, limit, offset);
+            } catch (const std::exception& e) {
+                logError(std::string("SQLite getUniqueFontNames tag search error: ") + e.what());
+                return out;
+            }
+        }
+    }
+
     std::string sql = "SELECT family_name FROM fonts WHERE family_name IS NOT NULL AND TRIM(family_name) != '' ";
     if (!extraWhere.empty())
         sql += "AND (" + extraWhere.sql + ") ";
@@ -344,6 +369,38 @@ std::vector<std::string> FontDatabase::getUniqueFontNames(int32_t limit, int32_t
         logError(std::string("SQLite getUniqueFontNames error: ") + e.what());
     }
     return out;
+}
+
+const FontSearchIndex* FontDatabase::currentSearchIndex()
+{
+    if (!catalogueReady())
+        return nullptr;
+    SQLite::Database& db = *m_connections->catalog;
+    int64_t dataVersion = 0;
+    try {
+        SQLite::Statement q(db, "PRAGMA data_version;");
+        if (q.executeStep())
+            dataVersion = q.getColumn(0).getInt64();
+    } catch (const std::exception& e) {
+        logError(std::string("SQLite search index version error: ") + e.what());
+        return nullptr;
+    }
+    const int64_t changes = sqlite3_total_changes64(db.getHandle());
+    if (!m_searchIndex)
+        m_searchIndex = std::make_unique<FontSearchIndex>();
+    if (m_searchIndex->isCurrent(db.getHandle(), changes, dataVersion))
+        return m_searchIndex.get();
+    if (!m_searchIndex->build(db, db.getHandle(), changes, dataVersion)) {
+        logError("SQLite search index: the catalogue's names could not be read");
+        return nullptr;
+    }
+    return m_searchIndex.get();
+}
+
+void FontDatabase::prepareSearchIndex()
+{
+    std::lock_guard lock(m_catalogMutex);
+    currentSearchIndex();
 }
 
 std::vector<DbFontRecord> FontDatabase::getFastCatalogSummary(int32_t limit, int32_t offset)
