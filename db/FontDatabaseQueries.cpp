@@ -287,16 +287,22 @@ std::vector<std::string> FontDatabase::getUniqueFontNames(int32_t limit, int32_t
     if (extraWhere.empty() && !terms.empty()) {
         if (const FontSearchIndex* index = currentSearchIndex()) {
             try {
+                // Tags are few: find those a word names, then their files.
                 std::vector<std::unordered_set<int64_t>> tagged(terms.size());
-                SQLite::Statement tags(*m_connections->catalog,
-                                       "SELECT fonts.rowid FROM tags JOIN font_tags ON font_tags.tag_id = tags.id "
-                                       "JOIN fonts ON fonts.file_path = font_tags.font_path "
-                                       "WHERE tags.name LIKE ? ESCAPE '\\'");
+                SQLite::Statement tagIds(*m_connections->catalog,
+                                         "SELECT id FROM tags WHERE name LIKE ? ESCAPE '\\'");
+                SQLite::Statement files(*m_connections->catalog,
+                                        "SELECT fonts.rowid FROM font_tags JOIN fonts ON fonts.file_path = "
+                                        "font_tags.font_path WHERE font_tags.tag_id = ?");
                 for (std::size_t i = 0; i < terms.size(); ++i) {
-                    tags.bind(1, "%" + escapeLikePattern(terms[i]) + "%");
-                    while (tags.executeStep())
-                        tagged[i].insert(tags.getColumn(0).getInt64());
-                    tags.reset();
+                    tagIds.bind(1, "%" + escapeLikePattern(terms[i]) + "%");
+                    while (tagIds.executeStep()) {
+                        files.bind(1, detail::text(tagIds.getColumn(0)));
+                        while (files.executeStep())
+                            tagged[i].insert(files.getColumn(0).getInt64());
+                        files.reset();
+                    }
+                    tagIds.reset();
                 }
                 return index->search(search, terms, tagged, limit, offset);
             } catch (const std::exception& e) {
