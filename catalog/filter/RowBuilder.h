@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -22,6 +23,14 @@ using PathSet = std::unordered_set<std::string>;
 struct RowBuildTiming {
     qint64 groupingMs = 0;
 };
+
+// Which of `paths` exist, one answer per path in order; called once per
+// build with every style file, off the GUI thread.
+using FileExistenceCheck = std::function<std::vector<bool>(const QStringList& paths)>;
+
+// The usual check: a file exists when its volume is mounted and the file is
+// there (the files are examined on a few threads).
+std::vector<bool> existingFontFiles(const QStringList& paths);
 
 // Display name of a classification number (0..8); empty for anything else.
 QString classificationName(int classification);
@@ -36,7 +45,8 @@ QString classificationName(int classification);
 QList<FontItem> groupRecordsIntoRows(const std::vector<Kernova::DbFontRecord>& records, const PathSet& activePaths,
                                      const PathSet& favoritePaths, const QString& previewText, int firstFamilyId,
                                      RowBuildTiming* timing, int classificationFilter, bool hasCustomPreviewText,
-                                     const CatalogFilterSnapshot& filter);
+                                     const CatalogFilterSnapshot& filter,
+                                     const FileExistenceCheck& fileExists = {});
 
 // True when the trimmed text consists of style words only ("bold italic").
 bool isQueryOnlyStyleWords(const QString& text);
