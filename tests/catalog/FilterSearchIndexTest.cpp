@@ -86,4 +86,17 @@ TEST_F(SearchIndexTest, FollowsChangesToTheCatalogue)
     EXPECT_EQ(typed("rob"), std::vector<std::string>{"Robinson"});
 }
 
+TEST_F(SearchIndexTest, BackupAndRestoreBringTheirOwnNames)
+{
+    ASSERT_TRUE(db->putBatch({font("Roboto", "Regular", "/f/Roboto.ttf", "Christian Robertson")}));
+    const std::string backup = (dir / "backup.db").string();
+    std::string error;
+    ASSERT_TRUE(db->backupDatabase(backup, error)) << error;
+    ASSERT_TRUE(db->putBatch({font("Robin", "Regular", "/f/Robin.ttf")}));
+    EXPECT_EQ(typed("rob"), (std::vector<std::string>{"Robin", "Roboto"}));
+    ASSERT_TRUE(db->restoreDatabaseFromFile(backup, error)) << error;
+    EXPECT_EQ(typed("rob"), std::vector<std::string>{"Roboto"});
+    EXPECT_EQ(typed("robertson"), std::vector<std::string>{"Roboto"});
+}
+
 }  // namespace
