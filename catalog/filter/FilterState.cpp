@@ -1,6 +1,7 @@
 #include "catalog/filter/FilterState.h"
 
 #include "catalog/filter/RowBuilder.h"
+#include "catalog/filter/RowInference.h"
 #include "catalog/filter/ScriptRules.h"
 #include "catalog/filter/SearchRank.h"
 
@@ -103,6 +104,10 @@ bool passesInMemoryFilter(const FontItem& row, const InMemoryFilter& f)
         break;
     case GoogleView:
         if (!row.isGoogle)
+            return false;
+        break;
+    case AdobeView:
+        if (!isAdobeFontPath(row.filePath))
             return false;
         break;
     case ColorView:

@@ -37,11 +37,17 @@ QString classificationName(int classification);
 
 // Groups database records (one per font file) into family rows, one per
 // family (a library copy of a system family with another version gets a row
-// of its own). Rows whose files are in `activePaths` are active, those in
-// `favoritePaths` favourites; family ids count up from `firstFamilyId`; the
-// rows come back sorted by name. A family is left out when
-// `classificationFilter` is set and no style has that class, or when a
-// property filter of `filter` is set and no style has that value.
+// of its own). Each style's colour, weight, width, case and spacing are read
+// from its names and path where the record says nothing; the family's class
+// comes from the styles' votes and its name. Rows whose files are in
+// `activePaths` are active, those in `favoritePaths` favourites; family ids
+// count up from `firstFamilyId`, one per family, also for families left out;
+// the rows come back sorted by name. The representative style is the one
+// that best fits a regular upright style and the view's filters. A family is
+// left out when `classificationFilter` is set and neither it nor a style has
+// that class, or when a property filter of `filter` is set and no style has
+// that value. With `fileExists`, styles whose files are gone are left out
+// (and a family without any); all files are checked in one call.
 QList<FontItem> groupRecordsIntoRows(const std::vector<Kernova::DbFontRecord>& records, const PathSet& activePaths,
                                      const PathSet& favoritePaths, const QString& previewText, int firstFamilyId,
                                      RowBuildTiming* timing, int classificationFilter, bool hasCustomPreviewText,

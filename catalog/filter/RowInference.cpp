@@ -141,6 +141,16 @@ int familyClassification(const QString& family, int classification, bool isMonos
     return 7;
 }
 
+bool isAdobeFontPath(const QString& path)
+{
+    QString p = path.toLower();
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (hasAny(p, {"adobe/coresync/plugins/livetype", "adobe/fonts", "adobe/disabledfonts", "common files/adobe/fonts"}))
+        return true;
+    return p.contains(QLatin1String("/appdata/")) && p.contains(QLatin1String("/adobe/"))
+           && p.contains(QLatin1String("/fonts/"));
+}
+
 int representativeScore(const FontStyleItem& style, const QString& lowerFamily, bool colorRow,
                         const CatalogFilterSnapshot& f)
 {

@@ -26,6 +26,10 @@ void inferStyleClasses(FontStyleItem& style, bool recordMonospace);
 // script, hand), with 7 (decorative) when none fits.
 int familyClassification(const QString& family, int classification, bool isMonospace);
 
+// Fonts that Adobe's font service placed (its font and disabled-font
+// folders); compared without regard to case or slash direction.
+bool isAdobeFontPath(const QString& path);
+
 // How well a style stands for its family: regular, upright, normal-width
 // styles score highest; the view's filters add their weight.
 int representativeScore(const FontStyleItem& style, const QString& lowerFamily, bool colorRow,

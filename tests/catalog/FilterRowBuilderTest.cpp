@@ -1,6 +1,7 @@
 // The family row builder: grouping, per-style inference, classification
 // votes and names, the representative style and files that are gone.
 #include "catalog/filter/RowBuilder.h"
+#include "catalog/filter/RowInference.h"
 
 #include <QDir>
 #include <QFile>
@@ -226,6 +227,19 @@ TEST(RowBuilder, FilesThatAreGoneLeaveTheRow)
     const std::vector<bool> found = existingFontFiles({base + "/Acme-Italic.ttf", base + "/acme-italic.ttf",
                                                        QStringLiteral("/run/media/nobody/USB/a.ttf"), QString()});
     EXPECT_EQ(found, (std::vector<bool>{true, false, false, false})) << "case counts on this file system";
+}
+
+TEST(RowBuilder, AdobeFontPaths)
+{
+    const std::vector<std::pair<const char*, bool>> cases = {
+        {"C:\\Program Files\\Common Files\\Adobe\\Fonts\\a.otf", true},
+        {"/home/ann/.local/share/Adobe/CoreSync/plugins/livetype/r/123.otf", true},
+        {"/home/ann/AppData/Roaming/Adobe/x/Fonts/a.otf", true},
+        {"/home/ann/fonts/adobe-garamond.otf", false},
+        {"", false},
+    };
+    for (const auto& [path, adobe] : cases)
+        EXPECT_EQ(isAdobeFontPath(QString::fromUtf8(path)), adobe) << path;
 }
 
 }  // namespace
