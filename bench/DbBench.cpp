@@ -151,7 +151,7 @@ int main(int argc, char** argv)
             const std::vector<std::pair<const char*, std::vector<std::string>>> typed = {
                 {"family", {"r", "ro", "rob", "robo", "robot", "roboto", "roboto s", "roboto sans"}},
                 {"two words", {"plex", "plex ", "plex m", "plex mo", "plex mon", "plex mono"}},
-                {"postscript", {"robotoserif", "merrimono-bold", "inter-thin"}},
+                {"postscript", {"serif-bold", "mono-thin", "sans-semibold", "display-black"}},
                 {"designer", {"designer", "designer 1", "designer 17", "designer 170"}},
                 {"foundry", {"mono", "monotype", "monotype imag", "acme typo"}},
                 {"tag", {"headline", "headline pick", "picks"}},
@@ -176,6 +176,20 @@ int main(int argc, char** argv)
             std::sort(all.begin(), all.end());
             report("typed search median (all kinds)", all[all.size() / 2], all.size());
             report("typed search p99 (all kinds)", all[std::min(all.size() - 1, all.size() * 99 / 100)], all.size());
+            // The same keystrokes through the statement that reads each
+            // row's document (the route a view with a condition still takes).
+            {
+                std::vector<double> times;
+                std::size_t rows = 0;
+                for (const auto& [kind, keys] : typed) {
+                    for (const auto& key : keys)
+                        times.push_back(timeMs([&] { rows = db.getUniqueFontNames(100, 0, key, {"1 = 1", {}}).size(); }));
+                }
+                std::sort(times.begin(), times.end());
+                report("typed search via statement, median", times[times.size() / 2], rows);
+                report("typed search via statement, p99", times[std::min(times.size() - 1, times.size() * 99 / 100)],
+                       rows);
+            }
             // Anchor: SQLite alone scanning the family names once.
             SQLite::Database raw((dir / "font_cache.db").string(), SQLite::OPEN_READONLY);
             std::vector<double> anchor;

@@ -225,7 +225,7 @@ private:
 
     // Under the catalogue lock: the search names, rebuilt when stale; null
     // when they cannot be read.
-    const FontSearchIndex* currentSearchIndex();
+    FontSearchIndex* currentSearchIndex();
 
     bool openCatalogue();
     void openFingerprintStore();

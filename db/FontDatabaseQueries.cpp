@@ -285,7 +285,7 @@ std::vector<std::string> FontDatabase::getUniqueFontNames(int32_t limit, int32_t
     // A typed search over the whole catalogue answers from the search names
     // held in memory, with the order and rows of the statement below.
     if (extraWhere.empty() && !terms.empty()) {
-        if (const FontSearchIndex* index = currentSearchIndex()) {
+        if (FontSearchIndex* index = currentSearchIndex()) {
             try {
                 // Tags are few: find those a word names, then their files.
                 std::vector<std::unordered_set<int64_t>> tagged(terms.size());
@@ -297,10 +297,18 @@ std::vector<std::string> FontDatabase::getUniqueFontNames(int32_t limit, int32_t
                 for (std::size_t i = 0; i < terms.size(); ++i) {
                     tagIds.bind(1, "%" + escapeLikePattern(terms[i]) + "%");
                     while (tagIds.executeStep()) {
-                        files.bind(1, detail::text(tagIds.getColumn(0)));
-                        while (files.executeStep())
-                            tagged[i].insert(files.getColumn(0).getInt64());
-                        files.reset();
+                        const std::string tagId = detail::text(tagIds.getColumn(0));
+                        const std::unordered_set<int64_t>* rows = index->taggedRows(tagId);
+                        if (!rows) {
+                            std::unordered_set<int64_t> read;
+                            files.bind(1, tagId);
+                            while (files.executeStep())
+                                read.insert(files.getColumn(0).getInt64());
+                            files.reset();
+                            index->storeTaggedRows(tagId, std::move(read));
+                            rows = index->taggedRows(tagId);
+                        }
+                        tagged[i].insert(rows->begin(), rows->end());
                     }
                     tagIds.reset();
                 }
@@ -377,7 +385,7 @@ std::vector<std::string> FontDatabase::getUniqueFontNames(int32_t limit, int32_t
     return out;
 }
 
-const FontSearchIndex* FontDatabase::currentSearchIndex()
+FontSearchIndex* FontDatabase::currentSearchIndex()
 {
     if (!catalogueReady())
         return nullptr;

@@ -50,9 +50,21 @@ void FontSearchIndex::clear()
     m_names.shrink_to_fit();
     m_values.clear();
     m_valueIds.clear();
+    m_taggedRows.clear();
     m_connection = nullptr;
     m_changes = -1;
     m_dataVersion = -1;
+}
+
+const std::unordered_set<int64_t>* FontSearchIndex::taggedRows(const std::string& tagId) const
+{
+    const auto it = m_taggedRows.find(tagId);
+    return it == m_taggedRows.end() ? nullptr : &it->second;
+}
+
+void FontSearchIndex::storeTaggedRows(const std::string& tagId, std::unordered_set<int64_t> rows)
+{
+    m_taggedRows[tagId] = std::move(rows);
 }
 
 uint32_t FontSearchIndex::valueId(std::string folded)

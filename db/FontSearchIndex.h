@@ -41,6 +41,11 @@ public:
 
     std::size_t rowCount() const { return m_rows.size(); }
 
+    // The rows carrying a tag, kept with the names they were read with (a
+    // change to the tags changes the catalogue and so rebuilds both).
+    const std::unordered_set<int64_t>* taggedRows(const std::string& tagId) const;
+    void storeTaggedRows(const std::string& tagId, std::unordered_set<int64_t> rows);
+
 private:
     struct Row {
         int64_t rowid = 0;
@@ -60,6 +65,7 @@ private:
     std::vector<std::string> m_names;  // the family names as stored, each once
     std::vector<std::string> m_values;  // folded designers and foundries; 0 is empty
     std::unordered_map<std::string, uint32_t> m_valueIds;
+    std::unordered_map<std::string, std::unordered_set<int64_t>> m_taggedRows;
     const void* m_connection = nullptr;
     int64_t m_changes = -1;
     int64_t m_dataVersion = -1;

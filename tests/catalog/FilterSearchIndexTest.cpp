@@ -84,6 +84,17 @@ TEST_F(SearchIndexTest, FollowsChangesToTheCatalogue)
         other.exec("UPDATE fonts SET family_name = 'Robinson' WHERE file_path = '/f/Robin.ttf'");
     }
     EXPECT_EQ(typed("rob"), std::vector<std::string>{"Robinson"});
+    // Tag names: a newly tagged file is found by its tag.
+    Kernova::TagRecord tag;
+    tag.id = "h";
+    tag.name = "Headline";
+    ASSERT_TRUE(db->saveTag(tag));
+    EXPECT_TRUE(typed("headline").empty());
+    ASSERT_TRUE(db->assignFontTag("/f/Robin.ttf", "h", true));
+    EXPECT_EQ(typed("headline"), std::vector<std::string>{"Robinson"});
+    ASSERT_TRUE(db->putBatch({font("Robert", "Regular", "/f/Robert.ttf")}));
+    ASSERT_TRUE(db->assignFontTag("/f/Robert.ttf", "h", true));
+    EXPECT_EQ(typed("headline"), (std::vector<std::string>{"Robert", "Robinson"}));
 }
 
 TEST_F(SearchIndexTest, BackupAndRestoreBringTheirOwnNames)
