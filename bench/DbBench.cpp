@@ -1,5 +1,6 @@
 // Writes 100,000 generated font records in one batch, then times the
-// catalogue's first page, a family-name search and a filtered query.
+// catalogue's first page, a family-name search, typed searches keystroke by
+// keystroke and a filtered query.
 // Then measures the font cache shared by eight threads: lookups of recently
 // seen files (hits) mixed with lookups of changed files (misses that query the
 // database), once as the cache runs and once with every call serialised, as
@@ -7,6 +8,10 @@
 // Usage: bench_db [--json] [--count N] [--keep]
 #include "db/FontCache.h"
 #include "db/FontDatabase.h"
+#include "db/TagRecord.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 #include <sqlite3.h>
 
@@ -133,6 +138,75 @@ int main(int argc, char** argv)
         measure("two-word search \"plex mono\"", [&] { return db.getUniqueFontNames(100, 0, "plex mono", {}).size(); });
         measure("designer search \"designer 17\"",
                 [&] { return db.getUniqueFontNames(100, 0, "designer 17", {}).size(); });
+        // Typed searches: the ranked first page after each keystroke, for
+        // family, PostScript, designer, foundry and tag matches, against a
+        // bare SQLite scan of the family names as the anchor.
+        {
+            Kernova::TagRecord tag;
+            tag.id = "bench-tag";
+            tag.name = "Headline Picks";
+            db.saveTag(tag);
+            std::vector<std::string> tagged;
+            for (std::size_t i = 0; i < entries.size(); i += 50)
+                tagged.push_back(entries[i].info.filePath);
+            db.batchAssignFontTags(tag.id, tagged, true, true);
+            const std::vector<std::pair<const char*, std::vector<std::string>>> typed = {
+                {"family", {"r", "ro", "rob", "robo", "robot", "roboto", "roboto s", "roboto sans"}},
+                {"two words", {"plex", "plex ", "plex m", "plex mo", "plex mon", "plex mono"}},
+                {"postscript", {"serif-bold", "mono-thin", "sans-semibold", "display-black"}},
+                {"designer", {"designer", "designer 1", "designer 17", "designer 170"}},
+                {"foundry", {"mono", "monotype", "monotype imag", "acme typo"}},
+                {"tag", {"headline", "headline pick", "picks"}},
+            };
+            // The first search also builds what later ones reuse.
+            measure("first typed search (cold)", [&] { return db.getUniqueFontNames(100, 0, "o", {}).size(); });
+            std::vector<double> all;
+            for (const auto& [kind, keys] : typed) {
+                std::vector<double> times;
+                std::size_t rows = 0;
+                for (int round = 0; round < 5; ++round) {
+                    for (const auto& key : keys) {
+                        times.push_back(timeMs([&] { rows = db.getUniqueFontNames(100, 0, key, {}).size(); }));
+                    }
+                }
+                std::sort(times.begin(), times.end());
+                all.insert(all.end(), times.begin(), times.end());
+                char name[96];
+                std::snprintf(name, sizeof name, "typed %s search median", kind);
+                report(name, times[times.size() / 2], rows);
+            }
+            std::sort(all.begin(), all.end());
+            report("typed search median (all kinds)", all[all.size() / 2], all.size());
+            report("typed search p99 (all kinds)", all[std::min(all.size() - 1, all.size() * 99 / 100)], all.size());
+            // The same keystrokes through the statement that reads each
+            // row's document (the route a view with a condition still takes).
+            {
+                std::vector<double> times;
+                std::size_t rows = 0;
+                for (const auto& [kind, keys] : typed) {
+                    for (const auto& key : keys)
+                        times.push_back(timeMs([&] { rows = db.getUniqueFontNames(100, 0, key, {"1 = 1", {}}).size(); }));
+                }
+                std::sort(times.begin(), times.end());
+                report("typed search via statement, median", times[times.size() / 2], rows);
+                report("typed search via statement, p99", times[std::min(times.size() - 1, times.size() * 99 / 100)],
+                       rows);
+            }
+            // Anchor: SQLite alone scanning the family names once.
+            SQLite::Database raw((dir / "font_cache.db").string(), SQLite::OPEN_READONLY);
+            std::vector<double> anchor;
+            std::size_t anchorRows = 0;
+            for (int round = 0; round < 10; ++round) {
+                anchor.push_back(timeMs([&] {
+                    SQLite::Statement q(raw, "SELECT COUNT(*) FROM fonts WHERE family_name LIKE '%roboto%'");
+                    if (q.executeStep())
+                        anchorRows = static_cast<std::size_t>(q.getColumn(0).getInt64());
+                }));
+            }
+            std::sort(anchor.begin(), anchor.end());
+            report("anchor: SQLite LIKE scan, median", anchor[anchor.size() / 2], anchorRows);
+            std::printf("%-34s %10.2f x\n", "typed median / anchor", all[all.size() / 2] / anchor[anchor.size() / 2]);
+        }
         measure("rows of the first page's families", [&] {
             return db.getFontsByNames(db.getUniqueFontNames(100, 0, "", {})).size();
         });

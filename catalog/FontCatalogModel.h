@@ -288,6 +288,19 @@ public:
     Q_INVOKABLE void toggleFilterTag(const QString& tagId);
     Q_INVOKABLE QVariantMap getSearchSuggestions(const QString& query) const;
 
+    // --- Filtering, toggles and the in-memory pass of the filter facet
+    // (catalog/filter/FontCatalogModelFilter.cpp)
+    Q_INVOKABLE void toggleFacet(const QString& facetName);
+    Q_INVOKABLE void togglePropertyFilter(const QString& propName, int value);
+    Q_INVOKABLE void toggleClassificationFilter(int catId);
+    Q_INVOKABLE void shuffle();
+    static bool isStyleQuery(const QString& text);
+    bool usesDatabaseFiltering() const;
+    bool hasActiveFacet() const { return activeFacetCount() > 0; }
+    // Rebuilds the visible rows from the held rows (the caller brackets it
+    // with a model reset).
+    void applyFilter();
+
     // --- Facets of later subsystems: the state they share with the shell
     // (catalog/FontCatalogModelPending.cpp). Each says when it does nothing.
     Q_INVOKABLE void loadGoogleFontsCatalog();
@@ -499,6 +512,9 @@ private:
     void setIsLoading(bool value);
     void setIsFetchingMore(bool value);
     void reloadIfDatabaseBacked();
+    // After a filter change: reload from the database or filter in memory
+    // (filter facet, catalog/filter/FontCatalogModelFilter.cpp).
+    void refreshView();
 
     CatalogServices services;
     Kernova::SpecimenWarmupWorker* warmupWorker = nullptr;
@@ -733,7 +749,6 @@ public:
                                               bool emitToast = true);
     Q_INVOKABLE void reconcileOrphanFontsAsync();
     // The condition of the folder view (mode 8): files below activeFolderPath.
-    Kernova::SqlCondition folderViewCondition() const;
     bool isFolderScanRunning() const { return scanInProgress.load(); }
 
 private:

@@ -1,6 +1,7 @@
 // FontDatabase: the instance, the data folder, the connections, the schema
 // and its migrations, and the configuration table.
 #include "db/FontDatabase.h"
+#include "db/FontSearchIndex.h"
 
 #include "db/detail/SqlSupport.h"
 #include "platform/DataPaths.h"
@@ -453,6 +454,8 @@ std::vector<std::string> FontDatabase::openCatalogue(const std::string& path)
 {
     logInfo("Initializing SQLite database with WAL Mode: " + path);
     m_connections->catalog.reset();
+    if (m_searchIndex)
+        m_searchIndex->clear();
     m_connections->catalog = openConnection(path);
     SQLite::Database& db = *m_connections->catalog;
     db.exec("PRAGMA journal_mode = WAL;");

@@ -27,6 +27,8 @@ class Database;
 
 namespace Kernova {
 
+class FontSearchIndex;
+
 // Size and health figures of the catalogue for the settings screen.
 struct DatabaseStats {
     std::string dbPath;
@@ -135,6 +137,9 @@ public:
     std::vector<std::string> getUniqueFontNames(int32_t limit, int32_t offset, const std::string& searchText,
                                                 const SqlCondition& extraWhere);
     static constexpr std::size_t kLookupChunk = 500;
+    // Builds the in-memory search names when the catalogue changed since they
+    // were read, so that the next typed search answers at once. Any thread.
+    void prepareSearchIndex();
     std::vector<DbFontRecord> getFastCatalogSummary(int32_t limit, int32_t offset);
     // The same reads with a success flag: false (with `out` empty) when the
     // read failed, so that a failure never reads as an empty catalogue.
@@ -250,6 +255,10 @@ public:
 private:
     struct Connections;
 
+    // Under the catalogue lock: the search names, rebuilt when stale; null
+    // when they cannot be read.
+    FontSearchIndex* currentSearchIndex();
+
     // Raise on failure; openCatalogue returns the migrations that failed
     // (they are tried again at the next start).
     std::vector<std::string> openCatalogue(const std::string& path);
@@ -278,6 +287,7 @@ private:
     Clock m_clock;                                  // under both locks to change
     std::string m_openError;                        // under the catalogue lock
     std::string m_startupNotice;                    // under the catalogue lock
+    std::unique_ptr<FontSearchIndex> m_searchIndex;  // under the catalogue lock
 };
 
 }  // namespace Kernova

@@ -1,6 +1,7 @@
 // FontDatabase: the catalogue list queries and the family-name page.
 #include "db/FontDatabase.h"
 
+#include "db/FontSearchIndex.h"
 #include "db/detail/SqlSupport.h"
 #include "platform/Logger.h"
 
@@ -283,6 +284,46 @@ bool FontDatabase::getUniqueFontNames(int32_t limit, int32_t offset, const std::
     const std::string search = trimmed(searchText);
     const std::vector<std::string> terms = words(search);
 
+    // A typed search over the whole catalogue answers from the search names
+    // held in memory, with the order and rows of the statement below.
+    if (extraWhere.empty() && !terms.empty()) {
+        if (FontSearchIndex* index = currentSearchIndex()) {
+            try {
+                // Tags are few: find those a word names, then their files.
+                std::vector<std::unordered_set<int64_t>> tagged(terms.size());
+                SQLite::Statement tagIds(*m_connections->catalog,
+                                         "SELECT id FROM tags WHERE name LIKE ? ESCAPE '\\'");
+                SQLite::Statement files(*m_connections->catalog,
+                                        "SELECT fonts.rowid FROM font_tags JOIN fonts ON fonts.file_path = "
+                                        "font_tags.font_path WHERE font_tags.tag_id = ?");
+                for (std::size_t i = 0; i < terms.size(); ++i) {
+                    tagIds.bind(1, "%" + escapeLikePattern(terms[i]) + "%");
+                    while (tagIds.executeStep()) {
+                        const std::string tagId = detail::text(tagIds.getColumn(0));
+                        const std::unordered_set<int64_t>* rows = index->taggedRows(tagId);
+                        if (!rows) {
+                            std::unordered_set<int64_t> read;
+                            files.bind(1, tagId);
+                            while (files.executeStep())
+                                read.insert(files.getColumn(0).getInt64());
+                            files.reset();
+                            index->storeTaggedRows(tagId, std::move(read));
+                            rows = index->taggedRows(tagId);
+                        }
+                        tagged[i].insert(rows->begin(), rows->end());
+                    }
+                    tagIds.reset();
+                }
+                out = index->search(search, terms, tagged, limit, offset);
+                return true;
+            } catch (const std::exception& e) {
+                detail::logFailure("getUniqueFontNames (tag search)", e);
+                out.clear();
+                return false;
+            }
+        }
+    }
+
     std::string sql = "SELECT family_name FROM fonts WHERE family_name IS NOT NULL AND TRIM(family_name) != '' ";
     if (!extraWhere.empty())
         sql += "AND (" + extraWhere.sql + ") ";
@@ -351,6 +392,38 @@ std::vector<std::string> FontDatabase::getUniqueFontNames(int32_t limit, int32_t
     std::vector<std::string> out;
     getUniqueFontNames(limit, offset, searchText, extraWhere, out);
     return out;
+}
+
+FontSearchIndex* FontDatabase::currentSearchIndex()
+{
+    if (!catalogueReady())
+        return nullptr;
+    SQLite::Database& db = *m_connections->catalog;
+    int64_t dataVersion = 0;
+    try {
+        SQLite::Statement q(db, "PRAGMA data_version;");
+        if (q.executeStep())
+            dataVersion = q.getColumn(0).getInt64();
+    } catch (const std::exception& e) {
+        detail::logFailure("search index version", e);
+        return nullptr;
+    }
+    const int64_t changes = sqlite3_total_changes64(db.getHandle());
+    if (!m_searchIndex)
+        m_searchIndex = std::make_unique<FontSearchIndex>();
+    if (m_searchIndex->isCurrent(db.getHandle(), changes, dataVersion))
+        return m_searchIndex.get();
+    if (!m_searchIndex->build(db, db.getHandle(), changes, dataVersion)) {
+        logError("SQLite search index: the catalogue's names could not be read");
+        return nullptr;
+    }
+    return m_searchIndex.get();
+}
+
+void FontDatabase::prepareSearchIndex()
+{
+    std::lock_guard lock(m_catalogMutex);
+    currentSearchIndex();
 }
 
 bool FontDatabase::getFastCatalogSummary(int32_t limit, int32_t offset, std::vector<DbFontRecord>& records)

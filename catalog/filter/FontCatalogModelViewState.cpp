@@ -4,9 +4,15 @@
 // load has run. Filtering held rows in memory comes with the filter facet.
 #include "catalog/FontCatalogModel.h"
 
+#include "catalog/filter/FilterClause.h"
+#include "catalog/filter/FilterState.h"
+#include "catalog/filter/FolderAvailability.h"
 #include "catalog/filter/RowBuilder.h"
 #include "catalog/model/CatalogLoader.h"
 #include "fontfile/SampleTexts.h"
+
+#include <QReadLocker>
+#include <QWriteLocker>
 
 namespace {
 
@@ -43,35 +49,37 @@ CatalogFilterSnapshot FontCatalogModel::getActiveFilterSnapshot() const
 
 Kernova::SqlCondition FontCatalogModel::getActiveFilterWhereClause() const
 {
-    using Kernova::SqlCondition;
-    std::vector<SqlCondition> parts;
-    switch (m_filterMode) {
-    case 4:
-        parts.push_back(SqlCondition::contains("file_path", "adobe"));
-        break;
-    case 5:
-        parts.push_back({"is_color = 1 OR UPPER(format) = 'SVG'", {}});
-        break;
-    case 6:
-        parts.push_back({"is_variable = 1", {}});
-        break;
-    case 8:
-        parts.push_back(folderViewCondition());
-        break;
-    case 9:
-        parts.push_back(systemFontsCondition());
-        break;
-    case 12:
-        parts.push_back({"UPPER(format) = 'OTF'", {}});
-        break;
-    default:
-        break;
+    FilterClauseInputs in;
+    in.filterMode = m_filterMode;
+    in.googleFontsEnabled = googleFontsEnabled;
+    in.activeFolderPath = m_activeFolderPath;
+    in.classification = m_filterClassification;
+    in.categoryFilter = m_categoryFilter;
+    in.weight = m_filterWeight;
+    in.width = m_filterWidth;
+    in.xHeight = m_filterXHeight;
+    in.contrast = m_filterContrast;
+    in.caseFilter = m_filterCase;
+    in.monospace = m_filterMonospace;
+    in.designer = designerFilter;
+    in.foundry = foundryFilter;
+    in.license = licenseFilter;
+    in.script = scriptFilter;
+    in.minGlyphs = minGlyphs;
+    in.isVariable = filterIsVariable;
+    in.isColor = filterIsColor;
+    in.isOtf = filterIsOtf;
+    in.isTtf = filterIsTtf;
+    in.facetVariable = m_facetVariable;
+    in.facetColor = m_facetColor;
+    in.facetOpenType = m_facetOpenType;
+    in.facetMonospace = m_facetMonospace;
+    in.tags = m_activeFilterTags;
+    {
+        for (const std::string& folder : organisationStore().getWatchedFolders())
+            in.watchedFolders.append(QString::fromStdString(folder));
     }
-    if (filterIsVariable)
-        parts.push_back({"is_variable = 1", {}});
-    if (filterIsColor)
-        parts.push_back({"is_color = 1", {}});
-    return SqlCondition::allOf(parts);
+    return buildFilterCondition(in, currentMountPoints());
 }
 
 bool FontCatalogModel::hasActiveFilters() const
@@ -101,20 +109,47 @@ void FontCatalogModel::reloadIfDatabaseBacked()
 {
     refreshHydrationInputs();
     emit hasActiveFiltersChanged();
-    if (anyLoadApplied || m_isLoading)
-        loadFromDatabase();
+    refreshView();
 }
 
 void FontCatalogModel::setFilterMode(int mode)
 {
     if (!assign(m_filterMode, mode))
         return;
-    if (mode != 7)
-        setActiveCollectionId(QString());
-    if (mode != 8)
+    if (mode != CollectionView) {
+        m_activeCollectionId.clear();
+        emit activeCollectionIdChanged();
+    }
+    if (mode != FolderView)
         setActiveFolderPath(QString());
     emit filterModeChanged();
-    reloadIfDatabaseBacked();
+    refreshHydrationInputs();
+    emit hasActiveFiltersChanged();
+    bool libraryCached = false;
+    {
+        QReadLocker lock(&rowsLock);
+        libraryCached = !cachedLibraryRows.isEmpty();
+    }
+    switch (viewEntryFor(mode, cachedSystemRowCount() > 0, libraryCached)) {
+    case ViewEntry::Database:
+        if (anyLoadApplied || m_isLoading)
+            loadFromDatabase();
+        break;
+    case ViewEntry::CachedLibrary:
+        beginResetModel();
+        {
+            QWriteLocker lock(&rowsLock);
+            allRows = cachedLibraryRows;
+        }
+        applyFilter();
+        endResetModel();
+        break;
+    case ViewEntry::InMemory:
+        beginResetModel();
+        applyFilter();
+        endResetModel();
+        break;
+    }
 }
 
 void FontCatalogModel::setSearchQuery(const QString& query)
@@ -176,7 +211,6 @@ void FontCatalogModel::setNativeScriptPreviewEnabled(bool enabled)
         reloadIfDatabaseBacked();                                                                                    \
     }
 
-KERNOVA_PROPERTY_FILTER_SETTER(setFilterClassification, m_filterClassification, filterClassificationChanged)
 KERNOVA_PROPERTY_FILTER_SETTER(setFilterWeight, m_filterWeight, filterWeightChanged)
 KERNOVA_PROPERTY_FILTER_SETTER(setFilterWidth, m_filterWidth, filterWidthChanged)
 KERNOVA_PROPERTY_FILTER_SETTER(setFilterXHeight, m_filterXHeight, filterXHeightChanged)
@@ -184,6 +218,41 @@ KERNOVA_PROPERTY_FILTER_SETTER(setFilterContrast, m_filterContrast, filterContra
 KERNOVA_PROPERTY_FILTER_SETTER(setFilterCase, m_filterCase, filterCaseChanged)
 KERNOVA_PROPERTY_FILTER_SETTER(setFilterMonospace, m_filterMonospace, filterMonospaceChanged)
 #undef KERNOVA_PROPERTY_FILTER_SETTER
+
+void FontCatalogModel::setFilterClassification(int v)
+{
+    if (!assign(m_filterClassification, v))
+        return;
+    emit filterClassificationChanged();
+    emit activePropertyFilterCountChanged();
+    refreshHydrationInputs();
+    emit hasActiveFiltersChanged();
+    // Clearing the last filter of the library view restores the cached
+    // library as it was, without the database and without sorting again.
+    if (v < 0 && m_filterMode == LibraryView && !hasActiveFilters()) {
+        bool cached = false;
+        {
+            QReadLocker lock(&rowsLock);
+            cached = !cachedLibraryRows.isEmpty();
+        }
+        if (cached) {
+            beginResetModel();
+            {
+                QWriteLocker lock(&rowsLock);
+                allRows = cachedLibraryRows;
+                rows = allRows;
+                hydratedRows.clear();
+                for (int i = 0; i < rows.size(); ++i) {
+                    if (rows.at(i).hydrated)
+                        hydratedRows.insert(i);
+                }
+            }
+            endResetModel();
+            return;
+        }
+    }
+    refreshView();
+}
 
 void FontCatalogModel::setIncludeSubCollectionFonts(bool v)
 {
@@ -214,26 +283,34 @@ void FontCatalogModel::setIsRightBarOpen(bool open)
 
 void FontCatalogModel::setFacetVariable(bool v)
 {
-    if (assign(m_facetVariable, v))
-        emit facetFiltersChanged();
+    if (!assign(m_facetVariable, v))
+        return;
+    emit facetFiltersChanged();
+    reloadIfDatabaseBacked();
 }
 
 void FontCatalogModel::setFacetColor(bool v)
 {
-    if (assign(m_facetColor, v))
-        emit facetFiltersChanged();
+    if (!assign(m_facetColor, v))
+        return;
+    emit facetFiltersChanged();
+    reloadIfDatabaseBacked();
 }
 
 void FontCatalogModel::setFacetOpenType(bool v)
 {
-    if (assign(m_facetOpenType, v))
-        emit facetFiltersChanged();
+    if (!assign(m_facetOpenType, v))
+        return;
+    emit facetFiltersChanged();
+    reloadIfDatabaseBacked();
 }
 
 void FontCatalogModel::setFacetMonospace(bool v)
 {
-    if (assign(m_facetMonospace, v))
-        emit facetFiltersChanged();
+    if (!assign(m_facetMonospace, v))
+        return;
+    emit facetFiltersChanged();
+    reloadIfDatabaseBacked();
 }
 
 void FontCatalogModel::setRecentTimeFrame(int v)
@@ -287,6 +364,11 @@ void FontCatalogModel::applyAdvancedFilters(const QString& designer, const QStri
 void FontCatalogModel::resetAdvancedFilters()
 {
     applyAdvancedFilters(QString(), QString(), QString(), 0, QString(), false, false, false, false);
+    emit activePropertyFilterCountChanged();
+    // Every card draws its specimen again with the preview text now in force.
+    const int n = rowCount();
+    if (n > 0)
+        emit dataChanged(index(0), index(n - 1), {PreviewTextRole});
 }
 
 void FontCatalogModel::clearFilterTags()
@@ -296,8 +378,10 @@ void FontCatalogModel::clearFilterTags()
 
 void FontCatalogModel::toggleFilterTag(const QString& tagId)
 {
+    if (tagId.isEmpty())
+        return;
     QStringList tags = m_activeFilterTags;
-    if (!tags.removeOne(tagId))
+    if (tags.removeAll(tagId) == 0)
         tags.append(tagId);
     setActiveFilterTags(tags);
 }

@@ -1,13 +1,19 @@
 #include "catalog/filter/RowBuilder.h"
 
 #include "catalog/filter/FamilyAccumulator.h"
+#include "catalog/filter/FolderAvailability.h"
+#include "catalog/filter/RowInference.h"
 #include "platform/PathKey.h"
 #include "platform/SystemFontDirectories.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 
+#include <QFileInfo>
+
 #include <algorithm>
+#include <optional>
+#include <thread>
 #include <random>
 
 namespace {
@@ -41,28 +47,35 @@ QString styleKey(const QString& styleName)
     return s.isEmpty() ? QStringLiteral("regular") : s;
 }
 
-void takeClassification(FamilyAccumulator& acc, const Kernova::DbFontRecord& r, float confidence, int priority)
+// The family takes the record's class with the style's property classes
+// (as inferred from its names).
+void takeClassification(FamilyAccumulator& acc, const Kernova::DbFontRecord& r, const FontStyleItem& style,
+                        float confidence, int priority)
 {
     acc.classification = r.classification;
     acc.classificationConfidence = confidence;
     acc.classificationPriority = priority;
-    acc.propWeight = r.propWeight;
-    acc.propWidth = r.propWidth;
-    acc.propXHeight = r.propXHeight;
-    acc.propContrast = r.propContrast;
-    acc.propCase = r.propCase;
+    acc.propWeight = style.propWeight;
+    acc.propWidth = style.propWidth;
+    acc.propXHeight = style.propXHeight;
+    acc.propContrast = style.propContrast;
+    acc.propCase = style.propCase;
 }
 
 void accumulate(FamilyAccumulator& acc, const Kernova::DbFontRecord& r, const PathSet& activePaths,
                 const PathSet& favoritePaths)
 {
     const QString path = fromUtf8(r.filePath);
-    const QString styleName = fromUtf8(r.styleName);
+    const QString family = familyFromRecord(fromUtf8(r.familyName), path);
+    QString styleName = fromUtf8(r.styleName).trimmed();
+    if (styleName.isEmpty())
+        styleName = internString(QStringLiteral("Regular"));
     if (acc.familyName.isEmpty())
-        acc.familyName = fromUtf8(r.familyName);
+        acc.familyName = family;
     const bool active = contains(activePaths, r.filePath);
     const bool favourite = contains(favoritePaths, r.filePath);
-    const QString format = internString(fromUtf8(r.format).toUpper());
+    const bool color = r.isColor || looksLikeColorFont(family, path);
+    const QString format = internString(color ? QStringLiteral("COLOR") : fromUtf8(r.format).toUpper());
 
     FontStyleItem style;
     style.styleName = styleName;
@@ -73,7 +86,7 @@ void accumulate(FamilyAccumulator& acc, const Kernova::DbFontRecord& r, const Pa
     style.isActivated = active;
     style.isFavorite = favourite;
     style.isVariable = r.isVariable;
-    style.isColor = r.isColor;
+    style.isColor = color;
     style.isOpenType = format == QLatin1String("OTF");
     style.isGoogle = r.isGoogle;
     style.isDownloaded = true;
@@ -81,8 +94,8 @@ void accumulate(FamilyAccumulator& acc, const Kernova::DbFontRecord& r, const Pa
     style.isProtected = r.isProtected;
     style.fileSize = r.fileSize;
     style.lastWriteTime = r.lastWriteTime;
-    if (!r.casing.empty())
-        style.casing = internString(fromUtf8(r.casing));
+    const QString casing = fromUtf8(r.casing).trimmed();
+    style.casing = internString(casing.isEmpty() ? QStringLiteral("mixed") : casing);
     style.classification = classByte(r.classification);
     style.propWeight = classByte(r.propWeight);
     style.propWidth = classByte(r.propWidth);
@@ -90,7 +103,9 @@ void accumulate(FamilyAccumulator& acc, const Kernova::DbFontRecord& r, const Pa
     style.propContrast = classByte(r.propContrast);
     style.propCase = classByte(r.propCase);
     style.isMonospace = r.isMonospace;
-    style.version = fromUtf8(r.version);
+    style.version = fromUtf8(r.version).trimmed();
+    inferStyleClasses(style, r.isMonospace);
+    const FontStyleItem inferred = style;
 
     const QString key = styleKey(styleName);
     auto same = std::find_if(acc.styles.begin(), acc.styles.end(),
@@ -116,17 +131,17 @@ void accumulate(FamilyAccumulator& acc, const Kernova::DbFontRecord& r, const Pa
     acc.totalFileSize += r.fileSize;
     acc.newestWriteTime = std::max(acc.newestWriteTime, static_cast<uint64_t>(r.lastWriteTime));
     acc.isVariable |= r.isVariable;
-    acc.isColor |= r.isColor;
+    acc.isColor |= color;
     acc.isOpenType |= format == QLatin1String("OTF");
     acc.isActivated |= active;
     acc.isFavorite |= favourite;
-    if ((acc.casing.isEmpty() || acc.casing == QLatin1String("mixed")) && !r.casing.empty())
-        acc.casing = internString(fromUtf8(r.casing));
+    if (acc.casing.isEmpty() || acc.casing == QLatin1String("mixed"))
+        acc.casing = inferred.casing;
     acc.isSystem |= r.isSystem;
     acc.isProtected |= r.isProtected;
     if (acc.primaryScript == QLatin1String("latin") && !r.primaryScript.empty() && r.primaryScript != "latin")
         acc.primaryScript = internString(fromUtf8(r.primaryScript));
-    acc.isMonospace |= r.isMonospace;
+    acc.isMonospace |= inferred.isMonospace;
     acc.isGoogle |= r.isGoogle;
 
     if (r.classification >= 0 && r.classification <= 8) {
@@ -134,11 +149,11 @@ void accumulate(FamilyAccumulator& acc, const Kernova::DbFontRecord& r, const Pa
         acc.classVotes[static_cast<size_t>(r.classification)] += r.categoryConf * weight;
         acc.classCounts[static_cast<size_t>(r.classification)] += 1;
         if (r.categorySource == 1)
-            takeClassification(acc, r, 1.0f, 3);
-        else if (acc.classificationPriority < 3 && isRegularStyleName(styleName.trimmed().toLower()))
-            takeClassification(acc, r, r.categoryConf, 2);
+            takeClassification(acc, r, inferred, 1.0f, 3);
+        else if (acc.classificationPriority < 3 && isRegularStyleName(styleName.toLower()))
+            takeClassification(acc, r, inferred, r.categoryConf, 2);
         else if (acc.classificationPriority == 0)
-            takeClassification(acc, r, r.categoryConf, 1);
+            takeClassification(acc, r, inferred, r.categoryConf, 1);
     }
 }
 
@@ -178,40 +193,72 @@ bool anyStyle(const QList<FontStyleItem>& styles, int filter, uint8_t FontStyleI
     return std::any_of(styles.begin(), styles.end(), [&](const FontStyleItem& s) { return s.*field == filter; });
 }
 
-bool passesFamilyFilters(const FamilyAccumulator& acc, int classificationFilter, const CatalogFilterSnapshot& f)
+// The category and property filters of the view: the row or one of its
+// styles has the class; some style has each property class asked for.
+bool passesRowFilters(const FontItem& row, int classificationFilter, const CatalogFilterSnapshot& f)
 {
-    if (classificationFilter >= 0) {
-        const bool family = acc.classification == classificationFilter;
-        const bool style = std::any_of(acc.styles.begin(), acc.styles.end(), [&](const FontStyleItem& s) {
-            return s.classification == classificationFilter || (classificationFilter == 5 && s.isMonospace);
-        });
-        if (!family && !style)
-            return false;
-    }
+    const auto matches = [&](int classification, bool monospace) {
+        return classificationFilter == 5 ? (classification == 5 || monospace) : classification == classificationFilter;
+    };
+    if (classificationFilter >= 0 && !matches(row.classification, row.isMonospace)
+        && std::none_of(row.styles.begin(), row.styles.end(),
+                        [&](const FontStyleItem& s) { return matches(s.classification, s.isMonospace); }))
+        return false;
     const std::pair<int, uint8_t FontStyleItem::*> properties[] = {
         {f.weight, &FontStyleItem::propWeight},   {f.width, &FontStyleItem::propWidth},
         {f.xHeight, &FontStyleItem::propXHeight}, {f.contrast, &FontStyleItem::propContrast},
         {f.caseFilter, &FontStyleItem::propCase},
     };
     for (const auto& [value, field] : properties) {
-        if (value >= 0 && !anyStyle(acc.styles, value, field))
+        if (value >= 0 && !anyStyle(row.styles, value, field))
             return false;
     }
     if (f.monospace >= 0
-        && std::none_of(acc.styles.begin(), acc.styles.end(),
+        && std::none_of(row.styles.begin(), row.styles.end(),
                         [&](const FontStyleItem& s) { return s.isMonospace == (f.monospace == 1); }))
         return false;
     return true;
 }
 
-FontItem makeRow(FamilyAccumulator&& acc, int familyId, const QString& previewText)
+// The row of one family; nothing when every style's file is gone.
+std::optional<FontItem> makeRow(FamilyAccumulator&& acc, int familyId, const QString& previewText,
+                                const CatalogFilterSnapshot& filter, const QHash<QString, bool>* existing)
 {
     FontItem row;
     row.familyId = familyId;
     row.family = acc.familyName;
-    const auto rep = std::find_if(acc.styles.begin(), acc.styles.end(),
-                                  [](const FontStyleItem& s) { return isRegularStyleName(s.styleName.trimmed().toLower()); });
-    const FontStyleItem& r = rep != acc.styles.end() ? *rep : acc.styles.front();
+    const QString lowerFamily = acc.familyName.toLower();
+
+    // The representative: the first style with the highest score.
+    int bestScore = -999999;
+    qsizetype best = 0;
+    for (qsizetype i = 0; i < acc.styles.size(); ++i) {
+        const int score = representativeScore(acc.styles.at(i), lowerFamily, acc.isColor, filter);
+        if (score > bestScore) {
+            bestScore = score;
+            best = i;
+        }
+    }
+    // Styles whose files are gone leave the row; the first remaining style
+    // stands in for a removed representative.
+    if (existing) {
+        QList<FontStyleItem> kept;
+        qsizetype keptBest = -1;
+        for (qsizetype i = 0; i < acc.styles.size(); ++i) {
+            const FontStyleItem& s = acc.styles.at(i);
+            const QString& path = s.localPath.isEmpty() ? s.filePath : s.localPath;
+            if (path.isEmpty() || existing->value(path, false)) {
+                if (i == best)
+                    keptBest = kept.size();
+                kept.append(s);
+            }
+        }
+        if (kept.isEmpty())
+            return std::nullopt;
+        best = keptBest >= 0 ? keptBest : 0;
+        acc.styles = std::move(kept);
+    }
+    const FontStyleItem& r = acc.styles.at(best);
     row.subfamily = r.styleName.isEmpty() ? internString(QStringLiteral("Regular")) : r.styleName;
     row.filePath = r.filePath;
     row.localPath = r.localPath;
@@ -222,15 +269,16 @@ FontItem makeRow(FamilyAccumulator&& acc, int familyId, const QString& previewTe
         for (const FontStyleItem& s : acc.styles)
             row.glyphCount = std::max(row.glyphCount, s.glyphCount);
     }
-    row.propWeight = classByte(acc.propWeight);
-    row.propWidth = classByte(acc.propWidth);
-    row.propXHeight = classByte(acc.propXHeight);
-    row.propContrast = classByte(acc.propContrast);
-    row.propCase = classByte(acc.propCase);
-    row.isMonospace = r.isMonospace || acc.isMonospace;
-    row.classification = classByte(acc.classification);
+    row.propWeight = r.propWeight;
+    row.propWidth = r.propWidth;
+    row.propXHeight = r.propXHeight;
+    row.propContrast = r.propContrast;
+    row.propCase = r.propCase;
+    row.isMonospace = r.isMonospace;
+    const int classification = familyClassification(acc.familyName, acc.classification, acc.isMonospace);
+    row.classification = classByte(classification);
     row.classificationConfidence = acc.classificationConfidence;
-    row.category = internString(classificationName(acc.classification));
+    row.category = internString(classificationName(classification));
     row.isVariable = acc.isVariable;
     row.isColor = acc.isColor;
     row.isOpenType = acc.isOpenType;
@@ -268,7 +316,7 @@ QString classificationName(int classification)
 QList<FontItem> groupRecordsIntoRows(const std::vector<Kernova::DbFontRecord>& records, const PathSet& activePaths,
                                      const PathSet& favoritePaths, const QString& previewText, int firstFamilyId,
                                      RowBuildTiming* timing, int classificationFilter, bool hasCustomPreviewText,
-                                     const CatalogFilterSnapshot& filter)
+                                     const CatalogFilterSnapshot& filter, const FileExistenceCheck& fileExists)
 {
     Q_UNUSED(hasCustomPreviewText);
     QElapsedTimer clock;
@@ -286,11 +334,11 @@ QList<FontItem> groupRecordsIntoRows(const std::vector<Kernova::DbFontRecord>& r
 
     FamilyAccumulatorMap families;
     for (const auto& r : records) {
-        const QString family = fromUtf8(r.familyName);
+        const QString family = familyFromRecord(fromUtf8(r.familyName), fromUtf8(r.filePath));
         QString key = family.toLower();
         const bool system = r.isSystem || Kernova::Platform::isOsManagedFontPath(r.filePath);
         if (!system && !systemVersions.isEmpty()) {
-            const auto noted = systemVersions.constFind(family.trimmed().toLower());
+            const auto noted = systemVersions.constFind(key);
             if (noted != systemVersions.constEnd()) {
                 const QString mine = normalizeVersionString(fromUtf8(r.version));
                 const QString theirs = noted->value(styleKey(fromUtf8(r.styleName)));
@@ -301,6 +349,24 @@ QList<FontItem> groupRecordsIntoRows(const std::vector<Kernova::DbFontRecord>& r
         accumulate(familyAccumulatorAt(families, key), r, activePaths, favoritePaths);
     }
 
+    // Whether the style files exist, checked together in one batch.
+    QHash<QString, bool> existing;
+    if (fileExists) {
+        QStringList paths;
+        for (const FamilyAccumulator& acc : std::as_const(families)) {
+            for (const FontStyleItem& s : acc.styles) {
+                const QString& path = s.localPath.isEmpty() ? s.filePath : s.localPath;
+                if (!path.isEmpty() && !existing.contains(path)) {
+                    existing.insert(path, false);
+                    paths.append(path);
+                }
+            }
+        }
+        const std::vector<bool> found = fileExists(paths);
+        for (qsizetype i = 0; i < paths.size() && static_cast<std::size_t>(i) < found.size(); ++i)
+            existing[paths.at(i)] = found[static_cast<std::size_t>(i)];
+    }
+
     QList<FontItem> rows;
     rows.reserve(families.size());
     int nextId = firstFamilyId;
@@ -309,39 +375,15 @@ QList<FontItem> groupRecordsIntoRows(const std::vector<Kernova::DbFontRecord>& r
         if (acc.styles.isEmpty())
             continue;
         resolveVote(acc);
-        if (!passesFamilyFilters(acc, classificationFilter, filter))
-            continue;
-        rows.append(makeRow(std::move(acc), nextId++, previewText));
+        std::optional<FontItem> row =
+            makeRow(std::move(acc), nextId++, previewText, filter, fileExists ? &existing : nullptr);
+        if (row && passesRowFilters(*row, classificationFilter, filter))
+            rows.append(std::move(*row));
     }
     sortItemsByName(rows);
     if (timing)
         timing->groupingMs = clock.elapsed();
     return rows;
-}
-
-int searchRank(const FontItem& row, const QString& query)
-{
-    const QString q = query.trimmed();
-    if (q.isEmpty())
-        return 0;
-    const QString family = row.family.trimmed();
-    if (family.compare(q, Qt::CaseInsensitive) == 0)
-        return 0;
-    if (family.startsWith(q, Qt::CaseInsensitive))
-        return 1;
-    if (family.contains(QLatin1Char(' ') + q, Qt::CaseInsensitive))
-        return 2;
-    if (family.contains(q, Qt::CaseInsensitive))
-        return 3;
-    return 4;
-}
-
-QString normalizeScriptName(const QString& text)
-{
-    const QString id = text.trimmed().toLower();
-    if (id == QLatin1String("all scripts") || id == QLatin1String("all"))
-        return {};
-    return id;
 }
 
 bool isQueryOnlyStyleWords(const QString& text)
@@ -429,4 +471,46 @@ void shuffleItems(QList<FontItem>& rows)
     std::random_device device;
     std::mt19937 generator(device());
     std::shuffle(rows.begin(), rows.end(), generator);
+}
+
+std::vector<bool> existingFontFiles(const QStringList& paths)
+{
+    std::vector<bool> found(static_cast<std::size_t>(paths.size()), false);
+    if (paths.isEmpty())
+        return found;
+    const QStringList mounts = currentMountPoints();  // read once for the batch
+    const auto check = [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i) {
+            const QString& path = paths.at(i);
+            found[static_cast<std::size_t>(i)] = isDriveAvailable(path, mounts) && QFileInfo::exists(path);
+        }
+    };
+    // Large batches are examined on a few threads: a cold disk answers each
+    // stat slowly, but answers several at once.
+    const qsizetype threads = paths.size() < 512 ? 1 : 4;
+    if (threads == 1) {
+        check(0, paths.size());
+        return found;
+    }
+    // std::vector<bool> packs bits, so each thread fills its own part first.
+    std::vector<std::vector<char>> parts(static_cast<std::size_t>(threads));
+    std::vector<std::thread> pool;
+    const qsizetype chunk = (paths.size() + threads - 1) / threads;
+    for (qsizetype t = 0; t < threads; ++t) {
+        pool.emplace_back([&, t] {
+            const qsizetype begin = t * chunk;
+            const qsizetype end = std::min(paths.size(), begin + chunk);
+            auto& part = parts[static_cast<std::size_t>(t)];
+            for (qsizetype i = begin; i < end; ++i)
+                part.push_back(isDriveAvailable(paths.at(i), mounts) && QFileInfo::exists(paths.at(i)) ? 1 : 0);
+        });
+    }
+    for (auto& th : pool)
+        th.join();
+    std::size_t i = 0;
+    for (const auto& part : parts) {
+        for (char c : part)
+            found[i++] = c != 0;
+    }
+    return found;
 }

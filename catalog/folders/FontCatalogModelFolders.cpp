@@ -406,19 +406,6 @@ void FontCatalogModel::setActiveFolderPath(const QString& path)
     });
 }
 
-Kernova::SqlCondition FontCatalogModel::folderViewCondition() const
-{
-    const QString clean = cleanFolderPath(QDir::fromNativeSeparators(m_activeFolderPath));
-    if (clean.isEmpty())
-        return {"0 = 1", {}};
-    std::string self = Kernova::FontDatabase::normalizePath(utf8(clean));
-    while (!self.empty() && self.back() == '/')
-        self.pop_back();
-    // Every path below the folder sorts between "folder/" and "folder0"
-    // ('0' follows '/').
-    return {"file_path >= ? AND file_path < ?", {self + "/", self + "0"}};
-}
-
 // --- The folder tree
 
 void FontCatalogModel::toggleFolderExpansion(const QString& path)

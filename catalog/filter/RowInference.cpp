@@ -1,0 +1,198 @@
+#include "catalog/filter/RowInference.h"
+
+#include <QSet>
+
+#include <initializer_list>
+
+namespace {
+
+using Words = std::initializer_list<const char*>;
+
+bool hasAny(const QString& text, Words words)
+{
+    for (const char* w : words) {
+        if (text.contains(QLatin1String(w)))
+            return true;
+    }
+    return false;
+}
+
+bool endsWithAny(const QString& text, Words words)
+{
+    for (const char* w : words) {
+        if (text.endsWith(QLatin1String(w)))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+QString familyFromRecord(const QString& familyName, const QString& path)
+{
+    const QString family = familyName.trimmed();
+    if (!family.isEmpty())
+        return family;
+    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    QString name = path.mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        name.truncate(dot);
+    return name;
+}
+
+bool looksLikeColorFont(const QString& family, const QString& path)
+{
+    static const QSet<QString> known = {
+        QStringLiteral("aref ruqaa ink"),          QStringLiteral("bitcount grid double ink"),
+        QStringLiteral("bitcount grid single ink"), QStringLiteral("bitcount ink"),
+        QStringLiteral("bitcount prop double ink"), QStringLiteral("bitcount prop single ink"),
+        QStringLiteral("bitcount single ink"),     QStringLiteral("blaka ink"),
+        QStringLiteral("bungee spice"),            QStringLiteral("bungee tint"),
+        QStringLiteral("cairo play"),              QStringLiteral("coral pixels"),
+        QStringLiteral("foldit"),                  QStringLiteral("honk"),
+        QStringLiteral("kalnia glaze"),            QStringLiteral("nabla"),
+        QStringLiteral("noto color emoji"),        QStringLiteral("noto znamenny musical notation"),
+        QStringLiteral("reem kufi fun"),           QStringLiteral("reem kufi ink"),
+        QStringLiteral("sixtyfour convergence"),
+    };
+    const QString f = family.trimmed().toLower();
+    return known.contains(f) || f.contains(QLatin1String("color"))
+           || path.contains(QLatin1String("color"), Qt::CaseInsensitive);
+}
+
+void inferStyleClasses(FontStyleItem& style, bool recordMonospace)
+{
+    const QString s = style.styleName.toLower();
+    const QString p = style.filePath.toLower();
+    const Words boldWords = {"bold", "black", "heavy", "extrabold", "extra bold", "ultra bold", "semibold",
+                             "semi bold", "demibold", "demi bold"};
+    const bool bold = hasAny(s, boldWords) || hasAny(p, boldWords)
+                      || (s.contains(QLatin1String("ultra")) && !hasAny(s, {"ultralight", "ultra light"}));
+    const Words lightWords = {"thin", "hairline", "extralight", "extra light", "ultralight", "ultra light", "light"};
+    const Words notLight = {"aachen", "highlight", "delight", "flight", "enlight"};
+    const bool light = (hasAny(s, lightWords) || hasAny(p, lightWords) || endsWithAny(s, {"-lt", "-th"}))
+                       && !hasAny(s, notLight) && !hasAny(p, notLight);
+    if (bold && !light)
+        style.propWeight = 2;
+    else if (light && !bold)
+        style.propWeight = 0;
+
+    const Words condensedWords = {"condensed", "narrow", "compressed", "cond", "compact"};
+    const Words expandedWords = {"expanded", "extended", "wide"};
+    const bool condensed = hasAny(s, condensedWords) || hasAny(p, condensedWords);
+    const bool expanded = hasAny(s, expandedWords) || hasAny(p, expandedWords);
+    if (condensed && !expanded)
+        style.propWidth = 0;
+    else if (expanded && !condensed)
+        style.propWidth = 2;
+
+    const Words capsWords = {"bebas", "titling", "all caps", "small caps", "scaps", "allcaps"};
+    if (hasAny(s, capsWords) || hasAny(p, capsWords) || style.casing == QLatin1String("uppercase"))
+        style.propCase = 1;
+    else if (style.casing == QLatin1String("mixed"))
+        style.propCase = 0;
+
+    if (!recordMonospace) {
+        const bool byStyle = hasAny(s, {"mono ", " mono", "-mono", "_mono", "monospace", "monospaced", "courier",
+                                        "consolas"})
+                             || s.endsWith(QLatin1String("mono"));
+        const bool byPath = hasAny(p, {"/mono/", "\\mono\\", "-mono", "_mono", "monospace", "courier", "consolas"})
+                            && !p.contains(QLatin1String("monotype"));
+        if (byStyle || byPath)
+            style.isMonospace = true;
+    }
+}
+
+int familyClassification(const QString& family, int classification, bool isMonospace)
+{
+    const QString f = family.toLower();
+    const bool icon = hasAny(f, {"icon ", " icons", "-icon", "_icon", "material icon", "feather icon"})
+                      || endsWithAny(f, {"icon", "icons"});
+    const bool dingbat = icon
+                         || hasAny(f, {"wingdings", "webdings", "dingbat", "symbol", "fontawesome", "font awesome",
+                                       "emoji", "pictogram", "ornament", "flourish", "swash", "fleuron", "doodle",
+                                       "border", "vignette", "divider", "zodiac", "runic", "medieval daze"});
+    if (dingbat)
+        return 8;
+    const bool monospaced = isMonospace
+                            || hasAny(f, {"mono ", " mono", "-mono", "_mono", "monospace", "monospaced", "courier",
+                                          "consolas", "fixedsys", "typewriter"})
+                            || f.endsWith(QLatin1String("mono"))
+                            || (f.contains(QLatin1String("console")) && !f.contains(QLatin1String("controller")));
+    if (monospaced)
+        return 5;
+    if (classification >= 0 && classification <= 8)
+        return classification;
+    if (hasAny(f, {"slab", "rockwell", "clarendon", "arvo", "zillaslab", "museo slab"}))
+        return 2;
+    if (hasAny(f, {"blackletter", "fraktur", "old english", "unifraktur", "textura", "schwabacher", "rotunda",
+                   "germania", "vn gothic", "vngothic"}))
+        return 4;
+    if (hasAny(f, {"sans", "grotesk"}) || f == QLatin1String("arial") || f == QLatin1String("calibri")
+        || f == QLatin1String("tahoma") || f == QLatin1String("verdana") || f == QLatin1String("helvetica"))
+        return 1;
+    if (hasAny(f, {"serif", "times", "georgia", "garamond", "bodoni", "didot", "baskerville"}))
+        return 0;
+    if (hasAny(f, {"script", "brush", "calligraph", "cursive"}))
+        return 3;
+    if (hasAny(f, {"hand", "comic", "marker", "pen", "sketch"}))
+        return 6;
+    return 7;
+}
+
+bool isAdobeFontPath(const QString& path)
+{
+    QString p = path.toLower();
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (hasAny(p, {"adobe/coresync/plugins/livetype", "adobe/fonts", "adobe/disabledfonts", "common files/adobe/fonts"}))
+        return true;
+    return p.contains(QLatin1String("/appdata/")) && p.contains(QLatin1String("/adobe/"))
+           && p.contains(QLatin1String("/fonts/"));
+}
+
+int representativeScore(const FontStyleItem& style, const QString& lowerFamily, bool colorRow,
+                        const CatalogFilterSnapshot& f)
+{
+    const QString s = style.styleName.toLower();
+    const QString p = style.filePath.toLower();
+    int score = style.propWeight == 1 ? 120 : style.propWeight == 0 ? 20 : style.propWeight == 2 ? -60 : 0;
+    score += style.propWidth == 1 ? 50 : -40;
+    if (hasAny(s, {"italic", "oblique"}) || hasAny(p, {"italic", "it.", "_i.", "-i."}))
+        score -= 200;
+    if (endsWithAny(s, {"regular", "book", "roman", "normal", "psmt", "mt"}) || s == lowerFamily)
+        score += 150;
+    else if (hasAny(s, {"regular", "book", "roman", "normal"}))
+        score += 80;
+    if (hasAny(s, {"black", "ultra", "heavy"}) || hasAny(p, {"black", "ultra"}))
+        score -= 100;
+    if (s.contains(QLatin1String("bold")) || hasAny(p, {"bold", "bd."}))
+        score -= 60;
+    if (colorRow && style.isColor)
+        score += 200;
+
+    const int classification = style.classification == 255 ? -1 : style.classification;
+    if (f.classification >= 0) {
+        const bool match = f.classification == 5 ? (classification == 5 || style.isMonospace)
+                                                  : classification == f.classification;
+        score += match ? 2000 : -1000;
+    }
+    const std::pair<int, uint8_t> classes[] = {{f.weight, style.propWeight},   {f.width, style.propWidth},
+                                               {f.xHeight, style.propXHeight}, {f.contrast, style.propContrast},
+                                               {f.caseFilter, style.propCase}};
+    for (const auto& [wanted, value] : classes) {
+        if (wanted >= 0)
+            score += value == wanted ? 2000 : -1000;
+    }
+    if (f.monospace >= 0)
+        score += style.isMonospace == (f.monospace == 1) ? 2000 : -1000;
+    if (f.isVariable && style.isVariable)
+        score += 800;
+    if (f.isColor && style.isColor)
+        score += 800;
+    if (f.isOtf && !f.isTtf && style.format == QLatin1String("OTF"))
+        score += 800;
+    if (f.isTtf && !f.isOtf && style.format == QLatin1String("TTF"))
+        score += 800;
+    return score;
+}

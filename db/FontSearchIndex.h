@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace SQLite {
+class Database;
+}
+
+namespace Kernova {
+
+// The searchable names of every catalogue row kept in memory, so that a typed
+// search answers without reading each row's metadata document: family and
+// PostScript names, designer and foundry, folded the way SQLite's LIKE folds
+// (ASCII letters only). Families, designers and foundries are stored once
+// each, so a search word is tested once per distinct value.
+//
+// Not thread-safe: the database uses it under its catalogue lock.
+class FontSearchIndex {
+public:
+    // Whether the index was built from the catalogue as it is now: the same
+    // connection with the same change count and data version.
+    bool isCurrent(const void* connection, int64_t changes, int64_t dataVersion) const;
+    // Reads every row; false (and an empty index) when the read fails.
+    bool build(SQLite::Database& db, const void* connection, int64_t changes, int64_t dataVersion);
+    void clear();
+
+    // The family names whose rows hold every word of `terms` (in a name, the
+    // designer or foundry, or, through `taggedRows[i]`, a tag name matching
+    // word i), grouped without regard to ASCII case and ordered as the
+    // catalogue orders a search: exact family, family starting with the
+    // text, with the first word, a later family word starting with it,
+    // PostScript name starting with it, anything else; then by name.
+    // `limit` < 1 returns all.
+    std::vector<std::string> search(const std::string& text, const std::vector<std::string>& terms,
+                                     const std::vector<std::unordered_set<int64_t>>& taggedRows, int32_t limit,
+                                     int32_t offset) const;
+
+    std::size_t rowCount() const { return m_rows.size(); }
+
+    // The rows carrying a tag, kept with the names they were read with (a
+    // change to the tags changes the catalogue and so rebuilds both).
+    const std::unordered_set<int64_t>* taggedRows(const std::string& tagId) const;
+    void storeTaggedRows(const std::string& tagId, std::unordered_set<int64_t> rows);
+
+private:
+    struct Row {
+        int64_t rowid = 0;
+        uint32_t family = 0;    // index into m_families
+        uint32_t name = 0;      // index into m_names
+        uint32_t designer = 0;  // index into m_values
+        uint32_t foundry = 0;
+        std::string postscript;  // folded
+    };
+    struct Family {
+        std::string folded;  // ASCII lower case
+    };
+    uint32_t valueId(std::string folded);
+
+    std::vector<Row> m_rows;
+    std::vector<Family> m_families;
+    std::vector<std::string> m_names;  // the family names as stored, each once
+    std::vector<std::string> m_values;  // folded designers and foundries; 0 is empty
+    std::unordered_map<std::string, uint32_t> m_valueIds;
+    std::unordered_map<std::string, std::unordered_set<int64_t>> m_taggedRows;
+    const void* m_connection = nullptr;
+    int64_t m_changes = -1;
+    int64_t m_dataVersion = -1;
+};
+
+// `text` with the ASCII letters in lower case, as LIKE compares them.
+std::string foldAscii(std::string text);
+
+}  // namespace Kernova

@@ -1,0 +1,113 @@
+// Typed searches answered from the names held in memory give the rows and
+// order of the database statement, and follow changes to the catalogue.
+#include "tests/catalog/CatalogTestSupport.h"
+
+#include "db/TagRecord.h"
+
+#include <SQLiteCpp/Database.h>
+
+namespace {
+
+using Kernova::Test::CatalogTest;
+using Kernova::Test::styleEntry;
+
+Kernova::CachedFontEntry font(const std::string& family, const std::string& style, const std::string& path,
+                              const std::string& designer = {}, const std::string& foundry = {})
+{
+    auto e = styleEntry(family, style, path);
+    e.info.designer = designer;
+    e.info.foundry = foundry;
+    return e;
+}
+
+class SearchIndexTest : public CatalogTest {
+protected:
+    // The same search through the statement: any condition sends it there.
+    std::vector<std::string> throughStatement(const std::string& text, int limit = 100, int offset = 0)
+    {
+        return db->getUniqueFontNames(limit, offset, text, {"1 = 1", {}});
+    }
+    std::vector<std::string> typed(const std::string& text, int limit = 100, int offset = 0)
+    {
+        return db->getUniqueFontNames(limit, offset, text, {});
+    }
+};
+
+TEST_F(SearchIndexTest, SameRowsAndOrderAsTheStatement)
+{
+    ASSERT_TRUE(db->putBatch({
+        font("Roboto", "Regular", "/f/Roboto-Regular.ttf", "Christian Robertson", "Google"),
+        font("Roboto Mono", "Bold", "/f/RobotoMono-Bold.ttf", "Christian Robertson", "Google"),
+        font("Noto Sans Robo", "Regular", "/f/NotoRobo.ttf", "", "Monotype Imaging"),
+        font("Acme", "Regular", "/f/Acme.ttf", "O'Brien", "100% Type_Co"),
+        font("ACME", "Bold", "/f/ACME-Bold.ttf", "Back\\Slash", ""),
+        font("Plex Mono", "Regular", "/f/Plex.ttf", "Mike Abbink", "IBM"),
+        font("IBM Plex Sans", "Regular", "/f/PlexSans.ttf", "Mike Abbink", "IBM"),
+        font("   ", "Regular", "/f/blank.ttf", "Robo", ""),
+        font("Émigré Robo", "Regular", "/f/Emigre.ttf", "ÉMIGRÉ", ""),
+        font("Zeta", "Regular", "/f/Zeta.ttf"),
+    }));
+    Kernova::TagRecord tag;
+    tag.id = "t";
+    tag.name = "Headline Picks";
+    ASSERT_TRUE(db->saveTag(tag));
+    ASSERT_TRUE(db->assignFontTag("/f/Zeta.ttf", "t", true));
+
+    const std::vector<std::string> queries = {
+        "robo", "ROBOTO", "roboto mono", "mono", "robertson", "google", "o'brien", "100%", "type_co", "_", "%",
+        "k\\s", "acme", "plex", "plex mono", "ibm plex", "headline", "pick zeta", "émigré", "ÉMIGRÉ", "robotomono-b",
+        "acme-bold", "nothing at all", "o",
+    };
+    for (const auto& q : queries) {
+        const auto expected = throughStatement(q);
+        EXPECT_EQ(typed(q), expected) << q;
+        EXPECT_EQ(typed(q, 2, 1), throughStatement(q, 2, 1)) << q << " (a page)";
+    }
+    EXPECT_EQ(typed("acme").size(), 1u) << "families differing in case group as one";
+    EXPECT_EQ(typed("roboto"), (std::vector<std::string>{"Roboto", "Roboto Mono"}));
+    EXPECT_EQ(typed("o'brien"), std::vector<std::string>{"Acme"});
+    EXPECT_EQ(typed("_"), std::vector<std::string>{"Acme"}) << "an underscore is matched literally";
+}
+
+TEST_F(SearchIndexTest, FollowsChangesToTheCatalogue)
+{
+    ASSERT_TRUE(db->putBatch({font("Roboto", "Regular", "/f/Roboto.ttf")}));
+    db->prepareSearchIndex();
+    EXPECT_EQ(typed("rob"), std::vector<std::string>{"Roboto"});
+    ASSERT_TRUE(db->putBatch({font("Robin", "Regular", "/f/Robin.ttf")}));
+    EXPECT_EQ(typed("rob"), (std::vector<std::string>{"Robin", "Roboto"}));
+    db->removePath("/f/Roboto.ttf");
+    EXPECT_EQ(typed("rob"), std::vector<std::string>{"Robin"});
+    // Another connection's write is seen as well.
+    {
+        SQLite::Database other((dir / "font_cache.db").string(), SQLite::OPEN_READWRITE);
+        other.exec("UPDATE fonts SET family_name = 'Robinson' WHERE file_path = '/f/Robin.ttf'");
+    }
+    EXPECT_EQ(typed("rob"), std::vector<std::string>{"Robinson"});
+    // Tag names: a newly tagged file is found by its tag.
+    Kernova::TagRecord tag;
+    tag.id = "h";
+    tag.name = "Headline";
+    ASSERT_TRUE(db->saveTag(tag));
+    EXPECT_TRUE(typed("headline").empty());
+    ASSERT_TRUE(db->assignFontTag("/f/Robin.ttf", "h", true));
+    EXPECT_EQ(typed("headline"), std::vector<std::string>{"Robinson"});
+    ASSERT_TRUE(db->putBatch({font("Robert", "Regular", "/f/Robert.ttf")}));
+    ASSERT_TRUE(db->assignFontTag("/f/Robert.ttf", "h", true));
+    EXPECT_EQ(typed("headline"), (std::vector<std::string>{"Robert", "Robinson"}));
+}
+
+TEST_F(SearchIndexTest, BackupAndRestoreBringTheirOwnNames)
+{
+    ASSERT_TRUE(db->putBatch({font("Roboto", "Regular", "/f/Roboto.ttf", "Christian Robertson")}));
+    const std::string backup = (dir / "backup.db").string();
+    std::string error;
+    ASSERT_TRUE(db->backupDatabase(backup, error)) << error;
+    ASSERT_TRUE(db->putBatch({font("Robin", "Regular", "/f/Robin.ttf")}));
+    EXPECT_EQ(typed("rob"), (std::vector<std::string>{"Robin", "Roboto"}));
+    ASSERT_TRUE(db->restoreDatabaseFromFile(backup, error)) << error;
+    EXPECT_EQ(typed("rob"), std::vector<std::string>{"Roboto"});
+    EXPECT_EQ(typed("robertson"), std::vector<std::string>{"Roboto"});
+}
+
+}  // namespace
