@@ -28,6 +28,7 @@ class CollectionExporter;
 class FontColorImageProvider;
 struct InitialLoadResult;
 struct PageFetchResult;
+struct CatalogQuery;
 struct CategoryCounts;
 namespace Kernova {
 class SpecimenWarmupWorker;
@@ -358,7 +359,7 @@ public:
     int filterCase() const { return m_filterCase; }
     int filterMonospace() const { return m_filterMonospace; }
     int activePropertyFilterCount() const;
-    QVariantList collections() const { return organisationCollections(); }
+    QVariantList collections() const;
     bool includeSubCollectionFonts() const { return m_includeSubCollectionFonts; }
     QVariantList watchedFolders() const;
     QString activeCollectionId() const { return m_activeCollectionId; }
@@ -700,8 +701,18 @@ public:
     Q_INVOKABLE void favoriteTroves();
     Q_INVOKABLE void favoriteActiveFonts();
     Q_INVOKABLE void favoriteFolder(const QString& folderPath);
+    Q_INVOKABLE void favoriteRecentFonts();
+    Q_INVOKABLE void favoriteMostUsedFonts();
+    Q_INVOKABLE void clearRecentHistory();
+    Q_INVOKABLE void clearMostUsedHistory();
+    // The favourites, collection, recently used and most used views, which
+    // load their rows through the organisation.
+    static bool isOrganisationView(int filterMode);
 
 private:
+    void connectOrganisationSignals();
+    void startOrganisationViewLoad(qint64 generation, const CatalogQuery& query);
+    void favoriteUsageRows(bool recent);
     CollectionStore& organisationStore() const;
     // Resets the view when it shows that collection.
     void refreshShownCollection(const QString& collectionId);
@@ -720,5 +731,9 @@ private:
     // of the collection views.
     int pathListRevision = 0;
     std::shared_ptr<CollectionExporter> collectionExporter;  // shared: the type is complete only here
+    // The collection tree as `collections` last built it; rebuilt on the
+    // next read after collectionsChanged.
+    mutable bool collectionsDirty = true;
+    mutable QVariantList collectionsCache;
 };
 

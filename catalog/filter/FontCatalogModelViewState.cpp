@@ -106,8 +106,10 @@ void FontCatalogModel::setFilterMode(int mode)
 {
     if (!assign(m_filterMode, mode))
         return;
-    if (mode != 7)
-        setActiveCollectionId(QString());
+    if (mode != 7 && !m_activeCollectionId.isEmpty()) {
+        m_activeCollectionId.clear();
+        emit activeCollectionIdChanged();
+    }
     if (mode != 8)
         setActiveFolderPath(QString());
     emit filterModeChanged();
@@ -184,14 +186,23 @@ KERNOVA_PROPERTY_FILTER_SETTER(setFilterMonospace, m_filterMonospace, filterMono
 
 void FontCatalogModel::setIncludeSubCollectionFonts(bool v)
 {
-    if (assign(m_includeSubCollectionFonts, v))
-        emit includeSubCollectionFontsChanged();
+    if (!assign(m_includeSubCollectionFonts, v))
+        return;
+    emit includeSubCollectionFontsChanged();
+    if (m_filterMode == 7 && !m_activeCollectionId.isEmpty())
+        loadFromDatabase();
 }
 
+// Shows the collection: switches to the collection view and loads it.
 void FontCatalogModel::setActiveCollectionId(const QString& id)
 {
-    if (assign(m_activeCollectionId, id))
-        emit activeCollectionIdChanged();
+    if (id == m_activeCollectionId && m_filterMode == 7)
+        return;
+    m_activeCollectionId = id;
+    m_filterMode = 7;
+    emit activeCollectionIdChanged();
+    emit filterModeChanged();
+    loadFromDatabase();
 }
 
 void FontCatalogModel::setActiveFolderPath(const QString& path)
@@ -245,6 +256,8 @@ void FontCatalogModel::setRecentTimeFrame(int v)
         return;
     emit recentTimeFrameChanged();
     updateCategoryCounts(true);
+    if (m_filterMode == 10)
+        loadFromDatabase();
 }
 
 // The custom text when one is set, else the sample of the script filter,
