@@ -30,6 +30,7 @@ struct CatalogFolderServices;
 class FontColorImageProvider;
 struct InitialLoadResult;
 struct PageFetchResult;
+struct CatalogQuery;
 struct CategoryCounts;
 namespace Kernova {
 class SpecimenWarmupWorker;
@@ -364,7 +365,7 @@ public:
     int filterCase() const { return m_filterCase; }
     int filterMonospace() const { return m_filterMonospace; }
     int activePropertyFilterCount() const;
-    QVariantList collections() const { return organisationCollections(); }
+    QVariantList collections() const;
     bool includeSubCollectionFonts() const { return m_includeSubCollectionFonts; }
     QVariantList watchedFolders() const;
     QString activeCollectionId() const { return m_activeCollectionId; }
@@ -707,8 +708,18 @@ public:
     Q_INVOKABLE void favoriteTroves();
     Q_INVOKABLE void favoriteActiveFonts();
     Q_INVOKABLE void favoriteFolder(const QString& folderPath);
+    Q_INVOKABLE void favoriteRecentFonts();
+    Q_INVOKABLE void favoriteMostUsedFonts();
+    Q_INVOKABLE void clearRecentHistory();
+    Q_INVOKABLE void clearMostUsedHistory();
+    // The favourites, collection, recently used and most used views, which
+    // load their rows through the organisation.
+    static bool isOrganisationView(int filterMode);
 
 private:
+    void connectOrganisationSignals();
+    void startOrganisationViewLoad(qint64 generation, const CatalogQuery& query);
+    void favoriteUsageRows(bool recent);
     CollectionStore& organisationStore() const;
     // Resets the view when it shows that collection.
     void refreshShownCollection(const QString& collectionId);
@@ -727,6 +738,10 @@ private:
     // of the collection views.
     int pathListRevision = 0;
     std::shared_ptr<CollectionExporter> collectionExporter;  // shared: the type is complete only here
+    // The collection tree as `collections` last built it; rebuilt on the
+    // next read after collectionsChanged.
+    mutable bool collectionsDirty = true;
+    mutable QVariantList collectionsCache;
 
     // --- Watched folders, discovery runs and changes on disk: adding and
     // removing folders, the rescans, the folder tree and view, the batches the

@@ -116,7 +116,7 @@ void FontCatalogModel::setFilterMode(int mode)
 {
     if (!assign(m_filterMode, mode))
         return;
-    if (mode != CollectionView) {
+    if (mode != CollectionView && !m_activeCollectionId.isEmpty()) {
         m_activeCollectionId.clear();
         emit activeCollectionIdChanged();
     }
@@ -256,14 +256,23 @@ void FontCatalogModel::setFilterClassification(int v)
 
 void FontCatalogModel::setIncludeSubCollectionFonts(bool v)
 {
-    if (assign(m_includeSubCollectionFonts, v))
-        emit includeSubCollectionFontsChanged();
+    if (!assign(m_includeSubCollectionFonts, v))
+        return;
+    emit includeSubCollectionFontsChanged();
+    if (m_filterMode == CollectionView && !m_activeCollectionId.isEmpty())
+        loadFromDatabase();
 }
 
+// Shows the collection: switches to the collection view and loads it.
 void FontCatalogModel::setActiveCollectionId(const QString& id)
 {
-    if (assign(m_activeCollectionId, id))
-        emit activeCollectionIdChanged();
+    if (id == m_activeCollectionId && m_filterMode == CollectionView)
+        return;
+    m_activeCollectionId = id;
+    m_filterMode = CollectionView;
+    emit activeCollectionIdChanged();
+    emit filterModeChanged();
+    loadFromDatabase();
 }
 
 void FontCatalogModel::setActiveFilterTags(const QStringList& tags)
@@ -319,6 +328,8 @@ void FontCatalogModel::setRecentTimeFrame(int v)
         return;
     emit recentTimeFrameChanged();
     updateCategoryCounts(true);
+    if (m_filterMode == 10)
+        loadFromDatabase();
 }
 
 // The custom text when one is set, else the sample of the script filter,

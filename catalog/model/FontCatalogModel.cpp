@@ -65,4 +65,5 @@ void FontCatalogModel::construct()
     timedActivationTimer = new QTimer(this);
     timedActivationTimer->setInterval(1000);
     refreshHydrationInputs();
+    connectOrganisationSignals();
 }

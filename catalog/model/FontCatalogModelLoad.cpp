@@ -4,6 +4,7 @@
 #include "catalog/filter/RowBuilder.h"
 #include "catalog/model/CatalogLoader.h"
 #include "catalog/model/RowKeys.h"
+#include "catalog/organisation/OrganisationViews.h"
 #include "db/FontDatabase.h"
 #include "platform/Logger.h"
 
@@ -70,8 +71,10 @@ void FontCatalogModel::loadFromDatabase()
     query.classificationFilter = m_filterClassification;
     query.filter = getActiveFilterSnapshot();
 
-    // The Favorites, Collection and usage views load with the organisation
-    // facet; until then they are read like the whole library.
+    if (isOrganisationView(m_filterMode)) {
+        startOrganisationViewLoad(generation, query);
+        return;
+    }
     const QPointer<FontCatalogModel> self(this);
     const CatalogServices s = services;
     services.runTask([self, s, query, generation, counter = loadGeneration] {
@@ -81,8 +84,7 @@ void FontCatalogModel::loadFromDatabase()
             m->applyInitialLoadResult(generation, std::move(result));
         });
     });
-    if (m_filterMode != 2 && m_filterMode != 7 && m_filterMode != 10 && m_filterMode != 11)
-        refreshMetadataAutocomplete();
+    refreshMetadataAutocomplete();
 }
 
 void FontCatalogModel::applyInitialLoadResult(qint64 generation, InitialLoadResult result)
@@ -142,6 +144,11 @@ void FontCatalogModel::applyInitialLoadResult(qint64 generation, InitialLoadResu
         default:
             break;
         }
+        // The usage views keep their own order whatever the sort mode.
+        if (m_filterMode == 10)
+            sortItemsByLastUsed(rows);
+        else if (m_filterMode == 11)
+            sortItemsByUseCount(rows);
         loadedCount = result.loadedCount;
         totalAvailable = result.totalAvailable;
         hydratedRows.clear();

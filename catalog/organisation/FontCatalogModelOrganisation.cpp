@@ -167,9 +167,11 @@ void FontCatalogModel::deleteCollection(const QString& id, bool cascadeDelete)
     const bool shownIsGone = !m_activeCollectionId.isEmpty() &&
                              (m_activeCollectionId == id || !organisationStore().findCollection(utf8(m_activeCollectionId)));
     if (shownIsGone) {
-        // Back to the whole library; setFilterMode clears the collection.
-        if (m_filterMode == 0)
-            setActiveCollectionId(QString());
+        // Back to the whole library without the collection.
+        if (m_filterMode == 0) {
+            m_activeCollectionId.clear();
+            emit activeCollectionIdChanged();
+        }
         setFilterMode(0);
     }
     emit collectionsChanged();

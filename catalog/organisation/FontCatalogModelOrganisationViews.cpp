@@ -1,0 +1,145 @@
+// The catalogue model's views over the organisation: loading the favourites,
+// collection, recently used and most used views, favouriting and clearing
+// the usage lists, and the cached collection tree.
+#include "catalog/FontCatalogModel.h"
+
+#include "catalog/model/CatalogLoader.h"
+#include "catalog/organisation/CollectionStore.h"
+#include "catalog/organisation/ListedFontRecords.h"
+#include "catalog/organisation/OrganisationViews.h"
+#include "db/FontDatabase.h"
+
+#include <QCoreApplication>
+#include <QReadLocker>
+
+#include <ctime>
+#include <unordered_set>
+
+namespace {
+
+// Hands `fn` to the GUI thread; it runs only while `model` still exists.
+template <typename Fn>
+void postToModel(const QPointer<FontCatalogModel>& model, Fn&& fn)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [model, fn = std::forward<Fn>(fn)]() mutable {
+            if (model)
+                fn(model.data());
+        },
+        Qt::QueuedConnection);
+}
+
+int64_t nowSeconds()
+{
+    return static_cast<int64_t>(std::time(nullptr));
+}
+
+}  // namespace
+
+bool FontCatalogModel::isOrganisationView(int filterMode)
+{
+    return filterMode == 2 || filterMode == 7 || filterMode == 10 || filterMode == 11;
+}
+
+void FontCatalogModel::connectOrganisationSignals()
+{
+    // Made before any view binds to the model, so the flag is set before a
+    // view re-reads the list in answer to the same signal.
+    connect(this, &FontCatalogModel::collectionsChanged, this, [this] { collectionsDirty = true; });
+}
+
+QVariantList FontCatalogModel::collections() const
+{
+    if (collectionsDirty) {
+        collectionsCache = organisationCollections();
+        collectionsDirty = false;
+    }
+    return collectionsCache;
+}
+
+void FontCatalogModel::startOrganisationViewLoad(qint64 generation, const CatalogQuery& query)
+{
+    const QPointer<FontCatalogModel> self(this);
+    const CatalogServices s = services;
+    const auto counter = loadGeneration;
+    auto stillCurrent = [counter, generation] { return counter->load() == generation; };
+    auto deliver = [self, generation](InitialLoadResult result) {
+        postToModel(self, [generation, result = std::move(result)](FontCatalogModel* m) mutable {
+            m->applyInitialLoadResult(generation, std::move(result));
+        });
+    };
+    const std::vector<std::string> favorites = organisationStore().getFavorites();
+
+    if (m_filterMode == 10 || m_filterMode == 11) {
+        UsageViewInput input;
+        input.query = query;
+        input.recentView = m_filterMode == 10;
+        input.recentTimeFrame = m_recentTimeFrame;
+        input.now = nowSeconds();
+        input.favorites = favorites;
+        services.runTask([s, input = std::move(input), stillCurrent, deliver] {
+            deliver(loadUsageRows(s, input, stillCurrent));
+        });
+        return;
+    }
+
+    ListedViewInput input;
+    input.query = query;
+    input.favoritesView = m_filterMode == 2;
+    if (input.favoritesView) {
+        input.paths = favorites;
+    } else {
+        input.paths = collectionViewPathList(organisationStore(), m_activeCollectionId.toStdString(),
+                                             m_includeSubCollectionFonts);
+        input.favorites = favorites;
+    }
+    {
+        QReadLocker lock(&rowsLock);
+        for (auto it = googleFamilyIndex.cbegin(); it != googleFamilyIndex.cend(); ++it)
+            input.googleFamilies.insert(it.key());
+    }
+    services.runTask([s, input = std::move(input), stillCurrent, deliver] {
+        deliver(loadListedRows(s, input, stillCurrent));
+    });
+}
+
+void FontCatalogModel::favoriteUsageRows(bool recent)
+{
+    Kernova::FontDatabase& db = *services.database;
+    const std::vector<Kernova::FontUsageRecord> usage =
+        recent ? recentUsageRecords(db, recentWindowStart(m_recentTimeFrame, nowSeconds()))
+               : db.getMostUsedRecords(Kernova::FontDatabase::kDefaultUsageLimit);
+    if (usage.empty())
+        return;
+    QSet<QString> keys;
+    for (const Kernova::FontUsageRecord& u : usage)
+        keys.insert(QString::fromStdString(u.fontKey));
+    favoriteHeldRows([&keys](const FontItem& row) { return keys.contains(row.family.trimmed().toLower()); });
+}
+
+void FontCatalogModel::favoriteRecentFonts()
+{
+    favoriteUsageRows(true);
+}
+
+void FontCatalogModel::favoriteMostUsedFonts()
+{
+    favoriteUsageRows(false);
+}
+
+void FontCatalogModel::clearRecentHistory()
+{
+    services.database->clearRecentUsage();
+    updateCategoryCounts(true);
+    if (m_filterMode == 10)
+        loadFromDatabase();
+}
+
+void FontCatalogModel::clearMostUsedHistory()
+{
+    services.database->clearUsage();
+    updateCategoryCounts(true);
+    if (m_filterMode == 11)
+        loadFromDatabase();
+}
