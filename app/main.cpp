@@ -38,6 +38,7 @@
 #include "render/SpecimenWarmupWorker.h"
 #include "settings/FontSettingsController.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -361,6 +362,40 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     // 22. Background workers.
     auto* warmup = new Kernova::SpecimenWarmupWorker(app.get());
     model->setWarmupWorker(warmup);
+    // The visible rows' specimens are pre-rendered with everything their
+    // cards' keys depend on, so the warm-up fills the cache the cards read.
+    model->setWarmupViewportHandler([m = model.get(), warmup](int firstRow, int lastRow,
+                                                              const QList<SpecimenWarmupRequest>& requests,
+                                                              int marginBefore, int marginAfter, int startRow) {
+        // Rows without a file send no request, so each request's row is
+        // found by its file, in row order.
+        QList<Kernova::SpecimenWarmupRequest> wanted;
+        wanted.reserve(requests.size());
+        int nextRow = startRow;
+        const int endRow = std::max(firstRow, lastRow) + marginAfter;
+        for (const SpecimenWarmupRequest& r : requests) {
+            Kernova::SpecimenWarmupRequest w;
+            w.filePath = r.filePath;
+            w.lastWriteTime = r.lastWriteTime;
+            w.fileSize = r.fileSize;
+            w.isColorFont = r.isColorFont;
+            w.previewText = r.previewText;
+            w.targetHeight = r.targetHeight;
+            Kernova::SpecimenFontRow row;
+            for (int j = nextRow; j <= endRow && m->specimenRowSnapshot(j, row); ++j) {
+                if (row.filePath == r.filePath) {
+                    w.family = row.family;
+                    w.style = row.style;
+                    w.casing = row.casing;
+                    w.axisValues = row.axisValues;
+                    nextRow = j + 1;
+                    break;
+                }
+            }
+            wanted.append(std::move(w));
+        }
+        warmup->updateVisibleViewport(firstRow, lastRow, wanted, marginBefore, marginAfter, startRow);
+    });
     model->setImageProvider(colorProvider);
     settings->setImageProvider(colorProvider);
     settings->setWarmupWorker(warmup);

@@ -4,6 +4,7 @@
 #include "catalog/model/CatalogServices.h"
 #include "catalog/model/FontItem.h"
 #include "db/SqlCondition.h"
+#include "render/SpecimenCatalog.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -47,7 +48,7 @@ class FontClassificationWorker;
 // the model's pointer and dropped when `loadGeneration` moved on. Lock order:
 // the hydration serialiser, then `rowsLock`, then `hydrationMutex`; no model
 // notification is emitted while `rowsLock` is held.
-class FontCatalogModel : public QAbstractListModel {
+class FontCatalogModel : public QAbstractListModel, public Kernova::SpecimenCatalog {
     Q_OBJECT
     // Counts (catalog/model/FontCatalogModelCounts.cpp)
     Q_PROPERTY(int totalCount READ totalCount NOTIFY totalCountChanged)
@@ -595,7 +596,7 @@ private:
     HydrationInputs hydrationInputs;
     mutable QMutex hydrationMutex;
     SharedLists sharedDuringWrite;
-    bool googleFontsEnabled = true;
+    bool m_googleFontsEnabled = true;
     bool m_isLoadingGoogleCatalog = false;
     bool m_isIngesting = false;
     int m_ingestionStage = 0;
@@ -805,5 +806,28 @@ private:
         ~FolderRunFlag() { cancel->store(true); }
     };
     FolderRunFlag folderRuns;
+
+    // --- Views: specimens, files and selection (catalog/views/FontCatalogModelViews.cpp)
+public:
+    // The specimen provider's view of the rows; any thread.
+    bool specimenRowSnapshot(int row, Kernova::SpecimenFontRow& out) const override;
+    QVariantList specimenGlyphs(int row, const QString& category, const QString& fontPath) override;
+    bool googleFontsEnabled() const override { return m_googleFontsEnabled; }
+    Q_INVOKABLE bool fileExists(const QString& path) const;
+    // Asks again for a Google family's file; says in the log while downloads
+    // are not part of this build, and reports the failure to the views.
+    Q_INVOKABLE void retryDownloadFont(int row, const QString& familyName);
+    Q_INVOKABLE bool isSelected(int row) const;
+    Q_INVOKABLE void selectSingle(int row);
+    Q_INVOKABLE void toggleSelection(int row);
+    // Selects the rows between `from` and `to` (either order, clamped to
+    // the rows); a `from` of -1 selects `to` alone.
+    Q_INVOKABLE void selectRange(int from, int to);
+    Q_INVOKABLE void selectAll();
+    Q_INVOKABLE void clearSelection();
+
+private:
+    int familyIdOfRow(int row) const;
+    void selectionChanged();
 };
 

@@ -149,10 +149,11 @@ bool fileHasColorTables(const QString& path)
     static const uint32_t colourTags[] = {0x43424454 /* CBDT */, 0x43424C43 /* CBLC */, 0x434F4C52 /* COLR */,
                                           0x4350414C /* CPAL */, 0x53564720 /* SVG  */, 0x73626978 /* sbix */};
     bool found = false;
-    forEachTableRecord(directory, *count, [&](const TableRecordView& r) {
+    for (uint32_t i = 0; i < *count && !found; ++i) {
+        const auto tag = directory.u32(uint64_t(i) * 16);
         for (uint32_t t : colourTags)
-            found = found || r.tag == t;
-    });
+            found = found || (tag && *tag == t);
+    }
     return found;
 }
 

@@ -33,7 +33,7 @@ FontCatalogModel::~FontCatalogModel()
 void FontCatalogModel::construct()
 {
     QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
-    googleFontsEnabled = settings.value(QStringLiteral("General/EnableGoogleFonts"), true).toBool();
+    m_googleFontsEnabled = settings.value(QStringLiteral("General/EnableGoogleFonts"), true).toBool();
     m_nativeScriptPreviewEnabled = settings.value(QStringLiteral("General/ShowAuthenticScriptPreviews"), false).toBool();
 
     // Seed the sidebar from the stored statistics so that it shows numbers
@@ -47,8 +47,8 @@ void FontCatalogModel::construct()
         m_adobeCount = low32(stats.adobeFonts);
         m_openTypeCount = low32(stats.openTypeFonts);
         m_variableCount = low32(stats.variableFonts);
-        m_googleCount = googleFontsEnabled ? 1946 : 0;
-        m_colorCount = low32(stats.colorFonts) + (googleFontsEnabled ? 21 : 0);
+        m_googleCount = m_googleFontsEnabled ? 1946 : 0;
+        m_colorCount = low32(stats.colorFonts) + (m_googleFontsEnabled ? 21 : 0);
     }
 
     for (const QString& name : settings.value(QStringLiteral("SystemFonts/hiddenList")).toStringList()) {

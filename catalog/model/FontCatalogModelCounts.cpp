@@ -69,10 +69,10 @@ void FontCatalogModel::updateCategoryCounts(bool preferCached)
     CategoryCounts google;
     {
         QReadLocker lock(&rowsLock);
-        if (googleFontsEnabled && googleRows.isEmpty()) {
+        if (m_googleFontsEnabled && googleRows.isEmpty()) {
             google.googleColor = 21;
             google.googleVariable = 565;
-        } else if (googleFontsEnabled) {
+        } else if (m_googleFontsEnabled) {
             for (const FontItem& row : googleRows) {
                 google.googleColor += row.isColor ? 1 : 0;
                 google.googleVariable += row.isVariable ? 1 : 0;

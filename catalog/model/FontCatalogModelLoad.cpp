@@ -183,7 +183,7 @@ void FontCatalogModel::applyInitialLoadResult(qint64 generation, InitialLoadResu
 
 int FontCatalogModel::mergeGoogleRows(QList<FontItem>& items)
 {
-    if (!googleFontsEnabled)
+    if (!m_googleFontsEnabled)
         return 0;
     const bool colour = m_filterMode == 5
                         || (m_filterMode == 0

@@ -693,7 +693,7 @@ void FontCatalogModel::autoTagLibrary(bool includeGoogleFonts)
     emit isAutoTaggingChanged();
 
     std::vector<AutoTagGoogleRow> google;
-    if (includeGoogleFonts && googleFontsEnabled) {
+    if (includeGoogleFonts && m_googleFontsEnabled) {
         QReadLocker lock(&rowsLock);
         for (const FontItem& item : googleRows) {
             AutoTagGoogleRow row;

@@ -36,6 +36,8 @@ Item {
         property var familyRows: ({ "Inter": 4 })
         property var calls: []
         function clearFilterTags() { clearedTags++; activeFilterTagCount = 0 }
+        property int clearedSelections: 0
+        function clearSelection() { clearedSelections++ }
         function toggleFilterTag(id) {}
         function findFontByFamily(family) { return familyRows[family] !== undefined ? familyRows[family] : -1 }
         function findFirstVariableFont() { return 7 }
@@ -277,7 +279,7 @@ Item {
             compare(w.handleEscape(), "filterTags")
             compare(catalogModel.clearedTags, 1)
             compare(w.handleEscape(), "grid")
-            compare(w.fontGridItem.lastCall, "handleEscapeShortcut()")
+            compare(catalogModel.clearedSelections, 1)
         }
 
         function test_escapeInTextFieldOnlyTakesFocus() {
@@ -476,7 +478,7 @@ Item {
         }
         function test_standInsMatchTheProgram(data) {
             // What the tests record or steer, with its change signal.
-            var testOnly = ["clearedTags", "familyRows", "calls", "confirmations", "trayEnters", "inTray", "added"]
+            var testOnly = ["clearedTags", "clearedSelections", "familyRows", "calls", "confirmations", "trayEnters", "inTray", "added"]
             var missing = []
             var checked = 0
             for (var name in data.standIn) {

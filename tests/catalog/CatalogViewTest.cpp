@@ -1,4 +1,4 @@
-// The main window's list of families over a catalogue of real fonts.
+// The main window's grid of font cards over a catalogue of real fonts.
 #include "catalog/FontCatalogModel.h"
 #include "tests/catalog/DejaVuCatalogue.h"
 #include "tests/support/TestEnvironment.h"
@@ -14,15 +14,15 @@
 
 namespace {
 
-QStringList shownTexts(QQuickItem* list)
+QStringList shownTexts(QQuickItem* grid)
 {
     QStringList texts;
-    const auto contentItem = list->property("contentItem").value<QQuickItem*>();
+    const auto contentItem = grid->property("contentItem").value<QQuickItem*>();
     if (!contentItem)
         return texts;
-    for (QQuickItem* child : contentItem->childItems()) {
-        const QString t = child->property("text").toString();
-        if (!t.isEmpty())
+    for (QQuickItem* name : contentItem->findChildren<QQuickItem*>(QStringLiteral("familyNameText"))) {
+        const QString t = name->property("text").toString();
+        if (!t.isEmpty() && name->isVisible())
             texts << t;
     }
     return texts;
@@ -49,7 +49,7 @@ TEST(CatalogView, ListsTheFamiliesOfTheCatalogue)
         view.show();
         model.loadFromDatabase();
         QTRY_VERIFY_WITH_TIMEOUT(!model.isLoading(), 10000);
-        auto* list = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("familyList"));
+        auto* list = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("fontGrid"));
         ASSERT_TRUE(list);
         QTRY_COMPARE_WITH_TIMEOUT(list->property("count").toInt(), static_cast<int>(families.size()), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(shownTexts(list).size() == static_cast<int>(families.size()), 5000);

@@ -130,7 +130,7 @@ TEST_F(CatalogTest, WarmUpReportsDriveTheCachingStage)
     finishing->setWarmupWorker(&worker);
     Access::enterCachingStage(*finishing);
     finishing->onWarmupProgress(10, 120);
-    emit worker.warmupFinished();
+    emit worker.warmupFinished(120);
     EXPECT_EQ(finishing->ingestionStatusText(), QStringLiteral("Synced 120 fonts successfully!"));
     EXPECT_EQ(finishing->ingestionCurrent(), 120);
     EXPECT_TRUE(finishing->isIngesting());

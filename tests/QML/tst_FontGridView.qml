@@ -1,0 +1,154 @@
+import QtQuick
+import QtTest
+import "../../QML/Views"
+
+Item {
+    id: scene
+    width: 900
+    height: 600
+
+    // Records what the grid asks of the catalogue.
+    QtObject {
+        id: catalogModel
+        property int gridColumns: 3
+        property int filterMode: 0
+        property bool isLoading: false
+        property bool isIngesting: false
+        property bool groupByFamily: true
+        property int selectedCount: 0
+        property int activeFilterTagCount: 0
+        property var calls: []
+        function record(text) { calls = calls.concat([text]) }
+        function selectSingle(row) { record("single " + row) }
+        function toggleSelection(row) { record("toggle " + row) }
+        function selectRange(from, to) { record("range " + from + " " + to) }
+        function clearSelection() { record("clear") }
+        function clearFilterTags() { record("clearTags") }
+        function updateVisibleViewport(first, last) { record("viewport " + first + " " + last) }
+        function fileExists(path) { return true }
+    }
+
+    ListModel {
+        id: rows
+        Component.onCompleted: {
+            for (var i = 0; i < 40; ++i)
+                append({ family: "Family " + i, subfamily: "Regular", styleCount: 1, filePath: "" })
+        }
+    }
+
+    Component {
+        id: gridComponent
+        FontGridView {
+            width: 900
+            height: 600
+            rowModel: rows
+        }
+    }
+
+    TestCase {
+        name: "FontGridView"
+        when: windowShown
+
+        function make() {
+            catalogModel.calls = []
+            catalogModel.gridColumns = 3
+            catalogModel.activeFilterTagCount = 0
+            var g = createTemporaryObject(gridComponent, scene)
+            verify(g !== null)
+            tryVerify(function() { return g.gridCount === 40 }, 2000)
+            catalogModel.calls = []
+            return g
+        }
+
+        function cardCentre(g, row) {
+            var grid = g.grid
+            var item = grid.itemAtIndex(row)
+            verify(item !== null, "row " + row + " has a cell")
+            return item.mapToItem(g, item.width / 2, item.height * 0.7)
+        }
+
+        function test_clicks_select_by_modifier_data() {
+            return [
+                { tag: "plain", first: 2, modifiers: Qt.NoModifier, expected: ["single 2", "single 4"] },
+                { tag: "shift", first: 2, modifiers: Qt.ShiftModifier, expected: ["single 2", "range 2 4"] },
+                { tag: "ctrl", first: 2, modifiers: Qt.ControlModifier, expected: ["single 2", "toggle 4"] },
+            ]
+        }
+        function test_clicks_select_by_modifier(data) {
+            var g = make()
+            var p = cardCentre(g, data.first)
+            mouseClick(g, p.x, p.y)
+            p = cardCentre(g, 4)
+            mouseClick(g, p.x, p.y, Qt.LeftButton, data.modifiers)
+            compare(catalogModel.calls.filter(function(c) { return c.indexOf("viewport") !== 0 }), data.expected)
+            compare(g.lastSelectedRow, 4)
+        }
+
+        function test_shift_click_without_anchor_passes_minus_one() {
+            var g = make()
+            var p = cardCentre(g, 5)
+            mouseClick(g, p.x, p.y, Qt.LeftButton, Qt.ShiftModifier)
+            compare(catalogModel.calls.filter(function(c) { return c.indexOf("viewport") !== 0 }), ["range -1 5"])
+        }
+
+        function test_arrow_keys_move_by_item_and_by_row_data() {
+            return [
+                { tag: "right from none", start: -1, step: "navigateRight", row: 0 },
+                { tag: "down from none", start: -1, step: "navigateDown", row: 0 },
+                { tag: "up at top stays", start: 0, step: "navigateUp", row: 0 },
+                { tag: "left at start stays", start: 0, step: "navigateLeft", row: 0 },
+                { tag: "down one row of three", start: 4, step: "navigateDown", row: 7 },
+                { tag: "up one row of three", start: 4, step: "navigateUp", row: 1 },
+                { tag: "down at the end clamps", start: 38, step: "navigateDown", row: 39 },
+                { tag: "right at the end clamps", start: 39, step: "navigateRight", row: 39 },
+            ]
+        }
+        function test_arrow_keys_move_by_item_and_by_row(data) {
+            var g = make()
+            g.lastSelectedRow = data.start
+            g[data.step]()
+            compare(g.lastSelectedRow, data.row)
+            var sel = catalogModel.calls.filter(function(c) { return c.indexOf("viewport") !== 0 })
+            compare(sel, ["clear", "toggle " + data.row])
+        }
+
+        function test_column_count_and_cell_size_follow_the_model() {
+            var g = make()
+            compare(g.grid.cellWidth, Math.floor(g.grid.width / 3))
+            compare(g.grid.cellHeight, Math.max(96, Math.round(36 / 0.70 + 73)))
+            catalogModel.gridColumns = 0
+            compare(g.columns, 1)
+            compare(g.grid.cellWidth, g.grid.width)
+            compare(g.grid.cellHeight, Math.max(100, Math.round(36 / 0.70 + 81)))
+        }
+
+        function test_shift_wheel_sizes_specimens_within_bounds() {
+            var g = make()
+            var sizes = []
+            g.fontSizeAdjusted.connect(function(s) { sizes.push(s) })
+            mouseWheel(g, 400, 300, 0, 120, Qt.NoButton, Qt.ShiftModifier)
+            compare(g.currentFontSize, 38)
+            g.currentFontSize = 180
+            mouseWheel(g, 400, 300, 0, 120, Qt.NoButton, Qt.ShiftModifier)
+            compare(g.currentFontSize, 180)
+            compare(sizes, [38])
+        }
+
+        function test_visible_rows_reach_the_model_after_scrolling() {
+            var g = make()
+            g.grid.contentY = g.grid.cellHeight * 5
+            tryVerify(function() {
+                return catalogModel.calls.indexOf("viewport 15 " + Math.min(39, 15 + (Math.ceil(g.grid.height / g.grid.cellHeight) + 1) * 3)) >= 0
+            }, 2000)
+        }
+
+        function test_escape_clears_tags_before_selection() {
+            var g = make()
+            catalogModel.activeFilterTagCount = 2
+            g.handleEscapeShortcut()
+            catalogModel.activeFilterTagCount = 0
+            g.handleEscapeShortcut()
+            compare(catalogModel.calls.filter(function(c) { return c.indexOf("viewport") !== 0 }), ["clearTags", "clear"])
+        }
+    }
+}
