@@ -33,11 +33,6 @@ QVariantList FontCatalogModel::watchedFolders() const
     return list;
 }
 
-void FontCatalogModel::loadGoogleFontsCatalog()
-{
-    logNotAvailable("Loading the Google Fonts catalogue");
-}
-
 void FontCatalogModel::setClassificationWorker(Kernova::FontClassificationWorker* worker)
 {
     classificationWorker = worker;

@@ -52,6 +52,11 @@ bool FontCatalogModel::isViewUnfiltered() const
 
 void FontCatalogModel::loadFromDatabase()
 {
+    if (m_filterMode == 3) {
+        // The Google view lists the catalogue's rows, held in memory.
+        showGoogleView();
+        return;
+    }
     m_isLoading = true;
     emit isLoadingChanged();
     loadedCount = 0;
