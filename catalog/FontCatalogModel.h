@@ -750,8 +750,9 @@ private:
     void applyGoogleCatalog(QList<FontItem> loaded);
     void refreshViewAfterGoogleChange();
     bool viewMergesGoogleRows() const;
-    // The Google view: the held rows that match the search, by name.
-    void showGoogleView();
+    // The rows of the Google view: the held rows that match the search. In
+    // the Google view a load asks for the catalogue when none is held.
+    QList<FontItem> googleViewRows();
     void applyGoogleFontDownloaded(const QString& family, int row, const QString& localPath, const QString& style);
     void finishInspectionDownload(const QString& family, int row, const QString& localPath);
     // Runs `work` on the model's own pool, which the model drains before it goes.

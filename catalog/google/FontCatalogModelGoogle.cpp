@@ -21,7 +21,6 @@
 #include <QUrl>
 #include <QWriteLocker>
 
-#include <algorithm>
 
 // Background work of the Google members that touches the network. The model
 // owns it; its destructor ends the transfers and waits for every task, so no
@@ -132,13 +131,11 @@ bool FontCatalogModel::viewMergesGoogleRows() const
 
 void FontCatalogModel::refreshViewAfterGoogleChange()
 {
-    if (m_filterMode == 3)
-        showGoogleView();
-    else if (viewMergesGoogleRows() && (anyLoadApplied || m_isLoading))
+    if ((m_filterMode == 3 || viewMergesGoogleRows()) && (anyLoadApplied || m_isLoading))
         loadFromDatabase();
 }
 
-void FontCatalogModel::showGoogleView()
+QList<FontItem> FontCatalogModel::googleViewRows()
 {
     QList<FontItem> shown;
     bool empty = false;
@@ -155,27 +152,9 @@ void FontCatalogModel::showGoogleView()
             shown.append(row);
         }
     }
-    std::stable_sort(shown.begin(), shown.end(), [](const FontItem& a, const FontItem& b) {
-        return QString::compare(a.family, b.family, Qt::CaseInsensitive) < 0;
-    });
-    beginResetModel();
-    {
-        QWriteLocker lock(&rowsLock);
-        rows = shown;
-        allRows = std::move(shown);
-        loadedCount = static_cast<int>(rows.size());
-        totalAvailable = loadedCount;
-        hydratedRows.clear();
-        for (int i = 0; i < rows.size(); ++i)
-            hydratedRows.insert(i);
-        QMutexLocker pending(&hydrationMutex);
-        pendingHydrationRows.clear();
-    }
-    endResetModel();
-    ++*loadGeneration;  // a database load still running belongs to another view
-    setIsLoading(false);
     if (empty)
         loadGoogleFontsCatalog();
+    return shown;
 }
 
 void FontCatalogModel::reloadGoogleFonts()

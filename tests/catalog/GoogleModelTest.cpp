@@ -126,7 +126,6 @@ TEST_F(GoogleModelTest, GoogleViewListsTheCatalogueAndSwitchingOffReturnsToTheLi
 
     QSignalSpy loading(model.get(), &FontCatalogModel::isLoadingGoogleCatalogChanged);
     model->setFilterMode(3);
-    EXPECT_TRUE(model->isLoadingGoogleCatalog());
     tasks.runAll();
     EXPECT_FALSE(model->isLoadingGoogleCatalog());
     EXPECT_EQ(loading.count(), 2);
