@@ -109,6 +109,7 @@ void FontCatalogModel::applyGoogleCatalog(QList<FontItem> loaded)
 {
     m_isLoadingGoogleCatalog = false;
     emit isLoadingGoogleCatalogChanged();
+    logInfo("Google Fonts catalog loaded: " + std::to_string(loaded.size()) + " families.");
     {
         QWriteLocker lock(&rowsLock);
         googleRows = std::move(loaded);
