@@ -374,18 +374,22 @@ void FontCatalogModel::applyGoogleFontDownloaded(const QString& family, int row,
             }
             if (index >= 0)
                 markGoogleFileDownloaded(googleRows[index], style, localPath);
+            // A local family of the same name keeps its own files.
             for (int i = 0; i < rows.size(); ++i) {
-                if (rows.at(i).family.compare(name, Qt::CaseInsensitive) == 0)
+                if (rows.at(i).isGoogle && rows.at(i).family.compare(name, Qt::CaseInsensitive) == 0)
                     changed.append(i);
             }
         }
-        if (changed.isEmpty() && row >= 0 && row < rows.size())
+        if (changed.isEmpty() && row >= 0 && row < rows.size() && rows.at(row).isGoogle)
             changed.append(row);
+        const QString changedFamily = name.isEmpty() && !changed.isEmpty() ? rows.at(changed.first()).family : name;
         const SharedLists shared = detachHeldListsLocked();
-        for (int i : changed) {
+        for (int i : changed)
             markGoogleFileDownloaded(rows[i], style, localPath);
-            for (QList<FontItem>* list : {&allRows, &cachedLibraryRows}) {
-                if (i < list->size() && list->at(i).family == rows.at(i).family)
+        // The lists the view is rebuilt from hold the family in their own order.
+        for (QList<FontItem>* list : {&allRows, &cachedLibraryRows}) {
+            for (int i = 0; i < list->size(); ++i) {
+                if (list->at(i).isGoogle && list->at(i).family.compare(changedFamily, Qt::CaseInsensitive) == 0)
                     markGoogleFileDownloaded((*list)[i], style, localPath);
             }
         }
@@ -438,8 +442,6 @@ void FontCatalogModel::startBatchGoogleFontsDownload()
             tasks = batchTasksFromCatalogDocument();
         GoogleBatchCallbacks callbacks;
         const auto marked = [self](const GoogleBatchTask& task, const QString& path) {
-            if (self.isNull())
-                return;
             postToModel(self, [task, path](FontCatalogModel* m) {
                 m->applyGoogleFontDownloaded(task.family, -1, path, task.style);
             });

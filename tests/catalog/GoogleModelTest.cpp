@@ -328,3 +328,27 @@ TEST_F(GoogleModelTest, CancelWhileIdleChangesNothing)
     EXPECT_TRUE(model->batchDownloadGoogleStatusText().isEmpty());
     EXPECT_EQ(progress.count(), 0);
 }
+
+TEST_F(GoogleModelTest, LocalFamilyOfTheSameNameKeepsItsFiles)
+{
+    auto model = makeModel();
+    FontItem local;
+    local.family = "Alpha";
+    local.subfamily = "Regular";
+    local.filePath = "/fonts/alpha.ttf";
+    FontStyleItem style;
+    style.styleName = "Regular";
+    style.filePath = local.filePath;
+    local.styles = {style};
+    FontCatalogModelTestAccess::setGoogleRows(*model, {googleRow("Alpha")});
+    model->rebuildGoogleIndexes();
+    FontCatalogModelTestAccess::setRows(*model, {local});
+    model->postGoogleFontDownloaded("Alpha", -1, "/cache/Alpha-Regular.ttf");
+    model->postGoogleFontDownloadedRow(0, "/cache/Alpha-Regular.ttf");
+    QCoreApplication::processEvents();
+    const FontItem shown = FontCatalogModelTestAccess::rows(*model).at(0);
+    EXPECT_EQ(shown.filePath, "/fonts/alpha.ttf");
+    EXPECT_TRUE(shown.localPath.isEmpty());
+    EXPECT_EQ(shown.styles.at(0).filePath, "/fonts/alpha.ttf");
+    EXPECT_TRUE(model->googleRowsSnapshot().at(0).isDownloaded);  // the catalogue's own row is marked
+}
