@@ -814,9 +814,6 @@ public:
     QVariantList specimenGlyphs(int row, const QString& category, const QString& fontPath) override;
     bool googleFontsEnabled() const override { return m_googleFontsEnabled; }
     Q_INVOKABLE bool fileExists(const QString& path) const;
-    // Asks again for a Google family's file; says in the log while downloads
-    // are not part of this build, and reports the failure to the views.
-    Q_INVOKABLE void retryDownloadFont(int row, const QString& familyName);
     Q_INVOKABLE bool isSelected(int row) const;
     Q_INVOKABLE void selectSingle(int row);
     Q_INVOKABLE void toggleSelection(int row);
@@ -829,5 +826,45 @@ public:
 private:
     int familyIdOfRow(int row) const;
     void selectionChanged();
+
+    // --- The Google Fonts catalogue: loading, switching, the online check,
+    // downloads from the catalogue and the offline download of every family
+    // (catalog/google/FontCatalogModelGoogle.cpp)
+public:
+    Q_INVOKABLE void reloadGoogleFonts();
+    Q_INVOKABLE void setGoogleFontsEnabled(bool enabled);
+    Q_INVOKABLE void syncGoogleFontsOnline();
+    bool isGoogleFontsEnabled() const { return m_googleFontsEnabled; }
+    // A copy of the held Google rows. Any thread.
+    QList<FontItem> googleRowsSnapshot() const;
+    Q_INVOKABLE void downloadFontForInspection(int row);
+    Q_INVOKABLE void retryDownloadFont(int row, const QString& family = QString());
+    Q_INVOKABLE void notifyDownloadFailed(int row, const QString& familyName);
+    // Any thread: each posts its work to the model's thread.
+    void notifyDownloadStarted(const QString& family);
+    void notifyDownloadFinished(const QString& family, bool success);
+    // A file of `family` arrived: the style named `style` (the row's own
+    // style when empty) points at it. `row` finds the family when it is empty.
+    void postGoogleFontDownloaded(const QString& family, int row, const QString& localPath,
+                                  const QString& style = QString());
+    void postGoogleFontDownloadedRow(int row, const QString& localPath);
+    Q_INVOKABLE void startBatchGoogleFontsDownload();
+    Q_INVOKABLE void cancelBatchGoogleFontsDownload();
+
+private:
+    struct GoogleWork;
+    void applyGoogleCatalog(QList<FontItem> loaded);
+    void refreshViewAfterGoogleChange();
+    bool viewMergesGoogleRows() const;
+    // The rows of the Google view: the held rows that match the search. In
+    // the Google view a load asks for the catalogue when none is held.
+    QList<FontItem> googleViewRows();
+    void applyGoogleFontDownloaded(const QString& family, int row, const QString& localPath, const QString& style);
+    void finishInspectionDownload(const QString& family, int row, const QString& localPath);
+    // Runs `work` on the model's own pool, which the model drains before it goes.
+    void runGoogleWork(std::function<void()> work);
+
+    // Destroyed first: stops and joins the downloads and checks it runs.
+    std::shared_ptr<GoogleWork> googleWork;
 };
 

@@ -23,11 +23,6 @@ int FontCatalogModel::activeCount() const
     return 0;
 }
 
-void FontCatalogModel::loadGoogleFontsCatalog()
-{
-    logNotAvailable("Loading the Google Fonts catalogue");
-}
-
 void FontCatalogModel::setClassificationWorker(Kernova::FontClassificationWorker* worker)
 {
     classificationWorker = worker;

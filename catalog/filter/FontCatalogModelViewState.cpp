@@ -51,7 +51,7 @@ Kernova::SqlCondition FontCatalogModel::getActiveFilterWhereClause() const
 {
     FilterClauseInputs in;
     in.filterMode = m_filterMode;
-    in.googleFontsEnabled = googleFontsEnabled;
+    in.googleFontsEnabled = m_googleFontsEnabled;
     in.activeFolderPath = m_activeFolderPath;
     in.classification = m_filterClassification;
     in.categoryFilter = m_categoryFilter;

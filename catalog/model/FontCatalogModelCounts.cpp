@@ -78,7 +78,8 @@ void FontCatalogModel::updateCategoryCounts(bool preferCached)
                 google.googleVariable += row.isVariable ? 1 : 0;
             }
         }
-        google.google = googleRows.isEmpty() ? 1946 : static_cast<int>(googleRows.size());
+        // Switched off, the catalogue counts nothing, whatever rows a late load left.
+        google.google = !m_googleFontsEnabled ? 0 : googleRows.isEmpty() ? 1946 : static_cast<int>(googleRows.size());
     }
     const QPointer<FontCatalogModel> self(this);
     const CatalogServices s = services;

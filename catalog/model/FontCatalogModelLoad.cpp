@@ -98,9 +98,16 @@ void FontCatalogModel::applyInitialLoadResult(qint64 generation, InitialLoadResu
         return;
     }
 
-    const int merged = mergeGoogleRows(result.items);
-    result.loadedCount += merged;
-    result.totalAvailable += merged;
+    if (m_filterMode == 3) {
+        // The Google view lists the catalogue's rows, held in memory.
+        result.items = googleViewRows();
+        result.loadedCount = static_cast<int>(result.items.size());
+        result.totalAvailable = result.loadedCount;
+    } else {
+        const int merged = mergeGoogleRows(result.items);
+        result.loadedCount += merged;
+        result.totalAvailable += merged;
+    }
 
     beginResetModel();
     {

@@ -58,14 +58,6 @@ bool FontCatalogModel::fileExists(const QString& path) const
     return info.exists() && info.isFile();
 }
 
-void FontCatalogModel::retryDownloadFont(int row, const QString& familyName)
-{
-    logInfo("FontCatalogModel: downloading Google Fonts families is not available in this build yet ("
-            + familyName.toStdString() + ").");
-    emit fontDownloadFailed(row, familyName);
-    emit downloadFinished(familyName, false);
-}
-
 int FontCatalogModel::familyIdOfRow(int row) const
 {
     QReadLocker lock(&rowsLock);

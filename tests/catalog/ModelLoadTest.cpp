@@ -132,8 +132,11 @@ TEST_F(CatalogTest, ColourViewMergesGoogleColourFamilies)
     };
     auto model = makeModel();
     model->setFilterMode(5);
-    load(*model);
+    model->loadFromDatabase();
+    tasks.runFirst();  // the view's rows; the catalogue load they ask for stays queued
     EXPECT_EQ(model->rowCount(), 1) << "without the Google catalogue only local rows";
+    EXPECT_TRUE(model->isLoadingGoogleCatalog());
+    tasks.clear();
 
     Access::setGoogleRows(*model, {googleRow("Zeta Color", true), googleRow("ALPHA", true), googleRow("Mono", false),
                                    googleRow("Beta Emoji", true)});

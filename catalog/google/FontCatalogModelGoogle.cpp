@@ -1,0 +1,487 @@
+// The Google Fonts catalogue in the model: the rows of the catalogue
+// document, switching the catalogue on and off, the online check, downloads
+// started from the catalogue and the offline download of every family.
+#include "catalog/FontCatalogModel.h"
+
+#include "catalog/google/GoogleRows.h"
+#include "google/GoogleBatchDownload.h"
+#include "google/GoogleCatalog.h"
+#include "google/GoogleFontCache.h"
+#include "google/GoogleFontResolver.h"
+#include "google/GoogleOnlineSync.h"
+#include "google/GoogleEndpoints.h"
+#include "google/GoogleRowDownloads.h"
+#include "platform/Logger.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <QReadLocker>
+#include <QThreadPool>
+#include <QUrl>
+#include <QWriteLocker>
+
+
+// Background work of the Google members that touches the network. The model
+// owns it; its destructor ends the transfers and waits for every task, so no
+// task outlives the model.
+struct FontCatalogModel::GoogleWork {
+    QThreadPool pool;
+    std::atomic<bool> abort{false};
+    std::atomic<bool> batchCancel{false};
+
+    GoogleWork() { pool.setMaxThreadCount(4); }
+    ~GoogleWork()
+    {
+        abort = true;
+        batchCancel = true;
+        pool.waitForDone();
+    }
+};
+
+namespace {
+
+// Hands `fn` to the GUI thread; it runs only while `model` still exists.
+template <typename Fn>
+void postToModel(const QPointer<FontCatalogModel>& model, Fn&& fn)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [model, fn = std::forward<Fn>(fn)]() mutable {
+            if (model)
+                fn(model.data());
+        },
+        Qt::QueuedConnection);
+}
+
+bool isUsableFile(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+const QList<int> kDownloadRoles = {FontCatalogModel::IsDownloadedRole, FontCatalogModel::FilePathRole,
+                                   FontCatalogModel::FileUrlRole, FontCatalogModel::StylesRole};
+
+}  // namespace
+
+void FontCatalogModel::runGoogleWork(std::function<void()> work)
+{
+    if (!googleWork)
+        googleWork = std::make_shared<GoogleWork>();
+    googleWork->pool.start(std::move(work));
+}
+
+QList<FontItem> FontCatalogModel::googleRowsSnapshot() const
+{
+    QReadLocker lock(&rowsLock);
+    return googleRows;
+}
+
+// --- Loading and switching
+
+void FontCatalogModel::loadGoogleFontsCatalog()
+{
+    if (!m_googleFontsEnabled || m_isLoadingGoogleCatalog)
+        return;
+    {
+        QReadLocker lock(&rowsLock);
+        if (!googleRows.isEmpty())
+            return;
+    }
+    m_isLoadingGoogleCatalog = true;
+    emit isLoadingGoogleCatalogChanged();
+    const QPointer<FontCatalogModel> self(this);
+    services.runTask([self] {
+        Kernova::Google::GoogleCatalogLoad load = Kernova::Google::loadGoogleCatalog();
+        if (!load.opened) {
+            postToModel(self, [](FontCatalogModel* m) {
+                m->m_isLoadingGoogleCatalog = false;
+                emit m->isLoadingGoogleCatalogChanged();
+            });
+            return;
+        }
+        QList<FontItem> rows = googleCatalogRows(load.rows);
+        postToModel(self, [rows = std::move(rows)](FontCatalogModel* m) mutable { m->applyGoogleCatalog(std::move(rows)); });
+    });
+}
+
+void FontCatalogModel::applyGoogleCatalog(QList<FontItem> loaded)
+{
+    m_isLoadingGoogleCatalog = false;
+    emit isLoadingGoogleCatalogChanged();
+    logInfo("Google Fonts catalog loaded: " + std::to_string(loaded.size()) + " families.");
+    {
+        QWriteLocker lock(&rowsLock);
+        googleRows = std::move(loaded);
+    }
+    rebuildGoogleIndexes();
+    rebuildPathIndex();
+    updateCategoryCounts(true);
+    refreshViewAfterGoogleChange();
+}
+
+bool FontCatalogModel::viewMergesGoogleRows() const
+{
+    if (m_filterMode == 5 || m_filterMode == 6)
+        return true;
+    if (m_filterMode != 0)
+        return false;
+    return filterIsColor || m_facetColor || m_activeFilterTags.contains(QLatin1String("tag-color")) || filterIsVariable
+           || m_facetVariable || m_activeFilterTags.contains(QLatin1String("tag-variable"));
+}
+
+void FontCatalogModel::refreshViewAfterGoogleChange()
+{
+    if ((m_filterMode == 3 || viewMergesGoogleRows()) && (anyLoadApplied || m_isLoading))
+        loadFromDatabase();
+}
+
+QList<FontItem> FontCatalogModel::googleViewRows()
+{
+    QList<FontItem> shown;
+    bool empty = false;
+    {
+        QReadLocker lock(&rowsLock);
+        empty = googleRows.isEmpty();
+        const QString search = m_searchQuery.trimmed();
+        for (const FontItem& row : googleRows) {
+            if (!search.isEmpty() && !row.family.contains(search, Qt::CaseInsensitive)
+                && !row.category.contains(search, Qt::CaseInsensitive))
+                continue;
+            if (m_filterClassification >= 0 && row.classification != m_filterClassification)
+                continue;
+            shown.append(row);
+        }
+    }
+    if (empty)
+        loadGoogleFontsCatalog();
+    return shown;
+}
+
+void FontCatalogModel::reloadGoogleFonts()
+{
+    if (!m_googleFontsEnabled)
+        return;
+    logInfo("Reloading Google Fonts catalog...");
+    {
+        QWriteLocker lock(&rowsLock);
+        googleRows.clear();
+        googlePathIndex.clear();
+        googleFamilyIndex.clear();
+    }
+    Kernova::Google::resetGoogleCatalogFamilies();
+    loadGoogleFontsCatalog();
+}
+
+void FontCatalogModel::setGoogleFontsEnabled(bool enabled)
+{
+    if (enabled == m_googleFontsEnabled)
+        return;
+    m_googleFontsEnabled = enabled;
+    if (enabled) {
+        m_googleCount = 1946;
+        emit googleCountChanged();
+        updateCategoryCounts(true);
+        loadGoogleFontsCatalog();
+        if (viewMergesGoogleRows() && (anyLoadApplied || m_isLoading))
+            loadFromDatabase();
+        return;
+    }
+    if (m_filterMode == 3)
+        setFilterMode(0);
+    m_googleCount = 0;
+    emit googleCountChanged();
+    {
+        QWriteLocker lock(&rowsLock);
+        googleRows.clear();
+        googlePathIndex.clear();
+        googleFamilyIndex.clear();
+    }
+    updateCategoryCounts(true);
+    if (viewMergesGoogleRows() && (anyLoadApplied || m_isLoading))
+        loadFromDatabase();
+}
+
+void FontCatalogModel::syncGoogleFontsOnline()
+{
+    logInfo("Starting background Google Fonts online synchronization from "
+            + QUrl(Kernova::Google::GoogleEndpoints::current().metadataBase).host().toStdString() + "...");
+    const QPointer<FontCatalogModel> self(this);
+    if (!googleWork)
+        googleWork = std::make_shared<GoogleWork>();
+    const std::atomic<bool>* abort = &googleWork->abort;
+    runGoogleWork([self, abort] {
+        const Kernova::Google::MetadataCheckResult result = Kernova::Google::checkGoogleMetadataOnline(abort);
+        if (result.outcome != Kernova::Google::MetadataCheck::Synced)
+            return;
+        postToModel(self, [](FontCatalogModel* m) { m->reloadGoogleFonts(); });
+    });
+}
+
+// --- Download state
+
+void FontCatalogModel::notifyDownloadStarted(const QString& family)
+{
+    postToModel(QPointer<FontCatalogModel>(this), [family](FontCatalogModel* m) {
+        m->m_isDownloadingFont = true;
+        m->m_downloadProgress = 0.0;
+        m->m_downloadStatusText = Kernova::Google::downloadStatusText(family);
+        emit m->downloadStateChanged();
+    });
+}
+
+void FontCatalogModel::notifyDownloadFinished(const QString& family, bool success)
+{
+    postToModel(QPointer<FontCatalogModel>(this), [family, success](FontCatalogModel* m) {
+        m->m_isDownloadingFont = false;
+        m->m_downloadProgress = 1.0;
+        m->m_downloadStatusText.clear();
+        emit m->downloadStateChanged();
+        emit m->downloadFinished(family, success);
+        emit m->fontDownloadedToast(Kernova::Google::downloadFinishedToast(family, success), success);
+    });
+}
+
+void FontCatalogModel::notifyDownloadFailed(int row, const QString& familyName)
+{
+    postToModel(QPointer<FontCatalogModel>(this), [row, familyName](FontCatalogModel* m) {
+        emit m->fontDownloadFailed(row, familyName);
+        m->notifyDownloadFinished(familyName, false);
+    });
+}
+
+// --- Downloads from the catalogue
+
+void FontCatalogModel::downloadFontForInspection(int row)
+{
+    FontItem item;
+    {
+        QReadLocker lock(&rowsLock);
+        if (row < 0 || row >= rows.size() || !rows.at(row).isGoogle)
+            return;
+        item = rows.at(row);
+    }
+    const QString found =
+        Kernova::Google::existingRowFile(item.localPath, item.filePath, item.remoteUrl, item.family, item.subfamily);
+    if (!found.isEmpty()) {
+        applyGoogleFontDownloaded(item.family, row, found, item.subfamily);
+        notifyDownloadFinished(item.family, true);
+        return;
+    }
+    if (item.isDownloaded)
+        return;
+    notifyDownloadStarted(item.family);
+    const QPointer<FontCatalogModel> self(this);
+    if (!googleWork)
+        googleWork = std::make_shared<GoogleWork>();
+    const std::atomic<bool>* abort = &googleWork->abort;
+    runGoogleWork([self, abort, row, family = item.family, url = item.filePath, alternate = item.remoteUrl,
+                   style = item.subfamily] {
+        QString path = Kernova::Google::resolveFontPath(url, alternate, family, style, abort);
+        if (!isUsableFile(path))
+            path.clear();
+        postToModel(self, [row, family, style, path](FontCatalogModel* m) {
+            if (path.isEmpty()) {
+                m->notifyDownloadFailed(row, family);
+                return;
+            }
+            m->applyGoogleFontDownloaded(family, row, path, style);
+            m->notifyDownloadFinished(family, true);
+        });
+    });
+}
+
+void FontCatalogModel::retryDownloadFont(int row, const QString& family)
+{
+    int target = -1;
+    QString targetFamily;
+    bool google = false;
+    FontItem item;
+    {
+        QReadLocker lock(&rowsLock);
+        const auto firstOfFamily = [&]() {
+            for (int i = 0; i < rows.size(); ++i) {
+                if (rows.at(i).family.compare(family, Qt::CaseInsensitive) == 0)
+                    return i;
+            }
+            return -1;
+        };
+        const bool inRange = row >= 0 && row < rows.size();
+        if (!inRange)
+            target = family.isEmpty() ? -1 : firstOfFamily();
+        else if (family.isEmpty() || rows.at(row).family.compare(family, Qt::CaseInsensitive) == 0)
+            target = row;
+        else {
+            target = firstOfFamily();
+            if (target < 0)
+                target = row;
+        }
+        if (target >= 0) {
+            item = rows.at(target);
+            google = item.isGoogle;
+            targetFamily = item.family;
+        }
+    }
+    if (target < 0) {
+        logWarn(QStringLiteral("retryDownloadFont: Target row %1 / family '%2' not found in filtered list")
+                       .arg(row)
+                       .arg(family)
+                       .toStdString());
+        return;
+    }
+    if (!google)
+        return;
+    logInfo(QStringLiteral("FontCatalogModel: Retrying download for '%1' (row %2)").arg(targetFamily).arg(target).toStdString());
+    Kernova::Google::forgetFailuresForRetry(item.filePath, item.remoteUrl, item.family);
+    downloadFontForInspection(target);
+}
+
+void FontCatalogModel::postGoogleFontDownloaded(const QString& family, int row, const QString& localPath,
+                                                const QString& style)
+{
+    if (family.isEmpty() && row < 0)
+        return;
+    postToModel(QPointer<FontCatalogModel>(this), [family, row, localPath, style](FontCatalogModel* m) {
+        m->applyGoogleFontDownloaded(family, row, localPath, style);
+    });
+}
+
+void FontCatalogModel::postGoogleFontDownloadedRow(int row, const QString& localPath)
+{
+    postGoogleFontDownloaded(QString(), row, localPath);
+}
+
+void FontCatalogModel::applyGoogleFontDownloaded(const QString& family, int row, const QString& localPath,
+                                                 const QString& style)
+{
+    QList<int> changed;
+    {
+        QWriteLocker lock(&rowsLock);
+        QString name = family;
+        if (name.isEmpty() && row >= 0 && row < rows.size())
+            name = rows.at(row).family;
+        if (!name.isEmpty()) {
+            // The held catalogue row, found by its family key.
+            const auto it = googleFamilyIndex.constFind(name.toLower());
+            int index = it != googleFamilyIndex.cend() ? it.value() : -1;
+            if (index < 0 || index >= googleRows.size()
+                || googleRows.at(index).family.compare(name, Qt::CaseInsensitive) != 0) {
+                index = -1;
+                for (int i = 0; i < googleRows.size() && index < 0; ++i) {
+                    if (googleRows.at(i).family.compare(name, Qt::CaseInsensitive) == 0)
+                        index = i;
+                }
+            }
+            if (index >= 0)
+                markGoogleFileDownloaded(googleRows[index], style, localPath);
+            // A local family of the same name keeps its own files.
+            for (int i = 0; i < rows.size(); ++i) {
+                if (rows.at(i).isGoogle && rows.at(i).family.compare(name, Qt::CaseInsensitive) == 0)
+                    changed.append(i);
+            }
+        }
+        if (changed.isEmpty() && row >= 0 && row < rows.size() && rows.at(row).isGoogle)
+            changed.append(row);
+        const QString changedFamily = name.isEmpty() && !changed.isEmpty() ? rows.at(changed.first()).family : name;
+        const SharedLists shared = detachHeldListsLocked();
+        for (int i : changed)
+            markGoogleFileDownloaded(rows[i], style, localPath);
+        // The lists the view is rebuilt from hold the family in their own order.
+        for (QList<FontItem>* list : {&allRows, &cachedLibraryRows}) {
+            for (int i = 0; i < list->size(); ++i) {
+                if (list->at(i).isGoogle && list->at(i).family.compare(changedFamily, Qt::CaseInsensitive) == 0)
+                    markGoogleFileDownloaded((*list)[i], style, localPath);
+            }
+        }
+        reattachHeldListsLocked(shared);
+    }
+    for (int i : changed)
+        emit dataChanged(index(i), index(i), kDownloadRoles);
+    if (!changed.isEmpty())
+        rebuildGoogleIndexes();
+}
+
+// --- The offline download of every family
+
+void FontCatalogModel::startBatchGoogleFontsDownload()
+{
+    if (m_isBatchDownloadingGoogle)
+        return;
+    if (!googleWork)
+        googleWork = std::make_shared<GoogleWork>();
+    m_isBatchDownloadingGoogle = true;
+    googleWork->batchCancel = false;
+    emit batchDownloadGoogleChanged();
+
+    // The families still to fetch, one task per row, for its own style.
+    QList<Kernova::Google::GoogleBatchTask> tasks;
+    bool haveRows = false;
+    {
+        QReadLocker lock(&rowsLock);
+        haveRows = !googleRows.isEmpty();
+        for (const FontItem& row : googleRows) {
+            if (row.isGoogle && !row.isDownloaded)
+                tasks.append({row.family, row.filePath, row.remoteUrl, row.subfamily});
+        }
+    }
+    const QPointer<FontCatalogModel> self(this);
+    GoogleWork* work = googleWork.get();
+    runGoogleWork([self, work, tasks, haveRows]() mutable {
+        using namespace Kernova::Google;
+        ensureCacheDirectory();
+        if (tasks.isEmpty() && haveRows) {
+            // Every held row is downloaded already.
+            postToModel(self, [](FontCatalogModel* m) {
+                m->m_isBatchDownloadingGoogle = false;
+                emit m->batchDownloadGoogleChanged();
+                emit m->fontDownloadedToast(QStringLiteral("All Google Fonts are already cached locally."), true);
+            });
+            return;
+        }
+        if (tasks.isEmpty())
+            tasks = batchTasksFromCatalogDocument();
+        GoogleBatchCallbacks callbacks;
+        const auto marked = [self](const GoogleBatchTask& task, const QString& path) {
+            postToModel(self, [task, path](FontCatalogModel* m) {
+                m->applyGoogleFontDownloaded(task.family, -1, path, task.style);
+            });
+        };
+        callbacks.onCached = marked;
+        callbacks.onDownloaded = marked;
+        callbacks.onPrepared = [self](int total, const QString& text) {
+            postToModel(self, [total, text](FontCatalogModel* m) {
+                m->m_batchDownloadGoogleTotal = total;
+                m->m_batchDownloadGoogleCurrent = 0;
+                m->m_batchDownloadGoogleProgress = 0.0;
+                m->m_batchDownloadGoogleStatusText = text;
+                emit m->batchDownloadGoogleProgressChanged();
+            });
+        };
+        callbacks.onProgress = [self](int handled, int, double progress, const QString& text) {
+            postToModel(self, [handled, progress, text](FontCatalogModel* m) {
+                m->m_batchDownloadGoogleCurrent = handled;
+                m->m_batchDownloadGoogleProgress = progress;
+                m->m_batchDownloadGoogleStatusText = text;
+                emit m->batchDownloadGoogleProgressChanged();
+            });
+        };
+        const GoogleBatchResult result = runGoogleBatchDownload(tasks, work->batchCancel, callbacks, &work->abort);
+        postToModel(self, [result](FontCatalogModel* m) {
+            m->m_isBatchDownloadingGoogle = false;
+            if (result.outcome != GoogleBatchOutcome::AllCached && result.outcome != GoogleBatchOutcome::CatalogueUnreadable)
+                m->m_batchDownloadGoogleStatusText.clear();
+            emit m->batchDownloadGoogleChanged();
+            emit m->batchDownloadGoogleProgressChanged();
+            emit m->fontDownloadedToast(result.message, result.success);
+        });
+    });
+}
+
+void FontCatalogModel::cancelBatchGoogleFontsDownload()
+{
+    if (!m_isBatchDownloadingGoogle || !googleWork)
+        return;
+    googleWork->batchCancel = true;
+    m_batchDownloadGoogleStatusText = QStringLiteral("Cancelling offline sync...");
+    emit batchDownloadGoogleProgressChanged();
+}

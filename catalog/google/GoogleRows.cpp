@@ -1,0 +1,98 @@
+#include "catalog/google/GoogleRows.h"
+
+namespace {
+
+QString text(const std::string& value)
+{
+    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+}
+
+// The interned copy of a frequent text, so thousands of rows share it.
+QString shared(const std::string& value)
+{
+    return internString(text(value));
+}
+
+uint8_t classificationByte(int value)
+{
+    return value < 0 || value > 254 ? uint8_t(255) : static_cast<uint8_t>(value);
+}
+
+}  // namespace
+
+QList<FontItem> googleCatalogRows(const std::vector<Kernova::Google::GoogleFamilyEntry>& entries)
+{
+    QList<FontItem> rows;
+    rows.reserve(static_cast<qsizetype>(entries.size()));
+    for (const Kernova::Google::GoogleFamilyEntry& e : entries) {
+        FontItem row;
+        row.familyId = e.fontId;
+        row.family = text(e.family);
+        row.subfamily = shared(e.subfamily);
+        row.format = shared(e.format);
+        row.glyphCount = e.glyphCount;
+        row.filePath = text(e.filePath);
+        row.localPath = text(e.localPath);
+        row.remoteUrl = text(e.remoteUrl);
+        row.category = shared(e.category);
+        row.classification = classificationByte(e.classification);
+        row.isMonospace = e.isMonospace;
+        row.isVariable = e.isVariable;
+        row.isColor = e.isColor;
+        row.isGoogle = true;
+        row.isDownloaded = e.isDownloaded;
+        row.foundry = shared(e.foundry);
+        row.styleCount = e.styleCount;
+        row.casing = shared(e.casing);
+        row.primaryScript = shared(e.primaryScript);
+        row.nativeSampleText = text(e.nativeSampleText);
+        if (!e.previewText.empty())
+            row.sampleText = text(e.previewText);
+        for (const std::string& s : e.scripts)
+            row.scripts.append(shared(s));
+        row.version = text(e.version);
+        row.lastModified = text(e.lastModified);
+        row.styles.reserve(static_cast<qsizetype>(e.styles.size()));
+        for (const Kernova::Google::GoogleStyleEntry& s : e.styles) {
+            FontStyleItem style;
+            style.styleName = shared(s.styleName);
+            style.filePath = text(s.filePath);
+            style.remoteUrl = text(s.remoteUrl);
+            style.localPath = text(s.localPath);
+            style.isDownloaded = s.isDownloaded;
+            style.format = row.format;
+            style.glyphCount = row.glyphCount;
+            style.isVariable = row.isVariable;
+            style.isColor = row.isColor;
+            style.isGoogle = true;
+            style.version = row.version;
+            style.casing = row.casing;
+            row.styles.append(style);
+        }
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+bool markGoogleFileDownloaded(FontItem& row, const QString& style, const QString& localPath)
+{
+    if (localPath.isEmpty())
+        return false;
+    const QString name = style.isEmpty() ? row.subfamily : style;
+    bool changed = false;
+    for (FontStyleItem& s : row.styles) {
+        if (s.styleName.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        s.filePath = localPath;
+        s.localPath = localPath;
+        s.isDownloaded = true;
+        changed = true;
+    }
+    if (name.compare(row.subfamily, Qt::CaseInsensitive) == 0) {
+        row.filePath = localPath;
+        row.localPath = localPath;
+        row.isDownloaded = true;
+        changed = true;
+    }
+    return changed;
+}
