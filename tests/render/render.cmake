@@ -10,5 +10,4 @@ kernova_add_test(test_render_colr
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/RenderColrModeTest.cpp
   LIBS kernova_render
   TIMEOUT 120)
-target_compile_definitions(test_render_colr PRIVATE KERNOVA_PROGRAM="$<TARGET_FILE:kernova>")
-add_dependencies(test_render_colr kernova)
+kernova_test_uses_program(test_render_colr KERNOVA_PROGRAM kernova)
