@@ -18,7 +18,7 @@ namespace {
 int runProgram(const QStringList& args)
 {
     QProcess p;
-    p.start(QStringLiteral(KERNOVA_PROGRAM), args);
+    p.start(QString::fromLocal8Bit(KERNOVA_PROGRAM), args);
     if (!p.waitForFinished(30000)) {
         p.kill();
         p.waitForFinished();
@@ -54,7 +54,7 @@ TEST(RenderColrMode, WritesThePngAndReportsFailuresByExitCode)
 
 TEST(RenderColrMode, ColourSpecimensComeFromTheChildAndAreCached)
 {
-    setColorRendererProgram(QStringLiteral(KERNOVA_PROGRAM));
+    setColorRendererProgram(QString::fromLocal8Bit(KERNOVA_PROGRAM));
     const QString font = fixture("generated/colr-cpal.ttf");
     const QImage image = renderColorSpecimen(font, QStringLiteral("AAA"), 0, {}, 0, 0, QColor(0, 0, 0));
     ASSERT_FALSE(image.isNull());
@@ -69,7 +69,7 @@ TEST(RenderColrMode, ColourSpecimensComeFromTheChildAndAreCached)
 
 TEST(RenderColrMode, EntryDrawsColourFontsInColourThroughTheChild)
 {
-    setColorRendererProgram(QStringLiteral(KERNOVA_PROGRAM));
+    setColorRendererProgram(QString::fromLocal8Bit(KERNOVA_PROGRAM));
     struct Case {
         const char* file;
         QString text;
