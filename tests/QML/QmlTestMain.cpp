@@ -52,8 +52,16 @@ QStringList g_qmlProblems;
 void recordQmlProblems(const QList<QQmlError>& errors)
 {
     QMutexLocker lock(&g_qmlProblemsMutex);
-    for (const QQmlError& error : errors)
-        g_qmlProblems << error.toString();
+    for (const QQmlError& error : errors) {
+        // The specimen stand-in answers "t=Missing" with no image on purpose
+        // (the preview's missing-glyph state), and Qt reports every such
+        // answer; nothing else is let through.
+        const QString text = error.toString();
+        if (text.contains(QLatin1String("Failed to get image from provider: image://fontspecimen/"))
+            && text.contains(QLatin1String("t=Missing")))
+            continue;
+        g_qmlProblems << text;
+    }
 }
 
 } // namespace
