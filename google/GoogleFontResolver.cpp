@@ -7,6 +7,7 @@
 #include "google/TargetLocks.h"
 #include "platform/Logger.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
