@@ -61,5 +61,6 @@ void FontCatalogModel::construct()
     batchTimer->setSingleShot(true);
     timedActivationTimer = new QTimer(this);
     timedActivationTimer->setInterval(1000);
+    connectActivationTimers();
     refreshHydrationInputs();
 }
