@@ -571,6 +571,10 @@ private:
     bool batchStepRunning = false;
     QList<int> parkedBatchIds;
     bool parkedBatchIsActivating = false;
+    // Holds the engine's font-change notices while a batch runs; released
+    // (one notice) when the batch ends or the model goes.
+    std::shared_ptr<void> batchBroadcastHold;
+    void beginBatch(bool active, const QList<int>& ids);
 
     CatalogServices services;
     Kernova::SpecimenWarmupWorker* warmupWorker = nullptr;

@@ -145,12 +145,22 @@ void FontCatalogModel::startBatchActivation(bool active, const QList<int>& famil
         emit batchOperationWarning(static_cast<int>(ids.size()), active);
         return;
     }
+    beginBatch(active, ids);
+}
+
+void FontCatalogModel::beginBatch(bool active, const QList<int>& ids)
+{
     batchQueue = ids;
     m_batchTotal = static_cast<int>(ids.size());
     m_batchCurrent = 0;
     m_batchIsActivating = active;
     m_isBatchOperating = true;
     batchCancelled = false;
+    if (!batchBroadcastHold) {
+        FontActivator* eng = &engine();
+        eng->holdBroadcasts();
+        batchBroadcastHold = std::shared_ptr<void>(nullptr, [eng](void*) { eng->releaseBroadcasts(); });
+    }
     emit batchProgressChanged();
     // A step in flight starts the next one when it is applied.
     if (!batchStepRunning)
@@ -162,15 +172,7 @@ void FontCatalogModel::confirmBatchOperation(bool proceed)
     const QList<int> parked = std::exchange(parkedBatchIds, {});
     if (!proceed || parked.isEmpty())
         return;
-    batchQueue = parked;
-    m_batchTotal = static_cast<int>(parked.size());
-    m_batchCurrent = 0;
-    m_batchIsActivating = parkedBatchIsActivating;
-    m_isBatchOperating = true;
-    batchCancelled = false;
-    emit batchProgressChanged();
-    if (!batchStepRunning)
-        batchTimer->start(kBatchStepMs);
+    beginBatch(parkedBatchIsActivating, parked);
 }
 
 void FontCatalogModel::cancelBatchOperation()
@@ -220,6 +222,8 @@ void FontCatalogModel::endBatch()
     m_isBatchOperating = false;
     emit batchProgressChanged();
     emit activeCountChanged();
+    // One font-change notice for the whole batch.
+    batchBroadcastHold.reset();
 }
 
 void FontCatalogModel::activateTroves(bool active)

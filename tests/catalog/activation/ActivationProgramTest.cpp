@@ -56,6 +56,7 @@ Window {
         function onFontActivationChanged(path, on, id) {
             console.log("HARNESS activation " + (on ? "on" : "off") + " " + path)
         }
+        function onFolderSyncToast(message, icon, color) { console.log("HARNESS toast " + message) }
     }
     Timer {
         interval: 50
@@ -212,7 +213,7 @@ TEST(ActivationProgram, CardActivationIsSeenByOtherApplications)
     timed.start();
     ASSERT_TRUE(pollUntil([] { return activeFontsSeen().empty(); }, 120000)) << inst.log();
     std::cout << "timed activation gone from fc-list after " << timed.elapsed() << " ms\n";
-    EXPECT_NE(inst.log().find("Timed font activation expired"), std::string::npos);
+    EXPECT_NE(inst.log().find("HARNESS toast Timed font activation expired and was deactivated."), std::string::npos);
 
     // A batch of 300 families: the window keeps answering, and other
     // applications are told once.

@@ -403,6 +403,9 @@ TEST_F(CatalogActivationTest, BatchRunsInStepsAndAsksAboveItsLimit)
     ASSERT_TRUE(settle([&] { return !model->isBatchOperating(); }));
     EXPECT_EQ(progress, (QList<int>{0, 6, 12, 13, 13}));
     EXPECT_EQ(fake.engine->getActiveFonts().size(), 13u);
+    // Other applications are told once, at the end.
+    ASSERT_TRUE(waitUntil([&] { return fake.notifier->count() >= 1; }));
+    EXPECT_FALSE(waitUntil([&] { return fake.notifier->count() > 1; }, 500));
     for (const FontItem& r : rows())
         EXPECT_TRUE(r.isActivated);
 
