@@ -208,7 +208,8 @@ void FontCatalogModel::finishToggle(const ToggleActivationJob& job)
             bool ours = false;
             for (const FontStyleItem& s : r.styles)
                 ours = ours || job.fileStates.contains(activationKey(s.filePath));
-            ours = ours || job.fileStates.contains(activationKey(r.filePath)) || r.familyId == job.familyId;
+            ours = ours || job.fileStates.contains(activationKey(r.filePath))
+                   || rowFamilyKey(r.family) == rowFamilyKey(job.familyName);
             if (!ours)
                 continue;
             if (job.activate && job.succeeded > 0) {

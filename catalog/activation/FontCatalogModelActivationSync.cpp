@@ -117,6 +117,9 @@ void FontCatalogModel::markFontActivated(const QString& filePath, bool activated
     if (!changed)
         return;
     publishRowChanges(changedRows, {IsActivatedRole, StylesRole, TimedExpiresAtRole, IsTimedRole});
+    // The Active view gains the family from the catalogue.
+    if (m_filterMode == 1 && activated)
+        reloadIfDatabaseBacked();
     emit activeCountChanged();
     emit fontActivationChanged(filePath, activated, firstId);
 }
@@ -193,6 +196,8 @@ void FontCatalogModel::refreshActivationStates()
     bool anyChanged = false;
     const QList<int> changedRows = recomputeActivationStates(anyChanged);
     publishRowChanges(changedRows, {IsActivatedRole, StylesRole, TimedExpiresAtRole, IsTimedRole});
+    if (anyChanged && m_filterMode == 1)
+        reloadIfDatabaseBacked();
     emit activeCountChanged();
 }
 
