@@ -125,6 +125,18 @@ bool FontActivator::isOsManaged(const std::string& path) const
     return services.isOsManagedPath && services.isOsManagedPath(path);
 }
 
+void FontActivator::holdBroadcasts()
+{
+    if (services.broadcaster)
+        services.broadcaster->hold();
+}
+
+void FontActivator::releaseBroadcasts()
+{
+    if (services.broadcaster)
+        services.broadcaster->release();
+}
+
 void FontActivator::requestBroadcast()
 {
     if (services.broadcaster)

@@ -45,6 +45,11 @@ public:
     std::u16string fontRegistryName(const std::string& path);
     bool deactivateFont(const std::string& path, std::string& error);
     void deactivateAll();
+    // Holds the font-change notifications of this engine while a batch of
+    // activations runs (see FontBroadcaster::hold); every hold needs its
+    // release.
+    void holdBroadcasts();
+    void releaseBroadcasts();
 
     // --- Adobe font folders
     bool isAdobeStudioFontPath(const std::string& path) const;

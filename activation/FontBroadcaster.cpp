@@ -49,11 +49,31 @@ FontBroadcaster::~FontBroadcaster()
     forceFlush();
 }
 
+void FontBroadcaster::hold()
+{
+    std::lock_guard lock(pendingMutex);
+    ++holds;
+}
+
+void FontBroadcaster::release()
+{
+    {
+        std::lock_guard lock(pendingMutex);
+        if (holds > 0)
+            --holds;
+        if (holds > 0 || !broadcastPending)
+            return;
+    }
+    requestBroadcast();
+}
+
 void FontBroadcaster::requestBroadcast()
 {
     {
         std::lock_guard lock(pendingMutex);
         broadcastPending = true;
+        if (holds > 0)
+            return;
     }
     // Without an application (at exit) there is no event loop to run the
     // timer; the teardown flush sends what is pending.
@@ -75,6 +95,8 @@ void FontBroadcaster::onBroadcastTimeout()
     bool pending = false;
     {
         std::lock_guard lock(pendingMutex);
+        if (holds > 0)
+            return;  // the last release sends it
         pending = std::exchange(broadcastPending, false);
     }
     if (pending) {

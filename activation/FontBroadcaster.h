@@ -28,6 +28,11 @@ public:
 
     void requestBroadcast();
     void forceFlush();
+    // While held (holds nest), requests are kept pending and nothing is
+    // sent; the last release sends one notification 120 ms later when a
+    // request came meanwhile. A batch of activations is announced once so.
+    void hold();
+    void release();
 
     static constexpr int kDebounceMs = 120;
 
@@ -40,6 +45,7 @@ private:
     QTimer* broadcastTimer = nullptr;
     std::mutex pendingMutex;
     bool broadcastPending = false;
+    int holds = 0;  // under pendingMutex
     std::shared_ptr<Platform::FontChangeNotifier> notifier;
     // One notification at a time, whether sent from the pool or a flush.
     // Static: a pool task may still hold it while a broadcaster is torn down.

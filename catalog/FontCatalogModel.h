@@ -29,6 +29,8 @@ class DirectoryWatcher;
 struct CatalogFolderServices;
 
 class FontColorImageProvider;
+class FontActivator;
+struct ToggleActivationJob;
 struct InitialLoadResult;
 struct PageFetchResult;
 struct CatalogQuery;
@@ -324,6 +326,38 @@ public:
     Q_INVOKABLE void cancelBatchOperation();
     Q_INVOKABLE void confirmBatchOperation(bool proceed);
 
+    // --- Activation: toggles, timed activations, bulk commands and row state
+    // sync (catalog/activation/). Engine calls run on the pool; rows change on
+    // the GUI thread.
+    Q_INVOKABLE void toggleActivationByPath(const QString& filePath, const QString& familyName = QString());
+    Q_INVOKABLE void setPathActivationAsync(const QString& filePath, bool active,
+                                            const QString& familyName = QString());
+    Q_INVOKABLE void setFamilyActivationAsync(int familyId, bool active);
+    Q_INVOKABLE void setFamilyActivationByNameAsync(const QString& familyName, bool active);
+    Q_INVOKABLE bool isFamilyPending(int familyId) const;
+    Q_INVOKABLE bool isRowPending(int row) const;
+    Q_INVOKABLE bool isPathActivated(const QString& filePath) const;
+    Q_INVOKABLE void activateTimed(int row, const QString& mode, int customSeconds = 0);
+    Q_INVOKABLE void activateTimedUntil(int row, qulonglong targetEpochSeconds);
+    Q_INVOKABLE void extendTimed(int row, int addSeconds);
+    Q_INVOKABLE void makeTimedPermanent(int row);
+    Q_INVOKABLE qulonglong getTimedExpiresAt(int row) const;
+    Q_INVOKABLE void activateTroves(bool active);
+    Q_INVOKABLE void activateActiveFonts(bool active);
+    Q_INVOKABLE void activateFavorites(bool active);
+    Q_INVOKABLE void activateCollection(const QString& collectionId, bool active);
+    Q_INVOKABLE void activateFolder(const QString& folderPath, bool active);
+    Q_INVOKABLE void activateMostUsedFonts(bool active);
+    Q_INVOKABLE void activateRecentFonts(bool active);
+    Q_INVOKABLE void activateSelected();
+    Q_INVOKABLE void deactivateSelected();
+    Q_INVOKABLE void startBatchActivation(bool active, const QList<int>& familyIds);
+    Q_INVOKABLE void startBatchActivation(bool active) { startBatchActivation(active, QList<int>()); }
+    // The engine the activation commands drive (the program's by default).
+    void setActivationEngine(FontActivator* engine) { activationEngine = engine; }
+    // One timer tick of the timed activations (the timer calls it each second).
+    void checkTimedActivationExpiry();
+
     // --- Property accessors
     int totalCount() const;
     int uniqueLocalCount() const { return m_uniqueLocalCount; }
@@ -517,6 +551,44 @@ private:
     // After a filter change: reload from the database or filter in memory
     // (filter facet, catalog/filter/FontCatalogModelFilter.cpp).
     void refreshView();
+
+    // --- Activation (catalog/activation/)
+    friend struct ToggleActivationJob;
+    FontActivator& engine() const;
+    void connectActivationTimers();
+    void finishToggle(const ToggleActivationJob& job);
+    // Recomputes the rows from the engine's sets; returns the visible rows
+    // that changed (no signal).
+    QList<int> recomputeActivationStates(bool& anyChanged);
+    // Sets the state of every row (visible, held, cached library and system
+    // rows) showing one of these files (activation key -> active), and, when
+    // given, the expiry of the rows so touched. Returns the visible rows
+    // that changed (no signal).
+    QList<int> applyFileStates(const QHash<QString, bool>& states, const int64_t* expiresAt = nullptr);
+    // dataChanged for the changed visible rows, last first; in the Active
+    // view a row that is no longer active is removed instead.
+    void publishRowChanges(QList<int> changedRows, const QList<int>& roles);
+    // Runs `work` on the pool and `then` on the GUI thread afterwards,
+    // unless the model is gone by then.
+    void runActivationTask(std::function<std::function<void(FontCatalogModel&)>()> work);
+    // Activates or deactivates the files of these families on the pool
+    // (reading the files of stub rows there first), applies the engine's
+    // answers to the rows, then calls `after` with the first file handed to
+    // the engine and whether any call succeeded.
+    void runFamiliesOnEngine(bool active, const QList<FontItem>& families,
+                             std::function<void(FontCatalogModel&, const QString&, bool)> after);
+    void runBatchStep();
+    void endBatch();
+    FontActivator* activationEngine = nullptr;
+    QList<int> batchQueue;
+    std::atomic<bool> batchCancelled{false};
+    bool batchStepRunning = false;
+    QList<int> parkedBatchIds;
+    bool parkedBatchIsActivating = false;
+    // Holds the engine's font-change notices while a batch runs; released
+    // (one notice) when the batch ends or the model goes.
+    std::shared_ptr<void> batchBroadcastHold;
+    void beginBatch(bool active, const QList<int>& ids);
 
     CatalogServices services;
     Kernova::SpecimenWarmupWorker* warmupWorker = nullptr;

@@ -18,11 +18,6 @@ void logNotAvailable(const char* operation)
 
 }  // namespace
 
-int FontCatalogModel::activeCount() const
-{
-    return 0;
-}
-
 void FontCatalogModel::setClassificationWorker(Kernova::FontClassificationWorker* worker)
 {
     classificationWorker = worker;
@@ -42,25 +37,6 @@ void FontCatalogModel::quitApp()
 void FontCatalogModel::setAppMinimized(bool minimized)
 {
     Kernova::BackgroundJobQueue::instance()->setAppMinimized(minimized);
-}
-
-void FontCatalogModel::refreshActivationStates() {}
-
-void FontCatalogModel::markFontActivated(const QString&, bool, const QString&, const QString&)
-{
-    // Row activation state follows with the activation commands.
-}
-
-void FontCatalogModel::deactivateAll()
-{
-    logNotAvailable("Deactivating all fonts");
-}
-
-void FontCatalogModel::toggleActivation(int row, int)
-{
-    // The activation command needs the row's files: hydrate it first.
-    ensureRangeHydrated(row, row);
-    logNotAvailable("Activation");
 }
 
 void FontCatalogModel::applyFontTagMap(const QMap<QString, QStringList>& map)
@@ -96,6 +72,3 @@ int FontCatalogModel::findFirstVariableFont() const
     return 0;
 }
 
-void FontCatalogModel::cancelBatchOperation() {}
-
-void FontCatalogModel::confirmBatchOperation(bool) {}

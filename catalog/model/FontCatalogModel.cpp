@@ -64,6 +64,7 @@ void FontCatalogModel::construct()
     batchTimer->setSingleShot(true);
     timedActivationTimer = new QTimer(this);
     timedActivationTimer->setInterval(1000);
+    connectActivationTimers();
     refreshHydrationInputs();
     connectOrganisationSignals();
 }

@@ -1,0 +1,474 @@
+// Activation commands of the catalogue: a toggle of a row or of one of its
+// styles, and the commands by path and by family. Each decides on the GUI
+// thread which files are meant, runs the engine on the pool and applies the
+// engine's answer to every row list on the GUI thread.
+#include "catalog/FontCatalogModel.h"
+
+#include "activation/FontActivator.h"
+#include "catalog/activation/ActivationSupport.h"
+#include "db/FontDatabase.h"
+#include "platform/Logger.h"
+#include "platform/SystemFontDirectories.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QReadLocker>
+#include <QWriteLocker>
+
+using namespace Kernova::CatalogActivation;
+
+// What a toggle hands to its pool task and, with the engine's answers, to
+// its continuation.
+struct ToggleActivationJob {
+    int familyId = 0;
+    QString familyName;
+    QList<ActivationTarget> targets;
+    bool activate = true;
+    int styleIndex = -1;
+    bool isGoogle = false;
+    // Filled in by the task, in target order.
+    QStringList resolvedPaths;
+    bool allResolved = true;
+    QHash<QString, bool> fileStates;  // activation key -> state after the engine call
+    int succeeded = 0;
+    QStringList errors;  // the engine's messages, one per failed file
+};
+
+namespace {
+
+const QString kFailureColor = QStringLiteral("#EF4444");
+
+bool isProtectedRow(const FontItem& row)
+{
+    return row.isProtected || Kernova::Platform::isOsManagedFontPath(utf8(row.filePath));
+}
+
+QString noLocalFileMessage(const QString& family)
+{
+    return QStringLiteral("No local font file for ") + family
+           + QStringLiteral(": the family has no file on this computer to activate.");
+}
+
+// One line for the user out of the engine's messages.
+QString failureText(const QStringList& errors)
+{
+    QStringList distinct;
+    for (const QString& e : errors)
+        if (!distinct.contains(e))
+            distinct << e;
+    return distinct.join(QLatin1Char(' '));
+}
+
+}  // namespace
+
+FontActivator& FontCatalogModel::engine() const
+{
+    return activationEngine ? *activationEngine : FontActivator::getInstance();
+}
+
+void FontCatalogModel::runActivationTask(std::function<std::function<void(FontCatalogModel&)>()> work)
+{
+    QPointer<FontCatalogModel> guard(this);
+    auto run = [guard, work = std::move(work)] {
+        std::function<void(FontCatalogModel&)> then = work();
+        // Queued to the application object: the guard tells whether the
+        // model still exists when the step runs on the GUI thread.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, then = std::move(then)] {
+                if (guard && then)
+                    then(*guard);
+            },
+            Qt::QueuedConnection);
+    };
+    if (services.runTask)
+        services.runTask(std::move(run));
+    else
+        run();
+}
+
+int FontCatalogModel::activeCount() const
+{
+    return static_cast<int>(engine().getActiveFonts().size());
+}
+
+bool FontCatalogModel::isFamilyPending(int familyId) const
+{
+    return activationPendingFamilies.contains(familyId);
+}
+
+bool FontCatalogModel::isRowPending(int row) const
+{
+    QReadLocker lock(&rowsLock);
+    if (row < 0 || row >= rows.size())
+        return false;
+    return activationPendingFamilies.contains(rows.at(row).familyId);
+}
+
+bool FontCatalogModel::isPathActivated(const QString& filePath) const
+{
+    if (filePath.isEmpty())
+        return false;
+    return engine().isFontActive(utf8(filePath));
+}
+
+void FontCatalogModel::toggleActivation(int row, int styleIndex)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    bool stub = false;
+    {
+        QReadLocker lock(&rowsLock);
+        stub = !rows.at(row).hydrated;
+    }
+    // The files of a stub are not known until it is filled in.
+    if (stub)
+        ensureRangeHydrated(row, row);
+    FontItem item;
+    {
+        QReadLocker lock(&rowsLock);
+        if (row >= rows.size())
+            return;
+        item = rows.at(row);
+    }
+    if (activationPendingFamilies.contains(item.familyId))
+        return;
+    if (isProtectedRow(item)) {
+        logWarn("Cannot toggle activation for protected system font: " + utf8(item.family));
+        return;
+    }
+
+    ToggleActivationJob job;
+    job.familyId = item.familyId;
+    job.familyName = item.family;
+    job.isGoogle = item.isGoogle;
+    job.styleIndex = styleIndex;
+    if (styleIndex >= 0 && styleIndex < item.styles.size()) {
+        const FontStyleItem& s = item.styles.at(styleIndex);
+        job.activate = !s.isActivated;
+        job.targets.append({s.localPath.isEmpty() ? s.filePath : s.localPath, s.remoteUrl, item.family, s.styleName});
+    } else {
+        job.activate = !item.isActivated;
+        for (const FontStyleItem& s : item.styles)
+            job.targets.append(
+                {s.localPath.isEmpty() ? s.filePath : s.localPath, s.remoteUrl, item.family, s.styleName});
+        if (item.styles.isEmpty())
+            job.targets.append({item.localPath.isEmpty() ? item.filePath : item.localPath, item.remoteUrl,
+                                item.family, item.subfamily});
+    }
+
+    activationPendingFamilies.insert(job.familyId);
+    emit activationPendingChanged(job.familyId, true);
+    emit dataChanged(index(row), index(row), {IsActivationPendingRole});
+
+    FontActivator* eng = &engine();
+    Kernova::FontDatabase* db = services.database;
+    runActivationTask([job, eng, db]() mutable -> std::function<void(FontCatalogModel&)> {
+        for (const ActivationTarget& t : job.targets) {
+            const QString path = localFileOf(t.filePath, QString());
+            if (path.isEmpty()) {
+                // Remote files arrive with the Google Fonts downloads; until
+                // then a family without a local file cannot be activated.
+                job.allResolved = false;
+                job.errors << noLocalFileMessage(job.familyName);
+                continue;
+            }
+            job.resolvedPaths << path;
+            std::string error;
+            const bool ok = job.activate ? eng->activateFont(utf8(path), error) : eng->deactivateFont(utf8(path), error);
+            if (ok) {
+                ++job.succeeded;
+                job.fileStates.insert(activationKey(path), job.activate);
+                job.fileStates.insert(activationKey(t.filePath), job.activate);
+            } else {
+                job.errors << QString::fromStdString(error.empty() ? "The font could not be changed." : error);
+                logWarn("FontCatalogModel: " + std::string(job.activate ? "activating " : "deactivating ")
+                        + utf8(path) + " failed: " + error);
+            }
+        }
+        if (job.activate && job.succeeded > 0 && db && !job.familyName.isEmpty())
+            db->recordUsage(utf8(job.familyName), "activate");
+        return [job](FontCatalogModel& model) { model.finishToggle(job); };
+    });
+}
+
+void FontCatalogModel::finishToggle(const ToggleActivationJob& job)
+{
+    activationPendingFamilies.remove(job.familyId);
+    emit activationPendingChanged(job.familyId, false);
+
+    QList<int> changed = applyFileStates(job.fileStates);
+    // The rows of the family: the pending role changed on them whatever the
+    // engine answered, and an activation counts as a use.
+    {
+        QWriteLocker lock(&rowsLock);
+        const int64_t now = nowSeconds();
+        for (int i = 0; i < rows.size(); ++i) {
+            FontItem& r = rows[i];
+            bool ours = false;
+            for (const FontStyleItem& s : r.styles)
+                ours = ours || job.fileStates.contains(activationKey(s.filePath));
+            ours = ours || job.fileStates.contains(activationKey(r.filePath))
+                   || rowFamilyKey(r.family) == rowFamilyKey(job.familyName);
+            if (!ours)
+                continue;
+            if (job.activate && job.succeeded > 0) {
+                r.lastUsedTime = now;
+                ++r.useCount;
+            }
+            if (!changed.contains(i))
+                changed << i;
+        }
+    }
+    // What the engine reports for the rest (a file of the family that was
+    // activated elsewhere meanwhile, another row of the same file).
+    bool anyChanged = false;
+    for (int i : recomputeActivationStates(anyChanged))
+        if (!changed.contains(i))
+            changed << i;
+    publishRowChanges(changed, {IsActivatedRole, StylesRole, IsActivationPendingRole, IsDownloadedRole,
+                                UseCountRole, LastUsedTimeRole, LastUsedTextRole, TimedExpiresAtRole, IsTimedRole});
+
+    if (job.activate && job.succeeded > 0 && !job.familyName.isEmpty())
+        updateCategoryCounts(true);
+
+    ++libraryRevision;
+    emit activeCountChanged();
+    const bool nowState = job.succeeded > 0 ? job.activate : !job.activate;
+    emit fontActivationChanged(job.resolvedPaths.isEmpty() ? QString() : job.resolvedPaths.first(), nowState,
+                               job.familyId);
+    if (!job.errors.isEmpty())
+        emit folderSyncToast(failureText(job.errors), QStringLiteral("warning"), kFailureColor);
+}
+
+QList<int> FontCatalogModel::applyFileStates(const QHash<QString, bool>& states, const int64_t* expiresAt)
+{
+    QList<int> changedVisible;
+    if (states.isEmpty())
+        return changedVisible;
+    QWriteLocker lock(&rowsLock);
+    const SharedLists shared = detachHeldListsLocked();
+    for (QList<FontItem>* list : {&allRows, &cachedLibraryRows, &cachedSystemRows}) {
+        for (FontItem& item : *list)
+            applyStatesToItem(item, states, expiresAt);
+    }
+    for (int i = 0; i < rows.size(); ++i) {
+        if (applyStatesToItem(rows[i], states, expiresAt))
+            changedVisible << i;
+    }
+    reattachHeldListsLocked(shared);
+    return changedVisible;
+}
+
+void FontCatalogModel::publishRowChanges(QList<int> changedRows, const QList<int>& roles)
+{
+    std::sort(changedRows.begin(), changedRows.end(), std::greater<int>());
+    bool removed = false;
+    for (int i : changedRows) {
+        bool drop = false;
+        {
+            QReadLocker lock(&rowsLock);
+            if (i >= rows.size())
+                continue;
+            drop = m_filterMode == 1 && !rows.at(i).isActivated;
+        }
+        if (drop) {
+            beginRemoveRows(QModelIndex(), i, i);
+            {
+                QWriteLocker lock(&rowsLock);
+                rows.removeAt(i);
+                hydratedRows.clear();
+                for (int k = 0; k < rows.size(); ++k)
+                    if (rows.at(k).hydrated)
+                        hydratedRows.insert(k);
+            }
+            endRemoveRows();
+            removed = true;
+        } else {
+            emit dataChanged(index(i), index(i), roles);
+        }
+    }
+    if (removed)
+        rebuildPathIndex();
+}
+
+void FontCatalogModel::toggleActivationByPath(const QString& filePath, const QString& familyName)
+{
+    if (filePath.isEmpty())
+        return;
+    if (!familyName.trimmed().isEmpty()) {
+        const int row = findFontByFamily(familyName);
+        if (row >= 0) {
+            toggleActivation(row, -1);
+            return;
+        }
+    }
+    setPathActivationAsync(filePath, !engine().isFontActive(utf8(filePath)), QString());
+}
+
+void FontCatalogModel::setPathActivationAsync(const QString& filePath, bool active, const QString& familyName)
+{
+    if (filePath.isEmpty())
+        return;
+    const QString key = activationKey(filePath);
+    auto styleOf = [&key](const FontItem& item) {
+        for (int k = 0; k < item.styles.size(); ++k) {
+            const FontStyleItem& s = item.styles.at(k);
+            if (activationKey(s.filePath) == key || (!s.localPath.isEmpty() && activationKey(s.localPath) == key))
+                return k;
+        }
+        return -1;
+    };
+    // Toggles `row` when the matching style (or the row) differs from `active`.
+    auto toggleIfDifferent = [&](int row) {
+        bool stub = false;
+        {
+            QReadLocker lock(&rowsLock);
+            if (row < 0 || row >= rows.size())
+                return false;
+            stub = !rows.at(row).hydrated;
+        }
+        if (stub)
+            ensureRangeHydrated(row, row);
+        int style = -1;
+        bool current = false;
+        {
+            QReadLocker lock(&rowsLock);
+            if (row >= rows.size())
+                return false;
+            const FontItem& item = rows.at(row);
+            style = styleOf(item);
+            current = style >= 0 ? item.styles.at(style).isActivated : item.isActivated;
+        }
+        if (current != active)
+            toggleActivation(row, style);
+        return true;
+    };
+
+    // The visible rows first.
+    int visibleRow = -1;
+    {
+        QReadLocker lock(&rowsLock);
+        for (int i = 0; i < rows.size() && visibleRow < 0; ++i) {
+            const FontItem& item = rows.at(i);
+            if (activationKey(item.filePath) == key || (!item.localPath.isEmpty() && activationKey(item.localPath) == key)
+                || styleOf(item) >= 0)
+                visibleRow = i;
+        }
+    }
+    if (visibleRow >= 0 && toggleIfDifferent(visibleRow))
+        return;
+
+    QString name = familyName.trimmed();
+    if (name.isEmpty() && services.database) {
+        const auto records = services.database->getFontsByPaths({utf8(filePath)});
+        if (!records.empty())
+            name = QString::fromStdString(records.front().familyName).trimmed();
+    }
+    if (!name.isEmpty()) {
+        const int row = findFontByFamily(name);
+        if (row >= 0 && toggleIfDifferent(row))
+            return;
+    }
+
+    // A file that no row shows: the engine alone, then the rows that hold it.
+    FontActivator* eng = &engine();
+    const QString path = filePath;
+    runActivationTask([eng, path, active, key]() -> std::function<void(FontCatalogModel&)> {
+        std::string error;
+        const bool ok = active ? eng->activateFont(utf8(path), error) : eng->deactivateFont(utf8(path), error);
+        const QString message = QString::fromStdString(error);
+        return [ok, path, active, key, message](FontCatalogModel& model) {
+            int familyId = -1;
+            if (ok) {
+                QHash<QString, bool> states;
+                states.insert(key, active);
+                model.publishRowChanges(model.applyFileStates(states), {IsActivatedRole, StylesRole});
+                QReadLocker lock(&model.rowsLock);
+                for (const FontItem& item : model.allRows) {
+                    for (const FontStyleItem& s : item.styles)
+                        if (activationKey(s.filePath) == key && familyId < 0)
+                            familyId = item.familyId;
+                }
+            }
+            emit model.activeCountChanged();
+            emit model.fontActivationChanged(path, ok ? active : !active, familyId);
+            if (!ok)
+                emit model.folderSyncToast(message, QStringLiteral("warning"), kFailureColor);
+        };
+    });
+}
+
+void FontCatalogModel::setFamilyActivationAsync(int familyId, bool active)
+{
+    int visibleRow = -1;
+    FontItem held;
+    bool haveHeld = false;
+    {
+        QReadLocker lock(&rowsLock);
+        for (int i = 0; i < rows.size() && visibleRow < 0; ++i)
+            if (rows.at(i).familyId == familyId)
+                visibleRow = i;
+        if (visibleRow < 0) {
+            for (const FontItem& item : allRows) {
+                if (item.familyId == familyId) {
+                    held = item;
+                    haveHeld = true;
+                    break;
+                }
+            }
+        }
+    }
+    if (visibleRow >= 0) {
+        bool stub = false;
+        {
+            QReadLocker lock(&rowsLock);
+            stub = !rows.at(visibleRow).hydrated;
+        }
+        if (stub)
+            ensureRangeHydrated(visibleRow, visibleRow);
+        FontItem item;
+        {
+            QReadLocker lock(&rowsLock);
+            if (visibleRow >= rows.size())
+                return;
+            item = rows.at(visibleRow);
+        }
+        if (!isProtectedRow(item) && item.isActivated != active)
+            toggleActivation(visibleRow, -1);
+        return;
+    }
+    if (!haveHeld || isProtectedRow(held))
+        return;
+    if (activationPendingFamilies.contains(familyId))
+        return;
+    // A held row that is still a stub has no files yet: they are read on the
+    // pool with the engine calls.
+    activationPendingFamilies.insert(familyId);
+    emit activationPendingChanged(familyId, true);
+    runFamiliesOnEngine(active, {held}, [familyId, active](FontCatalogModel& model, const QString& first, bool anyOk) {
+        model.activationPendingFamilies.remove(familyId);
+        emit model.activationPendingChanged(familyId, false);
+        emit model.activeCountChanged();
+        emit model.fontActivationChanged(first, anyOk ? active : !active, familyId);
+    });
+}
+
+void FontCatalogModel::setFamilyActivationByNameAsync(const QString& familyName, bool active)
+{
+    const QString name = familyName.trimmed().toLower();
+    if (name.isEmpty())
+        return;
+    int id = -1;
+    {
+        QReadLocker lock(&rowsLock);
+        for (const FontItem& item : allRows) {
+            if (item.family.trimmed().toLower() == name) {
+                id = item.familyId;
+                break;
+            }
+        }
+    }
+    if (id >= 0)
+        setFamilyActivationAsync(id, active);
+}

@@ -1,0 +1,385 @@
+// Activating or deactivating many families at once: the commands that pick
+// the families (library, active, favourites, collection, folder, usage,
+// selection) and the paced batch that runs them a few at a time. The engine
+// calls of each step run on the pool; the next step starts 20 ms after the
+// previous one was applied, so the window stays responsive and the engine's
+// change requests fall within one coalesced notification.
+#include "catalog/FontCatalogModel.h"
+
+#include "activation/FontActivator.h"
+#include "catalog/activation/ActivationSupport.h"
+#include "catalog/model/CatalogLoader.h"
+#include "db/FontDatabase.h"
+#include "platform/Logger.h"
+#include "platform/PathKey.h"
+#include "platform/SystemFontDirectories.h"
+
+#include <QReadLocker>
+#include <QWriteLocker>
+
+using namespace Kernova::CatalogActivation;
+
+namespace {
+
+constexpr int kBatchConfirmLimit = 300;
+constexpr int kBatchStepMs = 20;
+constexpr int kBatchStepSize = 6;
+constexpr int kUsageRecordLimit = 300;
+
+bool isUnprotected(const FontItem& row)
+{
+    return !row.isSystem && !row.isProtected && !Kernova::Platform::isOsManagedFontPath(utf8(row.filePath));
+}
+
+bool isStub(const FontItem& row)
+{
+    return !row.hydrated || (row.styles.isEmpty() && row.filePath.isEmpty());
+}
+
+// The member paths of a collection. The collection store of this build keeps
+// no collections, so none is found.
+std::vector<std::string> collectionFontPaths(const QString&)
+{
+    return {};
+}
+
+}  // namespace
+
+void FontCatalogModel::runFamiliesOnEngine(bool active, const QList<FontItem>& families,
+                                           std::function<void(FontCatalogModel&, const QString&, bool)> after)
+{
+    FontActivator* eng = &engine();
+    const CatalogServices s = services;
+    QString preview;
+    {
+        QMutexLocker lock(&hydrationMutex);
+        preview = hydrationInputs.previewText;
+    }
+    runActivationTask([eng, s, families, active, preview, after]() -> std::function<void(FontCatalogModel&)> {
+        // Stub rows carry no files: read their families first, so that no
+        // empty path reaches the engine.
+        std::vector<std::string> stubNames;
+        for (const FontItem& f : families)
+            if (isStub(f))
+                stubNames.push_back(utf8(f.family));
+        QHash<QString, FontItem> built;
+        if (!stubNames.empty() && s.database) {
+            for (const FontItem& row :
+                 buildFamilyRows(s, stubNames, preview, -1, false, CatalogFilterSnapshot()))
+                built.insert(rowFamilyKey(row.family), row);
+        }
+        QHash<QString, bool> states;
+        QHash<QString, bool> stubStates;  // family key -> state, for rows still without files
+        QStringList errors;
+        QString first;
+        bool anyOk = false;
+        for (const FontItem& f : families) {
+            const FontItem item = isStub(f) ? built.value(rowFamilyKey(f.family)) : f;
+            bool familyOk = false;
+            for (const QString& file : filesOfRow(item)) {
+                QString local = file;
+                for (const FontStyleItem& st : item.styles)
+                    if (st.filePath == file && !st.localPath.isEmpty())
+                        local = st.localPath;
+                if (isRemote(local))
+                    continue;
+                if (first.isEmpty())
+                    first = local;
+                std::string error;
+                const bool ok = active ? eng->activateFont(utf8(local), error) : eng->deactivateFont(utf8(local), error);
+                if (ok) {
+                    states.insert(activationKey(file), active);
+                    states.insert(activationKey(local), active);
+                    familyOk = true;
+                } else {
+                    errors << QString::fromStdString(error);
+                }
+            }
+            if (familyOk)
+                stubStates.insert(rowFamilyKey(f.family), active);
+            anyOk = anyOk || familyOk;
+        }
+        if (!errors.isEmpty())
+            logWarn("FontCatalogModel: " + std::to_string(errors.size()) + " font files could not be "
+                    + (active ? "activated" : "deactivated") + ": " + utf8(errors.first()));
+        return [states, stubStates, first, anyOk, after](FontCatalogModel& model) {
+            QList<int> changed = model.applyFileStates(states);
+            if (!stubStates.isEmpty()) {
+                QWriteLocker lock(&model.rowsLock);
+                for (QList<FontItem>* list : {&model.allRows, &model.cachedLibraryRows}) {
+                    for (FontItem& item : *list) {
+                        if (isStub(item)) {
+                            const auto it = stubStates.constFind(rowFamilyKey(item.family));
+                            if (it != stubStates.constEnd())
+                                item.isActivated = it.value();
+                        }
+                    }
+                }
+                for (int i = 0; i < model.rows.size(); ++i) {
+                    FontItem& item = model.rows[i];
+                    if (!isStub(item))
+                        continue;
+                    const auto it = stubStates.constFind(rowFamilyKey(item.family));
+                    if (it != stubStates.constEnd() && item.isActivated != it.value()) {
+                        item.isActivated = it.value();
+                        if (!changed.contains(i))
+                            changed << i;
+                    }
+                }
+            }
+            model.publishRowChanges(changed, {IsActivatedRole, StylesRole});
+            if (after)
+                after(model, first, anyOk);
+        };
+    });
+}
+
+void FontCatalogModel::startBatchActivation(bool active, const QList<int>& familyIds)
+{
+    const QList<int> ids = familyIds.isEmpty() ? selectedIds.values() : familyIds;
+    if (ids.isEmpty())
+        return;
+    if (ids.size() > kBatchConfirmLimit) {
+        parkedBatchIsActivating = active;
+        parkedBatchIds = ids;
+        emit batchOperationWarning(static_cast<int>(ids.size()), active);
+        return;
+    }
+    beginBatch(active, ids);
+}
+
+void FontCatalogModel::beginBatch(bool active, const QList<int>& ids)
+{
+    batchQueue = ids;
+    m_batchTotal = static_cast<int>(ids.size());
+    m_batchCurrent = 0;
+    m_batchIsActivating = active;
+    m_isBatchOperating = true;
+    batchCancelled = false;
+    if (!batchBroadcastHold) {
+        FontActivator* eng = &engine();
+        eng->holdBroadcasts();
+        batchBroadcastHold = std::shared_ptr<void>(nullptr, [eng](void*) { eng->releaseBroadcasts(); });
+    }
+    emit batchProgressChanged();
+    // A step in flight starts the next one when it is applied.
+    if (!batchStepRunning)
+        batchTimer->start(kBatchStepMs);
+}
+
+void FontCatalogModel::confirmBatchOperation(bool proceed)
+{
+    const QList<int> parked = std::exchange(parkedBatchIds, {});
+    if (!proceed || parked.isEmpty())
+        return;
+    beginBatch(parkedBatchIsActivating, parked);
+}
+
+void FontCatalogModel::cancelBatchOperation()
+{
+    batchCancelled = true;
+    batchQueue.clear();
+    m_isBatchOperating = false;
+    emit batchProgressChanged();
+}
+
+void FontCatalogModel::runBatchStep()
+{
+    if (batchStepRunning)
+        return;
+    if (batchCancelled || batchQueue.isEmpty()) {
+        endBatch();
+        return;
+    }
+    QList<FontItem> families;
+    {
+        QReadLocker lock(&rowsLock);
+        for (int n = 0; n < kBatchStepSize && !batchQueue.isEmpty(); ++n) {
+            const int id = batchQueue.takeFirst();
+            ++m_batchCurrent;
+            for (const FontItem& item : allRows) {
+                if (item.familyId == id) {
+                    if (isUnprotected(item))
+                        families << item;
+                    break;
+                }
+            }
+        }
+    }
+    batchStepRunning = true;
+    runFamiliesOnEngine(m_batchIsActivating, families, [](FontCatalogModel& model, const QString&, bool) {
+        model.batchStepRunning = false;
+        emit model.batchProgressChanged();
+        if (!model.batchQueue.isEmpty() && !model.batchCancelled)
+            model.batchTimer->start(kBatchStepMs);
+        else
+            model.endBatch();
+    });
+}
+
+void FontCatalogModel::endBatch()
+{
+    m_isBatchOperating = false;
+    emit batchProgressChanged();
+    emit activeCountChanged();
+    // One font-change notice for the whole batch.
+    batchBroadcastHold.reset();
+}
+
+void FontCatalogModel::activateTroves(bool active)
+{
+    QList<int> ids;
+    {
+        QReadLocker lock(&rowsLock);
+        for (const FontItem& item : allRows)
+            if (isUnprotected(item) && (active || item.isActivated))
+                ids << item.familyId;
+    }
+    startBatchActivation(active, ids);
+}
+
+void FontCatalogModel::activateActiveFonts(bool active)
+{
+    QList<int> ids;
+    {
+        QReadLocker lock(&rowsLock);
+        for (const FontItem& item : allRows)
+            if (isUnprotected(item) && item.isActivated)
+                ids << item.familyId;
+    }
+    startBatchActivation(active, ids);
+}
+
+void FontCatalogModel::activateFavorites(bool active)
+{
+    QList<int> ids;
+    {
+        QReadLocker lock(&rowsLock);
+        const bool favoritesView = m_filterMode == 2;
+        for (const FontItem& item : favoritesView ? rows : allRows)
+            if (isUnprotected(item) && (favoritesView || item.isFavorite))
+                ids << item.familyId;
+    }
+    startBatchActivation(active, ids);
+}
+
+void FontCatalogModel::activateCollection(const QString& collectionId, bool active)
+{
+    if (collectionId.isEmpty())
+        return;
+    const std::vector<std::string> members = collectionFontPaths(collectionId);
+    if (members.empty())
+        return;
+    ++libraryRevision;
+    QSet<QString> keys;
+    for (const std::string& p : members)
+        keys.insert(activationKey(QString::fromStdString(p)));
+    QList<int> ids;
+    {
+        QReadLocker lock(&rowsLock);
+        for (const FontItem& item : allRows) {
+            bool member = keys.contains(activationKey(item.filePath));
+            for (int k = 0; k < item.styles.size() && !member; ++k)
+                member = keys.contains(activationKey(item.styles.at(k).filePath));
+            if (member)
+                ids << item.familyId;
+        }
+    }
+    startBatchActivation(active, ids);
+}
+
+void FontCatalogModel::activateFolder(const QString& folderPath, bool active)
+{
+    if (folderPath.trimmed().isEmpty())
+        return;
+    // Whole path components: "/fonts" does not take "/fonts2".
+    const std::string folder = utf8(QDir::cleanPath(folderPath.trimmed()));
+    auto inside = [&folder](const QString& path) {
+        return !path.isEmpty() && Kernova::Platform::isSameOrInside(utf8(QDir::cleanPath(path)), folder);
+    };
+    QList<int> ids;
+    {
+        QReadLocker lock(&rowsLock);
+        for (const FontItem& item : allRows) {
+            bool member = inside(item.filePath);
+            for (int k = 0; k < item.styles.size() && !member; ++k)
+                member = inside(item.styles.at(k).filePath);
+            if (member)
+                ids << item.familyId;
+        }
+    }
+    startBatchActivation(active, ids);
+}
+
+namespace {
+
+// The families of the usage records in `view` (when the model shows that
+// view) or among the held rows.
+QList<int> familiesOfUsage(const std::vector<Kernova::FontUsageRecord>& records, const QList<FontItem>& visible,
+                           const QList<FontItem>& held, bool inView, bool active)
+{
+    QList<int> ids;
+    if (inView) {
+        for (const FontItem& item : visible)
+            if (isUnprotected(item) && (active || item.isActivated))
+                ids << item.familyId;
+        return ids;
+    }
+    QSet<QString> keys;
+    for (const auto& r : records)
+        keys.insert(QString::fromStdString(r.fontKey).trimmed().toLower());
+    for (const FontItem& item : held)
+        if (isUnprotected(item) && keys.contains(item.family.trimmed().toLower()) && (active || item.isActivated))
+            ids << item.familyId;
+    return ids;
+}
+
+}  // namespace
+
+void FontCatalogModel::activateMostUsedFonts(bool active)
+{
+    if (!services.database)
+        return;
+    const auto records = services.database->getMostUsedRecords(kUsageRecordLimit);
+    if (records.empty())
+        return;
+    QList<int> ids;
+    {
+        QReadLocker lock(&rowsLock);
+        ids = familiesOfUsage(records, rows, allRows, m_filterMode == 11, active);
+    }
+    startBatchActivation(active, ids);
+}
+
+void FontCatalogModel::activateRecentFonts(bool active)
+{
+    if (!services.database)
+        return;
+    int64_t since = 0;
+    const int64_t now = nowSeconds();
+    if (m_recentTimeFrame == 1)
+        since = now - 86400;
+    else if (m_recentTimeFrame == 2)
+        since = now - 604800;
+    else if (m_recentTimeFrame == 3)
+        since = now - 2592000;
+    const auto records = services.database->getRecentlyUsedRecords(since, kUsageRecordLimit);
+    if (records.empty())
+        return;
+    QList<int> ids;
+    {
+        QReadLocker lock(&rowsLock);
+        ids = familiesOfUsage(records, rows, allRows, m_filterMode == 10, active);
+    }
+    startBatchActivation(active, ids);
+}
+
+void FontCatalogModel::activateSelected()
+{
+    startBatchActivation(true, selectedIds.values());
+}
+
+void FontCatalogModel::deactivateSelected()
+{
+    startBatchActivation(false, selectedIds.values());
+}

@@ -1,0 +1,228 @@
+// Timed activations of catalogue rows: activate a family for a while, extend
+// or drop the limit, and the one-second tick that clears the rows whose time
+// ran out. The engine keeps the timed entries and ends them; the rows follow.
+#include "catalog/FontCatalogModel.h"
+
+#include "activation/FontActivator.h"
+#include "catalog/activation/ActivationSupport.h"
+#include "platform/Logger.h"
+
+#include <QReadLocker>
+
+#include <limits>
+
+using namespace Kernova::CatalogActivation;
+
+namespace {
+
+const QString kTimerColor = QStringLiteral("#F15A24");
+
+// Seconds handed to the engine for a mode word (compared exactly).
+uint32_t secondsForMode(const QString& mode, int customSeconds)
+{
+    static const QHash<QString, uint32_t> presets = {
+        {QStringLiteral("15m"), 900},   {QStringLiteral("30m"), 1800},   {QStringLiteral("1h"), 3600},
+        {QStringLiteral("2h"), 7200},   {QStringLiteral("4h"), 14400},   {QStringLiteral("8h"), 28800},
+        {QStringLiteral("today"), 86400}, {QStringLiteral("session"), 0},
+    };
+    if (mode == QLatin1String("custom"))
+        return customSeconds > 0 ? static_cast<uint32_t>(customSeconds) : 3600;
+    return presets.value(mode, 3600);
+}
+
+}  // namespace
+
+void FontCatalogModel::connectActivationTimers()
+{
+    connect(timedActivationTimer, &QTimer::timeout, this, &FontCatalogModel::checkTimedActivationExpiry);
+    connect(batchTimer, &QTimer::timeout, this, &FontCatalogModel::runBatchStep);
+}
+
+namespace {
+
+// The row's files after filling in a stub; empty for a row out of range.
+struct RowFiles {
+    bool valid = false;
+    QString family;
+    QStringList files;  // local files, distinct, in style order
+};
+
+}  // namespace
+
+static RowFiles rowFilesFor(FontCatalogModel& model, int row, const std::function<bool(int, FontItem&)>& copyRow)
+{
+    RowFiles out;
+    FontItem item;
+    if (!copyRow(row, item))
+        return out;
+    if (!item.hydrated) {
+        model.ensureRangeHydrated(row, row);
+        if (!copyRow(row, item))
+            return out;
+    }
+    out.valid = true;
+    out.family = item.family;
+    for (const QString& f : filesOfRow(item)) {
+        QString local = f;
+        for (const FontStyleItem& s : item.styles)
+            if (s.filePath == f && !s.localPath.isEmpty())
+                local = s.localPath;
+        if (!isRemote(local))
+            out.files << local;
+    }
+    return out;
+}
+
+void FontCatalogModel::activateTimed(int row, const QString& mode, int customSeconds)
+{
+    auto copyRow = [this](int r, FontItem& item) {
+        QReadLocker lock(&rowsLock);
+        if (r < 0 || r >= rows.size())
+            return false;
+        item = rows.at(r);
+        return true;
+    };
+    const RowFiles target = rowFilesFor(*this, row, copyRow);
+    if (!target.valid)
+        return;
+    if (target.files.isEmpty()) {
+        emit folderSyncToast(QStringLiteral("No local font file for ") + target.family
+                                 + QStringLiteral(": the family has no file on this computer to activate."),
+                             QStringLiteral("warning"), QStringLiteral("#EF4444"));
+        return;
+    }
+    const uint32_t seconds = secondsForMode(mode, customSeconds);
+    FontActivator* eng = &engine();
+    runActivationTask([eng, target, mode, seconds]() -> std::function<void(FontCatalogModel&)> {
+        QHash<QString, bool> states;
+        QStringList errors;
+        for (const QString& f : target.files) {
+            std::string error;
+            if (eng->activateFontTimed(utf8(f), utf8(target.family), utf8(mode), seconds, error))
+                states.insert(activationKey(f), true);
+            else
+                errors << QString::fromStdString(error);
+        }
+        int64_t expiry = 0;
+        TimedActivation entry;
+        for (const QString& f : target.files) {
+            if (eng->getTimedActivation(utf8(f), entry) && entry.expiresAt != 0) {
+                expiry = entry.expiresAt;
+                break;
+            }
+        }
+        if (expiry == 0 && eng->getTimedActivationByFamily(utf8(target.family), entry))
+            expiry = entry.expiresAt;
+        if (expiry == 0 && seconds != 0 && mode != QLatin1String("session"))
+            expiry = nowSeconds() + seconds;
+        return [states, errors, expiry, family = target.family](FontCatalogModel& model) {
+            model.publishRowChanges(model.applyFileStates(states, &expiry),
+                                    {IsActivatedRole, StylesRole, TimedExpiresAtRole, IsTimedRole});
+            emit model.activeCountChanged();
+            if (!states.isEmpty())
+                emit model.folderSyncToast(QStringLiteral("Activated font with timer: ") + family,
+                                           QStringLiteral("timer"), kTimerColor);
+            if (!errors.isEmpty())
+                emit model.folderSyncToast(errors.join(QLatin1Char(' ')), QStringLiteral("warning"),
+                                           QStringLiteral("#EF4444"));
+        };
+    });
+}
+
+void FontCatalogModel::activateTimedUntil(int row, qulonglong targetEpochSeconds)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    const int64_t now = nowSeconds();
+    if (static_cast<qulonglong>(now) >= targetEpochSeconds)
+        return;
+    const qulonglong ahead = targetEpochSeconds - static_cast<qulonglong>(now);
+    activateTimed(row, QStringLiteral("custom"),
+                  static_cast<int>(std::min<qulonglong>(ahead, std::numeric_limits<int>::max())));
+}
+
+void FontCatalogModel::extendTimed(int row, int addSeconds)
+{
+    if (addSeconds <= 0)
+        return;
+    auto copyRow = [this](int r, FontItem& item) {
+        QReadLocker lock(&rowsLock);
+        if (r < 0 || r >= rows.size())
+            return false;
+        item = rows.at(r);
+        return true;
+    };
+    const RowFiles target = rowFilesFor(*this, row, copyRow);
+    if (!target.valid || target.files.isEmpty())
+        return;
+    FontActivator* eng = &engine();
+    runActivationTask([eng, target, addSeconds]() -> std::function<void(FontCatalogModel&)> {
+        for (const QString& f : target.files)
+            eng->extendTimedActivation(utf8(f), static_cast<uint32_t>(addSeconds));
+        TimedActivation entry;
+        if (!eng->getTimedActivation(utf8(target.files.first()), entry))
+            return {};
+        QHash<QString, bool> states;
+        for (const QString& f : target.files)
+            states.insert(activationKey(f), eng->isFontActive(utf8(f)));
+        const int64_t expiry = entry.expiresAt;
+        return [states, expiry, addSeconds, family = target.family](FontCatalogModel& model) {
+            model.publishRowChanges(model.applyFileStates(states, &expiry), {TimedExpiresAtRole, IsTimedRole});
+            emit model.folderSyncToast(
+                QStringLiteral("Extended timer by %1m for %2").arg(addSeconds / 60).arg(family),
+                QStringLiteral("timer"), kTimerColor);
+        };
+    });
+}
+
+void FontCatalogModel::makeTimedPermanent(int row)
+{
+    auto copyRow = [this](int r, FontItem& item) {
+        QReadLocker lock(&rowsLock);
+        if (r < 0 || r >= rows.size())
+            return false;
+        item = rows.at(r);
+        return true;
+    };
+    const RowFiles target = rowFilesFor(*this, row, copyRow);
+    if (!target.valid || target.files.isEmpty())
+        return;
+    FontActivator* eng = &engine();
+    runActivationTask([eng, target]() -> std::function<void(FontCatalogModel&)> {
+        QHash<QString, bool> states;
+        for (const QString& f : target.files) {
+            eng->makeTimedActivationPermanent(utf8(f));
+            states.insert(activationKey(f), eng->isFontActive(utf8(f)));
+        }
+        return [states, family = target.family](FontCatalogModel& model) {
+            const int64_t none = 0;
+            model.publishRowChanges(model.applyFileStates(states, &none), {TimedExpiresAtRole, IsTimedRole});
+            emit model.folderSyncToast(QStringLiteral("Font activation is now permanent: ") + family,
+                                       QStringLiteral("check"), kTimerColor);
+        };
+    });
+}
+
+qulonglong FontCatalogModel::getTimedExpiresAt(int row) const
+{
+    QReadLocker lock(&rowsLock);
+    if (row < 0 || row >= rows.size())
+        return 0;
+    return static_cast<qulonglong>(std::max<int64_t>(rows.at(row).timedExpiresAt, 0));
+}
+
+void FontCatalogModel::checkTimedActivationExpiry()
+{
+    std::vector<std::string> expired;
+    engine().checkExpiredTimedActivations(expired);
+    if (expired.empty())
+        return;
+    QHash<QString, bool> states;
+    for (const std::string& p : expired)
+        states.insert(activationKey(QString::fromStdString(p)), false);
+    const int64_t none = 0;
+    publishRowChanges(applyFileStates(states, &none), {IsActivatedRole, StylesRole, TimedExpiresAtRole, IsTimedRole});
+    emit activeCountChanged();
+    emit folderSyncToast(QStringLiteral("Timed font activation expired and was deactivated."),
+                         QStringLiteral("timer"), QStringLiteral("#EF4444"));
+}
