@@ -220,9 +220,18 @@ public:
     // Copies a row under the read lock; a stub schedules its neighbourhood.
     // Any thread.
     bool getFontRowSnapshot(int row, FontItem& out) const;
-    // Row of the first held family of that name (hydrated), or -1.
+
+    // --- Lookups and details of a row (catalog/detailsmodel/FontCatalogModelDetails.cpp)
+    // Row of the family (exact, else a substring; visible rows before held
+    // ones, which join the view at its end), or -1. Any thread: a worker's
+    // call runs on the GUI thread.
     Q_INVOKABLE int findFontByFamily(const QString& family);
     Q_INVOKABLE QVariantMap getFontDetails(int row);
+    // First visible variable row, or -1 when there is none.
+    Q_INVOKABLE int findFirstVariableFont() const;
+    Q_INVOKABLE QString getFilePath(int row) const;
+    Q_INVOKABLE bool isColorFont(int row) const;
+    Q_INVOKABLE QString registerApplicationFont(const QString& pathOrUrl);
 
     // --- Loading and paging (catalog/model/FontCatalogModelLoad.cpp)
     Q_INVOKABLE void loadFromDatabase();
@@ -322,7 +331,6 @@ public:
     void applyFontTagMap(const QMap<QString, QStringList>& map);
     Q_INVOKABLE QVariantMap checkSystemFontLibraryStatus(int row) const;
     Q_INVOKABLE bool uninstallSystemFont(int row, bool backupFirst, const QString& backupFolder);
-    Q_INVOKABLE int findFirstVariableFont() const;
     Q_INVOKABLE void cancelBatchOperation();
     Q_INVOKABLE void confirmBatchOperation(bool proceed);
 

@@ -62,6 +62,7 @@ bool FontCatalogModel::uninstallSystemFont(int, bool, const QString&)
     return false;
 }
 
+<<<<<<< HEAD
 int FontCatalogModel::findFirstVariableFont() const
 {
     QReadLocker lock(&rowsLock);
@@ -72,3 +73,8 @@ int FontCatalogModel::findFirstVariableFont() const
     return 0;
 }
 
+=======
+void FontCatalogModel::cancelBatchOperation() {}
+
+void FontCatalogModel::confirmBatchOperation(bool) {}
+>>>>>>> detailsmodel

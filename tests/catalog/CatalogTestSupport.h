@@ -52,6 +52,14 @@ public:
         }
         m.endResetModel();
     }
+    // Held rows with only `visible` of them shown.
+    static void setRows(FontCatalogModel& m, const QList<FontItem>& held, const QList<FontItem>& visible)
+    {
+        setRows(m, visible);
+        QWriteLocker lock(&m.rowsLock);
+        m.allRows = held;
+        m.cachedLibraryRows = held;
+    }
     static void reverseRows(FontCatalogModel& m)
     {
         m.beginResetModel();
