@@ -62,19 +62,3 @@ bool FontCatalogModel::uninstallSystemFont(int, bool, const QString&)
     return false;
 }
 
-<<<<<<< HEAD
-int FontCatalogModel::findFirstVariableFont() const
-{
-    QReadLocker lock(&rowsLock);
-    for (int i = 0; i < rows.size(); ++i) {
-        if (rows.at(i).isVariable)
-            return i;
-    }
-    return 0;
-}
-
-=======
-void FontCatalogModel::cancelBatchOperation() {}
-
-void FontCatalogModel::confirmBatchOperation(bool) {}
->>>>>>> detailsmodel

@@ -14,6 +14,7 @@
 #include <set>
 
 #include "fontfile/ByteReader.h"
+#include "fontfile/SfntViews.h"
 
 namespace Kernova {
 
@@ -113,11 +114,13 @@ public:
     explicit ColrV1Table(const QByteArray& bytes)
         : m_r(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())))
     {
-        if (m_r.u16(0).value_or(0) < 1)
+        const auto header = ColrHeader::from(m_r);
+        const auto offsets = header ? header->version1() : std::nullopt;
+        if (!offsets)
             return;
-        m_baseList = m_r.u32(14).value_or(0);
-        m_layerList = m_r.u32(18).value_or(0);
-        m_clipList = m_r.u32(22).value_or(0);
+        m_baseList = offsets->baseGlyphListOffset;
+        m_layerList = offsets->layerListOffset;
+        m_clipList = offsets->clipListOffset;
     }
 
     const ByteReader& reader() const { return m_r; }

@@ -2,6 +2,7 @@
 
 #include "db/FontDatabase.h"
 #include "fontfile/ByteReader.h"
+#include "fontfile/SfntFace.h"
 #include "fontfile/SfntTables.h"
 #include "render/SpecimenProbes.h"
 
@@ -130,31 +131,20 @@ bool acceptCachedFontFile(const QString& path, const QString& cacheFolder)
 bool fileHasColorTables(const QString& path)
 {
     QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() < 12)
         return false;
-    const QByteArray header = file.read(12);
-    const ByteReader head({reinterpret_cast<const uint8_t*>(header.constData()), std::size_t(header.size())});
-    const auto version = head.u32(0);
-    const auto count = head.u16(4);
-    if (!version || !count)
+    const uchar* data = file.map(0, file.size());
+    if (!data)
         return false;
-    if (*version != 0x00010000 && *version != 0x4F54544F /* OTTO */ && *version != 0x74727565 /* true */)
+    const auto face = openSfntFace(std::span<const uint8_t>(data, std::size_t(file.size())));
+    if (!face || face->inCollection || face->tables.empty())
         return false;
-    if (*count < 1 || *count > 200)
-        return false;
-    const QByteArray records = file.read(qint64(*count) * 16);
-    if (records.size() != qint64(*count) * 16)
-        return false;
-    const ByteReader directory({reinterpret_cast<const uint8_t*>(records.constData()), std::size_t(records.size())});
-    static const uint32_t colourTags[] = {0x43424454 /* CBDT */, 0x43424C43 /* CBLC */, 0x434F4C52 /* COLR */,
-                                          0x4350414C /* CPAL */, 0x53564720 /* SVG  */, 0x73626978 /* sbix */};
-    bool found = false;
-    for (uint32_t i = 0; i < *count && !found; ++i) {
-        const auto tag = directory.u32(uint64_t(i) * 16);
-        for (uint32_t t : colourTags)
-            found = found || (tag && *tag == t);
-    }
-    return found;
+    static const uint32_t colourTags[] = {makeTag("CBDT"), makeTag("CBLC"), makeTag("COLR"),
+                                          makeTag("CPAL"), makeTag("SVG "), makeTag("sbix")};
+    for (uint32_t t : colourTags)
+        if (face->has(t))
+            return true;
+    return false;
 }
 
 QString specimenStorageFolder()

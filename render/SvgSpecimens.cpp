@@ -3,6 +3,8 @@
 #include "render/SvgGlyphDocuments.h"
 
 #include "fontfile/ByteReader.h"
+#include "fontfile/SfntFace.h"
+#include "fontfile/SfntViews.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -70,14 +72,16 @@ std::vector<uint32_t> decodeSample(const std::string& text, size_t limit)
 std::unordered_map<uint32_t, uint16_t> mapCharacters(const ByteReader& cmap, const std::vector<uint32_t>& wanted)
 {
     std::unordered_map<uint32_t, uint16_t> map;
-    const uint16_t count = cmap.u16(2).value_or(0);
-    for (uint32_t r = 0; r < count; ++r) {
-        const uint64_t rec = 4 + 8ull * r;
-        if (!cmap.contains(rec, 8))
+    const auto header = CmapTable::from(cmap);
+    if (!header)
+        return map;
+    for (uint32_t r = 0; r < header->numTables(); ++r) {
+        const auto record = header->encodingRecord(r);
+        if (!record)
             break;
-        const uint16_t platform = *cmap.u16(rec), encoding = *cmap.u16(rec + 2);
-        const uint32_t offset = *cmap.u32(rec + 4);
-        const uint16_t format = cmap.u16(offset).value_or(0);
+        const uint16_t platform = record->platformId, encoding = record->encodingId;
+        const uint32_t offset = record->subtableOffset;
+        const uint16_t format = header->subtableFormat(*record).value_or(0);
         if (((platform == 3 && encoding == 1) || platform == 0) && format == 4) {
             const uint16_t segX2 = cmap.u16(offset + 6).value_or(0);
             const uint32_t segCount = segX2 / 2;
@@ -144,10 +148,6 @@ std::unique_ptr<MappedFile> mapFile(const std::string& path)
     return m;
 }
 
-struct TableRange {
-    uint32_t offset = 0, length = 0;
-};
-
 }  // namespace
 
 bool buildSvgGlyphSpecimen(const std::string& fontPath, const std::string& sampleText, std::string& svgOut,
@@ -158,39 +158,27 @@ bool buildSvgGlyphSpecimen(const std::string& fontPath, const std::string& sampl
     if (!mapped)
         return false;
     const ByteReader file(mapped->bytes);
-    const uint16_t tableCount = *file.u16(4);
-    if (tableCount > 200)
-        return false;
-    std::map<std::string, TableRange> tables;
-    std::optional<TableRange> svg;
-    for (uint32_t i = 0; i < tableCount; ++i) {
-        const uint64_t rec = 12 + 16ull * i;
-        if (!file.contains(rec, 16))
-            break;
-        const uint32_t tag = *file.u32(rec);
-        const TableRange range{*file.u32(rec + 8), *file.u32(rec + 12)};
-        if (isSvgTag(tag))
-            svg = range;
-        else
-            tables[*file.tag(rec)] = range;
+    const auto face = openSfntFace(mapped->bytes);
+    std::optional<ByteReader> svgTable;
+    if (face) {
+        svgTable = face->table(file, makeTag("SVG "));
+        if (!svgTable)
+            svgTable = face->table(file, kSvgTagWithNul);
     }
-    if (!svg || svg->offset == 0 || svg->length == 0 || uint64_t(svg->offset) + svg->length > file.size())
+    if (!svgTable || svgTable->size() == 0)
         return buildOutlineSvgSpecimen(fontPath, sampleText, svgOut, axisValues);
 
     int unitsPerEm = 1000, ascender = 800, descender = -200, metricsCount = 0;
-    if (auto it = tables.find("head"); it != tables.end() && uint64_t(it->second.offset) + 20 <= file.size()) {
-        unitsPerEm = *file.u16(it->second.offset + 18);
-        if (unitsPerEm == 0)
-            unitsPerEm = 1000;
-    }
-    if (auto it = tables.find("hhea"); it != tables.end() && uint64_t(it->second.offset) + 36 <= file.size()) {
-        ascender = *file.i16(it->second.offset + 4);
-        descender = *file.i16(it->second.offset + 6);
-        metricsCount = *file.u16(it->second.offset + 34);
-    }
-    ByteReader hmtx;
-    if (auto it = tables.find("hmtx"); it != tables.end() && it->second.offset && it->second.length)
-        hmtx = file.sub(it->second.offset, it->second.length).value_or(ByteReader());
+    if (const auto t = face->table(file, makeTag("head")))
+        if (const auto head = HeadTable::from(*t))
+            unitsPerEm = head->unitsPerEm() ? head->unitsPerEm() : 1000;
+    if (const auto t = face->table(file, makeTag("hhea")))
+        if (const auto hhea = HheaTable::from(*t)) {
+            ascender = hhea->ascender();
+            descender = hhea->descender();
+            metricsCount = hhea->numberOfHMetrics();
+        }
+    const ByteReader hmtx = face->table(file, makeTag("hmtx")).value_or(ByteReader());
 
     std::vector<uint32_t> sample = decodeSample(sampleText.empty() ? std::string("HAMBURGEVONS") : sampleText, 80);
     std::vector<uint32_t> wanted = sample;
@@ -201,17 +189,14 @@ bool buildSvgGlyphSpecimen(const std::string& fontPath, const std::string& sampl
             wanted.push_back(c + 32);
     }
     std::unordered_map<uint32_t, uint16_t> cmap;
-    if (auto it = tables.find("cmap"); it != tables.end() && it->second.offset && it->second.length > 4)
-        if (const auto sub = file.sub(it->second.offset, it->second.length))
-            cmap = mapCharacters(*sub, wanted);
+    if (const auto t = face->table(file, makeTag("cmap")); t && t->size() > 4)
+        cmap = mapCharacters(*t, wanted);
 
-    const auto svgTable = file.sub(svg->offset, svg->length);
-    if (!svgTable || svg->length < 10)
+    const auto header = SvgHeader::from(*svgTable);
+    if (!header)
         return false;
-    const uint32_t listOffset = *svgTable->u32(2);
-    if (listOffset == 0 || svgTable->size() < uint64_t(listOffset) + 2)
-        return false;
-    const uint16_t entryCount = *svgTable->u16(listOffset);
+    const uint32_t listOffset = header->documentListOffset();
+    const uint16_t entryCount = header->documentCount().value_or(0);
     if (entryCount == 0)
         return false;
     std::vector<SvgDocumentEntry> entries;
