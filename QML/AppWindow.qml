@@ -284,7 +284,7 @@ ApplicationWindow {
         }
         if (row < 0) {
             if (d.tab === 1 || d.tab === 2) {
-                row = catalogModel.findFirstVariableFont()
+                row = Math.max(0, catalogModel.findFirstVariableFont())
             } else {
                 row = 0
             }

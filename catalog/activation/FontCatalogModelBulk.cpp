@@ -5,6 +5,7 @@
 // previous one was applied, so the window stays responsive and the engine's
 // change requests fall within one coalesced notification.
 #include "catalog/FontCatalogModel.h"
+#include "catalog/organisation/CollectionStore.h"
 
 #include "activation/FontActivator.h"
 #include "catalog/activation/ActivationSupport.h"
@@ -34,13 +35,6 @@ bool isUnprotected(const FontItem& row)
 bool isStub(const FontItem& row)
 {
     return !row.hydrated || (row.styles.isEmpty() && row.filePath.isEmpty());
-}
-
-// The member paths of a collection. The collection store of this build keeps
-// no collections, so none is found.
-std::vector<std::string> collectionFontPaths(const QString&)
-{
-    return {};
 }
 
 }  // namespace
@@ -267,7 +261,8 @@ void FontCatalogModel::activateCollection(const QString& collectionId, bool acti
 {
     if (collectionId.isEmpty())
         return;
-    const std::vector<std::string> members = collectionFontPaths(collectionId);
+    const auto collection = organisationStore().findCollection(collectionId.toStdString());
+    const std::vector<std::string> members = collection ? collection->fonts : std::vector<std::string>{};
     if (members.empty())
         return;
     ++libraryRevision;

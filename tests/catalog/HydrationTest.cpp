@@ -161,8 +161,10 @@ TEST_F(CatalogTest, HydratedRowsBeyondTheCapAreEvicted)
         auto model = makeModel();
         Access::setRows(*model, partlyHydrated(1000, 600));
         if (synchronous) {
-            const QVariantMap details = model->getFontDetails(700);
-            EXPECT_FALSE(details.value(QStringLiteral("filePath")).toString().isEmpty())
+            // The rows' files do not exist here, so the details name no file;
+            // the row itself is filled in before its details are read.
+            model->getFontDetails(700);
+            EXPECT_FALSE(read(*model, 700, FontCatalogModel::StylesRole).toList().isEmpty())
                 << "a stub is hydrated before its files are read";
         } else {
             read(*model, 715, FontCatalogModel::FormatRole);  // schedules 700..760
