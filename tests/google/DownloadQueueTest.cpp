@@ -1,7 +1,9 @@
 #include "google/GoogleFontDownloadQueue.h"
 #include "tests/google/GoogleTestSupport.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMutex>
 
 using namespace Kernova;
