@@ -146,6 +146,21 @@ void FontCatalogModel::setFilterMode(int mode)
         endResetModel();
         break;
     case ViewEntry::InMemory:
+        if (mode == GoogleView) {
+            // The held Google catalogue, read from its document (never the
+            // database); asked for when none is held yet.
+            const QList<FontItem> shown = googleViewRows();
+            if (!shown.isEmpty()) {
+                beginResetModel();
+                {
+                    QWriteLocker lock(&rowsLock);
+                    allRows = shown;
+                }
+                applyFilter();
+                endResetModel();
+                break;
+            }
+        }
         beginResetModel();
         applyFilter();
         endResetModel();
@@ -264,9 +279,15 @@ void FontCatalogModel::setIncludeSubCollectionFonts(bool v)
         loadFromDatabase();
 }
 
-// Shows the collection: switches to the collection view and loads it.
+// Shows the collection: switches to the collection view and loads it. An
+// empty id only clears the collection; it shows no view of its own.
 void FontCatalogModel::setActiveCollectionId(const QString& id)
 {
+    if (id.isEmpty()) {
+        if (assign(m_activeCollectionId, id))
+            emit activeCollectionIdChanged();
+        return;
+    }
     if (id == m_activeCollectionId && m_filterMode == CollectionView)
         return;
     m_activeCollectionId = id;

@@ -67,7 +67,7 @@ Item {
             sheet.saveRecording()
             compare(ShortcutManager.getSequence("search"), "Ctrl+K")
             compare(ShortcutManager.getSequence("compare", "Ctrl+K"), "")
-            verify(findVisibleText(sheet, "Unbound") !== null)
+            tryVerify(function() { return findVisibleText(sheet, "Unbound") !== null }, 3000)
         }
 
         function findVisibleText(item, text) {

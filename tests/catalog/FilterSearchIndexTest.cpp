@@ -100,7 +100,8 @@ TEST_F(SearchIndexTest, FollowsChangesToTheCatalogue)
 TEST_F(SearchIndexTest, BackupAndRestoreBringTheirOwnNames)
 {
     ASSERT_TRUE(db->putBatch({font("Roboto", "Regular", "/f/Roboto.ttf", "Christian Robertson")}));
-    const std::string backup = (dir / "backup.db").string();
+    // A backup is restored only from outside the live data folder.
+    const std::string backup = (Kernova::Test::makeTempDir("backups") / "backup.db").string();
     std::string error;
     ASSERT_TRUE(db->backupDatabase(backup, error)) << error;
     ASSERT_TRUE(db->putBatch({font("Robin", "Regular", "/f/Robin.ttf")}));
