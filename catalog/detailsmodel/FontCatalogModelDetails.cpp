@@ -27,11 +27,6 @@ Kernova::DetailRowFiles detailFilesOf(const FontItem& item)
     return files;
 }
 
-bool fileExists(const QString& path)
-{
-    return !path.isEmpty() && QFileInfo(path).isFile();
-}
-
 QString originOf(bool google)
 {
     return google ? QStringLiteral("GOOGLE") : QStringLiteral("LOCAL");
