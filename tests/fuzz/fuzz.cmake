@@ -21,9 +21,14 @@ target_compile_options(kernova_replay_checked PRIVATE ${KERNOVA_WARNINGS} ${kern
 target_compile_definitions(kernova_replay_checked PRIVATE _GLIBCXX_ASSERTIONS)
 target_link_libraries(kernova_replay_checked PRIVATE nlohmann_json::nlohmann_json)
 
+# The replay main, compiled once for every replay program.
+add_library(kernova_replay_main OBJECT ${CMAKE_CURRENT_LIST_DIR}/ReplayMain.cpp)
+target_compile_options(kernova_replay_main PRIVATE ${KERNOVA_WARNINGS} ${kernova_replay_checks})
+target_compile_definitions(kernova_replay_main PRIVATE _GLIBCXX_ASSERTIONS)
+
 function(kernova_add_fuzz name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;SEEDS" ${ARGN})
-  add_executable(replay_${name} ${CMAKE_CURRENT_LIST_DIR}/ReplayMain.cpp ${ARG_SOURCES}
+  add_executable(replay_${name} ${ARG_SOURCES} $<TARGET_OBJECTS:kernova_replay_main>
                  $<TARGET_OBJECTS:kernova_replay_checked>)
   target_compile_options(replay_${name} PRIVATE ${KERNOVA_WARNINGS} ${kernova_replay_checks})
   target_compile_definitions(replay_${name} PRIVATE _GLIBCXX_ASSERTIONS)
