@@ -350,12 +350,13 @@ void FontCatalogModel::finishLibraryScan(bool systemOnly, int fontCount)
         QWriteLocker lock(&rowsLock);
         cachedSystemRows.clear();
     }
-    loadFromDatabase();
-    if (!systemOnly)
-        updateCategoryCounts(false);
+    // Logged before the reload starts, so the reload's own lines follow it.
     const QString done = systemOnly ? QStringLiteral("System fonts scanned: %1 fonts found").arg(fontCount)
                                     : QStringLiteral("Library rescanned: %1 fonts found").arg(fontCount);
     logInfo(done.toStdString());
+    loadFromDatabase();
+    if (!systemOnly)
+        updateCategoryCounts(false);
     emit folderSyncToast(done, QStringLiteral("check"), kFolderColour);
 }
 
