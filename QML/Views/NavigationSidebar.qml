@@ -411,11 +411,12 @@ Rectangle {
         anchors.topMargin: 10
         spacing: 2
 
-        // Header: the mark and the name; in compact form the mark shows the
-        // whole library.
+        // In compact form the mark heads the column and shows the whole
+        // library; in full form the window's title bar carries it.
         Item {
             width: parent.width
-            height: 34
+            height: sidebar.compact ? 34 : 0
+            visible: sidebar.compact
             KernovaLogo {
                 id: logo
                 objectName: "sidebarLogo"

@@ -49,7 +49,19 @@ bool LicenceDocument::load()
         keepAside(bytes, why);
         return false;
     }
-    m_records = doc.object();
+    // Keys are looked up trimmed and lower-cased; a key written otherwise
+    // (a hand-edited file) is filed under that form, unless it is taken.
+    QJsonObject records = doc.object();
+    const QStringList keys = records.keys();
+    for (const QString& key : keys) {
+        const QString normal = normalizeKey(key);
+        if (normal == key)
+            continue;
+        const QJsonValue value = records.take(key);
+        if (!normal.isEmpty() && !records.contains(normal))
+            records.insert(normal, value);
+    }
+    m_records = records;
     return true;
 }
 

@@ -70,11 +70,12 @@ TEST_F(LicenceStore, ANoteIsStoredUnderBothKeysAndDeletedFromBoth)
 
 TEST_F(LicenceStore, RecordsAreFoundByEitherKeyAndKeepTheirOtherFields)
 {
-    std::ofstream(file) << R"({"/fonts/a.otf": {"tier": "Webfont", "notes": "n", "vendor": 7}})";
+    std::ofstream(file) << R"({" /Fonts/A.otf ": {"tier": "Webfont", "notes": "n", "vendor": 7}})";
     store.reloadFromDisk();
     const QVariantMap found = store.getRecord("Alpha", "/FONTS/a.otf").toMap();
     EXPECT_EQ(found.value("tier").toString(), "Webfont");
     EXPECT_EQ(found.value("vendor").toString(), "") << "a field of the wrong type reads as empty";
+    EXPECT_EQ(found.value("notes").toString(), "n") << "a key written in another form is found";
     EXPECT_TRUE(store.hasCustomLicense("Alpha", "/fonts/a.otf"));
 
     EXPECT_TRUE(store.saveRecord("Alpha", "/fonts/a.otf",

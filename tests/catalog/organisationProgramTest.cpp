@@ -160,6 +160,7 @@ TEST(OrganisationProgram, SidebarAndTagManagerInBothThemes)
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("KERNOVA_DEBUG", "1");
         env.insert("XDG_RUNTIME_DIR", QString::fromStdString(inst.runtime().string()));
         env.remove("KERNOVA_LIVE");
         program.setProcessEnvironment(env);
