@@ -11,6 +11,7 @@ TextField {
     color: Theme.textPrimary
     placeholderTextColor: Theme.textMuted
     selectByMouse: true
+    verticalAlignment: TextInput.AlignVCenter
     leftPadding: 10
     rightPadding: 10
     background: Rectangle {

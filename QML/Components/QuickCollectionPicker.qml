@@ -23,6 +23,14 @@ Popup {
     parent: Overlay.overlay
     width: 300
     padding: 12
+    implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
+    // Kept 12 units inside the window whatever the placement asks.
+    margins: 12
+    property Item anchorTrigger: null
+    property Item anchorPill: null
+    // The content's height is known only once it is laid out.
+    onImplicitHeightChanged: if (visible) placeBeside(anchorTrigger, anchorPill)
+    onOpened: placeBeside(anchorTrigger, anchorPill)
     modal: false
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
@@ -47,6 +55,8 @@ Popup {
 
     function openAt(trigger, pill) {
         field.text = ""
+        anchorTrigger = trigger
+        anchorPill = pill
         placeBeside(trigger, pill)
         open()
         focusTimer.restart()

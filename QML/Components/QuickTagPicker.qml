@@ -28,6 +28,14 @@ Popup {
     parent: Overlay.overlay
     width: 300
     padding: 12
+    implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
+    // Kept 12 units inside the window whatever the placement asks.
+    margins: 12
+    property Item anchorTrigger: null
+    property Item anchorPill: null
+    // The content's height is known only once it is laid out.
+    onImplicitHeightChanged: if (visible) placeBeside(anchorTrigger, anchorPill)
+    onOpened: placeBeside(anchorTrigger, anchorPill)
     modal: false
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
@@ -55,6 +63,8 @@ Popup {
 
     function openAt(trigger, pill) {
         field.text = ""
+        anchorTrigger = trigger
+        anchorPill = pill
         placeBeside(trigger, pill)
         open()
         focusTimer.restart()
@@ -225,7 +235,7 @@ Popup {
         OrganisationButton {
             width: parent.width
             text: "Open Inspector Panel (Ctrl+T)"
-            iconName: "right_panel_open"
+            iconName: "info"
             onClicked: {
                 picker.close()
                 if (picker.catalog)

@@ -1201,6 +1201,7 @@ Rectangle {
         modal: true
         focus: true
         padding: 12
+        implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         onOpened: { nameField.text = ""; nameField.forceActiveFocus() }
         function submit() {
@@ -1326,6 +1327,7 @@ Rectangle {
         modal: true
         focus: true
         padding: 18
+        implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         background: Rectangle { color: Theme.bgSurface; border.color: Theme.borderColor; radius: Theme.radiusXl }
         contentItem: Column {

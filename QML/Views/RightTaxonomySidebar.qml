@@ -310,6 +310,7 @@ Rectangle {
         modal: true
         focus: true
         padding: 12
+        implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         onOpened: { newTagField.text = ""; newTagField.forceActiveFocus() }
         function save() {

@@ -50,12 +50,13 @@ bool LicenceDocument::load()
         return false;
     }
     // Keys are looked up trimmed and lower-cased; a key written otherwise
-    // (a hand-edited file) is filed under that form, unless it is taken.
+    // (a hand-edited file) is filed under that form, unless it is taken. The
+    // empty key names nothing and is dropped.
     QJsonObject records = doc.object();
     const QStringList keys = records.keys();
     for (const QString& key : keys) {
         const QString normal = normalizeKey(key);
-        if (normal == key)
+        if (normal == key && !normal.isEmpty())
             continue;
         const QJsonValue value = records.take(key);
         if (!normal.isEmpty() && !records.contains(normal))
