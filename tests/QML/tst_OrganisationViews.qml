@@ -19,6 +19,9 @@ Item {
 
     QuickTagPicker { id: tagPicker; catalog: catalog; win: null }
     QuickCollectionPicker { id: collectionPicker; catalog: catalog; win: null }
+    // The program's model over the test's own data folder.
+    Program.FontCatalogModel { id: programModel }
+    QuickCollectionPicker { id: programPicker; catalog: programModel; win: null }
     FontNotesModal { id: notes; store: licences; win: null }
     FontLicenseNotesModal {
         id: licence
@@ -85,7 +88,15 @@ Item {
             compare(catalog.calls[0][0], "removeTagFromSelected")
             compare(catalog.calls[1][0], "assignTagToSelected")
             verify(tagPicker.x + tagPicker.width <= pill.x, "the picker sits left of the pill")
+            // Beside a pill near the bottom, the picker still ends 12 inside the window.
+            tryVerify(function() { return tagPicker.height > 100 && tagPicker.y + tagPicker.height <= scene.height - 12 },
+                      2000, "the whole picker is in the window")
             tagPicker.close()
+            pill.x = 20
+            collectionPicker.openAt(pill, pill)
+            verify(collectionPicker.x >= pill.x + pill.width, "without room on the left it sits right of the pill")
+            collectionPicker.close()
+            pill.x = 700
         }
 
         function test_typedPathCreatesNestedCollections() {
@@ -111,6 +122,31 @@ Item {
             catalog.calls = []
             verify(!collectionPicker.applyPath(" / /  "))
             compare(catalog.calls.length, 0)
+        }
+
+        function test_typedPathWithTheProgramModel() {
+            function named(name) {
+                var list = programModel.collections
+                for (var i = 0; i < list.length; ++i)
+                    if (list[i].name === name)
+                        return list[i]
+                return null
+            }
+            programPicker.openAt(pill, pill)
+            verify(programPicker.applyPath("Picker Brand/Picker Sub"))
+            var brand = named("Picker Brand")
+            var sub = named("Picker Sub")
+            verify(brand !== null && sub !== null)
+            compare(sub.parentId, brand.id)
+            compare(sub.depth, 1)
+            compare(programPicker.lastToast, "Added 0 fonts to Picker Brand > Picker Sub")
+            // A second time nothing new is made.
+            var count = programModel.collections.length
+            programPicker.openAt(pill, pill)
+            verify(programPicker.applyPath("picker brand / PICKER SUB"))
+            compare(programModel.collections.length, count)
+            programModel.deleteCollection(brand.id, true)
+            verify(named("Picker Sub") === null)
         }
 
         function test_removeLineOnlyInTheCollectionView() {
