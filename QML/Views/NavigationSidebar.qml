@@ -565,6 +565,7 @@ Rectangle {
             delegate: CollectionRow { required property var modelData; node: modelData; width: collectionView.width }
 
             Text {
+                objectName: "noCollectionsText"
                 visible: sidebar.collectionTree.length === 0 && !sidebar.compact
                 anchors.left: parent.left
                 anchors.leftMargin: 18
@@ -681,6 +682,7 @@ Rectangle {
                 delegate: FolderRow { required property var modelData; folder: modelData; width: folderView.width }
             }
             Text {
+                objectName: "noFoldersText"
                 visible: sidebar.folderList.length === 0 && !sidebar.compact
                 anchors.left: parent.left
                 anchors.leftMargin: 18

@@ -220,9 +220,14 @@ Item {
         }
 
         function test_emptySectionsSaySo() {
-            verify(findChild(sidebar, "collectionView") !== null)
-            compare(sidebar.collectionTree.length, 0)
-            compare(sidebar.folderList.length, 0)
+            var noCollections = findChild(sidebar, "noCollectionsText")
+            var noFolders = findChild(sidebar, "noFoldersText")
+            compare(noCollections.visible, true)
+            compare(noFolders.visible, true)
+            catalog.createCollection("Brand", "")
+            catalog.watchedFolders = [{ path: "/fonts", name: "fonts", depth: 0, count: 1 }]
+            compare(noCollections.visible, false)
+            compare(noFolders.visible, false)
         }
 
         function test_compactForm() {
