@@ -226,7 +226,8 @@ ApplicationWindow {
     // Reads the view-opening switches from the process arguments. A switch
     // that takes a value uses the next argument and is ignored when last.
     function parseStartupSwitches(args) {
-        var req = { detail: null, doctor: null, matcher: null, compare: null, settings: null, missingFonts: false }
+        var req = { detail: null, doctor: null, matcher: null, compare: null, settings: null, missingFonts: false,
+                    tagManager: false }
         function detail() {
             if (!req.detail)
                 req.detail = { row: -1, tab: -1, family: "", weight: 0, width: 0 }
@@ -269,6 +270,7 @@ ApplicationWindow {
             case "--settings": if (!req.settings) req.settings = { tab: 0 }; break
             case "--settings-tab": req.settings = { tab: number(value, parseInt) }; break
             case "--missing-fonts": req.missingFonts = true; break
+            case "--tag-manager": req.tagManager = true; break
             }
         }
         return req
@@ -368,6 +370,12 @@ ApplicationWindow {
         onTriggered: hostConnectorCtrl.missingModalVisible = true
     }
 
+    Timer {
+        id: tagManagerSwitchTimer
+        interval: 500
+        onTriggered: tagManagerModal.invoke("open", [])
+    }
+
     function armStartupSwitches(req) {
         startupRequests = req
         if (req.detail) detailSwitchTimer.start()
@@ -376,6 +384,7 @@ ApplicationWindow {
         if (req.compare) compareSwitchTimer.start()
         if (req.settings) settingsSwitchTimer.start()
         if (req.missingFonts) missingFontsSwitchTimer.start()
+        if (req.tagManager) tagManagerSwitchTimer.start()
     }
 
     Component.onCompleted: {
@@ -458,6 +467,14 @@ ApplicationWindow {
             printStudioModal.invoke("openForFamily", [typeof p1 === "number" ? p1 : lastSelectedRow()])
         }
     }
+
+    // The organisation views opened from a font card or the selection pill.
+    function openFontNotes(row, family, path) { fontNotesModal.invoke("openForFont", [row, family, path]) }
+    function openFontLicense(row, family, path, rawLicense) {
+        fontLicenseNotesModal.invoke("openForFont", [row, family, path, rawLicense ? rawLicense : ""])
+    }
+    function openQuickTagPicker(trigger, pill) { quickTagPicker.openAt(trigger, pill) }
+    function openQuickCollectionPicker(trigger, pill) { quickCollectionPicker.openAt(trigger, pill) }
 
     function showStatusToast(message, iconName, iconColour, actionCallback) {
         statusToast.show(message, iconName, iconColour, actionCallback)
@@ -760,10 +777,9 @@ ApplicationWindow {
             target: navigationSidebar
             function onSettingsRequested(tabIndex) { rootWindow.openSettings(tabIndex) }
             function onFontDoctorRequested() { rootWindow.closeExclusiveStudioModals("doctor"); fontDoctorModal.invoke("open", [0]) }
-            function onFontMatcherRequested() { rootWindow.closeExclusiveStudioModals("matcher"); fontMatcherModal.invoke("open", []) }
-            function onCompareStudioRequested() { rootWindow.openCompareStudio() }
-            function onFoundryIndexRequested() { rootWindow.openDesignerFoundryIndex(0) }
-            function onTagSettingsRequested(tagId, name, colour) { tagSettingsModal.invoke("openForTag", [tagId, name, colour]) }
+            function onVisualMatcherRequested() { rootWindow.closeExclusiveStudioModals("matcher"); fontMatcherModal.invoke("open", []) }
+            function onFoundryDesignerRequested() { rootWindow.openDesignerFoundryIndex(0) }
+            function onPrintCollectionRequested(collectionId, name) { rootWindow.openPrintStudio("collection", collectionId, name) }
             function onCollectionSettingsRequested(collectionId, name, colour) {
                 tagSettingsModal.invoke("openForCollection", [collectionId, name, colour])
             }
@@ -903,6 +919,7 @@ ApplicationWindow {
 
                 RightTaxonomySidebar {
                     id: rightSidebar
+                    onTagManagerRequested: function(autoTag) { tagManagerModal.invoke(autoTag ? "openAutoTag" : "open", []) }
                     anchors.right: parent.right
                     anchors.top: parent.top
                     anchors.bottom: parent.bottom
@@ -1044,6 +1061,8 @@ ApplicationWindow {
         ModalHost { id: tagManagerModal; objectName: "tagManagerModal"; z: 10005; source: Qt.resolvedUrl("Views/TagManagerModal.qml") }
         ModalHost { id: timedActivationModal; objectName: "timedActivationModal"; z: 10006; source: Qt.resolvedUrl("Views/TimedActivationModal.qml") }
         ModalHost { id: fontLicenseNotesModal; objectName: "fontLicenseNotesModal"; z: 10006; source: Qt.resolvedUrl("Views/FontLicenseNotesModal.qml") }
+        QuickTagPicker { id: quickTagPicker }
+        QuickCollectionPicker { id: quickCollectionPicker }
         ModalHost { id: fontNotesModal; objectName: "fontNotesModal"; z: 10006; source: Qt.resolvedUrl("Views/FontNotesModal.qml") }
         ModalHost { id: settingsModal; objectName: "settingsModal"; z: 9995; source: Qt.resolvedUrl("Views/SettingsModal.qml"); asynchronous: true; reloadOnError: true }
         ModalHost { id: keyboardShortcutsModal; objectName: "keyboardShortcutsModal"; z: 10006; source: Qt.resolvedUrl("Views/KeyboardShortcutsModal.qml") }

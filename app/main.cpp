@@ -22,6 +22,7 @@
 #include "catalog/CollectionStore.h"
 #include "catalog/FontCatalogModel.h"
 #include "catalog/folders/FolderServices.h"
+#include "catalog/organisation/FontLicenseStore.h"
 #include "connectors/HostConnectorController.h"
 #include "doctor/FontDoctorController.h"
 #include "library/DirectoryWatcher.h"
@@ -427,6 +428,7 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     root->setContextProperty(QStringLiteral("printCtrl"), print.get());
     root->setContextProperty(QStringLiteral("settingsCtrl"), settings.get());
     root->setContextProperty(QStringLiteral("hostConnectorCtrl"), host.get());
+    root->setContextProperty(QStringLiteral("FontLicenseStore"), new FontLicenseStore(app.get()));
     root->setContextProperty(QStringLiteral("qtVersion"), QString::fromLatin1(qVersion()));
 
     // 25. Second command-line pass: the view the workspace opens on.

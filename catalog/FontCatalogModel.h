@@ -413,7 +413,7 @@ public:
     QVariantList watchedFolders() const;
     QString activeCollectionId() const { return m_activeCollectionId; }
     QString activeFolderPath() const { return m_activeFolderPath; }
-    QVariantList userTags() const { return organisationUserTags(); }
+    QVariantList userTags() const;
     QStringList activeFilterTags() const { return m_activeFilterTags; }
     int activeFilterTagCount() const { return static_cast<int>(m_activeFilterTags.size()); }
     QVariantList selectedFontTags() const { return organisationSelectedFontTags(); }
@@ -793,6 +793,13 @@ public:
     Q_INVOKABLE void favoriteMostUsedFonts();
     Q_INVOKABLE void clearRecentHistory();
     Q_INVOKABLE void clearMostUsedHistory();
+    // Show a smart list (leaving any collection or folder) and select every
+    // row it shows at that moment.
+    Q_INVOKABLE void selectTroves();
+    Q_INVOKABLE void selectActiveFonts();
+    Q_INVOKABLE void selectFavorites();
+    Q_INVOKABLE void selectRecentFonts();
+    Q_INVOKABLE void selectMostUsedFonts();
     // The favourites, collection, recently used and most used views, which
     // load their rows through the organisation.
     static bool isOrganisationView(int filterMode);
@@ -812,6 +819,7 @@ private:
     // the held lists.
     void propagateFavoriteLocked(const FontItem& changed, bool favourite);
     void favoriteHeldRows(const std::function<bool(const FontItem&)>& test);
+    void selectSmartList(int view);
 
     CollectionStore* m_collectionStore = nullptr;
     QSet<QString> collapsedCollectionIds;
@@ -823,6 +831,10 @@ private:
     // next read after collectionsChanged.
     mutable bool collectionsDirty = true;
     mutable QVariantList collectionsCache;
+    // The tag list as `userTags` last built it; every userTagsChanged marks
+    // it for rebuilding on the next read.
+    mutable bool userTagsDirty = true;
+    mutable QVariantList userTagsCache;
 
     // --- Watched folders, discovery runs and changes on disk: adding and
     // removing folders, the rescans, the folder tree and view, the batches the

@@ -449,13 +449,29 @@ QVariantList FontCatalogModel::organisationUserTags() const
     QVariantList list;
     if (!services.database)
         return list;
-    QHash<QString, QSet<QString>> familiesByTag;
-    for (auto it = fontTagsByPath.cbegin(); it != fontTagsByPath.cend(); ++it) {
-        const QString familyKey = m_groupByFamily && dbPathToFamily.contains(it.key())
-                                      ? dbPathToFamily.value(it.key()).toLower()
-                                      : QStringLiteral("raw_") + it.key();
-        for (const QString& tag : it.value())
-            familiesByTag[tag].insert(m_groupByFamily ? familyKey : it.key());
+    // With families grouped, a tag counts families: a path's family is that
+    // of the held row showing it, else the database's, else the Google
+    // catalogue's; a path none of them knows counts on its own.
+    QHash<QString, QSet<QString>> countedByTag;
+    {
+        QReadLocker lock(&rowsLock);
+        const QList<FontItem>& library = cachedLibraryRows.isEmpty() ? allRows : cachedLibraryRows;
+        for (auto it = fontTagsByPath.cbegin(); it != fontTagsByPath.cend(); ++it) {
+            QString counted = it.key();
+            if (m_groupByFamily) {
+                const int held = pathIndex.value(pathIndexKey(it.key()), -1);
+                if (held >= 0 && held < library.size())
+                    counted = library.at(held).family.toLower();
+                else if (dbPathToFamily.contains(it.key()))
+                    counted = dbPathToFamily.value(it.key()).toLower();
+                else if (googlePathIndex.contains(pathIndexKey(it.key())))
+                    counted = googlePathIndex.value(pathIndexKey(it.key()));
+                else
+                    counted = QStringLiteral("raw_") + it.key();
+            }
+            for (const QString& tag : it.value())
+                countedByTag[tag].insert(counted);
+        }
     }
     for (const Kernova::TagRecord& tag : services.database->getAllTags()) {
         QVariantMap m;
@@ -463,11 +479,29 @@ QVariantList FontCatalogModel::organisationUserTags() const
         m.insert(QStringLiteral("id"), id);
         m.insert(QStringLiteral("name"), qs(tag.name));
         m.insert(QStringLiteral("color"), tagColor(tag.color));
-        m.insert(QStringLiteral("fontCount"), static_cast<int>(familiesByTag.value(id).size()));
+        m.insert(QStringLiteral("fontCount"), static_cast<int>(countedByTag.value(id).size()));
         m.insert(QStringLiteral("isActive"), m_activeFilterTags.contains(id));
         list.append(m);
     }
     return list;
+}
+
+QVariantList FontCatalogModel::userTags() const
+{
+    if (!userTagsDirty)
+        return userTagsCache;
+    bool indexMissing = false;
+    {
+        QReadLocker lock(&rowsLock);
+        indexMissing = pathIndex.isEmpty() && !(allRows.isEmpty() && cachedLibraryRows.isEmpty());
+    }
+    // The index is a cache of the rows; filling it changes nothing a
+    // reader of the model sees.
+    if (indexMissing)
+        const_cast<FontCatalogModel*>(this)->rebuildPathIndex();
+    userTagsCache = organisationUserTags();
+    userTagsDirty = false;
+    return userTagsCache;
 }
 
 QVariantList FontCatalogModel::organisationSelectedFontTags() const

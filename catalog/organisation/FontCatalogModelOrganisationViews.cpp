@@ -47,7 +47,29 @@ void FontCatalogModel::connectOrganisationSignals()
     // Made before any view binds to the model, so the flag is set before a
     // view re-reads the list in answer to the same signal.
     connect(this, &FontCatalogModel::collectionsChanged, this, [this] { collectionsDirty = true; });
+    connect(this, &FontCatalogModel::userTagsChanged, this, [this] { userTagsDirty = true; });
+    // Tag counts are of families or of files, by the grouping.
+    connect(this, &FontCatalogModel::groupByFamilyChanged, this, &FontCatalogModel::userTagsChanged);
 }
+
+void FontCatalogModel::selectSmartList(int view)
+{
+    if (!m_activeCollectionId.isEmpty()) {
+        m_activeCollectionId.clear();
+        emit activeCollectionIdChanged();
+    }
+    setActiveFolderPath(QString());
+    setFilterMode(view);
+    // The rows shown now; rows a database load brings later are not
+    // selected.
+    selectAll();
+}
+
+void FontCatalogModel::selectTroves() { selectSmartList(0); }
+void FontCatalogModel::selectActiveFonts() { selectSmartList(1); }
+void FontCatalogModel::selectFavorites() { selectSmartList(2); }
+void FontCatalogModel::selectRecentFonts() { selectSmartList(10); }
+void FontCatalogModel::selectMostUsedFonts() { selectSmartList(11); }
 
 QVariantList FontCatalogModel::collections() const
 {

@@ -4,6 +4,7 @@
 // in the program; each pass must run without a single QML warning or error
 // (a call to a member a controller lacks is one).
 #include "catalog/FontCatalogModel.h"
+#include "catalog/organisation/FontLicenseStore.h"
 #include "connectors/HostConnectorController.h"
 #include "doctor/FontDoctorController.h"
 #include "matcher/FontMatcherController.h"
@@ -99,6 +100,7 @@ int runPass(const Pass& pass, const QString& outDir)
     FontCompareController compare;
     FontDoctorController doctor;
     Kernova::SpecimenPrintController print;
+    FontLicenseStore licences;
     QQmlApplicationEngine engine;
     QQmlPropertyMap themeStandIn;
     themeStandIn.insert(QStringLiteral("fontUi"), QStringLiteral("Plus Jakarta Sans"));
@@ -107,7 +109,8 @@ int runPass(const Pass& pass, const QString& outDir)
     engine.rootContext()->setContextProperty(QStringLiteral("Theme"), &themeStandIn);
     const std::pair<const char*, QObject*> controllers[] = {
         {"catalogModel", &model}, {"settingsCtrl", &settings}, {"hostConnectorCtrl", &connector},
-        {"matcherCtrl", &matcher}, {"compareCtrl", &compare}, {"doctorCtrl", &doctor}, {"printCtrl", &print}};
+        {"matcherCtrl", &matcher}, {"compareCtrl", &compare}, {"doctorCtrl", &doctor}, {"printCtrl", &print},
+        {"FontLicenseStore", &licences}};
     for (const auto& [name, object] : controllers)
         engine.rootContext()->setContextProperty(QString::fromLatin1(name), object);
     engine.rootContext()->setContextProperty(QStringLiteral("qtVersion"), QString::fromLatin1(qVersion()));

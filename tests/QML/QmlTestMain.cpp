@@ -8,6 +8,7 @@
 // - a failed run on any warning or error of the QML engine, including
 //   errors thrown inside signal handlers, which the engine only reports.
 #include "catalog/FontCatalogModel.h"
+#include "catalog/organisation/FontLicenseStore.h"
 #include "connectors/HostConnectorController.h"
 #include "doctor/FontDoctorController.h"
 #include "matcher/FontMatcherController.h"
@@ -134,6 +135,7 @@ public slots:
         const char* uri = "Kernova.Controllers";
         qmlRegisterType<FontCatalogModel>(uri, 1, 0, "FontCatalogModel");
         qmlRegisterType<FontSettingsController>(uri, 1, 0, "FontSettingsController");
+        qmlRegisterType<FontLicenseStore>(uri, 1, 0, "FontLicenseStore");
         qmlRegisterType<HostConnectorController>(uri, 1, 0, "HostConnectorController");
         qmlRegisterType<FontMatcherController>(uri, 1, 0, "FontMatcherController");
         qmlRegisterType<FontCompareController>(uri, 1, 0, "FontCompareController");

@@ -253,7 +253,7 @@ Item {
             var entry = {
                 printStudioModal: ["openForSelectedFonts", []],
                 familyDetailModal: ["openForFont", [0, -1]],
-                tagSettingsModal: ["openForTag", ["t1", "Serif", "#ff0000"]],
+                tagSettingsModal: ["openForCollection", ["col_1", "Serif", "#ff0000"]],
                 timedActivationModal: ["openForFont", [0, "F0", "/fonts/f0.ttf"]],
                 fontLicenseNotesModal: ["openForFont", [0, "F0", "/fonts/f0.ttf", ""]],
                 fontNotesModal: ["openForFont", [0, "F0", "/fonts/f0.ttf"]]

@@ -198,4 +198,72 @@ TEST_F(OrganisationModel, FavouritesByRow)
     EXPECT_EQ(model->favoriteCount(), 7);
 }
 
+TEST_F(OrganisationModel, TagCountsComeFromTheCachedListUntilTheTagsChange)
+{
+    addFamilies(2, 2);
+    load(*model);
+    ASSERT_EQ(model->rowCount(), 2);
+    ASSERT_EQ(model->createTag("Retro"), "retro");
+    model->selectSingle(0);
+    model->assignTagToSelected("retro");
+    auto countOf = [&] { return model->userTags().value(0).toMap().value("fontCount").toInt(); };
+    EXPECT_EQ(countOf(), 1) << "two style files of one family count once";
+
+    // A change the model was not told of stays out of the list...
+    ASSERT_TRUE(db->assignFontTag("/fonts/" + Kernova::Test::familyName(1) + "-0.ttf", "retro", true));
+    EXPECT_EQ(countOf(), 1);
+    // ...until the tags are read again.
+    model->loadTagsFromDb();
+    EXPECT_EQ(countOf(), 2);
+
+    // Ungrouped, every file counts; the list follows the grouping.
+    QSignalSpy changed(model.get(), &FontCatalogModel::userTagsChanged);
+    model->setGroupByFamily(false);
+    tasks.runAll();
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(countOf(), 3);
+}
+
+TEST_F(OrganisationModel, SelectingASmartListShowsItAndSelectsItsRows)
+{
+    struct Case {
+        const char* name;
+        void (FontCatalogModel::*select)();
+        int view;
+    };
+    const std::vector<Case> cases = {
+        {"troves", &FontCatalogModel::selectTroves, 0},
+        {"active fonts", &FontCatalogModel::selectActiveFonts, 1},
+        {"favourites", &FontCatalogModel::selectFavorites, 2},
+        {"recently used", &FontCatalogModel::selectRecentFonts, 10},
+        {"most used", &FontCatalogModel::selectMostUsedFonts, 11},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        addFamilies(3, 1);
+        load(*model);
+        store->addFontsToCollection("col_brand", {"/fonts/" + Kernova::Test::familyName(0) + "-0.ttf"});
+        model->setActiveCollectionId("col_brand");
+        tasks.runAll();
+        ASSERT_EQ(model->filterMode(), 7) << c.name;
+        QSignalSpy left(model.get(), &FontCatalogModel::activeCollectionIdChanged);
+
+        (model.get()->*c.select)();
+        EXPECT_EQ(model->filterMode(), c.view) << c.name;
+        EXPECT_TRUE(model->activeCollectionId().isEmpty()) << c.name;
+        EXPECT_EQ(left.count(), 1) << c.name;
+        // The rows shown when the call returns are the selection.
+        EXPECT_EQ(model->selectedCount(), model->rowCount()) << c.name;
+    }
+
+    // Already on the list: every row is selected, nothing reloads.
+    SetUp();
+    addFamilies(3, 1);
+    load(*model);
+    model->selectTroves();
+    EXPECT_EQ(tasks.size(), 0u);
+    EXPECT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(model->selectedCount(), 3);
+}
+
 }  // namespace

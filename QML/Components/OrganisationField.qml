@@ -1,0 +1,22 @@
+import QtQuick
+import QtQuick.Controls
+import ".."
+
+// A one-line text field of the organisation views.
+TextField {
+    id: field
+    implicitHeight: 32
+    font.family: Theme.fontUi
+    font.pixelSize: 12
+    color: Theme.textPrimary
+    placeholderTextColor: Theme.textMuted
+    selectByMouse: true
+    verticalAlignment: TextInput.AlignVCenter
+    leftPadding: 10
+    rightPadding: 10
+    background: Rectangle {
+        color: Theme.bgInput
+        radius: Theme.radiusMd
+        border.color: field.activeFocus ? Theme.borderFocus : Theme.borderColor
+    }
+}

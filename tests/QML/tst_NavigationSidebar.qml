@@ -1,0 +1,271 @@
+import QtQuick
+import QtTest
+import "../../QML"
+import "../../QML/Views"
+import Kernova.Controllers 1.0 as Program
+
+Item {
+    id: scene
+    width: 1000
+    height: 800
+
+    OrganisationCatalogStandIn { id: catalog }
+
+    QtObject {
+        id: settings
+        property string greetingPrefix: ""
+        property string userFirstName: ""
+        property string accountEmail: ""
+        property bool showSidebarGreeting: true
+        property bool enableGoogleFonts: true
+    }
+
+    property var clock: new Date(2026, 5, 15, 9, 30, 0)
+
+    NavigationSidebar {
+        id: sidebar
+        width: 270
+        height: 800
+        catalog: catalog
+        settings: settings
+        win: null
+        now: function() { return new Date(scene.clock.getTime()) }
+    }
+
+    Program.FontCatalogModel { id: programModel }
+
+    TestCase {
+        name: "NavigationSidebar"
+        when: windowShown
+
+        function init() {
+            catalog.calls = []
+            catalog.filterMode = 0
+            catalog.collections = []
+            catalog.parents = ({})
+            catalog.watchedFolders = []
+            catalog.activeCollectionId = ""
+            catalog.droppedFontsAdded = 0
+            settings.greetingPrefix = ""
+            settings.userFirstName = ""
+            settings.accountEmail = ""
+            settings.enableGoogleFonts = true
+            sidebar.width = 270
+            sidebar.collapsedCollectionIds = ({})
+            sidebar.collectionParentMap = ({})
+            sidebar.lastToast = ""
+            scene.clock = new Date(2026, 5, 15, 9, 30, 0)
+        }
+
+        function test_standInMatchesTheProgram() {
+            var helpers = ["record", "callsNamed", "addCollection", "objectName", "objectNameChanged"]
+            for (var name in catalog) {
+                if (typeof catalog[name] !== "function" || helpers.indexOf(name) >= 0 || /Changed$/.test(name))
+                    continue
+                verify(typeof programModel[name] === "function", "the program's model has " + name)
+            }
+            for (var prop in catalog) {
+                if (typeof catalog[prop] === "function" || helpers.indexOf(prop) >= 0
+                        || ["calls", "parents", "nextId", "droppedFontsAdded"].indexOf(prop) >= 0)
+                    continue
+                verify(programModel[prop] !== undefined, "the program's model has the property " + prop)
+            }
+        }
+
+        function test_greetingFollowsTheClock_data() {
+            return [
+                { tag: "03:59", h: 3, m: 59, text: "Good evening," },
+                { tag: "04:00", h: 4, m: 0, text: "Good morning," },
+                { tag: "11:59", h: 11, m: 59, text: "Good morning," },
+                { tag: "12:00", h: 12, m: 0, text: "Good afternoon," },
+                { tag: "16:59", h: 16, m: 59, text: "Good afternoon," },
+                { tag: "17:00", h: 17, m: 0, text: "Good evening," },
+            ]
+        }
+        function test_greetingFollowsTheClock(data) {
+            scene.clock = new Date(2026, 5, 15, data.h, data.m, 0)
+            var label = findChild(sidebar, "sidebarGreeting")
+            compare(label.text, data.text + " Creator")
+        }
+
+        function test_greetingName_data() {
+            return [
+                { tag: "own name", first: "Ada", mail: "x@y.z", prefix: "", text: "Good morning, Ada" },
+                { tag: "from the address", first: "", mail: "jane.doe@example.com", prefix: "", text: "Good morning, Jane" },
+                { tag: "up to an underscore", first: "", mail: "bob_smith@example.com", prefix: "", text: "Good morning, Bob" },
+                { tag: "nothing known", first: "", mail: "", prefix: "", text: "Good morning, Creator" },
+                { tag: "own prefix", first: "Ada", mail: "", prefix: "Welcome back,", text: "Welcome back, Ada" },
+            ]
+        }
+        function test_greetingName(data) {
+            settings.userFirstName = data.first
+            settings.accountEmail = data.mail
+            settings.greetingPrefix = data.prefix
+            compare(findChild(sidebar, "sidebarGreeting").text, data.text)
+        }
+
+        function test_countsAreGroupedByThousands_data() {
+            return [
+                { tag: "seven digits", value: 1234567, text: "1,234,567" },
+                { tag: "four digits", value: 1000, text: "1,000" },
+                { tag: "three digits", value: 999, text: "999" },
+                { tag: "zero", value: 0, text: "0" },
+                { tag: "not a number", value: "many", text: "0" },
+                { tag: "missing", value: undefined, text: "0" },
+            ]
+        }
+        function test_countsAreGroupedByThousands(data) {
+            compare(sidebar.formatCount(data.value), data.text)
+        }
+
+        function test_libraryShowsCountsAndClicksSetTheView() {
+            catalog.totalCount = 1234567
+            catalog.recentTimeFrame = 2
+            waitForRendering(sidebar)
+            var troves = findChild(sidebar, "libraryRow_0")
+            compare(troves.countText, "1,234,567")
+            compare(troves.tooltip, "TROVES (1,234,567)")
+            var recent = findChild(sidebar, "libraryRow_10")
+            compare(recent.label, "Recently Used (7D)")
+            compare(recent.tooltip, "Recently Used - This Week (7d) (0)")
+            var views = [9, 1, 2, 3, 10, 11, 0]
+            for (var i = 0; i < views.length; ++i) {
+                var row = findChild(sidebar, "libraryRow_" + views[i])
+                mouseClick(row)
+                compare(catalog.filterMode, views[i], "a click shows view " + views[i])
+                compare(row.active, true)
+            }
+            catalog.recentTimeFrame = 0
+        }
+
+        function test_googleEntryFollowsTheSetting() {
+            verify(findChild(sidebar, "libraryRow_3") !== null)
+            settings.enableGoogleFonts = false
+            wait(0)
+            compare(sidebar.libraryEntries.filter(function(e) { return e.view === 3 }).length, 0)
+        }
+
+        function test_treeListsSevenLevelsAndRootsOrphans() {
+            var list = []
+            for (var i = 0; i < 8; ++i)
+                list.push({ id: "c" + i, name: "Level " + i, parentId: i === 0 ? "" : "c" + (i - 1), count: i })
+            list.push({ id: "orphan", name: "Orphan", parentId: "gone" })
+            list.push({ id: "self", name: "Self", parentId: "self" })
+            var tree = sidebar.buildCollectionTree(list, {}, {})
+            compare(tree.map(function(n) { return n.id }).join(","), "c0,c1,c2,c3,c4,c5,c6,orphan,self")
+            compare(tree[6].depth, 6)
+            compare(tree[6].hasChildren, true)
+            compare(tree[7].depth, 0)
+
+            var folded = sidebar.buildCollectionTree(list, { c2: true }, {})
+            compare(folded.map(function(n) { return n.id }).join(","), "c0,c1,c2,orphan,self")
+            compare(folded[2].isExpanded, false)
+
+            // A parent the sidebar recorded after a move counts when the
+            // entry carries none.
+            var moved = sidebar.buildCollectionTree([{ id: "a", name: "A" }, { id: "b", name: "B" }], {}, { b: "a" })
+            compare(moved[1].depth, 1)
+        }
+
+        function test_foldingAndCreating() {
+            catalog.createCollection("Brand", "#3b82f6")
+            var brand = catalog.collections[0].id
+            verify(sidebar.createSubCollectionNamed(brand, "  Sub  "))
+            compare(catalog.callsNamed("createSubCollection")[0][2], "Sub")
+            verify(!sidebar.createCollectionNamed("   "))
+            compare(sidebar.collectionTree.length, 2)
+            waitForRendering(sidebar)
+            var row = null
+            tryVerify(function() {
+                row = findChild(sidebar, "collectionRow_" + brand)
+                return row !== null && row.Window.window !== null && row.visible
+            })
+            mouseDoubleClickSequence(row, 60, row.height / 2)
+            compare(sidebar.collectionTree.length, 1, "a double click folds the parent")
+            compare(catalog.callsNamed("toggleCollectionExpansion").length, 1)
+            waitForRendering(sidebar)
+            tryVerify(function() {
+                row = findChild(sidebar, "collectionRow_" + brand)
+                return row !== null && row.Window.window !== null && row.visible
+            })
+            catalog.activeCollectionId = ""
+            mouseClick(row, 60, row.height / 2)
+            compare(catalog.activeCollectionId, brand, "a click shows the collection")
+        }
+
+        function test_collectionMovesAndDrops() {
+            catalog.createCollection("Brand", "")
+            var brand = catalog.collections[0].id
+            catalog.createSubCollection(brand, "Sub", "")
+            var sub = catalog.collections[1].id
+            catalog.createSubCollection(sub, "Deep", "")
+            var deep = catalog.collections[2].id
+
+            verify(!sidebar.canDropCollection(brand, deep), "not into its own descendant")
+            verify(!sidebar.moveCollection(brand, deep))
+            compare(catalog.callsNamed("reparentCollection").length, 0)
+
+            verify(sidebar.moveCollection(deep, ""))
+            compare(sidebar.lastToast, "Moved Deep to top level")
+            compare(sidebar.collectionParentMap[deep], "")
+            verify(sidebar.moveCollection(deep, brand))
+            compare(sidebar.lastToast, "Moved Deep into Brand")
+
+            sidebar.lastToast = ""
+            compare(sidebar.addDroppedFiles(brand, "Brand", ["file:///a.txt"]), 0)
+            compare(sidebar.lastToast, "", "nothing added, nothing said")
+            catalog.droppedFontsAdded = 2
+            compare(sidebar.addDroppedFiles(brand, "Brand", ["file:///a.ttf", "file:///b.otf"]), 2)
+            compare(sidebar.lastToast, "Added 2 fonts to Brand")
+        }
+
+        function test_emptySectionsSaySo() {
+            var noCollections = findChild(sidebar, "noCollectionsText")
+            var noFolders = findChild(sidebar, "noFoldersText")
+            compare(noCollections.visible, true)
+            compare(noFolders.visible, true)
+            catalog.createCollection("Brand", "")
+            catalog.watchedFolders = [{ path: "/fonts", name: "fonts", depth: 0, count: 1 }]
+            compare(noCollections.visible, false)
+            compare(noFolders.visible, false)
+        }
+
+        function test_compactForm() {
+            catalog.watchedFolders = [
+                { path: "/fonts/a", name: "a", depth: 0, count: 3 },
+                { path: "/fonts/a/b", name: "b", depth: 1, count: 1 },
+                { path: "/fonts/c", name: "c", depth: 0, count: 1234, isOnline: false }
+            ]
+            sidebar.width = 119
+            verify(sidebar.compact)
+            compare(findChild(sidebar, "sidebarGreeting").visible, false)
+            compare(sidebar.rootFolders.length, 2)
+            compare(sidebar.folderTooltip(catalog.watchedFolders[2]), "c (Disconnected / Drive Offline)")
+            sidebar.width = 120
+            verify(!sidebar.compact)
+        }
+
+        function test_droppedFoldersAreWatchedAndFilesExplained() {
+            compare(sidebar.handleFolderDrop(["file:///home/u/My%20Fonts", "file:///home/u/a.ttf"]), 1)
+            compare(catalog.callsNamed("addWatchedFolder")[0][1], "/home/u/My Fonts")
+            verify(sidebar.lastToast.indexOf("not available yet") >= 0)
+        }
+
+        function test_splitterKeepsBothSections() {
+            var sections = findChild(sidebar, "sidebarSections")
+            sidebar.tagsHeightRatio = 0.99
+            verify(sections.foldersBody >= 40)
+            sidebar.tagsHeightRatio = 0.01
+            verify(sections.collectionsBody >= 40)
+            sidebar.foldersCollapsed = true
+            compare(sections.collectionsBody, sections.bodySpace)
+            sidebar.foldersCollapsed = false
+            sidebar.tagsHeightRatio = 0.5
+        }
+
+        function test_textOnCollectionColour() {
+            compare(String(sidebar.textColorOn("#ffffff")), String(Theme.textPrimary))
+            compare(String(sidebar.textColorOn("#1d4ed8")), "#ffffff")
+        }
+    }
+}

@@ -1,0 +1,184 @@
+// The real program on a catalogue of the machine's fonts, with a nested
+// collection, a watched folder and user tags: the sidebar and the tag
+// manager are drawn in both themes without a QML warning, and pictures of
+// the screen are kept under the build folder for the reader.
+#include "catalog/organisation/CollectionStore.h"
+#include "db/FontDatabase.h"
+#include "fontfile/FontFileParser.h"
+#include "tests/app/ProgramProcess.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QSettings>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using Kernova::Test::Installation;
+
+namespace {
+
+constexpr const char* kPresented = "Main application window presented to user smoothly.";
+constexpr const char* kFonts = "/usr/share/fonts";
+
+fs::path dataFolder()
+{
+    return fs::path(std::getenv("XDG_DATA_HOME")) / "Kernova" / "ViroRizoduz";
+}
+
+// Every font file under /usr/share/fonts through the real parser; the number
+// of files stored.
+size_t catalogueSystemFonts(Kernova::FontDatabase& db, std::string& firstPath)
+{
+    std::vector<Kernova::CachedFontEntry> entries;
+    std::error_code ec;
+    for (const auto& file : fs::recursive_directory_iterator(kFonts, ec)) {
+        const std::string ext = file.path().extension().string();
+        if (!file.is_regular_file(ec) || (ext != ".ttf" && ext != ".otf"))
+            continue;
+        Kernova::CachedFontEntry e;
+        if (!Kernova::parseFontFile(file.path().string(), e.info))
+            continue;
+        e.fileSize = static_cast<int64_t>(file.file_size(ec));
+        e.lastWriteTime = 1;
+        entries.push_back(std::move(e));
+    }
+    if (entries.empty() || !db.putBatch(entries))
+        return 0;
+    firstPath = entries.front().info.filePath;
+    return entries.size();
+}
+
+std::string idNamed(const CollectionStore& store, const std::string& name)
+{
+    for (const CollectionRecord& c : store.getCollections())
+        if (c.name == name)
+            return c.id;
+    return {};
+}
+
+// The data folder: the catalogue, "Brand" > "Sub" > "Print" with fonts in
+// them, /usr/share/fonts watched, and three user tags.
+bool prepareLibrary()
+{
+    fs::create_directories(dataFolder());
+    std::string first;
+    {
+        Kernova::FontDatabase db(dataFolder());
+        if (!db.initialize() || catalogueSystemFonts(db, first) < 2)
+            return false;
+        for (const auto& [id, name, colour] : {std::tuple{"retro", "Retro", "#ef4444"},
+                                               std::tuple{"body-text", "Body Text", "#10b981"},
+                                               std::tuple{"display", "Display", "#3b82f6"}}) {
+            Kernova::TagRecord tag;
+            tag.id = id;
+            tag.name = name;
+            tag.color = colour;
+            if (!db.saveTag(tag) || !db.assignFontTag(first, id, true))
+                return false;
+        }
+        db.close();
+    }
+    CollectionStore store(dataFolder());
+    store.load();
+    store.createCollection("Brand", "folder", "#3b82f6");
+    const std::string brand = idNamed(store, "Brand");
+    store.createSubCollection("Sub", brand, "#10b981");
+    const std::string sub = idNamed(store, "Sub");
+    store.createSubCollection("Print", sub, "#f59e0b");
+    store.addFontsToCollection(brand, {first});
+    store.addFontsToCollection(sub, {first});
+    store.addWatchedFolder(kFonts);
+    store.flush();
+    return !brand.empty() && !sub.empty() && !idNamed(store, "Print").empty();
+}
+
+QImage grabScreen(const fs::path& out)
+{
+    QProcess grab;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    grab.setProcessEnvironment(env);
+    grab.start(QString::fromLocal8Bit(KERNOVA_SCREEN_GRAB), {QString::fromStdString(out.string())});
+    if (!grab.waitForFinished(20000) || grab.exitCode() != 0)
+        return {};
+    return QImage(QString::fromStdString(out.string()));
+}
+
+bool isUniform(const QImage& image)
+{
+    if (image.isNull())
+        return true;
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); y += 7)
+        for (int x = 0; x < image.width(); x += 7)
+            if (image.pixel(x, y) != first)
+                return false;
+    return true;
+}
+
+// Grabs until the window is drawn and two pictures in a row agree (counts
+// and rows have arrived), or the time is up; the last picture stays at `out`.
+QImage settledScreen(const fs::path& out, int timeoutMs)
+{
+    QImage previous;
+    QImage current;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        current = grabScreen(out);
+        if (!isUniform(current) && current == previous)
+            break;
+        previous = current;
+    }
+    return current;
+}
+
+TEST(OrganisationProgram, SidebarAndTagManagerInBothThemes)
+{
+    if (std::getenv("DISPLAY") == nullptr || !fs::exists(kFonts))
+        GTEST_SKIP() << "needs a display and fonts under /usr/share/fonts";
+    ASSERT_TRUE(prepareLibrary());
+
+    struct Pass {
+        const char* theme;
+        bool tagManager;
+        const char* picture;
+    };
+    const Pass passes[] = {
+        {"light", false, "organisation-sidebar-light.png"},
+        {"dark", false, "organisation-sidebar-dark.png"},
+        {"light", true, "organisation-tag-manager-light.png"},
+        {"dark", true, "organisation-tag-manager-dark.png"},
+    };
+    for (const Pass& pass : passes) {
+        {
+            QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+            settings.setValue(QStringLiteral("Theme/Mode"), QString::fromLatin1(pass.theme));
+            settings.sync();
+        }
+        const Installation inst;
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("KERNOVA_DEBUG", "1");
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(inst.runtime().string()));
+        env.remove("KERNOVA_LIVE");
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QString::fromStdString((inst.dir() / "kernova").string()),
+                      pass.tagManager ? QStringList{QStringLiteral("--tag-manager")} : QStringList{});
+        ASSERT_TRUE(program.waitForStarted(10000)) << pass.picture;
+        ASSERT_TRUE(inst.waitForLog(kPresented, 0, 30000)) << inst.log();
+        ASSERT_TRUE(inst.waitForLog("[Catalog] Compact Index loaded")) << inst.log();
+
+        const fs::path shot = fs::path(KERNOVA_SCREENSHOT_DIR) / pass.picture;
+        fs::create_directories(shot.parent_path());
+        EXPECT_FALSE(isUniform(settledScreen(shot, 20000))) << pass.picture;
+        Kernova::Test::quitAndExpectCleanExit(program);
+        const std::string log = inst.log();
+        EXPECT_EQ(log.find("[QML WARN]"), std::string::npos) << pass.picture << "\n" << log;
+        EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << pass.picture << "\n" << log;
+    }
+}
+
+}  // namespace
