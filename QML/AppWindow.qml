@@ -789,8 +789,6 @@ ApplicationWindow {
                     function onFontSizeChanged(size) { fontGrid.currentFontSize = size }
                 function onFilterDrawerToggled() { rootWindow.toggleFilterDrawer() }
                 function onShortcutsRequested() { rootWindow.openShortcutSheet() }
-                function onSettingsRequested() { rootWindow.openSettings(0) }
-                function onGlyphMapRequested() { rootWindow.openSelectedFamilyDetails(3) }
             }
 
             Item {
@@ -840,6 +838,7 @@ ApplicationWindow {
                         target: fontGrid
                                     function onViewFamilyDetailsRequested(row) { rootWindow.openFamilyDetails(row, -1) }
                         function onSystemUninstallRequested(row, family) { rootWindow.requestSystemUninstall(row, family) }
+                        function onCompareStudioRequested() { rootWindow.openCompareStudio() }
                     }
 
                     // Batch progress pill below the toolbar.

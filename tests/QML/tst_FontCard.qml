@@ -1,0 +1,225 @@
+import QtQuick
+import QtTest
+import "../../QML"
+import "../../QML/Views"
+
+Item {
+    id: scene
+    width: 900
+    height: 300
+
+    // What the card's menus ask of the catalogue.
+    QtObject {
+        id: catalogModel
+        property int filterMode: 0
+        property bool groupByFamily: true
+        property int selectedCount: 0
+        property string activeCollectionId: ""
+        property var calls: []
+        function record(text) { calls = calls.concat([text]) }
+        function fileExists(path) { return false }
+        function startDrag(row) { record("drag " + row) }
+        function deleteFont(row) { record("delete " + row) }
+        function revealInExplorer(path) { record("reveal " + path) }
+        function activateTimed(row, mode) { record("timed " + row + " " + mode) }
+        function extendTimed(row, seconds) { record("extend " + row + " " + seconds) }
+        function makeTimedPermanent(row) { record("permanent " + row) }
+        function removeFontFromCollection(id, row) { record("uncollect " + id + " " + row) }
+    }
+
+    Component {
+        id: cardComponent
+        FontCard {
+            width: 620
+            height: 120
+            fontIndex: 3
+            familyName: "Inter"
+            fontFilePath: "/fonts/Inter.ttf"
+        }
+    }
+
+    TestCase {
+        name: "FontCard"
+        when: windowShown
+
+        function make(props) {
+            catalogModel.calls = []
+            catalogModel.filterMode = 0
+            var card = createTemporaryObject(cardComponent, scene, props || {})
+            verify(card !== null)
+            return card
+        }
+
+        function test_countdown_text_and_colour_data() {
+            return [
+                { tag: "under five minutes is urgent", left: 299, text: "04:59", urgent: true },
+                { tag: "hours", left: 3700, text: "01:01:40", urgent: false },
+                { tag: "days and hours", left: 2 * 86400 + 5 * 3600 + 12, text: "2d 5h", urgent: false },
+                { tag: "exactly five minutes is not urgent", left: 300, text: "05:00", urgent: false },
+            ]
+        }
+        function test_countdown_text_and_colour(data) {
+            var card = make({ isActivated: true })
+            card.timedExpiresAt = card.nowSeconds + data.left
+            verify(card.isTimed)
+            var pill = findChild(card, "countdownPill")
+            var text = findChild(card, "countdownText")
+            verify(pill.visible)
+            compare(text.text, data.text)
+            if (data.urgent) {
+                verify(Qt.colorEqual(text.color, Theme.accentOrange), "text " + text.color)
+                verify(Qt.colorEqual(pill.border.color, Theme.accentOrange), "border " + pill.border.color)
+            } else {
+                verify(!Qt.colorEqual(text.color, Theme.accentOrange), "text " + text.color)
+            }
+        }
+
+        function test_countdown_ends_and_needs_an_activation() {
+            var card = make({ isActivated: true })
+            card.timedExpiresAt = card.nowSeconds - 5
+            compare(card.formattedCountdown, "00:00")
+            verify(!findChild(card, "countdownPill").visible, "no pill once the time is up")
+            card.timedExpiresAt = card.nowSeconds + 600
+            card.isActivated = false
+            verify(!card.isTimed)
+            verify(!findChild(card, "countdownPill").visible, "an inactive font has no countdown")
+        }
+
+        function test_protected_system_card_shows_the_lock() {
+            var card = make({ isSystem: true, isProtected: true, isActivated: true })
+            verify(findChild(card, "lockIcon").visible)
+            verify(!findChild(card, "activationCircle").visible)
+            var toggles = 0, uninstalls = 0
+            card.activationToggled.connect(function() { toggles++ })
+            card.uninstallRequested.connect(function() { uninstalls++ })
+            findChild(card, "activationCircle").handleClick(Qt.LeftButton)
+            compare(toggles + uninstalls, 0, "the protected toggle does nothing")
+            var menu = card.ensureContextMenu()
+            var entry = null
+            for (var i = 0; i < menu.count; ++i) {
+                if (menu.itemAt(i) && menu.itemAt(i).objectName === "deleteEntry")
+                    entry = menu.itemAt(i)
+            }
+            verify(entry !== null)
+            verify(!entry.visible, "no delete or uninstall entry")
+            compare(entry.height, 0)
+            compare(menu.itemAt(0).text, "Protected System Font")
+            verify(!menu.itemAt(0).enabled)
+        }
+
+        function test_activation_control_by_kind_data() {
+            return [
+                { tag: "user font toggles", props: {}, toggles: 1, uninstalls: 0 },
+                { tag: "unprotected system font asks to uninstall", props: { isSystem: true }, toggles: 0, uninstalls: 1 },
+            ]
+        }
+        function test_activation_control_by_kind(data) {
+            var card = make(data.props)
+            verify(!findChild(card, "lockIcon").visible)
+            var toggles = 0, uninstalls = 0
+            card.activationToggled.connect(function() { toggles++ })
+            card.uninstallRequested.connect(function(row) { compare(row, 3); uninstalls++ })
+            var circle = findChild(card, "activationCircle")
+            circle.handleClick(Qt.LeftButton)
+            compare(toggles, data.toggles)
+            compare(uninstalls, data.uninstalls)
+            compare(circle.checked, card.isActivated || card.isSystem, "the circle follows the row, not the click")
+        }
+
+        function test_preview_text_data() {
+            var material = [0xE88A, 0xE8B8, 0xE87C, 0xE838, 0xE872, 0xE145, 0xE87D, 0xE897, 0xE853, 0xE5CD,
+                            0xE5C8, 0xE86C].map(function(c) { return String.fromCodePoint(c) }).join(" ")
+            return [
+                { tag: "emoji font with the pangram", family: "Noto Color Emoji", text: "Sphinx of black quartz, judge my vow.",
+                  expected: "🥰 💀 ✌️ 🌴 🐢 🍄 ⚽ 🍻 👑 📸 🚨 🎨 🍜 🚀 ✨ ❤️ 🍕" },
+                { tag: "emoji font with typed emoji", family: "Noto Color Emoji", text: "hi 😀", expected: "hi 😀" },
+                { tag: "symbol font named as text", family: "Symbol Pi", text: "Symbol Pi",
+                  expected: "✦ ✧ ★ ☆ ✪ ✹ ✸ ✷ ✶ ✵ ❂ ❄ ❅ ❆ ❇ ❈ ❉ ❊ ❋" },
+                { tag: "material icons", family: "Material Icons", text: "", expected: material },
+                { tag: "symbol font with the user's text", family: "Symbol Pi", text: "abc", expected: "abc" },
+                { tag: "plain font without text", family: "Inter", text: "", expected: "Inter" },
+                { tag: "upper casing", family: "Inter", text: "Abc", casing: "uppercase", expected: "ABC" },
+                { tag: "lower casing", family: "Inter", text: "Abc", casing: "lowercase", expected: "abc" },
+            ]
+        }
+        function test_preview_text(data) {
+            var card = make({ familyName: data.family, previewText: data.text, casing: data.casing || "mixed" })
+            compare(card.effectivePreviewText, data.expected)
+        }
+
+        function test_format_data() {
+            return [
+                { tag: "colour wins", props: { isColor: true, isVariable: true }, expected: "COLOR" },
+                { tag: "variable", props: { isVariable: true }, expected: "VAR" },
+                { tag: "svg in the path", props: { fontFilePath: "/x/SVGfont.otf" }, expected: "SVG" },
+                { tag: "badge upper-cased", props: { formatBadge: "otf" }, expected: "OTF" },
+                { tag: "woff2 by ending", props: { fontFilePath: "/x/a.woff2" }, expected: "WOFF2" },
+                { tag: "unknown is TTF", props: { fontFilePath: "/x/a.bin" }, expected: "TTF" },
+            ]
+        }
+        function test_format(data) {
+            compare(make(data.props).effectiveFormat, data.expected)
+        }
+
+        function test_pills_by_card_width_data() {
+            return [
+                { tag: "narrow", width: 230, format: false, style: false, cls: false },
+                { tag: "medium", width: 300, format: true, style: true, cls: false },
+                { tag: "wide", width: 620, format: true, style: true, cls: true },
+            ]
+        }
+        function test_pills_by_card_width(data) {
+            var card = make({ width: data.width, classificationName: "Sans Serif", subfamilyName: "Regular" })
+            compare(findChild(card, "formatPill").visible, data.format, "format pill")
+            compare(findChild(card, "stylePill").visible, data.style, "style pill")
+            compare(findChild(card, "classificationBadge").visible, data.cls, "classification badge")
+        }
+
+        function test_license_class_data() {
+            return [
+                { tag: "ofl", text: "SIL Open Font License", google: false, system: false, title: "OFL / Free" },
+                { tag: "apache", text: "Apache License 2.0", google: false, system: false, title: "Open Source" },
+                { tag: "google row", text: "", google: true, system: false, title: "Open Source" },
+                { tag: "demo", text: "Demo version, personal use", google: false, system: false, title: "Personal Use" },
+                { tag: "system card", text: "(c) Vendor", google: false, system: true, title: "System" },
+                { tag: "otherwise commercial", text: "(c) Vendor Inc.", google: false, system: false, title: "Commercial" },
+            ]
+        }
+        function test_license_class(data) {
+            var card = make()
+            compare(card.licenseClass(data.text, data.google, "", data.system).title, data.title)
+        }
+
+        function test_version_and_style_pill_text_data() {
+            return [
+                { tag: "version prefix", props: { fontVersion: "Version 2.001" }, version: "v2.001" },
+                { tag: "bare number", props: { fontVersion: "1.5" }, version: "v1.5" },
+                { tag: "other text", props: { fontVersion: "beta" }, version: "beta" },
+            ]
+        }
+        function test_version_and_style_pill_text(data) {
+            compare(make(data.props).versionText, data.version)
+        }
+
+        function test_style_pill_counts_styles_when_grouped() {
+            var card = make({ styleCount: 4, subfamilyName: "Bold" })
+            compare(card.stylePillText, "4 STYLES")
+            catalogModel.groupByFamily = false
+            compare(card.stylePillText, "BOLD")
+            catalogModel.groupByFamily = true
+        }
+
+        function test_drag_is_not_a_click() {
+            var card = make()
+            var clicks = 0
+            card.cardClicked.connect(function() { clicks++ })
+            mousePress(card, 300, 90)
+            mouseMove(card, 330, 92)
+            mouseRelease(card, 330, 92)
+            compare(catalogModel.calls, ["drag 3"])
+            compare(clicks, 0)
+            mouseClick(card, 300, 90)
+            compare(clicks, 1, "a later click counts again")
+        }
+    }
+}
