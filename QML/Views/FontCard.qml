@@ -304,6 +304,28 @@ Rectangle {
         return licenseClass(gathered.join(" "), isGoogle, category, isSystem)
     }
 
+    // ---- Tooltips -------------------------------------------------------------
+    // One tooltip per card, made only while the pointer rests on an item
+    // that has one (its `tip` and `tipDelay`): a grid makes many cards.
+    property Item tipItem: null
+    function hoverTip(item, on) {
+        if (on)
+            tipItem = item
+        else if (tipItem === item)
+            tipItem = null
+    }
+    Loader {
+        active: card.tipItem !== null
+        sourceComponent: ToolTip {
+            parent: card.tipItem
+            delay: card.tipItem ? card.tipItem.tipDelay : 300
+            text: card.tipItem ? card.tipItem.tip : ""
+            font.family: Theme.fontUi
+            font.pixelSize: 10
+            Component.onCompleted: open()
+        }
+    }
+
     // ---- Signals ------------------------------------------------------------
     signal activationToggled()
     signal uninstallRequested(int index)
@@ -457,10 +479,9 @@ Rectangle {
                     name: "lock"
                     size: 16
                     iconColor: Theme.textMuted
-                    HoverHandler { id: lockHover }
-                    ToolTip.visible: lockHover.hovered
-                    ToolTip.delay: 300
-                    ToolTip.text: "Core System Font \u2014 Protected"
+                    HoverHandler { id: lockHover; onHoveredChanged: card.hoverTip(parent, hovered) }
+                    readonly property int tipDelay: 300
+                    readonly property string tip: "Core System Font \u2014 Protected"
                 }
                 KernovaActivationCircle {
                     id: activationCircle
@@ -505,10 +526,9 @@ Rectangle {
                     font.weight: Font.Bold
                     color: "#4285f4"
                 }
-                HoverHandler { id: googleHover }
-                ToolTip.visible: googleHover.hovered
-                ToolTip.delay: 300
-                ToolTip.text: "Google Fonts"
+                HoverHandler { id: googleHover; onHoveredChanged: card.hoverTip(parent, hovered) }
+                readonly property int tipDelay: 300
+                readonly property string tip: "Google Fonts"
             }
 
             Text {
@@ -545,14 +565,14 @@ Rectangle {
                 iconColor: Theme.accentOrange
                 MouseArea {
                     id: notesArea
+                    onContainsMouseChanged: card.hoverTip(parent, containsMouse)
                     anchors.fill: parent
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
                     onClicked: card.notesClicked()
                 }
-                ToolTip.visible: notesArea.containsMouse
-                ToolTip.delay: 200
-                ToolTip.text: "Notes: \"" + card.cut(card.notesText, 70, 67) + "\"\n(Click to view / edit notes)"
+                readonly property int tipDelay: 200
+                readonly property string tip: "Notes: \"" + card.cut(card.notesText, 70, 67) + "\"\n(Click to view / edit notes)"
             }
 
             Pill {
@@ -594,11 +614,9 @@ Rectangle {
                 objectName: "heart"
                 anchors.verticalCenter: parent.verticalCenter
                 height: 18
-                width: card.isFavorite || card.hovered ? 18 : 0
+                readonly property bool animating: popAnim.running || deflateAnim.running
+                width: 18 * (animating ? card.heartOpen : (card.isFavorite || card.hovered ? 1 : 0))
                 visible: width > 0
-                clip: false
-                property bool animating: popAnim.running || deflateAnim.running
-                Behavior on width { enabled: !heartSlot.animating && !card.isMoving; NumberAnimation { duration: 150 } }
 
                 Rectangle {
                     id: heartRing
@@ -622,14 +640,14 @@ Rectangle {
                 }
                 MouseArea {
                     id: heartArea
+                    onContainsMouseChanged: card.hoverTip(parent, containsMouse)
                     anchors.fill: parent
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
                     onClicked: card.favoriteToggled()
                 }
-                ToolTip.visible: heartArea.containsMouse
-                ToolTip.delay: 250
-                ToolTip.text: card.isFavorite || card.filterMode === 2 ? "Remove from Favorites (F / Space)"
+                readonly property int tipDelay: 250
+                readonly property string tip: card.isFavorite || card.filterMode === 2 ? "Remove from Favorites (F / Space)"
                                                                        : "Add to Favorites (F / Space)"
             }
 
@@ -661,14 +679,14 @@ Rectangle {
                 }
                 MouseArea {
                     id: classArea
+                    onContainsMouseChanged: card.hoverTip(parent, containsMouse)
                     anchors.fill: parent
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
                     onClicked: card.classificationClicked(classificationBadge)
                 }
-                ToolTip.visible: classArea.containsMouse
-                ToolTip.delay: 350
-                ToolTip.text: "Click to change classification"
+                readonly property int tipDelay: 350
+                readonly property string tip: "Click to change classification"
             }
 
             Pill {
@@ -717,14 +735,14 @@ Rectangle {
                 }
                 MouseArea {
                     id: countdownArea
+                    onContainsMouseChanged: card.hoverTip(parent, containsMouse)
                     anchors.fill: parent
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
                     onClicked: card.ensureCountdownMenu().popup(countdownPill, 0, countdownPill.height + 4)
                 }
-                ToolTip.visible: countdownArea.containsMouse
-                ToolTip.delay: 250
-                ToolTip.text: "Activation Timer (" + card.formattedCountdown
+                readonly property int tipDelay: 250
+                readonly property string tip: "Activation Timer (" + card.formattedCountdown
                               + " remaining) \u2014 Click to extend, make permanent, or deactivate"
             }
 
@@ -765,14 +783,14 @@ Rectangle {
                 }
                 MouseArea {
                     id: licenseArea
+                    onContainsMouseChanged: card.hoverTip(parent, containsMouse)
                     anchors.fill: parent
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
                     onClicked: card.licenseClicked()
                 }
-                ToolTip.visible: licenseArea.containsMouse
-                ToolTip.delay: 300
-                ToolTip.text: card.effectiveLicenseInfo && card.effectiveLicenseInfo.description
+                readonly property int tipDelay: 300
+                readonly property string tip: card.effectiveLicenseInfo && card.effectiveLicenseInfo.description
                               ? card.effectiveLicenseInfo.description : "Font License Rights"
             }
             KernovaIcon {
@@ -784,14 +802,14 @@ Rectangle {
                 iconColor: revealArea.containsMouse ? Theme.accentOrange : Theme.textSecondary
                 MouseArea {
                     id: revealArea
+                    onContainsMouseChanged: card.hoverTip(parent, containsMouse)
                     anchors.fill: parent
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
                     onClicked: card.revealRequested()
                 }
-                ToolTip.visible: revealArea.containsMouse
-                ToolTip.delay: 300
-                ToolTip.text: "Reveal font file in the file manager"
+                readonly property int tipDelay: 300
+                readonly property string tip: "Reveal font file in the file manager"
             }
         }
     }
@@ -852,9 +870,13 @@ Rectangle {
 
     // ---- Favourite animations ------------------------------------------------
     property bool heartReady: false
+    // How far the heart's slot is open while it pops or deflates (0..1).
+    property real heartOpen: 1
     Component.onCompleted: heartReady = true
     onIsFavoriteChanged: {
-        if (!heartReady || isMoving)
+        // Only a change the user makes on this card plays: a card the grid
+        // reuses for another row takes the new row's state as it is.
+        if (!heartReady || isMoving || !(hovered || isSelected))
             return
         if (isFavorite) {
             deflateAnim.stop()
@@ -867,7 +889,7 @@ Rectangle {
 
     ParallelAnimation {
         id: popAnim
-        NumberAnimation { target: heartSlot; property: "width"; from: 0; to: 18; duration: 280; easing.type: Easing.OutQuad }
+        NumberAnimation { target: card; property: "heartOpen"; from: 0; to: 1; duration: 280; easing.type: Easing.OutQuad }
         SequentialAnimation {
             NumberAnimation { target: heartIcon; property: "scale"; from: 0; to: 1.65; duration: 280; easing.type: Easing.OutQuad }
             NumberAnimation { target: heartIcon; property: "scale"; to: 0.88; duration: 140 }
@@ -881,7 +903,10 @@ Rectangle {
             NumberAnimation { target: heartRing; property: "scale"; from: 0.3; to: 2.2; duration: 480; easing.type: Easing.OutQuad }
             NumberAnimation { target: heartRing; property: "opacity"; from: 0.85; to: 0; duration: 480 }
         }
-        onStopped: { heartIcon.opacity = 1; heartSlot.width = Qt.binding(function() { return card.isFavorite || card.hovered ? 18 : 0 }) }
+        onStopped: {
+            heartIcon.opacity = 1
+            card.heartOpen = 1
+        }
     }
     SequentialAnimation {
         id: deflateAnim
@@ -893,13 +918,13 @@ Rectangle {
             NumberAnimation { target: heartIcon; property: "scale"; to: 0; duration: 220; easing.type: Easing.InQuad }
             NumberAnimation { target: heartIcon; property: "opacity"; to: 0; duration: 220 }
             NumberAnimation { target: heartIcon; property: "rotation"; to: -10; duration: 220 }
-            NumberAnimation { target: heartSlot; property: "width"; to: 0; duration: 320; easing.type: Easing.InOutQuad }
+            NumberAnimation { target: card; property: "heartOpen"; from: 1; to: 0; duration: 320; easing.type: Easing.InOutQuad }
         }
         onStopped: {
             heartIcon.scale = 1
             heartIcon.opacity = 1
             heartIcon.rotation = 0
-            heartSlot.width = Qt.binding(function() { return card.isFavorite || card.hovered ? 18 : 0 })
+            card.heartOpen = 1
         }
     }
 
