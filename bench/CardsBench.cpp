@@ -7,7 +7,9 @@
 // system's font files, so their specimens are rendered once in a warm-up
 // pass and then come from the provider's memory cache.
 //
-//   bench_cards [--json] [--seconds S] [--counts 10000,100000]
+//   bench_cards [--json] [--seconds S] [--counts 10000,100000] [--shot FILE]
+//
+// --shot keeps a picture of the grid after the warm-up.
 //
 // Needs a display (run it under xvfb-run).
 #include "render/FontColorImageProvider.h"
@@ -15,6 +17,7 @@
 #include <QAbstractListModel>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPropertyAnimation>
 #include <QQmlContext>
@@ -235,18 +238,25 @@ int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     double seconds = 20;
+    QString shotFile;
     QList<int> counts{10000, 100000};
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--json") == 0) {
             json = true;
         } else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
             seconds = std::atof(argv[++i]);
+        } else if (std::strcmp(argv[i], "--shot") == 0 && i + 1 < argc) {
+            shotFile = QString::fromLocal8Bit(argv[++i]);
         } else if (std::strcmp(argv[i], "--counts") == 0 && i + 1 < argc) {
             counts.clear();
             for (const QString& c : QString::fromLocal8Bit(argv[++i]).split(QLatin1Char(',')))
                 counts << c.toInt();
         }
     }
+    // The interface and icon fonts, as the program loads them.
+    QDirIterator uiFonts(QStringLiteral(":/Assets/Fonts"), {QStringLiteral("*.ttf"), QStringLiteral("*.otf")});
+    while (uiFonts.hasNext())
+        QFontDatabase::addApplicationFont(uiFonts.next());
     const QStringList files = systemFontFiles();
     if (files.isEmpty()) {
         std::fprintf(stderr, "no fonts under /usr/share/fonts/truetype\n");
@@ -286,6 +296,8 @@ int main(int argc, char** argv)
                 QMetaObject::invokeMethod(grid, "positionViewAtIndex", Q_ARG(int, r), Q_ARG(int, 0));
                 waitMs(150);
             }
+            if (!shotFile.isEmpty())
+                view.grabWindow().save(shotFile);
             gridFigures = figuresOf(scrollThrough(view, grid, seconds));
         }
         {
