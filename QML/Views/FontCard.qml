@@ -614,7 +614,7 @@ Rectangle {
                 objectName: "heart"
                 anchors.verticalCenter: parent.verticalCenter
                 height: 18
-                readonly property bool animating: popAnim.running || deflateAnim.running
+                readonly property bool animating: card.heartAnimating
                 width: 18 * (animating ? card.heartOpen : (card.isFavorite || card.hovered ? 1 : 0))
                 visible: width > 0
 
@@ -879,52 +879,62 @@ Rectangle {
         if (!heartReady || isMoving || !(hovered || isSelected))
             return
         if (isFavorite) {
-            deflateAnim.stop()
-            popAnim.restart()
+            if (!heartAnims)
+                heartAnims = heartAnimsComponent.createObject(card)
+            heartAnims.deflate.stop()
+            heartAnims.pop.restart()
         } else {
-            popAnim.stop()
-            deflateAnim.restart()
+            if (!heartAnims)
+                heartAnims = heartAnimsComponent.createObject(card)
+            heartAnims.pop.stop()
+            heartAnims.deflate.restart()
         }
     }
 
-    ParallelAnimation {
-        id: popAnim
-        NumberAnimation { target: card; property: "heartOpen"; from: 0; to: 1; duration: 280; easing.type: Easing.OutQuad }
-        SequentialAnimation {
-            NumberAnimation { target: heartIcon; property: "scale"; from: 0; to: 1.65; duration: 280; easing.type: Easing.OutQuad }
-            NumberAnimation { target: heartIcon; property: "scale"; to: 0.88; duration: 140 }
-            NumberAnimation { target: heartIcon; property: "scale"; to: 1.0; duration: 180 }
-        }
-        SequentialAnimation {
-            NumberAnimation { target: heartIcon; property: "rotation"; from: -14; to: 6; duration: 280 }
-            NumberAnimation { target: heartIcon; property: "rotation"; to: 0; duration: 320 }
-        }
-        ParallelAnimation {
-            NumberAnimation { target: heartRing; property: "scale"; from: 0.3; to: 2.2; duration: 480; easing.type: Easing.OutQuad }
-            NumberAnimation { target: heartRing; property: "opacity"; from: 0.85; to: 0; duration: 480 }
-        }
-        onStopped: {
-            heartIcon.opacity = 1
-            card.heartOpen = 1
-        }
-    }
-    SequentialAnimation {
-        id: deflateAnim
-        ParallelAnimation {
-            NumberAnimation { target: heartIcon; property: "scale"; to: 1.22; duration: 110 }
-            NumberAnimation { target: heartIcon; property: "rotation"; to: 12; duration: 110 }
-        }
-        ParallelAnimation {
-            NumberAnimation { target: heartIcon; property: "scale"; to: 0; duration: 220; easing.type: Easing.InQuad }
-            NumberAnimation { target: heartIcon; property: "opacity"; to: 0; duration: 220 }
-            NumberAnimation { target: heartIcon; property: "rotation"; to: -10; duration: 220 }
-            NumberAnimation { target: card; property: "heartOpen"; from: 1; to: 0; duration: 320; easing.type: Easing.InOutQuad }
-        }
-        onStopped: {
-            heartIcon.scale = 1
-            heartIcon.opacity = 1
-            heartIcon.rotation = 0
-            card.heartOpen = 1
+    // The heart's animations are made the first time they play.
+    property QtObject heartAnims: null
+    readonly property bool heartAnimating: heartAnims !== null && (heartAnims.pop.running || heartAnims.deflate.running)
+    Component {
+        id: heartAnimsComponent
+        QtObject {
+            property Animation pop: ParallelAnimation {
+                NumberAnimation { target: card; property: "heartOpen"; from: 0; to: 1; duration: 280; easing.type: Easing.OutQuad }
+                SequentialAnimation {
+                    NumberAnimation { target: heartIcon; property: "scale"; from: 0; to: 1.65; duration: 280; easing.type: Easing.OutQuad }
+                    NumberAnimation { target: heartIcon; property: "scale"; to: 0.88; duration: 140 }
+                    NumberAnimation { target: heartIcon; property: "scale"; to: 1.0; duration: 180 }
+                }
+                SequentialAnimation {
+                    NumberAnimation { target: heartIcon; property: "rotation"; from: -14; to: 6; duration: 280 }
+                    NumberAnimation { target: heartIcon; property: "rotation"; to: 0; duration: 320 }
+                }
+                ParallelAnimation {
+                    NumberAnimation { target: heartRing; property: "scale"; from: 0.3; to: 2.2; duration: 480; easing.type: Easing.OutQuad }
+                    NumberAnimation { target: heartRing; property: "opacity"; from: 0.85; to: 0; duration: 480 }
+                }
+                onStopped: {
+                    heartIcon.opacity = 1
+                    card.heartOpen = 1
+                }
+            }
+            property Animation deflate: SequentialAnimation {
+                ParallelAnimation {
+                    NumberAnimation { target: heartIcon; property: "scale"; to: 1.22; duration: 110 }
+                    NumberAnimation { target: heartIcon; property: "rotation"; to: 12; duration: 110 }
+                }
+                ParallelAnimation {
+                    NumberAnimation { target: heartIcon; property: "scale"; to: 0; duration: 220; easing.type: Easing.InQuad }
+                    NumberAnimation { target: heartIcon; property: "opacity"; to: 0; duration: 220 }
+                    NumberAnimation { target: heartIcon; property: "rotation"; to: -10; duration: 220 }
+                    NumberAnimation { target: card; property: "heartOpen"; from: 1; to: 0; duration: 320; easing.type: Easing.InOutQuad }
+                }
+                onStopped: {
+                    heartIcon.scale = 1
+                    heartIcon.opacity = 1
+                    heartIcon.rotation = 0
+                    card.heartOpen = 1
+                }
+            }
         }
     }
 

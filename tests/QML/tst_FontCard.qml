@@ -47,6 +47,9 @@ Item {
             catalogModel.filterMode = 0
             var card = createTemporaryObject(cardComponent, scene, props || {})
             verify(card !== null)
+            // The pointer rests outside the card unless a test moves it.
+            mouseMove(scene, scene.width - 5, scene.height - 5)
+            verify(!card.hovered)
             return card
         }
 
@@ -207,6 +210,26 @@ Item {
             catalogModel.groupByFamily = false
             compare(card.stylePillText, "BOLD")
             catalogModel.groupByFamily = true
+        }
+
+        function test_heart_plays_only_for_a_change_made_on_the_card_data() {
+            return [
+                { tag: "selected card pops", props: { isSelected: true }, plays: true },
+                { tag: "reused card takes the state as it is", props: {}, plays: false },
+            ]
+        }
+        function test_heart_plays_only_for_a_change_made_on_the_card(data) {
+            var card = make(data.props)
+            var heart = findChild(card, "heart")
+            compare(heart.width, 0)
+            card.isFavorite = true
+            compare(card.heartAnimating, data.plays)
+            tryVerify(function() { return !card.heartAnimating }, 3000)
+            compare(heart.width, 18, "the heart stays open on a favourite")
+            card.isFavorite = false
+            compare(card.heartAnimating, data.plays)
+            tryVerify(function() { return !card.heartAnimating }, 3000)
+            compare(heart.width, 0)
         }
 
         function test_drag_is_not_a_click() {
