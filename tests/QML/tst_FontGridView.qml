@@ -28,11 +28,24 @@ Item {
         function clearFilterTags() { record("clearTags") }
         function updateVisibleViewport(first, last) { record("viewport " + first + " " + last) }
         function fileExists(path) { return true }
+        property var selectedRows: []
+        function isSelected(row) { return selectedRows.indexOf(row) >= 0 }
+        function getFontDetails(row) {
+            return row === 3 ? { family: "NoFile" } : { filePath: "/f/" + row + ".ttf", family: "F" + row, subfamily: "Regular" }
+        }
         property bool morePages: false
         function index(row, column) { return null }
         function canFetchMore(parent) { return morePages }
         function enableFetchMore() { record("enableFetchMore") }
         function fetchMore(parent) { record("fetchMore") }
+    }
+
+    // The compare studio's controller, as the main window gives it.
+    QtObject {
+        id: compareCtrl
+        property var fonts: []
+        function clearAll() { fonts = [] }
+        function addFont(path, family, style) { fonts = fonts.concat([path + "|" + family + "|" + style]); return true }
     }
 
     ListModel {
@@ -243,6 +256,28 @@ Item {
             mouseWheel(g, 400, 300, 0, -120)
             tryVerify(function() { return Math.abs(g.grid.contentY - g.grid.originY - step) < 1 }, 2000,
                       "moved " + g.grid.contentY)
+        }
+
+        function test_compare_gets_the_selection_in_row_order_data() {
+            return [
+                { tag: "one is not enough", selected: [5], expected: [] },
+                { tag: "rows without a file are skipped", selected: [7, 2, 3],
+                  expected: ["/f/2.ttf|F2|Regular", "/f/7.ttf|F7|Regular"] },
+                { tag: "at most eight", selected: [0, 1, 2, 4, 5, 6, 7, 8, 9, 10], count: 8 },
+            ]
+        }
+        function test_compare_gets_the_selection_in_row_order(data) {
+            var g = make()
+            compareCtrl.fonts = ["stale"]
+            catalogModel.selectedRows = data.selected
+            catalogModel.selectedCount = data.selected.length
+            g.syncSelectedFontsToCompare()
+            if (data.expected !== undefined)
+                compare(compareCtrl.fonts, data.expected.length === 0 ? ["stale"] : data.expected)
+            else
+                compare(compareCtrl.fonts.length, data.count)
+            catalogModel.selectedRows = []
+            catalogModel.selectedCount = 0
         }
 
         function test_escape_clears_tags_before_selection() {
