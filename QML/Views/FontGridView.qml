@@ -422,6 +422,12 @@ FocusScope {
             width: grid.cellWidth
             height: grid.cellHeight
 
+            // A click between the cards clears the selection.
+            MouseArea {
+                anchors.fill: parent
+                onClicked: view.call("clearSelection")
+            }
+
             FontCard {
                 id: card
                 readonly property var m: cell.model

@@ -110,6 +110,15 @@ Item {
             compare(g.lastSelectedRow, 4)
         }
 
+        function test_click_between_cards_clears_the_selection() {
+            var g = make()
+            var cell = g.grid.itemAtIndex(4)
+            // The cell's margin around its card.
+            var p = cell.mapToItem(g, cell.width - 2, cell.height - 2)
+            mouseClick(g, p.x, p.y)
+            compare(catalogModel.calls.filter(function(c) { return c.indexOf("viewport") !== 0 }), ["clear"])
+        }
+
         function test_shift_click_without_anchor_passes_minus_one() {
             var g = make()
             var p = cardCentre(g, 5)
