@@ -173,8 +173,19 @@ Rectangle {
                 || text.indexOf("←") >= 0
     }
 
+    // Text the user typed into this card; it belongs to the row it was typed
+    // for, so a card the grid reuses for another row drops it.
+    property string typedText: ""
+    property bool hasTypedText: false
+    onFontIndexChanged: {
+        hasTypedText = false
+        typedText = ""
+        editing = false
+    }
+    readonly property string shownText: hasTypedText ? typedText : previewText
+
     readonly property string effectivePreviewText: {
-        var text = previewText
+        var text = shownText
         if (isEmojiFont && (text.length === 0 || !hasEmoji(text))) {
             text = emojiSample
         } else if (isSymbolFont && wantsSymbolSample(text)) {
@@ -410,7 +421,11 @@ Rectangle {
                 card.openContextMenu(mouse.x, mouse.y)
                 return
             }
-            card.cardClicked(mouse.modifiers & (Qt.ShiftModifier | Qt.ControlModifier))
+            var modifiers = mouse.modifiers & (Qt.ShiftModifier | Qt.ControlModifier)
+            card.cardClicked(modifiers)
+            // A plain click into the specimen lets the user type their own text.
+            if (modifiers === 0 && mouse.y >= specimen.y && !card.isMatcherMode)
+                card.startEditing()
         }
         onDoubleClicked: function(mouse) {
             if (!suppressClick && mouse.button === Qt.LeftButton)
@@ -852,6 +867,61 @@ Rectangle {
         axisQuery: card.varAxesQuery
         textColor: card.customText.length > 0 ? card.customText : Theme.textPrimary
         wrapWidth: card.wordWrap && width > 20 ? Math.max(40, Math.round(width)) : 0
+        opacity: card.editing ? 0 : 1
+    }
+
+    // ---- Typing into the specimen ------------------------------------------------
+    property bool editing: false
+    // The family the input draws with: installed fonts by name; others are
+    // loaded for the session so the input shows their exact glyphs.
+    property string editFamily: ""
+    readonly property bool isInstalledFile: {
+        var p = fontFilePath
+        return p.indexOf("/usr/share/fonts/") === 0 || p.indexOf("/usr/local/share/fonts/") === 0
+    }
+    function startEditing() {
+        if (editing)
+            return
+        editFamily = ""
+        if (!isInstalledFile && fontFilePath.length > 0 && hasModel) {
+            var source = String(fontFileUrl).length > 0 ? String(fontFileUrl) : "file://" + fontFilePath
+            editFamily = catalogModel.registerApplicationFont(source) || ""
+        }
+        editing = true
+    }
+
+    Loader {
+        id: editorLoader
+        objectName: "specimenEditor"
+        anchors.fill: specimen
+        active: card.editing
+        sourceComponent: TextInput {
+            text: card.shownText.length > 0 ? card.shownText : card.familyName
+            horizontalAlignment: card.previewAlignment === 1 ? TextInput.AlignHCenter
+                               : card.previewAlignment === 2 ? TextInput.AlignRight : TextInput.AlignLeft
+            verticalAlignment: TextInput.AlignVCenter
+            wrapMode: card.wordWrap ? TextInput.Wrap : TextInput.NoWrap
+            clip: true
+            font.family: card.editFamily.length > 0 ? card.editFamily
+                         : card.familyName.length > 0 ? card.familyName : Theme.fontUi
+            font.pixelSize: Math.max(1, card.previewFontSize)
+            font.capitalization: card.casing === "uppercase" ? Font.AllUppercase
+                                 : card.casing === "lowercase" ? Font.AllLowercase : Font.MixedCase
+            color: card.customText.length > 0 ? card.customText : Theme.textPrimary
+            selectionColor: Theme.accentOrange
+            selectedTextColor: Theme.textOnAccent
+            selectByMouse: true
+            Component.onCompleted: {
+                forceActiveFocus()
+                selectAll()
+            }
+            onTextEdited: {
+                card.typedText = text
+                card.hasTypedText = true
+            }
+            onActiveFocusChanged: if (!activeFocus) card.editing = false
+            Keys.onReturnPressed: card.editing = false
+        }
     }
 
     // Long specimens fade out into the card instead of being cut hard.

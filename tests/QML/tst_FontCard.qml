@@ -18,6 +18,7 @@ Item {
         property var calls: []
         function record(text) { calls = calls.concat([text]) }
         function fileExists(path) { return false }
+        function registerApplicationFont(source) { record("load " + source); return "" }
         function startDrag(row) { record("drag " + row) }
         function deleteFont(row) { record("delete " + row) }
         function revealInExplorer(path) { record("reveal " + path) }
@@ -230,6 +231,37 @@ Item {
             compare(card.heartAnimating, data.plays)
             tryVerify(function() { return !card.heartAnimating }, 3000)
             compare(heart.width, 0)
+        }
+
+        function test_typing_into_the_specimen_data() {
+            return [
+                { tag: "plain click edits", modifiers: Qt.NoModifier, edits: true },
+                { tag: "shift click only selects", modifiers: Qt.ShiftModifier, edits: false },
+            ]
+        }
+        function test_typing_into_the_specimen(data) {
+            var card = make({ previewText: "Sphinx" })
+            var clicks = []
+            card.cardClicked.connect(function(m) { clicks.push(m) })
+            mouseClick(card, 300, 95, Qt.LeftButton, data.modifiers)
+            compare(clicks.length, 1, "the click still selects")
+            compare(card.editing, data.edits)
+            if (!data.edits)
+                return
+            var editor = findChild(card, "specimenEditor").item
+            verify(editor !== null)
+            tryVerify(function() { return editor.activeFocus }, 2000)
+            compare(editor.text, "Sphinx")
+            compare(catalogModel.calls, ["load file:///fonts/Inter.ttf"], "a font that is not installed is loaded")
+            keyClick(Qt.Key_A, Qt.ControlModifier)
+            keyClick("h")
+            keyClick("i")
+            compare(card.effectivePreviewText, "hi")
+            keyClick(Qt.Key_Return)
+            verify(!card.editing, "Return ends editing")
+            compare(card.effectivePreviewText, "hi", "the typed text stays")
+            card.fontIndex = 8
+            compare(card.effectivePreviewText, "Sphinx", "a card reused for another row drops it")
         }
 
         function test_drag_is_not_a_click() {
