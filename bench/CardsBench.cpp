@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -236,6 +237,12 @@ Item {
 
 int main(int argc, char** argv)
 {
+    // Frame times need a real window system; the offscreen platform has no
+    // frame pacing worth measuring.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        std::printf("bench_cards: no display, skipped (run it under xvfb-run)\n");
+        return 0;
+    }
     QGuiApplication app(argc, argv);
     double seconds = 20;
     QString shotFile;
