@@ -105,7 +105,7 @@ Item {
                     entry = menu.itemAt(i)
             }
             verify(entry !== null)
-            verify(!entry.visible, "no delete or uninstall entry")
+            verify(!entry.shown, "no delete or uninstall entry")
             compare(entry.height, 0)
             compare(menu.itemAt(0).text, "Protected System Font")
             verify(!menu.itemAt(0).enabled)
@@ -262,6 +262,67 @@ Item {
             compare(card.effectivePreviewText, "hi", "the typed text stays")
             card.fontIndex = 8
             compare(card.effectivePreviewText, "Sphinx", "a card reused for another row drops it")
+        }
+
+        // The entry of `menu` (or of its submenus) whose text is `text`.
+        function menuEntry(menu, text) {
+            for (var i = 0; i < menu.count; ++i) {
+                var item = menu.itemAt(i)
+                if (item && item.text === text)
+                    return item
+                var sub = menu.menuAt(i)
+                if (sub) {
+                    var found = menuEntry(sub, text)
+                    if (found)
+                        return found
+                }
+            }
+            return null
+        }
+
+        function test_menu_entries_reach_the_model_data() {
+            return [
+                { tag: "reveal", entry: "Reveal in File Manager", call: "reveal /fonts/Inter.ttf" },
+                { tag: "delete", entry: "Delete Font (Trash)...", call: "delete 3" },
+                { tag: "quick activate", entry: "Quick Activate (Until Tomorrow)", call: "timed 3 today" },
+                { tag: "timed submenu", entry: "2 Hours", call: "timed 3 2h" },
+                { tag: "favourite", entry: "Add to Favorites", signal: "favoriteToggled" },
+                { tag: "activate", entry: "Activate Family", signal: "activationToggled" },
+                { tag: "custom timer", entry: "Custom Timer / Date Picker...", signal: "timedActivationRequested" },
+            ]
+        }
+        function test_menu_entries_reach_the_model(data) {
+            var card = make()
+            var fired = []
+            if (data.signal)
+                card[data.signal].connect(function() { fired.push(data.signal) })
+            var entry = menuEntry(card.ensureContextMenu(), data.entry)
+            verify(entry !== null, "entry " + data.entry)
+            verify(entry.shown && entry.enabled)
+            entry.triggered()
+            if (data.call)
+                compare(catalogModel.calls, [data.call])
+            else
+                compare(fired, [data.signal])
+        }
+
+        function test_system_card_menu_offers_uninstall_not_delete() {
+            var card = make({ isSystem: true })
+            var menu = card.ensureContextMenu()
+            verify(menuEntry(menu, "Delete Font (Trash)...") === null)
+            var rows = []
+            card.uninstallRequested.connect(function(row) { rows.push(row) })
+            var entries = 0
+            for (var i = 0; i < menu.count; ++i) {
+                var item = menu.itemAt(i)
+                if (item && item.text === "Uninstall from System..." && item.shown) {
+                    item.triggered()
+                    ++entries
+                }
+            }
+            compare(entries, 2, "the activation entry and the last entry")
+            compare(rows, [3, 3])
+            verify(!menuEntry(menu, "Quick Activate (Until Tomorrow)").enabled, "no timed activation of a system font")
         }
 
         function test_drag_is_not_a_click() {
