@@ -52,6 +52,17 @@ FocusScope {
                                            && rootWindow.globalCasing ? String(rootWindow.globalCasing) : "none"
     readonly property int previewAlignment: typeof rootWindow !== "undefined" && rootWindow !== null
                                             && rootWindow.previewAlignment !== undefined ? rootWindow.previewAlignment : 0
+    // Share of the running classification or ingestion that is done (at
+    // most 1), or -1 when neither reports a total.
+    readonly property real loadingProgress: {
+        if (!hasModel)
+            return -1
+        if (catalogModel.isAiClassifying === true && catalogModel.aiClassificationTotal > 0)
+            return Math.min(1, catalogModel.aiClassificationCurrent / catalogModel.aiClassificationTotal)
+        if (catalogModel.isIngesting === true && catalogModel.ingestionTotal > 0)
+            return Math.min(1, catalogModel.ingestionCurrent / catalogModel.ingestionTotal)
+        return -1
+    }
     readonly property bool hasSettings: typeof settingsCtrl !== "undefined" && settingsCtrl !== null
     readonly property real scrollSpeed: hasSettings && settingsCtrl.scrollSpeed !== undefined
                                         ? settingsCtrl.scrollSpeed : 1.2
@@ -719,12 +730,29 @@ FocusScope {
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(380, implicitWidth)
-                text: view.hasModel && catalogModel.isIngesting && ("" + catalogModel.ingestionStatusText).length > 0
-                      ? catalogModel.ingestionStatusText : qsTr("Preparing typography records and live specimens")
+                readonly property string status: view.hasModel && catalogModel.isIngesting === true
+                                                 ? String(catalogModel.ingestionStatusText || "") : ""
+                text: status.length > 0 ? status : qsTr("Preparing typography records and live specimens")
                 elide: Text.ElideMiddle
                 font.family: Theme.fontUi
                 font.pixelSize: 12
                 color: Theme.textMuted
+            }
+            Rectangle {
+                objectName: "loadingProgress"
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: view.loadingProgress >= 0
+                width: 240
+                height: 4
+                radius: 2
+                color: Theme.bgSubtle
+                Rectangle {
+                    width: parent.width * Math.max(0, view.loadingProgress)
+                    height: parent.height
+                    radius: 2
+                    color: Theme.accentOrange
+                    Behavior on width { NumberAnimation { duration: 100 } }
+                }
             }
         }
     }

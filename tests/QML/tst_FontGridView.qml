@@ -19,6 +19,11 @@ Item {
         property int selectedCount: 0
         property int activeFilterTagCount: 0
         property int sortMode: 0
+        property bool isAiClassifying: false
+        property int aiClassificationCurrent: 0
+        property int aiClassificationTotal: 0
+        property int ingestionCurrent: 0
+        property int ingestionTotal: 0
         property var calls: []
         function record(text) { calls = calls.concat([text]) }
         function selectSingle(row) { record("single " + row) }
@@ -287,6 +292,28 @@ Item {
                 compare(compareCtrl.fonts.length, data.count)
             catalogModel.selectedRows = []
             catalogModel.selectedCount = 0
+        }
+
+        function test_loading_progress_data() {
+            return [
+                { tag: "idle", ai: false, ingest: false, expected: -1 },
+                { tag: "ingesting", ai: false, ingest: true, ingCur: 30, ingTot: 120, expected: 0.25 },
+                { tag: "ingesting without a total", ai: false, ingest: true, ingCur: 3, ingTot: 0, expected: -1 },
+                { tag: "classifying wins", ai: true, aiCur: 1, aiTot: 4, ingest: true, ingCur: 30, ingTot: 120, expected: 0.25 },
+                { tag: "capped", ai: true, aiCur: 9, aiTot: 4, ingest: false, expected: 1 },
+            ]
+        }
+        function test_loading_progress(data) {
+            var g = make()
+            catalogModel.isAiClassifying = data.ai
+            catalogModel.aiClassificationCurrent = data.aiCur || 0
+            catalogModel.aiClassificationTotal = data.aiTot || 0
+            catalogModel.isIngesting = data.ingest
+            catalogModel.ingestionCurrent = data.ingCur || 0
+            catalogModel.ingestionTotal = data.ingTot || 0
+            compare(g.loadingProgress, data.expected)
+            catalogModel.isAiClassifying = false
+            catalogModel.isIngesting = false
         }
 
         function test_escape_clears_tags_before_selection() {
