@@ -832,6 +832,7 @@ ApplicationWindow {
                         anchors.top: filterDrawerLoader.bottom
                         anchors.bottom: parent.bottom
                         anchors.fill: undefined
+                        currentFontSize: topToolbar.currentFontSize
                         onCurrentFontSizeChanged: if (topToolbar.currentFontSize !== undefined) topToolbar.currentFontSize = currentFontSize
                     }
                     Connections {

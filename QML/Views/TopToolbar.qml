@@ -17,7 +17,9 @@ Rectangle {
     readonly property real storedPreviewSize: hasSettings && settingsCtrl.defaultPreviewSize !== undefined
                                               ? Number(settingsCtrl.defaultPreviewSize) : 0
 
-    property real currentFontSize: storedPreviewSize > 0 ? storedPreviewSize : 36
+    // Taken from the settings once, when the bar is complete: a binding
+    // would loop, since every change is written back there.
+    property real currentFontSize: 36
     property string currentSpecimenText: "Sphinx of black quartz, judge my vow."
     // The window this bar sizes columns for; the main window unless a host says otherwise.
     property var window: hasWindow ? rootWindow : null

@@ -35,6 +35,15 @@ Item {
         function showStatusToast(text, icon, colour) { toasts = toasts.concat([text]) }
     }
 
+    QtObject {
+        id: settingsCtrl
+        property int defaultPreviewSize: 48
+        property bool isCheckingUpdate: false
+        property string currentAppVersion: "1.2.3"
+        property int checks: 0
+        function checkForUpdates(manual) { if (manual) checks++ }
+    }
+
     Component {
         id: barComponent
         TopToolbar { width: 1300 }
@@ -156,6 +165,23 @@ Item {
             catalogModel.activePropertyFilterCount = data.count
             compare(findChild(bar, "filterBadge").visible, data.badge)
             compare(findChild(bar, "filterDot").visible, data.dot)
+        }
+
+        function test_specimen_size_starts_from_and_is_kept_in_the_settings() {
+            settingsCtrl.defaultPreviewSize = 48
+            var bar = make()
+            compare(bar.currentFontSize, 48)
+            compare(findChild(bar, "sizeSlider").value, 48)
+            var sizes = []
+            bar.fontSizeChanged.connect(function(size) { sizes.push(size) })
+            bar.currentFontSize = 60.4
+            compare(sizes, [60.4])
+            compare(findChild(bar, "sizeSlider").value, 60.4, "the slider follows a size set elsewhere")
+            compare(settingsCtrl.defaultPreviewSize, 60, "the rounded size is kept")
+            settingsCtrl.defaultPreviewSize = 0
+            var fresh = make()
+            compare(fresh.currentFontSize, 36, "no stored size gives 36")
+            settingsCtrl.defaultPreviewSize = 48
         }
 
         function test_start_hands_the_default_text_to_the_model() {
