@@ -216,6 +216,7 @@ Rectangle {
     readonly property int remainingSeconds: isTimed ? Math.max(0, Math.floor(timedExpiresAt - nowSeconds)) : 0
     readonly property string formattedCountdown: formatCountdown(remainingSeconds)
     readonly property bool countdownUrgent: remainingSeconds < 300
+    readonly property bool countdownShown: isTimed && remainingSeconds > 0
 
     function two(n) { return n < 10 ? "0" + n : "" + n }
     function formatCountdown(s) {
@@ -486,17 +487,20 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: !card.isStyleCardMode || card.showActionButtons
 
-                KernovaIcon {
-                    id: lockIcon
-                    objectName: "lockIcon"
+                Lazy {
+                    id: lockLoader
+                    active: card.isProtectedSystem
                     anchors.centerIn: parent
-                    visible: card.isProtectedSystem
-                    name: "lock"
-                    size: 16
-                    iconColor: Theme.textMuted
-                    HoverHandler { id: lockHover; onHoveredChanged: card.hoverTip(parent, hovered) }
-                    readonly property int tipDelay: 300
-                    readonly property string tip: "Core System Font \u2014 Protected"
+                    sourceComponent: KernovaIcon {
+                        id: lockIcon
+                        objectName: "lockIcon"
+                        name: "lock"
+                        size: 16
+                        iconColor: Theme.textMuted
+                        HoverHandler { id: lockHover; onHoveredChanged: card.hoverTip(parent, hovered) }
+                        readonly property int tipDelay: 300
+                        readonly property string tip: "Core System Font \u2014 Protected"
+                    }
                 }
                 KernovaActivationCircle {
                     id: activationCircle
@@ -522,28 +526,29 @@ Rectangle {
                 }
             }
 
-            Rectangle {
+            Lazy {
                 id: googleBadge
-                objectName: "googleBadge"
-                visible: card.effectiveOrigin === "GOOGLE"
-                anchors.verticalCenter: parent.verticalCenter
-                width: 16
-                height: 16
-                radius: 8
-                color: Theme.bgSubtle
-                border.width: 1
-                border.color: Theme.borderColor
-                Text {
-                    anchors.centerIn: parent
-                    text: "G"
-                    font.family: Theme.fontUi
-                    font.pixelSize: 10
-                    font.weight: Font.Bold
-                    color: "#4285f4"
+                active: card.effectiveOrigin === "GOOGLE"
+                sourceComponent: Rectangle {
+                    objectName: "googleBadge"
+                    width: 16
+                    height: 16
+                    radius: 8
+                    color: Theme.bgSubtle
+                    border.width: 1
+                    border.color: Theme.borderColor
+                    Text {
+                        anchors.centerIn: parent
+                        text: "G"
+                        font.family: Theme.fontUi
+                        font.pixelSize: 10
+                        font.weight: Font.Bold
+                        color: "#4285f4"
+                    }
+                    HoverHandler { id: googleHover; onHoveredChanged: card.hoverTip(parent, hovered) }
+                    readonly property int tipDelay: 300
+                    readonly property string tip: "Google Fonts"
                 }
-                HoverHandler { id: googleHover; onHoveredChanged: card.hoverTip(parent, hovered) }
-                readonly property int tipDelay: 300
-                readonly property string tip: "Google Fonts"
             }
 
             Text {
@@ -570,37 +575,42 @@ Rectangle {
                 }
             }
 
-            KernovaIcon {
+            Lazy {
                 id: notesIcon
-                objectName: "notesIndicator"
-                anchors.verticalCenter: parent.verticalCenter
-                visible: card.notesText.length > 0
-                name: "sticky_note_2"
-                size: 14
-                iconColor: Theme.accentOrange
-                MouseArea {
-                    id: notesArea
-                    onContainsMouseChanged: card.hoverTip(parent, containsMouse)
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: card.notesClicked()
+                active: card.notesText.length > 0
+                sourceComponent: KernovaIcon {
+                    objectName: "notesIndicator"
+                    name: "sticky_note_2"
+                    size: 14
+                    iconColor: Theme.accentOrange
+                    MouseArea {
+                        id: notesArea
+                        onContainsMouseChanged: card.hoverTip(parent, containsMouse)
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: card.notesClicked()
+                    }
+                    readonly property int tipDelay: 200
+                    readonly property string tip: "Notes: \"" + card.cut(card.notesText, 70, 67) + "\"\n(Click to view / edit notes)"
                 }
-                readonly property int tipDelay: 200
-                readonly property string tip: "Notes: \"" + card.cut(card.notesText, 70, 67) + "\"\n(Click to view / edit notes)"
             }
 
-            Pill {
+            Lazy {
                 id: styleFormatBadge
-                objectName: "styleFormatBadge"
-                visible: card.isStyleCardMode
-                text: card.effectiveFormat
+                active: card.isStyleCardMode
+                sourceComponent: Pill {
+                    objectName: "styleFormatBadge"
+                    text: card.effectiveFormat
+                }
             }
-            Pill {
+            Lazy {
                 id: versionBadge
-                objectName: "versionBadge"
-                visible: card.versionText.length > 0
-                text: card.versionText
+                active: card.versionText.length > 0
+                sourceComponent: Pill {
+                    objectName: "versionBadge"
+                    text: card.versionText
+                }
             }
             Pill {
                 id: stylePill
@@ -609,19 +619,23 @@ Rectangle {
                 visible: leftRow.styleFits
                 text: card.stylePillText
             }
-            Pill {
+            Lazy {
                 id: matchScorePill
-                objectName: "matchScorePill"
-                visible: card.isMatcherMode && card.matchScore.length > 0
-                text: card.matchScore + " MATCH"
-                accent: true
+                active: card.isMatcherMode && card.matchScore.length > 0
+                sourceComponent: Pill {
+                    objectName: "matchScorePill"
+                    text: card.matchScore + " MATCH"
+                    accent: true
+                }
             }
-            Pill {
+            Lazy {
                 id: comparingPill
-                objectName: "comparingPill"
-                visible: card.isMatcherMode && card.isComparing
-                text: "COMPARING"
-                accent: true
+                active: card.isMatcherMode && card.isComparing
+                sourceComponent: Pill {
+                    objectName: "comparingPill"
+                    text: "COMPARING"
+                    accent: true
+                }
             }
 
             Item {
@@ -704,17 +718,21 @@ Rectangle {
                 readonly property string tip: "Click to change classification"
             }
 
-            Pill {
+            Lazy {
                 id: lastUsedPill
-                objectName: "lastUsedPill"
-                visible: card.filterMode === 10 && card.lastUsedText.length > 0
-                text: card.lastUsedText
+                active: card.filterMode === 10 && card.lastUsedText.length > 0
+                sourceComponent: Pill {
+                    objectName: "lastUsedPill"
+                    text: card.lastUsedText
+                }
             }
-            Pill {
+            Lazy {
                 id: useCountPill
-                objectName: "useCountPill"
-                visible: card.filterMode === 11
-                text: card.useCount + "x used"
+                active: card.filterMode === 11
+                sourceComponent: Pill {
+                    objectName: "useCountPill"
+                    text: card.useCount + "x used"
+                }
             }
         }
 
@@ -726,39 +744,41 @@ Rectangle {
             visible: !card.isStyleCardMode && card.showActionButtons
             width: visible ? implicitWidth : 0
 
-            Rectangle {
-                id: countdownPill
-                objectName: "countdownPill"
-                visible: card.isTimed && card.remainingSeconds > 0
-                anchors.verticalCenter: parent.verticalCenter
-                height: 18
-                width: countdownText.implicitWidth + 14
-                radius: 9
-                color: countdownArea.containsMouse ? Theme.bgHover : "transparent"
-                border.width: 1
-                border.color: card.countdownUrgent ? Theme.accentOrange : Theme.borderColor
-                readonly property color textColor: countdownText.color
-                Text {
-                    id: countdownText
-                    objectName: "countdownText"
-                    anchors.centerIn: parent
-                    text: card.formattedCountdown
-                    font.family: "monospace"
-                    font.pixelSize: 10
-                    font.weight: Font.Bold
-                    color: card.countdownUrgent ? Theme.accentOrange : Theme.textSecondary
+            Lazy {
+                id: countdownLoader
+                active: card.countdownShown
+                sourceComponent: Rectangle {
+                    id: countdownPill
+                    objectName: "countdownPill"
+                    height: 18
+                    width: countdownText.implicitWidth + 14
+                    radius: 9
+                    color: countdownArea.containsMouse ? Theme.bgHover : "transparent"
+                    border.width: 1
+                    border.color: card.countdownUrgent ? Theme.accentOrange : Theme.borderColor
+                    readonly property color textColor: countdownText.color
+                    Text {
+                        id: countdownText
+                        objectName: "countdownText"
+                        anchors.centerIn: parent
+                        text: card.formattedCountdown
+                        font.family: "monospace"
+                        font.pixelSize: 10
+                        font.weight: Font.Bold
+                        color: card.countdownUrgent ? Theme.accentOrange : Theme.textSecondary
+                    }
+                    MouseArea {
+                        id: countdownArea
+                        onContainsMouseChanged: card.hoverTip(parent, containsMouse)
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: card.ensureCountdownMenu().popup(countdownPill, 0, countdownPill.height + 4)
+                    }
+                    readonly property int tipDelay: 250
+                    readonly property string tip: "Activation Timer (" + card.formattedCountdown
+                                  + " remaining) \u2014 Click to extend, make permanent, or deactivate"
                 }
-                MouseArea {
-                    id: countdownArea
-                    onContainsMouseChanged: card.hoverTip(parent, containsMouse)
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: card.ensureCountdownMenu().popup(countdownPill, 0, countdownPill.height + 4)
-                }
-                readonly property int tipDelay: 250
-                readonly property string tip: "Activation Timer (" + card.formattedCountdown
-                              + " remaining) \u2014 Click to extend, make permanent, or deactivate"
             }
 
             Pill {
@@ -768,10 +788,13 @@ Rectangle {
                 text: card.effectiveFormat
                 tint: card.effectiveFormat === "COLOR" ? Theme.accentOrange : "transparent"
             }
-            Pill {
-                objectName: "variableColorPill"
-                visible: card.isColor && card.isVariable && card.width >= 290
-                text: "VAR"
+            Lazy {
+                id: variableColorPill
+                active: card.isColor && card.isVariable && card.width >= 290
+                sourceComponent: Pill {
+                    objectName: "variableColorPill"
+                    text: "VAR"
+                }
             }
             Rectangle {
                 id: licenseBadge
@@ -808,23 +831,25 @@ Rectangle {
                 readonly property string tip: card.effectiveLicenseInfo && card.effectiveLicenseInfo.description
                               ? card.effectiveLicenseInfo.description : "Font License Rights"
             }
-            KernovaIcon {
-                objectName: "revealButton"
-                visible: card.isMatcherMode
-                anchors.verticalCenter: parent.verticalCenter
-                name: "folder_open"
-                size: 16
-                iconColor: revealArea.containsMouse ? Theme.accentOrange : Theme.textSecondary
-                MouseArea {
-                    id: revealArea
-                    onContainsMouseChanged: card.hoverTip(parent, containsMouse)
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: card.revealRequested()
+            Lazy {
+                id: revealButton
+                active: card.isMatcherMode
+                sourceComponent: KernovaIcon {
+                    objectName: "revealButton"
+                    name: "folder_open"
+                    size: 16
+                    iconColor: revealArea.containsMouse ? Theme.accentOrange : Theme.textSecondary
+                    MouseArea {
+                        id: revealArea
+                        onContainsMouseChanged: card.hoverTip(parent, containsMouse)
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: card.revealRequested()
+                    }
+                    readonly property int tipDelay: 300
+                    readonly property string tip: "Reveal font file in the file manager"
                 }
-                readonly property int tipDelay: 300
-                readonly property string tip: "Reveal font file in the file manager"
             }
         }
     }
@@ -1142,6 +1167,13 @@ Rectangle {
             onTriggered: card.isSystem ? card.uninstallRequested(card.fontIndex) : catalogModel.deleteFont(card.fontIndex)
         }
     }
+    }
+
+    // A header item that most cards never show, made only when shown: a grid
+    // makes cards by the hundred while it scrolls.
+    component Lazy: Loader {
+        visible: active
+        anchors.verticalCenter: parent ? parent.verticalCenter : undefined
     }
 
     component CardMenuItem: KernovaMenuItem {

@@ -54,6 +54,13 @@ Item {
             return card
         }
 
+        // Whether the item named `name` is made and shown (rare badges are
+        // made only when shown).
+        function shows(card, name) {
+            var item = findChild(card, name)
+            return item !== null && item.visible
+        }
+
         function test_countdown_text_and_colour_data() {
             return [
                 { tag: "under five minutes is urgent", left: 299, text: "04:59", urgent: true },
@@ -82,16 +89,16 @@ Item {
             var card = make({ isActivated: true })
             card.timedExpiresAt = card.nowSeconds - 5
             compare(card.formattedCountdown, "00:00")
-            verify(!findChild(card, "countdownPill").visible, "no pill once the time is up")
+            verify(!shows(card, "countdownPill"), "no pill once the time is up")
             card.timedExpiresAt = card.nowSeconds + 600
             card.isActivated = false
             verify(!card.isTimed)
-            verify(!findChild(card, "countdownPill").visible, "an inactive font has no countdown")
+            verify(!shows(card, "countdownPill"), "an inactive font has no countdown")
         }
 
         function test_protected_system_card_shows_the_lock() {
             var card = make({ isSystem: true, isProtected: true, isActivated: true })
-            verify(findChild(card, "lockIcon").visible)
+            verify(shows(card, "lockIcon"))
             verify(!findChild(card, "activationCircle").visible)
             var toggles = 0, uninstalls = 0
             card.activationToggled.connect(function() { toggles++ })
@@ -119,7 +126,7 @@ Item {
         }
         function test_activation_control_by_kind(data) {
             var card = make(data.props)
-            verify(!findChild(card, "lockIcon").visible)
+            verify(!shows(card, "lockIcon"))
             var toggles = 0, uninstalls = 0
             card.activationToggled.connect(function() { toggles++ })
             card.uninstallRequested.connect(function(row) { compare(row, 3); uninstalls++ })
