@@ -805,8 +805,6 @@ ApplicationWindow {
                     function onFontSizeChanged(size) { fontGrid.currentFontSize = size }
                 function onFilterDrawerToggled() { rootWindow.toggleFilterDrawer() }
                 function onShortcutsRequested() { rootWindow.openShortcutSheet() }
-                function onSettingsRequested() { rootWindow.openSettings(0) }
-                function onGlyphMapRequested() { rootWindow.openSelectedFamilyDetails(3) }
             }
 
             Item {
@@ -850,12 +848,14 @@ ApplicationWindow {
                         anchors.top: filterDrawerLoader.bottom
                         anchors.bottom: parent.bottom
                         anchors.fill: undefined
+                        currentFontSize: topToolbar.currentFontSize
                         onCurrentFontSizeChanged: if (topToolbar.currentFontSize !== undefined) topToolbar.currentFontSize = currentFontSize
                     }
                     Connections {
                         target: fontGrid
                                     function onViewFamilyDetailsRequested(row) { rootWindow.openFamilyDetails(row, -1) }
                         function onSystemUninstallRequested(row, family) { rootWindow.requestSystemUninstall(row, family) }
+                        function onCompareStudioRequested() { rootWindow.openCompareStudio() }
                     }
 
                     // Batch progress pill below the toolbar.

@@ -1,10 +1,12 @@
 import QtQuick
 import QtQuick.Controls
 import ".."
+import "../Components"
 
 // The catalogue as a grid of font cards: selection by click, Shift-click
-// and Ctrl-click, arrow keys, Shift + wheel to size the specimens, the
-// visible rows reported to the model, and the loading and empty states.
+// and Ctrl-click, arrow keys, Shift + wheel to size the specimens, an
+// alphabet scrubber for fast jumps, the visible rows reported to the model,
+// pages fetched ahead of the end, and the loading and empty states.
 FocusScope {
     id: view
     focus: true
@@ -27,6 +29,45 @@ FocusScope {
                                      && rootWindow.isWordWrap === true
     readonly property int gridCount: grid.count
     readonly property alias grid: grid
+    readonly property alias scrubber: scrubber
+    readonly property alias batchPill: batchPill
+    readonly property int sortMode: hasModel && catalogModel.sortMode !== undefined ? catalogModel.sortMode : 0
+    readonly property bool isGoogleCatalogLoading: isGoogleFontsTab && hasModel
+                                                   && catalogModel.isLoadingGoogleCatalog === true
+    readonly property bool isClassificationFilterActive: {
+        if (!hasModel || isFavoritesTab || isGoogleFontsTab)
+            return false
+        var cls = catalogModel.filterClassification !== undefined ? catalogModel.filterClassification : -1
+        var cat = catalogModel.categoryFilter !== undefined ? String(catalogModel.categoryFilter) : ""
+        return cls >= 0 || (cat.length > 0 && cat !== "All")
+    }
+    readonly property bool needsVisualAiAnalysis: {
+        if (!hasModel)
+            return false
+        var total = catalogModel.totalCount || 0
+        var unclassified = catalogModel.unclassifiedCount || 0
+        return total > 0 && unclassified >= Math.min(total, Math.max(50, Math.floor(total * 0.7)))
+    }
+    readonly property string globalCasing: typeof rootWindow !== "undefined" && rootWindow !== null
+                                           && rootWindow.globalCasing ? String(rootWindow.globalCasing) : "none"
+    readonly property int previewAlignment: typeof rootWindow !== "undefined" && rootWindow !== null
+                                            && rootWindow.previewAlignment !== undefined ? rootWindow.previewAlignment : 0
+    // Share of the running classification or ingestion that is done (at
+    // most 1), or -1 when neither reports a total.
+    readonly property real loadingProgress: {
+        if (!hasModel)
+            return -1
+        if (catalogModel.isAiClassifying === true && catalogModel.aiClassificationTotal > 0)
+            return Math.min(1, catalogModel.aiClassificationCurrent / catalogModel.aiClassificationTotal)
+        if (catalogModel.isIngesting === true && catalogModel.ingestionTotal > 0)
+            return Math.min(1, catalogModel.ingestionCurrent / catalogModel.ingestionTotal)
+        return -1
+    }
+    readonly property bool hasSettings: typeof settingsCtrl !== "undefined" && settingsCtrl !== null
+    readonly property real scrollSpeed: hasSettings && settingsCtrl.scrollSpeed !== undefined
+                                        ? settingsCtrl.scrollSpeed : 1.2
+    readonly property bool smoothScrolling: hasSettings && settingsCtrl.smoothScrolling !== undefined
+                                            ? settingsCtrl.smoothScrolling === true : true
 
     signal viewFamilyDetailsRequested(int row)
     signal compareStudioRequested()
@@ -117,7 +158,150 @@ FocusScope {
         }
         call("clearSelection")
     }
-    function syncSelectedFontsToCompare() {}
+    // Hands the selection, in row order, to the compare studio (at most 8).
+    function syncSelectedFontsToCompare() {
+        if (!hasModel || catalogModel.selectedCount < 2)
+            return
+        compareCtrl.clearAll()
+        var added = 0
+        var wanted = Math.min(8, catalogModel.selectedCount)
+        for (var row = 0; row < grid.count && added < wanted; ++row) {
+            if (!catalogModel.isSelected(row))
+                continue
+            var d = catalogModel.getFontDetails(row) || {}
+            if (!d.filePath)
+                continue
+            compareCtrl.addFont(d.filePath, d.family || "", d.subfamily || "")
+            ++added
+        }
+    }
+
+    // ---- Alphabet scrubber --------------------------------------------------
+    readonly property var scrubberLetters: {
+        var letters = []
+        for (var c = 65; c <= 90; ++c)
+            letters.push(String.fromCharCode(c))
+        return sortMode === 1 ? letters.reverse().concat(["#"]) : ["#"].concat(letters)
+    }
+
+    // The letter a family files under: its first character, full-width
+    // Latin letters folded to ASCII, upper-cased; anything else is "#".
+    function letterOf(name) {
+        var t = String(name || "").trim()
+        if (t.length === 0)
+            return "#"
+        var c = t.charCodeAt(0)
+        if ((c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A))
+            c -= 0xFEE0
+        var letter = String.fromCharCode(c).toUpperCase()
+        return letter >= "A" && letter <= "Z" && letter.length === 1 ? letter : "#"
+    }
+
+    function familyAt(row) {
+        var m = rowModel
+        var family = ""
+        if (m && typeof m.get === "function")
+            family = m.get(row).family
+        else if (m && typeof m.data === "function")
+            family = m.data(m.index(row, 0), 258)
+        if ((family === undefined || family === null || String(family).length === 0) && hasModel
+                && typeof catalogModel.getFontDetails === "function") {
+            var d = catalogModel.getFontDetails(row)
+            family = d ? d.family : ""
+        }
+        return family === undefined || family === null ? "" : String(family)
+    }
+    function getFontFirstChar(row) { return letterOf(familyAt(row)) }
+
+    // The first row filed under `letter` (rows are sorted by name), found
+    // by bisection.
+    function findFirstIndexForLetter(letter) {
+        var n = grid.count
+        if (n === 0)
+            return 0
+        function firstWhere(pred) {
+            var lo = 0, hi = n
+            while (lo < hi) {
+                var mid = (lo + hi) >> 1
+                if (pred(getFontFirstChar(mid)))
+                    hi = mid
+                else
+                    lo = mid + 1
+            }
+            return lo
+        }
+        if (sortMode === 1) {
+            if (letter === "#") {
+                var h = firstWhere(function(l) { return l === "#" })
+                return h < n ? h : n - 1
+            }
+            var i = firstWhere(function(l) { return l === "#" || l <= letter })
+            return i < n && getFontFirstChar(i) !== "#" ? i : 0
+        }
+        if (letter === "#")
+            return 0
+        var j = firstWhere(function(l) { return l !== "#" && l >= letter })
+        return j < n ? j : n - 1
+    }
+
+    function fetchMoreNow() {
+        if (!hasModel)
+            return
+        var root = catalogModel.index(-1, -1)
+        catalogModel.enableFetchMore()
+        if (catalogModel.canFetchMore(root))
+            catalogModel.fetchMore(root)
+    }
+
+    function jumpToLetter(letter, dragging) {
+        scrubber.activeLetter = letter
+        if (grid.count === 0)
+            return
+        var index = findFirstIndexForLetter(letter)
+        var maxY = Math.max(0, grid.contentHeight - grid.height)
+        var target = Math.min(maxY, Math.max(0, Math.floor(index / columns) * grid.cellHeight)) + grid.originY
+        scrollAnim.stop()
+        if (dragging) {
+            grid.contentY = target
+        } else {
+            scrollAnim.duration = Math.min(220, Math.max(60, Math.abs(target - grid.contentY) * 0.10))
+            scrollAnim.to = target
+            scrollAnim.start()
+        }
+        if (dragging)
+            return
+        var nearEnd = index >= grid.count - 6 * columns
+        var beyond = sortMode === 1 ? (letter !== "#" && getFontFirstChar(index) > letter)
+                                    : getFontFirstChar(index) < letter && letter !== "#"
+        if (nearEnd || beyond)
+            fetchMoreNow()
+    }
+
+    // Wheel scrolling without Shift: a step of three quarters of a cell per
+    // notch times the user's speed, animated when smooth scrolling is on.
+    function wheelScroll(delta) {
+        var step = (delta / 120) * (grid.cellHeight * 0.75) * scrollSpeed
+        step = Math.max(-grid.height, Math.min(grid.height, step))
+        var from = scrollAnim.running ? scrollAnim.to : grid.contentY
+        var maxY = Math.max(0, grid.contentHeight - grid.height) + grid.originY
+        var target = Math.max(grid.originY, Math.min(maxY, from - step))
+        if (smoothScrolling) {
+            scrollAnim.stop()
+            scrollAnim.duration = Math.min(240, Math.max(90, Math.abs(target - grid.contentY) * 0.18))
+            scrollAnim.to = target
+            scrollAnim.start()
+        } else {
+            grid.contentY = target
+        }
+    }
+
+    // Card requests, answered by the main window's dialogs.
+    function cardActivation(row, card) {
+        if (card.isSystem)
+            systemUninstallRequested(row, card.familyName)
+        else
+            call("toggleActivation", row)
+    }
 
     // The rows in view, as the model's hydration and warm-up want them.
     function reportViewport() {
@@ -129,6 +313,8 @@ FocusScope {
         top = Math.max(0, top)
         var last = Math.min(grid.count - 1, top + (Math.ceil(grid.height / grid.cellHeight) + 1) * columns)
         call("updateVisibleViewport", top, last)
+        if (scrubber.visible && !scrubber.dragging)
+            scrubber.activeLetter = getFontFirstChar(top)
     }
 
     function stepFontSize(notches) {
@@ -146,6 +332,47 @@ FocusScope {
         onTriggered: view.reportViewport()
     }
 
+    // Near the end of the loaded rows the next page is asked for ahead.
+    readonly property bool nearEnd: grid.count > 0
+                                    && grid.contentY - grid.originY + grid.height >= grid.contentHeight - 6 * grid.cellHeight
+    Timer {
+        id: prefetchTimer
+        interval: 180
+        repeat: true
+        // Only a paged item model has pages to fetch.
+        running: view.hasModel && view.rowModel === catalogModel && typeof catalogModel.canFetchMore === "function"
+                 && view.nearEnd && catalogModel.isLoading !== true && catalogModel.isFetchingMore !== true
+        onTriggered: {
+            var root = catalogModel.index(-1, -1)
+            if (!catalogModel.canFetchMore(root)) {
+                stop()
+                return
+            }
+            catalogModel.enableFetchMore()
+            if (catalogModel.canFetchMore(root))
+                catalogModel.fetchMore(root)
+            else
+                stop()
+        }
+    }
+
+    NumberAnimation {
+        id: scrollAnim
+        target: grid
+        property: "contentY"
+        easing.type: Easing.OutQuad
+    }
+
+    readonly property bool modalOpen: typeof rootWindow !== "undefined" && rootWindow !== null
+                                      && rootWindow.anyModalOpen === true
+    Shortcut {
+        sequence: ShortcutManager.getSequence("selectAll", "Ctrl+A")
+        enabled: !view.modalOpen && !(typeof rootWindow !== "undefined" && rootWindow !== null
+                                       && typeof rootWindow.isKeyboardInputActive === "function"
+                                       && rootWindow.isKeyboardInputActive())
+        onActivated: view.call("selectAll")
+    }
+
     MouseArea {
         // A click on an empty part of the view clears the selection.
         anchors.fill: parent
@@ -156,7 +383,7 @@ FocusScope {
         id: grid
         objectName: "fontGrid"
         anchors.fill: parent
-        anchors.leftMargin: 18
+        anchors.leftMargin: scrubber.visible ? 36 : 18
         anchors.rightMargin: 22
         anchors.topMargin: 14
         anchors.bottomMargin: 14
@@ -173,6 +400,17 @@ FocusScope {
         onContentYChanged: viewportTimer.restart()
         onHeightChanged: viewportTimer.restart()
         onCountChanged: viewportTimer.restart()
+
+        WheelHandler {
+            objectName: "wheelScroller"
+            target: null
+            acceptedModifiers: Qt.NoModifier
+            onWheel: function(event) {
+                var delta = event.angleDelta.y !== 0 ? event.angleDelta.y : event.pixelDelta.y
+                if (delta !== 0)
+                    view.wheelScroll(delta)
+            }
+        }
 
         ScrollBar.vertical: ScrollBar {
             width: 8
@@ -195,39 +433,177 @@ FocusScope {
             width: grid.cellWidth
             height: grid.cellHeight
 
+            // A click between the cards clears the selection.
+            MouseArea {
+                anchors.fill: parent
+                onClicked: view.call("clearSelection")
+            }
+
             FontCard {
+                id: card
+                readonly property var m: cell.model
+                function role(name, fallback) {
+                    var v = m[name]
+                    return v === undefined || v === null ? fallback : v
+                }
                 anchors.fill: parent
                 anchors.margins: view.columns > 1 ? 6 : 4
                 fontIndex: cell.index
-                familyName: cell.model.family !== undefined && cell.model.family !== null ? cell.model.family : ""
-                subfamilyName: cell.model.subfamily || ""
-                styleCount: cell.model.styleCount !== undefined ? cell.model.styleCount : 1
-                formatBadge: cell.model.format || ""
-                isActivated: cell.model.isActivated === true
-                isPending: cell.model.isActivationPending === true
-                isFavorite: cell.model.isFavorite === true
-                isSelected: cell.model.isSelected === true
-                isVariable: cell.model.isVariable === true
-                isColor: cell.model.isColor === true
-                isGoogle: cell.model.isGoogle === true
-                isDownloaded: cell.model.isDownloaded !== false
-                isSystem: cell.model.isSystem === true
-                isProtected: cell.model.isProtected === true
-                casing: cell.model.casing || "mixed"
-                classificationName: cell.model.classificationName || ""
-                primaryScript: cell.model.primaryScript || "latin"
-                previewText: cell.model.previewText || ""
-                fontFilePath: cell.model.filePath || ""
+                familyName: role("family", "")
+                subfamilyName: role("subfamily", "")
+                styleCount: role("styleCount", 1)
+                formatBadge: role("format", "")
+                isActivated: role("isActivated", false) === true || view.filterMode === 9
+                isPending: role("isActivationPending", false) === true
+                isFavorite: role("isFavorite", false) === true
+                isSelected: role("isSelected", false) === true
+                isVariable: role("isVariable", false) === true
+                isColor: role("isColor", false) === true
+                isGoogle: role("isGoogle", false) === true
+                sourceOrigin: {
+                    var o = role("sourceOrigin", "")
+                    return String(o).length > 0 ? o : (role("isGoogle", false) === true ? "GOOGLE" : "LOCAL")
+                }
+                isDownloaded: role("isDownloaded", true) !== false
+                isSystem: role("isSystem", false) === true
+                isProtected: role("isProtected", false) === true
+                casing: view.globalCasing !== "none" && view.globalCasing.length > 0 ? view.globalCasing
+                                                                                     : role("casing", "") || "mixed"
+                classificationName: role("classificationName", "")
+                primaryScript: role("primaryScript", "") || "latin"
+                previewText: role("previewText", "")
+                fontFilePath: role("filePath", "")
+                fontFileUrl: role("fileUrl", "")
+                useCount: role("useCount", 0)
+                lastUsedText: role("lastUsedText", "")
+                timedExpiresAt: role("timedExpiresAt", 0)
+                isTimed: role("isTimed", false) === true || (timedExpiresAt > 0 && isActivated)
+                rawLicense: role("license", "")
                 isGridMode: view.columns > 1
                 previewFontSize: view.currentFontSize
-                isMoving: grid.moving
-                groupedByFamily: !view.hasModel || catalogModel.groupByFamily !== false
+                previewAlignment: view.previewAlignment
+                isMoving: grid.moving || grid.flicking || scrollAnim.running
                 onCardClicked: function(modifiers) { view.clickRow(cell.index, modifiers) }
                 onViewDetailsRequested: function(row) { view.viewFamilyDetailsRequested(row) }
+                onActivationToggled: view.cardActivation(cell.index, card)
+                onUninstallRequested: function(row) { view.systemUninstallRequested(row, card.familyName) }
+                onFavoriteToggled: view.call("toggleFavorite", cell.index)
+                onTimedActivationRequested: function(row, family, path) {
+                    timedActivationModal.invoke("openForFont", [row, family, path])
+                }
+                onLicenseClicked: fontLicenseNotesModal.invoke("openForFont",
+                                                               [cell.index, familyName, fontFilePath, rawLicense])
+                onNotesClicked: fontNotesModal.invoke("openForFont", [cell.index, familyName, fontFilePath])
+                onAddToCompareRequested: function(path, family) { compareCtrl.addFont(path, family, "") }
                 onHoverEntered: view.hoveredRow = cell.index
                 onHoverExited: if (view.hoveredRow === cell.index) view.hoveredRow = -1
             }
         }
+    }
+
+    // Alphabet rail at the left edge; press or drag to jump to a letter.
+    Item {
+        id: scrubber
+        objectName: "scrubber"
+        z: 20
+        x: 6
+        y: 12
+        width: 22
+        height: parent.height - 24
+        visible: (view.sortMode === 0 || view.sortMode === 1) && grid.count > 0 && !view.showEmptyState
+        property string activeLetter: view.sortMode === 1 ? "Z" : "#"
+        property string hoverLetter: ""
+        property bool dragging: false
+        readonly property var letters: view.scrubberLetters
+        readonly property real share: height / letters.length
+
+        function letterAt(y) {
+            var i = Math.max(0, Math.min(letters.length - 1, Math.floor(y / share)))
+            return letters[i]
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            radius: width / 2
+            color: Theme.bgHover
+            opacity: railArea.containsMouse || railArea.pressed ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: 140 } }
+        }
+
+        Column {
+            anchors.fill: parent
+            Repeater {
+                model: scrubber.letters
+                delegate: Text {
+                    required property string modelData
+                    width: scrubber.width
+                    height: scrubber.share
+                    text: modelData
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    font.family: Theme.fontUi
+                    font.pixelSize: Math.max(9, Math.min(12, Math.floor(scrubber.share * 0.55)))
+                    font.bold: modelData === scrubber.activeLetter || modelData === scrubber.hoverLetter
+                    color: modelData === scrubber.activeLetter ? Theme.accentOrange
+                         : modelData === scrubber.hoverLetter ? Theme.textPrimary : Theme.textMuted
+                }
+            }
+        }
+
+        MouseArea {
+            id: railArea
+            anchors.fill: parent
+            hoverEnabled: true
+            property bool moved: false
+            onPositionChanged: function(mouse) {
+                scrubber.hoverLetter = scrubber.letterAt(mouse.y)
+                if (!pressed)
+                    return
+                scrubber.dragging = true
+                view.jumpToLetter(scrubber.letterAt(mouse.y), true)
+            }
+            onPressed: function(mouse) { view.jumpToLetter(scrubber.letterAt(mouse.y), false) }
+            onReleased: {
+                scrubber.dragging = false
+                scrubber.hoverLetter = ""
+                if (view.hasModel && catalogModel.canFetchMore(catalogModel.index(-1, -1)))
+                    view.fetchMoreNow()
+            }
+            onExited: if (!pressed) scrubber.hoverLetter = ""
+            onWheel: function(wheel) { wheel.accepted = false }
+        }
+
+        Rectangle {
+            objectName: "scrubberBubble"
+            x: scrubber.width + 8
+            y: Math.max(0, Math.min(scrubber.height - height, railArea.mouseY - height / 2))
+            width: 36
+            height: 36
+            radius: 18
+            color: Theme.accentOrange
+            border.width: 2
+            border.color: Theme.textOnAccent
+            opacity: railArea.pressed ? 1 : 0
+            scale: railArea.pressed ? 1 : 0.65
+            visible: opacity > 0
+            Behavior on opacity { NumberAnimation { duration: 120 } }
+            Behavior on scale { NumberAnimation { duration: 140; easing.type: Easing.OutBack } }
+            Text {
+                anchors.centerIn: parent
+                text: scrubber.activeLetter
+                font.family: Theme.fontUi
+                font.pixelSize: 18
+                font.bold: true
+                color: Theme.textOnAccent
+            }
+        }
+    }
+
+    FloatingVerticalBatchPill {
+        id: batchPill
+        objectName: "floatingBatchPill"
+        z: 999
+        onLaunchCompareRequested: view.compareStudioRequested()
     }
 
     WheelHandler {
@@ -354,12 +730,29 @@ FocusScope {
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(380, implicitWidth)
-                text: view.hasModel && catalogModel.isIngesting && ("" + catalogModel.ingestionStatusText).length > 0
-                      ? catalogModel.ingestionStatusText : qsTr("Preparing typography records and live specimens")
+                readonly property string status: view.hasModel && catalogModel.isIngesting === true
+                                                 ? String(catalogModel.ingestionStatusText || "") : ""
+                text: status.length > 0 ? status : qsTr("Preparing typography records and live specimens")
                 elide: Text.ElideMiddle
                 font.family: Theme.fontUi
                 font.pixelSize: 12
                 color: Theme.textMuted
+            }
+            Rectangle {
+                objectName: "loadingProgress"
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: view.loadingProgress >= 0
+                width: 240
+                height: 4
+                radius: 2
+                color: Theme.bgSubtle
+                Rectangle {
+                    width: parent.width * Math.max(0, view.loadingProgress)
+                    height: parent.height
+                    radius: 2
+                    color: Theme.accentOrange
+                    Behavior on width { NumberAnimation { duration: 100 } }
+                }
             }
         }
     }
@@ -369,7 +762,7 @@ FocusScope {
     Timer {
         id: emptyTimer
         interval: 350
-        onTriggered: view.showEmptyState = grid.count === 0 && !view.modelBusy
+        onTriggered: view.showEmptyState = (grid.count === 0 && !view.modelBusy) || view.isGoogleCatalogLoading
     }
     onModelBusyChanged: {
         if (modelBusy)
@@ -377,11 +770,24 @@ FocusScope {
         else
             emptyTimer.restart()
     }
-    onFilterModeChanged: emptyTimer.restart()
+    onIsGoogleCatalogLoadingChanged: {
+        if (isGoogleCatalogLoading)
+            showEmptyState = true
+        else
+            emptyTimer.restart()
+    }
+    onFilterModeChanged: {
+        if (isGoogleCatalogLoading)
+            showEmptyState = true
+        else if (modelBusy)
+            showEmptyState = false
+        else
+            emptyTimer.restart()
+    }
     Connections {
         target: grid
         function onCountChanged() {
-            if (grid.count > 0)
+            if (grid.count > 0 && !view.isGoogleCatalogLoading)
                 view.showEmptyState = false
             else
                 emptyTimer.restart()
@@ -394,13 +800,15 @@ FocusScope {
         objectName: "emptyState"
         anchors.centerIn: parent
         spacing: 8
-        opacity: view.showEmptyState && grid.count === 0 ? 1 : 0
+        opacity: view.showEmptyState && (grid.count === 0 || view.isGoogleCatalogLoading) ? 1 : 0
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 150 } }
         Text {
             objectName: "emptyTitle"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: view.isFavoritesTab ? qsTr("No Favorite Fonts in the Trove Yet")
+            text: view.isGoogleCatalogLoading ? qsTr("Loading Google Fonts, please wait...")
+                  : view.isFavoritesTab ? qsTr("No Favorite Fonts in the Trove Yet")
+                  : view.isClassificationFilterActive ? qsTr("No Fonts Found in This Category")
                   : view.isGoogleFontsTab ? qsTr("No matching Google Fonts found")
                   : qsTr("No matching fonts found")
             font.family: Theme.fontUi
@@ -410,10 +818,15 @@ FocusScope {
         }
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: view.isFavoritesTab ? qsTr("Star the fonts you love for quick and easy access")
-                                      : qsTr("Try adjusting your search query or filters")
+            objectName: "emptySubtitle"
+            text: view.isGoogleCatalogLoading ? qsTr("Preparing 1,900+ font families and styles")
+                  : view.isFavoritesTab ? qsTr("Star the fonts you love for quick and easy access")
+                  : view.isClassificationFilterActive
+                    ? (view.needsVisualAiAnalysis ? qsTr("This category filter requires Visual AI to analyze font letterforms.")
+                                                  : qsTr("No fonts match this category in your current library."))
+                  : qsTr("Try adjusting your search query or filters")
             font.family: Theme.fontUi
-            font.pixelSize: view.isFavoritesTab ? 13 : 12
+            font.pixelSize: view.isFavoritesTab || view.isGoogleCatalogLoading ? 13 : 12
             color: Theme.textMuted
         }
     }

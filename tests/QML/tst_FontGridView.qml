@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../QML"
 import "../../QML/Views"
 
 Item {
@@ -17,6 +18,12 @@ Item {
         property bool groupByFamily: true
         property int selectedCount: 0
         property int activeFilterTagCount: 0
+        property int sortMode: 0
+        property bool isAiClassifying: false
+        property int aiClassificationCurrent: 0
+        property int aiClassificationTotal: 0
+        property int ingestionCurrent: 0
+        property int ingestionTotal: 0
         property var calls: []
         function record(text) { calls = calls.concat([text]) }
         function selectSingle(row) { record("single " + row) }
@@ -26,6 +33,24 @@ Item {
         function clearFilterTags() { record("clearTags") }
         function updateVisibleViewport(first, last) { record("viewport " + first + " " + last) }
         function fileExists(path) { return true }
+        property var selectedRows: []
+        function isSelected(row) { return selectedRows.indexOf(row) >= 0 }
+        function getFontDetails(row) {
+            return row === 3 ? { family: "NoFile" } : { filePath: "/f/" + row + ".ttf", family: "F" + row, subfamily: "Regular" }
+        }
+        property bool morePages: false
+        function index(row, column) { return null }
+        function canFetchMore(parent) { return morePages }
+        function enableFetchMore() { record("enableFetchMore") }
+        function fetchMore(parent) { record("fetchMore") }
+    }
+
+    // The compare studio's controller, as the main window gives it.
+    QtObject {
+        id: compareCtrl
+        property var fonts: []
+        function clearAll() { fonts = [] }
+        function addFont(path, family, style) { fonts = fonts.concat([path + "|" + family + "|" + style]); return true }
     }
 
     ListModel {
@@ -35,6 +60,12 @@ Item {
                 append({ family: "Family " + i, subfamily: "Regular", styleCount: 1, filePath: "" })
         }
     }
+
+    // Names in the order of each sort mode: digits and signs file under "#",
+    // a full-width letter under its ASCII letter.
+    readonly property var ascendingNames: ["1942 Report", "@Mono", "Abel", "Arial", "Cabin", "Crimson",
+                                           "\uFF26ull Width", "Inter", "Lato", "Zilla"]
+    ListModel { id: namedRows }
 
     Component {
         id: gridComponent
@@ -82,6 +113,15 @@ Item {
             mouseClick(g, p.x, p.y, Qt.LeftButton, data.modifiers)
             compare(catalogModel.calls.filter(function(c) { return c.indexOf("viewport") !== 0 }), data.expected)
             compare(g.lastSelectedRow, 4)
+        }
+
+        function test_click_between_cards_clears_the_selection() {
+            var g = make()
+            var cell = g.grid.itemAtIndex(4)
+            // The cell's margin around its card.
+            var p = cell.mapToItem(g, cell.width - 2, cell.height - 2)
+            mouseClick(g, p.x, p.y)
+            compare(catalogModel.calls.filter(function(c) { return c.indexOf("viewport") !== 0 }), ["clear"])
         }
 
         function test_shift_click_without_anchor_passes_minus_one() {
@@ -140,6 +180,140 @@ Item {
             tryVerify(function() {
                 return catalogModel.calls.indexOf("viewport 15 " + Math.min(39, 15 + (Math.ceil(g.grid.height / g.grid.cellHeight) + 1) * 3)) >= 0
             }, 2000)
+        }
+
+        function makeNamed(sortMode) {
+            catalogModel.sortMode = sortMode
+            var names = sortMode === 1 ? scene.ascendingNames.slice(2).reverse().concat(["@Mono", "1942 Report"])
+                                       : scene.ascendingNames
+            namedRows.clear()
+            for (var i = 0; i < names.length; ++i)
+                namedRows.append({ family: names[i], subfamily: "Regular", styleCount: 1, filePath: "" })
+            var g = createTemporaryObject(gridComponent, scene, { rowModel: namedRows })
+            tryVerify(function() { return g.gridCount === names.length }, 2000)
+            return g
+        }
+
+        function test_scrubber_letters_follow_the_sort_order_data() {
+            return [
+                { tag: "ascending", sortMode: 0, first: "#", second: "A", last: "Z", active: "#" },
+                { tag: "descending", sortMode: 1, first: "Z", second: "Y", last: "#", active: "Z" },
+            ]
+        }
+        function test_scrubber_letters_follow_the_sort_order(data) {
+            var g = makeNamed(data.sortMode)
+            var letters = g.scrubberLetters
+            compare(letters.length, 27)
+            compare(letters[0], data.first)
+            compare(letters[1], data.second)
+            compare(letters[26], data.last)
+            verify(g.scrubber.visible)
+            catalogModel.sortMode = 2
+            verify(!g.scrubber.visible, "other sort orders have no scrubber")
+            catalogModel.sortMode = data.sortMode
+        }
+
+        function test_first_letter_of_a_family_data() {
+            return [
+                { tag: "latin", name: "  inter", letter: "I" },
+                { tag: "full-width capital", name: "\uFF21bc", letter: "A" },
+                { tag: "full-width small", name: "\uFF5Aen", letter: "Z" },
+                { tag: "digit", name: "3Dumb", letter: "#" },
+                { tag: "accented", name: "\u00C9lan", letter: "#" },
+                { tag: "empty", name: "", letter: "#" },
+            ]
+        }
+        function test_first_letter_of_a_family(data) {
+            var g = makeNamed(0)
+            compare(g.letterOf(data.name), data.letter)
+        }
+
+        function test_letter_jumps_find_the_first_row_data() {
+            return [
+                { tag: "ascending #", sortMode: 0, letter: "#", row: 0 },
+                { tag: "ascending A", sortMode: 0, letter: "A", row: 2 },
+                { tag: "ascending C", sortMode: 0, letter: "C", row: 4 },
+                { tag: "ascending gap goes to the next letter", sortMode: 0, letter: "D", row: 6 },
+                { tag: "ascending gap after the last letter", sortMode: 0, letter: "Z", row: 9 },
+                { tag: "ascending nothing left", sortMode: 0, letter: "M", row: 9 },
+                { tag: "descending Z", sortMode: 1, letter: "Z", row: 0 },
+                { tag: "descending I", sortMode: 1, letter: "I", row: 2 },
+                { tag: "descending gap goes to the next smaller", sortMode: 1, letter: "H", row: 3 },
+                { tag: "descending #", sortMode: 1, letter: "#", row: 8 },
+            ]
+        }
+        function test_letter_jumps_find_the_first_row(data) {
+            var g = makeNamed(data.sortMode)
+            compare(g.findFirstIndexForLetter(data.letter), data.row)
+        }
+
+        function test_pressing_the_rail_jumps_and_marks_the_letter() {
+            catalogModel.gridColumns = 1
+            var g = makeNamed(0)
+            g.height = 250
+            var rail = g.scrubber
+            // "L" is the thirteenth entry of "#", "A".."Z".
+            mousePress(rail, rail.width / 2, rail.share * 12.5)
+            compare(rail.activeLetter, "L")
+            catalogModel.morePages = true
+            mouseRelease(rail, rail.width / 2, rail.share * 12.5)
+            catalogModel.morePages = false
+            verify(catalogModel.calls.indexOf("fetchMore") >= 0, "the release asks for the rest of the rows")
+            var maxY = Math.max(0, g.grid.contentHeight - g.grid.height)
+            tryCompare(g.grid, "contentY", Math.min(maxY, 8 * g.grid.cellHeight) + g.grid.originY, 2000)
+            catalogModel.gridColumns = 3
+        }
+
+        function test_wheel_scrolls_three_quarters_of_a_cell_per_notch() {
+            var g = make()
+            var step = 0.75 * g.grid.cellHeight * 1.2
+            mouseWheel(g, 400, 300, 0, -120)
+            tryVerify(function() { return Math.abs(g.grid.contentY - g.grid.originY - step) < 1 }, 2000,
+                      "moved " + g.grid.contentY)
+        }
+
+        function test_compare_gets_the_selection_in_row_order_data() {
+            return [
+                { tag: "one is not enough", selected: [5], expected: [] },
+                { tag: "rows without a file are skipped", selected: [7, 2, 3],
+                  expected: ["/f/2.ttf|F2|Regular", "/f/7.ttf|F7|Regular"] },
+                { tag: "at most eight", selected: [0, 1, 2, 4, 5, 6, 7, 8, 9, 10], count: 8 },
+            ]
+        }
+        function test_compare_gets_the_selection_in_row_order(data) {
+            var g = make()
+            compareCtrl.fonts = ["stale"]
+            catalogModel.selectedRows = data.selected
+            catalogModel.selectedCount = data.selected.length
+            g.syncSelectedFontsToCompare()
+            if (data.expected !== undefined)
+                compare(compareCtrl.fonts, data.expected.length === 0 ? ["stale"] : data.expected)
+            else
+                compare(compareCtrl.fonts.length, data.count)
+            catalogModel.selectedRows = []
+            catalogModel.selectedCount = 0
+        }
+
+        function test_loading_progress_data() {
+            return [
+                { tag: "idle", ai: false, ingest: false, expected: -1 },
+                { tag: "ingesting", ai: false, ingest: true, ingCur: 30, ingTot: 120, expected: 0.25 },
+                { tag: "ingesting without a total", ai: false, ingest: true, ingCur: 3, ingTot: 0, expected: -1 },
+                { tag: "classifying wins", ai: true, aiCur: 1, aiTot: 4, ingest: true, ingCur: 30, ingTot: 120, expected: 0.25 },
+                { tag: "capped", ai: true, aiCur: 9, aiTot: 4, ingest: false, expected: 1 },
+            ]
+        }
+        function test_loading_progress(data) {
+            var g = make()
+            catalogModel.isAiClassifying = data.ai
+            catalogModel.aiClassificationCurrent = data.aiCur || 0
+            catalogModel.aiClassificationTotal = data.aiTot || 0
+            catalogModel.isIngesting = data.ingest
+            catalogModel.ingestionCurrent = data.ingCur || 0
+            catalogModel.ingestionTotal = data.ingTot || 0
+            compare(g.loadingProgress, data.expected)
+            catalogModel.isAiClassifying = false
+            catalogModel.isIngesting = false
         }
 
         function test_escape_clears_tags_before_selection() {
