@@ -72,6 +72,11 @@ public:
     // Decodes a stored row; a null image when the blob does not hold the
     // whole picture.
     static QImage decodeStored(int width, int height, int format, const QByteArray& blob);
+    static QImage decodeStored(int width, int height, int format, const uchar* blob, qsizetype length);
+
+    // Opens the calling thread's read connection and prepares its lookups,
+    // so its first read pays for neither. False while the file is not open.
+    bool prepareReader();
 
     // Told the number of paths of every delete chunk, before it runs.
     void setDeleteChunkObserver(std::function<void(std::size_t)> observer);
