@@ -75,9 +75,13 @@ public:
         return m_image.isNull() ? nullptr : QQuickTextureFactory::textureFactoryForImage(m_image);
     }
 
+    // Worded as Qt words a null answer of a plain image provider, which
+    // the program's message routing treats as the expected "no picture"
+    // (the views show their own state for it), not as a fault.
     QString errorString() const override
     {
-        return m_image.isNull() ? QStringLiteral("No specimen for ") + m_id : QString();
+        return m_image.isNull() ? QStringLiteral("Failed to get image from provider: image://fontspecimen/") + m_id
+                                : QString();
     }
 
 private:

@@ -26,38 +26,74 @@ fs::path dataFolder()
     return fs::path(std::getenv("XDG_DATA_HOME")) / "Kernova" / "ViroRizoduz";
 }
 
-// A copy of a committed font whose character map is renamed away: the font
-// opens, but it has no glyph for any text.
-fs::path fontWithoutCharacterMap(const fs::path& folder)
+uint16_t u16(const QByteArray& b, qsizetype at)
 {
-    QFile in(QString::fromStdString(Kernova::Test::fixturePath("fonts/Cantarell-Regular.otf").string()));
+    return uint16_t(uchar(b[at]) << 8 | uchar(b[at + 1]));
+}
+
+void put16(QByteArray& b, qsizetype at, uint16_t v)
+{
+    b[at] = char(v >> 8);
+    b[at + 1] = char(v & 0xFF);
+}
+
+// Where table `tag` starts, or -1.
+qsizetype tableOffset(const QByteArray& b, const char* tag)
+{
+    for (int i = 0; i < u16(b, 4); ++i) {
+        const qsizetype record = 12 + 16 * i;
+        if (b.mid(record, 4) == tag)
+            return qsizetype(u16(b, record + 8)) << 16 | u16(b, record + 10);
+    }
+    return -1;
+}
+
+// A copy of a committed font whose character map is moved 0x3000 code
+// points up (its letters answer for kana instead) and whose glyphs are all
+// empty: a font that lacks every character of a Latin text and draws
+// nothing in their place.
+fs::path fontLackingTheText(const fs::path& folder)
+{
+    QFile in(QString::fromStdString(Kernova::Test::fixturePath("generated/arabic-beh.ttf").string()));
     if (!in.open(QIODevice::ReadOnly))
         return {};
-    QByteArray bytes = in.readAll();
-    if (bytes.size() < 12)
+    QByteArray b = in.readAll();
+    const qsizetype head = tableOffset(b, "head"), loca = tableOffset(b, "loca"), maxp = tableOffset(b, "maxp");
+    const qsizetype cmap = tableOffset(b, "cmap");
+    if (head < 0 || loca < 0 || maxp < 0 || cmap < 0 || u16(b, head + 50) != 0)
         return {};
-    const int tables = (uchar(bytes[4]) << 8) | uchar(bytes[5]);
-    for (int i = 0; i < tables && 12 + 16 * i + 4 <= bytes.size(); ++i) {
-        if (bytes.mid(12 + 16 * i, 4) == "cmap")
-            bytes[12 + 16 * i + 3] = 'X';
+    for (int g = 0; g <= u16(b, maxp + 4); ++g)
+        put16(b, loca + 2 * g, 0);  // short offsets: every glyph starts and ends at 0
+    // The fixture's Unicode subtables share one format 4 table.
+    const qsizetype sub = cmap + (qsizetype(u16(b, cmap + 8)) << 16 | u16(b, cmap + 10));
+    if (u16(b, sub) != 4)
+        return {};
+    const int segments = u16(b, sub + 6) / 2;
+    const qsizetype ends = sub + 14, starts = ends + 2 * segments + 2, deltas = starts + 2 * segments;
+    for (int s = 0; s < segments; ++s) {
+        if (u16(b, ends + 2 * s) == 0xFFFF)
+            continue;
+        put16(b, ends + 2 * s, u16(b, ends + 2 * s) + 0x3000);
+        put16(b, starts + 2 * s, u16(b, starts + 2 * s) + 0x3000);
+        put16(b, deltas + 2 * s, uint16_t(u16(b, deltas + 2 * s) - 0x3000));
     }
     fs::create_directories(folder);
-    const fs::path out = folder / "Unmapped.ttf";
+    const fs::path out = folder / "LacksTheText.ttf";
     QFile file(QString::fromStdString(out.string()));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+    if (!file.open(QIODevice::WriteOnly) || file.write(b) != b.size())
         return {};
     return out;
 }
 
-// The DejaVu fonts and the unmapped font, catalogued as the scanner does.
-bool prepareCatalogue(const fs::path& unmappedFolder)
+// The DejaVu fonts and the font lacking the text, catalogued as the scanner does.
+bool prepareCatalogue(const fs::path& lackingFolder)
 {
     fs::create_directories(dataFolder());
     Kernova::FontDatabase db(dataFolder());
     if (!db.initialize())
         return false;
     const auto dejaVu = Kernova::Test::storeFolderFonts(db, Kernova::Test::kDejaVuFolder);
-    const auto all = Kernova::Test::storeFolderFonts(db, unmappedFolder);
+    const auto all = Kernova::Test::storeFolderFonts(db, lackingFolder);
     db.close();
     return dejaVu.size() >= 2 && all.size() == dejaVu.size() + 1;
 }
@@ -116,10 +152,10 @@ TEST(ProviderProgram, CardsShowTheirSpecimensAndAFontLackingTheTextGetsNone)
 {
     if (std::getenv("DISPLAY") == nullptr || !fs::exists(Kernova::Test::kDejaVuFolder))
         GTEST_SKIP() << "needs a display and the DejaVu fonts";
-    const fs::path unmappedFolder = fs::path(std::getenv("HOME")) / "unmapped";
-    const fs::path unmapped = fontWithoutCharacterMap(unmappedFolder);
-    ASSERT_FALSE(unmapped.empty());
-    ASSERT_TRUE(prepareCatalogue(unmappedFolder));
+    const fs::path lackingFolder = fs::path(std::getenv("HOME")) / "lacking";
+    const fs::path lacking = fontLackingTheText(lackingFolder);
+    ASSERT_FALSE(lacking.empty());
+    ASSERT_TRUE(prepareCatalogue(lackingFolder));
 
     const Installation inst;
     QProcess program;
@@ -143,7 +179,7 @@ TEST(ProviderProgram, CardsShowTheirSpecimensAndAFontLackingTheTextGetsNone)
     fs::create_directories(shot.parent_path());
     EXPECT_FALSE(grabScreen(shot).isNull());
     // Nothing was kept for the font that shows no ink.
-    EXPECT_EQ(storedSpecimens(unmapped.string()), 0);
+    EXPECT_EQ(storedSpecimens(lacking.string()), 0);
 
     Kernova::Test::quitAndExpectCleanExit(program);
     const std::string log = inst.log();
