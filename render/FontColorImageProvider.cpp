@@ -133,6 +133,11 @@ void FontColorImageProvider::prepareLoaders()
     int idle = 0;
     if (!m_loaderState.compare_exchange_strong(idle, 1))
         return;
+    // A file that will not open is not tried for ever.
+    if (m_prepareAttempts.fetch_add(1) >= kPrepareAttempts) {
+        m_loaderState = 0;
+        return;
+    }
     // Started back to back, the tasks land on threads of their own (the pool
     // starts a thread while none is idle); one that shares a thread finds
     // its connection already open.

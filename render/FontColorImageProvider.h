@@ -103,6 +103,8 @@ private:
 
     std::atomic<bool> m_stopping{false};
     std::atomic<int> m_loaderState{0};  // 0 not prepared, 1 preparing, 2 prepared
+    std::atomic<int> m_prepareAttempts{0};
+    static constexpr int kPrepareAttempts = 16;
     // Before the pool: destroyed after it, though stopped first by hand.
     std::unique_ptr<Kernova::Google::GoogleFontDownloadQueue> m_downloads;
     QThreadPool m_pool;

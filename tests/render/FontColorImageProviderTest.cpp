@@ -99,6 +99,20 @@ TEST_F(ProviderTest, AfterARestartTheSpecimenComesFromTheDatabase)
     EXPECT_EQ(second.calls(), 0);
 }
 
+TEST_F(ProviderTest, LoaderThreadsOpenTheDatabaseOnceItIsThere)
+{
+    EXPECT_TRUE(waitFor([&] { return provider->loadersPrepared(); }));
+
+    // A provider made before the file is open prepares when asked later.
+    SpecimenDatabase later(makeTempDir("providerlater"));
+    FontColorImageProvider early(&catalog, &later, renderer.function());
+    ASSERT_TRUE(later.initialize());
+    EXPECT_TRUE(waitFor([&] {
+        early.prepareLoaders();
+        return early.loadersPrepared();
+    }));
+}
+
 TEST_F(ProviderTest, TwoIdenticalRequestsAtOnceRenderOnce)
 {
     renderer.hold();
