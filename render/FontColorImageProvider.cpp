@@ -123,6 +123,13 @@ FontColorImageProvider::FontColorImageProvider(SpecimenCatalog* catalog, Specime
 
     // Loader threads keep their read connection for the provider's life.
     m_pool.setExpiryTimeout(-1);
+    if (m_database) {
+        m_openListener = m_database->addOpenListener([this] {
+            m_loaderState = 0;  // connections were closed with the old file
+            m_prepareAttempts = 0;
+            prepareLoaders();
+        });
+    }
     prepareLoaders();
 }
 
@@ -141,14 +148,16 @@ void FontColorImageProvider::prepareLoaders()
     // Started back to back, the tasks land on threads of their own (the pool
     // starts a thread while none is idle); one that shares a thread finds
     // its connection already open.
+    // Only the latest round reports: an older one may end after it.
+    const int round = ++m_prepareRound;
     const int threads = m_pool.maxThreadCount();
     auto left = std::make_shared<std::atomic<int>>(threads);
     auto failed = std::make_shared<std::atomic<bool>>(false);
     for (int i = 0; i < threads; ++i) {
-        m_pool.start([this, left, failed] {
+        m_pool.start([this, left, failed, round] {
             if (!m_database->prepareReader())
                 *failed = true;
-            if (left->fetch_sub(1) == 1)
+            if (left->fetch_sub(1) == 1 && round == m_prepareRound.load())
                 m_loaderState = *failed ? 0 : 2;
         });
     }
@@ -160,6 +169,8 @@ FontColorImageProvider::~FontColorImageProvider()
     // queued requests answer at once, waiters stop waiting, running renders
     // finish; only then is anything they touch freed.
     m_stopping = true;
+    if (m_database)
+        m_database->removeOpenListener(m_openListener);
     m_downloads->stop();
     {
         QMutexLocker lock(&m_mutex);

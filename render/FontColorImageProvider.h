@@ -56,8 +56,8 @@ public:
     QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize);
 
     // Opens specimens.db on every loader thread ahead of the first request
-    // (the threads then stay). Runs in the background; done by the first
-    // request when the file was not open yet at construction.
+    // (the threads then stay). Runs in the background, at construction and
+    // whenever the file is opened; a request retries when it was not done.
     void prepareLoaders();
     bool loadersPrepared() const { return m_loaderState.load() == 2; }
 
@@ -104,6 +104,8 @@ private:
     std::atomic<bool> m_stopping{false};
     std::atomic<int> m_loaderState{0};  // 0 not prepared, 1 preparing, 2 prepared
     std::atomic<int> m_prepareAttempts{0};
+    std::atomic<int> m_prepareRound{0};
+    int m_openListener = 0;  // on m_database: prepares the loaders when the file opens
     static constexpr int kPrepareAttempts = 16;
     // Before the pool: destroyed after it, though stopped first by hand.
     std::unique_ptr<Kernova::Google::GoogleFontDownloadQueue> m_downloads;

@@ -206,9 +206,32 @@ std::string SpecimenDatabase::databasePath() const
 
 bool SpecimenDatabase::initialize()
 {
-    std::lock_guard lock(m_writeMutex);
-    m_path = computeDatabasePath();
-    return initWriteConnectionLocked();
+    bool opened = false;
+    {
+        std::lock_guard lock(m_writeMutex);
+        m_path = computeDatabasePath();
+        opened = initWriteConnectionLocked();
+    }
+    if (opened) {
+        std::lock_guard lock(m_listenersMutex);
+        for (const auto& [id, listener] : m_openListeners)
+            listener();
+    }
+    return opened;
+}
+
+int SpecimenDatabase::addOpenListener(std::function<void()> listener)
+{
+    std::lock_guard lock(m_listenersMutex);
+    const int id = m_nextListener++;
+    m_openListeners.emplace(id, std::move(listener));
+    return id;
+}
+
+void SpecimenDatabase::removeOpenListener(int id)
+{
+    std::lock_guard lock(m_listenersMutex);
+    m_openListeners.erase(id);
 }
 
 void SpecimenDatabase::closeWriteLocked()

@@ -103,14 +103,15 @@ TEST_F(ProviderTest, LoaderThreadsOpenTheDatabaseOnceItIsThere)
 {
     EXPECT_TRUE(waitFor([&] { return provider->loadersPrepared(); }));
 
-    // A provider made before the file is open prepares when asked later.
+    // A provider made before the file is open (as at start-up) prepares
+    // when the file opens, and again when it is opened anew.
     SpecimenDatabase later(makeTempDir("providerlater"));
     FontColorImageProvider early(&catalog, &later, renderer.function());
     ASSERT_TRUE(later.initialize());
-    EXPECT_TRUE(waitFor([&] {
-        early.prepareLoaders();
-        return early.loadersPrepared();
-    }));
+    EXPECT_TRUE(waitFor([&] { return early.loadersPrepared(); }));
+    later.shutdown();
+    ASSERT_TRUE(later.initialize());
+    EXPECT_TRUE(waitFor([&] { return early.loadersPrepared(); }));
 }
 
 TEST_F(ProviderTest, TwoIdenticalRequestsAtOnceRenderOnce)
