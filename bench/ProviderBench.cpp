@@ -26,6 +26,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -170,14 +171,59 @@ int main(int argc, char** argv)
             FontColorImageProvider warm(nullptr, &db);
             fetch(warm, id);
         }
-        std::vector<double> hits, sqlite, firsts;
-        // The first request of a new provider also starts a loader thread
-        // and opens its read connection.
+        std::vector<double> hits, sqlite, firsts, openReader, firstRead, secondRead, decode;
+        // A restart: the file is closed and opened again, a new provider
+        // opens it on its loader threads while the program starts, and the
+        // first card asks for a stored specimen.
         for (int i = 0; i < 10; ++i) {
+            db.shutdown();
+            db.initialize();
             FontColorImageProvider provider(nullptr, &db);
+            for (int spin = 0; spin < 2000 && !provider.loadersPrepared(); ++spin)
+                QThread::usleep(500);
             const auto t = Clock::now();
             fetch(provider, id);
             firsts.push_back(microsSince(t));
+        }
+        // Where a first read on a new thread spends its time.
+        {
+            const std::string key = [&] {
+                // The key the provider stored under: the only row of this text.
+                sqlite3* raw = nullptr;
+                std::string k;
+                sqlite3_open_v2(db.databasePath().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+                sqlite3_stmt* s = nullptr;
+                sqlite3_prepare_v2(raw, "SELECT cache_key FROM specimen_cache WHERE preview_text = 'Stored hit';", -1,
+                                   &s, nullptr);
+                if (sqlite3_step(s) == SQLITE_ROW)
+                    k = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+                sqlite3_finalize(s);
+                sqlite3_close(raw);
+                return k;
+            }();
+            for (int i = 0; i < 10; ++i) {
+                db.shutdown();
+                db.initialize();
+                offMain([&] {
+                    QImage out;
+                    auto t = Clock::now();
+                    db.prepareReader();
+                    openReader.push_back(microsSince(t));
+                    t = Clock::now();
+                    db.getSpecimen(key, out);
+                    firstRead.push_back(microsSince(t));
+                    t = Clock::now();
+                    db.getSpecimen(key, out);
+                    secondRead.push_back(microsSince(t));
+                    t = Clock::now();
+                    int format = 1;
+                    const QImage stored = SpecimenDatabase::storedForm(out, format);
+                    const QByteArray blob = qCompress(stored.constBits(), qsizetype(stored.sizeInBytes()), -1);
+                    const auto d = Clock::now();
+                    SpecimenDatabase::decodeStored(stored.width(), stored.height(), format, blob);
+                    decode.push_back(microsSince(d));
+                });
+            }
         }
         FontColorImageProvider provider(nullptr, &db);
         provider.setMemoryCacheLimitMb(32);
@@ -204,6 +250,14 @@ int main(int argc, char** argv)
         sqlite3_close(raw);
         report("specimens.db hit (median)", median(hits), "SQLite row read alone", median(sqlite));
         report("  first after restart", median(firsts), "SQLite row read alone", median(sqlite));
+        report("  opening a thread's reader", median(openReader), "SQLite row read alone", median(sqlite));
+        report("  its first read", median(firstRead), "SQLite row read alone", median(sqlite));
+        report("  its second read", median(secondRead), "SQLite row read alone", median(sqlite));
+        report("  of which inflating", median(decode), "SQLite row read alone", median(sqlite));
+        if (!json)
+            std::printf("  first after restart: min %.2f us, max %.2f us over %zu restarts\n",
+                        *std::min_element(firsts.begin(), firsts.end()),
+                        *std::max_element(firsts.begin(), firsts.end()), firsts.size());
     }
 
     // Cold render through the provider against the renderer alone.
@@ -282,6 +336,30 @@ int main(int argc, char** argv)
         report(name, cold, anchorName, serial / cores);
         report(warmName, warm, anchorName, serial / cores);
         report("  serial renders", serial, "serial renders", serial);
+        // What this machine gives right now: the same renders on as many
+        // bare threads as the provider has loaders (twice, the second with
+        // each thread's faces open). On a busy machine this, not the ideal,
+        // is what the provider can reach.
+        auto bareBurst = [&](const QString& prefix) {
+            std::vector<std::thread> threads;
+            std::atomic<int> next{0};
+            const auto s = Clock::now();
+            for (int t = 0; t < cores; ++t)
+                threads.emplace_back([&] {
+                    for (int i = next++; i < count; i = next++)
+                        Kernova::renderSpecimenImage(fonts[i % fonts.size()], prefix + QString::number(i), 72, false,
+                                                     {}, 0, 0, QColor(0x0f, 0x17, 0x2a), 1.35f, 0, false, QColor(),
+                                                     false);
+                });
+            for (auto& t : threads)
+                t.join();
+            return microsSince(s);
+        };
+        bareBurst(QStringLiteral("Bare "));
+        const double bare = bareBurst(QStringLiteral("Bare again "));
+        char bareName[64];
+        std::snprintf(bareName, sizeof bareName, "bare renders on %d threads", cores);
+        report(warmName, warm, bareName, bare);
     }
     return 0;
 }

@@ -241,10 +241,14 @@ public:
     qint64 currentLoadGeneration() const { return loadGeneration->load(); }
 
     // --- Hydration and the viewport (catalog/model/FontCatalogModelHydration.cpp)
-    Q_INVOKABLE void updateVisibleViewport(int firstVisibleRow, int lastVisibleRow);
+    // `specimenHeight` is the pixel height the grid's cards ask specimens
+    // at; the warm-up renders at that height (the last one given when -1).
+    Q_INVOKABLE void updateVisibleViewport(int firstVisibleRow, int lastVisibleRow, int specimenHeight = -1);
     void ensureRangeHydrated(int first, int last);
     void scheduleRangeHydration(int first, int last) const;
     void setWarmupViewportHandler(WarmupViewportHandler handler) { warmupViewportHandler = std::move(handler); }
+    // The text a row's card shows (its preview text role).
+    QString cardPreviewText(const FontItem& row) const;
 
     // --- Counts (catalog/model/FontCatalogModelCounts.cpp)
     Q_INVOKABLE void refreshStats();
@@ -601,6 +605,8 @@ private:
     CatalogServices services;
     Kernova::SpecimenWarmupWorker* warmupWorker = nullptr;
     WarmupViewportHandler warmupViewportHandler;
+    // round(36 × 1.4): the cards' height at the grid's default size.
+    int warmupSpecimenHeight = 50;
     Kernova::FontClassificationWorker* classificationWorker = nullptr;
     FontColorImageProvider* imageProvider = nullptr;
 
@@ -942,6 +948,18 @@ public:
     void postGoogleFontDownloadedRow(int row, const QString& localPath);
     Q_INVOKABLE void startBatchGoogleFontsDownload();
     Q_INVOKABLE void cancelBatchGoogleFontsDownload();
+    // The specimen provider's download queue reports here (its threads).
+    void specimenDownloadStarted(const QString& family) override { notifyDownloadStarted(family); }
+    void specimenDownloadFinished(const QString& family, bool success) override
+    {
+        notifyDownloadFinished(family, success);
+    }
+    void specimenFileDownloaded(const QString& family, int row, const QString& localPath,
+                                const QString& style) override
+    {
+        postGoogleFontDownloaded(family, row, localPath, style);
+    }
+    void specimenDownloadFailed(int row, const QString& family) override { notifyDownloadFailed(row, family); }
 
 private:
     struct GoogleWork;

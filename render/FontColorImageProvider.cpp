@@ -1,5 +1,8 @@
 #include "render/FontColorImageProvider.h"
 
+#include "google/GoogleFontDownloadQueue.h"
+#include "google/GoogleFontResolver.h"
+#include "google/MicroSubset.h"
 #include "render/SpecimenDatabase.h"
 #include "render/SpecimenFontResolver.h"
 #include "render/SpecimenProbes.h"
@@ -72,9 +75,13 @@ public:
         return m_image.isNull() ? nullptr : QQuickTextureFactory::textureFactoryForImage(m_image);
     }
 
+    // Worded as Qt words a null answer of a plain image provider, which
+    // the program's message routing treats as the expected "no picture"
+    // (the views show their own state for it), not as a fault.
     QString errorString() const override
     {
-        return m_image.isNull() ? QStringLiteral("No specimen for ") + m_id : QString();
+        return m_image.isNull() ? QStringLiteral("Failed to get image from provider: image://fontspecimen/") + m_id
+                                : QString();
     }
 
 private:
@@ -100,13 +107,71 @@ FontColorImageProvider::FontColorImageProvider(SpecimenCatalog* catalog, Specime
     m_glyphCache.setMaxCost(kGlyphCacheBytes);
     m_pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
     m_pool.setObjectName(QStringLiteral("SpecimenLoaders"));
+
+    // The queue's reports go to the catalogue, which takes them to its own
+    // thread; the queue is stopped before the provider lets go of it.
+    Google::GoogleFontDownloadCallbacks callbacks;
+    if (SpecimenCatalog* c = m_catalog) {
+        callbacks.onStarted = [c](const QString& family) { c->specimenDownloadStarted(family); };
+        callbacks.onFinished = [c](const QString& family, bool success) { c->specimenDownloadFinished(family, success); };
+        callbacks.onDownloaded = [c](const QString& family, int row, const QString& path, const QString& style) {
+            c->specimenFileDownloaded(family, row, path, style);
+        };
+        callbacks.onFailed = [c](int row, const QString& family) { c->specimenDownloadFailed(row, family); };
+    }
+    m_downloads = std::make_unique<Google::GoogleFontDownloadQueue>(std::move(callbacks));
+
+    // Loader threads keep their read connection for the provider's life.
+    m_pool.setExpiryTimeout(-1);
+    if (m_database) {
+        m_openListener = m_database->addOpenListener([this] {
+            m_loaderState = 0;  // connections were closed with the old file
+            m_prepareAttempts = 0;
+            prepareLoaders();
+        });
+    }
+    prepareLoaders();
+}
+
+void FontColorImageProvider::prepareLoaders()
+{
+    if (!m_database || m_stopping)
+        return;
+    int idle = 0;
+    if (!m_loaderState.compare_exchange_strong(idle, 1))
+        return;
+    // A file that will not open is not tried for ever.
+    if (m_prepareAttempts.fetch_add(1) >= kPrepareAttempts) {
+        m_loaderState = 0;
+        return;
+    }
+    // Started back to back, the tasks land on threads of their own (the pool
+    // starts a thread while none is idle); one that shares a thread finds
+    // its connection already open.
+    // Only the latest round reports: an older one may end after it.
+    const int round = ++m_prepareRound;
+    const int threads = m_pool.maxThreadCount();
+    auto left = std::make_shared<std::atomic<int>>(threads);
+    auto failed = std::make_shared<std::atomic<bool>>(false);
+    for (int i = 0; i < threads; ++i) {
+        m_pool.start([this, left, failed, round] {
+            if (!m_database->prepareReader())
+                *failed = true;
+            if (left->fetch_sub(1) == 1 && round == m_prepareRound.load())
+                m_loaderState = *failed ? 0 : 2;
+        });
+    }
 }
 
 FontColorImageProvider::~FontColorImageProvider()
 {
-    // Loaders first: queued requests answer at once, waiters stop waiting,
-    // running renders finish; only then is anything they touch freed.
+    // Downloads first (their reports reach the catalogue), then the loaders:
+    // queued requests answer at once, waiters stop waiting, running renders
+    // finish; only then is anything they touch freed.
     m_stopping = true;
+    if (m_database)
+        m_database->removeOpenListener(m_openListener);
+    m_downloads->stop();
     {
         QMutexLocker lock(&m_mutex);
         for (const auto& c : std::as_const(m_inFlight))
@@ -121,6 +186,8 @@ FontColorImageProvider::~FontColorImageProvider()
 
 QQuickImageResponse* FontColorImageProvider::requestImageResponse(const QString& id, const QSize& requestedSize)
 {
+    if (m_loaderState.load() == 0)
+        prepareLoaders();
     auto* response = new SpecimenResponse(id);
     // A picture already in memory is answered on the calling thread.
     if (QImage hit = requestImage(id, nullptr, requestedSize, MemoryOnly); !hit.isNull()) {
@@ -218,7 +285,9 @@ QImage FontColorImageProvider::requestImage(const QString& id, QSize* size, cons
         }
     }
 
-    const QString local = findLocalSpecimenFile(font, q.path, googleFontsCacheFolder());
+    QString local = findLocalSpecimenFile(font, q.path, googleFontsCacheFolder());
+    if (local.isEmpty())
+        local = fetchRemoteSpecimenFile(font, q, text);
     const std::optional<FileStamp> stamp = specimenFileStamp(local);
     if (!stamp)
         return {};
@@ -294,6 +363,42 @@ QImage FontColorImageProvider::requestImage(const QString& id, QSize* size, cons
         m_database->putSpecimen(stdKey, local.toStdString(), stamp->lastWriteTime, stamp->size, text.toStdString(),
                                 height, image);
     return answer(image);
+}
+
+QString FontColorImageProvider::fetchRemoteSpecimenFile(SpecimenFontRecord& font, const SpecimenQuery& q,
+                                                        const QString& text)
+{
+    if (m_stopping)
+        return {};
+    // A colour font's subset would lose its colour tables on the way.
+    if (font.isGoogle && !q.raw && !font.isColor) {
+        QString subset = Google::findCachedMicroSubset(font.family, font.style, text);
+        if (subset.isEmpty())
+            subset = Google::fetchGoogleMicroSubset(font.family, font.style, text);
+        if (!subset.isEmpty() && QFileInfo(subset).isFile())
+            return subset;
+    }
+    if (font.isGoogle) {
+        Google::GoogleFontDownloadRequest request;
+        request.family = font.family;
+        request.url = font.filePath;
+        request.alternateUrl = font.remoteUrl;
+        request.style = font.style;
+        request.row = q.rowValid && q.row >= 0 ? q.row : -1;
+        request.priority = 0;
+        m_downloads->enqueue(request);
+        return {};
+    }
+    if (!font.filePath.startsWith(QLatin1String("http")))
+        return {};
+    // Another web address: fetched here, on the loader thread.
+    const QString path = Google::resolveFontPath(font.filePath, font.remoteUrl, font.family, font.style);
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return {};
+    font.localPath = path;
+    if (m_catalog && q.rowValid && q.row >= 0)
+        m_catalog->specimenFileDownloaded(QString(), q.row, path, QString());
+    return path;
 }
 
 QImage FontColorImageProvider::glyphSheet(const SpecimenQuery& q, QSize* size)

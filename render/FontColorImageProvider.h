@@ -7,11 +7,17 @@
 // renderer; identical requests that meet render once. Every failure is a
 // null image, which QML reports as Image.Error.
 //
+// A Google Fonts family without a local file is first drawn from a micro
+// subset holding only the text's characters; when none can be had its file
+// goes to the provider's own download queue and the answer is a null image
+// until the catalogue reports the file (the views then ask again).
+//
 // The provider mutex guards both caches, their limits and the in-flight
 // table; it is never held while resolving fonts, reading the database or
 // rendering.
 
 #include "render/SpecimenCatalog.h"
+#include "render/SpecimenFontResolver.h"
 #include "render/SpecimenRenderCall.h"
 #include "render/SpecimenRequest.h"
 
@@ -28,6 +34,10 @@
 
 class SpecimenDatabase;
 
+namespace Kernova::Google {
+class GoogleFontDownloadQueue;
+}
+
 class FontColorImageProvider : public QQuickAsyncImageProvider {
 public:
     // `model` is the catalogue model; rows are read through its
@@ -35,7 +45,8 @@ public:
     explicit FontColorImageProvider(QObject* model = nullptr);
     FontColorImageProvider(Kernova::SpecimenCatalog* catalog, SpecimenDatabase* database,
                            Kernova::SpecimenRenderFunction render = Kernova::renderSpecimen);
-    // Waits for the running requests (waking any that wait on another).
+    // Stops the download queue (cancelling its transfers), then waits for
+    // the running requests (waking any that wait on another).
     ~FontColorImageProvider() override;
 
     QQuickImageResponse* requestImageResponse(const QString& id, const QSize& requestedSize) override;
@@ -43,6 +54,12 @@ public:
     // The request itself, on the calling thread; writes the size of a
     // non-null answer through `size`.
     QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize);
+
+    // Opens specimens.db on every loader thread ahead of the first request
+    // (the threads then stay). Runs in the background, at construction and
+    // whenever the file is opened; a request retries when it was not done.
+    void prepareLoaders();
+    bool loadersPrepared() const { return m_loaderState.load() == 2; }
 
     void clearGlyphCache();
     void clearAllCaches();
@@ -57,6 +74,11 @@ public:
     static constexpr qint64 kMaxSheetBytes = 48LL * 1024 * 1024;
 
 private:
+    // The local file of a font that has none yet: a micro subset, else a
+    // download (queued for Google families, at once for other addresses).
+    QString fetchRemoteSpecimenFile(Kernova::SpecimenFontRecord& font, const Kernova::SpecimenQuery& query,
+                                    const QString& text);
+
     // How far a request may go: memory only (the GUI thread, and the quick
     // look before a request goes to the pool), or files and rendering too.
     enum Reach { MemoryOnly, Full };
@@ -80,5 +102,12 @@ private:
     int m_waiting = 0;
 
     std::atomic<bool> m_stopping{false};
+    std::atomic<int> m_loaderState{0};  // 0 not prepared, 1 preparing, 2 prepared
+    std::atomic<int> m_prepareAttempts{0};
+    std::atomic<int> m_prepareRound{0};
+    int m_openListener = 0;  // on m_database: prepares the loaders when the file opens
+    static constexpr int kPrepareAttempts = 16;
+    // Before the pool: destroyed after it, though stopped first by hand.
+    std::unique_ptr<Kernova::Google::GoogleFontDownloadQueue> m_downloads;
     QThreadPool m_pool;
 };

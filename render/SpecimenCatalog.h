@@ -48,6 +48,16 @@ public:
     virtual QVariantList specimenGlyphs(int row, const QString& category, const QString& fontPath) = 0;
     // The Google Fonts switch.
     virtual bool googleFontsEnabled() const = 0;
+
+    // What the provider's Google Fonts downloads report. Called on download
+    // threads; an implementation hands each to its own thread.
+    virtual void specimenDownloadStarted(const QString& /*family*/) {}
+    virtual void specimenDownloadFinished(const QString& /*family*/, bool /*success*/) {}
+    virtual void specimenFileDownloaded(const QString& /*family*/, int /*row*/, const QString& /*localPath*/,
+                                        const QString& /*style*/)
+    {
+    }
+    virtual void specimenDownloadFailed(int /*row*/, const QString& /*family*/) {}
 };
 
 }  // namespace Kernova

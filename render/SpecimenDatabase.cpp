@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <sqlite3.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -120,10 +121,48 @@ void bindEntry(Stmt& s, const std::string& key, const std::string& path, int64_t
 
 }  // namespace
 
+// One thread's read-only connection with its two lookups prepared once.
 struct SpecimenDatabase::ReadConnection {
     sqlite3* db = nullptr;
     bool ok = false;
-    ~ReadConnection() { sqlite3_close_v2(db); }
+    sqlite3_stmt* select = nullptr;
+    sqlite3_stmt* exists = nullptr;
+    ~ReadConnection()
+    {
+        sqlite3_finalize(select);
+        sqlite3_finalize(exists);
+        sqlite3_close_v2(db);
+    }
+    // The statement, reset and bound to `key`; null when it cannot be prepared.
+    sqlite3_stmt* lookup(sqlite3_stmt*& stmt, const char* sql, const std::string& key)
+    {
+        if (!stmt && sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            stmt = nullptr;
+            return nullptr;
+        }
+        sqlite3_reset(stmt);
+        sqlite3_bind_text(stmt, 1, key.data(), int(key.size()), SQLITE_TRANSIENT);
+        return stmt;
+    }
+};
+
+// Resets a cached statement at scope end, so it holds no read transaction.
+class StatementUse {
+public:
+    explicit StatementUse(sqlite3_stmt* stmt) : m_stmt(stmt) {}
+    ~StatementUse()
+    {
+        if (m_stmt) {
+            sqlite3_reset(m_stmt);
+            sqlite3_clear_bindings(m_stmt);
+        }
+    }
+    StatementUse(const StatementUse&) = delete;
+    StatementUse& operator=(const StatementUse&) = delete;
+
+private:
+    sqlite3_stmt* m_stmt;
 };
 
 SpecimenDatabase& SpecimenDatabase::instance()
@@ -167,9 +206,32 @@ std::string SpecimenDatabase::databasePath() const
 
 bool SpecimenDatabase::initialize()
 {
-    std::lock_guard lock(m_writeMutex);
-    m_path = computeDatabasePath();
-    return initWriteConnectionLocked();
+    bool opened = false;
+    {
+        std::lock_guard lock(m_writeMutex);
+        m_path = computeDatabasePath();
+        opened = initWriteConnectionLocked();
+    }
+    if (opened) {
+        std::lock_guard lock(m_listenersMutex);
+        for (const auto& [id, listener] : m_openListeners)
+            listener();
+    }
+    return opened;
+}
+
+int SpecimenDatabase::addOpenListener(std::function<void()> listener)
+{
+    std::lock_guard lock(m_listenersMutex);
+    const int id = m_nextListener++;
+    m_openListeners.emplace(id, std::move(listener));
+    return id;
+}
+
+void SpecimenDatabase::removeOpenListener(int id)
+{
+    std::lock_guard lock(m_listenersMutex);
+    m_openListeners.erase(id);
 }
 
 void SpecimenDatabase::closeWriteLocked()
@@ -251,7 +313,12 @@ QImage SpecimenDatabase::storedForm(const QImage& image, int& format)
 
 QImage SpecimenDatabase::decodeStored(int width, int height, int format, const QByteArray& blob)
 {
-    if (width < 1 || height < 1 || blob.isEmpty())
+    return decodeStored(width, height, format, reinterpret_cast<const uchar*>(blob.constData()), blob.size());
+}
+
+QImage SpecimenDatabase::decodeStored(int width, int height, int format, const uchar* blob, qsizetype length)
+{
+    if (width < 1 || height < 1 || !blob || length <= 4)
         return {};
     const QImage::Format qf = format == 0 ? QImage::Format_Grayscale8 : QImage::Format_ARGB32_Premultiplied;
     const int64_t pixelBytes = format == 0 ? 1 : 4;
@@ -263,17 +330,30 @@ QImage SpecimenDatabase::decodeStored(int width, int height, int format, const Q
     // qCompress puts the uncompressed length first (big-endian). A row that
     // announces less than the picture, or far more, is refused before any
     // memory is set aside for it.
-    if (blob.size() < 4)
-        return {};
-    const auto* b = reinterpret_cast<const uchar*>(blob.constData());
-    const int64_t declared = (int64_t(b[0]) << 24) | (int64_t(b[1]) << 16) | (int64_t(b[2]) << 8) | int64_t(b[3]);
+    const int64_t declared =
+        (int64_t(blob[0]) << 24) | (int64_t(blob[1]) << 16) | (int64_t(blob[2]) << 8) | int64_t(blob[3]);
     if (declared < needed || declared > needed + bytesPerLine)
         return {};
-    const QByteArray raw = qUncompress(blob);
-    if (raw.size() < needed)
+    // Inflated straight into the picture's own rows (QImage pads rows to 4
+    // bytes as well): no copy of the blob and none of the pixels.
+    QImage image(width, height, qf);
+    if (image.isNull() || image.bytesPerLine() != bytesPerLine)
         return {};
-    const QImage view(reinterpret_cast<const uchar*>(raw.constData()), width, height, qsizetype(bytesPerLine), qf);
-    return view.copy();
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return {};
+    z.next_in = const_cast<Bytef*>(blob + 4);
+    z.avail_in = uInt(length - 4);
+    z.next_out = image.bits();
+    z.avail_out = uInt(needed);
+    const int rc = inflate(&z, Z_FINISH);
+    const uint64_t produced = z.total_out;
+    inflateEnd(&z);
+    // The stream must fill the picture; a longer one (up to a row's
+    // slack, allowed above) is cut at the picture's end.
+    if (produced < uint64_t(needed) || (rc != Z_STREAM_END && rc != Z_BUF_ERROR && rc != Z_OK))
+        return {};
+    return image;
 }
 
 bool SpecimenDatabase::getSpecimen(const std::string& key, QImage& out)
@@ -283,18 +363,18 @@ bool SpecimenDatabase::getSpecimen(const std::string& key, QImage& out)
     const auto conn = readConnection();
     if (!conn || !conn->ok)
         return false;
-    Stmt s(conn->db, kSelect);
+    sqlite3_stmt* s = conn->lookup(conn->select, kSelect, key);
     if (!s)
         return false;
-    s.text(1, key);
-    if (s.step() != SQLITE_ROW)
+    StatementUse use(s);
+    if (sqlite3_step(s) != SQLITE_ROW)
         return false;
-    const int width = sqlite3_column_int(s.get(), 0);
-    const int height = sqlite3_column_int(s.get(), 1);
-    const int format = sqlite3_column_int(s.get(), 2);
-    const auto* data = static_cast<const char*>(sqlite3_column_blob(s.get(), 3));
-    const int length = sqlite3_column_bytes(s.get(), 3);
-    QImage image = decodeStored(width, height, format, QByteArray(data, data ? length : 0));
+    const int width = sqlite3_column_int(s, 0);
+    const int height = sqlite3_column_int(s, 1);
+    const int format = sqlite3_column_int(s, 2);
+    const auto* data = static_cast<const uchar*>(sqlite3_column_blob(s, 3));
+    const int length = sqlite3_column_bytes(s, 3);
+    QImage image = decodeStored(width, height, format, data, data ? length : 0);
     if (image.isNull())
         return false;
     out = std::move(image);
@@ -308,11 +388,24 @@ bool SpecimenDatabase::hasSpecimen(const std::string& key)
     const auto conn = readConnection();
     if (!conn || !conn->ok)
         return false;
-    Stmt s(conn->db, kExists);
+    sqlite3_stmt* s = conn->lookup(conn->exists, kExists, key);
     if (!s)
         return false;
-    s.text(1, key);
-    return s.step() == SQLITE_ROW;
+    StatementUse use(s);
+    return sqlite3_step(s) == SQLITE_ROW;
+}
+
+bool SpecimenDatabase::prepareReader()
+{
+    const auto conn = readConnection();
+    if (!conn || !conn->ok)
+        return false;
+    // Preparing reads the schema, which a first lookup would otherwise pay for.
+    const std::string none;
+    const bool prepared = conn->lookup(conn->select, kSelect, none) && conn->lookup(conn->exists, kExists, none);
+    sqlite3_reset(conn->select);
+    sqlite3_reset(conn->exists);
+    return prepared;
 }
 
 bool SpecimenDatabase::putSpecimen(const std::string& key, const std::string& filePath, int64_t lastWriteTime,

@@ -72,6 +72,17 @@ public:
     // Decodes a stored row; a null image when the blob does not hold the
     // whole picture.
     static QImage decodeStored(int width, int height, int format, const QByteArray& blob);
+    static QImage decodeStored(int width, int height, int format, const uchar* blob, qsizetype length);
+
+    // Called after each initialize() that opened the file, on the thread
+    // that opened it (the provider opens its loaders' readers then). Removal
+    // waits for a call under way.
+    int addOpenListener(std::function<void()> listener);
+    void removeOpenListener(int id);
+
+    // Opens the calling thread's read connection and prepares its lookups,
+    // so its first read pays for neither. False while the file is not open.
+    bool prepareReader();
 
     // Told the number of paths of every delete chunk, before it runs.
     void setDeleteChunkObserver(std::function<void(std::size_t)> observer);
@@ -98,4 +109,8 @@ private:
     std::map<quintptr, std::shared_ptr<ReadConnection>> m_readers;
 
     std::function<void(std::size_t)> m_onDeleteChunk;
+
+    std::mutex m_listenersMutex;  // never held with the other two
+    std::map<int, std::function<void()>> m_openListeners;
+    int m_nextListener = 1;
 };

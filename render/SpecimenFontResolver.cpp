@@ -4,6 +4,7 @@
 #include "fontfile/ByteReader.h"
 #include "fontfile/SfntFace.h"
 #include "fontfile/SfntTables.h"
+#include "google/GoogleEndpoints.h"
 #include "render/SpecimenProbes.h"
 
 #include <QCryptographicHash>
@@ -179,8 +180,9 @@ std::optional<SpecimenFontRecord> identifySpecimenFont(const SpecimenQuery& quer
     }
 
     if (isWebAddress(P)) {
-        // Font files are fetched over https only.
-        if (isPlainHttp(P))
+        // Font files are fetched over https only, unless the settings point
+        // the Google Fonts hosts at a plain-http mirror.
+        if (isPlainHttp(P) && !Google::GoogleEndpoints::current().isAllowed(P))
             return std::nullopt;
         font.filePath = font.remoteUrl = P;
         font.isGoogle = true;
@@ -355,8 +357,7 @@ QString findLocalSpecimenFile(SpecimenFontRecord& font, const QString& requestPa
         take(path);
         return L;
     }
-    // Downloads and micro subsets belong to the Google Fonts service; without
-    // it a font without a local file has no specimen.
+    // Micro subsets and downloads are the provider's next step.
     return {};
 }
 

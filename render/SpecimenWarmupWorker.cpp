@@ -1,5 +1,7 @@
 #include "render/SpecimenWarmupWorker.h"
 
+#include "render/SpecimenProbes.h"
+
 #include "platform/Logger.h"
 #include "render/SpecimenRequest.h"
 
@@ -279,7 +281,9 @@ void SpecimenWarmupWorker::run()
                 QMutexLocker lock(&m_mutex);
                 stale = job.generation != m_generation || outsideWindowLocked(job);
             }
-            if (!stale && !image.isNull()) {
+            // A picture without ink (the font lacks the text) is not kept:
+            // the provider would refuse it from the database anyway.
+            if (!stale && !image.isNull() && !isBlankSpecimenImage(image, int(specimen->text.size()))) {
                 int format = 1;
                 const QImage stored = SpecimenDatabase::storedForm(image, format);
                 const QByteArray data =

@@ -1,5 +1,6 @@
 #include "settings/FontSettingsController.h"
 
+#include "catalog/FontCatalogModel.h"
 #include "platform/DataPaths.h"
 #include "platform/Logger.h"
 #include "settings/SettingsFiles.h"
@@ -84,6 +85,26 @@ bool FontSettingsController::deactivateOnExit() const
 bool FontSettingsController::autoClearGoogleCacheOnExit() const
 {
     return m_settings.value(QStringLiteral("Storage/AutoClearGoogleCacheOnExit"), false).toBool();
+}
+
+bool FontSettingsController::enableGoogleFonts() const
+{
+    return m_settings.value(QStringLiteral("General/EnableGoogleFonts"), true).toBool();
+}
+
+void FontSettingsController::setEnableGoogleFonts(bool enabled)
+{
+    if (enabled == enableGoogleFonts())
+        return;
+    m_settings.setValue(QStringLiteral("General/EnableGoogleFonts"), enabled);
+    m_settings.sync();
+    emit enableGoogleFontsChanged();
+    if (m_model)
+        m_model->setGoogleFontsEnabled(enabled);
+    m_toastMessage = enabled ? QStringLiteral("Google Fonts catalog enabled")
+                             : QStringLiteral("Google Fonts catalog disabled (100% Offline mode)");
+    m_showToast = true;
+    emit toastChanged();
 }
 
 bool FontSettingsController::closeToTray() const

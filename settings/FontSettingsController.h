@@ -26,6 +26,7 @@ class FontSettingsController : public QObject {
     Q_PROPERTY(bool persistentRestore READ persistentRestore CONSTANT)
     Q_PROPERTY(bool deactivateOnExit READ deactivateOnExit CONSTANT)
     Q_PROPERTY(bool autoClearGoogleCacheOnExit READ autoClearGoogleCacheOnExit CONSTANT)
+    Q_PROPERTY(bool enableGoogleFonts READ enableGoogleFonts WRITE setEnableGoogleFonts NOTIFY enableGoogleFontsChanged)
     Q_PROPERTY(bool closeToTray READ closeToTray CONSTANT)
     Q_PROPERTY(QString missingFontNotificationMode READ missingFontNotificationMode CONSTANT)
     Q_PROPERTY(QString currentAppVersion READ currentAppVersion CONSTANT)
@@ -50,6 +51,10 @@ public:
     bool persistentRestore() const;
     bool deactivateOnExit() const;
     bool autoClearGoogleCacheOnExit() const;
+    bool enableGoogleFonts() const;
+    // Stores the switch and hands it to the catalogue (which leaves the
+    // Google view when it goes off).
+    void setEnableGoogleFonts(bool enabled);
     bool closeToTray() const;
     QString missingFontNotificationMode() const;
     QString currentAppVersion() const { return QStringLiteral("1.0.0"); }
@@ -94,6 +99,7 @@ signals:
     void customThemeJsonChanged();
     void toastChanged();
     void quickThemesChanged();
+    void enableGoogleFontsChanged();
     void databaseReset();
     void ipcStatusChanged();
     void portableBackupRestored(int mapped, int skipped, const QString& reportPath);

@@ -83,10 +83,6 @@ Item {
         var h = Math.round(targetRenderH > 0 ? targetRenderH : 56)
         var txt = encodeURIComponent(effectivePreviewText)
         var src = ""
-        // A web address is a family not downloaded yet: nothing is asked
-        // of the provider until its file is on disk.
-        if (/^https?:\/\//i.test(filePath))
-            return ""
         if (filePath.length > 0) {
             src = "image://fontspecimen/path?path=" + encodeURIComponent(filePath) + "&t=" + txt + "&h=" + h
             if (fontIndex >= 0)

@@ -312,7 +312,7 @@ FocusScope {
             top = Math.min(grid.count - 1, Math.floor(grid.contentY / grid.cellHeight) * columns)
         top = Math.max(0, top)
         var last = Math.min(grid.count - 1, top + (Math.ceil(grid.height / grid.cellHeight) + 1) * columns)
-        call("updateVisibleViewport", top, last)
+        call("updateVisibleViewport", top, last, Math.round(currentFontSize * 1.4))
         if (scrubber.visible && !scrubber.dragging)
             scrubber.activeLetter = getFontFirstChar(top)
     }

@@ -14,7 +14,6 @@ namespace {
 constexpr int kHydratedRowCap = 400;
 constexpr int kKeepDistance = 200;
 constexpr int kViewportMargin = 20;
-constexpr int kWarmupTargetHeight = 72;
 
 // Held for the whole of every synchronous hydration: one at a time.
 QMutex& hydrationSerialiser()
@@ -315,8 +314,10 @@ void FontCatalogModel::ensureRangeHydrated(int first, int last)
         Qt::QueuedConnection);
 }
 
-void FontCatalogModel::updateVisibleViewport(int firstVisible, int lastVisible)
+void FontCatalogModel::updateVisibleViewport(int firstVisible, int lastVisible, int specimenHeight)
 {
+    if (specimenHeight > 0)
+        warmupSpecimenHeight = specimenHeight;
     firstVisibleRow = firstVisible;
     lastVisibleRow = lastVisible;
     if (!warmupWorker)
@@ -338,16 +339,16 @@ void FontCatalogModel::updateVisibleViewport(int firstVisible, int lastVisible)
             const FontItem& row = rows.at(i);
             if (!row.hydrated || row.filePath.isEmpty())
                 continue;
+            // What the row's card asks for: its file, its text, its height.
             SpecimenWarmupRequest r;
             r.filePath = row.filePath;
             r.lastWriteTime = row.lastWriteTime;
             r.fileSize = row.fileSize;
             r.isColorFont = row.isColor;
-            const bool ownSample = row.primaryScript == QLatin1String("symbol") && !row.nativeSampleText.isEmpty()
-                                   && !row.nativeSampleText.contains(QChar(0x2190))
-                                   && !row.nativeSampleText.contains(QChar(0x2460));
-            r.previewText = ownSample ? row.nativeSampleText : defaultPreviewText;
-            r.targetHeight = kWarmupTargetHeight;
+            r.previewText = cardPreviewText(row);
+            if (r.previewText.isEmpty())
+                r.previewText = row.family;
+            r.targetHeight = warmupSpecimenHeight;
             requests.append(std::move(r));
         }
     }

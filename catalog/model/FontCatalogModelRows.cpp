@@ -125,6 +125,38 @@ QString FontCatalogModel::lastUsedText(int64_t lastUsedTime, int64_t now)
     return QDateTime::fromSecsSinceEpoch(lastUsedTime).toString(QStringLiteral("MMM d"));
 }
 
+QString FontCatalogModel::cardPreviewText(const FontItem& row) const
+{
+    const bool symbolLike = row.primaryScript == QLatin1String("symbol")
+                            || row.family.contains(QLatin1String("Material"), Qt::CaseInsensitive);
+    if (!customPreviewText.isEmpty() && !(symbolLike && isPangramText(customPreviewText)))
+        return customPreviewText;
+    if (!scriptFilter.trimmed().isEmpty()) {
+        const QString id = normalizeScriptName(scriptFilter);
+        if (!id.isEmpty()) {
+            const std::string sample = Kernova::sampleTextForScript(id.toStdString());
+            if (!sample.empty())
+                return QString::fromUtf8(sample.data(), static_cast<qsizetype>(sample.size()));
+        }
+    }
+    if (row.family.contains(QLatin1String("Material"), Qt::CaseInsensitive)
+        && (row.primaryScript == QLatin1String("symbol") || row.category == QLatin1String("Monospace")
+            || row.category == QLatin1String("Icon")))
+        return iconSample();
+    if (row.primaryScript == QLatin1String("symbol") && !row.nativeSampleText.isEmpty()
+        && !row.nativeSampleText.contains(QChar(0x2190)) && !row.nativeSampleText.contains(QChar(0x2460)))
+        return row.nativeSampleText;
+    if (row.isGoogle || m_nativeScriptPreviewEnabled || m_filterMode == 3) {
+        const QString& s = row.primaryScript;
+        if (s == QLatin1String("latin") || s == QLatin1String("latin_ext") || s == QLatin1String("cyrillic")
+            || s == QLatin1String("greek"))
+            return defaultPreviewText;
+        if (!row.nativeSampleText.isEmpty())
+            return row.nativeSampleText;
+    }
+    return defaultPreviewText;
+}
+
 QVariant FontCatalogModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.model() != this || index.row() < 0 || index.column() < 0)
@@ -153,36 +185,8 @@ QVariant FontCatalogModel::data(const QModelIndex& index, int role) const
         return m_filterMode == 9 || row.isSystem || row.isActivated;
     case IsFavoriteRole:
         return row.isFavorite;
-    case PreviewTextRole: {
-        const bool symbolLike = row.primaryScript == QLatin1String("symbol")
-                                || row.family.contains(QLatin1String("Material"), Qt::CaseInsensitive);
-        if (!customPreviewText.isEmpty() && !(symbolLike && isPangramText(customPreviewText)))
-            return customPreviewText;
-        if (!scriptFilter.trimmed().isEmpty()) {
-            const QString id = normalizeScriptName(scriptFilter);
-            if (!id.isEmpty()) {
-                const std::string sample = Kernova::sampleTextForScript(id.toStdString());
-                if (!sample.empty())
-                    return QString::fromUtf8(sample.data(), static_cast<qsizetype>(sample.size()));
-            }
-        }
-        if (row.family.contains(QLatin1String("Material"), Qt::CaseInsensitive)
-            && (row.primaryScript == QLatin1String("symbol") || row.category == QLatin1String("Monospace")
-                || row.category == QLatin1String("Icon")))
-            return iconSample();
-        if (row.primaryScript == QLatin1String("symbol") && !row.nativeSampleText.isEmpty()
-            && !row.nativeSampleText.contains(QChar(0x2190)) && !row.nativeSampleText.contains(QChar(0x2460)))
-            return row.nativeSampleText;
-        if (row.isGoogle || m_nativeScriptPreviewEnabled || m_filterMode == 3) {
-            const QString& s = row.primaryScript;
-            if (s == QLatin1String("latin") || s == QLatin1String("latin_ext") || s == QLatin1String("cyrillic")
-                || s == QLatin1String("greek"))
-                return defaultPreviewText;
-            if (!row.nativeSampleText.isEmpty())
-                return row.nativeSampleText;
-        }
-        return defaultPreviewText;
-    }
+    case PreviewTextRole:
+        return cardPreviewText(row);
     case FilePathRole:
         return row.localPath.isEmpty() ? row.filePath : row.localPath;
     case FileUrlRole:

@@ -4,9 +4,11 @@
 #include "google/GoogleFontCache.h"
 #include "google/GoogleFontResolver.h"
 #include "google/GoogleOnlineSync.h"
+#include "settings/FontSettingsController.h"
 #include "tests/catalog/CatalogTestSupport.h"
 #include "tests/google/LoopbackServer.h"
 
+#include <QSettings>
 #include <QSignalSpy>
 
 using namespace Kernova;
@@ -173,6 +175,43 @@ TEST_F(GoogleModelTest, GoogleViewListsTheCatalogueAndSwitchingOffReturnsToTheLi
     EXPECT_EQ(model->googleCount(), 1946);
     tasks.runAll();
     EXPECT_EQ(model->googleCount(), catalogueFamilies);
+}
+
+TEST_F(GoogleModelTest, TheSettingsSwitchStoresTheChoiceAndLeavesTheGoogleView)
+{
+    addFamilies(3);
+    auto model = makeModel();
+    load(*model);
+    model->setFilterMode(3);
+    tasks.runAll();
+    ASSERT_GT(model->rowCount(), 3);
+
+    FontSettingsController settings;
+    settings.setCatalogModel(model.get());
+    EXPECT_TRUE(settings.enableGoogleFonts());
+    QSignalSpy changed(&settings, &FontSettingsController::enableGoogleFontsChanged);
+
+    settings.setEnableGoogleFonts(false);
+    tasks.runAll();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(settings.toastMessage(), "Google Fonts catalog disabled (100% Offline mode)");
+    EXPECT_FALSE(model->isGoogleFontsEnabled());
+    EXPECT_FALSE(model->googleFontsEnabled());  // what the specimen provider reads
+    EXPECT_EQ(model->filterMode(), 0);
+    EXPECT_EQ(model->googleCount(), 0);
+    EXPECT_EQ(model->rowCount(), 3);
+    // Stored: a model made later starts switched off.
+    EXPECT_FALSE(QSettings("Kernova", "Kernova").value("General/EnableGoogleFonts", true).toBool());
+    EXPECT_FALSE(makeModel()->isGoogleFontsEnabled());
+
+    settings.setEnableGoogleFonts(false);  // no change, no signal
+    EXPECT_EQ(changed.count(), 1);
+    settings.setEnableGoogleFonts(true);
+    tasks.runAll();
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(settings.toastMessage(), "Google Fonts catalog enabled");
+    EXPECT_TRUE(model->isGoogleFontsEnabled());
+    EXPECT_GT(model->googleCount(), 0);
 }
 
 TEST_F(GoogleModelTest, SuccessfulOnlineCheckReloadsTheNewList)

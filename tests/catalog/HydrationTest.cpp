@@ -78,11 +78,23 @@ TEST_F(CatalogTest, ViewportHandsHydratedRowsToTheWarmUpWorker)
     // Rows 90..119 are hydrated; 120..145 are stubs, requested after their
     // hydration.
     ASSERT_EQ(seen.size(), 30);
-    EXPECT_EQ(seen.front().targetHeight, 72);
+    // What the cards ask: round(36 × 1.4) until the grid says otherwise,
+    // and each row's own preview text.
+    EXPECT_EQ(seen.front().targetHeight, 50);
     EXPECT_EQ(seen.front().previewText, QStringLiteral("Sphinx of black quartz, judge my vow."));
     tasks.runAll();
-    model->updateVisibleViewport(110, 125);
+    model->updateVisibleViewport(110, 125, 67);
     EXPECT_EQ(seen.size(), 56);
+    EXPECT_EQ(seen.front().targetHeight, 67);
+
+    model->setCustomPreviewText(QStringLiteral("Hamburgefonstiv"));
+    tasks.runAll();
+    seen.clear();
+    model->updateVisibleViewport(110, 125);
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.front().targetHeight, 67);
+    EXPECT_EQ(seen.front().previewText, QStringLiteral("Hamburgefonstiv"));
+    EXPECT_EQ(seen.front().previewText, model->data(model->index(start), FontCatalogModel::PreviewTextRole).toString());
 }
 
 TEST_F(CatalogTest, HydrationFindsRowsByFamilyAfterAReorder)

@@ -1,13 +1,13 @@
 # The Google Fonts catalogue in the catalogue model, against a loopback server.
 kernova_add_test(test_catalog_google
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/GoogleModelTest.cpp ${PROJECT_SOURCE_DIR}/tests/google/LoopbackServer.cpp
-  LIBS kernova_catalog kernova_google Qt6::Network Qt6::Test)
+  LIBS kernova_catalog kernova_google kernova_settings Qt6::Network Qt6::Test)
 target_compile_definitions(test_catalog_google PRIVATE KERNOVA_GOOGLE_TLS_DIR="${PROJECT_SOURCE_DIR}/tests/google/tls")
 
 # The whole program opened on the Google view, as a child process.
 kernova_add_test(test_catalog_google_program
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/GoogleProgramTest.cpp ${PROJECT_SOURCE_DIR}/tests/google/LoopbackServer.cpp
-  LIBS kernova_google kernova_fontfile Qt6::Core Qt6::Gui Qt6::Network
+  LIBS kernova_google kernova_fontfile SQLite::SQLite3 Qt6::Core Qt6::Gui Qt6::Network
   TIMEOUT 240)
 target_compile_definitions(test_catalog_google_program PRIVATE KERNOVA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots"
   KERNOVA_GOOGLE_TLS_DIR="${PROJECT_SOURCE_DIR}/tests/google/tls")

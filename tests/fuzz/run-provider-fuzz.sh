@@ -15,13 +15,13 @@ sources=(
   "$root/tests/fuzz/fuzz_provider.cpp"
   "$root/render/SpecimenDatabase.cpp" "$root/render/SpecimenFontResolver.cpp" "$root/render/SpecimenRequest.cpp"
   "$root/render/SpecimenProbes.cpp" "$root/fontfile/SfntTables.cpp" "$root/fontfile/FontFileStream.cpp"
-  "$root/fontfile/NameDecoding.cpp"
+  "$root/fontfile/NameDecoding.cpp" "$root/fontfile/SfntFace.cpp" "$root/google/GoogleEndpoints.cpp"
 )
 clang++ -std=c++20 -g -O1 -fno-omit-frame-pointer -fPIC -fsanitize=fuzzer,address,undefined \
   -fno-sanitize-recover=all -fno-sanitize=vptr,function -I"$root" \
-  $(pkg-config --cflags Qt6Gui sqlite3) \
+  $(pkg-config --cflags Qt6Gui sqlite3 zlib) \
   "${sources[@]}" -o "$out/provider_fuzzer" \
-  $(pkg-config --libs Qt6Gui sqlite3)
+  $(pkg-config --libs Qt6Gui sqlite3 zlib)
 
 if [ -z "$(ls -A "$out/corpus")" ]; then
   find "$root/tests/fixtures/generated" -type f -name '*.ttf' -size -20k | while read -r f; do

@@ -99,6 +99,21 @@ TEST_F(ProviderTest, AfterARestartTheSpecimenComesFromTheDatabase)
     EXPECT_EQ(second.calls(), 0);
 }
 
+TEST_F(ProviderTest, LoaderThreadsOpenTheDatabaseOnceItIsThere)
+{
+    EXPECT_TRUE(waitFor([&] { return provider->loadersPrepared(); }));
+
+    // A provider made before the file is open (as at start-up) prepares
+    // when the file opens, and again when it is opened anew.
+    SpecimenDatabase later(makeTempDir("providerlater"));
+    FontColorImageProvider early(&catalog, &later, renderer.function());
+    ASSERT_TRUE(later.initialize());
+    EXPECT_TRUE(waitFor([&] { return early.loadersPrepared(); }));
+    later.shutdown();
+    ASSERT_TRUE(later.initialize());
+    EXPECT_TRUE(waitFor([&] { return early.loadersPrepared(); }));
+}
+
 TEST_F(ProviderTest, TwoIdenticalRequestsAtOnceRenderOnce)
 {
     renderer.hold();

@@ -51,7 +51,7 @@ public:
         if (blank)
             return {};
         QImage image(std::max(1, int(a.text.size()) * 4), a.height, QImage::Format_ARGB32_Premultiplied);
-        image.fill(a.colour.isValid() ? a.colour : QColor(Qt::black));
+        image.fill(inkless ? QColor(Qt::transparent) : a.colour.isValid() ? a.colour : QColor(Qt::black));
         return image;
     }
 
@@ -82,7 +82,8 @@ public:
         return m_texts;
     }
 
-    bool blank = false;
+    bool blank = false;    // a null picture
+    bool inkless = false;  // a transparent one, as for a font lacking the text
 
 private:
     mutable std::mutex m_mutex;
@@ -110,10 +111,40 @@ public:
     }
     bool googleFontsEnabled() const override { return googleEnabled; }
 
+    // Download notices, as "started <family>", "finished <family> 1",
+    // "file <family> <row> <path>", "failed <row> <family>".
+    void specimenDownloadStarted(const QString& family) override { note("started " + family); }
+    void specimenDownloadFinished(const QString& family, bool success) override
+    {
+        note("finished " + family + (success ? " 1" : " 0"));
+    }
+    void specimenFileDownloaded(const QString& family, int row, const QString& localPath, const QString&) override
+    {
+        note("file " + family + " " + QString::number(row) + " " + localPath);
+    }
+    void specimenDownloadFailed(int row, const QString& family) override
+    {
+        note("failed " + QString::number(row) + " " + family);
+    }
+    QStringList notices() const
+    {
+        QMutexLocker lock(&noticesMutex);
+        return noticeList;
+    }
+
     QMap<int, SpecimenFontRow> rows;
     QMap<QString, QVariantList> glyphs;
     bool googleEnabled = true;
     std::atomic<int> glyphRequests{0};
+
+private:
+    void note(const QString& text)
+    {
+        QMutexLocker lock(&noticesMutex);
+        noticeList.append(text);
+    }
+    mutable QMutex noticesMutex;
+    QStringList noticeList;
 };
 
 inline QString dejaVu()

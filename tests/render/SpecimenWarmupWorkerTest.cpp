@@ -97,7 +97,7 @@ TEST_F(WarmupTest, ATextChangeStoresNothingRenderedForTheOldText)
     renderer.hold();
     worker->updateVisibleViewport(0, 2, rows(0, 2), 0, 0, 0);
     ASSERT_TRUE(waitFor([&] { return renderer.calls() == 1; }));
-    worker->setPreviewText(QStringLiteral("Another text"));
+    worker->setPreviewText(QStringLiteral("Another, longer text"));
     renderer.release();
     ASSERT_TRUE(waitFor([&] { return idle(); }));
     worker->stop();
@@ -105,12 +105,12 @@ TEST_F(WarmupTest, ATextChangeStoresNothingRenderedForTheOldText)
     EXPECT_EQ(db->count(), 0);
 
     // The same text again changes nothing; the rows asked again render.
-    worker->setPreviewText(QStringLiteral("Another text"));
+    worker->setPreviewText(QStringLiteral("Another, longer text"));
     worker->updateVisibleViewport(0, 2, rows(0, 2), 0, 0, 0);
     ASSERT_TRUE(waitFor([&] { return renderer.calls() == 4 && idle(); }));
     worker->stop();
     EXPECT_EQ(db->count(), 3);
-    EXPECT_EQ(renderer.texts().constLast(), QStringLiteral("Another text"));
+    EXPECT_EQ(renderer.texts().constLast(), QStringLiteral("Another, longer text"));
 }
 
 TEST_F(WarmupTest, ADisabledWorkerRendersNothingAndKeepsItsJobs)
@@ -129,6 +129,15 @@ TEST_F(WarmupTest, ADisabledWorkerRendersNothingAndKeepsItsJobs)
     EXPECT_EQ(renderer.calls(), 2);
     worker->setEnabled(true);
     ASSERT_TRUE(waitFor([&] { return renderer.calls() == 4; }));
+}
+
+TEST_F(WarmupTest, PicturesWithoutInkAreNotStored)
+{
+    renderer.inkless = true;
+    worker->updateVisibleViewport(0, 5, rows(0, 5), 0, 0, 0);
+    ASSERT_TRUE(waitFor([&] { return renderer.calls() == 6 && idle(); }));
+    worker->stop();
+    EXPECT_EQ(db->count(), 0);
 }
 
 TEST_F(WarmupTest, WebAddressesAreDoneWithoutRendering)
@@ -162,6 +171,7 @@ TEST_F(WarmupTest, TheProviderFindsWarmedSpecimensUnderItsOwnKeys)
     req.style = QStringLiteral("Bold");
     req.casing = QStringLiteral("uppercase");
     req.previewText = QStringLiteral("Quick brown fox");
+    req.targetHeight = 50;  // round(36 × 1.4), the grid's cards
     worker->updateVisibleViewport(0, 0, {req}, 0, 0, 0);
     ASSERT_TRUE(waitFor([&] { return renderer.calls() == 1 && idle(); }));
     worker->stop();
@@ -178,7 +188,7 @@ TEST_F(WarmupTest, TheProviderFindsWarmedSpecimensUnderItsOwnKeys)
     FakeRenderer cards;
     FontColorImageProvider provider(&catalog, db.get(), cards.function());
     const QString id = QStringLiteral("path?path=") + QString::fromLatin1(QUrl::toPercentEncoding(path))
-                       + QStringLiteral("&t=Quick%20brown%20fox&h=72&row=0&fam=Card%20Sans&style=Bold");
+                       + QStringLiteral("&t=Quick%20brown%20fox&h=50&row=0&fam=Card%20Sans&style=Bold&color=%230f172a");
     EXPECT_FALSE(onWorker([&] { return provider.requestImage(id, nullptr, QSize()); }).isNull());
     EXPECT_EQ(cards.calls(), 0);
 }
