@@ -168,7 +168,7 @@ Item {
                     color: Theme.colorAccentSubtle
                     KernovaIcon {
                         anchors.centerIn: parent
-                        name: modal.isZip ? "file" : "folder"
+                        name: modal.isZip ? "description" : "folder"
                         size: 22
                         iconColor: Theme.colorAccent
                     }
