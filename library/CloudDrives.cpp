@@ -15,8 +15,11 @@
 
 namespace {
 
-// A metadata file larger than this is not read.
+// A metadata file larger than this is not read, and no more than these
+// entries of it are taken.
 constexpr qint64 kMaxMetadataBytes = 4 << 20;
+constexpr qsizetype kMaxMetadataCollections = 1000;
+constexpr qsizetype kMaxMetadataFonts = 10000;
 
 QString cleanIfFolder(const QString& path)
 {
@@ -306,7 +309,7 @@ bool CloudFolderLocator::readFolderMetadata(const QString& folder, FolderMetadat
             continue;
         const QJsonObject c = v.toObject();
         const QString name = c.value(QStringLiteral("name")).toString();
-        if (name.isEmpty())
+        if (name.isEmpty() || out.collections.size() >= kMaxMetadataCollections)
             continue;
         out.collections.append({name, c.value(QStringLiteral("color")).toString(QStringLiteral("#ea580c"))});
     }
@@ -315,7 +318,7 @@ bool CloudFolderLocator::readFolderMetadata(const QString& folder, FolderMetadat
             continue;
         const QJsonObject f = v.toObject();
         const QString relPath = f.value(QStringLiteral("relPath")).toString();
-        if (relPath.isEmpty())
+        if (relPath.isEmpty() || out.fonts.size() >= kMaxMetadataFonts)
             continue;
         const QString path = QDir::cleanPath(root + QLatin1Char('/') + relPath);
         // The name must stay inside the folder, and so must what it leads to

@@ -28,16 +28,24 @@ bool importFolderMetadata(CollectionStore& store, const QString& folder)
             if (created.name == name)
                 idByName[name] = created.id;
     }
+    // One store change per collection and one for the favourites, however
+    // many fonts the file lists.
+    std::map<std::string, std::vector<std::string>> pathsById;
+    std::vector<std::string> newFavorites;
     for (const FolderMetadata::Font& font : meta.fonts) {
         const std::string path = font.path.toStdString();
         for (const QString& name : font.collections) {
             const auto it = idByName.find(name.toStdString());
             if (it != idByName.end())
-                store.addFontToCollection(it->second, path);
+                pathsById[it->second].push_back(path);
         }
         if (font.favorite && !store.isFavorite(path))
-            store.toggleFavorite(path);
+            newFavorites.push_back(path);
     }
+    for (const auto& [id, paths] : pathsById)
+        store.addFontsToCollection(id, paths);
+    if (!newFavorites.empty())
+        store.setFavorites(newFavorites, true);
     store.save();
     return true;
 }

@@ -321,8 +321,12 @@ TEST_F(Import, AFolderMetadataFileOrganisesTheNewWatchedFolder)
     EXPECT_TRUE(importFolderMetadata(*store, qs(folder)));
     EXPECT_TRUE(store->isFavorite(font));
     int after = 0;
-    for (const CollectionRecord& c : store->getCollections())
+    for (const CollectionRecord& c : store->getCollections()) {
         after += c.name == "Brand";
+        if (c.name == "Brand" || c.name == "Existing") {
+            EXPECT_EQ(c.fonts.size(), 1u) << "no font listed twice";
+        }
+    }
     EXPECT_EQ(after, 1);
 }
 
