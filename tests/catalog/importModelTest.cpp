@@ -53,6 +53,18 @@ protected:
         return zip;
     }
     bool temporaryFolderEmpty() { return namesIn(tmp).empty() || namesIn(tmp / "Kernova").empty(); }
+    // The icon of the last toast whose text begins with `prefix`, and its
+    // text; empty when there is none. Toasts of other work (the first
+    // load's scan of an empty library) may come in between.
+    std::pair<QString, QString> lastToastStarting(const QString& prefix) const
+    {
+        for (qsizetype i = toasts->size() - 1; i >= 0; --i) {
+            const QString text = toasts->at(i).at(0).toString();
+            if (text.startsWith(prefix))
+                return {text, toasts->at(i).at(1).toString()};
+        }
+        return {};
+    }
 
     fs::path tmp;
 };
@@ -69,9 +81,10 @@ TEST_F(Import, APackageIntoANewFolderBecomesAWatchedFolder)
     EXPECT_EQ(store->getWatchedFolders(), std::vector<std::string>{target.string()});
     EXPECT_TRUE(catalogued(target / "DejaVuSans.ttf"));
     const QStringList texts = toastTexts();
-    ASSERT_FALSE(texts.isEmpty());
-    EXPECT_EQ(texts.first(), "Extracting fonts from 'Sans Pack 1.1.zip'...");
-    EXPECT_TRUE(texts.contains("Successfully indexed 2 fonts from 'Sans Pack 1.1'")) << texts.join("|").toStdString();
+    const qsizetype extracting = texts.indexOf("Extracting fonts from 'Sans Pack 1.1.zip'...");
+    const qsizetype indexed = texts.indexOf("Successfully indexed 2 fonts from 'Sans Pack 1.1'");
+    ASSERT_GE(extracting, 0) << texts.join("|").toStdString();
+    EXPECT_GT(indexed, extracting) << texts.join("|").toStdString();
     for (const QString& t : texts)
         EXPECT_FALSE(t.startsWith("Extracted")) << "a new folder is announced by the folder addition alone";
     EXPECT_TRUE(temporaryFolderEmpty());
@@ -109,9 +122,9 @@ TEST_F(Import, APackageIntoAnExistingFolderOrAFailingOne)
         writeArchive(zip, c.items);
         model->extractZipToFolder(qs(zip), qs(existing) + "/", false);
         tasks.runAll();
-        ASSERT_FALSE(toasts->isEmpty());
-        EXPECT_EQ(toasts->last().at(0).toString(), c.toast);
-        EXPECT_EQ(toasts->last().at(1).toString(), c.icon);
+        const auto [text, icon] = lastToastStarting(c.toast.left(12));
+        EXPECT_EQ(text, c.toast) << toastTexts().join("|").toStdString();
+        EXPECT_EQ(icon, c.icon);
         EXPECT_EQ(namesIn(existing), c.files);
         EXPECT_EQ(namesIn(zip.parent_path()), std::vector<std::string>{"p.zip"});
         EXPECT_TRUE(store->getWatchedFolders().empty());
@@ -136,8 +149,7 @@ TEST_F(Import, FontFilesAreCopiedWithoutReplacingAnything)
                                 qs(target / "Already.ttf"), qs(sources / "missing.ttf")},
                                qs(target));
     tasks.runAll();
-    EXPECT_EQ(toasts->last().at(0).toString(), "Imported 2 font(s) into 'Mine'");
-    EXPECT_EQ(toasts->last().at(1).toString(), "folder");
+    EXPECT_EQ(lastToastStarting("Imported"), std::make_pair(QString("Imported 2 font(s) into 'Mine'"), QString("folder")));
     EXPECT_EQ(namesIn(target),
               (std::vector<std::string>{"Already.ttf", "Cantarell-Regular.otf", "DejaVuSans (2).ttf", "DejaVuSans.ttf"}));
     EXPECT_EQ(readTextFile(target / "DejaVuSans.ttf"), "the user's own file");
@@ -248,8 +260,8 @@ TEST_F(Import, UninstallingTheUsersOwnInstalledFont)
 
     // The system's own font is refused and untouched.
     EXPECT_FALSE(model->uninstallSystemFont(0, false, QString()));
-    EXPECT_TRUE(toasts->last().at(0).toString().contains("belongs to the system's font packages"))
-        << toasts->last().at(0).toString().toStdString();
+    EXPECT_TRUE(lastToastStarting("'Packaged Sans'").first.contains("belongs to the system's font packages"))
+        << toastTexts().join("|").toStdString();
     EXPECT_EQ(fs::file_size(system), systemSize);
     EXPECT_TRUE(catalogued(system));
 
