@@ -3,6 +3,7 @@
 #include "catalog/filter/CatalogFilterSnapshot.h"
 #include "catalog/model/CatalogServices.h"
 #include "catalog/model/FontItem.h"
+#include "catalog/systemfonts/SystemFontUninstaller.h"
 #include "db/SqlCondition.h"
 #include "render/SpecimenCatalog.h"
 
@@ -333,8 +334,6 @@ public:
     Q_INVOKABLE void toggleActivation(int row, int styleIndex = -1);
     // Font path -> tag ids.
     void applyFontTagMap(const QMap<QString, QStringList>& map);
-    Q_INVOKABLE QVariantMap checkSystemFontLibraryStatus(int row) const;
-    Q_INVOKABLE bool uninstallSystemFont(int row, bool backupFirst, const QString& backupFolder);
     Q_INVOKABLE void cancelBatchOperation();
     Q_INVOKABLE void confirmBatchOperation(bool proceed);
 
@@ -976,5 +975,42 @@ private:
 
     // Destroyed first: stops and joins the downloads and checks it runs.
     std::shared_ptr<GoogleWork> googleWork;
+
+    // --- Import and system fonts: sorting drops, unpacking packages and
+    // copying font files in (catalog/import/FontCatalogModelImport.cpp), the
+    // folder picker and cloud-drive roots (same file), hidden system fonts
+    // and uninstalling installed fonts
+    // (catalog/systemfonts/FontCatalogModelSystemFonts.cpp)
+public:
+    Q_INVOKABLE QVariantMap classifyDroppedUrls(const QVariantList& urls) const;
+    Q_INVOKABLE void extractZipToFolder(const QString& zipPath, const QString& targetDir,
+                                        bool registerAsWatched = false);
+    Q_INVOKABLE void importFontsToFolder(const QStringList& fontPaths, const QString& targetDir,
+                                         bool registerAsWatched = false);
+    // Where a new import folder goes by default: ~/Fonts.
+    Q_INVOKABLE QString defaultImportLocation() const;
+    Q_INVOKABLE QString pickFolder(const QString& title = QString());
+    Q_INVOKABLE QString detectCloudPath(const QString& provider) const;
+    Q_INVOKABLE QString getCloudProvider(const QString& path) const;
+    Q_INVOKABLE QString getCloudProviderName(const QString& path) const;
+    Q_INVOKABLE void hideSystemFont(const QString& familyOrPostscript);
+    Q_INVOKABLE void unhideSystemFont(const QString& familyOrPostscript);
+    Q_INVOKABLE bool isSystemFontHidden(const QString& familyOrPostscript) const;
+    Q_INVOKABLE QStringList getHiddenSystemFonts() const;
+    Q_INVOKABLE void clearHiddenSystemFonts();
+    Q_INVOKABLE QVariantMap checkSystemFontLibraryStatus(int row) const;
+    Q_INVOKABLE bool uninstallSystemFont(int row, bool backupFirst = false, const QString& backupFolder = QString());
+    // The trash and user font folders the uninstall uses; the desktop's
+    // unless a test sets its own.
+    void setSystemFontUninstallServices(const SystemFontUninstaller::Services& services);
+
+private:
+    void loadHiddenSystemFonts();
+    void saveHiddenSystemFonts();
+    void finishPackageExtraction(bool ok, int count, const QString& error, const QString& target,
+                                 bool registerAsWatched);
+    SystemFontUninstaller systemFontUninstaller() const;
+    std::shared_ptr<const SystemFontUninstaller::Services> uninstallServices;
 };
+
 

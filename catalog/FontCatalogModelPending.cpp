@@ -9,15 +9,6 @@
 #include <QCoreApplication>
 #include <QReadLocker>
 
-namespace {
-
-void logNotAvailable(const char* operation)
-{
-    logInfo(std::string("FontCatalogModel: ") + operation + " is not available in this build yet.");
-}
-
-}  // namespace
-
 void FontCatalogModel::setClassificationWorker(Kernova::FontClassificationWorker* worker)
 {
     classificationWorker = worker;
@@ -47,18 +38,3 @@ void FontCatalogModel::applyFontTagMap(const QMap<QString, QStringList>& map)
     emit userTagsChanged();
     emit selectedFontTagsChanged();
 }
-
-QVariantMap FontCatalogModel::checkSystemFontLibraryStatus(int) const
-{
-    return {{QStringLiteral("family"), QString()},
-            {QStringLiteral("isProtected"), true},
-            {QStringLiteral("hasCopy"), false},
-            {QStringLiteral("libraryPath"), QString()}};
-}
-
-bool FontCatalogModel::uninstallSystemFont(int, bool, const QString&)
-{
-    logNotAvailable("Uninstalling a system font");
-    return false;
-}
-

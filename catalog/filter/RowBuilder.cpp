@@ -3,6 +3,7 @@
 #include "catalog/filter/FamilyAccumulator.h"
 #include "catalog/filter/FolderAvailability.h"
 #include "catalog/filter/RowInference.h"
+#include "catalog/systemfonts/HiddenSystemFonts.h"
 #include "platform/PathKey.h"
 #include "platform/SystemFontDirectories.h"
 
@@ -322,11 +323,20 @@ QList<FontItem> groupRecordsIntoRows(const std::vector<Kernova::DbFontRecord>& r
     QElapsedTimer clock;
     clock.start();
 
+    // System fonts the user hid contribute nothing.
+    const QSet<QString> hidden = HiddenSystemFonts::snapshot();
+    auto isHidden = [&hidden](const Kernova::DbFontRecord& r, bool system) {
+        return system && !hidden.isEmpty() &&
+               (hidden.contains(fromUtf8(r.familyName).trimmed().toLower()) ||
+                hidden.contains(fromUtf8(r.filePath).toLower()));
+    };
     // Versions of the system families, by family key and style key: a
     // library copy with another version becomes a row of its own.
     QHash<QString, QHash<QString, QString>> systemVersions;
     for (const auto& r : records) {
         if (r.isSystem || Kernova::Platform::isOsManagedFontPath(r.filePath)) {
+            if (isHidden(r, true))
+                continue;
             systemVersions[fromUtf8(r.familyName).trimmed().toLower()].insert(
                 styleKey(fromUtf8(r.styleName)), normalizeVersionString(fromUtf8(r.version)));
         }
@@ -337,6 +347,8 @@ QList<FontItem> groupRecordsIntoRows(const std::vector<Kernova::DbFontRecord>& r
         const QString family = familyFromRecord(fromUtf8(r.familyName), fromUtf8(r.filePath));
         QString key = family.toLower();
         const bool system = r.isSystem || Kernova::Platform::isOsManagedFontPath(r.filePath);
+        if (isHidden(r, system))
+            continue;
         if (!system && !systemVersions.isEmpty()) {
             const auto noted = systemVersions.constFind(key);
             if (noted != systemVersions.constEnd()) {

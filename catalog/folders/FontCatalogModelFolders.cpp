@@ -5,6 +5,7 @@
 
 #include "catalog/folders/FolderPaths.h"
 #include "catalog/folders/FolderServices.h"
+#include "catalog/import/FolderMetadataImport.h"
 #include "catalog/organisation/CollectionStore.h"
 #include "db/FontDatabase.h"
 #include "library/DirectoryWatcher.h"
@@ -115,7 +116,8 @@ void FontCatalogModel::addWatchedFolder(const QString& path)
     const auto svc = folderServices ? folderServices : defaultFolderServices();
     const auto cancel = folderRuns.cancel;
     Kernova::FontDatabase* db = services.database;
-    services.runTask([self, svc, cancel, db, clean, name] {
+    CollectionStore* store = &organisationStore();
+    services.runTask([self, svc, cancel, db, store, clean, name] {
         if (cancel->load())
             return;
         if (!QFileInfo(clean).isDir()) {
@@ -132,6 +134,8 @@ void FontCatalogModel::addWatchedFolder(const QString& path)
             return;
         }
         watcherOf(*svc).addDirectory(utf8(clean));
+        if (importFolderMetadata(*store, clean))
+            postToModel(self, [](FontCatalogModel* m) { emit m->collectionsChanged(); });
         logInfo("Stage 1 Ingestion: rapid metadata indexing for " + utf8(clean));
         try {
             // Progress reaches the GUI thread at most every 50 ms, and always

@@ -51,11 +51,7 @@ void FontCatalogModel::construct()
         m_colorCount = low32(stats.colorFonts) + (m_googleFontsEnabled ? 21 : 0);
     }
 
-    for (const QString& name : settings.value(QStringLiteral("SystemFonts/hiddenList")).toStringList()) {
-        const QString n = name.trimmed().toLower();
-        if (!n.isEmpty())
-            hiddenSystemFonts.insert(n);
-    }
+    loadHiddenSystemFonts();
 
     // Every change of the watched folders makes the next read rebuild the tree.
     connect(this, &FontCatalogModel::watchedFoldersChanged, this, &FontCatalogModel::markWatchedFoldersStale);

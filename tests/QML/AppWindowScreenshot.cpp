@@ -196,6 +196,11 @@ int main(int argc, char** argv)
     const Pass passes[] = {
         {"light", "light", "batch-warning", "batchOperationWarningDialog.invoke(\"openForBatch\", [412, true])"},
         {"dark", "dark", "shortcuts", "openShortcutSheet()"},
+        {"import", "light", "import-modal",
+         "fontImportModal.invoke(\"openForZip\", [\"/home/me/Downloads/Sans Pack 1.1.zip\"])"},
+        {"library", "dark", "library-settings", "openSettings(1)"},
+        {"uninstall", "light", "uninstall-dialog",
+         "systemFontUninstallDialog.invoke(\"openForFont\", [0, \"Uninstall Mono\", false, \"\"])"},
     };
     for (const Pass& pass : passes)
         failures += runPass(pass, outDir);

@@ -304,7 +304,7 @@ Item {
             tryVerify(function() { return !host("familyDetailModal").isOpen })
             verify(host("settingsModal").isOpen)
             tryVerify(function() { return host("settingsModal").view !== null })
-            compare(host("settingsModal").view.lastCall, "open(4)")
+            compare(host("settingsModal").view.currentTab, 4)
             w.toggleSettings()
             waitClosed("settingsModal")
         }
@@ -459,7 +459,7 @@ Item {
             var h = host("settingsModal")
             tryVerify(function() { return h.isOpen && h.view !== null }, 4000)
             verify(Date.now() - start >= 0.9 * 1800, "after " + (Date.now() - start) + " ms")
-            tryCompare(h.view, "lastCall", "open(3)")
+            tryCompare(h.view, "currentTab", 3)
             h.close()
             waitClosed("settingsModal")
         }

@@ -50,7 +50,13 @@ Item {
             tryVerify(function() { return w.anyModalOpen })
             w.closeExclusiveStudioModals("")
             tryVerify(function() { return !w.anyModalOpen })
+            // The program's catalogue holds no protected font in row 0, so
+            // the uninstall dialog opens; it is closed again.
             w.requestSystemUninstall(0, "Some Family")
+            var uninstallHost = findChild(w.contentItem, "systemFontUninstallDialog")
+            tryVerify(function() { return uninstallHost.isOpen && uninstallHost.view !== null })
+            uninstallHost.close()
+            tryVerify(function() { return !w.anyModalOpen })
             w.applyDrawerFilters()
             w.hideToTray()
             compare(w.visible, false)

@@ -1,0 +1,264 @@
+import QtQuick
+import QtQuick.Controls
+import "../.."
+import "../../Components"
+
+// The "Library & Sources" tab: the watched folders, the system font rescan
+// and the style classification of the library.
+Column {
+    id: tabLibraryRoot
+    property var catalog: typeof catalogModel !== "undefined" ? catalogModel : null
+    property var settings: typeof settingsCtrl !== "undefined" ? settingsCtrl : null
+    // Where toasts go: the main window.
+    property var toastSink: typeof rootWindow !== "undefined" ? rootWindow : null
+    property bool classifyEntireLibrary: false
+
+    readonly property var folders: catalog && catalog.watchedFolders ? catalog.watchedFolders : []
+    readonly property var rootFolders: folders.filter(function(f) { return !f.depth })
+    readonly property bool isClassifying: catalog !== null && catalog.isAiClassifying === true
+    readonly property int unclassified: catalog && catalog.unclassifiedCount !== undefined ? catalog.unclassifiedCount : 0
+    readonly property bool canClassify: catalog !== null && typeof catalog.runAiClassification === "function"
+    readonly property bool hasAutoSync: settings !== null && typeof settings.setAutoSyncFolders === "function"
+
+    width: parent ? parent.width : 900
+    spacing: 16
+
+    function toast(message, icon) {
+        if (toastSink)
+            toastSink.showStatusToast(message, icon)
+    }
+    function addFolder() { catalog.pickAndAddFolder() }
+    function rescanAll() { catalog.rescanLibrary() }
+    function removeFolder(path) { catalog.removeWatchedFolder(path) }
+    function rescanSystemFonts() {
+        catalog.scanSystemFonts()
+        toast("Scanning system fonts...", "refresh")
+    }
+    function startClassification() {
+        if (isClassifying || !canClassify)
+            return
+        catalog.runAiClassification(classifyEntireLibrary)
+        toast(classifyEntireLibrary ? "Analyzing entire library..." : "Classifying new fonts...", "auto_awesome")
+    }
+
+    // --- Watched folders
+    Section {
+        title: "Watched Folders"
+        Row {
+            spacing: 8
+            TabButton { label: "+ Add Folder"; primary: true; onClicked: tabLibraryRoot.addFolder() }
+            TabButton { label: "Rescan All"; onClicked: tabLibraryRoot.rescanAll() }
+        }
+        Text {
+            objectName: "noFoldersText"
+            width: parent.width
+            visible: tabLibraryRoot.rootFolders.length === 0
+            wrapMode: Text.WordWrap
+            text: "No watched folders configured. Click '+ Add Folder' above to sync fonts."
+            font.family: Theme.fontUi
+            font.pixelSize: 12
+            color: Theme.textMuted
+        }
+        Repeater {
+            model: tabLibraryRoot.rootFolders
+            delegate: Rectangle {
+                required property var modelData
+                width: parent.width
+                height: 48
+                radius: 8
+                color: Theme.bgSubtle
+                border.color: Theme.borderColor
+                KernovaIcon {
+                    id: folderIcon
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: 12
+                    name: "folder"
+                    size: 18
+                    iconColor: Theme.colorAccent
+                }
+                Column {
+                    anchors.verticalCenter: parent.verticalCenter
+                    anchors.left: folderIcon.right
+                    anchors.leftMargin: 10
+                    anchors.right: countText.left
+                    anchors.rightMargin: 10
+                    Text {
+                        width: parent.width
+                        text: modelData.name
+                        elide: Text.ElideRight
+                        font.family: Theme.fontUi
+                        font.pixelSize: 13
+                        font.weight: Font.DemiBold
+                        color: Theme.textPrimary
+                    }
+                    Text {
+                        width: parent.width
+                        text: modelData.path
+                        elide: Text.ElideMiddle
+                        font.family: Theme.fontUi
+                        font.pixelSize: 11
+                        color: Theme.textMuted
+                    }
+                }
+                Text {
+                    id: countText
+                    anchors.verticalCenter: parent.verticalCenter
+                    anchors.right: removeText.left
+                    anchors.rightMargin: 14
+                    text: Number(modelData.count || 0).toLocaleString(Qt.locale(), "f", 0) + " fonts"
+                    font.family: Theme.fontUi
+                    font.pixelSize: 12
+                    color: Theme.textSecondary
+                }
+                Text {
+                    id: removeText
+                    anchors.verticalCenter: parent.verticalCenter
+                    anchors.right: parent.right
+                    anchors.rightMargin: 14
+                    text: "\u2715"
+                    font.pixelSize: 13
+                    color: removeArea.containsMouse ? Theme.colorDanger : Theme.textMuted
+                    MouseArea {
+                        id: removeArea
+                        anchors.fill: parent
+                        anchors.margins: -6
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: tabLibraryRoot.removeFolder(modelData.path)
+                    }
+                }
+            }
+        }
+    }
+
+    // --- Auto-scan, where the settings controller offers it
+    Section {
+        visible: tabLibraryRoot.hasAutoSync
+        title: "Auto-scan for changes"
+        KernovaSwitch {
+            checked: tabLibraryRoot.hasAutoSync && tabLibraryRoot.settings.autoSyncFolders === true
+            onToggled: function(newState) { tabLibraryRoot.settings.setAutoSyncFolders(newState) }
+        }
+    }
+
+    // --- System fonts
+    Section {
+        title: "System Fonts"
+        Text {
+            width: parent.width
+            wrapMode: Text.WordWrap
+            text: "Fonts installed for everyone on this computer and in your own fonts folder."
+            font.family: Theme.fontUi
+            font.pixelSize: 12
+            color: Theme.textSecondary
+        }
+        TabButton { label: "Rescan Fonts"; onClicked: tabLibraryRoot.rescanSystemFonts() }
+    }
+
+    // --- Classification
+    Section {
+        title: "Smart Font Classification"
+        Row {
+            spacing: 8
+            Repeater {
+                model: [{ label: "New fonts only (Fast)", entire: false }, { label: "Entire library", entire: true }]
+                delegate: Rectangle {
+                    required property var modelData
+                    readonly property bool chosen: tabLibraryRoot.classifyEntireLibrary === modelData.entire
+                    height: 30
+                    width: choiceText.implicitWidth + 24
+                    radius: 15
+                    color: chosen ? Theme.colorAccentSubtle : Theme.bgSubtle
+                    border.color: chosen ? Theme.colorAccent : Theme.borderColor
+                    Text {
+                        id: choiceText
+                        anchors.centerIn: parent
+                        text: modelData.label
+                        font.family: Theme.fontUi
+                        font.pixelSize: 12
+                        color: chosen ? Theme.colorAccentText : Theme.textSecondary
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: tabLibraryRoot.classifyEntireLibrary = modelData.entire
+                    }
+                }
+            }
+        }
+        TabButton {
+            objectName: "classifyButton"
+            label: tabLibraryRoot.isClassifying ? "Analyzing Fonts..." : "Start Classification"
+            primary: true
+            enabled: !tabLibraryRoot.isClassifying && tabLibraryRoot.canClassify
+            opacity: enabled ? 1 : 0.5
+            tip: !tabLibraryRoot.canClassify ? "Classification is not available yet"
+                 : tabLibraryRoot.isClassifying ? "Classification in progress..." : "Run AI classification on your library"
+            onClicked: tabLibraryRoot.startClassification()
+        }
+        Text {
+            text: tabLibraryRoot.unclassified === 0 ? "All library fonts categorized"
+                                                    : tabLibraryRoot.unclassified + " fonts ready to classify"
+            font.family: Theme.fontUi
+            font.pixelSize: 12
+            color: Theme.textMuted
+        }
+    }
+
+    component Section: Column {
+        property string title: ""
+        default property alias body: sectionBody.data
+        width: tabLibraryRoot.width
+        spacing: 10
+        Text {
+            text: parent.title
+            font.family: Theme.fontUi
+            font.pixelSize: 14
+            font.weight: Font.Bold
+            color: Theme.textPrimary
+        }
+        Column {
+            id: sectionBody
+            width: parent.width
+            spacing: 8
+        }
+    }
+
+    component TabButton: Rectangle {
+        id: button
+        property string label: ""
+        property string tip: ""
+        property bool primary: false
+        signal clicked()
+        height: Theme.btnHeightMd
+        width: buttonText.implicitWidth + 28
+        radius: Theme.btnRadius
+        color: primary ? (area.containsMouse ? Theme.colorAccentHover : Theme.colorAccent)
+                       : (area.containsMouse ? Theme.btnSecondaryHover : Theme.btnSecondaryBg)
+        Text {
+            id: buttonText
+            anchors.centerIn: parent
+            text: button.label
+            font.family: Theme.fontUi
+            font.pixelSize: 12
+            font.weight: Font.DemiBold
+            color: button.primary ? Theme.textOnAccent : Theme.textPrimary
+        }
+        MouseArea {
+            id: area
+            anchors.fill: parent
+            enabled: button.enabled
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: button.clicked()
+        }
+        ToolTip.visible: tip.length > 0 && hoverArea.containsMouse
+        ToolTip.text: tip
+        MouseArea {
+            id: hoverArea
+            anchors.fill: parent
+            hoverEnabled: true
+            acceptedButtons: Qt.NoButton
+        }
+    }
+}

@@ -1,0 +1,314 @@
+#include "library/import/ArchiveUnpacker.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace Kernova {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kBlockBytes = 64 * 1024;
+
+std::string lowerAscii(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string mebibytes(std::uint64_t bytes)
+{
+    return std::to_string(bytes >> 20) + " MiB";
+}
+
+// Only the archive formats a font package comes in, and only the
+// decompressors built into the library: "program" filters would start
+// external processes.
+archive* newReader()
+{
+    archive* a = archive_read_new();
+    archive_read_support_format_zip(a);
+    archive_read_support_format_tar(a);
+    archive_read_support_filter_none(a);
+    archive_read_support_filter_gzip(a);
+    archive_read_support_filter_bzip2(a);
+    archive_read_support_filter_xz(a);
+    return a;
+}
+
+struct ReaderDeleter {
+    void operator()(archive* a) const { archive_read_free(a); }
+};
+using Reader = std::unique_ptr<archive, ReaderDeleter>;
+
+std::string archiveError(archive* a)
+{
+    const char* text = archive_error_string(a);
+    return text ? text : "unknown error";
+}
+
+// The sfnt, CFF-flavoured OpenType and WOFF signatures.
+bool hasFontSignature(const std::array<unsigned char, 4>& head, std::size_t length)
+{
+    if (length < 4)
+        return false;
+    static constexpr std::array<std::array<unsigned char, 4>, 5> kSignatures = {{
+        {0x00, 0x01, 0x00, 0x00},
+        {'O', 'T', 'T', 'O'},
+        {'t', 'r', 'u', 'e'},
+        {'w', 'O', 'F', 'F'},
+        {'w', 'O', 'F', '2'},
+    }};
+    for (const auto& s : kSignatures)
+        if (s == head)
+            return true;
+    return false;
+}
+
+bool writeAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+class StagedFile {
+public:
+    StagedFile() = default;
+    ~StagedFile() { discard(); }
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    bool create(const fs::path& path)
+    {
+        m_path = path;
+        m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        return m_fd >= 0;
+    }
+    bool isOpen() const { return m_fd >= 0; }
+    bool write(const char* data, std::size_t size) { return writeAll(m_fd, data, size); }
+    // Closes the file and keeps it.
+    bool keep()
+    {
+        const bool ok = ::close(m_fd) == 0;
+        m_fd = -1;
+        m_path.clear();
+        return ok;
+    }
+    void discard()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+        if (!m_path.empty()) {
+            std::error_code ec;
+            fs::remove(m_path, ec);
+            m_path.clear();
+        }
+    }
+
+private:
+    int m_fd = -1;
+    fs::path m_path;
+};
+
+UnpackReport fail(UnpackReport report, std::string error)
+{
+    report.ok = false;
+    report.fonts.clear();
+    report.error = std::move(error);
+    return report;
+}
+
+UnpackReport unpack(archive* a, int openResult, const fs::path& stagingDir,
+                    const std::unordered_set<std::string>& wanted, const UnpackLimits& limits)
+{
+    UnpackReport report;
+    if (openResult != ARCHIVE_OK)
+        return fail(std::move(report), "The file cannot be read as an archive: " + archiveError(a));
+
+    const auto start = Clock::now();
+    auto timedOut = [&] { return Clock::now() - start > limits.deadline; };
+    const std::string timeoutText = "Packaging operation timed out.";
+    std::vector<char> block(kBlockBytes);
+    std::size_t entries = 0;
+    std::uint64_t totalBytes = 0;
+
+    for (;;) {
+        archive_entry* entry = nullptr;
+        const int rc = archive_read_next_header(a, &entry);
+        if (rc == ARCHIVE_EOF)
+            break;
+        if (rc < ARCHIVE_WARN)
+            return fail(std::move(report), (entries == 0 ? "The file cannot be read as an archive: "
+                                                         : "The archive is damaged: ") +
+                                               archiveError(a));
+        if (++entries > limits.maxEntries)
+            return fail(std::move(report), "The archive holds more than " + std::to_string(limits.maxEntries) +
+                                               " entries; nothing was extracted.");
+        if (timedOut())
+            return fail(std::move(report), timeoutText);
+
+        const char* rawName = archive_entry_pathname(entry);
+        const std::string name = rawName ? rawName : "";
+        const auto type = archive_entry_filetype(entry);
+        if (type == AE_IFDIR && unsafeEntryNameReason(name).empty())
+            continue;  // folders are never made; files are staged flat
+
+        std::string reason = unsafeEntryNameReason(name);
+        if (reason.empty()) {
+            if (archive_entry_hardlink(entry))
+                reason = "a hard link";
+            else if (type == AE_IFLNK || archive_entry_symlink(entry))
+                reason = "a symbolic link";
+            else if (type != AE_IFREG)
+                reason = "not a regular file";
+        }
+        if (!reason.empty()) {
+            report.skipped.push_back("'" + name + "': " + reason);
+            continue;  // its data, if any, is passed over by the next header read
+        }
+        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0 &&
+            static_cast<std::uint64_t>(archive_entry_size(entry)) > limits.maxFileBytes)
+            return fail(std::move(report), "An entry of the archive expands past the size limit (" +
+                                               mebibytes(limits.maxFileBytes) + " per file); nothing was extracted.");
+
+        const std::string fileName = entryFileName(name);
+        const bool keep =
+            isPackagedFontName(fileName) && (wanted.empty() || wanted.count(lowerAscii(fileName)) != 0);
+        StagedFile staged;
+        const fs::path stagedPath = stagingDir / ("entry-" + std::to_string(entries));
+        if (keep && !staged.create(stagedPath))
+            return fail(std::move(report),
+                        "Cannot write into the temporary folder: " + std::string(std::strerror(errno)));
+
+        // Every entry's bytes count against the caps, kept or not, so a bomb
+        // hidden in a text file is refused as well.
+        std::uint64_t fileBytes = 0;
+        std::array<unsigned char, 4> head{};
+        std::size_t headLength = 0;
+        std::string readError;
+        for (;;) {
+            const la_ssize_t n = archive_read_data(a, block.data(), block.size());
+            if (n == 0)
+                break;
+            if (n < 0) {
+                if (n == ARCHIVE_FATAL)
+                    return fail(std::move(report), "The archive is damaged: " + archiveError(a));
+                readError = archiveError(a);
+                break;
+            }
+            fileBytes += static_cast<std::uint64_t>(n);
+            totalBytes += static_cast<std::uint64_t>(n);
+            if (fileBytes > limits.maxFileBytes)
+                return fail(std::move(report), "An entry of the archive expands past the size limit (" +
+                                                   mebibytes(limits.maxFileBytes) +
+                                                   " per file); nothing was extracted.");
+            if (totalBytes > limits.maxTotalBytes)
+                return fail(std::move(report), "The archive expands past the size limit (" +
+                                                   mebibytes(limits.maxTotalBytes) +
+                                                   " in all); nothing was extracted.");
+            if (timedOut())
+                return fail(std::move(report), timeoutText);
+            if (!staged.isOpen())
+                continue;
+            for (la_ssize_t i = 0; i < n && headLength < head.size(); ++i)
+                head[headLength++] = static_cast<unsigned char>(block[static_cast<std::size_t>(i)]);
+            if (!staged.write(block.data(), static_cast<std::size_t>(n)))
+                return fail(std::move(report),
+                            "Cannot write into the temporary folder: " + std::string(std::strerror(errno)));
+        }
+        if (!keep)
+            continue;
+        if (!readError.empty()) {
+            report.skipped.push_back("'" + name + "': cannot be read (" + readError + ")");
+            continue;
+        }
+        if (!hasFontSignature(head, headLength)) {
+            report.skipped.push_back("'" + name + "': not a font file");
+            continue;
+        }
+        if (!staged.keep())
+            return fail(std::move(report),
+                        "Cannot write into the temporary folder: " + std::string(std::strerror(errno)));
+        report.fonts.push_back({fileName, name, stagedPath});
+    }
+    report.ok = true;
+    return report;
+}
+
+}  // namespace
+
+bool isPackagedFontName(std::string_view fileName)
+{
+    const auto dot = fileName.rfind('.');
+    if (dot == std::string_view::npos || dot == 0)
+        return false;
+    const std::string ext = lowerAscii(fileName.substr(dot));
+    return ext == ".ttf" || ext == ".otf" || ext == ".woff" || ext == ".woff2";
+}
+
+std::string unsafeEntryNameReason(std::string_view name)
+{
+    if (name.empty())
+        return "an entry without a name";
+    if (name.front() == '/' || name.front() == '\\')
+        return "an absolute path";
+    if (name.size() >= 2 && name[1] == ':' &&
+        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
+        return "an absolute path";
+    std::size_t from = 0;
+    while (from <= name.size()) {
+        std::size_t end = name.find_first_of("/\\", from);
+        if (end == std::string_view::npos)
+            end = name.size();
+        if (name.substr(from, end - from) == "..")
+            return "a path that leaves the archive's folder";
+        from = end + 1;
+    }
+    return {};
+}
+
+std::string entryFileName(std::string_view name)
+{
+    const auto slash = name.find_last_of("/\\");
+    return std::string(slash == std::string_view::npos ? name : name.substr(slash + 1));
+}
+
+UnpackReport unpackFontsFromFile(const fs::path& archivePath, const fs::path& stagingDir,
+                                 const std::unordered_set<std::string>& wanted, const UnpackLimits& limits)
+{
+    Reader reader(newReader());
+    const int rc = archive_read_open_filename(reader.get(), archivePath.c_str(), kBlockBytes);
+    return unpack(reader.get(), rc, stagingDir, wanted, limits);
+}
+
+UnpackReport unpackFontsFromMemory(const void* data, std::size_t size, const fs::path& stagingDir,
+                                   const std::unordered_set<std::string>& wanted, const UnpackLimits& limits)
+{
+    Reader reader(newReader());
+    const int rc = archive_read_open_memory(reader.get(), data, size);
+    return unpack(reader.get(), rc, stagingDir, wanted, limits);
+}
+
+}  // namespace Kernova
