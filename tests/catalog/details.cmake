@@ -8,3 +8,7 @@ kernova_add_test(test_catalog_details
 qt_add_resources(test_catalog_details "details_data" PREFIX "/Data" BASE ${PROJECT_SOURCE_DIR}/Data
   FILES ${PROJECT_SOURCE_DIR}/Data/emoji_universal_database.json)
 target_compile_definitions(test_catalog_details PRIVATE KERNOVA_DATA_DIR="${PROJECT_SOURCE_DIR}/Data")
+# Specimens shaped with a requested feature list.
+kernova_add_test(test_catalog_details_raster
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/detailsFeatureRasterTest.cpp
+  LIBS kernova_render)
