@@ -12,3 +12,10 @@ target_compile_definitions(test_catalog_details PRIVATE KERNOVA_DATA_DIR="${PROJ
 kernova_add_test(test_catalog_details_raster
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/detailsFeatureRasterTest.cpp
   LIBS kernova_render)
+# The family detail view over real fonts, with the real model and provider.
+kernova_add_test(test_catalog_details_view
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/detailsViewTest.cpp
+  LIBS kernova_catalog kernova_fontfile kernova_render kernova_qml Qt6::Quick Qt6::Qml Qt6::Test
+  TIMEOUT 240)
+target_compile_definitions(test_catalog_details_view PRIVATE KERNOVA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+set_property(TEST test_catalog_details_view APPEND PROPERTY ENVIRONMENT "QT_QUICK_BACKEND=software")

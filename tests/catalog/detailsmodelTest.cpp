@@ -6,6 +6,8 @@
 
 #include <QSignalSpy>
 #include <QTest>
+
+#include "tests/catalog/detailsWait.h"
 #include <QThread>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -125,7 +127,7 @@ TEST_F(CatalogTest, FindFontByFamilyFromAWorkerInsertsOnTheGuiThread)
                      [&] { insertThread = QThread::currentThread(); }, Qt::DirectConnection);
     std::atomic<int> found{-2};
     std::thread worker([&] { found = model->findFontByFamily(QStringLiteral("Hidden Grotesk")); });
-    QTRY_VERIFY_WITH_TIMEOUT(found.load() != -2, 10000);
+    ASSERT_TRUE(Kernova::Test::waitFor([&] { return found.load() != -2; }, 10000));
     worker.join();
     EXPECT_EQ(found.load(), 1);
     EXPECT_EQ(insertThread.load(), QCoreApplication::instance()->thread());
@@ -254,7 +256,7 @@ TEST_F(CatalogTest, FirstListingOfALargeFontIsBuiltOffTheGuiThread)
     std::thread worker([this] { tasks.runAll(); });
     worker.join();
     EXPECT_EQ(glyphScans(), scans + 1);
-    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 10000);
+    ASSERT_TRUE(Kernova::Test::waitFor([&] { return ready.count() == 1; }, 10000)) << "ready.count()";
     EXPECT_EQ(ready.at(0).at(0).toInt(), 0);
 
     // The lists are served from what the worker built.
