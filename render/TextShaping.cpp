@@ -197,7 +197,8 @@ bool shapeText(const QString& text, hb_font_t* font, bool applyFeatures, std::ve
         {HB_TAG('c', 'c', 'm', 'p'), 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
     };
 
-    const std::vector<hb_feature_t> requested = t_features ? requestedFeatures(*t_features) : std::vector<hb_feature_t>();
+    const std::vector<hb_feature_t> requested =
+        t_features ? requestedFeatures(*t_features) : std::vector<hb_feature_t>();
     hb_buffer_t* buffer = hb_buffer_create();
     std::vector<ShapedRun> shaped;
     for (const ScriptRun& run : runs) {

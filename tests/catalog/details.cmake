@@ -19,3 +19,11 @@ kernova_add_test(test_catalog_details_view
   TIMEOUT 240)
 target_compile_definitions(test_catalog_details_view PRIVATE KERNOVA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
 set_property(TEST test_catalog_details_view APPEND PROPERTY ENVIRONMENT "QT_QUICK_BACKEND=software")
+# The program opened on a family's details by its command-line switches.
+kernova_add_test(test_catalog_details_program
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/detailsProgramTest.cpp
+  LIBS kernova_db kernova_fontfile Qt6::Core Qt6::Gui
+  TIMEOUT 240)
+target_compile_definitions(test_catalog_details_program PRIVATE KERNOVA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+kernova_test_uses_program(test_catalog_details_program KERNOVA_PROGRAM kernova)
+kernova_test_uses_program(test_catalog_details_program KERNOVA_SCREEN_GRAB catalog_screen_grab)

@@ -27,8 +27,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kFolders[] = {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/truetype/noto",
-                                "/usr/share/fonts/opentype/ebgaramond"};
+const char* const kFolders[]
+    = { "/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/truetype/noto", "/usr/share/fonts/opentype/ebgaramond" };
 
 // Every .ttf and .otf file of the folders, through the real parser.
 bool storeFonts(Kernova::FontDatabase& db)
@@ -139,7 +139,8 @@ protected:
         const int row = model->findFontByFamily(family);
         ASSERT_GE(row, 0) << qPrintable(family);
         QMetaObject::invokeMethod(root, "openForFont", Q_ARG(QVariant, row), Q_ARG(QVariant, tab));
-        ASSERT_TRUE(Kernova::Test::waitFor([&] { return root->property("familyName").toString() == family; }, 5000)) << "root->property('familyName').toString()";
+        ASSERT_TRUE(Kernova::Test::waitFor([&] { return root->property("familyName").toString() == family; }, 5000))
+            << "root->property('familyName').toString()";
     }
 
     QQuickItem* child(const QString& name)
@@ -159,13 +160,13 @@ protected:
     {
         const QString shots = QStringLiteral(KERNOVA_SCREENSHOT_DIR);
         QDir().mkpath(shots);
-        for (const char* mode : {"light", "dark"}) {
+        for (const char* mode : { "light", "dark" }) {
             QMetaObject::invokeMethod(root, "useTheme", Q_ARG(QVariant, QString::fromLatin1(mode)));
             QTest::qWait(50);
             const QImage image = view->grabWindow();
             ASSERT_FALSE(image.isNull());
             const QString file = shots + QStringLiteral("/detail-") + name + QLatin1Char('-') + QLatin1String(mode)
-                               + QStringLiteral(".png");
+                + QStringLiteral(".png");
             EXPECT_TRUE(image.save(file)) << qPrintable(file);
         }
         QMetaObject::invokeMethod(root, "useTheme", Q_ARG(QVariant, QStringLiteral("light")));
@@ -183,7 +184,9 @@ protected:
 TEST_F(DetailViewTest, WaterfallAndStyleCards)
 {
     open(QStringLiteral("DejaVu Sans"), 1);
-    ASSERT_TRUE(Kernova::Test::waitFor([&] { return visibleItems(root, QStringLiteral("waterfallRow")).size() == 8; }, 5000)) << "visibleItems(root, QStringLiteral('waterfallRow')).size()";
+    ASSERT_TRUE(
+        Kernova::Test::waitFor([&] { return visibleItems(root, QStringLiteral("waterfallRow")).size() == 8; }, 5000))
+        << "visibleItems(root, QStringLiteral('waterfallRow')).size()";
     screenshots(QStringLiteral("waterfall"));
 
     QMetaObject::invokeMethod(root, "openForFont", Q_ARG(QVariant, root->property("fontRow")), Q_ARG(QVariant, 0));
@@ -191,7 +194,8 @@ TEST_F(DetailViewTest, WaterfallAndStyleCards)
     EXPECT_GE(styles, 2) << "DejaVu Sans comes in several styles";
     auto* list = child(QStringLiteral("stylesList"));
     ASSERT_TRUE(list);
-    ASSERT_TRUE(Kernova::Test::waitFor([&] { return list->property("count").toInt() == styles; }, 5000)) << "list->property('count').toInt()";
+    ASSERT_TRUE(Kernova::Test::waitFor([&] { return list->property("count").toInt() == styles; }, 5000))
+        << "list->property('count').toInt()";
     screenshots(QStringLiteral("styles"));
 }
 
@@ -199,14 +203,17 @@ TEST_F(DetailViewTest, ClickingAGlyphCopiesIt)
 {
     open(QStringLiteral("DejaVu Sans"), 3);
     QList<QQuickItem*> cells;
-    ASSERT_TRUE(Kernova::Test::waitFor([&] { return !(cells = visibleItems(root, QStringLiteral("glyphCell"))).isEmpty(); }, 20000));
+    ASSERT_TRUE(Kernova::Test::waitFor(
+        [&] { return !(cells = visibleItems(root, QStringLiteral("glyphCell"))).isEmpty(); }, 20000));
     QQuickItem* first = cells.first();
     for (QQuickItem* c : cells)
         if (c->property("glyphChar").toString() == QLatin1String("A"))
             first = c;
     ASSERT_EQ(first->property("glyphChar").toString(), QStringLiteral("A"));
     clickOn(first);
-    ASSERT_TRUE(Kernova::Test::waitFor([&] { return root->property("lastToast").toString() == QStringLiteral("Copied 'A' (U+0041)"); }, 5000)) << "root->property('lastToast').toString()";
+    ASSERT_TRUE(Kernova::Test::waitFor(
+        [&] { return root->property("lastToast").toString() == QStringLiteral("Copied 'A' (U+0041)"); }, 5000))
+        << "root->property('lastToast').toString()";
     screenshots(QStringLiteral("glyphs"));
 }
 
@@ -219,14 +226,16 @@ TEST_F(DetailViewTest, SmallCapitalsChangeTheTypeTester)
     auto* raster = child(QStringLiteral("testerRaster"));
     ASSERT_TRUE(raster);
     QStringList tags;
-    ASSERT_TRUE(Kernova::Test::waitFor([&] { return !(tags = root->property("supportedTags").toStringList()).isEmpty(); }, 5000));
+    ASSERT_TRUE(Kernova::Test::waitFor(
+        [&] { return !(tags = root->property("supportedTags").toStringList()).isEmpty(); }, 5000));
     ASSERT_TRUE(tags.contains(QStringLiteral("smcp")));
     ASSERT_TRUE(tags.contains(QStringLiteral("kern")));
 
     // Both pictures come from the provider: the default set plus kerning, then
     // the default set plus small capitals.
     const auto rasterPicture = [&](QImage& picture) {
-        ASSERT_TRUE(Kernova::Test::waitFor([&] { return raster->isVisible() && raster->property("status").toInt() == 1; }, 40000))
+        ASSERT_TRUE(Kernova::Test::waitFor(
+            [&] { return raster->isVisible() && raster->property("status").toInt() == 1; }, 40000))
             << qPrintable(raster->property("source").toString()) << " status " << raster->property("status").toInt()
             << " visible " << raster->isVisible();
         const QPointF topLeft = raster->mapToScene(QPointF(0, 0));
@@ -238,7 +247,8 @@ TEST_F(DetailViewTest, SmallCapitalsChangeTheTypeTester)
     screenshots(QStringLiteral("tester"));
     QMetaObject::invokeMethod(root, "toggleFeature", Q_ARG(QVariant, QStringLiteral("kern")));
     QMetaObject::invokeMethod(root, "toggleFeature", Q_ARG(QVariant, QStringLiteral("smcp")));
-    ASSERT_TRUE(Kernova::Test::waitFor([&] { return raster->property("source").toString().contains(QLatin1String("smcp")); }, 5000));
+    ASSERT_TRUE(Kernova::Test::waitFor(
+        [&] { return raster->property("source").toString().contains(QLatin1String("smcp")); }, 5000));
     QImage smallCaps;
     rasterPicture(smallCaps);
     ASSERT_FALSE(plain.isNull());
@@ -257,10 +267,13 @@ TEST_F(DetailViewTest, EmojiFontShowsSkinTones)
     ASSERT_TRUE(Kernova::Test::waitFor([&] { return !studio->property("categories").toList().isEmpty(); }, 20000));
     QMetaObject::invokeMethod(studio, "runSearch", Q_ARG(QVariant, QStringLiteral("waving hand")));
     QList<QQuickItem*> cells;
-    ASSERT_TRUE(Kernova::Test::waitFor([&] { return !(cells = visibleItems(root, QStringLiteral("glyphCell"))).isEmpty(); }, 10000));
+    ASSERT_TRUE(Kernova::Test::waitFor(
+        [&] { return !(cells = visibleItems(root, QStringLiteral("glyphCell"))).isEmpty(); }, 10000));
     clickOn(cells.first());
-    ASSERT_TRUE(Kernova::Test::waitFor([&] { return visibleItems(root, QStringLiteral("skinToneSwatch")).size() == 6; }, 5000)) << "visibleItems(root, QStringLiteral('skinToneSwatch')).size()";
+    ASSERT_TRUE(
+        Kernova::Test::waitFor([&] { return visibleItems(root, QStringLiteral("skinToneSwatch")).size() == 6; }, 5000))
+        << "visibleItems(root, QStringLiteral('skinToneSwatch')).size()";
     screenshots(QStringLiteral("emoji"));
 }
 
-}  // namespace
+} // namespace
