@@ -257,7 +257,7 @@ Item {
                             visible: !studio.imageCells || cellImage.status !== Image.Ready
                             text: Logic.withDottedCircle(cell.modelData["char"], cell.modelData.category)
                             color: Theme.textPrimary
-                            font { family: studio.view ? studio.view.activeLoadedFamily : Theme.fontUi; pixelSize: studio.cellSize * 0.5 }
+                            font { family: studio.view ? studio.view.activeLoadedFamily : Theme.fontUi; styleName: studio.view ? studio.view.activeStyleName : ""; pixelSize: studio.cellSize * 0.5 }
                         }
                         Image {
                             id: cellImage
@@ -308,7 +308,7 @@ Item {
                     visible: !inspectorImage.visible
                     text: inspector.g ? Logic.withDottedCircle(inspector.g["char"], inspector.g.category) : ""
                     color: Theme.textPrimary
-                    font { family: studio.view ? studio.view.activeLoadedFamily : Theme.fontUi; pixelSize: 96 }
+                    font { family: studio.view ? studio.view.activeLoadedFamily : Theme.fontUi; styleName: studio.view ? studio.view.activeStyleName : ""; pixelSize: 96 }
                 }
                 Image {
                     id: inspectorImage

@@ -324,6 +324,7 @@ Item {
                 opacity: rasterImage.visible ? 0 : 1
                 font {
                     family: tester.view ? tester.view.activeLoadedFamily : Theme.fontUi
+                    styleName: tester.view ? tester.view.activeStyleName : ""
                     pixelSize: tester.view ? tester.view.editorSize : 56
                     italic: tester.view ? tester.view.editorItalic : false
                     letterSpacing: tester.view ? tester.view.editorTracking : 0

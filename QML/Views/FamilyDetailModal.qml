@@ -615,6 +615,14 @@ Rectangle {
                                   : ""
                     onCardClicked: root.selectStyle(index)
                     onViewDetailsRequested: { root.selectStyle(index); root.currentTab = 1 }
+
+                    KernovaSwitch {
+                        objectName: "styleActivation"
+                        anchors { right: parent.right; bottom: parent.bottom; margins: 12 }
+                        checked: root.isProtectedSystemFont || !!parent.modelData.isActivated
+                        enabled: !root.isProtectedSystemFont
+                        onToggled: root.toggleStyleActivation(parent.index)
+                    }
                 }
             }
         }
@@ -688,7 +696,7 @@ Rectangle {
                                     text: waterfallTab.shownText
                                     elide: Text.ElideRight
                                     color: Theme.textPrimary
-                                    font { family: root.activeLoadedFamily; pixelSize: modelData }
+                                    font { family: root.activeLoadedFamily; styleName: root.activeStyleName; pixelSize: modelData }
                                 }
                                 Image {
                                     id: rasterLine

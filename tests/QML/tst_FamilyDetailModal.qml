@@ -218,6 +218,20 @@ Item {
             tryCompare(list, "count", 1)
         }
 
+        function test_styleActivation() {
+            var v = open(0, 0)
+            v.toggleStyleActivation(1)
+            compare(catalogModel.count("toggle 0 1"), 1)
+            verify(v.stylesList[1].isActivated)
+            verify(v.isActivated)
+            // A protected system font keeps its state.
+            v.isSystem = true
+            v.isProtected = true
+            v.toggleStyleActivation(0)
+            compare(catalogModel.count("toggle 0 0"), 0)
+            verify(!v.stylesList[0].isActivated)
+        }
+
         function test_leavingTheGlyphTabCleansUp() {
             var v = open(0, 3)
             tryVerify(function() { return find(v, "glyphStudio").categories.length === 2 })
