@@ -253,6 +253,7 @@ Item {
             width: 80
             height: 28
             model: Logic.sizePresets
+            currentIndex: Logic.sizePresets.indexOf(tester.view ? tester.view.editorSize : 56)
             onActivated: function(i) { tester.view.setEditorSize(Logic.sizePresets[i]) }
         }
         DetailButton { text: "Italic"; checked: tester.view && tester.view.editorItalic; onClicked: tester.view.editorItalic = !tester.view.editorItalic }
@@ -271,25 +272,23 @@ Item {
             text: "Reset spacing"
             onClicked: { tester.view.lineHeightDelta = 0; tester.view.editorTracking = 0 }
         }
-        Repeater {
-            model: ["#0f172a", "#f8fafc", "#ea580c", "#2563eb", "#16a34a"]
-            delegate: Rectangle { required property string modelData
-                width: 22; height: 22; radius: 11; color: modelData; border.width: 1; border.color: Theme.borderColor
-                MouseArea { anchors.fill: parent; onClicked: tester.view.editorTextColor = parent.modelData } }
+        DetailColorPicker {
+            objectName: "textColourPicker"
+            value: tester.view ? tester.view.editorTextColor : "#000000"
+            swatches: ["#0f172a", "#f8fafc", "#ea580c", "#2563eb", "#16a34a"]
+            onPicked: function(colour) { tester.view.editorTextColor = colour }
         }
-        DetailField {
-            width: 90
-            text: tester.view ? String(tester.view.editorTextColor) : ""
-            onTextEdited: if (/^#[0-9a-fA-F]{6}$/.test(text)) tester.view.editorTextColor = text
-        }
-        Repeater {
-            model: ["#ffffff", "#f1f5f9", "#fef3c7", "#1e293b"]
-            delegate: Rectangle { required property string modelData
-                width: 22; height: 22; radius: 4; color: modelData; border.width: 1; border.color: Theme.borderColor
-                MouseArea { anchors.fill: parent; onClicked: {
-                    tester.view.canvasColor = parent.modelData
-                    tester.view.editorTextColor = parent.modelData === "#1e293b" ? "#f8fafc" : "#0f172a"
-                } } }
+        DetailColorPicker {
+            objectName: "canvasColourPicker"
+            value: tester.view ? tester.view.canvasColor : "#ffffff"
+            swatches: ["#ffffff", "#f1f5f9", "#fef3c7", "#1e293b"]
+            onPicked: function(colour) {
+                tester.view.canvasColor = colour
+                if (String(colour) === "#1e293b")
+                    tester.view.editorTextColor = "#f8fafc"
+                else if (String(colour) === "#ffffff")
+                    tester.view.editorTextColor = "#0f172a"
+            }
         }
         DetailButton { objectName: "drawerToggle"; text: "Glyphs"; checked: tester.drawerOpen; onClicked: tester.setDrawerOpen(!tester.drawerOpen) }
         DetailButton { objectName: "cssExport"; text: "CSS"; onClicked: cssPopup.open() }

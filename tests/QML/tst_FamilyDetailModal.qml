@@ -232,6 +232,19 @@ Item {
             verify(!v.stylesList[0].isActivated)
         }
 
+        function test_colourPickers() {
+            var v = open(0, 2)
+            var picker = find(v, "textColourPicker")
+            var hue = find(picker, "hueBar")
+            mouseClick(hue, hue.width * 0.67, hue.height / 2)   // blue
+            verify(v.editorTextColor.b > v.editorTextColor.r, String(v.editorTextColor))
+            var brightness = find(picker, "brightnessBar")
+            mouseClick(brightness, 1, brightness.height / 2)   // towards black
+            verify(v.editorTextColor.hslLightness < 0.05, String(v.editorTextColor))
+            mouseClick(find(find(v, "canvasColourPicker"), "hueBar"), 1, 5)
+            verify(v.canvasColor.r > v.canvasColor.b, String(v.canvasColor))
+        }
+
         function test_leavingTheGlyphTabCleansUp() {
             var v = open(0, 3)
             tryVerify(function() { return find(v, "glyphStudio").categories.length === 2 })
