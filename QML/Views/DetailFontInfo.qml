@@ -42,7 +42,7 @@ Flickable {
         property string text: ""
         spacing: 8
         Text { width: 150; text: parent.label; color: Theme.textMuted; font { family: Theme.fontUi; pixelSize: 12 } }
-        Text { width: 260; text: parent.text; elide: Text.ElideRight; color: Theme.textPrimary; font { family: Theme.fontUi; pixelSize: 12 } }
+        Text { width: 260; text: parent.text; elide: Text.ElideRight; maximumLineCount: 1; color: Theme.textPrimary; font { family: Theme.fontUi; pixelSize: 12 } }
     }
 
     Column {

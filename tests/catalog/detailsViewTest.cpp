@@ -199,6 +199,16 @@ TEST_F(DetailViewTest, WaterfallAndStyleCards)
     screenshots(QStringLiteral("styles"));
 }
 
+TEST_F(DetailViewTest, FontDetailsTabReadsTheFile)
+{
+    open(QStringLiteral("DejaVu Sans"), 4);
+    const QVariantMap details = root->property("comprehensiveDetails").toMap();
+    EXPECT_EQ(details.value("unitsPerEm").toInt(), 2048);
+    EXPECT_FALSE(details.value("embeddingPermission").toString().isEmpty());
+    EXPECT_FALSE(root->property("detailedFeatures").toList().isEmpty());
+    screenshots(QStringLiteral("details"));
+}
+
 TEST_F(DetailViewTest, ClickingAGlyphCopiesIt)
 {
     open(QStringLiteral("DejaVu Sans"), 3);
