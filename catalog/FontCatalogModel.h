@@ -234,6 +234,28 @@ public:
     Q_INVOKABLE bool isColorFont(int row) const;
     Q_INVOKABLE QString registerApplicationFont(const QString& pathOrUrl);
 
+    // --- Glyph lists and file readers of the details views
+    // (catalog/detailsmodel/FontCatalogModelGlyphs.cpp). `customPath` is a
+    // font file, a "file:" URL or empty; the row's own files stand in.
+    // getActualFontGlyphs may be called from any thread (a stub row is then
+    // used as it stands); the others belong to the GUI thread.
+    Q_INVOKABLE QVariantList getActualFontGlyphs(int row, const QString& categoryFilter = QString(),
+                                                 const QString& customPath = QString());
+    Q_INVOKABLE QVariantList getActualFontCategories(int row, const QString& customPath = QString());
+    Q_INVOKABLE QStringList getActualFontCategoryNames(int row, const QString& customPath = QString());
+    // Builds the font's glyph catalogue on a pool thread, then emits
+    // fontGlyphsReady; the lists above are then served from the cache.
+    Q_INVOKABLE void prepareFontGlyphs(int row, const QString& customPath = QString());
+    Q_INVOKABLE void clearGlyphCache();
+    Q_INVOKABLE QVariantList getGlyphsForCategory(const QString& category) const;
+    Q_INVOKABLE QVariantList searchFontGlyphs(int row, const QString& query, const QString& customPath = QString());
+    Q_INVOKABLE QVariantList getDetailedOpenTypeFeatures(int row, const QString& customPath = QString());
+    Q_INVOKABLE QStringList getSupportedOpenTypeTags(int row);
+    Q_INVOKABLE QVariantList getVariableAxes(int row);
+    Q_INVOKABLE QVariantMap getTechnicalInspectorReport(int row);
+    Q_INVOKABLE QVariantList getFolderCompanionDocuments(int row, const QString& customPath = QString());
+    Q_INVOKABLE QVariantMap getComprehensiveFontDetails(int row, const QString& customPath = QString());
+
     // --- Loading and paging (catalog/model/FontCatalogModelLoad.cpp)
     Q_INVOKABLE void loadFromDatabase();
     bool canFetchMore(const QModelIndex& parent) const override;
@@ -522,6 +544,8 @@ signals:
     void batchDownloadGoogleProgressChanged();
     void isLoadingGoogleCatalogChanged();
     void nativeScriptPreviewEnabledChanged();
+    // The glyph catalogue asked for by prepareFontGlyphs is cached.
+    void fontGlyphsReady(int row, const QString& customPath);
 
 private:
     friend class FontCatalogModelTestAccess;
@@ -608,6 +632,12 @@ private:
     int warmupSpecimenHeight = 50;
     Kernova::FontClassificationWorker* classificationWorker = nullptr;
     FontColorImageProvider* imageProvider = nullptr;
+
+    // --- Glyph lists and file readers (catalog/detailsmodel/FontCatalogModelGlyphs.cpp)
+    // Copies a row under the read lock; with `hydrate`, a stub is completed
+    // first when the call runs on the model's thread. False for a bad row.
+    bool detailRowCopy(int row, bool hydrate, FontItem& out);
+    QString glyphFileFor(int row, const QString& customPath, bool& haveRow, bool& emoji);
 
     bool m_isDownloadingFont = false;
     QString m_downloadStatusText;

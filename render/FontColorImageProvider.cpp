@@ -258,7 +258,7 @@ QImage FontColorImageProvider::requestImage(const QString& id, QSize* size, cons
     text = adjustSpecimenText(text, font.family, font.filePath, font.casing, q.raw, glyph);
     const QString axisString = specimenAxisString(axes);
     const QString suffix =
-        specimenVariantSuffix(q.colour, q.background, q.lineHeight, q.tracking, q.italic, q.raw, glyph);
+        specimenVariantSuffix(q.colour, q.background, q.lineHeight, q.tracking, q.italic, q.raw, glyph, q.features);
     QCache<QString, QImage>& memory = glyph ? m_glyphCache : m_specimenCache;
 
     if (reach == MemoryOnly) {
@@ -348,6 +348,7 @@ QImage FontColorImageProvider::requestImage(const QString& id, QSize* size, cons
     args.italic = q.italic;
     args.background = q.background;
     args.glyphMode = glyph;
+    args.features = q.features;
     QImage image = m_render(args);
     const bool usable = !image.isNull() && !isBlankSpecimenImage(image, textLength);
     {

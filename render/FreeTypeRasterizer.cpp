@@ -340,7 +340,7 @@ std::vector<PositionedGlyph> wrappedLayout(ThreadFaceCache& cache, GlyphMemo& me
     FT_Face face = cache.face;
     FT_Face fallback = cache.fallbackFace;
     const int W = std::max(wrapWidth - 28, 80);
-    const bool complex = containsComplexScriptText(T);
+    const bool complex = containsComplexScriptText(T) || shapingFeaturesRequested();
 
     int spaceWidth = sz.P / 3;
     {
@@ -578,7 +578,7 @@ QImage renderSpecimenFreeType(const QString& fontPath, const QString& text, int 
         const int b = (H + sz.A - sz.D) / 2;
         int top = INT_MAX, bottom = INT_MIN;
         bool shaped = false;
-        if (containsComplexScriptText(T)) {
+        if (containsComplexScriptText(T) || shapingFeaturesRequested()) {
             std::vector<ShapedGlyph> sg;
             int shapedWidth = 0;
             if (shapeWithFace(cache, T, sz.scale, sg, shapedWidth)) {

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <functional>
@@ -27,6 +28,7 @@ struct SpecimenRenderArgs {
     bool italic = false;
     QColor background;
     bool glyphMode = false;
+    QStringList features;  // shaped with exactly these when not empty
 };
 
 using SpecimenRenderFunction = std::function<QImage(const SpecimenRenderArgs&)>;

@@ -111,6 +111,8 @@ SpecimenQuery parseSpecimenQuery(const QString& id)
     r.tracking = intValue(q, "track");
     const QString ital = q.queryItemValue(QStringLiteral("ital"));
     r.italic = ital == QLatin1String("1") || ital.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    if (has(q, "feat"))
+        r.features = parseFeatureList(decodedText(q, QStringLiteral("feat")));
     r.category = decodedText(q, QStringLiteral("cat"));
     r.cols = intValue(q, "cols");
     r.cellPx = intValue(q, "cellpx");
@@ -176,9 +178,11 @@ QString specimenAxisString(const QVariantMap& axes)
 }
 
 QString specimenVariantSuffix(const QColor& colour, const QColor& background, double lineHeight, int tracking,
-                              bool italic, bool raw, bool glyph)
+                              bool italic, bool raw, bool glyph, const QStringList& features)
 {
     QString s;
+    if (!features.isEmpty())
+        s += QStringLiteral("#feat") + features.join(QLatin1Char(','));
     if (colour.isValid() && colour.name() != kDefaultSpecimenColour.name())
         s += QStringLiteral("#c") + colour.name();
     if (background.isValid() && background.alpha() > 0)
@@ -194,6 +198,23 @@ QString specimenVariantSuffix(const QColor& colour, const QColor& background, do
     if (glyph)
         s += QStringLiteral("#glyph");
     return s;
+}
+
+QStringList parseFeatureList(const QString& value)
+{
+    QStringList tags;
+    for (const QString& part : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (tags.size() >= 64)
+            break;
+        if (part.size() != 4)
+            continue;
+        bool plain = true;
+        for (const QChar ch : part)
+            plain = plain && ch.unicode() < 0x80 && (ch.isLetterOrNumber() || ch == QLatin1Char(' '));
+        if (plain && !tags.contains(part))
+            tags << part;
+    }
+    return tags;
 }
 
 bool isEmojiFont(const QString& family, const QString& filePath)

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <cstdint>
@@ -45,6 +46,9 @@ struct SpecimenQuery {
     double lineHeight = kDefaultLineHeight;
     int tracking = 0;
     bool italic = false;
+    // OpenType features to shape with, exactly these (`feat=smcp,tnum`);
+    // empty: the shaper's defaults.
+    QStringList features;
     // Glyph sheets.
     QString category;
     int cols = 0;
@@ -72,7 +76,11 @@ QString specimenAxisString(const QVariantMap& axes);
 
 // The key parts of the drawing options that differ from the defaults.
 QString specimenVariantSuffix(const QColor& colour, const QColor& background, double lineHeight, int tracking,
-                              bool italic, bool raw, bool glyph);
+                              bool italic, bool raw, bool glyph, const QStringList& features = {});
+
+// The tags of a `feat` value: four characters each (letters, digits,
+// spaces), in order, each once, at most 64; anything else is dropped.
+QStringList parseFeatureList(const QString& value);
 
 bool isEmojiFont(const QString& family, const QString& filePath);
 

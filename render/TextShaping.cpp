@@ -75,6 +75,52 @@ const char* localeNameForCodeUnit(char16_t u, bool textHasKana)
     return "en-us";
 }
 
+namespace {
+
+thread_local const QStringList* t_features = nullptr;
+
+hb_tag_t tagOf(const QString& tag)
+{
+    const QByteArray bytes = tag.toLatin1();
+    return HB_TAG(bytes.at(0), bytes.at(1), bytes.at(2), bytes.at(3));
+}
+
+// The requested features, each on, and the discretionary defaults not
+// asked for, off.
+std::vector<hb_feature_t> requestedFeatures(const QStringList& tags)
+{
+    std::vector<hb_feature_t> out;
+    for (const QString& tag : tags)
+        if (tag.size() == 4)
+            out.push_back({tagOf(tag), 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
+    for (const char* fallback : {"liga", "clig", "calt", "kern"})
+        if (!tags.contains(QLatin1String(fallback)))
+            out.push_back({tagOf(QLatin1String(fallback)), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
+    return out;
+}
+
+}  // namespace
+
+ScopedShapingFeatures::ScopedShapingFeatures(const QStringList& tags)
+{
+    if (tags.isEmpty())
+        return;
+    m_previous = t_features;
+    t_features = &tags;
+    m_set = true;
+}
+
+ScopedShapingFeatures::~ScopedShapingFeatures()
+{
+    if (m_set)
+        t_features = m_previous;
+}
+
+bool shapingFeaturesRequested()
+{
+    return t_features != nullptr;
+}
+
 bool shapeText(const QString& text, hb_font_t* font, bool applyFeatures, std::vector<ShapedGlyph>& glyphsOut,
                int& widthOut)
 {
@@ -151,6 +197,8 @@ bool shapeText(const QString& text, hb_font_t* font, bool applyFeatures, std::ve
         {HB_TAG('c', 'c', 'm', 'p'), 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
     };
 
+    const std::vector<hb_feature_t> requested =
+        t_features ? requestedFeatures(*t_features) : std::vector<hb_feature_t>();
     hb_buffer_t* buffer = hb_buffer_create();
     std::vector<ShapedRun> shaped;
     for (const ScriptRun& run : runs) {
@@ -162,7 +210,10 @@ bool shapeText(const QString& text, hb_font_t* font, bool applyFeatures, std::ve
         hb_buffer_set_language(
             buffer, hb_language_from_string(localeNameForCodeUnit(units[run.position], hasKana), -1));
         hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
-        hb_shape(font, buffer, applyFeatures ? kFeatures : nullptr, applyFeatures ? 5 : 0);
+        if (!requested.empty())
+            hb_shape(font, buffer, requested.data(), unsigned(requested.size()));
+        else
+            hb_shape(font, buffer, applyFeatures ? kFeatures : nullptr, applyFeatures ? 5 : 0);
         unsigned count = 0;
         const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
         const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);

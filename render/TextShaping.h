@@ -6,6 +6,7 @@
 // order. Positions come out in the pixels of the hb_font's scale (26.6).
 
 #include <QString>
+#include <QStringList>
 
 #include <hb.h>
 
@@ -28,6 +29,25 @@ struct ShapedGlyph {
 // rounded up. False (widthOut 0) for an empty text, a null font or no glyph.
 bool shapeText(const QString& text, hb_font_t* font, bool applyFeatures, std::vector<ShapedGlyph>& glyphsOut,
                int& widthOut);
+
+// While one lives, shapeText on this thread applies exactly `tags` (each
+// on; of the discretionary defaults liga, clig, calt and kern those not
+// listed are off) instead of its own choice. An empty list changes nothing.
+class ScopedShapingFeatures {
+public:
+    explicit ScopedShapingFeatures(const QStringList& tags);
+    ~ScopedShapingFeatures();
+    ScopedShapingFeatures(const ScopedShapingFeatures&) = delete;
+    ScopedShapingFeatures& operator=(const ScopedShapingFeatures&) = delete;
+
+private:
+    const QStringList* m_previous = nullptr;
+    bool m_set = false;
+};
+
+// Whether a feature list is in force on this thread (text is then shaped
+// even where plain layout would do).
+bool shapingFeaturesRequested();
 
 // The paragraph direction: the first unit that is not a neutral decides.
 bool isRightToLeftParagraph(const QString& text);

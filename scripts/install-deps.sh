@@ -19,7 +19,7 @@ PACKAGES=(
   # tests
   libgtest-dev libgmock-dev libxcb1-dev xvfb xauth fontconfig
   # fonts the specimen renderer tests and benchmark draw (colour emoji, an oblique face, Devanagari)
-  fonts-noto-color-emoji fonts-dejavu-extra fonts-lohit-deva fonts-noto-cjk
+  fonts-noto-color-emoji fonts-dejavu-extra fonts-lohit-deva fonts-noto-cjk fonts-ebgaramond
 )
 
 missing=()

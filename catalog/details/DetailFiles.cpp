@@ -1,6 +1,7 @@
 #include "catalog/details/DetailFiles.h"
 
 #include "catalog/details/GlyphGroups.h"
+#include "fontfile/FontFaces.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -15,6 +16,29 @@ bool usable(const QString& path)
 }
 
 }  // namespace
+
+uint32_t rowFaceIndex(const QString& path, const QString& family, const QString& style)
+{
+    const std::string file = path.toStdString();
+    if (path.isEmpty() || detectSfntFlavor(file) != SfntCollection)
+        return 0;
+    const TtcHeader header = readTtcFaceOffsets(file);
+    const QString wantedFamily = family.trimmed();
+    const QString wantedStyle = style.trimmed();
+    int familyMatch = -1;
+    for (uint32_t i = 0; i < header.offsets.size(); ++i) {
+        const FontFaceNames names = readFaceNames(file, header.offsets[i]);
+        const QString faceFamily = QString::fromStdU16String(names.familyName);
+        if (faceFamily.compare(wantedFamily, Qt::CaseInsensitive) != 0)
+            continue;
+        if (wantedStyle.isEmpty()
+            || QString::fromStdU16String(names.styleName).compare(wantedStyle, Qt::CaseInsensitive) == 0)
+            return i;
+        if (familyMatch < 0)
+            familyMatch = static_cast<int>(i);
+    }
+    return familyMatch < 0 ? 0 : static_cast<uint32_t>(familyMatch);
+}
 
 bool isWebAddress(const QString& path)
 {

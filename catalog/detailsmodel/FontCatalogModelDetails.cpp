@@ -5,6 +5,7 @@
 #include "catalog/details/ApplicationFonts.h"
 #include "catalog/details/DetailFiles.h"
 #include "catalog/details/FontFileDetails.h"
+#include "catalog/detailsmodel/LocalFontFile.h"
 #include "catalog/model/RowKeys.h"
 
 #include <QCoreApplication>
@@ -162,7 +163,8 @@ QVariantMap FontCatalogModel::getFontDetails(int row)
 
     const QString detailFile = Kernova::resolveDetailFile(
         detailFilesOf(item), QString(),
-        Kernova::DetailStep::LocalPath | Kernova::DetailStep::Resolver | Kernova::DetailStep::RowPath, true, {});
+        Kernova::DetailStep::LocalPath | Kernova::DetailStep::Resolver | Kernova::DetailStep::RowPath, true,
+        Kernova::localFontFile);
     const bool found = fileExists(detailFile);
     if (found) {
         const int counted = item.glyphCount > 0 ? item.glyphCount : Kernova::faceGlyphCount(detailFile);

@@ -45,6 +45,14 @@ Item {
             return row === 1 ? { family: "NoFile" } : { filePath: "/fonts/f" + row + ".ttf", family: "F" + row, subfamily: "Regular" }
         }
         function getSearchSuggestions(query) { return { hasMatches: false, collections: [], tags: [] } }
+        // What the family detail view reads when it opens.
+        property int filterMode: 0
+        function isFamilyPending(familyId) { return false }
+        function getVariableAxes(row) { return [] }
+        function registerApplicationFont(pathOrUrl) { return "" }
+        function isColorFont(row) { return false }
+        function fileExists(path) { return true }
+        function clearGlyphCache() {}
         function setAppMinimized(flag) {}
         function setCustomPreviewText(text) {}
         function quitApp() {}
@@ -515,7 +523,8 @@ Item {
             keyClick(Qt.Key_D, Qt.ControlModifier)
             if (data.opens) {
                 tryVerify(function() { return h.isOpen && h.view !== null }, 5000)
-                compare(h.view.lastCall, "openForFont(3, -1)")
+                compare(h.view.fontRow, 3)
+                compare(h.view.currentTab, 0)
                 keyClick(Qt.Key_D, Qt.ControlModifier)
                 waitClosed("familyDetailModal")
             } else {

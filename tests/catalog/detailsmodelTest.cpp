@@ -1,9 +1,15 @@
 // Lookups and details of catalogue rows.
 #include "tests/catalog/CatalogTestSupport.h"
 
+#include "catalog/details/DetailFiles.h"
+#include "catalog/details/GlyphTableCache.h"
+
 #include <QSignalSpy>
 #include <QTest>
+
+#include "tests/catalog/detailsWait.h"
 #include <QThread>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <atomic>
@@ -15,6 +21,7 @@ using Access = FontCatalogModelTestAccess;
 using Kernova::Test::CatalogTest;
 
 const QString kDejaVuSans = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+const QString kNotoCjk = QStringLiteral("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
 
 FontItem row(const QString& family, const QString& path = QString())
 {
@@ -120,7 +127,7 @@ TEST_F(CatalogTest, FindFontByFamilyFromAWorkerInsertsOnTheGuiThread)
                      [&] { insertThread = QThread::currentThread(); }, Qt::DirectConnection);
     std::atomic<int> found{-2};
     std::thread worker([&] { found = model->findFontByFamily(QStringLiteral("Hidden Grotesk")); });
-    QTRY_VERIFY_WITH_TIMEOUT(found.load() != -2, 10000);
+    ASSERT_TRUE(Kernova::Test::waitFor([&] { return found.load() != -2; }, 10000));
     worker.join();
     EXPECT_EQ(found.load(), 1);
     EXPECT_EQ(insertThread.load(), QCoreApplication::instance()->thread());
@@ -154,6 +161,215 @@ TEST_F(CatalogTest, RowReadersOutsideTheRows)
         EXPECT_EQ(model->getFilePath(bad), QString()) << bad;
         EXPECT_FALSE(model->isColorFont(bad)) << bad;
     }
+}
+
+
+int glyphScans()
+{
+    return Kernova::GlyphTableCache::instance().scanCount();
+}
+
+TEST_F(CatalogTest, GlyphListsOfARowAreScannedOnceAndSelectedByName)
+{
+    auto model = makeModel();
+    model->clearGlyphCache();
+    Access::setRows(*model, {row(QStringLiteral("DejaVu Sans"), kDejaVuSans)});
+
+    const QStringList names = model->getActualFontCategoryNames(0);
+    ASSERT_GE(names.size(), 4);
+    EXPECT_EQ(names.mid(0, 4), (QStringList{"All Glyphs", "Uppercase Letters", "Lowercase Letters",
+                                            QString::fromUtf8("Numbers & Fractions (0\u20139)")}));
+    const int scans = glyphScans();
+    const int all = model->getActualFontGlyphs(0).size();
+    EXPECT_GT(all, 1000);
+
+    struct Case {
+        const char* filter;
+        bool whole;  // the "All Glyphs" list
+        bool empty;
+    };
+    const std::vector<Case> cases = {
+        {"", true, false},           {"All Glyphs", true, false}, {"  all  ", true, false},
+        {"ALL EMOJIS", true, false}, {"Uppercase Letters", false, false},
+        {"uppercase letters", false, true},  // names are matched with their case
+        {"No Such Group", false, true},
+    };
+    for (const auto& c : cases) {
+        const QVariantList list = model->getActualFontGlyphs(0, QString::fromLatin1(c.filter));
+        if (c.whole)
+            EXPECT_EQ(list.size(), all) << c.filter;
+        else
+            EXPECT_EQ(list.isEmpty(), c.empty) << c.filter;
+    }
+    EXPECT_EQ(model->getActualFontGlyphs(0, QStringLiteral("Uppercase Letters")).first().toMap().value("char"), "A");
+    // Every list above came from the one scan the category list made.
+    EXPECT_EQ(glyphScans(), scans);
+
+    // A web address is never opened (the row's file serves); a file URL is
+    // the file it names; both are the cached entry.
+    EXPECT_EQ(model->getActualFontGlyphs(0, {}, QStringLiteral("https://fonts.example/x.ttf")).size(), all);
+    EXPECT_EQ(model->getActualFontGlyphs(-1, {}, QUrl::fromLocalFile(kDejaVuSans).toString()).size(), all);
+    EXPECT_EQ(glyphScans(), scans);
+
+    // Clearing empties the cache: the next listing scans again.
+    model->clearGlyphCache();
+    EXPECT_EQ(model->getActualFontGlyphs(0).size(), all);
+    EXPECT_EQ(glyphScans(), scans + 1);
+}
+
+TEST_F(CatalogTest, GlyphListsWithoutAUsableFile)
+{
+    auto model = makeModel();
+    model->clearGlyphCache();
+    const QTemporaryDir temp;
+    const QString broken = temp.filePath(QStringLiteral("broken.ttf"));
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(64, 'x'));
+    }
+    Access::setRows(*model, {row(QStringLiteral("Broken Sans"), broken),
+                             row(QStringLiteral("Moved Sans"), temp.filePath(QStringLiteral("gone.ttf")))});
+
+    // No row and no path: the built-in text table.
+    EXPECT_EQ(model->getActualFontGlyphs(-1).size(), 318);
+    EXPECT_EQ(model->getActualFontCategories(-1).size(), 9);
+    // A file the reader cannot open lists nothing, not even "All Glyphs";
+    // a row whose file is gone gets the built-in table.
+    EXPECT_TRUE(model->getActualFontCategoryNames(0).isEmpty());
+    EXPECT_TRUE(model->getActualFontGlyphs(0).isEmpty());
+    EXPECT_EQ(model->getActualFontCategories(1).size(), 9);
+}
+
+TEST_F(CatalogTest, FirstListingOfALargeFontIsBuiltOffTheGuiThread)
+{
+    if (!QFileInfo::exists(kNotoCjk))
+        GTEST_SKIP() << "no CJK collection installed";
+    auto model = makeModel();
+    model->clearGlyphCache();
+    Access::setRows(*model, {row(QStringLiteral("Noto Sans CJK JP"), kNotoCjk)});
+    QSignalSpy ready(model.get(), &FontCatalogModel::fontGlyphsReady);
+
+    const int scans = glyphScans();
+    model->prepareFontGlyphs(0);
+    EXPECT_EQ(glyphScans(), scans);  // the caller's thread did not scan
+    std::thread worker([this] { tasks.runAll(); });
+    worker.join();
+    EXPECT_EQ(glyphScans(), scans + 1);
+    ASSERT_TRUE(Kernova::Test::waitFor([&] { return ready.count() == 1; }, 10000)) << "ready.count()";
+    EXPECT_EQ(ready.at(0).at(0).toInt(), 0);
+
+    // The lists are served from what the worker built.
+    const QVariantList all = model->getActualFontGlyphs(0);
+    EXPECT_EQ(all.size(), 10000);  // the cap of a scanned font's whole list
+    EXPECT_GT(model->getActualFontCategories(0).size(), 3);
+    EXPECT_EQ(glyphScans(), scans + 1);
+}
+
+TEST_F(CatalogTest, GlyphSearchAndNamedLists)
+{
+    auto model = makeModel();
+    Access::setRows(*model, {row(QStringLiteral("DejaVu Sans"), kDejaVuSans)});
+    EXPECT_TRUE(model->searchFontGlyphs(0, QStringLiteral("   ")).isEmpty());
+    const QVariantList arrow = model->searchFontGlyphs(0, QString::fromUtf8("\u2192"));
+    ASSERT_FALSE(arrow.isEmpty());
+    EXPECT_EQ(arrow.first().toMap().value("hex").toString(), "2192");
+    // Case is kept for the character itself: capital A-umlaut only.
+    for (const QVariant& hit : model->searchFontGlyphs(0, QString::fromUtf8("\u00c4")))
+        EXPECT_NE(hit.toMap().value("char").toString(), QString::fromUtf8("\u00e4"));
+    EXPECT_EQ(model->getGlyphsForCategory(QStringLiteral("all")).size(), 264);
+}
+
+TEST_F(CatalogTest, FeaturesOfACollectionFollowTheRowsFace)
+{
+    if (!QFileInfo::exists(kNotoCjk))
+        GTEST_SKIP() << "no CJK collection installed";
+    auto model = makeModel();
+    Access::setRows(*model, {row(QStringLiteral("Noto Sans CJK JP"), kNotoCjk),
+                             row(QStringLiteral("DejaVu Sans"), kDejaVuSans)});
+    const QStringList tags = model->getSupportedOpenTypeTags(0);
+    for (const char* tag : {"vert", "locl", "palt", "kern"})
+        EXPECT_TRUE(tags.contains(QLatin1String(tag))) << tag;
+    QStringList detailed;
+    for (const QVariant& f : model->getDetailedOpenTypeFeatures(0))
+        detailed << f.toMap().value("tag").toString();
+    EXPECT_TRUE(detailed.contains("vert"));
+    // Another file given by the view is the one described.
+    QStringList other;
+    for (const QVariant& f : model->getDetailedOpenTypeFeatures(0, kDejaVuSans))
+        other << f.toMap().value("tag").toString();
+    EXPECT_FALSE(other.contains("vert"));
+    EXPECT_TRUE(other.contains("liga"));
+}
+
+TEST_F(CatalogTest, RowFaceOfACollection)
+{
+    if (!QFileInfo::exists(kNotoCjk))
+        GTEST_SKIP() << "no CJK collection installed";
+    // The faces of the Regular collection are JP, KR, SC, TC, HK (and their
+    // monospaced twins); a name of none of them is face 0.
+    const uint32_t jp = Kernova::rowFaceIndex(kNotoCjk, QStringLiteral("noto sans cjk jp"), QString());
+    const uint32_t kr = Kernova::rowFaceIndex(kNotoCjk, QStringLiteral("Noto Sans CJK KR"), QStringLiteral("Regular"));
+    EXPECT_NE(jp, kr);
+    EXPECT_EQ(Kernova::rowFaceIndex(kNotoCjk, QStringLiteral("Not In The File"), QString()), 0u);
+    EXPECT_EQ(Kernova::rowFaceIndex(kDejaVuSans, QStringLiteral("Noto Sans CJK KR"), QString()), 0u);
+}
+
+TEST_F(CatalogTest, FileReadersOfTheDetailsView)
+{
+    auto model = makeModel();
+    FontItem dejavu = row(QStringLiteral("DejaVu Sans"), kDejaVuSans);
+    dejavu.designer = QStringLiteral("Row Designer");
+    const QString url = QStringLiteral("https://fonts.example/AdventPro.ttf");
+    FontItem advent = row(QStringLiteral("Advent Pro"), url);
+    advent.isGoogle = true;
+    advent.remoteUrl = url;
+    Access::setRows(*model, {dejavu, advent});
+
+    const QVariantMap details = model->getComprehensiveFontDetails(0);
+    EXPECT_EQ(details.value("family").toString(), "DejaVu Sans");
+    EXPECT_EQ(details.value("unitsPerEm").toInt(), 2048);
+    EXPECT_EQ(details.value("fileName").toString(), "DejaVuSans.ttf");
+    EXPECT_FALSE(details.value("embeddingPermission").toString().isEmpty());
+    EXPECT_EQ(model->getTechnicalInspectorReport(0).value("head").toMap().value("magicNumber").toString(),
+              "0X5F0F3CF5");
+
+    // Not downloaded: row keys only, the built-in axes list, no report.
+    const QVariantMap remote = model->getComprehensiveFontDetails(1);
+    EXPECT_EQ(remote.value("filePath").toString(), url);
+    EXPECT_FALSE(remote.contains("unitsPerEm"));
+    EXPECT_EQ(remote.value("licenseCategoryTitle").toString(), "Standard / Proprietary License");
+    QStringList axes;
+    for (const QVariant& a : model->getVariableAxes(1))
+        axes << a.toMap().value("tag").toString();
+    EXPECT_EQ(axes, (QStringList{"wdth", "wght"}));
+    EXPECT_TRUE(model->getTechnicalInspectorReport(1).isEmpty());
+    EXPECT_TRUE(model->getSupportedOpenTypeTags(1).isEmpty());
+
+    for (int bad : {-1, 2}) {
+        EXPECT_TRUE(model->getComprehensiveFontDetails(bad).isEmpty()) << bad;
+        EXPECT_TRUE(model->getVariableAxes(bad).isEmpty()) << bad;
+        EXPECT_TRUE(model->getFolderCompanionDocuments(bad).isEmpty()) << bad;
+    }
+}
+
+TEST_F(CatalogTest, CompanionDocumentsBesideTheViewsFile)
+{
+    auto model = makeModel();
+    const QTemporaryDir temp;
+    const QString font = temp.filePath(QStringLiteral("Sample.ttf"));
+    ASSERT_TRUE(QFile::copy(kDejaVuSans, font));
+    for (const char* name : {"README.md", "OFL.txt"}) {
+        QFile doc(temp.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(doc.open(QIODevice::WriteOnly));
+        doc.write("text");
+    }
+    Access::setRows(*model, {row(QStringLiteral("Sample"), QStringLiteral("/nowhere/Sample.ttf"))});
+    EXPECT_TRUE(model->getFolderCompanionDocuments(0).isEmpty());
+    QStringList names;
+    for (const QVariant& d : model->getFolderCompanionDocuments(0, font))
+        names << d.toMap().value("fileName").toString();
+    EXPECT_EQ(names, (QStringList{"OFL.txt", "README.md"}));
 }
 
 }  // namespace

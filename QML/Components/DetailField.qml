@@ -1,0 +1,25 @@
+import QtQuick
+import ".."
+
+// A one-line text field of the detail view's bars.
+Rectangle {
+    id: field
+    property alias text: input.text
+    signal textEdited()
+    implicitHeight: 30
+    implicitWidth: 200
+    radius: Theme.radiusMd
+    color: Theme.bgInput
+    border.width: 1
+    border.color: input.activeFocus ? Theme.borderFocus : Theme.borderColor
+    TextInput {
+        id: input
+        anchors { fill: parent; leftMargin: 8; rightMargin: 8 }
+        verticalAlignment: TextInput.AlignVCenter
+        clip: true
+        color: Theme.textPrimary
+        selectByMouse: true
+        font { family: Theme.fontUi; pixelSize: 13 }
+        onTextEdited: field.textEdited()
+    }
+}

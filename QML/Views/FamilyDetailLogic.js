@@ -1,0 +1,489 @@
+.pragma library
+// The family detail view's rules that do not depend on items: font-kind
+// tests, sample texts, specimen image addresses, the feature table, the
+// selection hints, size presets and the CSS export.
+
+var defaultText = "Sphinx of black quartz, judge my vow."
+var alphabetText = "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz"
+var numbersText = "0123456789 $1,249.95 \u00b125% (4/5)"
+var defaultFeatures = ["liga", "calt"]
+var waterfallSizes = [72, 60, 48, 36, 28, 20, 16, 13]
+var sizePresets = [8, 10, 12, 14, 16, 18, 20, 24, 28, 32, 36, 40, 48, 56, 64, 72, 96, 120, 144, 184, 240]
+var minEditorSize = 8
+var maxEditorSize = 240
+
+// Nearest integer, halves upwards.
+function rnd(x) {
+    return Math.floor(x + 0.5)
+}
+
+function lower(s) {
+    return (s === undefined || s === null) ? "" : String(s).toLowerCase()
+}
+
+function fromCodes(codes) {
+    var out = ""
+    for (var i = 0; i < codes.length; ++i)
+        out += String.fromCodePoint(codes[i])
+    return out
+}
+
+// ---- Font kinds ------------------------------------------------------------
+
+function isEmojiFont(family, filePath, category) {
+    var f = lower(family), p = lower(filePath), c = lower(category)
+    return f.indexOf("emoji") >= 0 || c.indexOf("emoji") >= 0 || p.indexOf("emoji") >= 0
+        || p.indexOf("emoj") >= 0 || p.indexOf("seguiemj") >= 0
+}
+
+// The family names that open as an emoji family.
+function isEmojiFamilyName(family) {
+    var f = lower(family)
+    return f.indexOf("emoji") >= 0 || f.indexOf("twemoji") >= 0 || f.indexOf("openmoji") >= 0
+        || f.indexOf("joypixels") >= 0
+}
+
+function isSymbolFont(family, primaryScript, category) {
+    var f = lower(family), c = lower(category)
+    if (lower(primaryScript) === "symbol")
+        return true
+    if (c.indexOf("symbol") >= 0 || c.indexOf("dingbat") >= 0 || c.indexOf("ornament") >= 0)
+        return true
+    return f.indexOf("symbol") >= 0 || f.indexOf("icons") >= 0 || /\bicon\b/.test(f)
+        || f.indexOf("allkin") >= 0 || f.indexOf("dingbat") >= 0
+}
+
+function isZnamennyFont(family, primaryScript) {
+    return lower(family).indexOf("znamenny") >= 0 || lower(primaryScript) === "znamenny"
+}
+
+// ---- Sample texts ------------------------------------------------------------
+
+var emojiWaterfallCodes = [0x1F600, 0x1F601, 0x1F602, 0x1F923, 0x1F603, 0x1F604, 0x1F605, 0x1F606, 0x1F609,
+                           0x1F60A, 0x1F60B, 0x1F60E, 0x1F60D, 0x1F618, 0x1F970, 0x1F973, 0x1F929]
+
+function emojiLine() {
+    var parts = []
+    for (var i = 0; i < emojiWaterfallCodes.length; ++i)
+        parts.push(String.fromCodePoint(emojiWaterfallCodes[i]))
+    return parts.join(" ")
+}
+
+// Fourteen emoji faces.
+function emojiFaces() {
+    var parts = []
+    for (var i = 0; i < 14; ++i)
+        parts.push(String.fromCodePoint(emojiWaterfallCodes[i]))
+    return parts.join(" ")
+}
+
+function symbolLine(family) {
+    var f = lower(family), codes = [], i
+    if (f.indexOf("material") >= 0)
+        codes = [0xE88A, 0xE8B6, 0xE87D, 0xE8B8, 0xE5CD, 0xE145, 0xE872, 0xE3C9]
+    else if (f.indexOf("allkin") >= 0)
+        for (i = 0xE000; i <= 0xE00F; ++i) codes.push(i)
+    else
+        codes = [0x2605, 0x2606, 0x2726, 0x2727, 0x2756, 0x25C6, 0x25C7, 0x25CF, 0x25CB, 0x25A0, 0x25A1, 0x25B2,
+                 0x25B3, 0x2660, 0x2663, 0x2665, 0x2666]
+    var parts = []
+    for (i = 0; i < codes.length; ++i)
+        parts.push(String.fromCodePoint(codes[i]))
+    return parts.join(" ")
+}
+
+function znamennyLine(shorter) {
+    var parts = []
+    var count = shorter ? 4 : 8
+    for (var i = 0; i < count; ++i)
+        parts.push(String.fromCodePoint(0x1CF00 + i * 16) + String.fromCodePoint(0x1CF01 + i * 16))
+    return parts.join(" ")
+}
+
+// Text that says nothing about a picture font: plain ASCII prose.
+function isPlainProse(text) {
+    return /^[A-Za-z0-9\s.,!?:;'"\-]*$/.test(text)
+}
+
+function waterfallText(text, emoji, symbol, family) {
+    if (!emoji && !symbol)
+        return text
+    var t = text === undefined || text === null ? "" : String(text)
+    if (t.length === 0 || t.trim() === defaultText || isPlainProse(t))
+        return emoji ? emojiLine() : symbolLine(family)
+    return t
+}
+
+function hasEmojiCharacter(text) {
+    for (var i = 0; i < text.length; ) {
+        var c = text.codePointAt(i)
+        if ((c >= 0x1F300 && c <= 0x1F9FF) || (c >= 0x2700 && c <= 0x27BF) || (c >= 0x1F600 && c <= 0x1F64F))
+            return true
+        i += c > 0xFFFF ? 2 : 1
+    }
+    return false
+}
+
+function stylesText(text, emoji, symbol, znamenny, family) {
+    var t = text === undefined || text === null ? "" : String(text)
+    if (emoji)
+        return hasEmojiCharacter(t) ? t : emojiFaces()
+    if (symbol || znamenny) {
+        var l = t.toLowerCase()
+        if (t.length === 0 || t === family || l.indexOf("almost before") >= 0 || l.indexOf("sphinx") >= 0
+                || t.indexOf("\u2190") >= 0 || (znamenny && l.indexOf("the quick") >= 0))
+            return znamenny ? znamennyLine(false) : symbolLine(family)
+    }
+    return t
+}
+
+function applyCasing(text, casing) {
+    if (casing === "uppercase")
+        return text.toUpperCase()
+    if (casing === "lowercase")
+        return text.toLowerCase()
+    return text
+}
+
+// The Type Tester's starting text.
+function editorText(emoji, symbol, family) {
+    if (emoji || symbol) {
+        var line = emoji ? emojiLine() : symbolLine(family)
+        return [line, line, line].join("\n")
+    }
+    var spaced = function(s) { return s.split("").join(" ") }
+    return [spaced("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), spaced("abcdefghijklmnopqrstuvwxyz"), spaced("0123456789")].join("\n")
+}
+
+// ---- Files and specimen addresses --------------------------------------------
+
+function isWebAddress(path) {
+    var p = lower(path)
+    return p.indexOf("http://") === 0 || p.indexOf("https://") === 0
+}
+
+function fileUrlForPath(path) {
+    if (!path || isWebAddress(path))
+        return ""
+    var p = String(path).replace(/\\/g, "/").replace(/#/g, "%23").replace(/ /g, "%20")
+    return (p.charAt(0) === "/" ? "file://" : "file:///") + p
+}
+
+// "tag:value" pairs joined by ",", in the order of `order` (then the rest).
+function axisQuery(values, order) {
+    var parts = [], seen = {}
+    var keys = (order || []).concat(Object.keys(values || {}))
+    for (var i = 0; i < keys.length; ++i) {
+        var tag = keys[i]
+        if (seen[tag] || values[tag] === undefined)
+            continue
+        seen[tag] = true
+        parts.push(tag + ":" + values[tag])
+    }
+    return parts.join(",")
+}
+
+// URL kind 1: a text raster. `o` holds row, text, pixelSize, wrapWidth,
+// alignment, textColor, lineHeight, tracking, italic, supersample, path,
+// axes and features (the active feature tags).
+function textRasterUrl(o) {
+    if (!o.text)
+        return ""
+    var s = o.supersample > 0 ? o.supersample : 1
+    var url = "image://fontspecimen/" + o.row + "?raw=1&t=" + encodeURIComponent(o.text)
+            + "&h=" + Math.max(12, rnd(o.pixelSize * (1 / 0.70) * s))
+    if (o.path)
+        url += "&path=" + encodeURIComponent(o.path)
+    if (o.axes)
+        url += "&axes=" + encodeURIComponent(o.axes)
+    if (o.wrapWidth > 0) {
+        // The rasteriser has no justified layout: justified text goes as
+        // right-aligned (2).
+        var align = Math.max(0, Math.min(2, o.alignment || 0))
+        url += "&w=" + rnd(o.wrapWidth * s) + "&align=" + align
+    }
+    if (o.textColor)
+        url += "&color=" + encodeURIComponent(String(o.textColor))
+    if (o.lineHeight > 0.5)
+        url += "&lh=" + Number(o.lineHeight).toFixed(2)
+    if (o.tracking && rnd(o.tracking * s) !== 0)
+        url += "&track=" + rnd(o.tracking * s)
+    if (o.italic)
+        url += "&ital=1"
+    if (o.features && !sameFeatures(o.features, defaultFeatures))
+        url += "&feat=" + encodeURIComponent(o.features.join(","))
+    return url
+}
+
+var combiningRanges = [[0x300, 0x36F], [0x1AB0, 0x1AFF], [0x1DC0, 0x1DFF], [0x20D0, 0x20FF], [0x2DE0, 0x2DFF],
+                       [0xA66F, 0xA67D], [0xFE20, 0xFE2F], [0x1CF00, 0x1CF4F]]
+
+function withDottedCircle(ch, category) {
+    if (!ch)
+        return ""
+    var c = ch.codePointAt(0)
+    var mark = category === "Marks"
+    for (var i = 0; !mark && i < combiningRanges.length; ++i)
+        mark = c >= combiningRanges[i][0] && c <= combiningRanges[i][1]
+    if (mark && c !== 0x25CC)
+        return "\u25cc" + ch
+    return ch
+}
+
+// URL kind 2: one glyph cell, or the inspector's large glyph (with axes).
+function glyphCellUrl(row, ch, category, height, textColor, path, axes) {
+    var url = "image://fontspecimen/" + row + "?raw=1&context=glyph&t="
+            + encodeURIComponent(withDottedCircle(ch, category)) + "&h=" + height
+            + "&color=" + encodeURIComponent(String(textColor))
+    if (path)
+        url += "&path=" + encodeURIComponent(path)
+    if (axes)
+        url += "&axes=" + encodeURIComponent(axes)
+    return url
+}
+
+function gridCellHeight(cellSize) { return rnd(cellSize * 0.78 * 2) }
+function inspectorHeight() { return rnd(96 * 2 * (1 / 0.70)) }
+
+// URL kind 3: a search result cell.
+function searchCellUrl(row, ch, cellSize, path) {
+    var url = "image://fontspecimen/" + (row >= 0 ? row : 0) + "?text=" + encodeURIComponent(ch)
+            + "&h=" + rnd(cellSize * 1.5) + "&raw=1&context=glyph&t="
+    if (path)
+        url += "&path=" + encodeURIComponent(path)
+    return url
+}
+
+// URL kind 4: a glyph palette cell of a colour font.
+function paletteCellUrl(row, ch, path) {
+    var url = "image://fontspecimen/" + row + "?raw=1&context=glyph&t=" + encodeURIComponent(ch) + "&h=36"
+    if (path)
+        url += "&path=" + encodeURIComponent(path)
+    return url
+}
+
+// ---- Styles and axes ------------------------------------------------------------
+
+function weightForStyleName(name) {
+    var n = lower(name).replace(/[\s_-]/g, "")
+    var table = [[["thin", "hairline"], 100], [["extralight", "ultralight"], 200], [["light"], 300],
+                 [["regular", "normal", "book"], 400], [["medium"], 500], [["semibold", "demibold"], 600],
+                 [["extrabold", "ultrabold"], 800], [["black", "heavy"], 900], [["bold"], 700]]
+    for (var i = 0; i < table.length; ++i)
+        for (var j = 0; j < table[i][0].length; ++j)
+            if (n.indexOf(table[i][0][j]) >= 0)
+                return table[i][1]
+    return 400
+}
+
+function axisStep(min, max) {
+    var range = max - min
+    if (range >= 200)
+        return 1
+    if (range <= 2)
+        return 0.05
+    return 0.5
+}
+
+function axisDisplayName(name) {
+    return String(name || "").replace(/^Parametric\s*/, "").replace(/\bParametric\b\s*/g, "").trim()
+}
+
+var axisDescriptions = {
+    wght: "Weight: how heavy the strokes are, from hairline to black.",
+    wdth: "Width: how condensed or extended the letters are.",
+    opsz: "Optical size: shapes tuned for the size the text is read at.",
+    slnt: "Slant: the angle of the letters, in degrees.",
+    ital: "Italic: switches to the italic forms.",
+    GRAD: "Grade: stroke weight without changing the letter widths.",
+    XOPQ: "Parametric thick stroke: the width of vertical stems.",
+    YOPQ: "Parametric thin stroke: the thickness of horizontal strokes.",
+    XTRA: "Parametric counter width: the white space inside letters.",
+    YTRA: "Parametric lowercase height: the height of the small letters."
+}
+
+function axisDescription(tag, name) {
+    return axisDescriptions[tag] || ("Custom variation axis \"" + (name || tag) + "\" (" + tag + ") defined by the font designer.")
+}
+
+var weightPresets = [["Thin", 100], ["ExtraLight", 200], ["Light", 300], ["Regular", 400], ["Medium", 500],
+                     ["SemiBold", 600], ["Bold", 700], ["ExtraBold", 800], ["Black", 900]]
+var widthPresets = [["ExtraCondensed", 62.5], ["Condensed", 75], ["SemiCondensed", 87.5], ["Normal", 100],
+                    ["SemiExpanded", 112.5], ["Expanded", 125], ["ExtraExpanded", 150]]
+
+function axisPresets(tag, min, max) {
+    var list = tag === "wght" ? weightPresets : tag === "wdth" ? widthPresets : []
+    return list.filter(function(p) { return p[1] >= min && p[1] <= max })
+}
+
+// The next size preset in direction `dir` (+1 or -1).
+function stepSize(size, dir) {
+    var i
+    if (dir > 0) {
+        for (i = 0; i < sizePresets.length; ++i)
+            if (sizePresets[i] > size)
+                return sizePresets[i]
+        return Math.min(maxEditorSize, size + 2)
+    }
+    for (i = sizePresets.length - 1; i >= 0; --i)
+        if (sizePresets[i] < size)
+            return sizePresets[i]
+    return Math.max(minEditorSize, size - 2)
+}
+
+function clampLineHeight(delta) {
+    return Math.max(0.8, Math.min(2.5, 1.4 + delta))
+}
+
+// ---- OpenType features --------------------------------------------------------
+
+var featureTable = {
+    liga: ["Standard Ligatures", "Substitutes adjacent letters (fi, fl, ffi) with harmonious joined glyphs to prevent colliding ascenders."],
+    dlig: ["Discretionary Ligatures", "Decorative joined letters (ct, st, sp) meant for display settings."],
+    hlig: ["Historical Ligatures", "Ligatures of older typesetting, such as the long s joined to its neighbour."],
+    clig: ["Contextual Ligatures", "Ligatures that appear only where the surrounding letters call for them."],
+    calt: ["Contextual Alternates", "Swaps letters for alternate shapes that connect or space better with their neighbours."],
+    "case": ["Case-Sensitive Forms", "Raises brackets, dashes and colons to sit well with capital letters."],
+    ccmp: ["Glyph Composition", "Composes or decomposes characters and marks into the glyphs the font draws."],
+    locl: ["Localized Forms", "Uses the letter shapes a language or region expects."],
+    swsh: ["Swashes", "Replaces letters with flourished swash forms."],
+    cswh: ["Contextual Swash", "Adds swashes only where the neighbouring letters leave room for them."],
+    salt: ["Stylistic Alternates", "Offers alternate designs of individual letters."],
+    titl: ["Titling Alternates", "Capital forms drawn for large sizes in headlines and titles."],
+    unic: ["Unicase", "Mixes upper and lower case into one letter height."],
+    aalt: ["Access All Alternates", "Exposes every alternate glyph the font has for a character."],
+    smcp: ["Small Capitals", "Turns lower-case letters into small capitals."],
+    c2sc: ["Caps to Small Caps", "Turns capital letters into small capitals."],
+    pcap: ["Petite Capitals", "Turns lower-case letters into capitals smaller than small caps."],
+    frac: ["Fractions", "Builds diagonal fractions from figures separated by a slash (1/2)."],
+    dnom: ["Denominators", "Figures drawn as the lower part of a fraction."],
+    numr: ["Numerators", "Figures drawn as the upper part of a fraction."],
+    ordn: ["Ordinals", "Raised letters for ordinal numbers (1st, 2nd, No)."],
+    subs: ["Subscript", "Lowered, smaller figures and letters below the baseline."],
+    sups: ["Superscript", "Raised, smaller figures and letters above the baseline."],
+    sinf: ["Scientific Inferiors", "Low figures for chemical and mathematical notation (H2O)."],
+    tnum: ["Tabular Figures", "Figures of one width so that columns of numbers line up."],
+    pnum: ["Proportional Figures", "Figures with widths fitted to their shapes for running text."],
+    onum: ["Oldstyle Figures", "Figures with ascenders and descenders that blend into lower-case text."],
+    lnum: ["Lining Figures", "Figures of capital height that line up with capitals."],
+    zero: ["Slashed Zero", "Draws zero with a slash to tell it from the letter O."],
+    kern: ["Kerning", "Fine-tunes the proportional whitespace between specific character pairs (e.g. AV, To, WA)."],
+    mark: ["Mark Positioning", "Places accents and other marks on their base letters."],
+    mkmk: ["Mark to Mark", "Stacks marks on top of other marks."],
+    opsz: ["Optical Size", "Chooses glyph designs drawn for the size the text is set at."],
+    init: ["Initial Forms", "Shapes letters take at the start of a word."],
+    medi: ["Medial Forms", "Shapes letters take inside a word."],
+    fina: ["Final Forms", "Shapes letters take at the end of a word."],
+    isol: ["Isolated Forms", "Shapes letters take when they stand alone."],
+    cv01: ["Character Variant 1", "An alternate design for one particular character."],
+    cv02: ["Character Variant 2", "A second alternate design for one particular character."]
+}
+for (var ssIndex = 1; ssIndex <= 20; ++ssIndex) {
+    featureTable["ss" + (ssIndex < 10 ? "0" : "") + ssIndex] = ["Stylistic Set " + ssIndex,
+        "Switches a designed group of alternate letters (set " + ssIndex + ") on together."]
+}
+
+function featureName(tag) {
+    var e = featureTable[tag]
+    return e ? e[0] : String(tag).toUpperCase()
+}
+
+function featureDescription(tag) {
+    var e = featureTable[tag]
+    return e ? e[1] : "Custom OpenType feature: " + tag
+}
+
+function sameFeatures(a, b) {
+    if (a.length !== b.length)
+        return false
+    var sa = a.slice().sort(), sb = b.slice().sort()
+    for (var i = 0; i < sa.length; ++i)
+        if (sa[i] !== sb[i])
+            return false
+    return true
+}
+
+function toggledFeatures(active, tag) {
+    var i = active.indexOf(tag)
+    if (i >= 0)
+        return active.slice(0, i).concat(active.slice(i + 1))
+    return active.concat([tag])
+}
+
+// Up to six supported tags the selected text makes sense with.
+function selectionFeatures(selection, supported) {
+    var out = []
+    var has = function(tag) { return supported.indexOf(tag) >= 0 }
+    var offer = function(tag) {
+        if (out.length < 6 && has(tag) && out.indexOf(tag) < 0)
+            out.push(tag)
+    }
+    var s = String(selection || "")
+    var contains = function(list) {
+        for (var i = 0; i < list.length; ++i)
+            if (s.indexOf(list[i]) >= 0)
+                return true
+        return false
+    }
+    if (contains(["/"])) offer("frac")
+    if (contains(["0"])) offer("zero")
+    if (contains(["fi", "fl", "ffi"])) offer("liga")
+    if (contains(["ct", "st", "sp"])) offer("dlig")
+    if (contains(["->", "<-", "=>"])) offer("calt")
+    if (contains(["(", "[", "{", ":"])) offer("case")
+    offer("smcp")
+    offer("tnum")
+    offer("onum")
+    for (var i = 0; i < supported.length; ++i)
+        offer(supported[i])
+    return out
+}
+
+// ---- CSS export ------------------------------------------------------------------
+
+function fileNameOf(path) {
+    var p = String(path || "")
+    var i = Math.max(p.lastIndexOf("/"), p.lastIndexOf("\\"))
+    return i >= 0 ? p.substring(i + 1) : p
+}
+
+// `o`: family, filePath, axes (list of {tag, min, max}), axisValues (tag ->
+// value, in order), fontSize, lineHeight, tracking, alignment, features.
+function cssExport(o) {
+    var family = o.family || "CustomFont"
+    var file = fileNameOf(o.filePath) || (family + ".ttf")
+    var rule = "/* " + new Array(75).join("=")
+    var lines = [rule, "   Variable Font CSS: " + family, "   Exported from Kernova",
+                 "   " + new Array(75).join("=") + " */", "", "@font-face {",
+                 "  font-family: '" + family + "';",
+                 "  src: url('" + file + "') format('truetype-variations'),",
+                 "       url('" + file + "') format('truetype');"]
+    var axis = function(tag) {
+        var list = o.axes || []
+        for (var i = 0; i < list.length; ++i)
+            if (list[i].tag === tag)
+                return list[i]
+        return null
+    }
+    var wght = axis("wght")
+    lines.push("  font-weight: " + (wght ? rnd(wght.min) + " " + rnd(wght.max) : "100 900") + ";")
+    var wdth = axis("wdth")
+    if (wdth && rnd(wdth.min) !== rnd(wdth.max))
+        lines.push("  font-stretch: " + rnd(wdth.min) + "% " + rnd(wdth.max) + "%;")
+    lines.push("  font-display: swap;", "}", "", ".typography-specimen {",
+               "  font-family: '" + family + "', sans-serif;", "  font-size: " + o.fontSize + "px;",
+               "  line-height: " + Number(o.lineHeight).toFixed(2) + ";")
+    if (o.tracking)
+        lines.push("  letter-spacing: " + o.tracking + "px;")
+    if (o.alignment > 0)
+        lines.push("  text-align: " + ["left", "center", "right", "justify"][o.alignment] + ";")
+    var values = o.axisValues || {}
+    var settings = Object.keys(values).map(function(tag) { return "'" + tag + "' " + values[tag] })
+    if (settings.length > 0)
+        lines.push("  font-variation-settings: " + settings.join(", ") + ";")
+    var features = (o.features || []).map(function(tag) { return "'" + tag + "' 1" })
+    if (features.length > 0)
+        lines.push("  font-feature-settings: " + features.join(", ") + ";")
+    lines.push("}", "")
+    return lines.join("\n")
+}
