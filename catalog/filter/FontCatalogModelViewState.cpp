@@ -13,7 +13,10 @@
 #include "fontfile/SampleTexts.h"
 
 #include <QReadLocker>
+#include <QSettings>
 #include <QWriteLocker>
+
+#include <algorithm>
 
 namespace {
 
@@ -189,7 +192,7 @@ void FontCatalogModel::setCategoryFilter(const QString& value)
 
 void FontCatalogModel::setGridColumns(int value)
 {
-    if (assign(m_gridColumns, value))
+    if (assign(m_gridColumns, std::clamp(value, 1, 6)))
         emit gridColumnsChanged();
 }
 
@@ -212,6 +215,8 @@ void FontCatalogModel::setGroupByFamily(bool value)
 void FontCatalogModel::setNativeScriptPreviewEnabled(bool enabled)
 {
     if (assign(m_nativeScriptPreviewEnabled, enabled)) {
+        QSettings(QStringLiteral("Kernova"), QStringLiteral("Kernova"))
+            .setValue(QStringLiteral("General/ShowAuthenticScriptPreviews"), enabled);
         refreshHydrationInputs();
         emit nativeScriptPreviewEnabledChanged();
     }

@@ -67,4 +67,5 @@ void FontCatalogModel::construct()
     connectActivationTimers();
     refreshHydrationInputs();
     connectOrganisationSignals();
+    connectSelectionSignals();
 }

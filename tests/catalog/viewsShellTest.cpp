@@ -1,0 +1,109 @@
+// The file and view-setting actions of the views: the grid's column count,
+// showing a file in the file manager (and the folder when the desktop has no
+// file manager service), the line height of a text document and the
+// native-script setting.
+#include "tests/catalog/viewsTestSupport.h"
+
+#include "platform/FileManagerReveal.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickTextDocument>
+#include <QSettings>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+using namespace Kernova::Test;
+
+namespace {
+
+class ViewsShellTest : public ViewsTest {};
+
+TEST_F(ViewsShellTest, GridColumnsStayBetweenOneAndSix)
+{
+    const std::vector<std::pair<int, int>> cases = {{0, 1}, {-3, 1}, {1, 1}, {6, 6}, {7, 6}, {100, 6}, {3, 3}};
+    for (const auto& [written, stored] : cases) {
+        SCOPED_TRACE(written);
+        model->setGridColumns(written);
+        EXPECT_EQ(model->gridColumns(), stored);
+    }
+    QSignalSpy changed(model.get(), &FontCatalogModel::gridColumnsChanged);
+    model->setGridColumns(3);
+    model->setGridColumns(9);
+    model->setGridColumns(6);
+    EXPECT_EQ(changed.count(), 1);
+}
+
+TEST_F(ViewsShellTest, RevealAsksTheFileManagerThenOpensTheFolder)
+{
+    struct Case {
+        const char* name;
+        QString path;
+        bool managerShows;
+        QList<QUrl> shown;
+        QList<QUrl> opened;
+    };
+    const std::vector<Case> cases = {
+        {"the file manager selects the file", "/fonts/a b/Face.ttf", true,
+         {QUrl::fromLocalFile("/fonts/a b/Face.ttf")}, {}},
+        {"no file manager service: its folder opens", "/fonts/a b/Face.ttf", false,
+         {QUrl::fromLocalFile("/fonts/a b/Face.ttf")}, {QUrl::fromLocalFile("/fonts/a b")}},
+        {"a file URL is a path", "file:///fonts/x/../c/Face;1.otf", false, {QUrl::fromLocalFile("/fonts/c/Face;1.otf")},
+         {QUrl::fromLocalFile("/fonts/c")}},
+        {"an empty path does nothing", "", false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<QUrl> shown;
+        QList<QUrl> opened;
+        auto reveal = std::make_shared<Kernova::Platform::FileManagerReveal>();
+        reveal->showItems = [&](const QList<QUrl>& items, std::function<void(bool)> done) {
+            shown << items;
+            done(c.managerShows);
+        };
+        reveal->openFolder = [&](const QUrl& folder) {
+            opened << folder;
+            return true;
+        };
+        model->setFileManagerReveal(reveal);
+        model->revealInExplorer(c.path);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(opened, c.opened);
+    }
+}
+
+TEST_F(ViewsShellTest, LineHeightIsClampedOnEveryBlock)
+{
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nTextEdit { text: \"one\\ntwo\\nthree\" }", QUrl());
+    std::unique_ptr<QObject> edit(component.create());
+    ASSERT_TRUE(edit) << component.errorString().toStdString();
+    auto* quickDoc = edit->property("textDocument").value<QQuickTextDocument*>();
+    ASSERT_TRUE(quickDoc);
+    const std::vector<std::pair<double, double>> cases = {{10.0, 400.0}, {0.1, 50.0}, {1.5, 150.0}, {-2.0, 50.0}};
+    for (const auto& [multiplier, height] : cases) {
+        SCOPED_TRACE(multiplier);
+        model->setDocumentLineHeight(quickDoc, multiplier);
+        int blocks = 0;
+        for (QTextBlock b = quickDoc->textDocument()->begin(); b.isValid(); b = b.next(), ++blocks) {
+            EXPECT_DOUBLE_EQ(b.blockFormat().lineHeight(), height);
+            EXPECT_EQ(b.blockFormat().lineHeightType(), int(QTextBlockFormat::ProportionalHeight));
+        }
+        EXPECT_EQ(blocks, 3);
+    }
+    model->setDocumentLineHeight(nullptr, 2.0);
+}
+
+TEST_F(ViewsShellTest, NativeScriptSettingIsKept)
+{
+    model->setNativeScriptPreviewEnabled(true);
+    EXPECT_TRUE(QSettings("Kernova", "Kernova").value("General/ShowAuthenticScriptPreviews").toBool());
+    EXPECT_TRUE(makeModel()->nativeScriptPreviewEnabled());
+    model->setNativeScriptPreviewEnabled(false);
+    EXPECT_FALSE(makeModel()->nativeScriptPreviewEnabled());
+}
+
+}  // namespace
