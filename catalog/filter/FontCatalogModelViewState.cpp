@@ -11,6 +11,7 @@
 #include "catalog/model/CatalogLoader.h"
 #include "catalog/organisation/CollectionStore.h"
 #include "fontfile/SampleTexts.h"
+#include "render/SpecimenWarmupWorker.h"
 
 #include <QReadLocker>
 #include <QSettings>
@@ -375,11 +376,19 @@ void FontCatalogModel::updateDefaultPreviewText()
 
 void FontCatalogModel::setCustomPreviewText(const QString& text)
 {
-    customPreviewText = text;
+    // The pangram itself, or nothing, means no custom text.
+    const QString trimmed = text.trimmed();
+    const QString custom =
+        trimmed == QLatin1String("Sphinx of black quartz, judge my vow.") ? QString() : trimmed;
+    if (custom == customPreviewText)
+        return;
+    customPreviewText = custom;
     updateDefaultPreviewText();
     const int n = rowCount();
     if (n > 0)
         emit dataChanged(index(0), index(n - 1), {PreviewTextRole});
+    if (warmupWorker)
+        warmupWorker->setPreviewText(defaultPreviewText);
 }
 
 void FontCatalogModel::applyAdvancedFilters(const QString& designer, const QString& foundry, const QString& script,

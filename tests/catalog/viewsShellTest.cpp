@@ -97,6 +97,25 @@ TEST_F(ViewsShellTest, LineHeightIsClampedOnEveryBlock)
     model->setDocumentLineHeight(nullptr, 2.0);
 }
 
+TEST_F(ViewsShellTest, PreviewTextIsTrimmedAndThePangramMeansNone)
+{
+    setRows(families({"Alpha", "Bravo"}));
+    model->applyAdvancedFilters({}, {}, QStringLiteral("Arabic"), 0, {}, false, false, false, false);
+    const QString arabic = read(*model, 0, FontCatalogModel::PreviewTextRole).toString();
+    QSignalSpy data(model.get(), &QAbstractItemModel::dataChanged);
+
+    model->setCustomPreviewText(QStringLiteral("  Hello  "));
+    EXPECT_EQ(read(*model, 0, FontCatalogModel::PreviewTextRole).toString(), "Hello");
+    model->setCustomPreviewText(QStringLiteral("Hello"));
+    EXPECT_EQ(data.count(), 1);
+
+    // The pangram, spaces and all, clears the custom text: the script
+    // filter's sample is back.
+    model->setCustomPreviewText(QStringLiteral(" Sphinx of black quartz, judge my vow. "));
+    EXPECT_EQ(read(*model, 0, FontCatalogModel::PreviewTextRole).toString(), arabic);
+    EXPECT_EQ(data.count(), 2);
+}
+
 TEST_F(ViewsShellTest, NativeScriptSettingIsKept)
 {
     model->setNativeScriptPreviewEnabled(true);
