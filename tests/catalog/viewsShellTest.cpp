@@ -6,6 +6,8 @@
 
 #include "platform/FileManagerReveal.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickTextDocument>
@@ -114,6 +116,35 @@ TEST_F(ViewsShellTest, PreviewTextIsTrimmedAndThePangramMeansNone)
     model->setCustomPreviewText(QStringLiteral(" Sphinx of black quartz, judge my vow. "));
     EXPECT_EQ(read(*model, 0, FontCatalogModel::PreviewTextRole).toString(), arabic);
     EXPECT_EQ(data.count(), 2);
+}
+
+TEST_F(ViewsShellTest, ClipboardTakesOnlyText)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    model->copyToClipboard(QStringLiteral("Sphinx"));
+    EXPECT_EQ(clipboard->text(), "Sphinx");
+    model->copyToClipboard(QString());
+    EXPECT_EQ(clipboard->text(), "Sphinx");
+}
+
+// Using a font in a design application activates it when it is not, and
+// counts one use of its family.
+TEST_F(ViewsShellTest, DesignAppSyncActivatesAndRecordsAUse)
+{
+    QList<FontItem> list = families({"Alpha", "Bravo"});
+    setRows(list);
+    model->syncWithFigma(0);
+    model->syncWithAffinity(0);
+    ASSERT_TRUE(settle([&] { return rows().at(0).isActivated; }));
+    EXPECT_TRUE(fake.engine->isFontActive(list.at(0).filePath.toStdString()));
+    const auto used = db->getMostUsedRecords(10);
+    ASSERT_EQ(used.size(), 1u);
+    EXPECT_EQ(used.front().fontKey, "alpha");
+    // Two syncs, and the activation's own use (the second sync found the
+    // first activation still running and started none).
+    EXPECT_EQ(used.front().useCount, 3);
+    model->syncWithFigma(7);
+    EXPECT_EQ(db->getMostUsedRecords(10).size(), 1u);
 }
 
 TEST_F(ViewsShellTest, NativeScriptSettingIsKept)
