@@ -3,6 +3,8 @@
 // a batch over it acts on the chosen families and on no other.
 #include "tests/catalog/viewsTestSupport.h"
 
+#include "catalog/organisation/CollectionStore.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -143,6 +145,35 @@ TEST_F(ViewsSelectionTest, SelectionFollowsFamiliesAcrossLoads)
     const auto active = fake.engine->getActiveFonts();
     ASSERT_EQ(active.size(), 1u);
     EXPECT_NE(active.front().find("Delta"), std::string::npos);
+}
+
+// Selecting a collection shows it and selects its rows once they are
+// there, never the rows of the view being left.
+TEST_F(ViewsSelectionTest, SelectCollectionSelectsItsOwnRows)
+{
+    addFamilies(4);
+    CollectionStore store(makeTempDir("selection-store"));
+    store.load();
+    model->setCollectionStore(&store);
+    store.addFontsToCollection("col_brand", {"/fonts/" + familyName(2) + "-0.ttf", "/fonts/" + familyName(3) + "-0.ttf"});
+    load(*model);
+    ASSERT_EQ(rows().size(), 4);
+    model->selectSingle(0);
+
+    model->selectCollection(QStringLiteral("col_brand"));
+    EXPECT_EQ(model->filterMode(), 7);
+    tasks.runAll();
+    const QStringList members = {QString::fromStdString(familyName(2)), QString::fromStdString(familyName(3))};
+    EXPECT_EQ(selectedFamilies(), members);
+    EXPECT_EQ(model->selectedCount(), 2);
+
+    // Shown already: no load, the rows on screen are selected.
+    model->clearSelection();
+    model->selectCollection(QStringLiteral("col_brand"));
+    EXPECT_EQ(tasks.size(), 0u);
+    EXPECT_EQ(selectedFamilies(), members);
+    tasks.runAll();
+    model.reset();  // before the store it reads
 }
 
 TEST_F(ViewsSelectionTest, FamiliesTheLibraryNoLongerHasAreDropped)
