@@ -201,3 +201,31 @@ TEST_F(BatchDeleteTest, FontsOfTheSystemAndWebRowsAreNeverMoved)
 }
 
 }  // namespace
+
+namespace {
+
+// The Trash takes single files only.
+TEST(FileTrashTest, FoldersAndMissingPathsStayWhereTheyAre)
+{
+    const std::filesystem::path dir = makeTempDir("trash-refusals");
+    std::filesystem::create_directories(dir / "folder");
+    writeTextFile(dir / "folder" / "inside.ttf", "font");
+    struct Case {
+        const char* name;
+        QString path;
+    };
+    const std::vector<Case> cases = {
+        {"a folder", QString::fromStdString((dir / "folder").string())},
+        {"a missing file", QString::fromStdString((dir / "gone.ttf").string())},
+        {"no path", QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_FALSE(Kernova::Platform::moveFileToTrash(c.path, error));
+        EXPECT_FALSE(error.empty());
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir / "folder" / "inside.ttf"));
+}
+
+}  // namespace
