@@ -150,24 +150,12 @@ void FontCatalogModel::beginBatch(bool active, const QList<int>& ids)
     // while the batch runs never hands its ids to other families.
     batchKeys.clear();
     {
+        const QSet<int> wanted(ids.cbegin(), ids.cend());
         QReadLocker lock(&rowsLock);
-        for (const int id : ids) {
-            if (batchKeys.contains(id))
-                continue;
-            const FontItem* row = nullptr;
-            for (const QList<FontItem>* list : {&allRows, &rows}) {
-                for (const FontItem& item : *list) {
-                    if (item.familyId == id) {
-                        row = &item;
-                        break;
-                    }
-                }
-                if (row)
-                    break;
-            }
-            if (row)
-                batchKeys.insert(id, selectionKeyOf(*row));
-        }
+        for (const QList<FontItem>* list : {&allRows, &rows})
+            for (const FontItem& item : *list)
+                if (wanted.contains(item.familyId) && !batchKeys.contains(item.familyId))
+                    batchKeys.insert(item.familyId, selectionKeyOf(item));
     }
     batchFailedFiles = 0;
     batchQueue = ids;
@@ -215,6 +203,7 @@ void FontCatalogModel::runBatchStep()
     QList<FontItem> families;
     {
         QReadLocker lock(&rowsLock);
+        QHash<QString, const FontItem*> keyIndex;
         for (int n = 0; n < kBatchStepSize && !batchQueue.isEmpty(); ++n) {
             const int id = batchQueue.takeFirst();
             ++m_batchCurrent;
@@ -227,16 +216,24 @@ void FontCatalogModel::runBatchStep()
             const FontItem* found = nullptr;
             for (const QList<FontItem>* list : {&allRows, &rows}) {
                 for (const FontItem& item : *list) {
-                    if (item.familyId == id && selectionKeyOf(item) == key) {
-                        found = &item;
+                    if (item.familyId == id) {
+                        if (selectionKeyOf(item) == key)
+                            found = &item;
                         break;
                     }
                 }
-                for (int i = 0; i < list->size() && !found; ++i)
-                    if (selectionKeyOf(list->at(i)) == key)
-                        found = &list->at(i);
                 if (found)
                     break;
+            }
+            if (!found) {
+                // The rows were loaded again: one index of the keys serves
+                // the rest of this step.
+                if (keyIndex.isEmpty()) {
+                    for (const QList<FontItem>* list : {&rows, &allRows})
+                        for (const FontItem& item : *list)
+                            keyIndex.insert(selectionKeyOf(item), &item);
+                }
+                found = keyIndex.value(key, nullptr);
             }
             if (found && isUnprotected(*found))
                 families << *found;
