@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -926,6 +927,13 @@ public:
     Q_INVOKABLE void copyToClipboard(const QString& text);
     Q_INVOKABLE void setDocumentLineHeight(QQuickTextDocument* quickDoc, double multiplier);
     Q_INVOKABLE void startDrag(int row);
+    // What a drag of the row carries: the font files that exist, as file
+    // URLs, and the text of its image ("Drag 3 Fonts", or the family).
+    struct DragContents {
+        QList<QUrl> urls;
+        QString label;
+    };
+    DragContents dragContents(int row) const;
     Q_INVOKABLE void syncWithAffinity(int row, int styleIndex = -1);
     Q_INVOKABLE void syncWithFigma(int row, int styleIndex = -1);
     // How files go to the Trash and are shown in the file manager; the

@@ -67,10 +67,20 @@ void FontCatalogModel::setDocumentLineHeight(QQuickTextDocument* quickDoc, doubl
     }
 }
 
-void FontCatalogModel::startDrag(int row)
+namespace {
+
+QFont dragLabelFont()
 {
-    dragSourceRow = row;
-    dragSelectedIds = selectedIds;
+    QFont font;
+    font.setPixelSize(11);
+    font.setWeight(QFont::Bold);
+    return font;
+}
+
+}  // namespace
+
+FontCatalogModel::DragContents FontCatalogModel::dragContents(int row) const
+{
     QStringList paths;
     QString labelFamily;
     {
@@ -98,21 +108,30 @@ void FontCatalogModel::startDrag(int row)
                 addRow(item);
         }
     }
-    if (paths.isEmpty())
-        return;
-    QList<QUrl> urls;
+    DragContents out;
     for (const QString& path : paths) {
         const QString clean = QDir::cleanPath(path);
         if (QFile::exists(clean))
-            urls << QUrl::fromLocalFile(clean);
+            out.urls << QUrl::fromLocalFile(clean);
     }
-    const auto n = static_cast<int>(urls.size());
-    if (n == 0) {
+    const auto n = static_cast<int>(out.urls.size());
+    out.label = (labelFamily.isEmpty() || n > 1)
+                    ? QStringLiteral("Drag %1 Font%2").arg(n).arg(n > 1 ? QStringLiteral("s") : QString())
+                    : QFontMetrics(dragLabelFont()).elidedText(labelFamily, Qt::ElideRight, 175);
+    return out;
+}
+
+void FontCatalogModel::startDrag(int row)
+{
+    dragSourceRow = row;
+    dragSelectedIds = selectedIds;
+    const DragContents contents = dragContents(row);
+    if (contents.urls.isEmpty()) {
         logWarn("startDrag: No physical font files exist locally for drag operation.");
         return;
     }
     auto* mime = new QMimeData;
-    mime->setUrls(urls);
+    mime->setUrls(contents.urls);
     auto* drag = new QDrag(QCoreApplication::instance());
     drag->setMimeData(mime);
 
@@ -126,20 +145,13 @@ void FontCatalogModel::startDrag(int row)
         painter.fillPath(card, dragColors.surface);
         painter.setPen(QPen(dragColors.accent, 1.5));
         painter.drawPath(card);
-        QFont font = painter.font();
-        font.setPixelSize(11);
-        font.setWeight(QFont::Bold);
-        painter.setFont(font);
+        painter.setFont(dragLabelFont());
         painter.setPen(dragColors.text);
-        const QString text =
-            (labelFamily.isEmpty() || n > 1)
-                ? QStringLiteral("Drag %1 Font%2").arg(n).arg(n > 1 ? QStringLiteral("s") : QString())
-                : QFontMetrics(font).elidedText(labelFamily, Qt::ElideRight, 175);
-        painter.drawText(QRect(14, 0, 172, 36), Qt::AlignLeft | Qt::AlignVCenter, text);
+        painter.drawText(QRect(14, 0, 172, 36), Qt::AlignLeft | Qt::AlignVCenter, contents.label);
     }
     drag->setPixmap(image);
     drag->setHotSpot(QPoint(20, 18));
-    logInfo("OLE Drag Started: " + std::to_string(n) + " font file(s) to external drop target");
+    logInfo("OLE Drag Started: " + std::to_string(contents.urls.size()) + " font file(s) to external drop target");
     drag->exec(Qt::CopyAction);
     logInfo("OLE Drag Finished.");
 }

@@ -7,6 +7,7 @@
 #include "platform/FileManagerReveal.h"
 
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -116,6 +117,46 @@ TEST_F(ViewsShellTest, PreviewTextIsTrimmedAndThePangramMeansNone)
     model->setCustomPreviewText(QStringLiteral(" Sphinx of black quartz, judge my vow. "));
     EXPECT_EQ(read(*model, 0, FontCatalogModel::PreviewTextRole).toString(), arabic);
     EXPECT_EQ(data.count(), 2);
+}
+
+TEST_F(ViewsShellTest, DragCarriesTheRowOrTheWholeSelection)
+{
+    QList<FontItem> list = {family(1, "Alpha"), family(2, "Bravo", 2), family(3, "Charlie")};
+    ASSERT_TRUE(QFile::remove(list.at(2).filePath));
+    setRows(list);
+    const auto url = [&](int row, int style) { return QUrl::fromLocalFile(list.at(row).styles.at(style).filePath); };
+    struct Case {
+        const char* name;
+        std::function<void()> select;
+        int row;
+        QList<QUrl> urls;
+        QString label;
+    };
+    const std::vector<Case> cases = {
+        {"an unselected row: its file, named by its family", [&] { model->selectSingle(1); }, 0, {url(0, 0)}, "Alpha"},
+        {"a row selected with others: every selected row",
+         [&] {
+             model->selectSingle(0);
+             model->toggleSelection(1);
+         },
+         1, {url(0, 0), url(1, 0), url(1, 1)}, "Drag 3 Fonts"},
+        {"a row selected alone: its own files", [&] { model->selectSingle(1); }, 1, {url(1, 0), url(1, 1)},
+         "Drag 2 Fonts"},
+        {"no row: the selection", [&] { model->selectIndices({0, 2}); }, -1, {url(0, 0)}, "Drag 1 Font"},
+        {"a file that is gone is left out", [&] { model->clearSelection(); }, 2, {}, "Charlie"},
+        {"past the last row", [&] { model->selectAll(); }, 9, {}, "Drag 0 Font"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->clearSelection();
+        c.select();
+        const FontCatalogModel::DragContents contents = model->dragContents(c.row);
+        EXPECT_EQ(contents.urls, c.urls);
+        EXPECT_EQ(contents.label, c.label);
+    }
+    // Nothing to drag starts no drag (which would wait for a drop).
+    model->clearSelection();
+    model->startDrag(2);
 }
 
 TEST_F(ViewsShellTest, ClipboardTakesOnlyText)
