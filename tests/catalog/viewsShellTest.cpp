@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickTextDocument>
 #include <QSettings>
@@ -79,23 +80,31 @@ TEST_F(ViewsShellTest, RevealAsksTheFileManagerThenOpensTheFolder)
 
 TEST_F(ViewsShellTest, LineHeightIsClampedOnEveryBlock)
 {
+    // Called from QML as the views call it.
     QQmlEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("catalogModel"), model.get());
     QQmlComponent component(&engine);
-    component.setData("import QtQuick\nTextEdit { text: \"one\\ntwo\\nthree\" }", QUrl());
+    component.setData("import QtQuick\nTextEdit { text: \"one\\ntwo\\nthree\"\n"
+                      "Component.onCompleted: catalogModel.setDocumentLineHeight(textDocument, 10) }",
+                      QUrl());
     std::unique_ptr<QObject> edit(component.create());
     ASSERT_TRUE(edit) << component.errorString().toStdString();
     auto* quickDoc = edit->property("textDocument").value<QQuickTextDocument*>();
     ASSERT_TRUE(quickDoc);
-    const std::vector<std::pair<double, double>> cases = {{10.0, 400.0}, {0.1, 50.0}, {1.5, 150.0}, {-2.0, 50.0}};
+    const auto heights = [&] {
+        QList<double> out;
+        for (QTextBlock b = quickDoc->textDocument()->begin(); b.isValid(); b = b.next()) {
+            EXPECT_EQ(b.blockFormat().lineHeightType(), int(QTextBlockFormat::ProportionalHeight));
+            out << b.blockFormat().lineHeight();
+        }
+        return out;
+    };
+    EXPECT_EQ(heights(), (QList<double>{400, 400, 400}));
+    const std::vector<std::pair<double, double>> cases = {{0.1, 50.0}, {1.5, 150.0}, {-2.0, 50.0}};
     for (const auto& [multiplier, height] : cases) {
         SCOPED_TRACE(multiplier);
         model->setDocumentLineHeight(quickDoc, multiplier);
-        int blocks = 0;
-        for (QTextBlock b = quickDoc->textDocument()->begin(); b.isValid(); b = b.next(), ++blocks) {
-            EXPECT_DOUBLE_EQ(b.blockFormat().lineHeight(), height);
-            EXPECT_EQ(b.blockFormat().lineHeightType(), int(QTextBlockFormat::ProportionalHeight));
-        }
-        EXPECT_EQ(blocks, 3);
+        EXPECT_EQ(heights(), (QList<double>{height, height, height}));
     }
     model->setDocumentLineHeight(nullptr, 2.0);
 }
