@@ -58,7 +58,10 @@ void FileManagerReveal::reveal(const QString& filePath) const
 {
     if (filePath.trimmed().isEmpty())
         return;
-    const QUrl asUrl(filePath);
+    const QUrl asUrl(filePath.trimmed());
+    // A web address has no file here to show.
+    if (!asUrl.scheme().isEmpty() && !asUrl.isLocalFile())
+        return;
     const QString local = QDir::cleanPath(asUrl.isLocalFile() ? asUrl.toLocalFile() : filePath.trimmed());
     const QUrl item = QUrl::fromLocalFile(local);
     const QUrl folder = QUrl::fromLocalFile(QFileInfo(local).absolutePath());

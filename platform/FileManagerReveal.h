@@ -22,7 +22,8 @@ struct FileManagerReveal {
     // The session bus and QDesktopServices.
     static FileManagerReveal desktop();
 
-    // Shows `filePath`; an empty path does nothing.
+    // Shows `filePath` (a path or a file URL); an empty path or a web
+    // address does nothing.
     void reveal(const QString& filePath) const;
 };
 

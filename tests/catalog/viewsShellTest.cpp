@@ -57,6 +57,7 @@ TEST_F(ViewsShellTest, RevealAsksTheFileManagerThenOpensTheFolder)
         {"a file URL is a path", "file:///fonts/x/../c/Face;1.otf", false, {QUrl::fromLocalFile("/fonts/c/Face;1.otf")},
          {QUrl::fromLocalFile("/fonts/c")}},
         {"an empty path does nothing", "", false, {}, {}},
+        {"a web address does nothing", "https://fonts.example/Face.ttf", false, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
