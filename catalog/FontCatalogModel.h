@@ -8,6 +8,7 @@
 #include "render/SpecimenCatalog.h"
 
 #include <QAbstractListModel>
+#include <QColor>
 #include <QHash>
 #include <QMap>
 #include <QMutex>
@@ -16,6 +17,7 @@
 #include <QSet>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -30,6 +32,7 @@ class DirectoryWatcher;
 struct CatalogFolderServices;
 
 class FontColorImageProvider;
+class QQuickTextDocument;
 class FontActivator;
 struct ToggleActivationJob;
 struct InitialLoadResult;
@@ -37,6 +40,9 @@ struct PageFetchResult;
 struct CatalogQuery;
 struct CategoryCounts;
 namespace Kernova {
+namespace Platform {
+struct FileManagerReveal;
+}
 class SpecimenWarmupWorker;
 class FontClassificationWorker;
 }  // namespace Kernova
@@ -414,7 +420,7 @@ public:
     bool groupByFamily() const { return m_groupByFamily; }
     bool nativeScriptPreviewEnabled() const { return m_nativeScriptPreviewEnabled; }
     bool hasActiveFilters() const;
-    int selectedCount() const { return static_cast<int>(selectedIds.size()); }
+    int selectedCount() const { return static_cast<int>(selectedKeys.size()); }
     bool hasSelectedActive() const { return m_hasSelectedActive; }
     bool areAllSelectedFavorite() const { return m_areAllSelectedFavorite; }
     bool isBatchOperating() const { return m_isBatchOperating; }
@@ -442,7 +448,6 @@ public:
     QStringList activeFilterTags() const { return m_activeFilterTags; }
     int activeFilterTagCount() const { return static_cast<int>(m_activeFilterTags.size()); }
     QVariantList selectedFontTags() const { return organisationSelectedFontTags(); }
-    QVariantMap selectedFontSummary() const { return {}; }
     bool isRightBarOpen() const { return m_isRightBarOpen; }
     bool facetVariable() const { return m_facetVariable; }
     bool facetColor() const { return m_facetColor; }
@@ -623,6 +628,12 @@ private:
     // Holds the engine's font-change notices while a batch runs; released
     // (one notice) when the batch ends or the model goes.
     std::shared_ptr<void> batchBroadcastHold;
+    // The family key of every id of the running batch, taken when it began.
+    QHash<int, QString> batchKeys;
+    // Files the engine refused in the running batch, and in the last
+    // runFamiliesOnEngine.
+    int batchFailedFiles = 0;
+    int engineFailuresOfLastRun = 0;
     void beginBatch(bool active, const QList<int>& ids);
 
     CatalogServices services;
@@ -934,25 +945,94 @@ private:
     };
     FolderRunFlag folderRuns;
 
-    // --- Views: specimens, files and selection (catalog/views/FontCatalogModelViews.cpp)
+    // --- Views: specimens, the selection, deleting to the Trash, and the
+    // file, shell and view-setting actions (catalog/views/)
 public:
     // The specimen provider's view of the rows; any thread.
     bool specimenRowSnapshot(int row, Kernova::SpecimenFontRow& out) const override;
     QVariantList specimenGlyphs(int row, const QString& category, const QString& fontPath) override;
     bool googleFontsEnabled() const override { return m_googleFontsEnabled; }
     Q_INVOKABLE bool fileExists(const QString& path) const;
+    // The selection is kept by family (a style, when rows are styles), so it
+    // survives sorting, filtering and other views' loads; `selectedIds`
+    // follows it with the ids of the rows now held.
     Q_INVOKABLE bool isSelected(int row) const;
     Q_INVOKABLE void selectSingle(int row);
     Q_INVOKABLE void toggleSelection(int row);
-    // Selects the rows between `from` and `to` (either order, clamped to
-    // the rows); a `from` of -1 selects `to` alone.
-    Q_INVOKABLE void selectRange(int from, int to);
+    Q_INVOKABLE void selectRange(int fromRow, int toRow);
+    Q_INVOKABLE void selectIndices(const QVariantList& indices);
     Q_INVOKABLE void selectAll();
     Q_INVOKABLE void clearSelection();
+    Q_INVOKABLE void selectCollection(const QString& collectionId);
+    Q_INVOKABLE void selectFolder(const QString& folderPath);
+    QVariantMap selectedFontSummary() const;
+    // Moves the files of the row's family (or style) to the Trash and then
+    // drops the records of the files that got there; true when it started.
+    Q_INVOKABLE bool deleteFont(int row);
+    Q_INVOKABLE void deleteSelected();
+    Q_INVOKABLE void revealInExplorer(const QString& filePath);
+    Q_INVOKABLE void copyToClipboard(const QString& text);
+    Q_INVOKABLE void setDocumentLineHeight(QQuickTextDocument* quickDoc, double multiplier);
+    Q_INVOKABLE void startDrag(int row);
+    // What a drag of the row carries: the font files that exist, as file
+    // URLs, and the text of its image ("Drag 3 Fonts", or the family).
+    struct DragContents {
+        QList<QUrl> urls;
+        QString label;
+    };
+    DragContents dragContents(int row) const;
+    Q_INVOKABLE void syncWithAffinity(int row, int styleIndex = -1);
+    Q_INVOKABLE void syncWithFigma(int row, int styleIndex = -1);
+    // How files go to the Trash and are shown in the file manager; the
+    // desktop's own unless a test sets its own.
+    using FileTrashFunction = std::function<bool(const QString& path, std::string& error)>;
+    void setFileTrash(FileTrashFunction trash) { fileTrash = std::move(trash); }
+    void setFileManagerReveal(std::shared_ptr<const Kernova::Platform::FileManagerReveal> reveal);
+    // The card colours of the drag image: the theme's surface, accent and
+    // text colours.
+    void setDragColors(const QColor& surface, const QColor& accent, const QColor& text)
+    {
+        dragColors = {surface, accent, text};
+    }
+
+signals:
+    // A delete finished: files moved to the Trash, files that stayed.
+    void fontsDeleted(int trashedFiles, int failedFiles);
 
 private:
-    int familyIdOfRow(int row) const;
-    void selectionChanged();
+    struct DeletionTarget;
+    struct DeletionReport;
+    void connectSelectionSignals();
+    // The key the selection keeps for a visible row or a held row.
+    static QString selectionKeyOf(const FontItem& row);
+    QString selectionKeyOfRow(int row) const;
+    // Recomputes `selectedIds` from the keys against the rows now held,
+    // dropping the keys of families the whole library no longer has;
+    // returns whether keys were dropped (no signal).
+    bool recomputeSelectedIds();
+    void onHeldRowsChanged();
+    void repaintSelection();
+    void finishSelectionChange();
+    void updateBatchSelectionState();
+    void startDeletion(QList<DeletionTarget> targets);
+    void applyDeletionReport(const DeletionReport& report);
+    void recordDesignAppUse(int row, int styleIndex, const char* action);
+
+    QSet<QString> selectedKeys;
+    int selectionAnchorRow = -1;
+    // The load after which selectCollection or selectFolder selects its
+    // rows; -1 when none is awaited.
+    qint64 selectAllAfterLoad = -1;
+    int dragSourceRow = -1;
+    QSet<int> dragSelectedIds;
+    FileTrashFunction fileTrash;
+    struct DragColors {
+        QColor surface{0xff, 0xff, 0xff};
+        QColor accent{0xff, 0x6b, 0x00};
+        QColor text{0x0f, 0x17, 0x2a};
+    };
+    DragColors dragColors;
+    std::shared_ptr<const Kernova::Platform::FileManagerReveal> fileManagerReveal;
 
     // --- The Google Fonts catalogue: loading, switching, the online check,
     // downloads from the catalogue and the offline download of every family

@@ -96,7 +96,9 @@ void FontCatalogModel::runFamiliesOnEngine(bool active, const QList<FontItem>& f
         if (!errors.isEmpty())
             logWarn("FontCatalogModel: " + std::to_string(errors.size()) + " font files could not be "
                     + (active ? "activated" : "deactivated") + ": " + utf8(errors.first()));
-        return [states, stubStates, first, anyOk, after](FontCatalogModel& model) {
+        const int failures = static_cast<int>(errors.size());
+        return [states, stubStates, first, anyOk, failures, after](FontCatalogModel& model) {
+            model.engineFailuresOfLastRun = failures;
             QList<int> changed = model.applyFileStates(states);
             if (!stubStates.isEmpty()) {
                 QWriteLocker lock(&model.rowsLock);
@@ -144,6 +146,18 @@ void FontCatalogModel::startBatchActivation(bool active, const QList<int>& famil
 
 void FontCatalogModel::beginBatch(bool active, const QList<int>& ids)
 {
+    // Ids are given per load: each is tied to its family now, so that a load
+    // while the batch runs never hands its ids to other families.
+    batchKeys.clear();
+    {
+        const QSet<int> wanted(ids.cbegin(), ids.cend());
+        QReadLocker lock(&rowsLock);
+        for (const QList<FontItem>* list : {&allRows, &rows})
+            for (const FontItem& item : *list)
+                if (wanted.contains(item.familyId) && !batchKeys.contains(item.familyId))
+                    batchKeys.insert(item.familyId, selectionKeyOf(item));
+    }
+    batchFailedFiles = 0;
     batchQueue = ids;
     m_batchTotal = static_cast<int>(ids.size());
     m_batchCurrent = 0;
@@ -175,6 +189,7 @@ void FontCatalogModel::cancelBatchOperation()
     batchQueue.clear();
     m_isBatchOperating = false;
     emit batchProgressChanged();
+    updateBatchSelectionState();
 }
 
 void FontCatalogModel::runBatchStep()
@@ -188,20 +203,45 @@ void FontCatalogModel::runBatchStep()
     QList<FontItem> families;
     {
         QReadLocker lock(&rowsLock);
+        QHash<QString, const FontItem*> keyIndex;
         for (int n = 0; n < kBatchStepSize && !batchQueue.isEmpty(); ++n) {
             const int id = batchQueue.takeFirst();
             ++m_batchCurrent;
-            for (const FontItem& item : allRows) {
-                if (item.familyId == id) {
-                    if (isUnprotected(item))
-                        families << item;
-                    break;
+            // The family the id named when the batch began: by its id while
+            // the rows are those of that load, else by its key; a family no
+            // longer held is skipped.
+            const QString key = batchKeys.value(id);
+            if (key.isEmpty())
+                continue;
+            const FontItem* found = nullptr;
+            for (const QList<FontItem>* list : {&allRows, &rows}) {
+                for (const FontItem& item : *list) {
+                    if (item.familyId == id) {
+                        if (selectionKeyOf(item) == key)
+                            found = &item;
+                        break;
+                    }
                 }
+                if (found)
+                    break;
             }
+            if (!found) {
+                // The rows were loaded again: one index of the keys serves
+                // the rest of this step.
+                if (keyIndex.isEmpty()) {
+                    for (const QList<FontItem>* list : {&rows, &allRows})
+                        for (const FontItem& item : *list)
+                            keyIndex.insert(selectionKeyOf(item), &item);
+                }
+                found = keyIndex.value(key, nullptr);
+            }
+            if (found && isUnprotected(*found))
+                families << *found;
         }
     }
     batchStepRunning = true;
     runFamiliesOnEngine(m_batchIsActivating, families, [](FontCatalogModel& model, const QString&, bool) {
+        model.batchFailedFiles += model.engineFailuresOfLastRun;
         model.batchStepRunning = false;
         emit model.batchProgressChanged();
         if (!model.batchQueue.isEmpty() && !model.batchCancelled)
@@ -216,8 +256,17 @@ void FontCatalogModel::endBatch()
     m_isBatchOperating = false;
     emit batchProgressChanged();
     emit activeCountChanged();
+    updateBatchSelectionState();
     // One font-change notice for the whole batch.
     batchBroadcastHold.reset();
+    // Failed files keep their state; the user learns how many there were.
+    if (batchFailedFiles > 0) {
+        emit folderSyncToast(QStringLiteral("%1 font file(s) could not be %2.")
+                                 .arg(batchFailedFiles)
+                                 .arg(m_batchIsActivating ? QStringLiteral("activated") : QStringLiteral("deactivated")),
+                             QStringLiteral("warning"), QStringLiteral("#EF4444"));
+        batchFailedFiles = 0;
+    }
 }
 
 void FontCatalogModel::activateTroves(bool active)

@@ -11,9 +11,13 @@
 #include "catalog/model/CatalogLoader.h"
 #include "catalog/organisation/CollectionStore.h"
 #include "fontfile/SampleTexts.h"
+#include "render/SpecimenWarmupWorker.h"
 
 #include <QReadLocker>
+#include <QSettings>
 #include <QWriteLocker>
+
+#include <algorithm>
 
 namespace {
 
@@ -189,7 +193,7 @@ void FontCatalogModel::setCategoryFilter(const QString& value)
 
 void FontCatalogModel::setGridColumns(int value)
 {
-    if (assign(m_gridColumns, value))
+    if (assign(m_gridColumns, std::clamp(value, 1, 6)))
         emit gridColumnsChanged();
 }
 
@@ -212,6 +216,8 @@ void FontCatalogModel::setGroupByFamily(bool value)
 void FontCatalogModel::setNativeScriptPreviewEnabled(bool enabled)
 {
     if (assign(m_nativeScriptPreviewEnabled, enabled)) {
+        QSettings(QStringLiteral("Kernova"), QStringLiteral("Kernova"))
+            .setValue(QStringLiteral("General/ShowAuthenticScriptPreviews"), enabled);
         refreshHydrationInputs();
         emit nativeScriptPreviewEnabledChanged();
     }
@@ -370,11 +376,19 @@ void FontCatalogModel::updateDefaultPreviewText()
 
 void FontCatalogModel::setCustomPreviewText(const QString& text)
 {
-    customPreviewText = text;
+    // The pangram itself, or nothing, means no custom text.
+    const QString trimmed = text.trimmed();
+    const QString custom =
+        trimmed == QLatin1String("Sphinx of black quartz, judge my vow.") ? QString() : trimmed;
+    if (custom == customPreviewText)
+        return;
+    customPreviewText = custom;
     updateDefaultPreviewText();
     const int n = rowCount();
     if (n > 0)
         emit dataChanged(index(0), index(n - 1), {PreviewTextRole});
+    if (warmupWorker)
+        warmupWorker->setPreviewText(defaultPreviewText);
 }
 
 void FontCatalogModel::applyAdvancedFilters(const QString& designer, const QString& foundry, const QString& script,

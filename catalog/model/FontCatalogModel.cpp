@@ -63,4 +63,5 @@ void FontCatalogModel::construct()
     connectActivationTimers();
     refreshHydrationInputs();
     connectOrganisationSignals();
+    connectSelectionSignals();
 }

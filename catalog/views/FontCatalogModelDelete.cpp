@@ -1,0 +1,239 @@
+// Deleting fonts: every file of the chosen family (or of the chosen style,
+// when rows are styles) goes to the user's Trash; only the records of files
+// that got there leave the database and the rows. A file that stays keeps
+// its record, and the user is told how many stayed. The files are read,
+// deactivated, moved and unrecorded on the pool; the rows change on the GUI
+// thread afterwards.
+#include "catalog/FontCatalogModel.h"
+
+#include "activation/FontActivator.h"
+#include "catalog/activation/ActivationSupport.h"
+#include "catalog/model/CatalogLoader.h"
+#include "catalog/organisation/CollectionStore.h"
+#include "db/FontDatabase.h"
+#include "platform/FileTrash.h"
+#include "platform/Logger.h"
+#include "platform/SystemFontDirectories.h"
+
+#include <QReadLocker>
+#include <QWriteLocker>
+
+using namespace Kernova::CatalogActivation;
+
+struct FontCatalogModel::DeletionTarget {
+    QString key;         // the row's selection key
+    FontItem row;        // as held; a stub is read from the database first
+    bool wholeFamily = true;
+};
+
+struct FontCatalogModel::DeletionReport {
+    QStringList trashed;          // files now in the Trash; their records are gone
+    QStringList failed;           // files still in place; their records stay
+    QSet<QString> goneKeys;       // targets none of whose files is left
+    QStringList goneFamilies;     // their family names, for the favourites
+};
+
+namespace {
+
+bool isStubRow(const FontItem& row)
+{
+    return !row.hydrated || (row.styles.isEmpty() && row.filePath.isEmpty());
+}
+
+// The files a target names: each style's file, or the row's own file when it
+// lists no styles. Web addresses have nothing on disk and are left out.
+QStringList filesOfTarget(const FontItem& row)
+{
+    QStringList files;
+    for (const FontStyleItem& s : row.styles)
+        if (!s.filePath.isEmpty() && !isRemote(s.filePath) && !files.contains(s.filePath))
+            files << s.filePath;
+    if (row.styles.isEmpty() && !row.filePath.isEmpty() && !isRemote(row.filePath))
+        files << row.filePath;
+    return files;
+}
+
+// Fonts of the system's own folders belong to its packages: never deleted.
+bool isSystemFile(const FontItem& row, const QString& file)
+{
+    if (Kernova::Platform::isOsManagedFontPath(utf8(file)))
+        return true;
+    for (const FontStyleItem& s : row.styles)
+        if (s.filePath == file)
+            return s.isSystem || s.isProtected;
+    return row.isSystem || row.isProtected;
+}
+
+}  // namespace
+
+bool FontCatalogModel::deleteFont(int row)
+{
+    DeletionTarget target;
+    {
+        QReadLocker lock(&rowsLock);
+        if (row < 0 || row >= rows.size())
+            return false;
+        target.row = rows.at(row);
+    }
+    target.key = selectionKeyOf(target.row);
+    target.wholeFamily = !target.key.contains(QChar(0x1f));
+    if (!isStubRow(target.row) && filesOfTarget(target.row).isEmpty())
+        return false;
+    startDeletion({target});
+    return true;
+}
+
+void FontCatalogModel::deleteSelected()
+{
+    if (selectedKeys.isEmpty())
+        return;
+    QList<DeletionTarget> targets;
+    {
+        QReadLocker lock(&rowsLock);
+        for (const FontItem& item : rows) {
+            if (!selectedIds.contains(item.familyId))
+                continue;
+            DeletionTarget t;
+            t.row = item;
+            t.key = selectionKeyOf(item);
+            t.wholeFamily = !t.key.contains(QChar(0x1f));
+            if (isStubRow(item) || !filesOfTarget(item).isEmpty())
+                targets << t;
+        }
+    }
+    selectedKeys.clear();
+    selectedIds.clear();
+    repaintSelection();
+    finishSelectionChange();
+    if (!targets.isEmpty())
+        startDeletion(targets);
+}
+
+void FontCatalogModel::startDeletion(QList<DeletionTarget> targets)
+{
+    FontActivator* eng = &engine();
+    const CatalogServices s = services;
+    const FileTrashFunction trash = fileTrash ? fileTrash : FileTrashFunction(&Kernova::Platform::moveFileToTrash);
+    QString preview;
+    {
+        QMutexLocker lock(&hydrationMutex);
+        preview = hydrationInputs.previewText;
+    }
+    runActivationTask([eng, s, trash, targets, preview]() mutable -> std::function<void(FontCatalogModel&)> {
+        // A stub row has no files yet: its family is read first, so that
+        // every file of it is deleted, not none.
+        std::vector<std::string> stubNames;
+        for (const DeletionTarget& t : targets)
+            if (isStubRow(t.row))
+                stubNames.push_back(utf8(t.row.family));
+        if (!stubNames.empty() && s.database) {
+            QHash<QString, FontItem> built;
+            for (const FontItem& row : buildFamilyRows(s, stubNames, preview, -1, false, CatalogFilterSnapshot()))
+                built.insert(rowFamilyKey(row.family), row);
+            for (DeletionTarget& t : targets)
+                if (isStubRow(t.row))
+                    t.row = built.value(rowFamilyKey(t.row.family));
+        }
+
+        DeletionReport report;
+        std::vector<std::string> removedRecords;
+        for (const DeletionTarget& t : targets) {
+            bool anyLeft = false;
+            for (const QString& file : filesOfTarget(t.row)) {
+                if (isSystemFile(t.row, file)) {
+                    logWarn("Delete refused for a font of the system: " + utf8(file));
+                    report.failed << file;
+                    anyLeft = true;
+                    continue;
+                }
+                std::string error;
+                if (eng->isFontActive(utf8(file)) && !eng->deactivateFont(utf8(file), error))
+                    logWarn("Delete: could not deactivate " + utf8(file) + ": " + error);
+                if (trash(file, error)) {
+                    report.trashed << file;
+                    removedRecords.push_back(utf8(file));
+                } else {
+                    logWarn("Delete: " + error);
+                    report.failed << file;
+                    anyLeft = true;
+                }
+            }
+            if (!anyLeft && !t.row.family.isEmpty()) {
+                report.goneKeys.insert(t.key);
+                if (t.wholeFamily)
+                    report.goneFamilies << t.row.family;
+            }
+        }
+        if (!removedRecords.empty() && s.database && !s.database->removePaths(removedRecords))
+            logError("Delete: the records of " + std::to_string(removedRecords.size())
+                     + " files moved to the Trash could not be removed from the database.");
+        return [report](FontCatalogModel& model) { model.applyDeletionReport(report); };
+    });
+}
+
+void FontCatalogModel::applyDeletionReport(const DeletionReport& report)
+{
+    if (!report.trashed.isEmpty()) {
+        std::vector<std::string> paths;
+        for (const QString& p : report.trashed)
+            paths.push_back(utf8(p));
+        organisationStore().setFavorites(paths, false);
+        for (const QString& family : report.goneFamilies)
+            organisationStore().setFamilyFavorite(utf8(family), {}, false);
+        removeRowsForPaths(report.trashed);
+    }
+    // Rows still listing a family that is gone whole (stubs carry no paths).
+    QSet<QString> goneFamilyKeys;
+    for (const QString& family : report.goneFamilies)
+        goneFamilyKeys.insert(rowFamilyKey(family));
+    if (!goneFamilyKeys.isEmpty()) {
+        const auto gone = [&goneFamilyKeys](const FontItem& r) { return goneFamilyKeys.contains(rowFamilyKey(r.family)); };
+        bool anyLeft = false;
+        {
+            QReadLocker lock(&rowsLock);
+            anyLeft = std::any_of(rows.cbegin(), rows.cend(), gone) || std::any_of(allRows.cbegin(), allRows.cend(), gone)
+                      || std::any_of(cachedLibraryRows.cbegin(), cachedLibraryRows.cend(), gone);
+        }
+        if (anyLeft) {
+            beginResetModel();
+            {
+                QWriteLocker lock(&rowsLock);
+                rows.removeIf(gone);
+                allRows.removeIf(gone);
+                cachedLibraryRows.removeIf(gone);
+                resyncRowCachesLocked();
+            }
+            rebuildPathIndex();
+            endResetModel();
+        }
+    }
+    const qsizetype selectedBefore = selectedKeys.size();
+    for (const QString& key : report.goneKeys)
+        selectedKeys.remove(key);
+    selectedKeys.removeIf([&goneFamilyKeys](const QString& key) {
+        return goneFamilyKeys.contains(key.section(QChar(0x1f), 0, 0));
+    });
+    recomputeSelectedIds();
+
+    emit totalCountChanged();
+    emit activeCountChanged();
+    emit favoriteCountChanged();
+    if (selectedKeys.size() != selectedBefore)
+        emit selectedCountChanged();
+    updateBatchSelectionState();
+    if (!report.trashed.isEmpty())
+        updateCategoryCounts(false);
+
+    const auto trashed = static_cast<int>(report.trashed.size());
+    const auto failed = static_cast<int>(report.failed.size());
+    if (failed == 0)
+        emit folderSyncToast(QStringLiteral("Moved %1 font file(s) to the Trash").arg(trashed), QStringLiteral("delete"),
+                             QStringLiteral("#ef4444"));
+    else
+        emit folderSyncToast(QStringLiteral("Moved %1 font file(s) to the Trash; %2 could not be moved and stay "
+                                            "in the library")
+                                 .arg(trashed)
+                                 .arg(failed),
+                             QStringLiteral("warning"), QStringLiteral("#ef4444"));
+    emit fontsDeleted(trashed, failed);
+}
