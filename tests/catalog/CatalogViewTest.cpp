@@ -1,6 +1,7 @@
 // The main window's grid of font cards over a catalogue of real fonts.
 #include "catalog/FontCatalogModel.h"
 #include "tests/catalog/DejaVuCatalogue.h"
+#include "tests/support/WaitFor.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
@@ -48,11 +49,12 @@ TEST(CatalogView, ListsTheFamiliesOfTheCatalogue)
         ASSERT_EQ(view.status(), QQuickView::Ready);
         view.show();
         model.loadFromDatabase();
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isLoading(), 10000);
+        ASSERT_TRUE(Kernova::Test::waitFor([&] { return !model.isLoading(); }, 10000));
         auto* list = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("fontGrid"));
         ASSERT_TRUE(list);
-        QTRY_COMPARE_WITH_TIMEOUT(list->property("count").toInt(), static_cast<int>(families.size()), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(shownTexts(list).size() == static_cast<int>(families.size()), 5000);
+        ASSERT_TRUE(Kernova::Test::waitFor([&] { return list->property("count").toInt() == static_cast<int>(families.size()); }, 5000))
+            << list->property("count").toInt();
+        ASSERT_TRUE(Kernova::Test::waitFor([&] { return shownTexts(list).size() == static_cast<int>(families.size()); }, 5000));
         const QStringList shown = shownTexts(list);
         for (const auto& family : families)
             EXPECT_TRUE(shown.contains(QString::fromStdString(family))) << family;

@@ -1,4 +1,5 @@
 // Sidebar counts, seeded counts, start-up progress and the ingestion state.
+#include "tests/support/WaitFor.h"
 #include "render/SpecimenWarmupWorker.h"
 #include "tests/catalog/CatalogTestSupport.h"
 
@@ -134,7 +135,7 @@ TEST_F(CatalogTest, WarmUpReportsDriveTheCachingStage)
     EXPECT_EQ(finishing->ingestionStatusText(), QStringLiteral("Synced 120 fonts successfully!"));
     EXPECT_EQ(finishing->ingestionCurrent(), 120);
     EXPECT_TRUE(finishing->isIngesting());
-    QTRY_VERIFY_WITH_TIMEOUT(!finishing->isIngesting(), 6000);
+    EXPECT_TRUE(Kernova::Test::waitFor([&] { return !finishing->isIngesting(); }, 6000));
     EXPECT_EQ(finishing->ingestionStage(), 0);
     EXPECT_EQ(finishing->ingestionTotal(), 120);
 }
