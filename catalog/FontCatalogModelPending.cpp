@@ -18,11 +18,6 @@ void logNotAvailable(const char* operation)
 
 }  // namespace
 
-void FontCatalogModel::setClassificationWorker(Kernova::FontClassificationWorker* worker)
-{
-    classificationWorker = worker;
-}
-
 void FontCatalogModel::setImageProvider(FontColorImageProvider* provider)
 {
     imageProvider = provider;
