@@ -166,7 +166,19 @@ bool colorStyle(const FontStyleItem& s, const FontItem& row)
            || has(s.filePath, QLatin1String("-svg")) || has(s.filePath, QLatin1String("_svg"));
 }
 
-bool searchPasses(const FontStyleItem& s, const FontItem& row, const Prepared& p)
+// The search words that neither the family name nor the category holds:
+// each of them must then be in a style's name.
+QStringList wordsMissingFromRow(const FontItem& row, const Prepared& p)
+{
+    QStringList missing;
+    for (const QString& w : p.words) {
+        if (!has(row.family, w) && !has(row.category, w))
+            missing.append(w);
+    }
+    return missing;
+}
+
+bool searchPasses(const FontStyleItem& s, const FontItem& row, const Prepared& p, const QStringList& missing)
 {
     const RowFilterInputs& in = p.in;
     if (!in.tagNamesByPath.isEmpty() || !p.searchCollections.isEmpty()) {
@@ -185,12 +197,10 @@ bool searchPasses(const FontStyleItem& s, const FontItem& row, const Prepared& p
     }
     // A word never holds a blank, so it is in "family style" only when it
     // is in one of the two.
-    return std::all_of(p.words.cbegin(), p.words.cend(), [&](const QString& w) {
-        return has(row.family, w) || has(s.styleName, w) || has(row.category, w);
-    });
+    return std::all_of(missing.cbegin(), missing.cend(), [&](const QString& w) { return has(s.styleName, w); });
 }
 
-bool stylePasses(const FontStyleItem& s, const FontItem& row, const Prepared& p)
+bool stylePasses(const FontStyleItem& s, const FontItem& row, const Prepared& p, const QStringList& missing)
 {
     const RowFilterInputs& in = p.in;
     const CatalogFilterSnapshot& f = in.snapshot;
@@ -286,7 +296,7 @@ bool stylePasses(const FontStyleItem& s, const FontItem& row, const Prepared& p)
         return false;
     if (f.minGlyphs > 0 && (s.glyphCount >= 1 ? s.glyphCount : row.glyphCount) < f.minGlyphs)
         return false;
-    if (!p.search.isEmpty() && !searchPasses(s, row, p))
+    if (!p.search.isEmpty() && !searchPasses(s, row, p, missing))
         return false;
     return true;
 }
@@ -411,12 +421,20 @@ QList<FontItem> filterLibraryRows(const QList<FontItem>& source, bool preFiltere
         return groupOrFlatten(source, in);
     const bool perStyle = !in.groupByFamily || p.styleWordsOnly;
     QList<FontItem> out;
-    out.reserve(source.size());
+    const bool looksBeyondNames = !in.tagNamesByPath.isEmpty() || !p.searchCollections.isEmpty();
     for (const FontItem& row : source) {
         if (!rowPasses(row, p))
             continue;
+        const QStringList missing = p.search.isEmpty() ? QStringList() : wordsMissingFromRow(row, p);
+        // No style name can supply a missing word that is in no style name
+        // at all; a row like that is skipped without looking at its styles.
+        if (!missing.isEmpty() && !looksBeyondNames && !row.styles.isEmpty()
+            && std::none_of(row.styles.cbegin(), row.styles.cend(), [&](const FontStyleItem& s) {
+                   return has(s.styleName, missing.first());
+               }))
+            continue;
         const auto examine = [&](const FontStyleItem& s) {
-            if (!stylePasses(s, row, p))
+            if (!stylePasses(s, row, p, missing))
                 return false;
             if (perStyle) {
                 out.append(styleRow(row, s, p));

@@ -25,8 +25,15 @@ void sortByKeys(QList<FontItem>& rows, std::vector<Key> keys, Less less)
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return less(keys[a], keys[b]); });
     QList<FontItem> sorted;
     sorted.reserve(rows.size());
-    for (size_t i : order)
-        sorted.append(std::move(rows[static_cast<qsizetype>(i)]));
+    // A list shared with the held rows is read, not detached: detaching
+    // would copy every row once more before moving it.
+    if (rows.isDetached()) {
+        for (size_t i : order)
+            sorted.append(std::move(rows[static_cast<qsizetype>(i)]));
+    } else {
+        for (size_t i : order)
+            sorted.append(rows.at(static_cast<qsizetype>(i)));
+    }
     rows = std::move(sorted);
 }
 
@@ -36,6 +43,52 @@ QChar foldFullWidth(QChar c)
     if ((u >= 0xFF21 && u <= 0xFF3A) || (u >= 0xFF41 && u <= 0xFF5A))
         return QChar(static_cast<char16_t>((u + 0x120) & 0xFFFF));
     return c;
+}
+
+// Keys of the case-insensitive name orders: the family folded once per row,
+// then compared code unit by code unit.
+std::vector<QString> foldedFamilies(const QList<FontItem>& rows)
+{
+    std::vector<QString> keys;
+    keys.reserve(static_cast<size_t>(rows.size()));
+    for (const FontItem& row : rows)
+        keys.push_back(row.family.toCaseFolded());
+    return keys;
+}
+
+void sortByName(QList<FontItem>& rows)
+{
+    std::vector<QString> keys = foldedFamilies(rows);
+    // Rows often come in name order already: one pass checks it.
+    if (std::is_sorted(keys.begin(), keys.end()))
+        return;
+    sortByKeys(rows, std::move(keys), [](const QString& a, const QString& b) { return a < b; });
+}
+
+template <typename Field>
+void sortDescendingBy(QList<FontItem>& rows, Field field)
+{
+    std::vector<uint64_t> keys;
+    keys.reserve(static_cast<size_t>(rows.size()));
+    for (const FontItem& row : std::as_const(rows))
+        keys.push_back(static_cast<uint64_t>(field(row)));
+    sortByKeys(rows, std::move(keys), [](uint64_t a, uint64_t b) { return a > b; });
+}
+
+void sortByDate(QList<FontItem>& rows)
+{
+    sortDescendingBy(rows, [](const FontItem& r) { return r.lastWriteTime; });
+}
+
+void sortBySize(QList<FontItem>& rows)
+{
+    sortDescendingBy(rows, [](const FontItem& r) { return r.fileSize; });
+}
+
+void sortByStyles(QList<FontItem>& rows)
+{
+    // Counts are signed: a negative count sorts last, as a signed compare would.
+    sortDescendingBy(rows, [](const FontItem& r) { return int64_t(r.styleCount) + (int64_t(1) << 32); });
 }
 
 }  // namespace
@@ -61,31 +114,32 @@ InitialGroupKey initialGroupKey(const QString& family)
 
 void sortItemsByNameDescending(QList<FontItem>& rows)
 {
-    std::sort(rows.begin(), rows.end(), [](const FontItem& a, const FontItem& b) {
-        return a.family.compare(b.family, Qt::CaseInsensitive) > 0;
-    });
+    sortByKeys(rows, foldedFamilies(rows), [](const QString& a, const QString& b) { return a > b; });
 }
 
 void sortRowsByNameDescendingGrouped(QList<FontItem>& rows)
 {
     std::vector<InitialGroupKey> keys;
     keys.reserve(static_cast<size_t>(rows.size()));
-    for (const FontItem& row : std::as_const(rows))
-        keys.push_back(initialGroupKey(row.family));
+    for (const FontItem& row : std::as_const(rows)) {
+        InitialGroupKey k = initialGroupKey(row.family);
+        k.key = k.key.toCaseFolded();
+        keys.push_back(std::move(k));
+    }
     sortByKeys(rows, std::move(keys), [](const InitialGroupKey& a, const InitialGroupKey& b) {
         if (a.group != b.group)
             return a.group < b.group;
-        return a.key.compare(b.key, Qt::CaseInsensitive) > 0;
+        return a.key > b.key;
     });
 }
 
 void sortItemsByRecentlyUsed(QList<FontItem>& rows)
 {
-    std::sort(rows.begin(), rows.end(), [](const FontItem& a, const FontItem& b) {
-        if (a.lastUsedTime != b.lastUsedTime)
-            return static_cast<uint64_t>(a.lastUsedTime) > static_cast<uint64_t>(b.lastUsedTime);
-        return static_cast<uint64_t>(a.lastWriteTime) > static_cast<uint64_t>(b.lastWriteTime);
-    });
+    std::vector<std::pair<uint64_t, uint64_t>> keys;
+    keys.reserve(static_cast<size_t>(rows.size()));
+    for (const FontItem& row : std::as_const(rows))
+        keys.emplace_back(static_cast<uint64_t>(row.lastUsedTime), static_cast<uint64_t>(row.lastWriteTime));
+    sortByKeys(rows, std::move(keys), [](const auto& a, const auto& b) { return a > b; });
 }
 
 void sortRowsBySearchRank(QList<FontItem>& rows, const QString& query)
@@ -100,16 +154,16 @@ void sortRowsBySearchRank(QList<FontItem>& rows, const QString& query)
     std::vector<Key> keys;
     keys.reserve(static_cast<size_t>(rows.size()));
     for (const FontItem& row : std::as_const(rows))
-        keys.push_back({searchRank(row, prepared), row.subfamily.size(), row.family, row.subfamily});
+        keys.push_back({searchRank(row, prepared), row.subfamily.size(), row.family.toCaseFolded(),
+                        row.subfamily.toCaseFolded()});
     sortByKeys(rows, std::move(keys), [](const Key& a, const Key& b) {
         if (a.rank != b.rank)
             return a.rank < b.rank;
         if (a.styleLength != b.styleLength)
             return a.styleLength < b.styleLength;
-        const int c = a.family.compare(b.family, Qt::CaseInsensitive);
-        if (c != 0)
-            return c < 0;
-        return a.style.compare(b.style, Qt::CaseInsensitive) < 0;
+        if (a.family != b.family)
+            return a.family < b.family;
+        return a.style < b.style;
     });
 }
 
@@ -119,7 +173,7 @@ void sortRowsFull(QList<FontItem>& rows, int sortMode, const QString& search, in
     switch (sortMode) {
     case SortNameAscending:
         if (q.isEmpty())
-            sortItemsByName(rows);
+            sortByName(rows);
         else
             sortRowsBySearchRank(rows, q);
         break;
@@ -127,13 +181,13 @@ void sortRowsFull(QList<FontItem>& rows, int sortMode, const QString& search, in
         sortRowsByNameDescendingGrouped(rows);
         break;
     case SortDateAdded:
-        sortItemsByDateAdded(rows);
+        sortByDate(rows);
         break;
     case SortFileSize:
-        sortItemsByFileSize(rows);
+        sortBySize(rows);
         break;
     case SortMostStyles:
-        sortItemsByStyleCount(rows);
+        sortByStyles(rows);
         break;
     case SortRecentlyUsed:
         sortItemsByRecentlyUsed(rows);
@@ -154,19 +208,19 @@ void sortRowsLimited(QList<FontItem>& rows, int sortMode)
 {
     switch (sortMode) {
     case SortNameAscending:
-        sortItemsByName(rows);
+        sortByName(rows);
         break;
     case SortNameDescending:
         sortItemsByNameDescending(rows);
         break;
     case SortDateAdded:
-        sortItemsByDateAdded(rows);
+        sortByDate(rows);
         break;
     case SortFileSize:
-        sortItemsByFileSize(rows);
+        sortBySize(rows);
         break;
     case SortMostStyles:
-        sortItemsByStyleCount(rows);
+        sortByStyles(rows);
         break;
     case SortRecentlyUsed:
         sortItemsByRecentlyUsed(rows);
