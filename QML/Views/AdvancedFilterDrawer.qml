@@ -142,8 +142,20 @@ Rectangle {
             foundryMatches = catalog.getFilteredFoundrySuggestions(text, 8)
     }
 
-    onDesignerChanged: if (designerField.text !== designer) designerField.text = designer
-    onFoundryChanged: if (foundryField.text !== foundry) foundryField.text = foundry
+    // A name handed in from outside (the studio's "Filter in Main Catalog")
+    // goes into its field and applies at once.
+    onDesignerChanged: {
+        if (designerField.text.trim() !== designer) {
+            designerField.text = designer
+            filtersChanged()
+        }
+    }
+    onFoundryChanged: {
+        if (foundryField.text.trim() !== foundry) {
+            foundryField.text = foundry
+            filtersChanged()
+        }
+    }
 
     Timer { id: glyphTimer; interval: 350; onTriggered: drawer.apply() }
 

@@ -109,6 +109,14 @@ Item {
             compare(applied.count, 1)
         }
 
+        function test_aNameHandedInAppliesAtOnce() {
+            drawer.foundry = "DejaVu fonts team"
+            compare(findChild(drawer, "foundryField").text, "DejaVu fonts team")
+            compare(applied.count, 1)
+            drawer.apply()  // the same name again: one more apply, no second from the field
+            compare(applied.count, 2)
+        }
+
         function test_scriptAndLicenceNames() {
             drawer.chooseScript(0)
             compare(drawer.script, "")

@@ -176,7 +176,11 @@ TEST(FilterViewsProgram, SearchNarrowsTheGridAndTheMakerViewsOpen)
     // "Filter in Main Catalog" opens the drawer on the chosen maker.
     const QPoint button = rightmostAccent(studio);
     ASSERT_GE(button.x(), 0) << "the index shows its filter button";
+    const size_t beforeClick = inst.log().size();
     ASSERT_TRUE(send({QStringLiteral("click:%1,%2").arg(button.x()).arg(button.y())}));
+    // The maker's name is applied: the catalogue is loaded again for it.
+    EXPECT_TRUE(inst.waitForLog("Compact Index loaded", beforeClick, 15000)) << inst.log().substr(beforeClick);
+    EXPECT_LT(lastLoadedFamilies(inst.log()), families);
     const QImage drawer = grabChanged(studio, shots / "filter-drawer.png", 0.2);
     EXPECT_GT(difference(studio, drawer), 0.2) << "the index closed and the drawer opened";
 
