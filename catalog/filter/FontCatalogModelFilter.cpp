@@ -76,6 +76,11 @@ bool FontCatalogModel::heldRowsNeedReload() const
     case ActiveView:
     case GoogleView:
         return false;
+    case RecentView:
+    case MostUsedView:
+        // Their rows are the usage records' families, which only their own
+        // load knows; the whole-library rows are not the view's rows.
+        return true;
     case SystemView:
         if (!cachedSystemRows.isEmpty())
             return holdsStubs(cachedSystemRows);
@@ -268,9 +273,10 @@ void FontCatalogModel::applyFilter()
     }
 
     if (general) {
-        const bool libraryCached = !cachedLibrary.isEmpty();
-        const QList<FontItem>& source = libraryCached ? cachedLibrary : held;
         const int mode = m_filterMode;
+        const bool usageView = mode == RecentView || mode == MostUsedView;
+        const bool libraryCached = !cachedLibrary.isEmpty() && !usageView;
+        const QList<FontItem>& source = libraryCached ? cachedLibrary : held;
         const bool viewSource = mode == AdobeView || mode == ColorView || mode == VariableView || mode == FolderView
                                 || mode == SystemView || mode == OpenTypeView;
         const bool preFiltered = mode == LibraryView || (viewSource && !libraryCached);

@@ -86,6 +86,24 @@ TEST_F(FilterModel, RecentlyUsedSortsByLastUse)
     EXPECT_GT(shown().first().lastUsedTime, 0);
 }
 
+TEST_F(FilterModel, RecentViewSearchesItsOwnFamiliesNotTheLibrary)
+{
+    addFamilies(5);
+    make();
+    load(*model);  // the whole library is held, in full
+    ASSERT_TRUE(db->recordUsage(QString::fromStdString(familyName(3)).toLower().toStdString(), "apply"));
+    model->setFilterMode(10);
+    tasks.runAll();
+    const QStringList recent = {QString::fromStdString(familyName(3))};
+    ASSERT_EQ(families(), recent);
+    model->setSearchQuery(QStringLiteral("family"));
+    tasks.runAll();
+    EXPECT_EQ(families(), recent);
+    model->setSortMode(3);
+    tasks.runAll();
+    EXPECT_EQ(families(), recent);
+}
+
 TEST_F(FilterModel, FavouritesAreFoundWhetherTheHeldRowsAreStubsOrNot)
 {
     addFamilies(200);
