@@ -18,3 +18,5 @@ target_compile_definitions(test_filter_views_program PRIVATE KERNOVA_SCREENSHOT_
 kernova_test_uses_program(test_filter_views_program KERNOVA_PROGRAM kernova)
 kernova_test_uses_program(test_filter_views_program KERNOVA_SCREEN_GRAB catalog_screen_grab)
 kernova_test_uses_program(test_filter_views_program KERNOVA_FILTER_INPUT filter_input)
+# It sends keys and clicks to the shared display: no other program may be on it.
+set_tests_properties(test_filter_views_program PROPERTIES RUN_SERIAL TRUE)
