@@ -68,11 +68,12 @@ bool FontCatalogModel::heldRowsNeedReload() const
     case CollectionView:
         if (m_filterMode == CollectionView && m_activeCollectionId.isEmpty())
             break;
-        // Favourites and members are found by their files. A stub row has
-        // none, so without a complete library the view is loaded again: its
-        // own load finds every member (parsing files the database lacks on
-        // the pool); its earlier result may have been cut by another search.
-        return cachedLibraryRows.isEmpty() || holdsStubs(cachedLibraryRows);
+        // Favourites and members are found by their files, and some of
+        // them may be in no held list at all (a stub row has no files; a
+        // member the database lacks is in no library row). The view's own
+        // load finds every member on the pool, parsing files the database
+        // lacks there; its lists are short.
+        return true;
     case ActiveView:
     case GoogleView:
         return false;

@@ -146,6 +146,10 @@ TEST_F(FilterModel, FavouriteFileMissingFromTheDatabaseIsParsedOnThePoolAndStore
     ASSERT_EQ(families(), QStringList{QStringLiteral("DejaVu Sans Mono")});
     EXPECT_FALSE(shown().first().styles.isEmpty());
     EXPECT_EQ(db->getFontsByPaths({loose.string()}).size(), 1u);  // stored in the background
+    // A search in the view keeps the favourite that no library row holds.
+    model->setSearchQuery(QStringLiteral("mono"));
+    tasks.runAll();
+    EXPECT_EQ(families(), QStringList{QStringLiteral("DejaVu Sans Mono")});
 }
 
 TEST_F(FilterModel, ActiveViewListsActiveFilesOutsideTheDatabaseButNoSystemFont)
