@@ -167,6 +167,20 @@ void sortRowsBySearchRank(QList<FontItem>& rows, const QString& query)
     });
 }
 
+bool SearchRankLess::operator()(const FontItem& a, const FontItem& b) const
+{
+    const int ra = searchRank(a, m_query);
+    const int rb = searchRank(b, m_query);
+    if (ra != rb)
+        return ra < rb;
+    if (a.subfamily.size() != b.subfamily.size())
+        return a.subfamily.size() < b.subfamily.size();
+    const int c = a.family.compare(b.family, Qt::CaseInsensitive);
+    if (c != 0)
+        return c < 0;
+    return a.subfamily.compare(b.subfamily, Qt::CaseInsensitive) < 0;
+}
+
 void sortRowsFull(QList<FontItem>& rows, int sortMode, const QString& search, int filterMode)
 {
     const QString q = search.trimmed().toLower();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalog/filter/SearchRank.h"
 #include "catalog/model/FontItem.h"
 
 #include <QList>
@@ -30,6 +31,17 @@ void sortItemsByRecentlyUsed(QList<FontItem>& rows);
 // Best search match first; equal rank: shorter style name, then family and
 // style name ascending (case-insensitive).
 void sortRowsBySearchRank(QList<FontItem>& rows, const QString& query);
+
+// The search order as a comparison of two rows holding the query: true when
+// `a` goes before `b`.
+class SearchRankLess {
+public:
+    explicit SearchRankLess(const QString& query) : m_query(query) {}
+    bool operator()(const FontItem& a, const FontItem& b) const;
+
+private:
+    SearchQuery m_query;
+};
 
 // The full sort step of the in-memory views: by `sortMode` (0 name A-Z, or
 // search rank with a search text; 1 grouped Z-A; 2 date added; 3 file size;

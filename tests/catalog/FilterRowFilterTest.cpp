@@ -387,6 +387,11 @@ TEST(SortOrders, SearchRankPrefersShorterStyleNames)
     QList<FontItem> rows = {regular, bold, exact};
     sortRowsFull(rows, SortNameAscending, QStringLiteral("Sans"), LibraryView);
     EXPECT_EQ(names(rows), (QStringList{QStringLiteral("Sans"), QStringLiteral("Zed Sans"), QStringLiteral("Abc Sans")}));
+    // The stand-alone comparison gives the same order.
+    const SearchRankLess less(QStringLiteral("Sans"));
+    EXPECT_TRUE(less(exact, bold));
+    EXPECT_TRUE(less(bold, regular));
+    EXPECT_FALSE(less(regular, bold));
 }
 
 TEST(SqlText, QuotesAndClauses)
