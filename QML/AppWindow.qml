@@ -547,6 +547,12 @@ ApplicationWindow {
         toggleHost(keyboardShortcutsModal, openShortcutSheet)
     }
 
+    // Opens the classification labels at (x, y) of the window for a card's
+    // file and its family's other files; the same key again closes them.
+    function openClassificationPillBar(key, filePath, stylePaths, category, x, y) {
+        classificationPillBar.toggleFor(key, filePath, stylePaths, category, x, y)
+    }
+
     // ---- Filter drawer ----------------------------------------------------
     property string pendingDrawerDesigner: ""
     property string pendingDrawerFoundry: ""
@@ -1010,6 +1016,13 @@ ApplicationWindow {
                     }
                 }
             }
+        }
+
+        // Classification labels under a card's badge (the grid opens it
+        // through openClassificationPillBar).
+        ClassificationPillBar {
+            id: classificationPillBar
+            onToastRequested: function(message) { rootWindow.showStatusToast(message, "check") }
         }
 
         KernovaToast {

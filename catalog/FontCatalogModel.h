@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/filter/CatalogFilterSnapshot.h"
+#include "catalog/filter/ClassificationBatch.h"
 #include "catalog/model/CatalogServices.h"
 #include "catalog/model/FontItem.h"
 #include "catalog/systemfonts/SystemFontUninstaller.h"
@@ -39,12 +40,14 @@ struct InitialLoadResult;
 struct PageFetchResult;
 struct CatalogQuery;
 struct CategoryCounts;
+struct RowFilterInputs;
 namespace Kernova {
 namespace Platform {
 struct FileManagerReveal;
 }
 class SpecimenWarmupWorker;
 class FontClassificationWorker;
+struct AutocompleteEntry;
 }  // namespace Kernova
 
 // The catalogue list model behind every catalogue view, exposed to QML as
@@ -1121,6 +1124,55 @@ private:
                                  bool registerAsWatched);
     SystemFontUninstaller systemFontUninstaller() const;
     std::shared_ptr<const SystemFontUninstaller::Services> uninstallServices;
+    // --- Filter commands, the special views' caches, the maker directories
+    // and suggestions, and classification control (catalog/filter/:
+    // FontCatalogModelFilter.cpp, FontCatalogModelFilterCommands.cpp,
+    // FontCatalogModelSuggestions.cpp, FontCatalogModelClassification.cpp)
+public:
+    Q_INVOKABLE void clearAllFilters();
+    Q_INVOKABLE void clearAllPropertyFilters();
+    Q_INVOKABLE void clearFacets();
+    // Writes classification results into every held list, each row found by
+    // its file in the list being written.
+    Q_SLOT void applyClassificationBatch(const QList<Kernova::ClassificationItem>& items);
+    Q_INVOKABLE QVariantList getDesignerDirectory();
+    Q_INVOKABLE QVariantList getFoundryDirectory();
+    Q_INVOKABLE void loadAutocompleteSuggestionsSync();
+    Q_INVOKABLE QVariantList getFilteredDesignerSuggestions(const QString& prefix, int limit = 8) const;
+    Q_INVOKABLE QVariantList getFilteredFoundrySuggestions(const QString& prefix, int limit = 8) const;
+    Q_INVOKABLE QVariantList getFontsByDesigner(const QString& designer, int limit = 80) const;
+    Q_INVOKABLE QVariantList getFontsByFoundry(const QString& foundry, int limit = 80) const;
+    void publishAutocompleteSuggestions(const std::vector<Kernova::AutocompleteEntry>& designers,
+                                        const std::vector<Kernova::AutocompleteEntry>& foundries);
+    Q_INVOKABLE void runAiClassification(bool forceAll = false);
+    Q_INVOKABLE void stopAiClassification();
+    Q_INVOKABLE void refreshUnclassifiedCount();
+    Q_INVOKABLE void setManualClassification(const QString& filePath, int newCategory);
+    // What the classifier's queued signals do to the run state.
+    void onClassificationStarted(int totalUnclassified);
+    void onClassificationProgress(int current, int total);
+    void onClassificationFinished(int totalProcessed);
+
+private:
+    // The model's filter state as the in-memory filter takes it.
+    RowFilterInputs filterInputs() const;
+    // Rebuilds the Active view's rows on the pool (parsing files the
+    // database lacks there) and filters again when they arrive.
+    void startActiveViewBuild(const QString& key, const std::vector<std::string>& paths);
+    // True when the held rows cannot answer the current view in memory
+    // (stub rows where rows must be examined), so the view is reloaded.
+    bool heldRowsNeedReload() const;
+    // The whole-library cache as the view shows it, without the database.
+    void restoreCachedLibraryRows();
+    // Under the write lock: the visible rows and the caches that follow them.
+    void setVisibleRowsLocked(QList<FontItem> visible);
+    // Last use and use count of the families, for the "Recently Used" order.
+    void loadUsageThen(std::function<void(FontCatalogModel&)> then);
+    void annotateUsage(QList<FontItem>& rows) const;
+    QHash<QString, QPair<qint64, int>> usageByFamily;  // family key -> (last use, count)
+    QString activeCacheKey;
+    QList<FontItem> activeRows;
+    QString activeBuildKey;  // key of the Active build in flight
 };
 
 

@@ -9,11 +9,6 @@
 #include <QCoreApplication>
 #include <QReadLocker>
 
-void FontCatalogModel::setClassificationWorker(Kernova::FontClassificationWorker* worker)
-{
-    classificationWorker = worker;
-}
-
 void FontCatalogModel::setImageProvider(FontColorImageProvider* provider)
 {
     imageProvider = provider;

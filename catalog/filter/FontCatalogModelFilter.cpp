@@ -1,19 +1,54 @@
 // The filter facet's members of the catalogue model: toggles, the shuffle,
-// the reload-or-refilter rule and the in-memory pass over the held rows.
+// the reload-or-refilter rule and the in-memory pass over the held rows with
+// its view dispatch.
 #include "catalog/FontCatalogModel.h"
 
 #include "catalog/filter/FilterState.h"
 #include "catalog/filter/RowBuilder.h"
+#include "catalog/filter/RowFilter.h"
 #include "catalog/filter/ScriptRules.h"
 #include "catalog/filter/SearchRank.h"
+#include "catalog/filter/SortOrders.h"
+#include "catalog/model/CatalogLoader.h"
 #include "catalog/model/RowKeys.h"
+#include "catalog/organisation/CollectionStore.h"
+#include "catalog/organisation/ListedFontRecords.h"
+#include "db/FontDatabase.h"
+#include "library/WindowsFontProtection.h"
+#include "platform/SystemFontDirectories.h"
 
+#include <QCoreApplication>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QReadLocker>
 #include <QWriteLocker>
 
 #include <algorithm>
 #include <random>
+#include <unordered_set>
+
+namespace {
+
+bool holdsStubs(const QList<FontItem>& rows)
+{
+    return std::any_of(rows.cbegin(), rows.cend(), [](const FontItem& r) { return !r.hydrated; });
+}
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+// A path as stored and under its key, for membership tests.
+void addMember(QSet<QString>& set, const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    set.insert(path);
+    set.insert(rowPathKey(path));
+}
+
+}  // namespace
 
 bool FontCatalogModel::isStyleQuery(const QString& text)
 {
@@ -25,9 +60,48 @@ bool FontCatalogModel::usesDatabaseFiltering() const
     return ::usesDatabaseFiltering(m_filterMode, cachedSystemRowCount() > 0, !m_activeCollectionId.isEmpty());
 }
 
+bool FontCatalogModel::heldRowsNeedReload() const
+{
+    QReadLocker lock(&rowsLock);
+    switch (m_filterMode) {
+    case FavoritesView:
+    case CollectionView:
+        if (m_filterMode == CollectionView && m_activeCollectionId.isEmpty())
+            break;
+        // Favourites and members are found by their files, and some of
+        // them may be in no held list at all (a stub row has no files; a
+        // member the database lacks is in no library row). The view's own
+        // load finds every member on the pool, parsing files the database
+        // lacks there; its lists are short.
+        return true;
+    case ActiveView:
+    case GoogleView:
+        return false;
+    case RecentView:
+    case MostUsedView:
+        // Their rows are the usage records' families, which only their own
+        // load knows; the whole-library rows are not the view's rows.
+        return true;
+    case SystemView:
+        if (!cachedSystemRows.isEmpty())
+            return holdsStubs(cachedSystemRows);
+        break;
+    default:
+        break;
+    }
+    // The general path examines every row unless the view is the plain
+    // library; a stub would fail every test and its family would vanish.
+    const QList<FontItem>& source = cachedLibraryRows.isEmpty() ? allRows : cachedLibraryRows;
+    // Stubs carry their family name, so only the plain library in a name
+    // order can be shown from them.
+    const bool nameOrder = m_sortMode == SortNameAscending || m_sortMode == SortNameDescending;
+    const bool fastPath = m_filterMode == LibraryView && !hasActiveFilters() && nameOrder;
+    return !fastPath && holdsStubs(source);
+}
+
 void FontCatalogModel::refreshView()
 {
-    if (usesDatabaseFiltering()) {
+    if (usesDatabaseFiltering() || heldRowsNeedReload()) {
         // Before the first load there is nothing to refresh; the first load
         // reads the state as it is then.
         if (anyLoadApplied || m_isLoading)
@@ -39,48 +113,67 @@ void FontCatalogModel::refreshView()
     endResetModel();
 }
 
-void FontCatalogModel::applyFilter()
+RowFilterInputs FontCatalogModel::filterInputs() const
 {
-    InMemoryFilter f;
-    f.mode = m_filterMode;
-    f.search = m_searchQuery;
-    f.category = m_categoryFilter;
-    f.classification = m_filterClassification;
-    f.weight = m_filterWeight;
-    f.width = m_filterWidth;
-    f.xHeight = m_filterXHeight;
-    f.contrast = m_filterContrast;
-    f.caseFilter = m_filterCase;
-    f.monospace = m_filterMonospace;
-    f.variable = m_facetVariable || filterIsVariable;
-    f.color = m_facetColor || filterIsColor;
-    f.openType = m_facetOpenType || filterIsOtf;
-    f.monospaceFacet = m_facetMonospace;
-    f.script = normalizeScriptName(scriptFilter);
-    const CatalogFilterSnapshot snapshot = getActiveFilterSnapshot();
+    RowFilterInputs in;
+    in.filterMode = m_filterMode;
+    in.sortMode = m_sortMode;
+    in.groupByFamily = m_groupByFamily;
+    in.searchText = m_searchQuery;
+    in.categoryText = m_categoryFilter;
+    in.activeFolderPath = m_activeFolderPath;
+    in.snapshot = getActiveFilterSnapshot();
+    in.designer = designerFilter;
+    in.foundry = foundryFilter;
+    in.license = licenseFilter;
+    in.script = scriptFilter;
+    in.facetVariable = m_facetVariable;
+    in.facetColor = m_facetColor;
+    in.facetOpenType = m_facetOpenType;
+    in.facetMonospace = m_facetMonospace;
+    in.activeFilterTags = m_activeFilterTags;
+    for (auto it = fontTagsByPath.cbegin(); it != fontTagsByPath.cend(); ++it) {
+        for (const QString& tag : it.value())
+            in.tagPathKeys[tag].insert(it.key());
+    }
     const QString search = m_searchQuery.trimmed();
-    const bool perStyle = !m_groupByFamily || isStyleQuery(search);
-
-    QWriteLocker lock(&rowsLock);
-    QList<FontItem> source = m_filterMode == SystemView && !cachedSystemRows.isEmpty() ? cachedSystemRows : allRows;
-    if (m_filterMode == GoogleView && !googleRows.isEmpty()) {
-        QSet<QString> held;
-        for (const FontItem& row : std::as_const(source))
-            held.insert(row.family.toLower());
-        for (const FontItem& row : std::as_const(googleRows)) {
-            if (!held.contains(row.family.toLower()))
-                source.append(row);
+    if (!search.isEmpty()) {
+        if (!fontTagsByPath.isEmpty() && services.database) {
+            QHash<QString, QString> names;
+            for (const Kernova::TagRecord& tag : services.database->getAllTags())
+                names.insert(qs(tag.id), qs(tag.name));
+            for (auto it = fontTagsByPath.cbegin(); it != fontTagsByPath.cend(); ++it) {
+                QStringList tagNames;
+                for (const QString& id : it.value()) {
+                    const QString name = names.value(id);
+                    if (!name.isEmpty())
+                        tagNames.append(name);
+                }
+                if (!tagNames.isEmpty())
+                    in.tagNamesByPath.insert(it.key(), tagNames);
+            }
+        }
+        for (const CollectionRecord& c : organisationStore().getCollections()) {
+            const QString name = qs(c.name);
+            if (!name.contains(search, Qt::CaseInsensitive))
+                continue;
+            RowFilterInputs::NamedPaths named{name, {}};
+            for (const std::string& path : c.fonts)
+                addMember(named.paths, qs(path));
+            in.collections.append(std::move(named));
         }
     }
-    QList<FontItem> visible;
-    visible.reserve(source.size());
-    for (const FontItem& row : std::as_const(source)) {
-        if (passesInMemoryFilter(row, f))
-            visible.append(row);
-    }
-    if (perStyle)
-        visible = flattenFamilyRows(visible, snapshot);
-    sortVisibleRows(visible, m_sortMode, search);
+    in.isSystemFontPath = [](const QString& path) {
+        return !path.isEmpty() && Kernova::Platform::isOsManagedFontPath(path.toStdString());
+    };
+    in.isProtectedFont = [](const QString& family, const QString& path) {
+        return WindowsFontProtection::instance().isProtected(family.toStdString(), path.toStdString());
+    };
+    return in;
+}
+
+void FontCatalogModel::setVisibleRowsLocked(QList<FontItem> visible)
+{
     rows = std::move(visible);
     hydratedRows.clear();
     for (int i = 0; i < rows.size(); ++i) {
@@ -89,6 +182,227 @@ void FontCatalogModel::applyFilter()
     }
     QMutexLocker pending(&hydrationMutex);
     pendingHydrationRows.clear();
+}
+
+void FontCatalogModel::applyFilter()
+{
+    const RowFilterInputs in = filterInputs();
+    QList<FontItem> held;
+    QList<FontItem> cachedLibrary;
+    QList<FontItem> cachedSystem;
+    QList<FontItem> google;
+    {
+        // Copies share their storage: nothing is copied row by row here.
+        QReadLocker lock(&rowsLock);
+        held = allRows;
+        cachedLibrary = cachedLibraryRows;
+        cachedSystem = cachedSystemRows;
+        google = googleRows;
+    }
+    const bool googleOn = m_googleFontsEnabled && !google.isEmpty();
+    QList<FontItem> visible;
+    bool general = false;
+
+    switch (m_filterMode) {
+    case ActiveView: {
+        std::vector<std::string> paths = services.activeFontPaths ? services.activeFontPaths()
+                                                                  : std::vector<std::string>();
+        std::sort(paths.begin(), paths.end());
+        paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+        const QString key = activeViewCacheKey(static_cast<int>(paths.size()), libraryRevision);
+        if (key != activeCacheKey)
+            startActiveViewBuild(key, paths);
+        // Until the build arrives the view shows nothing rather than rows of
+        // another active set.
+        if (key == activeCacheKey)
+            visible = refilterCachedViewRows(activeRows, in, false);
+        break;
+    }
+    case FavoritesView:
+    case CollectionView: {
+        if (m_filterMode == CollectionView && m_activeCollectionId.isEmpty()) {
+            general = true;
+            break;
+        }
+        const bool favourites = m_filterMode == FavoritesView;
+        QSet<QString> members;
+        if (favourites) {
+            for (const std::string& p : organisationStore().getFavorites())
+                addMember(members, qs(p));
+        } else {
+            for (const QString& p : collectionViewPaths(m_activeCollectionId))
+                addMember(members, p);
+        }
+        // The whole-library rows when they are complete; otherwise the
+        // view's own load (its rows are the members, read in full).
+        const QList<FontItem>& source =
+            !cachedLibrary.isEmpty() && !holdsStubs(cachedLibrary) ? cachedLibrary : held;
+        if (!holdsStubs(source))
+            visible = selectMemberRows(source, googleOn ? google : QList<FontItem>(), members, favourites, in);
+        if (favourites) {
+            for (FontItem& row : visible) {
+                row.isFavorite = true;
+                for (FontStyleItem& s : row.styles)
+                    s.isFavorite = true;
+            }
+        }
+        break;
+    }
+    case GoogleView:
+        if (google.isEmpty())
+            QMetaObject::invokeMethod(this, &FontCatalogModel::loadGoogleFontsCatalog, Qt::QueuedConnection);
+        else
+            visible = filterGoogleViewRows(google, in);
+        break;
+    case SystemView: {
+        const QList<FontItem>& source = cachedSystem.isEmpty() ? held : cachedSystem;
+        if (source.isEmpty()) {
+            general = true;
+            break;
+        }
+        QList<FontItem> selected = filterSystemViewRows(source, in);
+        if (m_sortMode == SortRecentlyUsed) {
+            annotateUsage(selected);
+            sortRowsLimited(selected, m_sortMode);
+        }
+        visible = std::move(selected);
+        break;
+    }
+    default:
+        general = true;
+        break;
+    }
+
+    if (general) {
+        const int mode = m_filterMode;
+        const bool usageView = mode == RecentView || mode == MostUsedView;
+        const bool libraryCached = !cachedLibrary.isEmpty() && !usageView;
+        const QList<FontItem>& source = libraryCached ? cachedLibrary : held;
+        const bool viewSource = mode == AdobeView || mode == ColorView || mode == VariableView || mode == FolderView
+                                || mode == SystemView || mode == OpenTypeView;
+        const bool preFiltered = mode == LibraryView || (viewSource && !libraryCached);
+        const bool active = hasActiveFilters();
+        visible = filterLibraryRows(source, preFiltered, in, active);
+        if (googleOn)
+            appendGoogleFlagRows(visible, google, in);
+        applyTagFilter(visible, in.activeFilterTags, in.tagPathKeys);
+        const bool keepLoadOrder = preFiltered && !active && m_groupByFamily && m_sortMode == SortNameAscending;
+        if (!keepLoadOrder) {
+            if (m_sortMode == SortRecentlyUsed)
+                annotateUsage(visible);
+            sortRowsFull(visible, m_sortMode, m_searchQuery, mode);
+        }
+    } else if ((m_filterMode == FavoritesView || m_filterMode == CollectionView) && m_sortMode == SortRecentlyUsed) {
+        annotateUsage(visible);
+        sortRowsLimited(visible, m_sortMode);
+    }
+
+    QWriteLocker lock(&rowsLock);
+    setVisibleRowsLocked(std::move(visible));
+}
+
+void FontCatalogModel::startActiveViewBuild(const QString& key, const std::vector<std::string>& paths)
+{
+    if (key == activeBuildKey || !services.database || !services.runTask)
+        return;
+    activeBuildKey = key;
+    const QPointer<FontCatalogModel> self(this);
+    const CatalogServices s = services;
+    const PathSet favourites = favoritePathSet(services);
+    const CatalogFilterSnapshot snapshot = getActiveFilterSnapshot();
+    const QString previewText = defaultPreviewText;
+    const bool customText = !customPreviewText.isEmpty();
+    const int classification = m_filterClassification;
+    services.runTask([self, s, paths, favourites, snapshot, previewText, customText, classification, key] {
+        const auto storeLater = [s](const Kernova::FontInfo& info) {
+            Kernova::FontDatabase* db = s.database;
+            s.runTask([db, info] { storeUnlistedFont(*db, info); });
+        };
+        std::vector<Kernova::DbFontRecord> records =
+            recordsForListedPaths(*s.database, paths, [] { return false; }, storeLater);
+        // Fonts of the operating system are never listed as activated by us.
+        records.erase(std::remove_if(records.begin(), records.end(),
+                                     [](const Kernova::DbFontRecord& r) {
+                                         return r.isProtected || Kernova::Platform::isOsManagedFontPath(r.filePath)
+                                                || WindowsFontProtection::instance().isProtected(r.familyName,
+                                                                                                 r.filePath);
+                                     }),
+                      records.end());
+        PathSet active(paths.begin(), paths.end());
+        QList<FontItem> built = groupRecordsIntoRows(records, active, favourites, previewText, 1, nullptr,
+                                                     classification, customText, snapshot);
+        for (FontItem& row : built) {
+            if (!row.filePath.contains(QLatin1String("googlefontscache"), Qt::CaseInsensitive))
+                continue;
+            row.isGoogle = true;
+            if (row.foundry.isEmpty() || row.foundry == QLatin1String("Unknown"))
+                row.foundry = QStringLiteral("Google Fonts");
+            for (FontStyleItem& st : row.styles) {
+                if (st.filePath.contains(QLatin1String("googlefontscache"), Qt::CaseInsensitive))
+                    st.isGoogle = true;
+            }
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, built = std::move(built), key]() mutable {
+                if (!self || self->activeBuildKey != key)
+                    return;
+                self->activeBuildKey.clear();
+                self->activeRows = std::move(built);
+                self->activeCacheKey = key;
+                if (self->m_filterMode == ActiveView)
+                    self->refreshView();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void FontCatalogModel::annotateUsage(QList<FontItem>& list) const
+{
+    if (usageByFamily.isEmpty())
+        return;
+    for (FontItem& row : list) {
+        const auto hit = usageByFamily.constFind(row.family.trimmed().toLower());
+        if (hit == usageByFamily.cend())
+            continue;
+        row.lastUsedTime = hit->first;
+        row.useCount = hit->second;
+    }
+}
+
+void FontCatalogModel::loadUsageThen(std::function<void(FontCatalogModel&)> then)
+{
+    if (!services.database || !services.runTask) {
+        then(*this);
+        return;
+    }
+    const QPointer<FontCatalogModel> self(this);
+    Kernova::FontDatabase* db = services.database;
+    services.runTask([self, db, then = std::move(then)] {
+        QHash<QString, QPair<qint64, int>> usage;
+        for (const Kernova::FontUsageRecord& u : db->getMostUsedRecords(1 << 20))
+            usage.insert(QString::fromStdString(u.fontKey), {u.lastUsedTime, u.useCount});
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, usage = std::move(usage), then]() mutable {
+                if (!self)
+                    return;
+                self->usageByFamily = std::move(usage);
+                then(*self);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void FontCatalogModel::restoreCachedLibraryRows()
+{
+    beginResetModel();
+    {
+        QWriteLocker lock(&rowsLock);
+        allRows = cachedLibraryRows;
+    }
+    applyFilter();  // the library's fast path: grouped as loaded, or one row per style
+    endResetModel();
 }
 
 void FontCatalogModel::toggleFacet(const QString& facetName)
@@ -154,14 +468,9 @@ void FontCatalogModel::shuffle()
     beginResetModel();
     {
         QWriteLocker lock(&rowsLock);
-        std::random_device device;
-        std::mt19937 engine(device());
-        std::shuffle(rows.begin(), rows.end(), engine);
-        hydratedRows.clear();
-        for (int i = 0; i < rows.size(); ++i) {
-            if (rows.at(i).hydrated)
-                hydratedRows.insert(i);
-        }
+        QList<FontItem> shuffled = rows;
+        shuffleItems(shuffled);
+        setVisibleRowsLocked(std::move(shuffled));
     }
     endResetModel();
 }

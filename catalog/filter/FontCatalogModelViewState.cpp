@@ -102,6 +102,11 @@ int FontCatalogModel::activePropertyFilterCount() const
     for (int v : {m_filterClassification, m_filterWeight, m_filterWidth, m_filterXHeight, m_filterContrast,
                   m_filterCase, m_filterMonospace})
         n += v >= 0 ? 1 : 0;
+    for (const QString* text : {&designerFilter, &foundryFilter, &scriptFilter, &licenseFilter})
+        n += text->trimmed().isEmpty() ? 0 : 1;
+    n += minGlyphs >= 1 ? 1 : 0;
+    n += int(filterIsVariable) + int(filterIsColor);
+    n += filterIsOtf || filterIsTtf ? 1 : 0;  // the two formats count once
     return n;
 }
 
@@ -199,10 +204,17 @@ void FontCatalogModel::setGridColumns(int value)
 
 void FontCatalogModel::setSortMode(int value)
 {
-    if (!assign(m_sortMode, value) && value != 6)
+    if (!assign(m_sortMode, value) && value != SortShuffle)
         return;
     emit sortModeChanged();
-    reloadIfDatabaseBacked();
+    // "Recently Used" orders by the usage records, read first.
+    if (value == SortRecentlyUsed)
+        loadUsageThen([](FontCatalogModel& m) {
+            if (m.m_sortMode == SortRecentlyUsed)
+                m.reloadIfDatabaseBacked();
+        });
+    else
+        reloadIfDatabaseBacked();
 }
 
 void FontCatalogModel::setGroupByFamily(bool value)
@@ -250,26 +262,15 @@ void FontCatalogModel::setFilterClassification(int v)
     refreshHydrationInputs();
     emit hasActiveFiltersChanged();
     // Clearing the last filter of the library view restores the cached
-    // library as it was, without the database and without sorting again.
-    if (v < 0 && m_filterMode == LibraryView && !hasActiveFilters()) {
+    // library as it was, without the database.
+    if (v < 0 && m_filterMode == LibraryView && !hasActiveFilters() && !heldRowsNeedReload()) {
         bool cached = false;
         {
             QReadLocker lock(&rowsLock);
             cached = !cachedLibraryRows.isEmpty();
         }
         if (cached) {
-            beginResetModel();
-            {
-                QWriteLocker lock(&rowsLock);
-                allRows = cachedLibraryRows;
-                rows = allRows;
-                hydratedRows.clear();
-                for (int i = 0; i < rows.size(); ++i) {
-                    if (rows.at(i).hydrated)
-                        hydratedRows.insert(i);
-                }
-            }
-            endResetModel();
+            restoreCachedLibraryRows();
             return;
         }
     }
@@ -361,16 +362,20 @@ void FontCatalogModel::setRecentTimeFrame(int v)
 }
 
 // The custom text when one is set, else the sample of the script filter,
-// else the pangram.
+// else the pangram; the warm-up worker renders with the same text.
 void FontCatalogModel::updateDefaultPreviewText()
 {
     const QString id = normalizeScriptName(scriptFilter);
-    if (!customPreviewText.trimmed().isEmpty())
+    if (!customPreviewText.trimmed().isEmpty()) {
         defaultPreviewText = customPreviewText;
-    else if (!id.isEmpty())
-        defaultPreviewText = QString::fromStdString(Kernova::sampleTextForScript(id.toStdString()));
-    else
-        defaultPreviewText = QStringLiteral("Sphinx of black quartz, judge my vow.");
+    } else {
+        QString sample;
+        if (!id.isEmpty())
+            sample = QString::fromStdString(Kernova::sampleTextForScript(id.toStdString()));
+        defaultPreviewText = sample.isEmpty() ? QStringLiteral("Sphinx of black quartz, judge my vow.") : sample;
+        if (warmupWorker)
+            warmupWorker->setPreviewText(defaultPreviewText);
+    }
     refreshHydrationInputs();
 }
 
@@ -405,17 +410,18 @@ void FontCatalogModel::applyAdvancedFilters(const QString& designer, const QStri
     filterIsOtf = isOtf;
     filterIsTtf = isTtf;
     updateDefaultPreviewText();
-    reloadIfDatabaseBacked();
+    emit hasActiveFiltersChanged();
+    emit activePropertyFilterCountChanged();
+    refreshView();
+    // Every card draws its specimen again with the preview text now in force.
+    const int n = rowCount();
+    if (n > 0)
+        emit dataChanged(index(0), index(n - 1), {PreviewTextRole});
 }
 
 void FontCatalogModel::resetAdvancedFilters()
 {
     applyAdvancedFilters(QString(), QString(), QString(), 0, QString(), false, false, false, false);
-    emit activePropertyFilterCountChanged();
-    // Every card draws its specimen again with the preview text now in force.
-    const int n = rowCount();
-    if (n > 0)
-        emit dataChanged(index(0), index(n - 1), {PreviewTextRole});
 }
 
 void FontCatalogModel::clearFilterTags()
@@ -433,9 +439,3 @@ void FontCatalogModel::toggleFilterTag(const QString& tagId)
     setActiveFilterTags(tags);
 }
 
-QVariantMap FontCatalogModel::getSearchSuggestions(const QString&) const
-{
-    return {{QStringLiteral("hasMatches"), false},
-            {QStringLiteral("collections"), QVariantList()},
-            {QStringLiteral("tags"), QVariantList()}};
-}

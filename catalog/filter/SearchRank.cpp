@@ -65,9 +65,28 @@ bool startsLaterWord(const QString& name, const QString& word)
 
 }  // namespace
 
+SearchQuery::SearchQuery(const QString& query) : text(query.trimmed())
+{
+    QStringList styleWords;
+    QStringList familyWords;
+    for (const QString& word : text.split(whitespace(), Qt::SkipEmptyParts)) {
+        if (rankStyleWords().contains(word.toLower()))
+            styleWords.append(word);
+        else
+            familyWords.append(word);
+    }
+    styles = styleWords.join(QLatin1Char(' '));
+    family = familyWords.join(QLatin1Char(' ')).trimmed();
+}
+
 int searchRank(const FontItem& row, const QString& query)
 {
-    const QString q = query.trimmed();
+    return searchRank(row, SearchQuery(query));
+}
+
+int searchRank(const FontItem& row, const SearchQuery& query)
+{
+    const QString& q = query.text;
     if (q.isEmpty())
         return 10;
     const QString fam = row.family.trimmed();
@@ -76,16 +95,8 @@ int searchRank(const FontItem& row, const QString& query)
     if (equalsCi(full, q))
         return 0;
 
-    QStringList styleWords;
-    QStringList familyWords;
-    for (const QString& word : q.split(whitespace(), Qt::SkipEmptyParts)) {
-        if (rankStyleWords().contains(word.toLower()))
-            styleWords.append(word);
-        else
-            familyWords.append(word);
-    }
-    const QString v = styleWords.join(QLatin1Char(' '));
-    const QString d = familyWords.join(QLatin1Char(' ')).trimmed();
+    const QString& v = query.styles;
+    const QString& d = query.family;
     const bool hasV = !v.isEmpty();
     const bool hasD = !d.isEmpty();
     const bool subIsV = hasV && equalsCi(sub, v);

@@ -2,6 +2,7 @@
 #include "catalog/FontCatalogModel.h"
 
 #include "catalog/filter/RowBuilder.h"
+#include "catalog/filter/SortOrders.h"
 #include "catalog/model/CatalogLoader.h"
 #include "catalog/model/RowKeys.h"
 #include "catalog/organisation/OrganisationViews.h"
@@ -136,8 +137,11 @@ void FontCatalogModel::applyInitialLoadResult(qint64 generation, InitialLoadResu
             sortItemsByNameDescendingGrouped(rows);
             break;
         case 2:
-        case 5:
             sortItemsByDateAdded(rows);
+            break;
+        case 5:
+            annotateUsage(rows);
+            sortItemsByRecentlyUsed(rows);
             break;
         case 3:
             sortItemsByFileSize(rows);

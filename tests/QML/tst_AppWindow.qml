@@ -70,6 +70,27 @@ Item {
         signal fontDownloadedToast(string message, string detail)
         signal folderSyncToast(string message, string iconName, string color)
         function confirmBatchOperation(proceed) { confirmations = confirmations.concat([proceed]) }
+        // What the filter drawer and the foundry and designer index read.
+        property int activePropertyFilterCount: 0
+        property bool hasActiveFilters: false
+        property int filterClassification: -1
+        property int filterWeight: -1
+        property int filterWidth: -1
+        property int filterXHeight: -1
+        property int filterContrast: -1
+        property int filterCase: -1
+        property int filterMonospace: -1
+        signal suggestionsChanged()
+        function getFoundryDirectory() { return [] }
+        function getDesignerDirectory() { return [] }
+        function getFontsByFoundry(name, limit) { return [] }
+        function getFontsByDesigner(name, limit) { return [] }
+        function getFilteredDesignerSuggestions(text, limit) { return [] }
+        function getFilteredFoundrySuggestions(text, limit) { return [] }
+        function toggleClassificationFilter(id) {}
+        function togglePropertyFilter(name, value) {}
+        function clearAllPropertyFilters() {}
+        function setManualClassification(path, id) {}
     }
 
     QtObject {
@@ -387,9 +408,9 @@ Item {
 
         function test_designerFoundryTabNames_data() {
             return [
-                { tag: "designer by name", tab: "Designer", expected: "open(1)" },
-                { tag: "other text", tab: "foundry", expected: "open(0)" },
-                { tag: "number", tab: 1, expected: "open(1)" }
+                { tag: "designer by name", tab: "Designer", expected: 1 },
+                { tag: "other text", tab: "foundry", expected: 0 },
+                { tag: "number", tab: 1, expected: 1 }
             ]
         }
         function test_designerFoundryTabNames(data) {
@@ -397,7 +418,7 @@ Item {
             w.openDesignerFoundryIndex(data.tab)
             var h = host("designerFoundryStudioModal")
             tryVerify(function() { return h.view !== null })
-            compare(h.view.lastCall, data.expected)
+            compare(h.view.currentTab, data.expected)
             compare(w.handleEscape(), "designerFoundryStudioModal")
             waitClosed("designerFoundryStudioModal")
             compare(h.view, null, "unloaded on close")

@@ -70,32 +70,38 @@ QStringList families(const QList<FontItem>& rows)
     return out;
 }
 
-TEST_F(CatalogTest, ActiveAndGoogleViewsNeverTouchTheDatabase)
+TEST_F(CatalogTest, ActiveAndGoogleViewsNeverQueryTheCatalogue)
 {
     addFamilies(4);
     auto model = makeModel();
     load(*model);
     ASSERT_EQ(tasks.size(), 0u);
-    Access::setRows(*model, mixedRows());
+    QList<FontItem> google = mixedRows();
+    for (FontItem& row : google)
+        row.isGoogle = true;
+    google[2].classification = 5;
+    Access::setGoogleRows(*model, google);
 
-    model->setFilterMode(ActiveView);
+    // The Google view filters the held catalogue rows.
+    model->setFilterMode(GoogleView);
     EXPECT_EQ(tasks.size(), 0u);
-    EXPECT_EQ(families(Access::rows(*model)), (QStringList{"Family 00000", "Family 00002"}));
+    EXPECT_EQ(Access::rows(*model).size(), 4);
     EXPECT_TRUE(model->hasActiveFilters());
+    model->toggleClassificationFilter(5);
+    EXPECT_EQ(tasks.size(), 0u);
+    EXPECT_EQ(families(Access::rows(*model)), QStringList{"Family 00002"});
+    model->toggleClassificationFilter(5);
 
-    // A filter change in the active view refilters the same held rows.
+    // The Active view is built from the engine's active files once, on the
+    // pool; a filter change afterwards filters those rows again in memory.
+    model->setFilterMode(ActiveView);
+    EXPECT_EQ(tasks.size(), 1u);
+    tasks.runAll();
     model->togglePropertyFilter(QStringLiteral(" MONO "), 1);
     EXPECT_EQ(model->filterMonospace(), 1);
     EXPECT_EQ(tasks.size(), 0u);
-    EXPECT_EQ(families(Access::rows(*model)), QStringList{"Family 00002"});
     model->togglePropertyFilter(QStringLiteral("mono"), 1);
     EXPECT_EQ(model->filterMonospace(), -1);
-
-    // The Google view may ask for the catalogue document (no catalogue is
-    // held here), but it filters the held rows without the database.
-    model->setFilterMode(GoogleView);
-    EXPECT_EQ(families(Access::rows(*model)), QStringList{"Family 00001"});
-    tasks.clear();
 
     model->setFilterMode(ColorView);
     EXPECT_GE(tasks.size(), 1u) << "the colour view loads from the database";

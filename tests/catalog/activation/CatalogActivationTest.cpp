@@ -144,6 +144,7 @@ TEST_F(CatalogActivationTest, DeactivatingInTheActiveViewRemovesTheRow)
         r->isActivated = r->styles[0].isActivated = true;
     }
     model->setFilterMode(1);
+    tasks.runAll();  // the Active view's own build of its rows comes first
     setRows({a, b});
     QSignalSpy removed(model.get(), &QAbstractItemModel::rowsRemoved);
 

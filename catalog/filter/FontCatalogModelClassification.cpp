@@ -1,0 +1,134 @@
+// Classification control: the classifier's run state as the views show it,
+// and reclassifying one font file by hand.
+#include "catalog/FontCatalogModel.h"
+
+#include "analysis/FontClassificationWorker.h"
+#include "catalog/filter/ClassificationBatch.h"
+#include "catalog/filter/RowBuilder.h"
+#include "db/FontDatabase.h"
+#include "platform/Logger.h"
+
+#include <QReadLocker>
+#include <QWriteLocker>
+
+void FontCatalogModel::setClassificationWorker(Kernova::FontClassificationWorker* worker)
+{
+    classificationWorker = worker;
+    if (!worker)
+        return;
+    connect(worker, &Kernova::FontClassificationWorker::classificationFinished, this,
+            &FontCatalogModel::onClassificationFinished, Qt::QueuedConnection);
+}
+
+void FontCatalogModel::onClassificationStarted(int totalUnclassified)
+{
+    m_isAiClassifying = true;
+    m_aiClassificationCurrent = 0;
+    m_aiClassificationTotal = totalUnclassified;
+    m_aiClassificationStatusText = QStringLiteral("Visual AI: Analyzing 0 / %1 fonts...").arg(totalUnclassified);
+    emit aiClassificationChanged();
+}
+
+void FontCatalogModel::onClassificationProgress(int current, int total)
+{
+    m_isAiClassifying = true;
+    m_aiClassificationCurrent = current;
+    m_aiClassificationTotal = total;
+    m_aiClassificationStatusText = classificationProgressText(current, total);
+    emit aiClassificationChanged();
+}
+
+void FontCatalogModel::onClassificationFinished(int totalProcessed)
+{
+    m_isAiClassifying = false;
+    m_aiClassificationStatusText = QStringLiteral("Visual AI: Complete (%1 fonts analyzed).").arg(totalProcessed);
+    emit aiClassificationChanged();
+    emit unclassifiedCountChanged();
+    updateCategoryCounts(true);
+}
+
+void FontCatalogModel::runAiClassification(bool forceAll)
+{
+    // The classifier network is not part of this build: say so instead of
+    // pretending a run started.
+    logInfo(std::string("FontCatalogModel: a classification run was asked for (")
+            + (forceAll ? "all fonts" : "unclassified fonts") + "), but no classifier is available.");
+    m_isAiClassifying = false;
+    m_aiClassificationStatusText = QStringLiteral("Visual AI: No classifier is available in this build.");
+    emit aiClassificationChanged();
+}
+
+void FontCatalogModel::stopAiClassification()
+{
+    if (classificationWorker)
+        classificationWorker->requestInterruption();
+}
+
+void FontCatalogModel::refreshUnclassifiedCount()
+{
+    // Without a classifier there is no count to refresh; the views read 0.
+    emit unclassifiedCountChanged();
+}
+
+void FontCatalogModel::setManualClassification(const QString& filePath, int newCategory)
+{
+    if (filePath.isEmpty() || newCategory < 0 || newCategory > 8)
+        return;
+    int weight = 1;
+    int width = 1;
+    int xHeight = 1;
+    int contrast = 1;
+    int caseClass = 0;
+    bool monospace = newCategory == 5;
+    int familyId = -1;
+    const QString name = classificationName(newCategory);
+    const auto owns = [&](const FontItem& row) {
+        if (row.filePath == filePath || row.localPath == filePath)
+            return true;
+        return std::any_of(row.styles.cbegin(), row.styles.cend(),
+                           [&](const FontStyleItem& s) { return s.filePath == filePath || s.localPath == filePath; });
+    };
+    const auto classify = [&](FontItem& row) {
+        row.classification = static_cast<uint8_t>(newCategory);
+        row.category = internString(name);
+        if (newCategory == 5)
+            row.isMonospace = true;
+    };
+    int visibleRow = -1;
+    {
+        QWriteLocker lock(&rowsLock);
+        for (FontItem& row : allRows) {
+            if (!owns(row))
+                continue;
+            classify(row);
+            weight = row.propWeight;
+            width = row.propWidth;
+            xHeight = row.propXHeight;
+            contrast = row.propContrast;
+            caseClass = row.propCase;
+            monospace = row.isMonospace;
+            familyId = row.familyId;
+            break;
+        }
+        if (familyId >= 0) {
+            for (int i = 0; i < rows.size(); ++i) {
+                if (rows.at(i).familyId == familyId) {
+                    classify(rows[i]);
+                    visibleRow = i;
+                    break;
+                }
+            }
+        }
+    }
+    if (services.database && services.runTask) {
+        Kernova::FontDatabase* db = services.database;
+        const std::string path = filePath.toStdString();
+        services.runTask([db, path, newCategory, weight, width, xHeight, contrast, caseClass, monospace] {
+            db->updateFontClassificationAndProperties(path, newCategory, weight, width, xHeight, contrast, caseClass,
+                                                      monospace, 1.0f, 1);
+        });
+    }
+    if (visibleRow >= 0)
+        emit dataChanged(index(visibleRow), index(visibleRow),
+                         {ClassificationRole, ClassificationNameRole, CategoryRole, IsMonospaceRole});
+}

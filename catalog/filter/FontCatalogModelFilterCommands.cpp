@@ -1,0 +1,140 @@
+// Filter commands that change several filter values at once, and the slot
+// that writes classification results into the rows.
+#include "catalog/FontCatalogModel.h"
+
+#include "catalog/filter/ClassificationBatch.h"
+#include "render/SpecimenWarmupWorker.h"
+
+#include <QReadLocker>
+#include <QWriteLocker>
+
+#include <algorithm>
+
+namespace {
+
+constexpr auto kPangram = "Sphinx of black quartz, judge my vow.";
+
+// Visible rows beyond this are updated quietly: one large batch must not
+// flood the views with changes of rows nobody sees.
+constexpr int kAnnouncedRows = 60;
+
+}  // namespace
+
+void FontCatalogModel::clearAllFilters()
+{
+    m_searchQuery.clear();
+    m_categoryFilter = QStringLiteral("All");
+    m_filterMode = 0;
+    for (int* v : {&m_filterClassification, &m_filterWeight, &m_filterWidth, &m_filterXHeight, &m_filterContrast,
+                   &m_filterCase, &m_filterMonospace})
+        *v = -1;
+    designerFilter.clear();
+    foundryFilter.clear();
+    scriptFilter.clear();
+    licenseFilter.clear();
+    minGlyphs = 0;
+    filterIsVariable = filterIsColor = filterIsOtf = filterIsTtf = false;
+    m_activeFilterTags.clear();
+    if (customPreviewText.isEmpty()) {
+        defaultPreviewText = QString::fromLatin1(kPangram);
+        if (warmupWorker)
+            warmupWorker->setPreviewText(defaultPreviewText);
+    }
+    refreshHydrationInputs();
+    emit activeFilterTagsChanged();
+    emit userTagsChanged();
+    emit searchQueryChanged();
+    emit categoryFilterChanged();
+    emit filterModeChanged();
+    emit filterClassificationChanged();
+    emit filterWeightChanged();
+    emit filterWidthChanged();
+    emit filterXHeightChanged();
+    emit filterContrastChanged();
+    emit filterCaseChanged();
+    emit filterMonospaceChanged();
+    emit activePropertyFilterCountChanged();
+    emit hasActiveFiltersChanged();
+    loadFromDatabase();
+}
+
+void FontCatalogModel::clearAllPropertyFilters()
+{
+    int* filters[] = {&m_filterClassification, &m_filterWeight, &m_filterWidth, &m_filterXHeight,
+                      &m_filterContrast,       &m_filterCase,   &m_filterMonospace};
+    if (std::all_of(std::begin(filters), std::end(filters), [](int* v) { return *v < 0; }))
+        return;
+    for (int* v : filters)
+        *v = -1;
+    refreshHydrationInputs();
+    emit filterClassificationChanged();
+    emit filterWeightChanged();
+    emit filterWidthChanged();
+    emit filterXHeightChanged();
+    emit filterContrastChanged();
+    emit filterCaseChanged();
+    emit filterMonospaceChanged();
+    emit activePropertyFilterCountChanged();
+    emit hasActiveFiltersChanged();
+
+    bool libraryCached = false;
+    {
+        QReadLocker lock(&rowsLock);
+        libraryCached = !cachedLibraryRows.isEmpty();
+    }
+    const bool nothingElse = m_filterMode == 0 && libraryCached && activeFacetCount() == 0
+                             && designerFilter.isEmpty() && foundryFilter.isEmpty() && scriptFilter.isEmpty()
+                             && licenseFilter.isEmpty() && minGlyphs < 1 && !filterIsVariable && !filterIsColor
+                             && !filterIsOtf && !filterIsTtf && m_searchQuery.trimmed().isEmpty()
+                             && (m_categoryFilter.isEmpty()
+                                 || m_categoryFilter.compare(QLatin1String("All"), Qt::CaseInsensitive) == 0)
+                             && m_activeFilterTags.isEmpty();
+    // The cached library as the view shows it: grouped as loaded, or one row
+    // per style when families are not grouped.
+    if (nothingElse && !heldRowsNeedReload()) {
+        restoreCachedLibraryRows();
+        return;
+    }
+    refreshView();
+}
+
+void FontCatalogModel::clearFacets()
+{
+    if (activeFacetCount() == 0)
+        return;
+    m_facetVariable = m_facetColor = m_facetOpenType = m_facetMonospace = false;
+    emit facetFiltersChanged();
+    emit hasActiveFiltersChanged();
+    refreshView();
+}
+
+void FontCatalogModel::applyClassificationBatch(const QList<Kernova::ClassificationItem>& items)
+{
+    if (items.isEmpty())
+        return;
+    QList<int> changedVisible;
+    {
+        QWriteLocker lock(&rowsLock);
+        if (allRows.isEmpty())
+            return;
+        // Each list is written through its own file keys: an index found in
+        // one list never addresses a row of another.
+        applyClassificationItems(allRows, items);
+        applyClassificationItems(cachedLibraryRows, items);
+        applyClassificationItems(cachedSystemRows, items);
+        changedVisible = applyClassificationItems(rows, items);
+    }
+    int lowest = -1;
+    int highest = -1;
+    for (int i : changedVisible) {
+        if (i >= kAnnouncedRows)
+            break;
+        if (lowest < 0)
+            lowest = i;
+        highest = i;
+    }
+    if (lowest >= 0)
+        emit dataChanged(index(lowest), index(highest),
+                         {ClassificationRole, ClassificationNameRole, CategoryRole, PropWeightRole, PropWidthRole,
+                          PropXHeightRole, PropContrastRole, PropCaseRole, IsMonospaceRole});
+}

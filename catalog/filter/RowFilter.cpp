@@ -1,0 +1,678 @@
+#include "catalog/filter/RowFilter.h"
+
+#include "catalog/filter/FilterState.h"
+#include "catalog/filter/RowBuilder.h"
+#include "catalog/filter/RowInference.h"
+#include "catalog/filter/ScriptRules.h"
+#include "catalog/filter/SortOrders.h"
+#include "catalog/model/RowKeys.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+bool has(const QString& text, const QString& part)
+{
+    return text.contains(part, Qt::CaseInsensitive);
+}
+
+bool has(const QString& text, QLatin1String part)
+{
+    return text.contains(part, Qt::CaseInsensitive);
+}
+
+// Classifications are bytes with 255 for "not classified"; as a signed
+// value that reads -1 and never equals a filter of 0 to 8.
+int classOf(uint8_t stored)
+{
+    return static_cast<int8_t>(stored);
+}
+
+// Values computed once per filter pass.
+struct Prepared {
+    const RowFilterInputs& in;
+    QString search;
+    QString category;
+    bool categoryActive = false;
+    QStringList words;
+    QString script;
+    bool styleWordsOnly = false;
+    // Collections whose name holds the search text.
+    QList<const QSet<QString>*> searchCollections;
+
+    explicit Prepared(const RowFilterInputs& inputs) : in(inputs)
+    {
+        search = in.searchText.trimmed().toLower();
+        category = in.categoryText.trimmed().toLower();
+        categoryActive = !category.isEmpty() && category != QLatin1String("all");
+        static const QRegularExpression blanks(QStringLiteral("\\s+"));
+        words = search.split(blanks, Qt::SkipEmptyParts);
+        const QString s = in.script.trimmed();
+        if (!s.isEmpty())
+            script = normalizeScriptName(s);
+        styleWordsOnly = isQueryOnlyStyleWords(search);
+        if (!search.isEmpty()) {
+            for (const RowFilterInputs::NamedPaths& c : in.collections) {
+                if (has(c.name, search))
+                    searchCollections.append(&c.paths);
+            }
+        }
+    }
+
+    bool systemPath(const QString& path) const { return in.isSystemFontPath && in.isSystemFontPath(path); }
+    bool protectedFont(const QString& family, const QString& path) const
+    {
+        return in.isProtectedFont && in.isProtectedFont(family, path);
+    }
+};
+
+bool licensePasses(const FontItem& row, const QString& filter)
+{
+    const QString& lic = row.license;
+    if (has(filter, QLatin1String("Open Source")) || has(filter, QLatin1String("OFL")))
+        return row.isGoogle || has(lic, QLatin1String("open font license")) || has(lic, QLatin1String("ofl"))
+               || has(lic, QLatin1String("apache")) || has(lic, QLatin1String("opensource"));
+    if (has(filter, QLatin1String("Commercial"))) {
+        // "non-commercial" says the opposite of "commercial".
+        QString rest = lic.toLower();
+        rest.remove(QLatin1String("non-commercial"));
+        return rest.contains(QLatin1String("commercial")) || has(lic, QLatin1String("purchased"))
+               || has(lic, QLatin1String("end user license"));
+    }
+    if (has(filter, QLatin1String("Personal")))
+        return has(lic, QLatin1String("personal use")) || has(lic, QLatin1String("non-commercial"));
+    return has(lic, filter);
+}
+
+bool formatFiltersPass(const QString& styleFormat, const QString& rowFormat, bool otf, bool ttf)
+{
+    if (!otf && !ttf)
+        return true;
+    const auto is = [&](QLatin1String f) { return styleFormat == f || rowFormat == f; };
+    if (otf && ttf)
+        return is(QLatin1String("OTF")) || is(QLatin1String("TTF"));
+    return otf ? is(QLatin1String("OTF")) : is(QLatin1String("TTF"));
+}
+
+// Steps of the per-row test that look at the family as a whole.
+bool rowPasses(const FontItem& row, const Prepared& p)
+{
+    const RowFilterInputs& in = p.in;
+    if (p.categoryActive && !has(row.category, p.category))
+        return false;
+    const int wanted = in.snapshot.classification;
+    if (wanted >= 0) {
+        bool ok = classOf(row.classification) == wanted || (wanted == 5 && row.isMonospace);
+        if (!ok) {
+            ok = std::any_of(row.styles.cbegin(), row.styles.cend(), [&](const FontStyleItem& s) {
+                return classOf(s.classification) == wanted || (wanted == 5 && s.isMonospace);
+            });
+        }
+        if (!ok)
+            return false;
+    }
+    if (!in.designer.isEmpty() && !has(row.designer, in.designer))
+        return false;
+    if (!in.foundry.isEmpty() && !has(row.foundry, in.foundry))
+        return false;
+    if (!in.license.isEmpty() && !licensePasses(row, in.license))
+        return false;
+    if (!p.script.isEmpty() && !matchesScriptFilter(row, p.script))
+        return false;
+    return true;
+}
+
+FontStyleItem fallbackStyle(const FontItem& row, const Prepared& p)
+{
+    FontStyleItem s;
+    s.styleName = row.subfamily.isEmpty() ? QStringLiteral("Regular") : row.subfamily;
+    s.filePath = row.filePath;
+    s.localPath = row.localPath;
+    s.remoteUrl = row.remoteUrl;
+    s.format = row.format;
+    s.glyphCount = row.glyphCount;
+    s.isActivated = row.isActivated;
+    s.isFavorite = row.isFavorite;
+    s.isVariable = row.isVariable;
+    s.isColor = row.isColor;
+    s.isOpenType = row.isOpenType;
+    s.isGoogle = row.isGoogle;
+    s.isDownloaded = row.isDownloaded;
+    s.fileSize = row.fileSize;
+    s.lastWriteTime = row.lastWriteTime;
+    s.casing = row.casing;
+    s.axisValues = {};
+    s.propWeight = row.propWeight;
+    s.propWidth = row.propWidth;
+    s.propXHeight = row.propXHeight;
+    s.propContrast = row.propContrast;
+    s.propCase = row.propCase;
+    s.isMonospace = row.isMonospace;
+    s.classification = 255;
+    s.isSystem = row.isSystem || p.in.filterMode == SystemView || p.systemPath(row.filePath);
+    s.isProtected = row.isProtected || p.protectedFont(row.family, row.filePath);
+    if (s.isSystem)
+        s.isActivated = true;
+    return s;
+}
+
+bool colorStyle(const FontStyleItem& s, const FontItem& row)
+{
+    return s.isColor || row.isColor || s.format == QLatin1String("SVG") || row.format == QLatin1String("SVG")
+           || has(s.filePath, QLatin1String("color")) || has(row.family, QLatin1String("color"))
+           || has(s.filePath, QLatin1String("-svg")) || has(s.filePath, QLatin1String("_svg"));
+}
+
+// The search words that neither the family name nor the category holds:
+// each of them must then be in a style's name.
+QStringList wordsMissingFromRow(const FontItem& row, const Prepared& p)
+{
+    QStringList missing;
+    for (const QString& w : p.words) {
+        if (!has(row.family, w) && !has(row.category, w))
+            missing.append(w);
+    }
+    return missing;
+}
+
+bool searchPasses(const FontStyleItem& s, const FontItem& row, const Prepared& p, const QStringList& missing)
+{
+    const RowFilterInputs& in = p.in;
+    if (!in.tagNamesByPath.isEmpty() || !p.searchCollections.isEmpty()) {
+        const QString key = rowPathKey(s.filePath.isEmpty() ? row.filePath : s.filePath);
+        const auto tags = in.tagNamesByPath.constFind(key);
+        if (tags != in.tagNamesByPath.cend()) {
+            for (const QString& name : *tags) {
+                if (has(name, p.search))
+                    return true;
+            }
+        }
+        for (const QSet<QString>* paths : p.searchCollections) {
+            if (paths->contains(key) || paths->contains(s.filePath))
+                return true;
+        }
+    }
+    // A word never holds a blank, so it is in "family style" only when it
+    // is in one of the two.
+    return std::all_of(missing.cbegin(), missing.cend(), [&](const QString& w) { return has(s.styleName, w); });
+}
+
+bool stylePasses(const FontStyleItem& s, const FontItem& row, const Prepared& p, const QStringList& missing)
+{
+    const RowFilterInputs& in = p.in;
+    const CatalogFilterSnapshot& f = in.snapshot;
+    switch (in.filterMode) {
+    case AdobeView:
+        if (!isAdobeFontPath(s.filePath))
+            return false;
+        break;
+    case ColorView:
+        if (!(s.isColor || s.format == QLatin1String("SVG") || has(s.filePath, QLatin1String("-SVG"))
+              || has(s.filePath, QLatin1String("_SVG")) || has(s.filePath, QLatin1String("Color"))
+              || has(s.styleName, QLatin1String("Color")) || has(s.styleName, QLatin1String("SVG")) || row.isColor
+              || row.format == QLatin1String("SVG")))
+            return false;
+        break;
+    case VariableView:
+        if (!(s.isVariable || row.isVariable))
+            return false;
+        break;
+    case OpenTypeView:
+        if (!(s.isOpenType || row.isOpenType))
+            return false;
+        break;
+    case FolderView:
+        if (!in.activeFolderPath.isEmpty() && !isPathInsideFolder(s.filePath, in.activeFolderPath))
+            return false;
+        break;
+    case SystemView:
+        if (!p.systemPath(s.filePath))
+            return false;
+        break;
+    default:
+        break;
+    }
+    const bool variable = s.isVariable || row.isVariable;
+    if (f.classification >= 0) {
+        const int sc = classOf(s.classification);
+        if (f.classification == 5) {
+            if (!(s.isMonospace || row.isMonospace || sc == 5 || classOf(row.classification) == 5))
+                return false;
+        } else if (sc >= 0 ? sc != f.classification : classOf(row.classification) != f.classification) {
+            return false;
+        }
+    }
+    if (f.weight >= 0 && s.propWeight != f.weight && !variable)
+        return false;
+    if (f.width >= 0 && s.propWidth != f.width && !variable)
+        return false;
+    if (f.xHeight >= 0 && s.propXHeight != f.xHeight)
+        return false;
+    if (f.contrast >= 0 && s.propContrast != f.contrast)
+        return false;
+    if (f.caseFilter >= 0) {
+        if (f.caseFilter == 1) {
+            if (s.propCase != 1 || classOf(s.classification) == 8 || classOf(row.classification) == 8)
+                return false;
+            for (const char* word : {"emoji", "mdl2", "symbol", "dingbat", "wingdings", "webdings"}) {
+                if (has(row.family, QLatin1String(word)))
+                    return false;
+            }
+            if (s.casing == QLatin1String("mixed")) {
+                bool named = false;
+                for (const char* word : {"bebas", "titling", "all caps", "small caps", "scaps", "allcaps"}) {
+                    const QLatin1String w(word);
+                    if (has(s.filePath, w) || has(s.styleName, w) || has(row.family, w)) {
+                        named = true;
+                        break;
+                    }
+                }
+                if (!named)
+                    return false;
+            }
+        } else if (s.propCase != f.caseFilter) {
+            return false;
+        }
+    }
+    if (f.monospace >= 0) {
+        const bool mono = s.isMonospace || row.isMonospace || classOf(s.classification) == 5
+                          || classOf(row.classification) == 5;
+        if ((f.monospace == 1) != mono)
+            return false;
+    }
+    if ((f.isVariable || in.facetVariable) && !variable)
+        return false;
+    if ((f.isColor || in.facetColor) && !colorStyle(s, row))
+        return false;
+    if (in.facetOpenType
+        && !(s.format == QLatin1String("OTF") || row.format == QLatin1String("OTF") || s.isOpenType || row.isOpenType))
+        return false;
+    if (in.facetMonospace && !(s.isMonospace || row.isMonospace || classOf(row.classification) == 5))
+        return false;
+    if (!formatFiltersPass(s.format, row.format, f.isOtf, f.isTtf))
+        return false;
+    if (f.minGlyphs > 0 && (s.glyphCount >= 1 ? s.glyphCount : row.glyphCount) < f.minGlyphs)
+        return false;
+    if (!p.search.isEmpty() && !searchPasses(s, row, p, missing))
+        return false;
+    return true;
+}
+
+FontItem groupedRow(const FontItem& row, const FontStyleItem& s)
+{
+    FontItem out = row;
+    out.subfamily = s.styleName;
+    out.filePath = s.filePath;
+    out.localPath = s.localPath;
+    out.format = s.format;
+    out.propWeight = s.propWeight;
+    out.propWidth = s.propWidth;
+    out.propXHeight = s.propXHeight;
+    out.propContrast = s.propContrast;
+    out.propCase = s.propCase;
+    out.isMonospace = s.isMonospace;
+    out.glyphCount = s.glyphCount >= 1 ? s.glyphCount : row.glyphCount;
+    return out;
+}
+
+FontItem styleRow(const FontItem& row, const FontStyleItem& s, const Prepared& p)
+{
+    FontItem out = row;
+    out.family = row.family.trimmed();
+    out.subfamily = s.styleName.trimmed();
+    out.styleCount = 1;
+    out.filePath = s.filePath;
+    out.localPath = s.localPath;
+    out.remoteUrl = s.remoteUrl;
+    out.format = s.format;
+    out.isFavorite = s.isFavorite;
+    out.isVariable = s.isVariable;
+    out.isColor = s.isColor;
+    out.isGoogle = s.isGoogle;
+    out.propWeight = s.propWeight;
+    out.propWidth = s.propWidth;
+    out.propXHeight = s.propXHeight;
+    out.propContrast = s.propContrast;
+    out.propCase = s.propCase;
+    out.isMonospace = s.isMonospace;
+    out.glyphCount = s.glyphCount >= 1 ? s.glyphCount : row.glyphCount;
+    out.fileSize = s.fileSize != 0 ? s.fileSize : row.fileSize;
+    const bool system = s.isSystem || row.isSystem || p.in.filterMode == SystemView || p.systemPath(s.filePath);
+    out.isSystem = system;
+    out.isActivated = system ? true : s.isActivated;
+    out.isProtected = s.isProtected || row.isProtected || p.protectedFont(row.family, s.filePath);
+    out.styles = {s};
+    out.familyId = static_cast<int32_t>(qHash(s.filePath + QLatin1Char('_') + s.styleName, 0) & 0x7fffffffu);
+    return out;
+}
+
+bool anyStyle(const FontItem& row, const std::function<bool(const FontStyleItem&)>& test)
+{
+    return std::any_of(row.styles.cbegin(), row.styles.cend(), test);
+}
+
+bool facetsPass(const FontItem& row, const RowFilterInputs& in)
+{
+    if (in.facetVariable && !(row.isVariable || anyStyle(row, [](const FontStyleItem& s) { return s.isVariable; })))
+        return false;
+    if (in.facetColor) {
+        const bool ok = row.isColor || row.format == QLatin1String("SVG") || has(row.filePath, QLatin1String("color"))
+                        || has(row.family, QLatin1String("color")) || anyStyle(row, [](const FontStyleItem& s) {
+                               return s.isColor || s.format == QLatin1String("SVG")
+                                      || has(s.filePath, QLatin1String("color"));
+                           });
+        if (!ok)
+            return false;
+    }
+    if (in.facetOpenType
+        && !(row.format == QLatin1String("OTF") || row.isOpenType || anyStyle(row, [](const FontStyleItem& s) {
+                 return s.format == QLatin1String("OTF") || s.isOpenType;
+             })))
+        return false;
+    if (in.facetMonospace
+        && !(row.isMonospace || classOf(row.classification) == 5
+             || anyStyle(row, [](const FontStyleItem& s) { return s.isMonospace; })))
+        return false;
+    return true;
+}
+
+bool inSet(const QSet<QString>& set, const QString& path)
+{
+    return !path.isEmpty() && (set.contains(path) || set.contains(rowPathKey(path)));
+}
+
+}  // namespace
+
+QString rowPathKey(const QString& path)
+{
+    return QString::fromStdString(normalizedPathKey(path));
+}
+
+bool isPathInsideFolder(const QString& path, const QString& folder)
+{
+    if (path.isEmpty() || folder.trimmed().isEmpty())
+        return false;
+    QString dir = pathIndexKey(QDir::cleanPath(folder.trimmed()));
+    const QString file = pathIndexKey(QDir::cleanPath(path.trimmed()));
+    if (file == dir)
+        return true;
+    if (!dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    return file.startsWith(dir);
+}
+
+bool familyAndCategoryPass(const FontItem& row, const QString& searchLower, const QString& categoryLower)
+{
+    if (!searchLower.isEmpty() && !has(row.family, searchLower))
+        return false;
+    const bool categoryActive = !categoryLower.isEmpty() && categoryLower != QLatin1String("all");
+    return !categoryActive || has(row.category, categoryLower);
+}
+
+QList<FontItem> filterLibraryRows(const QList<FontItem>& source, bool preFiltered, const RowFilterInputs& in,
+                                  bool hasActiveFilters)
+{
+    const Prepared p(in);
+    const bool filtering = hasActiveFilters || p.categoryActive || !p.search.isEmpty() || in.hasFacets();
+    if (preFiltered && !filtering)
+        return groupOrFlatten(source, in);
+    const bool perStyle = !in.groupByFamily || p.styleWordsOnly;
+    QList<FontItem> out;
+    const bool looksBeyondNames = !in.tagNamesByPath.isEmpty() || !p.searchCollections.isEmpty();
+    for (const FontItem& row : source) {
+        if (!rowPasses(row, p))
+            continue;
+        const QStringList missing = p.search.isEmpty() ? QStringList() : wordsMissingFromRow(row, p);
+        // No style name can supply a missing word that is in no style name
+        // at all; a row like that is skipped without looking at its styles.
+        if (!missing.isEmpty() && !looksBeyondNames && !row.styles.isEmpty()
+            && std::none_of(row.styles.cbegin(), row.styles.cend(), [&](const FontStyleItem& s) {
+                   return has(s.styleName, missing.first());
+               }))
+            continue;
+        const auto examine = [&](const FontStyleItem& s) {
+            if (!stylePasses(s, row, p, missing))
+                return false;
+            if (perStyle) {
+                out.append(styleRow(row, s, p));
+                return false;
+            }
+            out.append(groupedRow(row, s));
+            return true;  // a family is listed once, with its first passing style
+        };
+        if (row.styles.isEmpty()) {
+            examine(fallbackStyle(row, p));
+            continue;
+        }
+        for (const FontStyleItem& s : row.styles) {
+            if (examine(s))
+                break;
+        }
+    }
+    return out;
+}
+
+void appendGoogleFlagRows(QList<FontItem>& rows, const QList<FontItem>& googleRows, const RowFilterInputs& in)
+{
+    const Prepared p(in);
+    const bool color = in.filterMode == ColorView || in.snapshot.isColor || in.facetColor;
+    const bool variable = in.filterMode == VariableView || in.snapshot.isVariable || in.facetVariable;
+    if (!color && !variable)
+        return;
+    for (const FontItem& row : googleRows) {
+        if (!(color ? row.isColor : row.isVariable))
+            continue;
+        if (!p.search.isEmpty() && !has(row.family, p.search) && !has(row.category, p.search))
+            continue;
+        if (p.categoryActive && !has(row.category, p.category))
+            continue;
+        rows.append(row);
+    }
+}
+
+void applyTagFilter(QList<FontItem>& rows, const QStringList& tags, const QHash<QString, QSet<QString>>& tagPathKeys)
+{
+    if (tags.isEmpty() || rows.isEmpty())
+        return;
+    QList<const QSet<QString>*> sets;
+    for (const QString& tag : tags) {
+        const auto it = tagPathKeys.constFind(tag);
+        if (it == tagPathKeys.cend()) {
+            rows.clear();  // a tag no font carries
+            return;
+        }
+        sets.append(&*it);
+    }
+    QList<FontItem> kept;
+    for (FontItem& row : rows) {
+        QStringList keys;
+        if (!row.filePath.isEmpty())
+            keys.append(rowPathKey(row.filePath));
+        for (const FontStyleItem& s : std::as_const(row.styles)) {
+            if (!s.filePath.isEmpty())
+                keys.append(rowPathKey(s.filePath));
+            if (!s.remoteUrl.isEmpty())
+                keys.append(rowPathKey(s.remoteUrl));
+        }
+        const bool all = std::all_of(sets.cbegin(), sets.cend(), [&](const QSet<QString>* set) {
+            return std::any_of(keys.cbegin(), keys.cend(), [&](const QString& k) { return set->contains(k); });
+        });
+        if (all)
+            kept.append(std::move(row));
+    }
+    rows = std::move(kept);
+}
+
+void applyFacetPass(QList<FontItem>& rows, const RowFilterInputs& in)
+{
+    if (!in.hasFacets())
+        return;
+    rows.removeIf([&](const FontItem& row) { return !facetsPass(row, in); });
+}
+
+QList<FontItem> groupOrFlatten(const QList<FontItem>& rows, const RowFilterInputs& in)
+{
+    return in.groupByFamily ? rows : flattenFamilyRows(rows, in.snapshot);
+}
+
+QList<FontItem> filterGoogleViewRows(const QList<FontItem>& googleRows, const RowFilterInputs& in)
+{
+    const Prepared p(in);
+    const CatalogFilterSnapshot& f = in.snapshot;
+    QList<FontItem> out;
+    for (const FontItem& row : googleRows) {
+        if ((f.isVariable && !row.isVariable) || (f.isColor && !row.isColor))
+            continue;
+        if (!formatFiltersPass(row.format, row.format, f.isOtf, f.isTtf))
+            continue;
+        if (f.classification >= 0 && classOf(row.classification) != f.classification)
+            continue;
+        if ((!in.designer.isEmpty() && !has(row.designer, in.designer))
+            || (!in.foundry.isEmpty() && !has(row.foundry, in.foundry))
+            || (!in.license.isEmpty() && !has(row.license, in.license)))
+            continue;
+        if (f.minGlyphs > 0 && row.glyphCount < f.minGlyphs)
+            continue;
+        if (!p.script.isEmpty() && !matchesScriptFilter(row, p.script))
+            continue;
+        if (!p.search.isEmpty() && !has(row.family, p.search) && !has(row.category, p.search))
+            continue;
+        if (p.categoryActive && !has(row.category, p.category))
+            continue;
+        if ((in.facetVariable && !row.isVariable) || (in.facetColor && !row.isColor)
+            || (in.facetOpenType && !(row.format == QLatin1String("OTF") || row.isOpenType))
+            || (in.facetMonospace && !(classOf(row.classification) == 5 || row.isMonospace
+                                       || has(row.category, QLatin1String("monospace")))))
+            continue;
+        out.append(row);
+    }
+    applyTagFilter(out, in.activeFilterTags, in.tagPathKeys);
+    return groupOrFlatten(out, in);
+}
+
+QList<FontItem> filterSystemViewRows(const QList<FontItem>& source, const RowFilterInputs& in)
+{
+    const Prepared p(in);
+    const CatalogFilterSnapshot& f = in.snapshot;
+    QList<FontItem> out;
+    for (const FontItem& row : source) {
+        if (!p.search.isEmpty() && !has(row.family, p.search) && !has(row.subfamily, p.search))
+            continue;
+        if (p.categoryActive && !has(row.category, p.category))
+            continue;
+        if (f.classification >= 0 && classOf(row.classification) != f.classification)
+            continue;
+        if ((!in.designer.isEmpty() && !has(row.designer, in.designer))
+            || (!in.foundry.isEmpty() && !has(row.foundry, in.foundry))
+            || (!in.license.isEmpty() && !has(row.license, in.license)))
+            continue;
+        if (f.minGlyphs > 0 && row.glyphCount < f.minGlyphs)
+            continue;
+        if ((f.isVariable && !row.isVariable) || (f.isColor && !row.isColor))
+            continue;
+        if (!formatFiltersPass(row.format, row.format, f.isOtf, f.isTtf))
+            continue;
+        if (!p.script.isEmpty() && !matchesScriptFilter(row, p.script))
+            continue;
+        out.append(row);
+    }
+    applyTagFilter(out, in.activeFilterTags, in.tagPathKeys);
+    applyFacetPass(out, in);
+    out = groupOrFlatten(out, in);
+    sortRowsLimited(out, in.sortMode);
+    return out;
+}
+
+QList<FontItem> selectMemberRows(const QList<FontItem>& held, const QList<FontItem>& googleRows,
+                                 const QSet<QString>& members, bool favoritesView, const RowFilterInputs& in)
+{
+    const Prepared p(in);
+    const int minGlyphs = in.snapshot.minGlyphs;
+    const auto keep = [&](const FontItem& row) {
+        if (!familyAndCategoryPass(row, p.search, p.category))
+            return false;
+        return !favoritesView || minGlyphs < 1 || row.glyphCount >= minGlyphs;
+    };
+    const auto member = [&](const FontItem& row, bool withUrls) {
+        if (favoritesView && row.isFavorite)
+            return true;
+        if (inSet(members, row.filePath))
+            return true;
+        return std::any_of(row.styles.cbegin(), row.styles.cend(), [&](const FontStyleItem& s) {
+            return inSet(members, s.filePath) || (withUrls && inSet(members, s.remoteUrl));
+        });
+    };
+    QList<FontItem> out;
+    for (const FontItem& row : held) {
+        if (member(row, false) && keep(row))
+            out.append(row);
+    }
+    for (const FontItem& row : googleRows) {
+        if (member(row, true) && keep(row))
+            out.append(row);
+    }
+    applyTagFilter(out, in.activeFilterTags, in.tagPathKeys);
+    applyFacetPass(out, in);
+    out = groupOrFlatten(out, in);
+    sortRowsLimited(out, in.sortMode);
+    return out;
+}
+
+QList<FontItem> refilterCachedViewRows(const QList<FontItem>& cached, const RowFilterInputs& in,
+                                       bool applyGlyphMinimum)
+{
+    const Prepared p(in);
+    QList<FontItem> out;
+    for (const FontItem& row : cached) {
+        if (familyAndCategoryPass(row, p.search, p.category))
+            out.append(row);
+    }
+    applyTagFilter(out, in.activeFilterTags, in.tagPathKeys);
+    applyFacetPass(out, in);
+    const int minGlyphs = in.snapshot.minGlyphs;
+    if (applyGlyphMinimum && minGlyphs > 0) {
+        out.removeIf([&](const FontItem& row) {
+            int most = row.glyphCount;
+            for (const FontStyleItem& s : row.styles)
+                most = std::max(most, s.glyphCount);
+            return most < minGlyphs;
+        });
+    }
+    return groupOrFlatten(out, in);
+}
+
+QString pathListCacheKey(int filterMode, const QString& collectionId, int memberCount, int revision)
+{
+    // One multi-argument call, so a "%1" inside the id is never substituted.
+    return QStringLiteral("mode%1_col%2_count%3_rev%4")
+        .arg(QString::number(filterMode), collectionId, QString::number(memberCount), QString::number(revision));
+}
+
+QString activeViewCacheKey(int activeCount, int revision)
+{
+    return QStringLiteral("mode1_active_%1_rev%2").arg(activeCount).arg(revision);
+}
+
+QByteArray escapeSqlQuotes(const QByteArray& text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (char c : text) {
+        out.append(c);
+        if (c == '\'')
+            out.append('\'');
+    }
+    return out;
+}
+
+void appendWhereClause(QByteArray& where, const QByteArray& clause)
+{
+    if (clause.isEmpty())
+        return;
+    if (!where.isEmpty())
+        where += " AND ";
+    where += '(' + clause + ')';
+}

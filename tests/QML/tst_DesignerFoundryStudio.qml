@@ -1,0 +1,142 @@
+import QtQuick
+import QtTest
+import "../../QML"
+import "../../QML/Views"
+
+Item {
+    id: scene
+    width: 1200
+    height: 800
+
+    QtObject {
+        id: catalog
+        property var calls: []
+        property var foundries: [{ name: "Bitstream", count: 5 }, { name: "Adobe", count: 9 }, { name: "Zed Type", count: 1 }]
+        property var designers: []
+        property bool favourite: false
+        signal suggestionsChanged()
+        function record(c) { calls = calls.concat([c]) }
+        function getFoundryDirectory() { return foundries }
+        function getDesignerDirectory() { return designers }
+        function getFontsByFoundry(name, limit) {
+            record(["foundry", name, limit])
+            return [{ family: name + " Sans", styleCount: 2, glyphCount: 300, filePath: "/f/" + name + "1.ttf",
+                      isActivated: false, isFavorite: false, catalogIndex: -1 },
+                    { family: name + " Serif", styleCount: 1, glyphCount: 200, filePath: "/f/" + name + "2.ttf",
+                      isActivated: true, isFavorite: false, catalogIndex: 4 }]
+        }
+        function getFontsByDesigner(name, limit) { record(["designer", name, limit]); return [] }
+        function toggleActivationByPath(path, family) { record(["activate", path, family]) }
+        function toggleFavoriteByPath(path) { favourite = !favourite; record(["favourite", path]) }
+        function isPathFavorite(path) { return favourite }
+        function findFontByFamily(family) { record(["find", family]); return family === "Adobe Sans" ? 7 : -1 }
+    }
+
+    DesignerFoundryStudioModal {
+        id: studio
+        catalog: catalog
+        showSpecimens: false
+        anchors.fill: parent
+    }
+
+    SignalSpy { id: filterSpy; target: studio; signalName: "filterInCatalogRequested" }
+    SignalSpy { id: detailSpy; target: studio; signalName: "viewFamilyDetailsRequested" }
+    SignalSpy { id: closedSpy; target: studio; signalName: "closed" }
+
+    TestCase {
+        name: "DesignerFoundryStudio"
+        when: windowShown
+
+        function init() {
+            catalog.calls = []
+            catalog.designers = []
+            studio.sortOrder = "count"
+            studio.searchText = ""
+            studio.open(0)
+            filterSpy.clear()
+            detailSpy.clear()
+            closedSpy.clear()
+        }
+
+        function test_opensOnTheBiggestFoundry() {
+            compare(studio.selectedName, "Adobe")
+            compare(studio.listTitle, "Foundries (3)")
+            compare(catalog.calls[catalog.calls.length - 1], ["foundry", "Adobe", 100])
+            compare(studio.families.length, 2)
+            compare(studio.selectedFamily, 0)
+        }
+
+        function test_emptyDesignerTabShowsNoSelection() {
+            studio.open(1)
+            compare(studio.selectedName, "")
+            compare(findChild(studio, "emptySelection").visible, true)
+        }
+
+        function test_sortingKeepsTheSelection() {
+            studio.selectEntry("Bitstream")
+            studio.sortOrder = "name"
+            compare(studio.shownEntries[0].name, "Adobe")
+            studio.sortOrder = "count"
+            compare(studio.selectedName, "Bitstream")
+        }
+
+        function test_searchNarrowsTheList() {
+            studio.searchText = "  ZED "
+            compare(studio.listTitle, "Foundries (1)")
+            studio.searchText = "nothing"
+            compare(studio.shownEntries.length, 0)
+        }
+
+        function test_specimenSizeStopsAtItsBounds() {
+            studio.setSpecimenSize(100)
+            compare(studio.specimenSize, 72)
+            studio.setSpecimenSize(4)
+            compare(studio.specimenSize, 16)
+            studio.setSpecimenSize(32)
+        }
+
+        function test_cardActions() {
+            studio.toggleActivation(0)
+            compare(catalog.calls[catalog.calls.length - 1], ["activate", "/f/Adobe1.ttf", "Adobe Sans"])
+            compare(studio.families[0].isActivated, true)
+            studio.toggleFavorite(1)
+            compare(studio.families[1].isFavorite, true)
+            // Details: the catalogue row when known, else found by name.
+            studio.clickFamily(1)
+            studio.clickFamily(1)
+            compare(detailSpy.count, 1)
+            compare(detailSpy.signalArguments[0][0], 4)
+            studio.requestDetails(0)
+            compare(detailSpy.signalArguments[1][0], 7)
+            studio.families = [{ family: "Nowhere", catalogIndex: -1 }]
+            studio.requestDetails(0)
+            compare(detailSpy.count, 2)
+        }
+
+        function test_keysMoveTheSelection() {
+            studio.navigateDown()
+            compare(studio.selectedFamily, 1)
+            studio.navigateDown()
+            compare(studio.selectedFamily, 1)
+            studio.navigateUp()
+            compare(studio.selectedFamily, 0)
+        }
+
+        function test_filterInCatalogAndClose() {
+            mouseClick(findChild(studio, "filterInCatalog"))
+            compare(filterSpy.count, 1)
+            compare(filterSpy.signalArguments[0][0], "foundry")
+            compare(filterSpy.signalArguments[0][1], "Adobe")
+            mouseClick(findChild(studio, "closeStudio"))
+            compare(closedSpy.count, 1)
+        }
+
+        function test_directoryChangesAreReadAgain() {
+            catalog.designers = [{ name: "Matthew Carter", count: 3 }]
+            catalog.suggestionsChanged()
+            compare(studio.designerList.length, 1)
+            studio.switchTab(1)
+            compare(studio.selectedName, "Matthew Carter")
+        }
+    }
+}
