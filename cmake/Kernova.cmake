@@ -21,6 +21,9 @@ function(kernova_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${KERNOVA_WARNINGS})
   target_link_libraries(${name} PRIVATE kernova_test_main ${ARG_LIBS})
+  # Test files share most of their headers (GoogleTest, Qt): compiled a few
+  # at a time, those headers are parsed once per batch instead of per file.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
   add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)

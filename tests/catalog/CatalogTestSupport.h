@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QReadLocker>
+#include <QSet>
 #include <QWriteLocker>
 #include <gtest/gtest.h>
 
@@ -168,6 +169,15 @@ inline std::string familyName(int i)
     char name[32];
     std::snprintf(name, sizeof name, "Family %05d", i);
     return name;
+}
+
+// Family keys of the generated families first..last.
+inline QSet<QString> familyKeys(int first, int last)
+{
+    QSet<QString> out;
+    for (int i = first; i <= last; ++i)
+        out.insert(QString::fromStdString(familyName(i)).toLower());
+    return out;
 }
 
 // One font file of a generated family.

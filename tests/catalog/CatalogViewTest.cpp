@@ -15,17 +15,26 @@
 
 namespace {
 
+// The family names the cards on screen show, found through the visual tree
+// (a view's delegates are not QObject children of its content item).
+void collectNames(QQuickItem* item, QStringList& texts)
+{
+    if (!item->isVisible())
+        return;
+    if (item->objectName() == QLatin1String("familyNameText")) {
+        const QString t = item->property("text").toString();
+        if (!t.isEmpty())
+            texts << t;
+    }
+    for (QQuickItem* child : item->childItems())
+        collectNames(child, texts);
+}
+
 QStringList shownTexts(QQuickItem* grid)
 {
     QStringList texts;
-    const auto contentItem = grid->property("contentItem").value<QQuickItem*>();
-    if (!contentItem)
-        return texts;
-    for (QQuickItem* name : contentItem->findChildren<QQuickItem*>(QStringLiteral("familyNameText"))) {
-        const QString t = name->property("text").toString();
-        if (!t.isEmpty() && name->isVisible())
-            texts << t;
-    }
+    if (const auto contentItem = grid->property("contentItem").value<QQuickItem*>())
+        collectNames(contentItem, texts);
     return texts;
 }
 
@@ -54,7 +63,8 @@ TEST(CatalogView, ListsTheFamiliesOfTheCatalogue)
         ASSERT_TRUE(list);
         ASSERT_TRUE(Kernova::Test::waitFor([&] { return list->property("count").toInt() == static_cast<int>(families.size()); }, 5000))
             << list->property("count").toInt();
-        ASSERT_TRUE(Kernova::Test::waitFor([&] { return shownTexts(list).size() == static_cast<int>(families.size()); }, 5000));
+        ASSERT_TRUE(Kernova::Test::waitFor([&] { return shownTexts(list).size() == static_cast<int>(families.size()); }, 5000))
+            << shownTexts(list).join(QStringLiteral(", ")).toStdString();
         const QStringList shown = shownTexts(list);
         for (const auto& family : families)
             EXPECT_TRUE(shown.contains(QString::fromStdString(family))) << family;

@@ -15,15 +15,8 @@ namespace {
 using Access = FontCatalogModelTestAccess;
 using Kernova::Test::CatalogTest;
 using Kernova::Test::familyName;
+using Kernova::Test::familyKeys;
 using Kernova::Test::stubRows;
-
-QSet<QString> keys(int first, int last)
-{
-    QSet<QString> out;
-    for (int i = first; i <= last; ++i)
-        out.insert(QString::fromStdString(familyName(i)).toLower());
-    return out;
-}
 
 TEST_F(CatalogTest, ViewportSchedulesTheVisibleRowsWithMargins)
 {
@@ -35,8 +28,8 @@ TEST_F(CatalogTest, ViewportSchedulesTheVisibleRowsWithMargins)
         QSet<QString> scheduled;
     };
     const std::vector<Case> cases = {
-        {"top of the list", 0, 10, true, keys(0, 30)},
-        {"reversed bounds use the larger", 500, 490, true, keys(480, 520)},
+        {"top of the list", 0, 10, true, familyKeys(0, 30)},
+        {"reversed bounds use the larger", 500, 490, true, familyKeys(480, 520)},
         {"before the list", -1, 10, true, {}},
         {"after the list", 1000, 1005, true, {}},
         {"no warm-up worker", 0, 10, false, {}},
@@ -208,7 +201,7 @@ TEST_F(CatalogTest, RowSnapshot)
     EXPECT_TRUE(model->getFontRowSnapshot(20, out));
     EXPECT_EQ(out.family, QString::fromStdString(familyName(20)));
     EXPECT_FALSE(out.hydrated);
-    EXPECT_EQ(Access::pending(*model), keys(10, 49));
+    EXPECT_EQ(Access::pending(*model), familyKeys(10, 49));
 }
 
 // Readers on other threads (the image provider, the matcher) see a row

@@ -6,16 +6,8 @@ namespace {
 
 using Access = FontCatalogModelTestAccess;
 using Kernova::Test::CatalogTest;
+using Kernova::Test::familyKeys;
 using Kernova::Test::stubRows;
-
-// Family keys of rows first..last.
-QSet<QString> keys(int first, int last)
-{
-    QSet<QString> out;
-    for (int i = first; i <= last; ++i)
-        out.insert(QString::fromStdString(Kernova::Test::familyName(i)).toLower());
-    return out;
-}
 
 TEST_F(CatalogTest, RoleNamesAndNumbers)
 {
@@ -115,10 +107,10 @@ TEST_F(CatalogTest, ReadingAStubSchedulesItsWindow)
     const std::vector<Case> cases = {
         {"family schedules nothing", 100, FontCatalogModel::FamilyRole, {}},
         {"fontId schedules nothing", 100, FontCatalogModel::FontIdRole, {}},
-        {"format schedules r-15..r+45", 100, FontCatalogModel::FormatRole, keys(85, 145)},
-        {"clamped at the start", 5, FontCatalogModel::FormatRole, keys(0, 50)},
-        {"clamped at the end", 190, FontCatalogModel::StylesRole, keys(175, 199)},
-        {"an unknown role still schedules", 100, 302, keys(85, 145)},
+        {"format schedules r-15..r+45", 100, FontCatalogModel::FormatRole, familyKeys(85, 145)},
+        {"clamped at the start", 5, FontCatalogModel::FormatRole, familyKeys(0, 50)},
+        {"clamped at the end", 190, FontCatalogModel::StylesRole, familyKeys(175, 199)},
+        {"an unknown role still schedules", 100, 302, familyKeys(85, 145)},
         {"row out of range", 200, FontCatalogModel::FormatRole, {}},
     };
     for (const auto& c : cases) {

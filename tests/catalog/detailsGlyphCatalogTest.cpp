@@ -23,7 +23,7 @@ using namespace Kernova::Test;
 
 namespace {
 
-QString fixture(const char* relative)
+QString glyphFixture(const char* relative)
 {
     return QString::fromStdString(fixturePath(relative).string());
 }
@@ -57,7 +57,7 @@ const QString kNumbers = QString::fromUtf8("Numbers & Fractions (0\u20139)");
 
 TEST(GlyphCatalog, ALatinTextFontListsItsGroupsInDisplayOrder)
 {
-    const GlyphCatalog c = scanFontGlyphCatalog(fixture("fonts/DejaVuSans.ttf"), false);
+    const GlyphCatalog c = scanFontGlyphCatalog(glyphFixture("fonts/DejaVuSans.ttf"), false);
     ASSERT_GE(c.categoryNames.size(), 4);
     EXPECT_EQ(c.categoryNames.mid(0, 4), (QStringList{kAllGlyphs, "Uppercase Letters", "Lowercase Letters", kNumbers}));
     const QVariantMap a = c.glyphsByCategory.value("Uppercase Letters").first().toMap();
@@ -150,7 +150,7 @@ TEST(GlyphCatalog, BuiltInTablesHaveTheirFixedContents)
 TEST(GlyphTableCache, SelectionFollowsTheFilterRules)
 {
     GlyphTableCache cache;
-    const QString font = fixture("fonts/DejaVuSans.ttf");
+    const QString font = glyphFixture("fonts/DejaVuSans.ttf");
     const qsizetype all = cache.glyphs(font, false, "").size();
     ASSERT_GT(all, 0);
     for (const char* filter : {"All Glyphs", "  all  ", "ALL EMOJIS", "all glyphs"})

@@ -17,7 +17,7 @@
 #include <QQuickView>
 #include <QTest>
 
-#include "tests/catalog/detailsWait.h"
+#include "tests/support/WaitFor.h"
 #include <QThreadPool>
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "tests/catalog/detailsWait.h"
+#include "tests/support/WaitFor.h"
 #include <QThread>
 #include <QTemporaryDir>
 #include <QUrl>

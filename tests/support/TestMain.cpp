@@ -1,11 +1,14 @@
 // Test entry point shared by every test executable: gives the run a private
-// home folder and a QGuiApplication (offscreen unless a display is asked for).
+// home folder and a QGuiApplication (offscreen unless a display is asked for),
+// and a private display to tests that ask for one.
+#include "tests/support/PrivateDisplay.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QGuiApplication>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 
 int main(int argc, char** argv)
 {
@@ -13,6 +16,11 @@ int main(int argc, char** argv)
     Kernova::Test::redirectHome(root);
     if (!std::getenv("QT_QPA_PLATFORM"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+    // Tests that look at the whole screen get a display of their own.
+    std::unique_ptr<Kernova::Test::PrivateDisplay> display;
+    if (std::getenv("KERNOVA_PRIVATE_DISPLAY") && std::getenv("DISPLAY"))
+        display = std::make_unique<Kernova::Test::PrivateDisplay>();
 
     ::testing::InitGoogleTest(&argc, argv);
     QGuiApplication app(argc, argv);
