@@ -11,6 +11,7 @@
 #include <fstream>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 
 namespace Kernova {
 
@@ -122,6 +123,35 @@ void bindRow(SQLite::Statement& q, const PreparedRow& row, const CachedFontEntry
     q.bind(21, f.isProtected ? 1 : 0);
 }
 
+// The order a batch is written in: by family name without regard to ASCII
+// case, so that the family indexes (most of the table's) grow at a few places
+// instead of all over; the given order when a path comes twice (the later
+// row must meet the earlier one as it would have).
+std::vector<std::size_t> writeOrder(const std::vector<PreparedRow>& rows)
+{
+    std::vector<std::size_t> order(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        order[i] = i;
+    if (rows.size() < 1000)
+        return order;
+    std::unordered_set<std::string_view> keys;
+    keys.reserve(rows.size());
+    for (const PreparedRow& row : rows) {
+        if (!row.key.empty() && !keys.insert(row.key).second)
+            return order;
+    }
+    std::vector<std::string> folded(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        folded[i] = rows[i].familyName;
+        for (char& c : folded[i]) {
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c + 32);
+        }
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return folded[a] < folded[b]; });
+    return order;
+}
+
 }  // namespace
 
 bool FontDatabase::putBatch(const std::vector<CachedFontEntry>& entries)
@@ -129,13 +159,14 @@ bool FontDatabase::putBatch(const std::vector<CachedFontEntry>& entries)
     if (entries.empty())
         return true;
     const std::vector<PreparedRow> rows = prepareRows(entries);
+    const std::vector<std::size_t> order = writeOrder(rows);
     std::lock_guard lock(m_catalogMutex);
     if (!catalogueReady())
         return false;
     SQLite::Database& db = *m_connections->catalog;
     const bool written = detail::runLoggedTransaction(db, "putBatch", [&] {
         SQLite::Statement q(db, kPutRow);
-        for (std::size_t i = 0; i < entries.size(); ++i) {
+        for (const std::size_t i : order) {
             if (rows[i].key.empty())
                 continue;
             bindRow(q, rows[i], entries[i]);
