@@ -1,6 +1,7 @@
 // Construction of the catalogue model and the state shared by its facets.
 #include "catalog/FontCatalogModel.h"
 
+#include "catalog/filter/RowBuilder.h"
 #include "db/FontDatabase.h"
 #include "platform/Logger.h"
 
@@ -56,6 +57,7 @@ void FontCatalogModel::construct()
         if (!n.isEmpty())
             hiddenSystemFonts.insert(n);
     }
+    setSharedHiddenSystemFonts(hiddenSystemFonts);
 
     // Every change of the watched folders makes the next read rebuild the tree.
     connect(this, &FontCatalogModel::watchedFoldersChanged, this, &FontCatalogModel::markWatchedFoldersStale);
