@@ -217,6 +217,17 @@ int main(int argc, char** argv)
             }
         });
         const double linkStart = static_cast<double>(clock.elapsed());
+        // The catalogue is counted on a thread of its own: a count on the
+        // GUI thread would wait for the watcher's writes and be measured as
+        // the model's stall.
+        std::atomic<int64_t> stored{0};
+        std::atomic<bool> counting{true};
+        std::thread counter([&] {
+            while (counting.load()) {
+                stored = db.getCatalogFontCount();
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
         // Every file in the catalogue, then a quiet second of the model.
         int lastRows = -1;
         QElapsedTimer quiet;
@@ -235,9 +246,11 @@ int main(int argc, char** argv)
                     lastRows = rows;
                     quiet.restart();
                 }
-                return db.getCatalogFontCount() >= static_cast<int64_t>(made.load()) && quiet.elapsed() > 1000;
+                return stored.load() >= static_cast<int64_t>(made.load()) && quiet.elapsed() > 1000;
             },
             600000);
+        counting = false;
+        counter.join();
         if (!linkerDone)
             linker.join();
         const double totalMs = static_cast<double>(clock.elapsed()) - linkStart - 1000.0;
