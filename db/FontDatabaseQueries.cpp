@@ -436,6 +436,33 @@ void FontDatabase::setSearchIndexEnabled(bool enabled)
 
 void FontDatabase::prepareSearchIndex(const SqlCondition& condition)
 {
+    {
+        std::lock_guard lock(m_prepareMutex);
+        if (m_prepareRunning) {
+            m_preparePending = condition;
+            return;
+        }
+        m_prepareRunning = true;
+    }
+    SqlCondition next = condition;
+    for (;;) {
+        try {
+            prepareSearchIndexOnce(next);
+        } catch (const std::exception& e) {
+            detail::logFailure("prepareSearchIndex", e);
+        }
+        std::lock_guard lock(m_prepareMutex);
+        if (!m_preparePending) {
+            m_prepareRunning = false;
+            return;
+        }
+        next = std::move(*m_preparePending);
+        m_preparePending.reset();
+    }
+}
+
+void FontDatabase::prepareSearchIndexOnce(const SqlCondition& condition)
+{
     // The names are read on a connection of their own, so that the
     // catalogue stays free for the views' reads meanwhile; they replace the
     // held ones only when nothing was written while they were read.
