@@ -147,8 +147,11 @@ int main(int argc, char** argv)
             }
             std::vector<std::string> documents;
             documents.reserve(entries.size());
-            for (const auto& e : entries)
-                documents.push_back(Kernova::serializeFontDocument(e));
+            const double documentsMs = timeMs([&] {
+                for (const auto& e : entries)
+                    documents.push_back(Kernova::serializeFontDocument(e));
+            });
+            report("row documents alone, one thread", documentsMs, documents.size());
             SQLite::Database raw(anchorPath, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
             raw.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
             for (const auto& sql : schema)
