@@ -295,6 +295,7 @@ private:
     std::string m_startupNotice;                    // under the catalogue lock
     std::unique_ptr<FontSearchIndex> m_searchIndex;  // under the catalogue lock
     bool m_searchIndexEnabled = true;                // under the catalogue lock
+    uint64_t m_catalogueOpenings = 0;  // under the catalogue lock; counts the connections opened
     // One preparation of the search names at a time; a request meanwhile
     // leaves its condition here for the running one to take up.
     void prepareSearchIndexOnce(const SqlCondition& condition);

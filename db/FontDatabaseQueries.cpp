@@ -468,6 +468,7 @@ void FontDatabase::prepareSearchIndexOnce(const SqlCondition& condition)
     // held ones only when nothing was written while they were read.
     std::string path;
     const void* connection = nullptr;
+    uint64_t opening = 0;
     int64_t changes = 0;
     int64_t dataVersion = 0;
     bool indexCurrent = false;
@@ -483,6 +484,7 @@ void FontDatabase::prepareSearchIndexOnce(const SqlCondition& condition)
             return;
         readStamps(changes, dataVersion);
         connection = m_connections->catalog->getHandle();
+        opening = m_catalogueOpenings;
         indexCurrent = m_searchIndex && m_searchIndex->isCurrent(connection, changes, dataVersion);
         if (indexCurrent && (condition.empty() || m_searchIndex->conditionMask(condition)))
             return;
@@ -520,7 +522,8 @@ void FontDatabase::prepareSearchIndexOnce(const SqlCondition& condition)
 
     std::lock_guard lock(m_catalogMutex);
     try {
-        if (!catalogueReady() || m_connections->catalog->getHandle() != connection)
+        // The same connection, not merely one at the same address.
+        if (!catalogueReady() || m_catalogueOpenings != opening || m_connections->catalog->getHandle() != connection)
             return;
         int64_t c = 0;
         int64_t v = 0;
