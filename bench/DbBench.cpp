@@ -8,6 +8,7 @@
 // Usage: bench_db [--json] [--count N] [--keep]
 #include "db/FontCache.h"
 #include "db/FontDatabase.h"
+#include "db/FontDocument.h"
 #include "db/TagRecord.h"
 
 #include <SQLiteCpp/Database.h>
@@ -126,11 +127,61 @@ int main(int argc, char** argv)
             const double ms = timeMs([&] { rows = fn(); });
             report(name, ms, rows);
         };
-        measure("putBatch (one transaction)", [&] {
+        const double putMs = timeMs([&] {
             if (!db.putBatch(entries))
                 rc = 1;
-            return entries.size();
         });
+        report("putBatch (one transaction)", putMs, entries.size());
+        // Anchor: SQLite alone inserting the same rows (documents built
+        // beforehand) into an empty table of the same schema and indexes,
+        // in one transaction, with the same journal settings.
+        {
+            const std::string anchorPath = (dir / "anchor-insert.db").string();
+            std::vector<std::string> schema;
+            {
+                SQLite::Database live((dir / "font_cache.db").string(), SQLite::OPEN_READONLY);
+                SQLite::Statement q(live, "SELECT sql FROM sqlite_master WHERE tbl_name = 'fonts' AND sql IS NOT NULL "
+                                          "ORDER BY type DESC");
+                while (q.executeStep())
+                    schema.push_back(q.getColumn(0).getString());
+            }
+            std::vector<std::string> documents;
+            documents.reserve(entries.size());
+            const double documentsMs = timeMs([&] {
+                for (const auto& e : entries)
+                    documents.push_back(Kernova::serializeFontDocument(e));
+            });
+            report("row documents alone, one thread", documentsMs, documents.size());
+            SQLite::Database raw(anchorPath, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            raw.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
+            for (const auto& sql : schema)
+                raw.exec(sql);
+            const double anchorMs = timeMs([&] {
+                raw.exec("BEGIN");
+                SQLite::Statement q(raw, "INSERT INTO fonts (file_path, family_name, postscript_name, format, "
+                                         "is_variable, is_color, file_size, last_write_time, casing, metadata_json, "
+                                         "classification) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                for (std::size_t i = 0; i < entries.size(); ++i) {
+                    const auto& f = entries[i].info;
+                    q.bindNoCopy(1, f.filePath);
+                    q.bindNoCopy(2, f.familyName);
+                    q.bindNoCopy(3, f.postscriptName);
+                    q.bindNoCopy(4, f.format);
+                    q.bind(5, f.isVariable ? 1 : 0);
+                    q.bind(6, f.isColor ? 1 : 0);
+                    q.bind(7, entries[i].fileSize);
+                    q.bind(8, entries[i].lastWriteTime);
+                    q.bind(9, "mixed");
+                    q.bindNoCopy(10, documents[i]);
+                    q.bind(11, f.classification);
+                    q.exec();
+                    q.reset();
+                }
+                raw.exec("COMMIT");
+            });
+            report("anchor: SQLite alone, same inserts", anchorMs, entries.size());
+            std::printf("%-34s %10.2f x\n", "putBatch / anchor", putMs / anchorMs);
+        }
         using Kernova::SqlCondition;
         measure("first catalogue page (100 names)", [&] { return db.getUniqueFontNames(100, 0, "", {}).size(); });
         measure("later page (100 names at 5000)", [&] { return db.getUniqueFontNames(100, 5000, "", {}).size(); });
@@ -178,19 +229,82 @@ int main(int argc, char** argv)
             std::sort(all.begin(), all.end());
             report("typed search median (all kinds)", all[all.size() / 2], all.size());
             report("typed search p99 (all kinds)", all[std::min(all.size() - 1, all.size() * 99 / 100)], all.size());
-            // The same keystrokes through the statement that reads each
-            // row's document (the route a view with a condition still takes).
+            // The same keystrokes under a view's condition (a facet, a view
+            // mode, a designer): the first keystroke after the view was
+            // prepared, then every keystroke; and both through the statement
+            // that reads each row's document, for the before figure.
             {
-                std::vector<double> times;
-                std::size_t rows = 0;
-                for (const auto& [kind, keys] : typed) {
-                    for (const auto& key : keys)
-                        times.push_back(timeMs([&] { rows = db.getUniqueFontNames(100, 0, key, {"1 = 1", {}}).size(); }));
+                const std::vector<std::pair<const char*, SqlCondition>> views = {
+                    {"variable view", SqlCondition::equals("is_variable", int64_t{1})},
+                    {"OTF view", {"UPPER(format) = 'OTF'", {}}},
+                    {"designer facet",
+                     SqlCondition::contains("json_extract(metadata_json, '$.designer')", "Designer 1")},
+                    {"weight facet", {"prop_weight = ? OR is_variable = 1", {int64_t{2}}}},
+                };
+                std::vector<double> all;
+                std::vector<double> statement;
+                std::size_t mismatches = 0;
+                for (const auto& [view, where] : views) {
+                    double prepareMs = timeMs([&] { db.prepareSearchIndex(where); });
+                    std::vector<double> times;
+                    std::size_t rows = 0;
+                    for (int round = 0; round < 3; ++round) {
+                        for (const auto& [kind, keys] : typed) {
+                            for (const auto& key : keys)
+                                times.push_back(timeMs([&] { rows = db.getUniqueFontNames(100, 0, key, where).size(); }));
+                        }
+                    }
+                    db.setSearchIndexEnabled(false);
+                    for (const auto& [kind, keys] : typed) {
+                        for (const auto& key : keys) {
+                            std::vector<std::string> viaStatement;
+                            statement.push_back(
+                                timeMs([&] { viaStatement = db.getUniqueFontNames(100, 0, key, where); }));
+                            db.setSearchIndexEnabled(true);
+                            if (db.getUniqueFontNames(100, 0, key, where) != viaStatement)
+                                ++mismatches;
+                            db.setSearchIndexEnabled(false);
+                        }
+                    }
+                    db.setSearchIndexEnabled(true);
+                    std::sort(times.begin(), times.end());
+                    all.insert(all.end(), times.begin(), times.end());
+                    char name[96];
+                    std::snprintf(name, sizeof name, "%s: prepare (off GUI)", view);
+                    report(name, prepareMs, rows);
+                    std::snprintf(name, sizeof name, "%s: typed median", view);
+                    report(name, times[times.size() / 2], rows);
                 }
-                std::sort(times.begin(), times.end());
-                report("typed search via statement, median", times[times.size() / 2], rows);
-                report("typed search via statement, p99", times[std::min(times.size() - 1, times.size() * 99 / 100)],
-                       rows);
+                std::sort(all.begin(), all.end());
+                std::sort(statement.begin(), statement.end());
+                report("typed with condition, median", all[all.size() / 2], all.size());
+                report("typed with condition, p99", all[std::min(all.size() - 1, all.size() * 99 / 100)], all.size());
+                report("same via statement, median", statement[statement.size() / 2], statement.size());
+                report("same via statement, p99",
+                       statement[std::min(statement.size() - 1, statement.size() * 99 / 100)], statement.size());
+                report("pages differing between routes", 0.0, mismatches);
+                if (mismatches)
+                    rc = 1;
+                // A view's condition met for the first time by a keystroke
+                // (nothing prepared it): the rows it admits are read then.
+                const SqlCondition fresh = SqlCondition::equals("format", std::string("OTF"));
+                measure("first keystroke, unprepared view",
+                        [&] { return db.getUniqueFontNames(100, 0, "roboto", fresh).size(); });
+            }
+            // After a change: the names are read again off the GUI thread
+            // (as the model does after each load), then the keystroke.
+            {
+                std::vector<Kernova::CachedFontEntry> one(entries.begin(), entries.begin() + 1);
+                db.putBatch(one);
+                measure("prepare after a change (off GUI)", [&] {
+                    db.prepareSearchIndex();
+                    return std::size_t{0};
+                });
+                measure("first keystroke after it", [&] { return db.getUniqueFontNames(100, 0, "rob", {}).size(); });
+                db.putBatch(one);
+                measure("first keystroke, nothing prepared", [&] {
+                    return db.getUniqueFontNames(100, 0, "rob", {}).size();
+                });
             }
             // Anchor: SQLite alone scanning the family names once.
             SQLite::Database raw((dir / "font_cache.db").string(), SQLite::OPEN_READONLY);

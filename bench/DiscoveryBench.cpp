@@ -60,6 +60,14 @@ void report(const char* name, double ms, std::size_t items, double ratio = 0.0)
     std::fflush(stdout);
 }
 
+double selfCpuMs()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
+           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
 double childCpuMs()
 {
     rusage usage{};
@@ -128,11 +136,16 @@ int main(int argc, char** argv)
     services.useFontconfigFileList = false;
 
     // --- 1. first discovery against fontconfig ---
+    // Warm disk cache for every contender: fc-scan reads every file once
+    // before anything is timed.
+    timeCommand("fc-scan " + shellQuote(folder) + " >/dev/null 2>&1");
     Catalogue first(work / "first");
     services.cache = first.cache.get();
+    const double cpuBefore = selfCpuMs();
     auto start = Clock::now();
     const auto records = Kernova::scanDirectoryForFonts(nullptr, folder, true, {}, false, services);
     const double discoverMs = msSince(start);
+    const double discoverCpuMs = selfCpuMs() - cpuBefore;
 
     const fs::path fcCache = work / "fc-cache";
     const fs::path fcConf = work / "fonts.conf";
@@ -141,15 +154,24 @@ int main(int argc, char** argv)
     double fcCacheCpuMs = 0.0;
     const double fcCacheMs = timeCommand(
         "FONTCONFIG_FILE=" + shellQuote(fcConf.string()) + " fc-cache -f >/dev/null 2>&1", &fcCacheCpuMs);
-    const double fcScanMs = timeCommand("fc-scan " + shellQuote(folder) + " >/dev/null 2>&1");
+    double fcScanCpuMs = 0.0;
+    const double fcScanMs = timeCommand("fc-scan " + shellQuote(folder) + " >/dev/null 2>&1", &fcScanCpuMs);
 
-    report("first discovery (parse + catalogue)", discoverMs, records.size());
-    report("fc-cache -f, private cache (ratio = it / us)", fcCacheMs, records.size(),
+    report("first discovery (parse + catalogue), wall", discoverMs, records.size());
+    report("first discovery, processor time (all threads)", discoverCpuMs, records.size());
+    report("fc-cache -f, private cache, wall (ratio = it / us)", fcCacheMs, records.size(),
            fcCacheMs > 0 ? fcCacheMs / discoverMs : 0.0);
     // fc-cache sleeps two seconds after writing a cache (so that later changes
-    // get later time stamps); its processor time shows the work alone.
-    report("fc-cache -f, processor time (ratio = it / us)", fcCacheCpuMs, records.size(), fcCacheCpuMs / discoverMs);
-    report("fc-scan (ratio = it / us)", fcScanMs, records.size(), fcScanMs > 0 ? fcScanMs / discoverMs : 0.0);
+    // get later time stamps): its wall time less that sleep, and its
+    // processor time, show the work alone. Processor ratios compare
+    // processor times.
+    report("fc-cache -f, wall less its 2 s sleep (ratio = it / us)", fcCacheMs - 2000.0, records.size(),
+           fcCacheMs > 2000.0 ? (fcCacheMs - 2000.0) / discoverMs : 0.0);
+    report("fc-cache -f, processor time (ratio = it / our cpu)", fcCacheCpuMs, records.size(),
+           discoverCpuMs > 0 ? fcCacheCpuMs / discoverCpuMs : 0.0);
+    report("fc-scan, wall (ratio = it / us)", fcScanMs, records.size(), fcScanMs > 0 ? fcScanMs / discoverMs : 0.0);
+    report("fc-scan, processor time (ratio = it / our cpu)", fcScanCpuMs, records.size(),
+           discoverCpuMs > 0 ? fcScanCpuMs / discoverCpuMs : 0.0);
 
     // The share of that time the one batch write takes: the same rows into
     // another empty catalogue.
@@ -195,9 +217,12 @@ int main(int argc, char** argv)
     // --- 2. nothing changed ---
     first.cache = std::make_unique<Kernova::FontCache>(first.db);  // cold memory cache
     services.cache = first.cache.get();
-    start = Clock::now();
-    const auto again = Kernova::scanDirectoryForFonts(nullptr, folder, true, {}, false, services);
-    report("second discovery, nothing changed", msSince(start), again.size());
+    for (int round = 0; round < 3; ++round) {
+        start = Clock::now();
+        const auto again = Kernova::scanDirectoryForFonts(nullptr, folder, true, {}, false, services);
+        report(round == 0 ? "second discovery, nothing changed (cold cache)" : "later discovery, nothing changed",
+               msSince(start), again.size());
+    }
 
     // --- 3. a burst into a watched folder ---
     if (burst > 0 && !records.empty()) {

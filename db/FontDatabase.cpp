@@ -457,6 +457,7 @@ std::vector<std::string> FontDatabase::openCatalogue(const std::string& path)
     if (m_searchIndex)
         m_searchIndex->clear();
     m_connections->catalog = openConnection(path);
+    ++m_catalogueOpenings;
     SQLite::Database& db = *m_connections->catalog;
     db.exec("PRAGMA journal_mode = WAL;");
     db.exec("PRAGMA synchronous = NORMAL;");

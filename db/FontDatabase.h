@@ -138,8 +138,14 @@ public:
                                                 const SqlCondition& extraWhere);
     static constexpr std::size_t kLookupChunk = 500;
     // Builds the in-memory search names when the catalogue changed since they
-    // were read, so that the next typed search answers at once. Any thread.
-    void prepareSearchIndex();
+    // were read, and the rows a view's `condition` admits, so that the next
+    // typed search answers at once. Reads on a connection of its own (the
+    // catalogue stays free meanwhile); any thread. Calls made while one runs
+    // are folded into one more run after it, with the newest condition.
+    void prepareSearchIndex(const SqlCondition& condition = {});
+    // On by default. Off, typed searches run the statement instead of the
+    // names held in memory, so that both can be compared.
+    void setSearchIndexEnabled(bool enabled);
     std::vector<DbFontRecord> getFastCatalogSummary(int32_t limit, int32_t offset);
     // The same reads with a success flag: false (with `out` empty) when the
     // read failed, so that a failure never reads as an empty catalogue.
@@ -288,6 +294,14 @@ private:
     std::string m_openError;                        // under the catalogue lock
     std::string m_startupNotice;                    // under the catalogue lock
     std::unique_ptr<FontSearchIndex> m_searchIndex;  // under the catalogue lock
+    bool m_searchIndexEnabled = true;                // under the catalogue lock
+    uint64_t m_catalogueOpenings = 0;  // under the catalogue lock; counts the connections opened
+    // One preparation of the search names at a time; a request meanwhile
+    // leaves its condition here for the running one to take up.
+    void prepareSearchIndexOnce(const SqlCondition& condition);
+    std::mutex m_prepareMutex;
+    bool m_prepareRunning = false;                         // under m_prepareMutex
+    std::optional<SqlCondition> m_preparePending;         // under m_prepareMutex
 };
 
 }  // namespace Kernova

@@ -6,8 +6,12 @@
 #include "db/detail/SqlSupport.h"
 #include "platform/Logger.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <system_error>
+#include <thread>
+#include <unordered_set>
 
 namespace Kernova {
 
@@ -39,19 +43,73 @@ const char* const kPutRow =
 #undef KEEP_OR_TAKE
 #undef KEEP_CLASSIFICATION
 
-void bindRow(SQLite::Statement& q, const std::string& key, const CachedFontEntry& entry)
+// What one row binds, worked out before the write: the key, the cleaned
+// texts and the document. Building these is most of a batch's work and needs
+// neither the lock nor the connection, so large batches build them on a few
+// threads first.
+struct PreparedRow {
+    std::string key;
+    std::string familyName;
+    std::string postscriptName;
+    std::string format;
+    std::string casing;
+    std::string document;
+};
+
+PreparedRow prepareRow(const CachedFontEntry& entry)
 {
     const FontInfo& f = entry.info;
-    q.bind(1, key);
-    q.bind(2, sanitizeUtf8(f.familyName));
-    q.bind(3, sanitizeUtf8(f.postscriptName));
-    q.bind(4, sanitizeUtf8(f.format));
+    PreparedRow row;
+    row.key = FontDatabase::normalizePath(f.filePath);
+    if (row.key.empty())
+        return row;
+    row.familyName = sanitizeUtf8(f.familyName);
+    row.postscriptName = sanitizeUtf8(f.postscriptName);
+    row.format = sanitizeUtf8(f.format);
+    row.casing = sanitizeUtf8(f.casing.empty() ? std::string("mixed") : f.casing);
+    row.document = serializeFontDocument(entry);
+    return row;
+}
+
+std::vector<PreparedRow> prepareRows(const std::vector<CachedFontEntry>& entries)
+{
+    std::vector<PreparedRow> rows(entries.size());
+    const std::size_t workers =
+        entries.size() < 2000 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    const std::size_t chunk = (entries.size() + workers - 1) / workers;
+    auto work = [&](std::size_t begin) {
+        const std::size_t end = std::min(entries.size(), begin + chunk);
+        for (std::size_t i = begin; i < end; ++i)
+            rows[i] = prepareRow(entries[i]);
+    };
+    std::vector<std::thread> pool;
+    try {
+        for (std::size_t w = 1; w < workers; ++w)
+            pool.emplace_back(work, w * chunk);
+    } catch (const std::system_error&) {
+        // No thread to be had: the remaining parts are built here.
+        for (std::size_t w = pool.size() + 1; w < workers; ++w)
+            work(w * chunk);
+    }
+    work(0);
+    for (auto& t : pool)
+        t.join();
+    return rows;
+}
+
+void bindRow(SQLite::Statement& q, const PreparedRow& row, const CachedFontEntry& entry)
+{
+    const FontInfo& f = entry.info;
+    q.bindNoCopy(1, row.key);
+    q.bindNoCopy(2, row.familyName);
+    q.bindNoCopy(3, row.postscriptName);
+    q.bindNoCopy(4, row.format);
     q.bind(5, f.isVariable ? 1 : 0);
     q.bind(6, f.isColor ? 1 : 0);
     q.bind(7, entry.fileSize);
     q.bind(8, entry.lastWriteTime);
-    q.bind(9, sanitizeUtf8(f.casing.empty() ? std::string("mixed") : f.casing));
-    q.bind(10, serializeFontDocument(entry));
+    q.bindNoCopy(9, row.casing);
+    q.bindNoCopy(10, row.document);
     q.bind(11, f.classification);
     q.bind(12, f.propWeight);
     q.bind(13, f.propWidth);
@@ -65,23 +123,53 @@ void bindRow(SQLite::Statement& q, const std::string& key, const CachedFontEntry
     q.bind(21, f.isProtected ? 1 : 0);
 }
 
+// The order a batch is written in: by family name without regard to ASCII
+// case, so that the family indexes (most of the table's) grow at a few places
+// instead of all over; the given order when a path comes twice (the later
+// row must meet the earlier one as it would have).
+std::vector<std::size_t> writeOrder(const std::vector<PreparedRow>& rows)
+{
+    std::vector<std::size_t> order(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        order[i] = i;
+    if (rows.size() < 1000)
+        return order;
+    std::unordered_set<std::string_view> keys;
+    keys.reserve(rows.size());
+    for (const PreparedRow& row : rows) {
+        if (!row.key.empty() && !keys.insert(row.key).second)
+            return order;
+    }
+    std::vector<std::string> folded(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        folded[i] = rows[i].familyName;
+        for (char& c : folded[i]) {
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c + 32);
+        }
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return folded[a] < folded[b]; });
+    return order;
+}
+
 }  // namespace
 
 bool FontDatabase::putBatch(const std::vector<CachedFontEntry>& entries)
 {
     if (entries.empty())
         return true;
+    const std::vector<PreparedRow> rows = prepareRows(entries);
+    const std::vector<std::size_t> order = writeOrder(rows);
     std::lock_guard lock(m_catalogMutex);
     if (!catalogueReady())
         return false;
     SQLite::Database& db = *m_connections->catalog;
     const bool written = detail::runLoggedTransaction(db, "putBatch", [&] {
         SQLite::Statement q(db, kPutRow);
-        for (const auto& entry : entries) {
-            const std::string key = normalizePath(entry.info.filePath);
-            if (key.empty())
+        for (const std::size_t i : order) {
+            if (rows[i].key.empty())
                 continue;
-            bindRow(q, key, entry);
+            bindRow(q, rows[i], entries[i]);
             q.exec();
             q.reset();
         }

@@ -284,11 +284,19 @@ bool FontDatabase::getUniqueFontNames(int32_t limit, int32_t offset, const std::
     const std::string search = trimmed(searchText);
     const std::vector<std::string> terms = words(search);
 
-    // A typed search over the whole catalogue answers from the search names
-    // held in memory, with the order and rows of the statement below.
-    if (extraWhere.empty() && !terms.empty()) {
+    // A typed search answers from the search names held in memory, with the
+    // order and rows of the statement below. A view's condition is read
+    // once as the set of rows it admits, and kept while the user types.
+    if (!terms.empty() && m_searchIndexEnabled) {
         if (FontSearchIndex* index = currentSearchIndex()) {
             try {
+                const std::vector<char>* allowed = nullptr;
+                if (!extraWhere.empty()) {
+                    allowed = index->conditionMask(extraWhere);
+                    if (!allowed)
+                        allowed = index->storeConditionMask(
+                            extraWhere, FontSearchIndex::readConditionRows(*m_connections->catalog, extraWhere));
+                }
                 // Tags are few: find those a word names, then their files.
                 std::vector<std::unordered_set<int64_t>> tagged(terms.size());
                 SQLite::Statement tagIds(*m_connections->catalog,
@@ -314,10 +322,10 @@ bool FontDatabase::getUniqueFontNames(int32_t limit, int32_t offset, const std::
                     }
                     tagIds.reset();
                 }
-                out = index->search(search, terms, tagged, limit, offset);
+                out = index->search(search, terms, tagged, limit, offset, allowed);
                 return true;
             } catch (const std::exception& e) {
-                detail::logFailure("getUniqueFontNames (tag search)", e);
+                detail::logFailure("getUniqueFontNames (in-memory search)", e);
                 out.clear();
                 return false;
             }
@@ -420,10 +428,117 @@ FontSearchIndex* FontDatabase::currentSearchIndex()
     return m_searchIndex.get();
 }
 
-void FontDatabase::prepareSearchIndex()
+void FontDatabase::setSearchIndexEnabled(bool enabled)
 {
     std::lock_guard lock(m_catalogMutex);
-    currentSearchIndex();
+    m_searchIndexEnabled = enabled;
+}
+
+void FontDatabase::prepareSearchIndex(const SqlCondition& condition)
+{
+    {
+        std::lock_guard lock(m_prepareMutex);
+        if (m_prepareRunning) {
+            m_preparePending = condition;
+            return;
+        }
+        m_prepareRunning = true;
+    }
+    SqlCondition next = condition;
+    for (;;) {
+        try {
+            prepareSearchIndexOnce(next);
+        } catch (const std::exception& e) {
+            detail::logFailure("prepareSearchIndex", e);
+        }
+        std::lock_guard lock(m_prepareMutex);
+        if (!m_preparePending) {
+            m_prepareRunning = false;
+            return;
+        }
+        next = std::move(*m_preparePending);
+        m_preparePending.reset();
+    }
+}
+
+void FontDatabase::prepareSearchIndexOnce(const SqlCondition& condition)
+{
+    // The names are read on a connection of their own, so that the
+    // catalogue stays free for the views' reads meanwhile; they replace the
+    // held ones only when nothing was written while they were read.
+    std::string path;
+    const void* connection = nullptr;
+    uint64_t opening = 0;
+    int64_t changes = 0;
+    int64_t dataVersion = 0;
+    bool indexCurrent = false;
+    auto readStamps = [&](int64_t& c, int64_t& v) {
+        SQLite::Database& db = *m_connections->catalog;
+        SQLite::Statement q(db, "PRAGMA data_version;");
+        v = q.executeStep() ? q.getColumn(0).getInt64() : 0;
+        c = sqlite3_total_changes64(db.getHandle());
+    };
+    try {
+        std::lock_guard lock(m_catalogMutex);
+        if (!catalogueReady() || !m_searchIndexEnabled)
+            return;
+        readStamps(changes, dataVersion);
+        connection = m_connections->catalog->getHandle();
+        opening = m_catalogueOpenings;
+        indexCurrent = m_searchIndex && m_searchIndex->isCurrent(connection, changes, dataVersion);
+        if (indexCurrent && (condition.empty() || m_searchIndex->conditionMask(condition)))
+            return;
+        if (!condition.empty() && !condition.isWellFormed())
+            return;
+        const char* file = sqlite3_db_filename(m_connections->catalog->getHandle(), "main");
+        path = file ? file : "";
+    } catch (const std::exception& e) {
+        detail::logFailure("prepareSearchIndex", e);
+        return;
+    }
+    if (path.empty())
+        return;
+
+    auto fresh = std::make_unique<FontSearchIndex>();
+    std::vector<int64_t> conditionRows;
+    try {
+        SQLite::Database reader(path, SQLite::OPEN_READONLY);
+        detail::requireCatalogueFunctions(reader);
+        reader.exec("PRAGMA busy_timeout = 5000;");
+        // One read transaction: the names and the condition's rows come from
+        // the same state of the catalogue.
+        reader.exec("BEGIN;");
+        if (!indexCurrent && !fresh->build(reader, connection, changes, dataVersion)) {
+            logError("SQLite search index: the catalogue's names could not be read");
+            return;
+        }
+        if (!condition.empty())
+            conditionRows = FontSearchIndex::readConditionRows(reader, condition);
+        reader.exec("COMMIT;");
+    } catch (const std::exception& e) {
+        detail::logFailure("prepareSearchIndex", e);
+        return;
+    }
+
+    std::lock_guard lock(m_catalogMutex);
+    try {
+        // The same connection, not merely one at the same address.
+        if (!catalogueReady() || m_catalogueOpenings != opening || m_connections->catalog->getHandle() != connection)
+            return;
+        int64_t c = 0;
+        int64_t v = 0;
+        readStamps(c, v);
+        if (c != changes || v != dataVersion)
+            return;  // written meanwhile: the next search reads the names itself
+        if (!indexCurrent)
+            m_searchIndex = std::move(fresh);
+        if (!m_searchIndex || !m_searchIndex->isCurrent(connection, changes, dataVersion))
+            return;
+        if (!condition.empty())
+            m_searchIndex->storeConditionMask(condition, conditionRows);
+    } catch (const std::exception& e) {
+        detail::logFailure("prepareSearchIndex", e);
+    }
 }
 
 bool FontDatabase::getFastCatalogSummary(int32_t limit, int32_t offset, std::vector<DbFontRecord>& records)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace Kernova {
@@ -138,8 +139,222 @@ nlohmann::json fontEntryToJson(const CachedFontEntry& entry)
     return j;
 }
 
+namespace {
+
+// True when `text` is well-formed UTF-8 in the strict sense the JSON writer
+// checks (no overlong forms, no surrogates, nothing above U+10FFFF).
+bool isStrictUtf8(std::string_view text)
+{
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0)
+                low = 0xA0;
+            else if (c == 0xED)
+                high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0)
+                low = 0x90;
+            else if (c == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (i + length > n)
+            return false;
+        const auto second = static_cast<unsigned char>(text[i + 1]);
+        if (second < low || second > high)
+            return false;
+        for (std::size_t k = 2; k < length; ++k) {
+            if (!isContinuation(static_cast<unsigned char>(text[i + k])))
+                return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// Writes the document of a row straight into text, byte for byte as the JSON
+// library writes fontEntryToJson() (keys in ascending order, compact, the
+// same escapes), without building the object first: a batch of a hundred
+// thousand rows spends most of its preparation there. Returns false when a
+// text is not strict UTF-8; the library's writer then handles the document.
+class DocumentWriter {
+public:
+    void text(const char* key, std::string_view value)
+    {
+        std::string& out = open(key);
+        const std::string clean = sanitizeUtf8(value);
+        if (!isStrictUtf8(clean))
+            m_valid = false;
+        quote(out, clean);
+    }
+    void number(const char* key, int64_t value) { open(key) = std::to_string(value); }
+    void unsignedNumber(const char* key, uint64_t value) { open(key) = std::to_string(value); }
+    void boolean(const char* key, bool value) { open(key) = value ? "true" : "false"; }
+    void real(const char* key, double value) { open(key) = nlohmann::json(value).dump(); }
+    void texts(const char* key, const std::vector<std::string>& values)
+    {
+        std::string& out = open(key);
+        out = "[";
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            const std::string clean = sanitizeUtf8(values[i]);
+            if (!isStrictUtf8(clean))
+                m_valid = false;
+            quote(out, clean);
+        }
+        out += ']';
+    }
+    bool finish(std::string& document)
+    {
+        if (!m_valid)
+            return false;
+        std::sort(m_members.begin(), m_members.end(),
+                  [](const Member& a, const Member& b) { return std::string_view(a.key) < std::string_view(b.key); });
+        std::size_t size = 2;
+        for (const Member& m : m_members)
+            size += std::char_traits<char>::length(m.key) + m.value.size() + 4;
+        document.clear();
+        document.reserve(size);
+        document += '{';
+        for (std::size_t i = 0; i < m_members.size(); ++i) {
+            if (i > 0)
+                document += ',';
+            document += '"';
+            document += m_members[i].key;
+            document += "\":";
+            document += m_members[i].value;
+        }
+        document += '}';
+        return true;
+    }
+
+private:
+    struct Member {
+        const char* key;
+        std::string value;
+    };
+    std::string& open(const char* key)
+    {
+        m_members.push_back({key, {}});
+        return m_members.back().value;
+    }
+    static void quote(std::string& out, std::string_view text)
+    {
+        out += '"';
+        for (const char ch : text) {
+            const auto c = static_cast<unsigned char>(ch);
+            switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20) {
+                    char escape[8];
+                    std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+                    out += escape;
+                } else {
+                    out += ch;
+                }
+            }
+        }
+        out += '"';
+    }
+
+    std::vector<Member> m_members;
+    bool m_valid = true;
+};
+
+}  // namespace
+
 std::string serializeFontDocument(const CachedFontEntry& entry)
 {
+    const FontInfo& f = entry.info;
+    DocumentWriter w;
+    w.text("filePath", f.filePath);
+    w.text("fileName", f.fileName);
+    w.text("familyName", f.familyName);
+    w.text("styleName", f.styleName);
+    w.text("fullName", f.fullName);
+    w.text("postscriptName", f.postscriptName);
+    w.text("version", f.version);
+    w.text("copyright", f.copyright);
+    w.text("designer", f.designer);
+    w.text("designerUrl", f.designerUrl);
+    w.text("foundry", f.foundry);
+    w.text("vendorUrl", f.vendorUrl);
+    w.text("license", f.license);
+    w.text("licenseUrl", f.licenseUrl);
+    w.text("licenseCategory", f.licenseCategory);
+    w.unsignedNumber("fsType", f.fsType);
+    w.text("trademark", f.trademark);
+    w.text("description", f.description);
+    w.text("preferredFamily", f.preferredFamily);
+    w.text("preferredSubfamily", f.preferredSubfamily);
+    w.text("uniqueId", f.uniqueId);
+    w.text("source", f.source);
+    w.texts("scripts", f.scripts);
+    w.text("primaryScript", f.primaryScript.empty() ? std::string("latin") : f.primaryScript);
+    w.text("nativeSampleText", f.nativeSampleText);
+    w.text("format", f.format);
+    w.unsignedNumber("glyphCount", f.glyphCount);
+    w.boolean("isVariable", f.isVariable);
+    w.boolean("isColor", f.isColor);
+    w.boolean("isMonochromeColr", f.isMonochromeColr);
+    w.text("colorType", f.colorType);
+    w.boolean("isSVG", f.isSVG);
+    w.boolean("isBitmap", f.isBitmap);
+    w.boolean("isSystem", f.isSystem);
+    w.boolean("isAdobe", f.isAdobe);
+    w.boolean("isCreativeCloud", f.isCreativeCloud);
+    w.text("casing", f.casing.empty() ? std::string("mixed") : f.casing);
+    w.number("classification", f.classification);
+    w.number("propWeight", f.propWeight);
+    w.number("propWidth", f.propWidth);
+    w.number("propXHeight", f.propXHeight);
+    w.number("propContrast", f.propContrast);
+    w.number("propCase", f.propCase);
+    w.boolean("isMonospace", f.isMonospace);
+    w.real("categoryConf", static_cast<double>(f.categoryConf));
+    w.number("categorySource", f.categorySource);
+    w.number("fileSize", f.fileSize);
+    w.number("lastWriteTime", entry.lastWriteTime);
+    std::string document;
+    if (w.finish(document))
+        return document;
     return fontEntryToJson(entry).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 

@@ -4,6 +4,8 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <variant>
 
 namespace Kernova {
 
@@ -32,7 +34,80 @@ bool hasNonSpace(const std::string& s)
     return s.find_first_not_of(' ') != std::string::npos;
 }
 
+// One text for a condition and its values, each value tagged with its kind
+// and length so that no two conditions share a key.
+std::string conditionKey(const SqlCondition& condition)
+{
+    std::string key = condition.sql;
+    for (const auto& value : condition.values) {
+        key += '\x1f';
+        if (std::holds_alternative<std::nullptr_t>(value)) {
+            key += 'n';
+        } else if (const auto* i = std::get_if<int64_t>(&value)) {
+            key += 'i' + std::to_string(*i);
+        } else if (const auto* d = std::get_if<double>(&value)) {
+            char buffer[40];
+            std::snprintf(buffer, sizeof buffer, "d%.17g", *d);
+            key += buffer;
+        } else {
+            const std::string& text = std::get<std::string>(value);
+            key += 's' + std::to_string(text.size()) + ':' + text;
+        }
+    }
+    return key;
+}
+
 }  // namespace
+
+const std::vector<char>* FontSearchIndex::conditionMask(const SqlCondition& condition) const
+{
+    if (m_conditionMasks.empty())
+        return nullptr;
+    const std::string key = conditionKey(condition);
+    for (const auto& [k, mask] : m_conditionMasks) {
+        if (k == key)
+            return &mask;
+    }
+    return nullptr;
+}
+
+const std::vector<char>* FontSearchIndex::storeConditionMask(const SqlCondition& condition,
+                                                             const std::vector<int64_t>& rowids)
+{
+    std::string key = conditionKey(condition);
+    for (auto it = m_conditionMasks.begin(); it != m_conditionMasks.end(); ++it) {
+        if (it->first == key) {
+            m_conditionMasks.erase(it);
+            break;
+        }
+    }
+    // Both lists ascend by row id: one merge sets the flags.
+    std::vector<char> mask(m_rows.size(), 0);
+    std::size_t r = 0;
+    for (const int64_t rowid : rowids) {
+        while (r < m_rows.size() && m_rows[r].rowid < rowid)
+            ++r;
+        if (r == m_rows.size())
+            break;
+        if (m_rows[r].rowid == rowid)
+            mask[r] = 1;
+    }
+    m_conditionMasks.emplace_front(std::move(key), std::move(mask));
+    while (m_conditionMasks.size() > kRememberedConditions)
+        m_conditionMasks.pop_back();
+    return &m_conditionMasks.front().second;
+}
+
+std::vector<int64_t> FontSearchIndex::readConditionRows(SQLite::Database& db, const SqlCondition& condition)
+{
+    std::vector<int64_t> rowids;
+    SQLite::Statement q(db, "SELECT rowid FROM fonts WHERE family_name IS NOT NULL AND (" + condition.sql +
+                                ") ORDER BY rowid");
+    bindSqlValues(q, 1, condition.values);
+    while (q.executeStep())
+        rowids.push_back(q.getColumn(0).getInt64());
+    return rowids;
+}
 
 bool FontSearchIndex::isCurrent(const void* connection, int64_t changes, int64_t dataVersion) const
 {
@@ -51,6 +126,7 @@ void FontSearchIndex::clear()
     m_values.clear();
     m_valueIds.clear();
     m_taggedRows.clear();
+    m_conditionMasks.clear();
     m_connection = nullptr;
     m_changes = -1;
     m_dataVersion = -1;
@@ -119,7 +195,8 @@ bool FontSearchIndex::build(SQLite::Database& db, const void* connection, int64_
 
 std::vector<std::string> FontSearchIndex::search(const std::string& text, const std::vector<std::string>& terms,
                                                  const std::vector<std::unordered_set<int64_t>>& taggedRows,
-                                                 int32_t limit, int32_t offset) const
+                                                 int32_t limit, int32_t offset,
+                                                 const std::vector<char>* allowed) const
 {
     std::vector<std::string> folded;
     folded.reserve(terms.size());
@@ -164,6 +241,8 @@ std::vector<std::string> FontSearchIndex::search(const std::string& text, const 
     // differ only in case are one group).
     std::vector<uint32_t> shownRow(m_families.size(), 0);
     for (const Row& row : m_rows) {
+        if (allowed && !(*allowed)[static_cast<std::size_t>(&row - m_rows.data())])
+            continue;
         bool all = true;
         for (std::size_t t = 0; t < folded.size() && all; ++t) {
             all = familyHas[t][row.family] || valueHas[t][row.designer] || valueHas[t][row.foundry]

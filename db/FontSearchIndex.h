@@ -1,6 +1,9 @@
 #pragma once
 
+#include "db/SqlCondition.h"
+
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -34,10 +37,28 @@ public:
     // catalogue orders a search: exact family, family starting with the
     // text, with the first word, a later family word starting with it,
     // PostScript name starting with it, anything else; then by name.
-    // `limit` < 1 returns all.
+    // `limit` < 1 returns all. With `allowed` (one flag per row, from
+    // conditionMask), only rows whose flag is set count.
     std::vector<std::string> search(const std::string& text, const std::vector<std::string>& terms,
                                      const std::vector<std::unordered_set<int64_t>>& taggedRows, int32_t limit,
-                                     int32_t offset) const;
+                                     int32_t offset, const std::vector<char>* allowed = nullptr) const;
+
+    // Which rows satisfy a view's condition, one flag per row, remembered
+    // for the last few conditions (a view's facets stay while the user
+    // types). Null when the condition was not seen since the last build.
+    const std::vector<char>* conditionMask(const SqlCondition& condition) const;
+    // Remembers the rows of `condition`: `rowids` are the catalogue rows that
+    // satisfy it, in ascending order.
+    const std::vector<char>* storeConditionMask(const SqlCondition& condition, const std::vector<int64_t>& rowids);
+    // The rows of `condition` in ascending order, as storeConditionMask takes
+    // them; raises on a failed read.
+    static std::vector<int64_t> readConditionRows(SQLite::Database& db, const SqlCondition& condition);
+    static constexpr std::size_t kRememberedConditions = 8;
+
+    // The stamps the index was built with (see isCurrent).
+    const void* connection() const { return m_connection; }
+    int64_t changes() const { return m_changes; }
+    int64_t dataVersion() const { return m_dataVersion; }
 
     std::size_t rowCount() const { return m_rows.size(); }
 
@@ -66,6 +87,8 @@ private:
     std::vector<std::string> m_values;  // folded designers and foundries; 0 is empty
     std::unordered_map<std::string, uint32_t> m_valueIds;
     std::unordered_map<std::string, std::unordered_set<int64_t>> m_taggedRows;
+    // Newest first: the key of a condition (its text and values) and its flags.
+    std::deque<std::pair<std::string, std::vector<char>>> m_conditionMasks;
     const void* m_connection = nullptr;
     int64_t m_changes = -1;
     int64_t m_dataVersion = -1;

@@ -4,20 +4,139 @@
 #include "catalog/filter/FolderAvailability.h"
 #include "catalog/filter/RowInference.h"
 #include "catalog/systemfonts/HiddenSystemFonts.h"
+#include "fontfile/SampleTexts.h"
+#include "google/GoogleCatalog.h"
+#include "google/GoogleFontCache.h"
 #include "platform/PathKey.h"
 #include "platform/SystemFontDirectories.h"
 
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
-#include <QHash>
-
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 
 #include <algorithm>
 #include <optional>
-#include <thread>
 #include <random>
+#include <thread>
+
+#include <sys/stat.h>
 
 namespace {
+
+// The files of the Google font cache folder with their sizes, read once and
+// again only when the folder changed (downloads land there by renaming), so
+// that resolving the cached copies of a build's Google styles costs one
+// directory stat instead of several file stats per style.
+class GoogleCacheListing {
+public:
+    // The cached copy for a style (see resolveLocalFontFile); empty when
+    // none. `size` receives its size.
+    QString resolve(const QString& url, const QString& family, const QString& style, qint64& size)
+    {
+        if (url.isEmpty())
+            return {};
+        const QString s = style.isEmpty() ? QStringLiteral("Regular") : style;
+        if (!family.isEmpty()) {
+            if (const auto it = m_files.constFind(Kernova::Google::namedFileName(family, s)); it != m_files.constEnd())
+                return found(it, size);
+            if (s.compare(QLatin1String("Regular"), Qt::CaseInsensitive) == 0) {
+                const auto it = m_files.constFind(Kernova::Google::sanitizeFileName(family) + QStringLiteral(".ttf"));
+                if (it != m_files.constEnd())
+                    return found(it, size);
+            }
+        }
+        if (Kernova::Google::isRemoteAddress(url)) {
+            if (const auto it = m_files.constFind(Kernova::Google::hashFileName(url)); it != m_files.constEnd())
+                return found(it, size);
+            return {};
+        }
+        // A local path counts only when it names a file of the cache itself.
+        const QFileInfo info(url);
+        if (QDir::cleanPath(info.absolutePath()) == m_directory) {
+            if (const auto it = m_files.constFind(info.fileName()); it != m_files.constEnd())
+                return found(it, size);
+        }
+        return {};
+    }
+
+    static GoogleCacheListing current()
+    {
+        static QMutex mutex;
+        static GoogleCacheListing held;
+        const QString directory = QDir::cleanPath(Kernova::Google::cacheDirectory());
+        struct stat info {};
+        const qint64 stamp = ::stat(QFile::encodeName(directory).constData(), &info) == 0
+                                 ? static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec
+                                 : -1;
+        QMutexLocker lock(&mutex);
+        if (held.m_directory != directory || held.m_stamp != stamp || stamp < 0) {
+            held = GoogleCacheListing();
+            held.m_directory = directory;
+            held.m_stamp = stamp;
+            if (stamp >= 0) {
+                const QFileInfoList files = QDir(directory).entryInfoList(QDir::Files | QDir::Hidden);
+                for (const QFileInfo& f : files)
+                    held.m_files.insert(f.fileName(), f.size());
+            }
+        }
+        return held;
+    }
+
+private:
+    QString found(QHash<QString, qint64>::const_iterator it, qint64& size) const
+    {
+        size = it.value();
+        return m_directory + QLatin1Char('/') + it.key();
+    }
+
+    QString m_directory;
+    qint64 m_stamp = -1;
+    QHash<QString, qint64> m_files;
+};
+
+// What one build reads besides its records, taken once at its start.
+struct BuildContext {
+    QSet<QString> hidden;  // lower-cased hidden system family names and paths
+    QSet<QString> googleFamilies;  // lower-cased families of the Google catalogue
+    std::optional<GoogleCacheListing> googleCache;  // read at the first Google style
+
+    GoogleCacheListing& cache()
+    {
+        if (!googleCache)
+            googleCache = GoogleCacheListing::current();
+        return *googleCache;
+    }
+    bool isGoogleFamily(const QString& family) const
+    {
+        return !googleFamilies.isEmpty() && !family.isEmpty() && googleFamilies.contains(family.trimmed().toLower());
+    }
+};
+
+bool startsWithHttp(const QString& path)
+{
+    return path.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+           || path.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+// A record from the Google library: flagged so, a web address, a file of a
+// Google cache or download folder, or a family the Google catalogue lists.
+bool isGoogleSource(bool flagged, const QString& path, const QString& family, const BuildContext& context)
+{
+    if (flagged || startsWithHttp(path))
+        return true;
+    static const QLatin1String markers[] = {QLatin1String("GoogleFontsCache"), QLatin1String("google_fonts"),
+                                            QLatin1String("googlefonts"), QLatin1String("google font"),
+                                            QLatin1String("google-font")};
+    for (const QLatin1String& m : markers) {
+        if (path.contains(m, Qt::CaseInsensitive))
+            return true;
+    }
+    return context.isGoogleFamily(family);
+}
 
 QString fromUtf8(const std::string& s)
 {
@@ -64,7 +183,7 @@ void takeClassification(FamilyAccumulator& acc, const Kernova::DbFontRecord& r, 
 }
 
 void accumulate(FamilyAccumulator& acc, const Kernova::DbFontRecord& r, const PathSet& activePaths,
-                const PathSet& favoritePaths)
+                const PathSet& favoritePaths, BuildContext& context)
 {
     const QString path = fromUtf8(r.filePath);
     const QString family = familyFromRecord(fromUtf8(r.familyName), path);
@@ -73,6 +192,24 @@ void accumulate(FamilyAccumulator& acc, const Kernova::DbFontRecord& r, const Pa
         styleName = internString(QStringLiteral("Regular"));
     if (acc.familyName.isEmpty())
         acc.familyName = family;
+
+    // Google styles: the web address, and the copy the Google cache holds
+    // (a copy under 8000 bytes is an unfinished download).
+    const bool google = isGoogleSource(r.isGoogle, path, family, context);
+    QString filePath = path;
+    QString localPath = path;
+    QString remoteUrl;
+    bool downloaded = true;
+    if (google) {
+        if (startsWithHttp(path))
+            remoteUrl = path;
+        qint64 size = 0;
+        localPath = context.cache().resolve(path, family, styleName, size);
+        downloaded = (!localPath.isEmpty() && size >= Kernova::Google::kUsableCopyBytes)
+                     || !path.startsWith(QLatin1String("http"), Qt::CaseInsensitive);
+        if (downloaded && !localPath.isEmpty())
+            filePath = localPath;
+    }
     const bool active = contains(activePaths, r.filePath);
     const bool favourite = contains(favoritePaths, r.filePath);
     const bool color = r.isColor || looksLikeColorFont(family, path);
@@ -80,8 +217,9 @@ void accumulate(FamilyAccumulator& acc, const Kernova::DbFontRecord& r, const Pa
 
     FontStyleItem style;
     style.styleName = styleName;
-    style.filePath = path;
-    style.localPath = path;
+    style.filePath = filePath;
+    style.localPath = localPath;
+    style.remoteUrl = remoteUrl;
     style.format = format;
     style.glyphCount = r.glyphCount;
     style.isActivated = active;
@@ -89,8 +227,8 @@ void accumulate(FamilyAccumulator& acc, const Kernova::DbFontRecord& r, const Pa
     style.isVariable = r.isVariable;
     style.isColor = color;
     style.isOpenType = format == QLatin1String("OTF");
-    style.isGoogle = r.isGoogle;
-    style.isDownloaded = true;
+    style.isGoogle = google;
+    style.isDownloaded = downloaded;
     style.isSystem = r.isSystem;
     style.isProtected = r.isProtected;
     style.fileSize = r.fileSize;
@@ -118,14 +256,24 @@ void accumulate(FamilyAccumulator& acc, const Kernova::DbFontRecord& r, const Pa
         // newer file represents the style.
         same->duplicatePaths.append(path);
         same->duplicateVersions.append(style.version);
+        if (google) {
+            same->isGoogle = true;
+            if (same->remoteUrl.isEmpty())
+                same->remoteUrl = remoteUrl;
+        }
         if (static_cast<uint64_t>(style.lastWriteTime) > static_cast<uint64_t>(same->lastWriteTime)) {
             QStringList paths = std::move(same->duplicatePaths);
             QStringList versions = std::move(same->duplicateVersions);
             paths.last() = same->filePath;
             versions.last() = same->version;
+            const bool wasGoogle = same->isGoogle;
+            QString earlierUrl = std::move(same->remoteUrl);
             *same = std::move(style);
             same->duplicatePaths = std::move(paths);
             same->duplicateVersions = std::move(versions);
+            same->isGoogle |= wasGoogle;
+            if (same->remoteUrl.isEmpty())
+                same->remoteUrl = std::move(earlierUrl);
         }
     }
 
@@ -143,7 +291,7 @@ void accumulate(FamilyAccumulator& acc, const Kernova::DbFontRecord& r, const Pa
     if (acc.primaryScript == QLatin1String("latin") && !r.primaryScript.empty() && r.primaryScript != "latin")
         acc.primaryScript = internString(fromUtf8(r.primaryScript));
     acc.isMonospace |= inferred.isMonospace;
-    acc.isGoogle |= r.isGoogle;
+    acc.isGoogle |= google;
 
     if (r.classification >= 0 && r.classification <= 8) {
         const float weight = r.categorySource == 2 ? 1.5f : 1.0f;
@@ -221,9 +369,61 @@ bool passesRowFilters(const FontItem& row, int classificationFilter, const Catal
     return true;
 }
 
+QString sampleTextOf(const QString& script)
+{
+    const std::string sample = Kernova::sampleTextForScript(script.toStdString());
+    return QString::fromUtf8(sample.data(), static_cast<qsizetype>(sample.size()));
+}
+
+// Families of the Windows core set that name other scripts among theirs but
+// are shown as Latin.
+bool isLatinCoreFamily(const QString& family)
+{
+    static const QLatin1String names[] = {QLatin1String("Arial"),        QLatin1String("Times New Roman"),
+                                          QLatin1String("Segoe UI"),     QLatin1String("Tahoma"),
+                                          QLatin1String("Calibri"),      QLatin1String("Verdana"),
+                                          QLatin1String("Trebuchet MS"), QLatin1String("Georgia")};
+    return std::any_of(std::begin(names), std::end(names),
+                       [&](QLatin1String n) { return family.compare(n, Qt::CaseInsensitive) == 0; });
+}
+
+// The text a row previews: the sample of the script the view filters by;
+// else a symbol font's own sample (unless it is made of arrows or circled
+// numbers, which the font may lack); else, when native previews are on, the
+// sample of a row in a script other than Latin, Cyrillic or Greek; else the
+// catalogue's preview text.
+QString rowPreviewText(const FontItem& row, const QString& previewText, bool customPreviewActive,
+                       const CatalogFilterSnapshot& filter)
+{
+    const QString script = filter.script.trimmed();
+    if (!customPreviewActive && !script.isEmpty()) {
+        const QString id = normalizeScriptName(script);
+        if (!id.isEmpty()) {
+            const QString sample = sampleTextOf(id);
+            if (!sample.isEmpty())
+                return sample;
+        }
+        return previewText;
+    }
+    const QString& native = row.nativeSampleText;
+    if (row.primaryScript == QLatin1String("symbol")) {
+        if (!native.isEmpty() && !native.contains(QChar(0x2190)) && !native.contains(QChar(0x2460)))
+            return native;
+        return previewText;
+    }
+    static const QLatin1String western[] = {QLatin1String("latin"), QLatin1String("latin_ext"),
+                                            QLatin1String("cyrillic"), QLatin1String("greek")};
+    const bool isWestern = std::any_of(std::begin(western), std::end(western),
+                                       [&](QLatin1String w) { return row.primaryScript == w; });
+    if (!customPreviewActive && filter.nativeScriptPreview && !isWestern && !native.isEmpty())
+        return native;
+    return previewText;
+}
+
 // The row of one family; nothing when every style's file is gone.
 std::optional<FontItem> makeRow(FamilyAccumulator&& acc, int familyId, const QString& previewText,
-                                const CatalogFilterSnapshot& filter, const QHash<QString, bool>* existing)
+                                bool hasCustomPreviewText, const CatalogFilterSnapshot& filter,
+                                const QHash<QString, bool>* existing, const BuildContext& context)
 {
     FontItem row;
     row.familyId = familyId;
@@ -247,8 +447,10 @@ std::optional<FontItem> makeRow(FamilyAccumulator&& acc, int familyId, const QSt
         qsizetype keptBest = -1;
         for (qsizetype i = 0; i < acc.styles.size(); ++i) {
             const FontStyleItem& s = acc.styles.at(i);
+            // A Google style not yet downloaded lives at its web address:
+            // there is no file to miss.
             const QString& path = s.localPath.isEmpty() ? s.filePath : s.localPath;
-            if (path.isEmpty() || existing->value(path, false)) {
+            if (path.isEmpty() || startsWithHttp(path) || existing->value(path, false)) {
                 if (i == best)
                     keptBest = kept.size();
                 kept.append(s);
@@ -285,8 +487,22 @@ std::optional<FontItem> makeRow(FamilyAccumulator&& acc, int familyId, const QSt
     row.isOpenType = acc.isOpenType;
     row.isActivated = acc.isActivated;
     row.isFavorite = acc.isFavorite;
-    row.isGoogle = acc.isGoogle;
-    row.isDownloaded = true;
+    // A Google row (some style came from the Google library, or the Google
+    // catalogue lists the family) takes its address, local copy and download
+    // state from its representative; a local row is its own file.
+    const bool google = acc.isGoogle || context.isGoogleFamily(acc.familyName)
+                        || std::any_of(acc.styles.cbegin(), acc.styles.cend(),
+                                       [](const FontStyleItem& s) { return s.isGoogle; });
+    if (google) {
+        row.isGoogle = true;
+        row.foundry = internString(QStringLiteral("Google Fonts"));
+        row.isDownloaded = r.isDownloaded;
+    } else {
+        row.localPath = row.filePath;
+        row.remoteUrl.clear();
+        row.isDownloaded = true;
+        row.isGoogle = false;
+    }
     row.isSystem = acc.isSystem;
     row.isProtected = acc.isProtected;
     row.fileSize = acc.totalFileSize;
@@ -294,15 +510,39 @@ std::optional<FontItem> makeRow(FamilyAccumulator&& acc, int familyId, const QSt
     row.timedExpiresAt = static_cast<int64_t>(acc.timedExpiresAt);
     if (!acc.casing.isEmpty())
         row.casing = acc.casing;
-    row.primaryScript = acc.primaryScript;
-    row.sampleText = previewText;
+    row.primaryScript = acc.primaryScript.isEmpty() ? internString(QStringLiteral("latin")) : acc.primaryScript;
+    if (isLatinCoreFamily(acc.familyName))
+        row.primaryScript = internString(QStringLiteral("latin"));
+    row.nativeSampleText = internString(sampleTextOf(row.primaryScript));
+    row.sampleText = rowPreviewText(row, previewText, hasCustomPreviewText, filter);
     row.styleCount = static_cast<int32_t>(acc.styles.size());
     row.styles = std::move(acc.styles);
+    if (google) {
+        for (FontStyleItem& s : row.styles)
+            s.isGoogle = true;
+    }
     row.hydrated = true;
     return row;
 }
 
 }  // namespace
+
+void setSharedHiddenSystemFonts(const QSet<QString>& names)
+{
+    QSet<QString> normalized;
+    for (const QString& n : names) {
+        const QString t = HiddenSystemFonts::normalize(n);
+        if (!t.isEmpty())
+            normalized.insert(t);
+    }
+    std::lock_guard lock(HiddenSystemFonts::mutex());
+    HiddenSystemFonts::sharedLocked() = std::move(normalized);
+}
+
+QSet<QString> sharedHiddenSystemFontsCopy()
+{
+    return HiddenSystemFonts::snapshot();
+}
 
 QString classificationName(int classification)
 {
@@ -319,26 +559,28 @@ QList<FontItem> groupRecordsIntoRows(const std::vector<Kernova::DbFontRecord>& r
                                      RowBuildTiming* timing, int classificationFilter, bool hasCustomPreviewText,
                                      const CatalogFilterSnapshot& filter, const FileExistenceCheck& fileExists)
 {
-    Q_UNUSED(hasCustomPreviewText);
     QElapsedTimer clock;
     clock.start();
-
-    // System fonts the user hid contribute nothing.
-    const QSet<QString> hidden = HiddenSystemFonts::snapshot();
-    auto isHidden = [&hidden](const Kernova::DbFontRecord& r, bool system) {
-        return system && !hidden.isEmpty() &&
-               (hidden.contains(fromUtf8(r.familyName).trimmed().toLower()) ||
-                hidden.contains(fromUtf8(r.filePath).toLower()));
+    BuildContext context;
+    context.hidden = sharedHiddenSystemFontsCopy();
+    if (!records.empty())
+        context.googleFamilies = Kernova::Google::googleCatalogFamilies();
+    // A system font the user hid contributes nothing, not even its version.
+    const auto hiddenSystemFont = [&](const QString& family, const std::string& path) {
+        return !context.hidden.isEmpty()
+               && (context.hidden.contains(family.toLower()) || context.hidden.contains(fromUtf8(path).toLower()));
     };
+
     // Versions of the system families, by family key and style key: a
     // library copy with another version becomes a row of its own.
     QHash<QString, QHash<QString, QString>> systemVersions;
     for (const auto& r : records) {
         if (r.isSystem || Kernova::Platform::isOsManagedFontPath(r.filePath)) {
-            if (isHidden(r, true))
+            const QString family = fromUtf8(r.familyName).trimmed();
+            if (family.isEmpty() || hiddenSystemFont(family, r.filePath))
                 continue;
-            systemVersions[fromUtf8(r.familyName).trimmed().toLower()].insert(
-                styleKey(fromUtf8(r.styleName)), normalizeVersionString(fromUtf8(r.version)));
+            systemVersions[family.toLower()].insert(styleKey(fromUtf8(r.styleName)),
+                                                    normalizeVersionString(fromUtf8(r.version)));
         }
     }
 
@@ -347,7 +589,7 @@ QList<FontItem> groupRecordsIntoRows(const std::vector<Kernova::DbFontRecord>& r
         const QString family = familyFromRecord(fromUtf8(r.familyName), fromUtf8(r.filePath));
         QString key = family.toLower();
         const bool system = r.isSystem || Kernova::Platform::isOsManagedFontPath(r.filePath);
-        if (isHidden(r, system))
+        if (system && hiddenSystemFont(family, r.filePath))
             continue;
         if (!system && !systemVersions.isEmpty()) {
             const auto noted = systemVersions.constFind(key);
@@ -358,7 +600,7 @@ QList<FontItem> groupRecordsIntoRows(const std::vector<Kernova::DbFontRecord>& r
                     key += QLatin1String("_lib_diff");
             }
         }
-        accumulate(familyAccumulatorAt(families, key), r, activePaths, favoritePaths);
+        accumulate(familyAccumulatorAt(families, key), r, activePaths, favoritePaths, context);
     }
 
     // Whether the style files exist, checked together in one batch.
@@ -368,7 +610,7 @@ QList<FontItem> groupRecordsIntoRows(const std::vector<Kernova::DbFontRecord>& r
         for (const FamilyAccumulator& acc : std::as_const(families)) {
             for (const FontStyleItem& s : acc.styles) {
                 const QString& path = s.localPath.isEmpty() ? s.filePath : s.localPath;
-                if (!path.isEmpty() && !existing.contains(path)) {
+                if (!path.isEmpty() && !startsWithHttp(path) && !existing.contains(path)) {
                     existing.insert(path, false);
                     paths.append(path);
                 }
@@ -388,7 +630,8 @@ QList<FontItem> groupRecordsIntoRows(const std::vector<Kernova::DbFontRecord>& r
             continue;
         resolveVote(acc);
         std::optional<FontItem> row =
-            makeRow(std::move(acc), nextId++, previewText, filter, fileExists ? &existing : nullptr);
+            makeRow(std::move(acc), nextId++, previewText, hasCustomPreviewText, filter,
+                    fileExists ? &existing : nullptr, context);
         if (row && passesRowFilters(*row, classificationFilter, filter))
             rows.append(std::move(*row));
     }

@@ -32,6 +32,12 @@ using FileExistenceCheck = std::function<std::vector<bool>(const QStringList& pa
 // there (the files are examined on a few threads).
 std::vector<bool> existingFontFiles(const QStringList& paths);
 
+// The system fonts the user hid (family names or file paths, compared
+// without case), shared by every row build: their records give no row and
+// no style. Any thread.
+void setSharedHiddenSystemFonts(const QSet<QString>& names);
+QSet<QString> sharedHiddenSystemFontsCopy();
+
 // Display name of a classification number (0..8); empty for anything else.
 QString classificationName(int classification);
 

@@ -136,6 +136,7 @@ void FontCatalogModel::handleIncrementalChanges(const QStringList& addedOrModifi
             db->removePaths(paths);
             db->resyncFolderFontCounts();
             postToModel(self, [](FontCatalogModel* m) { emit m->watchedFoldersChanged(); });
+            db->prepareSearchIndex();  // the next keystroke finds the names read
         });
         removeRowsForPaths(removed);
     }
@@ -195,6 +196,7 @@ void FontCatalogModel::handleIncrementalChanges(const QStringList& addedOrModifi
             m->mergeIngestedRows(built, passing);
             m->afterIncrementalChange(addedCount, removedCount, emitToast, firstName);
         });
+        s.database->prepareSearchIndex(where);  // the next keystroke finds the names read
     });
 }
 

@@ -1,6 +1,7 @@
 // Construction of the catalogue model and the state shared by its facets.
 #include "catalog/FontCatalogModel.h"
 
+#include "catalog/filter/RowBuilder.h"
 #include "db/FontDatabase.h"
 #include "platform/Logger.h"
 

@@ -84,6 +84,11 @@ void FontCatalogModel::loadFromDatabase()
         postToModel(self, [generation, result = std::move(result)](FontCatalogModel* m) mutable {
             m->applyInitialLoadResult(generation, std::move(result));
         });
+        // The search names (and the rows this view's condition admits) are
+        // read now, off the GUI thread, so that the first keystroke does not
+        // pay for them; a newer load makes this one's work moot.
+        if (counter->load() == generation)
+            s.database->prepareSearchIndex(query.where);
     });
     refreshMetadataAutocomplete();
 }

@@ -2,6 +2,8 @@
 // votes and names, the representative style and files that are gone.
 #include "catalog/filter/RowBuilder.h"
 #include "catalog/filter/RowInference.h"
+#include "fontfile/SampleTexts.h"
+#include "google/GoogleFontCache.h"
 
 #include <QDir>
 #include <QFile>
@@ -240,6 +242,170 @@ TEST(RowBuilder, AdobeFontPaths)
     };
     for (const auto& [path, adobe] : cases)
         EXPECT_EQ(isAdobeFontPath(QString::fromUtf8(path)), adobe) << path;
+}
+
+// A file of `bytes` bytes at `path`.
+void writeFile(const QString& path, qint64 bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray(bytes, 'x'));
+}
+
+TEST(RowBuilder, GoogleStylesAndTheirCachedCopies)
+{
+    namespace G = Kernova::Google;
+    ASSERT_TRUE(G::ensureCacheDirectory());
+    const QString cache = G::cacheDirectory();
+    QTemporaryDir watched;
+    ASSERT_TRUE(watched.isValid());
+    const std::string local = watched.path().toStdString();
+    const QString smallUrl = QStringLiteral("https://fonts.example/s/acmeweb/v1/small.ttf");
+    const QString wholeUrl = QStringLiteral("https://fonts.example/s/acmeweb/v1/whole.ttf");
+    writeFile(cache + QLatin1Char('/') + G::hashFileName(smallUrl), 7999);
+    writeFile(cache + QLatin1Char('/') + G::hashFileName(wholeUrl), 8000);
+    writeFile(cache + QLatin1Char('/') + G::namedFileName(QStringLiteral("Open Sans"), QStringLiteral("Bold")), 9000);
+    for (const char* name : {"/Roboto-Regular.ttf", "/OpenSans-Bold.ttf", "/Acme.ttf", "/google_fonts/Zed.ttf"}) {
+        ASSERT_TRUE(QDir().mkpath(watched.path() + QStringLiteral("/google_fonts")));
+        writeFile(watched.path() + QLatin1String(name), 100);
+    }
+
+    const struct {
+        const char* name;
+        Kernova::DbFontRecord record;
+        bool google;
+        bool downloaded;
+        QString filePath;
+        QString remoteUrl;
+    } cases[] = {
+        {"a copy under 8000 bytes is unfinished", rec("Acme Web", "Light", smallUrl.toStdString()), true, false,
+         smallUrl, smallUrl},
+        {"a whole copy stands in for the address", rec("Acme Web", "Bold", wholeUrl.toStdString()), true, true,
+         cache + QLatin1Char('/') + G::hashFileName(wholeUrl), wholeUrl},
+        {"the catalogue lists the family", rec("Roboto", "Regular", local + "/Roboto-Regular.ttf"), true, true,
+         watched.path() + QStringLiteral("/Roboto-Regular.ttf"), QString()},
+        {"the cache holds the family's style", rec("Open Sans", "Bold", local + "/OpenSans-Bold.ttf"), true, true,
+         cache + QLatin1Char('/') + G::namedFileName(QStringLiteral("Open Sans"), QStringLiteral("Bold")), QString()},
+        {"a Google download folder", rec("Zed Unlisted", "Regular", local + "/google_fonts/Zed.ttf"), true, true,
+         watched.path() + QStringLiteral("/google_fonts/Zed.ttf"), QString()},
+        {"a local font", rec("Acme Local", "Regular", local + "/Acme.ttf"), false, true,
+         watched.path() + QStringLiteral("/Acme.ttf"), QString()},
+    };
+    for (const auto& c : cases) {
+        // With the existence check: an address is not a file that can be gone.
+        const QList<FontItem> rows = build({c.record}, {}, -1, existingFontFiles);
+        ASSERT_EQ(rows.size(), 1) << c.name;
+        const FontItem& row = rows[0];
+        EXPECT_EQ(row.isGoogle, c.google) << c.name;
+        EXPECT_EQ(row.isDownloaded, c.downloaded) << c.name;
+        EXPECT_EQ(row.filePath, c.filePath) << c.name;
+        EXPECT_EQ(row.remoteUrl, c.remoteUrl) << c.name;
+        EXPECT_EQ(row.foundry, c.google ? QStringLiteral("Google Fonts") : QString()) << c.name;
+        EXPECT_EQ(row.styles[0].isGoogle, c.google) << c.name;
+        if (!c.google) {
+            EXPECT_EQ(row.localPath, row.filePath) << c.name;
+        }
+    }
+
+    // One style from the Google cache makes every style of the row Google.
+    const QList<FontItem> mixed =
+        build({rec("Acme Web", "Regular", local + "/Acme.ttf"), rec("Acme Web", "Bold", wholeUrl.toStdString())});
+    ASSERT_EQ(mixed.size(), 1);
+    EXPECT_TRUE(mixed[0].isGoogle);
+    for (const FontStyleItem& st : mixed[0].styles)
+        EXPECT_TRUE(st.isGoogle) << st.styleName.toStdString();
+}
+
+TEST(RowBuilder, HiddenSystemFontsGiveNothing)
+{
+    auto system = [](const std::string& family, const std::string& path, const std::string& version) {
+        auto r = rec(family, "Regular", path);
+        r.isSystem = true;
+        r.version = version;
+        return r;
+    };
+    auto copy = rec("Acme Sys", "Regular", "/home/Ann/Fonts/AcmeSys.ttf");
+    copy.version = "2.0";
+    const std::vector<Kernova::DbFontRecord> records = {
+        system("Acme Sys", "/usr/share/fonts/AcmeSys.ttf", "1.0"),
+        system("Beta Sys", "/usr/share/fonts/Beta/BetaSys.TTF", "1.0"),
+        copy,
+    };
+    const struct {
+        const char* name;
+        QSet<QString> hidden;
+        QStringList families;
+        QString acmePath;
+    } cases[] = {
+        {"nothing hidden: the copy with another version has a row of its own", {},
+         {QStringLiteral("Acme Sys"), QStringLiteral("Acme Sys"), QStringLiteral("Beta Sys")}, QString()},
+        {"hidden by family: the copy is an ordinary row", {QStringLiteral("ACME SYS")},
+         {QStringLiteral("Acme Sys"), QStringLiteral("Beta Sys")}, QStringLiteral("/home/Ann/Fonts/AcmeSys.ttf")},
+        {"hidden by path, whatever its case", {QStringLiteral("/usr/share/fonts/beta/betasys.ttf")},
+         {QStringLiteral("Acme Sys"), QStringLiteral("Acme Sys")}, QString()},
+    };
+    for (const auto& c : cases) {
+        setSharedHiddenSystemFonts(c.hidden);
+        const QList<FontItem> rows = build(records);
+        QStringList families;
+        for (const FontItem& row : rows)
+            families << row.family;
+        EXPECT_EQ(families, c.families) << c.name;
+        if (!c.acmePath.isEmpty()) {
+            ASSERT_FALSE(rows.isEmpty());
+            EXPECT_EQ(rows[0].styleCount, 1) << c.name;
+            EXPECT_EQ(rows[0].filePath, c.acmePath) << c.name;
+            EXPECT_FALSE(rows[0].isSystem) << c.name;
+        }
+    }
+    setSharedHiddenSystemFonts({});
+}
+
+TEST(RowBuilder, NativeSamplesAndPreviewTexts)
+{
+    const auto sample = [](const char* script) {
+        return QString::fromStdString(Kernova::sampleTextForScript(script));
+    };
+    auto scripted = [](const std::string& family, const std::string& script) {
+        auto r = rec(family, "Regular", "/f/" + family + ".ttf");
+        r.primaryScript = script;
+        return r;
+    };
+    CatalogFilterSnapshot native;
+    native.nativeScriptPreview = true;
+    CatalogFilterSnapshot arabicView;
+    arabicView.script = QStringLiteral(" Arabic ");
+    const struct {
+        const char* name;
+        Kernova::DbFontRecord record;
+        CatalogFilterSnapshot filter;
+        bool customPreview;
+        QString primaryScript;
+        QString preview;
+    } cases[] = {
+        {"an Arabic font, native previews on", scripted("Acme Naskh", "arabic"), native, false,
+         QStringLiteral("arabic"), sample("arabic")},
+        {"native previews off", scripted("Acme Naskh", "arabic"), {}, false, QStringLiteral("arabic"),
+         QStringLiteral("preview")},
+        {"a Cyrillic font is shown in the preview text", scripted("Acme Cyr", "cyrillic"), native, false,
+         QStringLiteral("cyrillic"), QStringLiteral("preview")},
+        {"a custom preview text wins", scripted("Acme Naskh", "arabic"), native, true, QStringLiteral("arabic"),
+         QStringLiteral("preview")},
+        {"the view's script names the sample", scripted("Acme Latin", "latin"), arabicView, false,
+         QStringLiteral("latin"), sample("arabic")},
+        {"a symbol font whose sample is arrows", scripted("Acme Pi", "symbol"), {}, false, QStringLiteral("symbol"),
+         QStringLiteral("preview")},
+        {"a core Windows family is Latin", scripted("Arial", "cyrillic"), native, false, QStringLiteral("latin"),
+         QStringLiteral("preview")},
+    };
+    for (const auto& c : cases) {
+        const QList<FontItem> rows =
+            groupRecordsIntoRows({c.record}, {}, {}, QStringLiteral("preview"), 1, nullptr, -1, c.customPreview, c.filter);
+        ASSERT_EQ(rows.size(), 1) << c.name;
+        EXPECT_EQ(rows[0].primaryScript, c.primaryScript) << c.name;
+        EXPECT_EQ(rows[0].nativeSampleText, sample(c.primaryScript.toUtf8().constData())) << c.name;
+        EXPECT_EQ(rows[0].sampleText, c.preview) << c.name;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "db/TagRecord.h"
 
+#include "tests/db/DbTestSupport.h"
+
 #include <SQLiteCpp/Database.h>
 
 namespace {
@@ -22,14 +24,19 @@ Kernova::CachedFontEntry font(const std::string& family, const std::string& styl
 
 class SearchIndexTest : public CatalogTest {
 protected:
-    // The same search through the statement: any condition sends it there.
-    std::vector<std::string> throughStatement(const std::string& text, int limit = 100, int offset = 0)
+    // The same search through the statement, with the names in memory off.
+    std::vector<std::string> throughStatement(const std::string& text, int limit = 100, int offset = 0,
+                                              const Kernova::SqlCondition& where = {})
     {
-        return db->getUniqueFontNames(limit, offset, text, {"1 = 1", {}});
+        db->setSearchIndexEnabled(false);
+        auto names = db->getUniqueFontNames(limit, offset, text, where);
+        db->setSearchIndexEnabled(true);
+        return names;
     }
-    std::vector<std::string> typed(const std::string& text, int limit = 100, int offset = 0)
+    std::vector<std::string> typed(const std::string& text, int limit = 100, int offset = 0,
+                                   const Kernova::SqlCondition& where = {})
     {
-        return db->getUniqueFontNames(limit, offset, text, {});
+        return db->getUniqueFontNames(limit, offset, text, where);
     }
 };
 
@@ -109,6 +116,87 @@ TEST_F(SearchIndexTest, BackupAndRestoreBringTheirOwnNames)
     ASSERT_TRUE(db->restoreDatabaseFromFile(backup, error)) << error;
     EXPECT_EQ(typed("rob"), std::vector<std::string>{"Roboto"});
     EXPECT_EQ(typed("robertson"), std::vector<std::string>{"Roboto"});
+}
+
+TEST_F(SearchIndexTest, ViewConditionsSelectTheStatementsRows)
+{
+    auto variable = [](const std::string& family, const std::string& path, const std::string& designer) {
+        auto e = font(family, "Regular", path, designer);
+        e.info.isVariable = true;
+        e.info.format = "OTF";
+        return e;
+    };
+    ASSERT_TRUE(db->putBatch({
+        font("Roboto", "Regular", "/f/Roboto-Regular.ttf", "Christian Robertson", "Google"),
+        variable("Roboto", "/g/Roboto[wght].ttf", "Christian Robertson"),
+        variable("Roboto Flex", "/g/RobotoFlex.ttf", "O'Brien"),
+        font("Robot Slab", "Bold", "/f/RobotSlab-Bold.ttf", "O'Brien", "100% Type_Co"),
+        font("Noto Sans Robo", "Regular", "/usr/share/fonts/truetype/noto/NotoRobo.ttf", "", "Monotype"),
+        variable("Acme", "/g/Acme.ttf", "Back\\Slash"),
+        font("ACME", "Bold", "/f/ACME-Bold.ttf", "", "Robotype"),
+        font("Zeta", "Regular", "/f/Zeta.ttf"),
+    }));
+    Kernova::TagRecord tag;
+    tag.id = "t";
+    tag.name = "Headline Picks";
+    ASSERT_TRUE(db->saveTag(tag));
+    ASSERT_TRUE(db->assignFontTag("/f/Zeta.ttf", "t", true));
+    ASSERT_TRUE(db->assignFontTag("/g/Acme.ttf", "t", true));
+
+    using Kernova::SqlCondition;
+    const struct {
+        const char* name;
+        SqlCondition where;
+    } conditions[] = {
+        {"variable", SqlCondition::equals("is_variable", int64_t{1})},
+        {"format", SqlCondition::equals("format", std::string("TTF"))},
+        {"designer with a quote", SqlCondition::contains("json_extract(metadata_json, '$.designer')", "O'Brien")},
+        {"designer with a backslash", SqlCondition::contains("json_extract(metadata_json, '$.designer')", "k\\s")},
+        {"folder", SqlCondition::contains("file_path", "/g/")},
+        {"system folders", {"kernova_os_font_path(file_path) = 1", {}}},
+        {"tag", {"file_path IN (SELECT font_path FROM font_tags WHERE tag_id = ?)", {std::string("t")}}},
+        {"nothing", {"1 = 0", {}}},
+        {"everything", {"1 = 1", {}}},
+    };
+    const std::vector<std::string> queries = {"robo", "roboto", "robertson", "o'brien", "acme", "headline",
+                                              "type_co", "_", "rob slab", "a", "zzz"};
+    for (const auto& c : conditions) {
+        for (const auto& q : queries) {
+            EXPECT_EQ(typed(q, 100, 0, c.where), throughStatement(q, 100, 0, c.where)) << c.name << ": " << q;
+            EXPECT_EQ(typed(q, 1, 1, c.where), throughStatement(q, 1, 1, c.where)) << c.name << ": " << q << " (page)";
+        }
+    }
+    // Spot checks, so that agreeing routes cannot both be wrong unnoticed.
+    EXPECT_EQ(typed("robo", 100, 0, conditions[0].where), (std::vector<std::string>{"Roboto", "Roboto Flex"}));
+    EXPECT_EQ(typed("robo", 100, 0, conditions[2].where), (std::vector<std::string>{"Robot Slab", "Roboto Flex"}));
+    EXPECT_EQ(typed("robo", 100, 0, conditions[5].where), std::vector<std::string>{"Noto Sans Robo"});
+    EXPECT_EQ(typed("a", 100, 0, conditions[6].where), (std::vector<std::string>{"Acme", "Zeta"}));
+    // The same condition text with another value is another condition.
+    EXPECT_EQ(typed("robo", 100, 0, SqlCondition::equals("is_variable", int64_t{0})),
+              (std::vector<std::string>{"Robot Slab", "Roboto", "Noto Sans Robo", "ACME"}))
+        << "ACME by its foundry";
+}
+
+TEST_F(SearchIndexTest, PreparedConditionAnswersWithoutReadingTheCatalogue)
+{
+    ASSERT_TRUE(db->putBatch({font("Roboto", "Regular", "/f/Roboto.ttf"), font("Robin", "Regular", "/g/Robin.ttf")}));
+    const auto inG = Kernova::SqlCondition::contains("file_path", "/g/");
+    db->prepareSearchIndex(inG);
+    {
+        Kernova::Test::StatementTrace trace(db->catalogueHandle());
+        EXPECT_EQ(typed("rob", 100, 0, inG), std::vector<std::string>{"Robin"});
+        EXPECT_EQ(trace.countStartingWith("SELECT rowid"), 0) << "the prepared rows are used";
+    }
+    // A change makes the prepared rows stale: they are read again.
+    ASSERT_TRUE(db->putBatch({font("Robert", "Regular", "/g/Robert.ttf")}));
+    {
+        Kernova::Test::StatementTrace trace(db->catalogueHandle());
+        EXPECT_EQ(typed("rob", 100, 0, inG), (std::vector<std::string>{"Robert", "Robin"}));
+        EXPECT_GE(trace.countStartingWith("SELECT rowid"), 1);
+    }
+    // A condition whose placeholders and values differ is refused on both paths.
+    db->prepareSearchIndex({"file_path = ?", {}});
+    EXPECT_TRUE(typed("rob", 100, 0, {"file_path = ?", {}}).empty());
 }
 
 }  // namespace

@@ -169,6 +169,44 @@ TEST(FontDocument, HostileNumbersSaturateAndRoundTrip)
     }
 }
 
+TEST(FontDocument, DirectWriterMatchesTheLibrarysText)
+{
+    // The row writer builds the text itself; it must be the library's text
+    // byte for byte (the catalogue matches words against it verbatim).
+    const auto entry = [](const std::string& text, float conf = 0.0f, int64_t time = 100) {
+        CachedFontEntry e;
+        e.info.filePath = "/home/Ann/Fonts/" + text + ".ttf";
+        e.info.familyName = text;
+        e.info.designer = text;
+        e.info.scripts = {"latin", text};
+        e.info.categoryConf = conf;
+        e.info.classification = -1;
+        e.info.fileSize = -5;
+        e.lastWriteTime = time;
+        return e;
+    };
+    const struct {
+        const char* name;
+        CachedFontEntry entry;
+    } cases[] = {
+        {"plain", entry("Acme Sans")},
+        {"quotes, backslashes and controls", entry("O\"Brien\\x\t\n\r\b\f\x01\x1f\x7f/")},
+        {"non-ASCII", entry("\xC3\x89migr\xC3\xA9 \xF0\x9F\x98\x80")},
+        {"invalid bytes", entry("bad\xFF\xC3")},
+        {"overlong form", entry("slash\xC0\xAF")},
+        {"surrogate", entry("half\xED\xA0\x80")},
+        {"beyond U+10FFFF", entry("big\xF4\x90\x80\x80")},
+        {"a fraction", entry("Acme", 0.7f, -1)},
+        {"not a number", entry("Acme", std::numeric_limits<float>::quiet_NaN())},
+        {"empty", CachedFontEntry{}},
+    };
+    for (const auto& c : cases) {
+        const std::string expected =
+            fontEntryToJson(c.entry).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        EXPECT_EQ(serializeFontDocument(c.entry), expected) << c.name;
+    }
+}
+
 TEST(FontDocument, SanitizeUtf8KeepsOnlyWholeSequences)
 {
     struct Case {

@@ -182,5 +182,46 @@ TEST_F(FontRows, BatchesAreAllOrNothing)
     EXPECT_FALSE(db->putFont("/b/4.ttf", 1, 1, makeEntry("/b/4.ttf", "Four").info));
 }
 
+TEST_F(FontRows, LargeBatchesKeepEveryRowAndTheOrderOfARepeatedPath)
+{
+    // Large batches are written in family order; each row keeps its own
+    // values, and a path given twice is written in the order given: the
+    // later row wins, meeting the earlier one's classification as it would.
+    for (const bool repeated : {false, true}) {
+        db->close();
+        db = std::make_unique<FontDatabase>(makeTempDir("rows-order"));
+        ASSERT_TRUE(db->initialize());
+        std::vector<CachedFontEntry> entries;
+        for (int i = 0; i < 1500; ++i) {
+            const std::string family = std::string(1, static_cast<char>('z' - i % 26)) + " Family " + std::to_string(i);
+            entries.push_back(makeEntry("/big/" + std::to_string(i) + ".ttf", family, 100 + i, 1000 + i));
+        }
+        if (repeated) {
+            auto first = makeEntry("/big/twice.ttf", "Zed", 1, 1);
+            first.info.classification = 3;
+            first.info.categorySource = 1;
+            auto second = makeEntry("/big/twice.ttf", "Alpha", 2, 2);
+            second.info.classification = 5;
+            second.info.categorySource = 0;
+            entries.insert(entries.begin() + 10, first);
+            entries.push_back(second);
+        }
+        ASSERT_TRUE(db->putBatch(entries));
+        EXPECT_EQ(db->getCatalogFontCount(), repeated ? 1501 : 1500);
+        for (const int i : {0, 1, 25, 26, 777, 1499}) {
+            const std::string path = "/big/" + std::to_string(i) + ".ttf";
+            EXPECT_EQ(scalar("SELECT family_name || '|' || file_size FROM fonts WHERE file_path = '" + path + "';"),
+                      entries[static_cast<std::size_t>(i) + (repeated && i >= 10 ? 1 : 0)].info.familyName + "|" +
+                          std::to_string(1000 + i))
+                << path;
+        }
+        if (repeated) {
+            EXPECT_EQ(scalar("SELECT family_name || '|' || classification || '|' || last_write_time FROM fonts "
+                             "WHERE file_path = '/big/twice.ttf';"),
+                      "Alpha|3|2");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Kernova::Test

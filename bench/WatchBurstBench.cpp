@@ -1,0 +1,269 @@
+// How long the GUI thread of the real catalogue model stalls while a burst of
+// font files lands in a watched folder.
+//
+//   bench_watch_burst [--json] [--files N] [--source folder]
+//
+// The model, its database, a real folder watcher and discovery run as in the
+// program (the watcher's batches reach the model by queued calls on the GUI
+// thread). A 5 ms timer on the GUI thread records how late each of its ticks
+// comes. N (default 20,000) hard links of the source folder's fonts (default
+// /usr/share/fonts) are made from another thread into the watched folder;
+// the run ends when every file is in the catalogue and the model has been
+// quiet for a second. Reported: the time to catalogue them all, the longest
+// and 99th-percentile tick lateness during the burst, and as the anchor the
+// same timer's lateness over an idle stretch just before, in the same run.
+#include "catalog/FontCatalogModel.h"
+#include "catalog/folders/FolderServices.h"
+#include "catalog/model/CatalogServices.h"
+#include "catalog/organisation/CollectionStore.h"
+#include "db/FontCache.h"
+#include "db/FontDatabase.h"
+#include "library/DirectoryWatcher.h"
+#include "library/FontDiscovery.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool g_json = false;
+
+void report(const char* name, double value, const char* unit, double anchor = -1.0)
+{
+    if (g_json) {
+        std::printf("{\"bench\":\"watch_burst\",\"name\":\"%s\",\"value\":%.2f,\"unit\":\"%s\"", name, value, unit);
+        if (anchor >= 0)
+            std::printf(",\"anchor\":%.2f,\"ratio\":%.2f", anchor, anchor > 0 ? value / anchor : 0.0);
+        std::printf("}\n");
+    } else {
+        std::printf("%-46s %10.2f %s", name, value, unit);
+        if (anchor >= 0)
+            std::printf("  (idle anchor %.2f %s, ratio %.2f)", anchor, unit, anchor > 0 ? value / anchor : 0.0);
+        std::printf("\n");
+    }
+    std::fflush(stdout);
+}
+
+// Records how late each tick of a 5 ms timer comes.
+class LatenessProbe {
+public:
+    LatenessProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            if (m_last >= 0)
+                m_late.push_back(std::max<double>(0.0, (now - m_last) / 1e6 - 5.0));
+            m_last = now;
+        });
+        m_clock.start();
+        m_timer.start();
+    }
+    void restart()
+    {
+        m_late.clear();
+        m_last = -1;
+    }
+    double worst() const { return m_late.empty() ? 0.0 : *std::max_element(m_late.begin(), m_late.end()); }
+    double percentile(double p) const
+    {
+        if (m_late.empty())
+            return 0.0;
+        std::vector<double> sorted = m_late;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(sorted.size() * p))];
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = -1;
+    std::vector<double> m_late;
+};
+
+// Delivers events until `done` holds or `limitMs` passed; false on time-out.
+template <typename Done>
+bool runUntil(Done done, qint64 limitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::size_t files = 20000;
+    std::string source = "/usr/share/fonts";
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--json")
+            g_json = true;
+        else if (a == "--files" && i + 1 < argc)
+            files = std::stoul(argv[++i]);
+        else if (a == "--source" && i + 1 < argc)
+            source = argv[++i];
+        else {
+            std::fprintf(stderr, "usage: bench_watch_burst [--json] [--files N] [--source folder]\n");
+            return 2;
+        }
+    }
+    char tmpl[] = "/tmp/kernova-bench-burst-XXXXXX";
+    if (!::mkdtemp(tmpl))
+        return 1;
+    const fs::path work = tmpl;
+    // Settings, data and caches of this run stay in its own folder.
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+        const fs::path p = work / name;
+        fs::create_directories(p);
+        ::setenv(name, p.c_str(), 1);
+    }
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);
+
+    // The fonts to link: every font file of the source folder.
+    std::vector<fs::path> fonts;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(source, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (it->is_regular_file(ec) && Kernova::isDiscoverableFontFile(it->path().string()))
+            fonts.push_back(it->path());
+    }
+    if (fonts.empty()) {
+        std::fprintf(stderr, "no fonts under %s\n", source.c_str());
+        return 1;
+    }
+
+    int rc = 0;
+    {
+        Kernova::FontDatabase db(work / "data");
+        if (!db.initialize())
+            return 1;
+        Kernova::FontCache cache(db);
+        Kernova::DiscoveryServices discovery;
+        discovery.cache = &cache;
+        discovery.useFontconfigFileList = false;
+        DirectoryWatcher watcher(db, discovery);
+        CollectionStore store(work / "store");
+        store.load();
+        FontCatalogModel model(catalogServicesFor(&db));
+        model.setCollectionStore(&store);
+        CatalogFolderServices folderServices;
+        folderServices.watcher = &watcher;
+        folderServices.discovery = discovery;
+        model.setFolderServices(folderServices);
+        watcher.setChangeCallback([m = &model](const std::vector<std::string>& added,
+                                               const std::vector<std::string>& removed) {
+            QStringList a;
+            QStringList r;
+            for (const auto& s : added)
+                a << QString::fromStdString(s);
+            for (const auto& s : removed)
+                r << QString::fromStdString(s);
+            QMetaObject::invokeMethod(m, "handleIncrementalChanges", Qt::QueuedConnection, Q_ARG(QStringList, a),
+                                      Q_ARG(QStringList, r));
+        });
+
+        const fs::path watched = work / "watched";
+        fs::create_directories(watched);
+        model.loadFromDatabase();
+        model.addWatchedFolder(QString::fromStdString(watched.string()));
+        runUntil([&] { return !model.isFolderScanRunning() && !model.isLoading(); }, 30000);
+        runUntil([] { return false; }, 500);  // the folder's watches settle
+
+        LatenessProbe probe;
+        // Anchor: the same timer with nothing to do but this loop.
+        runUntil([] { return false; }, 2000);
+        const double idleWorst = probe.worst();
+        const double idleP99 = probe.percentile(0.99);
+
+        probe.restart();
+        QElapsedTimer clock;
+        clock.start();
+        std::atomic<std::size_t> made{0};
+        std::thread linker([&] {
+            for (std::size_t i = 0; i < files; ++i) {
+                const fs::path& from = fonts[i % fonts.size()];
+                std::error_code e;
+                const fs::path to = watched / (std::to_string(i) + "-" + from.filename().string());
+                fs::create_hard_link(from, to, e);
+                if (e)
+                    fs::copy_file(from, to, e);
+                if (!e)
+                    ++made;
+            }
+        });
+        const double linkStart = static_cast<double>(clock.elapsed());
+        // The catalogue is counted on a thread of its own: a count on the
+        // GUI thread would wait for the watcher's writes and be measured as
+        // the model's stall.
+        std::atomic<int64_t> stored{0};
+        std::atomic<bool> counting{true};
+        std::thread counter([&] {
+            while (counting.load()) {
+                stored = db.getCatalogFontCount();
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        // Every file in the catalogue, then a quiet second of the model.
+        int lastRows = -1;
+        QElapsedTimer quiet;
+        quiet.start();
+        bool linkerDone = false;
+        const bool all = runUntil(
+            [&] {
+                if (!linkerDone && made.load() >= files) {
+                    linker.join();
+                    linkerDone = true;
+                }
+                if (!linkerDone)
+                    return false;
+                const int rows = model.rowCount();
+                if (rows != lastRows) {
+                    lastRows = rows;
+                    quiet.restart();
+                }
+                return stored.load() >= static_cast<int64_t>(made.load()) && quiet.elapsed() > 1000;
+            },
+            600000);
+        counting = false;
+        counter.join();
+        if (!linkerDone)
+            linker.join();
+        const double totalMs = static_cast<double>(clock.elapsed()) - linkStart - 1000.0;
+        report("files linked into the watched folder", static_cast<double>(made.load()), "files");
+        report(all ? "all catalogued (from the first link)" : "NOT all catalogued before the limit", totalMs, "ms");
+        report("rows in the catalogue", static_cast<double>(db.getCatalogFontCount()), "rows");
+        report("GUI thread: longest tick lateness", probe.worst(), "ms", idleWorst);
+        report("GUI thread: 99th percentile lateness", probe.percentile(0.99), "ms", idleP99);
+        if (!all)
+            rc = 1;
+        watcher.stopAll();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    fs::remove_all(work, ec);
+    return rc;
+}
