@@ -23,7 +23,10 @@ function(kernova_add_test name)
   target_link_libraries(${name} PRIVATE kernova_test_main ${ARG_LIBS})
   # Test files share most of their headers (GoogleTest, Qt): compiled a few
   # at a time, those headers are parsed once per batch instead of per file.
+  # A file included into a batch counts as a header to GCC, which then warns
+  # about every test fixture kept in an anonymous namespace.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
