@@ -491,9 +491,6 @@ FocusScope {
                 onTimedActivationRequested: function(row, family, path) {
                     timedActivationModal.invoke("openForFont", [row, family, path])
                 }
-                onLicenseClicked: fontLicenseNotesModal.invoke("openForFont",
-                                                               [cell.index, familyName, fontFilePath, rawLicense])
-                onNotesClicked: fontNotesModal.invoke("openForFont", [cell.index, familyName, fontFilePath])
                 onAddToCompareRequested: function(path, family) { compareCtrl.addFont(path, family, "") }
                 onHoverEntered: view.hoveredRow = cell.index
                 onHoverExited: if (view.hoveredRow === cell.index) view.hoveredRow = -1
