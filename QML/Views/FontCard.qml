@@ -975,7 +975,10 @@ Rectangle {
     property bool heartReady: false
     // How far the heart's slot is open while it pops or deflates (0..1).
     property real heartOpen: 1
-    Component.onCompleted: heartReady = true
+    Component.onCompleted: {
+        heartReady = true
+        Qt.callLater(card.applySpecimenInputs)
+    }
     onIsFavoriteChanged: {
         // Only a change the user makes on this card plays: a card the grid
         // reuses for another row takes the new row's state as it is.

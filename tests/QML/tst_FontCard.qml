@@ -411,6 +411,31 @@ Item {
             verify(!menuEntry(menu, "Quick Activate (Until Tomorrow)").enabled, "no timed activation of a system font")
         }
 
+        function test_specimen_is_asked_for_once_per_change() {
+            var card = make({ previewText: "Sphinx" })
+            var specimen = findChild(card, "specimen")
+            tryVerify(function() { return specimen.targetSource.indexOf(encodeURIComponent("/fonts/Inter.ttf")) > 0 },
+                      2000, "a new card asks for its picture")
+            var requests = []
+            specimen.targetSourceChanged.connect(function() {
+                if (specimen.targetSource.length > 0)
+                    requests.push(specimen.targetSource)
+            })
+            // What a card the grid reuses sees: the next row's values one by one.
+            card.fontIndex = 9
+            card.familyName = "Lato"
+            card.fontFilePath = "/fonts/Lato.ttf"
+            card.previewText = "Hello"
+            tryVerify(function() { return requests.length > 0 }, 2000)
+            compare(requests.length, 1, requests.join("\n"))
+            verify(requests[0].indexOf("path=" + encodeURIComponent("/fonts/Lato.ttf") + "&t=Hello&h=51&row=9&fam=Lato") > 0,
+                   requests[0])
+            card.previewFontSize = 48
+            tryVerify(function() { return requests.length > 1 }, 2000)
+            compare(requests.length, 2)
+            verify(requests[1].indexOf("&h=69&") > 0, requests[1])
+        }
+
         function test_drag_is_not_a_click() {
             var card = make()
             var clicks = 0
