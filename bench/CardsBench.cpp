@@ -1,14 +1,18 @@
-// Frame times of the font grid in a real window while it is scrolled from
-// the top to the bottom of a generated catalogue, next to the same scroll
-// over a grid of empty rectangles (the anchor) and the ratio.
+// Frame times of the font grid in a real window while it is scrolled at a
+// speed a user can reach, in stretches spread from the top to the bottom of
+// a generated catalogue, next to the same scroll over a grid of empty
+// rectangles (the anchor) and the ratio.
 //
 // The grid is the program's own FontGridView with its FontCard delegates
 // and the program's specimen provider. The generated families cycle over the
 // system's font files, so their specimens are rendered once in a warm-up
 // pass and then come from the provider's memory cache.
 //
-//   bench_cards [--json] [--seconds S] [--counts 10000,100000] [--shot FILE]
+//   bench_cards [--json] [--speed PX_PER_S] [--segments N] [--segment-seconds S]
+//               [--counts 10000,100000] [--shot FILE]
 //
+// The speed is the grid's own maximum flick velocity unless given (2500
+// px/s, about three screens a second in the 800 px high window).
 // --shot keeps a picture of the grid after the warm-up.
 //
 // Needs a display (run it under xvfb-run).
@@ -129,12 +133,9 @@ struct Figures {
     int frames = 0;
 };
 
-Figures figuresOf(std::vector<qint64> stampsNs)
+Figures figuresOf(std::vector<double> intervals)
 {
     Figures f;
-    std::vector<double> intervals;
-    for (size_t i = 1; i < stampsNs.size(); ++i)
-        intervals.push_back((stampsNs[i] - stampsNs[i - 1]) / 1e6);
     if (intervals.empty())
         return f;
     std::sort(intervals.begin(), intervals.end());
@@ -145,9 +146,27 @@ Figures figuresOf(std::vector<qint64> stampsNs)
     return f;
 }
 
-// Scrolls `grid` from its top to its bottom in `seconds` and returns the
-// swap times of the window's frames meanwhile.
-std::vector<qint64> scrollThrough(QQuickView& view, QQuickItem* grid, double seconds)
+void waitMs(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// How the grid is moved: at `speed` pixels a second (what a user's flick
+// or a steady scroll can reach), in `segments` stretches of `segmentSeconds`
+// each, their starts spread evenly from the top to the bottom of the list.
+struct Pass {
+    double speed = 2500;
+    int segments = 8;
+    double segmentSeconds = 2.5;
+};
+
+// The intervals (ms) between the window's frames while `grid` scrolls as
+// `pass` says. The jump to each stretch's start and a short settle after
+// it are not measured: a user's scroll never asks for a whole new screen
+// of cards in one frame.
+std::vector<double> scrollIntervals(QQuickView& view, QQuickItem* grid, const Pass& pass)
 {
     std::mutex lock;
     std::vector<qint64> stamps;
@@ -160,46 +179,46 @@ std::vector<qint64> scrollThrough(QQuickView& view, QQuickItem* grid, double sec
             stamps.push_back(clock.nsecsElapsed());
     }, Qt::DirectConnection);
 
+    std::vector<double> intervals;
     const double top = grid->property("originY").toDouble();
     const double bottom = top + std::max(0.0, grid->property("contentHeight").toDouble() - grid->height());
-    grid->setProperty("contentY", top);
-    QPropertyAnimation anim(grid, "contentY");
-    anim.setStartValue(top);
-    anim.setEndValue(bottom);
-    anim.setDuration(static_cast<int>(seconds * 1000));
-    QEventLoop loop;
-    QObject::connect(&anim, &QPropertyAnimation::finished, &loop, &QEventLoop::quit);
-    {
-        std::lock_guard<std::mutex> g(lock);
-        recording = true;
-    }
-    anim.start();
-    loop.exec();
-    {
+    const double distance = std::min(bottom - top, pass.speed * pass.segmentSeconds);
+    for (int i = 0; i < pass.segments; ++i) {
+        const double start = std::min(bottom - distance, top + (bottom - top) * i / pass.segments);
+        grid->setProperty("contentY", start);
+        waitMs(400);
+        QPropertyAnimation anim(grid, "contentY");
+        anim.setStartValue(start);
+        anim.setEndValue(start + distance);
+        anim.setDuration(static_cast<int>(distance / pass.speed * 1000));
+        QEventLoop loop;
+        QObject::connect(&anim, &QPropertyAnimation::finished, &loop, &QEventLoop::quit);
+        {
+            std::lock_guard<std::mutex> g(lock);
+            stamps.clear();
+            recording = true;
+        }
+        anim.start();
+        loop.exec();
         std::lock_guard<std::mutex> g(lock);
         recording = false;
+        for (size_t k = 1; k < stamps.size(); ++k)
+            intervals.push_back((stamps[k] - stamps[k - 1]) / 1e6);
     }
     QObject::disconnect(conn);
-    std::lock_guard<std::mutex> g(lock);
-    return stamps;
+    return intervals;
 }
 
-void waitMs(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
-void report(int count, const Figures& grid, const Figures& anchor)
+void report(int count, double speed, const Figures& grid, const Figures& anchor)
 {
     const double medianRatio = anchor.medianMs > 0 ? grid.medianMs / anchor.medianMs : 0;
     const double p99Ratio = anchor.p99Ms > 0 ? grid.p99Ms / anchor.p99Ms : 0;
     if (json) {
-        std::printf("{\"case\":\"grid_scroll_%d\",\"median_ms\":%.2f,\"p99_ms\":%.2f,\"over33\":%d,\"frames\":%d,"
+        std::printf("{\"case\":\"grid_scroll_%d\",\"speed_px_s\":%.0f,\"median_ms\":%.2f,\"p99_ms\":%.2f,\"over33\":%d,\"frames\":%d,"
                     "\"anchor\":\"empty_rectangles\",\"anchor_median_ms\":%.2f,\"anchor_p99_ms\":%.2f,"
                     "\"anchor_over33\":%d,\"median_ratio\":%.2f,\"p99_ratio\":%.2f}\n",
-                    count, grid.medianMs, grid.p99Ms, grid.over33, grid.frames, anchor.medianMs, anchor.p99Ms,
+                    count, speed, grid.medianMs, grid.p99Ms, grid.over33, grid.frames, anchor.medianMs, anchor.p99Ms,
                     anchor.over33, medianRatio, p99Ratio);
         return;
     }
@@ -244,14 +263,19 @@ int main(int argc, char** argv)
         return 0;
     }
     QGuiApplication app(argc, argv);
-    double seconds = 20;
+    Pass pass;
+    pass.speed = 0;
     QString shotFile;
     QList<int> counts{10000, 100000};
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--json") == 0) {
             json = true;
-        } else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
-            seconds = std::atof(argv[++i]);
+        } else if (std::strcmp(argv[i], "--speed") == 0 && i + 1 < argc) {
+            pass.speed = std::atof(argv[++i]);
+        } else if (std::strcmp(argv[i], "--segments") == 0 && i + 1 < argc) {
+            pass.segments = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--segment-seconds") == 0 && i + 1 < argc) {
+            pass.segmentSeconds = std::atof(argv[++i]);
         } else if (std::strcmp(argv[i], "--shot") == 0 && i + 1 < argc) {
             shotFile = QString::fromLocal8Bit(argv[++i]);
         } else if (std::strcmp(argv[i], "--counts") == 0 && i + 1 < argc) {
@@ -269,9 +293,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no fonts under /usr/share/fonts/truetype\n");
         return 1;
     }
-    if (!json)
-        std::printf("Grid scroll, top to bottom in %.0f s, 3 columns, 1280 x 800, specimens of %lld files cached\n",
-                    seconds, static_cast<long long>(files.size()));
+    bool headerShown = json;
 
     for (int count : counts) {
         GeneratedRows rows(count, files);
@@ -305,7 +327,15 @@ int main(int argc, char** argv)
             }
             if (!shotFile.isEmpty())
                 view.grabWindow().save(shotFile);
-            gridFigures = figuresOf(scrollThrough(view, grid, seconds));
+            if (pass.speed <= 0)
+                pass.speed = grid->property("maximumFlickVelocity").toDouble();
+            if (!headerShown) {
+                std::printf("Grid scroll at %.0f px/s, %d stretches of %.1f s spread over the list, 3 columns, "
+                            "1280 x 800, specimens of %lld files cached\n",
+                            pass.speed, pass.segments, pass.segmentSeconds, static_cast<long long>(files.size()));
+                headerShown = true;
+            }
+            gridFigures = figuresOf(scrollIntervals(view, grid, pass));
         }
         {
             QTemporaryDir dir;
@@ -323,9 +353,9 @@ int main(int argc, char** argv)
             view.show();
             auto* grid = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("fontGrid"));
             waitMs(500);
-            anchorFigures = figuresOf(scrollThrough(view, grid, seconds));
+            anchorFigures = figuresOf(scrollIntervals(view, grid, pass));
         }
-        report(count, gridFigures, anchorFigures);
+        report(count, pass.speed, gridFigures, anchorFigures);
         std::fflush(stdout);
     }
     return 0;

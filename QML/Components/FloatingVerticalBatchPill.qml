@@ -3,7 +3,8 @@ import QtQuick.Controls
 import ".."
 
 // A narrow vertical capsule over the grid while families are selected: the
-// selection count on the activation toggle, favourite, compare and clear. It can be dragged anywhere inside its parent and keeps
+// selection count on the activation toggle, favourite, compare, collection,
+// tags and clear. It can be dragged anywhere inside its parent and keeps
 // where the user left it until its handle is double-clicked.
 Item {
     id: pill
@@ -19,10 +20,12 @@ Item {
     // The state the toggle shows right after a click, until the model says.
     property int optimisticActive: -1
     readonly property bool pressedAnywhere: surfaceArea.pressed || handleArea.pressed || toggleArea.pressed
-    // The collection and tag pickers are not part of the program yet; the
-    // pill closes them by these flags once they are.
+    // Which of the window's pickers this pill opened. A picker closes itself
+    // when the user presses outside it, so a press on the pill (or on the
+    // same button again) finds it closed.
     property bool collectionPickerOpen: false
     property bool tagPickerOpen: false
+    readonly property bool hasWindow: typeof rootWindow !== "undefined" && rootWindow !== null
 
     readonly property string toggleTip: (isBatchActive ? "Click to deactivate " : "Click to activate ") + selectedCount
                                         + (selectedCount === 1 ? " font" : " fonts") + " (or drag to move)"
@@ -54,6 +57,22 @@ Item {
     function closePickers() {
         collectionPickerOpen = false
         tagPickerOpen = false
+    }
+    function toggleCollectionPicker(trigger) {
+        var open = !collectionPickerOpen
+        closePickers()
+        if (!open || !hasWindow || typeof rootWindow.openQuickCollectionPicker !== "function")
+            return
+        collectionPickerOpen = true
+        rootWindow.openQuickCollectionPicker(trigger, pill)
+    }
+    function toggleTagPicker(trigger) {
+        var open = !tagPickerOpen
+        closePickers()
+        if (!open || !hasWindow || typeof rootWindow.openQuickTagPicker !== "function")
+            return
+        tagPickerOpen = true
+        rootWindow.openQuickTagPicker(trigger, pill)
     }
     function toggleBatch() {
         var wasActive = isBatchActive
@@ -261,6 +280,22 @@ Item {
             tip: allowed ? "Launch Compare Studio" : "Select 2+ fonts to compare"
             onClicked: pill.launchCompareRequested()
         }
+        PickerButton {
+            id: collectionButton
+            objectName: "collectionButton"
+            icon: "folder"
+            open: pill.collectionPickerOpen
+            tip: "Add to / Manage Collection"
+            onClicked: pill.toggleCollectionPicker(collectionButton)
+        }
+        PickerButton {
+            id: tagButton
+            objectName: "tagButton"
+            icon: "tag"
+            open: pill.tagPickerOpen
+            tip: "Quick Add Tags (#)"
+            onClicked: pill.toggleTagPicker(tagButton)
+        }
         Divider {}
 
         RoundButton {
@@ -290,6 +325,7 @@ Item {
         property color iconColor: Theme.textMuted
         property color fill: "transparent"
         property bool bordered: false
+        property color edgeColor: iconColor
         property bool active: true
         property string tip: ""
         property real diameter: 28
@@ -301,7 +337,7 @@ Item {
         radius: diameter / 2
         color: fill
         border.width: bordered ? 1 : 0
-        border.color: iconColor
+        border.color: edgeColor
         Behavior on color { ColorAnimation { duration: 120 } }
         KernovaIcon {
             anchors.centerIn: parent
@@ -320,5 +356,17 @@ Item {
         ToolTip.visible: area.containsMouse && tip.length > 0
         ToolTip.delay: 300
         ToolTip.text: tip
+    }
+
+    // A button that opens one of the window's pickers; lit while it is open.
+    component PickerButton: RoundButton {
+        property bool open: false
+        bordered: true
+        iconSize: 16
+        iconColor: open ? Theme.accentOrange : hovered ? Theme.textPrimary : Theme.textSecondary
+        edgeColor: open ? Theme.accentOrange : Theme.borderColor
+        fill: open ? Theme.colorAccentSubtle : hovered ? Theme.bgSubtle : "transparent"
+        // No tooltip over an open picker.
+        ToolTip.visible: hovered && !open && tip.length > 0
     }
 }

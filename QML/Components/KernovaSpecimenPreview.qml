@@ -28,6 +28,10 @@ Item {
     property int retryCount: 0
     property bool retryPending: false
     property bool downloadFailed: false
+    // While set (a pooled card about to show another row), changes ask for
+    // no picture; the picture of the state they leave is asked for once it
+    // is cleared.
+    property bool holdUpdates: false
 
     readonly property bool isFailureState: downloadFailed || retryCount > 0
     readonly property string defaultSample: "Sphinx of black quartz, judge my vow."
@@ -113,7 +117,7 @@ Item {
     }
 
     function updateSource() {
-        if (!readyToLoad)
+        if (!readyToLoad || holdUpdates)
             return
         if (changed(loadedFamily, familyName) || changed(loadedSubfamily, subfamilyName)
                 || changed(loadedFilePath, filePath)
@@ -186,6 +190,7 @@ Item {
     onAxisQueryChanged: updateSource()
     onWrapWidthChanged: updateSource()
     onReadyToLoadChanged: if (readyToLoad) updateSource()
+    onHoldUpdatesChanged: if (!holdUpdates) updateSource()
     onIsDownloadedChanged: {
         if (isDownloaded) {
             if (frontError)

@@ -58,7 +58,6 @@ Rectangle {
     readonly property bool hasModel: typeof catalogModel !== "undefined" && catalogModel !== null
     readonly property bool hasWindow: typeof rootWindow !== "undefined" && rootWindow !== null
     readonly property bool hasSettings: typeof settingsCtrl !== "undefined" && settingsCtrl !== null
-    readonly property bool hasLicenseStore: typeof FontLicenseStore !== "undefined" && FontLicenseStore !== null
     readonly property int filterMode: hasModel && catalogModel.filterMode !== undefined ? catalogModel.filterMode : 0
     readonly property bool wordWrap: hasWindow && rootWindow.isWordWrap === true
     readonly property string customBg: hasWindow && rootWindow.customSpecimenBgColor
@@ -242,20 +241,27 @@ Rectangle {
     }
 
     // ---- Licence badge ----------------------------------------------------
-    property int licenseRevision: hasLicenseStore && FontLicenseStore.changeRevision !== undefined
-                                  ? FontLicenseStore.changeRevision : 0
-    readonly property var licenseRecord: {
+    // The store of the user's licence records and notes; the program's own
+    // unless a host gives another.
+    property var licenseStore: typeof FontLicenseStore !== "undefined" ? FontLicenseStore : null
+    readonly property bool hasLicenseStore: licenseStore !== null && licenseStore !== undefined
+    property int licenseRevision: hasLicenseStore && licenseStore.changeRevision !== undefined
+                                  ? licenseStore.changeRevision : 0
+    function storeText(name) {
+        if (!hasLicenseStore || typeof licenseStore[name] !== "function")
+            return ""
+        var t = licenseStore[name](familyName, fontFilePath)
+        return t ? String(t) : ""
+    }
+    // The badge of the user's own record ("" when it has neither a tier
+    // nor a badge of its own).
+    readonly property string managedBadge: {
         void licenseRevision
-        if (!hasLicenseStore || typeof FontLicenseStore.getRecord !== "function")
-            return null
-        return FontLicenseStore.getRecord(familyName, fontFilePath)
+        return storeText("badgeText")
     }
     readonly property string notesText: {
         void licenseRevision
-        if (!hasLicenseStore || typeof FontLicenseStore.getNotes !== "function")
-            return ""
-        var n = FontLicenseStore.getNotes(familyName, fontFilePath)
-        return n ? String(n) : ""
+        return storeText("getNotes")
     }
 
     // The licence class of a font from what is known of it, in lower case.
@@ -280,29 +286,11 @@ Rectangle {
         return { title: "Commercial", description: "Commercial / Proprietary Font", userManaged: false }
     }
 
-    function cut(text, limit, keep) {
-        return text.length > limit ? text.substring(0, keep) + "..." : text
-    }
-
     readonly property var effectiveLicenseInfo: {
         if (licenseInfo)
             return licenseInfo
-        var r = licenseRecord
-        if (r && ((r.tier && String(r.tier).length > 0) || (r.customBadge && String(r.customBadge).length > 0))) {
-            var tier = r.tier ? String(r.tier) : ""
-            var lines = [tier.length > 0 ? tier + " License" : "Custom License"]
-            if (r.clientProject)
-                lines.push("Client / Project: " + r.clientProject)
-            if (r.vendor)
-                lines.push("Vendor: " + r.vendor)
-            if (r.invoice)
-                lines.push("Invoice: " + r.invoice)
-            if (r.notes)
-                lines.push("Notes: " + cut(String(r.notes), 80, 77))
-            lines.push("(Click badge to edit license & notes)")
-            return { title: r.customBadge ? String(r.customBadge) : tier.length > 0 ? tier : "Custom",
-                     description: lines.join("\n"), userManaged: true }
-        }
+        if (managedBadge.length > 0)
+            return { title: managedBadge, description: storeText("badgeTooltip"), userManaged: true }
         var gathered = [rawLicense, fontFilePath, familyName]
         var category = ""
         if (hasModel && typeof catalogModel.getComprehensiveFontDetails === "function") {
@@ -589,10 +577,13 @@ Rectangle {
                         anchors.fill: parent
                         hoverEnabled: true
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: card.notesClicked()
+                        onClicked: card.openNotes()
                     }
                     readonly property int tipDelay: 200
-                    readonly property string tip: "Notes: \"" + card.cut(card.notesText, 70, 67) + "\"\n(Click to view / edit notes)"
+                    readonly property string tip: {
+                        void card.notesText
+                        return card.storeText("notesTooltip") + "\n(Click to view / edit notes)"
+                    }
                 }
             }
 
@@ -825,7 +816,7 @@ Rectangle {
                     anchors.fill: parent
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: card.licenseClicked()
+                    onClicked: card.openLicense()
                 }
                 readonly property int tipDelay: 300
                 readonly property string tip: card.effectiveLicenseInfo && card.effectiveLicenseInfo.description
@@ -866,6 +857,34 @@ Rectangle {
         color: Theme.borderColor
     }
 
+    // What the specimen picture is made of. A card the grid reuses for
+    // another row sees these change one by one; they reach the picture
+    // together, once the row's values have all arrived, so the picture is
+    // asked for once per change rather than once per value.
+    readonly property var specimenInputs: ({
+        fontIndex: isMatcherMode ? -1 : fontIndex,
+        filePath: fontFilePath,
+        familyName: familyName,
+        subfamilyName: subfamilyName,
+        previewText: effectivePreviewText,
+        casing: casing,
+        targetRenderH: Math.round(previewFontSize / 0.70),
+        alignment: previewAlignment,
+        isGoogle: isGoogle,
+        isDownloaded: isDownloaded,
+        axisQuery: varAxesQuery,
+        textColor: customText.length > 0 ? customText : Theme.textPrimary,
+        wrapWidth: wordWrap && specimen.width > 20 ? Math.max(40, Math.round(specimen.width)) : 0
+    })
+    onSpecimenInputsChanged: Qt.callLater(card.applySpecimenInputs)
+    function applySpecimenInputs() {
+        var inputs = specimenInputs
+        specimen.holdUpdates = true
+        for (var name in inputs)
+            specimen[name] = inputs[name]
+        specimen.holdUpdates = false
+    }
+
     KernovaSpecimenPreview {
         id: specimen
         objectName: "specimen"
@@ -878,20 +897,9 @@ Rectangle {
         anchors.topMargin: card.sectionSpacing
         anchors.bottomMargin: card.innerMargin - 4
         clip: true
-        fontIndex: card.isMatcherMode ? -1 : card.fontIndex
-        filePath: card.fontFilePath
-        familyName: card.familyName
-        subfamilyName: card.subfamilyName
-        previewText: card.effectivePreviewText
-        casing: card.casing
-        targetRenderH: Math.round(card.previewFontSize / 0.70)
-        alignment: card.previewAlignment
+        // The picture's inputs are handed over together (see specimenInputs).
+        holdUpdates: true
         lazyDelayMs: card.lazyDelayMs
-        isGoogle: card.isGoogle
-        isDownloaded: card.isDownloaded
-        axisQuery: card.varAxesQuery
-        textColor: card.customText.length > 0 ? card.customText : Theme.textPrimary
-        wrapWidth: card.wordWrap && width > 20 ? Math.max(40, Math.round(width)) : 0
         opacity: card.editing ? 0 : 1
     }
 
@@ -967,7 +975,10 @@ Rectangle {
     property bool heartReady: false
     // How far the heart's slot is open while it pops or deflates (0..1).
     property real heartOpen: 1
-    Component.onCompleted: heartReady = true
+    Component.onCompleted: {
+        heartReady = true
+        Qt.callLater(card.applySpecimenInputs)
+    }
     onIsFavoriteChanged: {
         // Only a change the user makes on this card plays: a card the grid
         // reuses for another row takes the new row's state as it is.
@@ -1045,6 +1056,17 @@ Rectangle {
     function toast(text, icon, colour) {
         if (hasWindow && typeof rootWindow.showStatusToast === "function")
             rootWindow.showStatusToast(text, icon, colour)
+    }
+    // The licence and notes windows of this font; the host hears of it too.
+    function openLicense() {
+        licenseClicked()
+        if (hasWindow && typeof rootWindow.openFontLicense === "function")
+            rootWindow.openFontLicense(fontIndex, familyName, fontFilePath, rawLicense)
+    }
+    function openNotes() {
+        notesClicked()
+        if (hasWindow && typeof rootWindow.openFontNotes === "function")
+            rootWindow.openFontNotes(fontIndex, familyName, fontFilePath)
     }
     function printSpecimen(mode) {
         if (hasWindow)
@@ -1134,8 +1156,8 @@ Rectangle {
             text: "View Family Details..."
             onTriggered: card.viewDetailsRequested(card.fontIndex, card.fontFilePath, card.familyName)
         }
-        CardMenuItem { text: "Manage Font License..."; onTriggered: card.licenseClicked() }
-        CardMenuItem { text: "View / Edit Notes..."; onTriggered: card.notesClicked() }
+        CardMenuItem { text: "Manage Font License..."; onTriggered: card.openLicense() }
+        CardMenuItem { text: "View / Edit Notes..."; onTriggered: card.openNotes() }
         CardMenuItem {
             text: "Add to Compare Studio"
             onTriggered: card.addToCompareRequested(card.fontFilePath, card.familyName)

@@ -392,7 +392,10 @@ FocusScope {
         pixelAligned: true
         flickDeceleration: 3500
         boundsBehavior: Flickable.StopAtBounds
-        cacheBuffer: Math.max(2000, Math.round(height * 2.5))
+        // One screen of cards ready above and below: a third of a second at
+        // the fastest flick. More only adds cards to build after every jump
+        // and to update on every change that reaches all cards.
+        cacheBuffer: Math.max(0, Math.round(height))
         model: view.rowModel
         cellWidth: Math.floor(width / view.columns)
         cellHeight: view.cellHeightFor(view.currentFontSize, view.columns, view.wordWrap)
@@ -491,9 +494,6 @@ FocusScope {
                 onTimedActivationRequested: function(row, family, path) {
                     timedActivationModal.invoke("openForFont", [row, family, path])
                 }
-                onLicenseClicked: fontLicenseNotesModal.invoke("openForFont",
-                                                               [cell.index, familyName, fontFilePath, rawLicense])
-                onNotesClicked: fontNotesModal.invoke("openForFont", [cell.index, familyName, fontFilePath])
                 onAddToCompareRequested: function(path, family) { compareCtrl.addFont(path, family, "") }
                 onHoverEntered: view.hoveredRow = cell.index
                 onHoverExited: if (view.hoveredRow === cell.index) view.hoveredRow = -1

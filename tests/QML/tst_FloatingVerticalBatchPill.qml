@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../QML"
 import "../../QML/Components"
 
 Item {
@@ -21,6 +22,14 @@ Item {
         function favoriteSelected() { record("favorite") }
         function unfavoriteSelected() { record("unfavorite") }
         function clearSelection() { record("clear"); selectedCount = 0 }
+    }
+
+    // The window's pickers, as the pill reaches them.
+    QtObject {
+        id: rootWindow
+        property var opened: []
+        function openQuickTagPicker(trigger, pill) { opened = opened.concat([["tags", trigger, pill]]) }
+        function openQuickCollectionPicker(trigger, pill) { opened = opened.concat([["collection", trigger, pill]]) }
     }
 
     Item {
@@ -137,6 +146,33 @@ Item {
             host.height = 300
             compare(pill.x, 500 - 40 - 10)
             compare(pill.y, Math.max(10, 300 - pill.height - 10))
+        }
+
+        function test_picker_buttons_open_the_window_pickers_data() {
+            return [
+                { tag: "collection", button: "collectionButton", picker: "collection", flag: "collectionPickerOpen",
+                  other: "tagPickerOpen" },
+                { tag: "tags", button: "tagButton", picker: "tags", flag: "tagPickerOpen",
+                  other: "collectionPickerOpen" },
+            ]
+        }
+        function test_picker_buttons_open_the_window_pickers(data) {
+            var pill = make(2)
+            rootWindow.opened = []
+            pill[data.other] = true
+            var button = findChild(pill, data.button)
+            verify(button !== null)
+            mouseClick(button)
+            compare(rootWindow.opened.length, 1)
+            compare(rootWindow.opened[0][0], data.picker)
+            verify(rootWindow.opened[0][1] === button, "placed by the button that opened it")
+            verify(rootWindow.opened[0][2] === pill, "beside the pill")
+            verify(pill[data.flag])
+            verify(!pill[data.other], "opening one picker closes the other")
+            verify(Qt.colorEqual(button.fill, Theme.colorAccentSubtle), "lit while open")
+            mouseClick(button)
+            compare(rootWindow.opened.length, 1, "a second click closes instead of opening again")
+            verify(!pill[data.flag])
         }
 
         function test_clear_hides_the_pill() {

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import "../../QML"
 import "../../QML/Views"
+import Kernova.Controllers 1.0 as Program
 
 Item {
     id: scene
@@ -28,9 +29,23 @@ Item {
         function removeFontFromCollection(id, row) { record("uncollect " + id + " " + row) }
     }
 
+    // The user's licence records and notes, in the test's own data folder.
+    Program.FontLicenseStore { id: licences }
+
+    // The window's licence and notes views, as the card opens them.
+    QtObject {
+        id: rootWindow
+        property var opened: []
+        function openFontLicense(row, family, path, rawLicense) {
+            opened = opened.concat([["licence", row, family, path, rawLicense].join("|")])
+        }
+        function openFontNotes(row, family, path) { opened = opened.concat([["notes", row, family, path].join("|")]) }
+    }
+
     Component {
         id: cardComponent
         FontCard {
+            licenseStore: licences
             width: 620
             height: 120
             fontIndex: 3
@@ -201,6 +216,70 @@ Item {
             compare(card.licenseClass(data.text, data.google, "", data.system).title, data.title)
         }
 
+        function test_license_badge_and_notes_from_the_store_data() {
+            return [
+                { tag: "tier with details", family: "Tiered Sans", record: { tier: "Corporate", clientName: "Acme",
+                                                                             invoiceNo: "INV-7" },
+                  label: "CORPORATE", managed: true,
+                  tip: "Corporate License\nClient / Project: Acme\nInvoice: INV-7\n(Click badge to edit license & notes)" },
+                { tag: "own badge wins over the tier", family: "Badged Sans",
+                  record: { tier: "Desktop", customBadge: "Studio" }, label: "STUDIO", managed: true,
+                  tip: "Desktop License\n(Click badge to edit license & notes)" },
+                { tag: "notes alone keep the guessed class", family: "Noted Sans",
+                  notes: "Bought for the spring campaign", label: "OFL / FREE", managed: false,
+                  tip: "Free for Personal & Commercial Use",
+                  notesTip: "Notes: \"Bought for the spring campaign\"\n(Click to view / edit notes)" },
+                { tag: "long notes are cut", family: "Wordy Sans", notes: "n".repeat(90), label: "OFL / FREE",
+                  managed: false, tip: "Free for Personal & Commercial Use",
+                  notesTip: "Notes: \"" + "n".repeat(67) + "...\"\n(Click to view / edit notes)" },
+            ]
+        }
+        function test_license_badge_and_notes_from_the_store(data) {
+            var card = make({ familyName: data.family, rawLicense: "SIL Open Font License" })
+            var badge = findChild(card, "licenseBadge")
+            compare(badge.label, "OFL / FREE", "the guessed class before the user keeps a record")
+            verify(!shows(card, "notesIndicator"))
+            // The card follows the store's changes while it is shown.
+            if (data.record)
+                verify(licences.saveRecord(data.family, "/fonts/Inter.ttf", data.record))
+            if (data.notes)
+                verify(licences.saveNotes(data.family, "/fonts/Inter.ttf", data.notes))
+            compare(badge.label, data.label)
+            compare(badge.managed, data.managed)
+            compare(badge.tip, data.tip)
+            compare(shows(card, "notesIndicator"), data.notes !== undefined)
+            if (data.notesTip)
+                compare(findChild(card, "notesIndicator").tip, data.notesTip)
+            verify(licences.deleteRecord(data.family, "/fonts/Inter.ttf"))
+            compare(badge.label, "OFL / FREE", "a deleted record leaves the guess")
+            verify(!shows(card, "notesIndicator"))
+        }
+
+        function test_license_and_notes_open_the_window_views_data() {
+            return [
+                { tag: "licence menu entry", entry: "Manage Font License...",
+                  opened: "licence|3|Inter|/fonts/Inter.ttf|Apache License", signal: "licenseClicked" },
+                { tag: "notes menu entry", entry: "View / Edit Notes...", opened: "notes|3|Inter|/fonts/Inter.ttf",
+                  signal: "notesClicked" },
+                { tag: "licence badge", item: "licenseBadge",
+                  opened: "licence|3|Inter|/fonts/Inter.ttf|Apache License", signal: "licenseClicked" },
+            ]
+        }
+        function test_license_and_notes_open_the_window_views(data) {
+            var card = make({ rawLicense: "Apache License" })
+            rootWindow.opened = []
+            var fired = 0
+            card[data.signal].connect(function() { fired++ })
+            if (data.entry) {
+                menuEntry(card.ensureContextMenu(), data.entry).triggered()
+            } else {
+                var item = findChild(card, data.item)
+                mouseClick(item, item.width / 2, item.height / 2)
+            }
+            compare(rootWindow.opened, [data.opened])
+            compare(fired, 1, "the host hears of it too")
+        }
+
         function test_version_and_style_pill_text_data() {
             return [
                 { tag: "version prefix", props: { fontVersion: "Version 2.001" }, version: "v2.001" },
@@ -330,6 +409,31 @@ Item {
             compare(entries, 2, "the activation entry and the last entry")
             compare(rows, [3, 3])
             verify(!menuEntry(menu, "Quick Activate (Until Tomorrow)").enabled, "no timed activation of a system font")
+        }
+
+        function test_specimen_is_asked_for_once_per_change() {
+            var card = make({ previewText: "Sphinx" })
+            var specimen = findChild(card, "specimen")
+            tryVerify(function() { return specimen.targetSource.indexOf(encodeURIComponent("/fonts/Inter.ttf")) > 0 },
+                      2000, "a new card asks for its picture")
+            var requests = []
+            specimen.targetSourceChanged.connect(function() {
+                if (specimen.targetSource.length > 0)
+                    requests.push(specimen.targetSource)
+            })
+            // What a card the grid reuses sees: the next row's values one by one.
+            card.fontIndex = 9
+            card.familyName = "Lato"
+            card.fontFilePath = "/fonts/Lato.ttf"
+            card.previewText = "Hello"
+            tryVerify(function() { return requests.length > 0 }, 2000)
+            compare(requests.length, 1, requests.join("\n"))
+            verify(requests[0].indexOf("path=" + encodeURIComponent("/fonts/Lato.ttf") + "&t=Hello&h=51&row=9&fam=Lato") > 0,
+                   requests[0])
+            card.previewFontSize = 48
+            tryVerify(function() { return requests.length > 1 }, 2000)
+            compare(requests.length, 2)
+            verify(requests[1].indexOf("&h=69&") > 0, requests[1])
         }
 
         function test_drag_is_not_a_click() {

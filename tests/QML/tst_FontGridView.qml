@@ -61,6 +61,16 @@ Item {
         }
     }
 
+    // Rows with files, so each card asks for a specimen picture.
+    ListModel {
+        id: fileRows
+        Component.onCompleted: {
+            for (var i = 0; i < 600; ++i)
+                append({ family: "Family " + i, subfamily: "Regular", styleCount: 1, filePath: "/f/" + i + ".ttf",
+                         previewText: i % 2 ? "Odd rows" : "" })
+        }
+    }
+
     // Names in the order of each sort mode: digits and signs file under "#",
     // a full-width letter under its ASCII letter.
     readonly property var ascendingNames: ["1942 Report", "@Mono", "Abel", "Arial", "Cabin", "Crimson",
@@ -180,6 +190,53 @@ Item {
             tryVerify(function() {
                 return catalogModel.calls.indexOf("viewport 15 " + Math.min(39, 15 + (Math.ceil(g.grid.height / g.grid.cellHeight) + 1) * 3)) >= 0
             }, 2000)
+        }
+
+        // The cards the grid holds, shown or kept for reuse.
+        function cardsOf(grid) {
+            var cards = []
+            var cells = grid.contentItem.children
+            for (var i = 0; i < cells.length; ++i) {
+                for (var j = 0; j < cells[i].children.length; ++j) {
+                    var c = cells[i].children[j]
+                    if (c.fontIndex !== undefined && c.specimenInputs !== undefined)
+                        cards.push(c)
+                }
+            }
+            return cards
+        }
+
+        function test_reused_cards_ask_for_one_picture_per_row() {
+            var g = createTemporaryObject(gridComponent, scene, { rowModel: fileRows })
+            tryVerify(function() { return g.gridCount === 600 }, 2000)
+            waitForRendering(g)
+            var cards = cardsOf(g.grid)
+            verify(cards.length > 0)
+            var counts = []
+            cards.forEach(function(card, i) {
+                var c = { card: card, reuses: 0, requests: 0 }
+                counts.push(c)
+                card.fontIndexChanged.connect(function() { c.reuses++ })
+                var specimen = findChild(card, "specimen")
+                specimen.targetSourceChanged.connect(function() {
+                    if (specimen.targetSource.length > 0)
+                        c.requests++
+                })
+            })
+            // Far jumps put every card aside and take it up for other rows.
+            for (var step = 1; step <= 4; ++step) {
+                g.grid.contentY = g.grid.contentHeight * step / 5
+                waitForRendering(g)
+            }
+            var reused = counts.filter(function(c) { return c.reuses > 0 && c.card.visible })
+            verify(reused.length > 3, "cards were reused: " + reused.length)
+            reused.forEach(function(c) {
+                var row = c.card.fontIndex
+                var source = findChild(c.card, "specimen").targetSource
+                compare(c.requests, c.reuses, "one picture per row, row " + row)
+                verify(source.indexOf("path=" + encodeURIComponent("/f/" + row + ".ttf") + "&") > 0, source)
+                verify(source.indexOf("&row=" + row + "&") > 0, source)
+            })
         }
 
         function makeNamed(sortMode) {
