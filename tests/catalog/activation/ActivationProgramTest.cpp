@@ -203,6 +203,8 @@ TEST(ActivationProgram, CardActivationIsSeenByOtherApplications)
     EXPECT_EQ(seen, "");
 
     // A one-minute timed activation ends by itself.
+    const std::string notified = "Emitting coalesced WM_FONTCHANGE";
+    const size_t timedStart = inst.log().size();
     give(go, "timed");
     ASSERT_TRUE(inst.waitForLog("HARNESS timed for 60 s", 0, 30000)) << inst.log();
     ASSERT_TRUE(pollUntil([] { return activeFontsSeen().find(std::string(": ") + kToggledFamily) != std::string::npos; },
@@ -214,6 +216,22 @@ TEST(ActivationProgram, CardActivationIsSeenByOtherApplications)
     ASSERT_TRUE(pollUntil([] { return activeFontsSeen().empty(); }, 120000)) << inst.log();
     std::cout << "timed activation gone from fc-list after " << timed.elapsed() << " ms\n";
     EXPECT_NE(inst.log().find("HARNESS toast Timed font activation expired and was deactivated."), std::string::npos);
+    // The expiry's notice follows the files' removal by the debounce: the
+    // batch starts counting only once no notice has come for a second.
+    ASSERT_TRUE(inst.waitForLog(notified, timedStart, 10000)) << inst.log().substr(timedStart);
+    size_t notices = countOf(inst.log(), notified);
+    QElapsedTimer quiet;
+    quiet.start();
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            const size_t now = countOf(inst.log(), notified);
+            if (now != notices) {
+                notices = now;
+                quiet.restart();
+            }
+            return quiet.elapsed() >= 1000;
+        },
+        15000));
 
     // A batch of 300 families: the window keeps answering, and other
     // applications are told once.
@@ -224,7 +242,6 @@ TEST(ActivationProgram, CardActivationIsSeenByOtherApplications)
     batch.start();
     ASSERT_TRUE(inst.waitForLog("HARNESS batch done 300/300", before, 120000)) << inst.log();
     std::cout << "batch of 300 families applied in " << batch.elapsed() << " ms\n";
-    const std::string notified = "Emitting coalesced WM_FONTCHANGE";
     ASSERT_TRUE(inst.waitForLog(notified, before, 10000)) << inst.log();
     // A second notice would follow within the debounce of the first; give it
     // a generous bound to show up.
