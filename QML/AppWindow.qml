@@ -474,6 +474,13 @@ ApplicationWindow {
         fontLicenseNotesModal.invoke("openForFont", [row, family, path, rawLicense ? rawLicense : ""])
     }
     function openQuickTagPicker(trigger, pill) { quickTagPicker.openAt(trigger, pill) }
+    // Dropped font files or an archive, brought in through the import dialog.
+    function openFontImport(kind, paths) {
+        if (kind === "zip")
+            fontImportModal.invoke("openForZip", [paths[0]])
+        else
+            fontImportModal.invoke("openForFonts", [paths])
+    }
     function openQuickCollectionPicker(trigger, pill) { quickCollectionPicker.openAt(trigger, pill) }
 
     function showStatusToast(message, iconName, iconColour, actionCallback) {

@@ -371,26 +371,23 @@ Rectangle {
             { text: "Add to Favorites", action: function() { c.favoriteFolder(f.path) } }
         ]
     }
-    // A dropped folder becomes a watched folder; importing dropped font
-    // files does not exist yet, and the user is told so.
+    // A drop is sorted by the catalogue: its folders become watched folders
+    // at once; the first archive, or else the font files, open the import
+    // dialog. Returns how many folders were added.
     function handleFolderDrop(urls) {
-        var fontFile = /\.(ttf|otf|ttc|otc|woff2?|zip|dfont|pfb|pfm)$/i
-        var added = 0, files = 0
-        for (var i = 0; i < urls.length; ++i) {
-            var u = String(urls[i])
-            if (u.indexOf("file:") !== 0)
-                continue
-            var path = decodeURIComponent(u.replace(/^file:\/\//, ""))
-            if (fontFile.test(path)) {
-                ++files
-            } else if (catalog) {
-                catalog.addWatchedFolder(path)
-                ++added
-            }
-        }
-        if (files > 0)
-            toast("Importing dropped font files is not available yet. Drop a folder to watch it instead.", "info")
-        return added
+        if (!catalog || typeof catalog.classifyDroppedUrls !== "function")
+            return 0
+        var sorted = catalog.classifyDroppedUrls(urls)
+        var folders = sorted.folders || []
+        var zips = sorted.zips || []
+        var fonts = sorted.fonts || []
+        for (var i = 0; i < folders.length; ++i)
+            catalog.addWatchedFolder(folders[i])
+        if (win && zips.length > 0)
+            win.openFontImport("zip", [zips[0]])
+        else if (win && fonts.length > 0)
+            win.openFontImport("fonts", fonts)
+        return folders.length
     }
 
     Timer {

@@ -102,6 +102,20 @@ QtObject {
     function favoriteTroves() { record(["favoriteTroves"]) }
     function clearRecentHistory() { record(["clearRecentHistory"]) }
     function pickAndAddFolder() { record(["pickAndAddFolder"]) }
+    // Sorts by the name alone (the program's model also checks the disk).
+    function classifyDroppedUrls(urls) {
+        var out = { folders: [], fonts: [], zips: [] }
+        for (var i = 0; i < urls.length; ++i) {
+            var path = decodeURIComponent(String(urls[i]).replace(/^file:\/\//, ""))
+            if (/\.zip$/i.test(path))
+                out.zips.push(path)
+            else if (/\.(ttf|otf|ttc|woff2?|dfont)$/i.test(path))
+                out.fonts.push(path)
+            else
+                out.folders.push(path)
+        }
+        return out
+    }
     function addWatchedFolder(path) { record(["addWatchedFolder", path]) }
     function removeWatchedFolder(path) { record(["removeWatchedFolder", path]) }
     function toggleFolderExpansion(path) { record(["toggleFolderExpansion", path]) }

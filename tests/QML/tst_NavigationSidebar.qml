@@ -22,13 +22,19 @@ Item {
 
     property var clock: new Date(2026, 5, 15, 9, 30, 0)
 
+    QtObject {
+        id: importWindow
+        property var opened: []
+        function openFontImport(kind, paths) { opened = opened.concat([[kind, paths]]) }
+    }
+
     NavigationSidebar {
         id: sidebar
         width: 270
         height: 800
         catalog: catalog
         settings: settings
-        win: null
+        win: importWindow
         now: function() { return new Date(scene.clock.getTime()) }
     }
 
@@ -245,10 +251,22 @@ Item {
             verify(!sidebar.compact)
         }
 
-        function test_droppedFoldersAreWatchedAndFilesExplained() {
-            compare(sidebar.handleFolderDrop(["file:///home/u/My%20Fonts", "file:///home/u/a.ttf"]), 1)
-            compare(catalog.callsNamed("addWatchedFolder")[0][1], "/home/u/My Fonts")
-            verify(sidebar.lastToast.indexOf("not available yet") >= 0)
+        function test_dropsWatchFoldersAndOpenTheImport_data() {
+            return [
+                { tag: "folder and font", urls: ["file:///home/u/My%20Fonts", "file:///home/u/a.ttf"],
+                  folders: ["/home/u/My Fonts"], opened: [["fonts", ["/home/u/a.ttf"]]] },
+                { tag: "first archive wins over fonts", urls: ["file:///d/a.otf", "file:///d/p.zip", "file:///d/q.zip"],
+                  folders: [], opened: [["zip", ["/d/p.zip"]]] },
+                { tag: "folders only", urls: ["file:///d/x", "file:///d/y"], folders: ["/d/x", "/d/y"], opened: [] }
+            ]
+        }
+
+        function test_dropsWatchFoldersAndOpenTheImport(data) {
+            catalog.calls = []
+            importWindow.opened = []
+            compare(sidebar.handleFolderDrop(data.urls), data.folders.length)
+            compare(catalog.callsNamed("addWatchedFolder").map(function(c) { return c[1] }), data.folders)
+            compare(JSON.stringify(importWindow.opened), JSON.stringify(data.opened))
         }
 
         function test_splitterKeepsBothSections() {
