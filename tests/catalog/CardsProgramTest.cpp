@@ -4,6 +4,7 @@
 // the reader; the run fails on any QML warning or error.
 #include "db/FontDatabase.h"
 #include "fontfile/FontFileParser.h"
+#include "tests/catalog/ScreenGrab.h"
 #include "tests/app/ProgramProcess.h"
 
 #include <QImage>
@@ -15,6 +16,9 @@ namespace fs = std::filesystem;
 using Kernova::Test::Installation;
 
 namespace {
+
+using Kernova::Test::grabScreen;
+using Kernova::Test::isUniform;
 
 constexpr const char* kPresented = "Main application window presented to user smoothly.";
 constexpr const char* kFontFolder = "/usr/share/fonts/truetype";
@@ -53,18 +57,6 @@ size_t prepareCatalogue()
     return families;
 }
 
-QImage grabScreen(const fs::path& out)
-{
-    QProcess grab;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    grab.setProcessEnvironment(env);
-    grab.start(QString::fromLocal8Bit(KERNOVA_SCREEN_GRAB), {QString::fromStdString(out.string())});
-    if (!grab.waitForFinished(20000) || grab.exitCode() != 0)
-        return {};
-    return QImage(QString::fromStdString(out.string()));
-}
-
 // Mean luminance (0..255) of sample points in the middle third of the
 // screen, which the window covers whatever its size.
 double meanLuminance(const QImage& image)
@@ -79,20 +71,6 @@ double meanLuminance(const QImage& image)
         }
     }
     return n > 0 ? sum / n : 0;
-}
-
-bool isUniform(const QImage& image)
-{
-    if (image.isNull())
-        return true;
-    const QRgb first = image.pixel(0, 0);
-    for (int y = 0; y < image.height(); y += 7) {
-        for (int x = 0; x < image.width(); x += 7) {
-            if (image.pixel(x, y) != first)
-                return false;
-        }
-    }
-    return true;
 }
 
 struct Shot {

@@ -1,5 +1,6 @@
 // The real program over a catalogue of real fonts: it loads the catalogue at
 // start-up and lists the families in its main window.
+#include "tests/catalog/ScreenGrab.h"
 #include "tests/app/ProgramProcess.h"
 #include "tests/catalog/DejaVuCatalogue.h"
 
@@ -11,6 +12,9 @@ namespace fs = std::filesystem;
 using Kernova::Test::Installation;
 
 namespace {
+
+using Kernova::Test::grabScreen;
+using Kernova::Test::isUniform;
 
 constexpr const char* kPresented = "Main application window presented to user smoothly.";
 
@@ -26,33 +30,6 @@ std::vector<std::string> prepareCatalogue()
     auto families = Kernova::Test::storeFolderFonts(db, Kernova::Test::kDejaVuFolder);
     db.close();
     return families;
-}
-
-// A picture of the whole X screen, taken by a helper on the display.
-QImage grabScreen(const fs::path& out)
-{
-    QProcess grab;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    grab.setProcessEnvironment(env);
-    grab.start(QString::fromLocal8Bit(KERNOVA_SCREEN_GRAB), {QString::fromStdString(out.string())});
-    if (!grab.waitForFinished(20000) || grab.exitCode() != 0)
-        return {};
-    return QImage(QString::fromStdString(out.string()));
-}
-
-bool isUniform(const QImage& image)
-{
-    if (image.isNull())
-        return true;
-    const QRgb first = image.pixel(0, 0);
-    for (int y = 0; y < image.height(); y += 7) {
-        for (int x = 0; x < image.width(); x += 7) {
-            if (image.pixel(x, y) != first)
-                return false;
-        }
-    }
-    return true;
 }
 
 TEST(CatalogProgram, LoadsTheCatalogueAtStartUp)

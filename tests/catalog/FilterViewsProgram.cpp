@@ -3,6 +3,7 @@
 // index opens with the makers of those fonts, and its "Filter in Main
 // Catalog" opens the filter drawer on the chosen maker. Pictures of each step
 // are kept under the build folder.
+#include "tests/catalog/ScreenGrab.h"
 #include "tests/app/ProgramProcess.h"
 
 #include "db/FontDatabase.h"
@@ -18,6 +19,8 @@ namespace fs = std::filesystem;
 using Kernova::Test::Installation;
 
 namespace {
+
+using Kernova::Test::grabScreen;
 
 constexpr const char* kFontsFolder = "/usr/share/fonts";
 constexpr const char* kPresented = "Main application window presented to user smoothly.";
@@ -49,18 +52,6 @@ int prepareCatalogue()
     const int families = static_cast<int>(db.getUniqueFontNames(0, 0, "", {}).size());
     db.close();
     return families;
-}
-
-QImage grabScreen(const fs::path& out)
-{
-    QProcess grab;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    grab.setProcessEnvironment(env);
-    grab.start(QString::fromLocal8Bit(KERNOVA_SCREEN_GRAB), {QString::fromStdString(out.string())});
-    if (!grab.waitForFinished(20000) || grab.exitCode() != 0)
-        return {};
-    return QImage(QString::fromStdString(out.string()));
 }
 
 bool send(const QStringList& actions)

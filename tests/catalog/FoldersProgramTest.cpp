@@ -2,6 +2,7 @@
 // start it finds the system's fonts, and a font copied into a watched folder
 // appears while it runs.
 #include "catalog/organisation/CollectionStore.h"
+#include "tests/catalog/ScreenGrab.h"
 #include "tests/app/ProgramProcess.h"
 
 #include <QImage>
@@ -14,6 +15,9 @@ namespace fs = std::filesystem;
 using Kernova::Test::Installation;
 
 namespace {
+
+using Kernova::Test::grabScreen;
+using Kernova::Test::isUniform;
 
 constexpr const char* kPresented = "Main application window presented to user smoothly.";
 
@@ -29,33 +33,15 @@ int lastLoadedFamilies(const std::string& log, size_t from)
     return families;
 }
 
-bool isUniform(const QImage& image)
-{
-    if (image.isNull())
-        return true;
-    const QRgb first = image.pixel(0, 0);
-    for (int y = 0; y < image.height(); y += 7)
-        for (int x = 0; x < image.width(); x += 7)
-            if (image.pixel(x, y) != first)
-                return false;
-    return true;
-}
-
 // A picture of the whole X screen, taken by a helper on the display; polled
 // until the window is drawn (bounded).
-QImage grabScreen(const fs::path& out)
+QImage grabDrawnScreen(const fs::path& out)
 {
     QImage image;
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 15000) {
-        QProcess grab;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        grab.setProcessEnvironment(env);
-        grab.start(QString::fromLocal8Bit(KERNOVA_SCREEN_GRAB), {QString::fromStdString(out.string())});
-        if (grab.waitForFinished(20000) && grab.exitCode() == 0)
-            image = QImage(QString::fromStdString(out.string()));
+        image = Kernova::Test::grabScreen(out);
         if (!isUniform(image))
             break;
         QThread::msleep(200);
@@ -108,7 +94,7 @@ TEST(FoldersProgram, FirstStartFindsTheSystemFontsAndAWatchedFolderFillsItself)
     if (onDisplay) {
         const fs::path shot = fs::path(KERNOVA_SCREENSHOT_DIR) / "folders-first-start.png";
         fs::create_directories(shot.parent_path());
-        EXPECT_FALSE(isUniform(grabScreen(shot)));
+        EXPECT_FALSE(isUniform(grabDrawnScreen(shot)));
     }
 
     // A font copied into the watched folder appears by itself.
@@ -119,7 +105,7 @@ TEST(FoldersProgram, FirstStartFindsTheSystemFontsAndAWatchedFolderFillsItself)
               std::string::npos);
     if (onDisplay) {
         const fs::path shot = fs::path(KERNOVA_SCREENSHOT_DIR) / "folders-font-added.png";
-        EXPECT_FALSE(isUniform(grabScreen(shot)));
+        EXPECT_FALSE(isUniform(grabDrawnScreen(shot)));
     }
 
     Kernova::Test::quitAndExpectCleanExit(program);

@@ -1,6 +1,7 @@
 // The real program opened on the Google view, with every Google host pointed
 // at a loopback server: it lists the catalogue's families in its window, and
 // their cards are drawn from micro subsets the server hands out.
+#include "tests/catalog/ScreenGrab.h"
 #include "tests/app/ProgramProcess.h"
 #include "tests/google/LoopbackServer.h"
 
@@ -18,6 +19,9 @@ using Kernova::Test::LoopbackServer;
 
 namespace {
 
+using Kernova::Test::grabScreen;
+using Kernova::Test::isUniform;
+
 // The program's settings, pointing every Google base at `server`.
 void pointProgramAt(const LoopbackServer& server)
 {
@@ -29,32 +33,6 @@ void pointProgramAt(const LoopbackServer& server)
     settings.setValue("Google/CssBaseUrl", server.base() + "/css");
     settings.setValue("Google/StaticBaseUrl", server.base() + "/static");
     settings.sync();
-}
-
-QImage grabScreen(const fs::path& out)
-{
-    QProcess grab;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    grab.setProcessEnvironment(env);
-    grab.start(QString::fromLocal8Bit(KERNOVA_SCREEN_GRAB), {QString::fromStdString(out.string())});
-    if (!grab.waitForFinished(20000) || grab.exitCode() != 0)
-        return {};
-    return QImage(QString::fromStdString(out.string()));
-}
-
-bool isUniform(const QImage& image)
-{
-    if (image.isNull())
-        return true;
-    const QRgb first = image.pixel(0, 0);
-    for (int y = 0; y < image.height(); y += 7) {
-        for (int x = 0; x < image.width(); x += 7) {
-            if (image.pixel(x, y) != first)
-                return false;
-        }
-    }
-    return true;
 }
 
 // Specimens of micro subsets kept in the program's specimens.db.

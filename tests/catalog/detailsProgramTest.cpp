@@ -1,6 +1,7 @@
 // The real program opened on a family's details from the command line, over
 // a catalogue of fonts from the system's font folders: the switches find the
 // family by name and open the asked tab; the screen is kept for the reader.
+#include "tests/catalog/ScreenGrab.h"
 #include "tests/app/ProgramProcess.h"
 #include "tests/catalog/DejaVuCatalogue.h"
 
@@ -16,6 +17,8 @@ using Kernova::Test::Installation;
 
 namespace {
 
+using Kernova::Test::grabScreen;
+
 constexpr const char* kPresented = "Main application window presented to user smoothly.";
 
 bool prepareCatalogue()
@@ -28,18 +31,6 @@ bool prepareCatalogue()
     const bool stored = !Kernova::Test::storeFolderFonts(db, Kernova::Test::kDejaVuFolder).empty();
     db.close();
     return stored;
-}
-
-QImage grabScreen(const fs::path& out)
-{
-    QProcess grab;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    grab.setProcessEnvironment(env);
-    grab.start(QString::fromLocal8Bit(KERNOVA_SCREEN_GRAB), {QString::fromStdString(out.string())});
-    if (!grab.waitForFinished(20000) || grab.exitCode() != 0)
-        return {};
-    return QImage(QString::fromStdString(out.string()));
 }
 
 // QML warnings in the log other than the view's own opening line.

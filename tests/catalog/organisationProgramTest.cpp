@@ -5,6 +5,7 @@
 #include "catalog/organisation/CollectionStore.h"
 #include "db/FontDatabase.h"
 #include "fontfile/FontFileParser.h"
+#include "tests/catalog/ScreenGrab.h"
 #include "tests/app/ProgramProcess.h"
 
 #include <QImage>
@@ -16,6 +17,9 @@ namespace fs = std::filesystem;
 using Kernova::Test::Installation;
 
 namespace {
+
+using Kernova::Test::grabScreen;
+using Kernova::Test::isUniform;
 
 constexpr const char* kPresented = "Main application window presented to user smoothly.";
 constexpr const char* kFonts = "/usr/share/fonts";
@@ -90,30 +94,6 @@ bool prepareLibrary()
     store.addWatchedFolder(kFonts);
     store.flush();
     return !brand.empty() && !sub.empty() && !idNamed(store, "Print").empty();
-}
-
-QImage grabScreen(const fs::path& out)
-{
-    QProcess grab;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    grab.setProcessEnvironment(env);
-    grab.start(QString::fromLocal8Bit(KERNOVA_SCREEN_GRAB), {QString::fromStdString(out.string())});
-    if (!grab.waitForFinished(20000) || grab.exitCode() != 0)
-        return {};
-    return QImage(QString::fromStdString(out.string()));
-}
-
-bool isUniform(const QImage& image)
-{
-    if (image.isNull())
-        return true;
-    const QRgb first = image.pixel(0, 0);
-    for (int y = 0; y < image.height(); y += 7)
-        for (int x = 0; x < image.width(); x += 7)
-            if (image.pixel(x, y) != first)
-                return false;
-    return true;
 }
 
 // Grabs until the window is drawn and two pictures in a row agree (counts

@@ -2,6 +2,7 @@
 // real fonts come from the provider (and land in specimens.db), and a font
 // that cannot show the text gets no picture. A picture of the screen is kept
 // under the build folder for the reader.
+#include "tests/catalog/ScreenGrab.h"
 #include "tests/app/ProgramProcess.h"
 #include "tests/catalog/DejaVuCatalogue.h"
 
@@ -18,6 +19,8 @@ namespace fs = std::filesystem;
 using Kernova::Test::Installation;
 
 namespace {
+
+using Kernova::Test::grabScreen;
 
 constexpr const char* kPresented = "Main application window presented to user smoothly.";
 
@@ -120,18 +123,6 @@ int storedSpecimens(const std::string& pattern)
     }
     sqlite3_close(db);
     return count;
-}
-
-QImage grabScreen(const fs::path& out)
-{
-    QProcess grab;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    grab.setProcessEnvironment(env);
-    grab.start(QString::fromLocal8Bit(KERNOVA_SCREEN_GRAB), {QString::fromStdString(out.string())});
-    if (!grab.waitForFinished(20000) || grab.exitCode() != 0)
-        return {};
-    return QImage(QString::fromStdString(out.string()));
 }
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs)

@@ -1,0 +1,40 @@
+#pragma once
+// Pictures of the whole X screen for the tests that run the program on a
+// display. A helper program on the display takes them; its path reaches the
+// test in KERNOVA_SCREEN_GRAB (see kernova_test_uses_program).
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <filesystem>
+
+namespace Kernova::Test {
+
+// The screen as a PNG at `out`, read back; null when the helper failed.
+inline QImage grabScreen(const std::filesystem::path& out)
+{
+    QProcess grab;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    grab.setProcessEnvironment(env);
+    grab.start(QString::fromLocal8Bit(KERNOVA_SCREEN_GRAB), {QString::fromStdString(out.string())});
+    if (!grab.waitForFinished(20000) || grab.exitCode() != 0)
+        return {};
+    return QImage(QString::fromStdString(out.string()));
+}
+
+// Whether a picture is missing or of one colour (nothing drawn yet).
+inline bool isUniform(const QImage& image)
+{
+    if (image.isNull())
+        return true;
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); y += 7)
+        for (int x = 0; x < image.width(); x += 7)
+            if (image.pixel(x, y) != first)
+                return false;
+    return true;
+}
+
+}  // namespace Kernova::Test
