@@ -2,6 +2,7 @@
 // details engines, over a copy of the row taken under the read lock.
 
 #include "catalog/FontCatalogModel.h"
+#include "catalog/detailsmodel/RowDetailFiles.h"
 #include "catalog/details/ApplicationFonts.h"
 #include "catalog/details/DetailFiles.h"
 #include "catalog/details/FontFileDetails.h"
@@ -14,19 +15,6 @@
 #include <QUrl>
 
 namespace {
-
-Kernova::DetailRowFiles detailFilesOf(const FontItem& item)
-{
-    Kernova::DetailRowFiles files;
-    files.family = item.family;
-    files.style = item.subfamily;
-    files.filePath = item.filePath;
-    files.localPath = item.localPath;
-    files.remoteUrl = item.remoteUrl;
-    files.isGoogle = item.isGoogle;
-    files.primaryScript = item.primaryScript;
-    return files;
-}
 
 QString originOf(bool google)
 {

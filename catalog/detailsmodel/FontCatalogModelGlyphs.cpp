@@ -2,6 +2,7 @@
 // thin calls into the details engines over a copy of the row.
 
 #include "catalog/FontCatalogModel.h"
+#include "catalog/detailsmodel/RowDetailFiles.h"
 #include "catalog/details/CompanionDocuments.h"
 #include "catalog/details/DetailFiles.h"
 #include "catalog/details/FontFeatures.h"
@@ -24,22 +25,9 @@
 
 namespace {
 
-Kernova::DetailRowFiles rowFilesOf(const FontItem& item)
-{
-    Kernova::DetailRowFiles files;
-    files.family = item.family;
-    files.style = item.subfamily;
-    files.filePath = item.filePath;
-    files.localPath = item.localPath;
-    files.remoteUrl = item.remoteUrl;
-    files.isGoogle = item.isGoogle;
-    files.primaryScript = item.primaryScript;
-    return files;
-}
-
 QString detailFileOf(const FontItem& item, const QString& customPath, unsigned steps, bool withNames)
 {
-    return Kernova::resolveDetailFile(rowFilesOf(item), customPath, steps, withNames, Kernova::localFontFile);
+    return Kernova::resolveDetailFile(detailFilesOf(item), customPath, steps, withNames, Kernova::localFontFile);
 }
 
 constexpr unsigned kAllSteps = Kernova::DetailStep::CustomPath | Kernova::DetailStep::LocalPath
@@ -70,7 +58,7 @@ QString FontCatalogModel::glyphFileFor(int row, const QString& customPath, bool&
 {
     FontItem item;
     haveRow = detailRowCopy(row, true, item);
-    const Kernova::DetailRowFiles files = rowFilesOf(item);
+    const Kernova::DetailRowFiles files = detailFilesOf(item);
     const QString path = Kernova::resolveGlyphFile(haveRow ? &files : nullptr, customPath, Kernova::localFontFile);
     emoji = Kernova::glyphEmojiVerdict(haveRow ? &files : nullptr, path);
     return path;
@@ -188,7 +176,7 @@ QVariantMap FontCatalogModel::getTechnicalInspectorReport(int row)
     FontItem item;
     if (!detailRowCopy(row, false, item))
         return {};
-    Kernova::DetailRowFiles files = rowFilesOf(item);
+    Kernova::DetailRowFiles files = detailFilesOf(item);
     files.remoteUrl.clear();
     const QString path =
         Kernova::resolveDetailFile(files, QString(), Kernova::DetailStep::Resolver, false, Kernova::localFontFile);

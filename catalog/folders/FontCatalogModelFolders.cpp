@@ -2,6 +2,7 @@
 // progress), removing one, the library and system rescans, the folder tree
 // of the sidebar and the folder view.
 #include "catalog/FontCatalogModel.h"
+#include "catalog/model/PostToModel.h"
 
 #include "catalog/folders/FolderPaths.h"
 #include "catalog/folders/FolderServices.h"
@@ -27,19 +28,6 @@ using namespace CatalogFolders;
 namespace {
 
 const QString kFolderColour = QStringLiteral("#F15A24");
-
-// Hands `fn` to the GUI thread; it runs only while `model` still exists.
-template <typename Fn>
-void postToModel(const QPointer<FontCatalogModel>& model, Fn&& fn)
-{
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [model, fn = std::forward<Fn>(fn)]() mutable {
-            if (model)
-                fn(model.data());
-        },
-        Qt::QueuedConnection);
-}
 
 std::string utf8(const QString& s)
 {

@@ -2,6 +2,7 @@
 // (removed files leave the rows at once, new and changed files are merged
 // in) and the low-priority pass that drops catalogued files confirmed gone.
 #include "catalog/FontCatalogModel.h"
+#include "catalog/model/PostToModel.h"
 
 #include "catalog/filter/RowBuilder.h"
 #include "catalog/folders/FolderPaths.h"
@@ -27,18 +28,6 @@ namespace {
 
 // Up to this many removed paths are applied row by row; more reset the view.
 constexpr qsizetype kInPlaceRemovalLimit = 20;
-
-template <typename Fn>
-void postToModel(const QPointer<FontCatalogModel>& model, Fn&& fn)
-{
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [model, fn = std::forward<Fn>(fn)]() mutable {
-            if (model)
-                fn(model.data());
-        },
-        Qt::QueuedConnection);
-}
 
 // The last component of a path written with or without a trailing slash.
 QString fileNameOf(QString path)

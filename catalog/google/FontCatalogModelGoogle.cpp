@@ -2,6 +2,7 @@
 // document, switching the catalogue on and off, the online check, downloads
 // started from the catalogue and the offline download of every family.
 #include "catalog/FontCatalogModel.h"
+#include "catalog/model/PostToModel.h"
 
 #include "catalog/google/GoogleRows.h"
 #include "google/GoogleBatchDownload.h"
@@ -40,19 +41,6 @@ struct FontCatalogModel::GoogleWork {
 };
 
 namespace {
-
-// Hands `fn` to the GUI thread; it runs only while `model` still exists.
-template <typename Fn>
-void postToModel(const QPointer<FontCatalogModel>& model, Fn&& fn)
-{
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [model, fn = std::forward<Fn>(fn)]() mutable {
-            if (model)
-                fn(model.data());
-        },
-        Qt::QueuedConnection);
-}
 
 bool isUsableFile(const QString& path)
 {

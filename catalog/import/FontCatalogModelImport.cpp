@@ -2,6 +2,7 @@
 // and copying font files into a folder (a new folder becomes a watched
 // folder), the folder picker and the cloud-drive roots.
 #include "catalog/FontCatalogModel.h"
+#include "catalog/model/PostToModel.h"
 
 #include "catalog/folders/FolderServices.h"
 #include "library/CloudDrives.h"
@@ -19,19 +20,6 @@ namespace {
 
 const QString kFolderColour = QStringLiteral("#F15A24");
 const QString kFailureColour = QStringLiteral("#EF4444");
-
-// Hands `fn` to the GUI thread; it runs only while `model` still exists.
-template <typename Fn>
-void postToModel(const QPointer<FontCatalogModel>& model, Fn&& fn)
-{
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [model, fn = std::forward<Fn>(fn)]() mutable {
-            if (model)
-                fn(model.data());
-        },
-        Qt::QueuedConnection);
-}
 
 QString lastComponent(const QString& cleanPath)
 {

@@ -1,5 +1,6 @@
 // Loading the current view from the database, and paging.
 #include "catalog/FontCatalogModel.h"
+#include "catalog/model/PostToModel.h"
 
 #include "catalog/filter/RowBuilder.h"
 #include "catalog/filter/SortOrders.h"
@@ -14,19 +15,6 @@
 #include <QWriteLocker>
 
 namespace {
-
-// Hands `fn` to the GUI thread; it runs only while `model` still exists.
-template <typename Fn>
-void postToModel(const QPointer<FontCatalogModel>& model, Fn&& fn)
-{
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [model, fn = std::forward<Fn>(fn)]() mutable {
-            if (model)
-                fn(model.data());
-        },
-        Qt::QueuedConnection);
-}
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // collection, recently used and most used views, favouriting and clearing
 // the usage lists, and the cached collection tree.
 #include "catalog/FontCatalogModel.h"
+#include "catalog/model/PostToModel.h"
 
 #include "catalog/model/CatalogLoader.h"
 #include "catalog/organisation/CollectionStore.h"
@@ -16,19 +17,6 @@
 #include <unordered_set>
 
 namespace {
-
-// Hands `fn` to the GUI thread; it runs only while `model` still exists.
-template <typename Fn>
-void postToModel(const QPointer<FontCatalogModel>& model, Fn&& fn)
-{
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [model, fn = std::forward<Fn>(fn)]() mutable {
-            if (model)
-                fn(model.data());
-        },
-        Qt::QueuedConnection);
-}
 
 int64_t nowSeconds()
 {
