@@ -14,10 +14,6 @@
 #include <QGuiApplication>
 #include <QWriteLocker>
 
-namespace {
-
-}  // namespace
-
 void FontCatalogModel::setIsLoading(bool value)
 {
     if (m_isLoading == value)
