@@ -12,8 +12,35 @@
 
 namespace {
 
-// Sorts `rows` by a key computed once per row: the rows are put in the order
-// of a sorted index and moved there, so no row is copied.
+// Puts `rows` in the order of `order` (order[i] is the index of the row that
+// goes to place i) in place, following each cycle of the permutation: rows
+// are moved, never copied, and no second list is allocated. A list shared
+// with another owner is copied once first, in its own order, which reads
+// the rows' texts in the order they were made.
+void reorderRows(QList<FontItem>& rows, const std::vector<size_t>& order)
+{
+    rows.detach();
+    const size_t n = order.size();
+    std::vector<bool> placed(n, false);
+    for (size_t start = 0; start < n; ++start) {
+        if (placed[start] || order[start] == start) {
+            placed[start] = true;
+            continue;
+        }
+        FontItem held = std::move(rows[static_cast<qsizetype>(start)]);
+        size_t at = start;
+        while (order[at] != start) {
+            rows[static_cast<qsizetype>(at)] = std::move(rows[static_cast<qsizetype>(order[at])]);
+            placed[at] = true;
+            at = order[at];
+        }
+        rows[static_cast<qsizetype>(at)] = std::move(held);
+        placed[at] = true;
+    }
+}
+
+// Sorts `rows` by a key computed once per row: an index is sorted by the
+// keys and the rows are then put in its order.
 template <typename Key, typename Less>
 void sortByKeys(QList<FontItem>& rows, std::vector<Key> keys, Less less)
 {
@@ -23,18 +50,7 @@ void sortByKeys(QList<FontItem>& rows, std::vector<Key> keys, Less less)
     std::vector<size_t> order(n);
     std::iota(order.begin(), order.end(), size_t{0});
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return less(keys[a], keys[b]); });
-    QList<FontItem> sorted;
-    sorted.reserve(rows.size());
-    // A list shared with the held rows is read, not detached: detaching
-    // would copy every row once more before moving it.
-    if (rows.isDetached()) {
-        for (size_t i : order)
-            sorted.append(std::move(rows[static_cast<qsizetype>(i)]));
-    } else {
-        for (size_t i : order)
-            sorted.append(rows.at(static_cast<qsizetype>(i)));
-    }
-    rows = std::move(sorted);
+    reorderRows(rows, order);
 }
 
 QChar foldFullWidth(QChar c)
