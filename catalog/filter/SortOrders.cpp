@@ -62,6 +62,19 @@ void sortRowsByKeys(QList<FontItem>& rows, std::vector<Key>& keys, Less less)
     reorderRows(rows, order);
 }
 
+// A new random order: a shuffled index, then the rows put in its order once
+// (rather than swapped about one by one).
+void shuffleRows(QList<FontItem>& rows)
+{
+    if (rows.size() < 2)
+        return;
+    std::vector<uint32_t> order(static_cast<size_t>(rows.size()));
+    std::iota(order.begin(), order.end(), uint32_t{0});
+    std::random_device device;
+    std::shuffle(order.begin(), order.end(), std::mt19937(device()));
+    reorderRows(rows, order);
+}
+
 QChar foldFullWidth(QChar c)
 {
     const char16_t u = c.unicode();
@@ -333,7 +346,7 @@ void sortRowsFull(QList<FontItem>& rows, int sortMode, const QString& search, in
         sortItemsByRecentlyUsed(rows);
         break;
     case SortShuffle:
-        shuffleItems(rows);
+        shuffleRows(rows);
         break;
     default:
         break;
@@ -366,7 +379,7 @@ void sortRowsLimited(QList<FontItem>& rows, int sortMode)
         sortItemsByRecentlyUsed(rows);
         break;
     case SortShuffle:
-        shuffleItems(rows);
+        shuffleRows(rows);
         break;
     default:
         break;
