@@ -560,8 +560,14 @@ QList<FontItem> filterLibraryRows(const QList<FontItem>& source, bool preFiltere
     const bool perStyle = !in.groupByFamily || p.styleWordsOnly;
     const std::shared_ptr<const FoldedRows> foldedRows = foldedRowsOf(source);
     const FoldedRows& folded = *foldedRows;
-    QList<FontItem> out;
     const bool looksBeyondNames = !in.tagNamesByPath.isEmpty() || !p.searchCollections.isEmpty();
+    // The passing rows and styles are found first and only they are made
+    // into rows, in a list allocated once at its size.
+    struct Hit {
+        qsizetype row;
+        qsizetype style;  // -1: the row's own file (a row without styles)
+    };
+    std::vector<Hit> hits;
     std::vector<int> missing;
     for (qsizetype r = 0; r < source.size(); ++r) {
         const FontItem& row = source.at(r);
@@ -580,24 +586,25 @@ QList<FontItem> filterLibraryRows(const QList<FontItem>& source, bool preFiltere
             if (!named)
                 continue;
         }
-        const auto examine = [&](const FontStyleItem& s, qsizetype style) {
-            if (!stylePasses(s, style, row, index, folded, p, missing))
-                return false;
-            if (perStyle) {
-                out.append(styleRow(row, s, p));
-                return false;
-            }
-            out.append(groupedRow(row, s));
-            return true;  // a family is listed once, with its first passing style
-        };
         if (row.styles.isEmpty()) {
-            examine(fallbackStyle(row, p), -1);
+            if (stylePasses(fallbackStyle(row, p), -1, row, index, folded, p, missing))
+                hits.push_back({r, -1});
             continue;
         }
         for (qsizetype i = 0; i < row.styles.size(); ++i) {
-            if (examine(row.styles.at(i), i))
-                break;
+            if (!stylePasses(row.styles.at(i), i, row, index, folded, p, missing))
+                continue;
+            hits.push_back({r, i});
+            if (!perStyle)
+                break;  // a family is listed once, with its first passing style
         }
+    }
+    QList<FontItem> out;
+    out.reserve(static_cast<qsizetype>(hits.size()));
+    for (const Hit& hit : hits) {
+        const FontItem& row = source.at(hit.row);
+        const FontStyleItem s = hit.style < 0 ? fallbackStyle(row, p) : row.styles.at(hit.style);
+        out.append(perStyle ? styleRow(row, s, p) : groupedRow(row, s));
     }
     return out;
 }
