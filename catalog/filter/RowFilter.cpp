@@ -59,8 +59,40 @@ struct FoldedText {
     }
 };
 
+bool colorStyle(const FontStyleItem& s, const FontItem& row);
+
+// Which facets some style of a row has, as the per-style test sees them.
+enum StyleFacet : uint8_t {
+    SomeVariable = 1,
+    SomeColor = 2,
+    SomeOpenType = 4,
+    SomeMonospace = 8,
+    EveryFacet = 15,
+};
+
+uint8_t styleFacets(const FontItem& row)
+{
+    // A row without styles is tested through a style made from the row;
+    // it is never passed over here.
+    if (row.styles.isEmpty())
+        return EveryFacet;
+    uint8_t facets = 0;
+    for (const FontStyleItem& s : row.styles) {
+        if (s.isVariable || row.isVariable)
+            facets |= SomeVariable;
+        if (colorStyle(s, row))
+            facets |= SomeColor;
+        if (s.format == QLatin1String("OTF") || row.format == QLatin1String("OTF") || s.isOpenType || row.isOpenType)
+            facets |= SomeOpenType;
+        if (s.isMonospace || row.isMonospace || classOf(row.classification) == 5)
+            facets |= SomeMonospace;
+    }
+    return facets;
+}
+
 // The lower-cased family, category and style names of every row of a list,
-// in one block of bytes, made once per list (not per keystroke).
+// in one block of bytes, and the facets of its styles: made once per list
+// (not per keystroke).
 class FoldedRows {
 public:
     explicit FoldedRows(const QList<FontItem>& rows)
@@ -73,9 +105,12 @@ public:
             r.firstStyle = static_cast<uint32_t>(m_styles.size());
             for (const FontStyleItem& st : row.styles)
                 m_styles.push_back(add(st.styleName));
+            r.facets = styleFacets(row);
             m_rows.push_back(r);
         }
     }
+
+    uint8_t facets(size_t row) const { return m_rows[row].facets; }
 
     // Whether the row's family, category or style `style` holds `word`, or
     // nothing when either text is not plain ASCII.
@@ -95,6 +130,7 @@ private:
         Span family;
         Span category;
         uint32_t firstStyle = 0;
+        uint8_t facets = 0;
     };
 
     Span add(const QString& text)
@@ -569,10 +605,22 @@ QList<FontItem> filterLibraryRows(const QList<FontItem>& source, bool preFiltere
     };
     std::vector<Hit> hits;
     std::vector<int> missing;
+    uint8_t neededFacets = 0;
+    if (in.filterMode == VariableView || in.snapshot.isVariable || in.facetVariable)
+        neededFacets |= SomeVariable;
+    if (in.snapshot.isColor || in.facetColor)
+        neededFacets |= SomeColor;
+    if (in.facetOpenType)
+        neededFacets |= SomeOpenType;
+    if (in.facetMonospace)
+        neededFacets |= SomeMonospace;
     for (qsizetype r = 0; r < source.size(); ++r) {
         const FontItem& row = source.at(r);
         const size_t index = static_cast<size_t>(r);
         if (!rowPasses(row, index, folded, p))
+            continue;
+        // A facet that no style has: every style would fail on it.
+        if ((folded.facets(index) & neededFacets) != neededFacets)
             continue;
         missing.clear();
         if (!p.search.isEmpty())
@@ -603,8 +651,13 @@ QList<FontItem> filterLibraryRows(const QList<FontItem>& source, bool preFiltere
     out.reserve(static_cast<qsizetype>(hits.size()));
     for (const Hit& hit : hits) {
         const FontItem& row = source.at(hit.row);
-        const FontStyleItem s = hit.style < 0 ? fallbackStyle(row, p) : row.styles.at(hit.style);
-        out.append(perStyle ? styleRow(row, s, p) : groupedRow(row, s));
+        const auto make = [&](const FontStyleItem& s) {
+            out.append(perStyle ? styleRow(row, s, p) : groupedRow(row, s));
+        };
+        if (hit.style < 0)
+            make(fallbackStyle(row, p));
+        else
+            make(row.styles.at(hit.style));
     }
     return out;
 }
