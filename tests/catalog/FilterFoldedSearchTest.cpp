@@ -1,6 +1,8 @@
-// The library filter's search over texts lower-cased once per list: it must
-// answer as a case-insensitive test of the rows as they are, for plain ASCII
-// and other texts alike, and must follow a list that changed since.
+// What the library filter works out once per list: the search over texts
+// lower-cased then must answer as a case-insensitive test of the rows as
+// they are, for plain ASCII and other texts alike, and follow a list that
+// changed since; the facets of a row's styles may pass a row over, never
+// let one through.
 #include "catalog/filter/RowFilter.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +93,45 @@ TEST(FilterFoldedSearch, FollowsAListThatChanged)
         family(QStringLiteral("Gamma"), QStringLiteral("Serif"), {QStringLiteral("Regular")}),
     };
     EXPECT_EQ(found(other, QStringLiteral("delta")), QStringList{QStringLiteral("Delta/Regular")});
+}
+
+TEST(FilterFoldedSearch, FacetsAreTestedStyleByStyle)
+{
+    FontItem laterVariable = family(QStringLiteral("Later"), QStringLiteral("Serif"),
+                                    {QStringLiteral("Regular"), QStringLiteral("Variable")});
+    laterVariable.styles[1].isVariable = true;
+    const FontItem plain = family(QStringLiteral("Plain"), QStringLiteral("Serif"), {QStringLiteral("Regular")});
+    // One style is variable, another is OpenType: no style is both.
+    FontItem split = family(QStringLiteral("Split"), QStringLiteral("Serif"),
+                            {QStringLiteral("Regular"), QStringLiteral("Bold")});
+    split.styles[0].isVariable = true;
+    split.styles[1].format = QStringLiteral("OTF");
+    // Without styles, the row's own file stands for them.
+    FontItem bare = family(QStringLiteral("Bare"), QStringLiteral("Serif"), {});
+    bare.isVariable = true;
+    bare.filePath = QStringLiteral("/lib/Bare.ttf");
+    const QList<FontItem> source = {laterVariable, plain, split, bare};
+    struct Case {
+        const char* name;
+        bool variable;
+        bool openType;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"variable", true, false,
+         {QStringLiteral("Later/Variable"), QStringLiteral("Split/Regular"), QStringLiteral("Bare/Regular")}},
+        {"opentype", false, true, {QStringLiteral("Split/Bold")}},
+        {"both on one style", true, true, {}},
+    };
+    for (const Case& c : cases) {
+        RowFilterInputs in;
+        in.facetVariable = c.variable;
+        in.facetOpenType = c.openType;
+        QStringList out;
+        for (const FontItem& r : filterLibraryRows(source, true, in, true))
+            out << r.family + QLatin1Char('/') + r.subfamily;
+        EXPECT_EQ(out, c.expected) << c.name;
+    }
 }
 
 }  // namespace
