@@ -3,7 +3,9 @@
 // and each sort order, each timed as the model runs it (filter, sort and the
 // model reset). The anchor is a bare loop over the same family names: a
 // case-insensitive substring test per row for the filters, and a plain
-// std::sort of the names by a case-insensitive compare for the sorts.
+// std::sort of the names by a case-insensitive compare for the sorts. A copy
+// of all rows in a shuffled order is printed beside the sorts: the least a
+// new order of the shown rows costs while they are held as values.
 // Usage: bench_filter [--json] [--count N]   (default: 10000, 100000)
 #include "catalog/FontCatalogModel.h"
 #include "catalog/organisation/CollectionStore.h"
@@ -136,6 +138,25 @@ double bareSort(const QList<FontItem>& rows)
     return t.nsecsElapsed() / 1e6;
 }
 
+// What any new order of the shown rows costs at least while the model holds
+// them as FontItem values: a list of copies of all rows in a shuffled order.
+double bareReorderedCopy(const QList<FontItem>& rows)
+{
+    std::vector<qsizetype> order(static_cast<size_t>(rows.size()));
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<qsizetype>(i);
+    std::shuffle(order.begin(), order.end(), std::mt19937(5));
+    QElapsedTimer t;
+    t.start();
+    {
+        QList<FontItem> copy;
+        copy.reserve(rows.size());
+        for (qsizetype i : order)
+            copy.append(rows.at(i));
+    }
+    return t.nsecsElapsed() / 1e6;
+}
+
 double timed(FontCatalogModel& model)
 {
     QElapsedTimer t;
@@ -194,6 +215,7 @@ void run(int n, const std::filesystem::path& dir)
                                             "sort file size", "sort most styles", "sort recently used",
                                             "sort shuffle"};
     const double anchor = bareSort(rows);
+    report(n, "bare copy of rows in a new order", bareReorderedCopy(rows), anchor);
     for (int mode = 0; mode <= 6; ++mode) {
         std::vector<double> times;
         for (int round = 0; round < 3; ++round) {

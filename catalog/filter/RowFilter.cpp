@@ -10,7 +10,15 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <QMutex>
+#include <QMutexLocker>
+
 #include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -31,13 +39,151 @@ int classOf(uint8_t stored)
     return static_cast<int8_t>(stored);
 }
 
+// A text lower-cased for the search: set when it is plain ASCII, where a
+// case-insensitive test is a byte search of the lower-cased bytes. Other
+// texts are tested as they are, with the full case folding.
+struct FoldedText {
+    std::string lower;
+    bool ascii = false;
+
+    explicit FoldedText(const QString& text)
+    {
+        lower.reserve(static_cast<size_t>(text.size()));
+        for (QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u >= 0x80)
+                return;
+            lower.push_back(static_cast<char>(u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u));
+        }
+        ascii = true;
+    }
+};
+
+bool colorStyle(const FontStyleItem& s, const FontItem& row);
+
+// Which facets some style of a row has, as the per-style test sees them.
+enum StyleFacet : uint8_t {
+    SomeVariable = 1,
+    SomeColor = 2,
+    SomeOpenType = 4,
+    SomeMonospace = 8,
+    EveryFacet = 15,
+};
+
+uint8_t styleFacets(const FontItem& row)
+{
+    // A row without styles is tested through a style made from the row;
+    // it is never passed over here.
+    if (row.styles.isEmpty())
+        return EveryFacet;
+    uint8_t facets = 0;
+    for (const FontStyleItem& s : row.styles) {
+        if (s.isVariable || row.isVariable)
+            facets |= SomeVariable;
+        if (colorStyle(s, row))
+            facets |= SomeColor;
+        if (s.format == QLatin1String("OTF") || row.format == QLatin1String("OTF") || s.isOpenType || row.isOpenType)
+            facets |= SomeOpenType;
+        if (s.isMonospace || row.isMonospace || classOf(row.classification) == 5)
+            facets |= SomeMonospace;
+    }
+    return facets;
+}
+
+// The lower-cased family, category and style names of every row of a list,
+// in one block of bytes, and the facets of its styles: made once per list
+// (not per keystroke).
+class FoldedRows {
+public:
+    explicit FoldedRows(const QList<FontItem>& rows)
+    {
+        m_rows.reserve(static_cast<size_t>(rows.size()));
+        for (const FontItem& row : rows) {
+            Row r;
+            r.family = add(row.family);
+            r.category = add(row.category);
+            r.firstStyle = static_cast<uint32_t>(m_styles.size());
+            for (const FontStyleItem& st : row.styles)
+                m_styles.push_back(add(st.styleName));
+            r.facets = styleFacets(row);
+            m_rows.push_back(r);
+        }
+    }
+
+    uint8_t facets(size_t row) const { return m_rows[row].facets; }
+
+    // Whether the row's family, category or style `style` holds `word`, or
+    // nothing when either text is not plain ASCII.
+    int familyHas(size_t row, const FoldedText& word) const { return find(m_rows[row].family, word); }
+    int categoryHas(size_t row, const FoldedText& word) const { return find(m_rows[row].category, word); }
+    int styleHas(size_t row, qsizetype style, const FoldedText& word) const
+    {
+        return find(m_styles[m_rows[row].firstStyle + static_cast<size_t>(style)], word);
+    }
+
+private:
+    struct Span {
+        uint32_t offset = 0;
+        uint32_t length = UINT32_MAX;  // UINT32_MAX: not plain ASCII
+    };
+    struct Row {
+        Span family;
+        Span category;
+        uint32_t firstStyle = 0;
+        uint8_t facets = 0;
+    };
+
+    Span add(const QString& text)
+    {
+        const FoldedText folded(text);
+        if (!folded.ascii || m_text.size() + folded.lower.size() >= UINT32_MAX)
+            return {};
+        Span span{static_cast<uint32_t>(m_text.size()), static_cast<uint32_t>(folded.lower.size())};
+        m_text += folded.lower;
+        return span;
+    }
+
+    // 1 found, 0 not found, -1 cannot tell here.
+    int find(Span span, const FoldedText& word) const
+    {
+        if (span.length == UINT32_MAX || !word.ascii)
+            return -1;
+        return std::string_view(m_text.data() + span.offset, span.length).find(word.lower) != std::string_view::npos;
+    }
+
+    std::string m_text;
+    std::vector<Row> m_rows;
+    std::vector<Span> m_styles;
+};
+
+// The folded texts of the list last filtered. The entry holds a reference to
+// that list's rows, so they cannot change under it (a change to a shared
+// list makes the changing owner a copy) and their storage cannot be reused
+// by another list while it lives: equal storage means the same rows.
+std::shared_ptr<const FoldedRows> foldedRowsOf(const QList<FontItem>& rows)
+{
+    static QMutex mutex;
+    static QList<FontItem> held;
+    static std::shared_ptr<const FoldedRows> folded;
+    if (rows.isEmpty())
+        return std::make_shared<const FoldedRows>(rows);
+    QMutexLocker lock(&mutex);
+    if (!folded || held.constData() != rows.constData() || held.size() != rows.size()) {
+        held = rows;
+        folded = std::make_shared<const FoldedRows>(rows);
+    }
+    return folded;
+}
+
 // Values computed once per filter pass.
 struct Prepared {
     const RowFilterInputs& in;
     QString search;
     QString category;
+    FoldedText foldedCategory{QString()};
     bool categoryActive = false;
     QStringList words;
+    std::vector<FoldedText> foldedWords;  // `words`, lower-cased when ASCII
     QString script;
     bool styleWordsOnly = false;
     // Collections whose name holds the search text.
@@ -48,8 +194,12 @@ struct Prepared {
         search = in.searchText.trimmed().toLower();
         category = in.categoryText.trimmed().toLower();
         categoryActive = !category.isEmpty() && category != QLatin1String("all");
+        foldedCategory = FoldedText(category);
         static const QRegularExpression blanks(QStringLiteral("\\s+"));
         words = search.split(blanks, Qt::SkipEmptyParts);
+        foldedWords.reserve(static_cast<size_t>(words.size()));
+        for (const QString& w : words)
+            foldedWords.emplace_back(w);
         const QString s = in.script.trimmed();
         if (!s.isEmpty())
             script = normalizeScriptName(s);
@@ -97,11 +247,18 @@ bool formatFiltersPass(const QString& styleFormat, const QString& rowFormat, boo
     return otf ? is(QLatin1String("OTF")) : is(QLatin1String("TTF"));
 }
 
+// A text test answered from the folded texts when they can, else with the
+// full case folding.
+bool hasFolded(int folded, const QString& text, const QString& part)
+{
+    return folded >= 0 ? folded == 1 : has(text, part);
+}
+
 // Steps of the per-row test that look at the family as a whole.
-bool rowPasses(const FontItem& row, const Prepared& p)
+bool rowPasses(const FontItem& row, size_t index, const FoldedRows& folded, const Prepared& p)
 {
     const RowFilterInputs& in = p.in;
-    if (p.categoryActive && !has(row.category, p.category))
+    if (p.categoryActive && !hasFolded(folded.categoryHas(index, p.foldedCategory), row.category, p.category))
         return false;
     const int wanted = in.snapshot.classification;
     if (wanted >= 0) {
@@ -166,19 +323,34 @@ bool colorStyle(const FontStyleItem& s, const FontItem& row)
            || has(s.filePath, QLatin1String("-svg")) || has(s.filePath, QLatin1String("_svg"));
 }
 
-// The search words that neither the family name nor the category holds:
-// each of them must then be in a style's name.
-QStringList wordsMissingFromRow(const FontItem& row, const Prepared& p)
+// The search words (their indices) that neither the family name nor the
+// category holds: each of them must then be in a style's name.
+void wordsMissingFromRow(const FontItem& row, size_t index, const FoldedRows& folded, const Prepared& p,
+                         std::vector<int>& missing)
 {
-    QStringList missing;
-    for (const QString& w : p.words) {
-        if (!has(row.family, w) && !has(row.category, w))
-            missing.append(w);
+    missing.clear();
+    for (qsizetype i = 0; i < p.words.size(); ++i) {
+        const QString& w = p.words.at(i);
+        const FoldedText& f = p.foldedWords[static_cast<size_t>(i)];
+        if (!hasFolded(folded.familyHas(index, f), row.family, w)
+            && !hasFolded(folded.categoryHas(index, f), row.category, w))
+            missing.push_back(static_cast<int>(i));
     }
-    return missing;
 }
 
-bool searchPasses(const FontStyleItem& s, const FontItem& row, const Prepared& p, const QStringList& missing)
+// Whether style `style` of the row (the row itself when negative, for a row
+// without styles) names search word `word`.
+bool styleNames(const FontStyleItem& s, qsizetype style, size_t index, const FoldedRows& folded, const Prepared& p,
+                int word)
+{
+    const QString& w = p.words.at(word);
+    if (style < 0)
+        return has(s.styleName, w);
+    return hasFolded(folded.styleHas(index, style, p.foldedWords[static_cast<size_t>(word)]), s.styleName, w);
+}
+
+bool searchPasses(const FontStyleItem& s, qsizetype style, const FontItem& row, size_t index,
+                  const FoldedRows& folded, const Prepared& p, const std::vector<int>& missing)
 {
     const RowFilterInputs& in = p.in;
     if (!in.tagNamesByPath.isEmpty() || !p.searchCollections.isEmpty()) {
@@ -197,10 +369,12 @@ bool searchPasses(const FontStyleItem& s, const FontItem& row, const Prepared& p
     }
     // A word never holds a blank, so it is in "family style" only when it
     // is in one of the two.
-    return std::all_of(missing.cbegin(), missing.cend(), [&](const QString& w) { return has(s.styleName, w); });
+    return std::all_of(missing.cbegin(), missing.cend(),
+                       [&](int w) { return styleNames(s, style, index, folded, p, w); });
 }
 
-bool stylePasses(const FontStyleItem& s, const FontItem& row, const Prepared& p, const QStringList& missing)
+bool stylePasses(const FontStyleItem& s, qsizetype style, const FontItem& row, size_t index,
+                 const FoldedRows& folded, const Prepared& p, const std::vector<int>& missing)
 {
     const RowFilterInputs& in = p.in;
     const CatalogFilterSnapshot& f = in.snapshot;
@@ -296,7 +470,7 @@ bool stylePasses(const FontStyleItem& s, const FontItem& row, const Prepared& p,
         return false;
     if (f.minGlyphs > 0 && (s.glyphCount >= 1 ? s.glyphCount : row.glyphCount) < f.minGlyphs)
         return false;
-    if (!p.search.isEmpty() && !searchPasses(s, row, p, missing))
+    if (!p.search.isEmpty() && !searchPasses(s, style, row, index, folded, p, missing))
         return false;
     return true;
 }
@@ -420,37 +594,70 @@ QList<FontItem> filterLibraryRows(const QList<FontItem>& source, bool preFiltere
     if (preFiltered && !filtering)
         return groupOrFlatten(source, in);
     const bool perStyle = !in.groupByFamily || p.styleWordsOnly;
-    QList<FontItem> out;
+    const std::shared_ptr<const FoldedRows> foldedRows = foldedRowsOf(source);
+    const FoldedRows& folded = *foldedRows;
     const bool looksBeyondNames = !in.tagNamesByPath.isEmpty() || !p.searchCollections.isEmpty();
-    for (const FontItem& row : source) {
-        if (!rowPasses(row, p))
+    // The passing rows and styles are found first and only they are made
+    // into rows, in a list allocated once at its size.
+    struct Hit {
+        qsizetype row;
+        qsizetype style;  // -1: the row's own file (a row without styles)
+    };
+    std::vector<Hit> hits;
+    std::vector<int> missing;
+    uint8_t neededFacets = 0;
+    if (in.filterMode == VariableView || in.snapshot.isVariable || in.facetVariable)
+        neededFacets |= SomeVariable;
+    if (in.snapshot.isColor || in.facetColor)
+        neededFacets |= SomeColor;
+    if (in.facetOpenType)
+        neededFacets |= SomeOpenType;
+    if (in.facetMonospace)
+        neededFacets |= SomeMonospace;
+    for (qsizetype r = 0; r < source.size(); ++r) {
+        const FontItem& row = source.at(r);
+        const size_t index = static_cast<size_t>(r);
+        if (!rowPasses(row, index, folded, p))
             continue;
-        const QStringList missing = p.search.isEmpty() ? QStringList() : wordsMissingFromRow(row, p);
+        // A facet that no style has: every style would fail on it.
+        if ((folded.facets(index) & neededFacets) != neededFacets)
+            continue;
+        missing.clear();
+        if (!p.search.isEmpty())
+            wordsMissingFromRow(row, index, folded, p, missing);
         // No style name can supply a missing word that is in no style name
         // at all; a row like that is skipped without looking at its styles.
-        if (!missing.isEmpty() && !looksBeyondNames && !row.styles.isEmpty()
-            && std::none_of(row.styles.cbegin(), row.styles.cend(), [&](const FontStyleItem& s) {
-                   return has(s.styleName, missing.first());
-               }))
-            continue;
-        const auto examine = [&](const FontStyleItem& s) {
-            if (!stylePasses(s, row, p, missing))
-                return false;
-            if (perStyle) {
-                out.append(styleRow(row, s, p));
-                return false;
-            }
-            out.append(groupedRow(row, s));
-            return true;  // a family is listed once, with its first passing style
-        };
+        if (!missing.empty() && !looksBeyondNames && !row.styles.isEmpty()) {
+            bool named = false;
+            for (qsizetype i = 0; i < row.styles.size() && !named; ++i)
+                named = styleNames(row.styles.at(i), i, index, folded, p, missing.front());
+            if (!named)
+                continue;
+        }
         if (row.styles.isEmpty()) {
-            examine(fallbackStyle(row, p));
+            if (stylePasses(fallbackStyle(row, p), -1, row, index, folded, p, missing))
+                hits.push_back({r, -1});
             continue;
         }
-        for (const FontStyleItem& s : row.styles) {
-            if (examine(s))
-                break;
+        for (qsizetype i = 0; i < row.styles.size(); ++i) {
+            if (!stylePasses(row.styles.at(i), i, row, index, folded, p, missing))
+                continue;
+            hits.push_back({r, i});
+            if (!perStyle)
+                break;  // a family is listed once, with its first passing style
         }
+    }
+    QList<FontItem> out;
+    out.reserve(static_cast<qsizetype>(hits.size()));
+    for (const Hit& hit : hits) {
+        const FontItem& row = source.at(hit.row);
+        const auto make = [&](const FontStyleItem& s) {
+            out.append(perStyle ? styleRow(row, s, p) : groupedRow(row, s));
+        };
+        if (hit.style < 0)
+            make(fallbackStyle(row, p));
+        else
+            make(row.styles.at(hit.style));
     }
     return out;
 }

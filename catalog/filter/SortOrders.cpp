@@ -8,33 +8,71 @@
 #include <algorithm>
 #include <numeric>
 #include <random>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-// Sorts `rows` by a key computed once per row: the rows are put in the order
-// of a sorted index and moved there, so no row is copied.
-template <typename Key, typename Less>
-void sortByKeys(QList<FontItem>& rows, std::vector<Key> keys, Less less)
+// Puts `rows` in the order of `order` (order[i] is the index of the row that
+// goes to place i). A list shared with another owner is copied once, in the
+// new order; a list of its own is reordered in place by following each
+// cycle of the permutation, moving rows (no copy, no second list).
+void reorderRows(QList<FontItem>& rows, const std::vector<uint32_t>& order)
 {
-    const size_t n = static_cast<size_t>(rows.size());
-    if (n < 2)
-        return;
-    std::vector<size_t> order(n);
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return less(keys[a], keys[b]); });
-    QList<FontItem> sorted;
-    sorted.reserve(rows.size());
-    // A list shared with the held rows is read, not detached: detaching
-    // would copy every row once more before moving it.
-    if (rows.isDetached()) {
-        for (size_t i : order)
-            sorted.append(std::move(rows[static_cast<qsizetype>(i)]));
-    } else {
-        for (size_t i : order)
+    if (!rows.isDetached()) {
+        QList<FontItem> sorted;
+        sorted.reserve(rows.size());
+        for (uint32_t i : order)
             sorted.append(rows.at(static_cast<qsizetype>(i)));
+        rows = std::move(sorted);
+        return;
     }
-    rows = std::move(sorted);
+    const size_t n = order.size();
+    std::vector<bool> placed(n, false);
+    for (size_t start = 0; start < n; ++start) {
+        if (placed[start] || order[start] == start) {
+            placed[start] = true;
+            continue;
+        }
+        FontItem held = std::move(rows[static_cast<qsizetype>(start)]);
+        size_t at = start;
+        while (order[at] != start) {
+            rows[static_cast<qsizetype>(at)] = std::move(rows[static_cast<qsizetype>(order[at])]);
+            placed[at] = true;
+            at = order[at];
+        }
+        rows[static_cast<qsizetype>(at)] = std::move(held);
+        placed[at] = true;
+    }
+}
+
+// Sorts the keys (each holding its row's index as `index`) by `less` and
+// puts the rows in their order. The keys themselves are sorted, not indices
+// into them, so a comparison reads two adjacent records.
+template <typename Key, typename Less>
+void sortRowsByKeys(QList<FontItem>& rows, std::vector<Key>& keys, Less less)
+{
+    if (rows.size() < 2)
+        return;
+    std::sort(keys.begin(), keys.end(), less);
+    std::vector<uint32_t> order;
+    order.reserve(keys.size());
+    for (const Key& k : keys)
+        order.push_back(k.index);
+    reorderRows(rows, order);
+}
+
+// A new random order: a shuffled index, then the rows put in its order once
+// (rather than swapped about one by one).
+void shuffleRows(QList<FontItem>& rows)
+{
+    if (rows.size() < 2)
+        return;
+    std::vector<uint32_t> order(static_cast<size_t>(rows.size()));
+    std::iota(order.begin(), order.end(), uint32_t{0});
+    std::random_device device;
+    std::shuffle(order.begin(), order.end(), std::mt19937(device()));
+    reorderRows(rows, order);
 }
 
 QChar foldFullWidth(QChar c)
@@ -45,34 +83,131 @@ QChar foldFullWidth(QChar c)
     return c;
 }
 
-// Keys of the case-insensitive name orders: the family folded once per row,
-// then compared code unit by code unit.
-std::vector<QString> foldedFamilies(const QList<FontItem>& rows)
+int initialGroup(QChar first)
 {
-    std::vector<QString> keys;
-    keys.reserve(static_cast<size_t>(rows.size()));
+    first = first.toUpper();
+    if ((first >= QLatin1Char('A') && first <= QLatin1Char('Z')) || (first >= QLatin1Char('a') && first <= QLatin1Char('z')))
+        return 0;
+    if (first.isDigit() || first.isPunct() || first.isSymbol())
+        return 1;
+    return 2;
+}
+
+// Case-folded names of many rows in one block of UTF-16 units, each with
+// its first four units packed into a number: most comparisons end there,
+// without touching the names. The order is that of the folded names as
+// QStrings (code unit by code unit, a prefix first).
+class FoldedNames {
+public:
+    struct Key {
+        uint64_t head = 0;  // units 0-3, most significant first; 0 past the end
+        uint64_t head2 = 0;  // units 4-7
+        uint32_t offset = 0;
+        uint32_t length = 0;
+        uint32_t index = 0;  // of the row
+        int32_t group = 0;
+    };
+
+    explicit FoldedNames(qsizetype count)
+    {
+        m_keys.reserve(static_cast<size_t>(count));
+        m_units.reserve(static_cast<size_t>(count) * 16);
+    }
+
+    // Adds `name` case-folded; with `initials`, trimmed and grouped by its
+    // first character with full-width Latin letters among the first two
+    // folded to ASCII first (as initialGroupKey).
+    void add(const QString& name, bool initials)
+    {
+        Key key;
+        key.offset = static_cast<uint32_t>(m_units.size());
+        QStringView view(name);
+        if (initials) {
+            view = view.trimmed();
+            key.group = view.isEmpty() ? 2 : initialGroup(foldFullWidth(view.front()));
+        }
+        bool ascii = true;
+        for (QChar c : view) {
+            if (c.unicode() >= 0x80) {
+                ascii = false;
+                break;
+            }
+        }
+        if (ascii) {
+            for (QChar c : view) {
+                const char16_t u = c.unicode();
+                m_units.push_back(u >= 'A' && u <= 'Z' ? char16_t(u + ('a' - 'A')) : u);
+            }
+        } else {
+            QString text = view.toString();
+            if (initials) {
+                for (qsizetype i = 0; i < std::min<qsizetype>(2, text.size()); ++i)
+                    text[i] = foldFullWidth(text.at(i));
+            }
+            text = std::move(text).toCaseFolded();
+            m_units.insert(m_units.end(), text.utf16(), text.utf16() + text.size());
+        }
+        key.length = static_cast<uint32_t>(m_units.size() - key.offset);
+        key.index = static_cast<uint32_t>(m_keys.size());
+        for (uint32_t i = 0; i < 4; ++i)
+            key.head = (key.head << 16) | (i < key.length ? m_units[key.offset + i] : 0u);
+        for (uint32_t i = 4; i < 8; ++i)
+            key.head2 = (key.head2 << 16) | (i < key.length ? m_units[key.offset + i] : 0u);
+        m_keys.push_back(key);
+    }
+
+    std::vector<Key>& keys() { return m_keys; }
+
+    // <0, 0 or >0 as the name of `a` sorts before, with or after that of `b`.
+    int compare(const Key& a, const Key& b) const
+    {
+        if (a.head != b.head)
+            return a.head < b.head ? -1 : 1;
+        if (a.head2 != b.head2)
+            return a.head2 < b.head2 ? -1 : 1;
+        const std::u16string_view x(m_units.data() + a.offset, a.length);
+        const std::u16string_view y(m_units.data() + b.offset, b.length);
+        return x.compare(y);
+    }
+
+private:
+    std::vector<Key> m_keys;
+    std::vector<char16_t> m_units;
+};
+
+FoldedNames foldedFamilies(const QList<FontItem>& rows, bool initials)
+{
+    FoldedNames names(rows.size());
     for (const FontItem& row : rows)
-        keys.push_back(row.family.toCaseFolded());
-    return keys;
+        names.add(row.family, initials);
+    return names;
 }
 
 void sortByName(QList<FontItem>& rows)
 {
-    std::vector<QString> keys = foldedFamilies(rows);
+    FoldedNames names = foldedFamilies(rows, false);
+    std::vector<FoldedNames::Key>& keys = names.keys();
+    const auto less = [&](const FoldedNames::Key& a, const FoldedNames::Key& b) { return names.compare(a, b) < 0; };
     // Rows often come in name order already: one pass checks it.
-    if (std::is_sorted(keys.begin(), keys.end()))
+    if (std::is_sorted(keys.begin(), keys.end(), less))
         return;
-    sortByKeys(rows, std::move(keys), [](const QString& a, const QString& b) { return a < b; });
+    sortRowsByKeys(rows, keys, less);
 }
+
+// A number to sort by and the index of its row.
+struct NumberKey {
+    uint64_t value;
+    uint32_t index;
+};
 
 template <typename Field>
 void sortDescendingBy(QList<FontItem>& rows, Field field)
 {
-    std::vector<uint64_t> keys;
+    std::vector<NumberKey> keys;
     keys.reserve(static_cast<size_t>(rows.size()));
     for (const FontItem& row : std::as_const(rows))
-        keys.push_back(static_cast<uint64_t>(field(row)));
-    sortByKeys(rows, std::move(keys), [](uint64_t a, uint64_t b) { return a > b; });
+        keys.push_back({static_cast<uint64_t>(field(row)), static_cast<uint32_t>(keys.size())});
+    sortRowsByKeys(rows, keys, [](const NumberKey& a, const NumberKey& b) { return a.value > b.value; });
 }
 
 void sortByDate(QList<FontItem>& rows)
@@ -101,69 +236,73 @@ InitialGroupKey initialGroupKey(const QString& family)
         return out;
     for (qsizetype i = 0; i < std::min<qsizetype>(2, key.size()); ++i)
         key[i] = foldFullWidth(key.at(i));
-    const QChar first = key.front().toUpper();
-    if ((first >= QLatin1Char('A') && first <= QLatin1Char('Z')) || (first >= QLatin1Char('a') && first <= QLatin1Char('z')))
-        out.group = 0;
-    else if (first.isDigit() || first.isPunct() || first.isSymbol())
-        out.group = 1;
-    else
-        out.group = 2;
+    out.group = initialGroup(key.front());
     out.key = std::move(key);
     return out;
 }
 
 void sortItemsByNameDescending(QList<FontItem>& rows)
 {
-    sortByKeys(rows, foldedFamilies(rows), [](const QString& a, const QString& b) { return a > b; });
+    FoldedNames names = foldedFamilies(rows, false);
+    sortRowsByKeys(rows, names.keys(),
+                   [&](const FoldedNames::Key& a, const FoldedNames::Key& b) { return names.compare(a, b) > 0; });
 }
 
 void sortRowsByNameDescendingGrouped(QList<FontItem>& rows)
 {
-    std::vector<InitialGroupKey> keys;
-    keys.reserve(static_cast<size_t>(rows.size()));
-    for (const FontItem& row : std::as_const(rows)) {
-        InitialGroupKey k = initialGroupKey(row.family);
-        k.key = k.key.toCaseFolded();
-        keys.push_back(std::move(k));
-    }
-    sortByKeys(rows, std::move(keys), [](const InitialGroupKey& a, const InitialGroupKey& b) {
-        if (a.group != b.group)
-            return a.group < b.group;
-        return a.key > b.key;
+    FoldedNames names = foldedFamilies(rows, true);
+    sortRowsByKeys(rows, names.keys(), [&](const FoldedNames::Key& x, const FoldedNames::Key& y) {
+        if (x.group != y.group)
+            return x.group < y.group;
+        return names.compare(x, y) > 0;
     });
 }
 
 void sortItemsByRecentlyUsed(QList<FontItem>& rows)
 {
-    std::vector<std::pair<uint64_t, uint64_t>> keys;
+    struct Key {
+        uint64_t used;
+        uint64_t written;
+        uint32_t index;
+    };
+    std::vector<Key> keys;
     keys.reserve(static_cast<size_t>(rows.size()));
     for (const FontItem& row : std::as_const(rows))
-        keys.emplace_back(static_cast<uint64_t>(row.lastUsedTime), static_cast<uint64_t>(row.lastWriteTime));
-    sortByKeys(rows, std::move(keys), [](const auto& a, const auto& b) { return a > b; });
+        keys.push_back({static_cast<uint64_t>(row.lastUsedTime), static_cast<uint64_t>(row.lastWriteTime),
+                        static_cast<uint32_t>(keys.size())});
+    sortRowsByKeys(rows, keys, [](const Key& a, const Key& b) {
+        return a.used != b.used ? a.used > b.used : a.written > b.written;
+    });
 }
 
 void sortRowsBySearchRank(QList<FontItem>& rows, const QString& query)
 {
     const SearchQuery prepared(query);
+    FoldedNames families(rows.size());
+    FoldedNames styles(rows.size());
     struct Key {
         int rank;
         qsizetype styleLength;
-        QString family;
-        QString style;
+        uint32_t index;
     };
     std::vector<Key> keys;
     keys.reserve(static_cast<size_t>(rows.size()));
-    for (const FontItem& row : std::as_const(rows))
-        keys.push_back({searchRank(row, prepared), row.subfamily.size(), row.family.toCaseFolded(),
-                        row.subfamily.toCaseFolded()});
-    sortByKeys(rows, std::move(keys), [](const Key& a, const Key& b) {
+    for (const FontItem& row : std::as_const(rows)) {
+        keys.push_back({searchRank(row, prepared), row.subfamily.size(), static_cast<uint32_t>(keys.size())});
+        families.add(row.family, false);
+        styles.add(row.subfamily, false);
+    }
+    const std::vector<FoldedNames::Key>& familyKeys = families.keys();
+    const std::vector<FoldedNames::Key>& styleKeys = styles.keys();
+    sortRowsByKeys(rows, keys, [&](const Key& a, const Key& b) {
         if (a.rank != b.rank)
             return a.rank < b.rank;
         if (a.styleLength != b.styleLength)
             return a.styleLength < b.styleLength;
-        if (a.family != b.family)
-            return a.family < b.family;
-        return a.style < b.style;
+        const int c = families.compare(familyKeys[a.index], familyKeys[b.index]);
+        if (c != 0)
+            return c < 0;
+        return styles.compare(styleKeys[a.index], styleKeys[b.index]) < 0;
     });
 }
 
@@ -207,7 +346,7 @@ void sortRowsFull(QList<FontItem>& rows, int sortMode, const QString& search, in
         sortItemsByRecentlyUsed(rows);
         break;
     case SortShuffle:
-        shuffleItems(rows);
+        shuffleRows(rows);
         break;
     default:
         break;
@@ -240,7 +379,7 @@ void sortRowsLimited(QList<FontItem>& rows, int sortMode)
         sortItemsByRecentlyUsed(rows);
         break;
     case SortShuffle:
-        shuffleItems(rows);
+        shuffleRows(rows);
         break;
     default:
         break;

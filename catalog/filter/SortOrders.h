@@ -7,10 +7,12 @@
 #include <QString>
 
 // The row orders of the catalogue and the choice among them. Every order
-// computes its keys once per row before sorting (a search text is split
-// once per sort, not in every comparison) and then moves rows, never copies
-// them. Unless a tie-break is given, rows with equal keys have no defined
-// relative order.
+// computes its keys once per row into a compact array (a search text is
+// split once per sort, not in every comparison), sorts the keys and then
+// puts the rows in their order once: moved in place in a list of the sort's
+// own, copied once into a new list when the list is shared with another
+// owner (which keeps its order). Unless a tie-break is given, rows with
+// equal keys have no defined relative order.
 
 // Group and key of the grouped descending name order: group 0 for a name
 // that begins with an ASCII letter, 1 for a digit, punctuation or symbol, 2

@@ -1,0 +1,70 @@
+// The name orders over case-folded names: decided at the first, fifth or a
+// later character, a name before its longer continuations, non-ASCII names
+// by their folded code units; the same order whether the list is shared
+// with another owner or the sort's own.
+#include "catalog/filter/FilterState.h"
+#include "catalog/filter/SortOrders.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+QList<FontItem> rowsNamed(const QStringList& names)
+{
+    QList<FontItem> rows;
+    for (const QString& n : names) {
+        FontItem r;
+        r.family = n;
+        rows.append(r);
+    }
+    return rows;
+}
+
+QStringList familiesOf(const QList<FontItem>& rows)
+{
+    QStringList out;
+    for (const FontItem& r : rows)
+        out << r.family;
+    return out;
+}
+
+TEST(FilterSortKeys, NameOrdersCompareWholeFoldedNames)
+{
+    const QStringList names = {QStringLiteral("Abcdefghij B"), QStringLiteral("Zeta"), QStringLiteral("ABC"),
+                               QStringLiteral("\u00c4rger"),    QStringLiteral("b"),    QStringLiteral("ab\u00e9"),
+                               QStringLiteral("abcdefghij a"), QStringLiteral("Ab")};
+    const QStringList ascending = {QStringLiteral("Ab"),   QStringLiteral("ABC"),          QStringLiteral("abcdefghij a"),
+                                   QStringLiteral("Abcdefghij B"), QStringLiteral("ab\u00e9"), QStringLiteral("b"),
+                                   QStringLiteral("Zeta"), QStringLiteral("\u00c4rger")};
+    QStringList descending = ascending;
+    std::reverse(descending.begin(), descending.end());
+    // Grouped: names that begin with an ASCII letter first.
+    QStringList grouped = descending.mid(1);
+    grouped.append(QStringLiteral("\u00c4rger"));
+
+    struct Case {
+        const char* name;
+        std::function<void(QList<FontItem>&)> sort;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"A-Z", [](QList<FontItem>& r) { sortRowsLimited(r, SortNameAscending); }, ascending},
+        {"Z-A", [](QList<FontItem>& r) { sortRowsLimited(r, SortNameDescending); }, descending},
+        {"grouped Z-A", [](QList<FontItem>& r) { sortRowsFull(r, SortNameDescending, {}, LibraryView); }, grouped},
+    };
+    for (const Case& c : cases) {
+        const QList<FontItem> source = rowsNamed(names);
+        QList<FontItem> shared = source;
+        c.sort(shared);
+        EXPECT_EQ(familiesOf(shared), c.expected) << c.name << ", shared list";
+        EXPECT_EQ(familiesOf(source), names) << c.name << ": the other owner's list is untouched";
+        QList<FontItem> own = rowsNamed(names);
+        c.sort(own);
+        EXPECT_EQ(familiesOf(own), c.expected) << c.name << ", own list";
+    }
+}
+
+}  // namespace
