@@ -13,19 +13,62 @@ function(kernova_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
+# kernova_test_batches(<target> <out-var> <sources>...)
+# Test files share most of their headers (GoogleTest, Qt): compiled a few at
+# a time, those headers are parsed once per batch instead of once per file.
+# Each batch is a file in the build folder that includes its members by their
+# path in the source tree (found through the source root on the include
+# path), so its text is the same in every clone and the compiler cache hits
+# across clones. Files outside the source tree are compiled on their own.
+function(kernova_test_batches target out)
+  set(result)
+  set(batch)
+  set(members)
+  set(index 0)
+  foreach(src IN LISTS ARGN)
+    get_filename_component(abs "${src}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${abs}")
+    if(abs MATCHES "\\.cpp$" AND NOT rel MATCHES "^\\.\\.")
+      string(APPEND batch "#include \"${rel}\"\n")
+      list(APPEND members "${abs}")
+      list(LENGTH members count)
+      if(count EQUAL 6)
+        kernova_write_test_batch(${target} ${index} "${batch}" file)
+        list(APPEND result ${file})
+        math(EXPR index "${index} + 1")
+        set(batch)
+        set(members)
+      endif()
+    else()
+      list(APPEND result ${src})
+    endif()
+  endforeach()
+  if(batch)
+    kernova_write_test_batch(${target} ${index} "${batch}" file)
+    list(APPEND result ${file})
+  endif()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# Writes one batch only when its text changed, so a new configure run does
+# not recompile it.
+function(kernova_write_test_batch target index text out)
+  set(file "${CMAKE_CURRENT_BINARY_DIR}/batches/${target}_${index}.cpp")
+  file(CONFIGURE OUTPUT "${file}" CONTENT "// Generated: test files compiled together.\n${text}" @ONLY)
+  set(${out} "${file}" PARENT_SCOPE)
+endfunction()
+
 # kernova_add_test(<name> SOURCES ... [LIBS ...] [TIMEOUT seconds])
 # A GoogleTest executable run by CTest. It links kernova_test_main, whose
 # main() points HOME and the XDG folders at a private temporary folder.
 function(kernova_add_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  kernova_test_batches(${name} sources ${ARG_SOURCES})
+  add_executable(${name} ${sources})
   target_compile_options(${name} PRIVATE ${KERNOVA_WARNINGS})
   target_link_libraries(${name} PRIVATE kernova_test_main ${ARG_LIBS})
-  # Test files share most of their headers (GoogleTest, Qt): compiled a few
-  # at a time, those headers are parsed once per batch instead of per file.
   # A file included into a batch counts as a header to GCC, which then warns
   # about every test fixture kept in an anonymous namespace.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
   target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_TIMEOUT)
