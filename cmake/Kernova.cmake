@@ -98,3 +98,13 @@ function(kernova_test_uses_program test variable target)
   set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "${variable}=$<TARGET_FILE:${target}>")
   add_dependencies(${test} ${target})
 endfunction()
+
+# kernova_test_uses_path(<test> <variable> <path>)
+# A folder or file the test reads or writes, handed over like a program's
+# path (see above): through the environment, so the test's files compile to
+# the same objects in every clone.
+function(kernova_test_uses_path test variable path)
+  target_compile_definitions(${test} PRIVATE
+    "${variable}=(::getenv(\"${variable}\") ? ::getenv(\"${variable}\") : \"\")")
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "${variable}=${path}")
+endfunction()

@@ -69,7 +69,7 @@ TEST(CatalogView, ListsTheFamiliesOfTheCatalogue)
         for (const auto& family : families)
             EXPECT_TRUE(shown.contains(QString::fromStdString(family))) << family;
 
-        const QString shots = QStringLiteral(KERNOVA_SCREENSHOT_DIR);
+        const QString shots = QString::fromLocal8Bit(KERNOVA_SCREENSHOT_DIR);
         QDir().mkpath(shots);
         const QImage image = view.grabWindow();
         EXPECT_FALSE(image.isNull());

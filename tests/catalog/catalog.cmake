@@ -9,7 +9,7 @@ kernova_add_test(test_catalog
 kernova_add_test(test_catalog_view
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/CatalogViewTest.cpp
   LIBS kernova_catalog kernova_fontfile kernova_qml Qt6::Quick Qt6::Qml Qt6::Test)
-target_compile_definitions(test_catalog_view PRIVATE KERNOVA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+kernova_test_uses_path(test_catalog_view KERNOVA_SCREENSHOT_DIR "${CMAKE_BINARY_DIR}/screenshots")
 set_property(TEST test_catalog_view APPEND PROPERTY ENVIRONMENT "QT_QUICK_BACKEND=software")
 
 # The whole program over a catalogue of real fonts, as a child process.
@@ -19,6 +19,6 @@ kernova_add_test(test_catalog_program
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/CatalogProgramTest.cpp
   LIBS kernova_db kernova_fontfile Qt6::Core Qt6::Gui
   TIMEOUT 240)
-target_compile_definitions(test_catalog_program PRIVATE KERNOVA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+kernova_test_uses_path(test_catalog_program KERNOVA_SCREENSHOT_DIR "${CMAKE_BINARY_DIR}/screenshots")
 kernova_test_uses_program(test_catalog_program KERNOVA_PROGRAM kernova)
 kernova_test_uses_program(test_catalog_program KERNOVA_SCREEN_GRAB catalog_screen_grab)

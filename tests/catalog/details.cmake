@@ -7,7 +7,7 @@ kernova_add_test(test_catalog_details
 # The program's emoji database, as the program carries it.
 qt_add_resources(test_catalog_details "details_data" PREFIX "/Data" BASE ${PROJECT_SOURCE_DIR}/Data
   FILES ${PROJECT_SOURCE_DIR}/Data/emoji_universal_database.json)
-target_compile_definitions(test_catalog_details PRIVATE KERNOVA_DATA_DIR="${PROJECT_SOURCE_DIR}/Data")
+kernova_test_uses_path(test_catalog_details KERNOVA_DATA_DIR "${PROJECT_SOURCE_DIR}/Data")
 # Specimens shaped with a requested feature list.
 kernova_add_test(test_catalog_details_raster
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/detailsFeatureRasterTest.cpp
@@ -17,13 +17,13 @@ kernova_add_test(test_catalog_details_view
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/detailsViewTest.cpp
   LIBS kernova_catalog kernova_fontfile kernova_render kernova_qml Qt6::Quick Qt6::Qml Qt6::Test
   TIMEOUT 240)
-target_compile_definitions(test_catalog_details_view PRIVATE KERNOVA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+kernova_test_uses_path(test_catalog_details_view KERNOVA_SCREENSHOT_DIR "${CMAKE_BINARY_DIR}/screenshots")
 set_property(TEST test_catalog_details_view APPEND PROPERTY ENVIRONMENT "QT_QUICK_BACKEND=software")
 # The program opened on a family's details by its command-line switches.
 kernova_add_test(test_catalog_details_program
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/detailsProgramTest.cpp
   LIBS kernova_db kernova_fontfile Qt6::Core Qt6::Gui
   TIMEOUT 240)
-target_compile_definitions(test_catalog_details_program PRIVATE KERNOVA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+kernova_test_uses_path(test_catalog_details_program KERNOVA_SCREENSHOT_DIR "${CMAKE_BINARY_DIR}/screenshots")
 kernova_test_uses_program(test_catalog_details_program KERNOVA_PROGRAM kernova)
 kernova_test_uses_program(test_catalog_details_program KERNOVA_SCREEN_GRAB catalog_screen_grab)

@@ -157,7 +157,7 @@ TEST(VariationAxes, FileAxesComeInFileOrderAndTheBuiltInListByFamily)
 
 TEST(VariationAxes, TheGoogleFontsListGivesAxesOfFamiliesWithoutAFile)
 {
-    const QString list = QStringLiteral(KERNOVA_DATA_DIR "/google_variable_fonts.json");
+    const QString list = QString::fromLocal8Bit(KERNOVA_DATA_DIR) + QStringLiteral("/google_variable_fonts.json");
     if (!QFileInfo::exists(list))
         GTEST_SKIP() << "the Google Fonts data file is not generated yet";
     BuiltInVariableAxes axes(list);

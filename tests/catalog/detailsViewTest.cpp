@@ -158,7 +158,7 @@ protected:
     // The window in both themes, kept for the reader.
     void screenshots(const QString& name)
     {
-        const QString shots = QStringLiteral(KERNOVA_SCREENSHOT_DIR);
+        const QString shots = QString::fromLocal8Bit(KERNOVA_SCREENSHOT_DIR);
         QDir().mkpath(shots);
         for (const char* mode : { "light", "dark" }) {
             QMetaObject::invokeMethod(root, "useTheme", Q_ARG(QVariant, QString::fromLatin1(mode)));
@@ -264,7 +264,7 @@ TEST_F(DetailViewTest, SmallCapitalsChangeTheTypeTester)
     ASSERT_FALSE(plain.isNull());
     ASSERT_FALSE(smallCaps.isNull());
     EXPECT_NE(plain, smallCaps) << "the small capitals are drawn";
-    smallCaps.save(QStringLiteral(KERNOVA_SCREENSHOT_DIR) + QStringLiteral("/detail-tester-smcp.png"));
+    smallCaps.save(QString::fromLocal8Bit(KERNOVA_SCREENSHOT_DIR) + QStringLiteral("/detail-tester-smcp.png"));
 }
 
 TEST_F(DetailViewTest, EmojiFontShowsSkinTones)

@@ -14,7 +14,7 @@ kernova_add_test(test_filter_views_program
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/FilterViewsProgram.cpp
   LIBS kernova_db kernova_fontfile Qt6::Core Qt6::Gui
   TIMEOUT 240)
-target_compile_definitions(test_filter_views_program PRIVATE KERNOVA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+kernova_test_uses_path(test_filter_views_program KERNOVA_SCREENSHOT_DIR "${CMAKE_BINARY_DIR}/screenshots")
 kernova_test_uses_program(test_filter_views_program KERNOVA_PROGRAM kernova)
 kernova_test_uses_program(test_filter_views_program KERNOVA_SCREEN_GRAB catalog_screen_grab)
 kernova_test_uses_program(test_filter_views_program KERNOVA_FILTER_INPUT filter_input)

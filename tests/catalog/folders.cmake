@@ -12,6 +12,6 @@ kernova_add_test(test_catalog_folders_program
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/FoldersProgramTest.cpp
   LIBS kernova_catalog Qt6::Core Qt6::Gui
   TIMEOUT 240)
-target_compile_definitions(test_catalog_folders_program PRIVATE KERNOVA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+kernova_test_uses_path(test_catalog_folders_program KERNOVA_SCREENSHOT_DIR "${CMAKE_BINARY_DIR}/screenshots")
 kernova_test_uses_program(test_catalog_folders_program KERNOVA_PROGRAM kernova)
 kernova_test_uses_program(test_catalog_folders_program KERNOVA_SCREEN_GRAB catalog_screen_grab)

@@ -20,6 +20,6 @@ kernova_add_test(test_organisation_program
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/organisationProgramTest.cpp
   LIBS kernova_catalog kernova_db kernova_fontfile Qt6::Core Qt6::Gui
   TIMEOUT 300)
-target_compile_definitions(test_organisation_program PRIVATE KERNOVA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+kernova_test_uses_path(test_organisation_program KERNOVA_SCREENSHOT_DIR "${CMAKE_BINARY_DIR}/screenshots")
 kernova_test_uses_program(test_organisation_program KERNOVA_PROGRAM kernova)
 kernova_test_uses_program(test_organisation_program KERNOVA_SCREEN_GRAB catalog_screen_grab)

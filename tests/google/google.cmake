@@ -8,4 +8,4 @@ kernova_add_test(test_google
           ${CMAKE_CURRENT_LIST_DIR}/OnlineSyncAndBatchTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/RowDownloadsTest.cpp
   LIBS kernova_google Qt6::Network)
-target_compile_definitions(test_google PRIVATE KERNOVA_GOOGLE_TLS_DIR="${CMAKE_CURRENT_LIST_DIR}/tls")
+kernova_test_uses_path(test_google KERNOVA_GOOGLE_TLS_DIR "${CMAKE_CURRENT_LIST_DIR}/tls")

@@ -12,13 +12,13 @@ find_package(Qt6 REQUIRED COMPONENTS Network)
 kernova_add_test(test_provider_google
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ProviderGoogleTest.cpp ${PROJECT_SOURCE_DIR}/tests/google/LoopbackServer.cpp
   LIBS kernova_render kernova_google Qt6::Test Qt6::Network)
-target_compile_definitions(test_provider_google PRIVATE KERNOVA_GOOGLE_TLS_DIR="${PROJECT_SOURCE_DIR}/tests/google/tls")
+kernova_test_uses_path(test_provider_google KERNOVA_GOOGLE_TLS_DIR "${PROJECT_SOURCE_DIR}/tests/google/tls")
 
 # The real program's cards under the test's display.
 kernova_add_test(test_provider_program
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ProviderProgramTest.cpp
   LIBS kernova_db kernova_fontfile SQLite::SQLite3 Qt6::Core Qt6::Gui
   TIMEOUT 240)
-target_compile_definitions(test_provider_program PRIVATE KERNOVA_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+kernova_test_uses_path(test_provider_program KERNOVA_SCREENSHOT_DIR "${CMAKE_BINARY_DIR}/screenshots")
 kernova_test_uses_program(test_provider_program KERNOVA_PROGRAM kernova)
 kernova_test_uses_program(test_provider_program KERNOVA_SCREEN_GRAB catalog_screen_grab)
