@@ -1,7 +1,6 @@
 #include "platform/UserFontFiles.h"
 
 #include <QDir>
-#include <QFile>
 #include <QProcess>
 
 namespace Kernova::Platform {
@@ -12,16 +11,6 @@ QStringList userInstalledFontFolders()
     if (!dataHome.startsWith(QLatin1Char('/')))
         dataHome = QDir::homePath() + QStringLiteral("/.local/share");
     return {QDir::cleanPath(dataHome + QStringLiteral("/fonts")), QDir::cleanPath(QDir::homePath() + QStringLiteral("/.fonts"))};
-}
-
-bool moveFileToTrash(const QString& path, QString* error)
-{
-    QFile file(path);
-    if (file.moveToTrash())
-        return true;
-    if (error)
-        *error = file.errorString().isEmpty() ? QStringLiteral("the Trash cannot take it") : file.errorString();
-    return false;
 }
 
 bool refreshFontconfigCache(const QStringList& folders, QString* error)

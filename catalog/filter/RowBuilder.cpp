@@ -3,6 +3,7 @@
 #include "catalog/filter/FamilyAccumulator.h"
 #include "catalog/filter/FolderAvailability.h"
 #include "catalog/filter/RowInference.h"
+#include "catalog/filter/SortOrders.h"
 #include "catalog/systemfonts/HiddenSystemFonts.h"
 #include "fontfile/SampleTexts.h"
 #include "google/GoogleCatalog.h"
@@ -707,18 +708,7 @@ void sortItemsByStyleCount(QList<FontItem>& rows)
 
 void sortItemsBySearchRank(QList<FontItem>& rows, const QString& query)
 {
-    std::sort(rows.begin(), rows.end(), [&](const FontItem& a, const FontItem& b) {
-        const int ra = searchRank(a, query);
-        const int rb = searchRank(b, query);
-        if (ra != rb)
-            return ra < rb;
-        if (a.subfamily.size() != b.subfamily.size())
-            return a.subfamily.size() < b.subfamily.size();
-        const int c = a.family.compare(b.family, Qt::CaseInsensitive);
-        if (c != 0)
-            return c < 0;
-        return a.subfamily.compare(b.subfamily, Qt::CaseInsensitive) < 0;
-    });
+    std::sort(rows.begin(), rows.end(), SearchRankLess(query));
 }
 
 void shuffleItems(QList<FontItem>& rows)

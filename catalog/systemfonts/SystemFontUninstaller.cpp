@@ -3,6 +3,7 @@
 #include "db/FontDatabase.h"
 #include "library/WindowsFontProtection.h"
 #include "library/import/FontPackager.h"
+#include "platform/FileTrash.h"
 #include "platform/Logger.h"
 #include "platform/PathKey.h"
 #include "platform/UserFontFiles.h"
@@ -18,7 +19,13 @@ SystemFontUninstaller::SystemFontUninstaller(Services services) : m_services(std
     if (m_services.userFontFolders.isEmpty())
         m_services.userFontFolders = Kernova::Platform::userInstalledFontFolders();
     if (!m_services.moveToTrash)
-        m_services.moveToTrash = Kernova::Platform::moveFileToTrash;
+        m_services.moveToTrash = [](const QString& path, QString* error) {
+            std::string reason;
+            const bool moved = Kernova::Platform::moveFileToTrash(path, reason);
+            if (!moved && error)
+                *error = QString::fromStdString(reason);
+            return moved;
+        };
 }
 
 bool SystemFontUninstaller::findLibraryCopy(const std::string& nameHint, const std::string& family,
