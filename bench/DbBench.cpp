@@ -132,6 +132,10 @@ int main(int argc, char** argv)
                 rc = 1;
         });
         report("putBatch (one transaction)", putMs, entries.size());
+        // The log is folded back into the file on a thread of its own after
+        // the batch returns; timed here so nothing else overlaps it.
+        const double checkpointMs = timeMs([&] { db.waitForBackgroundCheckpoint(); });
+        report("then its background checkpoint", checkpointMs, entries.size());
         // Anchor: SQLite alone inserting the same rows (documents built
         // beforehand) into an empty table of the same schema and indexes,
         // in one transaction, with the same journal settings.

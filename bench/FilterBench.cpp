@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThreadPool>
 #include <QWriteLocker>
 
 #include <algorithm>
@@ -108,6 +109,12 @@ QList<FontItem> generateRows(int n)
         row.format = QStringLiteral("TTF");
         rows.append(row);
     }
+    // The catalogue holds the library in name order, as its load reads it.
+    std::sort(rows.begin(), rows.end(), [](const FontItem& a, const FontItem& b) {
+        return a.family.compare(b.family, Qt::CaseInsensitive) < 0;
+    });
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        rows[i].familyId = static_cast<int32_t>(i + 1);
     return rows;
 }
 
@@ -150,7 +157,7 @@ double bareReorderedCopy(const QList<FontItem>& rows)
     t.start();
     {
         QList<FontItem> copy;
-        copy.reserve(rows.size());
+        reserveRows(copy, rows.size());
         for (qsizetype i : order)
             copy.append(rows.at(i));
     }
@@ -175,7 +182,9 @@ void run(int n, const std::filesystem::path& dir)
     services.database = &db;
     services.activeFontPaths = [] { return std::vector<std::string>(); };
     services.favoritePaths = [] { return std::vector<std::string>(); };
-    services.runTask = [](std::function<void()>) {};
+    // Work the model hands to the pool (such as freeing a list no longer
+    // shown) runs on a pool, as in the program.
+    services.runTask = [](std::function<void()> task) { QThreadPool::globalInstance()->start(std::move(task)); };
     CollectionStore store(dir / ("store" + std::to_string(n)));
     store.load();
     FontCatalogModel model(services);

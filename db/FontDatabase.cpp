@@ -2,6 +2,7 @@
 // and its migrations, and the configuration table.
 #include "db/FontDatabase.h"
 #include "db/FontSearchIndex.h"
+#include "db/WalCheckpointer.h"
 
 #include "db/detail/SqlSupport.h"
 #include "platform/DataPaths.h"
@@ -30,7 +31,7 @@ FontDatabase& FontDatabase::getInstance()
 
 FontDatabase::FontDatabase(fs::path dataDirectory)
     : m_dataDirectory(std::move(dataDirectory)), m_connections(std::make_unique<Connections>()),
-      m_clock(&detail::nowSeconds)
+      m_walCheckpointer(std::make_unique<WalCheckpointer>(kWalCheckpointThresholdBytes)), m_clock(&detail::nowSeconds)
 {
 }
 
@@ -453,6 +454,7 @@ void FontDatabase::openFingerprintConnection(const std::string& path)
 std::vector<std::string> FontDatabase::openCatalogue(const std::string& path)
 {
     logInfo("Initializing SQLite database with WAL Mode: " + path);
+    m_walCheckpointer->setDatabasePath(path);
     m_connections->catalog.reset();
     if (m_searchIndex)
         m_searchIndex->clear();
@@ -704,6 +706,7 @@ std::string FontDatabase::startupNotice() const
 void FontDatabase::close()
 {
     std::lock_guard lock(m_catalogMutex);
+    m_walCheckpointer->stop();
     if (m_initialized) {
         m_initialized = false;
         {

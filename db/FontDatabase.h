@@ -28,6 +28,7 @@ class Database;
 namespace Kernova {
 
 class FontSearchIndex;
+class WalCheckpointer;
 
 // Size and health figures of the catalogue for the settings screen.
 struct DatabaseStats {
@@ -112,7 +113,11 @@ public:
     bool saveAppConfig(const std::string& key, const std::string& value);
 
     // --- Maintenance ---
+    // A log over kWalCheckpointThresholdBytes is folded back into the
+    // catalogue on a thread of its own; this returns at once.
     void checkpointIfWalLarge();
+    // Returns once that background checkpoint, if any, has finished.
+    void waitForBackgroundCheckpoint();
     void checkpointWal(bool truncate);
     bool vacuumDatabase(std::string& error);
     DatabaseStats getStorageStats(bool runQuickCheck);
@@ -284,6 +289,9 @@ private:
     mutable std::recursive_mutex m_catalogMutex;
     mutable std::recursive_mutex m_fingerprintMutex;
     std::unique_ptr<Connections> m_connections;
+    // The catalogue's background checkpoints: pointed at the catalogue when
+    // it opens, stopped before its files are closed.
+    const std::unique_ptr<WalCheckpointer> m_walCheckpointer;
     std::atomic<bool> m_initialized{false};  // written under the catalogue lock, read under either lock
     int64_t m_indexedCount = 0;
     bool m_indexedCountValid = false;

@@ -3,15 +3,13 @@
 #include "db/FontDatabase.h"
 
 #include "db/FontDocument.h"
+#include "db/PreparedRows.h"
 #include "db/detail/SqlSupport.h"
 #include "platform/Logger.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <system_error>
-#include <thread>
-#include <unordered_set>
 
 namespace Kernova {
 
@@ -43,59 +41,8 @@ const char* const kPutRow =
 #undef KEEP_OR_TAKE
 #undef KEEP_CLASSIFICATION
 
-// What one row binds, worked out before the write: the key, the cleaned
-// texts and the document. Building these is most of a batch's work and needs
-// neither the lock nor the connection, so large batches build them on a few
-// threads first.
-struct PreparedRow {
-    std::string key;
-    std::string familyName;
-    std::string postscriptName;
-    std::string format;
-    std::string casing;
-    std::string document;
-};
-
-PreparedRow prepareRow(const CachedFontEntry& entry)
-{
-    const FontInfo& f = entry.info;
-    PreparedRow row;
-    row.key = FontDatabase::normalizePath(f.filePath);
-    if (row.key.empty())
-        return row;
-    row.familyName = sanitizeUtf8(f.familyName);
-    row.postscriptName = sanitizeUtf8(f.postscriptName);
-    row.format = sanitizeUtf8(f.format);
-    row.casing = sanitizeUtf8(f.casing.empty() ? std::string("mixed") : f.casing);
-    row.document = serializeFontDocument(entry);
-    return row;
-}
-
-std::vector<PreparedRow> prepareRows(const std::vector<CachedFontEntry>& entries)
-{
-    std::vector<PreparedRow> rows(entries.size());
-    const std::size_t workers =
-        entries.size() < 2000 ? 1 : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
-    const std::size_t chunk = (entries.size() + workers - 1) / workers;
-    auto work = [&](std::size_t begin) {
-        const std::size_t end = std::min(entries.size(), begin + chunk);
-        for (std::size_t i = begin; i < end; ++i)
-            rows[i] = prepareRow(entries[i]);
-    };
-    std::vector<std::thread> pool;
-    try {
-        for (std::size_t w = 1; w < workers; ++w)
-            pool.emplace_back(work, w * chunk);
-    } catch (const std::system_error&) {
-        // No thread to be had: the remaining parts are built here.
-        for (std::size_t w = pool.size() + 1; w < workers; ++w)
-            work(w * chunk);
-    }
-    work(0);
-    for (auto& t : pool)
-        t.join();
-    return rows;
-}
+// From this many rows a batch leaves its checkpoint to the background.
+constexpr std::size_t kBackgroundCheckpointRows = 2000;
 
 void bindRow(SQLite::Statement& q, const PreparedRow& row, const CachedFontEntry& entry)
 {
@@ -123,57 +70,37 @@ void bindRow(SQLite::Statement& q, const PreparedRow& row, const CachedFontEntry
     q.bind(21, f.isProtected ? 1 : 0);
 }
 
-// The order a batch is written in: by family name without regard to ASCII
-// case, so that the family indexes (most of the table's) grow at a few places
-// instead of all over; the given order when a path comes twice (the later
-// row must meet the earlier one as it would have).
-std::vector<std::size_t> writeOrder(const std::vector<PreparedRow>& rows)
-{
-    std::vector<std::size_t> order(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        order[i] = i;
-    if (rows.size() < 1000)
-        return order;
-    std::unordered_set<std::string_view> keys;
-    keys.reserve(rows.size());
-    for (const PreparedRow& row : rows) {
-        if (!row.key.empty() && !keys.insert(row.key).second)
-            return order;
-    }
-    std::vector<std::string> folded(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        folded[i] = rows[i].familyName;
-        for (char& c : folded[i]) {
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c + 32);
-        }
-    }
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return folded[a] < folded[b]; });
-    return order;
-}
-
 }  // namespace
 
 bool FontDatabase::putBatch(const std::vector<CachedFontEntry>& entries)
 {
     if (entries.empty())
         return true;
-    const std::vector<PreparedRow> rows = prepareRows(entries);
-    const std::vector<std::size_t> order = writeOrder(rows);
+    // The write order is worked out before the lock; the rows are built
+    // alongside the write.
+    PreparedRowStream stream(entries);
     std::lock_guard lock(m_catalogMutex);
     if (!catalogueReady())
         return false;
     SQLite::Database& db = *m_connections->catalog;
+    // A large batch's commit does not fold its log back into the catalogue
+    // itself (copying and syncing it takes about as long as the write): the
+    // background checkpoint does, while readers already see the new rows.
+    const bool large = entries.size() >= kBackgroundCheckpointRows;
+    if (large)
+        detail::tryExec(db, "PRAGMA wal_autocheckpoint = 0;", "putBatch");
     const bool written = detail::runLoggedTransaction(db, "putBatch", [&] {
         SQLite::Statement q(db, kPutRow);
-        for (const std::size_t i : order) {
-            if (rows[i].key.empty())
-                continue;
-            bindRow(q, rows[i], entries[i]);
+        stream.writeAll([&](const PreparedRow& row, const CachedFontEntry& entry) {
+            if (row.key.empty())
+                return;
+            bindRow(q, row, entry);
             q.exec();
             q.reset();
-        }
+        });
     });
+    if (large)
+        detail::tryExec(db, "PRAGMA wal_autocheckpoint = 1000;", "putBatch");
     if (!written)
         return false;
     markSuggestionsStale();

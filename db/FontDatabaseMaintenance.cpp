@@ -2,6 +2,7 @@
 // the reset to empty databases.
 #include "db/FontDatabase.h"
 
+#include "db/WalCheckpointer.h"
 #include "db/detail/SqlSupport.h"
 #include "platform/Logger.h"
 
@@ -33,7 +34,14 @@ void FontDatabase::checkpointIfWalLarge()
     if (ec)
         return;
     if (static_cast<int64_t>(size) > kWalCheckpointThresholdBytes)
-        checkpoint(m_connections->catalog.get(), "PRAGMA wal_checkpoint(TRUNCATE);");
+        m_walCheckpointer->request();
+}
+
+void FontDatabase::waitForBackgroundCheckpoint()
+{
+    // Not under the lock: the checkpoint never takes it. The checkpointer
+    // lives as long as this object.
+    m_walCheckpointer->waitUntilIdle();
 }
 
 void FontDatabase::checkpointWal(bool truncate)

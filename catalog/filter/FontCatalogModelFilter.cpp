@@ -26,8 +26,12 @@
 #include <algorithm>
 #include <random>
 #include <unordered_set>
+#include <utility>
 
 namespace {
+
+// From this many rows, a list no longer shown is freed on the pool.
+constexpr qsizetype kReleaseOnPoolRows = 4096;
 
 bool holdsStubs(const QList<FontItem>& rows)
 {
@@ -174,8 +178,13 @@ RowFilterInputs FontCatalogModel::filterInputs() const
 
 void FontCatalogModel::setVisibleRowsLocked(QList<FontItem> visible)
 {
-    rows = std::move(visible);
+    // A large list of rows no longer shown is destroyed on the pool: freeing
+    // a hundred thousand rows takes the GUI thread several milliseconds.
+    QList<FontItem> previous = std::exchange(rows, std::move(visible));
+    if (previous.size() >= kReleaseOnPoolRows && previous.isDetached() && services.runTask)
+        services.runTask([released = std::move(previous)]() mutable { released = QList<FontItem>(); });
     hydratedRows.clear();
+    hydratedRows.reserve(rows.size());
     for (int i = 0; i < rows.size(); ++i) {
         if (rows.at(i).hydrated)
             hydratedRows.insert(i);

@@ -648,7 +648,7 @@ QList<FontItem> filterLibraryRows(const QList<FontItem>& source, bool preFiltere
         }
     }
     QList<FontItem> out;
-    out.reserve(static_cast<qsizetype>(hits.size()));
+    reserveRows(out, static_cast<qsizetype>(hits.size()));
     for (const Hit& hit : hits) {
         const FontItem& row = source.at(hit.row);
         const auto make = [&](const FontStyleItem& s) {

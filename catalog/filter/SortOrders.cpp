@@ -20,10 +20,16 @@ namespace {
 void reorderRows(QList<FontItem>& rows, const std::vector<uint32_t>& order)
 {
     if (!rows.isDetached()) {
+        // The rows are read all over the list: each is fetched a few rows
+        // ahead of its copy.
+        constexpr size_t kAhead = 6;
         QList<FontItem> sorted;
-        sorted.reserve(rows.size());
-        for (uint32_t i : order)
-            sorted.append(rows.at(static_cast<qsizetype>(i)));
+        reserveRows(sorted, rows.size());
+        for (size_t k = 0; k < order.size(); ++k) {
+            if (k + kAhead < order.size())
+                prefetchRow(rows.at(static_cast<qsizetype>(order[k + kAhead])));
+            sorted.append(rows.at(static_cast<qsizetype>(order[k])));
+        }
         rows = std::move(sorted);
         return;
     }
@@ -85,6 +91,13 @@ QChar foldFullWidth(QChar c)
 
 int initialGroup(QChar first)
 {
+    if (first.unicode() < 0x80) {
+        const char c = static_cast<char>(first.unicode());
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+            return 0;
+        if ((c >= '0' && c <= '9') || (c > ' ' && c < 0x7f))
+            return 1;
+    }
     first = first.toUpper();
     if ((first >= QLatin1Char('A') && first <= QLatin1Char('Z')) || (first >= QLatin1Char('a') && first <= QLatin1Char('z')))
         return 0;
@@ -134,9 +147,12 @@ public:
             }
         }
         if (ascii) {
+            const size_t at = m_units.size();
+            m_units.resize(at + static_cast<size_t>(view.size()));
+            char16_t* out = m_units.data() + at;
             for (QChar c : view) {
                 const char16_t u = c.unicode();
-                m_units.push_back(u >= 'A' && u <= 'Z' ? char16_t(u + ('a' - 'A')) : u);
+                *out++ = u >= 'A' && u <= 'Z' ? char16_t(u + ('a' - 'A')) : u;
             }
         } else {
             QString text = view.toString();
@@ -157,6 +173,7 @@ public:
     }
 
     std::vector<Key>& keys() { return m_keys; }
+    const std::vector<Key>& keys() const { return m_keys; }
 
     // <0, 0 or >0 as the name of `a` sorts before, with or after that of `b`.
     int compare(const Key& a, const Key& b) const
@@ -177,9 +194,15 @@ private:
 
 FoldedNames foldedFamilies(const QList<FontItem>& rows, bool initials)
 {
+    // Each name's text lives apart from its row: it is fetched a few rows
+    // ahead of its turn.
+    constexpr qsizetype kAhead = 8;
     FoldedNames names(rows.size());
-    for (const FontItem& row : rows)
-        names.add(row.family, initials);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i + kAhead < rows.size())
+            __builtin_prefetch(rows.at(i + kAhead).family.constData());
+        names.add(rows.at(i).family, initials);
+    }
     return names;
 }
 
@@ -241,9 +264,34 @@ InitialGroupKey initialGroupKey(const QString& family)
     return out;
 }
 
+// Rows already in ascending name order, as the catalogue loads them, are
+// put in descending order by reading them backwards (with `grouped`, each
+// initial group in turn) instead of sorting. False when they are not in
+// ascending order.
+bool reverseAscendingNames(QList<FontItem>& rows, const FoldedNames& names, bool grouped)
+{
+    const std::vector<FoldedNames::Key>& keys = names.keys();
+    if (rows.size() < 2
+        || !std::is_sorted(keys.begin(), keys.end(),
+                           [&](const FoldedNames::Key& a, const FoldedNames::Key& b) { return names.compare(a, b) < 0; }))
+        return false;
+    std::vector<uint32_t> order;
+    order.reserve(keys.size());
+    for (int group = 0; group < (grouped ? 3 : 1); ++group) {
+        for (size_t i = keys.size(); i-- > 0;) {
+            if (!grouped || keys[i].group == group)
+                order.push_back(keys[i].index);
+        }
+    }
+    reorderRows(rows, order);
+    return true;
+}
+
 void sortItemsByNameDescending(QList<FontItem>& rows)
 {
     FoldedNames names = foldedFamilies(rows, false);
+    if (reverseAscendingNames(rows, names, false))
+        return;
     sortRowsByKeys(rows, names.keys(),
                    [&](const FoldedNames::Key& a, const FoldedNames::Key& b) { return names.compare(a, b) > 0; });
 }
@@ -251,6 +299,8 @@ void sortItemsByNameDescending(QList<FontItem>& rows)
 void sortRowsByNameDescendingGrouped(QList<FontItem>& rows)
 {
     FoldedNames names = foldedFamilies(rows, true);
+    if (reverseAscendingNames(rows, names, true))
+        return;
     sortRowsByKeys(rows, names.keys(), [&](const FoldedNames::Key& x, const FoldedNames::Key& y) {
         if (x.group != y.group)
             return x.group < y.group;

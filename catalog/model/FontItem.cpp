@@ -1,5 +1,7 @@
 #include "catalog/model/FontItem.h"
 
+#include "platform/HugePages.h"
+
 #include <QMutex>
 #include <QHashFunctions>
 
@@ -53,4 +55,11 @@ FontStyleItem::FontStyleItem() : casing(internString(QStringLiteral("mixed"))) {
 FontItem::FontItem()
     : casing(internString(QStringLiteral("mixed"))), primaryScript(internString(QStringLiteral("latin")))
 {
+}
+
+void reserveRows(QList<FontItem>& rows, qsizetype count)
+{
+    rows.reserve(count);
+    if (rows.capacity() > 0)
+        Kernova::Platform::adviseHugePages(rows.data(), static_cast<std::size_t>(rows.capacity()) * sizeof(FontItem));
 }

@@ -10,11 +10,19 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <cstddef>
 #include <cstdint>
 
 // A process-wide shared string equal to `value`; equal texts give the same
 // object, which stays valid until the process exits. Safe from any thread.
 const QString& internString(const QString& value);
+
+struct FontItem;
+
+// Makes room for `count` rows in `rows` (as QList::reserve). A list of
+// thousands of rows is tens of megabytes; its memory is asked for in huge
+// pages, so filling it does not stop on a page fault every few rows.
+void reserveRows(QList<FontItem>& rows, qsizetype count);
 
 struct FontStyleItem {
     FontStyleItem();
@@ -98,6 +106,16 @@ struct FontItem {
     bool hydrated = true;  // false on a stub row: familyId, family, "Regular", "OTF" only
     int64_t timedExpiresAt = 0;
 };
+
+// Starts loading `row` into the processor's cache. A loop that reads rows in
+// an order unrelated to their places (a sort, a shuffle) calls it a few rows
+// ahead, so each copy does not stall on memory.
+inline void prefetchRow(const FontItem& row)
+{
+    const char* const bytes = reinterpret_cast<const char*>(&row);
+    for (std::size_t offset = 0; offset < sizeof(FontItem); offset += 64)
+        __builtin_prefetch(bytes + offset);
+}
 
 // One file of an activation toggle.
 struct ActivationTarget {

@@ -94,7 +94,7 @@ QUrl fontUrlFromPath(const QString& path)
 QList<FontItem> flattenFamilyRows(const QList<FontItem>& rows, const CatalogFilterSnapshot& filter)
 {
     QList<FontItem> out;
-    out.reserve(rows.size() * 3);
+    reserveRows(out, rows.size() * 3);
     for (const FontItem& row : rows) {
         if (row.styles.isEmpty()) {
             out.append(row);

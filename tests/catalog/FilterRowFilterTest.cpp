@@ -307,13 +307,22 @@ TEST(RowFilter, MemberRowsAreFoundByAnyFileOfTheFamily)
 
 TEST(SortOrders, GroupedDescendingPutsLettersFirst)
 {
-    QList<FontItem> rows;
-    for (const QString& n : {QStringLiteral("#Hash"), QStringLiteral("alpha"), QStringLiteral("   "),
-                             QStringLiteral("\u00c9mile"), QStringLiteral("9 Point"), QStringLiteral("Zeta")})
-        rows.append(family(n, {}));
-    sortRowsByNameDescendingGrouped(rows);
-    EXPECT_EQ(names(rows), (QStringList{QStringLiteral("Zeta"), QStringLiteral("alpha"), QStringLiteral("9 Point"),
-                                        QStringLiteral("#Hash"), QStringLiteral("\u00c9mile"), QStringLiteral("   ")}));
+    const QStringList expected = {QStringLiteral("Zeta"),   QStringLiteral("alpha"),      QStringLiteral("9 Point"),
+                                  QStringLiteral("#Hash"),  QStringLiteral("\u00c9mile"), QStringLiteral("   ")};
+    // In any order, and already in ascending name order (the load order).
+    const QStringList inputs[] = {
+        {QStringLiteral("#Hash"), QStringLiteral("alpha"), QStringLiteral("   "), QStringLiteral("\u00c9mile"),
+         QStringLiteral("9 Point"), QStringLiteral("Zeta")},
+        {QStringLiteral("   "), QStringLiteral("#Hash"), QStringLiteral("9 Point"), QStringLiteral("alpha"),
+         QStringLiteral("Zeta"), QStringLiteral("\u00c9mile")},
+    };
+    for (const QStringList& input : inputs) {
+        QList<FontItem> rows;
+        for (const QString& n : input)
+            rows.append(family(n, {}));
+        sortRowsByNameDescendingGrouped(rows);
+        EXPECT_EQ(names(rows), expected) << input.join(u'|').toStdString();
+    }
     const InitialGroupKey wide = initialGroupKey(QStringLiteral("\uff3a\uff45ta"));
     EXPECT_EQ(wide.group, 0);
     EXPECT_TRUE(wide.key.startsWith(QLatin1String("Ze")));

@@ -55,15 +55,19 @@ TEST(FilterSortKeys, NameOrdersCompareWholeFoldedNames)
         {"Z-A", [](QList<FontItem>& r) { sortRowsLimited(r, SortNameDescending); }, descending},
         {"grouped Z-A", [](QList<FontItem>& r) { sortRowsFull(r, SortNameDescending, {}, LibraryView); }, grouped},
     };
-    for (const Case& c : cases) {
-        const QList<FontItem> source = rowsNamed(names);
-        QList<FontItem> shared = source;
-        c.sort(shared);
-        EXPECT_EQ(familiesOf(shared), c.expected) << c.name << ", shared list";
-        EXPECT_EQ(familiesOf(source), names) << c.name << ": the other owner's list is untouched";
-        QList<FontItem> own = rowsNamed(names);
-        c.sort(own);
-        EXPECT_EQ(familiesOf(own), c.expected) << c.name << ", own list";
+    // From any order, and from ascending order as the catalogue loads rows
+    // (where the descending orders read the rows backwards).
+    for (const QStringList& input : {names, ascending}) {
+        for (const Case& c : cases) {
+            const QList<FontItem> source = rowsNamed(input);
+            QList<FontItem> shared = source;
+            c.sort(shared);
+            EXPECT_EQ(familiesOf(shared), c.expected) << c.name << ", shared list from " << input.join(u'|').toStdString();
+            EXPECT_EQ(familiesOf(source), input) << c.name << ": the other owner's list is untouched";
+            QList<FontItem> own = rowsNamed(input);
+            c.sort(own);
+            EXPECT_EQ(familiesOf(own), c.expected) << c.name << ", own list from " << input.join(u'|').toStdString();
+        }
     }
 }
 

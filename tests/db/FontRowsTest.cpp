@@ -1,6 +1,9 @@
 #include "DbTestSupport.h"
 
 #include "db/FontDocument.h"
+#include "db/PreparedRows.h"
+
+#include <stdexcept>
 
 namespace Kernova::Test {
 namespace {
@@ -192,7 +195,7 @@ TEST_F(FontRows, LargeBatchesKeepEveryRowAndTheOrderOfARepeatedPath)
         db = std::make_unique<FontDatabase>(makeTempDir("rows-order"));
         ASSERT_TRUE(db->initialize());
         std::vector<CachedFontEntry> entries;
-        for (int i = 0; i < 1500; ++i) {
+        for (int i = 0; i < 5000; ++i) {
             const std::string family = std::string(1, static_cast<char>('z' - i % 26)) + " Family " + std::to_string(i);
             entries.push_back(makeEntry("/big/" + std::to_string(i) + ".ttf", family, 100 + i, 1000 + i));
         }
@@ -207,8 +210,8 @@ TEST_F(FontRows, LargeBatchesKeepEveryRowAndTheOrderOfARepeatedPath)
             entries.push_back(second);
         }
         ASSERT_TRUE(db->putBatch(entries));
-        EXPECT_EQ(db->getCatalogFontCount(), repeated ? 1501 : 1500);
-        for (const int i : {0, 1, 25, 26, 777, 1499}) {
+        EXPECT_EQ(db->getCatalogFontCount(), repeated ? 5001 : 5000);
+        for (const int i : {0, 1, 25, 26, 777, 1499, 4999}) {
             const std::string path = "/big/" + std::to_string(i) + ".ttf";
             EXPECT_EQ(scalar("SELECT family_name || '|' || file_size FROM fonts WHERE file_path = '" + path + "';"),
                       entries[static_cast<std::size_t>(i) + (repeated && i >= 10 ? 1 : 0)].info.familyName + "|" +
@@ -221,6 +224,40 @@ TEST_F(FontRows, LargeBatchesKeepEveryRowAndTheOrderOfARepeatedPath)
                       "Alpha|3|2");
         }
     }
+}
+
+TEST(PreparedRowStream, HandsEveryRowOnceInFamilyOrderAndStopsOnAFailure)
+{
+    std::vector<CachedFontEntry> entries;
+    for (int i = 0; i < 6000; ++i)
+        entries.push_back(makeEntry("/s/" + std::to_string(i) + ".ttf", std::to_string((i * 7919) % 6000)));
+    {
+        PreparedRowStream stream(entries);
+        std::vector<int> seen(entries.size(), 0);
+        std::string previous;
+        bool ordered = true;
+        bool matched = true;
+        stream.writeAll([&](const PreparedRow& row, const CachedFontEntry& entry) {
+            const auto index = static_cast<std::size_t>(&entry - entries.data());
+            ++seen[index];
+            matched = matched && row.key == FontDatabase::normalizePath(entry.info.filePath)
+                      && row.familyName == entry.info.familyName && row.document == serializeFontDocument(entry);
+            ordered = ordered && previous <= row.familyName;
+            previous = row.familyName;
+        });
+        EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](int n) { return n == 1; }));
+        EXPECT_TRUE(matched) << "a row was handed with another entry";
+        EXPECT_TRUE(ordered);
+    }
+    // A failing write ends the stream: the failure comes out, nothing hangs.
+    PreparedRowStream stream(entries);
+    int written = 0;
+    EXPECT_THROW(stream.writeAll([&](const PreparedRow&, const CachedFontEntry&) {
+        if (++written == 3000)
+            throw std::runtime_error("disk full");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(written, 3000);
 }
 
 }  // namespace

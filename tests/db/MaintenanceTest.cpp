@@ -55,10 +55,20 @@ TEST_F(MaintenanceOpen, LargeWriteAheadLogIsFoldedBackAfterABatch)
     ASSERT_TRUE(db->putBatch(batchOf(100, 1000, 0)));
     EXPECT_GT(fs::file_size(dir / "font_cache.db-wal"), 0u);
     EXPECT_LT(fs::file_size(dir / "font_cache.db-wal"), 33554432u);
-    // A batch that grows the log beyond 32 MiB is checkpointed and truncated.
+    // A batch that grows the log beyond 32 MiB is readable at once, and its
+    // log is checkpointed and truncated in the background.
     ASSERT_TRUE(db->putBatch(batchOf(4000, 10000, 1000)));
+    EXPECT_EQ(db->getCatalogFontCount(), 4100);
+    db->waitForBackgroundCheckpoint();
     EXPECT_EQ(fs::file_size(dir / "font_cache.db-wal"), 0u);
     EXPECT_EQ(db->getCatalogFontCount(), 4100);
+    // Closing right after such a batch waits for its checkpoint or drops
+    // it; nothing is lost either way, and the catalogue is sound.
+    ASSERT_TRUE(db->putBatch(batchOf(4000, 10000, 10000)));
+    db->close();
+    ASSERT_TRUE(db->initialize());
+    EXPECT_EQ(db->getCatalogFontCount(), 8100);
+    EXPECT_TRUE(db->getStorageStats(true).healthy);
 }
 
 TEST_F(MaintenanceOpen, QuickCheckReportsADamagedFile)
