@@ -228,9 +228,12 @@ void run(int n, const std::filesystem::path& dir)
     for (int mode = 0; mode <= 6; ++mode) {
         std::vector<double> times;
         for (int round = 0; round < 3; ++round) {
-            // From another order, so every sort has work to do.
+            // From another order, so every sort has work to do; the list
+            // that order replaced is freed on the pool before the timed sort
+            // starts, as it is long before a user's next click.
             FontCatalogModelTestAccess::setSort(model, 6);
             timed(model);
+            QThreadPool::globalInstance()->waitForDone();
             FontCatalogModelTestAccess::setSort(model, mode);
             times.push_back(timed(model));
         }

@@ -122,7 +122,16 @@ void PreparedRowStream::helperLoop()
                 m_changed.wait(lock);
             }
         }
-        build(block);
+        try {
+            build(block);
+        } catch (...) {
+            // Handed back: the writer builds it, and meets the failure
+            // itself if it comes again.
+            std::lock_guard lock(m_mutex);
+            m_blocks[block].state = BlockState::Waiting;
+            m_changed.notify_all();
+            return;
+        }
     }
 }
 
@@ -157,13 +166,15 @@ void PreparedRowStream::writeAll(const Writer& write)
     startHelpers();
     try {
         for (std::size_t block = 0; block < m_blocks.size(); ++block) {
-            if (claim(block))
-                build(block);
             std::vector<PreparedRow> rows;
-            {
+            for (bool built = false; !built;) {
+                if (claim(block))
+                    build(block);
                 std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [&] { return m_blocks[block].state == BlockState::Built; });
-                rows = std::move(m_blocks[block].rows);
+                m_changed.wait(lock, [&] { return m_blocks[block].state != BlockState::Building; });
+                built = m_blocks[block].state == BlockState::Built;
+                if (built)
+                    rows = std::move(m_blocks[block].rows);
             }
             const std::size_t begin = block * kBlockRows;
             for (std::size_t i = 0; i < rows.size(); ++i)

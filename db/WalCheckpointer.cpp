@@ -14,7 +14,8 @@ WalCheckpointer::WalCheckpointer(int64_t truncateAboveBytes) : m_truncateAbove(t
 
 void WalCheckpointer::setDatabasePath(std::string path)
 {
-    stop();
+    std::lock_guard control(m_control);
+    stopThread();
     std::lock_guard lock(m_mutex);
     m_path = std::move(path);
 }
@@ -26,6 +27,7 @@ WalCheckpointer::~WalCheckpointer()
 
 void WalCheckpointer::request()
 {
+    std::lock_guard control(m_control);
     std::lock_guard lock(m_mutex);
     if (m_path.empty())
         return;
@@ -50,6 +52,12 @@ void WalCheckpointer::waitUntilIdle()
 }
 
 void WalCheckpointer::stop()
+{
+    std::lock_guard control(m_control);
+    stopThread();
+}
+
+void WalCheckpointer::stopThread()
 {
     std::thread finished;
     {

@@ -39,10 +39,12 @@ public:
 private:
     void run();
     void checkpointOnce();
+    void stopThread();  // under m_control
 
     const int64_t m_truncateAbove;
     std::string m_path;  // changed only while stopped
-    std::mutex m_mutex;
+    std::mutex m_control;  // one request, stop or path change at a time
+    std::mutex m_mutex;    // the state below
     std::condition_variable m_changed;
     bool m_pending = false;
     bool m_running = false;
