@@ -46,6 +46,9 @@ void FontDatabase::waitForBackgroundCheckpoint()
 
 void FontDatabase::checkpointWal(bool truncate)
 {
+    // A background checkpoint finishes first, rather than making this one
+    // wait for it under the lock.
+    m_walCheckpointer->waitUntilIdle();
     std::lock_guard lock(m_catalogMutex);
     const char* sql = truncate ? "PRAGMA wal_checkpoint(TRUNCATE);" : "PRAGMA wal_checkpoint(PASSIVE);";
     checkpoint(m_connections->catalog.get(), sql);
