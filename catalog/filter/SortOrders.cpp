@@ -9,6 +9,8 @@
 #include <numeric>
 #include <random>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -187,22 +189,66 @@ public:
         return x.compare(y);
     }
 
+    // Puts the names of `later` (made from the rows that follow this one's)
+    // after this one's.
+    void append(const FoldedNames& later)
+    {
+        const auto units = static_cast<uint32_t>(m_units.size());
+        const auto rows = static_cast<uint32_t>(m_keys.size());
+        m_units.insert(m_units.end(), later.m_units.begin(), later.m_units.end());
+        for (Key key : later.m_keys) {
+            key.offset += units;
+            key.index += rows;
+            m_keys.push_back(key);
+        }
+    }
+
 private:
     std::vector<Key> m_keys;
     std::vector<char16_t> m_units;
 };
 
-FoldedNames foldedFamilies(const QList<FontItem>& rows, bool initials)
+void foldFamiliesInto(FoldedNames& names, const QList<FontItem>& rows, qsizetype begin, qsizetype end, bool initials)
 {
     // Each name's text lives apart from its row: it is fetched a few rows
     // ahead of its turn.
     constexpr qsizetype kAhead = 8;
-    FoldedNames names(rows.size());
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (i + kAhead < rows.size())
+    for (qsizetype i = begin; i < end; ++i) {
+        if (i + kAhead < end)
             __builtin_prefetch(rows.at(i + kAhead).family.constData());
         names.add(rows.at(i).family, initials);
     }
+}
+
+FoldedNames foldedFamilies(const QList<FontItem>& rows, bool initials)
+{
+    // A long list is folded in two halves at once; most of the time goes to
+    // fetching the names from memory, which two threads do side by side.
+    constexpr qsizetype kSplitRows = 50000;
+    const qsizetype n = rows.size();
+    FoldedNames names(n);
+    if (n < kSplitRows) {
+        foldFamiliesInto(names, rows, 0, n, initials);
+        return names;
+    }
+    const qsizetype half = n / 2;
+    FoldedNames later(n - half);
+    std::thread helper;
+    try {
+        helper = std::thread([&] { foldFamiliesInto(later, rows, half, n, initials); });
+    } catch (const std::system_error&) {
+        foldFamiliesInto(names, rows, 0, n, initials);  // no thread to be had
+        return names;
+    }
+    struct Joined {
+        std::thread& thread;
+        ~Joined() { thread.join(); }
+    };
+    {
+        const Joined joined{helper};
+        foldFamiliesInto(names, rows, 0, half, initials);
+    }
+    names.append(later);
     return names;
 }
 
@@ -271,9 +317,8 @@ InitialGroupKey initialGroupKey(const QString& family)
 bool reverseAscendingNames(QList<FontItem>& rows, const FoldedNames& names, bool grouped)
 {
     const std::vector<FoldedNames::Key>& keys = names.keys();
-    if (rows.size() < 2
-        || !std::is_sorted(keys.begin(), keys.end(),
-                           [&](const FoldedNames::Key& a, const FoldedNames::Key& b) { return names.compare(a, b) < 0; }))
+    const auto ascending = [&](const FoldedNames::Key& a, const FoldedNames::Key& b) { return names.compare(a, b) < 0; };
+    if (rows.size() < 2 || !std::is_sorted(keys.begin(), keys.end(), ascending))
         return false;
     std::vector<uint32_t> order;
     order.reserve(keys.size());

@@ -62,13 +62,44 @@ TEST(FilterSortKeys, NameOrdersCompareWholeFoldedNames)
             const QList<FontItem> source = rowsNamed(input);
             QList<FontItem> shared = source;
             c.sort(shared);
-            EXPECT_EQ(familiesOf(shared), c.expected) << c.name << ", shared list from " << input.join(u'|').toStdString();
+            const std::string from = input.join(u'|').toStdString();
+            EXPECT_EQ(familiesOf(shared), c.expected) << c.name << ", shared list from " << from;
             EXPECT_EQ(familiesOf(source), input) << c.name << ": the other owner's list is untouched";
             QList<FontItem> own = rowsNamed(input);
             c.sort(own);
-            EXPECT_EQ(familiesOf(own), c.expected) << c.name << ", own list from " << input.join(u'|').toStdString();
+            EXPECT_EQ(familiesOf(own), c.expected) << c.name << ", own list from " << from;
         }
     }
+}
+
+TEST(FilterSortKeys, LongListsSortLikeShortOnes)
+{
+    // Long lists fold their names in parts; the order must be the same as
+    // comparing the folded names whole.
+    QStringList names;
+    for (int i = 0; i < 60000; ++i) {
+        const QString stem = i % 3 == 0   ? QStringLiteral("\u00c9cole")
+                             : i % 3 == 1 ? QStringLiteral("roboto")
+                                          : QStringLiteral("ROBOTO");
+        names << QStringLiteral("%1 %2").arg(stem).arg((i * 7919) % 60000);
+    }
+    QStringList expected = names;
+    std::sort(expected.begin(), expected.end(),
+              [](const QString& a, const QString& b) { return a.toCaseFolded() < b.toCaseFolded(); });
+    QList<FontItem> rows = rowsNamed(names);
+    sortRowsLimited(rows, SortNameAscending);
+    const QStringList ascending = familiesOf(rows);
+    // Equal folded names may come in either order: compare folded.
+    const auto folded = [](QStringList list) {
+        for (QString& s : list)
+            s = s.toCaseFolded();
+        return list;
+    };
+    EXPECT_EQ(folded(ascending), folded(expected));
+    sortRowsLimited(rows, SortNameDescending);
+    QStringList descending = folded(expected);
+    std::reverse(descending.begin(), descending.end());
+    EXPECT_EQ(folded(familiesOf(rows)), descending);
 }
 
 }  // namespace
