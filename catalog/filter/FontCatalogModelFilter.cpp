@@ -370,6 +370,7 @@ void FontCatalogModel::annotateUsage(QList<FontItem>& list) const
 {
     if (usageByFamily.isEmpty())
         return;
+    detachRows(list);
     for (FontItem& row : list) {
         const auto hit = usageByFamily.constFind(row.family.trimmed().toLower());
         if (hit == usageByFamily.cend())

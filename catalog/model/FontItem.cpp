@@ -6,6 +6,7 @@
 #include <QHashFunctions>
 
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -62,4 +63,15 @@ void reserveRows(QList<FontItem>& rows, qsizetype count)
     rows.reserve(count);
     if (rows.capacity() > 0)
         Kernova::Platform::adviseHugePages(rows.data(), static_cast<std::size_t>(rows.capacity()) * sizeof(FontItem));
+}
+
+void detachRows(QList<FontItem>& rows)
+{
+    if (rows.isDetached())
+        return;
+    QList<FontItem> own;
+    reserveRows(own, rows.size());
+    for (const FontItem& row : std::as_const(rows))
+        own.append(row);
+    rows = std::move(own);
 }

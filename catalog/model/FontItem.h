@@ -24,6 +24,10 @@ struct FontItem;
 // pages, so filling it does not stop on a page fault every few rows.
 void reserveRows(QList<FontItem>& rows, qsizetype count);
 
+// Makes `rows` a list of its own before its rows are changed: a list shared
+// with another owner is copied once, into memory reserved as above.
+void detachRows(QList<FontItem>& rows);
+
 struct FontStyleItem {
     FontStyleItem();
 
