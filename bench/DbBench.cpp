@@ -156,35 +156,46 @@ int main(int argc, char** argv)
                     documents.push_back(Kernova::serializeFontDocument(e));
             });
             report("row documents alone, one thread", documentsMs, documents.size());
-            SQLite::Database raw(anchorPath, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-            raw.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
-            for (const auto& sql : schema)
-                raw.exec(sql);
-            const double anchorMs = timeMs([&] {
-                raw.exec("BEGIN");
-                SQLite::Statement q(raw, "INSERT INTO fonts (file_path, family_name, postscript_name, format, "
-                                         "is_variable, is_color, file_size, last_write_time, casing, metadata_json, "
-                                         "classification) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-                for (std::size_t i = 0; i < entries.size(); ++i) {
-                    const auto& f = entries[i].info;
-                    q.bindNoCopy(1, f.filePath);
-                    q.bindNoCopy(2, f.familyName);
-                    q.bindNoCopy(3, f.postscriptName);
-                    q.bindNoCopy(4, f.format);
-                    q.bind(5, f.isVariable ? 1 : 0);
-                    q.bind(6, f.isColor ? 1 : 0);
-                    q.bind(7, entries[i].fileSize);
-                    q.bind(8, entries[i].lastWriteTime);
-                    q.bind(9, "mixed");
-                    q.bindNoCopy(10, documents[i]);
-                    q.bind(11, f.classification);
-                    q.exec();
-                    q.reset();
-                }
-                raw.exec("COMMIT");
-            });
+            // Once as SQLite commits by default (its commit folds the log back
+            // into the file), once with that checkpoint left out, as the
+            // batch leaves it to its background checkpoint.
+            const auto anchor = [&](const std::string& path, bool checkpointAtCommit) {
+                SQLite::Database raw(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+                raw.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
+                if (!checkpointAtCommit)
+                    raw.exec("PRAGMA wal_autocheckpoint = 0;");
+                for (const auto& sql : schema)
+                    raw.exec(sql);
+                return timeMs([&] {
+                    raw.exec("BEGIN");
+                    SQLite::Statement q(raw, "INSERT INTO fonts (file_path, family_name, postscript_name, format, "
+                                             "is_variable, is_color, file_size, last_write_time, casing, "
+                                             "metadata_json, classification) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                    for (std::size_t i = 0; i < entries.size(); ++i) {
+                        const auto& f = entries[i].info;
+                        q.bindNoCopy(1, f.filePath);
+                        q.bindNoCopy(2, f.familyName);
+                        q.bindNoCopy(3, f.postscriptName);
+                        q.bindNoCopy(4, f.format);
+                        q.bind(5, f.isVariable ? 1 : 0);
+                        q.bind(6, f.isColor ? 1 : 0);
+                        q.bind(7, entries[i].fileSize);
+                        q.bind(8, entries[i].lastWriteTime);
+                        q.bind(9, "mixed");
+                        q.bindNoCopy(10, documents[i]);
+                        q.bind(11, f.classification);
+                        q.exec();
+                        q.reset();
+                    }
+                    raw.exec("COMMIT");
+                });
+            };
+            const double anchorMs = anchor(anchorPath, true);
             report("anchor: SQLite alone, same inserts", anchorMs, entries.size());
             std::printf("%-34s %10.2f x\n", "putBatch / anchor", putMs / anchorMs);
+            const double bareMs = anchor((dir / "anchor-insert-bare.db").string(), false);
+            report("anchor without its checkpoint", bareMs, entries.size());
+            std::printf("%-34s %10.2f x\n", "putBatch / that anchor", putMs / bareMs);
         }
         using Kernova::SqlCondition;
         measure("first catalogue page (100 names)", [&] { return db.getUniqueFontNames(100, 0, "", {}).size(); });
