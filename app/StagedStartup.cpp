@@ -142,7 +142,7 @@ void onStage1Completed(StartupContext* ctx, const QMap<QString, QStringList>& fo
         return;
     progress(ctx, 30, "Stage 1/3: Core database & services ready.");
     ctx->catalogModel->applyFontTagMap(fontTagMap);
-    emit ctx->catalogModel->watchedFoldersChanged();
+    ctx->catalogModel->notifyWatchedFoldersChanged();
     emit ctx->catalogModel->userTagsChanged();
     const CancelFlag cancel = ctx->cancelFlag;
     QTimer::singleShot(20, ctx->catalogModel, [ctx, cancel] {

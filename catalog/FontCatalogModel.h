@@ -902,6 +902,10 @@ public:
     Q_INVOKABLE bool isFolderExpanded(const QString& path) const;
     // Builds and keeps the folder tree; safe from any thread.
     void refreshWatchedFoldersCache();
+    // Marks the folder tree for rebuilding, then announces the change. The
+    // tree is marked first because QML bindings hear a signal before any
+    // other receiver and read the tree at once.
+    void notifyWatchedFoldersChanged();
     Q_INVOKABLE void handleIncrementalChanges(const QStringList& addedOrModified, const QStringList& removed,
                                               bool emitToast = true);
     Q_INVOKABLE void reconcileOrphanFontsAsync();

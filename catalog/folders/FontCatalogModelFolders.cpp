@@ -87,7 +87,7 @@ void FontCatalogModel::addWatchedFolder(const QString& path)
         pendingRemovalFolders.remove(key);
     }
     organisationStore().addWatchedFolder(utf8(clean));
-    emit watchedFoldersChanged();
+    notifyWatchedFoldersChanged();
     emit collectionsChanged();
     const QString watching = QStringLiteral("Watching folder '%1'...").arg(name);
     logInfo(watching.toStdString());
@@ -169,7 +169,7 @@ void FontCatalogModel::finishFolderAddition(int fontCount, const QString& cleanP
 {
     Q_UNUSED(cleanPath);
     loadFromDatabase();
-    emit watchedFoldersChanged();
+    notifyWatchedFoldersChanged();
     const QString done = QStringLiteral("Successfully indexed %1 fonts from '%2'").arg(fontCount).arg(displayName);
     logInfo(done.toStdString());
     emit folderSyncToast(done, QStringLiteral("check"), kFolderColour);
@@ -201,7 +201,7 @@ void FontCatalogModel::removeWatchedFolder(const QString& path)
         emit activeFolderPathChanged();
         emit filterModeChanged();
     }
-    emit watchedFoldersChanged();
+    notifyWatchedFoldersChanged();
     const QString removedText = QStringLiteral("Removed '%1' from watched folders").arg(name);
     logInfo(removedText.toStdString());
     emit folderSyncToast(removedText, QStringLiteral("close"), QStringLiteral("#EF4444"));
@@ -269,7 +269,7 @@ void FontCatalogModel::finishFolderRemoval(const QString& key)
         pendingRemovalFolders.remove(key);
     }
     emit collectionsChanged();
-    emit watchedFoldersChanged();
+    notifyWatchedFoldersChanged();
     updateCategoryCounts(false);
     loadFromDatabase();
 }
@@ -307,7 +307,7 @@ void FontCatalogModel::rescanLibrary()
         postToModel(self, [found](FontCatalogModel* m) { m->finishLibraryScan(false, found); });
     });
     emit collectionsChanged();
-    emit watchedFoldersChanged();
+    notifyWatchedFoldersChanged();
 }
 
 void FontCatalogModel::scanSystemFonts()
@@ -390,12 +390,12 @@ void FontCatalogModel::setActiveFolderPath(const QString& path)
     refreshHydrationInputs();
     emit hasActiveFiltersChanged();
     loadFromDatabase();
-    emit watchedFoldersChanged();
+    notifyWatchedFoldersChanged();
     const QPointer<FontCatalogModel> self(this);
     Kernova::FontDatabase* db = services.database;
     services.runTask([self, db, folder = utf8(cleanFolderPath(native))] {
         db->syncFolderFontCount(folder);
-        postToModel(self, [](FontCatalogModel* m) { emit m->watchedFoldersChanged(); });
+        postToModel(self, [](FontCatalogModel* m) { m->notifyWatchedFoldersChanged(); });
     });
 }
 
@@ -411,8 +411,7 @@ void FontCatalogModel::toggleFolderExpansion(const QString& path)
         if (!expandedFolders.remove(key))
             expandedFolders.insert(key);
     }
-    markWatchedFoldersStale();
-    emit watchedFoldersChanged();
+    notifyWatchedFoldersChanged();
 }
 
 bool FontCatalogModel::isFolderExpanded(const QString& path) const
@@ -426,6 +425,12 @@ void FontCatalogModel::markWatchedFoldersStale()
 {
     QMutexLocker lock(&folderTreeMutex);
     folderTreeStale = true;
+}
+
+void FontCatalogModel::notifyWatchedFoldersChanged()
+{
+    markWatchedFoldersStale();
+    emit watchedFoldersChanged();
 }
 
 QVariantList FontCatalogModel::watchedFolders() const

@@ -124,7 +124,7 @@ void FontCatalogModel::handleIncrementalChanges(const QStringList& addedOrModifi
         services.runTask([self, db, paths = utf8List(removed)] {
             db->removePaths(paths);
             db->resyncFolderFontCounts();
-            postToModel(self, [](FontCatalogModel* m) { emit m->watchedFoldersChanged(); });
+            postToModel(self, [](FontCatalogModel* m) { m->notifyWatchedFoldersChanged(); });
             db->prepareSearchIndex();  // the next keystroke finds the names read
         });
         removeRowsForPaths(removed);
@@ -392,7 +392,7 @@ void FontCatalogModel::afterIncrementalChange(qsizetype added, qsizetype removed
     updateCategoryCounts(false);
     if (added > 0)
         emit unclassifiedCountChanged();
-    emit watchedFoldersChanged();
+    notifyWatchedFoldersChanged();
 
     QString message;
     QString icon;
@@ -470,7 +470,7 @@ void FontCatalogModel::reconcileOrphanFontsAsync()
         postToModel(self, [removed](FontCatalogModel* m) {
             m->removeRowsForPaths(removed);
             m->updateCategoryCounts(true);
-            emit m->watchedFoldersChanged();
+            m->notifyWatchedFoldersChanged();
         });
         logInfo("Reconciliation: Successfully cleaned " + std::to_string(orphans.size()) + " orphans.");
     });

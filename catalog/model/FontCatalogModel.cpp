@@ -54,9 +54,6 @@ void FontCatalogModel::construct()
 
     loadHiddenSystemFonts();
 
-    // Every change of the watched folders makes the next read rebuild the tree.
-    connect(this, &FontCatalogModel::watchedFoldersChanged, this, &FontCatalogModel::markWatchedFoldersStale);
-
     batchTimer = new QTimer(this);
     batchTimer->setSingleShot(true);
     timedActivationTimer = new QTimer(this);

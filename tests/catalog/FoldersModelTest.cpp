@@ -3,6 +3,8 @@
 #include "catalog/folders/FolderPaths.h"
 #include "tests/catalog/FoldersTestSupport.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QReadLocker>
 
 namespace {
@@ -193,7 +195,7 @@ TEST_F(Folders, TreeListsRootsAndExpandedSubfoldersToDepthFive)
 
     // A folder that is gone shows offline, without children.
     fs::remove_all(root);
-    emit model->watchedFoldersChanged();
+    model->notifyWatchedFoldersChanged();
     readTree();
     ASSERT_EQ(entries.size(), 1);
     EXPECT_FALSE(entries[0].value("isOnline").toBool());
@@ -395,22 +397,38 @@ TEST_F(Folders, TheWatcherBringsFilesInAndOutByItself)
 {
     connectWatcher();
     load(*model);
+    // The sidebar shows the folder's count through a QML binding, which
+    // hears a change before any other receiver of the signal.
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQml\nQtObject { property QtObject model; readonly property int count: "
+                      "model && model.watchedFolders.length > 0 ? model.watchedFolders[0].count : -1 }",
+                      QUrl());
+    const std::unique_ptr<QObject> sidebar(
+        component.createWithInitialProperties({{"model", QVariant::fromValue<QObject*>(model.get())}}));
+    ASSERT_TRUE(sidebar) << component.errorString().toStdString();
+    const auto shownCount = [&] { return sidebar->property("count").toInt(); };
+
     const fs::path folder = makeTempDir("Live");
     copyInto(fixtureFont("DejaVuSans.ttf"), folder / "DejaVuSans.ttf");
     model->addWatchedFolder(qs(folder));
     tasks.runAll();
     ASSERT_EQ(familiesShown(), QStringList{"DejaVu Sans"});
+    EXPECT_EQ(shownCount(), 1);
+    model->watchedFolders();  // other readers keep the tree current meanwhile
 
     const fs::path dropped = folder / "New" / "Cantarell-Regular.otf";
     copyInto(fixtureFont("Cantarell-Regular.otf"), dropped);
     ASSERT_TRUE(runUntil([&] { return familiesShown().contains("Cantarell"); })) << familiesShown().join("|").toStdString();
     EXPECT_TRUE(toastTexts().contains("Added font: Cantarell-Regular.otf"));
+    EXPECT_TRUE(runUntil([&] { return shownCount() == 2; })) << shownCount();
 
     const size_t logFrom = appLog().size();
     fs::remove(folder / "DejaVuSans.ttf");
     ASSERT_TRUE(runUntil([&] { return !familiesShown().contains("DejaVu Sans"); }));
     ASSERT_TRUE(runUntil([&] { return appLog().find("Removed font: DejaVuSans.ttf", logFrom) != std::string::npos; }));
     EXPECT_FALSE(catalogued(folder / "DejaVuSans.ttf"));
+    EXPECT_TRUE(runUntil([&] { return shownCount() == 1; })) << shownCount();
 }
 
 // --- The orphan pass

@@ -16,7 +16,6 @@ using Kernova::Test::Installation;
 
 namespace {
 
-using Kernova::Test::grabScreen;
 using Kernova::Test::isUniform;
 
 constexpr const char* kPresented = "Main application window presented to user smoothly.";
@@ -31,22 +30,6 @@ int lastLoadedFamilies(const std::string& log, size_t from)
     for (auto it = std::sregex_iterator(tail.begin(), tail.end(), loaded); it != std::sregex_iterator(); ++it)
         families = std::stoi((*it)[1].str());
     return families;
-}
-
-// A picture of the whole X screen, taken by a helper on the display; polled
-// until the window is drawn (bounded).
-QImage grabDrawnScreen(const fs::path& out)
-{
-    QImage image;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 15000) {
-        image = Kernova::Test::grabScreen(out);
-        if (!isUniform(image))
-            break;
-        QThread::msleep(200);
-    }
-    return image;
 }
 
 TEST(FoldersProgram, FirstStartFindsTheSystemFontsAndAWatchedFolderFillsItself)
@@ -94,7 +77,7 @@ TEST(FoldersProgram, FirstStartFindsTheSystemFontsAndAWatchedFolderFillsItself)
     if (onDisplay) {
         const fs::path shot = fs::path(KERNOVA_SCREENSHOT_DIR) / "folders-first-start.png";
         fs::create_directories(shot.parent_path());
-        EXPECT_FALSE(isUniform(grabDrawnScreen(shot)));
+        EXPECT_FALSE(isUniform(Kernova::Test::grabSettledScreen(shot)));
     }
 
     // A font copied into the watched folder appears by itself.
@@ -105,7 +88,7 @@ TEST(FoldersProgram, FirstStartFindsTheSystemFontsAndAWatchedFolderFillsItself)
               std::string::npos);
     if (onDisplay) {
         const fs::path shot = fs::path(KERNOVA_SCREENSHOT_DIR) / "folders-font-added.png";
-        EXPECT_FALSE(isUniform(grabDrawnScreen(shot)));
+        EXPECT_FALSE(isUniform(Kernova::Test::grabSettledScreen(shot)));
     }
 
     Kernova::Test::quitAndExpectCleanExit(program);

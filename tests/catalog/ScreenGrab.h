@@ -2,6 +2,7 @@
 // Pictures of the whole X screen for the tests that run the program on a
 // display. A helper program on the display takes them; its path reaches the
 // test in KERNOVA_SCREEN_GRAB (see kernova_test_uses_program).
+#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -35,6 +36,24 @@ inline bool isUniform(const QImage& image)
             if (image.pixel(x, y) != first)
                 return false;
     return true;
+}
+
+// The screen once it has stopped changing: two pictures in a row that are
+// the same and show something (a spinner or a specimen still being drawn
+// keeps them apart). After `limitMs`, the last picture, whatever it shows.
+inline QImage grabSettledScreen(const std::filesystem::path& out, int limitMs = 15000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QImage image = grabScreen(out);
+    while (clock.elapsed() < limitMs) {
+        const QImage next = grabScreen(out);
+        const bool settled = !isUniform(next) && next == image;
+        image = next;
+        if (settled)
+            break;
+    }
+    return image;
 }
 
 }  // namespace Kernova::Test
