@@ -454,12 +454,5 @@ void onDirectoryWatcherChanges(FontCatalogModel* model, const std::vector<std::s
 {
     logInfo("DirectoryWatcher detected changes: " + std::to_string(added.size()) + " added/modified, "
             + std::to_string(removed.size()) + " removed.");
-    QStringList a;
-    QStringList r;
-    for (const auto& s : added)
-        a << QString::fromStdString(s);
-    for (const auto& s : removed)
-        r << QString::fromStdString(s);
-    QMetaObject::invokeMethod(model, "handleIncrementalChanges", Qt::QueuedConnection, Q_ARG(QStringList, a),
-                              Q_ARG(QStringList, r));
+    model->queueIncrementalChanges(added, removed);
 }

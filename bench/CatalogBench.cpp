@@ -5,6 +5,7 @@
 // list. The anchor is SQLite alone running the same statements the load and
 // the hydration need, on the same file, in the same run.
 // Usage: bench_catalog [--json] [--count N]   (default: 1000, 10000, 100000)
+#include "bench/PrivateHome.h"
 #include "catalog/FontCatalogModel.h"
 #include "db/FontDatabase.h"
 #include "render/SpecimenWarmupWorker.h"
@@ -298,12 +299,10 @@ void run(int count)
 
 int main(int argc, char** argv)
 {
-    // A private home: the model reads the program's settings.
-    std::string home = (std::filesystem::temp_directory_path() / "kernova-bench-home-XXXXXX").string();
-    if (::mkdtemp(home.data())) {
-        ::setenv("HOME", home.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    const std::string home = usePrivateHome();
+    if (home.empty()) {
+        std::fprintf(stderr, "no private home folder could be made\n");
+        return 1;
     }
     QCoreApplication app(argc, argv);
     std::vector<int> counts = {1000, 10000, 100000};

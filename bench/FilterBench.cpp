@@ -7,6 +7,7 @@
 // of all rows in a shuffled order is printed beside the sorts: the least a
 // new order of the shown rows costs while they are held as values.
 // Usage: bench_filter [--json] [--count N]   (default: 10000, 100000)
+#include "bench/PrivateHome.h"
 #include "catalog/FontCatalogModel.h"
 #include "catalog/organisation/CollectionStore.h"
 #include "db/FontDatabase.h"
@@ -251,11 +252,10 @@ void run(int n, const std::filesystem::path& dir)
 
 int main(int argc, char** argv)
 {
-    std::string home = (std::filesystem::temp_directory_path() / "kernova-bench-home-XXXXXX").string();
-    if (::mkdtemp(home.data())) {
-        ::setenv("HOME", home.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    const std::string home = usePrivateHome();
+    if (home.empty()) {
+        std::fprintf(stderr, "no private home folder could be made\n");
+        return 1;
     }
     QCoreApplication app(argc, argv);
     std::vector<int> counts = {10000, 100000};

@@ -177,14 +177,7 @@ int main(int argc, char** argv)
         model.setFolderServices(folderServices);
         watcher.setChangeCallback([m = &model](const std::vector<std::string>& added,
                                                const std::vector<std::string>& removed) {
-            QStringList a;
-            QStringList r;
-            for (const auto& s : added)
-                a << QString::fromStdString(s);
-            for (const auto& s : removed)
-                r << QString::fromStdString(s);
-            QMetaObject::invokeMethod(m, "handleIncrementalChanges", Qt::QueuedConnection, Q_ARG(QStringList, a),
-                                      Q_ARG(QStringList, r));
+            m->queueIncrementalChanges(added, removed);
         });
 
         const fs::path watched = work / "watched";

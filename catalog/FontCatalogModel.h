@@ -908,6 +908,10 @@ public:
     void notifyWatchedFoldersChanged();
     Q_INVOKABLE void handleIncrementalChanges(const QStringList& addedOrModified, const QStringList& removed,
                                               bool emitToast = true);
+    // Hands a batch of the directory watcher's changes to the GUI thread's
+    // handleIncrementalChanges; safe from any thread.
+    void queueIncrementalChanges(const std::vector<std::string>& addedOrModified,
+                                 const std::vector<std::string>& removed);
     Q_INVOKABLE void reconcileOrphanFontsAsync();
     // The condition of the folder view (mode 8): files below activeFolderPath.
     bool isFolderScanRunning() const { return scanInProgress.load(); }
@@ -1132,6 +1136,11 @@ private:
     // and suggestions, and classification control (catalog/filter/:
     // FontCatalogModelFilter.cpp, FontCatalogModelFilterCommands.cpp,
     // FontCatalogModelSuggestions.cpp, FontCatalogModelClassification.cpp)
+    // Sets the seven property filters to "any"; whether one was set.
+    bool resetPropertyFilters();
+    // Tells the views that the property filters and their counts changed.
+    void announcePropertyFilters();
+
 public:
     Q_INVOKABLE void clearAllFilters();
     Q_INVOKABLE void clearAllPropertyFilters();

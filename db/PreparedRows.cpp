@@ -7,6 +7,7 @@
 #include <string_view>
 #include <system_error>
 #include <unordered_set>
+#include <utility>
 
 namespace Kernova {
 
@@ -22,14 +23,17 @@ constexpr std::size_t kBlocksAhead = 16;
 constexpr std::size_t kHelpedBatchRows = 2000;
 constexpr std::size_t kMaxHelpers = 3;
 
-std::vector<std::size_t> writeOrder(const std::vector<CachedFontEntry>& entries)
+// The write order; `keys` receives every entry's key when the order needed
+// them (large batches), for the rows to take instead of working them out
+// again.
+std::vector<std::size_t> writeOrder(const std::vector<CachedFontEntry>& entries, std::vector<std::string>& keys)
 {
     std::vector<std::size_t> order(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i)
         order[i] = i;
     if (entries.size() < 1000)
         return order;
-    std::vector<std::string> keys(entries.size());
+    keys.resize(entries.size());
     std::unordered_set<std::string_view> seen;
     seen.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -53,9 +57,14 @@ std::vector<std::size_t> writeOrder(const std::vector<CachedFontEntry>& entries)
 
 PreparedRow prepareRow(const CachedFontEntry& entry)
 {
+    return prepareRow(entry, FontDatabase::normalizePath(entry.info.filePath));
+}
+
+PreparedRow prepareRow(const CachedFontEntry& entry, std::string key)
+{
     const FontInfo& f = entry.info;
     PreparedRow row;
-    row.key = FontDatabase::normalizePath(f.filePath);
+    row.key = std::move(key);
     if (row.key.empty())
         return row;
     row.familyName = sanitizeUtf8(f.familyName);
@@ -67,7 +76,8 @@ PreparedRow prepareRow(const CachedFontEntry& entry)
 }
 
 PreparedRowStream::PreparedRowStream(const std::vector<CachedFontEntry>& entries)
-    : m_entries(entries), m_order(writeOrder(entries)), m_blocks((entries.size() + kBlockRows - 1) / kBlockRows)
+    : m_entries(entries), m_order(writeOrder(entries, m_keys)),
+      m_blocks((entries.size() + kBlockRows - 1) / kBlockRows)
 {
 }
 
@@ -82,8 +92,12 @@ void PreparedRowStream::build(std::size_t block)
     const std::size_t end = std::min(m_order.size(), begin + kBlockRows);
     std::vector<PreparedRow> rows;
     rows.reserve(end - begin);
-    for (std::size_t i = begin; i < end; ++i)
-        rows.push_back(prepareRow(m_entries[m_order[i]]));
+    // Each block is built by one thread, so its keys are taken by one.
+    for (std::size_t i = begin; i < end; ++i) {
+        const std::size_t entry = m_order[i];
+        rows.push_back(m_keys.empty() ? prepareRow(m_entries[entry])
+                                      : prepareRow(m_entries[entry], std::move(m_keys[entry])));
+    }
     std::lock_guard lock(m_mutex);
     m_blocks[block].rows = std::move(rows);
     m_blocks[block].state = BlockState::Built;

@@ -30,6 +30,8 @@ struct PreparedRow {
 };
 
 PreparedRow prepareRow(const CachedFontEntry& entry);
+// The same with the entry's normalised path worked out already.
+PreparedRow prepareRow(const CachedFontEntry& entry, std::string key);
 
 // The rows of `entries` in their write order: by family name without regard
 // to ASCII case, so that the family indexes (most of the table's) grow at a
@@ -66,6 +68,7 @@ private:
     bool claim(std::size_t block);
 
     const std::vector<CachedFontEntry>& m_entries;
+    std::vector<std::string> m_keys;  // by entry, when the order worked them out; each taken once
     std::vector<std::size_t> m_order;
     std::vector<Block> m_blocks;
     std::mutex m_mutex;

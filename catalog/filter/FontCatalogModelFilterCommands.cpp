@@ -8,8 +8,6 @@
 #include <QReadLocker>
 #include <QWriteLocker>
 
-#include <algorithm>
-
 namespace {
 
 constexpr auto kPangram = "Sphinx of black quartz, judge my vow.";
@@ -20,14 +18,36 @@ constexpr int kAnnouncedRows = 60;
 
 }  // namespace
 
+bool FontCatalogModel::resetPropertyFilters()
+{
+    bool changed = false;
+    for (int* v : {&m_filterClassification, &m_filterWeight, &m_filterWidth, &m_filterXHeight, &m_filterContrast,
+                   &m_filterCase, &m_filterMonospace}) {
+        changed = changed || *v >= 0;
+        *v = -1;
+    }
+    return changed;
+}
+
+void FontCatalogModel::announcePropertyFilters()
+{
+    emit filterClassificationChanged();
+    emit filterWeightChanged();
+    emit filterWidthChanged();
+    emit filterXHeightChanged();
+    emit filterContrastChanged();
+    emit filterCaseChanged();
+    emit filterMonospaceChanged();
+    emit activePropertyFilterCountChanged();
+    emit hasActiveFiltersChanged();
+}
+
 void FontCatalogModel::clearAllFilters()
 {
     m_searchQuery.clear();
     m_categoryFilter = QStringLiteral("All");
     m_filterMode = 0;
-    for (int* v : {&m_filterClassification, &m_filterWeight, &m_filterWidth, &m_filterXHeight, &m_filterContrast,
-                   &m_filterCase, &m_filterMonospace})
-        *v = -1;
+    resetPropertyFilters();
     designerFilter.clear();
     foundryFilter.clear();
     scriptFilter.clear();
@@ -46,36 +66,16 @@ void FontCatalogModel::clearAllFilters()
     emit searchQueryChanged();
     emit categoryFilterChanged();
     emit filterModeChanged();
-    emit filterClassificationChanged();
-    emit filterWeightChanged();
-    emit filterWidthChanged();
-    emit filterXHeightChanged();
-    emit filterContrastChanged();
-    emit filterCaseChanged();
-    emit filterMonospaceChanged();
-    emit activePropertyFilterCountChanged();
-    emit hasActiveFiltersChanged();
+    announcePropertyFilters();
     loadFromDatabase();
 }
 
 void FontCatalogModel::clearAllPropertyFilters()
 {
-    int* filters[] = {&m_filterClassification, &m_filterWeight, &m_filterWidth, &m_filterXHeight,
-                      &m_filterContrast,       &m_filterCase,   &m_filterMonospace};
-    if (std::all_of(std::begin(filters), std::end(filters), [](int* v) { return *v < 0; }))
+    if (!resetPropertyFilters())
         return;
-    for (int* v : filters)
-        *v = -1;
     refreshHydrationInputs();
-    emit filterClassificationChanged();
-    emit filterWeightChanged();
-    emit filterWidthChanged();
-    emit filterXHeightChanged();
-    emit filterContrastChanged();
-    emit filterCaseChanged();
-    emit filterMonospaceChanged();
-    emit activePropertyFilterCountChanged();
-    emit hasActiveFiltersChanged();
+    announcePropertyFilters();
 
     bool libraryCached = false;
     {

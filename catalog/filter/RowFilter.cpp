@@ -720,6 +720,30 @@ void applyFacetPass(QList<FontItem>& rows, const RowFilterInputs& in)
     rows.removeIf([&](const FontItem& row) { return !facetsPass(row, in); });
 }
 
+namespace {
+
+// The property filters a whole row is held to in the views filtered row by
+// row (Google, System): flags, formats, class, makers, glyphs and script.
+bool rowPropertiesPass(const FontItem& row, const RowFilterInputs& in, const Prepared& p)
+{
+    const CatalogFilterSnapshot& f = in.snapshot;
+    if ((f.isVariable && !row.isVariable) || (f.isColor && !row.isColor))
+        return false;
+    if (!formatFiltersPass(row.format, row.format, f.isOtf, f.isTtf))
+        return false;
+    if (f.classification >= 0 && classOf(row.classification) != f.classification)
+        return false;
+    if ((!in.designer.isEmpty() && !has(row.designer, in.designer))
+        || (!in.foundry.isEmpty() && !has(row.foundry, in.foundry))
+        || (!in.license.isEmpty() && !has(row.license, in.license)))
+        return false;
+    if (f.minGlyphs > 0 && row.glyphCount < f.minGlyphs)
+        return false;
+    return p.script.isEmpty() || matchesScriptFilter(row, p.script);
+}
+
+}  // namespace
+
 QList<FontItem> groupOrFlatten(const QList<FontItem>& rows, const RowFilterInputs& in)
 {
     return in.groupByFamily ? rows : flattenFamilyRows(rows, in.snapshot);
@@ -728,22 +752,9 @@ QList<FontItem> groupOrFlatten(const QList<FontItem>& rows, const RowFilterInput
 QList<FontItem> filterGoogleViewRows(const QList<FontItem>& googleRows, const RowFilterInputs& in)
 {
     const Prepared p(in);
-    const CatalogFilterSnapshot& f = in.snapshot;
     QList<FontItem> out;
     for (const FontItem& row : googleRows) {
-        if ((f.isVariable && !row.isVariable) || (f.isColor && !row.isColor))
-            continue;
-        if (!formatFiltersPass(row.format, row.format, f.isOtf, f.isTtf))
-            continue;
-        if (f.classification >= 0 && classOf(row.classification) != f.classification)
-            continue;
-        if ((!in.designer.isEmpty() && !has(row.designer, in.designer))
-            || (!in.foundry.isEmpty() && !has(row.foundry, in.foundry))
-            || (!in.license.isEmpty() && !has(row.license, in.license)))
-            continue;
-        if (f.minGlyphs > 0 && row.glyphCount < f.minGlyphs)
-            continue;
-        if (!p.script.isEmpty() && !matchesScriptFilter(row, p.script))
+        if (!rowPropertiesPass(row, in, p))
             continue;
         if (!p.search.isEmpty() && !has(row.family, p.search) && !has(row.category, p.search))
             continue;
@@ -763,26 +774,13 @@ QList<FontItem> filterGoogleViewRows(const QList<FontItem>& googleRows, const Ro
 QList<FontItem> filterSystemViewRows(const QList<FontItem>& source, const RowFilterInputs& in)
 {
     const Prepared p(in);
-    const CatalogFilterSnapshot& f = in.snapshot;
     QList<FontItem> out;
     for (const FontItem& row : source) {
         if (!p.search.isEmpty() && !has(row.family, p.search) && !has(row.subfamily, p.search))
             continue;
         if (p.categoryActive && !has(row.category, p.category))
             continue;
-        if (f.classification >= 0 && classOf(row.classification) != f.classification)
-            continue;
-        if ((!in.designer.isEmpty() && !has(row.designer, in.designer))
-            || (!in.foundry.isEmpty() && !has(row.foundry, in.foundry))
-            || (!in.license.isEmpty() && !has(row.license, in.license)))
-            continue;
-        if (f.minGlyphs > 0 && row.glyphCount < f.minGlyphs)
-            continue;
-        if ((f.isVariable && !row.isVariable) || (f.isColor && !row.isColor))
-            continue;
-        if (!formatFiltersPass(row.format, row.format, f.isOtf, f.isTtf))
-            continue;
-        if (!p.script.isEmpty() && !matchesScriptFilter(row, p.script))
+        if (!rowPropertiesPass(row, in, p))
             continue;
         out.append(row);
     }

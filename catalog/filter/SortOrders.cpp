@@ -417,35 +417,15 @@ bool SearchRankLess::operator()(const FontItem& a, const FontItem& b) const
 
 void sortRowsFull(QList<FontItem>& rows, int sortMode, const QString& search, int filterMode)
 {
+    // As the limited dispatch, but a search ranks the A–Z order and Z–A
+    // keeps names that begin with a letter first.
     const QString q = search.trimmed().toLower();
-    switch (sortMode) {
-    case SortNameAscending:
-        if (q.isEmpty())
-            sortByName(rows);
-        else
-            sortRowsBySearchRank(rows, q);
-        break;
-    case SortNameDescending:
+    if (sortMode == SortNameAscending && !q.isEmpty())
+        sortRowsBySearchRank(rows, q);
+    else if (sortMode == SortNameDescending)
         sortRowsByNameDescendingGrouped(rows);
-        break;
-    case SortDateAdded:
-        sortByDate(rows);
-        break;
-    case SortFileSize:
-        sortBySize(rows);
-        break;
-    case SortMostStyles:
-        sortByStyles(rows);
-        break;
-    case SortRecentlyUsed:
-        sortItemsByRecentlyUsed(rows);
-        break;
-    case SortShuffle:
-        shuffleRows(rows);
-        break;
-    default:
-        break;
-    }
+    else
+        sortRowsLimited(rows, sortMode);
     if (filterMode == RecentView)
         sortItemsByLastUsed(rows);
     else if (filterMode == MostUsedView)

@@ -108,6 +108,19 @@ void FontCatalogModel::resyncRowCachesLocked()
         cachedSystemRows.clear();
 }
 
+void FontCatalogModel::queueIncrementalChanges(const std::vector<std::string>& addedOrModified,
+                                               const std::vector<std::string>& removed)
+{
+    QStringList added;
+    QStringList gone;
+    for (const std::string& path : addedOrModified)
+        added << QString::fromStdString(path);
+    for (const std::string& path : removed)
+        gone << QString::fromStdString(path);
+    QMetaObject::invokeMethod(this, "handleIncrementalChanges", Qt::QueuedConnection, Q_ARG(QStringList, added),
+                              Q_ARG(QStringList, gone));
+}
+
 void FontCatalogModel::handleIncrementalChanges(const QStringList& addedOrModified, const QStringList& removed,
                                                 bool emitToast)
 {

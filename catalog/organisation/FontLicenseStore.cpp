@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QJsonValue>
 
+#include <utility>
+
 namespace {
 
 QString field(const QJsonObject& record, const char* name)
@@ -48,6 +50,15 @@ void FontLicenseStore::ensureLoaded()
     m_initialized = true;
 }
 
+void FontLicenseStore::store(const QString& family, const QString& filePath, QJsonObject record)
+{
+    record.insert(QStringLiteral("updatedAt"), static_cast<double>(QDateTime::currentMSecsSinceEpoch()));
+    m_document.put(family, filePath, record);
+    m_document.save();
+    changed();
+    emit licenseUpdated(LicenceDocument::primaryKey(family, filePath), record.toVariantMap());
+}
+
 void FontLicenseStore::changed()
 {
     ++m_changeRevision;
@@ -87,11 +98,7 @@ bool FontLicenseStore::saveNotes(const QString& family, const QString& filePath,
         return false;
     QJsonObject record = m_document.find(family, filePath).value_or(LicenceDocument::emptyRecord());
     record.insert(QStringLiteral("notes"), notesText.trimmed());
-    record.insert(QStringLiteral("updatedAt"), static_cast<double>(QDateTime::currentMSecsSinceEpoch()));
-    m_document.put(family, filePath, record);
-    m_document.save();
-    changed();
-    emit licenseUpdated(LicenceDocument::primaryKey(family, filePath), record.toVariantMap());
+    store(family, filePath, std::move(record));
     return true;
 }
 
@@ -114,11 +121,7 @@ bool FontLicenseStore::saveRecord(const QString& family, const QString& filePath
             value = value.trimmed();
         record.insert(key, value);
     }
-    record.insert(QStringLiteral("updatedAt"), static_cast<double>(QDateTime::currentMSecsSinceEpoch()));
-    m_document.put(family, filePath, record);
-    m_document.save();
-    changed();
-    emit licenseUpdated(LicenceDocument::primaryKey(family, filePath), record.toVariantMap());
+    store(family, filePath, std::move(record));
     return true;
 }
 

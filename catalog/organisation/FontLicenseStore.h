@@ -60,6 +60,8 @@ signals:
 
 private:
     void ensureLoaded();
+    // Stamps `record`, writes it and the document, and tells the views.
+    void store(const QString& family, const QString& filePath, QJsonObject record);
     void changed();
 
     LicenceDocument m_document;

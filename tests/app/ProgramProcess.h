@@ -37,11 +37,12 @@ public:
         std::filesystem::copy_file(KERNOVA_PROGRAM, m_dir / "kernova");
     }
 
-    std::unique_ptr<QProcess> start(const QStringList& args = {}) const
+    // `platform`: "offscreen", or "xcb" to show the window on the display.
+    std::unique_ptr<QProcess> start(const QStringList& args = {}, const char* platform = "offscreen") const
     {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QT_QPA_PLATFORM", platform);
         env.insert("KERNOVA_DEBUG", "1");
         env.insert("XDG_RUNTIME_DIR", QString::fromStdString(m_runtime.string()));
         env.remove("KERNOVA_LIVE");

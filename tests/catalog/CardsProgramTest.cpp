@@ -88,16 +88,8 @@ Shot runAndGrab(const char* theme, const std::string& name)
         settings.sync();
     }
     const Installation inst;
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("KERNOVA_DEBUG", "1");
-    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(inst.runtime().string()));
-    env.remove("KERNOVA_LIVE");
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(QString::fromStdString((inst.dir() / "kernova").string()), {});
-    EXPECT_TRUE(program.waitForStarted(10000));
+    const std::unique_ptr<QProcess> program = inst.start({}, "xcb");
+    EXPECT_TRUE(program->waitForStarted(10000));
     EXPECT_TRUE(inst.waitForLog(kPresented, 0, 30000)) << inst.log();
     EXPECT_TRUE(inst.waitForLog("[Catalog] Compact Index loaded")) << inst.log();
 
@@ -115,7 +107,7 @@ Shot runAndGrab(const char* theme, const std::string& name)
         previous = image;
         QThread::msleep(300);
     }
-    Kernova::Test::quitAndExpectCleanExit(program);
+    Kernova::Test::quitAndExpectCleanExit(*program);
     return {image, inst.log()};
 }
 

@@ -61,16 +61,8 @@ TEST(CatalogProgram, ShowsItsWindowOnTheDisplay)
     ASSERT_GE(prepareCatalogue().size(), 2u);
 
     const Installation inst;
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("KERNOVA_DEBUG", "1");
-    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(inst.runtime().string()));
-    env.remove("KERNOVA_LIVE");
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(QString::fromStdString((inst.dir() / "kernova").string()), {});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    const std::unique_ptr<QProcess> program = inst.start({}, "xcb");
+    ASSERT_TRUE(program->waitForStarted(10000));
     ASSERT_TRUE(inst.waitForLog(kPresented, 0, 30000)) << inst.log();
     ASSERT_TRUE(inst.waitForLog("[Catalog] Compact Index loaded")) << inst.log();
 
@@ -82,7 +74,7 @@ TEST(CatalogProgram, ShowsItsWindowOnTheDisplay)
     while (clock.elapsed() < 15000 && isUniform(image = grabScreen(shot)))
         QThread::msleep(200);
     EXPECT_FALSE(isUniform(image)) << "the window is drawn on the display";
-    Kernova::Test::quitAndExpectCleanExit(program);
+    Kernova::Test::quitAndExpectCleanExit(*program);
 }
 
 }  // namespace

@@ -3,11 +3,11 @@
 // index opens with the makers of those fonts, and its "Filter in Main
 // Catalog" opens the filter drawer on the chosen maker. Pictures of each step
 // are kept under the build folder.
+#include "tests/catalog/DejaVuCatalogue.h"
 #include "tests/catalog/ScreenGrab.h"
 #include "tests/app/ProgramProcess.h"
 
 #include "db/FontDatabase.h"
-#include "fontfile/FontFileParser.h"
 
 #include <QImage>
 #include <QProcess>
@@ -34,22 +34,7 @@ int prepareCatalogue()
     Kernova::FontDatabase db(data);
     if (!db.initialize())
         return 0;
-    std::vector<Kernova::CachedFontEntry> entries;
-    std::error_code ec;
-    for (const auto& file : fs::recursive_directory_iterator(kFontsFolder, ec)) {
-        const std::string ext = file.path().extension().string();
-        if (ext != ".ttf" && ext != ".otf")
-            continue;
-        Kernova::CachedFontEntry e;
-        if (!parseFontFile(file.path().string(), e.info))
-            continue;
-        e.fileSize = static_cast<int64_t>(file.file_size(ec));
-        e.lastWriteTime = 1;
-        entries.push_back(std::move(e));
-    }
-    if (entries.empty() || !db.putBatch(entries))
-        return 0;
-    const int families = static_cast<int>(db.getUniqueFontNames(0, 0, "", {}).size());
+    const int families = static_cast<int>(Kernova::Test::storeFolderFonts(db, kFontsFolder, true).size());
     db.close();
     return families;
 }
@@ -126,16 +111,8 @@ TEST(FilterViewsProgram, SearchNarrowsTheGridAndTheMakerViewsOpen)
     ASSERT_GE(families, 2);
 
     const Installation inst;
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("KERNOVA_DEBUG", "1");
-    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(inst.runtime().string()));
-    env.remove("KERNOVA_LIVE");
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(QString::fromStdString((inst.dir() / "kernova").string()), {});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    const std::unique_ptr<QProcess> program = inst.start({}, "xcb");
+    ASSERT_TRUE(program->waitForStarted(10000));
     ASSERT_TRUE(inst.waitForLog(kPresented, 0, 30000)) << inst.log();
     ASSERT_TRUE(inst.waitForLog("[Catalog] Compact Index loaded")) << inst.log();
 
@@ -175,7 +152,7 @@ TEST(FilterViewsProgram, SearchNarrowsTheGridAndTheMakerViewsOpen)
     const QImage drawer = grabChanged(studio, shots / "filter-drawer.png", 0.2);
     EXPECT_GT(difference(studio, drawer), 0.2) << "the index closed and the drawer opened";
 
-    Kernova::Test::quitAndExpectCleanExit(program);
+    Kernova::Test::quitAndExpectCleanExit(*program);
     const std::string log = inst.log();
     EXPECT_EQ(log.find("[QML WARN]"), std::string::npos) << log;
     EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;

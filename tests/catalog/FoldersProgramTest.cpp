@@ -48,16 +48,8 @@ TEST(FoldersProgram, FirstStartFindsTheSystemFontsAndAWatchedFolderFillsItself)
     }
 
     const Installation inst;
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", onDisplay ? "xcb" : "offscreen");
-    env.insert("KERNOVA_DEBUG", "1");
-    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(inst.runtime().string()));
-    env.remove("KERNOVA_LIVE");
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(QString::fromStdString((inst.dir() / "kernova").string()), {});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    const std::unique_ptr<QProcess> program = inst.start({}, onDisplay ? "xcb" : "offscreen");
+    ASSERT_TRUE(program->waitForStarted(10000));
 
     ASSERT_TRUE(inst.waitForLog(kPresented, 0, 30000)) << inst.log();
     ASSERT_TRUE(inst.waitForLog("Main: Watched folders count: 1")) << inst.log();
@@ -91,7 +83,7 @@ TEST(FoldersProgram, FirstStartFindsTheSystemFontsAndAWatchedFolderFillsItself)
         EXPECT_FALSE(isUniform(Kernova::Test::grabSettledScreen(shot)));
     }
 
-    Kernova::Test::quitAndExpectCleanExit(program);
+    Kernova::Test::quitAndExpectCleanExit(*program);
     const std::string log = inst.log();
     EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
     EXPECT_EQ(log.find("[QML WARN] qrc:"), std::string::npos) << log;

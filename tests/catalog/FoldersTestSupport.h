@@ -91,14 +91,7 @@ protected:
     {
         watcher->setChangeCallback([m = model.get()](const std::vector<std::string>& added,
                                                       const std::vector<std::string>& removed) {
-            QStringList a;
-            QStringList r;
-            for (const auto& s : added)
-                a << QString::fromStdString(s);
-            for (const auto& s : removed)
-                r << QString::fromStdString(s);
-            QMetaObject::invokeMethod(m, "handleIncrementalChanges", Qt::QueuedConnection, Q_ARG(QStringList, a),
-                                      Q_ARG(QStringList, r));
+            m->queueIncrementalChanges(added, removed);
         });
     }
 

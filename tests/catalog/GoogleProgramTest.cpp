@@ -72,16 +72,8 @@ TEST(GoogleProgram, OpensOnTheGoogleViewWithTheCatalogue)
     server.route("/static/s/subset.ttf", subset);
 
     const Installation inst;
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("KERNOVA_DEBUG", "1");
-    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(inst.runtime().string()));
-    env.remove("KERNOVA_LIVE");
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(QString::fromStdString((inst.dir() / "kernova").string()), {"--filter=google"});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    const std::unique_ptr<QProcess> program = inst.start({"--filter=google"}, "xcb");
+    ASSERT_TRUE(program->waitForStarted(10000));
     ASSERT_TRUE(inst.waitForLog("Main application window presented to user smoothly.", 0, 30000)) << inst.log();
     ASSERT_TRUE(inst.waitForLog("Google Fonts catalog loaded: 1916 families.", 0, 30000)) << inst.log();
 
@@ -106,7 +98,7 @@ TEST(GoogleProgram, OpensOnTheGoogleViewWithTheCatalogue)
     while (clock.elapsed() < 15000 && isUniform(image = grabScreen(shot)))
         QThread::msleep(200);
     EXPECT_FALSE(isUniform(image)) << "the window is drawn on the display";
-    Kernova::Test::quitAndExpectCleanExit(program);
+    Kernova::Test::quitAndExpectCleanExit(*program);
     const std::string log = inst.log();
     EXPECT_EQ(log.find("[QML WARN]"), std::string::npos) << log;
     EXPECT_EQ(log.find("[QML CRITICAL]"), std::string::npos) << log;

@@ -5,7 +5,6 @@
 #include "tests/app/ProgramProcess.h"
 #include "tests/catalog/DejaVuCatalogue.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -17,7 +16,6 @@ using Kernova::Test::Installation;
 
 namespace {
 
-using Kernova::Test::grabScreen;
 
 constexpr const char* kPresented = "Main application window presented to user smoothly.";
 
@@ -53,17 +51,9 @@ TEST(DetailProgram, OpensTheWaterfallOfAFamilyFromTheCommandLine)
     ASSERT_TRUE(prepareCatalogue());
 
     const Installation inst;
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("KERNOVA_DEBUG", "1");
-    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(inst.runtime().string()));
-    env.remove("KERNOVA_LIVE");
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(QString::fromStdString((inst.dir() / "kernova").string()),
-                  {"--detail", "--detail-family", "DejaVu Sans", "--detail-tab", "1"});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    const std::unique_ptr<QProcess> program =
+        inst.start({"--detail", "--detail-family", "DejaVu Sans", "--detail-tab", "1"}, "xcb");
+    ASSERT_TRUE(program->waitForStarted(10000));
     ASSERT_TRUE(inst.waitForLog(kPresented, 0, 30000)) << inst.log();
     ASSERT_TRUE(inst.waitForLog("[FamilyDetailModal] openForFont row=", 0, 30000)) << inst.log();
     const std::string log = inst.log();
@@ -72,18 +62,9 @@ TEST(DetailProgram, OpensTheWaterfallOfAFamilyFromTheCommandLine)
     // The screen once it has settled: two grabs in a row alike.
     const fs::path shot = fs::path(KERNOVA_SCREENSHOT_DIR) / "detail-program-waterfall.png";
     fs::create_directories(shot.parent_path());
-    QImage previous, image;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 20000) {
-        image = grabScreen(shot);
-        if (!image.isNull() && image == previous)
-            break;
-        previous = image;
-        QThread::msleep(300);
-    }
+    const QImage image = Kernova::Test::grabSettledScreen(shot, 20000);
     EXPECT_FALSE(image.isNull());
-    Kernova::Test::quitAndExpectCleanExit(program);
+    Kernova::Test::quitAndExpectCleanExit(*program);
     const std::vector<std::string> warnings = qmlWarnings(inst.log());
     EXPECT_TRUE(warnings.empty()) << warnings.front();
 }

@@ -4,7 +4,7 @@
 // the screen are kept under the build folder for the reader.
 #include "catalog/organisation/CollectionStore.h"
 #include "db/FontDatabase.h"
-#include "fontfile/FontFileParser.h"
+#include "tests/catalog/DejaVuCatalogue.h"
 #include "tests/catalog/ScreenGrab.h"
 #include "tests/app/ProgramProcess.h"
 
@@ -18,7 +18,6 @@ using Kernova::Test::Installation;
 
 namespace {
 
-using Kernova::Test::grabScreen;
 using Kernova::Test::isUniform;
 
 constexpr const char* kPresented = "Main application window presented to user smoothly.";
@@ -33,19 +32,7 @@ fs::path dataFolder()
 // of files stored.
 size_t catalogueSystemFonts(Kernova::FontDatabase& db, std::string& firstPath)
 {
-    std::vector<Kernova::CachedFontEntry> entries;
-    std::error_code ec;
-    for (const auto& file : fs::recursive_directory_iterator(kFonts, ec)) {
-        const std::string ext = file.path().extension().string();
-        if (!file.is_regular_file(ec) || (ext != ".ttf" && ext != ".otf"))
-            continue;
-        Kernova::CachedFontEntry e;
-        if (!Kernova::parseFontFile(file.path().string(), e.info))
-            continue;
-        e.fileSize = static_cast<int64_t>(file.file_size(ec));
-        e.lastWriteTime = 1;
-        entries.push_back(std::move(e));
-    }
+    const std::vector<Kernova::CachedFontEntry> entries = Kernova::Test::folderFontEntries(kFonts, true);
     if (entries.empty() || !db.putBatch(entries))
         return 0;
     firstPath = entries.front().info.filePath;
@@ -96,23 +83,6 @@ bool prepareLibrary()
     return !brand.empty() && !sub.empty() && !idNamed(store, "Print").empty();
 }
 
-// Grabs until the window is drawn and two pictures in a row agree (counts
-// and rows have arrived), or the time is up; the last picture stays at `out`.
-QImage settledScreen(const fs::path& out, int timeoutMs)
-{
-    QImage previous;
-    QImage current;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < timeoutMs) {
-        current = grabScreen(out);
-        if (!isUniform(current) && current == previous)
-            break;
-        previous = current;
-    }
-    return current;
-}
-
 TEST(OrganisationProgram, SidebarAndTagManagerInBothThemes)
 {
     if (std::getenv("DISPLAY") == nullptr || !fs::exists(kFonts))
@@ -137,24 +107,16 @@ TEST(OrganisationProgram, SidebarAndTagManagerInBothThemes)
             settings.sync();
         }
         const Installation inst;
-        QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("KERNOVA_DEBUG", "1");
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(inst.runtime().string()));
-        env.remove("KERNOVA_LIVE");
-        program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(QString::fromStdString((inst.dir() / "kernova").string()),
-                      pass.tagManager ? QStringList{QStringLiteral("--tag-manager")} : QStringList{});
-        ASSERT_TRUE(program.waitForStarted(10000)) << pass.picture;
+        const QStringList args = pass.tagManager ? QStringList{QStringLiteral("--tag-manager")} : QStringList{};
+        const std::unique_ptr<QProcess> program = inst.start(args, "xcb");
+        ASSERT_TRUE(program->waitForStarted(10000)) << pass.picture;
         ASSERT_TRUE(inst.waitForLog(kPresented, 0, 30000)) << inst.log();
         ASSERT_TRUE(inst.waitForLog("[Catalog] Compact Index loaded")) << inst.log();
 
         const fs::path shot = fs::path(KERNOVA_SCREENSHOT_DIR) / pass.picture;
         fs::create_directories(shot.parent_path());
-        EXPECT_FALSE(isUniform(settledScreen(shot, 20000))) << pass.picture;
-        Kernova::Test::quitAndExpectCleanExit(program);
+        EXPECT_FALSE(isUniform(Kernova::Test::grabSettledScreen(shot, 20000))) << pass.picture;
+        Kernova::Test::quitAndExpectCleanExit(*program);
         const std::string log = inst.log();
         EXPECT_EQ(log.find("[QML WARN]"), std::string::npos) << pass.picture << "\n" << log;
         EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << pass.picture << "\n" << log;

@@ -1,44 +1,16 @@
 #pragma once
 
-// Fixture of the view tests: the catalogue test database and a model whose
-// activation engine runs on in-memory fakes.
+// Fixture of the view tests: the fake-engine model fixture with lists of
+// families and the selection read back by name.
 
-#include "tests/activation/ActivationTestSupport.h"
-#include "tests/catalog/CatalogTestSupport.h"
+#include "tests/catalog/FakeEngineModelTest.h"
 
 #include <QSignalSpy>
 
 namespace Kernova::Test {
 
-class ViewsTest : public CatalogTest {
+class ViewsTest : public FakeEngineModelTest {
 protected:
-    void SetUp() override
-    {
-        CatalogTest::SetUp();
-        model = makeModel();
-        model->setActivationEngine(fake.engine.get());
-    }
-
-    // A hydrated family row whose styles are files the fake engine can load.
-    FontItem family(int id, const QString& name, int styles = 1)
-    {
-        FontItem row;
-        row.familyId = id;
-        row.family = name;
-        row.hydrated = true;
-        row.styleCount = styles;
-        for (int s = 0; s < styles; ++s) {
-            FontStyleItem st;
-            st.styleName = QStringLiteral("Style %1").arg(s);
-            st.filePath = QString::fromStdString(
-                fake.font("lib/" + name.toStdString() + "-" + std::to_string(s) + ".ttf",
-                          {{name.toStdU16String(), (name + QStringLiteral(" %1").arg(s)).toStdU16String(), false}}));
-            row.styles.append(st);
-        }
-        row.filePath = row.styles.value(0).filePath;
-        return row;
-    }
-
     // Rows named by `names`, with ids from `firstId` up, as one load gives
     // them (ids are per load).
     QList<FontItem> families(const QStringList& names, int firstId = 1)
@@ -49,9 +21,6 @@ protected:
         return list;
     }
 
-    void setRows(const QList<FontItem>& rows) { FontCatalogModelTestAccess::setRows(*model, rows); }
-    QList<FontItem> rows() { return FontCatalogModelTestAccess::rows(*model); }
-
     QStringList selectedFamilies()
     {
         QStringList out;
@@ -61,20 +30,6 @@ protected:
                 out << list.at(i).family;
         return out;
     }
-
-    // Runs the pool tasks and delivers their results until `done` holds.
-    bool settle(const std::function<bool()>& done, int timeoutMs = 5000)
-    {
-        return waitUntil(
-            [&] {
-                tasks.runAll();
-                return done();
-            },
-            timeoutMs);
-    }
-
-    FakeEngine fake;
-    std::unique_ptr<FontCatalogModel> model;
 };
 
 }  // namespace Kernova::Test

@@ -149,16 +149,8 @@ TEST(ProviderProgram, CardsShowTheirSpecimensAndAFontLackingTheTextGetsNone)
     ASSERT_TRUE(prepareCatalogue(lackingFolder));
 
     const Installation inst;
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("KERNOVA_DEBUG", "1");
-    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(inst.runtime().string()));
-    env.remove("KERNOVA_LIVE");
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(QString::fromStdString((inst.dir() / "kernova").string()), {});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    const std::unique_ptr<QProcess> program = inst.start({}, "xcb");
+    ASSERT_TRUE(program->waitForStarted(10000));
     ASSERT_TRUE(inst.waitForLog(kPresented, 0, 30000)) << inst.log();
     ASSERT_TRUE(inst.waitForLog("[Catalog] Compact Index loaded")) << inst.log();
 
@@ -172,7 +164,7 @@ TEST(ProviderProgram, CardsShowTheirSpecimensAndAFontLackingTheTextGetsNone)
     // Nothing was kept for the font that shows no ink.
     EXPECT_EQ(storedSpecimens(lacking.string()), 0);
 
-    Kernova::Test::quitAndExpectCleanExit(program);
+    Kernova::Test::quitAndExpectCleanExit(*program);
     const std::string log = inst.log();
     EXPECT_EQ(log.find("[QML WARN]"), std::string::npos) << log;
     EXPECT_EQ(log.find("[QML CRITICAL]"), std::string::npos) << log;

@@ -1,8 +1,7 @@
 // The catalogue's activation commands over an engine on in-memory fakes:
 // toggles and their signals, engine failures, timed activations and their
 // expiry, row state sync and the paced batch.
-#include "tests/activation/ActivationTestSupport.h"
-#include "tests/catalog/CatalogTestSupport.h"
+#include "tests/catalog/FakeEngineModelTest.h"
 
 #include <QSignalSpy>
 
@@ -12,54 +11,7 @@ using namespace Kernova::Test;
 
 namespace {
 
-class CatalogActivationTest : public CatalogTest {
-protected:
-    void SetUp() override
-    {
-        CatalogTest::SetUp();
-        model = makeModel();
-        model->setActivationEngine(fake.engine.get());
-    }
-
-    // A hydrated family row whose styles are files the fake engine can load.
-    FontItem family(int id, const QString& name, int styles, const std::string& folder = "lib")
-    {
-        FontItem row;
-        row.familyId = id;
-        row.family = name;
-        row.hydrated = true;
-        row.styleCount = styles;
-        for (int s = 0; s < styles; ++s) {
-            FontStyleItem st;
-            st.styleName = QStringLiteral("Style %1").arg(s);
-            st.filePath = QString::fromStdString(
-                fake.font(folder + "/" + name.toStdString() + "-" + std::to_string(s) + ".ttf",
-                          {{name.toStdU16String(), (name + QStringLiteral(" %1").arg(s)).toStdU16String(), false}}));
-            row.styles.append(st);
-        }
-        row.filePath = row.styles.value(0).filePath;
-        return row;
-    }
-
-    void setRows(const QList<FontItem>& rows) { FontCatalogModelTestAccess::setRows(*model, rows); }
-    QList<FontItem> rows() { return FontCatalogModelTestAccess::rows(*model); }
-    QList<FontItem> held() { return FontCatalogModelTestAccess::allRows(*model); }
-    bool active(const QString& path) { return fake.engine->isFontActive(path.toStdString()); }
-
-    // Runs the pool tasks and delivers their results until `done` holds.
-    bool settle(const std::function<bool()>& done, int timeoutMs = 3000)
-    {
-        return waitUntil(
-            [&] {
-                tasks.runAll();
-                return done();
-            },
-            timeoutMs);
-    }
-
-    FakeEngine fake;
-    std::unique_ptr<FontCatalogModel> model;
-};
+class CatalogActivationTest : public FakeEngineModelTest {};
 
 // The order in which a toggle reports itself.
 TEST_F(CatalogActivationTest, ToggleReportsPendingThenRowsThenCountThenActivation)

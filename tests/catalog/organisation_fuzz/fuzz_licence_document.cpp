@@ -8,6 +8,7 @@
 // Built by tests/catalog/organisation_fuzz/build.sh; not part of the normal build.
 
 #include "catalog/organisation/LicenceDocument.h"
+#include "tests/catalog/organisation_fuzz/FuzzScratch.h"
 
 #include <QString>
 #include <QUrl>
@@ -18,7 +19,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -26,19 +26,10 @@ namespace {
 
 const fs::path& folder()
 {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("licence-fuzz-" + std::to_string(::getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
-    return dir;
+    return FuzzScratch::folder("licence-fuzz");
 }
 
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
+using FuzzScratch::check;
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 // Built by tests/catalog/organisation_fuzz/build.sh; not part of the normal build.
 
 #include "catalog/organisation/CollectionStore.h"
+#include "tests/catalog/organisation_fuzz/FuzzScratch.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,19 +27,10 @@ namespace {
 
 const fs::path& folder()
 {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("organisation-fuzz-" + std::to_string(::getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
-    return dir;
+    return FuzzScratch::folder("organisation-fuzz");
 }
 
-void check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
+using FuzzScratch::check;
 
 bool sameRecords(const std::vector<CollectionRecord>& a, const std::vector<CollectionRecord>& b)
 {
