@@ -72,6 +72,7 @@ FontSettingsController::FontSettingsController(std::unique_ptr<PreviewSizeRecord
     // One timer for all toasts: a newer toast restarts it, so it always
     // stays up for the full time.
     m_toastTimer.setSingleShot(true);
+    m_toastTimer.setTimerType(Qt::PreciseTimer);
     m_toastTimer.setInterval(kToastMs);
     connect(&m_toastTimer, &QTimer::timeout, this, [this] {
         m_showToast = false;
@@ -513,11 +514,12 @@ bool FontSettingsController::exportThemeToFile(const QString& filePath, const QS
 {
     const QString local = localPathOf(filePath);
     const bool own = isOwnStateDocument(local);
-    // Only JSON documents, into files named "*.json": the views write theme
-    // files and their own documents through here, nothing else.
-    if (!local.endsWith(QLatin1String(".json"), Qt::CaseInsensitive)
+    // Only JSON objects, and only into the views' own documents or a file
+    // the user chose in the export dialog: QML cannot write anywhere else.
+    const bool chosen = m_chosenExportPaths.contains(QFileInfo(local).absoluteFilePath());
+    if (!(own || chosen) || !local.endsWith(QLatin1String(".json"), Qt::CaseInsensitive)
         || !QJsonDocument::fromJson(jsonContent.toUtf8()).isObject()) {
-        logError(("Refused theme export (not a JSON document into a .json file): " + local).toStdString());
+        logError(("Refused theme export (not a JSON document into a chosen .json file): " + local).toStdString());
         return false;
     }
     if (own)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QVariant>
@@ -309,6 +310,8 @@ private:
     bool m_showToast = false;
     QTimer m_toastTimer;
     QVariantList m_availableThemes;
+    // Files the user chose in the export dialog during this run.
+    QSet<QString> m_chosenExportPaths;
     // Shared with a scan running on the pool, which may outlive this object.
     std::shared_ptr<std::atomic<bool>> m_scanRunning = std::make_shared<std::atomic<bool>>(false);
 };

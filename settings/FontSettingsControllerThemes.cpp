@@ -148,7 +148,9 @@ QString FontSettingsController::pickThemeExportPath()
     dialog.selectFile(QStringLiteral("Kernova-Theme.json"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
-    return dialog.selectedFiles().constFirst();
+    const QString path = dialog.selectedFiles().constFirst();
+    m_chosenExportPaths.insert(QFileInfo(path).absoluteFilePath());
+    return path;
 }
 
 QString FontSettingsController::pickThemeImportPath()

@@ -1,6 +1,7 @@
 // The theme library: which files are listed and how, the file names saves
 // and imports get, hostile files, and that nothing outside the user's theme
 // folder is ever written or deleted.
+#include "platform/DataPaths.h"
 #include "settings/SettingsStore.h"
 #include "settings/ThemeLibrary.h"
 #include "tests/settings/SettingsTestSupport.h"
@@ -278,6 +279,25 @@ TEST(ShippedThemes, AllSixAreListedAsBuiltIn)
     }
     EXPECT_TRUE(names.contains("Light Minimalist"));
     EXPECT_TRUE(names.contains("Dark Graphite"));
+}
+
+}  // namespace
+
+namespace {
+
+// The views write only their own documents and files the user chose.
+TEST_F(SettingsTest, ExportWritesOnlyOwnDocumentsAsJsonObjects)
+{
+    const auto c = makeController(0);
+    const QString own = QString::fromStdString(Kernova::Platform::configDirectory().string())
+        + QStringLiteral("/shortcuts_config.json");
+    EXPECT_TRUE(c->exportThemeToFile(own, QStringLiteral("{\"sidebar\": \"Ctrl+B\"}")));
+    EXPECT_FALSE(c->exportThemeToFile(own, QStringLiteral("[1]")));
+    const QString elsewhere = QString::fromStdString(makeTempDir("export").string());
+    for (const QString& path : {elsewhere + "/theme.json", elsewhere + "/.bashrc", own + ".sh"})
+        EXPECT_FALSE(c->exportThemeToFile(path, QStringLiteral("{}"))) << path.toStdString();
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+    QFile::remove(own);
 }
 
 }  // namespace
