@@ -15,12 +15,15 @@ Column {
     property string qmlQuickLightName: ""
     property string qmlQuickDarkName: ""
 
-    readonly property var lightFallback: ({ name: "Light Minimalist", isBuiltIn: true, isDark: false,
-                                            canvas: "#ffffff", surface: "#f4f4f5", border: "#e5e5e5",
-                                            accent: "#f15a24", jsonString: "" })
-    readonly property var darkFallback: ({ name: "Dark Graphite", isBuiltIn: true, isDark: true,
-                                           canvas: "#0b0d11", surface: "#161922", border: "#262b38",
-                                           accent: "#ff7a1a", jsonString: "" })
+    // The two presets, for the pairing lists when the library lacks them.
+    readonly property var lightFallback: ({ name: Theme.presets.light.name, isBuiltIn: true, isDark: false,
+                                            canvas: Theme.presets.light.canvas, surface: Theme.presets.light.surface,
+                                            border: Theme.presets.light.border, accent: Theme.presets.light.accent,
+                                            jsonString: "" })
+    readonly property var darkFallback: ({ name: Theme.presets.dark.name, isBuiltIn: true, isDark: true,
+                                           canvas: Theme.presets.dark.canvas, surface: Theme.presets.dark.surface,
+                                           border: Theme.presets.dark.border, accent: Theme.presets.dark.accent,
+                                           jsonString: "" })
     readonly property var accentChips: [
         { name: "Orange", hex: "#ff6b00" }, { name: "Ocean Blue", hex: "#0284c7" },
         { name: "Emerald", hex: "#10b981" }, { name: "Purple", hex: "#8b5cf6" },
@@ -88,7 +91,7 @@ Column {
     function pairingSwatch(dark) {
         var name = dark ? pairedDarkName : pairedLightName
         var fixed = dark ? "dark graphite" : "light minimalist"
-        var plain = dark ? "#0b0d11" : "#ffffff"
+        var plain = dark ? Theme.presets.dark.canvas : Theme.presets.light.canvas
         if (name.toLowerCase() === fixed)
             return plain
         var list = dark ? darkThemes : lightThemes
@@ -242,16 +245,18 @@ Column {
             objectName: "presetLight"
             title: "Light Minimalist"
             mode: "light"
-            canvasColor: "#f8fafc"; borderTint: "#e2e8f0"; surfaceColor: "#ffffff"
-            textColor: "#0f172a"; mutedColor: "#64748b"; accentColor: "#ff6b00"
+            canvasColor: Theme.presets.light.canvas; borderTint: Theme.presets.light.border
+            surfaceColor: Theme.presets.light.surface; textColor: Theme.presets.light.text
+            mutedColor: Theme.presets.light.muted; accentColor: Theme.presets.light.accent
             onChosen: tabAppearanceRoot.choosePreset("light")
         }
         PresetCard {
             objectName: "presetDark"
             title: "Dark Graphite"
             mode: "dark"
-            canvasColor: "#0b0d11"; borderTint: "#262b38"; surfaceColor: "#161922"
-            textColor: "#f3f4f6"; mutedColor: "#8f97a8"; accentColor: "#ff7a1a"
+            canvasColor: Theme.presets.dark.canvas; borderTint: Theme.presets.dark.border
+            surfaceColor: Theme.presets.dark.surface; textColor: Theme.presets.dark.text
+            mutedColor: Theme.presets.dark.muted; accentColor: Theme.presets.dark.accent
             onChosen: tabAppearanceRoot.choosePreset("dark")
         }
         PresetCard {
