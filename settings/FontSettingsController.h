@@ -82,7 +82,7 @@ class FontSettingsController : public QObject {
     Q_PROPERTY(QString cloudSyncStatus READ cloudSyncStatus NOTIFY cloudSyncStatusChanged)
 
 public:
-    FontSettingsController(QObject* parent = nullptr);
+    explicit FontSettingsController(QObject* parent = nullptr);
     // With the preview size's second home given (tests); the default reads
     // and writes config.json through the organisation store.
     explicit FontSettingsController(std::unique_ptr<PreviewSizeRecord> previewRecord, QObject* parent = nullptr);
@@ -199,6 +199,9 @@ public:
     Q_INVOKABLE bool captureDevScreenshot(QObject* itemObj, double scaleFactor = 2);
     Q_INVOKABLE void triggerToast(const QString& msg);
     Q_INVOKABLE void backupToCloud();
+
+    // Whether openUrl hands `url` to the system: https addresses only.
+    static bool isOpenableAddress(const QString& url);
 
     // How long a toast stays up.
     static constexpr int kToastMs = 3500;

@@ -152,17 +152,22 @@ void FontSettingsController::copyToClipboard(const QString& text)
                  + (text.size() >= 25 ? QStringLiteral("...") : QString()));
 }
 
+bool FontSettingsController::isOpenableAddress(const QString& url)
+{
+    // Only web pages: another scheme could run a local program or open a file.
+    const QUrl parsed = QUrl::fromUserInput(url);
+    return parsed.isValid() && parsed.scheme() == QLatin1String("https") && !parsed.host().isEmpty();
+}
+
 void FontSettingsController::openUrl(const QString& url)
 {
     if (url.isEmpty())
         return;
-    const QUrl parsed = QUrl::fromUserInput(url);
-    // Only web pages: another scheme could run a local program or open a file.
-    if (!parsed.isValid() || parsed.scheme() != QLatin1String("https")) {
+    if (!isOpenableAddress(url)) {
         logWarn(("FontSettingsController: refused to open a non-https address: " + url).toStdString());
         return;
     }
-    QDesktopServices::openUrl(parsed);
+    QDesktopServices::openUrl(QUrl::fromUserInput(url));
 }
 
 // --- screenshots --------------------------------------------------------------------------

@@ -94,3 +94,16 @@ TEST_F(SettingsTest, TrayModeWithoutCollaboratorsAndScreenshotChecks)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OpenUrl, OnlyHttpsAddressesAreOpened)
+{
+    for (const char* ok : {"https://kernova.example/notes", "HTTPS://kernova.example"})
+        EXPECT_TRUE(FontSettingsController::isOpenableAddress(QString::fromLatin1(ok))) << ok;
+    for (const char* refused : {"http://kernova.example", "file:///etc/passwd", "/etc/passwd", "javascript:alert(1)",
+                                "smb://host/share", "kernova.example", "https://", ""})
+        EXPECT_FALSE(FontSettingsController::isOpenableAddress(QString::fromLatin1(refused))) << refused;
+}
+
+}  // namespace
