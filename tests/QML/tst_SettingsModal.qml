@@ -183,6 +183,24 @@ Item {
             compare(lastToast().text, "Default daytime theme set to Light Minimalist")
         }
 
+        function test_pairingPopupChoosesADarkTheme() {
+            var tab = appearance()
+            var slot = findByName(tab, "pairingDark")
+            var popup = findByName(slot, "pairingPopup")
+            verify(popup !== null)
+            popup.open()
+            tryVerify(function() { return popup.opened })
+            var names = tab.darkThemes.map(function(e) { return e.name })
+            compare(names[0], "Dark Graphite", "the fallback comes first when the library lacks it")
+            var row = findByName(popup.contentItem, "pairingChoice_Dark Graphite")
+            verify(row !== null)
+            mouseClick(row)
+            tryVerify(function() { return !popup.visible })
+            compare(settingsCtrl.quickDarkName, "Dark Graphite")
+            compare(tab.qmlQuickDarkName, "Dark Graphite")
+            compare(lastToast().text, "Default nighttime theme set to Dark Graphite")
+        }
+
         function test_saveApplyAndDeleteATheme() {
             var tab = appearance()
             Theme.coreAccent = "#10b981"

@@ -660,6 +660,7 @@ Column {
                     delegate: Rectangle {
                         id: choice
                         required property var modelData
+                        objectName: "pairingChoice_" + modelData.name
                         width: 208
                         height: 30
                         radius: 4
