@@ -182,6 +182,13 @@ QString writeThemeFile(const QString& folder, const QString& base, const QJsonOb
         return {};
     }
     const QString path = QDir(folder).filePath(base + QStringLiteral(".json"));
+    // A link would be followed by the save: only plain files are replaced.
+    const QFileInfo existing(path);
+    if (existing.isSymLink() || (existing.exists() && !existing.isFile())) {
+        if (error)
+            *error = path + QStringLiteral(" is not a plain file");
+        return {};
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)

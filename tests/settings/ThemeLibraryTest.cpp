@@ -189,6 +189,16 @@ TEST_F(SettingsTest, ImportAndSaveWriteOnlyIntoTheUserFolder)
     EXPECT_FALSE(c->importAndSaveTheme(source + "/evil.json").isEmpty());
     EXPECT_TRUE(QFile::exists(folders.user + "/______x.json"));
 
+    // A link planted under a theme's file name is not followed.
+    const QString target = source + "/target.txt";
+    writeFile(target, "keep");
+    ASSERT_TRUE(QFile::link(target, folders.user + "/Linked.json"));
+    EXPECT_FALSE(c->saveCurrentThemePreset(QStringLiteral("Linked"), QString::fromUtf8(themeJson("x"))));
+    QFile kept(target);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("keep"));
+    QFile::remove(folders.user + "/Linked.json");
+
     m_toasts.clear();
     EXPECT_TRUE(c->saveCurrentThemePreset(QStringLiteral("Pinky"), QString::fromUtf8(themeJson("whatever"))));
     EXPECT_TRUE(QFile::exists(folders.user + "/Pinky _Custom_.json"));
