@@ -2,6 +2,7 @@
 
 #include "app/Theme.h"
 #include "settings/SettingsFiles.h"
+#include "settings/SettingsStore.h"
 
 #include <QSettings>
 
@@ -22,7 +23,7 @@ void applyThemeChoice(Theme& theme, const QString& mode, const QString& customTh
 void followSystemColorScheme(Theme& theme)
 {
     QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
-    if (!settings.contains(QStringLiteral("Theme/Mode")))
+    if (!settings.contains(QLatin1String(Kernova::Settings::keys::ThemeMode)))
         theme.syncWithSystem();
 }
 
@@ -30,7 +31,7 @@ void applyStoredThemeChoice(Theme& theme)
 {
     // A damaged store is kept aside before anything reads it.
     Kernova::Settings::screenSettingsStore(Kernova::Settings::settingsStorePath());
-    const QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
-    applyThemeChoice(theme, settings.value(QStringLiteral("Theme/Mode"), QStringLiteral("light")).toString(),
-                     settings.value(QStringLiteral("Theme/CustomJson")).toString());
+    const Kernova::Settings::SettingsStore store;
+    applyThemeChoice(theme, store.text(Kernova::Settings::keys::ThemeMode, QStringLiteral("light")),
+                     store.text(Kernova::Settings::keys::ThemeCustomJson, QString()));
 }

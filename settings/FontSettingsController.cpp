@@ -1,21 +1,26 @@
 #include "settings/FontSettingsController.h"
 
+#include "activation/FontActivator.h"
 #include "catalog/FontCatalogModel.h"
 #include "platform/DataPaths.h"
 #include "platform/Logger.h"
+#include "render/FontColorImageProvider.h"
+#include "render/SpecimenWarmupWorker.h"
+#include "settings/ConnectionService.h"
+#include "settings/PreviewSizeRecord.h"
 #include "settings/SettingsFiles.h"
+#include "settings/SettingsStore.h"
 
-#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QImage>
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QSysInfo>
+#include <QThread>
 #include <QUrl>
+#include <cmath>
 
 namespace {
 
@@ -33,12 +38,460 @@ bool isInside(const QString& dir, const QString& root)
     return d == r || d.startsWith(r + QLatin1Char('/'));
 }
 
+constexpr int kPreviewMin = 14;
+constexpr int kPreviewMax = 180;
+constexpr int kPreviewDefault = 36;
+
+bool isPreviewSize(int size)
+{
+    return size >= kPreviewMin && size <= kPreviewMax;
+}
+
+QString onOff(bool on, const char* whenOn, const char* whenOff)
+{
+    return QString::fromUtf8(on ? whenOn : whenOff);
+}
+
 }  // namespace
+
+using namespace Kernova::Settings;
 
 FontSettingsController::StoreScreen::StoreScreen()
 {
-    Kernova::Settings::screenSettingsStore(Kernova::Settings::settingsStorePath());
+    screenSettingsStore(settingsStorePath());
 }
+
+FontSettingsController::FontSettingsController(QObject* parent)
+    : FontSettingsController(makeConfigPreviewSizeRecord(), parent)
+{
+}
+
+FontSettingsController::FontSettingsController(std::unique_ptr<PreviewSizeRecord> previewRecord, QObject* parent)
+    : QObject(parent), m_previewRecord(std::move(previewRecord))
+{
+    // One timer for all toasts: a newer toast restarts it, so it always
+    // stays up for the full time.
+    m_toastTimer.setSingleShot(true);
+    m_toastTimer.setTimerType(Qt::PreciseTimer);
+    m_toastTimer.setInterval(kToastMs);
+    connect(&m_toastTimer, &QTimer::timeout, this, [this] {
+        m_showToast = false;
+        emit showToastChanged();
+    });
+
+    const int ideal = QThread::idealThreadCount();
+    m_workerThreads = ideal < 1 ? 8 : ideal;
+    readStore();
+    m_windowsStartupHelper = FontActivator::isStartupEntryRegistered();
+    const QString host = QSysInfo::machineHostName();
+    m_deviceName = host.isEmpty() ? QStringLiteral("Linux Workstation") : host;
+    loadThemeLibrary();
+}
+
+FontSettingsController::~FontSettingsController() = default;
+
+// The keys in the order the store's table gives them, each with its default
+// and its treatment. Numbers that do not parse read as 0 and then take the
+// treatment of their key.
+void FontSettingsController::readStore()
+{
+    const SettingsStore store;
+
+    double speed = store.real(keys::ScrollSpeed, 1.2);
+    if (std::abs(speed - 2.5) <= 2.5 * 1e-12) {
+        // 2.5 was an earlier default that felt far too fast.
+        speed = 1.2;
+        SettingsStore::write(keys::ScrollSpeed, 1.2);
+    }
+    m_scrollSpeed = std::clamp(speed, 0.5, 5.0);
+    m_smoothScrolling = store.boolean(keys::SmoothScrolling, true);
+    const int cacheLimit = store.integer(keys::MemoryCacheLimitMb, 64);
+    if (cacheLimit < 32 || cacheLimit > 256) {
+        m_memoryCacheLimitMb = 64;
+        SettingsStore::write(keys::MemoryCacheLimitMb, 64);
+    } else {
+        m_memoryCacheLimitMb = cacheLimit;
+    }
+    m_autoClearGoogleCacheOnExit = store.boolean(keys::AutoClearGoogleCacheOnExit, false);
+    m_enableGoogleFonts = store.boolean(keys::EnableGoogleFonts, true);
+    m_persistentRestore = store.boolean(keys::PersistentRestore, true);
+    m_deactivateOnExit = store.boolean(keys::DeactivateOnExit, false);
+    m_closeToTray = store.boolean(keys::CloseToTray, true);
+    m_defaultDuration = store.text(keys::DefaultDuration, QStringLiteral("today"));
+    m_missingFontNotificationMode = store.text(keys::MissingFontNotificationMode, QStringLiteral("toast"));
+    m_autoActivateDocFonts = store.boolean(keys::AutoActivateDocFonts, false);
+    // keys::WindowsStartupHelper is written but never read: the autostart
+    // entry itself is the truth.
+    m_themeMode = store.text(keys::ThemeMode, QStringLiteral("light"));
+    m_customThemeJson = store.text(keys::ThemeCustomJson, QString());
+    m_quickLightName = store.text(keys::QuickLightName, QStringLiteral("Light Minimalist"));
+    m_quickLightJson = store.text(keys::QuickLightJson, QString());
+    m_quickDarkName = store.text(keys::QuickDarkName, QStringLiteral("Dark Graphite"));
+    m_quickDarkJson = store.text(keys::QuickDarkJson, QString());
+    m_showSidebarGreeting = store.boolean(keys::ShowSidebarGreeting, true);
+
+    const int storedPreview = store.integer(keys::DefaultPreviewSize, 0);
+    if (!isPreviewSize(storedPreview)) {
+        const int fromConfig = m_previewRecord ? m_previewRecord->read() : 0;
+        m_defaultPreviewSize = isPreviewSize(fromConfig) ? fromConfig : kPreviewDefault;
+        SettingsStore::write(keys::DefaultPreviewSize, m_defaultPreviewSize);
+    } else {
+        m_defaultPreviewSize = storedPreview;
+        if (m_previewRecord && m_previewRecord->read() != storedPreview && !m_previewRecord->write(storedPreview))
+            logError("FontSettingsController: could not save the preview size into config.json.");
+    }
+    // The update and cloud keys are read by the parts that use them.
+}
+
+void FontSettingsController::setImageProvider(FontColorImageProvider* provider)
+{
+    m_imageProvider = provider;
+    if (m_imageProvider)
+        m_imageProvider->setMemoryCacheLimitMb(m_memoryCacheLimitMb);
+}
+
+void FontSettingsController::setWarmupWorker(Kernova::SpecimenWarmupWorker* worker)
+{
+    m_warmupWorker = worker;
+}
+
+void FontSettingsController::setCatalogModel(FontCatalogModel* model)
+{
+    m_model = model;
+}
+
+void FontSettingsController::setConnectionService(ConnectionService* service)
+{
+    m_connectionService = service;
+    if (!m_connectionService)
+        return;
+    QString error;
+    if (!restartConnectionService(&error))
+        logError(("FontSettingsController: the connection service did not start: " + error).toStdString());
+    emit ipcStatusChanged();
+}
+
+// --- toasts ---------------------------------------------------------------
+
+void FontSettingsController::triggerToast(const QString& msg)
+{
+    m_toastMessage = msg;
+    m_showToast = true;
+    emit toastMessageChanged();
+    emit showToastChanged();
+    m_toastTimer.start();
+}
+
+// --- in-memory settings ------------------------------------------------------
+
+void FontSettingsController::setCurrentTab(int tab)
+{
+    if (tab == m_currentTab)
+        return;
+    m_currentTab = tab;
+    emit currentTabChanged();
+}
+
+void FontSettingsController::setAutoSyncFolders(bool enabled)
+{
+    if (m_autoSyncFolders.exchange(enabled) == enabled)
+        return;
+    emit autoSyncFoldersChanged();
+    triggerToast(onOff(enabled, "Automatic folder synchronization enabled", "Automatic folder synchronization disabled"));
+}
+
+void FontSettingsController::setAutoActivateNewFonts(bool enabled)
+{
+    if (m_autoActivateNewFonts.exchange(enabled) == enabled)
+        return;
+    emit autoActivateNewFontsChanged();
+    triggerToast(onOff(enabled, "Auto-activation for newly added fonts enabled",
+                       "Auto-activation for newly added fonts disabled"));
+}
+
+void FontSettingsController::setDuplicatePolicy(const QString& policy)
+{
+    if (policy == m_duplicatePolicy)
+        return;
+    m_duplicatePolicy = policy;
+    emit duplicatePolicyChanged();
+    triggerToast(QStringLiteral("Duplicate resolution policy set to: ") + policy.toUpper());
+}
+
+void FontSettingsController::setConflictPolicy(const QString& policy)
+{
+    if (policy == m_conflictPolicy)
+        return;
+    m_conflictPolicy = policy;
+    emit conflictPolicyChanged();
+    triggerToast(QStringLiteral("Conflict policy: ") + policy);
+}
+
+void FontSettingsController::setIpcPort(int port)
+{
+    if (port < 1025 || port > 65534 || port == m_ipcPort)
+        return;
+    m_ipcPort = port;
+    emit ipcPortChanged();
+    QString error;
+    const bool ok = restartConnectionService(&error);
+    emit ipcStatusChanged();
+    triggerToast(ok ? QStringLiteral("Restarted background connection service")
+                    : QStringLiteral("Background connection service could not start: ") + error);
+}
+
+void FontSettingsController::setWorkerThreads(int threads)
+{
+    if (threads < 1 || threads > 32 || threads == m_workerThreads)
+        return;
+    m_workerThreads = threads;
+    emit workerThreadsChanged();
+    triggerToast(QStringLiteral("Worker thread pool configured to %1 threads").arg(threads));
+}
+
+void FontSettingsController::setPreRenderThumbnails(bool enabled)
+{
+    if (enabled == m_preRenderThumbnails)
+        return;
+    m_preRenderThumbnails = enabled;
+    emit preRenderThumbnailsChanged();
+    if (m_warmupWorker)
+        m_warmupWorker->setEnabled(enabled);
+    triggerToast(onOff(enabled, "Specimen thumbnail pre-rendering enabled", "Specimen thumbnail pre-rendering disabled"));
+}
+
+// --- stored settings ---------------------------------------------------------
+
+void FontSettingsController::setAutoActivateDocFonts(bool enabled)
+{
+    if (enabled == m_autoActivateDocFonts)
+        return;
+    m_autoActivateDocFonts = enabled;
+    SettingsStore::write(keys::AutoActivateDocFonts, enabled);
+    emit autoActivateDocFontsChanged();
+    triggerToast(onOff(enabled, "Document font auto-activation enabled", "Document font auto-activation disabled"));
+}
+
+void FontSettingsController::setWindowsStartupHelper(bool enabled)
+{
+    if (enabled == m_windowsStartupHelper)
+        return;
+    SettingsStore::write(keys::WindowsStartupHelper, enabled);
+    FontActivator::registerWindowsStartupHelper(enabled);
+    // The entry on disk is the truth; a write that did not land is said so.
+    const bool registered = FontActivator::isStartupEntryRegistered();
+    const bool changed = registered != m_windowsStartupHelper;
+    m_windowsStartupHelper = registered;
+    if (changed)
+        emit windowsStartupHelperChanged();
+    if (registered != enabled) {
+        const QString path = QString::fromStdString(FontActivator::startupEntryPath());
+        logError(("FontSettingsController: could not " + QString(enabled ? "write " : "remove ") + path).toStdString());
+        triggerToast((enabled ? QStringLiteral("Could not enable launch at login: cannot write ")
+                              : QStringLiteral("Could not disable launch at login: cannot remove "))
+                     + path);
+        return;
+    }
+    triggerToast(onOff(enabled, "Launch at login in system tray enabled", "Launch at login in system tray disabled"));
+}
+
+void FontSettingsController::setDefaultDuration(const QString& duration)
+{
+    if (duration == m_defaultDuration)
+        return;
+    m_defaultDuration = duration;
+    SettingsStore::write(keys::DefaultDuration, duration);
+    emit defaultDurationChanged();
+    triggerToast(QStringLiteral("Default timed activation duration set to: ") + duration);
+}
+
+void FontSettingsController::setPersistentRestore(bool enabled)
+{
+    if (enabled == m_persistentRestore)
+        return;
+    m_persistentRestore = enabled;
+    SettingsStore::write(keys::PersistentRestore, enabled);
+    emit persistentRestoreChanged();
+    triggerToast(onOff(enabled, "Persistent font restore enabled on startup", "Persistent font restore disabled"));
+}
+
+void FontSettingsController::setDeactivateOnExit(bool enabled)
+{
+    if (enabled == m_deactivateOnExit)
+        return;
+    m_deactivateOnExit = enabled;
+    SettingsStore::write(keys::DeactivateOnExit, enabled);
+    emit deactivateOnExitChanged();
+    triggerToast(onOff(enabled, "Auto-deactivate all fonts on exit enabled (Clean Session)",
+                       "Auto-deactivate on exit disabled (Persistent Mode)"));
+}
+
+void FontSettingsController::setCloseToTray(bool enabled)
+{
+    if (enabled == m_closeToTray)
+        return;
+    m_closeToTray = enabled;
+    SettingsStore::write(keys::CloseToTray, enabled);
+    emit closeToTrayChanged();
+    triggerToast(onOff(enabled, "Close button minimizes to system tray", "Close button exits application directly"));
+}
+
+void FontSettingsController::setMissingFontNotificationMode(const QString& mode)
+{
+    if (mode == m_missingFontNotificationMode)
+        return;
+    m_missingFontNotificationMode = mode;
+    SettingsStore::write(keys::MissingFontNotificationMode, mode);
+    emit missingFontNotificationModeChanged();
+    QString label = QStringLiteral("Desktop notification");
+    if (mode == QLatin1String("popup"))
+        label = QStringLiteral("Direct Window Pop-up");
+    else if (mode == QLatin1String("none"))
+        label = QStringLiteral("Silent (No notifications)");
+    triggerToast(QStringLiteral("Missing font alerts: ") + label);
+}
+
+void FontSettingsController::setMemoryCacheLimitMb(int megabytes)
+{
+    const int value = std::clamp(megabytes, 32, 256);
+    if (value == m_memoryCacheLimitMb)
+        return;
+    m_memoryCacheLimitMb = value;
+    SettingsStore::write(keys::MemoryCacheLimitMb, value);
+    emit memoryCacheLimitMbChanged();
+    if (m_imageProvider)
+        m_imageProvider->setMemoryCacheLimitMb(value);
+    triggerToast(QStringLiteral("Memory cache limit set to %1 MB").arg(value));
+}
+
+void FontSettingsController::setScrollSpeed(double speed)
+{
+    if (std::isnan(speed))
+        return;
+    const double value = std::clamp(speed, 0.5, 5.0);
+    if (std::abs(value - m_scrollSpeed) <= 0.01)
+        return;
+    m_scrollSpeed = value;
+    SettingsStore::write(keys::ScrollSpeed, value);
+    emit scrollSpeedChanged();
+    const char* pace = value < 1.5 ? "Slow" : (value < 3.5 ? "Normal" : "Fast");
+    triggerToast(QStringLiteral("Catalog scroll speed set to %1x (%2)")
+                     .arg(QString::number(value, 'f', 1), QString::fromLatin1(pace)));
+}
+
+void FontSettingsController::setSmoothScrolling(bool enabled)
+{
+    if (enabled == m_smoothScrolling)
+        return;
+    m_smoothScrolling = enabled;
+    SettingsStore::write(keys::SmoothScrolling, enabled);
+    emit smoothScrollingChanged();
+    triggerToast(onOff(enabled, "Smooth inertial scrolling enabled", "Smooth inertial scrolling disabled"));
+}
+
+void FontSettingsController::setAutoClearGoogleCacheOnExit(bool enabled)
+{
+    if (enabled == m_autoClearGoogleCacheOnExit)
+        return;
+    m_autoClearGoogleCacheOnExit = enabled;
+    SettingsStore::write(keys::AutoClearGoogleCacheOnExit, enabled);
+    emit autoClearGoogleCacheOnExitChanged();
+    triggerToast(onOff(enabled, "Google Fonts cache will be automatically cleared on application exit",
+                       "Automatic cache cleanup on exit disabled"));
+}
+
+void FontSettingsController::setEnableGoogleFonts(bool enabled)
+{
+    if (enabled == m_enableGoogleFonts)
+        return;
+    m_enableGoogleFonts = enabled;
+    SettingsStore::write(keys::EnableGoogleFonts, enabled);
+    emit enableGoogleFontsChanged();
+    if (m_model)
+        m_model->setGoogleFontsEnabled(enabled);
+    triggerToast(onOff(enabled, "Google Fonts catalog enabled", "Google Fonts catalog disabled (100% Offline mode)"));
+}
+
+int FontSettingsController::defaultPreviewSize() const
+{
+    return isPreviewSize(m_defaultPreviewSize) ? m_defaultPreviewSize : kPreviewDefault;
+}
+
+void FontSettingsController::setDefaultPreviewSize(int size)
+{
+    const int value = std::clamp(size, kPreviewMin, kPreviewMax);
+    if (value == m_defaultPreviewSize)
+        return;
+    m_defaultPreviewSize = value;
+    SettingsStore::write(keys::DefaultPreviewSize, value);
+    if (m_previewRecord && m_previewRecord->read() != value && !m_previewRecord->write(value))
+        logError("FontSettingsController: could not save the preview size into config.json.");
+    emit defaultPreviewSizeChanged();
+}
+
+void FontSettingsController::setShowSidebarGreeting(bool show)
+{
+    if (show == m_showSidebarGreeting)
+        return;
+    m_showSidebarGreeting = show;
+    SettingsStore::write(keys::ShowSidebarGreeting, show);
+    emit showSidebarGreetingChanged();
+}
+
+// --- constant texts ----------------------------------------------------------
+
+QString FontSettingsController::gpuStatus() const
+{
+    return QStringLiteral("FreeType + HarfBuzz rasteriser, Qt Quick scene graph");
+}
+
+QString FontSettingsController::currentAppVersion() const
+{
+    const QString version = QCoreApplication::instance() ? QCoreApplication::applicationVersion() : QString();
+    return version.isEmpty() ? QStringLiteral("1.0.427") : version;
+}
+
+// --- parts that arrive later ----------------------------------------------------
+
+void FontSettingsController::logUnbuilt(const char* what) const
+{
+    logInfo(std::string("FontSettingsController: ") + what + " is not part of this version.");
+}
+
+void FontSettingsController::checkForUpdates(bool forceManual)
+{
+    logUnbuilt("checking for updates");
+    if (forceManual)
+        triggerToast(QStringLiteral("Update checks are not part of this version"));
+}
+
+void FontSettingsController::startSelectiveUpdateDownload()
+{
+    logUnbuilt("downloading updates");
+}
+
+void FontSettingsController::applyUpdateAndRestart()
+{
+    logUnbuilt("applying updates");
+}
+
+void FontSettingsController::reloadFolders()
+{
+    // The watched-folder list is the catalogue's; the settings window reads it there.
+}
+
+void FontSettingsController::clearGoogleFontsCache()
+{
+    logUnbuilt("clearing the Google Fonts cache");
+}
+
+void FontSettingsController::backupToCloud()
+{
+    logUnbuilt("the cloud library");
+    triggerToast(QStringLiteral("The cloud library is not part of this version"));
+}
+
+// --- text files ----------------------------------------------------------------
 
 // The JSON documents the QML views keep through this controller. Unlike a
 // theme file the user picks, these belong to the program: one that cannot be
@@ -57,203 +510,18 @@ bool FontSettingsController::isOwnStateDocument(const QString& localPath) const
         || isInside(dir, appDir + QStringLiteral("/themes")) || isInside(dir, appDir + QStringLiteral("/../themes"));
 }
 
-FontSettingsController::FontSettingsController(QObject* parent)
-    : QObject(parent), m_settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"))
+bool FontSettingsController::exportThemeToFile(const QString& filePath, const QString& jsonContent)
 {
-}
-
-QString FontSettingsController::themeMode() const
-{
-    return m_settings.value(QStringLiteral("Theme/Mode"), QStringLiteral("light")).toString();
-}
-
-QString FontSettingsController::customThemeJson() const
-{
-    return m_settings.value(QStringLiteral("Theme/CustomJson")).toString();
-}
-
-bool FontSettingsController::persistentRestore() const
-{
-    return m_settings.value(QStringLiteral("Activation/PersistentRestore"), true).toBool();
-}
-
-bool FontSettingsController::deactivateOnExit() const
-{
-    return m_settings.value(QStringLiteral("Activation/DeactivateOnExit"), false).toBool();
-}
-
-bool FontSettingsController::autoClearGoogleCacheOnExit() const
-{
-    return m_settings.value(QStringLiteral("Storage/AutoClearGoogleCacheOnExit"), false).toBool();
-}
-
-bool FontSettingsController::enableGoogleFonts() const
-{
-    return m_settings.value(QStringLiteral("General/EnableGoogleFonts"), true).toBool();
-}
-
-void FontSettingsController::setEnableGoogleFonts(bool enabled)
-{
-    if (enabled == enableGoogleFonts())
-        return;
-    m_settings.setValue(QStringLiteral("General/EnableGoogleFonts"), enabled);
-    m_settings.sync();
-    emit enableGoogleFontsChanged();
-    if (m_model)
-        m_model->setGoogleFontsEnabled(enabled);
-    m_toastMessage = enabled ? QStringLiteral("Google Fonts catalog enabled")
-                             : QStringLiteral("Google Fonts catalog disabled (100% Offline mode)");
-    m_showToast = true;
-    emit toastChanged();
-}
-
-bool FontSettingsController::closeToTray() const
-{
-    return m_settings.value(QStringLiteral("Activation/CloseToTray"), true).toBool();
-}
-
-QString FontSettingsController::missingFontNotificationMode() const
-{
-    return m_settings.value(QStringLiteral("Activation/MissingFontNotificationMode"), QStringLiteral("toast"))
-        .toString();
-}
-
-QString FontSettingsController::quickLightName() const
-{
-    return m_settings.value(QStringLiteral("Theme/QuickLightName"), QStringLiteral("Light Minimalist")).toString();
-}
-
-QString FontSettingsController::quickDarkName() const
-{
-    return m_settings.value(QStringLiteral("Theme/QuickDarkName"), QStringLiteral("Dark Graphite")).toString();
-}
-
-void FontSettingsController::setCatalogModel(FontCatalogModel* model)
-{
-    m_model = model;
-}
-
-void FontSettingsController::setImageProvider(FontColorImageProvider* provider)
-{
-    m_imageProvider = provider;
-}
-
-void FontSettingsController::setWarmupWorker(Kernova::SpecimenWarmupWorker* worker)
-{
-    m_warmupWorker = worker;
-}
-
-void FontSettingsController::showUnavailable(const QString& what)
-{
-    m_toastMessage = what + QStringLiteral(" is not available in this build.");
-    m_showToast = true;
-    emit toastChanged();
-}
-
-void FontSettingsController::clearGoogleFontsCache()
-{
-    logInfo("FontSettingsController: the Google Fonts cache is not part of this build yet; nothing to clear.");
-}
-
-void FontSettingsController::onEnterTrayMode(QWindow*) {}
-
-void FontSettingsController::onExitTrayMode(QWindow*) {}
-
-void FontSettingsController::restoreAppWindow(QWindow*) {}
-
-void FontSettingsController::checkForUpdates(bool manual)
-{
-    if (manual)
-        showUnavailable(QStringLiteral("Checking for updates"));
-}
-
-void FontSettingsController::startSelectiveUpdateDownload()
-{
-    showUnavailable(QStringLiteral("Downloading updates"));
-}
-
-void FontSettingsController::applyUpdateAndRestart()
-{
-    showUnavailable(QStringLiteral("Applying updates"));
-}
-
-bool FontSettingsController::captureDevScreenshot(QQuickItem*, double)
-{
-    return false;
-}
-
-QString FontSettingsController::getDevScreenshotDirectory() const
-{
-    return {};
-}
-
-void FontSettingsController::copyImageFileToClipboard(const QString& filePath, int targetWidth, int targetHeight)
-{
-    QImage image(localPathOf(filePath));
-    if (image.isNull()) {
-        logError(("Failed to read the image for the clipboard: " + filePath).toStdString());
-        return;
-    }
-    if (targetWidth > 0 && targetHeight > 0 && image.size() != QSize(targetWidth, targetHeight))
-        image = image.scaled(targetWidth, targetHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QGuiApplication::clipboard()->setImage(image);
-}
-
-void FontSettingsController::backupToCloud()
-{
-    showUnavailable(QStringLiteral("The cloud library"));
-}
-
-void FontSettingsController::saveThemePreference(const QString& mode, const QString& themeJson)
-{
-    const QString oldMode = themeMode();
-    const QString oldJson = customThemeJson();
-    m_settings.setValue(QStringLiteral("Theme/Mode"), mode);
-    if (mode == QLatin1String("custom"))
-        m_settings.setValue(QStringLiteral("Theme/CustomJson"), themeJson);
-    if (customThemeJson() != oldJson)
-        emit customThemeJsonChanged();
-    if (themeMode() != oldMode || mode == QLatin1String("custom"))
-        emit themeModeChanged();
-}
-
-void FontSettingsController::toggleQuickTheme()
-{
-    saveThemePreference(themeMode() == QLatin1String("dark") ? QStringLiteral("light") : QStringLiteral("dark"),
-                        QString());
-}
-
-void FontSettingsController::setQuickLightTheme(const QString& name, const QString& jsonString)
-{
-    m_settings.setValue(QStringLiteral("Theme/QuickLightName"), name);
-    m_settings.setValue(QStringLiteral("Theme/QuickLightJson"), jsonString);
-    emit quickThemesChanged();
-}
-
-void FontSettingsController::setQuickDarkTheme(const QString& name, const QString& jsonString)
-{
-    m_settings.setValue(QStringLiteral("Theme/QuickDarkName"), name);
-    m_settings.setValue(QStringLiteral("Theme/QuickDarkJson"), jsonString);
-    emit quickThemesChanged();
-}
-
-QString FontSettingsController::getThemesFolder() const
-{
-    const QString appDir = QCoreApplication::applicationDirPath();
-    const QString beside = appDir + QStringLiteral("/themes");
-    if (QDir(beside).exists())
-        return QDir::cleanPath(beside);
-    const QString above = appDir + QStringLiteral("/../themes");
-    if (QDir(above).exists())
-        return QDir::cleanPath(above);
-    QDir().mkpath(beside);
-    return QDir::cleanPath(beside);
-}
-
-bool FontSettingsController::exportThemeToFile(const QString& path, const QString& text)
-{
-    const QString local = localPathOf(path);
+    const QString local = localPathOf(filePath);
     const bool own = isOwnStateDocument(local);
+    // Only JSON objects, and only into the views' own documents or a file
+    // the user chose in the export dialog: QML cannot write anywhere else.
+    const bool chosen = m_chosenExportPaths.contains(QFileInfo(local).absoluteFilePath());
+    if (!(own || chosen) || !local.endsWith(QLatin1String(".json"), Qt::CaseInsensitive)
+        || !QJsonDocument::fromJson(jsonContent.toUtf8()).isObject()) {
+        logError(("Refused theme export (not a JSON document into a chosen .json file): " + local).toStdString());
+        return false;
+    }
     if (own)
         QDir().mkpath(QFileInfo(local).absolutePath());
     // Written whole and renamed over the old file, so a failed write never
@@ -263,7 +531,7 @@ bool FontSettingsController::exportThemeToFile(const QString& path, const QStrin
         logError(("Failed to open file for theme export: " + local).toStdString());
         return false;
     }
-    f.write(text.toUtf8());
+    f.write(jsonContent.toUtf8());
     if (!f.commit()) {
         logError(("Failed to write file for theme export: " + local + " (" + f.errorString() + ")").toStdString());
         return false;
@@ -277,12 +545,11 @@ bool FontSettingsController::exportThemeToFile(const QString& path, const QStrin
     return true;
 }
 
-QString FontSettingsController::importThemeFromFile(const QString& path)
+QString FontSettingsController::importThemeFromFile(const QString& filePath)
 {
-    using Kernova::Settings::SettingsFileRead;
-    const QString local = localPathOf(path);
+    const QString local = localPathOf(filePath);
     const bool own = isOwnStateDocument(local);
-    const SettingsFileRead read = Kernova::Settings::readSettingsFile(local);
+    const SettingsFileRead read = readSettingsFile(local);
     QString reason;
     QString text;
     switch (read.status) {
@@ -312,7 +579,7 @@ QString FontSettingsController::importThemeFromFile(const QString& path)
             logError(("Theme import refused: " + local + " " + reason + ".").toStdString());
             return {};
         }
-        const QString aside = Kernova::Settings::keepFileAside(local);
+        const QString aside = keepFileAside(local);
         logWarn(("Settings: " + local + " " + reason + "; "
                  + (aside.isEmpty() ? QStringLiteral("it could not be kept aside")
                                     : QStringLiteral("kept aside as ") + aside)

@@ -1,129 +1,320 @@
 #pragma once
 
 #include <QObject>
-#include <QSettings>
+#include <QSet>
 #include <QString>
+#include <QTimer>
 #include <QVariant>
+#include <array>
+#include <atomic>
+#include <memory>
 
+#include "settings/PreviewSizeRecord.h"
+
+class ConnectionService;
 class FontCatalogModel;
 class FontColorImageProvider;
-class QQuickItem;
-class QWindow;
 namespace Kernova {
 class SpecimenWarmupWorker;
 }
 
-// The settings controller, exposed to QML as "settingsCtrl".
+// The settings controller, exposed to QML as "settingsCtrl": the user's
+// preferences (read once from the settings store at construction, kept in
+// memory and written back on every accepted change), the toast channel, the
+// theme library and the desktop helpers of the main window.
 //
-// Stand-in until the settings subsystem lands: it reads the settings the
-// shell depends on from the settings store (with their documented defaults),
-// stores the theme choice, and reads and writes theme files. Updates, cloud
-// sync, cache maintenance and screenshots are not available and say so.
+// Updates, cloud sync and library maintenance belong to later parts of the
+// settings; the few of their members the views already use are placeholders
+// that report nothing.
 class FontSettingsController : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString themeMode READ themeMode NOTIFY themeModeChanged)
-    Q_PROPERTY(QString customThemeJson READ customThemeJson NOTIFY customThemeJsonChanged)
-    Q_PROPERTY(bool persistentRestore READ persistentRestore CONSTANT)
-    Q_PROPERTY(bool deactivateOnExit READ deactivateOnExit CONSTANT)
-    Q_PROPERTY(bool autoClearGoogleCacheOnExit READ autoClearGoogleCacheOnExit CONSTANT)
+    Q_PROPERTY(int currentTab READ currentTab WRITE setCurrentTab NOTIFY currentTabChanged)
+    Q_PROPERTY(bool autoSyncFolders READ autoSyncFolders WRITE setAutoSyncFolders NOTIFY autoSyncFoldersChanged)
+    Q_PROPERTY(bool autoActivateNewFonts READ autoActivateNewFonts WRITE setAutoActivateNewFonts NOTIFY autoActivateNewFontsChanged)
+    Q_PROPERTY(QString duplicatePolicy READ duplicatePolicy WRITE setDuplicatePolicy NOTIFY duplicatePolicyChanged)
+    Q_PROPERTY(int ipcPort READ ipcPort WRITE setIpcPort NOTIFY ipcPortChanged)
+    Q_PROPERTY(bool isIpcRunning READ isIpcRunning NOTIFY ipcStatusChanged)
+    Q_PROPERTY(int connectedClients READ connectedClients NOTIFY ipcStatusChanged)
+    Q_PROPERTY(bool isIllustratorRunning READ isIllustratorRunning NOTIFY connectorProcessesChanged)
+    Q_PROPERTY(bool isPhotoshopRunning READ isPhotoshopRunning NOTIFY connectorProcessesChanged)
+    Q_PROPERTY(bool isInDesignRunning READ isInDesignRunning NOTIFY connectorProcessesChanged)
+    Q_PROPERTY(bool isAfterEffectsRunning READ isAfterEffectsRunning NOTIFY connectorProcessesChanged)
+    Q_PROPERTY(bool isAffinityRunning READ isAffinityRunning NOTIFY connectorProcessesChanged)
+    Q_PROPERTY(bool isFigmaRunning READ isFigmaRunning NOTIFY connectorProcessesChanged)
+    Q_PROPERTY(bool autoActivateDocFonts READ autoActivateDocFonts WRITE setAutoActivateDocFonts NOTIFY autoActivateDocFontsChanged)
+    Q_PROPERTY(QString lastPingResult READ lastPingResult NOTIFY lastPingResultChanged)
+    Q_PROPERTY(bool windowsStartupHelper READ windowsStartupHelper WRITE setWindowsStartupHelper NOTIFY windowsStartupHelperChanged)
+    Q_PROPERTY(QString defaultDuration READ defaultDuration WRITE setDefaultDuration NOTIFY defaultDurationChanged)
+    Q_PROPERTY(bool persistentRestore READ persistentRestore WRITE setPersistentRestore NOTIFY persistentRestoreChanged)
+    Q_PROPERTY(bool deactivateOnExit READ deactivateOnExit WRITE setDeactivateOnExit NOTIFY deactivateOnExitChanged)
+    Q_PROPERTY(bool closeToTray READ closeToTray WRITE setCloseToTray NOTIFY closeToTrayChanged)
+    Q_PROPERTY(QString conflictPolicy READ conflictPolicy WRITE setConflictPolicy NOTIFY conflictPolicyChanged)
+    Q_PROPERTY(QString missingFontNotificationMode READ missingFontNotificationMode WRITE setMissingFontNotificationMode NOTIFY missingFontNotificationModeChanged)
+    Q_PROPERTY(QString gpuStatus READ gpuStatus CONSTANT)
+    Q_PROPERTY(int memoryCacheLimitMb READ memoryCacheLimitMb WRITE setMemoryCacheLimitMb NOTIFY memoryCacheLimitMbChanged)
+    Q_PROPERTY(int workerThreads READ workerThreads WRITE setWorkerThreads NOTIFY workerThreadsChanged)
+    Q_PROPERTY(bool preRenderThumbnails READ preRenderThumbnails WRITE setPreRenderThumbnails NOTIFY preRenderThumbnailsChanged)
+    Q_PROPERTY(double scrollSpeed READ scrollSpeed WRITE setScrollSpeed NOTIFY scrollSpeedChanged)
+    Q_PROPERTY(bool smoothScrolling READ smoothScrolling WRITE setSmoothScrolling NOTIFY smoothScrollingChanged)
+    Q_PROPERTY(bool autoClearGoogleCacheOnExit READ autoClearGoogleCacheOnExit WRITE setAutoClearGoogleCacheOnExit NOTIFY autoClearGoogleCacheOnExitChanged)
     Q_PROPERTY(bool enableGoogleFonts READ enableGoogleFonts WRITE setEnableGoogleFonts NOTIFY enableGoogleFontsChanged)
-    Q_PROPERTY(bool closeToTray READ closeToTray CONSTANT)
-    Q_PROPERTY(QString missingFontNotificationMode READ missingFontNotificationMode CONSTANT)
+    Q_PROPERTY(QString themeMode READ themeMode WRITE setThemeMode NOTIFY themeModeChanged)
+    Q_PROPERTY(QString customThemeJson READ customThemeJson WRITE setCustomThemeJson NOTIFY customThemeJsonChanged)
+    Q_PROPERTY(int defaultPreviewSize READ defaultPreviewSize WRITE setDefaultPreviewSize NOTIFY defaultPreviewSizeChanged)
+    Q_PROPERTY(bool isRestoring READ isRestoring NOTIFY isRestoringChanged)
+    Q_PROPERTY(QString deviceName READ deviceName CONSTANT)
+    Q_PROPERTY(bool showSidebarGreeting READ showSidebarGreeting WRITE setShowSidebarGreeting NOTIFY showSidebarGreetingChanged)
+    Q_PROPERTY(QString toastMessage READ toastMessage NOTIFY toastMessageChanged)
+    Q_PROPERTY(bool showToast READ showToast NOTIFY showToastChanged)
+    Q_PROPERTY(bool isCheckingUpdate READ falseValue NOTIFY updateStatusChanged)
+    Q_PROPERTY(bool updateAvailable READ falseValue NOTIFY updateStatusChanged)
     Q_PROPERTY(QString currentAppVersion READ currentAppVersion CONSTANT)
-    Q_PROPERTY(bool updateAvailable READ falseValue CONSTANT)
-    Q_PROPERTY(bool isDownloadingUpdate READ falseValue CONSTANT)
-    Q_PROPERTY(bool isUpdateReadyToApply READ falseValue CONSTANT)
-    Q_PROPERTY(int updateDownloadProgress READ zeroValue CONSTANT)
-    Q_PROPERTY(bool showToast READ showToast NOTIFY toastChanged)
-    Q_PROPERTY(QString toastMessage READ toastMessage NOTIFY toastChanged)
-    Q_PROPERTY(QString quickLightName READ quickLightName NOTIFY quickThemesChanged)
-    Q_PROPERTY(QString quickDarkName READ quickDarkName NOTIFY quickThemesChanged)
-    Q_PROPERTY(QVariantList availableThemes READ availableThemes CONSTANT)
-    Q_PROPERTY(bool isSyncingCloud READ falseValue CONSTANT)
-    Q_PROPERTY(QString cloudSyncStatus READ cloudSyncStatus CONSTANT)
-    Q_PROPERTY(QString lastCloudSyncTime READ emptyText CONSTANT)
+    Q_PROPERTY(bool isDownloadingUpdate READ falseValue NOTIFY updateDownloadStateChanged)
+    Q_PROPERTY(double updateDownloadProgress READ zeroProgress NOTIFY updateDownloadStateChanged)
+    Q_PROPERTY(bool isUpdateReadyToApply READ falseValue NOTIFY updateDownloadStateChanged)
+    Q_PROPERTY(QVariantList availableThemes READ availableThemes NOTIFY availableThemesChanged)
+    Q_PROPERTY(QString quickLightName READ quickLightName NOTIFY quickSwitchPairingChanged)
+    Q_PROPERTY(QString quickDarkName READ quickDarkName NOTIFY quickSwitchPairingChanged)
+    Q_PROPERTY(QString quickLightJson READ quickLightJson NOTIFY quickSwitchPairingChanged)
+    Q_PROPERTY(QString quickDarkJson READ quickDarkJson NOTIFY quickSwitchPairingChanged)
+    Q_PROPERTY(bool isSyncingCloud READ falseValue NOTIFY isSyncingCloudChanged)
+    Q_PROPERTY(QString lastCloudSyncTime READ emptyText NOTIFY lastCloudSyncTimeChanged)
+    Q_PROPERTY(QString cloudSyncStatus READ cloudSyncStatus NOTIFY cloudSyncStatusChanged)
 
 public:
     explicit FontSettingsController(QObject* parent = nullptr);
+    // With the preview size's second home given (tests); the default reads
+    // and writes config.json through the organisation store.
+    explicit FontSettingsController(std::unique_ptr<PreviewSizeRecord> previewRecord, QObject* parent = nullptr);
+    ~FontSettingsController() override;
 
-    QString themeMode() const;
-    QString customThemeJson() const;
-    bool persistentRestore() const;
-    bool deactivateOnExit() const;
-    bool autoClearGoogleCacheOnExit() const;
-    bool enableGoogleFonts() const;
-    // Stores the switch and hands it to the catalogue (which leaves the
-    // Google view when it goes off).
-    void setEnableGoogleFonts(bool enabled);
-    bool closeToTray() const;
-    QString missingFontNotificationMode() const;
-    QString currentAppVersion() const { return QStringLiteral("1.0.0"); }
-    bool showToast() const { return m_showToast; }
-    QString toastMessage() const { return m_toastMessage; }
-    QString quickLightName() const;
-    QString quickDarkName() const;
-    QVariantList availableThemes() const { return {}; }
-    QString cloudSyncStatus() const { return QStringLiteral("IDLE"); }
-
-    void setCatalogModel(FontCatalogModel* model);
+    // Collaborators, all optional and not owned.
     void setImageProvider(FontColorImageProvider* provider);
     void setWarmupWorker(Kernova::SpecimenWarmupWorker* worker);
+    void setCatalogModel(FontCatalogModel* model);
+    // The loopback connection service, started on `ipcPort` when given.
+    void setConnectionService(ConnectionService* service);
 
-    Q_INVOKABLE void clearGoogleFontsCache();
-    Q_INVOKABLE void onEnterTrayMode(QWindow* window);
-    Q_INVOKABLE void onExitTrayMode(QWindow* window);
-    Q_INVOKABLE void restoreAppWindow(QWindow* window);
-    Q_INVOKABLE void checkForUpdates(bool manual);
-    Q_INVOKABLE void startSelectiveUpdateDownload();
-    Q_INVOKABLE void applyUpdateAndRestart();
-    Q_INVOKABLE bool captureDevScreenshot(QQuickItem* item, double scale);
-    Q_INVOKABLE QString getDevScreenshotDirectory() const;
-    // Puts the image file on the clipboard, scaled to the size when one is given.
-    Q_INVOKABLE void copyImageFileToClipboard(const QString& filePath, int targetWidth = 0, int targetHeight = 0);
-    Q_INVOKABLE void backupToCloud();
+    int currentTab() const { return m_currentTab; }
+    void setCurrentTab(int tab);
+    bool autoSyncFolders() const { return m_autoSyncFolders.load(); }
+    bool autoActivateNewFonts() const { return m_autoActivateNewFonts.load(); }
+    QString duplicatePolicy() const { return m_duplicatePolicy; }
+    int ipcPort() const { return m_ipcPort; }
+    void setIpcPort(int port);
+    bool isIpcRunning() const;
+    int connectedClients() const;
+    bool isIllustratorRunning() const { return m_apps[0]; }
+    bool isPhotoshopRunning() const { return m_apps[1]; }
+    bool isInDesignRunning() const { return m_apps[2]; }
+    bool isAfterEffectsRunning() const { return m_apps[3]; }
+    bool isAffinityRunning() const { return m_apps[4]; }
+    bool isFigmaRunning() const { return m_apps[5]; }
+    bool autoActivateDocFonts() const { return m_autoActivateDocFonts; }
+    void setAutoActivateDocFonts(bool enabled);
+    QString lastPingResult() const { return m_lastPingResult; }
+    bool windowsStartupHelper() const { return m_windowsStartupHelper; }
+    QString defaultDuration() const { return m_defaultDuration; }
+    bool persistentRestore() const { return m_persistentRestore; }
+    bool deactivateOnExit() const { return m_deactivateOnExit; }
+    bool closeToTray() const { return m_closeToTray; }
+    QString conflictPolicy() const { return m_conflictPolicy; }
+    QString missingFontNotificationMode() const { return m_missingFontNotificationMode; }
+    QString gpuStatus() const;
+    int memoryCacheLimitMb() const { return m_memoryCacheLimitMb; }
+    void setMemoryCacheLimitMb(int megabytes);
+    int workerThreads() const { return m_workerThreads; }
+    void setWorkerThreads(int threads);
+    bool preRenderThumbnails() const { return m_preRenderThumbnails; }
+    double scrollSpeed() const { return m_scrollSpeed; }
+    void setScrollSpeed(double speed);
+    bool smoothScrolling() const { return m_smoothScrolling; }
+    void setSmoothScrolling(bool enabled);
+    bool autoClearGoogleCacheOnExit() const { return m_autoClearGoogleCacheOnExit; }
+    void setAutoClearGoogleCacheOnExit(bool enabled);
+    bool enableGoogleFonts() const { return m_enableGoogleFonts; }
+    void setEnableGoogleFonts(bool enabled);
+    QString themeMode() const { return m_themeMode; }
+    void setThemeMode(const QString& mode);
+    QString customThemeJson() const { return m_customThemeJson; }
+    void setCustomThemeJson(const QString& json);
+    int defaultPreviewSize() const;
+    void setDefaultPreviewSize(int size);
+    bool isRestoring() const { return m_isRestoring; }
+    QString deviceName() const { return m_deviceName; }
+    bool showSidebarGreeting() const { return m_showSidebarGreeting; }
+    void setShowSidebarGreeting(bool show);
+    QString toastMessage() const { return m_toastMessage; }
+    bool showToast() const { return m_showToast; }
+    QString currentAppVersion() const;
+    QVariantList availableThemes() const { return m_availableThemes; }
+    QString quickLightName() const { return m_quickLightName; }
+    QString quickDarkName() const { return m_quickDarkName; }
+    QString quickLightJson() const { return m_quickLightJson; }
+    QString quickDarkJson() const { return m_quickDarkJson; }
+    QString cloudSyncStatus() const { return QStringLiteral("IDLE"); }
 
-    // Stores the theme mode ("light", "dark" or "custom", with the document
-    // for "custom"); the shell applies it on the change signals.
-    Q_INVOKABLE void saveThemePreference(const QString& mode, const QString& themeJson);
-    Q_INVOKABLE void toggleQuickTheme();
-    // The themes the quick toggle switches between: a name and its document
-    // (empty for the built-in presets).
+    Q_INVOKABLE void setAutoSyncFolders(bool enabled);
+    Q_INVOKABLE void setAutoActivateNewFonts(bool enabled);
+    Q_INVOKABLE void setDuplicatePolicy(const QString& policy);
+    Q_INVOKABLE void refreshConnectorProcessesAsync();
+    Q_INVOKABLE void setWindowsStartupHelper(bool enabled);
+    Q_INVOKABLE void setDefaultDuration(const QString& duration);
+    Q_INVOKABLE void setPersistentRestore(bool enabled);
+    Q_INVOKABLE void setDeactivateOnExit(bool enabled);
+    Q_INVOKABLE void setCloseToTray(bool enabled);
+    Q_INVOKABLE void setConflictPolicy(const QString& policy);
+    Q_INVOKABLE void setMissingFontNotificationMode(const QString& mode);
+    Q_INVOKABLE void setPreRenderThumbnails(bool enabled);
+    Q_INVOKABLE QString getThemesFolder() const;
+    Q_INVOKABLE void refreshThemes();
+    Q_INVOKABLE void openThemesFolder();
+    Q_INVOKABLE bool deleteCustomTheme(const QString& filePath);
+    Q_INVOKABLE QString importAndSaveTheme(const QString& filePath);
+    Q_INVOKABLE bool saveCurrentThemePreset(const QString& name, const QString& jsonContent);
+    Q_INVOKABLE bool exportThemeToFile(const QString& filePath, const QString& jsonContent);
+    Q_INVOKABLE QString importThemeFromFile(const QString& filePath);
+    Q_INVOKABLE QString pickThemeExportPath();
+    Q_INVOKABLE QString pickThemeImportPath();
+    Q_INVOKABLE QString pickColor(const QString& initialHex = QString());
+    Q_INVOKABLE void saveThemePreference(const QString& mode, const QString& customJson = QString());
     Q_INVOKABLE void setQuickLightTheme(const QString& name, const QString& jsonString);
     Q_INVOKABLE void setQuickDarkTheme(const QString& name, const QString& jsonString);
-    Q_INVOKABLE QString getThemesFolder() const;
-    Q_INVOKABLE bool exportThemeToFile(const QString& path, const QString& text);
-    Q_INVOKABLE QString importThemeFromFile(const QString& path);
+    // Switches to the other side of the light/dark pairing.
+    Q_INVOKABLE void toggleQuickTheme();
+    Q_INVOKABLE void restoreAppWindow(QObject* windowObj);
+    Q_INVOKABLE void onEnterTrayMode(QObject* windowObj);
+    Q_INVOKABLE void onExitTrayMode(QObject* windowObj);
+    Q_INVOKABLE void checkForUpdates(bool forceManual = false);
+    Q_INVOKABLE void startSelectiveUpdateDownload();
+    Q_INVOKABLE void applyUpdateAndRestart();
+    Q_INVOKABLE void openUrl(const QString& url);
+    Q_INVOKABLE void reloadFolders();
+    Q_INVOKABLE void testPing();
+    Q_INVOKABLE void restartIpcServer();
+    Q_INVOKABLE void clearGoogleFontsCache();
+    Q_INVOKABLE void copyToClipboard(const QString& text);
+    Q_INVOKABLE QString getDevScreenshotDirectory() const;
+    Q_INVOKABLE void copyImageFileToClipboard(const QString& filePath, int targetWidth = 0, int targetHeight = 0);
+    Q_INVOKABLE bool captureDevScreenshot(QObject* itemObj, double scaleFactor = 2);
+    Q_INVOKABLE void triggerToast(const QString& msg);
+    Q_INVOKABLE void backupToCloud();
+
+    // Whether openUrl hands `url` to the system: https addresses only.
+    static bool isOpenableAddress(const QString& url);
+
+    // How long a toast stays up.
+    static constexpr int kToastMs = 3500;
 
 signals:
+    void currentTabChanged();
+    void autoSyncFoldersChanged();
+    void autoActivateNewFontsChanged();
+    void duplicatePolicyChanged();
+    void ipcPortChanged();
+    void ipcStatusChanged();
+    void connectorProcessesChanged();
+    void autoActivateDocFontsChanged();
+    void lastPingResultChanged();
+    void windowsStartupHelperChanged();
+    void defaultDurationChanged();
+    void persistentRestoreChanged();
+    void deactivateOnExitChanged();
+    void closeToTrayChanged();
+    void conflictPolicyChanged();
+    void missingFontNotificationModeChanged();
+    void memoryCacheLimitMbChanged();
+    void workerThreadsChanged();
+    void preRenderThumbnailsChanged();
+    void scrollSpeedChanged();
+    void smoothScrollingChanged();
+    void autoClearGoogleCacheOnExitChanged();
+    void enableGoogleFontsChanged();
+    void showSidebarGreetingChanged();
+    void toastMessageChanged();
+    void showToastChanged();
+    void databaseReset();
+    void updateStatusChanged();
+    void updateDownloadStateChanged();
     void themeModeChanged();
     void customThemeJsonChanged();
-    void toastChanged();
-    void quickThemesChanged();
-    void enableGoogleFontsChanged();
-    void databaseReset();
-    void ipcStatusChanged();
-    void portableBackupRestored(int mapped, int skipped, const QString& reportPath);
-    void snapshotDiffReady(const QVariant& diffData);
+    void availableThemesChanged();
+    void quickSwitchPairingChanged();
+    void defaultPreviewSizeChanged();
+    void isRestoringChanged();
+    void portableBackupRestored(int mappedCount, int skippedCount, const QString& reportPath);
     void accountSwitchDetected(const QString& previousUser, const QString& newUser, const QString& snapshotPath);
-    void firstLoginCloudBackupFound(const QVariant& backupInfo);
+    void firstLoginCloudBackupFound(const QVariantMap& backupInfo);
+    void isSyncingCloudChanged();
+    void lastCloudSyncTimeChanged();
+    void cloudSyncStatusChanged();
+    void snapshotDiffReady(const QVariantMap& diffData);
 
 private:
-    // Keeps an unusable settings store aside before m_settings reads it.
+    // Keeps an unusable settings store aside before anything reads it.
     struct StoreScreen {
         StoreScreen();
     };
 
+    void readStore();
+    void loadThemeLibrary();
     bool isOwnStateDocument(const QString& localPath) const;
+    // Restarts the connection service on ipcPort; false with the reason.
+    bool restartConnectionService(QString* error);
+    void applyConnectorProcesses(const std::array<bool, 6>& found);
+    // Whether the applied theme is dark: the dark preset, or a custom theme
+    // with a dark canvas.
+    bool currentThemeIsDark() const;
     bool falseValue() const { return false; }
-    int zeroValue() const { return 0; }
+    double zeroProgress() const { return 0.0; }
     QString emptyText() const { return QString(); }
-    void showUnavailable(const QString& what);
+    void logUnbuilt(const char* what) const;
 
     StoreScreen m_storeScreen;
-    mutable QSettings m_settings;
+    std::unique_ptr<PreviewSizeRecord> m_previewRecord;
     FontCatalogModel* m_model = nullptr;
     FontColorImageProvider* m_imageProvider = nullptr;
     Kernova::SpecimenWarmupWorker* m_warmupWorker = nullptr;
-    bool m_showToast = false;
+    ConnectionService* m_connectionService = nullptr;
+
+    int m_currentTab = 0;
+    std::atomic<bool> m_autoSyncFolders{true};
+    std::atomic<bool> m_autoActivateNewFonts{false};
+    QString m_duplicatePolicy = QStringLiteral("keep_otf");
+    QString m_conflictPolicy = QStringLiteral("system_override");
+    int m_ipcPort = 48850;
+    std::array<bool, 6> m_apps{};
+    bool m_autoActivateDocFonts = false;
+    QString m_lastPingResult = QStringLiteral("Not Tested");
+    bool m_windowsStartupHelper = false;
+    QString m_defaultDuration = QStringLiteral("today");
+    bool m_persistentRestore = true;
+    bool m_deactivateOnExit = false;
+    bool m_closeToTray = true;
+    QString m_missingFontNotificationMode = QStringLiteral("toast");
+    int m_memoryCacheLimitMb = 64;
+    int m_workerThreads = 8;
+    bool m_preRenderThumbnails = true;
+    double m_scrollSpeed = 1.2;
+    bool m_smoothScrolling = true;
+    bool m_autoClearGoogleCacheOnExit = false;
+    bool m_enableGoogleFonts = true;
+    QString m_themeMode = QStringLiteral("light");
+    QString m_customThemeJson;
+    QString m_quickLightName = QStringLiteral("Light Minimalist");
+    QString m_quickLightJson;
+    QString m_quickDarkName = QStringLiteral("Dark Graphite");
+    QString m_quickDarkJson;
+    int m_defaultPreviewSize = 36;
+    bool m_isRestoring = false;
+    QString m_deviceName;
+    bool m_showSidebarGreeting = true;
     QString m_toastMessage;
+    bool m_showToast = false;
+    QTimer m_toastTimer;
+    QVariantList m_availableThemes;
+    // Files the user chose in the export dialog during this run.
+    QSet<QString> m_chosenExportPaths;
+    // Shared with a scan running on the pool, which may outlive this object.
+    std::shared_ptr<std::atomic<bool>> m_scanRunning = std::make_shared<std::atomic<bool>>(false);
 };

@@ -304,7 +304,7 @@ Rectangle {
     }
     Connections {
         target: settingsCtrl
-        function onToastChanged() {
+        function onShowToastChanged() {
             if (settingsCtrl.showToast && !toast.isBlank(settingsCtrl.toastMessage))
                 toast.showStyled(settingsCtrl.toastMessage)
         }

@@ -4,29 +4,72 @@ import ".."
 import "../Components"
 import "Settings"
 
-// The settings window: a rail of the eight tabs and the selected tab's page.
-// Only the library tab is here so far; the other tabs say so.
+// The settings window ("Preferences"): a rail of the eight tabs and the
+// selected tab's view. The selected tab is the settings controller's
+// currentTab; the window keeps none of its own.
 Item {
     id: settingsModalRoot
+    objectName: "settingsModalRoot"
     property bool isOpen: false
-    property int currentTab: 0
+    readonly property int currentTab: settingsCtrl.currentTab
+    property string thirdPartyNoticesText: ""
     readonly property var tabLabels: ["General", "Library & Sources", "Font Activation", "Host Connectors",
                                       "Appearance", "Sync & Backup", "Storage & Engine", "About & Legal"]
+    // The tabs whose views exist so far; the others say they are not available yet.
+    readonly property var tabComponents: ({ 1: libraryTab, 4: appearanceTab })
+    readonly property string appVersion: settingsCtrl.currentAppVersion ? settingsCtrl.currentAppVersion : "1.0.427"
+    readonly property Item loadedTab: tabLoader.item
+    // Where the tabs' toasts and the specimen colour overrides live.
+    readonly property var mainWindow: typeof rootWindow !== "undefined" ? rootWindow : null
     signal closed()
+    signal updateDetailsRequested()
 
     anchors.fill: parent
-    visible: opacity > 0
+    visible: isOpen || opacity > 0
     opacity: isOpen ? 1 : 0
     Behavior on opacity { NumberAnimation { duration: 160 } }
     Timer { id: closeTimer; interval: 160; onTriggered: if (!settingsModalRoot.isOpen) settingsModalRoot.closed() }
     onIsOpenChanged: if (!isOpen) closeTimer.restart()
 
-    function open(tab) {
-        currentTab = tab === undefined || tab < 0 || tab >= tabLabels.length ? 0 : tab
+    function open(tabIndex) {
+        if (typeof tabIndex === "number")
+            settingsCtrl.currentTab = tabIndex >= 0 && tabIndex <= 7 ? tabIndex : 0
+        try {
+            settingsCtrl.reloadFolders()
+            settingsCtrl.refreshConnectorProcessesAsync()
+        } catch (e) {
+            console.log("[Settings] refresh on open failed:", e)
+        }
         isOpen = true
         forceActiveFocus()
     }
     function close() { isOpen = false }
+
+    function selectTab(index) {
+        settingsCtrl.currentTab = index
+        if (index === 3)
+            settingsCtrl.refreshConnectorProcessesAsync()
+    }
+
+    function normalisedFolder(path) {
+        return String(path).toLowerCase().replace(/\\/g, "/").replace(/\/+$/, "")
+    }
+    function getFolderFontCount(folderPath, currentCount) {
+        var folders = catalogModel.watchedFolders || []
+        var wanted = normalisedFolder(folderPath)
+        for (var i = 0; i < folders.length; ++i) {
+            var f = folders[i]
+            if (normalisedFolder(f.path) === wanted && f.count > 0)
+                return f.count
+        }
+        return currentCount === undefined ? 0 : currentCount
+    }
+    function openLicensesFolder() {
+        var program = String(Qt.application.arguments[0] || "").replace(/\\/g, "/")
+        var slash = program.lastIndexOf("/")
+        var folder = (slash >= 0 ? program.substring(0, slash) : ".") + "/licenses"
+        Qt.openUrlExternally("file:///" + folder.replace(/^\/+/, "").replace(/#/g, "%23"))
+    }
 
     Keys.onEscapePressed: close()
 
@@ -37,103 +80,216 @@ Item {
     }
 
     Rectangle {
-        id: window
+        id: dialog
+        objectName: "settingsDialog"
         anchors.centerIn: parent
-        width: Math.min(960, settingsModalRoot.width - 40)
-        height: Math.min(680, settingsModalRoot.height - 40)
+        width: Math.min(980, settingsModalRoot.width - 40)
+        height: Math.min(660, settingsModalRoot.height - 40)
         radius: 12
         color: Theme.bgSurface
         border.color: Theme.borderColor
+        border.width: 1
         clip: true
         MouseArea { anchors.fill: parent }
 
-        Rectangle {
-            id: rail
-            width: 210
-            anchors.top: parent.top
-            anchors.bottom: parent.bottom
+        // --- header
+        Item {
+            id: header
             anchors.left: parent.left
-            color: Theme.bgSubtle
-            radius: 12
-            Column {
-                anchors.fill: parent
-                anchors.margins: 12
-                spacing: 4
+            anchors.right: parent.right
+            anchors.top: parent.top
+            height: 54
+            Row {
+                anchors.left: parent.left
+                anchors.leftMargin: 20
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 10
                 Text {
-                    text: "Settings"
-                    leftPadding: 8
-                    bottomPadding: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Preferences"
                     font.family: Theme.fontUi
-                    font.pixelSize: 16
-                    font.weight: Font.Bold
+                    font.pixelSize: 17
+                    font.bold: true
                     color: Theme.textPrimary
                 }
+                Rectangle {
+                    objectName: "versionPill"
+                    anchors.verticalCenter: parent.verticalCenter
+                    height: 20
+                    width: versionText.implicitWidth + 16
+                    radius: 10
+                    color: Theme.bgSubtle
+                    border.color: Theme.borderColor
+                    Text {
+                        id: versionText
+                        anchors.centerIn: parent
+                        text: "v" + settingsModalRoot.appVersion
+                        font.family: Theme.fontUi
+                        font.pixelSize: 10
+                        font.bold: true
+                        color: Theme.textSecondary
+                    }
+                }
+                Rectangle {
+                    objectName: "updatePill"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: settingsCtrl.updateAvailable
+                    width: 116
+                    height: 20
+                    radius: 10
+                    color: Theme.colorAccentSubtle
+                    border.color: Theme.colorAccentBorder
+                    Text {
+                        anchors.centerIn: parent
+                        text: "UPDATE AVAILABLE"
+                        font.family: Theme.fontUi
+                        font.pixelSize: 10
+                        font.bold: true
+                        color: Theme.colorAccentText
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: {
+                            settingsModalRoot.close()
+                            settingsModalRoot.updateDetailsRequested()
+                        }
+                    }
+                }
+            }
+            Rectangle {
+                objectName: "closeButton"
+                anchors.right: parent.right
+                anchors.rightMargin: 14
+                anchors.verticalCenter: parent.verticalCenter
+                width: 28
+                height: 28
+                radius: 6
+                color: closeArea.containsMouse ? Theme.bgHover : "transparent"
+                Text {
+                    anchors.centerIn: parent
+                    text: "\u2715"
+                    font.pixelSize: 13
+                    color: closeArea.containsMouse ? Theme.textPrimary : Theme.textMuted
+                }
+                MouseArea {
+                    id: closeArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: settingsModalRoot.close()
+                }
+            }
+            Rectangle {
+                anchors.bottom: parent.bottom
+                anchors.left: parent.left
+                anchors.right: parent.right
+                height: 1
+                color: Theme.borderColor
+            }
+        }
+
+        // --- navigation rail
+        Rectangle {
+            id: rail
+            anchors.top: header.bottom
+            anchors.bottom: parent.bottom
+            anchors.left: parent.left
+            anchors.bottomMargin: 1
+            anchors.leftMargin: 1
+            width: 220
+            color: Theme.bgBase
+            Column {
+                anchors.fill: parent
+                anchors.topMargin: 12
+                anchors.leftMargin: 10
+                anchors.rightMargin: 10
+                spacing: 4
                 Repeater {
                     model: settingsModalRoot.tabLabels
                     delegate: Rectangle {
+                        id: railItem
                         required property int index
                         required property string modelData
+                        readonly property bool selected: settingsModalRoot.currentTab === index
+                        objectName: "railItem" + index
                         width: parent.width
-                        height: 34
-                        radius: 8
-                        color: settingsModalRoot.currentTab === index ? Theme.colorAccentSubtle
-                                                                      : (tabArea.containsMouse ? Theme.bgHover : "transparent")
+                        height: 36
+                        radius: 6
+                        color: selected || tabArea.containsMouse ? (selected ? Theme.colorAccentSubtle : Theme.bgSubtle)
+                                                                  : "transparent"
+                        Rectangle {
+                            visible: railItem.selected
+                            anchors.left: parent.left
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 3
+                            height: 18
+                            radius: 1.5
+                            color: Theme.colorAccent
+                        }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
-                            x: 10
-                            text: modelData
+                            x: 14
+                            width: parent.width - 20
+                            elide: Text.ElideRight
+                            text: railItem.modelData
                             font.family: Theme.fontUi
-                            font.pixelSize: 13
-                            font.weight: settingsModalRoot.currentTab === index ? Font.DemiBold : Font.Normal
-                            color: settingsModalRoot.currentTab === index ? Theme.colorAccentText : Theme.textSecondary
+                            font.pixelSize: 12
+                            font.bold: railItem.selected
+                            color: railItem.selected ? Theme.colorAccentText
+                                                     : (tabArea.containsMouse ? Theme.textPrimary : Theme.textSecondary)
                         }
                         MouseArea {
                             id: tabArea
                             anchors.fill: parent
                             hoverEnabled: true
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: settingsModalRoot.currentTab = index
+                            onClicked: settingsModalRoot.selectTab(railItem.index)
                         }
                     }
                 }
             }
-        }
-
-        Text {
-            text: "\u2715"
-            anchors.top: parent.top
-            anchors.right: parent.right
-            anchors.margins: 16
-            font.pixelSize: 14
-            color: closeArea.containsMouse ? Theme.textPrimary : Theme.textMuted
-            MouseArea {
-                id: closeArea
-                anchors.fill: parent
-                anchors.margins: -6
-                hoverEnabled: true
-                cursorShape: Qt.PointingHandCursor
-                onClicked: settingsModalRoot.close()
+            Rectangle {
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                width: 1
+                color: Theme.borderColor
             }
         }
 
-        Flickable {
-            id: page
-            anchors.top: parent.top
+        // --- content
+        ScrollView {
+            id: content
+            objectName: "settingsContent"
+            anchors.top: header.bottom
             anchors.bottom: parent.bottom
             anchors.left: rail.right
             anchors.right: parent.right
-            anchors.margins: 24
-            anchors.topMargin: 44
+            anchors.bottomMargin: 1
+            anchors.rightMargin: 1
             clip: true
-            contentWidth: width
-            contentHeight: pageLoader.item ? pageLoader.item.implicitHeight : 0
-            boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
+            contentWidth: availableWidth
+            contentHeight: (tabLoader.item ? tabLoader.item.height : 0) + 48
+            ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AlwaysOff }
+            ScrollBar.vertical: ScrollBar {
+                parent: content
+                x: content.width - width
+                y: 0
+                height: content.height
+                policy: ScrollBar.AsNeeded
+            }
 
             Loader {
-                id: pageLoader
-                width: page.width
-                sourceComponent: settingsModalRoot.currentTab === 1 ? libraryTab : unavailableTab
+                id: tabLoader
+                x: 24
+                y: 24
+                width: content.availableWidth - 48
+                sourceComponent: settingsModalRoot.tabComponents[settingsModalRoot.currentTab] || unavailableTab
+                onLoaded: {
+                    if (item && item.hasOwnProperty("modalRoot"))
+                        item.modalRoot = settingsModalRoot
+                }
             }
         }
     }
@@ -143,10 +299,17 @@ Item {
         SettingsTabLibrary {}
     }
     Component {
+        id: appearanceTab
+        SettingsTabAppearance {}
+    }
+    Component {
         id: unavailableTab
         Text {
             objectName: "unavailableTab"
-            text: settingsModalRoot.tabLabels[settingsModalRoot.currentTab] + " settings are not available yet."
+            readonly property int tabIndex: settingsModalRoot.currentTab >= 0 && settingsModalRoot.currentTab <= 7
+                                            ? settingsModalRoot.currentTab : 0
+            text: settingsModalRoot.tabLabels[tabIndex] + " settings are not available yet."
+            wrapMode: Text.WordWrap
             font.family: Theme.fontUi
             font.pixelSize: 13
             color: Theme.textMuted

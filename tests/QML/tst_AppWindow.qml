@@ -107,7 +107,6 @@ Item {
         property int updateDownloadProgress: 0
         property bool showToast: false
         property string toastMessage: ""
-        signal toastChanged()
         property string quickLightName: ""
         property string quickDarkName: ""
         property var availableThemes: []
@@ -115,6 +114,9 @@ Item {
         property string cloudSyncStatus: "IDLE"
         property string lastCloudSyncTime: ""
         property int trayEnters: 0
+        property int currentTab: 0
+        function reloadFolders() {}
+        function refreshConnectorProcessesAsync() {}
         signal portableBackupRestored(int mapped, int skipped, string reportPath)
         signal accountSwitchDetected(string previousUser, string newUser, string snapshotPath)
         signal firstLoginCloudBackupFound(var backupInfo)

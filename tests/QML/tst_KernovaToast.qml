@@ -37,7 +37,6 @@ Item {
         id: settingsCtrl
         property bool showToast: false
         property string toastMessage: ""
-        signal toastChanged()
     }
 
     KernovaToast { id: toast }
@@ -107,8 +106,8 @@ Item {
         }
         function test_controllerMessageStyles(data) {
             settingsCtrl.toastMessage = data.text
+            settingsCtrl.showToast = false
             settingsCtrl.showToast = true
-            settingsCtrl.toastChanged()
             compare(toast.activeText, data.text)
             compare(toast.activeIcon, data.icon === "error" ? "warning" : data.icon, "settings toast")
             toast.clickActive()

@@ -46,8 +46,8 @@ Column {
         title: "Watched Folders"
         Row {
             spacing: 8
-            TabButton { label: "+ Add Folder"; primary: true; onClicked: tabLibraryRoot.addFolder() }
-            TabButton { label: "Rescan All"; onClicked: tabLibraryRoot.rescanAll() }
+            SettingsButton { label: "+ Add Folder"; primary: true; onClicked: tabLibraryRoot.addFolder() }
+            SettingsButton { label: "Rescan All"; onClicked: tabLibraryRoot.rescanAll() }
         }
         Text {
             objectName: "noFoldersText"
@@ -152,7 +152,7 @@ Column {
             font.pixelSize: 12
             color: Theme.textSecondary
         }
-        TabButton { label: "Rescan Fonts"; onClicked: tabLibraryRoot.rescanSystemFonts() }
+        SettingsButton { label: "Rescan Fonts"; onClicked: tabLibraryRoot.rescanSystemFonts() }
     }
 
     // --- Classification
@@ -186,7 +186,7 @@ Column {
                 }
             }
         }
-        TabButton {
+        SettingsButton {
             objectName: "classifyButton"
             label: tabLibraryRoot.isClassifying ? "Analyzing Fonts..." : "Start Classification"
             primary: true
@@ -221,44 +221,6 @@ Column {
             id: sectionBody
             width: parent.width
             spacing: 8
-        }
-    }
-
-    component TabButton: Rectangle {
-        id: button
-        property string label: ""
-        property string tip: ""
-        property bool primary: false
-        signal clicked()
-        height: Theme.btnHeightMd
-        width: buttonText.implicitWidth + 28
-        radius: Theme.btnRadius
-        color: primary ? (area.containsMouse ? Theme.colorAccentHover : Theme.colorAccent)
-                       : (area.containsMouse ? Theme.btnSecondaryHover : Theme.btnSecondaryBg)
-        Text {
-            id: buttonText
-            anchors.centerIn: parent
-            text: button.label
-            font.family: Theme.fontUi
-            font.pixelSize: 12
-            font.weight: Font.DemiBold
-            color: button.primary ? Theme.textOnAccent : Theme.textPrimary
-        }
-        MouseArea {
-            id: area
-            anchors.fill: parent
-            enabled: button.enabled
-            hoverEnabled: true
-            cursorShape: Qt.PointingHandCursor
-            onClicked: button.clicked()
-        }
-        ToolTip.visible: tip.length > 0 && hoverArea.containsMouse
-        ToolTip.text: tip
-        MouseArea {
-            id: hoverArea
-            anchors.fill: parent
-            hoverEnabled: true
-            acceptedButtons: Qt.NoButton
         }
     }
 }

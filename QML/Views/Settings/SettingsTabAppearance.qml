@@ -1,0 +1,878 @@
+import QtQuick
+import QtQuick.Controls
+import "../.."
+
+// The "Appearance" tab, the theme builder: preset cards, the light/dark
+// pairing of the title bar's theme button, accent chips and the six colour
+// roles, saving, importing and resetting themes, and the theme library.
+Column {
+    id: tabAppearanceRoot
+    objectName: "tabAppearanceRoot"
+    // The settings window, set by it when the tab is loaded.
+    property var modalRoot: null
+    readonly property var mainWindow: modalRoot ? modalRoot.mainWindow : null
+    property string selectedThemeName: Theme.themeName ? Theme.themeName : "Light Minimalist"
+    property string qmlQuickLightName: ""
+    property string qmlQuickDarkName: ""
+
+    // The two presets, for the pairing lists when the library lacks them.
+    readonly property var lightFallback: ({ name: Theme.presets.light.name, isBuiltIn: true, isDark: false,
+                                            canvas: Theme.presets.light.canvas, surface: Theme.presets.light.surface,
+                                            border: Theme.presets.light.border, accent: Theme.presets.light.accent,
+                                            jsonString: "" })
+    readonly property var darkFallback: ({ name: Theme.presets.dark.name, isBuiltIn: true, isDark: true,
+                                           canvas: Theme.presets.dark.canvas, surface: Theme.presets.dark.surface,
+                                           border: Theme.presets.dark.border, accent: Theme.presets.dark.accent,
+                                           jsonString: "" })
+    readonly property var accentChips: [
+        { name: "Orange", hex: "#ff6b00" }, { name: "Ocean Blue", hex: "#0284c7" },
+        { name: "Emerald", hex: "#10b981" }, { name: "Purple", hex: "#8b5cf6" },
+        { name: "Rose", hex: "#f43f5e" }, { name: "Amber", hex: "#f59e0b" }]
+    readonly property var colorRoles: [
+        { title: "Canvas (Background)", description: "Base application background", role: "coreCanvas", hex: "canvasHex" },
+        { title: "Surface (Cards & Modals)", description: "Card, modal, and drawer panels", role: "coreSurface", hex: "surfaceHex" },
+        { title: "Border & Dividers", description: "Hairline contours and separators", role: "coreBorder", hex: "borderHex" },
+        { title: "Primary Text & Glyphs", description: "Headings, specimen vector glyphs", role: "coreText", hex: "textHex" },
+        { title: "Muted Text & Hints", description: "Subtitles, metadata, placeholders", role: "coreMuted", hex: "mutedHex" },
+        { title: "Accent Highlights", description: "Active states, pills, focus rings", role: "coreAccent", hex: "accentHex" }]
+
+    readonly property var themes: settingsCtrl.availableThemes
+    readonly property var lightThemes: themeList(false)
+    readonly property var darkThemes: themeList(true)
+    readonly property string pairedLightName: qmlQuickLightName || settingsCtrl.quickLightName || "Light Minimalist"
+    readonly property string pairedDarkName: qmlQuickDarkName || settingsCtrl.quickDarkName || "Dark Graphite"
+
+    width: parent ? parent.width : 900
+    spacing: 16
+
+    // --- helpers
+
+    function toast(message, icon) {
+        if (mainWindow)
+            mainWindow.showStatusToast(message, icon || "check", Theme.colorAccent)
+    }
+    function clearSpecimenColours() {
+        if (!mainWindow)
+            return
+        mainWindow.customSpecimenTextColor = ""
+        mainWindow.customSpecimenBgColor = ""
+    }
+    function luminanceOf(hex) {
+        var c = Qt.color(hex)
+        return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b
+    }
+    function isColorText(text) {
+        return typeof text === "string" && text.length > 0 && Qt.color(text).valid
+    }
+    function isDarkEntry(entry) {
+        if (typeof entry.isDark === "boolean")
+            return entry.isDark
+        if (isColorText(entry.canvas))
+            return luminanceOf(entry.canvas) < 0.5
+        var name = String(entry.name || "").toLowerCase()
+        return name.indexOf("dark") >= 0 || name.indexOf("night") >= 0 || name.indexOf("cyber") >= 0
+            || name.indexOf("nord") >= 0
+    }
+    function themeList(dark) {
+        var out = []
+        var hasFallback = false
+        var fallback = dark ? darkFallback : lightFallback
+        for (var i = 0; i < themes.length; ++i) {
+            if (isDarkEntry(themes[i]) !== dark)
+                continue
+            out.push(themes[i])
+            if (themes[i].name === fallback.name)
+                hasFallback = true
+        }
+        if (!hasFallback)
+            out.unshift(fallback)
+        return out
+    }
+    function pairingSwatch(dark) {
+        var name = dark ? pairedDarkName : pairedLightName
+        var fixed = dark ? "dark graphite" : "light minimalist"
+        var plain = dark ? Theme.presets.dark.canvas : Theme.presets.light.canvas
+        if (name.toLowerCase() === fixed)
+            return plain
+        var list = dark ? darkThemes : lightThemes
+        for (var i = 0; i < list.length; ++i) {
+            if (list[i].name === name)
+                return list[i].canvas
+        }
+        return plain
+    }
+    function choosePairing(dark, entry) {
+        var json = entry.jsonString ? entry.jsonString : ""
+        if (dark) {
+            qmlQuickDarkName = entry.name
+            settingsCtrl.setQuickDarkTheme(entry.name, json)
+            toast("Default nighttime theme set to " + entry.name)
+        } else {
+            qmlQuickLightName = entry.name
+            settingsCtrl.setQuickLightTheme(entry.name, json)
+            toast("Default daytime theme set to " + entry.name)
+        }
+    }
+    function saveCustom() {
+        settingsCtrl.saveThemePreference("custom", Theme.exportToJson())
+    }
+    function choosePreset(mode) {
+        Theme.setPreset(mode)
+        settingsCtrl.saveThemePreference(mode, "")
+        clearSpecimenColours()
+        toast(mode === "dark" ? "Switched to Dark Graphite theme" : "Switched to Light Minimalist theme")
+    }
+    function chooseCustomMode() {
+        Theme.themeMode = "custom"
+        Theme.themeName = "Custom Theme"
+        saveCustom()
+        toast("Switched to Custom Theme mode")
+    }
+    function chooseAccent(chip) {
+        Theme.coreAccent = chip.hex
+        Theme.themeMode = "custom"
+        Theme.themeName = "Custom (" + chip.name + ")"
+        saveCustom()
+        toast("Accent color updated to " + chip.name)
+    }
+    function applyRoleColor(role, colorText) {
+        Theme[role.role] = colorText
+        Theme.themeMode = "custom"
+        saveCustom()
+        toast(role.title + " set to " + String(colorText).toUpperCase())
+    }
+    // A typed hex value: trimmed, "#" added when missing, then 4 or 7
+    // characters long. Returns whether it was applied.
+    function applyTypedHex(role, typed) {
+        var text = String(typed).trim()
+        if (text.length > 0 && text.charAt(0) !== "#")
+            text = "#" + text
+        if ((text.length !== 4 && text.length !== 7) || !Qt.color(text).valid)
+            return false
+        // Focus leaving an untouched field is no edit.
+        if (Qt.colorEqual(text, Theme[role.hex]))
+            return false
+        applyRoleColor(role, text)
+        return true
+    }
+    function pickRoleColor(role) {
+        var picked = settingsCtrl.pickColor(Theme[role.hex])
+        if (picked.length > 0)
+            applyRoleColor(role, picked)
+    }
+    function importTheme() {
+        var path = settingsCtrl.pickThemeImportPath()
+        if (path.length === 0)
+            return
+        var text = settingsCtrl.importAndSaveTheme(path)
+        if (text.length === 0) {
+            toast("Failed to import theme JSON file", "error")
+            return
+        }
+        try {
+            var doc = JSON.parse(text)
+            if (typeof doc.name === "string")
+                selectedThemeName = doc.name
+        } catch (e) {
+            console.log("[Appearance] imported theme does not parse:", e)
+        }
+        toast("Theme imported and added to library")
+    }
+    function resetToDefault() {
+        Theme.setPreset("light")
+        settingsCtrl.saveThemePreference("light", "")
+        selectedThemeName = "Light Minimalist"
+        toast("Theme reset to Light Minimalist default")
+    }
+    function applyEntry(entry) {
+        selectedThemeName = entry.name
+        if (!entry.jsonString || !Theme.loadFromJson(entry.jsonString))
+            return false
+        settingsCtrl.saveThemePreference("custom", entry.jsonString)
+        toast("Applied theme: " + entry.name)
+        return true
+    }
+    function deleteEntry(entry) {
+        var wasSelected = selectedThemeName === entry.name
+        if (settingsCtrl.deleteCustomTheme(entry.filePath) && wasSelected)
+            selectedThemeName = Theme.themeName ? Theme.themeName : "Light Minimalist"
+    }
+    function isActiveEntry(entry) {
+        return String(Theme.themeName).toLowerCase() === String(entry.name).toLowerCase()
+    }
+    function isPairedEntry(entry) {
+        var name = String(entry.name).toLowerCase()
+        return name === pairedLightName.toLowerCase() || name === pairedDarkName.toLowerCase()
+    }
+    function openSaveDialog() {
+        var name = Theme.themeName
+        saveNameField.text = name === "Light Minimalist" || name === "Dark Graphite" || !name ? "My Theme" : name
+        saveDialog.open()
+    }
+    function saveTheme() {
+        var name = saveNameField.text.trim()
+        if (name.length === 0) {
+            toast("Please enter a theme name", "error")
+            return
+        }
+        if (settingsCtrl.saveCurrentThemePreset(name, Theme.exportToJson(name))) {
+            saveDialog.close()
+            selectedThemeName = name
+            toast("Saved theme '" + name + "' to library")
+        } else {
+            toast("Failed to save theme preset", "error")
+        }
+    }
+
+    // --- 1. title
+
+    Text {
+        text: "Appearance & Interface Themes"
+        font.family: Theme.fontUi
+        font.pixelSize: 15
+        font.bold: true
+        color: Theme.textPrimary
+    }
+
+    // --- 2. preset cards
+
+    SectionTitle { text: "Theme Preset" }
+    Row {
+        id: presetRow
+        width: parent.width
+        spacing: 14
+        PresetCard {
+            objectName: "presetLight"
+            title: "Light Minimalist"
+            mode: "light"
+            canvasColor: Theme.presets.light.canvas; borderTint: Theme.presets.light.border
+            surfaceColor: Theme.presets.light.surface; textColor: Theme.presets.light.text
+            mutedColor: Theme.presets.light.muted; accentColor: Theme.presets.light.accent
+            onChosen: tabAppearanceRoot.choosePreset("light")
+        }
+        PresetCard {
+            objectName: "presetDark"
+            title: "Dark Graphite"
+            mode: "dark"
+            canvasColor: Theme.presets.dark.canvas; borderTint: Theme.presets.dark.border
+            surfaceColor: Theme.presets.dark.surface; textColor: Theme.presets.dark.text
+            mutedColor: Theme.presets.dark.muted; accentColor: Theme.presets.dark.accent
+            onChosen: tabAppearanceRoot.choosePreset("dark")
+        }
+        PresetCard {
+            objectName: "presetCustom"
+            title: "Custom Theme"
+            mode: "custom"
+            canvasColor: Theme.coreCanvas; borderTint: Theme.coreBorder; surfaceColor: Theme.coreSurface
+            textColor: Theme.coreText; mutedColor: Theme.coreMuted; accentColor: Theme.coreAccent
+            onChosen: tabAppearanceRoot.chooseCustomMode()
+        }
+    }
+
+    // --- 3. pairing
+
+    SectionTitle { text: "Quick Switch Pairing" }
+    Row {
+        width: parent.width
+        spacing: 14
+        PairingSlot { objectName: "pairingLight"; dark: false }
+        PairingSlot { objectName: "pairingDark"; dark: true }
+    }
+
+    // --- 4. accent and colour roles
+
+    SectionTitle { text: "Accent Color" }
+    Flow {
+        width: parent.width
+        spacing: 8
+        Repeater {
+            model: tabAppearanceRoot.accentChips
+            delegate: Rectangle {
+                id: chip
+                required property var modelData
+                readonly property bool selected: Theme.accentHex === modelData.hex.toUpperCase()
+                                                 || Theme.toHex(Theme.coreAccent) === modelData.hex.toUpperCase()
+                objectName: "accentChip_" + modelData.name
+                height: 30
+                width: chipRow.implicitWidth + 20
+                radius: 15
+                color: selected ? Theme.colorAccentSubtle : Theme.bgSubtle
+                border.width: selected ? 2 : 1
+                border.color: selected ? Theme.colorAccent : Theme.borderColor
+                Row {
+                    id: chipRow
+                    anchors.centerIn: parent
+                    spacing: 6
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 12; height: 12; radius: 6
+                        color: chip.modelData.hex
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: chip.modelData.name
+                        font.family: Theme.fontUi
+                        font.pixelSize: 11
+                        font.bold: chip.selected
+                        color: Theme.textPrimary
+                    }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: tabAppearanceRoot.chooseAccent(chip.modelData)
+                }
+            }
+        }
+    }
+    Rectangle { width: parent.width; height: 1; color: Theme.borderColor }
+    Grid {
+        id: roleGrid
+        width: parent.width
+        columns: 2
+        columnSpacing: 14
+        rowSpacing: 8
+        Repeater {
+            model: tabAppearanceRoot.colorRoles
+            delegate: Rectangle {
+                id: roleRow
+                required property var modelData
+                required property int index
+                objectName: "colorRole" + index
+                width: (roleGrid.width - roleGrid.columnSpacing) / 2
+                height: 54
+                radius: 8
+                color: Theme.bgSubtle
+                border.color: Theme.borderColor
+                Rectangle {
+                    id: roleSwatch
+                    anchors.left: parent.left
+                    anchors.leftMargin: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 34; height: 34; radius: 6
+                    color: Theme[roleRow.modelData.role]
+                    border.color: Theme.borderColor
+                    MouseArea {
+                        id: swatchArea
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: tabAppearanceRoot.pickRoleColor(roleRow.modelData)
+                    }
+                    ToolTip.visible: swatchArea.containsMouse
+                    ToolTip.text: "Click to open Color Picker"
+                    ToolTip.delay: 200
+                }
+                Column {
+                    anchors.left: roleSwatch.right
+                    anchors.leftMargin: 10
+                    anchors.right: hexField.left
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 2
+                    Text {
+                        width: parent.width
+                        elide: Text.ElideRight
+                        text: roleRow.modelData.title
+                        font.family: Theme.fontUi
+                        font.pixelSize: 12
+                        font.bold: true
+                        color: Theme.textPrimary
+                    }
+                    Text {
+                        width: parent.width
+                        elide: Text.ElideRight
+                        text: roleRow.modelData.description
+                        font.family: Theme.fontUi
+                        font.pixelSize: 10
+                        color: Theme.textMuted
+                    }
+                }
+                TextField {
+                    id: hexField
+                    objectName: "hexField" + roleRow.index
+                    anchors.right: pickButton.left
+                    anchors.rightMargin: 6
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 78
+                    height: 30
+                    leftPadding: 6
+                    rightPadding: 6
+                    topPadding: 0
+                    bottomPadding: 0
+                    verticalAlignment: TextInput.AlignVCenter
+                    text: Theme[roleRow.modelData.hex]
+                    font.family: Theme.fontMono
+                    font.pixelSize: 11
+                    color: Theme.textPrimary
+                    selectByMouse: true
+                    background: Rectangle {
+                        radius: 4
+                        color: Theme.bgInput
+                        border.color: hexField.activeFocus ? Theme.colorAccent : Theme.borderColor
+                    }
+                    // Shows the role's colour again after every edit, applied or not.
+                    onEditingFinished: {
+                        tabAppearanceRoot.applyTypedHex(roleRow.modelData, text)
+                        text = Qt.binding(function() { return Theme[roleRow.modelData.hex] })
+                    }
+                }
+                Rectangle {
+                    id: pickButton
+                    anchors.right: parent.right
+                    anchors.rightMargin: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 30; height: 30; radius: 4
+                    color: pickArea.containsMouse ? Theme.bgHover : Theme.bgSurface
+                    border.color: Theme.borderColor
+                    Text {
+                        anchors.centerIn: parent
+                        text: "\u25CF"
+                        font.pixelSize: 12
+                        color: Theme[roleRow.modelData.role]
+                    }
+                    MouseArea {
+                        id: pickArea
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: tabAppearanceRoot.pickRoleColor(roleRow.modelData)
+                    }
+                    ToolTip.visible: pickArea.containsMouse
+                    ToolTip.text: "Open Color Picker"
+                    ToolTip.delay: 200
+                }
+            }
+        }
+    }
+
+    // --- 5. backup and profiles
+
+    SectionTitle { text: "Theme Backup & Profiles" }
+    Row {
+        spacing: 8
+        SettingsButton { objectName: "saveThemeButton"; label: "Save Theme"; primary: true; onClicked: tabAppearanceRoot.openSaveDialog() }
+        SettingsButton { objectName: "importThemeButton"; label: "Import Theme (JSON)..."; onClicked: tabAppearanceRoot.importTheme() }
+        SettingsButton { objectName: "resetThemeButton"; label: "Reset to Default"; onClicked: tabAppearanceRoot.resetToDefault() }
+    }
+
+    // --- 6. library
+
+    Item {
+        width: parent.width
+        height: libraryButtons.height
+        SectionTitle { anchors.verticalCenter: parent.verticalCenter; text: "Theme Presets & Library" }
+        Row {
+            id: libraryButtons
+            anchors.right: parent.right
+            spacing: 8
+            SettingsButton { label: "Open Folder"; onClicked: settingsCtrl.openThemesFolder() }
+            SettingsButton { objectName: "refreshThemesButton"; label: "Refresh"; onClicked: settingsCtrl.refreshThemes() }
+        }
+    }
+    Rectangle { width: parent.width; height: 1; color: Theme.borderColor }
+    Column {
+        width: parent.width
+        spacing: 8
+        Repeater {
+            model: tabAppearanceRoot.themes
+            delegate: LibraryRow {}
+        }
+    }
+
+    // --- components
+
+    component SectionTitle: Text {
+        font.family: Theme.fontUi
+        font.pixelSize: 12
+        font.bold: true
+        color: Theme.textSecondary
+    }
+
+    component Badge: Rectangle {
+        property string label: ""
+        property bool accent: false
+        height: 16
+        width: badgeText.implicitWidth + 10
+        radius: 3
+        color: accent ? Theme.colorAccentSubtle : Theme.bgSubtle
+        border.color: accent ? Theme.colorAccentBorder : Theme.borderColor
+        Text {
+            id: badgeText
+            anchors.centerIn: parent
+            text: parent.label
+            font.family: Theme.fontUi
+            font.pixelSize: 9
+            font.bold: true
+            color: parent.accent ? Theme.colorAccentText : Theme.textSecondary
+        }
+    }
+
+    component PresetCard: Rectangle {
+        id: card
+        property string title
+        property string mode
+        property color canvasColor
+        property color borderTint
+        property color surfaceColor
+        property color textColor
+        property color mutedColor
+        property color accentColor
+        readonly property bool active: Theme.themeMode === mode
+        signal chosen()
+        width: (presetRow.width - 2 * presetRow.spacing) / 3
+        height: 140
+        radius: 10
+        color: active ? Theme.colorAccentSubtle : Theme.bgSurface
+        border.width: active ? 2 : 1
+        border.color: active ? Theme.colorAccent : (cardArea.containsMouse ? Theme.borderHover : Theme.borderColor)
+        Behavior on color { ColorAnimation { duration: 150 } }
+        Behavior on border.color { ColorAnimation { duration: 150 } }
+        Rectangle {
+            id: mock
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: 10
+            height: 84
+            radius: 6
+            color: card.canvasColor
+            border.color: card.borderTint
+            Rectangle {
+                anchors.fill: parent
+                anchors.margins: 10
+                radius: 4
+                color: card.surfaceColor
+                border.color: card.borderTint
+                Column {
+                    anchors.left: parent.left
+                    anchors.top: parent.top
+                    anchors.margins: 8
+                    spacing: 6
+                    Rectangle { width: 70; height: 6; radius: 3; color: card.textColor }
+                    Rectangle { width: 48; height: 5; radius: 2.5; color: card.mutedColor }
+                }
+                Rectangle {
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    anchors.margins: 8
+                    width: 14; height: 14; radius: 3
+                    color: card.accentColor
+                }
+            }
+        }
+        Text {
+            anchors.left: parent.left
+            anchors.leftMargin: 12
+            anchors.top: mock.bottom
+            anchors.topMargin: 10
+            text: card.title
+            font.family: Theme.fontUi
+            font.pixelSize: 12
+            font.bold: true
+            color: Theme.textPrimary
+        }
+        Badge {
+            visible: card.active
+            anchors.right: parent.right
+            anchors.rightMargin: 12
+            anchors.top: mock.bottom
+            anchors.topMargin: 11
+            label: "ACTIVE"
+            accent: true
+        }
+        MouseArea {
+            id: cardArea
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: card.chosen()
+        }
+    }
+
+    component PairingSlot: Rectangle {
+        id: slot
+        property bool dark: false
+        readonly property string pairedName: dark ? tabAppearanceRoot.pairedDarkName : tabAppearanceRoot.pairedLightName
+        width: (parent.width - 14) / 2
+        height: 88
+        radius: 10
+        color: Theme.bgSubtle
+        border.color: Theme.borderColor
+        Column {
+            anchors.left: parent.left
+            anchors.right: changeButton.left
+            anchors.leftMargin: 14
+            anchors.rightMargin: 10
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+            Text {
+                text: slot.dark ? "NIGHTTIME (DARK)" : "DAYTIME (LIGHT)"
+                font.family: Theme.fontUi
+                font.pixelSize: 10
+                font.bold: true
+                color: Theme.textMuted
+            }
+            Row {
+                width: parent.width
+                spacing: 8
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 16; height: 16; radius: 4
+                    color: tabAppearanceRoot.pairingSwatch(slot.dark)
+                    border.color: Theme.borderColor
+                }
+                Text {
+                    objectName: "pairedName"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - 24
+                    elide: Text.ElideRight
+                    text: slot.pairedName
+                    font.family: Theme.fontUi
+                    font.pixelSize: 13
+                    font.bold: true
+                    color: Theme.textPrimary
+                }
+            }
+        }
+        SettingsButton {
+            id: changeButton
+            anchors.right: parent.right
+            anchors.rightMargin: 14
+            anchors.verticalCenter: parent.verticalCenter
+            label: "Change \u25BE"
+            onClicked: pairingPopup.open()
+        }
+        Popup {
+            id: pairingPopup
+            objectName: "pairingPopup"
+            x: slot.width - width - 14
+            y: changeButton.y + changeButton.height + 4
+            width: 220
+            padding: 6
+            modal: true
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+            background: Rectangle { radius: 8; color: Theme.bgSurface; border.color: Theme.borderColor }
+            contentItem: Column {
+                spacing: 2
+                Repeater {
+                    model: slot.dark ? tabAppearanceRoot.darkThemes : tabAppearanceRoot.lightThemes
+                    delegate: Rectangle {
+                        id: choice
+                        required property var modelData
+                        objectName: "pairingChoice_" + modelData.name
+                        width: 208
+                        height: 30
+                        radius: 4
+                        color: choiceArea.containsMouse ? Theme.bgHover : "transparent"
+                        Rectangle {
+                            id: choiceSwatch
+                            anchors.left: parent.left
+                            anchors.leftMargin: 8
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 14; height: 14; radius: 3
+                            color: tabAppearanceRoot.isColorText(choice.modelData.canvas) ? choice.modelData.canvas : "#cccccc"
+                            border.color: Theme.borderColor
+                        }
+                        Text {
+                            anchors.left: choiceSwatch.right
+                            anchors.leftMargin: 8
+                            anchors.right: tick.left
+                            anchors.verticalCenter: parent.verticalCenter
+                            elide: Text.ElideRight
+                            text: choice.modelData.name
+                            font.family: Theme.fontUi
+                            font.pixelSize: 12
+                            color: Theme.textPrimary
+                        }
+                        Text {
+                            id: tick
+                            anchors.right: parent.right
+                            anchors.rightMargin: 8
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: choice.modelData.name === slot.pairedName ? "\u2713" : ""
+                            font.pixelSize: 12
+                            color: Theme.colorAccent
+                        }
+                        MouseArea {
+                            id: choiceArea
+                            anchors.fill: parent
+                            hoverEnabled: true
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: {
+                                pairingPopup.close()
+                                tabAppearanceRoot.choosePairing(slot.dark, choice.modelData)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    component LibraryRow: Rectangle {
+        id: row
+        required property var modelData
+        required property int index
+        readonly property bool active: tabAppearanceRoot.isActiveEntry(modelData)
+        readonly property bool paired: tabAppearanceRoot.isPairedEntry(modelData)
+        readonly property bool selected: tabAppearanceRoot.selectedThemeName === modelData.name
+        readonly property bool entryDark: tabAppearanceRoot.isDarkEntry(modelData)
+        objectName: "themeRow_" + modelData.name
+        width: parent.width
+        height: 50
+        radius: 8
+        color: selected ? Theme.colorAccentSubtle : Theme.bgSurface
+        border.width: selected ? 1.5 : 1
+        border.color: selected ? Theme.colorAccent : Theme.borderColor
+        MouseArea {
+            anchors.fill: parent
+            onClicked: tabAppearanceRoot.selectedThemeName = row.modelData.name
+        }
+        Row {
+            id: nameColumn
+            anchors.left: parent.left
+            anchors.leftMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.max(120, row.width - swatches.width - actions.width - 60)
+            spacing: 6
+            clip: true
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, nameColumn.width - badges.width - 6)
+                elide: Text.ElideRight
+                text: row.modelData.name ? row.modelData.name : "Untitled"
+                font.family: Theme.fontUi
+                font.pixelSize: 12
+                font.bold: true
+                color: Theme.textPrimary
+            }
+            Row {
+                id: badges
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 4
+                Badge { visible: row.active; label: "ACTIVE"; accent: true }
+                Badge {
+                    visible: row.paired
+                    label: String(row.modelData.name).toLowerCase() === tabAppearanceRoot.pairedDarkName.toLowerCase()
+                           ? "QUICK DARK" : "QUICK LIGHT"
+                }
+                Badge { label: row.modelData.isBuiltIn ? "BUILT-IN" : "CUSTOM" }
+            }
+        }
+        Row {
+            id: swatches
+            anchors.right: actions.left
+            anchors.rightMargin: 14
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 4
+            Repeater {
+                model: [{ key: "canvas", label: "Canvas" }, { key: "surface", label: "Surface" },
+                        { key: "border", label: "Border" }, { key: "text", label: "Primary Text" },
+                        { key: "muted", label: "Muted Text" }, { key: "accent", label: "Accent" }]
+                delegate: Rectangle {
+                    id: swatch
+                    required property var modelData
+                    readonly property string value: row.modelData[modelData.key] ? row.modelData[modelData.key] : ""
+                    width: 22; height: 22; radius: 4
+                    color: tabAppearanceRoot.isColorText(value) ? value : "#cccccc"
+                    border.color: Theme.borderColor
+                    MouseArea { id: swatchHover; anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.NoButton }
+                    ToolTip.visible: swatchHover.containsMouse
+                    ToolTip.delay: 200
+                    ToolTip.text: modelData.label + ": " + (value || "#cccccc")
+                }
+            }
+        }
+        Row {
+            id: actions
+            anchors.right: parent.right
+            anchors.rightMargin: 10
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 6
+            SettingsButton {
+                visible: !row.paired
+                height: 28
+                label: row.entryDark ? "Set Quick Dark" : "Set Quick Light"
+                onClicked: tabAppearanceRoot.choosePairing(row.entryDark, row.modelData)
+            }
+            SettingsButton {
+                objectName: "applyButton"
+                visible: !row.active
+                height: 28
+                primary: true
+                label: "Apply"
+                onClicked: tabAppearanceRoot.applyEntry(row.modelData)
+            }
+            SettingsButton {
+                objectName: "deleteButton"
+                visible: !row.modelData.isBuiltIn
+                height: 28
+                width: 28
+                label: "\u2715"
+                tip: "Delete custom theme file"
+                onClicked: tabAppearanceRoot.deleteEntry(row.modelData)
+            }
+        }
+    }
+
+    Popup {
+        id: saveDialog
+        objectName: "saveThemeDialog"
+        parent: tabAppearanceRoot.modalRoot ? tabAppearanceRoot.modalRoot : tabAppearanceRoot
+        anchors.centerIn: parent
+        width: 380
+        height: 180
+        modal: true
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.45) }
+        onOpened: {
+            saveNameField.selectAll()
+            saveNameField.forceActiveFocus()
+        }
+        background: Rectangle { radius: 10; color: Theme.bgSurface; border.color: Theme.borderColor }
+        contentItem: Column {
+            spacing: 10
+            Text {
+                text: "Save Theme"
+                font.family: Theme.fontUi
+                font.pixelSize: 14
+                font.bold: true
+                color: Theme.textPrimary
+            }
+            Text {
+                width: parent.width
+                wrapMode: Text.WordWrap
+                text: "Enter a name for your theme. It will be saved directly into presets library."
+                font.family: Theme.fontUi
+                font.pixelSize: 11
+                color: Theme.textMuted
+            }
+            TextField {
+                id: saveNameField
+                objectName: "saveNameField"
+                width: parent.width
+                height: 30
+                placeholderText: "Enter theme name..."
+                font.family: Theme.fontUi
+                font.pixelSize: 12
+                color: Theme.textPrimary
+                placeholderTextColor: Theme.textMuted
+                selectByMouse: true
+                background: Rectangle {
+                    radius: 4
+                    color: Theme.bgInput
+                    border.color: saveNameField.activeFocus ? Theme.colorAccent : Theme.borderColor
+                }
+                Keys.onReturnPressed: tabAppearanceRoot.saveTheme()
+                Keys.onEnterPressed: tabAppearanceRoot.saveTheme()
+            }
+            Row {
+                anchors.right: parent.right
+                spacing: 8
+                SettingsButton { label: "Cancel"; height: 28; onClicked: saveDialog.close() }
+                SettingsButton { objectName: "saveDialogSave"; label: "Save"; primary: true; height: 28; onClicked: tabAppearanceRoot.saveTheme() }
+            }
+        }
+    }
+}

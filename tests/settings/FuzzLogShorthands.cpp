@@ -1,0 +1,8 @@
+// The log shorthands over the fuzzers' silent logger, for targets that do not
+// link the platform library.
+#include "platform/Logger.h"
+
+void logDebug(std::string_view message) { Logger::getInstance().log("DEBUG", message); }
+void logInfo(std::string_view message) { Logger::getInstance().log("INFO", message); }
+void logWarn(std::string_view message) { Logger::getInstance().log("WARN", message); }
+void logError(std::string_view message) { Logger::getInstance().log("ERROR", message); }
