@@ -20,3 +20,10 @@ target_link_libraries(test_connectors_lifetime PRIVATE kernova_test_main kernova
 add_test(NAME test_connectors_lifetime COMMAND test_connectors_lifetime)
 set_tests_properties(test_connectors_lifetime PROPERTIES TIMEOUT 120
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0")
+
+# The whole program as a child process, serving plug-ins.
+kernova_add_test(test_program_connectors
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ConnectorServerProgramTest.cpp
+  LIBS Qt6::Core
+  TIMEOUT 240)
+kernova_test_uses_program(test_program_connectors KERNOVA_PROGRAM kernova)
