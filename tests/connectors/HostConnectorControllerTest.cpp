@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QWindow>
 #include <atomic>
 #include <filesystem>
 #include <netinet/in.h>
@@ -323,6 +324,21 @@ TEST_F(ControllerTest, DrawvaneApplyResultIsToldToTheUser)
         EXPECT_EQ(applied[0][0].toBool(), c.success);
         EXPECT_EQ(applied[0][1].toString(), c.applied);
     }
+}
+
+TEST_F(ControllerTest, TrayStateFollowsTheWindowsUnlessTheWindowSaysSo)
+{
+    EXPECT_TRUE(controller.isAppInTray());  // no window shown
+    QWindow window;
+    window.show();
+    ASSERT_TRUE(waitFor([&] { return window.isVisible(); }, 5000));
+    EXPECT_FALSE(controller.isAppInTray());
+    controller.setAppInTray(true);
+    EXPECT_TRUE(controller.isAppInTray());
+    controller.setAppInTray(false);
+    window.showMinimized();
+    ASSERT_TRUE(waitFor([&] { return window.visibility() == QWindow::Minimized; }, 5000));
+    EXPECT_TRUE(controller.isAppInTray());
 }
 
 TEST_F(ControllerTest, HostServicesStartOnceOnTheConfiguredPort)
