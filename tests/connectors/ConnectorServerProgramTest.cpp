@@ -63,6 +63,9 @@ TEST(ConnectorServerProgram, ListensOnLoopbackAndAnswersOnlyPeersWithTheToken)
 {
     const int port = freePort();
     QSettings(QStringLiteral("Kernova"), QStringLiteral("Kernova")).setValue(QStringLiteral("ipcPort"), port);
+    // The program would announce the Drawvane port to the session's user
+    // manager; the test's program has no session bus to reach.
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     Kernova::Test::Installation install;
     auto program = install.start();
     const std::string listening = "IPCServer: listening successfully on 127.0.0.1:" + std::to_string(port);
