@@ -68,6 +68,8 @@ HostConnectorController::HostConnectorController(QObject* parent)
 
 HostConnectorController::~HostConnectorController()
 {
+    if (m_serverStarter.joinable())
+        m_serverStarter.join();
     if (m_ipcWired) {
         // No callback may reach this object once it starts going: detach
         // first (waiting out a call in progress), then stop the server.
@@ -124,8 +126,9 @@ void HostConnectorController::startHostServices()
     servicesStarted = true;
     logInfo("HostConnectorController: Starting host integration services (IPC & Affinity MCP)...");
     // The server's result is not used: a failure is logged there, and the
-    // settings may restart the server later.
-    IPCServer::instance().start(Kernova::Connectors::configuredIpcPort());
+    // settings may restart the server later. Started off the GUI thread,
+    // since a busy port costs five attempts with pauses between them.
+    m_serverStarter = std::thread([port = Kernova::Connectors::configuredIpcPort()] { IPCServer::instance().start(port); });
     publishDrawvaneControlPort();
 }
 

@@ -10,6 +10,7 @@
 #include <QVariantList>
 #include <functional>
 #include <map>
+#include <thread>
 
 class AffinityMCPClient;
 class DrawvaneMCPClient;
@@ -210,6 +211,9 @@ private:
     FontCatalogModel* m_model = nullptr;
     QTimer* m_toastTimer = nullptr;  // one timer: each toast restarts it
     bool m_ipcWired = false;
+    // Starts the connector server: its bind retries may wait seconds, which
+    // the GUI thread must not. Joined before this object goes.
+    std::thread m_serverStarter;
     std::function<QStringList()> m_winePrefixes;
     Kernova::Connectors::EnvironmentAnnouncer m_announceEnvironment;
 };

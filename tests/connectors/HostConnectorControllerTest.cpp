@@ -346,10 +346,26 @@ TEST_F(ControllerTest, HostServicesStartOnceOnTheConfiguredPort)
     const int port = freePort();
     kernovaSettings().setValue(QStringLiteral("ipcPort"), port);
     controller.startHostServices();
-    ASSERT_TRUE(IPCServer::instance().isRunning());
+    ASSERT_TRUE(waitFor([] { return IPCServer::instance().isRunning(); }, 5000));
     EXPECT_EQ(IPCServer::instance().listeningPort(), port);
     IPCServer::instance().stop();
     controller.startHostServices();
+    EXPECT_FALSE(IPCServer::instance().isRunning());
+}
+
+TEST_F(ControllerTest, HostServicesDoNotWaitOnABusyPort)
+{
+    IPCServer holder(Kernova::Connectors::connectorTokenPath());
+    ASSERT_TRUE(holder.start(0));
+    kernovaSettings().setValue(QStringLiteral("ipcPort"), holder.listeningPort());
+    QElapsedTimer clock;
+    clock.start();
+    {
+        HostConnectorController services;
+        services.setEnvironmentAnnouncer([](const QString&) {});
+        services.startHostServices();
+        EXPECT_LT(clock.elapsed(), 1000);  // the five attempts take 1.5 s, off this thread
+    }
     EXPECT_FALSE(IPCServer::instance().isRunning());
 }
 
