@@ -1,8 +1,91 @@
 #include "connectors/HostConnectorController.h"
 
+#include "activation/FontActivator.h"
+#include "connectors/ConnectorSettings.h"
+#include "connectors/IPCServer.h"
 #include "platform/Logger.h"
 
-HostConnectorController::HostConnectorController(QObject* parent) : QObject(parent) {}
+#include <nlohmann/json.hpp>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSettings>
+#include <QTimer>
+#include <QWindow>
+
+using Kernova::Connectors::kDrawvaneControlPort;
+
+HostConnectorController* HostConnectorController::s_instance = nullptr;
+
+namespace {
+
+QStringList defaultWinePrefixes()
+{
+    QStringList prefixes;
+    const QString fromEnvironment = qEnvironmentVariable("WINEPREFIX");
+    if (!fromEnvironment.isEmpty())
+        prefixes << fromEnvironment;
+    const QString home = QDir::homePath() + QStringLiteral("/.wine");
+    if (!prefixes.contains(home))
+        prefixes << home;
+    return prefixes;
+}
+
+QString orText(const QString& value, const char* fallback)
+{
+    return value.isEmpty() ? QString::fromUtf8(fallback) : value;
+}
+
+QVariantMap hostEntry(const char* id, const QString& name, const char* status)
+{
+    return {{QStringLiteral("id"), QString::fromUtf8(id)},
+            {QStringLiteral("name"), name},
+            {QStringLiteral("status"), QString::fromUtf8(status)}};
+}
+
+}  // namespace
+
+HostConnectorController::HostConnectorController(QObject* parent)
+    : QObject(parent), m_winePrefixes(defaultWinePrefixes),
+      m_announceEnvironment(Kernova::Connectors::sessionEnvironmentAnnouncer())
+{
+    s_instance = this;
+    const QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+    const QStringList synced = settings.value(QStringLiteral("hostConnectors/syncedFromServer")).toStringList();
+    syncedFromServer = QSet<QString>(synced.begin(), synced.end());
+
+    m_toastTimer = new QTimer(this);
+    m_toastTimer->setSingleShot(true);
+    m_toastTimer->setInterval(kToastMs);
+    connect(m_toastTimer, &QTimer::timeout, this, [this] {
+        showToast = false;
+        emit toastChanged();
+    });
+}
+
+HostConnectorController::~HostConnectorController()
+{
+    if (m_serverStarter.joinable())
+        m_serverStarter.join();
+    if (m_ipcWired) {
+        // No callback may reach this object once it starts going: detach
+        // first (waiting out a call in progress), then stop the server.
+        FontActivator::getInstance().setDeactivationCallback({});
+        IPCServer& server = IPCServer::instance();
+        server.clearCallbacks();
+        server.stop();
+    }
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+HostConnectorController* HostConnectorController::instance()
+{
+    return s_instance;
+}
 
 void HostConnectorController::setCatalogModel(FontCatalogModel* model)
 {
@@ -11,29 +94,154 @@ void HostConnectorController::setCatalogModel(FontCatalogModel* model)
 
 void HostConnectorController::initIPC()
 {
-    logInfo("HostConnectorController: design-application connectors are not part of this build yet; "
-            "no IPC callbacks registered.");
+    logInfo("HostConnectorController: Registering IPC callbacks on port "
+            + std::to_string(Kernova::Connectors::configuredIpcPort()) + "...");
+    IPCServer& server = IPCServer::instance();
+    // The server calls these on its I/O thread; each only queues the work to
+    // this object, and the destructor detaches them before this object goes.
+    server.setMessageCallback([this](const std::string& sender, const std::string& message) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, s = QString::fromStdString(sender), m = QString::fromStdString(message)] {
+                onIncomingIPCMessage(s, m);
+            },
+            Qt::QueuedConnection);
+    });
+    server.setDisconnectCallback([this](const std::string& sender, int remaining) {
+        QMetaObject::invokeMethod(
+            this, [this, s = QString::fromStdString(sender), remaining] { onClientDisconnected(s, remaining); },
+            Qt::QueuedConnection);
+    });
+    FontActivator::getInstance().setDeactivationCallback([this](const std::string& path) {
+        QMetaObject::invokeMethod(
+            this, [this, p = QString::fromStdString(path)] { broadcastReleaseFont(p); }, Qt::QueuedConnection);
+    });
+    m_ipcWired = true;
 }
 
 void HostConnectorController::startHostServices()
 {
-    if (m_servicesStarted)
+    if (servicesStarted)
         return;
-    m_servicesStarted = true;
-    logInfo("HostConnectorController: no connector services to start in this build.");
+    servicesStarted = true;
+    logInfo("HostConnectorController: Starting host integration services (IPC & Affinity MCP)...");
+    // The server's result is not used: a failure is logged there, and the
+    // settings may restart the server later. Started off the GUI thread,
+    // since a busy port costs five attempts with pauses between them.
+    m_serverStarter = std::thread([port = Kernova::Connectors::configuredIpcPort()] { IPCServer::instance().start(port); });
+    publishDrawvaneControlPort();
 }
 
-void HostConnectorController::setMissingModalVisible(bool visible)
+void HostConnectorController::onIncomingIPCMessage(const QString& sender, const QString& messageJson)
 {
-    if (visible == m_missingModalVisible)
+    logDebug("HostConnectorController: IPC message from " + sender.toStdString() + " ("
+             + std::to_string(messageJson.size()) + " characters)");
+}
+
+void HostConnectorController::onClientDisconnected(const QString& hostApp, int remainingClients)
+{
+    logDebug("HostConnectorController: IPC client disconnected: " + hostApp.toStdString() + ", "
+             + std::to_string(remainingClients) + " remaining");
+}
+
+// --- connection summaries
+
+int HostConnectorController::connectedClientCount() const
+{
+    return IPCServer::instance().connectedClientCount() + (affinityConnected ? 1 : 0) + (drawvaneConnected ? 1 : 0);
+}
+
+QString HostConnectorController::connectedHostSummary() const
+{
+    QStringList names;
+    if (illustratorConnected)
+        names << QStringLiteral("Illustrator");
+    if (photoshopConnected)
+        names << QStringLiteral("Photoshop");
+    if (inDesignConnected)
+        names << QStringLiteral("InDesign");
+    if (affinityConnected || affinityRunning)
+        names << QStringLiteral("Affinity");
+    if (drawvaneConnected || drawvaneRunning)
+        names << QStringLiteral("Drawvane");
+    if (corelConnected)
+        names << orText(corelName, "CorelDRAW");
+    else if (corelRunning)
+        names << QStringLiteral("CorelDRAW");
+    return names.isEmpty() ? QStringLiteral("None") : names.join(QStringLiteral(", "));
+}
+
+QVariantList HostConnectorController::connectedHostsList() const
+{
+    QVariantList list;
+    if (illustratorConnected)
+        list << hostEntry("ai", orText(illustratorName, "Adobe Illustrator"), "CONNECTED");
+    if (photoshopConnected)
+        list << hostEntry("ps", orText(photoshopName, "Adobe Photoshop"), "CONNECTED");
+    if (inDesignConnected)
+        list << hostEntry("id", orText(inDesignName, "Adobe InDesign"), "CONNECTED");
+    if (affinityConnected)
+        list << hostEntry("af", orText(affinityName, "Serif Affinity Suite"), "CONNECTED");
+    else if (affinityRunning)
+        list << hostEntry("af", QStringLiteral("Serif Affinity Suite"), "ACTIVE");
+    if (drawvaneConnected)
+        list << hostEntry("dv", orText(drawvaneName, "Drawvane"), "CONNECTED");
+    else if (drawvaneRunning)
+        list << hostEntry("dv", QStringLiteral("Drawvane"), "ACTIVE");
+    if (corelConnected)
+        list << hostEntry("cd", orText(corelName, "CorelDRAW"), "CONNECTED");
+    else if (corelRunning)
+        list << hostEntry("cd", QStringLiteral("CorelDRAW"), "ACTIVE");
+    return list;
+}
+
+void HostConnectorController::pingHost()
+{
+    const int count = IPCServer::instance().connectedClientCount();
+    if (count <= 0) {
+        if (affinityRunning || figmaRunning || drawvaneRunning)
+            showNotificationToast(QStringLiteral("Active Application: ") + connectedHostSummary());
+        else
+            showNotificationToast(QStringLiteral("No host applications currently connected"));
         return;
-    m_missingModalVisible = visible;
-    emit missingModalVisibleChanged();
+    }
+    showNotificationToast(QStringLiteral("Connected: %1 application(s) linked (%2)").arg(count).arg(connectedHostSummary()));
+}
+
+// --- toast, tray and the missing-fonts view
+
+void HostConnectorController::showNotificationToast(const QString& msg)
+{
+    toastMessage = msg;
+    showToast = true;
+    emit toastChanged();
+    // One timer for all toasts: a newer toast gets its full time.
+    m_toastTimer->start();
 }
 
 void HostConnectorController::setAppInTray(bool inTray)
 {
-    m_appInTray = inTray;
+    appInTray = inTray;
+}
+
+bool HostConnectorController::isAppInTray() const
+{
+    if (appInTray)
+        return true;
+    for (const QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->type() == Qt::Window && window->isVisible() && window->visibility() != QWindow::Hidden
+            && window->visibility() != QWindow::Minimized)
+            return false;
+    }
+    return true;
+}
+
+void HostConnectorController::setMissingModalVisible(bool visible)
+{
+    if (visible == missingModalVisible)
+        return;
+    missingModalVisible = visible;
+    emit missingModalVisibleChanged();
 }
 
 void HostConnectorController::openMissingModal()
@@ -44,4 +252,156 @@ void HostConnectorController::openMissingModal()
 void HostConnectorController::dismissMissingModal()
 {
     setMissingModalVisible(false);
+}
+
+void HostConnectorController::setAutoActivateMissing(bool enabled)
+{
+    if (enabled == autoActivateMissing)
+        return;
+    autoActivateMissing = enabled;
+    emit autoActivateMissingChanged();
+}
+
+// --- releasing deactivated fonts
+
+void HostConnectorController::broadcastReleaseFont(const QString& path)
+{
+    if (IPCServer::instance().connectedClientCount() <= 0)
+        return;
+    if (!path.isEmpty()) {
+        broadcastReleaseFonts({path});
+        return;
+    }
+    const nlohmann::json body = {{"action", "release_fonts"}, {"paths", nlohmann::json::array()}};
+    IPCServer::instance().broadcast(body.dump());
+    logInfo("HostConnectorController: Broadcasted release_fonts (ALL) to host connectors");
+}
+
+void HostConnectorController::broadcastReleaseFonts(const QStringList& filePaths)
+{
+    if (filePaths.isEmpty() || IPCServer::instance().connectedClientCount() <= 0)
+        return;
+    nlohmann::json paths = nlohmann::json::array();
+    for (const QString& path : filePaths)
+        if (!path.isEmpty())
+            paths.push_back(path.toStdString());
+    const std::size_t count = paths.size();
+    const nlohmann::json body = {{"action", "release_fonts"}, {"paths", std::move(paths)}};
+    IPCServer::instance().broadcast(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    logDebug("HostConnectorController: Broadcasted release_fonts for " + std::to_string(count)
+             + " font(s) to host connectors");
+}
+
+// --- Drawvane
+
+void HostConnectorController::setWinePrefixSource(std::function<QStringList()> source)
+{
+    m_winePrefixes = std::move(source);
+}
+
+void HostConnectorController::setEnvironmentAnnouncer(Kernova::Connectors::EnvironmentAnnouncer announcer)
+{
+    m_announceEnvironment = std::move(announcer);
+}
+
+void HostConnectorController::publishDrawvaneControlPort()
+{
+    Kernova::Connectors::publishDrawvaneControlPort(m_announceEnvironment);
+}
+
+bool HostConnectorController::enableDrawvaneConnector()
+{
+    publishDrawvaneControlPort();
+    showNotificationToast(QStringLiteral("Drawvane integration enabled"));
+    return true;
+}
+
+QString HostConnectorController::findDrawvaneExecutable(QString* winePrefix) const
+{
+    for (const QString& candidate : Kernova::Connectors::drawvaneExecutables()) {
+        const QFileInfo info(candidate);
+        if (info.isFile() && info.isExecutable())
+            return info.absoluteFilePath();
+    }
+    const QStringList prefixes = m_winePrefixes ? m_winePrefixes() : QStringList();
+    for (const QString& prefix : prefixes) {
+        const QString exe = prefix + QStringLiteral("/drive_c/Program Files/Drawvane/drawvane.exe");
+        if (QFileInfo(exe).isFile()) {
+            *winePrefix = prefix;
+            return exe;
+        }
+    }
+    return {};
+}
+
+bool HostConnectorController::launchDrawvane()
+{
+    publishDrawvaneControlPort();
+    showNotificationToast(QStringLiteral("Drawvane integration enabled"));
+
+    QString winePrefix;
+    const QString executable = findDrawvaneExecutable(&winePrefix);
+    if (executable.isEmpty()) {
+        showNotificationToast(QStringLiteral("Drawvane application not found"));
+        return false;
+    }
+    const QStringList controlArguments = {QStringLiteral("--control"), QString::fromLatin1(kDrawvaneControlPort)};
+    // An argument list, never a shell command line.
+    QProcess process;
+    if (winePrefix.isEmpty()) {
+        process.setProgram(executable);
+        process.setArguments(controlArguments);
+    } else {
+        process.setProgram(QStringLiteral("wine"));
+        process.setArguments(QStringList{executable} + controlArguments);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("WINEPREFIX"), winePrefix);
+        process.setProcessEnvironment(environment);
+    }
+    if (!process.startDetached()) {
+        logWarn("HostConnectorController: cannot start Drawvane: " + executable.toStdString());
+        showNotificationToast(QStringLiteral("Failed to open Drawvane"));
+        return false;
+    }
+    showNotificationToast(QStringLiteral("Opening Drawvane..."));
+    return true;
+}
+
+void HostConnectorController::onDrawvaneConnectionChanged(bool connected, const QString& version)
+{
+    if (connected == drawvaneConnected)
+        return;
+    drawvaneConnected = connected;
+    if (connected) {
+        drawvaneName = version.isEmpty() ? QStringLiteral("Drawvane") : version;
+        drawvaneRunning = true;
+        if (connectedHostName.isEmpty() || connectedHostName == QLatin1String("Host Application"))
+            connectedHostName = drawvaneName;
+        logInfo("HostConnectorController: Drawvane MCP Connected: " + drawvaneName.toStdString());
+        showNotificationToast(QStringLiteral("Connected to Drawvane"));
+    } else {
+        drawvaneName.clear();
+        if (connectedHostName.contains(QLatin1String("Drawvane")))
+            connectedHostName.clear();
+        logInfo("HostConnectorController: Drawvane MCP Disconnected");
+        showNotificationToast(QStringLiteral("Drawvane disconnected"));
+    }
+    emit connectionStatusChanged();
+}
+
+void HostConnectorController::onDrawvaneApplyFinished(bool success, const QString& message, const QString& family,
+                                                      const QString& style, const QString& displayName)
+{
+    if (success) {
+        showNotificationToast(QStringLiteral("Applied \"%1 %2\" to %3").arg(family, style, displayName));
+        emit fontApplied(true, QStringLiteral("Applied font to selection in ") + displayName);
+        logInfo("HostConnectorController: Applied font to Drawvane: " + family.toStdString());
+        return;
+    }
+    logWarn("HostConnectorController: Drawvane apply error: " + message.toStdString());
+    if (message.contains(QLatin1String("no text objects selected"), Qt::CaseInsensitive))
+        showNotificationToast(QStringLiteral("Please select a text layer in Drawvane first"));
+    else
+        showNotificationToast(QStringLiteral("Could not apply font to Drawvane"));
+    emit fontApplied(false, message);
 }

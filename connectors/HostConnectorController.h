@@ -1,52 +1,219 @@
 #pragma once
 
+#include "connectors/DrawvaneControlPort.h"
+
+#include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+#include <map>
+#include <thread>
 
+class AffinityMCPClient;
+class DrawvaneMCPClient;
 class FontCatalogModel;
+class QTimer;
 
-// The design-application connectors' controller, exposed to QML as
-// "hostConnectorCtrl".
-//
-// Stand-in until the connectors land: it starts no IPC server and watches no
-// design application, so it never reports a connection.
+// The design-application connectors as the QML views see them (context
+// property "hostConnectorCtrl"): which host applications are connected or
+// running, toasts about them, the missing-font results and the installed
+// hosts. Everything here runs on the GUI thread; the connector server's
+// callbacks and the activator's deactivation callback only queue calls to it.
 class HostConnectorController : public QObject {
     Q_OBJECT
-    Q_PROPERTY(bool showToast READ showToast NOTIFY toastChanged)
-    Q_PROPERTY(QString toastMessage READ toastMessage NOTIFY toastChanged)
-    Q_PROPERTY(bool illustratorConnected READ illustratorConnected NOTIFY connectionStatusChanged)
-    Q_PROPERTY(QString connectedHostName READ connectedHostName NOTIFY connectionStatusChanged)
-    Q_PROPERTY(bool missingModalVisible READ missingModalVisible WRITE setMissingModalVisible NOTIFY missingModalVisibleChanged)
+    Q_PROPERTY(bool illustratorConnected READ illustratorConnectedFlag NOTIFY connectionStatusChanged)
+    Q_PROPERTY(bool photoshopConnected READ photoshopConnectedFlag NOTIFY connectionStatusChanged)
+    Q_PROPERTY(bool inDesignConnected READ inDesignConnectedFlag NOTIFY connectionStatusChanged)
+    Q_PROPERTY(bool afterEffectsConnected READ afterEffectsConnectedFlag NOTIFY connectionStatusChanged)
+    Q_PROPERTY(bool affinityConnected READ affinityConnectedFlag NOTIFY connectionStatusChanged)
+    Q_PROPERTY(bool affinityRunning READ affinityRunningFlag NOTIFY connectionStatusChanged)
+    Q_PROPERTY(bool drawvaneConnected READ drawvaneConnectedFlag NOTIFY connectionStatusChanged)
+    Q_PROPERTY(bool drawvaneRunning READ drawvaneRunningFlag NOTIFY connectionStatusChanged)
+    Q_PROPERTY(bool figmaRunning READ figmaRunningFlag NOTIFY connectionStatusChanged)
+    Q_PROPERTY(bool corelRunning READ corelRunningOrConnected NOTIFY connectionStatusChanged)
+    Q_PROPERTY(int connectedClientCount READ connectedClientCount NOTIFY connectionStatusChanged)
+    Q_PROPERTY(QString connectedHostName READ connectedHostNameText NOTIFY connectionStatusChanged)
+    Q_PROPERTY(QString connectedHostSummary READ connectedHostSummary NOTIFY connectionStatusChanged)
+    Q_PROPERTY(QVariantList connectedHostsList READ connectedHostsList NOTIFY connectionStatusChanged)
+    Q_PROPERTY(bool autoActivateMissing READ autoActivateMissingFlag WRITE setAutoActivateMissing NOTIFY
+                   autoActivateMissingChanged)
+    Q_PROPERTY(int lastResolvedCount READ lastResolvedCount NOTIFY lastResolvedChanged)
+    Q_PROPERTY(int lastUnresolvedCount READ lastUnresolvedCount NOTIFY lastResolvedChanged)
+    Q_PROPERTY(QVariantList lastResolvedFonts READ lastResolvedFontsList NOTIFY lastResolvedChanged)
+    Q_PROPERTY(QVariantList lastUnresolvedFonts READ lastUnresolvedFontsList NOTIFY lastResolvedChanged)
+    Q_PROPERTY(bool missingModalVisible READ missingModalVisibleFlag WRITE setMissingModalVisible NOTIFY
+                   missingModalVisibleChanged)
+    Q_PROPERTY(QString lastResolveReport READ lastResolveReportText NOTIFY lastResolvedChanged)
+    Q_PROPERTY(QString toastMessage READ toastMessageText NOTIFY toastChanged)
+    Q_PROPERTY(bool showToast READ showToastFlag NOTIFY toastChanged)
+    Q_PROPERTY(QVariantList installedHostApps READ installedHostAppsList NOTIFY installedHostAppsChanged)
+    Q_PROPERTY(bool isScanningHosts READ isScanningHostsFlag NOTIFY scanningHostsChanged)
+    Q_PROPERTY(QString missingHostName READ missingHostNameText NOTIFY lastResolvedChanged)
+    Q_PROPERTY(QString activeForegroundHost READ activeForegroundHostText NOTIFY activeForegroundHostChanged)
+    Q_PROPERTY(QString activeHostTag READ activeHostTagText NOTIFY activeForegroundHostChanged)
+    Q_PROPERTY(bool hasActiveHost READ hasActiveHost NOTIFY activeForegroundHostChanged)
+    Q_PROPERTY(bool isInstallingPlugin READ isInstallingPluginFlag NOTIFY isInstallingPluginChanged)
+    Q_PROPERTY(QString installingHostKey READ installingHostKeyText NOTIFY isInstallingPluginChanged)
+
 public:
+    static constexpr int kToastMs = 4000;
+
     explicit HostConnectorController(QObject* parent = nullptr);
+    // Detaches from the connector server first (so no callback reaches a
+    // controller that is going), then stops it.
+    ~HostConnectorController() override;
+
+    // The process-wide controller, null when there is none.
+    static HostConnectorController* instance();
 
     void setCatalogModel(FontCatalogModel* model);
+    // Routes the connector server's messages and disconnections and the
+    // activator's deactivations to this object's thread.
     void initIPC();
-    // Acts once.
-    void startHostServices();
 
-    bool showToast() const { return false; }
-    QString toastMessage() const { return {}; }
-    bool illustratorConnected() const { return false; }
-    QString connectedHostName() const { return {}; }
-    bool missingModalVisible() const { return m_missingModalVisible; }
+    // Property readers.
+    bool illustratorConnectedFlag() const { return illustratorConnected; }
+    bool photoshopConnectedFlag() const { return photoshopConnected; }
+    bool inDesignConnectedFlag() const { return inDesignConnected; }
+    bool afterEffectsConnectedFlag() const { return afterEffectsConnected; }
+    bool affinityConnectedFlag() const { return affinityConnected; }
+    bool affinityRunningFlag() const { return affinityRunning; }
+    bool drawvaneConnectedFlag() const { return drawvaneConnected; }
+    bool drawvaneRunningFlag() const { return drawvaneRunning; }
+    bool figmaRunningFlag() const { return figmaRunning; }
+    bool corelRunningOrConnected() const { return corelRunning || corelConnected; }
+    int connectedClientCount() const;
+    QString connectedHostNameText() const { return connectedHostName; }
+    QString connectedHostSummary() const;
+    QVariantList connectedHostsList() const;
+    bool autoActivateMissingFlag() const { return autoActivateMissing; }
+    void setAutoActivateMissing(bool enabled);
+    int lastResolvedCount() const { return static_cast<int>(lastResolvedFonts.size()); }
+    int lastUnresolvedCount() const { return static_cast<int>(lastUnresolvedFonts.size()); }
+    QVariantList lastResolvedFontsList() const { return lastResolvedFonts; }
+    QVariantList lastUnresolvedFontsList() const { return lastUnresolvedFonts; }
+    bool missingModalVisibleFlag() const { return missingModalVisible; }
     void setMissingModalVisible(bool visible);
-    bool isAppInTray() const { return m_appInTray; }
+    QString lastResolveReportText() const { return lastResolveReport; }
+    QString toastMessageText() const { return toastMessage; }
+    bool showToastFlag() const { return showToast; }
+    QVariantList installedHostAppsList() const { return installedHostApps; }
+    bool isScanningHostsFlag() const { return isScanningHosts; }
+    QString missingHostNameText() const { return missingHostName; }
+    QString activeForegroundHostText() const { return activeForegroundHost; }
+    QString activeHostTagText() const { return activeHostTag; }
+    bool hasActiveHost() const { return !activeForegroundHost.isEmpty(); }
+    bool isInstallingPluginFlag() const { return isInstallingPlugin; }
+    QString installingHostKeyText() const { return installingHostKey; }
 
-    Q_INVOKABLE void setAppInTray(bool inTray);
+    Q_INVOKABLE void startHostServices();
     Q_INVOKABLE void openMissingModal();
     Q_INVOKABLE void dismissMissingModal();
+    Q_INVOKABLE void pingHost();
+    Q_INVOKABLE void showNotificationToast(const QString& msg);
+    Q_INVOKABLE void broadcastReleaseFonts(const QStringList& filePaths);
+    Q_INVOKABLE void setAppInTray(bool inTray);
+    Q_INVOKABLE bool isAppInTray() const;
+    Q_INVOKABLE bool enableDrawvaneConnector();
+    Q_INVOKABLE bool launchDrawvane();
+
+    // One deactivated font (empty: every font at once) is released in the
+    // connected applications.
+    void broadcastReleaseFont(const QString& path);
+
+    // Reactions to the Drawvane control client.
+    void onDrawvaneConnectionChanged(bool connected, const QString& version);
+    void onDrawvaneApplyFinished(bool success, const QString& message, const QString& family, const QString& style,
+                                 const QString& displayName);
+
+    // Where Wine prefixes are looked for a Windows Drawvane; by default
+    // $WINEPREFIX and ~/.wine.
+    void setWinePrefixSource(std::function<QStringList()> source);
+    // How a changed control port is announced to the session (tests record it).
+    void setEnvironmentAnnouncer(Kernova::Connectors::EnvironmentAnnouncer announcer);
 
 signals:
-    void fontAutoActivated(const QString& filePath, const QString& familyName, const QString& styleName);
     void connectionStatusChanged();
-    void trayNotificationRequested(const QString& title, const QString& message, bool isError);
-    void toastChanged();
+    void activeForegroundHostChanged();
+    void autoActivateMissingChanged();
+    void lastResolvedChanged();
     void missingModalVisibleChanged();
+    void toastChanged();
+    void installedHostAppsChanged();
+    void scanningHostsChanged();
+    void isInstallingPluginChanged();
+    void missingFontsResolved(int resolvedCount, int unresolvedCount);
+    void fontApplied(bool success, const QString& message);
+    void fontAutoActivated(const QString& filePath, const QString& familyName, const QString& styleName);
+    void trayNotificationRequested(const QString& title, const QString& message, bool isError);
+
+private slots:
+    void onIncomingIPCMessage(const QString& sender, const QString& messageJson);
+    void onClientDisconnected(const QString& hostApp, int remainingClients);
 
 private:
+    // Tests set the host state that the message handling and the process
+    // refresh would write.
+    friend struct HostConnectorControllerProbe;
+
+    void publishDrawvaneControlPort();
+    QString findDrawvaneExecutable(QString* winePrefix) const;
+
+    bool illustratorConnected = false;
+    bool photoshopConnected = false;
+    bool inDesignConnected = false;
+    bool afterEffectsConnected = false;
+    bool affinityConnected = false;
+    bool affinityRunning = false;
+    bool figmaRunning = false;
+    bool corelRunning = false;
+    bool corelConnected = false;
+    QString illustratorName;
+    QSet<QString> connectedIllustratorVersions;
+    QString photoshopName;
+    QString inDesignName;
+    QString afterEffectsName;
+    QString affinityName;
+    QString drawvaneName;
+    QString corelName;
+    QString connectedHostName;
+    QString missingHostName;
+    bool servicesStarted = false;
+    AffinityMCPClient* affinityClient = nullptr;
+    DrawvaneMCPClient* drawvaneClient = nullptr;
+    bool drawvaneConnected = false;
+    bool drawvaneRunning = false;
+    bool autoActivateMissing = false;
+    bool missingModalVisible = false;
+    bool appInTray = false;
+    QVariantList lastResolvedFonts;
+    QVariantList lastUnresolvedFonts;
+    QString lastResolveReport;
+    QString lastMissingSignature;
+    QSet<QString> dismissedMissingSignatures;
+    QString toastMessage;
+    bool showToast = false;
+    QVariantList installedHostApps;
+    bool isScanningHosts = false;
+    bool isInstallingPlugin = false;
+    QString installingHostKey;
+    QSet<QString> syncedFromServer;
+    QString activeForegroundHost;
+    QString activeHostTag;
+    void* foregroundHook = nullptr;
+    std::map<QString, bool> autoActivateCache;
+    mutable QMutex autoActivateCacheMutex;
+
+    static HostConnectorController* s_instance;
     FontCatalogModel* m_model = nullptr;
-    bool m_missingModalVisible = false;
-    bool m_appInTray = false;
-    bool m_servicesStarted = false;
+    QTimer* m_toastTimer = nullptr;  // one timer: each toast restarts it
+    bool m_ipcWired = false;
+    // Starts the connector server: its bind retries may wait seconds, which
+    // the GUI thread must not. Joined before this object goes.
+    std::thread m_serverStarter;
+    std::function<QStringList()> m_winePrefixes;
+    Kernova::Connectors::EnvironmentAnnouncer m_announceEnvironment;
 };

@@ -1,0 +1,29 @@
+#include "connectors/ConnectorSettings.h"
+
+#include "connectors/IPCServer.h"
+
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace Kernova::Connectors {
+
+int configuredIpcPort()
+{
+    const QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+    bool ok = false;
+    const int port = settings.value(QStringLiteral("ipcPort"), IPCServer::kDefaultPort).toInt(&ok);
+    return ok && port >= 1025 && port <= 65534 ? port : IPCServer::kDefaultPort;
+}
+
+QStringList drawvaneExecutables()
+{
+    const QStringList defaults = {
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Drawvane/drawvane"),
+        QStringLiteral("/opt/Drawvane/drawvane"),
+        QStringLiteral("/usr/bin/drawvane"),
+    };
+    const QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+    return settings.value(QStringLiteral("hostConnectors/drawvaneExecutables"), defaults).toStringList();
+}
+
+}  // namespace Kernova::Connectors

@@ -1,0 +1,29 @@
+# The design-application connectors: wire format, the loopback server over
+# real sockets, and the connector controller.
+kernova_add_test(test_connectors
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/IpcWireTest.cpp ${CMAKE_CURRENT_LIST_DIR}/IPCServerTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/HostConnectorControllerTest.cpp
+  LIBS kernova_connectors Qt6::Test)
+
+# The controller's life beside the server's I/O thread, with the connector
+# sources compiled under AddressSanitizer so a late call into a destroyed
+# controller is caught.
+file(GLOB kernova_connectors_checked_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/connectors/*.cpp
+     ${PROJECT_SOURCE_DIR}/connectors/*.h)
+add_executable(test_connectors_lifetime ${CMAKE_CURRENT_LIST_DIR}/ControllerLifetimeTest.cpp
+               ${kernova_connectors_checked_sources})
+set(kernova_lifetime_checks -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+target_compile_options(test_connectors_lifetime PRIVATE ${KERNOVA_WARNINGS} ${kernova_lifetime_checks})
+target_link_options(test_connectors_lifetime PRIVATE ${kernova_lifetime_checks})
+target_link_libraries(test_connectors_lifetime PRIVATE kernova_test_main kernova_platform kernova_activation Qt6::Core
+                      Qt6::Gui Qt6::DBus Qt6::Test nlohmann_json::nlohmann_json)
+add_test(NAME test_connectors_lifetime COMMAND test_connectors_lifetime)
+set_tests_properties(test_connectors_lifetime PROPERTIES TIMEOUT 120
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0")
+
+# The whole program as a child process, serving plug-ins.
+kernova_add_test(test_program_connectors
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ConnectorServerProgramTest.cpp
+  LIBS Qt6::Core
+  TIMEOUT 240)
+kernova_test_uses_program(test_program_connectors KERNOVA_PROGRAM kernova)
