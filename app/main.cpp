@@ -5,6 +5,7 @@
 #include "analysis/FontClassificationWorker.h"
 #include "analysis/FontFingerprintWorker.h"
 #include "app/CommandLine.h"
+#include "app/ConnectorConnectionService.h"
 #include "app/ForwardedStartNote.h"
 #include "app/ImageProviderAlias.h"
 #include "app/LiveReloadFilter.h"
@@ -312,6 +313,9 @@ int runInteractive(int argc, char** argv, const QStringList& args)
                          m->markFontActivated(path, true, family, style);
                      });
     logInfo("Main: HostConnectorController initialized with catalogModel linkage.");
+    // The settings window restarts the connector server when its port changes.
+    static ConnectorConnectionService connectionService;
+    settings->setConnectionService(&connectionService);
 
     // 18. Discovery asks the activation engine and the organisation store;
     // the folder picker is the desktop's own dialog.

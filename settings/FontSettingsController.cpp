@@ -162,12 +162,9 @@ void FontSettingsController::setCatalogModel(FontCatalogModel* model)
 
 void FontSettingsController::setConnectionService(ConnectionService* service)
 {
+    // The connector controller starts the service with the host services (off
+    // the GUI thread); the settings restart it only when the port changes.
     m_connectionService = service;
-    if (!m_connectionService)
-        return;
-    QString error;
-    if (!restartConnectionService(&error))
-        logError(("FontSettingsController: the connection service did not start: " + error).toStdString());
     emit ipcStatusChanged();
 }
 

@@ -259,6 +259,8 @@ TEST_F(SettingsTest, PortChangesRestartTheLoopbackService)
     LoopbackService service;
     const auto c = makeController(0);
     c->setConnectionService(&service);
+    EXPECT_FALSE(c->isIpcRunning()) << "handing the service over starts nothing";
+    ASSERT_TRUE(service.start(0, nullptr));
     EXPECT_TRUE(c->isIpcRunning());
     QSignalSpy status(c.get(), &FontSettingsController::ipcStatusChanged);
     for (const int ignored : {80, 65535}) {
@@ -291,6 +293,7 @@ TEST_F(SettingsTest, PingCountsTheConnectedApplications)
     const auto c = makeController(0);
     c->testPing();
     EXPECT_EQ(c->lastPingResult(), QStringLiteral("Service Inactive"));
+    ASSERT_TRUE(service.start(0, nullptr));
     c->setConnectionService(&service);
     QTcpSocket a;
     QTcpSocket b;
