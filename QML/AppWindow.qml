@@ -339,10 +339,28 @@ ApplicationWindow {
         openSettings(s.tab)
     }
 
+    // The family a detail switch names is looked up in the catalogue, so the
+    // switch waits for the first load however long it takes.
+    property bool detailSwitchPending: false
     Timer {
         id: detailSwitchTimer
         interval: 1500
-        onTriggered: rootWindow.runDetailSwitch(rootWindow.startupRequests.detail)
+        onTriggered: {
+            if (catalogModel.isStartupComplete)
+                rootWindow.runDetailSwitch(rootWindow.startupRequests.detail)
+            else
+                rootWindow.detailSwitchPending = true
+        }
+    }
+    Connections {
+        target: catalogModel
+        enabled: rootWindow.detailSwitchPending
+        function onIsStartupCompleteChanged() {
+            if (!catalogModel.isStartupComplete)
+                return
+            rootWindow.detailSwitchPending = false
+            rootWindow.runDetailSwitch(rootWindow.startupRequests.detail)
+        }
     }
     Timer {
         id: doctorSwitchTimer

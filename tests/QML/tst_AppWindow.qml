@@ -19,6 +19,7 @@ Item {
         property string searchQuery: ""
         property string activeCollectionId: ""
         property int totalCount: 10
+        property bool isStartupComplete: true
         property int selectedCount: 0
         property int activeCount: 0
         property bool isRightBarOpen: false
@@ -269,6 +270,22 @@ Item {
         }
         function test_detailRowResolution(data) {
             compare(scene.window.resolveDetailRow(data.d), data.row)
+        }
+
+        // A detail switch whose timer fires before the catalogue's first load
+        // waits for it instead of opening whatever row 0 is then.
+        function test_detailSwitchWaitsForTheCatalogue() {
+            var w = scene.window
+            catalogModel.isStartupComplete = false
+            w.armStartupSwitches(w.parseStartupSwitches(["prog", "--detail", "--detail-family", "Inter"]))
+            tryVerify(function() { return w.detailSwitchPending }, 5000, "the timer fired")
+            verify(!host("familyDetailModal").isOpen, "nothing opens before the catalogue is loaded")
+            catalogModel.isStartupComplete = true
+            tryVerify(function() { return host("familyDetailModal").isOpen }, 2000)
+            compare(w.detailRow, 4)
+            verify(!w.detailSwitchPending)
+            host("familyDetailModal").invoke("close", [])
+            tryVerify(function() { return !host("familyDetailModal").isOpen })
         }
 
         // Escape closes the first open view of the fixed order, then the
