@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <random>
 #include <string>
@@ -68,6 +69,13 @@ long residentBytes()
     long resident = 0;
     statm >> size >> resident;
     return resident * sysconf(_SC_PAGESIZE);
+}
+
+// Bytes handed out by the allocator, in all its arenas and mappings.
+long heapBytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long>(info.uordblks + info.hblkhd);
 }
 
 std::vector<std::string> generate(Kernova::FontDatabase& db, int count)
@@ -236,26 +244,56 @@ void run(int count)
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
 
-        const long before = residentBytes();
-        FontCatalogModel model(services);
-        Kernova::SpecimenWarmupWorker worker;
-        model.setWarmupWorker(&worker);
-        t.restart();
-        model.loadFromDatabase();
-        waitFor(model, &FontCatalogModel::initialLoadCompleted);
-        const double firstRows = elapsedMs(t);
-        // Let the load's follow-ups (the count refreshes at once and 500 ms
-        // later) finish before anything else is measured.
-        QElapsedTimer settle;
-        settle.start();
-        while (settle.elapsed() < 800)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
+        // Memory per family row: the baselines are taken before each model is
+        // made, and the figures are the growth to the model loaded and
+        // settled, over several models made one after the other (the last one
+        // stays for the timings below); minimum and median of the runs.
+        // Resident memory moves by a megabyte or so between any two readings
+        // (thread stacks, allocator arenas), more than a thousand fonts' rows
+        // take, so the heap bytes the allocator hands out are given too.
+        constexpr int kMemoryRuns = 5;
+        std::vector<double> perRow;
+        std::vector<double> heapPerRow;
+        long before = 0;
+        double firstRows = 0;
+        std::unique_ptr<Kernova::SpecimenWarmupWorker> worker;  // outlives the model it serves
+        std::unique_ptr<FontCatalogModel> kept;
+        for (int memoryRun = 0; memoryRun < kMemoryRuns; ++memoryRun) {
+            if (kept) {
+                kept.reset();
+                worker.reset();
+                QThreadPool::globalInstance()->waitForDone();
+                QCoreApplication::processEvents();
+            }
+            before = residentBytes();
+            const long heapBefore = heapBytes();
+            worker = std::make_unique<Kernova::SpecimenWarmupWorker>();
+            kept = std::make_unique<FontCatalogModel>(services);
+            kept->setWarmupWorker(worker.get());
+            t.restart();
+            kept->loadFromDatabase();
+            waitFor(*kept, &FontCatalogModel::initialLoadCompleted);
+            firstRows = elapsedMs(t);
+            // Let the load's follow-ups (the count refreshes at once and 500 ms
+            // later) finish before anything else is measured.
+            QElapsedTimer settle;
+            settle.start();
+            while (settle.elapsed() < 800)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+            const long heapAfter = heapBytes();
+            perRow.push_back(static_cast<double>(residentBytes() - before) / std::max(kept->rowCount(), 1));
+            heapPerRow.push_back(static_cast<double>(heapAfter - heapBefore) / std::max(kept->rowCount(), 1));
+        }
+        FontCatalogModel& model = *kept;
         const int rows = model.rowCount();
-        const long afterLoad = residentBytes();
         report(count, "first 120 rows ready", firstRows, "ms", anchorLoad);
-        report(count, "resident per family row", static_cast<double>(afterLoad - before) / std::max(rows, 1), "B");
+        report(count, "resident per family row, minimum", *std::min_element(perRow.begin(), perRow.end()), "B");
+        report(count, "resident per family row, median", median(perRow), "B");
+        report(count, "heap in use per family row, minimum", *std::min_element(heapPerRow.begin(), heapPerRow.end()),
+               "B");
+        report(count, "heap in use per family row, median", median(heapPerRow), "B");
 
         // One viewport window in the middle (20 rows shown).
         const int visible = 20;
@@ -281,15 +319,19 @@ void run(int count)
 
         // The whole list from top to bottom, one window at a time.
         const long beforeScroll = residentBytes();
+        const long heapBeforeScroll = heapBytes();
         for (int first = 0; first < rows; first += visible)
             hydrateWindow(model, first, visible);
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
         const long afterScroll = residentBytes();
+        const long heapAfterScroll = heapBytes();
         report(count, "resident growth scrolling end to end", static_cast<double>(afterScroll - beforeScroll) / 1024.0,
                "KiB");
         report(count, "resident per family row after scroll",
                static_cast<double>(afterScroll - before) / std::max(rows, 1), "B");
+        report(count, "heap growth scrolling end to end", static_cast<double>(heapAfterScroll - heapBeforeScroll) / 1024.0,
+               "KiB");
     }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

@@ -133,10 +133,18 @@ QVariantList GlyphCatalog::glyphs(const QString& category)
                 group = i;
         if (group < 0)
             return {};
+        // The first codes' records are those of "All Glyphs" when it is made.
         const QString& name = glyphGroupName(group);
-        for (const ScannedGlyph& g : scanned)
-            if (g.group == group)
+        const QVariantList all = glyphsByCategory.value(kAllGlyphs);
+        for (std::size_t i = 0; i < scanned.size(); ++i) {
+            const ScannedGlyph& g = scanned[i];
+            if (g.group != group)
+                continue;
+            if (i < std::size_t(all.size()))
+                list.append(all.at(qsizetype(i)));
+            else
                 list.append(textRecord(g.codePoint, name, g.glyph, true));
+        }
     }
     glyphsByCategory.insert(category, list);
     return list;

@@ -57,6 +57,27 @@ QVariantList GlyphTableCache::glyphs(const QString& usablePath, bool emojiVerdic
     return list;
 }
 
+void GlyphTableCache::prepareAllCategories(const QString& usablePath)
+{
+    GlyphCatalog work;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_entries.constFind(usablePath);
+        if (it == m_entries.constEnd() || it->scanned.empty())
+            return;
+        work = *it;  // shares the lists made so far; the codes are copied
+    }
+    for (const QString& name : std::as_const(work.categoryNames))
+        work.glyphs(name);
+    std::lock_guard lock(m_mutex);
+    const auto it = m_entries.find(usablePath);
+    if (it == m_entries.end() || it->stamp != work.stamp)
+        return;
+    for (auto list = work.glyphsByCategory.cbegin(); list != work.glyphsByCategory.cend(); ++list)
+        if (!it->glyphsByCategory.contains(list.key()))
+            it->glyphsByCategory.insert(list.key(), list.value());
+}
+
 std::optional<QVariantList> GlyphTableCache::currentCategories(const QString& path)
 {
     if (path.isEmpty())

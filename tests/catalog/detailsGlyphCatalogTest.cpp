@@ -189,6 +189,27 @@ TEST(GlyphTableCache, AFileIsScannedAgainOnlyWhenItChanges)
     EXPECT_FALSE(cache.currentCategories(path));
 }
 
+TEST(GlyphTableCache, CategoriesMadeAheadMatchTheirCountsAndTheOnesMadeOnDemand)
+{
+    const QString font = glyphFixture("fonts/DejaVuSans.ttf");
+    GlyphTableCache ahead;
+    GlyphTableCache onDemand;
+    ahead.glyphs(font, false, "all");
+    onDemand.glyphs(font, false, "all");
+    ahead.prepareAllCategories(font);
+    const auto categories = ahead.currentCategories(font);
+    ASSERT_TRUE(categories);
+    ASSERT_GT(categories->size(), 5);
+    for (const QVariant& entry : *categories) {
+        const QString name = entry.toMap().value("name").toString();
+        const QVariantList list = ahead.glyphs(font, false, name);
+        EXPECT_EQ(list.size(), entry.toMap().value("count").toInt()) << name.toStdString();
+        EXPECT_EQ(list, onDemand.glyphs(font, false, name)) << name.toStdString();
+    }
+    EXPECT_EQ(ahead.scanCount(), 1);
+    ahead.prepareAllCategories(glyphFixture("fonts/missing.ttf"));  // nothing cached: nothing to do
+}
+
 TEST(NamedGlyphLists, SectionsAreSelectedByTheirWords)
 {
     EXPECT_EQ(glyphsForNamedCategory("all").size(), 264);
