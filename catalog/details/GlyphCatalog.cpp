@@ -28,8 +28,9 @@ QVariantMap textRecord(uint32_t cp, const QString& group, int gid, bool ranked =
     r.insert(r.cend(), QStringLiteral("char"), codePointText(cp));
     r.insert(r.cend(), QStringLiteral("dec"), int(cp));
     r.insert(r.cend(), QStringLiteral("gid"), gid);
-    r.insert(r.cend(), QStringLiteral("hex"), codePointHex(cp));
-    r.insert(r.cend(), QStringLiteral("name"), glyphDisplayName(cp, group));
+    const QString hex = codePointHex(cp);
+    r.insert(r.cend(), QStringLiteral("hex"), hex);
+    r.insert(r.cend(), QStringLiteral("name"), glyphDisplayName(cp, group, hex));
     return r;
 }
 

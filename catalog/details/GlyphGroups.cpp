@@ -180,13 +180,17 @@ QString codePointText(uint32_t cp)
 
 QString glyphDisplayName(uint32_t cp, const QString& group)
 {
+    return glyphDisplayName(cp, group, codePointHex(cp));
+}
+
+QString glyphDisplayName(uint32_t cp, const QString& group, const QString& hex)
+{
     if (cp >= 0x41 && cp <= 0x5A)
         return QStringLiteral("LATIN CAPITAL LETTER ") + QChar(char16_t(cp));
     if (cp >= 0x61 && cp <= 0x7A)
         return QStringLiteral("LATIN SMALL LETTER ") + QChar(char16_t(cp - 0x20));
     if (cp >= 0x30 && cp <= 0x39)
         return QStringLiteral("DIGIT ") + QChar(char16_t(cp));
-    const QString hex = codePointHex(cp);
     QString name;
     name.reserve(group.size() + hex.size() + 5);
     name.append(group).append(u" (U+").append(hex).append(u')');

@@ -28,6 +28,8 @@ QString glyphCategoryForCodePoint(uint32_t codePoint);
 // True for a code point of general category Mn, Mc or Me.
 bool isMarkCodePoint(uint32_t codePoint);
 QString glyphDisplayName(uint32_t codePoint, const QString& group);
+// The same with the code point's codePointHex() already made.
+QString glyphDisplayName(uint32_t codePoint, const QString& group, const QString& hex);
 QString emojiGroupForCodePoint(uint32_t codePoint);
 
 // True for a family or file base name, path or script id that marks an emoji font.
