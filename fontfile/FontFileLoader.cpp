@@ -56,7 +56,8 @@ struct FileBuffer {
 // files' own offsets. Only the bytes a load wrote are cleared again when it
 // ends: every load starts from zeros, and what it did not read reads as zero.
 // Pages touched by earlier loads stay resident until they add up to
-// kTrimAfterBytes; then they are handed back.
+// kTrimAfterBytes; then they are handed back. The pool holds at most
+// kPooledPerKind arenas, so at most that many times this stays resident.
 struct PartsArena {
     static constexpr std::size_t kTrimAfterBytes = 4u << 20;
 
@@ -96,8 +97,11 @@ struct PartsArena {
     // Makes the arena all zeros again.
     void clear()
     {
+        // Counted in whole pages: a few bytes here and there keep whole pages.
+        constexpr uint64_t kPage = 4096;
         for (const auto& [offset, length] : written)
-            touchedSinceTrim += std::size_t(length);
+            if (length != 0)
+                touchedSinceTrim += std::size_t(((offset + length + kPage - 1) / kPage - offset / kPage) * kPage);
         // After MADV_DONTNEED the pages read as zeros when next touched.
         if (touchedSinceTrim <= kTrimAfterBytes || ::madvise(base, capacity, MADV_DONTNEED) != 0) {
             for (const auto& [offset, length] : written)
