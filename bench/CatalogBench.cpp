@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <random>
 #include <string>
@@ -60,14 +61,24 @@ void report(int n, const char* name, double value, const char* unit, double anch
     std::printf("\n");
 }
 
+// Resident anonymous memory (RssAnon): the heap and the other private
+// memory. File pages mapped in (SQLite's mapped database, libraries) come and
+// go with the page cache and are not the catalogue's own.
 long residentBytes()
 {
     malloc_trim(0);
-    std::ifstream statm("/proc/self/statm");
-    long size = 0;
-    long resident = 0;
-    statm >> size >> resident;
-    return resident * sysconf(_SC_PAGESIZE);
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("RssAnon:", 0) == 0)
+            return std::atol(line.c_str() + 8) * 1024;
+    return 0;
+}
+
+// Bytes handed out by the allocator, in all its arenas and mappings.
+long heapBytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long>(info.uordblks + info.hblkhd);
 }
 
 std::vector<std::string> generate(Kernova::FontDatabase& db, int count)
@@ -236,26 +247,67 @@ void run(int count)
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
 
-        const long before = residentBytes();
-        FontCatalogModel model(services);
-        Kernova::SpecimenWarmupWorker worker;
-        model.setWarmupWorker(&worker);
-        t.restart();
-        model.loadFromDatabase();
-        waitFor(model, &FontCatalogModel::initialLoadCompleted);
-        const double firstRows = elapsedMs(t);
-        // Let the load's follow-ups (the count refreshes at once and 500 ms
-        // later) finish before anything else is measured.
-        QElapsedTimer settle;
-        settle.start();
-        while (settle.elapsed() < 800)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        // Memory per family row: the baselines are taken before the models
+        // of a run are made, and the figures are the growth to those models
+        // loaded and settled, over five runs one after the other; minimum and
+        // median of the runs. Resident memory moves by a megabyte or so
+        // between any two readings (cached thread stacks, allocator arenas),
+        // more than the rows of a thousand fonts take, so a run holds enough
+        // models at once for some 10,000 rows (at most 20 models), and the
+        // heap bytes the allocator hands out are given too. The first model of
+        // the last run stays for the timings below.
+        constexpr int kMemoryRuns = 5;
+        const int together = std::clamp(10000 / std::max<int>(static_cast<int>(families.size()), 1), 1, 20);
+        std::vector<double> perRow;
+        std::vector<double> heapPerRow;
+        double firstRows = 0;
+        std::vector<std::unique_ptr<Kernova::SpecimenWarmupWorker>> workers;  // outlive the models they serve
+        std::vector<std::unique_ptr<FontCatalogModel>> models;
+        for (int memoryRun = 0; memoryRun < kMemoryRuns; ++memoryRun) {
+            models.clear();
+            workers.clear();
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+            const long before = residentBytes();
+            const long heapBefore = heapBytes();
+            int rowsHeld = 0;
+            for (int m = 0; m < together; ++m) {
+                workers.push_back(std::make_unique<Kernova::SpecimenWarmupWorker>());
+                models.push_back(std::make_unique<FontCatalogModel>(services));
+                models.back()->setWarmupWorker(workers.back().get());
+                t.restart();
+                models.back()->loadFromDatabase();
+                waitFor(*models.back(), &FontCatalogModel::initialLoadCompleted);
+                if (m == 0)
+                    firstRows = elapsedMs(t);
+            }
+            // Let the loads' follow-ups (the count refreshes at once and 500 ms
+            // later) finish before anything else is measured.
+            QElapsedTimer settle;
+            settle.start();
+            while (settle.elapsed() < 800)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+            for (const auto& m : models)
+                rowsHeld += m->rowCount();
+            const long heapAfter = heapBytes();
+            const long loaded = residentBytes();
+            perRow.push_back(static_cast<double>(loaded - before) / std::max(rowsHeld, 1));
+            heapPerRow.push_back(static_cast<double>(heapAfter - heapBefore) / std::max(rowsHeld, 1));
+        }
+        models.resize(1);
+        workers.resize(1);
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
+        FontCatalogModel& model = *models.front();
         const int rows = model.rowCount();
-        const long afterLoad = residentBytes();
         report(count, "first 120 rows ready", firstRows, "ms", anchorLoad);
-        report(count, "resident per family row", static_cast<double>(afterLoad - before) / std::max(rows, 1), "B");
+        report(count, "resident per family row, minimum", *std::min_element(perRow.begin(), perRow.end()), "B");
+        report(count, "resident per family row, median", median(perRow), "B");
+        report(count, "heap in use per family row, minimum", *std::min_element(heapPerRow.begin(), heapPerRow.end()),
+               "B");
+        report(count, "heap in use per family row, median", median(heapPerRow), "B");
 
         // One viewport window in the middle (20 rows shown).
         const int visible = 20;
@@ -281,15 +333,21 @@ void run(int count)
 
         // The whole list from top to bottom, one window at a time.
         const long beforeScroll = residentBytes();
+        const long heapBeforeScroll = heapBytes();
         for (int first = 0; first < rows; first += visible)
             hydrateWindow(model, first, visible);
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
         const long afterScroll = residentBytes();
+        const long heapAfterScroll = heapBytes();
         report(count, "resident growth scrolling end to end", static_cast<double>(afterScroll - beforeScroll) / 1024.0,
                "KiB");
-        report(count, "resident per family row after scroll",
-               static_cast<double>(afterScroll - before) / std::max(rows, 1), "B");
+        // Per row after the scroll from the stable heap figure: the resident
+        // growth of one model is within the readings' noise at small counts.
+        report(count, "heap in use per family row after scroll",
+               median(heapPerRow) + static_cast<double>(heapAfterScroll - heapBeforeScroll) / std::max(rows, 1), "B");
+        report(count, "heap growth scrolling end to end", static_cast<double>(heapAfterScroll - heapBeforeScroll) / 1024.0,
+               "KiB");
     }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

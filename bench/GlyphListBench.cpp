@@ -122,6 +122,8 @@ int main(int argc, char** argv)
     long codes = 0;
     int listed = 0;
     for (int run = 0; run < runs; ++run) {
+        // The last run's pool work (the other categories' records) ends first.
+        QThreadPool::globalInstance()->waitForDone();
         model.clearGlyphCache();
         QEventLoop loop;
         QObject::connect(&model, &FontCatalogModel::fontGlyphsReady, &loop, &QEventLoop::quit);

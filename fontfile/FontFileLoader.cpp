@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,16 +38,125 @@ struct Range {
     uint64_t length;
 };
 
-// Each thread keeps the buffer of its last whole read (at most the sparse-load
-// size) for the next one: a fresh allocation of that size is a fresh mapping
-// whose pages all fault in, and on many threads at once those faults contend
-// for the process's memory map.
-struct ReusableBuffer {
+// Loads keep their memory for the next load instead of mapping and faulting
+// in fresh pages for every file: mapping and unmapping a file-sized region per
+// file costs far more than the reads (on many threads each unmapping
+// interrupts every processor the process runs on). The pools are shared by
+// all threads, so the threads of each new parse pass find the memory of the
+// last one; they keep at most kPooledPerKind pieces of each kind.
+constexpr std::size_t kPooledPerKind = 16;
+
+// A whole-read buffer, kept when it is at most kReuseBufferUpToBytes.
+struct FileBuffer {
     std::unique_ptr<uint8_t[]> data;
     std::size_t capacity = 0;
-    bool inUse = false;
 };
-thread_local ReusableBuffer t_buffer;
+
+// A zero-filled anonymous mapping for files read in parts, laid out at the
+// files' own offsets. Only the bytes a load wrote are cleared again when it
+// ends: every load starts from zeros, and what it did not read reads as zero.
+// Pages touched by earlier loads stay resident until they add up to
+// kTrimAfterBytes; then they are handed back. The pool holds at most
+// kPooledPerKind arenas, so at most that many times this stays resident.
+struct PartsArena {
+    static constexpr std::size_t kTrimAfterBytes = 4u << 20;
+
+    uint8_t* base = nullptr;
+    std::size_t capacity = 0;
+    std::size_t touchedSinceTrim = 0;
+    std::vector<std::pair<uint64_t, uint64_t>> written;  // offset, length of the load in progress
+
+    PartsArena() = default;
+    PartsArena(const PartsArena&) = delete;
+    PartsArena& operator=(const PartsArena&) = delete;
+    ~PartsArena()
+    {
+        if (base)
+            ::munmap(base, capacity);
+    }
+
+    // At least `size` bytes of zeros; false when they cannot be mapped.
+    bool reserve(std::size_t size)
+    {
+        if (capacity >= size)
+            return true;
+        if (base)
+            ::munmap(base, capacity);
+        base = nullptr;
+        capacity = 0;
+        touchedSinceTrim = 0;
+        const std::size_t rounded = (size + (1u << 20) - 1) & ~std::size_t((1u << 20) - 1);
+        void* map = ::mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (map == MAP_FAILED)
+            return false;
+        base = static_cast<uint8_t*>(map);
+        capacity = rounded;
+        return true;
+    }
+
+    // Makes the arena all zeros again.
+    void clear()
+    {
+        // Counted in whole pages: a few bytes here and there keep whole pages.
+        constexpr uint64_t kPage = 4096;
+        for (const auto& [offset, length] : written)
+            if (length != 0)
+                touchedSinceTrim += std::size_t(((offset + length + kPage - 1) / kPage - offset / kPage) * kPage);
+        // After MADV_DONTNEED the pages read as zeros when next touched.
+        if (touchedSinceTrim <= kTrimAfterBytes || ::madvise(base, capacity, MADV_DONTNEED) != 0) {
+            for (const auto& [offset, length] : written)
+                std::memset(base + offset, 0, std::size_t(length));
+        } else {
+            touchedSinceTrim = 0;
+        }
+        written.clear();
+    }
+};
+
+template <typename Piece>
+class Pool {
+public:
+    std::unique_ptr<Piece> take()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_free.empty())
+            return std::make_unique<Piece>();
+        auto piece = std::move(m_free.back());
+        m_free.pop_back();
+        return piece;
+    }
+    void give(std::unique_ptr<Piece> piece)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_free.size() < kPooledPerKind)
+            m_free.push_back(std::move(piece));
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<Piece>> m_free;
+};
+
+Pool<FileBuffer>& bufferPool()
+{
+    static auto* pool = new Pool<FileBuffer>;  // never destroyed: loads may run while the process exits
+    return *pool;
+}
+
+Pool<PartsArena>& arenaPool()
+{
+    static auto* pool = new Pool<PartsArena>;
+    return *pool;
+}
+
+}  // namespace
+
+struct LoadedFontFile::Memory {
+    std::unique_ptr<FileBuffer> buffer;
+    std::unique_ptr<PartsArena> arena;
+};
+
+namespace {
 
 // How much of a table a sparse load reads: what the parser and the property
 // extractor look at, capped to the most such a table can use.
@@ -65,86 +176,140 @@ uint64_t wantedBytes(uint32_t tag)
     }
 }
 
-// Reads what the face opener asks for into the mapping, at the same offsets.
-class MappedFileSource final : public SfntSource {
+// Reads parts of the file into a file-sized region at their own offsets and
+// keeps the list of what it wrote. The first read takes the file's opening
+// bytes (kFirstReadBytes), which hold the header and table directory and
+// often the small tables after them; later reads within it cost nothing.
+class PartsReader final : public SfntSource {
 public:
-    MappedFileSource(int fd, uint8_t* data, uint64_t size) : m_fd(fd), m_data(data), m_size(size) {}
+    static constexpr uint64_t kFirstReadBytes = 4096;
+
+    PartsReader(int fd, uint8_t* data, uint64_t size, std::vector<std::pair<uint64_t, uint64_t>>& written)
+        : m_fd(fd), m_data(data), m_size(size), m_written(written)
+    {
+    }
     uint64_t size() const override { return m_size; }
     std::span<const uint8_t> read(uint64_t offset, uint64_t length) override
     {
         if (offset >= m_size)
             return {};
         const uint64_t n = std::min(length, m_size - offset);
-        if (!readAt(m_fd, m_data + offset, offset, n)) {
-            m_failed = true;
+        if (!fill(offset, n))
             return {};
-        }
         return {m_data + offset, std::size_t(n)};
+    }
+    // Reads [offset, offset + length) unless the opening bytes hold it already.
+    bool fill(uint64_t offset, uint64_t length)
+    {
+        if (m_failed)
+            return false;
+        if (m_first == 0) {
+            m_first = std::min(kFirstReadBytes, m_size);
+            if (!take(0, m_first))
+                return false;
+        }
+        if (offset + length <= m_first)
+            return true;
+        if (offset < m_first) {
+            length -= m_first - offset;
+            offset = m_first;
+        }
+        return take(offset, length);
     }
     bool failed() const { return m_failed; }
 
 private:
+    bool take(uint64_t offset, uint64_t length)
+    {
+        m_written.emplace_back(offset, length);
+        if (!readAt(m_fd, m_data + offset, offset, std::size_t(length)))
+            m_failed = true;
+        return !m_failed;
+    }
+
     int m_fd;
     uint8_t* m_data;
     uint64_t m_size;
+    std::vector<std::pair<uint64_t, uint64_t>>& m_written;
+    uint64_t m_first = 0;
     bool m_failed = false;
 };
 
+// Reads the ranges in offset order, one read for ranges less than
+// kJoinGapBytes apart.
+bool readRanges(PartsReader& reader, std::vector<Range> ranges)
+{
+    constexpr uint64_t kJoinGapBytes = 4096;
+    std::sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) { return a.offset < b.offset; });
+    std::size_t i = 0;
+    while (i < ranges.size()) {
+        const uint64_t start = ranges[i].offset;
+        uint64_t end = start + ranges[i].length;
+        for (++i; i < ranges.size() && ranges[i].offset <= end + kJoinGapBytes; ++i)
+            end = std::max(end, ranges[i].offset + ranges[i].length);
+        if (!reader.fill(start, end - start))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
+LoadedFontFile::LoadedFontFile() = default;
 LoadedFontFile::~LoadedFontFile() { release(); }
 
 void LoadedFontFile::release()
 {
-    if (m_mapped)
-        ::munmap(m_data, m_size);
-    else if (m_borrowed)
-        t_buffer.inUse = false;
-    else
-        delete[] m_data;
+    if (m_memory && m_memory->arena) {
+        m_memory->arena->clear();
+        arenaPool().give(std::move(m_memory->arena));
+    }
+    if (m_memory && m_memory->buffer) {
+        if (m_memory->buffer->capacity <= kReuseBufferUpToBytes)
+            bufferPool().give(std::move(m_memory->buffer));
+        m_memory->buffer.reset();
+    }
     m_data = nullptr;
     m_size = 0;
-    m_mapped = false;
-    m_borrowed = false;
     m_sparse = false;
 }
 
 bool LoadedFontFile::readWhole(int fd)
 {
+    if (!m_memory)
+        m_memory = std::make_unique<Memory>();
+    auto buffer = bufferPool().take();
     // Not zeroed: the read overwrites every byte.
-    if (!t_buffer.inUse && m_size <= kSparseLoadAboveBytes) {
-        if (t_buffer.capacity < m_size) {
-            t_buffer.data.reset(new uint8_t[m_size]);
-            t_buffer.capacity = m_size;
-        }
-        t_buffer.inUse = true;
-        m_borrowed = true;
-        m_data = t_buffer.data.get();
-    } else {
-        m_data = new uint8_t[m_size];
+    if (buffer->capacity < m_size) {
+        buffer->data.reset(new uint8_t[m_size]);
+        buffer->capacity = m_size;
     }
+    m_data = buffer->data.get();
+    m_memory->buffer = std::move(buffer);
     return readAt(fd, m_data, 0, m_size);
 }
 
-bool LoadedFontFile::readWantedParts(int fd)
+LoadedFontFile::PartsResult LoadedFontFile::readWantedParts(int fd)
 {
-    void* map = ::mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (map == MAP_FAILED)
-        return false;
-    m_data = static_cast<uint8_t*>(map);
-    m_mapped = true;
+    if (!m_memory)
+        m_memory = std::make_unique<Memory>();
+    auto arena = arenaPool().take();
+    if (!arena->reserve(m_size))
+        return PartsResult::Failed;
+    m_data = arena->base;
+    PartsArena& region = *arena;
+    m_memory->arena = std::move(arena);
     const ByteReader file(std::span<const uint8_t>(m_data, m_size));
 
     // The face opener reads the header, the collection entry and the directory
     // into place, so the parser later finds the same bytes where it looks.
-    MappedFileSource source(fd, m_data, m_size);
-    const auto face = openSfntFace(source);
-    if (source.failed())
-        return false;
-    if (!face) {
-        m_sparse = true;
-        return true;  // the parser refuses it from the bytes already read
-    }
+    PartsReader reader(fd, m_data, m_size, region.written);
+    const auto face = openSfntFace(reader);
+    if (reader.failed())
+        return PartsResult::Failed;
+    m_sparse = true;
+    if (!face)
+        return PartsResult::Done;  // the parser refuses it from the bytes already read
 
     std::vector<Range> wanted;
     uint64_t total = 0;
@@ -155,11 +320,10 @@ bool LoadedFontFile::readWantedParts(int fd)
         wanted.push_back({r.offset, take});
         total += take;
         if (total > m_size / 2)
-            return readAt(fd, m_data, 0, m_size);  // not worth picking parts
+            return PartsResult::ReadWhole;  // not worth picking parts
     }
-    for (const auto& r : wanted)
-        if (!readAt(fd, m_data + r.offset, r.offset, r.length))
-            return false;
+    if (!readRanges(reader, std::move(wanted)))
+        return PartsResult::Failed;
 
     // What the headers just read point at: the SVG document count, and the
     // COLR base glyph and layer record arrays (inside the table, at most
@@ -178,22 +342,17 @@ bool LoadedFontFile::readWantedParts(int fd)
             }
         }
     }
-    for (const auto& w : wanted) {
-        if (w.offset >= m_size)
-            continue;
-        const uint64_t length = std::min(w.length, m_size - w.offset);
-        if (!readAt(fd, m_data + w.offset, w.offset, length))
-            return false;
-    }
-    m_sparse = true;
-    return true;
+    for (auto& w : wanted)
+        w.length = w.offset < m_size ? std::min(w.length, m_size - w.offset) : 0;
+    std::erase_if(wanted, [](const Range& w) { return w.length == 0; });
+    return readRanges(reader, std::move(wanted)) ? PartsResult::Done : PartsResult::Failed;
 }
 
 FileLoad LoadedFontFile::load(const std::string& path, uint64_t minimumSize, uint64_t maximumSize, uint64_t sparseAbove)
 {
     release();
     // O_NONBLOCK keeps a FIFO or device from blocking the open; only regular
-    // files are read.
+    // files are read. The size and type are taken once, from the open file.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return FileLoad::CannotOpen;
@@ -202,11 +361,20 @@ FileLoad LoadedFontFile::load(const std::string& path, uint64_t minimumSize, uin
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 && uint64_t(st.st_size) >= minimumSize
         && uint64_t(st.st_size) <= maximumSize) {
         m_size = std::size_t(st.st_size);
+        PartsResult parts = PartsResult::ReadWhole;
         if (m_size > sparseAbove) {
-            ok = readWantedParts(fd);
-        } else {
+            parts = readWantedParts(fd);
+            if (parts == PartsResult::ReadWhole) {
+                const std::size_t size = m_size;
+                release();
+                m_size = size;
+            }
+        }
+        if (parts == PartsResult::ReadWhole) {
             ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
             ok = readWhole(fd);
+        } else {
+            ok = parts == PartsResult::Done;
         }
     }
     ::close(fd);

@@ -6,22 +6,31 @@
 #include "catalog/details/LigatureMap.h"
 #include "fontfile/SfntTables.h"
 
-#include <QFile>
 #include <QSet>
+
+#include <algorithm>
+#include <array>
 
 namespace Kernova {
 
 namespace {
 
-QVariantMap textRecord(uint32_t cp, const QString& group, int gid)
+// Text fonts' records carry the rank of an unranked glyph.
+constexpr int kUnranked = 999999;
+
+QVariantMap textRecord(uint32_t cp, const QString& group, int gid, bool ranked = false)
 {
+    // Keys in QMap order, each inserted at the end, so no insert searches.
     QVariantMap r;
-    r.insert(QStringLiteral("char"), codePointText(cp));
-    r.insert(QStringLiteral("hex"), codePointHex(cp));
-    r.insert(QStringLiteral("dec"), int(cp));
-    r.insert(QStringLiteral("category"), group);
-    r.insert(QStringLiteral("name"), glyphDisplayName(cp, group));
-    r.insert(QStringLiteral("gid"), gid);
+    if (ranked)
+        r.insert(r.cend(), QStringLiteral("_rank"), kUnranked);
+    r.insert(r.cend(), QStringLiteral("category"), group);
+    r.insert(r.cend(), QStringLiteral("char"), codePointText(cp));
+    r.insert(r.cend(), QStringLiteral("dec"), int(cp));
+    r.insert(r.cend(), QStringLiteral("gid"), gid);
+    const QString hex = codePointHex(cp);
+    r.insert(r.cend(), QStringLiteral("hex"), hex);
+    r.insert(r.cend(), QStringLiteral("name"), glyphDisplayName(cp, group, hex));
     return r;
 }
 
@@ -79,12 +88,21 @@ GlyphCatalog buildEmojiFontCatalog(const CharacterMap& cmap, const QString& path
 
 void assembleCategoryList(GlyphCatalog& catalog, const QStringList& order, bool extras)
 {
+    QMap<QString, qsizetype> counts;
+    for (auto it = catalog.glyphsByCategory.cbegin(); it != catalog.glyphsByCategory.cend(); ++it)
+        counts.insert(it.key(), it.value().size());
+    assembleCategoryList(catalog, counts, order, extras);
+}
+
+void assembleCategoryList(GlyphCatalog& catalog, const QMap<QString, qsizetype>& counts, const QStringList& order,
+                          bool extras)
+{
     catalog.categories.clear();
     catalog.categoryNames.clear();
-    catalog.categories.append(categoryEntry(kAllGlyphs, catalog.glyphsByCategory.value(kAllGlyphs).size()));
+    catalog.categories.append(categoryEntry(kAllGlyphs, counts.value(kAllGlyphs)));
     catalog.categoryNames.append(kAllGlyphs);
-    const auto add = [&catalog](const QString& name) {
-        const qsizetype count = catalog.glyphsByCategory.value(name).size();
+    const auto add = [&catalog, &counts](const QString& name) {
+        const qsizetype count = counts.value(name);
         if (count == 0 || catalog.categoryNames.contains(name))
             return;
         catalog.categories.append(categoryEntry(name, count));
@@ -93,41 +111,83 @@ void assembleCategoryList(GlyphCatalog& catalog, const QStringList& order, bool 
     for (const QString& name : order)
         add(name);
     if (extras)
-        for (auto it = catalog.glyphsByCategory.cbegin(); it != catalog.glyphsByCategory.cend(); ++it)
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
             add(it.key());
+}
+
+QVariantList GlyphCatalog::glyphs(const QString& category)
+{
+    if (scanned.empty() || glyphsByCategory.contains(category))
+        return glyphsByCategory.value(category);
+    QVariantList list;
+    if (category == kAllGlyphs) {
+        const std::size_t count = std::min<std::size_t>(scanned.size(), kMaxAllGlyphs);
+        list.reserve(qsizetype(count));
+        for (std::size_t i = 0; i < count; ++i) {
+            const ScannedGlyph& g = scanned[i];
+            list.append(textRecord(g.codePoint, glyphGroupName(g.group), g.glyph, true));
+        }
+    } else {
+        int group = -1;
+        for (int i = 0; i <= kSyriacGroup && group < 0; ++i)
+            if (glyphGroupName(i) == category)
+                group = i;
+        if (group < 0)
+            return {};
+        // The first codes' records are those of "All Glyphs" when it is made.
+        const QString& name = glyphGroupName(group);
+        const QVariantList all = glyphsByCategory.value(kAllGlyphs);
+        for (std::size_t i = 0; i < scanned.size(); ++i) {
+            const ScannedGlyph& g = scanned[i];
+            if (g.group != group)
+                continue;
+            if (i < std::size_t(all.size()))
+                list.append(all.at(qsizetype(i)));
+            else
+                list.append(textRecord(g.codePoint, name, g.glyph, true));
+        }
+    }
+    glyphsByCategory.insert(category, list);
+    return list;
 }
 
 GlyphCatalog scanFontGlyphCatalog(const QString& path, bool treatAsEmoji, uint32_t faceIndex)
 {
+    // Only the directory, maxp and cmap are read, not the whole file.
     GlyphCatalog catalog;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const auto font = openStreamedFontFile(path.toStdString(), faceIndex);
+    if (!font)
         return catalog;
-    const QByteArray bytes = file.readAll();
-    const std::span<const uint8_t> span(reinterpret_cast<const uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
-    const auto face = openSfntFace(span, faceIndex);
-    if (!face)
+    const auto cmapBytes = font->readTable(makeTag("cmap"));
+    if (!cmapBytes)
         return catalog;
-    const auto cmap = CharacterMap::read(ByteReader(span), *face);
+    uint32_t glyphCount = 0;
+    if (const auto maxpBytes = font->readTable(makeTag("maxp")))
+        if (const auto maxp = MaxpTable::from(ByteReader(*maxpBytes)))
+            glyphCount = maxp->numGlyphs();
+    const auto cmap = CharacterMap::fromTable(ByteReader(*cmapBytes), glyphCount);
     if (!cmap)
         return catalog;
 
     if (treatAsEmoji || (cmap->glyphFor(0x1F600) != 0 && cmap->glyphFor(0x41) == 0))
         return buildEmojiFontCatalog(*cmap, path, faceIndex);
 
-    QVariantList& all = catalog.glyphsByCategory[kAllGlyphs];
-    int accepted = 0;
+    // Groups are counted here; their records are made when first asked for.
+    std::array<qsizetype, kSyriacGroup + 1> perGroup{};
+    catalog.scanned.reserve(cmap->entries().size());
     for (const auto& [cp, gid] : cmap->entries()) {
         if (cp <= 0x1F || cp == 0x7F || cp == 0x200D || cp == 0xFE0E || cp == 0xFE0F)
             continue;
-        const QString group = glyphCategoryForCodePoint(cp);
-        QVariantMap record = textRecord(cp, group, gid);
-        record.insert(QStringLiteral("_rank"), 999999);
-        catalog.glyphsByCategory[group].append(record);
-        if (accepted++ < kMaxAllGlyphs)
-            all.append(record);
+        const int group = glyphGroupIndexForCodePoint(cp);
+        catalog.scanned.push_back({cp, gid, uint8_t(group)});
+        ++perGroup[group];
     }
-    assembleCategoryList(catalog, blockGroupOrder(), true);
+    QMap<QString, qsizetype> counts;
+    counts.insert(kAllGlyphs, std::min<qsizetype>(qsizetype(catalog.scanned.size()), kMaxAllGlyphs));
+    for (int group = 0; group <= kSyriacGroup; ++group)
+        if (perGroup[group] != 0)
+            counts.insert(glyphGroupName(group), perGroup[group]);
+    assembleCategoryList(catalog, counts, blockGroupOrder(), true);
     return catalog;
 }
 

@@ -3,6 +3,8 @@
 #include <QChar>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace Kernova {
@@ -79,61 +81,93 @@ const QStringList& emojiGroupOrder()
     return order;
 }
 
-QString glyphCategoryForCodePoint(uint32_t cp)
+bool isMarkCodePoint(uint32_t cp)
 {
-    const QStringList& g = blockGroupOrder();
+    static constexpr Range marks[] = {
+#include "catalog/details/MarkRanges.inc"
+    };
+    const auto* it = std::upper_bound(std::begin(marks), std::end(marks), cp,
+                                      [](uint32_t code, const Range& r) { return code < r.first; });
+    return it != std::begin(marks) && cp <= (it - 1)->last;
+}
+
+int glyphGroupIndexForCodePoint(uint32_t cp)
+{
     if (inAny(cp, {{0x0, 0x8}, {0xB, 0xC}, {0xE, 0x1F}}))
-        return g[21];
+        return 21;
     if (cp >= 0x41 && cp <= 0x5A)
-        return g[0];
+        return 0;
     if (cp >= 0x61 && cp <= 0x7A)
-        return g[1];
+        return 1;
     if (inAny(cp, {{0x30, 0x39}, {0xB2, 0xB3}, {0xB9, 0xB9}, {0xBC, 0xBE}, {0x2070, 0x209F}, {0x2150, 0x218F}}))
-        return g[2];
+        return 2;
     if (inAny(cp, {{0x24, 0x24}, {0xA2, 0xA5}, {0x20A0, 0x20CF}}))
-        return g[5];
+        return 5;
     if (inAny(cp, {{0x2B, 0x2B}, {0x2D, 0x2D}, {0x3C, 0x3E}, {0xB1, 0xB1}, {0xD7, 0xD7}, {0xF7, 0xF7}, {0x2200, 0x22FF}}))
-        return g[8];
+        return 8;
     if (inAny(cp, {{0x21, 0x2F}, {0x3A, 0x40}, {0x5B, 0x60}, {0x7B, 0x7E}, {0x2000, 0x206F}}))
-        return g[3];
+        return 3;
     if (cp >= 0xA0 && cp <= 0xFF)
-        return g[6];
+        return 6;
     if (inAny(cp, {{0x100, 0x24F}, {0x1E00, 0x1EFF}}))
-        return g[7];
+        return 7;
     if (inAny(cp, {{0x2190, 0x21FF}, {0x25A0, 0x25CB}, {0x25CD, 0x25FF}, {0x2600, 0x26FF}}))
-        return g[9];
+        return 9;
     if (cp >= 0x370 && cp <= 0x3FF)
-        return g[12];
+        return 12;
     if (cp >= 0x400 && cp <= 0x4FF)
-        return g[13];
+        return 13;
     if (cp >= 0x590 && cp <= 0x5FF)
-        return g[15];
+        return 15;
     if (cp >= 0x600 && cp <= 0x6FF)
-        return g[14];
+        return 14;
     if (cp >= 0x700 && cp <= 0x74F)
-        return QStringLiteral("Syriac");
+        return kSyriacGroup;
     if (cp >= 0x900 && cp <= 0x97F)
-        return g[17];
+        return 17;
     if (cp >= 0xE00 && cp <= 0xE7F)
-        return g[16];
+        return 16;
     if (inAny(cp, {{0x3000, 0x303F}, {0x4E00, 0x9FFF}}))
-        return g[18];
+        return 18;
     if (inAny(cp, {{0x300, 0x36F}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x20D0, 0x20FF}, {0x25CC, 0x25CC},
                    {0x2DE0, 0x2DFF}, {0xA66F, 0xA67D}, {0xFE20, 0xFE2F}, {0x1CF00, 0x1CF4F}})
-        || (cp <= 0x10FFFF && QChar::isMark(char32_t(cp))))
-        return g[4];
+        || isMarkCodePoint(cp))
+        return 4;
     if (cp >= 0x1CF50 && cp <= 0x1CFCF)
-        return g[10];
+        return 10;
     if (cp >= 0x1D100 && cp <= 0x1D1FF)
-        return g[11];
+        return 11;
     if (inAny(cp, {{0xE000, 0xF8FF}, {0xF0000, 0xFFFFD}, {0x100000, 0x10FFFD}}))
-        return g[19];
-    return g[20];
+        return 19;
+    return 20;
+}
+
+const QString& glyphGroupName(int index)
+{
+    static const QString syriac = QStringLiteral("Syriac");
+    return index == kSyriacGroup ? syriac : blockGroupOrder()[index];
+}
+
+QString glyphCategoryForCodePoint(uint32_t cp)
+{
+    return glyphGroupName(glyphGroupIndexForCodePoint(cp));
 }
 
 QString codePointHex(uint32_t cp)
 {
-    return QStringLiteral("%1").arg(cp, 4, 16, QLatin1Char('0')).toUpper();
+    char16_t reversed[8];
+    int n = 0;
+    do {
+        reversed[n++] = u"0123456789ABCDEF"[cp & 0xF];
+        cp >>= 4;
+    } while (cp != 0);
+    while (n < 4)
+        reversed[n++] = u'0';
+    QString out(n, Qt::Uninitialized);
+    QChar* d = out.data();
+    for (int i = 0; i < n; ++i)
+        d[i] = QChar(reversed[n - 1 - i]);
+    return out;
 }
 
 QString codePointText(uint32_t cp)
@@ -146,13 +180,21 @@ QString codePointText(uint32_t cp)
 
 QString glyphDisplayName(uint32_t cp, const QString& group)
 {
+    return glyphDisplayName(cp, group, codePointHex(cp));
+}
+
+QString glyphDisplayName(uint32_t cp, const QString& group, const QString& hex)
+{
     if (cp >= 0x41 && cp <= 0x5A)
-        return QStringLiteral("LATIN CAPITAL LETTER %1").arg(QChar(char16_t(cp)));
+        return QStringLiteral("LATIN CAPITAL LETTER ") + QChar(char16_t(cp));
     if (cp >= 0x61 && cp <= 0x7A)
-        return QStringLiteral("LATIN SMALL LETTER %1").arg(QChar(char16_t(cp - 0x20)));
+        return QStringLiteral("LATIN SMALL LETTER ") + QChar(char16_t(cp - 0x20));
     if (cp >= 0x30 && cp <= 0x39)
-        return QStringLiteral("DIGIT %1").arg(QChar(char16_t(cp)));
-    return QStringLiteral("%1 (U+%2)").arg(group, codePointHex(cp));
+        return QStringLiteral("DIGIT ") + QChar(char16_t(cp));
+    QString name;
+    name.reserve(group.size() + hex.size() + 5);
+    name.append(group).append(u" (U+").append(hex).append(u')');
+    return name;
 }
 
 QString emojiGroupForCodePoint(uint32_t cp)

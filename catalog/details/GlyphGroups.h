@@ -18,8 +18,18 @@ const QStringList& builtInTextOrder();
 // The ten emoji groups in display order.
 const QStringList& emojiGroupOrder();
 
+// The block group of a code point, by integer ranges and the Unicode mark
+// table (no character lookups): an index into blockGroupOrder(), or
+// kSyriacGroup. glyphGroupName() gives its name.
+inline constexpr int kSyriacGroup = 22;
+int glyphGroupIndexForCodePoint(uint32_t codePoint);
+const QString& glyphGroupName(int groupIndex);
 QString glyphCategoryForCodePoint(uint32_t codePoint);
+// True for a code point of general category Mn, Mc or Me.
+bool isMarkCodePoint(uint32_t codePoint);
 QString glyphDisplayName(uint32_t codePoint, const QString& group);
+// The same with the code point's codePointHex() already made.
+QString glyphDisplayName(uint32_t codePoint, const QString& group, const QString& hex);
 QString emojiGroupForCodePoint(uint32_t codePoint);
 
 // True for a family or file base name, path or script id that marks an emoji font.

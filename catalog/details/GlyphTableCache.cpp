@@ -38,22 +38,44 @@ QVariantList GlyphTableCache::glyphs(const QString& usablePath, bool emojiVerdic
         if (it == m_entries.end())
             // Lock order: this mutex, then the emoji catalogue's.
             it = m_entries.insert(key, emojiVerdict ? builtInEmojiCatalog(loadEmojiDatabase()) : builtInTextCatalog());
-        return it->glyphsByCategory.value(category);
+        return it->glyphs(category);
     }
     const int64_t stamp = fileStamp(usablePath);
     {
         std::lock_guard lock(m_mutex);
-        const auto it = m_entries.constFind(usablePath);
-        if (it != m_entries.constEnd() && it->stamp == stamp)
-            return it->glyphsByCategory.value(category);
+        const auto it = m_entries.find(usablePath);
+        if (it != m_entries.end() && it->stamp == stamp)
+            return it->glyphs(category);
     }
     // Scanned outside the lock: two threads may scan one file, the later store wins.
     GlyphCatalog catalog = scanFontGlyphCatalog(usablePath, emojiVerdict);
     ++m_scans;
     catalog.stamp = stamp;
+    QVariantList list = catalog.glyphs(category);
     std::lock_guard lock(m_mutex);
-    m_entries.insert(usablePath, catalog);
-    return catalog.glyphsByCategory.value(category);
+    m_entries.insert(usablePath, std::move(catalog));
+    return list;
+}
+
+void GlyphTableCache::prepareAllCategories(const QString& usablePath)
+{
+    GlyphCatalog work;
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_entries.constFind(usablePath);
+        if (it == m_entries.constEnd() || it->scanned.empty())
+            return;
+        work = *it;  // shares the lists made so far; the codes are copied
+    }
+    for (const QString& name : std::as_const(work.categoryNames))
+        work.glyphs(name);
+    std::lock_guard lock(m_mutex);
+    const auto it = m_entries.find(usablePath);
+    if (it == m_entries.end() || it->stamp != work.stamp)
+        return;
+    for (auto list = work.glyphsByCategory.cbegin(); list != work.glyphsByCategory.cend(); ++list)
+        if (!it->glyphsByCategory.contains(list.key()))
+            it->glyphsByCategory.insert(list.key(), list.value());
 }
 
 std::optional<QVariantList> GlyphTableCache::currentCategories(const QString& path)

@@ -29,6 +29,10 @@ public:
     // built-in key, else a built-in catalogue built for this call only.
     QVariantList categoriesAfterBuild(const QString& path, bool emojiVerdict);
 
+    // Makes the records of every category of a scanned text font not made
+    // yet, outside the lock, so that a later switch of category finds them.
+    void prepareAllCategories(const QString& usablePath);
+
     // Empties the cache, resets the emoji catalogue and hands freed memory back.
     void clear();
 

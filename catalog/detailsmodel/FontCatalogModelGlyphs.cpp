@@ -107,6 +107,7 @@ void FontCatalogModel::prepareFontGlyphs(int row, const QString& customPath)
     auto scan = [path, emoji, deliver] {
         Kernova::GlyphTableCache::instance().glyphs(path, emoji, Kernova::kAllGlyphs);
         QMetaObject::invokeMethod(QCoreApplication::instance(), deliver, Qt::QueuedConnection);
+        Kernova::GlyphTableCache::instance().prepareAllCategories(path);
     };
     if (services.runTask)
         services.runTask(std::move(scan));

@@ -57,15 +57,15 @@ const QString kNumbers = QString::fromUtf8("Numbers & Fractions (0\u20139)");
 
 TEST(GlyphCatalog, ALatinTextFontListsItsGroupsInDisplayOrder)
 {
-    const GlyphCatalog c = scanFontGlyphCatalog(glyphFixture("fonts/DejaVuSans.ttf"), false);
+    GlyphCatalog c = scanFontGlyphCatalog(glyphFixture("fonts/DejaVuSans.ttf"), false);
     ASSERT_GE(c.categoryNames.size(), 4);
     EXPECT_EQ(c.categoryNames.mid(0, 4), (QStringList{kAllGlyphs, "Uppercase Letters", "Lowercase Letters", kNumbers}));
-    const QVariantMap a = c.glyphsByCategory.value("Uppercase Letters").first().toMap();
+    const QVariantMap a = c.glyphs("Uppercase Letters").first().toMap();
     EXPECT_EQ(a.value("char").toString(), "A");
     EXPECT_EQ(a.value("hex").toString(), "0041");
     EXPECT_GT(a.value("gid").toInt(), 0);
     EXPECT_EQ(a.value("_rank").toInt(), 999999);
-    for (const QVariant& v : c.glyphsByCategory.value(kAllGlyphs)) {
+    for (const QVariant& v : c.glyphs(kAllGlyphs)) {
         const int cp = v.toMap().value("dec").toInt();
         EXPECT_TRUE(cp > 0x1F && cp != 0x7F && cp != 0x200D && cp != 0xFE0E && cp != 0xFE0F) << cp;
     }
@@ -79,9 +79,12 @@ TEST(GlyphCatalog, AllGlyphsStopsAtTenThousandWhileGroupsKeepEveryCode)
     codes.emplace_back(0x710, 5);  // Syriac: listed after the ordered groups
     codes.emplace_back(0x41, 6);
     const QString path = writeFont("wide.ttf", buildSfnt({{"cmap", cmapTable(codes)}, {"maxp", maxpTable(200)}}));
-    const GlyphCatalog c = scanFontGlyphCatalog(path, false);
-    EXPECT_EQ(c.glyphsByCategory.value(kAllGlyphs).size(), kMaxAllGlyphs);
-    EXPECT_EQ(c.glyphsByCategory.value("CJK Unified Ideographs (East Asian)").size(), 12000);
+    GlyphCatalog c = scanFontGlyphCatalog(path, false);
+    EXPECT_EQ(c.glyphs(kAllGlyphs).size(), kMaxAllGlyphs);
+    EXPECT_EQ(c.glyphs("CJK Unified Ideographs (East Asian)").size(), 12000);
+    EXPECT_EQ(c.categories[2].toMap().value("count").toInt(), 12000);
+    EXPECT_EQ(c.glyphs("Syriac").size(), 1);
+    EXPECT_TRUE(c.glyphs("Arabic").isEmpty());
     EXPECT_EQ(c.categoryNames,
               (QStringList{kAllGlyphs, "Uppercase Letters", "CJK Unified Ideographs (East Asian)", "Syriac"}));
 }
@@ -102,8 +105,8 @@ TEST(GlyphCatalog, EmojiFontsAreDecidedByTheirMapAndFilteredBySupport)
     // Maps U+1F600 and not "A": an emoji font though nothing else says so.
     const QString path = writeFont("smileys.ttf",
         buildSfnt({{"cmap", cmapTable({{0x1F600, 1}, {0x1F44B, 2}, {0x1F3FD, 3}})}, {"maxp", maxpTable(4)}}));
-    const GlyphCatalog c = scanFontGlyphCatalog(path, false);
-    const QVariantList all = c.glyphsByCategory.value(kAllGlyphs);
+    GlyphCatalog c = scanFontGlyphCatalog(path, false);
+    const QVariantList all = c.glyphs(kAllGlyphs);
     ASSERT_EQ(all.size(), 3);  // 1F600, 1F44B and the modifier on its own
     const QVariantMap wave = withHex(all, "1F44B");
     EXPECT_FALSE(wave.value("hasVariants").toBool()) << "no ligature joins the toned sequence";
@@ -112,14 +115,14 @@ TEST(GlyphCatalog, EmojiFontsAreDecidedByTheirMapAndFilteredBySupport)
     // A text font mapping both is scanned as text.
     const QString both = writeFont("both.ttf",
         buildSfnt({{"cmap", cmapTable({{0x41, 1}, {0x1F600, 2}})}, {"maxp", maxpTable(3)}}));
-    const QVariantMap grin = withHex(scanFontGlyphCatalog(both, false).glyphsByCategory.value(kAllGlyphs), "1F600");
+    const QVariantMap grin = withHex(scanFontGlyphCatalog(both, false).glyphs(kAllGlyphs), "1F600");
     EXPECT_EQ(grin.value("category").toString(), "Other Symbols & Misc");
     EXPECT_EQ(grin.value("name").toString(), "Other Symbols & Misc (U+1F600)");
 
     const QString noto = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
     if (QFileInfo::exists(noto)) {
-        const GlyphCatalog whole = scanFontGlyphCatalog(noto, true);
-        EXPECT_EQ(whole.glyphsByCategory.value(kAllGlyphs).size(),
+        GlyphCatalog whole = scanFontGlyphCatalog(noto, true);
+        EXPECT_EQ(whole.glyphs(kAllGlyphs).size(),
                   loadEmojiDatabase().glyphsByCategory.value(kAllGlyphs).size());
         EXPECT_EQ(whole.categoryNames.size(), 11);
     }
@@ -184,6 +187,27 @@ TEST(GlyphTableCache, AFileIsScannedAgainOnlyWhenItChanges)
 
     cache.clear();
     EXPECT_FALSE(cache.currentCategories(path));
+}
+
+TEST(GlyphTableCache, CategoriesMadeAheadMatchTheirCountsAndTheOnesMadeOnDemand)
+{
+    const QString font = glyphFixture("fonts/DejaVuSans.ttf");
+    GlyphTableCache ahead;
+    GlyphTableCache onDemand;
+    ahead.glyphs(font, false, "all");
+    onDemand.glyphs(font, false, "all");
+    ahead.prepareAllCategories(font);
+    const auto categories = ahead.currentCategories(font);
+    ASSERT_TRUE(categories);
+    ASSERT_GT(categories->size(), 5);
+    for (const QVariant& entry : *categories) {
+        const QString name = entry.toMap().value("name").toString();
+        const QVariantList list = ahead.glyphs(font, false, name);
+        EXPECT_EQ(list.size(), entry.toMap().value("count").toInt()) << name.toStdString();
+        EXPECT_EQ(list, onDemand.glyphs(font, false, name)) << name.toStdString();
+    }
+    EXPECT_EQ(ahead.scanCount(), 1);
+    ahead.prepareAllCategories(glyphFixture("fonts/missing.ttf"));  // nothing cached: nothing to do
 }
 
 TEST(NamedGlyphLists, SectionsAreSelectedByTheirWords)

@@ -1,5 +1,7 @@
 #include "catalog/details/GlyphGroups.h"
 
+#include <QChar>
+
 #include <gtest/gtest.h>
 
 using namespace Kernova;
@@ -35,6 +37,27 @@ TEST(GlyphGroups, CodePointsFallIntoTheFirstMatchingBlockGroup)
     };
     for (const auto& c : cases)
         EXPECT_EQ(glyphCategoryForCodePoint(c.cp), c.group) << std::hex << c.cp;
+}
+
+TEST(GlyphGroups, TheMarkTableSaysWhatQtSaysForEveryCodePoint)
+{
+    // The table is generated from Python's Unicode database; a Qt or Python
+    // of another Unicode version shows up here.
+    int differing = 0;
+    for (uint32_t cp = 0; cp <= 0x10FFFF; ++cp)
+        if (isMarkCodePoint(cp) != QChar::isMark(char32_t(cp)) && differing++ < 5)
+            ADD_FAILURE() << std::hex << cp;
+    EXPECT_EQ(differing, 0);
+    EXPECT_FALSE(isMarkCodePoint(0x110000));
+}
+
+TEST(GlyphGroups, HexIsUpperCaseWithAtLeastFourDigits)
+{
+    EXPECT_EQ(codePointHex(0), "0000");
+    EXPECT_EQ(codePointHex(0xe9), "00E9");
+    EXPECT_EQ(codePointHex(0xabcd), "ABCD");
+    EXPECT_EQ(codePointHex(0x1f600), "1F600");
+    EXPECT_EQ(codePointHex(0x10fffd), "10FFFD");
 }
 
 TEST(GlyphGroups, DisplayNamesSpellLettersAndDigitsAndOtherwiseNameTheGroup)

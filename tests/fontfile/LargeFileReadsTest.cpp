@@ -3,6 +3,7 @@
 // the whole file. The bytes a call reads are taken from the kernel's count
 // for this process (/proc/self/io), so the check does not depend on timing
 // or on how memory is reported.
+#include "fontfile/ByteReader.h"
 #include "fontfile/FontFileParser.h"
 #include "fontfile/FontPropertyExtractor.h"
 #include "tests/fontfile/SfntBuilder.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <unistd.h>
@@ -71,7 +73,9 @@ TEST(LargeFileReads, OnlyTheWantedTablesAreRead)
     const Bytes dejavu = readFile(fixturePath("fonts/DejaVuSans.ttf"));
     const fs::path hugeTables = sparseFile(dir / "huge-tables.ttf", hugeTableDirectory(), 199 * kMiB);
     const fs::path bigFont = sparseFile(dir / "big-font.ttf", dejavu, kMaxFontFileBytes);
-    const fs::path smallFont = sparseFile(dir / "small-font.ttf", dejavu, 3 * kMiB);
+    const fs::path smallFont =
+        sparseFile(dir / "small-font.ttf", basicFont().build(), LoadedFontFile::kSparseLoadAboveBytes);
+    const fs::path mediumFont = sparseFile(dir / "medium-font.ttf", dejavu, 3 * kMiB);
 
     const auto parse = [](const fs::path& p) {
         FontInfo info;
@@ -90,9 +94,14 @@ TEST(LargeFileReads, OnlyTheWantedTablesAreRead)
         uint64_t atLeast, atMost;  // bytes the call reads
     };
     const std::vector<Case> cases = {
-        // A file under the sparse-load size is read whole: the count is live.
-        {"parser_small_file_read_whole", parse, smallFont, true, 3 * kMiB, 4 * kMiB},
-        {"extractor_small_file_read_whole", extract, smallFont, true, 3 * kMiB, 4 * kMiB},
+        // A file of the sparse-load size is read whole: the count is live.
+        {"parser_small_file_read_whole", parse, smallFont, true, LoadedFontFile::kSparseLoadAboveBytes,
+         LoadedFontFile::kSparseLoadAboveBytes + 4096},
+        {"extractor_small_file_read_whole", extract, smallFont, true, LoadedFontFile::kSparseLoadAboveBytes,
+         LoadedFontFile::kSparseLoadAboveBytes + 4096},
+        // Above it, a real font's own tables only, of the 3 MiB.
+        {"parser_3_MiB_font", parse, mediumFont, true, 0, 256 * 1024},
+        {"extractor_3_MiB_font", extract, mediumFont, true, 0, 256 * 1024},
         // 199 MiB whose records claim 50 MiB tables: each table is read only
         // as far as the readers can use it.
         {"parser_tables_claiming_50_MiB", parse, hugeTables, true, 0, 8 * kMiB},
@@ -130,4 +139,48 @@ TEST(LargeFileReads, PartsReadGiveTheSameProperties)
     EXPECT_EQ(fromFile.hasUppercase, fromBytes.hasUppercase);
     EXPECT_EQ(fromFile.hasDistinctLowercase, fromBytes.hasDistinctLowercase);
     EXPECT_TRUE(fromFile.hasUppercase);
+}
+
+TEST(LargeFileReads, PartsNotReadAreZeroWhateverWasLoadedBefore)
+{
+    // Two files of one layout: in the first the table at some offset is a
+    // name table (read), in the second a glyf table (never read). Loaded one
+    // after the other on one thread, the second must show zeros there, not
+    // the first file's bytes; loaded both at once, each keeps its own.
+    const fs::path dir = makeTempDir("large-zero");
+    const Bytes pad(300 * 1024, 0);
+    const Bytes named = SfntBuilder().add("name", Bytes(100 * 1024, 0xAB)).add("GPOS", pad).build();
+    const Bytes outlines = SfntBuilder().add("glyf", Bytes(100 * 1024, 0xCD)).add("GPOS", pad).build();
+    ASSERT_EQ(named.size(), outlines.size());
+    const fs::path first = dir / "named.ttf";
+    const fs::path second = dir / "outlines.ttf";
+    writeFile(first, named);
+    writeFile(second, outlines);
+    const std::size_t tableAt = ByteReader(named).u32(12 + 8).value_or(0);
+    ASSERT_GT(tableAt, 0u);
+
+    const auto countOf = [tableAt](std::span<const uint8_t> bytes, uint8_t value) {
+        return std::count(bytes.begin() + tableAt, bytes.begin() + tableAt + 100 * 1024, value);
+    };
+    // The opening bytes are read with the directory, so the glyf table's
+    // first bytes may be there; the rest must be zero.
+    const auto unreadOrOwn = [&countOf](std::span<const uint8_t> bytes) {
+        return countOf(bytes, 0) + countOf(bytes, 0xCD) == 100 * 1024 && countOf(bytes, 0) > 90 * 1024;
+    };
+    {
+        LoadedFontFile a;
+        ASSERT_EQ(a.load(first.string(), 12, kMaxFontFileBytes), FileLoad::Ok);
+        ASSERT_TRUE(a.isSparse());
+        EXPECT_EQ(countOf(a.bytes(), 0xAB), 100 * 1024);
+
+        LoadedFontFile held;  // loaded while `a` holds this thread's region
+        ASSERT_EQ(held.load(second.string(), 12, kMaxFontFileBytes), FileLoad::Ok);
+        EXPECT_TRUE(unreadOrOwn(held.bytes()));
+        EXPECT_EQ(countOf(a.bytes(), 0xAB), 100 * 1024);
+    }
+    LoadedFontFile b;
+    ASSERT_EQ(b.load(second.string(), 12, kMaxFontFileBytes), FileLoad::Ok);
+    ASSERT_TRUE(b.isSparse());
+    EXPECT_TRUE(unreadOrOwn(b.bytes()));
+    EXPECT_TRUE(std::equal(outlines.begin(), outlines.begin() + 12 + 2 * 16, b.bytes().begin()));
 }
