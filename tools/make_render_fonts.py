@@ -122,6 +122,28 @@ def make_huge_glyph(out):
     save(fb, os.path.join(out, "huge-glyph.ttf"))
 
 
+def make_weight_ring(out):
+    # "Kernova Weight Ring": A is a square ring whose counter shrinks along
+    # 'wght' (400 default, 900 heaviest), so heavier instances draw more ink
+    # even once the glyph is scaled to a fixed size.
+    from fontTools.pens.ttGlyphPen import TTGlyphPen
+    from fontTools.ttLib.tables.TupleVariation import TupleVariation
+
+    fb = build_ttf("Kernova Weight Ring", ps_name="KernovaWeightRing-Regular")
+    pen = TTGlyphPen(None)
+    for contour in ([(100, 0), (100, 700), (700, 700), (700, 0)],
+                    [(200, 100), (600, 100), (600, 600), (200, 600)]):
+        pen.moveTo(contour[0])
+        for point in contour[1:]:
+            pen.lineTo(point)
+        pen.closePath()
+    set_glyph(fb, "A", pen.glyph(), 800)
+    fb.setupFvar(axes=[("wght", 100, 400, 900, "Weight")], instances=[])
+    deltas = [(0, 0)] * 4 + [(100, 100), (-100, 100), (-100, -100), (100, -100)] + [(0, 0)] * 4
+    fb.setupGvar({"A": [TupleVariation({"wght": (0.0, 1.0, 1.0)}, deltas)]})
+    save(fb, os.path.join(out, "weight-ring.ttf"))
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "tests", "fixtures", "generated")
@@ -132,6 +154,7 @@ def main():
     make_grad_axis(out)
     make_arabic_letter(out)
     make_huge_glyph(out)
+    make_weight_ring(out)
 
 
 if __name__ == "__main__":
