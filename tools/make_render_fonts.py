@@ -144,6 +144,18 @@ def make_weight_ring(out):
     save(fb, os.path.join(out, "weight-ring.ttf"))
 
 
+def make_pixel_boxes(out):
+    # "Kernova Pixel Boxes": 64 units per em, so at a 64-pixel em one unit is
+    # one pixel. A is a 10 by 40 box; W a 200 by 40 box and T a 30 by 150 box,
+    # both beyond a 96-pixel drawing area around the origin.
+    fb = build_ttf("Kernova Pixel Boxes")
+    fb.font["head"].unitsPerEm = 64
+    set_glyph(fb, "A", box_glyph(0, 0, 10, 40), 20)
+    set_glyph(fb, "W", box_glyph(0, 0, 200, 40), 210)
+    set_glyph(fb, "T", box_glyph(0, -40, 30, 110), 40)
+    save(fb, os.path.join(out, "pixel-boxes.ttf"))
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "tests", "fixtures", "generated")
@@ -155,6 +167,7 @@ def main():
     make_arabic_letter(out)
     make_huge_glyph(out)
     make_weight_ring(out)
+    make_pixel_boxes(out)
 
 
 if __name__ == "__main__":
