@@ -156,6 +156,14 @@ def make_pixel_boxes(out):
     save(fb, os.path.join(out, "pixel-boxes.ttf"))
 
 
+def make_no_index_characters(out):
+    # "Kernova Star": a symbol font that maps none of A-Z, a-z and 0-9, only
+    # U+2605 (a box standing in for a star).
+    fb = build_ttf("Kernova Star")
+    fb.setupCharacterMap({0x20: "space", 0x2605: "A"})
+    save(fb, os.path.join(out, "no-latin.ttf"))
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "tests", "fixtures", "generated")
@@ -168,6 +176,7 @@ def main():
     make_huge_glyph(out)
     make_weight_ring(out)
     make_pixel_boxes(out)
+    make_no_index_characters(out)
 
 
 if __name__ == "__main__":
