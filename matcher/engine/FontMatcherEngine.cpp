@@ -4,6 +4,7 @@
 #include "matcher/engine/CandidateFilter.h"
 #include "matcher/engine/GlyphFeatures.h"
 #include "matcher/engine/GlyphFingerprinter.h"
+#include "matcher/engine/GlyphPlane.h"
 #include "matcher/engine/GlyphRenderer.h"
 #include "matcher/engine/GlyphSimilarity.h"
 #include "platform/Logger.h"
@@ -76,7 +77,7 @@ float estimateWeight(const std::vector<GlyphFeatures>& features)
     return 300.0f;
 }
 
-float indexScore(const std::vector<CodePointQuery>& queries, const FontInfo& font)
+KERNOVA_POPCOUNT_CLONES float indexScore(const std::vector<CodePointQuery>& queries, const FontInfo& font)
 {
     const std::string key = normalizeFontPath(font.filePath);
     const bool variable = font.isVariable;

@@ -131,12 +131,15 @@ GlyphFingerprint computeGlyphFingerprint(const std::vector<uint64_t>& rows, int3
     // Separable cosine transform of the low frequencies; every sum runs in
     // increasing index order, so the bits are the same on every machine.
     const CosineTable& t = cosineTable();
+    // A cell without ink adds an exact zero to its sums, so leaving it out
+    // keeps every bit of the result.
     std::array<std::array<double, kFrequencies>, kSample> rowPass{};
     for (int i = 0; i < kSample; ++i)
         for (int u = 0; u < kFrequencies; ++u) {
             double sum = 0.0;
             for (int k = 0; k < kSample; ++k)
-                sum += sample[i][k] * t[u][k];
+                if (sample[i][k] != 0.0)
+                    sum += sample[i][k] * t[u][k];
             rowPass[i][u] = sum;
         }
     std::array<double, kCoefficients> list{};

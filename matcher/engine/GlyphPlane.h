@@ -6,6 +6,15 @@
 #include <utility>
 #include <vector>
 
+// The comparisons count bits of whole rows: on x86-64 the hot ones are
+// built twice, with and without the processor's population count, and the
+// loader picks the one the processor runs. Both give the same counts.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define KERNOVA_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
+#else
+#define KERNOVA_POPCOUNT_CLONES
+#endif
+
 namespace Kernova {
 
 // The matcher's glyph raster: 64 rows, row 0 at the top; in a row bit 63 is

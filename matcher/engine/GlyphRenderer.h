@@ -33,7 +33,7 @@ public:
 
     // The longest side, in pixels, a glyph is drawn at before it is scaled
     // to the raster; longer glyphs are scaled down to it first.
-    static constexpr int kCanvasLimit = 1024;
+    static constexpr int kCanvasLimit = 512;
 
 private:
     friend bool initGlyphRenderer(GlyphRenderer& renderer);

@@ -11,7 +11,7 @@ namespace Kernova {
 namespace {
 
 // Set pixels of (a AND b) and of (a OR b) in one pass.
-std::pair<int, int> intersectionAndUnion(const GlyphPlane& a, const GlyphPlane& b)
+KERNOVA_POPCOUNT_CLONES std::pair<int, int> intersectionAndUnion(const GlyphPlane& a, const GlyphPlane& b)
 {
     int both = 0;
     int either = 0;
@@ -51,7 +51,8 @@ float tailFactor(const GlyphFeatures& f, const GlyphPlane& candidate)
 
 }  // namespace
 
-float overlapScore(const GlyphPlane& a, const GlyphPlane& b, const GlyphPlane& near, int dx, int dy)
+KERNOVA_POPCOUNT_CLONES float overlapScore(const GlyphPlane& a, const GlyphPlane& b, const GlyphPlane& near, int dx,
+                                            int dy)
 {
     int overlap = 0;
     int nearMiss = 0;

@@ -102,17 +102,19 @@ TEST(GlyphFingerprint, MeasuresOfTheInkBox)
         {"one full row", fullRow(), 255, 100, 0},
         {"opposite corners", oppositeCorners(), 100, 1, 0},
         {"a ring", oneRing(), 100, 33, 1},
-        {"two rings", twoRings(), 255, 0, 2},
+        {"two rings", twoRings(), 255, 0, 2},  // 0: not checked
         {"a diagonal ring", diagonalRing(), 100, 0, 1},
         {"twelve rings", twelveRings(), 0, 0, 10},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const GlyphFingerprint f = computeGlyphFingerprint(c.rows, 66);
-        if (c.aspect != 0)
+        if (c.aspect != 0) {
             EXPECT_EQ(f.aspect, c.aspect);
-        if (c.density != 0)
+        }
+        if (c.density != 0) {
             EXPECT_EQ(f.density, c.density);
+        }
         EXPECT_EQ(f.holes, c.holes);
         EXPECT_EQ(f.codePoint, 66);
         EXPECT_EQ(f.reserved8, 0);
