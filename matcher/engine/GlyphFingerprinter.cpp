@@ -17,6 +17,11 @@ constexpr int kSample = 32;   // the ink box sampled on a 32 by 32 grid
 constexpr int kFrequencies = 12;  // low frequencies kept per axis
 constexpr int kCoefficients = 128;
 
+constexpr uint64_t bit(int column)
+{
+    return 1ull << (63 - column);
+}
+
 using CosineTable = std::array<std::array<double, kSample>, kFrequencies>;
 
 // T[u][x] = cos((2x + 1) u pi / 64), built once and then only read.
@@ -45,43 +50,70 @@ GlyphFingerprint emptyFingerprint(int32_t codePoint)
     return f;
 }
 
-// Background regions of the box with a one-cell empty border, through
-// 4-neighbours; the border makes the outside one of them.
-int countEnclosedRegions(const GlyphPlane& plane, int minX, int minY, int w, int h)
+// Fills `region` (a seed inside `open`) through 4-neighbours within `open`,
+// whole rows at a time: pulled down, then up, each row spread sideways.
+void floodRows(std::array<uint64_t, 64>& region, const std::array<uint64_t, 64>& open, int top, int bottom)
 {
-    const int gw = w + 2;
-    const int gh = h + 2;
-    std::vector<uint8_t> grid(std::size_t(gw) * std::size_t(gh), 0);
-    for (int y = 0; y < h; ++y) {
-        const uint64_t row = plane[minY + y];
-        for (int x = 0; x < w; ++x)
-            if (row & (1ull << (63 - (minX + x))))
-                grid[std::size_t(y + 1) * gw + std::size_t(x + 1)] = 1;
+    auto spread = [&](int y) {
+        uint64_t row = region[y];
+        for (;;) {
+            const uint64_t grown = row | (((row << 1) | (row >> 1)) & open[y]);
+            if (grown == row)
+                break;
+            row = grown;
+        }
+        region[y] = row;
+    };
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int y = top; y <= bottom; ++y) {
+            const uint64_t before = region[y];
+            if (y > top)
+                region[y] |= region[y - 1] & open[y];
+            spread(y);
+            changed |= region[y] != before;
+        }
+        for (int y = bottom; y >= top; --y) {
+            const uint64_t before = region[y];
+            if (y < bottom)
+                region[y] |= region[y + 1] & open[y];
+            spread(y);
+            changed |= region[y] != before;
+        }
     }
-    std::vector<int> queue;
-    queue.reserve(grid.size());
+}
+
+// Enclosed background regions of the ink box, through 4-neighbours (never
+// diagonal). Framing the box with an empty border makes everything that
+// reaches the box's edge one outside region, so the enclosed ones are the
+// background regions that do not reach it.
+int countEnclosedRegions(const GlyphPlane& plane, int minX, int minY, int maxX, int maxY)
+{
+    const int w = maxX - minX + 1;
+    const uint64_t boxMask = (w == 64 ? ~0ull : ((1ull << w) - 1)) << (63 - maxX);
+    const uint64_t edgeColumns = bit(minX) | bit(maxX);
+    std::array<uint64_t, 64> open{};
+    std::array<uint64_t, 64> outside{};
+    for (int y = minY; y <= maxY; ++y) {
+        open[y] = ~plane[y] & boxMask;
+        const bool edgeRow = y == minY || y == maxY;
+        outside[y] = open[y] & (edgeRow ? boxMask : edgeColumns);
+    }
+    floodRows(outside, open, minY, maxY);
     int regions = 0;
-    for (int start = 0; start < gw * gh; ++start) {
-        if (grid[start] != 0)
-            continue;
-        ++regions;
-        grid[start] = 2;
-        queue.clear();
-        queue.push_back(start);
-        for (std::size_t head = 0; head < queue.size(); ++head) {
-            const int cell = queue[head];
-            const int cx = cell % gw;
-            const int cy = cell / gw;
-            const int neighbours[4][2] = {{cx + 1, cy}, {cx - 1, cy}, {cx, cy + 1}, {cx, cy - 1}};
-            for (const auto& n : neighbours) {
-                if (n[0] < 0 || n[0] >= gw || n[1] < 0 || n[1] >= gh)
-                    continue;
-                const int next = n[1] * gw + n[0];
-                if (grid[next] == 0) {
-                    grid[next] = 2;
-                    queue.push_back(next);
-                }
-            }
+    for (int y = minY; y <= maxY && regions < 10; ++y) {
+        while (regions < 10) {
+            const uint64_t left = open[y] & ~outside[y];
+            if (left == 0)
+                break;
+            // One more enclosed region: fill it from its first pixel and
+            // count it as reached.
+            std::array<uint64_t, 64> region{};
+            region[y] = left & (~left + 1);
+            floodRows(region, open, minY, maxY);
+            for (int r = minY; r <= maxY; ++r)
+                outside[r] |= region[r];
+            ++regions;
         }
     }
     return regions;
@@ -116,32 +148,36 @@ GlyphFingerprint computeGlyphFingerprint(const std::vector<uint64_t>& rows, int3
     GlyphFingerprint f = emptyFingerprint(codePoint);
     f.aspect = uint8_t(std::clamp(roundedPercent(double(w) / double(h) * 100.0), 1, 255));
     f.density = uint8_t(std::clamp(roundedPercent(double(ink) / double(w * h) * 100.0), 1, 100));
-    f.holes = uint8_t(std::min(countEnclosedRegions(plane, minX, minY, w, h) - 1, 10));
+    f.holes = uint8_t(std::min(countEnclosedRegions(plane, minX, minY, maxX, maxY), 10));
 
-    // The ink box sampled on 32 by 32 cells, 255 for ink.
-    std::array<std::array<double, kSample>, kSample> sample{};
-    for (int i = 0; i < kSample; ++i) {
-        const uint64_t row = plane[minY + std::min(i * h / kSample, h - 1)];
-        for (int k = 0; k < kSample; ++k) {
-            const int column = minX + std::min(k * w / kSample, w - 1);
-            sample[i][k] = (row & (1ull << (63 - column))) ? 255.0 : 0.0;
-        }
-    }
-
-    // Separable cosine transform of the low frequencies; every sum runs in
-    // increasing index order, so the bits are the same on every machine.
+    // The ink box sampled on 32 by 32 cells, 255 for ink, then the
+    // separable cosine transform of the low frequencies. Every sum runs in
+    // increasing index order, so the bits are the same on every machine; a
+    // cell without ink adds an exact zero, so it is left out, and a sample
+    // row taken from the same source row as the one before has its sums.
     const CosineTable& t = cosineTable();
-    // A cell without ink adds an exact zero to its sums, so leaving it out
-    // keeps every bit of the result.
     std::array<std::array<double, kFrequencies>, kSample> rowPass{};
-    for (int i = 0; i < kSample; ++i)
+    int previousSource = -1;
+    for (int i = 0; i < kSample; ++i) {
+        const int source = minY + std::min(i * h / kSample, h - 1);
+        if (source == previousSource) {
+            rowPass[i] = rowPass[i - 1];
+            continue;
+        }
+        previousSource = source;
+        const uint64_t row = plane[source];
+        std::array<int, kSample> inkColumns{};
+        int inked = 0;
+        for (int k = 0; k < kSample; ++k)
+            if (row & bit(minX + std::min(k * w / kSample, w - 1)))
+                inkColumns[inked++] = k;
         for (int u = 0; u < kFrequencies; ++u) {
             double sum = 0.0;
-            for (int k = 0; k < kSample; ++k)
-                if (sample[i][k] != 0.0)
-                    sum += sample[i][k] * t[u][k];
+            for (int n = 0; n < inked; ++n)
+                sum += 255.0 * t[u][inkColumns[n]];
             rowPass[i][u] = sum;
         }
+    }
     std::array<double, kCoefficients> list{};
     int n = 0;
     for (int v = 0; v < kFrequencies && n < kCoefficients; ++v)
