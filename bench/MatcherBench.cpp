@@ -40,6 +40,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -293,9 +294,23 @@ int main(int argc, char** argv)
         reads.push_back(bareIndexReads(dataDir / "visual_fingerprints.db", codePoints));
     std::sort(reads.begin(), reads.end());
     const double readMedian = reads[reads.size() / 2];
+    // The store's own part of the fast stage: its reads of the same rows.
+    std::vector<double> storeReads;
+    for (int r = 0; r < rounds; ++r) {
+        start = Clock::now();
+        for (const int32_t cp : codePoints) {
+            std::unordered_map<std::string, Kernova::GlyphFingerprint> stored;
+            database.getFeaturesForCodePoint(cp, stored);
+        }
+        storeReads.push_back(secondsSince(start));
+    }
+    std::sort(storeReads.begin(), storeReads.end());
+    const double storeMedian = storeReads[storeReads.size() / 2];
     const double fastRate = double(fonts.size()) / fastMedian;
     report("fast stage fonts/s", "fonts/s", fastRate, "SQLite alone fonts/s", double(fonts.size()) / readMedian,
            fastMedian / readMedian, "target >= 50,000 fonts/s, time ratio <= 2");
+    report("  of it the store's reads", "fonts/s", double(fonts.size()) / storeMedian, "SQLite alone fonts/s",
+           double(fonts.size()) / readMedian, storeMedian / readMedian, "the font database's share");
     const double bareRefine = bareRefinementRenders(results, text);
     report("matchFonts median", "s", wholeMedian, "bare FreeType refine s", bareRefine, wholeMedian / bareRefine,
            "target < 2 s, ratio <= 2");

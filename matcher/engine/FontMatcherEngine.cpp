@@ -27,9 +27,12 @@ constexpr std::size_t kIndexStageSize = 600;
 constexpr std::size_t kRenderStageSize = 50;
 constexpr std::size_t kRenderScanLimit = 100;
 
+// A candidate of the stage list: the caller's record, which outlives the
+// match, and its provisional score. Results copy the record.
 struct ScoredCandidate {
-    FontInfo font;
+    const FontInfo* record = nullptr;
     float score = 0.0f;
+    const FontInfo& font() const { return *record; }
 };
 
 // One code point looked up in the fingerprint index.
@@ -215,10 +218,10 @@ std::vector<MatchCandidateResult> FontMatcherEngine::matchFonts(const std::vecto
         return results;
     }
 
-    std::vector<FontInfo> candidates;
+    std::vector<const FontInfo*> candidates;
     for (const auto& font : fonts)
         if (passesCandidateFilter(font, options))
-            candidates.push_back(font);
+            candidates.push_back(&font);
     if (candidates.empty())
         return results;
 
@@ -258,7 +261,7 @@ std::vector<MatchCandidateResult> FontMatcherEngine::matchFonts(const std::vecto
     const GlyphFeatures& primaryFeatures = features[primary];
 
     if (progress)
-        progress(5, candidates.front().familyName);
+        progress(5, candidates.front()->familyName);
 
     // The fast stage: stored fingerprints of every candidate, or without
     // them a rendering of the primary glyph in the first candidates.
@@ -278,14 +281,14 @@ std::vector<MatchCandidateResult> FontMatcherEngine::matchFonts(const std::vecto
         for (std::size_t i = first; i < last; ++i) {
             if (m_matchCancel.load())
                 break;
-            const FontInfo& font = candidates[i];
+            const FontInfo& font = *candidates[i];
             const std::size_t done = ++processed;
             if (byIndex) {
                 if (progress && (done % 500 == 0 || done == scanned))
                     progress(5 + int(done * 45 / scanned), font.familyName);
                 const float score = indexScore(queries, font);
                 if (score >= 12.0f)
-                    survivors.push_back({font, score});
+                    survivors.push_back({&font, score});
             } else {
                 if (progress && (done % 10 == 0 || done == scanned))
                     progress(5 + int(done * 50 / scanned), font.familyName);
@@ -293,12 +296,11 @@ std::vector<MatchCandidateResult> FontMatcherEngine::matchFonts(const std::vecto
                     continue;
                 const float score = scoreRenderedGlyph(primaryFeatures, rendered, false);
                 if (score >= 22.0f)
-                    survivors.push_back({font, score});
+                    survivors.push_back({&font, score});
             }
         }
         std::lock_guard lock(stageMutex);
-        stage.insert(stage.end(), std::make_move_iterator(survivors.begin()),
-                     std::make_move_iterator(survivors.end()));
+        stage.insert(stage.end(), survivors.begin(), survivors.end());
     });
     std::sort(stage.begin(), stage.end(),
               [](const ScoredCandidate& a, const ScoredCandidate& b) { return a.score > b.score; });
@@ -313,15 +315,15 @@ std::vector<MatchCandidateResult> FontMatcherEngine::matchFonts(const std::vecto
     if (targets.size() < 2 || stage.empty()) {
         for (const auto& candidate : stage) {
             float s = candidate.score;
-            if (renderCandidateGlyph(renderer, candidate.font, primaryTarget.codePoint, rendered, weight))
-                s = scoreRenderedGlyph(primaryFeatures, rendered, candidate.font.isVariable);
-            results.push_back({candidate.font, s, {s}, {primaryTarget.character}});
+            if (renderCandidateGlyph(renderer, candidate.font(), primaryTarget.codePoint, rendered, weight))
+                s = scoreRenderedGlyph(primaryFeatures, rendered, candidate.font().isVariable);
+            results.push_back({candidate.font(), s, {s}, {primaryTarget.character}});
         }
     } else {
         // Older index entries hold whole bitmaps of the other glyphs.
         std::vector<std::string> paths;
         for (const auto& candidate : stage)
-            paths.push_back(candidate.font.filePath);
+            paths.push_back(candidate.font().filePath);
         std::vector<int32_t> codePoints;
         for (std::size_t k = 0; k < targets.size(); ++k)
             if (k != primary && targets[k].codePoint != 0)
@@ -334,7 +336,7 @@ std::vector<MatchCandidateResult> FontMatcherEngine::matchFonts(const std::vecto
         for (const auto& target : targets)
             characters.push_back(target.character);
         for (const auto& candidate : stage) {
-            const FontInfo& font = candidate.font;
+            const FontInfo& font = candidate.font();
             MatchCandidateResult result{font, 0.0f, std::vector<float>(targets.size(), 0.0f), characters};
             float s = candidate.score;
             if (renderer.ready()) {

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -39,8 +40,14 @@ using GlyphHandle = std::unique_ptr<FT_GlyphRec, GlyphDeleter>;
 
 bool setEmSize(FT_Face face)
 {
-    if (FT_IS_SCALABLE(face))
+    if (FT_IS_SCALABLE(face)) {
+        // The size stays with the face: set it again only when it changed
+        // (a strike was chosen), as CFF fonts rescale their hints each time.
+        const FT_Size_Metrics& metrics = face->size->metrics;
+        if (metrics.x_ppem == kEmPixels && metrics.y_ppem == kEmPixels && metrics.x_scale != 0)
+            return true;
         return FT_Set_Pixel_Sizes(face, 0, kEmPixels) == 0;
+    }
     if (face->num_fixed_sizes <= 0 || !face->available_sizes)
         return false;
     // A bitmap-only font: the strike nearest the em size.
@@ -235,19 +242,25 @@ bool normaliseInk(const Coverage& canvas, std::vector<uint64_t>& out)
     const int ox = (64 - ow) / 2;
     const int oy = (64 - oh) / 2;
 
-    auto span = [s](int i, int first, int last, int& from, int& to) {
-        from = std::min(first + int(std::floor(float(i) / s)), last);
-        to = std::min(first + int(std::floor(float(i + 1) / s)), last);
-        if (to <= from)
-            to = from + 1;
+    // Source pixels [from, to) of each output column and row.
+    auto spans = [s](int count, int first, int last, std::array<std::pair<int, int>, 64>& out) {
+        for (int i = 0; i < count && i < 64; ++i) {
+            int from = std::min(first + int(std::floor(float(i) / s)), last);
+            int to = std::min(first + int(std::floor(float(i + 1) / s)), last);
+            if (to <= from)
+                to = from + 1;
+            out[std::size_t(i)] = {from, to};
+        }
     };
+    std::array<std::pair<int, int>, 64> columns{};
+    std::array<std::pair<int, int>, 64> rows{};
+    spans(ow, left, right, columns);
+    spans(oh, top, bottom, rows);
     bool any = false;
     for (int y = 0; y < oh && oy + y < 64; ++y) {
-        int y0, y1;
-        span(y, top, bottom, y0, y1);
+        const auto [y0, y1] = rows[std::size_t(y)];
         for (int x = 0; x < ow && ox + x < 64; ++x) {
-            int x0, x1;
-            span(x, left, right, x0, x1);
+            const auto [x0, x1] = columns[std::size_t(x)];
             long ink = 0;
             for (int sy = y0; sy < y1; ++sy)
                 for (int sx = x0; sx < x1; ++sx)
