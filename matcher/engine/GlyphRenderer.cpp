@@ -30,7 +30,6 @@ struct Coverage {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> pixels;
-    uint8_t at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
 };
 
 struct GlyphDeleter {
@@ -223,15 +222,29 @@ bool copyBitmapGlyph(FT_Library library, FT_GlyphSlot slot, Coverage& canvas)
 // pixels it covers are.
 bool normaliseInk(const Coverage& canvas, std::vector<uint64_t>& out)
 {
-    int top = canvas.height, bottom = -1, left = canvas.width, right = -1;
-    for (int y = 0; y < canvas.height; ++y)
-        for (int x = 0; x < canvas.width; ++x)
-            if (canvas.at(x, y) >= kInkCoverage) {
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
+    // Ink counts of every rectangle from the origin (a summed-area table),
+    // so each cell's block is counted in four reads.
+    const int w = canvas.width;
+    const int h = canvas.height;
+    std::vector<int> sums(std::size_t(w + 1) * std::size_t(h + 1), 0);
+    auto sumAt = [&](int x, int y) -> int& { return sums[std::size_t(y) * std::size_t(w + 1) + std::size_t(x)]; };
+    int top = h, bottom = -1, left = w, right = -1;
+    for (int y = 0; y < h; ++y) {
+        int rowInk = 0;
+        const uint8_t* line = canvas.pixels.data() + std::size_t(y) * std::size_t(w);
+        for (int x = 0; x < w; ++x) {
+            if (line[x] >= kInkCoverage) {
+                ++rowInk;
                 left = std::min(left, x);
                 right = std::max(right, x);
             }
+            sumAt(x + 1, y + 1) = sumAt(x + 1, y) + rowInk;
+        }
+        if (rowInk > 0) {
+            top = std::min(top, y);
+            bottom = y;
+        }
+    }
     if (bottom < 0)
         return false;
     const int bw = right - left + 1;
@@ -261,10 +274,7 @@ bool normaliseInk(const Coverage& canvas, std::vector<uint64_t>& out)
         const auto [y0, y1] = rows[std::size_t(y)];
         for (int x = 0; x < ow && ox + x < 64; ++x) {
             const auto [x0, x1] = columns[std::size_t(x)];
-            long ink = 0;
-            for (int sy = y0; sy < y1; ++sy)
-                for (int sx = x0; sx < x1; ++sx)
-                    ink += canvas.at(sx, sy) >= kInkCoverage ? 1 : 0;
+            const long ink = long(sumAt(x1, y1)) - sumAt(x0, y1) - sumAt(x1, y0) + sumAt(x0, y0);
             const long total = long(y1 - y0) * long(x1 - x0);
             if (ink * 100 >= total * 35) {
                 out[std::size_t(oy + y)] |= 1ull << (63 - (ox + x));
