@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -59,8 +60,15 @@ void runSlices(std::size_t items, unsigned workers, Fn&& fn)
         return;
     const std::size_t chunk = (items + workers - 1) / workers;
     std::vector<std::thread> threads;
-    for (std::size_t i = 0; i * chunk < items; ++i)
-        threads.emplace_back([&fn, i, chunk, items] { fn(i * chunk, std::min((i + 1) * chunk, items)); });
+    for (std::size_t i = 0; i * chunk < items; ++i) {
+        const std::size_t first = i * chunk;
+        const std::size_t last = std::min((i + 1) * chunk, items);
+        try {
+            threads.emplace_back([&fn, first, last] { fn(first, last); });
+        } catch (const std::system_error&) {
+            fn(first, last);  // no thread to be had: the slice runs here
+        }
+    }
     for (auto& t : threads)
         t.join();
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 namespace Kernova {
@@ -128,8 +129,15 @@ void FontMatcherEngine::buildFingerprintIndex(const std::vector<FontInfo>& fonts
             m_database.putFingerprintBatch(pending);
     };
     std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t)
-        pool.emplace_back(work);
+    try {
+        for (unsigned t = 0; t < threads; ++t)
+            pool.emplace_back(work);
+    } catch (const std::system_error&) {
+        // The system has no more threads to give: the ones started share
+        // the fonts, or without any the calling thread indexes them.
+        if (pool.empty())
+            work();
+    }
     for (auto& thread : pool)
         thread.join();
     if (done)
