@@ -3,12 +3,14 @@
 #include "activation/FontActivator.h"
 #include "activation/FontBroadcaster.h"
 #include "db/FontDatabase.h"
+#include "matcher/engine/GlyphFingerprinter.h"
 #include "platform/Logger.h"
 
 namespace EngineLinks {
 
 bool initializeFontDatabase()
 {
+    Kernova::FontDatabase::getInstance().setFingerprintFunction(Kernova::computeGlyphFingerprint);
     return Kernova::FontDatabase::getInstance().initialize();
 }
 

@@ -198,9 +198,9 @@ int64_t FontDatabase::scanUnindexed(int32_t limit, Fn&& onPath)
         return 0;
     int64_t found = 0;
     try {
-        SQLite::Statement q(*m_connections->catalog,
-                            "SELECT file_path FROM fonts WHERE COALESCE(is_system, 0) = 0 AND file_path NOT LIKE "
-                            "'http%';");
+        // System fonts are what a package manager installed: the matcher
+        // must find them too, so only remote (web) entries stay out.
+        SQLite::Statement q(*m_connections->catalog, "SELECT file_path FROM fonts WHERE file_path NOT LIKE 'http%';");
         while (q.executeStep()) {
             if (q.getColumn(0).isNull())
                 continue;

@@ -28,11 +28,11 @@ std::array<uint8_t, GlyphFingerprint::kBlobSize> GlyphFingerprint::toBlob() cons
     putLE(&blob[0], static_cast<uint16_t>(codePoint), 2);
     blob[2] = aspect;
     blob[3] = density;
-    blob[4] = holeCount;
+    blob[4] = holes;
     blob[5] = reserved8;
     putLE(&blob[6], reserved16, 2);
-    putLE(&blob[8], shapeHash1, 8);
-    putLE(&blob[16], shapeHash2, 8);
+    putLE(&blob[8], hashHi, 8);
+    putLE(&blob[16], hashLo, 8);
     return blob;
 }
 
@@ -44,11 +44,11 @@ bool GlyphFingerprint::fromBlob(const void* bytes, std::size_t length, GlyphFing
     out.codePoint = static_cast<int16_t>(getLE(b, 2));
     out.aspect = b[2];
     out.density = b[3];
-    out.holeCount = b[4];
+    out.holes = b[4];
     out.reserved8 = b[5];
     out.reserved16 = static_cast<uint16_t>(getLE(b + 6, 2));
-    out.shapeHash1 = getLE(b + 8, 8);
-    out.shapeHash2 = getLE(b + 16, 8);
+    out.hashHi = getLE(b + 8, 8);
+    out.hashLo = getLE(b + 16, 8);
     return true;
 }
 

@@ -15,11 +15,11 @@ struct GlyphFingerprint {
     int16_t codePoint = 0;  // low 16 bits of the character's code point
     uint8_t aspect = 100;   // inked box width / height * 100, 1..255
     uint8_t density = 50;   // inked share of the box in percent, 1..100
-    uint8_t holeCount = 0;
+    uint8_t holes = 0;      // enclosed background regions of the ink box, 0..10
     uint8_t reserved8 = 0;
     uint16_t reserved16 = 0;
-    uint64_t shapeHash1 = 0;
-    uint64_t shapeHash2 = 0;
+    uint64_t hashHi = 0;    // above-median bits of transform coefficients 1..64
+    uint64_t hashLo = 0;    // the same for coefficients 65..128
 
     static constexpr std::size_t kBlobSize = 24;
 

@@ -20,6 +20,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libxcb1-dev xvfb xauth fontconfig
   # fonts the specimen renderer tests and benchmark draw (colour emoji, an oblique face, Devanagari)
   fonts-noto-color-emoji fonts-dejavu-extra fonts-lohit-deva fonts-noto-cjk fonts-ebgaramond
+  # more outline families the font matcher's tests and benchmark rank against each other
+  fonts-liberation2 fonts-urw-base35
 )
 
 missing=()

@@ -122,6 +122,48 @@ def make_huge_glyph(out):
     save(fb, os.path.join(out, "huge-glyph.ttf"))
 
 
+def make_weight_ring(out):
+    # "Kernova Weight Ring": A is a square ring whose counter shrinks along
+    # 'wght' (400 default, 900 heaviest), so heavier instances draw more ink
+    # even once the glyph is scaled to a fixed size.
+    from fontTools.pens.ttGlyphPen import TTGlyphPen
+    from fontTools.ttLib.tables.TupleVariation import TupleVariation
+
+    fb = build_ttf("Kernova Weight Ring", ps_name="KernovaWeightRing-Regular")
+    pen = TTGlyphPen(None)
+    for contour in ([(100, 0), (100, 700), (700, 700), (700, 0)],
+                    [(200, 100), (600, 100), (600, 600), (200, 600)]):
+        pen.moveTo(contour[0])
+        for point in contour[1:]:
+            pen.lineTo(point)
+        pen.closePath()
+    set_glyph(fb, "A", pen.glyph(), 800)
+    fb.setupFvar(axes=[("wght", 100, 400, 900, "Weight")], instances=[])
+    deltas = [(0, 0)] * 4 + [(100, 100), (-100, 100), (-100, -100), (100, -100)] + [(0, 0)] * 4
+    fb.setupGvar({"A": [TupleVariation({"wght": (0.0, 1.0, 1.0)}, deltas)]})
+    save(fb, os.path.join(out, "weight-ring.ttf"))
+
+
+def make_pixel_boxes(out):
+    # "Kernova Pixel Boxes": 64 units per em, so at a 64-pixel em one unit is
+    # one pixel. A is a 10 by 40 box; W a 200 by 40 box and T a 30 by 150 box,
+    # both beyond a 96-pixel drawing area around the origin.
+    fb = build_ttf("Kernova Pixel Boxes")
+    fb.font["head"].unitsPerEm = 64
+    set_glyph(fb, "A", box_glyph(0, 0, 10, 40), 20)
+    set_glyph(fb, "W", box_glyph(0, 0, 200, 40), 210)
+    set_glyph(fb, "T", box_glyph(0, -40, 30, 110), 40)
+    save(fb, os.path.join(out, "pixel-boxes.ttf"))
+
+
+def make_no_index_characters(out):
+    # "Kernova Star": a symbol font that maps none of A-Z, a-z and 0-9, only
+    # U+2605 (a box standing in for a star).
+    fb = build_ttf("Kernova Star")
+    fb.setupCharacterMap({0x20: "space", 0x2605: "A"})
+    save(fb, os.path.join(out, "no-latin.ttf"))
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "tests", "fixtures", "generated")
@@ -132,6 +174,9 @@ def main():
     make_grad_axis(out)
     make_arabic_letter(out)
     make_huge_glyph(out)
+    make_weight_ring(out)
+    make_pixel_boxes(out)
+    make_no_index_characters(out)
 
 
 if __name__ == "__main__":

@@ -9,9 +9,9 @@ GlyphFingerprint fakeFingerprint(const std::vector<uint64_t>& rows, int32_t code
     GlyphFingerprint f;
     f.codePoint = static_cast<int16_t>(codePoint & 0xFFFF);
     for (const auto r : rows)
-        f.shapeHash1 = f.shapeHash1 * 1099511628211ull + r;
-    f.shapeHash2 = rows.empty() ? 0 : rows[8];
-    f.holeCount = static_cast<uint8_t>(rows.size());
+        f.hashHi = f.hashHi * 1099511628211ull + r;
+    f.hashLo = rows.empty() ? 0 : rows[8];
+    f.holes = static_cast<uint8_t>(rows.size());
     return f;
 }
 
@@ -56,9 +56,9 @@ TEST(GlyphFingerprintBlob, TwentyFourLittleEndianBytes)
     f.codePoint = static_cast<int16_t>(0x1F600 & 0xFFFF);
     f.aspect = 7;
     f.density = 9;
-    f.holeCount = 2;
-    f.shapeHash1 = 0x0102030405060708ull;
-    f.shapeHash2 = 0xA0B0C0D0E0F00010ull;
+    f.holes = 2;
+    f.hashHi = 0x0102030405060708ull;
+    f.hashLo = 0xA0B0C0D0E0F00010ull;
     const auto blob = f.toBlob();
     EXPECT_EQ(blob[0], 0x00);
     EXPECT_EQ(blob[1], 0xF6);
@@ -162,8 +162,9 @@ TEST_F(FingerprintStore, IndexedAndUnindexedFonts)
     system.info.isSystem = true;
     ASSERT_TRUE(db->putBatch({makeEntry("/u/a.ttf", "A"), makeEntry("/u/b.ttf", "B"), makeEntry("/u/c.ttf", "C"),
                               system, makeEntry("https://remote/x.ttf", "X")}));
-    EXPECT_EQ(db->getUnindexedFingerprintCount(), 3);
-    EXPECT_EQ(db->getUnindexedFingerprintPaths(0).size(), 3u);
+    // System fonts are indexed like any other; remote entries never are.
+    EXPECT_EQ(db->getUnindexedFingerprintCount(), 4);
+    EXPECT_EQ(db->getUnindexedFingerprintPaths(0).size(), 4u);
     EXPECT_EQ(db->getUnindexedFingerprintPaths(2).size(), 2u);
 
     {
@@ -175,9 +176,11 @@ TEST_F(FingerprintStore, IndexedAndUnindexedFonts)
         EXPECT_EQ(db->getFingerprintIndexedCount(), 1);
         EXPECT_EQ(trace.countStartingWith("SELECT COUNT(*) FROM fp_paths"), 2);
     }
-    EXPECT_EQ(db->getUnindexedFingerprintCount(), 2);
+    EXPECT_EQ(db->getUnindexedFingerprintCount(), 3);
     const auto paths = db->getUnindexedFingerprintPaths(0);
     EXPECT_EQ(std::count(paths.begin(), paths.end(), "/u/b.ttf"), 0);
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/sys/s.ttf"), 1);
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "https://remote/x.ttf"), 0);
 }
 
 TEST(FingerprintStoreUnavailable, NeutralResults)

@@ -1,0 +1,420 @@
+#include "matcher/engine/FontMatcherEngine.h"
+
+#include "db/FontDatabase.h"
+#include "matcher/engine/CandidateFilter.h"
+#include "matcher/engine/GlyphFeatures.h"
+#include "matcher/engine/GlyphFingerprinter.h"
+#include "matcher/engine/GlyphPlane.h"
+#include "matcher/engine/GlyphRenderer.h"
+#include "matcher/engine/GlyphSimilarity.h"
+#include "platform/Logger.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace Kernova {
+
+namespace {
+
+constexpr std::size_t kMaxQueries = 8;
+constexpr std::size_t kIndexStageSize = 600;
+constexpr std::size_t kRenderStageSize = 50;
+constexpr std::size_t kRenderScanLimit = 100;
+
+// A candidate of the stage list: the caller's record, which outlives the
+// match, and its provisional score. Results copy the record.
+struct ScoredCandidate {
+    const FontInfo* record = nullptr;
+    float score = 0.0f;
+    const FontInfo& font() const { return *record; }
+};
+
+// One code point looked up in the fingerprint index.
+struct CodePointQuery {
+    std::size_t target = 0;
+    int32_t codePoint = 0;
+    GlyphFingerprint fingerprint;
+    float weight = 1.0f;
+    std::unordered_map<std::string, GlyphFingerprint> stored;  // path key -> fingerprint
+};
+
+// 2 to 8 workers; an unknown thread count counts as 0.
+unsigned workerCount()
+{
+    return std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+}
+
+// Runs fn(first, last) on ceil(M / T)-sized slices, one thread each, and
+// waits for all of them.
+template <typename Fn>
+void runSlices(std::size_t items, unsigned workers, Fn&& fn)
+{
+    if (items == 0)
+        return;
+    const std::size_t chunk = (items + workers - 1) / workers;
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i * chunk < items; ++i) {
+        const std::size_t first = i * chunk;
+        const std::size_t last = std::min((i + 1) * chunk, items);
+        try {
+            threads.emplace_back([&fn, first, last] { fn(first, last); });
+        } catch (const std::system_error&) {
+            fn(first, last);  // no thread to be had: the slice runs here
+        }
+    }
+    for (auto& t : threads)
+        t.join();
+}
+
+float estimateWeight(const std::vector<GlyphFeatures>& features)
+{
+    double sum = 0.0;
+    for (const auto& f : features)
+        sum += f.closedInk;
+    const double mean = sum / double(features.size());
+    if (mean > 1300.0)
+        return 800.0f;
+    if (mean > 1050.0)
+        return 700.0f;
+    if (mean > 600.0)
+        return 400.0f;
+    return 300.0f;
+}
+
+KERNOVA_POPCOUNT_CLONES float indexScore(const std::vector<CodePointQuery>& queries, const FontInfo& font)
+{
+    const std::string key = normalizeFontPath(font.filePath);
+    const bool variable = font.isVariable;
+    int counted = 0;
+    double sum = 0.0;
+    double weights = 0.0;
+    float best = 0.0f;
+    for (const auto& query : queries) {
+        const auto it = query.stored.find(key);
+        if (it == query.stored.end())
+            continue;
+        const GlyphFingerprint& q = query.fingerprint;
+        const GlyphFingerprint& s = it->second;
+        const int dA = std::abs(int(q.aspect) - int(s.aspect));
+        const int dD = std::abs(int(q.density) - int(s.density));
+        const int dH = std::abs(int(q.holes) - int(s.holes));
+        const int ham = std::popcount(q.hashHi ^ s.hashHi) + std::popcount(q.hashLo ^ s.hashLo);
+        if (dA > 36 || dD > (variable ? 68 : 42) || ham > (variable ? 72 : 46))
+            continue;
+        const float b = 0.45f * float(dA) + float(ham) + (variable ? 0.08f : 0.35f) * float(dD) + 4.0f * float(dH);
+        const float score = variable ? std::max(100.0f - 1.08f * b, 14.0f) : std::max(100.0f - 1.35f * b, 0.0f);
+        if (score >= 12.0f) {
+            ++counted;
+            sum += double(query.weight) * score;
+            weights += query.weight;
+            best = std::max(best, score);
+        }
+    }
+    if (counted == 0 || weights <= 0.0)
+        return 0.0f;
+    if (counted == 1)
+        return best;
+    return std::max(float(1.06 * sum / weights), best);
+}
+
+// The mean slant of the targets in degrees, when any of them shows one.
+bool estimateSlant(const std::vector<TargetGlyphInput>& targets, double& degrees)
+{
+    auto band = [](const std::vector<uint64_t>& rows, int from, int to, int& count, double& mean) {
+        long sum = 0;
+        count = 0;
+        for (int y = from; y <= to; ++y)
+            for (int bit = 0; bit < 64; ++bit)
+                if (rows[std::size_t(y)] & (1ull << bit)) {
+                    ++count;
+                    sum += 63 - bit;
+                }
+        mean = count > 0 ? double(sum) / count : 0.0;
+    };
+    double total = 0.0;
+    int angles = 0;
+    for (const auto& target : targets) {
+        if (target.bitmap.size() != 64)
+            continue;
+        int t = 0, b = 0;
+        double topMean = 0.0, bottomMean = 0.0;
+        band(target.bitmap, 16, 22, t, topMean);
+        band(target.bitmap, 42, 48, b, bottomMean);
+        if (t > 5 && b > 5 && 0.4 * std::max(t, b) >= std::abs(t - b)) {
+            total += std::atan2(topMean - bottomMean, 26.0) * 57.2957763671875;
+            ++angles;
+        }
+    }
+    if (angles == 0)
+        return false;
+    degrees = total / angles;
+    return true;
+}
+
+void sortByScore(std::vector<MatchCandidateResult>& results)
+{
+    std::sort(results.begin(), results.end(),
+              [](const MatchCandidateResult& a, const MatchCandidateResult& b) { return a.score > b.score; });
+}
+
+void applySlant(const std::vector<TargetGlyphInput>& targets, std::vector<MatchCandidateResult>& results)
+{
+    double angle = 0.0;
+    if (!estimateSlant(targets, angle))
+        return;
+    auto scale = [](MatchCandidateResult& r, float factor) {
+        r.score = std::min(r.score * factor, 100.0f);
+        for (float& s : r.glyphScores)
+            s = std::min(s * factor, 100.0f);
+    };
+    for (auto& result : results) {
+        const bool italic = looksItalic(result.font);
+        if (angle >= 6.0)
+            scale(result, italic ? 1.15f : 0.7f);
+        else if (angle < 4.0 && italic)
+            scale(result, 0.3f);
+    }
+    sortByScore(results);
+}
+
+}  // namespace
+
+FontMatcherEngine& FontMatcherEngine::instance()
+{
+    static FontMatcherEngine engine(FontDatabase::getInstance());
+    return engine;
+}
+
+FontMatcherEngine::FontMatcherEngine(FontDatabase& database)
+    : m_database(database)
+{
+}
+
+void FontMatcherEngine::cancelMatching()
+{
+    m_matchCancel.exchange(true);
+}
+
+void FontMatcherEngine::cancelIndexing()
+{
+    m_indexCancel.exchange(true);
+}
+
+std::vector<MatchCandidateResult> FontMatcherEngine::matchFonts(const std::vector<TargetGlyphInput>& targets,
+                                                                const MatchFilterOptions& options,
+                                                                const std::vector<FontInfo>& fonts,
+                                                                MatchProgress progress)
+{
+    std::lock_guard matchLock(m_matchMutex);
+    m_matchCancel.store(false);
+    std::vector<MatchCandidateResult> results;
+    if (targets.empty() || fonts.empty())
+        return results;
+
+    // The refinement's renderer; its FreeType start-up stands for the whole
+    // drawing machinery (the pre-score slices start their own).
+    GlyphRenderer renderer;
+    if (!initGlyphRenderer(renderer)) {
+        Logger::getInstance().log("ERROR", "FontMatcherEngine: Failed to initialise FreeType");
+        return results;
+    }
+
+    std::vector<const FontInfo*> candidates;
+    for (const auto& font : fonts)
+        if (passesCandidateFilter(font, options))
+            candidates.push_back(&font);
+    if (candidates.empty())
+        return results;
+
+    std::vector<GlyphFeatures> features(targets.size());
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        extractGlyphFeatures(features[i], targets[i].bitmap, targets[i].codePoint);
+    const float weight = estimateWeight(features);
+
+    // The glyphs with the most telling ink are looked up first.
+    std::vector<std::pair<float, std::size_t>> order;
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        if (targets[i].bitmap.size() == 64 && targets[i].codePoint != 0)
+            order.emplace_back(float(features[i].rawInk) * features[i].weight, i);
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+
+    std::vector<CodePointQuery> queries;
+    std::unordered_set<int32_t> taken;
+    for (const auto& [key, i] : order) {
+        if (queries.size() >= kMaxQueries)
+            break;
+        const TargetGlyphInput& target = targets[i];
+        if (!taken.insert(target.codePoint).second)
+            continue;
+        CodePointQuery query;
+        query.target = i;
+        query.codePoint = target.codePoint;
+        query.fingerprint = target.fingerprint;
+        if (query.fingerprint.hashHi == 0 && query.fingerprint.hashLo == 0 && !target.bitmap.empty())
+            query.fingerprint = computeGlyphFingerprint(target.bitmap, target.codePoint);
+        query.weight = features[i].weight;
+        m_database.getFeaturesForCodePoint(target.codePoint, query.stored);
+        if (!query.stored.empty())
+            queries.push_back(std::move(query));
+    }
+    const std::size_t primary = queries.empty() ? 0 : queries.front().target;
+    const TargetGlyphInput& primaryTarget = targets[primary];
+    const GlyphFeatures& primaryFeatures = features[primary];
+
+    if (progress)
+        progress(5, candidates.front()->familyName);
+
+    // The fast stage: stored fingerprints of every candidate, or without
+    // them a rendering of the primary glyph in the first candidates.
+    const unsigned workers = workerCount();
+    std::vector<ScoredCandidate> stage;
+    std::mutex stageMutex;
+    std::atomic<std::size_t> processed{0};
+    const bool byIndex = !queries.empty();
+    const std::size_t scanned = byIndex ? candidates.size() : std::min(candidates.size(), kRenderScanLimit);
+    runSlices(scanned, workers, [&](std::size_t first, std::size_t last) {
+        std::vector<ScoredCandidate> survivors;
+        survivors.reserve(120);
+        GlyphRenderer sliceRenderer;
+        if (!byIndex && !initGlyphRenderer(sliceRenderer))
+            return;
+        std::vector<uint64_t> rendered;
+        for (std::size_t i = first; i < last; ++i) {
+            if (m_matchCancel.load())
+                break;
+            const FontInfo& font = *candidates[i];
+            const std::size_t done = ++processed;
+            if (byIndex) {
+                if (progress && (done % 500 == 0 || done == scanned))
+                    progress(5 + int(done * 45 / scanned), font.familyName);
+                const float score = indexScore(queries, font);
+                if (score >= 12.0f)
+                    survivors.push_back({&font, score});
+            } else {
+                if (progress && (done % 10 == 0 || done == scanned))
+                    progress(5 + int(done * 50 / scanned), font.familyName);
+                if (!renderCandidateGlyph(sliceRenderer, font, primaryTarget.codePoint, rendered, weight))
+                    continue;
+                const float score = scoreRenderedGlyph(primaryFeatures, rendered, false);
+                if (score >= 22.0f)
+                    survivors.push_back({&font, score});
+            }
+        }
+        std::lock_guard lock(stageMutex);
+        stage.insert(stage.end(), survivors.begin(), survivors.end());
+    });
+    std::sort(stage.begin(), stage.end(),
+              [](const ScoredCandidate& a, const ScoredCandidate& b) { return a.score > b.score; });
+    stage.resize(std::min(stage.size(), byIndex ? kIndexStageSize : kRenderStageSize));
+
+    if (m_matchCancel.load())
+        return {};
+    if (progress)
+        progress(65, "Refining multi-glyph accuracy...");
+
+    std::vector<uint64_t> rendered;
+    if (targets.size() < 2 || stage.empty()) {
+        for (const auto& candidate : stage) {
+            float s = candidate.score;
+            if (renderCandidateGlyph(renderer, candidate.font(), primaryTarget.codePoint, rendered, weight))
+                s = scoreRenderedGlyph(primaryFeatures, rendered, candidate.font().isVariable);
+            results.push_back({candidate.font(), s, {s}, {primaryTarget.character}});
+        }
+    } else {
+        // Older index entries hold whole bitmaps of the other glyphs.
+        std::vector<std::string> paths;
+        for (const auto& candidate : stage)
+            paths.push_back(candidate.font().filePath);
+        std::vector<int32_t> codePoints;
+        for (std::size_t k = 0; k < targets.size(); ++k)
+            if (k != primary && targets[k].codePoint != 0)
+                codePoints.push_back(targets[k].codePoint);
+        std::unordered_map<std::string, std::map<int32_t, GlyphBitmapRows>> storedBitmaps;
+        if (!codePoints.empty())
+            m_database.getFingerprintsForPaths(paths, codePoints, storedBitmaps);
+
+        std::vector<std::string> characters;
+        for (const auto& target : targets)
+            characters.push_back(target.character);
+        for (const auto& candidate : stage) {
+            const FontInfo& font = candidate.font();
+            MatchCandidateResult result{font, 0.0f, std::vector<float>(targets.size(), 0.0f), characters};
+            float s = candidate.score;
+            if (renderer.ready()) {
+                if (!renderCandidateGlyph(renderer, font, primaryTarget.codePoint, rendered, weight))
+                    continue;
+                s = scoreRenderedGlyph(primaryFeatures, rendered, font.isVariable);
+            }
+            result.glyphScores[primary] = s;
+            double weights = features[primary].weight;
+            double sum = double(features[primary].weight) * s;
+            std::size_t compared = 1;
+            const auto stored = storedBitmaps.find(normalizeFontPath(font.filePath));
+            for (std::size_t k = 0; k < targets.size(); ++k) {
+                if (k == primary)
+                    continue;
+                float sk = 0.0f;
+                bool done = false;
+                if (!font.isVariable && stored != storedBitmaps.end()) {
+                    const auto bitmap = stored->second.find(targets[k].codePoint);
+                    if (bitmap != stored->second.end()) {
+                        sk = scoreRenderedGlyph(features[k],
+                                                std::vector<uint64_t>(bitmap->second.begin(), bitmap->second.end()),
+                                                false);
+                        done = true;
+                    }
+                }
+                if (!done && renderer.ready() && targets[k].codePoint != 0
+                    && renderCandidateGlyph(renderer, font, targets[k].codePoint, rendered, weight)) {
+                    sk = scoreRenderedGlyph(features[k], rendered, font.isVariable);
+                    done = true;
+                }
+                if (!done)
+                    continue;
+                result.glyphScores[k] = sk;
+                weights += features[k].weight;
+                sum += double(features[k].weight) * sk;
+                ++compared;
+            }
+            if (targets.size() > 2 && compared < targets.size() / 2 + 1)
+                continue;
+            result.score = weights > 0.0 ? float(sum / weights) : s;
+
+            // A letter that clearly differs counts against the font even
+            // when the others agree.
+            float weakest = 100.0f;
+            int weakCount = 0;
+            for (std::size_t k = 0; k < targets.size(); ++k) {
+                if (features[k].weight < 0.8f || result.glyphScores[k] <= 0.0f)
+                    continue;
+                weakest = std::min(weakest, result.glyphScores[k]);
+                if (result.glyphScores[k] < 60.0f)
+                    ++weakCount;
+            }
+            if (weakest < 65.0f) {
+                float factor = 0.68f + 0.32f * weakest / 65.0f;
+                if (weakCount >= 2)
+                    factor *= 0.9f;
+                result.score *= factor;
+            }
+            results.push_back(std::move(result));
+        }
+    }
+    sortByScore(results);
+
+    applySlant(targets, results);
+    if (progress)
+        progress(100, "Matching complete");
+    if (options.maxResults >= 0 && std::size_t(options.maxResults) < results.size())
+        results.resize(std::size_t(options.maxResults));
+    return results;
+}
+
+}  // namespace Kernova
