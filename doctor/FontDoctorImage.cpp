@@ -403,7 +403,7 @@ void examineImage(const SfntHeaderScan& scan, FontDiagnosis& d)
     // (no head, say) cannot be used by any program here: fatal, without an
     // issue of its own.
     if (!d.isFatal && !freeTypeOpensFirstFace(scan.bytes)) {
-        logWarn("FontDoctorEngine: FreeType cannot open the first face of " + d.filePath);
+        Logger::getInstance().log("WARN", "FontDoctorEngine: FreeType cannot open the first face of " + d.filePath);
         d.isFatal = true;
     }
 

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #include <sys/stat.h>
@@ -83,6 +84,10 @@ TEST_P(Diagnosis, JudgesTheDamage)
     const Bytes bytes = c.make();
     const auto file = makeTempDir("diag") / (std::string(c.name) + ".ttf");
     writeBytes(file, bytes);
+    // The oracle comparison (tools/compare_doctor_with_oracles.py) asks for
+    // a copy of every damaged font.
+    if (const char* keep = std::getenv("KERNOVA_DOCTOR_KEEP_DAMAGED"); keep && *keep)
+        writeBytes(std::filesystem::path(keep) / file.filename(), bytes);
     const FontDiagnosis d = diagnose(file.string());
     EXPECT_EQ(d.filePath, file.string());
     EXPECT_EQ(d.status, c.status);
