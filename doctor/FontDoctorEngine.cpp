@@ -102,6 +102,7 @@ FontDiagnosis diagnoseOrThrow(const std::string& filePath)
     SfntHeaderScan scan;
     std::string error;
     if (!scanSfntHeader(filePath, scan, error)) {
+        logInfo("FontDoctorEngine: cannot read the header of " + filePath + ": " + error);
         if (isRemoteAddress(filePath)) {
             const std::string last = filePath.substr(filePath.rfind('/') + 1);
             d.status = "CLOUD_REMOTE_ASSET";

@@ -527,34 +527,32 @@ std::vector<RepairAction> healImage(SfntHeaderScan& scan)
         const auto names = table ? NameTable::from(*table) : std::nullopt;
         bool replaced = false;
         if (names && names->count() != 0) {
-            std::vector<std::pair<uint64_t, uint64_t>> strings;  // (offset in the image, length, UTF-16 flag below)
-            std::vector<bool> wide;
+            // The strings are found first and edited afterwards: in a hostile
+            // table a string may overlap the records still to be read.
+            struct PostScriptString {
+                uint64_t start;  // in the image
+                uint64_t length;
+                bool utf16;
+            };
+            std::vector<PostScriptString> strings;
             for (uint32_t j = 0; j < names->count(); ++j) {
                 NameTable::RecordState state;
                 const auto record = names->record(j, &state);
                 if (state == NameTable::RecordState::RecordOutside)
                     break;
-                if (!record || record->nameId != NameId::PostScriptName)
-                    continue;
-                strings.emplace_back(uint64_t(record->bytes.data() - bytes.data()), record->bytes.size());
-                wide.push_back(record->platformId == PlatformId::Unicode
-                               || record->platformId == PlatformId::Windows);
+                if (record && record->nameId == NameId::PostScriptName)
+                    strings.push_back({uint64_t(record->bytes.data() - bytes.data()), record->bytes.size(),
+                                       record->platformId == PlatformId::Unicode
+                                           || record->platformId == PlatformId::Windows});
             }
-            for (std::size_t k = 0; k < strings.size(); ++k) {
-                const auto [start, length] = strings[k];
-                if (wide[k]) {
-                    for (uint64_t i = 0; i + 1 < length; i += 2) {
-                        if (bytes[start + i] == 0 && isProhibitedPostScriptByte(bytes[start + i + 1])) {
-                            bytes[start + i + 1] = '-';
-                            replaced = true;
-                        }
-                    }
-                } else {
-                    for (uint64_t i = 0; i < length; ++i) {
-                        if (isProhibitedPostScriptByte(bytes[start + i])) {
-                            bytes[start + i] = '-';
-                            replaced = true;
-                        }
+            for (const PostScriptString& text : strings) {
+                // UTF-16BE: only code units with a zero high byte are looked at.
+                const uint64_t step = text.utf16 ? 2 : 1;
+                for (uint64_t i = text.utf16 ? 1 : 0; i < text.length; i += step) {
+                    uint8_t& c = bytes[text.start + i];
+                    if ((!text.utf16 || bytes[text.start + i - 1] == 0) && isProhibitedPostScriptByte(c)) {
+                        c = '-';
+                        replaced = true;
                     }
                 }
             }

@@ -164,6 +164,7 @@ TEST(Repair, PostScriptNamesKeepTheirLengthWithHyphensForProhibitedCharacters)
     EXPECT_EQ(string(3), utf16be(u"A-\u4E00Z"));
     EXPECT_EQ(string(4), utf16be(u"Full (Name)"));  // only PostScript names change
     EXPECT_EQ(FontDoctorEngine::diagnose(file.string()).status, "HEALTHY");
+    EXPECT_TRUE(oraclesAccept(file));
 }
 
 TEST(Repair, BackupTakesTheFirstFreeNumberedName)
@@ -210,6 +211,7 @@ TEST(Repair, SharedCollectionTablesGetTheirNewChecksumInEveryFace)
     const RepairReport r = repairFont(file.string());
     ASSERT_EQ(r.status, "HEALED_SUCCESSFULLY");
     expectSoundChecksums(readBytes(file));
+    EXPECT_TRUE(oraclesAccept(file));
 }
 
 FontDamage withoutHead()
