@@ -157,6 +157,29 @@ const Case kCases[] = {
          ASSERT_EQ(d.issues.size(), 1u);
          EXPECT_EQ(d.issues[0].description.rfind("Invalid TTC collection: font count out of bounds.", 0), 0u);
      }},
+    {"ttc_face_past_end",
+     [] {
+         Bytes b;
+         putTag(b, "ttcf");
+         putU32(b, 0x00010000);
+         putU32(b, 1);
+         putU32(b, 12);  // its 12-byte header would end at 24, past the 16 bytes
+         return b;
+     },
+     "UNRECOVERABLE_FATAL", 0,
+     [](const FontDiagnosis& d, const Bytes&) {
+         EXPECT_EQ(d.issues.at(0).description.rfind("TTC subfont offset beyond file bounds.", 0), 0u);
+     }},
+    {"no_tables",
+     [] {
+         Bytes b = fixtureBytes(kTrueType);
+         setU16(b, 4, 0);
+         return b;
+     },
+     "UNRECOVERABLE_FATAL", 0,
+     [](const FontDiagnosis& d, const Bytes&) {
+         EXPECT_EQ(d.issues.at(0).description.rfind("Corrupt table directory: numTables out of valid bounds.", 0), 0u);
+     }},
     {"ttc_two_faces", [] { return fixtureBytes("generated/collection.ttc"); }, "HEALTHY", 100,
      [](const FontDiagnosis& d, const Bytes&) { EXPECT_EQ(d.familyName, "Kernova Collection One"); }},
     {"unknown_signature",

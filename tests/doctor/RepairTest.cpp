@@ -42,10 +42,10 @@ Bytes checksumFaultOnly()
     return damagedFont(fixtureBytes(kTrueType), damage);
 }
 
-Bytes invertedBox()
+Bytes invertedBox(const char* fixture = kTrueType)
 {
     FontDamage damage;
-    for (const auto& [tag, bytes] : tablesOf(fixtureBytes(kTrueType)))
+    for (const auto& [tag, bytes] : tablesOf(fixtureBytes(fixture)))
         if (tag == "head") {
             Bytes head = bytes;
             setU16(head, 36, 500);
@@ -54,7 +54,7 @@ Bytes invertedBox()
             setU16(head, 42, 800);
             damage.replace["head"] = head;
         }
-    return damagedFont(fixtureBytes(kTrueType), damage);
+    return damagedFont(fixtureBytes(fixture), damage);
 }
 
 fs::path placeFont(const std::string& folderPrefix, const std::string& name, const Bytes& bytes)
@@ -324,8 +324,9 @@ TEST_F(RefusedWrite, AFailedWriteLeavesTheOriginalByteIdentical)
 
 TEST(RepairInterrupted, AKilledRepairLeavesTheOldOrTheRepairedFont)
 {
-    // The expected result of a whole repair.
-    const Bytes damaged = invertedBox();
+    // The expected result of a whole repair, of a font large enough for the
+    // kill to fall inside a write now and then.
+    const Bytes damaged = invertedBox(kDejaVu);
     const fs::path probe = placeFont("killed-probe", "probe.ttf", damaged);
     ASSERT_EQ(repairFont(probe.string(), false).status, "HEALED_SUCCESSFULLY");
     const Bytes repaired = readBytes(probe);
@@ -334,7 +335,7 @@ TEST(RepairInterrupted, AKilledRepairLeavesTheOldOrTheRepairedFont)
     for (int round = 0; round < 6; ++round) {
         const fs::path folder = makeTempDir("killed");
         std::vector<std::string> files;
-        for (int i = 0; i < 40; ++i) {
+        for (int i = 0; i < 12; ++i) {
             files.push_back((folder / ("f" + std::to_string(i) + ".ttf")).string());
             writeBytes(files.back(), damaged);
         }
@@ -343,13 +344,25 @@ TEST(RepairInterrupted, AKilledRepairLeavesTheOldOrTheRepairedFont)
         for (auto& f : files)
             argv.push_back(f.data());
         argv.push_back(nullptr);
+        // The child reports each finished file on a pipe: once the first is
+        // done its repairs are under way, and the kill falls among them.
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, report[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, report[0]);
         pid_t child = 0;
-        ASSERT_EQ(::posix_spawn(&child, exe.c_str(), nullptr, nullptr, argv.data(), environ), 0);
-        // Kill it at an arbitrary moment of its repairs.
-        std::this_thread::sleep_for(std::chrono::microseconds(5000 + random() % 40000));
+        ASSERT_EQ(::posix_spawn(&child, exe.c_str(), &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(report[1]);
+        char first = 0;
+        ASSERT_EQ(::read(report[0], &first, 1), 1);  // ends at the child's exit at the latest
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 30000));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
+        ::close(report[0]);
         for (const auto& f : files) {
             const Bytes now = readBytes(f);
             EXPECT_TRUE(now == damaged || now == repaired) << f << " has " << now.size() << " bytes";
