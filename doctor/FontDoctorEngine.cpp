@@ -5,6 +5,8 @@
 #include "platform/Logger.h"
 #include "render/LayoutRasterizer.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <exception>
@@ -28,7 +30,7 @@ bool isRemoteAddress(const std::string& path)
 // The first kMaxFontImageBytes of a regular file, and the file's whole size.
 // The file is opened without blocking, so a FIFO or device named like a font
 // is refused at once instead of hanging the reader.
-bool readFontBytes(const std::string& path, std::vector<uint8_t>& bytes, uint64_t& fileSize, std::string& error)
+bool readFontBytes(const std::string& path, FontImageBytes& bytes, uint64_t& fileSize, std::string& error)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
@@ -71,7 +73,7 @@ bool readFontBytes(const std::string& path, std::vector<uint8_t>& bytes, uint64_
 bool scanFile(const std::string& givenPath, const std::string& readPath, SfntHeaderScan& scan, std::string& error,
               uint64_t& fileSize)
 {
-    std::vector<uint8_t> bytes;
+    FontImageBytes bytes;
     fileSize = 0;
     if (!readFontBytes(readPath, bytes, fileSize, error))
         return false;

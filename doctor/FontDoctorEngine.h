@@ -13,11 +13,33 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Kernova {
+
+// Leaves the bytes a vector grows by uninitialised: a font image is filled by
+// a read right after it is sized, and zeroing tens of megabytes first would
+// cost more than the read.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+    using std::allocator<T>::allocator;
+    template <typename U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using FontImageBytes = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
 
 struct DiagnosticIssue {
     std::string code;
@@ -50,7 +72,7 @@ struct SfntTableEntry {
 };
 
 struct SfntHeaderScan {
-    std::vector<uint8_t> bytes;  // the file's first bytes, at most kMaxFontImageBytes
+    FontImageBytes bytes;  // the file's first bytes, at most kMaxFontImageBytes
     uint32_t sfntVersion = 0;    // of the examined face
     uint16_t numTables = 0;
     bool hasTrueTypeOutlines = false;

@@ -115,7 +115,7 @@ void addOnce(std::vector<std::string>& list, const std::string& text)
         list.push_back(text);
 }
 
-void putU32(std::vector<uint8_t>& bytes, uint64_t offset, uint32_t value)
+void putU32(FontImageBytes& bytes, uint64_t offset, uint32_t value)
 {
     if (offset > bytes.size() || bytes.size() - offset < 4)
         return;
@@ -125,7 +125,7 @@ void putU32(std::vector<uint8_t>& bytes, uint64_t offset, uint32_t value)
     bytes[offset + 3] = uint8_t(value);
 }
 
-void putI16(std::vector<uint8_t>& bytes, uint64_t offset, int16_t value)
+void putI16(FontImageBytes& bytes, uint64_t offset, int16_t value)
 {
     if (offset > bytes.size() || bytes.size() - offset < 2)
         return;
@@ -155,17 +155,14 @@ uint32_t tableChecksum(const uint8_t* data, std::size_t length)
 {
     if (!data)
         return 0;
+    const ByteReader table(std::span<const uint8_t>(data, length));
     uint32_t sum = 0;
     const std::size_t whole = length / 4 * 4;
     for (std::size_t i = 0; i < whole; i += 4)
-        sum += (uint32_t(data[i]) << 24) | (uint32_t(data[i + 1]) << 16) | (uint32_t(data[i + 2]) << 8)
-             | uint32_t(data[i + 3]);
-    if (whole < length) {
-        uint32_t last = 0;
-        for (std::size_t i = whole; i < length; ++i)
-            last |= uint32_t(data[i]) << (24 - 8 * (i - whole));
-        sum += last;
-    }
+        sum += *table.u32(i);
+    // The last word is padded with zero bytes; the file's padding is not read.
+    for (std::size_t i = whole; i < length; ++i)
+        sum += uint32_t(*table.u8(i)) << (24 - 8 * (i - whole));
     return sum;
 }
 
@@ -187,7 +184,7 @@ uint64_t firstFaceOffset(std::span<const uint8_t> bytes)
     return image.u32(12).value_or(0);
 }
 
-bool readSfntImage(std::vector<uint8_t> bytes, const std::string& givenPath, SfntHeaderScan& scan,
+bool readSfntImage(FontImageBytes bytes, const std::string& givenPath, SfntHeaderScan& scan,
                    std::string& error)
 {
     scan = SfntHeaderScan{};
@@ -487,7 +484,7 @@ void examineImage(const SfntHeaderScan& scan, FontDiagnosis& d)
 std::vector<RepairAction> healImage(SfntHeaderScan& scan)
 {
     std::vector<RepairAction> actions;
-    std::vector<uint8_t>& bytes = scan.bytes;
+    FontImageBytes& bytes = scan.bytes;
 
     SfntTableEntry* head = nullptr;
     if (const auto it = scan.tables.find("head"); it != scan.tables.end() && liesInside(scan, it->second))

@@ -24,7 +24,7 @@ std::string pathStem(const std::string& path, const std::string& fallback);
 // Fills `scan` from the first bytes of a file (at most kMaxFontImageBytes,
 // the caller's cut). `givenPath` only names the font when its tables do not.
 // False with the header message in `error`.
-bool readSfntImage(std::vector<uint8_t> bytes, const std::string& givenPath, SfntHeaderScan& scan,
+bool readSfntImage(FontImageBytes bytes, const std::string& givenPath, SfntHeaderScan& scan,
                    std::string& error);
 
 // Judges a scanned image: everything the diagnosis does after the header was

@@ -89,7 +89,7 @@ bool storeDownload(const fs::path& target, const QByteArray& body, const std::st
 {
     SfntHeaderScan scan;
     std::string error;
-    if (!readSfntImage(std::vector<uint8_t>(body.begin(), body.end()), target.string(), scan, error)) {
+    if (!readSfntImage(FontImageBytes(body.begin(), body.end()), target.string(), scan, error)) {
         logWarn("FontDoctorEngine: the file at " + url + " is not a font (" + error + ")");
         return false;
     }

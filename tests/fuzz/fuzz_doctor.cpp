@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     using namespace Kernova::FontDoctorEngine;
     Kernova::SfntHeaderScan scan;
     std::string error;
-    if (!readSfntImage(std::vector<uint8_t>(data, data + size), "fuzz.ttf", scan, error))
+    if (!readSfntImage(Kernova::FontImageBytes(data, data + size), "fuzz.ttf", scan, error))
         return 0;
     const Kernova::FontDiagnosis before = examined(scan);
     if (before.healthScore < 0 || before.healthScore > 100)
