@@ -12,6 +12,7 @@
 #include <QByteArray>
 
 #include <memory>
+#include <thread>
 
 namespace Kernova::Test {
 namespace {
@@ -91,6 +92,22 @@ TEST_F(RemoteFont, AFetchedFontIsExaminedFromItsCachedCopy)
     // The second look uses the copy.
     EXPECT_EQ(resolve(url), copy.string());
     EXPECT_EQ(server->requestCount("/static/s/kernova/v1/Colour.ttf"), 1);
+}
+
+TEST_F(RemoteFont, TwoLooksAtOneAddressAtOnceFetchItOnce)
+{
+    Route slow = serving(fontBody());
+    slow.delayMs = 300;
+    server->route("/static/s/fam/Slow.ttf", slow);
+    const std::string url = server->base().toStdString() + "/static/s/fam/Slow.ttf";
+    std::string first, second;
+    std::thread a([&] { first = FontDoctorEngine::resolveRemoteFontFile(url); });
+    std::thread b([&] { second = FontDoctorEngine::resolveRemoteFontFile(url); });
+    a.join();
+    b.join();
+    EXPECT_EQ(first, (cacheFolder() / "fam_Slow.ttf").string());
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(server->requestCount("/static/s/fam/Slow.ttf"), 1);
 }
 
 TEST_F(RemoteFont, AnEncodedClimbOutOfTheCacheStaysInsideUnderACleanName)
