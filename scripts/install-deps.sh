@@ -18,6 +18,8 @@ PACKAGES=(
   libharfbuzz-dev libfribidi-dev libfontconfig-dev libarchive-dev libbrotli-dev
   # tests
   libgtest-dev libgmock-dev libxcb1-dev xvfb xauth fontconfig
+  # the font doctor's oracles: OpenType Sanitizer and fontTools' checksum check
+  opentype-sanitizer python3-fonttools
   # fonts the specimen renderer tests and benchmark draw (colour emoji, an oblique face, Devanagari)
   fonts-noto-color-emoji fonts-dejavu-extra fonts-lohit-deva fonts-noto-cjk fonts-ebgaramond
   # more outline families the font matcher's tests and benchmark rank against each other
