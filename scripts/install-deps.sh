@@ -20,6 +20,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libxcb1-dev xvfb xauth fontconfig
   # fonts the specimen renderer tests and benchmark draw (colour emoji, an oblique face, Devanagari)
   fonts-noto-color-emoji fonts-dejavu-extra fonts-lohit-deva fonts-noto-cjk fonts-ebgaramond
+  # a font of bitmap strikes only, for the classification sample sheet
+  fonts-terminus-otb
 )
 
 missing=()
