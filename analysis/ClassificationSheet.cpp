@@ -5,6 +5,7 @@
 #include <QString>
 
 #include FT_OUTLINE_H
+#include FT_PARAMETER_TAGS_H
 
 #include <algorithm>
 #include <array>
@@ -42,6 +43,26 @@ bool setPixelSize(FT_Face face, int pixels)
         }
     }
     return FT_Select_Size(face, best) == 0;
+}
+
+FaceHandle outlineFaceOf(FT_Library library, FT_Face face)
+{
+    if (!FT_HAS_SBIX(face) || FT_IS_SCALABLE(face) || !face->stream || !face->stream->base)
+        return nullptr;
+    FT_Parameter ignoreSbix{FT_PARAM_TAG_IGNORE_SBIX, nullptr};
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_MEMORY | FT_OPEN_PARAMS;
+    args.memory_base = face->stream->base;
+    args.memory_size = FT_Long(face->stream->size);
+    args.num_params = 1;
+    args.params = &ignoreSbix;
+    FT_Face second = nullptr;
+    if (FT_Open_Face(library, &args, 0, &second) != 0)
+        return nullptr;
+    FaceHandle handle(second);
+    if (!FT_IS_SCALABLE(second))
+        return nullptr;
+    return handle;
 }
 
 bool hasGlyph(FT_Face face, FT_ULong ch) { return FT_Get_Char_Index(face, ch) != 0; }
@@ -148,6 +169,28 @@ bool renderGlyph(FT_Face face, FT_UInt glyph, std::vector<uint8_t>& coverage, in
     return true;
 }
 
+// Shrinks a coverage bitmap by `factor` (below 1), averaging the source
+// pixels that fall into each new pixel.
+void scaleCoverage(std::vector<uint8_t>& coverage, int& width, int& rows, double factor)
+{
+    const int newWidth = std::max(1, int(width * factor + 0.5));
+    const int newRows = std::max(1, int(rows * factor + 0.5));
+    std::vector<uint32_t> sum(std::size_t(newWidth) * newRows, 0), count(sum.size(), 0);
+    for (int r = 0; r < rows; ++r) {
+        const int y = std::min(newRows - 1, int(r * factor));
+        for (int c = 0; c < width; ++c) {
+            const std::size_t i = std::size_t(y) * newWidth + std::size_t(std::min(newWidth - 1, int(c * factor)));
+            sum[i] += coverage[std::size_t(r) * width + c];
+            ++count[i];
+        }
+    }
+    coverage.assign(sum.size(), 0);
+    for (std::size_t i = 0; i < sum.size(); ++i)
+        coverage[i] = count[i] ? uint8_t(sum[i] / count[i]) : 0;
+    width = newWidth;
+    rows = newRows;
+}
+
 // The size that brings the larger side of a glyph near 46 pixels (at least 12).
 int reducedSize(int64_t largerSide)
 {
@@ -175,10 +218,20 @@ bool renderCellGlyph(FT_Face face, FT_UInt glyph, std::vector<uint8_t>& coverage
             return true;
         larger = std::max(width, rows);  // a bitmap strike, or rounding past the outline's box
     }
+    const int size = reducedSize(larger);
     bool ok = false;
-    if (setPixelSize(face, reducedSize(larger)))
+    if (setPixelSize(face, size))
         ok = renderGlyph(face, glyph, coverage, width, rows);
     setPixelSize(face, kPixelSize);
+    if (ok && !FT_IS_SCALABLE(face)) {
+        // Strikes come in few sizes (a colour emoji font has one of 109
+        // pixels): what the nearest strike leaves too large is scaled down
+        // to the size an outline would have had.
+        const double target = double(larger) * size / kPixelSize;
+        const int side = std::max(width, rows);
+        if (side > target)
+            scaleCoverage(coverage, width, rows, target / side);
+    }
     return ok;
 }
 
@@ -275,7 +328,12 @@ bool renderClassificationSheet(FT_Library library, const std::string& path, std:
     const FaceHandle face(openStreamedFace(library, QString::fromUtf8(path.data(), qsizetype(path.size()))));
     if (!face)
         return false;
-    FT_Face f = face.get();
+    // FreeType takes a font with an 'sbix' table for strikes only, even when
+    // it has outlines, and its strikes may hold nothing for a letter. Such a
+    // font is drawn from its outlines when it has them: a second face over
+    // the same bytes (held by the first, which outlives it) ignores 'sbix'.
+    const FaceHandle outlines = outlineFaceOf(library, face.get());
+    FT_Face f = outlines ? outlines.get() : face.get();
     chooseCharmap(f);
     monospaceByAdvance = testMonospace(f);
     hasLatinLetters = hasGlyph(f, 'A') || hasGlyph(f, 'a') || hasGlyph(f, 'R') || hasGlyph(f, 'e');
@@ -284,9 +342,10 @@ bool renderClassificationSheet(FT_Library library, const std::string& path, std:
     if (hasLatinLetters) {
         glyphs = latinGlyphs(f);
     } else {
-        // Probed at the sheet's size: a face that has no size yet gives
-        // every glyph zero width.
-        setPixelSize(f, kPixelSize);
+        // A face of bitmap strikes has no size until one is chosen, and every
+        // glyph would load without a width.
+        if (!FT_IS_SCALABLE(f))
+            setPixelSize(f, kPixelSize);
         if (!probedGlyphs(f, glyphs))
             return false;
     }

@@ -2,6 +2,7 @@
 // auxiliary heads, over small networks whose outputs the test chooses.
 #include "analysis/FontClassifier.h"
 #include "tests/analysis/NetworkBuilder.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -219,8 +220,7 @@ TEST(FontClassifier, LoadFailuresAreReportedOnTheErrorStream)
 TEST(FontClassifier, LoadsFromFiles)
 {
     const NetworkBuilder b = fixedOutputs({{"out0", {0, 0, 0, 7, 0, 0, 0, 0, 0}}});
-    const auto dir = std::filesystem::temp_directory_path() / ("classifier-files-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const auto dir = makeTempDir("classifier-files");
     const std::string paramPath = (dir / "net.param").string(), binPath = (dir / "net.bin").string();
     std::ofstream(paramPath) << b.param();
     std::ofstream(binPath, std::ios::binary).write(reinterpret_cast<const char*>(b.bin().data()), std::streamsize(b.bin().size()));
@@ -236,7 +236,6 @@ TEST(FontClassifier, LoadsFromFiles)
     EXPECT_NE(err.find("[FontClassifier] Failed to load param: " + (dir / "missing.param").string() + "\n"), std::string::npos) << err;
     EXPECT_NE(err.find("[FontClassifier] Failed to load bin: " + (dir / "missing.bin").string() + "\n"), std::string::npos) << err;
     EXPECT_FALSE(classifier->isLoaded());
-    std::filesystem::remove_all(dir);
 }
 
 TEST(FontClassifier, ClassifierStructureRunsOnASheet)
