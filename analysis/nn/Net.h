@@ -42,6 +42,7 @@ public:
 
     bool ready() const { return paramLoaded_ && modelLoaded_; }
     int findBlob(std::string_view name) const;
+    const std::string& blobName(std::size_t index) const { return blobs_.at(index).name; }
     std::size_t layerCount() const { return layers_.size(); }
     std::size_t blobCount() const { return blobs_.size(); }
 
