@@ -114,6 +114,57 @@ bool Convolution::forwardVector(const Mat& input, std::vector<Mat>& out, const F
     return true;
 }
 
+void Convolution::pointwiseRange(const Mat& source, Mat& result, std::size_t begin, std::size_t end) const
+{
+    // Four output channels at a time share each read of an input channel;
+    // the plane is walked in tiles that stay in the cache across inputs.
+    constexpr std::size_t kTile = 1024;
+    const std::size_t plane = result.planeSize();
+    const std::size_t inputs = std::size_t(source.c());
+    for (std::size_t t0 = 0; t0 < plane; t0 += kTile) {
+        const std::size_t n = std::min(kTile, plane - t0);
+        std::size_t o = begin;
+        for (; o + 4 <= end; o += 4) {
+            float* __restrict d0 = result.channel(int(o)) + t0;
+            float* __restrict d1 = result.channel(int(o + 1)) + t0;
+            float* __restrict d2 = result.channel(int(o + 2)) + t0;
+            float* __restrict d3 = result.channel(int(o + 3)) + t0;
+            std::fill(d0, d0 + n, bias_[o]);
+            std::fill(d1, d1 + n, bias_[o + 1]);
+            std::fill(d2, d2 + n, bias_[o + 2]);
+            std::fill(d3, d3 + n, bias_[o + 3]);
+            const float* w0 = weights_.data() + o * inputs;
+            const float* w1 = w0 + inputs;
+            const float* w2 = w1 + inputs;
+            const float* w3 = w2 + inputs;
+            for (std::size_t i = 0; i < inputs; ++i) {
+                const float* __restrict s = source.channel(int(i)) + t0;
+                const float a = w0[i], b = w1[i], c = w2[i], d = w3[i];
+                for (std::size_t p = 0; p < n; ++p) {
+                    const float v = s[p];
+                    d0[p] += a * v;
+                    d1[p] += b * v;
+                    d2[p] += c * v;
+                    d3[p] += d * v;
+                }
+            }
+        }
+        for (; o < end; ++o) {
+            float* __restrict d = result.channel(int(o)) + t0;
+            std::fill(d, d + n, bias_[o]);
+            const float* w = weights_.data() + o * inputs;
+            for (std::size_t i = 0; i < inputs; ++i) {
+                const float* __restrict s = source.channel(int(i)) + t0;
+                const float a = w[i];
+                for (std::size_t p = 0; p < n; ++p)
+                    d[p] += a * s[p];
+            }
+        }
+    }
+    for (std::size_t o = begin; o < end; ++o)
+        activation_.apply(result.channel(int(o)), plane);
+}
+
 bool Convolution::forward(const std::vector<Mat>& in, std::vector<Mat>& out, const ForwardOptions& options) const
 {
     const Mat& input = in.at(0);
@@ -150,14 +201,22 @@ bool Convolution::forward(const std::vector<Mat>& in, std::vector<Mat>& out, con
     const bool pointwise = kernelW_ == 1 && kernelH_ == 1 && strideW_ == 1 && strideH_ == 1;
     const int kernelArea = kernelW_ * kernelH_;
 
+    if (pointwise && group_ == 1) {
+        forRange(options, std::size_t(numOutput_), [&](std::size_t begin, std::size_t end) {
+            pointwiseRange(source, result, begin, end);
+        });
+        out.assign(1, result);
+        return true;
+    }
+
     forRange(options, std::size_t(numOutput_), [&](std::size_t begin, std::size_t end) {
         for (std::size_t o = begin; o < end; ++o) {
-            float* dst = result.channel(int(o));
+            float* __restrict dst = result.channel(int(o));
             std::fill(dst, dst + plane, bias_[o]);
             const int g = int(o) / outPerGroup;
             const float* kernel = weights_.data() + o * std::size_t(inPerGroup) * kernelArea;
             for (int64_t i = 0; i < inPerGroup; ++i) {
-                const float* src = source.channel(int(g * inPerGroup + i));
+                const float* __restrict src = source.channel(int(g * inPerGroup + i));
                 const float* k = kernel + i * kernelArea;
                 if (pointwise) {
                     const float weight = k[0];
@@ -169,8 +228,8 @@ bool Convolution::forward(const std::vector<Mat>& in, std::vector<Mat>& out, con
                     for (int kx = 0; kx < kernelW_; ++kx) {
                         const float weight = k[ky * kernelW_ + kx];
                         for (int y = 0; y < outH; ++y) {
-                            const float* row = src + std::size_t(y * strideH_ + ky * dilationH_) * srcW + kx * dilationW_;
-                            float* outRow = dst + std::size_t(y) * outW;
+                            const float* __restrict row = src + std::size_t(y * strideH_ + ky * dilationH_) * srcW + kx * dilationW_;
+                            float* __restrict outRow = dst + std::size_t(y) * outW;
                             if (strideW_ == 1) {
                                 for (int x = 0; x < outW; ++x)
                                     outRow[x] += weight * row[x];

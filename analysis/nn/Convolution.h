@@ -21,6 +21,8 @@ protected:
 
 private:
     bool forwardVector(const Mat& input, std::vector<Mat>& out, const ForwardOptions& options) const;
+    // Output channels [begin, end) of a 1 × 1, stride 1, ungrouped convolution.
+    void pointwiseRange(const Mat& source, Mat& result, std::size_t begin, std::size_t end) const;
 
     int numOutput_ = 0;
     int kernelW_ = 1, kernelH_ = 1;

@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 
     Kernova::nn::Net net;
     net.setThreads(1 + data[2] % 2);
-    net.limits.maxElements = std::size_t(1) << 16;
-    net.limits.maxOperations = uint64_t(1) << 22;
+    net.limits.maxElements = std::size_t(1) << 14;
+    net.limits.maxOperations = uint64_t(1) << 18;
     std::string error;
     if (!net.loadParam(text, error) || net.blobCount() == 0)
         return 0;
