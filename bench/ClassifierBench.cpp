@@ -111,7 +111,8 @@ void bareFreeType(FT_Library library, const std::string& path)
 // Medians and 95th percentiles PyTorch reports for threads 1 and 2, if it is installed.
 bool torchAnchor(const std::string& script, int rounds, Stats& one, Stats& two)
 {
-    const std::string command = "python3 '" + script + "' " + std::to_string(rounds) + " 2>/dev/null";
+    // Run by its own first line (Debian's python3, where python3-torch installs).
+    const std::string command = "'" + script + "' " + std::to_string(rounds) + " 2>/dev/null";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
         return false;
@@ -156,14 +157,20 @@ int main(int argc, char** argv)
     std::vector<uint8_t> sheet;
     for (const auto& path : files) {
         bool latin = false, mono = false;
-        // Warm the page cache once so both sides read from memory.
+        // Warm the page cache once so both sides read from memory; each side
+        // keeps its best of three, taken in turns, against a busy machine's noise.
         bareFreeType(library, path);
-        auto start = Clock::now();
-        Kernova::renderClassificationSheet(library, path, sheet, latin, mono);
-        sheetMs.push_back(msSince(start));
-        start = Clock::now();
-        bareFreeType(library, path);
-        floorMs.push_back(msSince(start));
+        double bestSheet = 1e300, bestFloor = 1e300;
+        for (int r = 0; r < 3; ++r) {
+            auto start = Clock::now();
+            Kernova::renderClassificationSheet(library, path, sheet, latin, mono);
+            bestSheet = std::min(bestSheet, msSince(start));
+            start = Clock::now();
+            bareFreeType(library, path);
+            bestFloor = std::min(bestFloor, msSince(start));
+        }
+        sheetMs.push_back(bestSheet);
+        floorMs.push_back(bestFloor);
     }
     if (!json)
         std::printf("%zu font files, %d inference rounds\n", files.size(), rounds);
