@@ -21,6 +21,7 @@ struct ForwardOptions {
     ThreadPool* pool = nullptr;
     std::size_t maxElements = Mat::kMaxElements;
     uint64_t maxOperations = uint64_t(1) << 36;  // multiply-adds one layer may do
+    std::size_t maxHeldElements = std::size_t(1) << 27;  // all blobs one extractor keeps (512 MiB)
 };
 
 // One layer of a network. The network reads its settings, then its weights,

@@ -83,6 +83,7 @@ int Net::findBlob(std::string_view name) const
 bool Net::loadParam(std::string_view text, std::string& error)
 {
     clear();
+    text = text.substr(0, text.find('\0'));
     const auto fail = [&](std::string message) {
         clear();
         error = std::move(message);
@@ -178,6 +179,7 @@ bool Extractor::input(std::string_view blobName, const Mat& mat)
     if (blob < 0 || mat.empty() || !net_.ready())
         return false;
     blobs_[std::size_t(blob)] = mat;
+    heldElements_ += mat.total();
     return true;
 }
 
@@ -218,7 +220,9 @@ bool Extractor::extract(std::string_view blobName, Mat& out)
         if (!layer.forward(in, results, options) || results.size() != layer.tops.size())
             return false;
         for (std::size_t i = 0; i < results.size(); ++i) {
-            if (results[i].empty())
+            // Blobs are kept for later extractions; together they stay within a bound.
+            heldElements_ += results[i].total();
+            if (results[i].empty() || heldElements_ > options.maxHeldElements)
                 return false;
             blobs_[std::size_t(layer.tops[i])] = results[i];
         }

@@ -34,7 +34,8 @@ public:
 
     // Parses the structure text: the magic 7767517, the layer and blob counts,
     // then one layer per line, "Type name inputs outputs in... out... k=v...".
-    // The text need not end in a zero byte. False with `error` set on failure.
+    // The text need not end in a zero byte; a zero byte ends it. False with
+    // `error` set on failure.
     bool loadParam(std::string_view text, std::string& error);
     // Reads every layer's weights in layer order; the number of bytes
     // consumed, or 0 on failure (`error` set).
@@ -81,6 +82,7 @@ public:
 private:
     const Net& net_;
     std::vector<Mat> blobs_;
+    std::size_t heldElements_ = 0;
 };
 
 }  // namespace Kernova::nn

@@ -234,6 +234,8 @@ TEST(NnNet, StructureTextsThatDoNotLoad)
     std::string error;
     ASSERT_TRUE(check.loadParam(good, error)) << error;
     ASSERT_TRUE(check.loadParam(std::string_view(good).substr(0, good.size() - 1), error)) << "no final line feed needed";
+    const std::string zeroEnded = good + std::string(1, '\0') + "garbage";
+    ASSERT_TRUE(check.loadParam(zeroEnded, error)) << "a zero byte ends the text";
 
     struct Case {
         const char* name;
@@ -346,6 +348,22 @@ TEST(NnNet, ShapesThatDoNotFitTheWeightsAreRefused)
         nn::Mat out;
         EXPECT_EQ(ex.extract("b", out), c.ok) << c.name;
     }
+    // The blobs an extractor keeps stay within their bound.
+    net.limits.maxHeldElements = 4 * 4 * 2 + 2 * 2 * 2 - 1;
+    {
+        nn::Extractor ex = net.createExtractor();
+        ASSERT_TRUE(ex.input("a", nn::Mat::create3(4, 4, 2)));
+        nn::Mat out;
+        EXPECT_FALSE(ex.extract("b", out));
+    }
+    net.limits.maxHeldElements = 4 * 4 * 2 + 2 * 2 * 2;
+    {
+        nn::Extractor ex = net.createExtractor();
+        ASSERT_TRUE(ex.input("a", nn::Mat::create3(4, 4, 2)));
+        nn::Mat out;
+        EXPECT_TRUE(ex.extract("b", out));
+    }
+
     // A blob that needs an input nobody gave, and an unknown blob.
     nn::Extractor ex = net.createExtractor();
     nn::Mat out;
