@@ -46,6 +46,7 @@ void ThreadPool::parallelFor(std::size_t count, const std::function<void(std::si
         fn(0, count);
         return;
     }
+    std::lock_guard turn(turn_);
     {
         std::lock_guard lock(mutex_);
         job_ = &fn;

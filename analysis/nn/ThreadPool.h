@@ -21,7 +21,8 @@ public:
     int threads() const { return int(parts_); }
 
     // Runs fn(begin, end) over [0, count) in as many contiguous ranges as
-    // there are threads; returns when every range is done.
+    // there are threads; returns when every range is done. Loops from two
+    // callers take turns.
     void parallelFor(std::size_t count, const std::function<void(std::size_t, std::size_t)>& fn);
 
 private:
@@ -29,6 +30,7 @@ private:
 
     std::size_t parts_ = 1;  // helpers + the calling thread, fixed before any helper starts
     std::vector<std::thread> workers_;
+    std::mutex turn_;  // one loop at a time
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
