@@ -21,6 +21,7 @@ constexpr int kLargestSide = 48;     // a bitmap larger than this is drawn small
 constexpr float kScaledSide = 1748.0f;  // 38 × 46: the larger side then comes out near 46 pixels
 constexpr int kSmallestSize = 12;
 constexpr int kProbeLimit = 300;
+constexpr unsigned kLargestStrike = 2048;
 
 struct FaceCloser {
     void operator()(FT_Face face) const { FT_Done_Face(face); }
@@ -161,6 +162,10 @@ bool renderGlyph(FT_Face face, FT_UInt glyph, std::vector<uint8_t>& coverage, in
     if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
         return false;
     if (slot->bitmap.width == 0 || slot->bitmap.rows == 0 || !slot->bitmap.buffer)
+        return false;
+    // A strike's bitmap comes as the font stores it; one far larger than the
+    // sheet is refused rather than copied.
+    if (slot->bitmap.width > kLargestStrike || slot->bitmap.rows > kLargestStrike)
         return false;
     if (!bitmapCoverage(slot->bitmap, coverage))
         return false;
