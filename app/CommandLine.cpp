@@ -18,6 +18,11 @@ bool isRenderColrInvocation(const QStringList& args)
     return args.size() >= 6 && args.at(1) == QLatin1String("--render-colr");
 }
 
+bool isClassificationSheetsInvocation(const QStringList& args)
+{
+    return args.size() >= 2 && args.at(1) == QLatin1String("--classification-sheets");
+}
+
 ModeSwitches readModeSwitches(const QStringList& args, bool liveEnvSet, bool developmentBuild)
 {
     ModeSwitches m;

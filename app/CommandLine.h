@@ -11,6 +11,11 @@
 // as the first argument followed by at least four more.
 bool isRenderColrInvocation(const QStringList& args);
 
+// True when the classification sheet export for the training tools is asked
+// for: "--classification-sheets" as the first argument (the list file and
+// the output folder follow; without them the mode fails with status 2).
+bool isClassificationSheetsInvocation(const QStringList& args);
+
 struct ModeSwitches {
     bool liveMode = false;     // QML documents from disk instead of the resources
     bool startHidden = false;  // tray start: no splash, the workspace stays hidden

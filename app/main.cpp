@@ -1,7 +1,9 @@
-// Kernova's entry point: the offscreen colour rendering mode or the
-// interactive application with its staged start-up and orderly shut-down.
+// Kernova's entry point: the offscreen colour rendering mode, the
+// classification sheet export for the training tools, or the interactive
+// application with its staged start-up and orderly shut-down.
 #include "activation/FontActivatorController.h"
 #include "analysis/BackgroundJobQueue.h"
+#include "analysis/ClassificationSheetsExport.h"
 #include "analysis/FontClassificationWorker.h"
 #include "analysis/FontFingerprintWorker.h"
 #include "app/CommandLine.h"
@@ -59,6 +61,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <iostream>
 #include <memory>
 
 namespace {
@@ -514,5 +517,13 @@ int main(int argc, char** argv)
     const QStringList args = argumentsFromLocal8Bit(argc, argv);
     if (isRenderColrInvocation(args))
         return runRenderColrMode(argc, argv);
+    if (isClassificationSheetsInvocation(args)) {
+        // No application object and no display: FreeType alone draws the sheets.
+        if (argc < 4) {
+            std::fprintf(stderr, "usage: kernova --classification-sheets <list-file> <out-folder>\n");
+            return 2;
+        }
+        return Kernova::exportClassificationSheets(argv[2], argv[3], std::cerr);
+    }
     return runInteractive(argc, argv, args);
 }

@@ -24,6 +24,8 @@ PACKAGES=(
   fonts-noto-color-emoji fonts-dejavu-extra fonts-lohit-deva fonts-noto-cjk fonts-ebgaramond
   # more outline families the font matcher's tests and benchmark rank against each other
   fonts-liberation2 fonts-urw-base35
+  # a font of bitmap strikes only, for the classification sample sheet
+  fonts-terminus-otb
 )
 
 missing=()

@@ -1,0 +1,14 @@
+# The inference engine, the font classifier and the classification sample sheet.
+kernova_add_test(test_analysis
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/NetworkBuilder.cpp ${CMAKE_CURRENT_LIST_DIR}/LayerTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/NetTest.cpp ${CMAKE_CURRENT_LIST_DIR}/FontClassifierTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/ClassificationSheetTest.cpp
+  LIBS kernova_analysis)
+
+# The export of sheets for the training tools, in process and as the
+# program's command-line mode (run without a display).
+kernova_add_test(test_classification_sheets_mode
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ClassificationSheetsExportTest.cpp
+  LIBS kernova_analysis Qt6::Core nlohmann_json::nlohmann_json
+  TIMEOUT 180)
+kernova_test_uses_program(test_classification_sheets_mode KERNOVA_PROGRAM kernova)
