@@ -540,7 +540,7 @@ void FontActivator::syncFromUserRegistry()
         ++synced;
     }
     logInfo("FontActivator: Synced " + std::to_string(synced)
-            + " active fonts from Windows user registry (HKCU). Total active: "
+            + " active fonts from the user font registry (fontconfig link folder). Total active: "
             + std::to_string(activeKeys.size()));
 }
 

@@ -130,7 +130,7 @@ void FontActivator::restoreStartupFonts(ProgressCallback progress, bool force, b
     // Skip loading only when the previous run's fingerprint matches this boot
     // and every listed font really is in the session table now.
     if (!force && fingerprintValid(previousFingerprint, list.size()) && allLoadedInSession(list)) {
-        logInfo("FontActivator: Windows GDI session is already active from current boot session ("
+        logInfo("FontActivator: the font session is already active from current boot session ("
                 + std::to_string(total) + " fonts). Bypassing redundant GDI font re-injection (0 ms).");
         if (progress)
             progress(total, total);
@@ -139,7 +139,7 @@ void FontActivator::restoreStartupFonts(ProgressCallback progress, bool force, b
 
     int removed = 0;
     cleanupTemporarySessionFonts(removed);
-    logInfo("Restoring " + std::to_string(total) + " persistent/timed fonts into Windows GDI session...");
+    logInfo("Restoring " + std::to_string(total) + " persistent/timed fonts into the fontconfig font session...");
 
     const bool registryOpen = services.registry && services.registry->isAvailable();
     const int step = total / 10 >= 2 ? total / 10 : 1;
@@ -222,7 +222,7 @@ void FontActivator::restoreStartupFonts(ProgressCallback progress, bool force, b
         if (broadcast)
             requestBroadcast();
         logInfo("Successfully restored " + std::to_string(loaded.size())
-                + " fonts to active Windows session.");
+                + " fonts to the active font session.");
     }
 }
 

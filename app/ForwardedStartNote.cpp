@@ -50,6 +50,6 @@ fs::path noteForwardedStart(std::string_view message, const std::vector<fs::path
 
 fs::path noteForwardedStart(std::string_view message)
 {
-    return noteForwardedStart(message, {Kernova::Platform::executableDirectory() / "debug.log",
+    return noteForwardedStart(message, {Kernova::Platform::stateDirectory() / "debug.log",
                                         Kernova::Platform::defaultDataDirectory() / "debug.log"});
 }

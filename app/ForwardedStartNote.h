@@ -12,6 +12,6 @@
 std::filesystem::path noteForwardedStart(std::string_view message,
                                          const std::vector<std::filesystem::path>& candidates);
 
-// Same, with the logs the application log uses: beside the program, else in
+// Same, with the logs the application log uses: the per-user state folder, else
 // the per-user data folder.
 std::filesystem::path noteForwardedStart(std::string_view message);

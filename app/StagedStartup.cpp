@@ -163,7 +163,7 @@ void startStage2(StartupContext* ctx)
     if (ctx->stage2Started)
         return;
     ctx->stage2Started = true;
-    logInfo("Main: Stage 1 complete. Starting Stage 2: Windows GDI Active Font Restoration...");
+    logInfo("Main: Stage 1 complete. Starting Stage 2: Active Font Restoration (fontconfig session)...");
     progress(ctx, 35, "Stage 2/3: Checking active font sessions...");
     const CancelFlag cancel = ctx->cancelFlag;
     if (ctx->settingsController && ctx->settingsController->persistentRestore() && ctx->activatorController) {
@@ -210,7 +210,7 @@ void continueToStage3(StartupContext* ctx)
 {
     if (ctx->stage3Started)
         return;
-    logInfo("Main: Continuing to Stage 3 while Windows GDI restore completes in background.");
+    logInfo("Main: Continuing to Stage 3 while the font session restore completes in background.");
     progress(ctx, 65, "Stage 2/3: Font session restore running in background.");
     startStage3(ctx);
 }
@@ -318,7 +318,7 @@ void setupRootWindow(StartupContext* ctx, QObject* root, const QUrl& url)
         ctx->shadowFilter->watchClosing(window);
     }
     applyMainWindowChrome(window, ctx->savedGeometry, !ctx->startHidden);
-    logInfo("Native HWND: " + std::to_string(window->winId()));
+    logInfo("Native window id: " + std::to_string(window->winId()));
 }
 
 void onInitialLoadCompleted(StartupContext* ctx)
@@ -357,7 +357,7 @@ void revealWorkspace(StartupContext* ctx)
     QCoreApplication::processEvents();
     const CancelFlag cancel = ctx->cancelFlag;
     if (ctx->startHidden) {
-        logInfo("Windows Startup Helper detected (--startup): Main workspace kept hidden in System Tray.");
+        logInfo("Login start (--startup): Main workspace kept hidden in System Tray.");
         if (ctx->mainWindow)
             ctx->mainWindow->hide();
         if (ctx->splashWindow)

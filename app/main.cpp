@@ -235,7 +235,7 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     auto splashEngine = std::make_unique<QQmlApplicationEngine>();
     dropApplicationFolderImports(*splashEngine, appDir);
     if (ctx.startHidden) {
-        logInfo("Windows Startup Helper detected (--startup): Splash screen suppressed for silent background startup.");
+        logInfo("Login start (--startup): Splash screen suppressed for silent background startup.");
     } else {
         splashEngine->rootContext()->setContextProperty(QStringLiteral("catalogModel"), model.get());
         splashEngine->rootContext()->setContextProperty(QStringLiteral("Theme"), Theme::instance());

@@ -289,11 +289,11 @@ void installThreadStack()
 std::string crashLogPath()
 {
     static const std::string path = [] {
-        const fs::path beside = Kernova::Platform::executableDirectory() / "crash.log";
-        {
-            std::ofstream probe(beside, std::ios::app);
+        const fs::path state = Kernova::Platform::ensureStateDirectory();
+        if (!state.empty()) {
+            std::ofstream probe(state / "crash.log", std::ios::app);
             if (probe.is_open())
-                return beside.string();
+                return (state / "crash.log").string();
         }
         const fs::path dir = Kernova::Platform::ensureDefaultDataDirectory();
         if (dir.empty())

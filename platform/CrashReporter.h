@@ -19,7 +19,7 @@ void install();
 // stack overflow on that thread is still reported. Idempotent per thread.
 void installThreadStack();
 
-// crash.log beside the executable when it can be opened for appending, else
+// crash.log in the per-user state folder when it can be opened for appending, else
 // in the per-user data folder, else "crash.log" in the current folder.
 // Computed on the first call.
 std::string crashLogPath();

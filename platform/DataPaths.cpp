@@ -38,6 +38,20 @@ fs::path configDirectory()
     return xdgFolder("XDG_CONFIG_HOME", ".config") / "Kernova";
 }
 
+fs::path stateDirectory()
+{
+    return xdgFolder("XDG_STATE_HOME", ".local/state") / "Kernova";
+}
+
+fs::path ensureStateDirectory()
+{
+    const fs::path dir = stateDirectory();
+    std::error_code ec;
+    if (fs::create_directories(dir, ec))
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
+    return fs::is_directory(dir, ec) ? dir : fs::path();
+}
+
 fs::path executableDirectory()
 {
     std::error_code ec;

@@ -86,11 +86,11 @@ HangWatchdog& HangWatchdog::getInstance()
 
 std::string HangWatchdog::defaultLogPath()
 {
-    const fs::path beside = Kernova::Platform::executableDirectory() / "hangs.log";
-    {
-        std::ofstream probe(beside, std::ios::app);
+    const fs::path state = Kernova::Platform::ensureStateDirectory();
+    if (!state.empty()) {
+        std::ofstream probe(state / "hangs.log", std::ios::app);
         if (probe.is_open())
-            return beside.string();
+            return (state / "hangs.log").string();
     }
     const fs::path dir = Kernova::Platform::ensureDefaultDataDirectory();
     return dir.empty() ? std::string("hangs.log") : (dir / "hangs.log").string();

@@ -44,7 +44,7 @@ public:
 
     const std::string& logPath() const { return m_logPath; }
 
-    // hangs.log beside the executable when it can be opened for appending,
+    // hangs.log in the per-user state folder when it can be opened for appending,
     // else in the per-user data folder, else "hangs.log".
     static std::string defaultLogPath();
 

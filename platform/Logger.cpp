@@ -39,7 +39,7 @@ Logger& Logger::getInstance()
 }
 
 Logger::Logger()
-    : m_primaryDir(Kernova::Platform::executableDirectory().string())
+    : m_primaryDir(Kernova::Platform::ensureStateDirectory().string())
 {
 }
 
@@ -68,7 +68,7 @@ void Logger::openLocked()
 
     std::error_code ec;
     const fs::path primary = fs::path(m_primaryDir) / "debug.log";
-    // Only the file beside the executable is rotated, and only when opened.
+    // Only the primary file is rotated, and only when opened.
     const auto size = fs::file_size(primary, ec);
     if (!ec && size > kRotateAboveBytes) {
         const fs::path old = fs::path(m_primaryDir) / "debug.log.old";

@@ -34,7 +34,7 @@ public:
     void close();
 
     // For tests: a logger whose primary folder is `primaryDir` and whose
-    // fallback folder is `fallbackDir` instead of the executable's folder and
+    // fallback folder is `fallbackDir` instead of the per-user state folder and
     // the per-user data folder.
     Logger(std::string primaryDir, std::string fallbackDir);
     ~Logger();

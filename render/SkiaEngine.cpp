@@ -53,7 +53,8 @@ void SkiaEngine::initialize()
             break;
         }
     if (path.isEmpty()) {
-        logWarn(QStringLiteral("SkiaEngine: Failed to load libKernovaSkia.so from: %1")
+        // The library is optional: without it the other renderers draw.
+        logInfo(QStringLiteral("SkiaEngine: libKernovaSkia.so is not installed (looked in %1); using the built-in renderers.")
                     .arg(QDir::cleanPath(folder) + QStringLiteral("/libKernovaSkia.so"))
                     .toStdString());
         return;

@@ -144,7 +144,7 @@ TEST(Program, ColourRenderingModeExitCodes)
         EXPECT_EQ(p->exitCode(), c.code) << c.name;
     }
     EXPECT_TRUE(fs::exists(inst.dir() / "out.png"));
-    EXPECT_FALSE(fs::exists(inst.dir() / "debug.log")) << "the rendering mode does not log";
+    EXPECT_FALSE(fs::exists(inst.logs() / "debug.log")) << "the rendering mode does not log";
 }
 
 // Quitting at any point of the staged start-up ends the program cleanly: the

@@ -36,11 +36,13 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs = 60000)
 // program tests use).
 std::unique_ptr<QProcess> startOnDisplay(const Installation& inst, const QStringList& args = {})
 {
+    Installation::chooseConnectorPort();
     auto p = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("KERNOVA_DEBUG", "1");
     env.insert("XDG_RUNTIME_DIR", QString::fromStdString(inst.runtime().string()));
+    env.insert("XDG_STATE_HOME", QString::fromStdString(inst.logs().parent_path().string()));
     // No desktop services: the tray is whatever this test makes of it.
     env.remove("DBUS_SESSION_BUS_ADDRESS");
     env.remove("KERNOVA_LIVE");

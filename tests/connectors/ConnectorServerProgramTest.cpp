@@ -1,5 +1,6 @@
 // The real program serves connector plug-ins: after start-up it listens on
 // loopback only, on the configured port, and answers only peers with the token.
+#include "tests/support/FreePort.h"
 #include "tests/app/ProgramProcess.h"
 #include "tests/connectors/IpcTestPeer.h"
 
@@ -15,19 +16,6 @@ namespace fs = std::filesystem;
 using Kernova::Test::IpcTestPeer;
 
 namespace {
-
-int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 // Local addresses ("0100007F" is 127.0.0.1) of the listening IPv4 and IPv6
 // sockets on `port`, from the kernel's socket tables.
@@ -61,7 +49,7 @@ std::string ask(int port, const std::string& request)
 
 TEST(ConnectorServerProgram, ListensOnLoopbackAndAnswersOnlyPeersWithTheToken)
 {
-    const int port = freePort();
+    const int port = Kernova::Test::freeLoopbackPort();
     QSettings(QStringLiteral("Kernova"), QStringLiteral("Kernova")).setValue(QStringLiteral("ipcPort"), port);
     // The program would announce the Drawvane port to the session's user
     // manager; the test's program has no session bus to reach.

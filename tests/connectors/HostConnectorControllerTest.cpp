@@ -1,5 +1,6 @@
 // The connector controller: summaries, the toast, Drawvane, and its life
 // with the process-wide connector server.
+#include "tests/support/FreePort.h"
 #include "connectors/ConnectorToken.h"
 #include "connectors/DrawvaneControlPort.h"
 #include "connectors/HostConnectorController.h"
@@ -57,19 +58,6 @@ namespace {
 QSettings kernovaSettings()
 {
     return QSettings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
-}
-
-int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
 }
 
 class ControllerTest : public ::testing::Test {
@@ -343,7 +331,7 @@ TEST_F(ControllerTest, TrayStateFollowsTheWindowsUnlessTheWindowSaysSo)
 
 TEST_F(ControllerTest, HostServicesStartOnceOnTheConfiguredPort)
 {
-    const int port = freePort();
+    const int port = Kernova::Test::freeLoopbackPort();
     kernovaSettings().setValue(QStringLiteral("ipcPort"), port);
     controller.startHostServices();
     ASSERT_TRUE(waitFor([] { return IPCServer::instance().isRunning(); }, 5000));

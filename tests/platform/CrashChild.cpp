@@ -1,5 +1,5 @@
 // Helper for the crash-report tests: installs the crash reporter and fails in
-// the way the first argument names. Its report goes to crash.log beside it.
+// the way the first argument names. Its report goes to crash.log in its state folder.
 #include "platform/CrashReporter.h"
 
 #include <csignal>

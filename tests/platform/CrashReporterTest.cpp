@@ -19,16 +19,17 @@ struct ChildRun {
     std::string report;
 };
 
-// Runs the helper from a folder of its own, so its crash.log lands there.
+// Runs the helper with a state folder of its own, where its crash.log lands.
 ChildRun runChild(const std::string& mode)
 {
     const fs::path dir = Kernova::Test::makeTempDir("crash");
-    const fs::path exe = dir / "crash_child";
-    fs::copy_file(KERNOVA_CRASH_CHILD, exe);
     QProcess p;
-    p.start(QString::fromStdString(exe.string()), {QString::fromStdString(mode)});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_STATE_HOME", QString::fromStdString(dir.string()));
+    p.setProcessEnvironment(env);
+    p.start(QString::fromStdString(KERNOVA_CRASH_CHILD), {QString::fromStdString(mode)});
     EXPECT_TRUE(p.waitForFinished(20000)) << mode;
-    return {static_cast<int>(p.exitStatus()), p.exitCode(), readTextFile(dir / "crash.log")};
+    return {static_cast<int>(p.exitStatus()), p.exitCode(), readTextFile(dir / "Kernova" / "crash.log")};
 }
 
 }  // namespace

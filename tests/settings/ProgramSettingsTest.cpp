@@ -64,6 +64,8 @@ TEST(ProgramSettings, EveryStoredValueSurvivesARestartUnchanged)
         settings.sync();
         ASSERT_EQ(settings.allKeys().size(), 28);
     }
+    // The test's own connector port, which the program start would add.
+    Kernova::Test::Installation::chooseConnectorPort();
     const QVariantMap before = storeContents();
 
     const Kernova::Test::Installation inst;

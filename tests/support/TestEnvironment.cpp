@@ -24,6 +24,7 @@ void redirectHome(const fs::path& root)
         {"XDG_DATA_HOME", "home/.local/share"},
         {"XDG_CONFIG_HOME", "home/.config"},
         {"XDG_CACHE_HOME", "home/.cache"},
+        {"XDG_STATE_HOME", "home/.local/state"},
         {"XDG_RUNTIME_DIR", "runtime"},
     };
     for (const auto& [var, sub] : dirs) {
