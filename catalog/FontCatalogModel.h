@@ -4,6 +4,8 @@
 #include "catalog/filter/ClassificationBatch.h"
 #include "catalog/model/CatalogServices.h"
 #include "catalog/model/FontItem.h"
+#include "catalog/model/HydratedRowSet.h"
+#include "catalog/model/ShownRows.h"
 #include "catalog/systemfonts/SystemFontUninstaller.h"
 #include "db/SqlCondition.h"
 #include "render/SpecimenCatalog.h"
@@ -697,12 +699,14 @@ private:
     QList<FontItem> allRows;
     QList<FontItem> cachedLibraryRows;
     QList<FontItem> cachedSystemRows;
-    QList<FontItem> rows;
+    // What the view shows: places in a held list (or in rows made for the
+    // view), so a new filter or order does not copy rows.
+    ShownRows rows;
     QHash<QString, int> pathIndex;
     QHash<QString, QString> googlePathIndex;
     QHash<QString, int> googleFamilyIndex;
     QList<FontItem> googleRows;
-    QSet<int> hydratedRows;
+    HydratedRowSet hydratedRows;
 
     int libraryRevision = 0;
     bool m_isLoading = false;
@@ -1178,10 +1182,11 @@ private:
     // The whole-library cache as the view shows it, without the database.
     void restoreCachedLibraryRows();
     // Under the write lock: the visible rows and the caches that follow them.
-    void setVisibleRowsLocked(QList<FontItem> visible);
+    void setVisibleRowsLocked(ShownRows visible);
     // Last use and use count of the families, for the "Recently Used" order.
     void loadUsageThen(std::function<void(FontCatalogModel&)> then);
     void annotateUsage(QList<FontItem>& rows) const;
+    void annotateUsage(ShownRows& rows) const;
     QHash<QString, QPair<qint64, int>> usageByFamily;  // family key -> (last use, count)
     QString activeCacheKey;
     QList<FontItem> activeRows;

@@ -277,10 +277,7 @@ void FontCatalogModel::publishRowChanges(QList<int> changedRows, const QList<int
             {
                 QWriteLocker lock(&rowsLock);
                 rows.removeAt(i);
-                hydratedRows.clear();
-                for (int k = 0; k < rows.size(); ++k)
-                    if (rows.at(k).hydrated)
-                        hydratedRows.insert(k);
+                hydratedRows.follow();
             }
             endRemoveRows();
             removed = true;

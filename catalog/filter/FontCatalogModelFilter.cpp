@@ -176,19 +176,14 @@ RowFilterInputs FontCatalogModel::filterInputs() const
     return in;
 }
 
-void FontCatalogModel::setVisibleRowsLocked(QList<FontItem> visible)
+void FontCatalogModel::setVisibleRowsLocked(ShownRows visible)
 {
     // A large list of rows no longer shown is destroyed on the pool: freeing
     // a hundred thousand rows takes the GUI thread several milliseconds.
-    QList<FontItem> previous = std::exchange(rows, std::move(visible));
+    ShownRows previous = std::exchange(rows, std::move(visible));
     if (previous.size() >= kReleaseOnPoolRows && previous.isDetached() && services.runTask)
-        services.runTask([released = std::move(previous)]() mutable { released = QList<FontItem>(); });
-    hydratedRows.clear();
-    hydratedRows.reserve(rows.size());
-    for (int i = 0; i < rows.size(); ++i) {
-        if (rows.at(i).hydrated)
-            hydratedRows.insert(i);
-    }
+        services.runTask([released = std::move(previous)]() mutable { released = ShownRows(); });
+    hydratedRows.follow();
     QMutexLocker pending(&hydrationMutex);
     pendingHydrationRows.clear();
 }
@@ -209,7 +204,7 @@ void FontCatalogModel::applyFilter()
         google = googleRows;
     }
     const bool googleOn = m_googleFontsEnabled && !google.isEmpty();
-    QList<FontItem> visible;
+    ShownRows visible;
     bool general = false;
 
     switch (m_filterMode) {
@@ -246,15 +241,17 @@ void FontCatalogModel::applyFilter()
         // view's own load (its rows are the members, read in full).
         const QList<FontItem>& source =
             !cachedLibrary.isEmpty() && !holdsStubs(cachedLibrary) ? cachedLibrary : held;
+        QList<FontItem> selected;
         if (!holdsStubs(source))
-            visible = selectMemberRows(source, googleOn ? google : QList<FontItem>(), members, favourites, in);
+            selected = selectMemberRows(source, googleOn ? google : QList<FontItem>(), members, favourites, in);
         if (favourites) {
-            for (FontItem& row : visible) {
+            for (FontItem& row : selected) {
                 row.isFavorite = true;
                 for (FontStyleItem& s : row.styles)
                     s.isFavorite = true;
             }
         }
+        visible = std::move(selected);
         break;
     }
     case GoogleView:
@@ -291,7 +288,7 @@ void FontCatalogModel::applyFilter()
                                 || mode == SystemView || mode == OpenTypeView;
         const bool preFiltered = mode == LibraryView || (viewSource && !libraryCached);
         const bool active = hasActiveFilters();
-        visible = filterLibraryRows(source, preFiltered, in, active);
+        visible = filterLibraryShown(source, preFiltered, in, active);
         if (googleOn)
             appendGoogleFlagRows(visible, google, in);
         applyTagFilter(visible, in.activeFilterTags, in.tagPathKeys);
@@ -377,6 +374,23 @@ void FontCatalogModel::annotateUsage(QList<FontItem>& list) const
             continue;
         row.lastUsedTime = hit->first;
         row.useCount = hit->second;
+    }
+}
+
+void FontCatalogModel::annotateUsage(ShownRows& shown) const
+{
+    if (usageByFamily.isEmpty())
+        return;
+    // Only the rows with a use are changed, each copied once; the others
+    // stay places in the list they came from.
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const FontItem& row = shown.at(i);
+        const auto hit = usageByFamily.constFind(row.family.trimmed().toLower());
+        if (hit == usageByFamily.cend() || (row.lastUsedTime == hit->first && row.useCount == hit->second))
+            continue;
+        FontItem& own = shown.own(i);
+        own.lastUsedTime = hit->first;
+        own.useCount = hit->second;
     }
 }
 
@@ -478,8 +492,8 @@ void FontCatalogModel::shuffle()
     beginResetModel();
     {
         QWriteLocker lock(&rowsLock);
-        QList<FontItem> shuffled = rows;
-        shuffleItems(shuffled);
+        ShownRows shuffled = rows;
+        sortRowsLimited(shuffled, SortShuffle);
         setVisibleRowsLocked(std::move(shuffled));
     }
     endResetModel();

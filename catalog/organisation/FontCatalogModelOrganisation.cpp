@@ -874,7 +874,7 @@ void FontCatalogModel::clearAllFavorites()
             QWriteLocker lock(&rowsLock);
             clear(allRows);
             clear(googleRows);
-            clear(rows);
+            clear(rows.list());
             count = static_cast<int>(rows.size());
         }
         if (count > 0)
