@@ -1,10 +1,12 @@
 #pragma once
 
+#include "catalog/GoogleFontsSwitch.h"
 #include "catalog/filter/CatalogFilterSnapshot.h"
 #include "catalog/filter/ClassificationBatch.h"
 #include "catalog/model/CatalogServices.h"
 #include "catalog/model/FontItem.h"
 #include "catalog/model/HydratedRowSet.h"
+#include "catalog/model/ModelWork.h"
 #include "catalog/model/ShownRows.h"
 #include "catalog/systemfonts/SystemFontUninstaller.h"
 #include "db/SqlCondition.h"
@@ -62,7 +64,7 @@ struct AutocompleteEntry;
 // the model's pointer and dropped when `loadGeneration` moved on. Lock order:
 // the hydration serialiser, then `rowsLock`, then `hydrationMutex`; no model
 // notification is emitted while `rowsLock` is held.
-class FontCatalogModel : public QAbstractListModel, public Kernova::SpecimenCatalog {
+class FontCatalogModel : public QAbstractListModel, public Kernova::SpecimenCatalog, public GoogleFontsSwitch {
     Q_OBJECT
     // Counts (catalog/model/FontCatalogModelCounts.cpp)
     Q_PROPERTY(int totalCount READ totalCount NOTIFY totalCountChanged)
@@ -218,7 +220,16 @@ public:
 
     explicit FontCatalogModel(QObject* parent = nullptr);
     explicit FontCatalogModel(CatalogServices services, QObject* parent = nullptr);
+    // Stops and joins the background work (see stopBackgroundWork).
     ~FontCatalogModel() override;
+
+    // Cancels the model's background work (loads, hydration, folder scans,
+    // activation batches, Google downloads, the automatic tagger) and waits
+    // until none of it runs, so the databases and engines it uses can close.
+    // Work started afterwards is dropped. GUI thread.
+    void stopBackgroundWork();
+    // Model tasks begun and not yet finished. Any thread.
+    int runningBackgroundTasks() const { return modelWork ? modelWork->running() : 0; }
 
     // --- Rows, roles and data (catalog/model/FontCatalogModelRows.cpp)
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -642,6 +653,9 @@ private:
     void beginBatch(bool active, const QList<int>& ids);
 
     CatalogServices services;
+    // Every task the model starts through services.runTask runs as part of
+    // it; absent when the services have no runner (work then runs inline).
+    std::unique_ptr<ModelWork> modelWork;
     Kernova::SpecimenWarmupWorker* warmupWorker = nullptr;
     WarmupViewportHandler warmupViewportHandler;
     // round(36 × 1.4): the cards' height at the grid's default size.
@@ -1054,7 +1068,7 @@ private:
     // (catalog/google/FontCatalogModelGoogle.cpp)
 public:
     Q_INVOKABLE void reloadGoogleFonts();
-    Q_INVOKABLE void setGoogleFontsEnabled(bool enabled);
+    Q_INVOKABLE void setGoogleFontsEnabled(bool enabled) override;
     Q_INVOKABLE void syncGoogleFontsOnline();
     bool isGoogleFontsEnabled() const { return m_googleFontsEnabled; }
     // A copy of the held Google rows. Any thread.
@@ -1097,6 +1111,8 @@ private:
     void finishInspectionDownload(const QString& family, int row, const QString& localPath);
     // Runs `work` on the model's own pool, which the model drains before it goes.
     void runGoogleWork(std::function<void()> work);
+    // Stops the downloads and checks and waits for them.
+    void stopGoogleWork();
 
     // Destroyed first: stops and joins the downloads and checks it runs.
     std::shared_ptr<GoogleWork> googleWork;

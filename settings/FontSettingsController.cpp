@@ -1,6 +1,6 @@
 #include "settings/FontSettingsController.h"
 
-#include "catalog/FontCatalogModel.h"
+#include "catalog/GoogleFontsSwitch.h"
 #include "platform/DataPaths.h"
 #include "platform/Logger.h"
 #include "settings/SettingsFiles.h"
@@ -128,7 +128,7 @@ QString FontSettingsController::quickDarkName() const
     return m_settings.value(QStringLiteral("Theme/QuickDarkName"), QStringLiteral("Dark Graphite")).toString();
 }
 
-void FontSettingsController::setCatalogModel(FontCatalogModel* model)
+void FontSettingsController::setCatalogModel(GoogleFontsSwitch* model)
 {
     m_model = model;
 }

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QVariant>
 
-class FontCatalogModel;
+class GoogleFontsSwitch;
 class FontColorImageProvider;
 class QQuickItem;
 class QWindow;
@@ -65,7 +65,7 @@ public:
     QVariantList availableThemes() const { return {}; }
     QString cloudSyncStatus() const { return QStringLiteral("IDLE"); }
 
-    void setCatalogModel(FontCatalogModel* model);
+    void setCatalogModel(GoogleFontsSwitch* model);
     void setImageProvider(FontColorImageProvider* provider);
     void setWarmupWorker(Kernova::SpecimenWarmupWorker* worker);
 
@@ -121,7 +121,7 @@ private:
 
     StoreScreen m_storeScreen;
     mutable QSettings m_settings;
-    FontCatalogModel* m_model = nullptr;
+    GoogleFontsSwitch* m_model = nullptr;
     FontColorImageProvider* m_imageProvider = nullptr;
     Kernova::SpecimenWarmupWorker* m_warmupWorker = nullptr;
     bool m_showToast = false;
