@@ -6,6 +6,8 @@
 #include "catalog/organisation/OrganisationViews.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <numeric>
 #include <random>
 #include <string_view>
@@ -205,6 +207,27 @@ public:
         return x.compare(y);
     }
 
+    // The names of the shown rows, those of base rows taken from `base`
+    // (the names of the whole base list) and the others folded here.
+    static FoldedNames forShown(const ShownRows& rows, const FoldedNames& base, bool initials)
+    {
+        FoldedNames out(0);
+        out.m_units = base.m_units;
+        out.m_keys.reserve(static_cast<size_t>(rows.size()));
+        const auto baseSize = static_cast<uint32_t>(base.m_keys.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const uint32_t place = rows.place(i);
+            if (place < baseSize) {
+                Key key = base.m_keys[place];
+                key.index = static_cast<uint32_t>(i);
+                out.m_keys.push_back(key);
+            } else {
+                out.add(rows.at(i).family, initials);
+            }
+        }
+        return out;
+    }
+
     // Puts the names of `later` (made from the rows that follow this one's)
     // after this one's.
     void append(const FoldedNames& later)
@@ -268,6 +291,40 @@ FoldedNames foldedFamilies(const Rows& rows, bool initials)
     }
     names.append(later);
     return names;
+}
+
+// The folded names of a held list, kept for the next sort of rows shown
+// from it: a new order of the same list does not fold its names again. The
+// slot holds the list itself, so its storage cannot be reused by another
+// list while it is the key (a list changed since is copied on write and no
+// longer matches).
+std::shared_ptr<const FoldedNames> cachedBaseNames(const QList<FontItem>& base, bool initials)
+{
+    struct Slot {
+        QList<FontItem> list;
+        std::shared_ptr<const FoldedNames> names;
+    };
+    static std::mutex mutex;
+    static Slot cache[2];
+    Slot& slot = cache[initials ? 1 : 0];
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (slot.names && slot.list.constData() == base.constData() && slot.list.size() == base.size())
+            return slot.names;
+    }
+    auto names = std::make_shared<const FoldedNames>(foldedFamilies(base, initials));
+    const std::lock_guard<std::mutex> lock(mutex);
+    slot.list = base;
+    slot.names = names;
+    return names;
+}
+
+FoldedNames foldedFamilies(const ShownRows& rows, bool initials)
+{
+    // Few rows shown from a long list are folded on their own.
+    if (rows.size() < rows.base().size() / 4)
+        return foldedFamilies<ShownRows>(rows, initials);
+    return FoldedNames::forShown(rows, *cachedBaseNames(rows.base(), initials), initials);
 }
 
 template <typename Rows>
