@@ -59,9 +59,12 @@ struct AutocompleteEntry;
 // grouped), loaded from the font database as a compact index whose stub rows
 // are filled in as they come into view.
 //
-// Threading: lives on the GUI thread. Background work runs on the pool with
-// copies of its inputs; results come back through queued calls, guarded by
-// the model's pointer and dropped when `loadGeneration` moved on. Lock order:
+// Threading: lives on the GUI thread. Background work starts through
+// services.runTask, which runs it as part of the model's ModelWork (joined by
+// stopBackgroundWork and the destructor), with copies of its inputs; results
+// come back through postToModel, guarded by the model's pointer and dropped
+// when `loadGeneration` moved on. The shown rows are places in the held lists
+// (ShownRows), so a filter or sort builds an index list. Lock order:
 // the hydration serialiser, then `rowsLock`, then `hydrationMutex`; no model
 // notification is emitted while `rowsLock` is held.
 class FontCatalogModel : public QAbstractListModel, public Kernova::SpecimenCatalog, public GoogleFontsSwitch {
