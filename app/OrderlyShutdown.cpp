@@ -3,6 +3,7 @@
 #include "analysis/BackgroundJobQueue.h"
 #include "app/EngineLinks.h"
 #include "app/StartupContext.h"
+#include "catalog/FontCatalogModel.h"
 #include "library/DirectoryWatcher.h"
 #include "platform/HangWatchdog.h"
 #include "platform/Logger.h"
@@ -38,6 +39,10 @@ void drainAfterEventLoop(int code, StartupContext& ctx, FontSettingsController* 
     HangWatchdog::getInstance().stop();
     Kernova::BackgroundJobQueue::instance()->stopAll();
     DirectoryWatcher::instance().stopAll();
+    // The catalogue's tasks read and write the databases: they are cancelled
+    // and joined (not just given time) before the databases close.
+    if (ctx.catalogModel)
+        ctx.catalogModel->stopBackgroundWork();
     if (!QThreadPool::globalInstance()->waitForDone(2000))
         logWarn("Main: Background tasks still running after 2 s; closing the databases anyway.");
     SpecimenDatabase::instance().shutdown();

@@ -8,6 +8,7 @@ struct StartupContext;
 void onAboutToQuit(FontSettingsController* settings);
 
 // After the event loop returned with `code`: cancels and joins the start-up
-// thread, stops the watchdog, drains the thread pool for at most 2 s and
+// thread, stops the watchdog, cancels and joins the catalogue model's
+// background work, drains the rest of the thread pool for at most 2 s and
 // closes the databases. The caller then destroys its objects.
 void drainAfterEventLoop(int code, StartupContext& ctx, FontSettingsController* settings);

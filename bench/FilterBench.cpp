@@ -3,9 +3,8 @@
 // and each sort order, each timed as the model runs it (filter, sort and the
 // model reset). The anchor is a bare loop over the same family names: a
 // case-insensitive substring test per row for the filters, and a plain
-// std::sort of the names by a case-insensitive compare for the sorts. A copy
-// of all rows in a shuffled order is printed beside the sorts: the least a
-// new order of the shown rows costs while they are held as values.
+// std::sort of the names by a case-insensitive compare for the sorts. The
+// shown rows are places in the held list, so a new order copies no row.
 // Usage: bench_filter [--json] [--count N]   (default: 10000, 100000)
 #include "bench/PrivateHome.h"
 #include "catalog/FontCatalogModel.h"
@@ -105,9 +104,12 @@ QList<FontItem> generateRows(int n)
             row.fileSize += st.fileSize;
             row.styles.append(st);
         }
+        // As the row builder makes a family row: its fields are those of its
+        // first style.
         row.subfamily = row.styles.first().styleName;
         row.filePath = row.styles.first().filePath;
-        row.format = QStringLiteral("TTF");
+        row.format = row.styles.first().format;
+        row.glyphCount = row.styles.first().glyphCount;
         rows.append(row);
     }
     // The catalogue holds the library in name order, as its load reads it.
@@ -143,25 +145,6 @@ double bareSort(const QList<FontItem>& rows)
     t.start();
     std::sort(names.begin(), names.end(),
               [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-    return t.nsecsElapsed() / 1e6;
-}
-
-// What any new order of the shown rows costs at least while the model holds
-// them as FontItem values: a list of copies of all rows in a shuffled order.
-double bareReorderedCopy(const QList<FontItem>& rows)
-{
-    std::vector<qsizetype> order(static_cast<size_t>(rows.size()));
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = static_cast<qsizetype>(i);
-    std::shuffle(order.begin(), order.end(), std::mt19937(5));
-    QElapsedTimer t;
-    t.start();
-    {
-        QList<FontItem> copy;
-        reserveRows(copy, rows.size());
-        for (qsizetype i : order)
-            copy.append(rows.at(i));
-    }
     return t.nsecsElapsed() / 1e6;
 }
 
@@ -225,7 +208,6 @@ void run(int n, const std::filesystem::path& dir)
                                             "sort file size", "sort most styles", "sort recently used",
                                             "sort shuffle"};
     const double anchor = bareSort(rows);
-    report(n, "bare copy of rows in a new order", bareReorderedCopy(rows), anchor);
     for (int mode = 0; mode <= 6; ++mode) {
         std::vector<double> times;
         for (int round = 0; round < 3; ++round) {

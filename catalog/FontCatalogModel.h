@@ -1,9 +1,13 @@
 #pragma once
 
+#include "catalog/GoogleFontsSwitch.h"
 #include "catalog/filter/CatalogFilterSnapshot.h"
 #include "catalog/filter/ClassificationBatch.h"
 #include "catalog/model/CatalogServices.h"
 #include "catalog/model/FontItem.h"
+#include "catalog/model/HydratedRowSet.h"
+#include "catalog/model/ModelWork.h"
+#include "catalog/model/ShownRows.h"
 #include "catalog/systemfonts/SystemFontUninstaller.h"
 #include "db/SqlCondition.h"
 #include "render/SpecimenCatalog.h"
@@ -55,12 +59,15 @@ struct AutocompleteEntry;
 // grouped), loaded from the font database as a compact index whose stub rows
 // are filled in as they come into view.
 //
-// Threading: lives on the GUI thread. Background work runs on the pool with
-// copies of its inputs; results come back through queued calls, guarded by
-// the model's pointer and dropped when `loadGeneration` moved on. Lock order:
+// Threading: lives on the GUI thread. Background work starts through
+// services.runTask, which runs it as part of the model's ModelWork (joined by
+// stopBackgroundWork and the destructor), with copies of its inputs; results
+// come back through postToModel, guarded by the model's pointer and dropped
+// when `loadGeneration` moved on. The shown rows are places in the held lists
+// (ShownRows), so a filter or sort builds an index list. Lock order:
 // the hydration serialiser, then `rowsLock`, then `hydrationMutex`; no model
 // notification is emitted while `rowsLock` is held.
-class FontCatalogModel : public QAbstractListModel, public Kernova::SpecimenCatalog {
+class FontCatalogModel : public QAbstractListModel, public Kernova::SpecimenCatalog, public GoogleFontsSwitch {
     Q_OBJECT
     // Counts (catalog/model/FontCatalogModelCounts.cpp)
     Q_PROPERTY(int totalCount READ totalCount NOTIFY totalCountChanged)
@@ -216,7 +223,16 @@ public:
 
     explicit FontCatalogModel(QObject* parent = nullptr);
     explicit FontCatalogModel(CatalogServices services, QObject* parent = nullptr);
+    // Stops and joins the background work (see stopBackgroundWork).
     ~FontCatalogModel() override;
+
+    // Cancels the model's background work (loads, hydration, folder scans,
+    // activation batches, Google downloads, the automatic tagger) and waits
+    // until none of it runs, so the databases and engines it uses can close.
+    // Work started afterwards is dropped. GUI thread.
+    void stopBackgroundWork();
+    // Model tasks begun and not yet finished. Any thread.
+    int runningBackgroundTasks() const { return modelWork ? modelWork->running() : 0; }
 
     // --- Rows, roles and data (catalog/model/FontCatalogModelRows.cpp)
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -640,6 +656,9 @@ private:
     void beginBatch(bool active, const QList<int>& ids);
 
     CatalogServices services;
+    // Every task the model starts through services.runTask runs as part of
+    // it; absent when the services have no runner (work then runs inline).
+    std::unique_ptr<ModelWork> modelWork;
     Kernova::SpecimenWarmupWorker* warmupWorker = nullptr;
     WarmupViewportHandler warmupViewportHandler;
     // round(36 × 1.4): the cards' height at the grid's default size.
@@ -697,12 +716,14 @@ private:
     QList<FontItem> allRows;
     QList<FontItem> cachedLibraryRows;
     QList<FontItem> cachedSystemRows;
-    QList<FontItem> rows;
+    // What the view shows: places in a held list (or in rows made for the
+    // view), so a new filter or order does not copy rows.
+    ShownRows rows;
     QHash<QString, int> pathIndex;
     QHash<QString, QString> googlePathIndex;
     QHash<QString, int> googleFamilyIndex;
     QList<FontItem> googleRows;
-    QSet<int> hydratedRows;
+    HydratedRowSet hydratedRows;
 
     int libraryRevision = 0;
     bool m_isLoading = false;
@@ -1050,7 +1071,7 @@ private:
     // (catalog/google/FontCatalogModelGoogle.cpp)
 public:
     Q_INVOKABLE void reloadGoogleFonts();
-    Q_INVOKABLE void setGoogleFontsEnabled(bool enabled);
+    Q_INVOKABLE void setGoogleFontsEnabled(bool enabled) override;
     Q_INVOKABLE void syncGoogleFontsOnline();
     bool isGoogleFontsEnabled() const { return m_googleFontsEnabled; }
     // A copy of the held Google rows. Any thread.
@@ -1093,6 +1114,8 @@ private:
     void finishInspectionDownload(const QString& family, int row, const QString& localPath);
     // Runs `work` on the model's own pool, which the model drains before it goes.
     void runGoogleWork(std::function<void()> work);
+    // Stops the downloads and checks and waits for them.
+    void stopGoogleWork();
 
     // Destroyed first: stops and joins the downloads and checks it runs.
     std::shared_ptr<GoogleWork> googleWork;
@@ -1178,10 +1201,11 @@ private:
     // The whole-library cache as the view shows it, without the database.
     void restoreCachedLibraryRows();
     // Under the write lock: the visible rows and the caches that follow them.
-    void setVisibleRowsLocked(QList<FontItem> visible);
+    void setVisibleRowsLocked(ShownRows visible);
     // Last use and use count of the families, for the "Recently Used" order.
     void loadUsageThen(std::function<void(FontCatalogModel&)> then);
     void annotateUsage(QList<FontItem>& rows) const;
+    void annotateUsage(ShownRows& rows) const;
     QHash<QString, QPair<qint64, int>> usageByFamily;  // family key -> (last use, count)
     QString activeCacheKey;
     QList<FontItem> activeRows;

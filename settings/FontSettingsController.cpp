@@ -1,7 +1,7 @@
 #include "settings/FontSettingsController.h"
 
 #include "activation/FontActivator.h"
-#include "catalog/FontCatalogModel.h"
+#include "catalog/GoogleFontsSwitch.h"
 #include "platform/DataPaths.h"
 #include "platform/Logger.h"
 #include "render/FontColorImageProvider.h"
@@ -155,7 +155,7 @@ void FontSettingsController::setWarmupWorker(Kernova::SpecimenWarmupWorker* work
     m_warmupWorker = worker;
 }
 
-void FontSettingsController::setCatalogModel(FontCatalogModel* model)
+void FontSettingsController::setCatalogModel(GoogleFontsSwitch* model)
 {
     m_model = model;
 }

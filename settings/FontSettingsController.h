@@ -12,7 +12,7 @@
 #include "settings/PreviewSizeRecord.h"
 
 class ConnectionService;
-class FontCatalogModel;
+class GoogleFontsSwitch;
 class FontColorImageProvider;
 namespace Kernova {
 class SpecimenWarmupWorker;
@@ -91,7 +91,7 @@ public:
     // Collaborators, all optional and not owned.
     void setImageProvider(FontColorImageProvider* provider);
     void setWarmupWorker(Kernova::SpecimenWarmupWorker* worker);
-    void setCatalogModel(FontCatalogModel* model);
+    void setCatalogModel(GoogleFontsSwitch* model);
     // The loopback connection service, started on `ipcPort` when given.
     void setConnectionService(ConnectionService* service);
 
@@ -272,7 +272,7 @@ private:
 
     StoreScreen m_storeScreen;
     std::unique_ptr<PreviewSizeRecord> m_previewRecord;
-    FontCatalogModel* m_model = nullptr;
+    GoogleFontsSwitch* m_model = nullptr;
     FontColorImageProvider* m_imageProvider = nullptr;
     Kernova::SpecimenWarmupWorker* m_warmupWorker = nullptr;
     ConnectionService* m_connectionService = nullptr;

@@ -3,6 +3,7 @@
 // thread which files are meant, runs the engine on the pool and applies the
 // engine's answer to every row list on the GUI thread.
 #include "catalog/FontCatalogModel.h"
+#include "catalog/model/PostToModel.h"
 
 #include "activation/FontActivator.h"
 #include "catalog/activation/ActivationSupport.h"
@@ -68,18 +69,11 @@ FontActivator& FontCatalogModel::engine() const
 
 void FontCatalogModel::runActivationTask(std::function<std::function<void(FontCatalogModel&)>()> work)
 {
-    QPointer<FontCatalogModel> guard(this);
+    const QPointer<FontCatalogModel> guard(this);
     auto run = [guard, work = std::move(work)] {
         std::function<void(FontCatalogModel&)> then = work();
-        // Queued to the application object: the guard tells whether the
-        // model still exists when the step runs on the GUI thread.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, then = std::move(then)] {
-                if (guard && then)
-                    then(*guard);
-            },
-            Qt::QueuedConnection);
+        if (then)
+            postToModel(guard, [then = std::move(then)](FontCatalogModel* model) { then(*model); });
     };
     if (services.runTask)
         services.runTask(std::move(run));
@@ -277,10 +271,7 @@ void FontCatalogModel::publishRowChanges(QList<int> changedRows, const QList<int
             {
                 QWriteLocker lock(&rowsLock);
                 rows.removeAt(i);
-                hydratedRows.clear();
-                for (int k = 0; k < rows.size(); ++k)
-                    if (rows.at(k).hydrated)
-                        hydratedRows.insert(k);
+                hydratedRows.follow();
             }
             endRemoveRows();
             removed = true;

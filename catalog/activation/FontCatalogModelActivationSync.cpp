@@ -227,7 +227,7 @@ void FontCatalogModel::deactivateAll()
                     model.rows.clear();
                     model.hydratedRows.clear();
                 } else {
-                    clear(model.rows);
+                    clear(model.rows.list());
                 }
                 count = static_cast<int>(model.rows.size());
             }

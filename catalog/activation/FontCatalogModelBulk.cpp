@@ -152,10 +152,14 @@ void FontCatalogModel::beginBatch(bool active, const QList<int>& ids)
     {
         const QSet<int> wanted(ids.cbegin(), ids.cend());
         QReadLocker lock(&rowsLock);
-        for (const QList<FontItem>* list : {&allRows, &rows})
-            for (const FontItem& item : *list)
-                if (wanted.contains(item.familyId) && !batchKeys.contains(item.familyId))
-                    batchKeys.insert(item.familyId, selectionKeyOf(item));
+        const auto note = [&](const FontItem& item) {
+            if (wanted.contains(item.familyId) && !batchKeys.contains(item.familyId))
+                batchKeys.insert(item.familyId, selectionKeyOf(item));
+        };
+        for (const FontItem& item : allRows)
+            note(item);
+        for (const FontItem& item : rows)
+            note(item);
     }
     batchFailedFiles = 0;
     batchQueue = ids;
@@ -213,25 +217,24 @@ void FontCatalogModel::runBatchStep()
             const QString key = batchKeys.value(id);
             if (key.isEmpty())
                 continue;
-            const FontItem* found = nullptr;
-            for (const QList<FontItem>* list : {&allRows, &rows}) {
-                for (const FontItem& item : *list) {
-                    if (item.familyId == id) {
-                        if (selectionKeyOf(item) == key)
-                            found = &item;
-                        break;
-                    }
+            const auto firstOfId = [&](const auto& list) -> const FontItem* {
+                for (const FontItem& item : list) {
+                    if (item.familyId == id)
+                        return selectionKeyOf(item) == key ? &item : nullptr;
                 }
-                if (found)
-                    break;
-            }
+                return nullptr;
+            };
+            const FontItem* found = firstOfId(allRows);
+            if (!found)
+                found = firstOfId(rows);
             if (!found) {
                 // The rows were loaded again: one index of the keys serves
                 // the rest of this step.
                 if (keyIndex.isEmpty()) {
-                    for (const QList<FontItem>* list : {&rows, &allRows})
-                        for (const FontItem& item : *list)
-                            keyIndex.insert(selectionKeyOf(item), &item);
+                    for (const FontItem& item : std::as_const(rows))
+                        keyIndex.insert(selectionKeyOf(item), &item);
+                    for (const FontItem& item : std::as_const(allRows))
+                        keyIndex.insert(selectionKeyOf(item), &item);
                 }
                 found = keyIndex.value(key, nullptr);
             }
@@ -359,7 +362,7 @@ namespace {
 
 // The families of the usage records in `view` (when the model shows that
 // view) or among the held rows.
-QList<int> familiesOfUsage(const std::vector<Kernova::FontUsageRecord>& records, const QList<FontItem>& visible,
+QList<int> familiesOfUsage(const std::vector<Kernova::FontUsageRecord>& records, const ShownRows& visible,
                            const QList<FontItem>& held, bool inView, bool active)
 {
     QList<int> ids;

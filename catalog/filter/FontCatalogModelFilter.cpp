@@ -9,6 +9,7 @@
 #include "catalog/filter/ScriptRules.h"
 #include "catalog/filter/SearchRank.h"
 #include "catalog/filter/SortOrders.h"
+#include "catalog/filter/ViewPlan.h"
 #include "catalog/model/CatalogLoader.h"
 #include "catalog/model/RowKeys.h"
 #include "catalog/organisation/CollectionStore.h"
@@ -176,19 +177,14 @@ RowFilterInputs FontCatalogModel::filterInputs() const
     return in;
 }
 
-void FontCatalogModel::setVisibleRowsLocked(QList<FontItem> visible)
+void FontCatalogModel::setVisibleRowsLocked(ShownRows visible)
 {
     // A large list of rows no longer shown is destroyed on the pool: freeing
     // a hundred thousand rows takes the GUI thread several milliseconds.
-    QList<FontItem> previous = std::exchange(rows, std::move(visible));
+    ShownRows previous = std::exchange(rows, std::move(visible));
     if (previous.size() >= kReleaseOnPoolRows && previous.isDetached() && services.runTask)
-        services.runTask([released = std::move(previous)]() mutable { released = QList<FontItem>(); });
-    hydratedRows.clear();
-    hydratedRows.reserve(rows.size());
-    for (int i = 0; i < rows.size(); ++i) {
-        if (rows.at(i).hydrated)
-            hydratedRows.insert(i);
-    }
+        services.runTask([released = std::move(previous)]() mutable { released = ShownRows(); });
+    hydratedRows.follow();
     QMutexLocker pending(&hydrationMutex);
     pendingHydrationRows.clear();
 }
@@ -208,12 +204,38 @@ void FontCatalogModel::applyFilter()
         cachedSystem = cachedSystemRows;
         google = googleRows;
     }
-    const bool googleOn = m_googleFontsEnabled && !google.isEmpty();
-    QList<FontItem> visible;
-    bool general = false;
+    const auto listOf = [&](HeldList list) -> const QList<FontItem>& {
+        switch (list) {
+        case HeldList::CachedLibrary:
+            return cachedLibrary;
+        case HeldList::CachedSystem:
+            return cachedSystem;
+        case HeldList::Google:
+            return google;
+        case HeldList::Active:
+            return activeRows;
+        case HeldList::All:
+            break;
+        }
+        return held;
+    };
+    ViewPlanInputs planInputs;
+    planInputs.filterMode = m_filterMode;
+    planInputs.sortMode = m_sortMode;
+    planInputs.groupByFamily = m_groupByFamily;
+    planInputs.hasActiveFilters = hasActiveFilters();
+    planInputs.hasActiveCollection = !m_activeCollectionId.isEmpty();
+    planInputs.googleEnabled = m_googleFontsEnabled;
+    planInputs.isEmpty = [&](HeldList list) { return listOf(list).isEmpty(); };
+    planInputs.holdsStubs = [&](HeldList list) { return holdsStubs(listOf(list)); };
+    const ViewPlan plan = planView(planInputs);
+    const QList<FontItem>& source = listOf(plan.source);
+    const QList<FontItem> noRows;
+    const QList<FontItem>& googleJoined = plan.mergeGoogle ? google : noRows;
 
-    switch (m_filterMode) {
-    case ActiveView: {
+    ShownRows visible;
+    switch (plan.path) {
+    case ViewPath::Active: {
         std::vector<std::string> paths = services.activeFontPaths ? services.activeFontPaths()
                                                                   : std::vector<std::string>();
         std::sort(paths.begin(), paths.end());
@@ -227,84 +249,50 @@ void FontCatalogModel::applyFilter()
             visible = refilterCachedViewRows(activeRows, in, false);
         break;
     }
-    case FavoritesView:
-    case CollectionView: {
-        if (m_filterMode == CollectionView && m_activeCollectionId.isEmpty()) {
-            general = true;
-            break;
-        }
-        const bool favourites = m_filterMode == FavoritesView;
+    case ViewPath::Members: {
         QSet<QString> members;
-        if (favourites) {
+        if (plan.markFavourite) {
             for (const std::string& p : organisationStore().getFavorites())
                 addMember(members, qs(p));
         } else {
             for (const QString& p : collectionViewPaths(m_activeCollectionId))
                 addMember(members, p);
         }
-        // The whole-library rows when they are complete; otherwise the
-        // view's own load (its rows are the members, read in full).
-        const QList<FontItem>& source =
-            !cachedLibrary.isEmpty() && !holdsStubs(cachedLibrary) ? cachedLibrary : held;
-        if (!holdsStubs(source))
-            visible = selectMemberRows(source, googleOn ? google : QList<FontItem>(), members, favourites, in);
-        if (favourites) {
-            for (FontItem& row : visible) {
+        QList<FontItem> selected;
+        if (!plan.showNothing)
+            selected = selectMemberRows(source, googleJoined, members, plan.markFavourite, in);
+        if (plan.markFavourite) {
+            for (FontItem& row : selected) {
                 row.isFavorite = true;
                 for (FontStyleItem& s : row.styles)
                     s.isFavorite = true;
             }
         }
-        break;
-    }
-    case GoogleView:
-        if (google.isEmpty())
-            QMetaObject::invokeMethod(this, &FontCatalogModel::loadGoogleFontsCatalog, Qt::QueuedConnection);
-        else
-            visible = filterGoogleViewRows(google, in);
-        break;
-    case SystemView: {
-        const QList<FontItem>& source = cachedSystem.isEmpty() ? held : cachedSystem;
-        if (source.isEmpty()) {
-            general = true;
-            break;
-        }
-        QList<FontItem> selected = filterSystemViewRows(source, in);
-        if (m_sortMode == SortRecentlyUsed) {
-            annotateUsage(selected);
-            sortRowsLimited(selected, m_sortMode);
-        }
         visible = std::move(selected);
         break;
     }
-    default:
-        general = true;
+    case ViewPath::Google:
+        if (plan.requestGoogleCatalogue)
+            QMetaObject::invokeMethod(this, &FontCatalogModel::loadGoogleFontsCatalog, Qt::QueuedConnection);
+        else
+            visible = filterGoogleViewRows(source, in);
         break;
-    }
-
-    if (general) {
-        const int mode = m_filterMode;
-        const bool usageView = mode == RecentView || mode == MostUsedView;
-        const bool libraryCached = !cachedLibrary.isEmpty() && !usageView;
-        const QList<FontItem>& source = libraryCached ? cachedLibrary : held;
-        const bool viewSource = mode == AdobeView || mode == ColorView || mode == VariableView || mode == FolderView
-                                || mode == SystemView || mode == OpenTypeView;
-        const bool preFiltered = mode == LibraryView || (viewSource && !libraryCached);
-        const bool active = hasActiveFilters();
-        visible = filterLibraryRows(source, preFiltered, in, active);
-        if (googleOn)
+    case ViewPath::System:
+        visible = filterSystemViewRows(source, in);
+        break;
+    case ViewPath::Library:
+        visible = filterLibraryShown(source, plan.preFiltered, in, planInputs.hasActiveFilters);
+        if (plan.mergeGoogle)
             appendGoogleFlagRows(visible, google, in);
         applyTagFilter(visible, in.activeFilterTags, in.tagPathKeys);
-        const bool keepLoadOrder = preFiltered && !active && m_groupByFamily && m_sortMode == SortNameAscending;
-        if (!keepLoadOrder) {
-            if (m_sortMode == SortRecentlyUsed)
-                annotateUsage(visible);
-            sortRowsFull(visible, m_sortMode, m_searchQuery, mode);
-        }
-    } else if ((m_filterMode == FavoritesView || m_filterMode == CollectionView) && m_sortMode == SortRecentlyUsed) {
-        annotateUsage(visible);
-        sortRowsLimited(visible, m_sortMode);
+        break;
     }
+    if (plan.annotateUsage)
+        annotateUsage(visible);
+    if (plan.fullSort)
+        sortRowsFull(visible, m_sortMode, m_searchQuery, m_filterMode);
+    else if (plan.limitedSort)
+        sortRowsLimited(visible, m_sortMode);
 
     QWriteLocker lock(&rowsLock);
     setVisibleRowsLocked(std::move(visible));
@@ -377,6 +365,23 @@ void FontCatalogModel::annotateUsage(QList<FontItem>& list) const
             continue;
         row.lastUsedTime = hit->first;
         row.useCount = hit->second;
+    }
+}
+
+void FontCatalogModel::annotateUsage(ShownRows& shown) const
+{
+    if (usageByFamily.isEmpty())
+        return;
+    // Only the rows with a use are changed, each copied once; the others
+    // stay places in the list they came from.
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const FontItem& row = shown.at(i);
+        const auto hit = usageByFamily.constFind(row.family.trimmed().toLower());
+        if (hit == usageByFamily.cend() || (row.lastUsedTime == hit->first && row.useCount == hit->second))
+            continue;
+        FontItem& own = shown.own(i);
+        own.lastUsedTime = hit->first;
+        own.useCount = hit->second;
     }
 }
 
@@ -478,8 +483,8 @@ void FontCatalogModel::shuffle()
     beginResetModel();
     {
         QWriteLocker lock(&rowsLock);
-        QList<FontItem> shuffled = rows;
-        shuffleItems(shuffled);
+        ShownRows shuffled = rows;
+        sortRowsLimited(shuffled, SortShuffle);
         setVisibleRowsLocked(std::move(shuffled));
     }
     endResetModel();

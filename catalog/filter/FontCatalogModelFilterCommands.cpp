@@ -122,7 +122,7 @@ void FontCatalogModel::applyClassificationBatch(const QList<Kernova::Classificat
         applyClassificationItems(allRows, items);
         applyClassificationItems(cachedLibraryRows, items);
         applyClassificationItems(cachedSystemRows, items);
-        changedVisible = applyClassificationItems(rows, items);
+        changedVisible = applyClassificationItems(rows.list(), items);
     }
     int lowest = -1;
     int highest = -1;

@@ -475,6 +475,22 @@ bool stylePasses(const FontStyleItem& s, qsizetype style, const FontItem& row, s
     return true;
 }
 
+bool sameText(const QString& a, const QString& b)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
+
+// True when groupedRow(row, s) would be `row` itself: the row already
+// carries the style's fields.
+bool describesStyle(const FontItem& row, const FontStyleItem& s)
+{
+    return sameText(row.subfamily, s.styleName) && sameText(row.filePath, s.filePath)
+           && sameText(row.localPath, s.localPath) && sameText(row.format, s.format)
+           && row.propWeight == s.propWeight && row.propWidth == s.propWidth && row.propXHeight == s.propXHeight
+           && row.propContrast == s.propContrast && row.propCase == s.propCase && row.isMonospace == s.isMonospace
+           && row.glyphCount == (s.glyphCount >= 1 ? s.glyphCount : row.glyphCount);
+}
+
 FontItem groupedRow(const FontItem& row, const FontStyleItem& s)
 {
     FontItem out = row;
@@ -586,13 +602,13 @@ bool familyAndCategoryPass(const FontItem& row, const QString& searchLower, cons
     return !categoryActive || has(row.category, categoryLower);
 }
 
-QList<FontItem> filterLibraryRows(const QList<FontItem>& source, bool preFiltered, const RowFilterInputs& in,
-                                  bool hasActiveFilters)
+ShownRows filterLibraryShown(const QList<FontItem>& source, bool preFiltered, const RowFilterInputs& in,
+                             bool hasActiveFilters)
 {
     const Prepared p(in);
     const bool filtering = hasActiveFilters || p.categoryActive || !p.search.isEmpty() || in.hasFacets();
     if (preFiltered && !filtering)
-        return groupOrFlatten(source, in);
+        return in.groupByFamily ? ShownRows(source) : ShownRows(flattenFamilyRows(source, in.snapshot));
     const bool perStyle = !in.groupByFamily || p.styleWordsOnly;
     const std::shared_ptr<const FoldedRows> foldedRows = foldedRowsOf(source);
     const FoldedRows& folded = *foldedRows;
@@ -647,19 +663,101 @@ QList<FontItem> filterLibraryRows(const QList<FontItem>& source, bool preFiltere
                 break;  // a family is listed once, with its first passing style
         }
     }
-    QList<FontItem> out;
-    reserveRows(out, static_cast<qsizetype>(hits.size()));
+    // A family listed with the style its row already describes is shown as
+    // it is held, by its place in the source; only the other rows are made.
+    QList<FontItem> made;
+    std::vector<uint32_t> order;
+    order.reserve(hits.size());
+    const auto sourceSize = static_cast<uint32_t>(source.size());
     for (const Hit& hit : hits) {
         const FontItem& row = source.at(hit.row);
+        if (!perStyle && hit.style >= 0 && describesStyle(row, row.styles.at(hit.style))) {
+            order.push_back(static_cast<uint32_t>(hit.row));
+            continue;
+        }
         const auto make = [&](const FontStyleItem& s) {
-            out.append(perStyle ? styleRow(row, s, p) : groupedRow(row, s));
+            order.push_back(sourceSize + static_cast<uint32_t>(made.size()));
+            made.append(perStyle ? styleRow(row, s, p) : groupedRow(row, s));
         };
         if (hit.style < 0)
             make(fallbackStyle(row, p));
         else
             make(row.styles.at(hit.style));
     }
-    return out;
+    return ShownRows(source, std::move(made), std::move(order));
+}
+
+QList<FontItem> filterLibraryRows(const QList<FontItem>& source, bool preFiltered, const RowFilterInputs& in,
+                                  bool hasActiveFilters)
+{
+    return filterLibraryShown(source, preFiltered, in, hasActiveFilters).toList();
+}
+
+
+
+void appendGoogleFlagRows(ShownRows& rows, const QList<FontItem>& googleRows, const RowFilterInputs& in)
+{
+    const Prepared p(in);
+    const bool color = in.filterMode == ColorView || in.snapshot.isColor || in.facetColor;
+    const bool variable = in.filterMode == VariableView || in.snapshot.isVariable || in.facetVariable;
+    if (!color && !variable)
+        return;
+    QList<FontItem> added;
+    for (const FontItem& row : googleRows) {
+        if (!(color ? row.isColor : row.isVariable))
+            continue;
+        if (!p.search.isEmpty() && !has(row.family, p.search) && !has(row.category, p.search))
+            continue;
+        if (p.categoryActive && !has(row.category, p.category))
+            continue;
+        added.append(row);
+    }
+    rows.append(added);
+}
+
+namespace {
+
+bool carriesTags(const FontItem& row, const QList<const QSet<QString>*>& sets)
+{
+    QStringList keys;
+    if (!row.filePath.isEmpty())
+        keys.append(rowPathKey(row.filePath));
+    for (const FontStyleItem& s : std::as_const(row.styles)) {
+        if (!s.filePath.isEmpty())
+            keys.append(rowPathKey(s.filePath));
+        if (!s.remoteUrl.isEmpty())
+            keys.append(rowPathKey(s.remoteUrl));
+    }
+    return std::all_of(sets.cbegin(), sets.cend(), [&](const QSet<QString>* set) {
+        return std::any_of(keys.cbegin(), keys.cend(), [&](const QString& k) { return set->contains(k); });
+    });
+}
+
+// The tag sets of `tags`; false when a tag no font carries is among them.
+bool tagSets(const QStringList& tags, const QHash<QString, QSet<QString>>& tagPathKeys,
+             QList<const QSet<QString>*>& sets)
+{
+    for (const QString& tag : tags) {
+        const auto it = tagPathKeys.constFind(tag);
+        if (it == tagPathKeys.cend())
+            return false;
+        sets.append(&*it);
+    }
+    return true;
+}
+
+}  // namespace
+
+void applyTagFilter(ShownRows& rows, const QStringList& tags, const QHash<QString, QSet<QString>>& tagPathKeys)
+{
+    if (tags.isEmpty() || rows.isEmpty())
+        return;
+    QList<const QSet<QString>*> sets;
+    if (!tagSets(tags, tagPathKeys, sets)) {
+        rows = ShownRows();
+        return;
+    }
+    rows.keepIf([&](const FontItem& row) { return carriesTags(row, sets); });
 }
 
 void appendGoogleFlagRows(QList<FontItem>& rows, const QList<FontItem>& googleRows, const RowFilterInputs& in)
@@ -685,32 +783,11 @@ void applyTagFilter(QList<FontItem>& rows, const QStringList& tags, const QHash<
     if (tags.isEmpty() || rows.isEmpty())
         return;
     QList<const QSet<QString>*> sets;
-    for (const QString& tag : tags) {
-        const auto it = tagPathKeys.constFind(tag);
-        if (it == tagPathKeys.cend()) {
-            rows.clear();  // a tag no font carries
-            return;
-        }
-        sets.append(&*it);
+    if (!tagSets(tags, tagPathKeys, sets)) {
+        rows.clear();  // a tag no font carries
+        return;
     }
-    QList<FontItem> kept;
-    for (FontItem& row : rows) {
-        QStringList keys;
-        if (!row.filePath.isEmpty())
-            keys.append(rowPathKey(row.filePath));
-        for (const FontStyleItem& s : std::as_const(row.styles)) {
-            if (!s.filePath.isEmpty())
-                keys.append(rowPathKey(s.filePath));
-            if (!s.remoteUrl.isEmpty())
-                keys.append(rowPathKey(s.remoteUrl));
-        }
-        const bool all = std::all_of(sets.cbegin(), sets.cend(), [&](const QSet<QString>* set) {
-            return std::any_of(keys.cbegin(), keys.cend(), [&](const QString& k) { return set->contains(k); });
-        });
-        if (all)
-            kept.append(std::move(row));
-    }
-    rows = std::move(kept);
+    rows.removeIf([&](const FontItem& row) { return !carriesTags(row, sets); });
 }
 
 void applyFacetPass(QList<FontItem>& rows, const RowFilterInputs& in)

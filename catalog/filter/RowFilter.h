@@ -2,6 +2,7 @@
 
 #include "catalog/filter/CatalogFilterSnapshot.h"
 #include "catalog/model/FontItem.h"
+#include "catalog/model/ShownRows.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -63,17 +64,23 @@ bool familyAndCategoryPass(const FontItem& row, const QString& searchLower, cons
 // The whole-library path: filters the source row by row and style by style,
 // emits one row per family (its first passing style) or, ungrouped or for a
 // search of style words only, one row per passing style. When `preFiltered`
-// and nothing needs filtering, the source is taken as it is.
+// and nothing needs filtering, the source is taken as it is. A family shown
+// with the style its held row describes is shown by its place in `source`,
+// not copied.
+ShownRows filterLibraryShown(const QList<FontItem>& source, bool preFiltered, const RowFilterInputs& in,
+                             bool hasActiveFilters);
+// The same rows as a list of their own.
 QList<FontItem> filterLibraryRows(const QList<FontItem>& source, bool preFiltered, const RowFilterInputs& in,
                                   bool hasActiveFilters);
 
 // Google rows added to the colour and variable results: whole rows with
 // that flag that pass the search and the category.
-void appendGoogleFlagRows(QList<FontItem>& rows, const QList<FontItem>& googleRows, const RowFilterInputs& in);
+void appendGoogleFlagRows(ShownRows& rows, const QList<FontItem>& googleRows, const RowFilterInputs& in);
 
 // Keeps the rows that carry every active tag on their own file or the file
 // (or web address) of one of their styles.
 void applyTagFilter(QList<FontItem>& rows, const QStringList& tags, const QHash<QString, QSet<QString>>& tagPathKeys);
+void applyTagFilter(ShownRows& rows, const QStringList& tags, const QHash<QString, QSet<QString>>& tagPathKeys);
 
 // Keeps the rows for which every switched-on facet holds (row or any style).
 void applyFacetPass(QList<FontItem>& rows, const RowFilterInputs& in);

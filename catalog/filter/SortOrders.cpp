@@ -6,6 +6,8 @@
 #include "catalog/organisation/OrganisationViews.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <numeric>
 #include <random>
 #include <string_view>
@@ -54,11 +56,26 @@ void reorderRows(QList<FontItem>& rows, const std::vector<uint32_t>& order)
     }
 }
 
+void applyOrder(QList<FontItem>& rows, const std::vector<uint32_t>& order)
+{
+    reorderRows(rows, order);
+}
+
+// Shown rows take the new order as an index list: no row is copied.
+void applyOrder(ShownRows& rows, const std::vector<uint32_t>& order)
+{
+    std::vector<uint32_t> places;
+    places.reserve(order.size());
+    for (const uint32_t i : order)
+        places.push_back(rows.place(static_cast<qsizetype>(i)));
+    rows.setOrder(std::move(places));
+}
+
 // Sorts the keys (each holding its row's index as `index`) by `less` and
 // puts the rows in their order. The keys themselves are sorted, not indices
 // into them, so a comparison reads two adjacent records.
-template <typename Key, typename Less>
-void sortRowsByKeys(QList<FontItem>& rows, std::vector<Key>& keys, Less less)
+template <typename Rows, typename Key, typename Less>
+void sortRowsByKeys(Rows& rows, std::vector<Key>& keys, Less less)
 {
     if (rows.size() < 2)
         return;
@@ -67,12 +84,13 @@ void sortRowsByKeys(QList<FontItem>& rows, std::vector<Key>& keys, Less less)
     order.reserve(keys.size());
     for (const Key& k : keys)
         order.push_back(k.index);
-    reorderRows(rows, order);
+    applyOrder(rows, order);
 }
 
 // A new random order: a shuffled index, then the rows put in its order once
 // (rather than swapped about one by one).
-void shuffleRows(QList<FontItem>& rows)
+template <typename Rows>
+void shuffleRows(Rows& rows)
 {
     if (rows.size() < 2)
         return;
@@ -80,7 +98,7 @@ void shuffleRows(QList<FontItem>& rows)
     std::iota(order.begin(), order.end(), uint32_t{0});
     std::random_device device;
     std::shuffle(order.begin(), order.end(), std::mt19937(device()));
-    reorderRows(rows, order);
+    applyOrder(rows, order);
 }
 
 QChar foldFullWidth(QChar c)
@@ -189,6 +207,27 @@ public:
         return x.compare(y);
     }
 
+    // The names of the shown rows, those of base rows taken from `base`
+    // (the names of the whole base list) and the others folded here.
+    static FoldedNames forShown(const ShownRows& rows, const FoldedNames& base, bool initials)
+    {
+        FoldedNames out(0);
+        out.m_units = base.m_units;
+        out.m_keys.reserve(static_cast<size_t>(rows.size()));
+        const auto baseSize = static_cast<uint32_t>(base.m_keys.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const uint32_t place = rows.place(i);
+            if (place < baseSize) {
+                Key key = base.m_keys[place];
+                key.index = static_cast<uint32_t>(i);
+                out.m_keys.push_back(key);
+            } else {
+                out.add(rows.at(i).family, initials);
+            }
+        }
+        return out;
+    }
+
     // Puts the names of `later` (made from the rows that follow this one's)
     // after this one's.
     void append(const FoldedNames& later)
@@ -208,7 +247,8 @@ private:
     std::vector<char16_t> m_units;
 };
 
-void foldFamiliesInto(FoldedNames& names, const QList<FontItem>& rows, qsizetype begin, qsizetype end, bool initials)
+template <typename Rows>
+void foldFamiliesInto(FoldedNames& names, const Rows& rows, qsizetype begin, qsizetype end, bool initials)
 {
     // Each name's text lives apart from its row: it is fetched a few rows
     // ahead of its turn.
@@ -220,7 +260,8 @@ void foldFamiliesInto(FoldedNames& names, const QList<FontItem>& rows, qsizetype
     }
 }
 
-FoldedNames foldedFamilies(const QList<FontItem>& rows, bool initials)
+template <typename Rows>
+FoldedNames foldedFamilies(const Rows& rows, bool initials)
 {
     // A long list is folded in two halves at once; most of the time goes to
     // fetching the names from memory, which two threads do side by side.
@@ -252,7 +293,42 @@ FoldedNames foldedFamilies(const QList<FontItem>& rows, bool initials)
     return names;
 }
 
-void sortByName(QList<FontItem>& rows)
+// The folded names of a held list, kept for the next sort of rows shown
+// from it: a new order of the same list does not fold its names again. The
+// slot holds the list itself, so its storage cannot be reused by another
+// list while it is the key (a list changed since is copied on write and no
+// longer matches).
+std::shared_ptr<const FoldedNames> cachedBaseNames(const QList<FontItem>& base, bool initials)
+{
+    struct Slot {
+        QList<FontItem> list;
+        std::shared_ptr<const FoldedNames> names;
+    };
+    static std::mutex mutex;
+    static Slot cache[2];
+    Slot& slot = cache[initials ? 1 : 0];
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (slot.names && slot.list.constData() == base.constData() && slot.list.size() == base.size())
+            return slot.names;
+    }
+    auto names = std::make_shared<const FoldedNames>(foldedFamilies(base, initials));
+    const std::lock_guard<std::mutex> lock(mutex);
+    slot.list = base;
+    slot.names = names;
+    return names;
+}
+
+FoldedNames foldedFamilies(const ShownRows& rows, bool initials)
+{
+    // Few rows shown from a long list are folded on their own.
+    if (rows.size() < rows.base().size() / 4)
+        return foldedFamilies<ShownRows>(rows, initials);
+    return FoldedNames::forShown(rows, *cachedBaseNames(rows.base(), initials), initials);
+}
+
+template <typename Rows>
+void sortByName(Rows& rows)
 {
     FoldedNames names = foldedFamilies(rows, false);
     std::vector<FoldedNames::Key>& keys = names.keys();
@@ -269,8 +345,8 @@ struct NumberKey {
     uint32_t index;
 };
 
-template <typename Field>
-void sortDescendingBy(QList<FontItem>& rows, Field field)
+template <typename Rows, typename Field>
+void sortDescendingBy(Rows& rows, Field field)
 {
     std::vector<NumberKey> keys;
     keys.reserve(static_cast<size_t>(rows.size()));
@@ -279,42 +355,31 @@ void sortDescendingBy(QList<FontItem>& rows, Field field)
     sortRowsByKeys(rows, keys, [](const NumberKey& a, const NumberKey& b) { return a.value > b.value; });
 }
 
-void sortByDate(QList<FontItem>& rows)
+template <typename Rows>
+void sortByDate(Rows& rows)
 {
     sortDescendingBy(rows, [](const FontItem& r) { return r.lastWriteTime; });
 }
 
-void sortBySize(QList<FontItem>& rows)
+template <typename Rows>
+void sortBySize(Rows& rows)
 {
     sortDescendingBy(rows, [](const FontItem& r) { return r.fileSize; });
 }
 
-void sortByStyles(QList<FontItem>& rows)
+template <typename Rows>
+void sortByStyles(Rows& rows)
 {
     // Counts are signed: a negative count sorts last, as a signed compare would.
     sortDescendingBy(rows, [](const FontItem& r) { return int64_t(r.styleCount) + (int64_t(1) << 32); });
-}
-
-}  // namespace
-
-InitialGroupKey initialGroupKey(const QString& family)
-{
-    InitialGroupKey out;
-    QString key = family.trimmed();
-    if (key.isEmpty())
-        return out;
-    for (qsizetype i = 0; i < std::min<qsizetype>(2, key.size()); ++i)
-        key[i] = foldFullWidth(key.at(i));
-    out.group = initialGroup(key.front());
-    out.key = std::move(key);
-    return out;
 }
 
 // Rows already in ascending name order, as the catalogue loads them, are
 // put in descending order by reading them backwards (with `grouped`, each
 // initial group in turn) instead of sorting. False when they are not in
 // ascending order.
-bool reverseAscendingNames(QList<FontItem>& rows, const FoldedNames& names, bool grouped)
+template <typename Rows>
+bool reverseAscendingNames(Rows& rows, const FoldedNames& names, bool grouped)
 {
     const std::vector<FoldedNames::Key>& keys = names.keys();
     const auto ascending = [&](const FoldedNames::Key& a, const FoldedNames::Key& b) { return names.compare(a, b) < 0; };
@@ -328,11 +393,12 @@ bool reverseAscendingNames(QList<FontItem>& rows, const FoldedNames& names, bool
                 order.push_back(keys[i].index);
         }
     }
-    reorderRows(rows, order);
+    applyOrder(rows, order);
     return true;
 }
 
-void sortItemsByNameDescending(QList<FontItem>& rows)
+template <typename Rows>
+void sortItemsByNameDescendingIn(Rows& rows)
 {
     FoldedNames names = foldedFamilies(rows, false);
     if (reverseAscendingNames(rows, names, false))
@@ -341,7 +407,8 @@ void sortItemsByNameDescending(QList<FontItem>& rows)
                    [&](const FoldedNames::Key& a, const FoldedNames::Key& b) { return names.compare(a, b) > 0; });
 }
 
-void sortRowsByNameDescendingGrouped(QList<FontItem>& rows)
+template <typename Rows>
+void sortRowsByNameDescendingGroupedIn(Rows& rows)
 {
     FoldedNames names = foldedFamilies(rows, true);
     if (reverseAscendingNames(rows, names, true))
@@ -353,7 +420,8 @@ void sortRowsByNameDescendingGrouped(QList<FontItem>& rows)
     });
 }
 
-void sortItemsByRecentlyUsed(QList<FontItem>& rows)
+template <typename Rows>
+void sortItemsByRecentlyUsedIn(Rows& rows)
 {
     struct Key {
         uint64_t used;
@@ -370,7 +438,8 @@ void sortItemsByRecentlyUsed(QList<FontItem>& rows)
     });
 }
 
-void sortRowsBySearchRank(QList<FontItem>& rows, const QString& query)
+template <typename Rows>
+void sortRowsBySearchRankIn(Rows& rows, const QString& query)
 {
     const SearchQuery prepared(query);
     FoldedNames families(rows.size());
@@ -401,6 +470,41 @@ void sortRowsBySearchRank(QList<FontItem>& rows, const QString& query)
     });
 }
 
+}  // namespace
+
+InitialGroupKey initialGroupKey(const QString& family)
+{
+    InitialGroupKey out;
+    QString key = family.trimmed();
+    if (key.isEmpty())
+        return out;
+    for (qsizetype i = 0; i < std::min<qsizetype>(2, key.size()); ++i)
+        key[i] = foldFullWidth(key.at(i));
+    out.group = initialGroup(key.front());
+    out.key = std::move(key);
+    return out;
+}
+
+void sortItemsByNameDescending(QList<FontItem>& rows)
+{
+    sortItemsByNameDescendingIn(rows);
+}
+
+void sortRowsByNameDescendingGrouped(QList<FontItem>& rows)
+{
+    sortRowsByNameDescendingGroupedIn(rows);
+}
+
+void sortItemsByRecentlyUsed(QList<FontItem>& rows)
+{
+    sortItemsByRecentlyUsedIn(rows);
+}
+
+void sortRowsBySearchRank(QList<FontItem>& rows, const QString& query)
+{
+    sortRowsBySearchRankIn(rows, query);
+}
+
 bool SearchRankLess::operator()(const FontItem& a, const FontItem& b) const
 {
     const int ra = searchRank(a, m_query);
@@ -415,31 +519,34 @@ bool SearchRankLess::operator()(const FontItem& a, const FontItem& b) const
     return a.subfamily.compare(b.subfamily, Qt::CaseInsensitive) < 0;
 }
 
-void sortRowsFull(QList<FontItem>& rows, int sortMode, const QString& search, int filterMode)
+namespace {
+
+template <typename Rows>
+void sortRowsLimitedIn(Rows& rows, int sortMode);
+
+template <typename Rows>
+void sortRowsFullIn(Rows& rows, int sortMode, const QString& search)
 {
     // As the limited dispatch, but a search ranks the A–Z order and Z–A
     // keeps names that begin with a letter first.
     const QString q = search.trimmed().toLower();
     if (sortMode == SortNameAscending && !q.isEmpty())
-        sortRowsBySearchRank(rows, q);
+        sortRowsBySearchRankIn(rows, q);
     else if (sortMode == SortNameDescending)
-        sortRowsByNameDescendingGrouped(rows);
+        sortRowsByNameDescendingGroupedIn(rows);
     else
-        sortRowsLimited(rows, sortMode);
-    if (filterMode == RecentView)
-        sortItemsByLastUsed(rows);
-    else if (filterMode == MostUsedView)
-        sortItemsByUseCount(rows);
+        sortRowsLimitedIn(rows, sortMode);
 }
 
-void sortRowsLimited(QList<FontItem>& rows, int sortMode)
+template <typename Rows>
+void sortRowsLimitedIn(Rows& rows, int sortMode)
 {
     switch (sortMode) {
     case SortNameAscending:
         sortByName(rows);
         break;
     case SortNameDescending:
-        sortItemsByNameDescending(rows);
+        sortItemsByNameDescendingIn(rows);
         break;
     case SortDateAdded:
         sortByDate(rows);
@@ -451,7 +558,7 @@ void sortRowsLimited(QList<FontItem>& rows, int sortMode)
         sortByStyles(rows);
         break;
     case SortRecentlyUsed:
-        sortItemsByRecentlyUsed(rows);
+        sortItemsByRecentlyUsedIn(rows);
         break;
     case SortShuffle:
         shuffleRows(rows);
@@ -459,4 +566,35 @@ void sortRowsLimited(QList<FontItem>& rows, int sortMode)
     default:
         break;
     }
+}
+
+}  // namespace
+
+void sortRowsFull(QList<FontItem>& rows, int sortMode, const QString& search, int filterMode)
+{
+    sortRowsFullIn(rows, sortMode, search);
+    if (filterMode == RecentView)
+        sortItemsByLastUsed(rows);
+    else if (filterMode == MostUsedView)
+        sortItemsByUseCount(rows);
+}
+
+void sortRowsFull(ShownRows& rows, int sortMode, const QString& search, int filterMode)
+{
+    sortRowsFullIn(rows, sortMode, search);
+    // The usage views' own orders work on lists; their rows are few.
+    if (filterMode == RecentView)
+        sortItemsByLastUsed(rows.list());
+    else if (filterMode == MostUsedView)
+        sortItemsByUseCount(rows.list());
+}
+
+void sortRowsLimited(QList<FontItem>& rows, int sortMode)
+{
+    sortRowsLimitedIn(rows, sortMode);
+}
+
+void sortRowsLimited(ShownRows& rows, int sortMode)
+{
+    sortRowsLimitedIn(rows, sortMode);
 }

@@ -2,6 +2,7 @@
 
 #include "catalog/filter/SearchRank.h"
 #include "catalog/model/FontItem.h"
+#include "catalog/model/ShownRows.h"
 
 #include <QList>
 #include <QString>
@@ -50,8 +51,11 @@ private:
 // 4 most styles; 5 recently used; 6 shuffle; other values keep the order),
 // then the own order of the Recent (10) and Most Used (11) views.
 void sortRowsFull(QList<FontItem>& rows, int sortMode, const QString& search, int filterMode);
+// The same over shown rows: only their index list changes.
+void sortRowsFull(ShownRows& rows, int sortMode, const QString& search, int filterMode);
 
 // The limited sort step of the views selected from held rows (favourites,
 // collections, system fonts): 0 name A-Z, 1 plain Z-A, 2 date, 3 size,
 // 4 styles, 5 recently used, 6 shuffle; other values keep the order.
 void sortRowsLimited(QList<FontItem>& rows, int sortMode);
+void sortRowsLimited(ShownRows& rows, int sortMode);

@@ -91,11 +91,7 @@ void dropFromFamilyRows(QList<FontItem>& rows, const QSet<QString>& keys)
 
 void FontCatalogModel::resyncRowCachesLocked()
 {
-    hydratedRows.clear();
-    for (int i = 0; i < rows.size(); ++i) {
-        if (rows.at(i).hydrated)
-            hydratedRows.insert(i);
-    }
+    hydratedRows.follow();
     // The held view caches follow the rows of their own view only.
     const bool unfiltered = isViewUnfiltered();
     if (m_filterMode == 0 && unfiltered)
@@ -215,7 +211,7 @@ void FontCatalogModel::removeRowsForPaths(const QStringList& removed)
             QWriteLocker lock(&rowsLock);
             dropFromFamilyRows(allRows, keys);
             if (m_groupByFamily)
-                dropFromFamilyRows(rows, keys);
+                dropFromFamilyRows(rows.list(), keys);
             else
                 rows.removeIf([&](const FontItem& r) { return keys.contains(normalizePathKey(r.filePath)); });
             resyncRowCachesLocked();
@@ -354,7 +350,7 @@ void FontCatalogModel::mergeIngestedRows(const QList<FontItem>& built, const QSe
             anyChange = true;
             if (rebuildAtEnd)
                 continue;
-            visible = familyIndex(rows, item.family);
+            visible = familyIndex(rows.list(), item.family);
             if (visible >= 0)
                 rows[visible] = item;
             resyncRowCachesLocked();
@@ -367,22 +363,23 @@ void FontCatalogModel::mergeIngestedRows(const QList<FontItem>& built, const QSe
         {
             QWriteLocker lock(&rowsLock);
             rows = m_groupByFamily ? allRows : flattenFamilyRows(allRows, getActiveFilterSnapshot());
+            QList<FontItem>& shown = rows.list();
             switch (m_sortMode) {
             case 0:
-                sortItemsByName(rows);
+                sortItemsByName(shown);
                 break;
             case 1:
-                sortItemsByNameDescendingGrouped(rows);
+                sortItemsByNameDescendingGrouped(shown);
                 break;
             case 2:
             case 5:
-                sortItemsByDateAdded(rows);
+                sortItemsByDateAdded(shown);
                 break;
             case 3:
-                sortItemsByFileSize(rows);
+                sortItemsByFileSize(shown);
                 break;
             case 4:
-                sortItemsByStyleCount(rows);
+                sortItemsByStyleCount(shown);
                 break;
             default:
                 break;

@@ -32,7 +32,8 @@ struct FontCatalogModel::GoogleWork {
     std::atomic<bool> batchCancel{false};
 
     GoogleWork() { pool.setMaxThreadCount(4); }
-    ~GoogleWork()
+    ~GoogleWork() { stop(); }
+    void stop()
     {
         abort = true;
         batchCancel = true;
@@ -56,7 +57,14 @@ void FontCatalogModel::runGoogleWork(std::function<void()> work)
 {
     if (!googleWork)
         googleWork = std::make_shared<GoogleWork>();
-    googleWork->pool.start(std::move(work));
+    if (!googleWork->abort)
+        googleWork->pool.start(std::move(work));
+}
+
+void FontCatalogModel::stopGoogleWork()
+{
+    if (googleWork)
+        googleWork->stop();
 }
 
 QList<FontItem> FontCatalogModel::googleRowsSnapshot() const

@@ -21,14 +21,29 @@ FontCatalogModel::FontCatalogModel(QObject* parent) : FontCatalogModel(defaultCa
 FontCatalogModel::FontCatalogModel(CatalogServices s, QObject* parent)
     : QAbstractListModel(parent), services(std::move(s))
 {
+    if (services.runTask) {
+        modelWork = std::make_unique<ModelWork>(std::move(services.runTask));
+        services.runTask = modelWork->runner();
+    }
     construct();
 }
 
 FontCatalogModel::~FontCatalogModel()
 {
-    // Tasks still running see a new generation and stop early; their
-    // results find the model gone and are dropped.
+    stopBackgroundWork();
+}
+
+void FontCatalogModel::stopBackgroundWork()
+{
+    // Loads see a new generation and stop early; scans and batches see
+    // their flags; the results of all of them find the model gone or the
+    // generation moved on and are dropped.
     ++*loadGeneration;
+    folderRuns.cancel->store(true);
+    batchCancelled = true;
+    stopGoogleWork();
+    if (modelWork)
+        modelWork->cancelAndJoin();
 }
 
 void FontCatalogModel::construct()

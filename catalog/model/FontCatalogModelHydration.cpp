@@ -113,8 +113,8 @@ void FontCatalogModel::scheduleRangeHydration(int first, int last) const
 FontCatalogModel::SharedLists FontCatalogModel::detachHeldListsLocked()
 {
     SharedLists shared;
-    shared.allRows = allRows.isSharedWith(rows);
-    shared.cachedLibrary = cachedLibraryRows.isSharedWith(rows);
+    shared.allRows = rows.isWholeOf(allRows);
+    shared.cachedLibrary = rows.isWholeOf(cachedLibraryRows);
     shared.cachedLibraryWithAll = !shared.cachedLibrary && cachedLibraryRows.isSharedWith(allRows);
     if (shared.allRows)
         allRows = QList<FontItem>();
@@ -127,9 +127,9 @@ FontCatalogModel::SharedLists FontCatalogModel::detachHeldListsLocked()
 void FontCatalogModel::reattachHeldListsLocked(const SharedLists& shared)
 {
     if (shared.allRows)
-        allRows = rows;
+        allRows = rows.base();
     if (shared.cachedLibrary)
-        cachedLibraryRows = rows;
+        cachedLibraryRows = rows.base();
     else if (shared.cachedLibraryWithAll)
         cachedLibraryRows = allRows;
     sharedDuringWrite = SharedLists();
@@ -155,7 +155,8 @@ void FontCatalogModel::storeHydratedRowLocked(int index, const FontItem& built, 
 
 void FontCatalogModel::evictFarRowsLocked(int anchor)
 {
-    if (hydratedRows.size() <= kHydratedRowCap)
+    QSet<int>& hydrated = hydratedRows.of(rows);
+    if (hydrated.size() <= kHydratedRowCap)
         return;
     const SharedLists& shared = sharedDuringWrite;
     const auto evict = [](FontItem& row) {
@@ -163,7 +164,7 @@ void FontCatalogModel::evictFarRowsLocked(int anchor)
         row.hydrated = false;
     };
     const int size = static_cast<int>(rows.size());
-    for (auto it = hydratedRows.begin(); it != hydratedRows.end();) {
+    for (auto it = hydrated.begin(); it != hydrated.end();) {
         const int e = *it;
         if (std::abs(e - anchor) <= kKeepDistance || e < 0 || e >= size) {
             ++it;
@@ -182,7 +183,7 @@ void FontCatalogModel::evictFarRowsLocked(int anchor)
         if (!shared.cachedLibrary && !shared.cachedLibraryWithAll && e < cachedLibraryRows.size()
             && cachedLibraryRows.at(e).family == family)
             evict(cachedLibraryRows[e]);
-        it = hydratedRows.erase(it);
+        it = hydrated.erase(it);
     }
 }
 
@@ -233,7 +234,7 @@ void FontCatalogModel::applyHydrationResult(qint64 generation, const std::vector
                 // keeps its stub values and is not asked for again.
                 rows[index].hydrated = true;
             }
-            hydratedRows.insert(index);
+            hydratedRows.of(rows).insert(index);
             lowest = lowest < 0 ? index : std::min(lowest, index);
             highest = std::max(highest, index);
         }
@@ -295,7 +296,7 @@ void FontCatalogModel::ensureRangeHydrated(int first, int last)
                 storeHydratedRowLocked(index, *found, false);
             else
                 rows[index].hydrated = true;
-            hydratedRows.insert(index);
+            hydratedRows.of(rows).insert(index);
         }
         if (!built.isEmpty())
             evictFarRowsLocked(first);

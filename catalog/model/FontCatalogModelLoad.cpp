@@ -109,56 +109,51 @@ void FontCatalogModel::applyInitialLoadResult(qint64 generation, InitialLoadResu
             cachedSystemRows = allRows;
         const QString search = m_searchQuery.trimmed();
         const bool styleWordsOnly = isQueryOnlyStyleWords(m_searchQuery);
-        if (m_groupByFamily && !styleWordsOnly)
-            rows = allRows;
-        else
-            rows = flattenFamilyRows(allRows, CatalogFilterSnapshot());
+        QList<FontItem> shown =
+            m_groupByFamily && !styleWordsOnly ? allRows : flattenFamilyRows(allRows, CatalogFilterSnapshot());
         switch (m_sortMode) {
         case 0:
             if (!(m_groupByFamily && !styleWordsOnly && search.isEmpty())) {
                 if (search.isEmpty())
-                    sortItemsByName(rows);
+                    sortItemsByName(shown);
                 else
-                    sortItemsBySearchRank(rows, search);
+                    sortItemsBySearchRank(shown, search);
             }
             break;
         case 1:
-            sortItemsByNameDescendingGrouped(rows);
+            sortItemsByNameDescendingGrouped(shown);
             break;
         case 2:
-            sortItemsByDateAdded(rows);
+            sortItemsByDateAdded(shown);
             break;
         case 5:
-            annotateUsage(rows);
-            sortItemsByRecentlyUsed(rows);
+            annotateUsage(shown);
+            sortItemsByRecentlyUsed(shown);
             break;
         case 3:
-            sortItemsByFileSize(rows);
+            sortItemsByFileSize(shown);
             break;
         case 4:
-            sortItemsByStyleCount(rows);
+            sortItemsByStyleCount(shown);
             break;
         case 6:
-            shuffleItems(rows);
+            shuffleItems(shown);
             break;
         default:
             break;
         }
         // The usage views keep their own order whatever the sort mode.
         if (m_filterMode == 10)
-            sortItemsByLastUsed(rows);
+            sortItemsByLastUsed(shown);
         else if (m_filterMode == 11)
-            sortItemsByUseCount(rows);
+            sortItemsByUseCount(shown);
+        rows = std::move(shown);
         loadedCount = result.loadedCount;
         totalAvailable = result.totalAvailable;
-        hydratedRows.clear();
+        hydratedRows.follow();
         {
             QMutexLocker pending(&hydrationMutex);
             pendingHydrationRows.clear();
-        }
-        for (int i = 0; i < rows.size(); ++i) {
-            if (rows.at(i).hydrated)
-                hydratedRows.insert(i);
         }
     }
     // A new load replaces every row, so the index is rebuilt for it.
@@ -328,7 +323,7 @@ void FontCatalogModel::applyPageResult(qint64 generation, PageFetchResult page)
                     }
                     for (int i = first; i < rows.size(); ++i) {
                         if (rows.at(i).hydrated)
-                            hydratedRows.insert(i);
+                            hydratedRows.of(rows).insert(i);
                     }
                 }
                 endInsertRows();

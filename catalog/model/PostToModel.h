@@ -1,5 +1,7 @@
 #pragma once
-// Results of work on other threads return to the model on the GUI thread.
+// Results of work on other threads return to the model on the GUI thread:
+// the one way back for every model task (the work itself starts through the
+// model's ModelWork, catalog/model/ModelWork.h).
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>

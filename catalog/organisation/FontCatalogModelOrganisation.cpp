@@ -3,6 +3,7 @@
 // drags. They stay thin: the store, the tree builder, the tagger and the
 // exporter do the work.
 #include "catalog/FontCatalogModel.h"
+#include "catalog/model/PostToModel.h"
 
 #include "catalog/model/RowKeys.h"
 #include "catalog/organisation/AutoTagger.h"
@@ -753,30 +754,25 @@ void FontCatalogModel::autoTagLibrary(bool includeGoogleFonts)
         if (includeGoogleFonts && google.empty())
             google = googleRowsFromCatalog(readGoogleCatalogue(), readResource(":/Data/google_variable_fonts.json"));
         AutoTagResult result = runAutoTagging(*db, google, includeGoogleFonts, &tagPathKey);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, result = std::move(result)] {
-                if (!self)
-                    return;
-                self->m_isAutoTagging = false;
-                emit self->isAutoTaggingChanged();
-                for (const auto& [key, family] : result.pathFamilies)
-                    self->dbPathToFamily.insert(qs(key), qs(family));
-                self->loadTagsFromDb();
-                self->rebuildPathIndex();
-                self->updateCategoryCounts(true);
-                emit self->userTagsChanged();
-                emit self->selectedFontTagsChanged();
-                emit self->autoTagFinished(result.tagsCount, result.fontsCount);
-                if (!self->m_activeFilterTags.isEmpty())
-                    self->loadFromDatabase();
-            },
-            Qt::QueuedConnection);
+        postToModel(self, [result = std::move(result)](FontCatalogModel* m) {
+            m->m_isAutoTagging = false;
+            emit m->isAutoTaggingChanged();
+            for (const auto& [key, family] : result.pathFamilies)
+                m->dbPathToFamily.insert(qs(key), qs(family));
+            m->loadTagsFromDb();
+            m->rebuildPathIndex();
+            m->updateCategoryCounts(true);
+            emit m->userTagsChanged();
+            emit m->selectedFontTagsChanged();
+            emit m->autoTagFinished(result.tagsCount, result.fontsCount);
+            if (!m->m_activeFilterTags.isEmpty())
+                m->loadFromDatabase();
+        });
     };
     if (services.runTask)
         services.runTask(std::move(run));
     else
-        QThreadPool::globalInstance()->start(std::move(run));
+        run();
 }
 
 // --- Favourites ---
@@ -874,7 +870,7 @@ void FontCatalogModel::clearAllFavorites()
             QWriteLocker lock(&rowsLock);
             clear(allRows);
             clear(googleRows);
-            clear(rows);
+            clear(rows.list());
             count = static_cast<int>(rows.size());
         }
         if (count > 0)

@@ -29,7 +29,7 @@ public:
     static QList<FontItem> rows(FontCatalogModel& m)
     {
         QReadLocker lock(&m.rowsLock);
-        return m.rows;
+        return m.rows.toList();
     }
     static QList<FontItem> allRows(FontCatalogModel& m)
     {
@@ -45,11 +45,7 @@ public:
             m.allRows = rows;
             m.cachedLibraryRows = rows;
             m.rows = rows;
-            m.hydratedRows.clear();
-            for (int i = 0; i < rows.size(); ++i) {
-                if (rows.at(i).hydrated)
-                    m.hydratedRows.insert(i);
-            }
+            m.hydratedRows.follow();
         }
         m.endResetModel();
     }
@@ -66,9 +62,11 @@ public:
         m.beginResetModel();
         {
             QWriteLocker lock(&m.rowsLock);
-            std::reverse(m.rows.begin(), m.rows.end());
-            m.allRows = m.rows;
-            m.cachedLibraryRows = m.rows;
+            QList<FontItem> reversed = m.rows.toList();
+            std::reverse(reversed.begin(), reversed.end());
+            m.rows = reversed;
+            m.allRows = reversed;
+            m.cachedLibraryRows = reversed;
         }
         m.endResetModel();
     }
@@ -80,7 +78,7 @@ public:
     static int hydratedCount(FontCatalogModel& m)
     {
         QReadLocker lock(&m.rowsLock);
-        return static_cast<int>(m.hydratedRows.size());
+        return static_cast<int>(m.hydratedRows.of(m.rows).size());
     }
     static void setCursor(FontCatalogModel& m, int loaded, int total)
     {

@@ -3,6 +3,7 @@ kernova_add_test(test_catalog
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/RowRecordsTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ModelRolesTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/ModelLoadTest.cpp ${CMAKE_CURRENT_LIST_DIR}/HydrationTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/CountsAndProgressTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SideLoadsTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/ShownRowsTest.cpp
   LIBS kernova_catalog Qt6::Test)
 
 # The list of families in a window, over a catalogue of real fonts.
