@@ -5,6 +5,11 @@ kernova_add_test(test_connectors
           ${CMAKE_CURRENT_LIST_DIR}/HostConnectorControllerTest.cpp
   LIBS kernova_connectors Qt6::Test)
 
+# The design applications installed in Wine prefixes built by the tests.
+kernova_add_test(test_installed_hosts
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/InstalledHostScanTest.cpp
+  LIBS kernova_connectors Qt6::Test)
+
 # The controller's life beside the server's I/O thread, with the connector
 # sources compiled under AddressSanitizer so a late call into a destroyed
 # controller is caught.
