@@ -10,6 +10,12 @@ kernova_add_test(test_installed_hosts
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/InstalledHostScanTest.cpp
   LIBS kernova_connectors Qt6::Test)
 
+# The system's font names and the availability check, over the machine's
+# fontconfig and a private session folder.
+kernova_add_test(test_system_font_names
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/SystemFontNamesTest.cpp
+  LIBS kernova_connectors Qt6::Test)
+
 # The controller's life beside the server's I/O thread, with the connector
 # sources compiled under AddressSanitizer so a late call into a destroyed
 # controller is caught.
