@@ -141,6 +141,10 @@ void HostConnectorController::startHostServices()
     // since a busy port costs five attempts with pauses between them.
     m_serverStarter = std::thread([port = Kernova::Connectors::configuredIpcPort()] { IPCServer::instance().start(port); });
     publishDrawvaneControlPort();
+    // The catalogue opens on a start-up worker, often after this object was
+    // made: the cache is read again once the services start.
+    if (installedHostApps.isEmpty())
+        loadCachedInstalledHosts();
     // A cached list stays on show while the program starts; the first scan
     // follows later then.
     if (installedHostApps.isEmpty())

@@ -6,7 +6,13 @@
 
 namespace Kernova::Connectors {
 
-WinePrefix::WinePrefix(const QString& root) : m_root(QDir::cleanPath(root)) {}
+WinePrefix::WinePrefix(const QString& root)
+{
+    // Canonical, like the drive roots, so the paths found below it share
+    // their beginning whichever way the prefix was named.
+    const QString canonical = QFileInfo(root).canonicalFilePath();
+    m_root = canonical.isEmpty() ? QDir::cleanPath(root) : canonical;
+}
 
 bool WinePrefix::isPrefix(const QString& folder)
 {

@@ -226,6 +226,24 @@ TEST(InstalledHostScan, RulesOfTheHostTable)
     }
 }
 
+TEST(InstalledHostScan, RunningAffinityWithoutAFolderIsAPlaceholder)
+{
+    const FakeWinePrefix prefix(Kernova::Test::makeTempDir("affinity") / "pfx");
+    InstalledHostScanState state;
+    state.affinityRunning = true;
+    state.syncedFromServer.insert(QStringLiteral("affinity_3.x"));
+    state.autoActivate.insert(QStringLiteral("affinity"), true);
+    const QVariantList list = scan(prefix, state);
+    ASSERT_EQ(list.size(), 1);
+    const QVariantMap record = list[0].toMap();
+    EXPECT_EQ(record.value("appDir").toString(), "Affinity");
+    EXPECT_EQ(record.value("pluginDir").toString(), "Direct font synchronization & missing font inspector");
+    EXPECT_TRUE(record.value("isConnected").toBool());
+    EXPECT_TRUE(record.value("isInstalled").toBool());
+    EXPECT_TRUE(record.value("isSyncedFromServer").toBool());
+    EXPECT_TRUE(record.value("autoActivate").toBool());
+}
+
 TEST(InstalledHostScan, InDesignFileVersionAndConnectorFiles)
 {
     const FakeWinePrefix prefix(Kernova::Test::makeTempDir("id-version") / "pfx");

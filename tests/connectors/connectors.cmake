@@ -38,3 +38,10 @@ kernova_add_test(test_program_connectors
   LIBS Qt6::Core
   TIMEOUT 240)
 kernova_test_uses_program(test_program_connectors KERNOVA_PROGRAM kernova)
+
+# The whole program finding a design application in a Wine prefix.
+kernova_add_test(test_program_installed_hosts
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/InstalledHostsProgramTest.cpp
+  LIBS kernova_db Qt6::Core
+  TIMEOUT 240)
+kernova_test_uses_program(test_program_installed_hosts KERNOVA_PROGRAM kernova)
