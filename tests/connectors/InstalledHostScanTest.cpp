@@ -226,6 +226,14 @@ TEST(InstalledHostScan, RulesOfTheHostTable)
     }
 }
 
+TEST(InstalledHostScan, AYearInThePrefixsOwnPathGivesNoVersion)
+{
+    // The user names bottles freely; only the path inside the prefix counts.
+    const FakeWinePrefix prefix(Kernova::Test::makeTempDir("years") / "Design 2024");
+    prefix.folder("Program Files/Adobe/Adobe Illustrator CC/Plug-ins");
+    EXPECT_TRUE(scan(prefix).isEmpty());
+}
+
 TEST(InstalledHostScan, RunningAffinityWithoutAFolderIsAPlaceholder)
 {
     const FakeWinePrefix prefix(Kernova::Test::makeTempDir("affinity") / "pfx");
