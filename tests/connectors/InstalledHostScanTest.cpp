@@ -234,6 +234,33 @@ TEST(InstalledHostScan, AYearInThePrefixsOwnPathGivesNoVersion)
     EXPECT_TRUE(scan(prefix).isEmpty());
 }
 
+TEST(InstalledHostScan, CorelAddOnOfTheUserAndANativeDrawvane)
+{
+    const fs::path dir = Kernova::Test::makeTempDir("corel-drawvane");
+    const FakeWinePrefix prefix(dir / "pfx");
+    prefix.folder("Program Files/Corel/CorelDRAW Graphics Suite 27/Programs64/Addons");
+    InstalledHostScan first({}, InstalledHostPlaces{{prefix.root()}, QString()});
+    QVariantList list = first.run();
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_FALSE(list[0].toMap().value("isInstalled").toBool());
+    EXPECT_EQ(list[0].toMap().value("pluginDir").toString(),
+              prefix.linuxPath("Program Files/Corel/CorelDRAW Graphics Suite 27/Programs64/Addons/Kernova"));
+
+    prefix.file("users/kim/AppData/Roaming/Corel/CorelDRAW Graphics Suite 2026/Addons/Kernova/KernovaCorelConnector.dll");
+    fs::create_directories(dir / "data/Drawvane");
+    InstalledHostScanState state;
+    state.hasDrawvaneClient = true;
+    state.drawvaneControllerVersion = QStringLiteral("1.4");
+    InstalledHostScan second(state, InstalledHostPlaces{{prefix.root()}, QString::fromStdString((dir / "data/Drawvane").string())});
+    list = second.run();
+    ASSERT_EQ(list.size(), 2);
+    const QVariantMap drawvane = list[0].toMap();
+    EXPECT_EQ(drawvane.value("appName").toString(), "Drawvane 1.4");
+    EXPECT_EQ(drawvane.value("appDir").toString(), QString::fromStdString((dir / "data/Drawvane").string()));
+    EXPECT_FALSE(drawvane.value("isConnected").toBool());
+    EXPECT_TRUE(list[1].toMap().value("isInstalled").toBool());
+}
+
 TEST(InstalledHostScan, RunningAffinityWithoutAFolderIsAPlaceholder)
 {
     const FakeWinePrefix prefix(Kernova::Test::makeTempDir("affinity") / "pfx");
