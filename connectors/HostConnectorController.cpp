@@ -3,13 +3,22 @@
 #include "activation/FontActivator.h"
 #include "connectors/ConnectorSettings.h"
 #include "connectors/IPCServer.h"
+#include "connectors/InstalledHostScan.h"
+#include "connectors/WinePrefix.h"
+#include "db/FontDatabase.h"
 #include "platform/Logger.h"
 
 #include <nlohmann/json.hpp>
 
 #include <QDir>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QThreadPool>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
@@ -24,15 +33,13 @@ namespace {
 
 QStringList defaultWinePrefixes()
 {
-    QStringList prefixes;
-    const QString fromEnvironment = qEnvironmentVariable("WINEPREFIX");
-    if (!fromEnvironment.isEmpty())
-        prefixes << fromEnvironment;
-    const QString home = QDir::homePath() + QStringLiteral("/.wine");
-    if (!prefixes.contains(home))
-        prefixes << home;
-    return prefixes;
+    const QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+    return Kernova::Connectors::WinePrefix::findPrefixes(
+        QDir::homePath(), qEnvironmentVariable("WINEPREFIX"),
+        settings.value(QStringLiteral("hostConnectors/extraPrefixes")).toStringList());
 }
+
+const char* const kCachedInstalledHostsKey = "cached_installed_hosts";
 
 QString orText(const QString& value, const char* fallback)
 {
@@ -57,6 +64,8 @@ HostConnectorController::HostConnectorController(QObject* parent)
     const QStringList synced = settings.value(QStringLiteral("hostConnectors/syncedFromServer")).toStringList();
     syncedFromServer = QSet<QString>(synced.begin(), synced.end());
 
+    loadCachedInstalledHosts();
+
     m_toastTimer = new QTimer(this);
     m_toastTimer->setSingleShot(true);
     m_toastTimer->setInterval(kToastMs);
@@ -68,6 +77,8 @@ HostConnectorController::HostConnectorController(QObject* parent)
 
 HostConnectorController::~HostConnectorController()
 {
+    // A scan task still on the pool posts its result to this object.
+    waitForInstalledHostScan();
     if (m_serverStarter.joinable())
         m_serverStarter.join();
     if (m_ipcWired) {
@@ -130,6 +141,16 @@ void HostConnectorController::startHostServices()
     // since a busy port costs five attempts with pauses between them.
     m_serverStarter = std::thread([port = Kernova::Connectors::configuredIpcPort()] { IPCServer::instance().start(port); });
     publishDrawvaneControlPort();
+    // The catalogue opens on a start-up worker, often after this object was
+    // made: the cache is read again once the services start.
+    if (installedHostApps.isEmpty())
+        loadCachedInstalledHosts();
+    // A cached list stays on show while the program starts; the first scan
+    // follows later then.
+    if (installedHostApps.isEmpty())
+        scanInstalledHosts();
+    else
+        QTimer::singleShot(10000, this, &HostConnectorController::scanInstalledHosts);
 }
 
 void HostConnectorController::onIncomingIPCMessage(const QString& sender, const QString& messageJson)
@@ -404,4 +425,142 @@ void HostConnectorController::onDrawvaneApplyFinished(bool success, const QStrin
     else
         showNotificationToast(QStringLiteral("Could not apply font to Drawvane"));
     emit fontApplied(false, message);
+}
+
+// --- Installed design applications
+
+Kernova::Connectors::InstalledHostScanState HostConnectorController::installedHostScanState() const
+{
+    Kernova::Connectors::InstalledHostScanState state;
+    state.illustratorConnected = illustratorConnected;
+    state.photoshopConnected = photoshopConnected;
+    state.inDesignConnected = inDesignConnected;
+    state.affinityConnected = affinityConnected;
+    state.affinityRunning = affinityRunning;
+    state.drawvaneConnected = drawvaneConnected;
+    state.drawvaneRunning = drawvaneRunning;
+    state.corelConnected = corelConnected;
+    state.corelRunning = corelRunning;
+    state.illustratorName = illustratorName;
+    state.photoshopName = photoshopName;
+    state.inDesignName = inDesignName;
+    state.connectedIllustratorVersions = connectedIllustratorVersions;
+    // The control client is not part of this build yet: with Drawvane
+    // connected its announced version stands in for the client's own.
+    state.hasDrawvaneClient = drawvaneConnected;
+    state.drawvaneControllerVersion = drawvaneConnected && drawvaneName != QLatin1String("Drawvane") ? drawvaneName
+                                                                                                    : QString();
+    state.syncedFromServer = syncedFromServer;
+    {
+        QMutexLocker lock(&autoActivateCacheMutex);
+        for (const auto& [type, enabled] : autoActivateCache)
+            state.autoActivate.insert(type, enabled);
+    }
+    return state;
+}
+
+void HostConnectorController::scanInstalledHosts()
+{
+    if (isScanningHosts)
+        return;
+    isScanningHosts = true;
+    emit scanningHostsChanged();
+
+    Kernova::Connectors::InstalledHostPlaces places;
+    places.prefixes = m_winePrefixes ? m_winePrefixes() : QStringList();
+    places.nativeDrawvaneFolder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Drawvane");
+    {
+        const std::lock_guard lock(m_scanMutex);
+        m_scanTaskRunning = true;
+    }
+    QThreadPool::globalInstance()->start([this, state = installedHostScanState(), places]() mutable {
+        QElapsedTimer timer;
+        timer.start();
+        const int prefixCount = static_cast<int>(places.prefixes.size());
+        Kernova::Connectors::InstalledHostScan scan(std::move(state), std::move(places));
+        QVariantList hosts = scan.run();
+        for (const QString& problem : scan.problems())
+            logWarn("HostConnectorController: " + problem.toStdString());
+        logDebug("HostConnectorController: installed-host scan of " + std::to_string(prefixCount) + " prefix(es) took "
+                 + std::to_string(timer.elapsed()) + " ms");
+        QMetaObject::invokeMethod(
+            this, [this, hosts = std::move(hosts)] { onInstalledHostsScanned(hosts); }, Qt::QueuedConnection);
+        const std::lock_guard lock(m_scanMutex);
+        m_scanTaskRunning = false;
+        m_scanDone.notify_all();
+    });
+}
+
+void HostConnectorController::waitForInstalledHostScan()
+{
+    std::unique_lock lock(m_scanMutex);
+    m_scanDone.wait(lock, [this] { return !m_scanTaskRunning; });
+}
+
+void HostConnectorController::onInstalledHostsScanned(const QVariantList& hosts)
+{
+    installedHostApps = hosts;
+    saveCachedInstalledHosts();
+    isScanningHosts = false;
+    emit scanningHostsChanged();
+    emit installedHostAppsChanged();
+    logInfo("HostConnectorController: Scanned installed creative hosts across all drives & registry, found: "
+            + std::to_string(installedHostApps.size()) + " applications.");
+}
+
+void HostConnectorController::loadCachedInstalledHosts()
+{
+    const std::string text = Kernova::FontDatabase::getInstance().getAppConfig(kCachedInstalledHostsKey);
+    if (text.empty())
+        return;
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text));
+    if (!document.isArray() || document.array().isEmpty())
+        return;
+    static const char* const textKeys[] = {"appType", "appName",  "version",   "detailedVersion",
+                                           "appDir",  "pluginDir", "iconCode", "accentColor"};
+    static const char* const flagKeys[] = {"isInstalled", "isConnected", "isSyncedFromServer", "autoActivate"};
+    QVariantList kept;
+    for (const QJsonValue& entry : document.array()) {
+        // The cache is a file anyone with the user's rights can write: an
+        // entry whose members have the wrong types is dropped.
+        if (!entry.isObject())
+            continue;
+        const QJsonObject object = entry.toObject();
+        bool wellFormed = true;
+        for (const char* key : textKeys)
+            wellFormed = wellFormed && object.value(QLatin1String(key)).isString();
+        for (const char* key : flagKeys) {
+            const QJsonValue value = object.value(QLatin1String(key));
+            wellFormed = wellFormed && (value.isBool() || value.isUndefined());
+        }
+        if (!wellFormed)
+            continue;
+        QVariantMap record = object.toVariantMap();
+        const QString type = record.value(QStringLiteral("appType")).toString();
+        if (type == QLatin1String("ae") || type == QLatin1String("figma"))
+            continue;
+        {
+            QMutexLocker lock(&autoActivateCacheMutex);
+            const auto found = autoActivateCache.find(type);
+            record.insert(QStringLiteral("autoActivate"), found != autoActivateCache.end() && found->second);
+        }
+        kept.append(record);
+    }
+    installedHostApps = kept;
+    emit installedHostAppsChanged();
+    logInfo("HostConnectorController: Loaded " + std::to_string(kept.size())
+            + " host apps instantly from SQLite state cache.");
+}
+
+void HostConnectorController::saveCachedInstalledHosts()
+{
+    if (installedHostApps.isEmpty())
+        return;
+    const QByteArray json = QJsonDocument(QJsonArray::fromVariantList(installedHostApps)).toJson(QJsonDocument::Compact);
+    Kernova::FontDatabase& database = Kernova::FontDatabase::getInstance();
+    if (!database.isInitialized())
+        return;
+    if (!database.saveAppConfig(kCachedInstalledHostsKey, json.toStdString()))
+        logWarn("HostConnectorController: could not store the installed applications' cache");
 }

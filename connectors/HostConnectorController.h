@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connectors/DrawvaneControlPort.h"
+#include "connectors/InstalledHostScan.h"
 
 #include <QMutex>
 #include <QObject>
@@ -8,7 +9,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <map>
 #include <thread>
 
@@ -119,6 +122,17 @@ public:
     Q_INVOKABLE bool isAppInTray() const;
     Q_INVOKABLE bool enableDrawvaneConnector();
     Q_INVOKABLE bool launchDrawvane();
+    // Looks for the installed design applications on the global thread pool;
+    // a request while a scan runs is ignored.
+    Q_INVOKABLE void scanInstalledHosts();
+    // The finished scan's list (GUI thread): published, and cached when not empty.
+    void onInstalledHostsScanned(const QVariantList& hosts);
+    // The list of the last non-empty scan from the font database's
+    // "cached_installed_hosts"; malformed entries are dropped.
+    void loadCachedInstalledHosts();
+    void saveCachedInstalledHosts();
+    // Blocks until no scan runs (tests and the destructor).
+    void waitForInstalledHostScan();
 
     // One deactivated font (empty: every font at once) is released in the
     // connected applications.
@@ -129,8 +143,9 @@ public:
     void onDrawvaneApplyFinished(bool success, const QString& message, const QString& family, const QString& style,
                                  const QString& displayName);
 
-    // Where Wine prefixes are looked for a Windows Drawvane; by default
-    // $WINEPREFIX and ~/.wine.
+    // Where Wine prefixes are looked for Windows design applications; by
+    // default WinePrefix::findPrefixes over the home folder, $WINEPREFIX and
+    // the setting "hostConnectors/extraPrefixes".
     void setWinePrefixSource(std::function<QStringList()> source);
     // How a changed control port is announced to the session (tests record it).
     void setEnvironmentAnnouncer(Kernova::Connectors::EnvironmentAnnouncer announcer);
@@ -160,6 +175,7 @@ private:
     friend struct HostConnectorControllerProbe;
 
     void publishDrawvaneControlPort();
+    Kernova::Connectors::InstalledHostScanState installedHostScanState() const;
     QString findDrawvaneExecutable(QString* winePrefix) const;
 
     bool illustratorConnected = false;
@@ -216,4 +232,8 @@ private:
     std::thread m_serverStarter;
     std::function<QStringList()> m_winePrefixes;
     Kernova::Connectors::EnvironmentAnnouncer m_announceEnvironment;
+    // Whether a scan task is still on the pool; the destructor waits for it.
+    std::mutex m_scanMutex;
+    std::condition_variable m_scanDone;
+    bool m_scanTaskRunning = false;
 };

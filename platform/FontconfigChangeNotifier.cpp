@@ -1,5 +1,7 @@
 #include "platform/FontconfigChangeNotifier.h"
 
+#include "platform/FontconfigFamilies.h"
+
 #include <fontconfig/fontconfig.h>
 
 namespace Kernova::Platform {
@@ -23,6 +25,7 @@ void FontconfigChangeNotifier::notifyFontsChanged()
             FcDirCacheUnload(cache);
     }
     FcInitBringUptoDate();
+    FontconfigFamilies::instance().markChanged();
 }
 
 }  // namespace Kernova::Platform

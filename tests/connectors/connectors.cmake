@@ -5,6 +5,17 @@ kernova_add_test(test_connectors
           ${CMAKE_CURRENT_LIST_DIR}/HostConnectorControllerTest.cpp
   LIBS kernova_connectors Qt6::Test)
 
+# The design applications installed in Wine prefixes built by the tests.
+kernova_add_test(test_installed_hosts
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/InstalledHostScanTest.cpp
+  LIBS kernova_connectors Qt6::Test)
+
+# The system's font names and the availability check, over the machine's
+# fontconfig and a private session folder.
+kernova_add_test(test_system_font_names
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/SystemFontNamesTest.cpp
+  LIBS kernova_connectors Qt6::Test)
+
 # The controller's life beside the server's I/O thread, with the connector
 # sources compiled under AddressSanitizer so a late call into a destroyed
 # controller is caught.
@@ -27,3 +38,10 @@ kernova_add_test(test_program_connectors
   LIBS Qt6::Core
   TIMEOUT 240)
 kernova_test_uses_program(test_program_connectors KERNOVA_PROGRAM kernova)
+
+# The whole program finding a design application in a Wine prefix.
+kernova_add_test(test_program_installed_hosts
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/InstalledHostsProgramTest.cpp
+  LIBS kernova_db Qt6::Core
+  TIMEOUT 240)
+kernova_test_uses_program(test_program_installed_hosts KERNOVA_PROGRAM kernova)
