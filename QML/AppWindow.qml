@@ -903,6 +903,7 @@ ApplicationWindow {
                                 }
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: !batchPill.active ? "" :
                                       (catalogModel.batchIsActivating ? "Activating fonts " : "Deactivating fonts ")
@@ -972,6 +973,7 @@ ApplicationWindow {
                     iconColor: Theme.colorAccent
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: updateIndicator.ready ? "Update ready"
                         : updateIndicator.downloading ? "Downloading... " + Math.round(settingsCtrl.updateDownloadProgress) + "%"
@@ -990,6 +992,7 @@ ApplicationWindow {
                     color: updateButtonArea.containsMouse ? Theme.colorAccentHover : Theme.colorAccent
                     Text {
                         id: updateButtonText
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: updateIndicator.ready ? "Restart" : "Update"
                         font.family: Theme.fontUi

@@ -1,5 +1,7 @@
 #include "render/SpecimenProbes.h"
 
+#include "render/SvgTableIndex.h"
+
 #include "fontfile/ByteReader.h"
 #include "fontfile/SfntFace.h"
 #include "fontfile/SfntViews.h"
@@ -190,6 +192,15 @@ bool hasSvgGlyphDocuments(const QString& fontPath)
         table = probed->table(kSvgTagWithNul);
     const auto header = table ? SvgHeader::from(*table) : std::nullopt;
     return header && header->documentCount().value_or(0) != 0;
+}
+
+bool hasSoundSvgIndex(const QString& fontPath)
+{
+    const auto probed = openProbedFace(fontPath);
+    if (!probed)
+        return true;  // not one sfnt face: FreeType finds no SVG table either
+    const auto table = probed->table(makeTag("SVG "));
+    return !table || svgTableIndexIsSound(table->bytes());
 }
 
 bool hasColrColorGlyphs(const QString& fontPath)

@@ -23,6 +23,10 @@ bool containsShapingScriptText(const QString& text);
 // Colour formats, from the table directory alone.
 bool hasColrColorGlyphs(const QString& fontPath);
 bool hasSvgGlyphDocuments(const QString& fontPath);
+// False when the file's `SVG ` table has a damaged document index
+// (svgTableIndexIsSound): such a font must not reach a FreeType colour load,
+// ours or Qt's. True when there is no such table or it is sound.
+bool hasSoundSvgIndex(const QString& fontPath);
 bool hasBitmapColorTables(const QString& fontPath);
 bool isColorFontFile(const QString& fontPath);
 

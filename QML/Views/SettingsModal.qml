@@ -79,6 +79,7 @@ Item {
                         color: settingsModalRoot.currentTab === index ? Theme.colorAccentSubtle
                                                                       : (tabArea.containsMouse ? Theme.bgHover : "transparent")
                         Text {
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             x: 10
                             text: modelData
@@ -100,6 +101,7 @@ Item {
         }
 
         Text {
+            textFormat: Text.PlainText
             text: "\u2715"
             anchors.top: parent.top
             anchors.right: parent.right
@@ -145,6 +147,7 @@ Item {
     Component {
         id: unavailableTab
         Text {
+            textFormat: Text.PlainText
             objectName: "unavailableTab"
             text: settingsModalRoot.tabLabels[settingsModalRoot.currentTab] + " settings are not available yet."
             font.family: Theme.fontUi

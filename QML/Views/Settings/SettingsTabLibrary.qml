@@ -83,6 +83,7 @@ Column {
                     anchors.right: countText.left
                     anchors.rightMargin: 10
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: modelData.name
                         elide: Text.ElideRight
@@ -92,6 +93,7 @@ Column {
                         color: Theme.textPrimary
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: modelData.path
                         elide: Text.ElideMiddle
@@ -102,6 +104,7 @@ Column {
                 }
                 Text {
                     id: countText
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     anchors.right: removeText.left
                     anchors.rightMargin: 14
@@ -112,6 +115,7 @@ Column {
                 }
                 Text {
                     id: removeText
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     anchors.right: parent.right
                     anchors.rightMargin: 14
@@ -172,6 +176,7 @@ Column {
                     border.color: chosen ? Theme.colorAccent : Theme.borderColor
                     Text {
                         id: choiceText
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: modelData.label
                         font.family: Theme.fontUi
@@ -197,6 +202,7 @@ Column {
             onClicked: tabLibraryRoot.startClassification()
         }
         Text {
+            textFormat: Text.PlainText
             text: tabLibraryRoot.unclassified === 0 ? "All library fonts categorized"
                                                     : tabLibraryRoot.unclassified + " fonts ready to classify"
             font.family: Theme.fontUi
@@ -211,6 +217,7 @@ Column {
         width: tabLibraryRoot.width
         spacing: 10
         Text {
+            textFormat: Text.PlainText
             text: parent.title
             font.family: Theme.fontUi
             font.pixelSize: 14
@@ -237,6 +244,7 @@ Column {
                        : (area.containsMouse ? Theme.btnSecondaryHover : Theme.btnSecondaryBg)
         Text {
             id: buttonText
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: button.label
             font.family: Theme.fontUi
