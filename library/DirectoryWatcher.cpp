@@ -781,6 +781,8 @@ void DirectoryWatcher::processBatch(std::vector<PendingChange> changes)
         return false;
     };
 
+    std::unordered_map<std::string, std::pair<int64_t, int64_t>> stored;
+    bool stampsRead = false;
     for (const PendingChange& change : changes) {
         struct stat st {};
         const bool exists = ::stat(change.path.c_str(), &st) == 0;
@@ -797,9 +799,15 @@ void DirectoryWatcher::processBatch(std::vector<PendingChange> changes)
                 if (!stamp || stamp->fileSize == 0 || !taken.insert(path).second)
                     return;
                 // A walk meets every font below the folder: the ones already
-                // catalogued as they are now are left alone.
-                Kernova::FontInfo known;
-                if (m_db.getFont(path, stamp->lastWriteTime, stamp->fileSize, known))
+                // catalogued as they are now are left alone. Their stamps are
+                // read once per batch, not one record per file.
+                if (!stampsRead) {
+                    stampsRead = true;
+                    m_db.getAllFontStamps(stored);
+                }
+                const auto known = stored.find(FontDatabase::normalizePath(path));
+                if (known != stored.end() && known->second.first == stamp->lastWriteTime
+                    && known->second.second == stamp->fileSize)
                     return;
                 candidates.push_back({path, *stamp, false, change.root});
             });
