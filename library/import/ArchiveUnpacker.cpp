@@ -399,7 +399,8 @@ UnpackReport unpackFontsFromMemory(const void* data, std::size_t size, const fs:
     const ByteSource read = [bytes, size](std::uint64_t offset, std::size_t length, unsigned char* out) {
         if (offset > size || length > size - offset)
             return false;
-        std::memcpy(out, bytes + offset, length);
+        if (length > 0)
+            std::memcpy(out, bytes + offset, length);
         return true;
     };
     if (bytes && zipNamesHoldANul(read, size))
