@@ -578,8 +578,9 @@ bool DirectoryWatcher::watchSessionEvents(WatchSession* session)
                 while (confirmed && !above.empty() && ::stat(above.c_str(), &left) != 0)
                     above = above == "/" ? std::string() : parentOf(above);
                 confirmed = confirmed && !above.empty() && left.st_dev == session->rootDevice;
-                logInfo(std::string("DirectoryWatcher: watched folder is gone") + (confirmed ? "" : " (its volume may be away)")
-                        + "; waiting for it to come back: " + session->root);
+                logInfo(std::string("DirectoryWatcher: watched folder is gone")
+                        + (confirmed ? "" : " (its volume may be away)") + "; waiting for it to come back: "
+                        + session->root);
                 session->confirmedGone = confirmed;
                 session->gone = true;
                 session->live = false;
