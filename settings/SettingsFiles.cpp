@@ -33,12 +33,13 @@ bool renameNoReplace(const QByteArray& from, const QByteArray& to)
 
 }  // namespace
 
-SettingsFileRead readSettingsFile(const QString& path, qint64 limit)
+SettingsFileRead readSettingsFile(const QString& path, qint64 limit, bool followLinks)
 {
     SettingsFileRead result;
-    // Opened without following a link and without waiting for a writer, then
-    // checked on the open file: a pipe, a device or a link is never read.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // Opened without waiting for a writer (and without following a link when
+    // asked), then checked on the open file: a pipe or a device is never read.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
     if (fd < 0) {
         if (errno == ENOENT)
             return result;
@@ -121,7 +122,9 @@ bool looksLikeSettingsStore(const QByteArray& bytes)
 
 QString screenSettingsStore(const QString& path)
 {
-    const SettingsFileRead read = readSettingsFile(path);
+    // The store writes through a link to wherever it points: a link is kept
+    // aside like a pipe.
+    const SettingsFileRead read = readSettingsFile(path, kSettingsFileLimit, false);
     QString reason;
     switch (read.status) {
     case SettingsFileRead::Status::Missing:

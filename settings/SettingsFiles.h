@@ -17,14 +17,16 @@ struct SettingsFileRead {
     Status status = Status::Missing;
     QByteArray bytes;  // the whole file when Read
     qint64 size = 0;   // the file's size when known
-    // The name is a link, a pipe, a device or a folder: never opened for
-    // reading (a pipe would block for ever) and reported as Unreadable.
+    // The name is a pipe, a device, a folder (or a link, when links are not
+    // followed): never read (a pipe would block for ever) and reported as
+    // Unreadable.
     bool notRegularFile = false;
 };
 
 // Reads the whole file unless it is larger than `limit` (then nothing is read)
-// or is not a regular file of its own (see notRegularFile).
-SettingsFileRead readSettingsFile(const QString& path, qint64 limit = kSettingsFileLimit);
+// or is not a regular file (see notRegularFile); a link counts as one only
+// when `followLinks` is false.
+SettingsFileRead readSettingsFile(const QString& path, qint64 limit = kSettingsFileLimit, bool followLinks = true);
 
 // Moves `path` aside as "<path>.broken", or "<path>.broken.2", ".3", … when
 // that name is taken: the file keeps its bytes and no existing file is ever

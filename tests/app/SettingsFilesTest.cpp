@@ -283,7 +283,7 @@ TEST(SettingsFiles, StoreThatIsNotARegularFileIsKeptAsideUnread)
         const fs::path store = dir / (std::string(c.name) + ".conf");
         c.make(store);
         const QString path = QString::fromStdString(store.string());
-        const SettingsFileRead read = readSettingsFile(path);
+        const SettingsFileRead read = readSettingsFile(path, kSettingsFileLimit, false);
         EXPECT_EQ(read.status, SettingsFileRead::Status::Unreadable) << c.name;
         EXPECT_TRUE(read.notRegularFile) << c.name;
         EXPECT_EQ(screenSettingsStore(path), path + ".broken") << c.name;
@@ -291,4 +291,10 @@ TEST(SettingsFiles, StoreThatIsNotARegularFileIsKeptAsideUnread)
     }
     EXPECT_EQ(bytesOf(target), "[Theme]\nMode=dark\n");
     EXPECT_FALSE(readSettingsFile(QString::fromStdString(target.string())).notRegularFile);
+    // Other settings documents may be links (read through); a pipe never is.
+    const fs::path linked = dir / "linked.json";
+    fs::create_symlink(target, linked);
+    EXPECT_EQ(readSettingsFile(QString::fromStdString(linked.string())).status, SettingsFileRead::Status::Read);
+    ASSERT_EQ(::mkfifo((dir / "pipe.json").c_str(), 0600), 0);
+    EXPECT_TRUE(readSettingsFile(QString::fromStdString((dir / "pipe.json").string())).notRegularFile);
 }
