@@ -29,6 +29,7 @@
 #include "matcher/FontMatcherController.h"
 #include "platform/CrashReporter.h"
 #include "platform/HangWatchdog.h"
+#include "platform/LinkedFontSessionTable.h"
 #include "platform/Logger.h"
 #include "platform/SingleInstanceGuard.h"
 #include "platform/TerminationSignals.h"
@@ -36,6 +37,7 @@
 #include "print/PrintPreviewImageProvider.h"
 #include "print/SpecimenPrintController.h"
 #include "render/FontColorImageProvider.h"
+#include "render/SpecimenProbes.h"
 #include "render/SpecimenWarmupWorker.h"
 #include "settings/FontSettingsController.h"
 #include "settings/SettingsFiles.h"
@@ -232,6 +234,14 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     ctx.showStartupError = [](const QString& text) {
         QMessageBox::critical(nullptr, QStringLiteral("Kernova Startup Error"), text);
     };
+
+    // Qt's font engine asks FreeType for colour glyphs, whose SVG reader
+    // follows a damaged index outside the file: such a font is activated but
+    // never added to this process's fonts.
+    Kernova::Platform::LinkedFontSessionTable::setProcessFontScreen([](const QByteArray& bytes) {
+        return Kernova::bytesHaveSoundSvgIndex(
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())));
+    });
 
     // 11. Catalogue model. The settings store is screened first: the model
     // opens it, and a pipe or a huge file there would hold the start for ever.

@@ -1,4 +1,5 @@
 #include "render/FreeTypeRasterizer.h"
+#include "render/SpecimenProbes.h"
 #include "render/SvgGlyphDocuments.h"
 #include "render/SvgTableIndex.h"
 #include "tests/render/RenderTestSupport.h"
@@ -98,5 +99,26 @@ TEST(SvgTableIndex, FontsWithADamagedIndexAreDrawnWithoutTheirSvgGlyphs)
         EXPECT_FALSE(image.isNull()) << name;
         EXPECT_GT(countPixels(image, [](QRgb p) { return qAlpha(p) > 128 && qRed(p) < 80; }), 100)
             << name << ": the outlines are drawn";
+    }
+}
+
+// The file-level check that keeps such fonts away from Qt's font engine.
+TEST(SvgTableIndex, FilesAndTheirBytesAreCheckedAlike)
+{
+    const struct {
+        const char* name;
+        bool sound;
+    } cases[] = {{"svg.ttf", true}, {"collection.ttc", true}, {"colour-all.ttf", true},
+                 {"svg-huge-document.ttf", false}, {"svg-overlapping-ranges.ttf", false}};
+    for (const auto& c : cases) {
+        const QString path = fixture(std::string("generated/") + c.name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.name;
+        const QByteArray bytes = file.readAll();
+        EXPECT_EQ(bytesHaveSoundSvgIndex(std::span<const uint8_t>(
+                      reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()))),
+                  c.sound)
+            << c.name;
+        EXPECT_EQ(hasSoundSvgIndex(path), c.sound) << c.name;
     }
 }
