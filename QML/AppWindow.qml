@@ -921,6 +921,7 @@ ApplicationWindow {
                                 }
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: !batchPill.active ? "" :
                                       (catalogModel.batchIsActivating ? "Activating fonts " : "Deactivating fonts ")
@@ -990,6 +991,7 @@ ApplicationWindow {
                     iconColor: Theme.colorAccent
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: updateIndicator.ready ? "Update ready"
                         : updateIndicator.downloading ? "Downloading... " + Math.round(settingsCtrl.updateDownloadProgress) + "%"
@@ -1008,6 +1010,7 @@ ApplicationWindow {
                     color: updateButtonArea.containsMouse ? Theme.colorAccentHover : Theme.colorAccent
                     Text {
                         id: updateButtonText
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: updateIndicator.ready ? "Restart" : "Update"
                         font.family: Theme.fontUi

@@ -155,6 +155,7 @@ Window {
                         model: [{ t: "Aa", x: 120, y: 120 }, { t: "&", x: 520, y: 110 },
                                 { t: "g", x: 190, y: 210 }, { t: "Q", x: 600, y: 205 }]
                         Text {
+                            textFormat: Text.PlainText
                             required property var modelData
                             required property int index
                             x: modelData.x
@@ -185,6 +186,7 @@ Window {
                 anchors.bottomMargin: 7
                 sourceComponent: Row {
                     Text {
+                        textFormat: Text.PlainText
                         width: card.width - 60 - 32
                         text: splash.statusText
                         font.family: splash.token("fontUi", "Plus Jakarta Sans")
@@ -193,6 +195,7 @@ Window {
                         elide: Text.ElideRight
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: 60
                         horizontalAlignment: Text.AlignRight
                         text: Math.round(Math.max(0, Math.min(100, splash.displayProgress))) + "%"

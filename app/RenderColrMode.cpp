@@ -66,12 +66,19 @@ int runRenderColrMode(int argc, char** argv)
 
     if (!QFileInfo(fontPath).isFile())
         return 1;
-    const int id = QFontDatabase::addApplicationFont(fontPath);
-    if (id < 0)
-        return 2;
-    const QStringList families = QFontDatabase::applicationFontFamilies(id);
-    if (families.isEmpty())
-        return 3;
+    // Qt's font engine asks FreeType for colour glyphs, whose SVG reader
+    // follows a damaged index outside the file: such a font is drawn by our
+    // own rasteriser alone, which leaves its SVG glyphs out.
+    const bool qtMayDraw = Kernova::hasSoundSvgIndex(fontPath);
+    QStringList families;
+    if (qtMayDraw) {
+        const int id = QFontDatabase::addApplicationFont(fontPath);
+        if (id < 0)
+            return 2;
+        families = QFontDatabase::applicationFontFamilies(id);
+        if (families.isEmpty())
+            return 3;
+    }
 
     // Colour glyphs (COLR layers and paint graphs, bitmap strikes) are drawn
     // by the program's own rasteriser, which shows them in colour; Qt's font
@@ -84,7 +91,9 @@ int runRenderColrMode(int argc, char** argv)
     }
     const QImage own = Kernova::renderSpecimenFreeType(fontPath, text, H, axisValues, 0, 0, QColor(0, 0, 0), 1.35f, 0,
                                                        false, QColor(), false);
-    if (!Kernova::isBlankSpecimenImage(own, int(text.size()))) {
+    if (!qtMayDraw || !Kernova::isBlankSpecimenImage(own, int(text.size()))) {
+        if (own.isNull())
+            return 2;
         QDir().mkpath(QFileInfo(pngPath).absolutePath());
         return own.save(pngPath, "PNG") ? 0 : 4;
     }

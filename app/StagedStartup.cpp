@@ -97,6 +97,10 @@ void runStage1Worker(FontCatalogModel* model, FontMatcherController* matcher, Ca
     const std::vector<std::string> folders = CollectionStore::instance().getWatchedFolders();
     logInfo("Main: Watched folders count: " + std::to_string(folders.size()));
     DirectoryWatcher::instance().setWatchedFolders(folders);
+    // Fonts added while the program was closed, and files removed meanwhile:
+    // each watched folder is looked at whole once (unchanged files cost a
+    // catalogue lookup each).
+    DirectoryWatcher::instance().reconcileWatchedFolders();
     for (const std::string& folder : folders) {
         if (cancelled())
             break;

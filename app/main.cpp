@@ -32,6 +32,7 @@
 #include "matcher/FontMatcherController.h"
 #include "platform/CrashReporter.h"
 #include "platform/HangWatchdog.h"
+#include "platform/LinkedFontSessionTable.h"
 #include "platform/Logger.h"
 #include "platform/SingleInstanceGuard.h"
 #include "platform/TerminationSignals.h"
@@ -39,8 +40,10 @@
 #include "print/PrintPreviewImageProvider.h"
 #include "print/SpecimenPrintController.h"
 #include "render/FontColorImageProvider.h"
+#include "render/SpecimenProbes.h"
 #include "render/SpecimenWarmupWorker.h"
 #include "settings/FontSettingsController.h"
+#include "settings/SettingsFiles.h"
 
 #include <algorithm>
 #include <QApplication>
@@ -63,6 +66,9 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -117,6 +123,32 @@ void logStartupBanner()
             "); specimens: FreeType + HarfBuzz; colour glyphs: FreeType COLR/CPAL.");
 }
 
+// Shows `text` in a message box of a child process of its own and returns at
+// once: the start that gives up ends now, whether or not anyone is there to
+// close the box (which closes itself after 30 s).
+void showNoticeDetached(int argc, char** argv, const QString& text)
+{
+    const pid_t child = ::fork();
+    if (child != 0)
+        return;  // the parent (or a failed fork: the message is on stderr already)
+    ::setsid();
+    // The box holds no pipe of whoever started us open.
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null >= 0) {
+        ::dup2(null, STDIN_FILENO);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+    }
+    qInstallMessageHandler(nullptr);  // the log belongs to the parent
+    {
+        QApplication notice(argc, argv);
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Kernova"), text, QMessageBox::Ok);
+        QTimer::singleShot(30000, &box, &QMessageBox::accept);
+        box.exec();
+    }
+    ::_exit(0);
+}
+
 int runInteractive(int argc, char** argv, const QStringList& args)
 {
     // 1. Crash reports and Qt message routing before anything else.
@@ -149,10 +181,8 @@ int runInteractive(int argc, char** argv, const QStringList& args)
         const QString text = Kernova::Platform::SingleInstanceGuard::notRespondingMessage();
         logWarn("Main: " + text.toStdString());
         std::fprintf(stderr, "%s\n", qPrintable(text));
-        QApplication notice(argc, argv);
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Kernova"), text, QMessageBox::Ok);
-        QTimer::singleShot(30000, &box, &QMessageBox::accept);
-        box.exec();
+        std::fflush(stderr);
+        showNoticeDetached(argc, argv, text);
         return 1;
     }
     }
@@ -209,7 +239,17 @@ int runInteractive(int argc, char** argv, const QStringList& args)
         QMessageBox::critical(nullptr, QStringLiteral("Kernova Startup Error"), text);
     };
 
-    // 11. Catalogue model.
+    // Qt's font engine asks FreeType for colour glyphs, whose SVG reader
+    // follows a damaged index outside the file: such a font is activated but
+    // never added to this process's fonts.
+    Kernova::Platform::LinkedFontSessionTable::setProcessFontScreen([](const QByteArray& bytes) {
+        return Kernova::bytesHaveSoundSvgIndex(
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())));
+    });
+
+    // 11. Catalogue model. The settings store is screened first: the model
+    // opens it, and a pipe or a huge file there would hold the start for ever.
+    Kernova::Settings::screenSettingsStore(Kernova::Settings::settingsStorePath());
     logInfo("Main: Initializing FontCatalogModel...");
     auto model = std::make_unique<FontCatalogModel>();
     model->setStartupProgress(10, QStringLiteral("Starting Kernova..."));

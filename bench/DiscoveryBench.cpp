@@ -10,7 +10,8 @@
 // 3. N (default 20,000) hard links of the folder's fonts made in one burst in
 //    a watched folder: the time until every one was catalogued; then the same
 //    folder scanned into an empty catalogue, its putBatch share, and again
-//    unchanged.
+//    unchanged; then the start-up reconciliation of that unchanged folder by
+//    a fresh watcher, with its ratio to the unchanged scan.
 #include "db/FontCache.h"
 #include "db/FontDatabase.h"
 #include "library/DirectoryWatcher.h"
@@ -288,7 +289,41 @@ int main(int argc, char** argv)
         services.cache = big.cache.get();
         start = Clock::now();
         const auto unchanged = Kernova::scanDirectoryForFonts(nullptr, watched.string(), true, {}, false, services);
-        report("second scan of the burst folder, unchanged", msSince(start), unchanged.size());
+        const double unchangedMs = msSince(start);
+        report("second scan of the burst folder, unchanged", unchangedMs, unchanged.size());
+
+        // The start-up reconciliation of the same folder, unchanged, by a
+        // fresh watcher: from the request until a font copied in right after
+        // it is reported (the same batch), less the settle time every change
+        // waits; the ratio is against the unchanged scan above.
+        {
+            DirectoryWatcher watcher(watchedDb, services);
+            std::string marker;
+            bool markerSeen = false;
+            watcher.setChangeCallback([&](const std::vector<std::string>& added, const std::vector<std::string>&) {
+                std::lock_guard lock(mutex);
+                for (const std::string& path : added)
+                    markerSeen = markerSeen || path == marker;
+                done.notify_all();
+            });
+            watcher.setWatchedFolders({watched.string()});
+            const auto rowsBefore = watchedDb.getCatalogFontCount();
+            marker = (watched / "reconcile-marker.ttf").string();
+            start = Clock::now();
+            watcher.reconcileWatchedFolders();
+            std::error_code linkError;
+            fs::create_hard_link(records.front().filePath, marker, linkError);
+            bool seenInTime = false;
+            {
+                std::unique_lock lock(mutex);
+                seenInTime = done.wait_for(lock, std::chrono::minutes(5), [&] { return markerSeen; });
+            }
+            const double reconcileMs =
+                msSince(start) - std::chrono::duration<double, std::milli>(DirectoryWatcher::kSettleTime).count();
+            report(seenInTime ? "start-up reconciliation, unchanged folder" : "reconciliation NOT finished",
+                   reconcileMs, std::size_t(rowsBefore), unchangedMs > 0 ? reconcileMs / unchangedMs : 0.0);
+            watcher.stopAll();
+        }
     }
 
     std::error_code ec;

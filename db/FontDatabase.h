@@ -167,6 +167,10 @@ public:
     std::vector<std::string> getAllFontPaths();
     // False (with `out` empty) when the read failed.
     bool getAllFontPaths(std::vector<std::string>& out);
+    // Each stored file's last-write time and size, by its stored path (the
+    // path key): what tells an unchanged file from a changed one without
+    // reading its record. False (with `out` empty) when the read failed.
+    bool getAllFontStamps(std::unordered_map<std::string, std::pair<int64_t, int64_t>>& out);
     bool setFontSystemFlags(const std::string& path, bool isSystem, bool isProtected);
     bool getFontsByMetadataField(const std::string& field, const std::string& value,
                                  std::vector<FontFamilySummary>& out, int32_t limit);

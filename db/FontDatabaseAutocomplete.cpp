@@ -18,8 +18,9 @@ namespace {
 // keeps the rebuild (and the catalogue lock it holds) short on large
 // catalogues.
 const char* const kSuggestionMembers =
-    "SELECT json_extract(metadata_json, '$.designer'), json_extract(metadata_json, '$.foundry'), "
-    "json_extract(metadata_json, '$.vendor') FROM fonts;";
+    "SELECT substr(json_extract(metadata_json, '$.designer'), 1, 4096), "
+    "substr(json_extract(metadata_json, '$.foundry'), 1, 4096), "
+    "substr(json_extract(metadata_json, '$.vendor'), 1, 4096) FROM fonts;";
 
 // A member as SQLite's TRIM(x) gives it: spaces removed at both ends; null
 // when absent.

@@ -68,9 +68,18 @@ const std::vector<ExpectedTable>& expectedTables()
 // value of another kind refuses the file.
 enum class ValueKind { Text, Integer, Real };
 
+// The longest text each imported column may hold, in bytes. No real font or
+// state comes near these; a longer value refuses the file, so a catalogue
+// never holds a string no view can show.
+constexpr std::size_t kMaxNameBytes = 4 * 1024;             // names, keys, kinds, colours
+constexpr std::size_t kMaxPathBytes = 16 * 1024;            // paths and addresses
+constexpr std::size_t kMaxDocumentBytes = 1024 * 1024;      // one font's metadata, notes, rules
+constexpr std::size_t kMaxStateBytes = 32 * 1024 * 1024;    // the organisation snapshot, reports
+
 struct ImportedColumn {
     const char* name;
     ValueKind kind;
+    std::size_t maxBytes = kMaxNameBytes;  // text only
 };
 
 struct ImportedTable {
@@ -84,19 +93,19 @@ const std::vector<ImportedTable>& importedTables()
     using K = ValueKind;
     static const std::vector<ImportedTable> tables = {
         {"fonts",
-         {{"file_path", K::Text},       {"family_name", K::Text},     {"postscript_name", K::Text},
+         {{"file_path", K::Text, kMaxPathBytes},       {"family_name", K::Text},     {"postscript_name", K::Text},
           {"format", K::Text},          {"is_variable", K::Integer},  {"is_color", K::Integer},
           {"file_size", K::Integer},    {"last_write_time", K::Integer}, {"casing", K::Text},
-          {"metadata_json", K::Text},   {"classification", K::Integer}, {"prop_weight", K::Integer},
+          {"metadata_json", K::Text, kMaxDocumentBytes},   {"classification", K::Integer}, {"prop_weight", K::Integer},
           {"prop_width", K::Integer},   {"prop_xheight", K::Integer}, {"prop_contrast", K::Integer},
           {"prop_case", K::Integer},    {"is_monospace", K::Integer}, {"category_conf", K::Real},
           {"category_source", K::Integer}, {"is_system", K::Integer}, {"is_protected", K::Integer}},
          {"file_path"}},
-        {"app_config", {{"key", K::Text}, {"value_json", K::Text}}, {"key"}},
+        {"app_config", {{"key", K::Text}, {"value_json", K::Text, kMaxStateBytes}}, {"key"}},
         {"folder_state",
-         {{"folder_path", K::Text},
+         {{"folder_path", K::Text, kMaxPathBytes},
           {"folder_name", K::Text},
-          {"parent_path", K::Text},
+          {"parent_path", K::Text, kMaxPathBytes},
           {"font_count", K::Integer},
           {"last_sync_time", K::Integer}},
          {"folder_path"}},
@@ -104,23 +113,23 @@ const std::vector<ImportedTable>& importedTables()
          {{"id", K::Text},
           {"timestamp", K::Integer},
           {"operation_type", K::Text},
-          {"folder_path", K::Text},
+          {"folder_path", K::Text, kMaxPathBytes},
           {"total_items", K::Integer},
           {"resolved_items", K::Integer},
           {"status", K::Text},
-          {"report_text", K::Text},
-          {"report_file_path", K::Text}},
+          {"report_text", K::Text, kMaxStateBytes},
+          {"report_file_path", K::Text, kMaxPathBytes}},
          {"id"}},
         {"font_notes",
-         {{"font_key", K::Text},
+         {{"font_key", K::Text, kMaxPathBytes},
           {"license_category", K::Text},
-          {"custom_license", K::Text},
-          {"license_url", K::Text},
-          {"notes", K::Text},
+          {"custom_license", K::Text, kMaxDocumentBytes},
+          {"license_url", K::Text, kMaxPathBytes},
+          {"notes", K::Text, kMaxDocumentBytes},
           {"updated_at", K::Integer}},
          {"font_key"}},
         {"font_usage",
-         {{"font_key", K::Text},
+         {{"font_key", K::Text, kMaxPathBytes},
           {"use_count", K::Integer},
           {"apply_count", K::Integer},
           {"activate_count", K::Integer},
@@ -134,11 +143,14 @@ const std::vector<ImportedTable>& importedTables()
           {"color", K::Text},
           {"icon", K::Text},
           {"is_smart", K::Integer},
-          {"rules_json", K::Text},
+          {"rules_json", K::Text, kMaxDocumentBytes},
           {"created_at", K::Integer}},
          {"id"}},
         {"font_tags",
-         {{"font_path", K::Text}, {"tag_id", K::Text}, {"assigned_at", K::Integer}, {"is_manual", K::Integer}},
+         {{"font_path", K::Text, kMaxPathBytes},
+          {"tag_id", K::Text},
+          {"assigned_at", K::Integer},
+          {"is_manual", K::Integer}},
          {"font_path", "tag_id"}},
         {"pending_sync_relink",
          {{"postscript_name", K::Text},
@@ -282,8 +294,12 @@ std::string importRows(InspectionConnection& source, SQLite::Database& target)
                     insert.bind(at + 1, sqlite3_column_double(st, at));
                 } else {
                     const unsigned char* text = sqlite3_column_text(st, at);
-                    insert.bind(at + 1, std::string(reinterpret_cast<const char*>(text),
-                                                    static_cast<std::size_t>(sqlite3_column_bytes(st, at))));
+                    const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes(st, at));
+                    if (bytes > columns[i]->maxBytes)
+                        return "Selected file is not a valid Kernova database (column " + name + "." +
+                               columns[i]->name + " holds a text of " + std::to_string(bytes) +
+                               " bytes, longer than any catalogue holds).";
+                    insert.bind(at + 1, std::string(reinterpret_cast<const char*>(text), bytes));
                 }
             }
             insert.exec();

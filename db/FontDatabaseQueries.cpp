@@ -12,16 +12,19 @@ namespace Kernova {
 
 namespace {
 
-// Columns 0-21 of every list query.
+// Columns 0-21 of every list query. Texts are cut to lengths no real font
+// reaches (paths 16 KiB, names 4 KiB), so a catalogue written by hand or by
+// an older version never hands the views an unbounded string.
 #define ROW_COLUMNS                                                                                           \
-    "SELECT file_path, family_name, "                                                                         \
-    "COALESCE(NULLIF(TRIM(json_extract(metadata_json, '$.styleName')), ''), NULLIF(TRIM(postscript_name), ''), " \
-    "''), format, is_variable, is_color, file_size, last_write_time, COALESCE(casing, 'mixed'), "             \
+    "SELECT substr(file_path, 1, 16384), substr(family_name, 1, 4096), "                                      \
+    "substr(COALESCE(NULLIF(TRIM(json_extract(metadata_json, '$.styleName')), ''), NULLIF(TRIM(postscript_name), " \
+    "''), ''), 1, 4096), substr(format, 1, 64), is_variable, is_color, file_size, last_write_time, "          \
+    "substr(COALESCE(casing, 'mixed'), 1, 64), "                                                              \
     "COALESCE(classification, -1), COALESCE(prop_weight, 1), COALESCE(prop_width, 1), "                      \
     "COALESCE(prop_xheight, 1), COALESCE(prop_contrast, 1), COALESCE(prop_case, 0), COALESCE(is_monospace, 0), " \
     "COALESCE(category_conf, 0.0), COALESCE(category_source, 0), "                                           \
-    "COALESCE(json_extract(metadata_json, '$.version'), ''), COALESCE(is_system, 0), COALESCE(is_protected, 0), " \
-    "COALESCE(json_extract(metadata_json, '$.primaryScript'), 'latin'), "
+    "substr(COALESCE(json_extract(metadata_json, '$.version'), ''), 1, 4096), COALESCE(is_system, 0), "       \
+    "COALESCE(is_protected, 0), substr(COALESCE(json_extract(metadata_json, '$.primaryScript'), 'latin'), 1, 64), "
 #define GOOGLE_FLAG                                                                                    \
     "(file_path LIKE 'http%' OR file_path LIKE '%google%' OR json_extract(metadata_json, '$.source') = " \
     "'google' OR json_extract(metadata_json, '$.foundry') LIKE '%google%'), "

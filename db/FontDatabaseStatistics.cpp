@@ -171,6 +171,36 @@ std::vector<std::string> FontDatabase::getAllFontPaths()
     return paths;
 }
 
+bool FontDatabase::getAllFontStamps(std::unordered_map<std::string, std::pair<int64_t, int64_t>>& stamps)
+{
+    stamps.clear();
+    if (!m_initialized)
+        return false;
+    std::unique_ptr<SQLite::Database> dedicated = detail::openReadOnly(catalogPath());
+    SQLite::Database* db = dedicated.get();
+    std::unique_lock<std::recursive_mutex> shared;
+    if (db == nullptr) {
+        shared = std::unique_lock(m_catalogMutex);
+        if (!catalogueReady())
+            return false;
+        db = m_connections->catalog.get();
+    }
+    try {
+        SQLite::Statement q(*db, "SELECT file_path, last_write_time, file_size FROM fonts;");
+        while (q.executeStep()) {
+            std::string path = detail::text(q.getColumn(0));
+            if (!path.empty())
+                stamps.emplace(std::move(path), std::pair<int64_t, int64_t>(q.getColumn(1).getInt64(),
+                                                                             q.getColumn(2).getInt64()));
+        }
+    } catch (const std::exception& e) {
+        detail::logFailure("getAllFontStamps", e);
+        stamps.clear();
+        return false;
+    }
+    return true;
+}
+
 bool FontDatabase::getAllFontPaths(std::vector<std::string>& paths)
 {
     paths.clear();

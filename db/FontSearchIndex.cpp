@@ -160,8 +160,10 @@ bool FontSearchIndex::build(SQLite::Database& db, const void* connection, int64_
     std::unordered_map<std::string, uint32_t> familyIds;
     std::unordered_map<std::string, uint32_t> nameIds;
     try {
-        SQLite::Statement q(db, "SELECT rowid, family_name, postscript_name, json_extract(metadata_json, '$.designer'), "
-                                "json_extract(metadata_json, '$.foundry') FROM fonts "
+        // Cut like the list queries: no real name comes near 4 KiB.
+        SQLite::Statement q(db, "SELECT rowid, substr(family_name, 1, 4096), substr(postscript_name, 1, 4096), "
+                                "substr(json_extract(metadata_json, '$.designer'), 1, 4096), "
+                                "substr(json_extract(metadata_json, '$.foundry'), 1, 4096) FROM fonts "
                                 "WHERE family_name IS NOT NULL ORDER BY rowid");
         while (q.executeStep()) {
             std::string family = columnText(q.getColumn(1));

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <set>
@@ -106,6 +107,11 @@ struct DirectoryWatcher::WatchSession {
     std::thread thread;
     std::atomic<bool> live{false};  // the thread is receiving events
     std::atomic<bool> gone{false};  // the root was deleted, moved away or unmounted
+    // The root is gone and the nearest folder above it that is left lies on
+    // the root's own volume: the root was deleted or moved away, not
+    // unmounted, so its files are gone for good.
+    std::atomic<bool> confirmedGone{false};
+    dev_t rootDevice = 0;  // the volume of the root when its watch began
 
     ~WatchSession()
     {
@@ -244,6 +250,7 @@ DirectoryWatcher::OpenResult DirectoryWatcher::openSessionLocked(const std::stri
         return OpenResult::Missing;
     auto session = std::make_unique<WatchSession>();
     session->root = root;
+    session->rootDevice = st.st_dev;
     session->inotifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (session->inotifyFd >= 0)
         session->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -338,6 +345,21 @@ void DirectoryWatcher::addDirectory(const std::string& folder)
     }
 }
 
+void DirectoryWatcher::reconcileWatchedFolders()
+{
+    std::vector<std::string> roots;
+    {
+        std::lock_guard lock(m_sessionsMutex);
+        for (const auto& [key, session] : m_sessions)
+            if (session->live)
+                roots.push_back(session->root);
+    }
+    for (const std::string& root : roots) {
+        logInfo("DirectoryWatcher: reconciling watched folder with the catalogue: " + root);
+        enqueueChange(root, root, ChangeKind::Modified, true, true);
+    }
+}
+
 void DirectoryWatcher::removeDirectory(const std::string& folder)
 {
     const std::string path = normalizeWatchPath(folder);
@@ -423,12 +445,43 @@ std::size_t DirectoryWatcher::sessionCount() const
 
 void DirectoryWatcher::sessionThreadMain(WatchSession* session)
 {
+    // A root that goes away is waited for: when a folder of that path comes
+    // back (made again, moved back, its volume mounted again) it is watched
+    // again and looked at whole.
+    while (m_running && watchSessionEvents(session)) {
+        while (m_running) {
+            if (waitReadable(session->wakeFd, kRetryMs))
+                return;
+            // Back on its own volume only: an empty mount point left by an
+            // unmounted volume is not the folder.
+            struct stat st {};
+            if (::stat(session->root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_dev != session->rootDevice)
+                continue;
+            const int wd = ::inotify_add_watch(session->inotifyFd, session->root.c_str(), kFolderEvents);
+            if (wd < 0)
+                continue;
+            session->folders.clear();
+            session->rootWatch = wd;
+            session->folders[wd] = session->root;
+            session->watchTree(session->root, services());
+            session->confirmedGone = false;
+            session->gone = false;
+            session->live = true;
+            logInfo("DirectoryWatcher: watched folder is back and watched again: " + session->root);
+            enqueueChange(session->root, session->root, ChangeKind::Modified, true, true);
+            break;
+        }
+    }
+}
+
+bool DirectoryWatcher::watchSessionEvents(WatchSession* session)
+{
     const Kernova::DiscoveryServices svc = services();
     // A root whose watch failed for a passing reason is tried again every
     // second for as long as the watcher runs.
     while (session->rootWatch < 0) {
         if (waitReadable(session->wakeFd, kRetryMs) || !m_running)
-            return;
+            return false;
         session->rootWatch = ::inotify_add_watch(session->inotifyFd, session->root.c_str(), kFolderEvents);
         if (session->rootWatch >= 0) {
             session->folders[session->rootWatch] = session->root;
@@ -439,7 +492,7 @@ void DirectoryWatcher::sessionThreadMain(WatchSession* session)
         const int error = errno;
         if (isUnsupportedWatchError(error)) {
             logUnsupported(session->root, error);
-            return;
+            return false;
         }
         logError("DirectoryWatcher: inotify error: " + std::to_string(error) + " on " + session->root);
     }
@@ -516,10 +569,29 @@ void DirectoryWatcher::sessionThreadMain(WatchSession* session)
             if (event.wd == session->rootWatch
                 && (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED))) {
                 flushHeld();
-                logInfo("DirectoryWatcher: watched folder is gone, its session ends: " + session->root);
+                // Deleted or moved away while its volume stays: its rows go.
+                // Unmounted (what is left lies on another volume): they stay.
+                struct stat root {};
+                bool confirmed = ::stat(session->root.c_str(), &root) != 0 && errno == ENOENT;
+                std::string above = parentOf(session->root);
+                struct stat left {};
+                while (confirmed && !above.empty() && ::stat(above.c_str(), &left) != 0)
+                    above = above == "/" ? std::string() : parentOf(above);
+                confirmed = confirmed && !above.empty() && left.st_dev == session->rootDevice;
+                logInfo(std::string("DirectoryWatcher: watched folder is gone")
+                        + (confirmed ? "" : " (its volume may be away)") + "; waiting for it to come back: "
+                        + session->root);
+                session->confirmedGone = confirmed;
                 session->gone = true;
                 session->live = false;
-                return;
+                session->rootWatch = -1;
+                for (const auto& [wd, path] : session->folders)
+                    ::inotify_rm_watch(session->inotifyFd, wd);
+                session->folders.clear();
+                if (confirmed)
+                    enqueueChange(session->root, session->root, ChangeKind::Removed, true);
+                m_eventsRead.fetch_add(records, std::memory_order_relaxed);
+                return true;
             }
             if (event.mask & IN_IGNORED) {
                 session->folders.erase(event.wd);
@@ -566,6 +638,7 @@ void DirectoryWatcher::sessionThreadMain(WatchSession* session)
         m_eventsRead.fetch_add(records, std::memory_order_relaxed);
     }
     session->live = false;
+    return false;
 }
 
 void DirectoryWatcher::enqueueChange(const std::string& root, const std::string& path, ChangeKind kind,
@@ -656,24 +729,41 @@ void DirectoryWatcher::processBatch(std::vector<PendingChange> changes)
         return svc.isInternalStoragePath && svc.isInternalStoragePath(path);
     };
 
-    // The watched roots as they are now. Rows below a root that is gone
-    // (deleted, moved away, its volume unmounted) stay until the user removes
-    // the folder; only a file missing from a folder that is still there
-    // counts as deleted.
+    // The watched roots as they are now. Rows below a root whose volume may
+    // be away (unmounted, or the root moved off it) stay until it comes back
+    // or the user removes the folder; a file missing from a folder that is
+    // there counts as deleted, and so does everything below a root deleted
+    // from a volume that is still there.
     struct Root {
         std::string path;
         bool available = false;
+        bool confirmedGone = false;
+        std::string real;  // links resolved; empty when it cannot be resolved
     };
     std::vector<Root> roots;
     {
         std::lock_guard lock(m_sessionsMutex);
         for (const auto& [key, session] : m_sessions)
-            roots.push_back({session->root, !session->gone});
+            roots.push_back({session->root, !session->gone, session->confirmedGone.load(), {}});
     }
     for (Root& root : roots) {
         struct stat st {};
-        root.available = root.available && ::stat(root.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        root.available = root.confirmedGone
+                         || (root.available && ::stat(root.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+        if (char* real = ::realpath(root.path.c_str(), nullptr)) {
+            root.real = real;
+            std::free(real);
+        }
     }
+    // A folder reached through a link inside a watched tree is not followed
+    // when it leads into a watched tree (or holds one): those fonts are
+    // catalogued under their own paths.
+    auto leadsIntoWatchedTree = [&](const std::string& real) {
+        for (const Root& root : roots)
+            if (!root.real.empty() && (isSameOrInside(real, root.real) || isSameOrInside(root.real, real)))
+                return true;
+        return false;
+    };
     auto rowsKept = [&](const std::string& path) {
         bool watched = false;
         for (const Root& root : roots) {
@@ -692,6 +782,8 @@ void DirectoryWatcher::processBatch(std::vector<PendingChange> changes)
         return false;
     };
 
+    std::unordered_map<std::string, std::pair<int64_t, int64_t>> stored;
+    bool stampsRead = false;
     for (const PendingChange& change : changes) {
         struct stat st {};
         const bool exists = ::stat(change.path.c_str(), &st) == 0;
@@ -700,6 +792,7 @@ void DirectoryWatcher::processBatch(std::vector<PendingChange> changes)
             logDebug("DirectoryWatcher: folder created/updated -> " + change.path);
             detail::FolderWalkOptions walk;
             walk.skipFolder = excluded;
+            walk.skipLinkedFolder = leadsIntoWatchedTree;
             detail::walkFolder(change.path, walk, [&](const std::string& path) {
                 if (!isWatchedFontFile(path))
                     return;
@@ -707,9 +800,15 @@ void DirectoryWatcher::processBatch(std::vector<PendingChange> changes)
                 if (!stamp || stamp->fileSize == 0 || !taken.insert(path).second)
                     return;
                 // A walk meets every font below the folder: the ones already
-                // catalogued as they are now are left alone.
-                Kernova::FontInfo known;
-                if (m_db.getFont(path, stamp->lastWriteTime, stamp->fileSize, known))
+                // catalogued as they are now are left alone. Their stamps are
+                // read once per batch, not one record per file.
+                if (!stampsRead) {
+                    stampsRead = true;
+                    m_db.getAllFontStamps(stored);
+                }
+                const auto known = stored.find(FontDatabase::normalizePath(path));
+                if (known != stored.end() && known->second.first == stamp->lastWriteTime
+                    && known->second.second == stamp->fileSize)
                     return;
                 candidates.push_back({path, *stamp, false, change.root});
             });

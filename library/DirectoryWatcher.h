@@ -61,6 +61,11 @@ public:
     // When these return, every folder below the root is watched.
     void addDirectory(const std::string& folder);
     void removeDirectory(const std::string& folder);
+    // Looks at every watched root whole once, as after lost events: fonts
+    // added while the program was closed are catalogued and rows of files
+    // gone are removed. Files already catalogued as they are cost a lookup.
+    // For the start, once the roots are watched.
+    void reconcileWatchedFolders();
     // While paused every event is dropped and no batch is processed;
     // resume() also drops the changes that were waiting.
     void pause();
@@ -69,8 +74,8 @@ public:
     // anything; afterwards no folder is watched again.
     void stopAll();
 
-    // True for a root whose session still receives events (false once the
-    // root was deleted, moved away or unmounted, or never could be watched).
+    // True for a root whose session receives events (false while the root is
+    // deleted, moved away or unmounted, or when it never could be watched).
     bool isWatching(const std::string& folder) const;
     std::size_t sessionCount() const;
     // Events read from the kernel and handled (queued or dropped) so far,
@@ -97,6 +102,9 @@ private:
     OpenResult openSessionLocked(const std::string& root, int& error);
     void stopSession(WatchSession& session);
     void sessionThreadMain(WatchSession* session);
+    // Reads the session's events until it stops (false) or its root goes
+    // away (true).
+    bool watchSessionEvents(WatchSession* session);
     void batchThreadMain();
     void processBatch(std::vector<PendingChange> changes);
     void enqueueChange(const std::string& root, const std::string& path, ChangeKind kind, bool isDirectory,

@@ -21,6 +21,17 @@ namespace Kernova::Platform {
 
 bool writeFileAtomically(const fs::path& path, std::string_view bytes)
 {
+    // A state file is never written through a link: QSaveFile would write
+    // the link's target, wherever it points. The link itself goes and a
+    // regular file takes its place; the old target is left as it was.
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (::unlink(path.c_str()) != 0) {
+            logWarn("AtomicFile: " + path.string() + " is a link that could not be removed; not written");
+            return false;
+        }
+        logWarn("AtomicFile: " + path.string() + " was a link; a regular file replaces it");
+    }
     // QSaveFile writes "<name>.XXXXXX" in the same folder, fsyncs it on
     // commit and renames it over the target.
     QSaveFile file(QString::fromStdString(path.string()));

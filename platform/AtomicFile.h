@@ -11,7 +11,8 @@ namespace Kernova::Platform {
 // Writes `bytes` to a temporary file beside `path`, syncs it and renames it
 // over `path`, so a reader (or a process killed half-way) sees either the old
 // file or the new one, never a mix. False when any step fails; the old file
-// is then left as it was.
+// is then left as it was. When `path` is a symbolic link the link is
+// replaced by a regular file; its target is never written.
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 // The largest state file read whole by default: a JSON list of many

@@ -182,6 +182,28 @@ std::string lowerExtension(const std::string& path)
     return clean.size() > 1 && clean.size() <= 8 ? clean : std::string(".font");
 }
 
+std::mutex& processFontScreenMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+LinkedFontSessionTable::ProcessFontScreen& processFontScreen()
+{
+    static LinkedFontSessionTable::ProcessFontScreen screen;
+    return screen;
+}
+
+bool passesProcessFontScreen(const QByteArray& bytes)
+{
+    LinkedFontSessionTable::ProcessFontScreen screen;
+    {
+        std::lock_guard lock(processFontScreenMutex());
+        screen = processFontScreen();
+    }
+    return !screen || screen(bytes);
+}
+
 bool processFontsAvailable()
 {
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
@@ -355,7 +377,7 @@ int LinkedFontSessionTable::load(const std::string& path)
             return 0;
         }
         entry.faces = faces;
-        if (!processCopy.isEmpty())
+        if (!processCopy.isEmpty() && passesProcessFontScreen(processCopy))
             entry.processFontId = QFontDatabase::addApplicationFontFromData(processCopy);
     } else if (!ensureLink(identity)) {
         return 0;
@@ -396,6 +418,12 @@ int LinkedFontSessionTable::loadCount(const std::string& path) const
     if (it != m_entries.end())
         return it->second.count;
     return linkPointsAt(linkPathForIdentity(identity), identity) ? 1 : 0;
+}
+
+void LinkedFontSessionTable::setProcessFontScreen(ProcessFontScreen screen)
+{
+    std::lock_guard lock(processFontScreenMutex());
+    processFontScreen() = std::move(screen);
 }
 
 int LinkedFontSessionTable::processFontId(const std::string& path) const

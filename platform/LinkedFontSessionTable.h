@@ -2,7 +2,10 @@
 
 #include "platform/FontSessionTable.h"
 
+#include <QByteArray>
+
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -51,6 +54,13 @@ public:
     // The number of faces FreeType can open in the file, 0 when any face is
     // unusable (a truncated or damaged file, or not a font).
     static int countLoadableFaces(const std::string& path);
+
+    // Looks at a file's bytes before they are added to QFontDatabase, whose
+    // font engine asks FreeType for colour glyphs: false keeps the file out of
+    // this process's fonts (its link is made all the same). Set once at
+    // start; without one every file is added.
+    using ProcessFontScreen = std::function<bool(const QByteArray& bytes)>;
+    static void setProcessFontScreen(ProcessFontScreen screen);
 
 private:
 

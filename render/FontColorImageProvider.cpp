@@ -424,7 +424,7 @@ QImage FontColorImageProvider::glyphSheet(const SpecimenQuery& q, QSize* size)
         if (m_catalog->specimenRowSnapshot(q.row, row))
             fontFile = row.localPath.isEmpty() ? row.filePath : row.localPath;
     }
-    if (fontFile.isEmpty() || !QFileInfo(fontFile).isFile())
+    if (fontFile.isEmpty() || !QFileInfo(fontFile).isFile() || !startsLikeAFontFile(fontFile))
         return {};
     if (!m_catalog || q.category.isEmpty())
         return {};

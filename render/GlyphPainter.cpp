@@ -15,6 +15,7 @@
 
 #include "fontfile/ByteReader.h"
 #include "fontfile/SfntViews.h"
+#include "render/SvgTableIndex.h"
 
 namespace Kernova {
 
@@ -80,31 +81,44 @@ bool loadAndRender(FT_Face face, FT_UInt glyph, FT_Int32 flags)
     return FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0;
 }
 
-// The COLR table of a face, read once and kept with the face (released by
-// FreeType's finalizer when the face goes).
-const QByteArray* colrTableOf(FT_Face face)
+// What the painter keeps with a face, read once and released by FreeType's
+// finalizer when the face goes: the COLR table, and whether FreeType may be
+// asked for colour glyphs (its SVG reader trusts the table's index).
+struct FaceColourTables {
+    QByteArray colr;
+    bool colourLoadSafe = true;
+};
+
+const FaceColourTables* colourTablesOf(FT_Face face)
 {
     static const FT_Generic_Finalizer finalize = [](void* object) {
         auto* f = static_cast<FT_Face>(object);
-        delete static_cast<QByteArray*>(f->generic.data);
+        delete static_cast<FaceColourTables*>(f->generic.data);
         f->generic.data = nullptr;
     };
     if (face->generic.finalizer == finalize)
-        return static_cast<const QByteArray*>(face->generic.data);
+        return static_cast<const FaceColourTables*>(face->generic.data);
     if (face->generic.data || face->generic.finalizer)
         return nullptr;  // someone else's
-    auto* table = new QByteArray;
+    auto* tables = new FaceColourTables;
     FT_ULong length = 0;
     if (FT_Load_Sfnt_Table(face, FT_MAKE_TAG('C', 'O', 'L', 'R'), 0, nullptr, &length) == 0 && length > 0
         && length < (64u << 20)) {
-        table->resize(qsizetype(length));
+        tables->colr.resize(qsizetype(length));
         if (FT_Load_Sfnt_Table(face, FT_MAKE_TAG('C', 'O', 'L', 'R'), 0,
-                               reinterpret_cast<FT_Byte*>(table->data()), &length) != 0)
-            table->clear();
+                               reinterpret_cast<FT_Byte*>(tables->colr.data()), &length) != 0)
+            tables->colr.clear();
     }
-    face->generic.data = table;
+    tables->colourLoadSafe = faceSvgIndexIsSound(face);
+    face->generic.data = tables;
     face->generic.finalizer = finalize;
-    return table;
+    return tables;
+}
+
+const QByteArray* colrTableOf(FT_Face face)
+{
+    const FaceColourTables* tables = colourTablesOf(face);
+    return tables ? &tables->colr : nullptr;
 }
 
 // A bounds-checked view of a COLR version 1 table: the base glyph list, the
@@ -669,11 +683,17 @@ bool renderGlyph(FT_Face face, FT_UInt glyph, double scale, QColor foreground, G
         if (scale == 1.0 && (renderColrV1(face, glyph, fg, out) || renderColrV0(face, glyph, fg, out)))
             return true;
     }
+    // A face whose SVG index is damaged (or that is someone else's) is drawn
+    // without FreeType's colour glyphs: its SVG reader would follow the index
+    // outside the file.
+    const FaceColourTables* tables = colourTablesOf(face);
+    const bool colourLoad = tables && tables->colourLoadSafe;
     const FT_Int32 attempts[] = {FT_LOAD_RENDER | FT_LOAD_COLOR, FT_LOAD_RENDER, FT_LOAD_RENDER | FT_LOAD_NO_HINTING};
     bool loaded = false;
     for (FT_Int32 flags : attempts)
-        if ((loaded = loadAndRender(face, glyph, flags)))
-            break;
+        if ((flags & FT_LOAD_COLOR) == 0 || colourLoad)
+            if ((loaded = loadAndRender(face, glyph, flags)))
+                break;
     if (!loaded)
         return false;
     if (face->glyph->bitmap.width == 0 || face->glyph->bitmap.rows == 0)

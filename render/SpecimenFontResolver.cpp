@@ -14,6 +14,12 @@
 #include <QPainter>
 #include <QUrl>
 
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <vector>
 
 namespace Kernova {
@@ -37,6 +43,7 @@ bool existsAsFile(const QString& path)
 {
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
+
 
 bool sameIgnoringCase(const QString& a, const QString& b)
 {
@@ -158,6 +165,24 @@ QString googleFontsCacheFolder()
     return specimenStorageFolder() + QStringLiteral("/GoogleFontsCache");
 }
 
+bool startsLikeAFontFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    unsigned char head[4] = {};
+    struct stat st {};
+    const bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::read(fd, head, sizeof head) == sizeof head;
+    ::close(fd);
+    if (!read)
+        return false;
+    const uint32_t tag = uint32_t(head[0]) << 24 | uint32_t(head[1]) << 16 | uint32_t(head[2]) << 8 | head[3];
+    for (const char* known : {"OTTO", "true", "typ1", "ttcf", "wOFF", "wOF2", "%!PS", "%!Fo"})
+        if (std::memcmp(head, known, 4) == 0)
+            return true;
+    return tag == 0x00010000u || tag == 0x00000100u || (head[0] == 0x80 && head[1] == 0x01);
+}
+
 std::optional<SpecimenFontRecord> identifySpecimenFont(const SpecimenQuery& query, const SpecimenCatalog* catalog)
 {
     SpecimenFontRow row;
@@ -212,6 +237,8 @@ std::optional<SpecimenFontRecord> identifySpecimenFont(const SpecimenQuery& quer
     }
 
     if (existsAsFile(P)) {
+        if (!startsLikeAFontFile(P))
+            return std::nullopt;
         const QFileInfo info(P);
         font.filePath = font.localPath = P;
         font.isDownloaded = true;

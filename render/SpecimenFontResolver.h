@@ -35,6 +35,11 @@ struct SpecimenFontRecord : SpecimenFontRow {
     bool hasRow = false;
 };
 
+// Whether a file asked for by its path starts like a font file (sfnt, a
+// collection, WOFF, WOFF2, Type 1, a resource-fork suitcase): read once, so a
+// request for any other file is refused before a renderer opens it.
+bool startsLikeAFontFile(const QString& path);
+
 std::optional<SpecimenFontRecord> identifySpecimenFont(const SpecimenQuery& query, const SpecimenCatalog* catalog);
 
 // The local file of a font (refreshing its colour flag, size and time), or

@@ -1,5 +1,7 @@
 #include "render/SpecimenProbes.h"
 
+#include "render/SvgTableIndex.h"
+
 #include "fontfile/ByteReader.h"
 #include "fontfile/SfntFace.h"
 #include "fontfile/SfntViews.h"
@@ -190,6 +192,32 @@ bool hasSvgGlyphDocuments(const QString& fontPath)
         table = probed->table(kSvgTagWithNul);
     const auto header = table ? SvgHeader::from(*table) : std::nullopt;
     return header && header->documentCount().value_or(0) != 0;
+}
+
+bool bytesHaveSoundSvgIndex(std::span<const uint8_t> bytes)
+{
+    const ByteReader file(bytes);
+    // A collection's faces in turn (a real one holds a handful).
+    for (uint32_t index = 0; index < 256; ++index) {
+        const auto face = openSfntFace(bytes, index);
+        if (!face)
+            break;  // past the last face, or not sfnt: FreeType finds no SVG table
+        const auto table = face->table(file, makeTag("SVG "));
+        if (table && !svgTableIndexIsSound(table->bytes()))
+            return false;
+        if (!face->inCollection)
+            break;
+    }
+    return true;
+}
+
+bool hasSoundSvgIndex(const QString& fontPath)
+{
+    const auto probed = openProbedFace(fontPath);
+    if (!probed)
+        return true;  // not one sfnt face: FreeType finds no SVG table either
+    const auto table = probed->table(makeTag("SVG "));
+    return !table || svgTableIndexIsSound(table->bytes());
 }
 
 bool hasColrColorGlyphs(const QString& fontPath)

@@ -9,6 +9,9 @@
 #include <QImage>
 #include <QString>
 
+#include <cstdint>
+#include <span>
+
 namespace Kernova {
 
 bool isBlankSpecimenImage(const QImage& image, int textLength);
@@ -23,6 +26,12 @@ bool containsShapingScriptText(const QString& text);
 // Colour formats, from the table directory alone.
 bool hasColrColorGlyphs(const QString& fontPath);
 bool hasSvgGlyphDocuments(const QString& fontPath);
+// False when the file's `SVG ` table has a damaged document index
+// (svgTableIndexIsSound): such a font must not reach a FreeType colour load,
+// ours or Qt's. True when there is no such table or it is sound.
+bool hasSoundSvgIndex(const QString& fontPath);
+// The same for a file's bytes (every face of a collection).
+bool bytesHaveSoundSvgIndex(std::span<const uint8_t> bytes);
 bool hasBitmapColorTables(const QString& fontPath);
 bool isColorFontFile(const QString& fontPath);
 

@@ -1,46 +1,151 @@
 #include "render/SvgGlyphDocuments.h"
 
-#include <QRegularExpression>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
 
 namespace Kernova {
 
+namespace {
+
+// Elements that load or run something: dropped with their content.
+bool isForbiddenElement(QStringView name)
+{
+    for (const char* forbidden : {"image", "script", "foreignObject", "iframe", "audio", "video"})
+        if (name.compare(QLatin1String(forbidden), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// A reference attribute (href in any namespace) that points outside the
+// document, or an event attribute.
+bool isForbiddenAttribute(QStringView name, QStringView value)
+{
+    const qsizetype colon = name.lastIndexOf(QLatin1Char(':'));
+    const QStringView local = colon >= 0 ? name.mid(colon + 1) : name;
+    if (local.compare(QLatin1String("href"), Qt::CaseInsensitive) == 0)
+        return !value.trimmed().startsWith(QLatin1Char('#'));
+    return name.size() > 2 && name.startsWith(QLatin1String("on"), Qt::CaseInsensitive);
+}
+
+// Replaces every url(...) that is not a "#fragment" with "none" and removes
+// CSS @import rules, in one pass over the text.
+QString neutraliseReferences(QStringView text)
+{
+    if (!text.contains(QLatin1String("url("), Qt::CaseInsensitive)
+        && !text.contains(QLatin1String("@import"), Qt::CaseInsensitive))
+        return text.toString();
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QStringView rest = text.mid(i);
+        if (rest.startsWith(QLatin1String("url("), Qt::CaseInsensitive)) {
+            qsizetype close = text.indexOf(QLatin1Char(')'), i + 4);
+            if (close < 0)
+                close = n - 1;
+            QStringView target = text.mid(i + 4, close - i - 4).trimmed();
+            if (target.startsWith(QLatin1Char('"')) || target.startsWith(QLatin1Char('\'')))
+                target = target.mid(1);
+            if (target.startsWith(QLatin1Char('#')))
+                out += text.mid(i, close + 1 - i);
+            else
+                out += QLatin1String("none");
+            i = close + 1;
+        } else if (rest.startsWith(QLatin1String("@import"), Qt::CaseInsensitive)) {
+            const qsizetype semicolon = text.indexOf(QLatin1Char(';'), i + 7);
+            i = semicolon < 0 ? n : semicolon + 1;
+        } else {
+            out += text.at(i);
+            ++i;
+        }
+    }
+    return out;
+}
+
+// The largest number of attributes any tag of the document carries (a
+// linear scan; quoted values are skipped). The XML reader compares each
+// attribute with every earlier one of its element, so a tag with very many
+// is refused before the reader sees it.
+int mostAttributesInOneTag(QStringView document)
+{
+    int most = 0;
+    int count = 0;
+    bool inTag = false;
+    QChar quote;
+    for (const QChar c : document) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (!inTag) {
+            if (c == QLatin1Char('<')) {
+                inTag = true;
+                count = 0;
+            }
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (c == QLatin1Char('=')) {
+            most = std::max(most, ++count);
+        } else if (c == QLatin1Char('>')) {
+            inTag = false;
+        }
+    }
+    return most;
+}
+
+}  // namespace
+
 QString sanitizeSvgDocument(const QString& document)
 {
-    if (document.size() > kMaxSvgDocumentLength)
+    if (document.size() > kMaxSvgDocumentLength || mostAttributesInOneTag(document) > kMaxSvgAttributes)
         return {};
-    QString s = document;
-    // Declarations and processing instructions: DOCTYPE with its internal
-    // subset (entities), ENTITY, xml-stylesheet and the like.
-    static const QRegularExpression doctype(QStringLiteral("<!DOCTYPE(?:[^\\[>]*\\[.*?\\])?[^>]*>"),
-                                            QRegularExpression::CaseInsensitiveOption
-                                                | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression declaration(QStringLiteral("<![A-Z][^>]*>"));
-    static const QRegularExpression instruction(QStringLiteral("<\\?.*?\\?>"),
-                                                QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression entityReference(QStringLiteral("&(?!(?:lt|gt|amp|quot|apos|#[0-9]+|#x[0-9a-fA-F]+);)"));
-    // Elements that load or run something, with their content.
-    static const QRegularExpression paired(
-        QStringLiteral("<(image|script|foreignObject|iframe|audio|video)\\b[^>]*?(?:/>|>.*?</\\1\\s*>)"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression unpaired(QStringLiteral("<(image|script|foreignObject|iframe|audio|video)\\b[^>]*>"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression externalHref(
-        QStringLiteral("\\s(?:[A-Za-z_][\\w.-]*:)?href\\s*=\\s*(?:\"(?!#)[^\"]*\"|'(?!#)[^']*')"));
-    static const QRegularExpression externalUrl(QStringLiteral("url\\(\\s*(?![\"']?#)[^)]*\\)"),
-                                                QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression eventAttribute(QStringLiteral("\\son[a-zA-Z]+\\s*=\\s*(?:\"[^\"]*\"|'[^']*')"));
-    static const QRegularExpression import(QStringLiteral("@import[^;]*;?"), QRegularExpression::CaseInsensitiveOption);
-    s.remove(doctype);
-    s.remove(declaration);
-    s.remove(instruction);
-    s.replace(entityReference, QStringLiteral("&amp;"));
-    s.remove(paired);
-    s.remove(unpaired);
-    s.remove(externalHref);
-    s.replace(externalUrl, QStringLiteral("none"));
-    s.remove(eventAttribute);
-    s.remove(import);
-    return s;
+    // One pass of an XML reader that copies only what is allowed: no
+    // declarations, processing instructions or comments, no forbidden
+    // elements (with their content), no outside references or event
+    // attributes. Entities declared in a DOCTYPE are expanded by the reader
+    // within its own expansion limit, never copied as declarations. A
+    // document that is not well formed, or nests deeper than any glyph does,
+    // ends where the reader stops.
+    QXmlStreamReader reader(document);
+    reader.setNamespaceProcessing(false);
+    QString out;
+    out.reserve(document.size());
+    QXmlStreamWriter writer(&out);
+    int depth = 0;    // elements open in the reader
+    int skipped = 0;  // of those, inside a forbidden element (0: copying)
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (++depth > kMaxSvgNesting)
+                break;
+            if (skipped > 0 || isForbiddenElement(reader.qualifiedName())) {
+                ++skipped;
+                continue;
+            }
+            writer.writeStartElement(reader.qualifiedName().toString());
+            for (const QXmlStreamAttribute& attribute : reader.attributes()) {
+                if (isForbiddenAttribute(attribute.qualifiedName(), attribute.value()))
+                    continue;
+                writer.writeAttribute(attribute.qualifiedName().toString(), neutraliseReferences(attribute.value()));
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            --depth;
+            if (skipped > 0)
+                --skipped;
+            else
+                writer.writeEndElement();
+        } else if (token == QXmlStreamReader::Characters && skipped == 0) {
+            writer.writeCharacters(neutraliseReferences(reader.text()));
+        }
+        // Anything else (DTD, entity references left unresolved, comments,
+        // processing instructions, the XML declaration) is dropped.
+    }
+    writer.writeEndDocument();
+    if (out.endsWith(QLatin1Char('\n')))
+        out.chop(1);  // the writer's own line end
+    return out;
 }
 
 QString SvgDocumentList::rawDocument(const SvgDocumentEntry& entry) const

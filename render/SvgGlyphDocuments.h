@@ -2,8 +2,8 @@
 
 // Preparing a font's SVG glyph documents for merging into one specimen
 // document: cut out of the table, made safe, ids prefixed per document,
-// definitions gathered, one glyph's content extracted. Plain text rules, no
-// XML parser.
+// definitions gathered, one glyph's content extracted. The sanitiser is one
+// pass of an XML reader; the other steps are plain text rules.
 
 #include <QHash>
 #include <QString>
@@ -16,11 +16,21 @@ namespace Kernova {
 // Documents longer than this are not used at all.
 inline constexpr int kMaxSvgDocumentLength = 4 * 1024 * 1024;
 
+// Elements nested deeper than this end a document: no glyph comes near it,
+// and the XML reader slows down with every level.
+inline constexpr int kMaxSvgNesting = 256;
+// A tag with more attributes than this makes a document unusable: real
+// glyph documents carry a handful per element.
+inline constexpr int kMaxSvgAttributes = 64;
+
 // Removes from an SVG document everything that could reach outside it or
 // blow up a parser: declarations (DOCTYPE, ENTITY), processing instructions,
 // <image>, <script>, and <foreignObject> elements, references that
 // are not "#fragment" (href, url(...)), and event attributes. Empty when the
-// document is longer than kMaxSvgDocumentLength.
+// document is longer than kMaxSvgDocumentLength or has a tag with more than
+// kMaxSvgAttributes attributes. One linear pass of an XML
+// reader that copies only what is allowed; a document that is not well
+// formed or nests deeper than kMaxSvgNesting is cut where that shows.
 QString sanitizeSvgDocument(const QString& document);
 
 struct SvgDocumentEntry {

@@ -1,6 +1,7 @@
 #include "render/SvgSpecimens.h"
 
 #include "render/SvgGlyphDocuments.h"
+#include "render/SvgTableIndex.h"
 
 #include "fontfile/ByteReader.h"
 #include "fontfile/SfntFace.h"
@@ -193,7 +194,7 @@ bool buildSvgGlyphSpecimen(const std::string& fontPath, const std::string& sampl
         cmap = mapCharacters(*t, wanted);
 
     const auto header = SvgHeader::from(*svgTable);
-    if (!header)
+    if (!header || !svgTableIndexIsSound(svgTable->bytes()))
         return false;
     const uint32_t listOffset = header->documentListOffset();
     const uint16_t entryCount = header->documentCount().value_or(0);

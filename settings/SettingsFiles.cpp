@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Kernova::Settings {
@@ -32,17 +33,34 @@ bool renameNoReplace(const QByteArray& from, const QByteArray& to)
 
 }  // namespace
 
-SettingsFileRead readSettingsFile(const QString& path, qint64 limit)
+SettingsFileRead readSettingsFile(const QString& path, qint64 limit, bool followLinks)
 {
     SettingsFileRead result;
-    QFile file(path);
-    if (!file.exists())
+    // Opened without waiting for a writer (and without following a link when
+    // asked), then checked on the open file: a pipe or a device is never read.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return result;
+        result.status = SettingsFileRead::Status::Unreadable;
+        result.notRegularFile = errno == ELOOP || errno == ENXIO;
         return result;
-    if (!file.open(QIODevice::ReadOnly)) {
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        result.status = SettingsFileRead::Status::Unreadable;
+        result.notRegularFile = true;
+        return result;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         result.status = SettingsFileRead::Status::Unreadable;
         return result;
     }
-    result.size = file.size();
+    result.size = info.st_size;
     if (result.size > limit) {
         result.status = SettingsFileRead::Status::TooLarge;
         return result;
@@ -104,14 +122,21 @@ bool looksLikeSettingsStore(const QByteArray& bytes)
 
 QString screenSettingsStore(const QString& path)
 {
-    const SettingsFileRead read = readSettingsFile(path);
+    // The store writes through a link to wherever it points: a link is kept
+    // aside like a pipe.
+    const SettingsFileRead read = readSettingsFile(path, kSettingsFileLimit, false);
     QString reason;
     switch (read.status) {
     case SettingsFileRead::Status::Missing:
+        return {};
     case SettingsFileRead::Status::Unreadable:
         // An unreadable store is left to the store itself; moving it would
-        // not help.
-        return {};
+        // not help. A link, a pipe or a device is kept aside: the store would
+        // block on it or write through it.
+        if (!read.notRegularFile)
+            return {};
+        reason = QStringLiteral("is not a regular file");
+        break;
     case SettingsFileRead::Status::TooLarge:
         reason = QStringLiteral("is %1 bytes, far beyond any real settings file").arg(read.size);
         break;

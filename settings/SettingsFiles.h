@@ -17,10 +17,16 @@ struct SettingsFileRead {
     Status status = Status::Missing;
     QByteArray bytes;  // the whole file when Read
     qint64 size = 0;   // the file's size when known
+    // The name is a pipe, a device, a folder (or a link, when links are not
+    // followed): never read (a pipe would block for ever) and reported as
+    // Unreadable.
+    bool notRegularFile = false;
 };
 
-// Reads the whole file unless it is larger than `limit` (then nothing is read).
-SettingsFileRead readSettingsFile(const QString& path, qint64 limit = kSettingsFileLimit);
+// Reads the whole file unless it is larger than `limit` (then nothing is read)
+// or is not a regular file (see notRegularFile); a link counts as one only
+// when `followLinks` is false.
+SettingsFileRead readSettingsFile(const QString& path, qint64 limit = kSettingsFileLimit, bool followLinks = true);
 
 // Moves `path` aside as "<path>.broken", or "<path>.broken.2", ".3", … when
 // that name is taken: the file keeps its bytes and no existing file is ever
@@ -37,8 +43,8 @@ bool isValidUtf8(const QByteArray& bytes);
 // bytes, so this is what tells a damaged file from a real one.
 bool looksLikeSettingsStore(const QByteArray& bytes);
 
-// The settings store's file when it is unusable (far too large or not
-// settings text) is kept aside before anything reads or rewrites it, and the
+// The settings store's file when it is unusable (far too large, not settings
+// text, or not a regular file: a link, a pipe, a device) is kept aside before anything reads or rewrites it, and the
 // reason logged. Returns the aside path, or an empty text when the file is
 // fine, missing, or could not be moved.
 QString screenSettingsStore(const QString& path);

@@ -21,6 +21,7 @@ Rectangle {
 
     Text {
         id: label
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         color: button.checked || button.accent ? Theme.colorAccentText : Theme.textSecondary
         font { family: Theme.fontUi; pixelSize: 12; bold: button.checked }

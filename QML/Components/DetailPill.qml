@@ -15,6 +15,7 @@ Rectangle {
     border.color: accent ? Theme.accentOrangeBorder : Theme.borderColor
     Text {
         id: label
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         color: parent.accent ? Theme.accentOrangeText : Theme.textSecondary
         font { family: Theme.fontUi; pixelSize: 10; bold: true }

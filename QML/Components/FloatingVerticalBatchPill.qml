@@ -212,6 +212,7 @@ Item {
             Behavior on color { ColorAnimation { duration: 150 } }
             Behavior on scale { NumberAnimation { duration: 100 } }
             Text {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: pill.selectedCount
                 font.family: Theme.fontUi

@@ -70,6 +70,7 @@ Popup {
                 }
 
                 Text {
+                    textFormat: Text.PlainText
                     visible: !row.separator
                     anchors.left: parent.left
                     anchors.right: keyText.left
@@ -89,6 +90,7 @@ Popup {
 
                 Text {
                     id: keyText
+                    textFormat: Text.PlainText
                     visible: !row.separator
                     anchors.right: parent.right
                     anchors.rightMargin: 10

@@ -39,6 +39,7 @@ MenuItem {
     contentItem: Item {
         implicitHeight: 27
         Text {
+            textFormat: Text.PlainText
             anchors.left: parent.left
             anchors.leftMargin: item.checkable ? 20 : 0
             anchors.right: shortcutLabel.left
@@ -54,6 +55,7 @@ MenuItem {
         }
         Text {
             id: shortcutLabel
+            textFormat: Text.PlainText
             anchors.right: parent.right
             anchors.rightMargin: item.subMenu ? 16 : 0
             anchors.verticalCenter: parent.verticalCenter

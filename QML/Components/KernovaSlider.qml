@@ -167,6 +167,7 @@ Item {
                     model: 2
                     delegate: Text {
                         id: marker
+                        textFormat: Text.PlainText
                         required property int index
                         readonly property bool isStart: index === 0
                         readonly property real markerValue: isStart ? root.rangeStart : root.rangeEnd
@@ -248,6 +249,7 @@ Item {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 visible: root.unit.length > 0
                 text: root.unit

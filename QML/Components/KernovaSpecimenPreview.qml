@@ -354,6 +354,7 @@ Item {
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 220 } }
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: qsTr("Fetching font...")
             font.pixelSize: 11
@@ -402,6 +403,7 @@ Item {
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 200 } }
         Text {
+            textFormat: Text.PlainText
             objectName: "downloadStateText"
             anchors.verticalCenter: parent.verticalCenter
             text: root.isFailureState ? qsTr("Preview unavailable") : qsTr("Queued for download")
@@ -462,6 +464,7 @@ Item {
 
     Text {
         id: missingGlyphText
+        textFormat: Text.PlainText
         objectName: "missingGlyphText"
         visible: root.frontError && root.readyToLoad
                  && (!root.isGoogle || (root.isDownloaded && root.fileExists(root.filePath)))

@@ -201,6 +201,7 @@ Rectangle {
         }
 
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: toast.isToastActive ? toast.activeText : toast.backgroundText
             font.family: Theme.fontUi

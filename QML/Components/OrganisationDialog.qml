@@ -50,6 +50,7 @@ Item {
             width: card.width - 40
             height: 28
             Text {
+                textFormat: Text.PlainText
                 anchors.left: parent.left
                 anchors.right: closeButton.left
                 anchors.verticalCenter: parent.verticalCenter

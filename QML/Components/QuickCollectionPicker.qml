@@ -138,6 +138,7 @@ Popup {
                 spacing: 6
                 Text { text: "COLLECTIONS"; font.family: Theme.fontUi; font.pixelSize: 11; font.weight: Font.Bold; font.letterSpacing: 0.6; color: Theme.textPrimary }
                 Text {
+                    textFormat: Text.PlainText
                     text: (picker.catalog ? picker.catalog.selectedCount : 0) + " sel"
                     font.family: Theme.fontUi; font.pixelSize: 11
                     color: Theme.colorAccentText
@@ -193,6 +194,7 @@ Popup {
             radius: Theme.radiusMd
             color: createArea.containsMouse ? Theme.bgHover : Theme.bgSubtle
             Text {
+                textFormat: Text.PlainText
                 anchors.fill: parent
                 anchors.leftMargin: 8
                 verticalAlignment: Text.AlignVCenter
@@ -204,6 +206,7 @@ Popup {
             MouseArea { id: createArea; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: picker.applyPath(field.text) }
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             wrapMode: Text.WordWrap
             text: "Tip: Type \"/\" for sub-collections (e.g. Brand/Sub)"
@@ -233,6 +236,7 @@ Popup {
                     color: modelData.color || Theme.colorAccent
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.left: dot.right
                     anchors.leftMargin: 6
                     anchors.right: lineCount.left
@@ -245,6 +249,7 @@ Popup {
                 }
                 Text {
                     id: lineCount
+                    textFormat: Text.PlainText
                     anchors.right: parent.right
                     anchors.rightMargin: 6
                     anchors.verticalCenter: parent.verticalCenter

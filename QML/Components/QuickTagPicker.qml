@@ -130,6 +130,7 @@ Popup {
                 spacing: 6
                 Text { text: "QUICK TAGS"; font.family: Theme.fontUi; font.pixelSize: 11; font.weight: Font.Bold; font.letterSpacing: 0.6; color: Theme.textPrimary }
                 Text {
+                    textFormat: Text.PlainText
                     text: (picker.catalog ? picker.catalog.selectedCount : 0) + " sel"
                     font.family: Theme.fontUi; font.pixelSize: 11
                     color: Theme.colorAccentText
@@ -168,6 +169,7 @@ Popup {
             radius: Theme.radiusMd
             color: createArea.containsMouse ? Theme.bgHover : Theme.bgSubtle
             Text {
+                textFormat: Text.PlainText
                 anchors.fill: parent
                 anchors.leftMargin: 8
                 verticalAlignment: Text.AlignVCenter
@@ -209,6 +211,7 @@ Popup {
                         border.color: applied ? Theme.colorAccent : Theme.borderColor
                         Text {
                             id: chipText
+                            textFormat: Text.PlainText
                             anchors.centerIn: parent
                             width: Math.min(implicitWidth, parent.width - 14)
                             text: (parent.applied ? "✓ " : "#") + modelData.name

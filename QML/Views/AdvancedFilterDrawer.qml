@@ -171,6 +171,7 @@ Rectangle {
         border.color: selected ? Theme.colorAccent : Theme.borderColor
         Text {
             id: pillLabel
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: pill.text
             font.family: Theme.fontUi
@@ -207,6 +208,7 @@ Rectangle {
             }
             Item { Layout.fillWidth: true }
             Text {
+                textFormat: Text.PlainText
                 objectName: "drawerActiveCount"
                 visible: drawer.activeCount > 0
                 text: drawer.activeText
@@ -256,6 +258,7 @@ Rectangle {
                         readonly property string groupName: modelData.name
                         spacing: 6
                         Text {
+                            textFormat: Text.PlainText
                             text: modelData.title
                             Layout.preferredWidth: 70
                             font.family: Theme.fontUi
@@ -316,6 +319,7 @@ Rectangle {
                         onAccepted: { drawer.designerMatches = []; drawer.apply() }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "browseDesigners"
                         text: "Browse Index \u2197"
                         color: Theme.colorAccentText
@@ -342,6 +346,7 @@ Rectangle {
                         onAccepted: { drawer.foundryMatches = []; drawer.apply() }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "browseFoundries"
                         text: "Browse Index \u2197"
                         color: Theme.colorAccentText

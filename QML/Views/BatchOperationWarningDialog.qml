@@ -92,6 +92,7 @@ Item {
                         color: Theme.textPrimary
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: (dialog.isActivating ? "Batch activation" : "Batch deactivation")
                               + " of " + dialog.batchCount + " font families"
                         font.family: Theme.fontUi
@@ -100,6 +101,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: "\u2715"
                     font.pixelSize: 14
                     color: closeArea.containsMouse ? Theme.textPrimary : Theme.textMuted
@@ -115,6 +117,7 @@ Item {
             }
 
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 wrapMode: Text.WordWrap
                 text: "You are about to " + (dialog.isActivating ? "activate " : "deactivate ")
@@ -183,6 +186,7 @@ Item {
                        : (area.containsMouse ? Theme.btnSecondaryHover : Theme.btnSecondaryBg)
         Text {
             id: buttonText
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: button.label
             font.family: Theme.fontUi

@@ -83,6 +83,7 @@ Popup {
                 color: current ? Theme.colorAccent : (pillArea.containsMouse ? Theme.bgHover : Theme.bgSubtle)
                 Text {
                     id: pillText
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: pill.modelData
                     font.family: Theme.fontUi

@@ -94,6 +94,7 @@ OrganisationDialog {
         height: visible ? implicitHeight : 0
         spacing: 10
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             wrapMode: Text.WordWrap
             text: "Are you sure you want to delete \"" + modal.collectionName + "\"?"
@@ -123,6 +124,7 @@ OrganisationDialog {
     }
 
     component Caption: Text {
+        textFormat: Text.PlainText
         font.family: Theme.fontUi
         font.pixelSize: 10
         font.weight: Font.Bold
@@ -149,7 +151,7 @@ OrganisationDialog {
                 border.width: 1.5
                 Rectangle { anchors.centerIn: parent; width: 6; height: 6; radius: 3; color: Theme.colorAccent; visible: ch.checked }
             }
-            Text { anchors.verticalCenter: parent.verticalCenter; text: ch.text; font.family: Theme.fontUi; font.pixelSize: 12; color: Theme.textPrimary }
+            Text { textFormat: Text.PlainText; anchors.verticalCenter: parent.verticalCenter; text: ch.text; font.family: Theme.fontUi; font.pixelSize: 12; color: Theme.textPrimary }
         }
         MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: ch.clicked() }
     }

@@ -158,6 +158,7 @@ Rectangle {
         border.color: selected ? Theme.colorAccent : Theme.borderColor
         Text {
             id: btnLabel
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: btn.text
             font.family: Theme.fontUi
@@ -255,6 +256,7 @@ Rectangle {
                     }
                     RowLayout {
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "listTitle"
                             text: studio.listTitle
                             font.family: Theme.fontUi
@@ -280,6 +282,7 @@ Rectangle {
                             color: modelData.name === studio.selectedName ? Theme.colorAccentSubtle
                                    : (makerArea.containsMouse ? Theme.bgHover : "transparent")
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.left: parent.left
                                 anchors.leftMargin: 8
                                 anchors.right: countText.left
@@ -292,6 +295,7 @@ Rectangle {
                             }
                             Text {
                                 id: countText
+                                textFormat: Text.PlainText
                                 anchors.right: parent.right
                                 anchors.rightMargin: 8
                                 anchors.verticalCenter: parent.verticalCenter
@@ -329,6 +333,7 @@ Rectangle {
                     visible: studio.selectedName.length === 0
                     spacing: 6
                     Text {
+                        textFormat: Text.PlainText
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: studio.currentTab === 0 ? "Select a Foundry to explore fonts" : "Select a Designer to explore fonts"
                         font.family: Theme.fontUi
@@ -353,6 +358,7 @@ Rectangle {
                         Layout.fillWidth: true
                         Column {
                             Text {
+                                textFormat: Text.PlainText
                                 objectName: "selectedName"
                                 text: studio.selectedName
                                 font.family: Theme.fontUi
@@ -361,6 +367,7 @@ Rectangle {
                                 color: Theme.textPrimary
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 objectName: "familyCount"
                                 text: studio.families.length + " font families"
                                 font.family: Theme.fontUi
@@ -387,7 +394,7 @@ Rectangle {
                         }
                         Button2 { text: "\u00d7"; visible: specimenField.text.length > 0; onClicked: specimenField.text = "" }
                         Button2 { objectName: "sizeDown"; text: "\u2212"; onClicked: studio.setSpecimenSize(studio.specimenSize - 4) }
-                        Text { text: studio.specimenSize + "px"; font.family: Theme.fontUi; color: Theme.textPrimary }
+                        Text { textFormat: Text.PlainText; text: studio.specimenSize + "px"; font.family: Theme.fontUi; color: Theme.textPrimary }
                         Button2 { objectName: "sizeUp"; text: "+"; onClicked: studio.setSpecimenSize(studio.specimenSize + 4) }
                     }
                     ListView {
@@ -415,6 +422,7 @@ Rectangle {
                                 anchors.margins: 12
                                 spacing: 4
                                 Text {
+                                    textFormat: Text.PlainText
                                     text: card.modelData.family + "  \u00b7  " + card.modelData.styleCount + " styles  \u00b7  "
                                           + card.modelData.glyphCount + " glyphs"
                                     font.family: Theme.fontUi

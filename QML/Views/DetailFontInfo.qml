@@ -29,6 +29,7 @@ Flickable {
         border.width: 1
         border.color: Theme.borderColor
         Text {
+            textFormat: Text.PlainText
             x: 14; y: 12
             text: parent.title
             color: Theme.textPrimary
@@ -41,8 +42,8 @@ Flickable {
         property string label: ""
         property string text: ""
         spacing: 8
-        Text { width: 150; text: parent.label; color: Theme.textMuted; font { family: Theme.fontUi; pixelSize: 12 } }
-        Text { width: 260; text: parent.text; elide: Text.ElideRight; maximumLineCount: 1; color: Theme.textPrimary; font { family: Theme.fontUi; pixelSize: 12 } }
+        Text { textFormat: Text.PlainText; width: 150; text: parent.label; color: Theme.textMuted; font { family: Theme.fontUi; pixelSize: 12 } }
+        Text { textFormat: Text.PlainText; width: 260; text: parent.text; elide: Text.ElideRight; maximumLineCount: 1; color: Theme.textPrimary; font { family: Theme.fontUi; pixelSize: 12 } }
     }
 
     Column {
@@ -53,7 +54,7 @@ Flickable {
 
         Card {
             title: info.value("family") + "  \u2022 " + info.value("subfamily")
-            Text { text: info.value("filePath"); color: Theme.textSecondary; font { family: Theme.fontUi; pixelSize: 12 } }
+            Text { textFormat: Text.PlainText; text: info.value("filePath"); color: Theme.textSecondary; font { family: Theme.fontUi; pixelSize: 12 } }
             Row {
                 spacing: 6
                 DetailPill { text: info.value("format") }
@@ -113,6 +114,7 @@ Flickable {
             objectName: "featuresCard"
             title: "OpenType features"
             Text {
+                textFormat: Text.PlainText
                 text: info.features.length > 0
                       ? "(" + info.features.length + " layout features detected in GSUB & GPOS tables)"
                       : "No advanced OpenType GSUB/GPOS layout features in this font."
@@ -132,12 +134,12 @@ Flickable {
                         Column {
                             anchors.centerIn: parent
                             spacing: 2
-                            Text { anchors.horizontalCenter: parent.horizontalCenter; text: modelData.glyph; color: Theme.textPrimary
+                            Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: modelData.glyph; color: Theme.textPrimary
                                    font { family: info.view ? info.view.activeLoadedFamily : Theme.fontUi; pixelSize: 22 } }
-                            Text { anchors.horizontalCenter: parent.horizontalCenter; width: 110; elide: Text.ElideRight
+                            Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; width: 110; elide: Text.ElideRight
                                    horizontalAlignment: Text.AlignHCenter; text: modelData.name; color: Theme.textSecondary
                                    font { family: Theme.fontUi; pixelSize: 10 } }
-                            Text { anchors.horizontalCenter: parent.horizontalCenter; text: modelData.tag; color: Theme.textMuted
+                            Text { textFormat: Text.PlainText; anchors.horizontalCenter: parent.horizontalCenter; text: modelData.tag; color: Theme.textMuted
                                    font { family: "monospace"; pixelSize: 10 } }
                         }
                     }
@@ -147,13 +149,13 @@ Flickable {
 
         Card {
             title: "Licence"
-            Text { text: info.d.licenseCategoryTitle || "Standard License"; color: Theme.textPrimary; font { family: Theme.fontUi; pixelSize: 13; bold: true } }
-            Text { width: parent.width; wrapMode: Text.Wrap; text: info.d.embeddingPermission || "Installable Embedding"; color: Theme.textSecondary; font { family: Theme.fontUi; pixelSize: 12 } }
-            Text { width: parent.width; wrapMode: Text.Wrap; text: info.d.license || "No license description found in font file."; color: Theme.textSecondary; font { family: Theme.fontUi; pixelSize: 12 } }
+            Text { textFormat: Text.PlainText; text: info.d.licenseCategoryTitle || "Standard License"; color: Theme.textPrimary; font { family: Theme.fontUi; pixelSize: 13; bold: true } }
+            Text { textFormat: Text.PlainText; width: parent.width; wrapMode: Text.Wrap; text: info.d.embeddingPermission || "Installable Embedding"; color: Theme.textSecondary; font { family: Theme.fontUi; pixelSize: 12 } }
+            Text { textFormat: Text.PlainText; width: parent.width; wrapMode: Text.Wrap; text: info.d.license || "No license description found in font file."; color: Theme.textSecondary; font { family: Theme.fontUi; pixelSize: 12 } }
             Row {
                 visible: !!info.d.licenseUrl
                 spacing: 8
-                Text { text: info.d.licenseUrl || ""; color: Theme.colorAccentText; font.family: Theme.fontUi; font.pixelSize: 12; anchors.verticalCenter: parent.verticalCenter }
+                Text { textFormat: Text.PlainText; text: info.d.licenseUrl || ""; color: Theme.colorAccentText; font.family: Theme.fontUi; font.pixelSize: 12; anchors.verticalCenter: parent.verticalCenter }
                 DetailButton { text: "Copy"; onClicked: { info.view.copyText(info.d.licenseUrl); info.view.toast("License URL copied to clipboard") } }
             }
         }
@@ -162,6 +164,7 @@ Flickable {
             objectName: "documentsCard"
             title: "Companion documents"
             Text {
+                textFormat: Text.PlainText
                 text: info.docs.length > 0 ? "(" + info.docs.length + " files detected)"
                       : "No external license text documents (.txt, .md) found in this font's directory."
                 color: Theme.textMuted
@@ -188,13 +191,14 @@ Flickable {
                     }
                 }
             }
-            Text { visible: info.selectedDoc !== null; text: info.selectedDoc ? info.selectedDoc.filePath || "" : ""; color: Theme.textMuted; font { family: Theme.fontUi; pixelSize: 11 } }
+            Text { textFormat: Text.PlainText; visible: info.selectedDoc !== null; text: info.selectedDoc ? info.selectedDoc.filePath || "" : ""; color: Theme.textMuted; font { family: Theme.fontUi; pixelSize: 11 } }
             DetailButton {
                 visible: info.selectedDoc !== null
                 text: "Copy Document"
                 onClicked: { info.view.copyText(info.selectedDoc.content || ""); info.view.toast("Document copied to clipboard") }
             }
             Text {
+                textFormat: Text.PlainText
                 visible: info.selectedDoc !== null
                 width: parent.width
                 wrapMode: Text.Wrap

@@ -185,6 +185,7 @@ Item {
             onMoved: studio.cellSize = value
         }
         Text {
+            textFormat: Text.PlainText
             visible: studio.waitingForGlyphs
             text: "Reading the font's characters\u2026"
             color: Theme.textMuted
@@ -214,6 +215,7 @@ Item {
                 radius: Theme.radiusMd
                 color: Theme.bgSubtle
                 Text {
+                    textFormat: Text.PlainText
                     anchors { left: parent.left; leftMargin: 10; verticalCenter: parent.verticalCenter }
                     text: rowItem.modelData.kind === "header"
                           ? (studio.isExpanded(rowItem.modelData.name) ? "\u25be " : "\u25b8 ") + rowItem.modelData.name
@@ -222,6 +224,7 @@ Item {
                     font { family: Theme.fontUi; pixelSize: 13; bold: true }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors { right: parent.right; rightMargin: 10; verticalCenter: parent.verticalCenter }
                     text: rowItem.modelData.kind === "searchHeader" ? rowItem.modelData.count + " matches"
                                                                      : String(rowItem.modelData.count || "")
@@ -253,6 +256,7 @@ Item {
                         border.width: 1
                         border.color: Theme.borderSubtle
                         Text {
+                            textFormat: Text.PlainText
                             anchors.centerIn: parent
                             visible: !studio.imageCells || cellImage.status !== Image.Ready
                             text: Logic.withDottedCircle(cell.modelData["char"], cell.modelData.category)
@@ -304,6 +308,7 @@ Item {
                 width: parent.width
                 height: 180
                 Text {
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     visible: !inspectorImage.visible
                     text: inspector.g ? Logic.withDottedCircle(inspector.g["char"], inspector.g.category) : ""
@@ -329,9 +334,10 @@ Item {
                     }
                 }
             }
-            Text { text: inspector.g ? "Unicode: U+" + inspector.g.hex : ""; color: Theme.textPrimary; font { family: Theme.fontUi; pixelSize: 13 } }
-            Text { text: inspector.g ? "Category: " + inspector.g.category : ""; color: Theme.textSecondary; font { family: Theme.fontUi; pixelSize: 12 } }
+            Text { textFormat: Text.PlainText; text: inspector.g ? "Unicode: U+" + inspector.g.hex : ""; color: Theme.textPrimary; font { family: Theme.fontUi; pixelSize: 13 } }
+            Text { textFormat: Text.PlainText; text: inspector.g ? "Category: " + inspector.g.category : ""; color: Theme.textSecondary; font { family: Theme.fontUi; pixelSize: 12 } }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 wrapMode: Text.Wrap
                 text: inspector.g ? "Description: " + inspector.g.name : ""

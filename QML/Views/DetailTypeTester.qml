@@ -151,11 +151,13 @@ Item {
                     Row {
                         spacing: 6
                         Text {
+                            textFormat: Text.PlainText
                             text: Logic.axisDisplayName(axisBox.modelData.name) + " (" + axisBox.modelData.tag + ")"
                             color: Theme.textPrimary
                             font { family: Theme.fontUi; pixelSize: 12; bold: true }
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: Math.round(axisBox.current * 100) / 100
                             color: Theme.textMuted
                             font { family: Theme.fontUi; pixelSize: 12 }
@@ -196,6 +198,7 @@ Item {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         wrapMode: Text.Wrap
                         text: Logic.axisDescription(axisBox.modelData.tag, axisBox.modelData.name)
@@ -232,6 +235,7 @@ Item {
 
             Text { text: "SPECIFICATIONS"; color: Theme.textMuted; font { family: Theme.fontUi; pixelSize: 10; bold: true } }
             Text {
+                textFormat: Text.PlainText
                 text: tester.view ? ("Format: " + tester.view.formatBadge + "\nGlyphs: " + tester.view.glyphCount
                                      + "\nCasing: " + tester.view.casing + "\nCategory: " + (tester.view.category || "Sans Serif")) : ""
                 color: Theme.textSecondary
@@ -247,7 +251,7 @@ Item {
         anchors { left: sidebar.right; right: parent.right; top: parent.top; margins: 12 }
         spacing: 6
         DetailButton { text: "\u2212"; onClicked: tester.view.setEditorSize(Logic.stepSize(tester.view.editorSize, -1)) }
-        Text { objectName: "editorSizeLabel"; text: tester.view ? tester.view.editorSize + "px" : ""; color: Theme.textPrimary; font.family: Theme.fontUi; font.pixelSize: 12; height: 28; verticalAlignment: Text.AlignVCenter }
+        Text { textFormat: Text.PlainText; objectName: "editorSizeLabel"; text: tester.view ? tester.view.editorSize + "px" : ""; color: Theme.textPrimary; font.family: Theme.fontUi; font.pixelSize: 12; height: 28; verticalAlignment: Text.AlignVCenter }
         DetailButton { text: "+"; onClicked: tester.view.setEditorSize(Logic.stepSize(tester.view.editorSize, 1)) }
         ComboBox {
             width: 80
@@ -405,6 +409,7 @@ Item {
                 width: 40; height: 40; radius: 4
                 color: paletteArea.containsMouse ? Theme.bgHover : Theme.bgSubtle
                 Text {
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     visible: !tester.view.isColorDisplay
                     text: modelData["char"]

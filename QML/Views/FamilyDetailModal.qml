@@ -489,6 +489,7 @@ Rectangle {
                 Text { anchors.centerIn: parent; text: "G"; color: "white"; font.bold: true; font.family: Theme.fontUi }
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "familyTitle"
                 text: root.familyName
                 font { family: Theme.fontUi; pixelSize: 18; bold: true }
@@ -503,6 +504,7 @@ Rectangle {
                 accent: true
             }
             Text {
+                textFormat: Text.PlainText
                 text: root.glyphCount > 0 ? root.glyphCount + " glyphs" : "Standard Subset"
                 font { family: Theme.fontUi; pixelSize: 12 }
                 color: Theme.textMuted
@@ -679,6 +681,7 @@ Rectangle {
                             spacing: 16
                             width: waterfallColumn.width
                             Text {
+                                textFormat: Text.PlainText
                                 width: 48
                                 text: modelData + "px"
                                 color: Theme.textMuted
@@ -691,6 +694,7 @@ Rectangle {
                                 clip: true
                                 Text {
                                     id: nativeLine
+                                    textFormat: Text.PlainText
                                     visible: !root.useRaster || rasterLine.status !== Image.Ready
                                     width: parent.width
                                     text: waterfallTab.shownText

@@ -541,6 +541,7 @@ Rectangle {
 
             Text {
                 id: nameText
+                textFormat: Text.PlainText
                 objectName: "familyNameText"
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.max(0, Math.min(implicitWidth, leftRow.available
@@ -690,6 +691,7 @@ Rectangle {
                 border.color: classArea.containsMouse ? Theme.colorAccentBorder : Theme.borderColor
                 Text {
                     id: classText
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: classificationBadge.label
                     font.family: Theme.fontUi
@@ -750,6 +752,7 @@ Rectangle {
                     readonly property color textColor: countdownText.color
                     Text {
                         id: countdownText
+                        textFormat: Text.PlainText
                         objectName: "countdownText"
                         anchors.centerIn: parent
                         text: card.formattedCountdown
@@ -803,6 +806,7 @@ Rectangle {
                 border.color: managed ? Theme.colorAccentBorder : Theme.borderColor
                 Text {
                     id: licenseText
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: licenseBadge.label
                     font.family: Theme.fontUi
@@ -1218,6 +1222,7 @@ Rectangle {
         border.color: tint.a > 0 ? tint : accent ? Theme.colorAccentBorder : Theme.borderColor
         Text {
             id: label
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             font.family: Theme.fontUi
             font.pixelSize: 9

@@ -535,6 +535,7 @@ FocusScope {
             Repeater {
                 model: scrubber.letters
                 delegate: Text {
+                    textFormat: Text.PlainText
                     required property string modelData
                     width: scrubber.width
                     height: scrubber.share
@@ -589,6 +590,7 @@ FocusScope {
             Behavior on opacity { NumberAnimation { duration: 120 } }
             Behavior on scale { NumberAnimation { duration: 140; easing.type: Easing.OutBack } }
             Text {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: scrubber.activeLetter
                 font.family: Theme.fontUi
@@ -635,6 +637,7 @@ FocusScope {
             sizePillTimer.restart()
         }
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: Math.round(view.currentFontSize) + " px"
             font.family: Theme.fontMono
@@ -718,6 +721,7 @@ FocusScope {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: view.hasModel && catalogModel.isIngesting ? qsTr("Indexing Font Library...")
                       : view.hasModel && catalogModel.isAiClassifying ? qsTr("Visual AI: Classifying Fonts...")
@@ -728,6 +732,7 @@ FocusScope {
                 color: Theme.textPrimary
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(380, implicitWidth)
                 readonly property string status: view.hasModel && catalogModel.isIngesting === true
@@ -804,6 +809,7 @@ FocusScope {
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 150 } }
         Text {
+            textFormat: Text.PlainText
             objectName: "emptyTitle"
             anchors.horizontalCenter: parent.horizontalCenter
             text: view.isGoogleCatalogLoading ? qsTr("Loading Google Fonts, please wait...")
@@ -817,6 +823,7 @@ FocusScope {
             color: Theme.textSecondary
         }
         Text {
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             objectName: "emptySubtitle"
             text: view.isGoogleCatalogLoading ? qsTr("Preparing 1,900+ font families and styles")

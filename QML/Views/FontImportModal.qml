@@ -177,6 +177,7 @@ Item {
                     width: parent.width - 52 - 30
                     spacing: 2
                     Text {
+                        textFormat: Text.PlainText
                         text: modal.isZip ? "Extract Font Package" : "Import Font Files"
                         font.family: Theme.fontUi
                         font.pixelSize: 16
@@ -184,6 +185,7 @@ Item {
                         color: Theme.textPrimary
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: modal.sourceSummary
                         elide: Text.ElideMiddle
@@ -193,6 +195,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: "\u2715"
                     font.pixelSize: 14
                     color: closeArea.containsMouse ? Theme.textPrimary : Theme.textMuted
@@ -248,6 +251,7 @@ Item {
                             color: Theme.textSecondary
                         }
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width - 78 - browse.width - 8
                             anchors.verticalCenter: parent.verticalCenter
                             text: modal.newFolderLocation
@@ -305,6 +309,7 @@ Item {
                                 iconColor: parent.parent.selected ? Theme.colorAccent : Theme.textMuted
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: parent.width - 24 - countText.width - 16
                                 text: modelData.name ? modelData.name : modelData.path
@@ -315,6 +320,7 @@ Item {
                             }
                             Text {
                                 id: countText
+                                textFormat: Text.PlainText
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: Number(modelData.count || 0).toLocaleString(Qt.locale(), "f", 0) + " fonts"
                                 font.family: Theme.fontUi
@@ -395,6 +401,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: optionCard.title
                     font.family: Theme.fontUi
                     font.pixelSize: 13
@@ -403,6 +410,7 @@ Item {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 wrapMode: Text.WordWrap
                 text: optionCard.description
@@ -430,6 +438,7 @@ Item {
                        : (area.containsMouse ? Theme.btnSecondaryHover : Theme.btnSecondaryBg)
         Text {
             id: buttonText
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: button.label
             font.family: Theme.fontUi

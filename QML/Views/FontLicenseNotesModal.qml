@@ -109,6 +109,7 @@ OrganisationDialog {
             border.color: Theme.colorAccentBorder
             Text {
                 id: familyBadge
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 width: Math.min(implicitWidth, parent.width - 16)
                 text: modal.familyName.length > 0 ? modal.familyName : "Selected Font"
@@ -141,6 +142,7 @@ OrganisationDialog {
                     border.color: chosen ? Theme.colorAccent : Theme.borderColor
                     Text {
                         id: tierLabel
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: modelData
                         font.family: Theme.fontUi; font.pixelSize: 11; font.weight: Font.DemiBold
@@ -218,6 +220,7 @@ OrganisationDialog {
     }
 
     component Caption: Text {
+        textFormat: Text.PlainText
         font.family: Theme.fontUi
         font.pixelSize: 10
         font.weight: Font.Bold

@@ -70,6 +70,7 @@ OrganisationDialog {
             border.color: Theme.colorAccentBorder
             Text {
                 id: badgeText
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 width: Math.min(implicitWidth, parent.width - 16)
                 text: modal.familyName.length > 0 ? modal.familyName : "Selected Font"

@@ -492,6 +492,7 @@ Rectangle {
                     iconColor: syncPill.accent ? Theme.colorAccentText : Theme.textMuted
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: header.syncState
                     font.family: Theme.fontUi
@@ -647,6 +648,7 @@ Rectangle {
                     width: 272
                     spacing: 2
                     Text {
+                        textFormat: Text.PlainText
                         topPadding: 6
                         text: pairSection.modelData ? "NIGHTTIME (DARK)" : "DAYTIME (LIGHT)"
                         font.family: Theme.fontUi
@@ -699,6 +701,7 @@ Rectangle {
                                     }
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: String(pairRow.modelData.name)
                                     font.family: Theme.fontUi
@@ -762,6 +765,7 @@ Rectangle {
                 iconColor: hbArea.containsMouse ? Theme.textPrimary : Theme.textSecondary
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 visible: hb.label.length > 0
                 text: hb.label
@@ -828,6 +832,7 @@ Rectangle {
         visible: entries && entries.length > 0
         spacing: 0
         Text {
+            textFormat: Text.PlainText
             leftPadding: 6
             topPadding: 4
             bottomPadding: 4
@@ -858,6 +863,7 @@ Rectangle {
                         iconColor: modelData.color ? modelData.color : Theme.textMuted
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: String(modelData.name)
                         font.family: Theme.fontUi
@@ -866,6 +872,7 @@ Rectangle {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.right: parent.right
                     anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter

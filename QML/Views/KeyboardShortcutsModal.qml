@@ -141,6 +141,7 @@ Item {
                     color: Theme.textPrimary
                 }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     elide: Text.ElideRight
                     text: sheet.customizeMode ? "Click on any shortcut key badge below to rebind it."
@@ -213,6 +214,7 @@ Item {
                         width: sectionColumn.width
                         spacing: 8
                         Text {
+                            textFormat: Text.PlainText
                             text: section.modelData.title
                             font.family: Theme.fontUi
                             font.pixelSize: 10
@@ -249,6 +251,7 @@ Item {
             height: 56
             Rectangle { width: parent.width; height: 1; color: Theme.borderColor }
             Text {
+                textFormat: Text.PlainText
                 anchors.left: parent.left
                 anchors.leftMargin: 24
                 anchors.verticalCenter: parent.verticalCenter
@@ -306,6 +309,7 @@ Item {
                         color: Theme.textPrimary
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: ShortcutManager.labelFor(sheet.recordingAction)
                         font.family: Theme.fontUi
                         font.pixelSize: 12
@@ -336,6 +340,7 @@ Item {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         wrapMode: Text.WordWrap
                         text: sheet.recordedConflict.length > 0
@@ -372,6 +377,7 @@ Item {
         border.color: accent ? Theme.colorAccentBorder : Theme.borderColor
         Text {
             id: badgeText
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: parent.label
             font.family: Theme.fontUi
@@ -393,6 +399,7 @@ Item {
         radius: Theme.radiusMd
         color: rowArea.containsMouse && sheet.customizeMode && rebindable ? Theme.bgHover : "transparent"
         Text {
+            textFormat: Text.PlainText
             anchors.left: parent.left
             anchors.leftMargin: 8
             anchors.right: badgeRow.left
@@ -447,6 +454,7 @@ Item {
                        : (area.containsMouse ? Theme.btnSecondaryHover : Theme.btnSecondaryBg)
         Text {
             id: buttonText
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: button.label
             font.family: Theme.fontUi

@@ -441,6 +441,7 @@ Rectangle {
         }
 
         Text {
+            textFormat: Text.PlainText
             objectName: "sidebarGreeting"
             visible: sidebar.greetingShown
             x: 16
@@ -706,6 +707,7 @@ Rectangle {
                         color: shown ? Theme.colorAccentSubtle : (sqArea.containsMouse ? Theme.bgHover : Theme.bgSubtle)
                         border.color: shown ? Theme.colorAccent : Theme.borderColor
                         Text {
+                            textFormat: Text.PlainText
                             anchors.centerIn: parent
                             text: String(index + 1)
                             font.family: Theme.fontUi
@@ -825,6 +827,7 @@ Rectangle {
                 iconColor: Theme.textMuted
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: sh.title
                 font.family: Theme.fontUi
@@ -882,6 +885,7 @@ Rectangle {
             iconColor: nr.active ? Theme.colorAccent : Theme.textSecondary
         }
         Text {
+            textFormat: Text.PlainText
             visible: !sidebar.compact
             x: 32
             width: parent.width - x - countLabel.width - 14
@@ -895,6 +899,7 @@ Rectangle {
         }
         Text {
             id: countLabel
+            textFormat: Text.PlainText
             visible: !sidebar.compact && nr.countText.length > 0
             anchors.right: parent.right
             anchors.rightMargin: 8
@@ -956,6 +961,7 @@ Rectangle {
             radius: Theme.radiusSm
             color: node.color
             Text {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: String(cr.node.name || "?").charAt(0).toUpperCase()
                 font.family: Theme.fontUi
@@ -965,6 +971,7 @@ Rectangle {
             }
         }
         Text {
+            textFormat: Text.PlainText
             visible: !sidebar.compact
             anchors.left: swatch.right
             anchors.leftMargin: 7
@@ -980,6 +987,7 @@ Rectangle {
         }
         Text {
             id: countText
+            textFormat: Text.PlainText
             visible: !sidebar.compact && !cr.hovered
             anchors.right: parent.right
             anchors.rightMargin: 10
@@ -1094,6 +1102,7 @@ Rectangle {
             iconColor: fr.shown ? Theme.colorAccent : Theme.textSecondary
         }
         Text {
+            textFormat: Text.PlainText
             anchors.left: folderIcon.right
             anchors.leftMargin: 6
             anchors.right: cloudMark.visible ? cloudMark.left : (removeButton.visible ? removeButton.left : folderCount.left)
@@ -1127,6 +1136,7 @@ Rectangle {
         }
         Text {
             id: folderCount
+            textFormat: Text.PlainText
             visible: !removeButton.visible
             anchors.right: parent.right
             anchors.rightMargin: 10
@@ -1214,6 +1224,7 @@ Rectangle {
         contentItem: Column {
             spacing: 10
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: np.title
                 elide: Text.ElideRight
@@ -1256,6 +1267,7 @@ Rectangle {
              : (dbArea.containsMouse ? Theme.btnSecondaryHover : Theme.btnSecondaryBg)
         Text {
             id: dbLabel
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: db.text
             font.family: Theme.fontUi
@@ -1285,7 +1297,7 @@ Rectangle {
                 border.width: 1.5
                 Rectangle { anchors.centerIn: parent; width: 6; height: 6; radius: 3; color: Theme.colorAccent; visible: ch.checked }
             }
-            Text { text: ch.text; font.family: Theme.fontUi; font.pixelSize: 12; color: Theme.textPrimary; anchors.verticalCenter: parent.verticalCenter }
+            Text { textFormat: Text.PlainText; text: ch.text; font.family: Theme.fontUi; font.pixelSize: 12; color: Theme.textPrimary; anchors.verticalCenter: parent.verticalCenter }
         }
         MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: ch.clicked() }
     }
@@ -1333,6 +1345,7 @@ Rectangle {
             spacing: 10
             Text { text: "Delete Collection"; font.family: Theme.fontUi; font.pixelSize: 15; font.weight: Font.Bold; color: Theme.textPrimary }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: deletePopup.node ? "\"" + deletePopup.node.name + "\"" : ""
                 elide: Text.ElideRight

@@ -123,6 +123,7 @@ Rectangle {
                         width: parent.width - 20
                         spacing: 4
                         Text {
+                            textFormat: Text.PlainText
                             text: inspector.selectedCount + (inspector.selectedCount === 1 ? " font" : " fonts")
                             font.family: Theme.fontUi; font.pixelSize: 11; color: Theme.colorAccentText; font.weight: Font.DemiBold
                         }
@@ -130,6 +131,7 @@ Rectangle {
                             width: parent.width
                             spacing: 6
                             Text {
+                                textFormat: Text.PlainText
                                 width: parent.width - (formatBadge.visible ? formatBadge.width + 6 : 0)
                                 text: inspector.summary.family ? inspector.summary.family : "Multiple Families"
                                 elide: Text.ElideRight
@@ -138,6 +140,7 @@ Rectangle {
                             Badge { id: formatBadge; visible: inspector.summary.format !== undefined; text: inspector.summary.format ? inspector.summary.format : "OTF" }
                         }
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             elide: Text.ElideRight
                             text: (inspector.summary.foundry ? inspector.summary.foundry : "Unknown Foundry") + " • "
@@ -171,7 +174,7 @@ Rectangle {
                                 id: appliedRow
                                 anchors.centerIn: parent
                                 spacing: 4
-                                Text { anchors.verticalCenter: parent.verticalCenter; text: "#" + modelData.name; font.family: Theme.fontUi; font.pixelSize: 11; font.weight: Font.DemiBold; color: Theme.colorAccentText }
+                                Text { textFormat: Text.PlainText; anchors.verticalCenter: parent.verticalCenter; text: "#" + modelData.name; font.family: Theme.fontUi; font.pixelSize: 11; font.weight: Font.DemiBold; color: Theme.colorAccentText }
                                 Text { visible: modelData.isPartial === true; anchors.verticalCenter: parent.verticalCenter; text: "PARTIAL"; font.family: Theme.fontUi; font.pixelSize: 8; font.weight: Font.Bold; color: Theme.textMuted }
                                 KernovaIcon {
                                     anchors.verticalCenter: parent.verticalCenter
@@ -257,8 +260,8 @@ Rectangle {
                             anchors.centerIn: parent
                             spacing: 5
                             Rectangle { anchors.verticalCenter: parent.verticalCenter; width: 7; height: 7; radius: 4; color: chip.modelData.color }
-                            Text { anchors.verticalCenter: parent.verticalCenter; text: "#" + chip.modelData.name; font.family: Theme.fontUi; font.pixelSize: 11; font.weight: Font.DemiBold; color: chip.active ? Theme.textOnAccent : Theme.textPrimary }
-                            Text { anchors.verticalCenter: parent.verticalCenter; text: String(chip.modelData.fontCount || 0); font.family: Theme.fontUi; font.pixelSize: 10; color: chip.active ? Theme.textOnAccent : Theme.textMuted }
+                            Text { textFormat: Text.PlainText; anchors.verticalCenter: parent.verticalCenter; text: "#" + chip.modelData.name; font.family: Theme.fontUi; font.pixelSize: 11; font.weight: Font.DemiBold; color: chip.active ? Theme.textOnAccent : Theme.textPrimary }
+                            Text { textFormat: Text.PlainText; anchors.verticalCenter: parent.verticalCenter; text: String(chip.modelData.fontCount || 0); font.family: Theme.fontUi; font.pixelSize: 10; color: chip.active ? Theme.textOnAccent : Theme.textMuted }
                         }
                         MouseArea {
                             id: chipArea
@@ -331,6 +334,7 @@ Rectangle {
     }
 
     component Caption: Text {
+        textFormat: Text.PlainText
         font.family: Theme.fontUi
         font.pixelSize: 10
         font.weight: Font.Bold
@@ -343,7 +347,7 @@ Rectangle {
         height: 16
         radius: Theme.radiusXs
         color: Theme.bgActive
-        Text { id: badgeLabel; anchors.centerIn: parent; font.family: Theme.fontUi; font.pixelSize: 9; font.weight: Font.Bold; color: Theme.textSecondary }
+        Text { textFormat: Text.PlainText; id: badgeLabel; anchors.centerIn: parent; font.family: Theme.fontUi; font.pixelSize: 9; font.weight: Font.Bold; color: Theme.textSecondary }
     }
     component SmallButton: Rectangle {
         id: sb
@@ -354,7 +358,7 @@ Rectangle {
         radius: Theme.radiusSm
         color: sbArea.containsMouse ? Theme.bgActive : Theme.bgSubtle
         border.color: Theme.borderColor
-        Text { id: sbLabel; anchors.centerIn: parent; text: sb.text; font.family: Theme.fontUi; font.pixelSize: 10; font.weight: Font.DemiBold; color: Theme.textPrimary }
+        Text { textFormat: Text.PlainText; id: sbLabel; anchors.centerIn: parent; text: sb.text; font.family: Theme.fontUi; font.pixelSize: 10; font.weight: Font.DemiBold; color: Theme.textPrimary }
         MouseArea { id: sbArea; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: sb.clicked() }
     }
 }

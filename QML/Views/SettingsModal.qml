@@ -105,6 +105,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 10
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Preferences"
                     font.family: Theme.fontUi
@@ -121,6 +122,7 @@ Item {
                     color: Theme.bgSubtle
                     border.color: Theme.borderColor
                     Text {
+                        textFormat: Text.PlainText
                         id: versionText
                         anchors.centerIn: parent
                         text: "v" + settingsModalRoot.appVersion
@@ -140,6 +142,7 @@ Item {
                     color: Theme.colorAccentSubtle
                     border.color: Theme.colorAccentBorder
                     Text {
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: "UPDATE AVAILABLE"
                         font.family: Theme.fontUi
@@ -167,6 +170,7 @@ Item {
                 radius: 6
                 color: closeArea.containsMouse ? Theme.bgHover : "transparent"
                 Text {
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: "\u2715"
                     font.pixelSize: 13
@@ -228,6 +232,7 @@ Item {
                             color: Theme.colorAccent
                         }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             x: 14
                             width: parent.width - 20
@@ -305,6 +310,7 @@ Item {
     Component {
         id: unavailableTab
         Text {
+            textFormat: Text.PlainText
             objectName: "unavailableTab"
             readonly property int tabIndex: settingsModalRoot.currentTab >= 0 && settingsModalRoot.currentTab <= 7
                                             ? settingsModalRoot.currentTab : 0

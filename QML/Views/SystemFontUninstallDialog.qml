@@ -104,6 +104,7 @@ Item {
                     width: parent.width - 52 - 30
                     spacing: 2
                     Text {
+                        textFormat: Text.PlainText
                         text: dialog.hasLibraryCopy ? "Uninstall System Font" : "Backup Font Before Uninstalling?"
                         font.family: Theme.fontUi
                         font.pixelSize: 16
@@ -111,6 +112,7 @@ Item {
                         color: Theme.textPrimary
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         elide: Text.ElideRight
                         text: dialog.hasLibraryCopy
@@ -122,6 +124,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: "\u2715"
                     font.pixelSize: 14
                     color: closeArea.containsMouse ? Theme.textPrimary : Theme.textMuted
@@ -161,6 +164,7 @@ Item {
                         spacing: 8
                         KernovaIcon { anchors.verticalCenter: parent.verticalCenter; name: "folder"; size: 16; iconColor: Theme.colorAccent }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             width: parent.width - 24
                             text: dialog.libraryPath
@@ -211,6 +215,7 @@ Item {
                         anchors.margins: 10
                         spacing: 4
                         Text {
+                            textFormat: Text.PlainText
                             text: "\u26A0\uFE0F  Deletion Warning"
                             font.family: Theme.fontUi
                             font.pixelSize: 12
@@ -290,6 +295,7 @@ Item {
                                 : (area.containsMouse ? Theme.btnSecondaryHover : Theme.btnSecondaryBg)
         Text {
             id: buttonText
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: button.label
             font.family: Theme.fontUi

@@ -163,6 +163,7 @@ OrganisationDialog {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     visible: !line.editing
                     anchors.left: swatch.right
                     anchors.leftMargin: 10
@@ -189,6 +190,7 @@ OrganisationDialog {
                 }
                 Text {
                     id: countLabel
+                    textFormat: Text.PlainText
                     anchors.right: renameButton.left
                     anchors.rightMargin: 8
                     y: 10
@@ -231,6 +233,7 @@ OrganisationDialog {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 visible: modal.shownTags.length === 0
                 anchors.centerIn: parent
                 text: modal.allTags.length === 0 ? "No tags yet." : "No tags match."
@@ -277,6 +280,7 @@ OrganisationDialog {
                 spacing: 10
                 Text { text: "Delete Tag"; font.family: Theme.fontUi; font.pixelSize: 15; font.weight: Font.Bold; color: Theme.textPrimary }
                 Text {
+                    textFormat: Text.PlainText
                     width: parent.width
                     wrapMode: Text.WordWrap
                     text: "Are you sure you want to delete #" + modal.pendingDeleteName + "? This tag will be removed from all assigned fonts."
@@ -342,6 +346,7 @@ OrganisationDialog {
                     MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: googleCheck.checked = !googleCheck.checked }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "autoTagStatus"
                     visible: modal.autoTagStatus.length > 0
                     width: parent.width

@@ -181,6 +181,7 @@ Item {
         border.width: primary || chosen ? 0 : 1
         border.color: Theme.borderColor
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: button.text
             font.family: Theme.fontUi
@@ -205,6 +206,7 @@ Item {
         border.width: 1
         border.color: Theme.borderColor
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: modal.twoDigits(parent.value)
             font.family: Theme.fontMono
@@ -246,6 +248,7 @@ Item {
                         color: Theme.textPrimary
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "subtitle"
                         width: parent.width
                         elide: Text.ElideRight
@@ -265,6 +268,7 @@ Item {
                     radius: Theme.radiusSm
                     color: closeArea.containsMouse ? Theme.bgSubtle : "transparent"
                     Text {
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: "\u2715"
                         font.pixelSize: 13
@@ -306,6 +310,7 @@ Item {
                             border.color: Theme.borderColor
                             Behavior on color { ColorAnimation { duration: 120 } }
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.centerIn: parent
                                 text: modelData
                                 font.family: Theme.fontUi
@@ -357,6 +362,7 @@ Item {
                                 Row {
                                     spacing: 6
                                     Text {
+                                        textFormat: Text.PlainText
                                         text: tile.modelData.title
                                         font.family: Theme.fontUi
                                         font.pixelSize: 13
@@ -382,6 +388,7 @@ Item {
                                     }
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     width: parent.width
                                     elide: Text.ElideRight
                                     text: tile.modelData.description
@@ -392,6 +399,7 @@ Item {
                             }
                             Text {
                                 id: arrow
+                                textFormat: Text.PlainText
                                 anchors.right: parent.right
                                 anchors.rightMargin: 12
                                 anchors.verticalCenter: parent.verticalCenter
@@ -430,6 +438,7 @@ Item {
                                 required property string modelData
                                 spacing: 6
                                 Text {
+                                    textFormat: Text.PlainText
                                     text: modelData
                                     font.family: Theme.fontUi
                                     font.pixelSize: 12
@@ -461,6 +470,7 @@ Item {
                         border.width: 1
                         border.color: Theme.borderColor
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "customBanner"
                             anchors.fill: parent
                             anchors.margins: 10
@@ -547,6 +557,7 @@ Item {
                         border.width: 1
                         border.color: Theme.borderColor
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "exactBanner"
                             anchors.fill: parent
                             anchors.margins: 10

@@ -243,6 +243,7 @@ Rectangle {
                 color: Theme.accentOrange
                 Text {
                     id: badgeText
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: filterButton.count
                     font.family: Theme.fontUi
@@ -438,6 +439,7 @@ Rectangle {
                     color: Theme.textMuted
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     text: bar.gridColumns === 1 ? "1 List" : bar.gridColumns + " cols"
@@ -504,6 +506,7 @@ Rectangle {
                         border.width: 1
                         border.color: current ? Theme.accentOrange : Theme.borderColor
                         Text {
+                            textFormat: Text.PlainText
                             anchors.centerIn: parent
                             text: chip.cols === 1 ? "List" : chip.cols
                             font.family: Theme.fontUi
@@ -567,6 +570,7 @@ Rectangle {
             Behavior on iconColor { ColorAnimation { duration: 100 } }
         }
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             visible: tb.label.length > 0
             text: tb.label

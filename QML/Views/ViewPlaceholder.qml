@@ -74,6 +74,7 @@ Item {
             anchors.centerIn: parent
             spacing: 8
             Text {
+                textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: placeholder.title
                 font.family: Theme.fontUi
@@ -122,6 +123,7 @@ Item {
                 iconColor: Theme.textMuted
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: placeholder.notice
                 font.family: Theme.fontUi

@@ -1,5 +1,7 @@
 #include "catalog/details/ApplicationFonts.h"
 
+#include "render/SpecimenProbes.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -23,6 +25,10 @@ ApplicationFontCache::ApplicationFontCache(Registrar registrar) : m_registrar(st
 {
     if (!m_registrar)
         m_registrar = [](const QString& path) {
+            // Qt's engine asks FreeType for colour glyphs, whose SVG reader
+            // follows a damaged index outside the file: never registered.
+            if (!hasSoundSvgIndex(path))
+                return QStringList();
             const int id = QFontDatabase::addApplicationFont(path);
             return id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
         };

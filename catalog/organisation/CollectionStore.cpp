@@ -4,6 +4,7 @@
 #include "platform/DataPaths.h"
 #include "platform/Logger.h"
 #include "platform/PathKey.h"
+#include "platform/PseudoFileSystems.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -49,6 +50,21 @@ std::string collectionKey(const CollectionRecord& r)
 bool sameFolderEntry(const std::string& a, const std::string& b)
 {
     return Kernova::Platform::pathKey(a) == Kernova::Platform::pathKey(b);
+}
+
+// A folder that may be watched: never on a pseudo-file system (/proc, /sys,
+// /dev), and the root folder only when the user chose it there and then.
+bool isWatchableFolder(const std::string& path, bool chosenByUser)
+{
+    if (Kernova::Platform::isOnPseudoFileSystem(path)) {
+        logWarn("CollectionStore: " + path + " is not real storage; it is not watched");
+        return false;
+    }
+    if (!chosenByUser && Kernova::Platform::isFileSystemRoot(path)) {
+        logWarn("CollectionStore: the root folder from a state file is not watched; choose it in the dialog");
+        return false;
+    }
+    return true;
 }
 
 // Single-path member equality: byte-equal, or equal under the platform's case
@@ -520,11 +536,34 @@ bool CollectionStore::load()
         keepAsideLocked(path, *bytes, "could not be parsed (" + parseError.errorString().toStdString() + ")");
         return false;
     }
-    const QJsonObject root = doc.object();  // empty for a document that is not an object
     auto wrongType = [&](const char* where) {
         keepAsideLocked(path, *bytes, std::string("holds a value of the wrong type in ") + where);
         return false;
     };
+    // A byte-order mark is not JSON (the reader skips it) and a document that
+    // is not an object holds nothing of ours: both are kept aside before the
+    // first change writes the defaults over them.
+    if (bytes->rfind("\xEF\xBB\xBF", 0) == 0)
+        return wrongType("its first bytes (a byte-order mark)");
+    if (!doc.isObject())
+        return wrongType("the document (not an object)");
+    const QJsonObject root = doc.object();
+    // Each known member, when present, has its own type.
+    struct Member {
+        const char* name;
+        QJsonValue::Type type;
+    };
+    static const Member kMembers[] = {
+        {"syncedFolders", QJsonValue::Array}, {"watchedFolders", QJsonValue::Array},
+        {"favorites", QJsonValue::Array},     {"favoriteFamilies", QJsonValue::Array},
+        {"collections", QJsonValue::Array},   {"windowPlacement", QJsonValue::Object},
+        {"settings", QJsonValue::Object},
+    };
+    for (const Member& member : kMembers) {
+        const QJsonValue value = root.value(QLatin1String(member.name));
+        if (!value.isUndefined() && !value.isNull() && value.type() != member.type)
+            return wrongType(member.name);
+    }
     Reader reader(root);
 
     m_folders.clear();
@@ -537,6 +576,8 @@ bool CollectionStore::load()
             return wrongType("the folder list");
         for (const std::string& item : items) {
             if (item.empty())
+                continue;
+            if (!isWatchableFolder(item, false))
                 continue;
             if (std::none_of(m_folders.begin(), m_folders.end(),
                              [&](const std::string& f) { return sameFolderEntry(f, item); }))
@@ -603,6 +644,8 @@ bool CollectionStore::load()
             else if (!rules.isUndefined())
                 rec.rules = compactJson(rules);
             const QJsonValue fonts = o.value("fonts");
+            if (!fonts.isUndefined() && !fonts.isNull() && !fonts.isArray())
+                return wrongType(where.c_str());
             if (fonts.isArray() && !r.strings(fonts.toArray(), rec.fonts))
                 return wrongType(where.c_str());
             rec.isProjectSet = r.flag("isProjectSet", false);
@@ -720,6 +763,9 @@ bool CollectionStore::restoreFromBackup(const std::string& collectionsJson, cons
                 Reader r(none);
                 if (!r.strings(doc.array(), items))
                     return refuse("folders");
+                items.erase(std::remove_if(items.begin(), items.end(),
+                                           [](const std::string& f) { return !isWatchableFolder(f, false); }),
+                            items.end());
                 m_folders = std::move(items);
             }
         }
@@ -823,6 +869,9 @@ void CollectionStore::setSettings(const ConfigSettings& settings)
 
 void CollectionStore::addWatchedFolder(const std::string& path)
 {
+    // The user's own choice may be the root folder; never a pseudo-file system.
+    if (!isWatchableFolder(path, true))
+        return;
     std::lock_guard lock(m_mutex);
     if (std::find(m_folders.begin(), m_folders.end(), path) != m_folders.end())
         return;
@@ -1259,22 +1308,43 @@ void CollectionStore::clearLibrary()
 
 // --- Vault folders ---
 
-std::string CollectionStore::vaultDirectory(std::string ConfigSettings::*field, const char* defaultName)
+std::string CollectionStore::vaultPath(std::string ConfigSettings::*field, const char* defaultName) const
 {
-    std::lock_guard lock(m_mutex);
-    const std::string custom = m_settings.*field;
-    std::error_code ec;
+    std::string custom;
+    {
+        std::lock_guard lock(m_mutex);
+        custom = m_settings.*field;
+    }
     if (!custom.empty()) {
-        fs::create_directories(custom, ec);
-        if (fs::is_directory(custom, ec))
+        // A custom folder is used only when it is absolute and on real
+        // storage: a relative path would follow the working folder.
+        if (fs::path(custom).is_absolute() && !Kernova::Platform::isOnPseudoFileSystem(custom))
             return custom;
+        logWarn("CollectionStore: the custom folder " + custom + " is not an absolute folder on real storage; the "
+                + defaultName + " folder of the data folder is used");
     }
     const std::string dir = dataDirectory();
     if (dir.empty())
+        return {};
+    return (fs::path(dir) / defaultName).string();
+}
+
+std::string CollectionStore::vaultDirectory(std::string ConfigSettings::*field, const char* defaultName)
+{
+    // Created here, when a caller is about to use it, and never at start-up.
+    std::error_code ec;
+    const std::string folder = vaultPath(field, defaultName);
+    if (folder.empty())
         return defaultName;
-    const fs::path folder = fs::path(dir) / defaultName;
     fs::create_directories(folder, ec);
-    return folder.string();
+    if (fs::is_directory(folder, ec))
+        return folder;
+    const std::string dir = dataDirectory();
+    if (dir.empty())
+        return defaultName;
+    const fs::path fallback = fs::path(dir) / defaultName;
+    fs::create_directories(fallback, ec);
+    return fallback.string();
 }
 
 std::string CollectionStore::getManagedFontsDirectory()
@@ -1323,7 +1393,9 @@ bool CollectionStore::isInternalStoragePath(const std::string& path)
         if (s.find(marker) != std::string::npos)
             return true;
     // The vault folders themselves, by whole path components.
-    for (const std::string& folder : {getQuarantineDirectory(), getDuplicatesDirectory(), getReportsDirectory()})
+    for (const std::string& folder : {vaultPath(&ConfigSettings::customQuarantineDir, "Quarantine"),
+                                      vaultPath(&ConfigSettings::customDuplicatesDir, "Duplicates_Backup"),
+                                      vaultPath(&ConfigSettings::customReportsDir, "Reports")})
         if (!folder.empty() && Kernova::Platform::isSameOrInside(path, folder))
             return true;
     return false;

@@ -158,8 +158,8 @@ public:
     void clearLibrary();
 
     // The program's own folders ("vault"), created when missing; a custom
-    // folder from the settings when it is usable, else the default below the
-    // data folder.
+    // folder from the settings when it is usable (absolute, on real storage),
+    // else the default below the data folder. Only these calls create them.
     std::string getManagedFontsDirectory();
     std::string getQuarantineDirectory();
     std::string getReportsDirectory();
@@ -182,6 +182,9 @@ private:
     void appendFavoriteLocked(const std::string& path);
     void eraseFavoriteLocked(std::size_t index);
     bool removeFavoritesEqualLocked(const std::string& path);
+    // The folder a vault setting names (not created), and the same folder
+    // created for use.
+    std::string vaultPath(std::string ConfigSettings::*field, const char* defaultName) const;
     std::string vaultDirectory(std::string ConfigSettings::*field, const char* defaultName);
     bool writeDocument(const std::string& bytes);
     void writerLoop();

@@ -1,6 +1,8 @@
 #include "library/detail/FolderWalk.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <set>
@@ -66,10 +68,18 @@ void walkFolder(const std::string& root, const FolderWalkOptions& options,
                 struct stat self {};
                 isLink = isLink || (::lstat(path.c_str(), &self) == 0 && S_ISLNK(self.st_mode));
             }
-            if (!isFolder)
+            if (!isFolder) {
                 onEntry(path);
-            else if (options.recursive)
+            } else if (options.recursive) {
+                if (isLink && options.skipLinkedFolder) {
+                    char* real = ::realpath(path.c_str(), nullptr);
+                    const bool skip = !real || options.skipLinkedFolder(real);
+                    std::free(real);
+                    if (skip)
+                        continue;
+                }
                 (isLink ? linked : queue).push_back(std::move(path));
+            }
         }
         ::closedir(dir);
     }

@@ -14,6 +14,10 @@ struct FolderWalkOptions {
     // A folder that could not be listed for a reason other than a denied
     // permission (those are skipped silently).
     std::function<void(const std::string& folder, int error)> listFailed;
+    // A folder reached through a link, by its real path (links resolved):
+    // true when it must not be followed (it leads back into a tree that is
+    // walked under its own paths anyway).
+    std::function<bool(const std::string& realPath)> skipLinkedFolder;
 };
 
 // Walks `root` breadth-first, following links, and calls onEntry for every

@@ -4,11 +4,14 @@
 #include <archive_entry.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace Kernova {
@@ -139,6 +142,73 @@ UnpackReport fail(UnpackReport report, std::string error)
     report.error = std::move(error);
     return report;
 }
+
+// Reads `length` bytes at `offset` of the archive; false when they are not
+// all there.
+using ByteSource = std::function<bool(std::uint64_t offset, std::size_t length, unsigned char* out)>;
+
+std::uint32_t le16(const unsigned char* p) { return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8; }
+std::uint32_t le32(const unsigned char* p) { return le16(p) | le16(p + 2) << 16; }
+std::uint64_t le64(const unsigned char* p) { return std::uint64_t(le32(p)) | std::uint64_t(le32(p + 4)) << 32; }
+
+// True when a ZIP archive names an entry with a NUL byte in it, in its
+// central directory or in the entry's own header. The archive reader cuts
+// such a name at the NUL ("evil.ttf\0.txt" would read as "evil.ttf"), so the
+// raw records are looked at here first. False for anything that is not a
+// ZIP archive (or whose directory cannot be found: the reader refuses it).
+bool zipNamesHoldANul(const ByteSource& read, std::uint64_t size)
+{
+    constexpr std::size_t kEndRecord = 22;
+    constexpr std::size_t kMaxComment = 0xFFFF;
+    if (size < kEndRecord)
+        return false;
+    const std::size_t tail = std::size_t(std::min<std::uint64_t>(size, kEndRecord + kMaxComment + 20));
+    std::vector<unsigned char> end(tail);
+    if (!read(size - tail, tail, end.data()))
+        return false;
+    std::size_t at = tail - kEndRecord + 1;
+    do {
+        --at;
+    } while (at > 0 && !(end[at] == 'P' && end[at + 1] == 'K' && end[at + 2] == 5 && end[at + 3] == 6));
+    if (!(end[at] == 'P' && end[at + 1] == 'K' && end[at + 2] == 5 && end[at + 3] == 6))
+        return false;
+    std::uint64_t entries = le16(&end[at + 10]);
+    std::uint64_t directory = le32(&end[at + 16]);
+    // ZIP64: the locator just before the end record points at the larger one.
+    if ((entries == 0xFFFF || directory == 0xFFFFFFFF) && at >= 20 && end[at - 20] == 'P' && end[at - 19] == 'K'
+        && end[at - 18] == 6 && end[at - 17] == 7) {
+        unsigned char record[56];
+        if (!read(le64(&end[at - 12]), sizeof record, record) || le32(record) != 0x06064b50)
+            return false;
+        entries = le64(record + 32);
+        directory = le64(record + 48);
+    }
+    unsigned char header[46];
+    std::vector<unsigned char> name;
+    for (std::uint64_t i = 0; i < entries; ++i) {
+        if (!read(directory, sizeof header, header) || le32(header) != 0x02014b50)
+            return false;
+        const std::size_t nameLength = le16(header + 28);
+        name.resize(nameLength);
+        if (!read(directory + sizeof header, nameLength, name.data()))
+            return false;
+        if (std::find(name.begin(), name.end(), 0) != name.end())
+            return true;
+        // The entry's own header, which a streaming read goes by.
+        unsigned char local[30];
+        const std::uint64_t localAt = le32(header + 42);
+        if (read(localAt, sizeof local, local) && le32(local) == 0x04034b50) {
+            name.resize(le16(local + 26));
+            if (read(localAt + sizeof local, name.size(), name.data())
+                && std::find(name.begin(), name.end(), 0) != name.end())
+                return true;
+        }
+        directory += sizeof header + nameLength + le16(header + 30) + le16(header + 32);
+    }
+    return false;
+}
+
+const char* const kNulNameError = "An entry name of the archive holds a NUL character; nothing was extracted.";
 
 UnpackReport unpack(archive* a, int openResult, const fs::path& stagingDir,
                     const std::unordered_set<std::string>& wanted, const UnpackLimits& limits)
@@ -298,6 +368,25 @@ std::string entryFileName(std::string_view name)
 UnpackReport unpackFontsFromFile(const fs::path& archivePath, const fs::path& stagingDir,
                                  const std::unordered_set<std::string>& wanted, const UnpackLimits& limits)
 {
+    const int fd = ::open(archivePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        struct stat st {};
+        const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        const ByteSource read = [fd](std::uint64_t offset, std::size_t length, unsigned char* out) {
+            std::size_t done = 0;
+            while (done < length) {
+                const ssize_t n = ::pread(fd, out + done, length - done, off_t(offset + done));
+                if (n <= 0)
+                    return false;
+                done += std::size_t(n);
+            }
+            return true;
+        };
+        const bool refused = regular && zipNamesHoldANul(read, std::uint64_t(st.st_size));
+        ::close(fd);
+        if (refused)
+            return fail(UnpackReport{}, kNulNameError);
+    }
     Reader reader(newReader());
     const int rc = archive_read_open_filename(reader.get(), archivePath.c_str(), kBlockBytes);
     return unpack(reader.get(), rc, stagingDir, wanted, limits);
@@ -306,6 +395,16 @@ UnpackReport unpackFontsFromFile(const fs::path& archivePath, const fs::path& st
 UnpackReport unpackFontsFromMemory(const void* data, std::size_t size, const fs::path& stagingDir,
                                    const std::unordered_set<std::string>& wanted, const UnpackLimits& limits)
 {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    const ByteSource read = [bytes, size](std::uint64_t offset, std::size_t length, unsigned char* out) {
+        if (offset > size || length > size - offset)
+            return false;
+        if (length > 0)
+            std::memcpy(out, bytes + offset, length);
+        return true;
+    };
+    if (bytes && zipNamesHoldANul(read, size))
+        return fail(UnpackReport{}, kNulNameError);
     Reader reader(newReader());
     const int rc = archive_read_open_memory(reader.get(), data, size);
     return unpack(reader.get(), rc, stagingDir, wanted, limits);

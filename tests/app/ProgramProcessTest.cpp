@@ -133,14 +133,19 @@ TEST(Program, ColourRenderingModeExitCodes)
     const Installation inst;
     const QString font = QString::fromStdString(Kernova::Test::fixturePath("fonts/DejaVuSans.ttf").string());
     const QString out = QString::fromStdString((inst.dir() / "out.png").string());
+    const QString damaged =
+        QString::fromStdString(Kernova::Test::fixturePath("generated/svg-huge-document.ttf").string());
     struct Case { const char* name; QStringList args; int code; };
     const Case cases[] = {
         {"missing font", {"--render-colr", "/nonexistent/font.ttf", out, "Abc", "72"}, 1},
         {"existing font", {"--render-colr", font, out, "Abc", "72"}, 0},
+        // FreeType's SVG reader would follow this index outside the file.
+        {"damaged SVG index", {"--render-colr", damaged, out, "ABC", "72"}, 0},
     };
     for (const auto& c : cases) {
         auto p = inst.start(c.args);
         ASSERT_TRUE(p->waitForFinished(20000)) << c.name;
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit) << c.name;
         EXPECT_EQ(p->exitCode(), c.code) << c.name;
     }
     EXPECT_TRUE(fs::exists(inst.dir() / "out.png"));

@@ -10,7 +10,9 @@
 #include <QSettings>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using namespace Kernova::Settings;
@@ -253,4 +255,46 @@ TEST(FontSettingsController, DamagedSettingsStoreIsKeptAsideBeforeTheNextChange)
             EXPECT_EQ(bytesOf(aside), c.bytes) << c.name << ": the original, byte for byte";
     }
     removeAll(store.parent_path());
+}
+
+// A settings store that is not a regular file of its own is kept aside
+// without being opened for reading: a pipe would hold the start for ever and
+// a link would be written through. The link's target stays as it was.
+TEST(SettingsFiles, StoreThatIsNotARegularFileIsKeptAsideUnread)
+{
+    const fs::path dir = Kernova::Test::makeTempDir("irregular");
+    const fs::path target = dir / "elsewhere.conf";
+    writeBytes(target, "[Theme]\nMode=dark\n");
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    };
+    const std::vector<Case> cases = {
+        {"pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"link to a settings file", [&](const fs::path& p) { fs::create_symlink(target, p); }},
+        {"link to a pipe",
+         [&](const fs::path& p) {
+             ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+             fs::create_symlink(dir / "pipe", p);
+         }},
+        {"folder", [](const fs::path& p) { fs::create_directories(p); }},
+    };
+    for (const Case& c : cases) {
+        const fs::path store = dir / (std::string(c.name) + ".conf");
+        c.make(store);
+        const QString path = QString::fromStdString(store.string());
+        const SettingsFileRead read = readSettingsFile(path, kSettingsFileLimit, false);
+        EXPECT_EQ(read.status, SettingsFileRead::Status::Unreadable) << c.name;
+        EXPECT_TRUE(read.notRegularFile) << c.name;
+        EXPECT_EQ(screenSettingsStore(path), path + ".broken") << c.name;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(store))) << c.name;
+    }
+    EXPECT_EQ(bytesOf(target), "[Theme]\nMode=dark\n");
+    EXPECT_FALSE(readSettingsFile(QString::fromStdString(target.string())).notRegularFile);
+    // Other settings documents may be links (read through); a pipe never is.
+    const fs::path linked = dir / "linked.json";
+    fs::create_symlink(target, linked);
+    EXPECT_EQ(readSettingsFile(QString::fromStdString(linked.string())).status, SettingsFileRead::Status::Read);
+    ASSERT_EQ(::mkfifo((dir / "pipe.json").c_str(), 0600), 0);
+    EXPECT_TRUE(readSettingsFile(QString::fromStdString((dir / "pipe.json").string())).notRegularFile);
 }

@@ -13,6 +13,13 @@ kernova_add_test(test_program
   TIMEOUT 240)
 kernova_test_uses_program(test_program KERNOVA_PROGRAM kernova)
 
+# The whole program against hostile state files.
+kernova_add_test(test_program_hostile_state
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/HostileStateProgramTest.cpp
+  LIBS Qt6::Core Qt6::Network
+  TIMEOUT 300)
+kernova_test_uses_program(test_program_hostile_state KERNOVA_PROGRAM kernova)
+
 # The whole program on the test's X display, its window acted on through xcb.
 find_path(KERNOVA_XCB_INCLUDE xcb/xcb.h)
 find_library(KERNOVA_XCB_LIBRARY xcb)

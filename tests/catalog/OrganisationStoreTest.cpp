@@ -206,6 +206,98 @@ TEST(OrganisationStore, AnUnreadableFileIsKeptAsideAndLogged)
     EXPECT_EQ(readTextFile(aside[0]), garbage);
 }
 
+// A document whose known members have the wrong type is kept aside like one
+// that does not parse, so the first change cannot write over it.
+TEST(OrganisationStore, KnownMembersOfTheWrongTypeKeepTheDocumentAside)
+{
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"root array", R"([{"name":"One"}])"},
+        {"collections as an object", R"({"collections":{"name":"One"}})"},
+        {"collections as a string", R"({"collections":"One"})"},
+        {"fonts as a string", R"({"collections":[{"name":"One","fonts":"/a.ttf"}]})"},
+        {"settings as an array", R"({"collections":[{"name":"One"}],"settings":[1]})"},
+        {"synced folders as an object", R"({"syncedFolders":{"a":"/w"}})"},
+        {"favourites as a string", R"({"favorites":"/a.ttf"})"},
+        {"byte-order mark", "\xEF\xBB\xBF{\"collections\":[{\"name\":\"One\"}]}"},
+    };
+    for (const auto& [name, bytes] : cases) {
+        const fs::path dir = makeTempDir("members");
+        writeTextFile(dir / "config.json", bytes);
+        CollectionStore store(dir);
+        EXPECT_FALSE(store.load()) << name;
+        std::vector<fs::path> aside;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename().string().rfind("config.json.broken-", 0) == 0)
+                aside.push_back(e.path());
+        ASSERT_EQ(aside.size(), 1u) << name;
+        store.createCollection("New", "folder", "#000000");
+        store.flush();
+        EXPECT_EQ(readTextFile(aside[0]), bytes) << name << ": the user's document is kept whole";
+    }
+}
+
+// config.json as a link to a file elsewhere: the save replaces the link with
+// a regular file in the data folder and leaves the old target as it was.
+TEST(OrganisationStore, ASaveNeverWritesThroughALink)
+{
+    const fs::path dir = makeTempDir("linked");
+    const fs::path elsewhere = makeTempDir("elsewhere") / "theirs.json";
+    const std::string theirs = R"({"collections":[{"id":"a","name":"Theirs"}]})";
+    writeTextFile(elsewhere, theirs);
+    fs::create_symlink(elsewhere, dir / "config.json");
+    CollectionStore store(dir);
+    ASSERT_TRUE(store.load());
+    store.createCollection("Ours", "folder", "#000000");
+    store.flush();
+    EXPECT_FALSE(fs::is_symlink(dir / "config.json"));
+    EXPECT_TRUE(fs::is_regular_file(dir / "config.json"));
+    EXPECT_EQ(readTextFile(elsewhere), theirs) << "the link's target is untouched";
+    EXPECT_NE(readTextFile(dir / "config.json").find("Ours"), std::string::npos);
+}
+
+// Pseudo-file systems are never watched; the root folder only when the user
+// picks it, not from a state file or a backup.
+TEST(OrganisationStore, PseudoFileSystemsAreNeverWatchedFolders)
+{
+    const fs::path dir = makeTempDir("pseudo");
+    const fs::path real = makeTempDir("real-fonts");
+    writeTextFile(dir / "config.json", R"({"syncedFolders":["/proc","/sys/kernel","/dev","/","/proc/self/","/dev/shm",")"
+                                           + real.string() + R"("]})");
+    CollectionStore store(dir);
+    store.load();
+    EXPECT_EQ(store.getWatchedFolders(), std::vector<std::string>{real.string()});
+    store.addWatchedFolder("/proc/1");
+    store.addWatchedFolder("/sys");
+    EXPECT_EQ(store.getWatchedFolders(), std::vector<std::string>{real.string()});
+    store.addWatchedFolder("/");
+    EXPECT_EQ(store.getWatchedFolders(), (std::vector<std::string>{real.string(), "/"})) << "the user's own choice";
+    ASSERT_TRUE(store.restoreFromBackup("", "", R"(["/proc","/",")" + real.string() + R"("])", ""));
+    EXPECT_EQ(store.getWatchedFolders(), std::vector<std::string>{real.string()});
+}
+
+// A custom vault folder is used only when it is absolute and on real storage,
+// and nothing is created until a caller asks for the folder to use it.
+TEST(OrganisationStore, CustomVaultFoldersAreAbsoluteRealAndMadeOnlyWhenUsed)
+{
+    const fs::path dir = makeTempDir("vault-custom");
+    const fs::path outside = makeTempDir("vault-outside");
+    writeTextFile(dir / "config.json", R"({"settings":{"customQuarantineDir":")" + (outside / "q").string()
+                                           + R"(","customDuplicatesDir":"relative-dups","customReportsDir":"/proc/self"}})");
+    CollectionStore store(dir);
+    ASSERT_TRUE(store.load());
+    EXPECT_FALSE(store.isInternalStoragePath((outside / "elsewhere.ttf").string()));
+    EXPECT_TRUE(store.isInternalStoragePath((outside / "q" / "a.ttf").string()));
+    EXPECT_FALSE(fs::exists(outside / "q")) << "looking a path up creates nothing";
+    EXPECT_FALSE(fs::exists(dir / "Quarantine"));
+    EXPECT_FALSE(fs::exists(fs::current_path() / "relative-dups"));
+
+    EXPECT_EQ(fs::path(store.getQuarantineDirectory()), outside / "q");
+    EXPECT_TRUE(fs::is_directory(outside / "q")) << "made when used";
+    EXPECT_EQ(fs::path(store.getDuplicatesDirectory()), dir / "Duplicates_Backup") << "a relative folder is not used";
+    EXPECT_FALSE(fs::exists(fs::current_path() / "relative-dups"));
+    EXPECT_EQ(fs::path(store.getReportsDirectory()), dir / "Reports") << "/proc is not storage";
+}
+
 TEST(OrganisationStore, RulesAndSettingsRoundTrip)
 {
     const fs::path dir = makeTempDir("rules");

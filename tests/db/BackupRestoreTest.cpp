@@ -336,3 +336,68 @@ TEST_F(RestoreSources, RowsInTheBackupsLogAreRestoredWithoutTouchingIt)
 
 }  // namespace
 }  // namespace Kernova::Test
+
+namespace Kernova::Test {
+namespace {
+
+using RestoreCaps = BackupRestoreTest;
+
+// Every imported text has a length no real catalogue reaches; a longer one
+// refuses the file and the live catalogue stays as it was.
+TEST_F(RestoreCaps, TextsLongerThanAnyCatalogueHoldsRefuseTheFile)
+{
+    struct Case {
+        const char* name;
+        std::string statement;
+        const char* column;
+    };
+    const std::string longName(4097, 'x');
+    const std::string longDocument = "{\"notes\": \"" + std::string(1024 * 1024, 'y') + "\"}";
+    const std::vector<Case> cases = {
+        {"family name", "INSERT INTO fonts (file_path, family_name) VALUES ('/a.ttf', '" + longName + "');",
+         "fonts.family_name"},
+        {"path", "INSERT INTO fonts (file_path) VALUES ('/" + std::string(16 * 1024, 'p') + "');", "fonts.file_path"},
+        {"metadata", "INSERT INTO fonts (file_path, metadata_json) VALUES ('/a.ttf', '" + longDocument + "');",
+         "fonts.metadata_json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = backups / (std::string(c.name) + ".db");
+        makeDatabase(file, {kOldFonts, c.statement});
+        std::string error;
+        EXPECT_FALSE(db->restoreDatabaseFromFile(file.string(), error));
+        EXPECT_EQ(error.rfind(std::string("Selected file is not a valid Kernova database (column ") + c.column
+                                  + " holds a text of ",
+                              0),
+                  0u)
+            << error;
+        expectLiveUntouched();
+    }
+    // At the limit the file is taken.
+    const fs::path edge = backups / "edge.db";
+    makeDatabase(edge, {kOldFonts, "INSERT INTO fonts (file_path, family_name) VALUES ('/a.ttf', '"
+                                       + std::string(4096, 'z') + "');"});
+    std::string error;
+    EXPECT_TRUE(db->restoreDatabaseFromFile(edge.string(), error)) << error;
+}
+
+// A catalogue written by hand (or by an older version) with an unbounded
+// name hands the list only a bounded one.
+TEST_F(RestoreCaps, TheCatalogueLoadCutsUnboundedTexts)
+{
+    ASSERT_TRUE(db->putBatch({makeEntry("/lib/Huge.ttf", "Huge")}));
+    ASSERT_EQ(sqlite3_exec(db->catalogueHandle(),
+                           ("UPDATE fonts SET family_name = '" + std::string(64 * 1024, 'h')
+                            + "' WHERE file_path = '/lib/Huge.ttf';")
+                               .c_str(),
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    std::vector<DbFontRecord> rows;
+    ASSERT_TRUE(db->getFastCatalogSummary(-1, 0, rows));
+    ASSERT_EQ(rows.size(), 2u);
+    for (const DbFontRecord& row : rows)
+        EXPECT_LE(row.familyName.size(), 4096u) << row.filePath;
+}
+
+}  // namespace
+}  // namespace Kernova::Test

@@ -19,6 +19,8 @@ sources=(
   "$root/render/FreeTypeRasterizer.cpp" "$root/render/LayoutRasterizer.cpp" "$root/render/GlyphPainter.cpp"
   "$root/render/FaceFile.cpp" "$root/render/GlyphLookup.cpp" "$root/render/TextShaping.cpp" "$root/render/FallbackFont.cpp"
   "$root/render/SpecimenProbes.cpp" "$root/render/SvgGlyphDocuments.cpp" "$root/render/SvgSpecimens.cpp"
+  "$root/render/SvgTableIndex.cpp"
+  "$root/fontfile/SfntFace.cpp" "$root/fontfile/FontFileStream.cpp"
 )
 clang++ -std=c++20 -g -O1 -fno-omit-frame-pointer -fPIC -fsanitize=fuzzer,address,undefined \
   -fno-sanitize-recover=all -fno-sanitize=vptr,function -I"$root" \
@@ -26,10 +28,11 @@ clang++ -std=c++20 -g -O1 -fno-omit-frame-pointer -fPIC -fsanitize=fuzzer,addres
   "${sources[@]}" -o "$out/render_fuzzer" \
   $(pkg-config --libs Qt6Gui freetype2 harfbuzz fribidi fontconfig)
 
-if [ -z "$(ls -A "$out/corpus")" ]; then
-  find "$root/tests/fixtures" -type f \( -name '*.ttf' -o -name '*.otf' -o -name '*.ttc' \) \
-    -size -200k -exec cp {} "$out/corpus/" \;
-fi
+# The committed fixtures (the damaged colour tables of
+# tools/make_hostile_colour_fonts.py among them) are the seeds; ones added
+# since the corpus was started join it.
+find "$root/tests/fixtures" -type f \( -name '*.ttf' -o -name '*.otf' -o -name '*.ttc' \) \
+  -size -200k -exec cp -n {} "$out/corpus/" \;
 
 cd "$out"
 export QT_QPA_PLATFORM=offscreen

@@ -6,6 +6,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <sys/mount.h>
+
 using namespace Kernova;
 using namespace Kernova::Test;
 using Clock = std::chrono::steady_clock;
@@ -276,33 +278,116 @@ TEST_F(WatcherTest, PauseDropsChangesUntilResumed)
     EXPECT_EQ(watcher->sessionCount(), 0u);
 }
 
-// Deleting the watched folder itself ends its session and keeps its rows:
-// they go when the user removes the folder, not because it vanished.
-TEST_F(WatcherTest, DeletedRootEndsItsSessionAndKeepsRows)
+// Deleting the watched folder itself, on a volume that stays, takes its rows
+// along; a folder made again at the same path is watched again and looked
+// at whole.
+TEST_F(WatcherTest, DeletedRootLosesItsRowsAndIsWatchedAgainWhenItComesBack)
 {
-    const fs::path font = root / "sub" / "Kept.ttf";
+    const fs::path font = root / "sub" / "Gone.ttf";
     copyFont(dejavu(), font);
     recorder.waitFor(font.string());
     ASSERT_TRUE(catalogued(font.string()));
 
-    const std::size_t before = recorder.batches();
     fs::remove_all(root);
-    ASSERT_TRUE(eventually([&] { return !watcher->isWatching(root.string()); }));
+    recorder.waitFor(root.string(), true);
+    EXPECT_FALSE(catalogued(font.string()));
+    EXPECT_FALSE(watcher->isWatching(root.string()));
     EXPECT_EQ(watcher->sessionCount(), 1u);
-    // Give the settled deletions every chance to come through a live batch
-    // thread: a second watched folder's marker goes after them.
-    const fs::path other = makeTempDir("other");
-    watcher->addDirectory(other.string());
-    const fs::path marker = other / "Marker.otf";
-    copyFont(cantarell(), marker);
-    recorder.waitFor(marker.string());
-    EXPECT_EQ(recorder.batches(), before + 1);
-    EXPECT_TRUE(catalogued(font.string()));
+
+    // Made again with a font already in it (copied in before the folder
+    // appears at the watched path), then another font added later.
+    const fs::path staged = makeTempDir("staged-root") / "again";
+    copyFont(dejavu(), staged / "Again.ttf");
+    fs::rename(staged, root);
+    recorder.waitFor((root / "Again.ttf").string());
+    EXPECT_TRUE(catalogued((root / "Again.ttf").string()));
+    EXPECT_TRUE(watcher->isWatching(root.string()));
+    settleWithMarker();
 
     watcher->removeDirectory(root.string());
-    EXPECT_EQ(watcher->sessionCount(), 1u);
+    EXPECT_EQ(watcher->sessionCount(), 0u);
+}
+
+// A root whose volume is unmounted keeps its rows: they are not gone, only
+// away. Needs a tmpfs of its own (skipped where mounting is not allowed).
+TEST_F(WatcherTest, UnmountedRootKeepsItsRows)
+{
+    const fs::path mountPoint = makeTempDir("volume");
+    if (::mount("kernova-test", mountPoint.c_str(), "tmpfs", 0, "size=8m") != 0)
+        GTEST_SKIP() << "mounting a tmpfs is not allowed here";
+    const fs::path onVolume = mountPoint / "Fonts";
+    const fs::path font = onVolume / "Away.ttf";
+    copyFont(dejavu(), font);
+    watcher->addDirectory(onVolume.string());
+    watcher->reconcileWatchedFolders();
+    recorder.waitFor(font.string());
+    ASSERT_TRUE(catalogued(font.string()));
+
+    ASSERT_EQ(::umount2(mountPoint.c_str(), MNT_DETACH), 0);
+    ASSERT_TRUE(eventually([&] { return !watcher->isWatching(onVolume.string()); }));
+    settleWithMarker();
+    EXPECT_TRUE(catalogued(font.string())) << "an unmounted volume's fonts are away, not gone";
+    EXPECT_EQ(recorder.count(onVolume.string(), true), 0);
+    // An empty folder at the same path on another volume is not the root.
+    fs::create_directories(onVolume);
+    settleWithMarker();
+    EXPECT_FALSE(watcher->isWatching(onVolume.string()));
+    EXPECT_TRUE(catalogued(font.string()));
+}
+
+// Fonts that were already in a watched folder, or arrived while the program
+// was closed, are catalogued by the reconciliation at start; rows of files
+// deleted meanwhile go.
+TEST_F(WatcherTest, ReconciliationCataloguesWhatChangedWhileClosed)
+{
+    const fs::path kept = root / "Kept.ttf";
+    copyFont(dejavu(), kept);
+    recorder.waitFor(kept.string());
     watcher->stopAll();
-    watcher->stopAll();
+
+    // While "closed": one font added, one removed.
+    const fs::path added = root / "deeper" / "Added.ttf";
+    copyFont(dejavuBold(), added);
+    fs::remove(kept);
+
+    watcher = std::make_unique<DirectoryWatcher>(*db, services);
+    watcher->setChangeCallback(recorder.callback());
+    watcher->setWatchedFolders({root.string()});
+    EXPECT_FALSE(catalogued(added.string())) << "only watching changes nothing yet";
+    watcher->reconcileWatchedFolders();
+    recorder.waitFor(added.string());
+    EXPECT_TRUE(catalogued(added.string()));
+    recorder.waitFor(kept.string(), true);
+    EXPECT_FALSE(catalogued(kept.string()));
+}
+
+// A link inside a watched folder that leads back into a watched tree is not
+// followed: its fonts are catalogued once, under their own paths.
+TEST_F(WatcherTest, LinksBackIntoAWatchedTreeAreNotFollowed)
+{
+    const fs::path second = makeTempDir("second-watched");
+    watcher->addDirectory(second.string());
+    copyFont(dejavu(), root / "Own.ttf");
+    copyFont(dejavu(), second / "Other.ttf");
+    const fs::path elsewhere = makeTempDir("linked-elsewhere");
+    copyFont(dejavuBold(), elsewhere / "Linked.ttf");
+    settleWithMarker();
+
+    // Made aside and moved in whole, so the new folder is walked.
+    const fs::path staged = makeTempDir("staged-links") / "sub";
+    fs::create_directories(staged);
+    fs::create_directory_symlink(root, staged / "root");
+    fs::create_directory_symlink(second, staged / "second");
+    fs::create_directory_symlink(root.parent_path(), staged / "above");
+    fs::create_directory_symlink(elsewhere, staged / "elsewhere");
+    fs::rename(staged, root / "sub");
+    recorder.waitFor((root / "sub" / "elsewhere" / "Linked.ttf").string());
+    settleWithMarker();
+    for (const char* link : {"root", "second", "above"})
+        for (const fs::path& font : {fs::path("Own.ttf"), fs::path("Other.ttf")})
+            EXPECT_FALSE(catalogued((root / "sub" / link / font).string())) << link;
+    EXPECT_TRUE(catalogued((root / "sub" / "elsewhere" / "Linked.ttf").string()))
+        << "a link to a folder outside every watched tree is followed";
 }
 
 TEST_F(WatcherTest, WatchedFolderListIsReconciled)
@@ -358,9 +443,9 @@ TEST_F(WatcherTest, AdobeFolderFontsAreMarked)
     }
 }
 
-// A watched folder inside another: when it is deleted on disk, the outer
-// folder's events do not purge its rows either.
-TEST_F(WatcherTest, NestedWatchedFolderDeletedOnDiskKeepsRows)
+// A watched folder inside another, deleted on disk with the folders around
+// it: its rows go with theirs, the volume being there.
+TEST_F(WatcherTest, NestedWatchedFolderDeletedOnDiskLosesItsRows)
 {
     const fs::path nested = root / "Nested";
     const fs::path holder = root / "Holder";
@@ -378,9 +463,8 @@ TEST_F(WatcherTest, NestedWatchedFolderDeletedOnDiskKeepsRows)
     fs::remove_all(nested);
     fs::remove_all(holder);
     recorder.waitFor(holder.string(), true);
+    recorder.waitFor(nested.string(), true);
     settleWithMarker();
-    EXPECT_EQ(recorder.count(nested.string(), true), 0);
-    EXPECT_TRUE(catalogued((nested / "N.ttf").string()));
-    EXPECT_TRUE(catalogued((deeper / "D.ttf").string()));
-    EXPECT_FALSE(catalogued((holder / "H.ttf").string()));
+    for (const fs::path& p : {nested / "N.ttf", holder / "H.ttf", deeper / "D.ttf"})
+        EXPECT_FALSE(catalogued(p.string())) << p;
 }

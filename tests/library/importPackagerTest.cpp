@@ -186,6 +186,34 @@ TEST_F(Packager, HostileArchivesAreRefusedOrTheirEntriesSkipped)
     }
 }
 
+// An entry name with a NUL byte refuses the archive: the reader would cut the
+// name at the NUL and take "evil.ttf\0.txt" for a font.
+TEST_F(Packager, AnEntryNameWithANulRefusesTheArchive)
+{
+    const fs::path dir = makeTempDir("nul");
+    const fs::path archive = dir / "p.zip";
+    writeArchive(archive, {{"ok/DejaVuSans.ttf", sans}, {"evil.ttfX.txt", sans}});
+    std::string bytes = fileBytes(archive);
+    std::size_t patched = 0;
+    for (std::size_t at = bytes.find("evil.ttfX.txt"); at != std::string::npos; at = bytes.find("evil.ttfX.txt", at)) {
+        bytes[at + 8] = '\0';
+        ++patched;
+    }
+    ASSERT_GE(patched, 2u) << "the name is in the entry's header and in the directory";
+    std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes;
+
+    std::vector<std::string> extracted;
+    std::string error;
+    EXPECT_FALSE(FontPackager().unpackPackage(archive.string(), (dir / "t").string(), {}, extracted, error));
+    EXPECT_EQ(error, "An entry name of the archive holds a NUL character; nothing was extracted.");
+    EXPECT_TRUE(extracted.empty());
+    EXPECT_EQ(filesBelow(dir / "t"), std::vector<std::string>{});
+    const auto fromMemory = Kernova::unpackFontsFromMemory(bytes.data(), bytes.size(), dir, {}, {});
+    EXPECT_FALSE(fromMemory.ok);
+    EXPECT_EQ(fromMemory.error, error);
+    expectTemporaryFolderGone();
+}
+
 TEST_F(Packager, SafeEntriesComeOutBesideSkippedOnes)
 {
     const fs::path dir = makeTempDir("mixed");

@@ -143,6 +143,20 @@ TEST_F(SessionTableTest, TheFontIsAddedToThisProcessWhileLoaded)
     EXPECT_TRUE(QFontDatabase::applicationFontFamilies(id).isEmpty());
 }
 
+// A file the process-font screen turns down is activated (its link is made)
+// but never added to this process's fonts.
+TEST_F(SessionTableTest, AScreenedOutFontIsLinkedButNotAddedToThisProcess)
+{
+    LinkedFontSessionTable::setProcessFontScreen([](const QByteArray& bytes) { return !bytes.contains("Kernova"); });
+    LinkedFontSessionTable table;
+    const std::string font = copyFixture("generated/collection.ttc", "screened.ttc").string();
+    EXPECT_EQ(table.load(font), 2);
+    EXPECT_TRUE(fs::exists(fs::symlink_status(table.linkPathFor(font))));
+    EXPECT_EQ(table.processFontId(font), -1);
+    EXPECT_TRUE(table.unload(font));
+    LinkedFontSessionTable::setProcessFontScreen({});
+}
+
 TEST_F(SessionTableTest, PathsDifferingInCaseAreTwoFonts)
 {
     LinkedFontSessionTable table;

@@ -2,7 +2,9 @@
 #include "tests/render/ProviderTestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +151,39 @@ TEST(FontIdentity, RequestsWithoutAFontOrOverPlainHttpHaveNone)
     for (const Case& c : cases)
         EXPECT_EQ(identifySpecimenFont(parseSpecimenQuery(QString::fromUtf8(c.id)), &catalog).has_value(), c.found)
             << c.id;
+}
+
+// A request naming a local file that is not a font is refused by the one
+// look at its first bytes, before any renderer opens it.
+TEST(FontIdentity, LocalFilesThatAreNotFontsAreRefusedAtOnce)
+{
+    FakeCatalog catalog;
+    const QString dir = QString::fromStdString(Kernova::Test::makeTempDir("not-fonts").string());
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool found;
+    };
+    const Case cases[] = {
+        {"shadow.ttf", "root:*:19000:0:99999:7:::\n", false},
+        {"empty.ttf", "", false},
+        {"short.otf", "OT", false},
+        {"png.ttf", "\x89PNG\r\n\x1a\n", false},
+        {"woff.woff", "wOFF\0\1\0\0", true},
+        {"collection.ttc", "ttcf\0\1\0\0", true},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir + QLatin1Char('/') + QLatin1String(c.name);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        const QString id = QStringLiteral("path?path=") + QString::fromLatin1(QUrl::toPercentEncoding(path));
+        EXPECT_EQ(identifySpecimenFont(parseSpecimenQuery(id), &catalog).has_value(), c.found) << c.name;
+        EXPECT_EQ(startsLikeAFontFile(path), c.found) << c.name;
+    }
+    EXPECT_TRUE(startsLikeAFontFile(dejaVu()));
+    EXPECT_FALSE(startsLikeAFontFile(dir)) << "a folder";
 }
 
 TEST(FontIdentity, AMovedFileIsFoundThroughTheRowStyles)

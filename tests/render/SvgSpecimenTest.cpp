@@ -74,12 +74,28 @@ TEST(SvgGlyphDocuments, SanitiserRemovesEverythingThatReachesOutside)
         {"script", QStringLiteral("<svg><script>alert(1)</script></svg>"), "alert"},
         {"event handler", QStringLiteral("<svg onload=\"x()\"></svg>"), "onload"},
         {"css import", QStringLiteral("<svg><style>@import url(x.css);</style></svg>"), "x.css"},
+        {"nested script", QStringLiteral("<svg><script><script>a</script>alert(2)</script></svg>"), "alert"},
+        {"script in capitals", QStringLiteral("<svg><SCRIPT>alert(3)</SCRIPT></svg>"), "alert"},
+        {"spaced external href", QStringLiteral("<svg><use href = 'http://x/y.svg#a'/></svg>"), "http"},
+        {"external url in style", QStringLiteral("<svg><rect style=\"fill:URL( 'http://x/p' )\"/></svg>"), "http"},
+        {"unclosed image", QStringLiteral("<svg><g><image href=\"file:///etc/x.png\"><rect/></g></svg>"), "x.png"},
+        {"deeper than any glyph", QStringLiteral("<svg>") + QString(kMaxSvgNesting + 8, QLatin1Char('g')).replace(
+                                      QLatin1String("g"), QLatin1String("<g>")) + QStringLiteral("<text>deep</text>"),
+         "deep"},
     };
     for (const Case& c : cases)
         EXPECT_FALSE(sanitizeSvgDocument(c.input).contains(QLatin1String(c.mustNotContain))) << c.name;
     const QString kept = QStringLiteral("<svg><use xlink:href=\"#a\"/><rect fill=\"url(#g)\"/></svg>");
-    EXPECT_EQ(sanitizeSvgDocument(kept), kept);
+    EXPECT_EQ(sanitizeSvgDocument(kept).toStdString(), kept.toStdString());
     EXPECT_TRUE(sanitizeSvgDocument(QString(kMaxSvgDocumentLength + 1, QLatin1Char(' '))).isEmpty());
+    // What is kept is well formed: every element closed, text escaped.
+    EXPECT_EQ(sanitizeSvgDocument(QStringLiteral("<svg><g fill=\"url(#a)\"><text>a &lt; b</text>")).toStdString(),
+              "<svg><g fill=\"url(#a)\"><text>a &lt; b</text></g></svg>");
+    // A tag with more attributes than any glyph carries makes the document unusable.
+    QString many = QStringLiteral("<svg><g");
+    for (int i = 0; i <= kMaxSvgAttributes; ++i)
+        many += QStringLiteral(" a%1=\"\"").arg(i);
+    EXPECT_TRUE(sanitizeSvgDocument(many + QStringLiteral("/></svg>")).isEmpty());
 }
 
 TEST(OutlineSvg, PlainFontIsOnePathInCurrentColour)

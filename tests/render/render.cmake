@@ -3,6 +3,7 @@ kernova_add_test(test_render
           ${CMAKE_CURRENT_LIST_DIR}/FreeTypeRasterizerTest.cpp ${CMAKE_CURRENT_LIST_DIR}/LayoutRasterizerTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/ColourRenderingTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SvgSpecimenTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/SpecimenEntryTest.cpp ${CMAKE_CURRENT_LIST_DIR}/HostileFontTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/SvgTableIndexTest.cpp
   LIBS kernova_render)
 
 # The offscreen colour mode of the program, run as a child process.

@@ -19,6 +19,7 @@ Rectangle {
                    : (area.containsMouse ? Theme.btnSecondaryHover : Theme.btnSecondaryBg)
     border.color: primary ? "transparent" : Theme.borderColor
     Text {
+        textFormat: Text.PlainText
         id: buttonText
         anchors.centerIn: parent
         text: button.label

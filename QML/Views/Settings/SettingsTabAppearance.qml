@@ -227,6 +227,7 @@ Column {
     // --- 1. title
 
     Text {
+        textFormat: Text.PlainText
         text: "Appearance & Interface Themes"
         font.family: Theme.fontUi
         font.pixelSize: 15
@@ -309,6 +310,7 @@ Column {
                         color: chip.modelData.hex
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.verticalCenter: parent.verticalCenter
                         text: chip.modelData.name
                         font.family: Theme.fontUi
@@ -371,6 +373,7 @@ Column {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 2
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         elide: Text.ElideRight
                         text: roleRow.modelData.title
@@ -380,6 +383,7 @@ Column {
                         color: Theme.textPrimary
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         elide: Text.ElideRight
                         text: roleRow.modelData.description
@@ -426,6 +430,7 @@ Column {
                     color: pickArea.containsMouse ? Theme.bgHover : Theme.bgSurface
                     border.color: Theme.borderColor
                     Text {
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: "\u25CF"
                         font.pixelSize: 12
@@ -498,6 +503,7 @@ Column {
         color: accent ? Theme.colorAccentSubtle : Theme.bgSubtle
         border.color: accent ? Theme.colorAccentBorder : Theme.borderColor
         Text {
+            textFormat: Text.PlainText
             id: badgeText
             anchors.centerIn: parent
             text: parent.label
@@ -562,6 +568,7 @@ Column {
             }
         }
         Text {
+            textFormat: Text.PlainText
             anchors.left: parent.left
             anchors.leftMargin: 12
             anchors.top: mock.bottom
@@ -607,6 +614,7 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 8
             Text {
+                textFormat: Text.PlainText
                 text: slot.dark ? "NIGHTTIME (DARK)" : "DAYTIME (LIGHT)"
                 font.family: Theme.fontUi
                 font.pixelSize: 10
@@ -623,6 +631,7 @@ Column {
                     border.color: Theme.borderColor
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "pairedName"
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - 24
@@ -675,6 +684,7 @@ Column {
                             border.color: Theme.borderColor
                         }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.left: choiceSwatch.right
                             anchors.leftMargin: 8
                             anchors.right: tick.left
@@ -686,6 +696,7 @@ Column {
                             color: Theme.textPrimary
                         }
                         Text {
+                            textFormat: Text.PlainText
                             id: tick
                             anchors.right: parent.right
                             anchors.rightMargin: 8
@@ -738,6 +749,7 @@ Column {
             spacing: 6
             clip: true
             Text {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, nameColumn.width - badges.width - 6)
                 elide: Text.ElideRight
@@ -834,6 +846,7 @@ Column {
         contentItem: Column {
             spacing: 10
             Text {
+                textFormat: Text.PlainText
                 text: "Save Theme"
                 font.family: Theme.fontUi
                 font.pixelSize: 14
@@ -841,6 +854,7 @@ Column {
                 color: Theme.textPrimary
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 wrapMode: Text.WordWrap
                 text: "Enter a name for your theme. It will be saved directly into presets library."

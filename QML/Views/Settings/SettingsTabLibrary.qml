@@ -50,6 +50,7 @@ Column {
             SettingsButton { label: "Rescan All"; onClicked: tabLibraryRoot.rescanAll() }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "noFoldersText"
             width: parent.width
             visible: tabLibraryRoot.rootFolders.length === 0
@@ -83,6 +84,7 @@ Column {
                     anchors.right: countText.left
                     anchors.rightMargin: 10
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: modelData.name
                         elide: Text.ElideRight
@@ -92,6 +94,7 @@ Column {
                         color: Theme.textPrimary
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: modelData.path
                         elide: Text.ElideMiddle
@@ -101,6 +104,7 @@ Column {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     id: countText
                     anchors.verticalCenter: parent.verticalCenter
                     anchors.right: removeText.left
@@ -111,6 +115,7 @@ Column {
                     color: Theme.textSecondary
                 }
                 Text {
+                    textFormat: Text.PlainText
                     id: removeText
                     anchors.verticalCenter: parent.verticalCenter
                     anchors.right: parent.right
@@ -145,6 +150,7 @@ Column {
     Section {
         title: "System Fonts"
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             wrapMode: Text.WordWrap
             text: "Fonts installed for everyone on this computer and in your own fonts folder."
@@ -171,6 +177,7 @@ Column {
                     color: chosen ? Theme.colorAccentSubtle : Theme.bgSubtle
                     border.color: chosen ? Theme.colorAccent : Theme.borderColor
                     Text {
+                        textFormat: Text.PlainText
                         id: choiceText
                         anchors.centerIn: parent
                         text: modelData.label
@@ -197,6 +204,7 @@ Column {
             onClicked: tabLibraryRoot.startClassification()
         }
         Text {
+            textFormat: Text.PlainText
             text: tabLibraryRoot.unclassified === 0 ? "All library fonts categorized"
                                                     : tabLibraryRoot.unclassified + " fonts ready to classify"
             font.family: Theme.fontUi
@@ -211,6 +219,7 @@ Column {
         width: tabLibraryRoot.width
         spacing: 10
         Text {
+            textFormat: Text.PlainText
             text: parent.title
             font.family: Theme.fontUi
             font.pixelSize: 14
