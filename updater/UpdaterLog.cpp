@@ -1,6 +1,7 @@
 #include "updater/UpdaterLog.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -28,7 +29,9 @@ std::string stateFolder()
 void logLine(std::string_view text)
 {
     const std::string folder = stateFolder();
-    ::mkdir(folder.c_str(), 0700);
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    ::chmod(folder.c_str(), 0700);
     const std::string path = folder + "/Kernova_Updater.log";
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
