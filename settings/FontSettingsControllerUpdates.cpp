@@ -275,6 +275,12 @@ void FontSettingsController::startSelectiveUpdateDownload()
         address.prepend(address.startsWith(QLatin1String("//")) ? QStringLiteral("https:") : QStringLiteral("https://"));
     if (!m_update.packageSha256.isEmpty() && !address.contains(QLatin1String("sha=")))
         address = withQueryItem(address, QStringLiteral("sha=") + m_update.packageSha256);
+    if (Kernova::Platform::builtInUpdatePublicKey().empty()) {
+        // Built without a release key: no package could ever be verified.
+        logError("FontSettingsController: this build has no update signing key, so updates are turned off.");
+        triggerToast(QStringLiteral("Updates are turned off in this build (no update signing key)."));
+        return;
+    }
     const QUrl url(address, QUrl::TolerantMode);
     if (!isAcceptableUpdateAddress(url)) {
         logError("FontSettingsController: refused an update package address that is not https: " + utf8(address));

@@ -24,6 +24,13 @@ struct ArchiveFree {
     void operator()(archive* a) const { archive_read_free(a); }
 };
 
+// libarchive may have no message for a failure.
+std::string archiveError(archive* a)
+{
+    const char* message = archive_error_string(a);
+    return message ? message : "unknown archive error";
+}
+
 std::string normalisedName(std::string_view name)
 {
     std::string out;
@@ -108,7 +115,7 @@ bool unpackPackage(std::string_view bytes, const fs::path& staging, const Unpack
     std::unique_ptr<archive, ArchiveFree> a(archive_read_new());
     archive_read_support_format_zip(a.get());
     if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
-        *error = std::string("not a readable ZIP archive: ") + archive_error_string(a.get());
+        *error = "not a readable ZIP archive: " + archiveError(a.get());
         return false;
     }
     const auto started = std::chrono::steady_clock::now();
@@ -122,7 +129,7 @@ bool unpackPackage(std::string_view bytes, const fs::path& staging, const Unpack
         if (r == ARCHIVE_EOF)
             break;
         if (r != ARCHIVE_OK) {
-            *error = std::string("the archive is damaged: ") + archive_error_string(a.get());
+            *error = "the archive is damaged: " + archiveError(a.get());
             return false;
         }
         if (++entries > limits.maxEntries) {
@@ -178,7 +185,7 @@ bool unpackPackage(std::string_view bytes, const fs::path& staging, const Unpack
             if (n == 0)
                 break;
             if (n < 0) {
-                *error = std::string("'") + raw + "': " + archive_error_string(a.get());
+                *error = "'" + raw + "': " + archiveError(a.get());
                 ok = false;
                 break;
             }

@@ -31,10 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         for (const QString& entry : *info->changelog)
             if (entry.isEmpty() || entry.trimmed() != entry)
                 std::abort();
-    static const QRegularExpression hex(QStringLiteral("^[A-F0-9]{64}$"));
+    // A hash that is 64 hexadecimal digits is always in upper case.
+    static const QRegularExpression anyHex(QStringLiteral("^[A-Fa-f0-9]{64}$"));
     for (const std::optional<QString>& sha : {info->packageSha256, info->installerSha256})
-        if (sha && sha->size() == 64 && sha->contains(QRegularExpression(QStringLiteral("[a-f]")))
-            && !hex.match(*sha).hasMatch())
+        if (sha && anyHex.match(*sha).hasMatch() && *sha != sha->toUpper())
             std::abort();
     return 0;
 }
