@@ -165,7 +165,11 @@ void FontSettingsController::checkForUpdates(bool forceManual)
     const QUrl endpoint = updateEndpoint(&addressError);
     if (!endpoint.isValid()) {
         // Nothing is sent without a configured, acceptable address.
-        logWarn("FontSettingsController: Update check not sent: " + utf8(addressError));
+        const std::string line = "FontSettingsController: Update check not sent: " + utf8(addressError);
+        if (forceManual)
+            logWarn(line);
+        else
+            logInfo(line);
         setUpdateStatus(forceManual ? addressError : QStringLiteral("Ready"));
         if (forceManual)
             triggerToast(addressError);
