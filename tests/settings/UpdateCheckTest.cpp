@@ -179,6 +179,8 @@ TEST_F(UpdateControllerTest, FailedRepliesChangeNothingStored)
         Route{200, R"([{"version":"9.9.9"}])"},
         Route{200, "{\"version\":\"9.9.9\",\"x\":\"" + QByteArray(2 << 20, 'a') + "\"}"},
         Route{500, R"({"version":"9.9.9"})"},
+        // A redirect away from https (to anything but loopback) is not followed.
+        Route{302, R"({"version":"9.9.9"})", 0, false, false, QStringLiteral("http://example.invalid/version")},
     };
     for (const Route& r : routes) {
         auto c = controller();
