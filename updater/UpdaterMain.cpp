@@ -98,21 +98,6 @@ int runCommand(const std::vector<std::string>& cmd, bool wait)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-int runCommandSearched(const std::vector<std::string>& cmd)
-{
-    std::vector<char*> argv;
-    for (const std::string& s : cmd)
-        argv.push_back(const_cast<char*>(s.c_str()));
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (::posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -161,7 +146,7 @@ int main(int argc, char** argv)
                                                                 fs::canonical(self), options);
     if (!elevate.empty()) {
         logLine("The install folder is not writable by this user; asking pkexec to install.");
-        ok = runCommandSearched(elevate) == 0;
+        ok = runCommand(elevate, true) == 0;
     } else {
         std::string package;
         std::string signature;

@@ -162,7 +162,7 @@ std::vector<std::string> elevationCommand(bool targetWritable, const fs::path& t
         return {};
     // pkexec checks the invoking user, gives the program no environment of
     // theirs, and the elevated run re-checks and re-verifies everything.
-    std::vector<std::string> cmd{"pkexec", self.string(), "--install-only",
+    std::vector<std::string> cmd{"/usr/bin/pkexec", self.string(), "--install-only",
                                  "--target-dir", target.string(), "--package", options.package,
                                  "--relaunch", options.relaunch};
     return cmd;

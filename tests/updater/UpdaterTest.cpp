@@ -314,7 +314,7 @@ TEST(UpdaterOptions, PidsArgumentsAndElevation)
     EXPECT_EQ(o.relaunch, "kernova");
     EXPECT_TRUE(elevationCommand(true, "/opt/kernova", "/opt/kernova/kernova-updater", o).empty());
     EXPECT_EQ(elevationCommand(false, "/opt/kernova", "/opt/kernova/kernova-updater", o),
-              (std::vector<std::string>{"pkexec", "/opt/kernova/kernova-updater", "--install-only", "--target-dir",
+              (std::vector<std::string>{"/usr/bin/pkexec", "/opt/kernova/kernova-updater", "--install-only", "--target-dir",
                                         "/opt/kernova", "--package", "/p", "--relaunch", "kernova"}));
 }
 
