@@ -188,6 +188,17 @@ TEST_F(UpdaterTest, SignedPackageReplacesFilesAndRelaunches)
         EXPECT_EQ(e.path().filename().string().rfind(".kernova-update-", 0), std::string::npos);
 }
 
+TEST_F(UpdaterTest, SignedPlainFileReplacesTheProgram)
+{
+    const std::string program = "#!/bin/sh\necho plain > '" + m_marker.string() + "'\n";
+    placePackage(program, signUpdateBytes(program));
+    EXPECT_EQ(run(standardArgs()), 0) << log();
+    EXPECT_EQ(readTextFile(m_target / "kernova"), program);
+    EXPECT_EQ(readTextFile(m_target / "data.txt"), "old data");
+    ASSERT_TRUE(Kernova::Test::waitFor([&] { return !readTextFile(m_marker).empty(); }, 5000));
+    EXPECT_EQ(readTextFile(m_marker), "plain\n");
+}
+
 TEST_F(UpdaterTest, HostilePackagesLeaveTheTreeUnchanged)
 {
     const std::string good = makeZip({{"data.txt", "new"}});
