@@ -210,6 +210,7 @@ public:
         std::function<void(const QUrl&)> openExternal;
         std::function<void()> quit;
         std::chrono::milliseconds stallTimeout{30000};  // a package transfer without data is aborted
+        QString programDir;  // where the program and its updater are installed; empty: this program's folder
     };
     void setUpdateSeams(UpdateSeams seams);
 

@@ -468,7 +468,8 @@ void FontSettingsController::applyUpdateAndRestart()
         return;
     }
     // Only the updater installed beside the program is ever started.
-    const QString programDir = QCoreApplication::applicationDirPath();
+    const QString programDir =
+        m_update.seams.programDir.isEmpty() ? QCoreApplication::applicationDirPath() : m_update.seams.programDir;
     const QString updater = programDir + QStringLiteral("/kernova-updater");
     if (!QFileInfo(updater).isExecutable()) {
         logError("FontSettingsController: kernova-updater not found at: " + utf8(updater));

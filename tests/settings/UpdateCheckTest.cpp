@@ -5,7 +5,10 @@
 #include "tests/google/LoopbackServer.h"
 #include "tests/platform/UpdateTestSigning.h"
 #include "tests/settings/SettingsTestSupport.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitFor.h"
+
+#include <filesystem>
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -14,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
 #include <sys/stat.h>
 
@@ -21,6 +25,11 @@ using namespace Kernova::Settings;
 using Kernova::Test::LoopbackServer;
 using Kernova::Test::Route;
 using Kernova::Test::waitFor;
+namespace fs = std::filesystem;
+
+#ifndef KERNOVA_UPDATER
+#define KERNOVA_UPDATER ""
+#endif
 
 namespace {
 
@@ -336,6 +345,52 @@ TEST_F(UpdateControllerTest, HandOverNeedsTheUpdaterBesideTheProgram)
     EXPECT_TRUE(m_started.isEmpty());
     EXPECT_EQ(m_quits, 0);
     EXPECT_TRUE(m_toasts.contains(QStringLiteral("Update helper executable not found. Please run installer manually.")));
+}
+
+TEST_F(UpdateControllerTest, HandOverRunsTheRealUpdaterOnTheVerifiedPackage)
+{
+    // An install folder with the test-key updater and a program that leaves
+    // a marker when started.
+    const QString install = QString::fromStdString(fs::canonical(Kernova::Test::makeTempDir("install")).string());
+    const QString marker = install + QStringLiteral("/../relaunched");
+    ASSERT_TRUE(QFile::copy(QString::fromLocal8Bit(KERNOVA_UPDATER), install + QStringLiteral("/kernova-updater")));
+    Kernova::Test::writeTextFile((install + QStringLiteral("/kernova")).toStdString(),
+                                 "#!/bin/sh\necho old > '" + marker.toStdString() + "'\n");
+    fs::permissions((install + QStringLiteral("/kernova")).toStdString(), fs::perms(0755));
+
+    const std::string program = "#!/bin/sh\necho \"new $*\" > '" + marker.toStdString() + "'\n";
+    const QByteArray package = QByteArray::fromStdString(program);
+    auto c = controller();
+    FontSettingsController::UpdateSeams seams;
+    int exitCode = -1;
+    seams.programDir = install;
+    seams.startDetached = [&](const QString& updater, const QStringList& args) {
+        m_started = QStringList{updater} + args;
+        // This test process stays alive, so the updater is told not to wait for it.
+        QStringList run = args;
+        run[1] = QStringLiteral("0");
+        exitCode = QProcess::execute(updater, run);
+        return true;
+    };
+    seams.quit = [this] { ++m_quits; };
+    c->setUpdateSeams(seams);
+    serveInfo(packageInfo(package, QByteArray::fromStdString(Kernova::Test::signUpdateBytes(program))));
+    m_server.route(QStringLiteral("/pkg"), Route{200, package});
+    ASSERT_TRUE(check(*c));
+    c->startSelectiveUpdateDownload();
+    ASSERT_TRUE(waitFor([&] { return !c->isDownloadingUpdate(); }, 10000));
+    ASSERT_TRUE(c->isUpdateReadyToApply());
+    c->applyUpdateAndRestart();
+    ASSERT_EQ(m_started.size(), 9);
+    EXPECT_EQ(m_started.mid(1, 2), (QStringList{QStringLiteral("--pid"), QString::number(QCoreApplication::applicationPid())}));
+    EXPECT_EQ(m_started.mid(3), (QStringList{QStringLiteral("--target-dir"), install, QStringLiteral("--package"),
+                                              FontSettingsController::updatesFolder() + QStringLiteral("/Kernova_Patch.zip"),
+                                              QStringLiteral("--relaunch"), QStringLiteral("kernova")}));
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(m_quits, 1);
+    EXPECT_EQ(Kernova::Test::readTextFile((install + QStringLiteral("/kernova")).toStdString()), program);
+    EXPECT_TRUE(updatesFolderEntries().isEmpty());
+    ASSERT_TRUE(waitFor([&] { return Kernova::Test::readTextFile(marker.toStdString()).rfind("new", 0) == 0; }, 5000));
 }
 
 }  // namespace

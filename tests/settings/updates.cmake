@@ -5,3 +5,4 @@ kernova_add_test(test_settings_updates
           ${PROJECT_SOURCE_DIR}/tests/google/LoopbackServer.cpp ${PROJECT_SOURCE_DIR}/tests/platform/UpdateTestSigning.cpp
   LIBS kernova_update_key_test kernova_settings kernova_google Qt6::Network Qt6::Quick Qt6::Test OpenSSL::Crypto)
 kernova_test_uses_path(test_settings_updates KERNOVA_GOOGLE_TLS_DIR "${PROJECT_SOURCE_DIR}/tests/google/tls")
+kernova_test_uses_program(test_settings_updates KERNOVA_UPDATER kernova-updater-testkey)
