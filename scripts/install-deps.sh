@@ -16,6 +16,8 @@ PACKAGES=(
   # libraries
   libsqlite3-dev libsqlitecpp-dev nlohmann-json3-dev libfreetype-dev libpng-dev zlib1g-dev
   libharfbuzz-dev libfribidi-dev libfontconfig-dev libarchive-dev libbrotli-dev
+  # update package signatures (Ed25519 through OpenSSL EVP)
+  libssl-dev
   # tests
   libgtest-dev libgmock-dev libxcb1-dev xvfb xauth fontconfig
   # the font doctor's oracles: OpenType Sanitizer and fontTools' checksum check

@@ -86,6 +86,7 @@ FontSettingsController::FontSettingsController(std::unique_ptr<PreviewSizeRecord
     const QString host = QSysInfo::machineHostName();
     m_deviceName = host.isEmpty() ? QStringLiteral("Linux Workstation") : host;
     loadThemeLibrary();
+    initUpdateState();
 }
 
 FontSettingsController::~FontSettingsController() = default;
@@ -453,23 +454,6 @@ QString FontSettingsController::currentAppVersion() const
 void FontSettingsController::logUnbuilt(const char* what) const
 {
     logInfo(std::string("FontSettingsController: ") + what + " is not part of this version.");
-}
-
-void FontSettingsController::checkForUpdates(bool forceManual)
-{
-    logUnbuilt("checking for updates");
-    if (forceManual)
-        triggerToast(QStringLiteral("Update checks are not part of this version"));
-}
-
-void FontSettingsController::startSelectiveUpdateDownload()
-{
-    logUnbuilt("downloading updates");
-}
-
-void FontSettingsController::applyUpdateAndRestart()
-{
-    logUnbuilt("applying updates");
 }
 
 void FontSettingsController::reloadFolders()

@@ -10,6 +10,17 @@
 #include <memory>
 
 #include "settings/PreviewSizeRecord.h"
+#include "settings/UpdateInfo.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+#include <chrono>
+#include <functional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
 
 class ConnectionService;
 class GoogleFontsSwitch;
@@ -23,9 +34,10 @@ class SpecimenWarmupWorker;
 // memory and written back on every accepted change), the toast channel, the
 // theme library and the desktop helpers of the main window.
 //
-// Updates, cloud sync and library maintenance belong to later parts of the
-// settings; the few of their members the views already use are placeholders
-// that report nothing.
+// Updates: the version check, the signed package download and the hand-over
+// to kernova-updater. Cloud sync and library maintenance belong to later
+// parts of the settings; the few of their members the views already use are
+// placeholders that report nothing.
 class FontSettingsController : public QObject {
     Q_OBJECT
     Q_PROPERTY(int currentTab READ currentTab WRITE setCurrentTab NOTIFY currentTabChanged)
@@ -66,12 +78,27 @@ class FontSettingsController : public QObject {
     Q_PROPERTY(bool showSidebarGreeting READ showSidebarGreeting WRITE setShowSidebarGreeting NOTIFY showSidebarGreetingChanged)
     Q_PROPERTY(QString toastMessage READ toastMessage NOTIFY toastMessageChanged)
     Q_PROPERTY(bool showToast READ showToast NOTIFY showToastChanged)
-    Q_PROPERTY(bool isCheckingUpdate READ falseValue NOTIFY updateStatusChanged)
-    Q_PROPERTY(bool updateAvailable READ falseValue NOTIFY updateStatusChanged)
+    Q_PROPERTY(QString updateStatus READ updateStatus NOTIFY updateStatusChanged)
+    Q_PROPERTY(bool isCheckingUpdate READ isCheckingUpdate NOTIFY updateStatusChanged)
+    Q_PROPERTY(bool updateAvailable READ updateAvailable NOTIFY updateStatusChanged)
+    Q_PROPERTY(QString latestVersion READ latestVersion NOTIFY updateStatusChanged)
+    Q_PROPERTY(QString updateDownloadUrl READ updateDownloadUrl NOTIFY updateStatusChanged)
+    Q_PROPERTY(QString updateReleaseNotes READ updateReleaseNotes NOTIFY updateStatusChanged)
+    Q_PROPERTY(QString lastUpdateCheckedTime READ lastUpdateCheckedTime NOTIFY updateStatusChanged)
+    Q_PROPERTY(QString updateHeadline READ updateHeadline NOTIFY updateStatusChanged)
+    Q_PROPERTY(QStringList updateChangelogList READ updateChangelogList NOTIFY updateStatusChanged)
+    Q_PROPERTY(QString selectivePatchSizeHuman READ selectivePatchSizeHuman NOTIFY updateStatusChanged)
+    Q_PROPERTY(bool hasSelectivePatch READ hasSelectivePatch NOTIFY updateStatusChanged)
+    Q_PROPERTY(bool serverNoticeActive READ serverNoticeActive NOTIFY serverNoticeChanged)
+    Q_PROPERTY(QString serverNoticeType READ serverNoticeType NOTIFY serverNoticeChanged)
+    Q_PROPERTY(QString serverNoticeTitle READ serverNoticeTitle NOTIFY serverNoticeChanged)
+    Q_PROPERTY(QString serverNoticeMessage READ serverNoticeMessage NOTIFY serverNoticeChanged)
+    Q_PROPERTY(QString serverNoticeActionLabel READ serverNoticeActionLabel NOTIFY serverNoticeChanged)
+    Q_PROPERTY(QString serverNoticeActionUrl READ serverNoticeActionUrl NOTIFY serverNoticeChanged)
     Q_PROPERTY(QString currentAppVersion READ currentAppVersion CONSTANT)
-    Q_PROPERTY(bool isDownloadingUpdate READ falseValue NOTIFY updateDownloadStateChanged)
-    Q_PROPERTY(double updateDownloadProgress READ zeroProgress NOTIFY updateDownloadStateChanged)
-    Q_PROPERTY(bool isUpdateReadyToApply READ falseValue NOTIFY updateDownloadStateChanged)
+    Q_PROPERTY(bool isDownloadingUpdate READ isDownloadingUpdate NOTIFY updateDownloadStateChanged)
+    Q_PROPERTY(double updateDownloadProgress READ updateDownloadProgress NOTIFY updateDownloadStateChanged)
+    Q_PROPERTY(bool isUpdateReadyToApply READ isUpdateReadyToApply NOTIFY updateDownloadStateChanged)
     Q_PROPERTY(QVariantList availableThemes READ availableThemes NOTIFY availableThemesChanged)
     Q_PROPERTY(QString quickLightName READ quickLightName NOTIFY quickSwitchPairingChanged)
     Q_PROPERTY(QString quickDarkName READ quickDarkName NOTIFY quickSwitchPairingChanged)
@@ -154,6 +181,39 @@ public:
     QString quickDarkJson() const { return m_quickDarkJson; }
     QString cloudSyncStatus() const { return QStringLiteral("IDLE"); }
 
+    // --- updates (FontSettingsControllerUpdates.cpp) ---
+    QString updateStatus() const { return m_update.status; }
+    bool isCheckingUpdate() const { return m_update.checking; }
+    bool updateAvailable() const { return m_update.available; }
+    QString latestVersion() const { return m_update.latestVersion; }
+    QString updateDownloadUrl() const { return m_update.downloadUrl; }
+    QString updateReleaseNotes() const { return m_update.releaseNotes; }
+    QString lastUpdateCheckedTime() const { return m_update.lastCheckedTime; }
+    QString updateHeadline() const { return m_update.headline; }
+    QStringList updateChangelogList() const { return m_update.changelog; }
+    QString selectivePatchSizeHuman() const { return m_update.packageSizeHuman; }
+    bool hasSelectivePatch() const { return !m_update.packageUrl.isEmpty(); }
+    bool serverNoticeActive() const { return m_update.notice.active; }
+    QString serverNoticeType() const { return m_update.notice.type; }
+    QString serverNoticeTitle() const { return m_update.notice.title; }
+    QString serverNoticeMessage() const { return m_update.notice.message; }
+    QString serverNoticeActionLabel() const { return m_update.notice.actionLabel; }
+    QString serverNoticeActionUrl() const { return m_update.notice.actionUrl; }
+    bool isDownloadingUpdate() const { return m_update.downloading; }
+    double updateDownloadProgress() const { return m_update.progress; }
+    bool isUpdateReadyToApply() const { return m_update.ready; }
+    // The folder update packages are downloaded to (created 0700 on use).
+    static QString updatesFolder();
+    // What the hand-over does outside the process; tests replace them.
+    struct UpdateSeams {
+        std::function<bool(const QString& program, const QStringList& arguments)> startDetached;
+        std::function<void(const QUrl&)> openExternal;
+        std::function<void()> quit;
+        std::chrono::milliseconds stallTimeout{30000};  // a package transfer without data is aborted
+        QString programDir;  // where the program and its updater are installed; empty: this program's folder
+    };
+    void setUpdateSeams(UpdateSeams seams);
+
     Q_INVOKABLE void setAutoSyncFolders(bool enabled);
     Q_INVOKABLE void setAutoActivateNewFonts(bool enabled);
     Q_INVOKABLE void setDuplicatePolicy(const QString& policy);
@@ -187,7 +247,9 @@ public:
     Q_INVOKABLE void onExitTrayMode(QObject* windowObj);
     Q_INVOKABLE void checkForUpdates(bool forceManual = false);
     Q_INVOKABLE void startSelectiveUpdateDownload();
+    Q_INVOKABLE void cancelUpdateDownload();
     Q_INVOKABLE void applyUpdateAndRestart();
+    Q_INVOKABLE void openUpdateDownloadUrl();
     Q_INVOKABLE void openUrl(const QString& url);
     Q_INVOKABLE void reloadFolders();
     Q_INVOKABLE void testPing();
@@ -236,6 +298,7 @@ signals:
     void databaseReset();
     void updateStatusChanged();
     void updateDownloadStateChanged();
+    void serverNoticeChanged();
     void themeModeChanged();
     void customThemeJsonChanged();
     void availableThemesChanged();
@@ -269,6 +332,12 @@ private:
     double zeroProgress() const { return 0.0; }
     QString emptyText() const { return QString(); }
     void logUnbuilt(const char* what) const;
+    // Update state from the "Update/" keys and the first automatic check.
+    void initUpdateState();
+    void handleUpdateReply(QNetworkReply* reply, bool forceManual);
+    void finishUpdateDownload();
+    void failUpdateDownload(const QString& toast);
+    void setUpdateStatus(const QString& status);
 
     StoreScreen m_storeScreen;
     std::unique_ptr<PreviewSizeRecord> m_previewRecord;
@@ -317,4 +386,35 @@ private:
     QSet<QString> m_chosenExportPaths;
     // Shared with a scan running on the pool, which may outlive this object.
     std::shared_ptr<std::atomic<bool>> m_scanRunning = std::make_shared<std::atomic<bool>>(false);
+
+    // Created on first use by any network operation, then kept.
+    QNetworkAccessManager* network();
+    QNetworkAccessManager* m_network = nullptr;
+    struct UpdateState {
+        QString status = QStringLiteral("Ready");
+        bool checking = false;
+        bool available = false;
+        QString latestVersion;
+        QString downloadUrl;
+        QString releaseNotes;
+        QString lastCheckedTime;
+        QString headline;
+        QStringList changelog;
+        QString packageSizeHuman;
+        QString packageUrl;
+        QString packageSha256;
+        QString installerSha256;
+        QByteArray packageSignature;
+        Kernova::Settings::ServerNotice notice;
+        bool downloading = false;
+        double progress = 0.0;
+        bool ready = false;
+        QPointer<QNetworkReply> transfer;
+        std::unique_ptr<QFile> partFile;
+        qint64 received = 0;
+        QString failure;       // why the running transfer was aborted by us
+        QString packagePath;   // the verified package, once ready
+        QTimer stallTimer;
+        UpdateSeams seams;
+    } m_update;
 };

@@ -1,0 +1,513 @@
+// The update members of the settings controller: the version check against
+// the web service, the download of a signed package into the per-user
+// Updates folder, and the hand-over to kernova-updater.
+#include "settings/FontSettingsController.h"
+
+#include "platform/Logger.h"
+#include "platform/UpdateSignature.h"
+#include "settings/SettingsStore.h"
+#include "settings/UpdateInfo.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+using namespace Kernova::Settings;
+
+namespace {
+
+constexpr const char* kLastCheckedKey = "Update/LastCheckedEpoch";
+constexpr const char* kLatestVersionKey = "Update/LatestVersion";
+constexpr qint64 kThrottleSeconds = 14400;
+constexpr int kCheckTimeoutMs = 8000;
+constexpr qint64 kMaxPackageBytes = qint64(512) << 20;
+const QString kPackageName = QStringLiteral("Kernova_Patch.zip");
+const QString kCheckedFormat = QStringLiteral("MMM d, yyyy h:mm ap");
+const QString kMismatchToast = QStringLiteral("Update verification failed: stale cache checksum mismatch. Please retry.");
+const QString kUnsignedToast = QStringLiteral("Update verification failed: the package is not signed by Kernova.");
+const QString kDownloadFailedToast = QStringLiteral("Update download failed. Please try again.");
+
+std::string utf8(const QString& s)
+{
+    return s.toStdString();
+}
+
+// Appends "<sep>key=value" with "&" when the address already has a query.
+QString withQueryItem(const QString& address, const QString& item)
+{
+    return address + (address.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + item;
+}
+
+// Every request of the update machinery: the product's User-Agent, TLS 1.2
+// or later, and redirects checked by the caller (only to acceptable
+// addresses).
+QNetworkRequest updateRequest(const QUrl& url, const QString& appVersion)
+{
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Kernova-Desktop/") + appVersion);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setProtocol(QSsl::TlsV1_2OrLater);
+    request.setSslConfiguration(tls);
+    return request;
+}
+
+// Redirects are followed only to https (or loopback http) addresses.
+void guardRedirects(QNetworkReply* reply)
+{
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& to) {
+        if (isAcceptableUpdateAddress(to)) {
+            emit reply->redirectAllowed();
+        } else {
+            logWarn("FontSettingsController: refused an update redirect to " + utf8(to.toString(QUrl::RemoveUserInfo)));
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [](const QList<QSslError>& errors) {
+        for (const QSslError& e : errors)
+            logWarn("FontSettingsController: SSL Warning: " + utf8(e.errorString()));
+    });
+}
+
+}  // namespace
+
+QNetworkAccessManager* FontSettingsController::network()
+{
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
+    return m_network;
+}
+
+void FontSettingsController::setUpdateSeams(UpdateSeams seams)
+{
+    m_update.seams = std::move(seams);
+    m_update.stallTimer.setInterval(m_update.seams.stallTimeout);
+}
+
+QString FontSettingsController::updatesFolder()
+{
+    // AppDataLocation for organisation and application "Kernova", whatever
+    // names the running process carries (tests, the updater).
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+           + QStringLiteral("/Kernova/Kernova/Updates");
+}
+
+void FontSettingsController::setUpdateStatus(const QString& status)
+{
+    m_update.status = status;
+}
+
+void FontSettingsController::initUpdateState()
+{
+    m_update.seams.startDetached = [](const QString& program, const QStringList& arguments) {
+        return QProcess::startDetached(program, arguments);
+    };
+    m_update.seams.openExternal = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    m_update.seams.quit = [] { QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection); };
+    m_update.stallTimer.setSingleShot(true);
+    m_update.stallTimer.setInterval(m_update.seams.stallTimeout);
+    connect(&m_update.stallTimer, &QTimer::timeout, this, [this] {
+        if (!m_update.transfer)
+            return;
+        m_update.failure = QStringLiteral("no data arrived for %1 s").arg(m_update.seams.stallTimeout.count() / 1000.0);
+        m_update.transfer->abort();
+    });
+
+    const SettingsStore store;
+    m_update.latestVersion = store.text(kLatestVersionKey, QString());
+    const qint64 checked = QSettings(QStringLiteral("Kernova"), QStringLiteral("Kernova")).value(QLatin1String(kLastCheckedKey), 0).toLongLong();
+    m_update.lastCheckedTime = checked < 1 ? QStringLiteral("Never checked")
+                                           : QDateTime::fromSecsSinceEpoch(checked).toString(kCheckedFormat);
+    if (!m_update.latestVersion.isEmpty() && isNewerVersion(m_update.latestVersion, currentAppVersion())) {
+        m_update.available = true;
+        m_update.status = QStringLiteral("Update Available (v%1 is ready to download)").arg(m_update.latestVersion);
+    }
+    QTimer::singleShot(6000, this, [this] { checkForUpdates(false); });
+}
+
+// --- the check ------------------------------------------------------------------
+
+void FontSettingsController::checkForUpdates(bool forceManual)
+{
+    const qint64 stored = QSettings(QStringLiteral("Kernova"), QStringLiteral("Kernova")).value(QLatin1String(kLastCheckedKey), 0).toLongLong();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (!forceManual) {
+        if (m_update.available) {
+            if (!isNewerVersion(m_update.latestVersion, currentAppVersion())) {
+                m_update.available = false;
+                emit updateStatusChanged();
+            }
+            return;
+        }
+        // A clock set back (negative difference) holds checks back too.
+        if (stored > 0 && now - stored < kThrottleSeconds)
+            return;
+    }
+    if (m_update.checking) {
+        logInfo("FontSettingsController: Update check request already in-flight.");
+        return;
+    }
+
+    QString addressError;
+    const QUrl endpoint = updateEndpoint(&addressError);
+    if (!endpoint.isValid()) {
+        // Nothing is sent without a configured, acceptable address.
+        const std::string line = "FontSettingsController: Update check not sent: " + utf8(addressError);
+        if (forceManual)
+            logWarn(line);
+        else
+            logInfo(line);
+        setUpdateStatus(forceManual ? addressError : QStringLiteral("Ready"));
+        if (forceManual)
+            triggerToast(addressError);
+        emit updateStatusChanged();
+        return;
+    }
+
+    m_update.checking = true;
+    setUpdateStatus(QStringLiteral("Checking for updates..."));
+    emit updateStatusChanged();
+
+    const QString address = withQueryItem(endpoint.toString(QUrl::FullyEncoded), QStringLiteral("_t=%1").arg(now));
+    QNetworkRequest request = updateRequest(QUrl(address, QUrl::StrictMode), currentAppVersion());
+    request.setTransferTimeout(kCheckTimeoutMs);
+    QNetworkReply* reply = network()->get(request);
+    guardRedirects(reply);
+    // A body over the cap is not read into memory.
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (received > kMaxUpdateReplyBytes || total > kMaxUpdateReplyBytes) {
+            reply->setProperty("kernovaFailure", QStringLiteral("The update information is larger than 1 MiB."));
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, forceManual] { handleUpdateReply(reply, forceManual); });
+}
+
+void FontSettingsController::handleUpdateReply(QNetworkReply* reply, bool forceManual)
+{
+    reply->deleteLater();
+    m_update.checking = false;
+
+    QString error = reply->property("kernovaFailure").toString();
+    std::optional<UpdateInfo> info;
+    if (error.isEmpty() && reply->error() != QNetworkReply::NoError)
+        error = reply->errorString();
+    if (error.isEmpty())
+        info = parseUpdateInfo(reply->read(kMaxUpdateReplyBytes + 1), &error);
+
+    if (!info) {
+        logWarn("FontSettingsController: Update check query failed: " + utf8(error));
+        if (forceManual) {
+            setUpdateStatus(QStringLiteral("Check failed: ") + error);
+            triggerToast(QStringLiteral("Unable to check for updates. Please check your internet connection."));
+        } else {
+            setUpdateStatus(QStringLiteral("Ready"));
+        }
+        emit updateStatusChanged();
+        return;
+    }
+
+    if (info->headline)
+        m_update.headline = *info->headline;
+    if (info->changelog)
+        m_update.changelog = *info->changelog;
+    m_update.packageUrl = info->packageUrl;
+    m_update.packageSizeHuman = info->packageSizeHuman;
+    if (info->installerSha256)
+        m_update.installerSha256 = *info->installerSha256;
+    if (info->packageSha256)
+        m_update.packageSha256 = *info->packageSha256;
+    // A signature belongs to the package of the same reply only.
+    m_update.packageSignature = info->packageSignature;
+    if (info->notice) {
+        m_update.notice = *info->notice;
+        emit serverNoticeChanged();
+    }
+    m_update.latestVersion = info->version;
+    m_update.downloadUrl = info->downloadUrl;
+    m_update.releaseNotes = info->releaseNotes;
+    SettingsStore::write(kLastCheckedKey, QDateTime::currentSecsSinceEpoch());
+    SettingsStore::write(kLatestVersionKey, info->version);
+    m_update.lastCheckedTime = QDateTime::currentDateTime().toString(kCheckedFormat);
+
+    if (isNewerVersion(info->version, currentAppVersion())) {
+        m_update.available = true;
+        setUpdateStatus(QStringLiteral("Update Available (v%1 is ready to download)").arg(info->version));
+        logInfo("FontSettingsController: Update found: v" + utf8(info->version));
+        if (forceManual)
+            triggerToast(QStringLiteral("New update available: v") + info->version);
+    } else {
+        m_update.available = false;
+        setUpdateStatus(QStringLiteral("You're up to date (Version %1 is the latest version)").arg(currentAppVersion()));
+        logInfo("FontSettingsController: App is up to date: v" + utf8(currentAppVersion()));
+        if (forceManual)
+            triggerToast(QStringLiteral("You're running the latest version of Kernova."));
+    }
+    emit updateStatusChanged();
+}
+
+// --- the download ---------------------------------------------------------------
+
+void FontSettingsController::startSelectiveUpdateDownload()
+{
+    if (m_update.downloading) {
+        logWarn("FontSettingsController: Download already in progress.");
+        return;
+    }
+    QString address = m_update.packageUrl.trimmed();
+    if (address.isEmpty()) {
+        // Without a package only the full installer is left, and that is
+        // the user's to fetch and run: open its page instead.
+        openUpdateDownloadUrl();
+        return;
+    }
+    if (!address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        && !address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+        address.prepend(address.startsWith(QLatin1String("//")) ? QStringLiteral("https:") : QStringLiteral("https://"));
+    if (!m_update.packageSha256.isEmpty() && !address.contains(QLatin1String("sha=")))
+        address = withQueryItem(address, QStringLiteral("sha=") + m_update.packageSha256);
+    if (Kernova::Platform::builtInUpdatePublicKey().empty()) {
+        // Built without a release key: no package could ever be verified.
+        logError("FontSettingsController: this build has no update signing key, so updates are turned off.");
+        triggerToast(QStringLiteral("Updates are turned off in this build (no update signing key)."));
+        return;
+    }
+    const QUrl url(address, QUrl::TolerantMode);
+    if (!isAcceptableUpdateAddress(url)) {
+        logError("FontSettingsController: refused an update package address that is not https: " + utf8(address));
+        triggerToast(QStringLiteral("Download URL not available."));
+        return;
+    }
+
+    const QString folder = updatesFolder();
+    if (!QDir().mkpath(folder) || ::chmod(QFile::encodeName(folder).constData(), 0700) != 0) {
+        logError("FontSettingsController: Failed to open target file for writing: " + utf8(folder));
+        triggerToast(QStringLiteral("Failed to initialize update package storage."));
+        return;
+    }
+    const QString packagePath = folder + QLatin1Char('/') + kPackageName;
+    QFile::remove(packagePath);
+    QFile::remove(packagePath + QStringLiteral(".sig"));
+    auto file = std::make_unique<QFile>(packagePath + QStringLiteral(".part"));
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        logError("FontSettingsController: Failed to open target file for writing: " + utf8(file->fileName()));
+        triggerToast(QStringLiteral("Failed to initialize update package storage."));
+        return;
+    }
+    file->setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    m_update.partFile = std::move(file);
+    m_update.downloading = true;
+    m_update.progress = 0;
+    m_update.ready = false;
+    m_update.received = 0;
+    m_update.failure.clear();
+    m_update.packagePath = packagePath;
+    emit updateDownloadStateChanged();
+    triggerToast(QStringLiteral("Starting update download in background..."));
+
+    QNetworkReply* reply = network()->get(updateRequest(url, currentAppVersion()));
+    m_update.transfer = reply;
+    guardRedirects(reply);
+    m_update.stallTimer.start();
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
+        if (m_update.transfer != reply)
+            return;
+        m_update.progress = total > 0 ? double(received) * 100.0 / double(total) : 0.0;
+        emit updateDownloadStateChanged();
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        if (m_update.transfer != reply || !m_update.partFile)
+            return;
+        m_update.stallTimer.start();
+        const QByteArray chunk = reply->readAll();
+        m_update.received += chunk.size();
+        if (m_update.received > kMaxPackageBytes) {
+            m_update.failure = QStringLiteral("the package is larger than 512 MiB");
+            reply->abort();
+            return;
+        }
+        if (m_update.partFile->write(chunk) != chunk.size()) {
+            m_update.failure = QStringLiteral("could not write the package: ") + m_update.partFile->errorString();
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        if (m_update.transfer != reply) {
+            reply->deleteLater();
+            return;
+        }
+        finishUpdateDownload();
+    });
+}
+
+void FontSettingsController::failUpdateDownload(const QString& toast)
+{
+    if (m_update.partFile) {
+        m_update.partFile->close();
+        m_update.partFile->remove();
+        m_update.partFile.reset();
+    }
+    m_update.ready = false;
+    emit updateDownloadStateChanged();
+    triggerToast(toast);
+}
+
+void FontSettingsController::finishUpdateDownload()
+{
+    QNetworkReply* reply = m_update.transfer;
+    m_update.transfer = nullptr;
+    m_update.stallTimer.stop();
+    reply->deleteLater();
+    m_update.downloading = false;
+    QString error = m_update.failure;
+    if (error.isEmpty() && reply->error() != QNetworkReply::NoError)
+        error = reply->errorString();
+    if (error.isEmpty() && m_update.partFile) {
+        const QByteArray rest = reply->readAll();
+        if (m_update.partFile->write(rest) != rest.size())
+            error = m_update.partFile->errorString();
+    }
+    if (!error.isEmpty()) {
+        logError("FontSettingsController: Update download failed: " + utf8(error));
+        failUpdateDownload(kDownloadFailedToast);
+        return;
+    }
+    QFile& part = *m_update.partFile;
+    part.flush();
+    part.close();
+
+    // Integrity first (the service's hash), then authenticity (the
+    // project's signature); the package is read back once for both.
+    QByteArray bytes;
+    if (part.open(QIODevice::ReadOnly)) {
+        bytes = part.read(kMaxPackageBytes + 1);
+        part.close();
+    }
+    const QString expected = m_update.packageSha256.trimmed().toUpper();
+    const QString actual = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toUpper());
+    if (expected.isEmpty() || bytes.isEmpty()) {
+        logError("FontSettingsController: Update package not verified: "
+                 + std::string(expected.isEmpty() ? "the update information gave no package hash" : "the package could not be read back"));
+        failUpdateDownload(kMismatchToast);
+        return;
+    }
+    if (expected != actual) {
+        logError("FontSettingsController: SHA-256 checksum mismatch! Expected: " + utf8(expected) + ", Got: " + utf8(actual));
+        failUpdateDownload(kMismatchToast);
+        return;
+    }
+    logInfo("FontSettingsController: Cryptographic SHA-256 verified successfully: " + utf8(actual));
+    const QByteArray& sig = m_update.packageSignature;
+    const auto signature = Kernova::Platform::verifyUpdatePackage(
+        std::string_view(bytes.constData(), std::size_t(bytes.size())), std::string_view(sig.constData(), std::size_t(sig.size())));
+    if (!signature.ok) {
+        logError("FontSettingsController: Update package refused: " + signature.error);
+        failUpdateDownload(kUnsignedToast);
+        return;
+    }
+
+    const QString packagePath = m_update.packagePath;
+    QFile sigFile(packagePath + QStringLiteral(".sig"));
+    const bool sigWritten = sigFile.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                            && sigFile.setPermissions(QFile::ReadOwner | QFile::WriteOwner)
+                            && sigFile.write(sig) == sig.size();
+    sigFile.close();
+    if (!sigWritten || !part.rename(packagePath)) {
+        logError("FontSettingsController: Update download failed: could not keep the verified package at " + utf8(packagePath));
+        QFile::remove(sigFile.fileName());
+        failUpdateDownload(kDownloadFailedToast);
+        return;
+    }
+    m_update.partFile.reset();
+    m_update.progress = 100;
+    m_update.ready = true;
+    emit updateDownloadStateChanged();
+    logInfo("FontSettingsController: Update download finished successfully: " + utf8(packagePath));
+    triggerToast(QStringLiteral("Update v") + m_update.latestVersion + QStringLiteral(" ready! Click Restart to apply."));
+}
+
+void FontSettingsController::cancelUpdateDownload()
+{
+    if (QNetworkReply* reply = m_update.transfer) {
+        // Forgotten first, so its completion finds nothing to do.
+        m_update.transfer = nullptr;
+        reply->abort();
+        reply->deleteLater();
+    }
+    m_update.stallTimer.stop();
+    if (m_update.partFile) {
+        m_update.partFile->close();
+        m_update.partFile->remove();
+        m_update.partFile.reset();
+    }
+    m_update.downloading = false;
+    m_update.progress = 0;
+    emit updateDownloadStateChanged();
+}
+
+// --- the hand-over ------------------------------------------------------------------
+
+void FontSettingsController::applyUpdateAndRestart()
+{
+    const QString packagePath = m_update.packagePath;
+    if (!m_update.ready || packagePath.isEmpty() || !QFileInfo::exists(packagePath)) {
+        triggerToast(QStringLiteral("Update package file not found. Please re-download."));
+        return;
+    }
+    // Only the updater installed beside the program is ever started.
+    const QString programDir =
+        m_update.seams.programDir.isEmpty() ? QCoreApplication::applicationDirPath() : m_update.seams.programDir;
+    const QString updater = programDir + QStringLiteral("/kernova-updater");
+    if (!QFileInfo(updater).isExecutable()) {
+        logError("FontSettingsController: kernova-updater not found at: " + utf8(updater));
+        triggerToast(QStringLiteral("Update helper executable not found. Please run installer manually."));
+        openUpdateDownloadUrl();
+        return;
+    }
+    const QStringList arguments{QStringLiteral("--pid"), QString::number(QCoreApplication::applicationPid()),
+                                QStringLiteral("--target-dir"), programDir,
+                                QStringLiteral("--package"), packagePath,
+                                QStringLiteral("--relaunch"), QStringLiteral("kernova")};
+    logInfo("FontSettingsController: Launching kernova-updater: " + utf8(updater));
+    // The updater asks for elevation itself (pkexec) when the install
+    // folder is not the user's; the program never does.
+    if (!m_update.seams.startDetached(updater, arguments)) {
+        logError("FontSettingsController: Failed to launch updater helper.");
+        triggerToast(QStringLiteral("Failed to launch updater helper."));
+        return;
+    }
+    logInfo("FontSettingsController: Updater started successfully. Exiting application to apply patch...");
+    m_update.seams.quit();
+}
+
+void FontSettingsController::openUpdateDownloadUrl()
+{
+    QString address = m_update.downloadUrl.trimmed();
+    if (address.isEmpty()) {
+        // No installer address is built in: only the service names one.
+        triggerToast(QStringLiteral("Download URL not available."));
+        return;
+    }
+    if (!m_update.installerSha256.isEmpty() && !address.contains(QLatin1String("sha=")))
+        address = withQueryItem(address, QStringLiteral("sha=") + m_update.installerSha256);
+    const QUrl url(address, QUrl::TolerantMode);
+    if (!isAcceptableUpdateAddress(url)) {
+        logWarn("FontSettingsController: refused to open an installer address that is not https: " + utf8(address));
+        triggerToast(QStringLiteral("Download URL not available."));
+        return;
+    }
+    m_update.seams.openExternal(url);
+}

@@ -1,0 +1,165 @@
+#include "settings/UpdateInfo.h"
+
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSettings>
+
+namespace Kernova::Settings {
+
+namespace {
+
+// A text key holding another JSON type reads as an empty text.
+QString text(const QJsonObject& o, const char* key)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    return v.isString() ? v.toString() : QString();
+}
+
+QString firstNonEmpty(const QJsonObject& o, const char* first, const char* second)
+{
+    const QString a = text(o, first);
+    return a.isEmpty() ? text(o, second) : a;
+}
+
+QList<qint64> versionParts(const QString& version)
+{
+    QString v = version.trimmed();
+    if (v.startsWith(QLatin1Char('v'), Qt::CaseInsensitive))
+        v.remove(0, 1);
+    const qsizetype dash = v.indexOf(QLatin1Char('-'));
+    if (dash >= 0)
+        v.truncate(dash);
+    QList<qint64> parts;
+    for (const QString& part : v.split(QLatin1Char('.'), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qint64 n = part.toLongLong(&ok);
+        parts.append(ok ? n : 0);
+    }
+    while (parts.size() < 3)
+        parts.append(0);
+    return parts;
+}
+
+}  // namespace
+
+bool isNewerVersion(const QString& a, const QString& b)
+{
+    const QList<qint64> pa = versionParts(a);
+    const QList<qint64> pb = versionParts(b);
+    const qsizetype n = std::min(pa.size(), pb.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        if (pa[i] != pb[i])
+            return pa[i] > pb[i];
+    }
+    return pa.size() > pb.size();
+}
+
+QString normaliseSha256(const QString& text)
+{
+    static const QRegularExpression run(QStringLiteral("[A-Fa-f0-9]{64}"));
+    const QRegularExpressionMatch m = run.match(text);
+    return m.hasMatch() ? m.captured(0).toUpper() : text.trimmed();
+}
+
+std::optional<UpdateInfo> parseUpdateInfo(const QByteArray& body, QString* error)
+{
+    auto fail = [&](const QString& why) -> std::optional<UpdateInfo> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    if (body.size() > kMaxUpdateReplyBytes)
+        return fail(QStringLiteral("The update information is larger than 1 MiB."));
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return fail(QStringLiteral("The update information is not JSON: ") + parseError.errorString());
+    if (!doc.isObject())
+        return fail(QStringLiteral("The update information is not a JSON object."));
+    const QJsonObject o = doc.object();
+
+    UpdateInfo info;
+    info.version = text(o, "version");
+    if (info.version.isEmpty())
+        return fail(QStringLiteral("The update information names no version."));
+    info.downloadUrl = text(o, "download_url");
+    info.releaseNotes = text(o, "release_notes");
+    if (const QString h = text(o, "headline"); !h.isEmpty())
+        info.headline = h;
+    if (const QJsonValue c = o.value(QLatin1String("changelog")); c.isArray()) {
+        QStringList list;
+        for (const QJsonValue& e : c.toArray()) {
+            const QString entry = e.isString() ? e.toString().trimmed() : QString();
+            if (!entry.isEmpty())
+                list.append(entry);
+        }
+        info.changelog = list;
+    }
+    info.packageUrl = firstNonEmpty(o, "selective_download_url", "package_url");
+    if (const QString size = firstNonEmpty(o, "selective_file_size_human", "package_size_human"); !size.isEmpty())
+        info.packageSizeHuman = size;
+    if (const QString sha = firstNonEmpty(o, "installer_sha256", "sha256"); !sha.isEmpty())
+        info.installerSha256 = normaliseSha256(sha);
+    if (o.contains(QLatin1String("selective_sha256")))
+        info.packageSha256 = normaliseSha256(text(o, "selective_sha256"));
+    const QByteArray sig = text(o, "selective_signature").trimmed().toLatin1();
+    if (auto decoded = QByteArray::fromBase64Encoding(sig, QByteArray::AbortOnBase64DecodingErrors))
+        info.packageSignature = *decoded;
+    if (const QJsonValue n = o.value(QLatin1String("notice")); n.isObject()) {
+        const QJsonObject no = n.toObject();
+        ServerNotice notice;
+        notice.active = no.value(QLatin1String("active")).toBool(false);
+        if (const QString type = text(no, "type"); no.value(QLatin1String("type")).isString())
+            notice.type = type;
+        notice.title = text(no, "title");
+        notice.message = text(no, "message");
+        notice.actionLabel = text(no, "action_label");
+        notice.actionUrl = text(no, "action_url");
+        info.notice = notice;
+    }
+    return info;
+}
+
+bool isAcceptableUpdateAddress(const QUrl& url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    if (scheme != QLatin1String("http"))
+        return false;
+    const QHostAddress host(url.host());
+    return host == QHostAddress(QHostAddress::LocalHost) || host == QHostAddress(QHostAddress::LocalHostIPv6);
+}
+
+QUrl updateEndpoint(QString* error)
+{
+    const QString override = QString::fromUtf8(qgetenv("KERNOVA_UPDATE_URL")).trimmed();
+    QUrl url;
+    if (!override.isEmpty()) {
+        url = QUrl(override, QUrl::StrictMode);
+    } else {
+        const QSettings store(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+        const QString host = store.value(QStringLiteral("Service/Host")).toString().trimmed();
+        if (host.isEmpty()) {
+            *error = QStringLiteral("No update service is configured.");
+            return {};
+        }
+        const bool tls = store.value(QStringLiteral("Service/UseTls"), true).toBool();
+        url.setScheme(tls ? QStringLiteral("https") : QStringLiteral("http"));
+        url.setHost(host);
+        url.setPort(store.value(QStringLiteral("Service/Port"), 443).toInt());
+        url.setPath(QStringLiteral("/api/v1/app/version"));
+    }
+    if (!isAcceptableUpdateAddress(url)) {
+        *error = QStringLiteral("The update service address must use https: ") + url.toString(QUrl::RemoveUserInfo);
+        return {};
+    }
+    return url;
+}
+
+}  // namespace Kernova::Settings
