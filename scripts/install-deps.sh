@@ -8,7 +8,7 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config ccache lld
   # Qt 6 and the QML modules the views import
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
-  qt6-svg-dev qt6-5compat-dev
+  qt6-svg-dev qt6-5compat-dev qt6-image-formats-plugins
   qml6-module-qtqml qml6-module-qtqml-workerscript qml6-module-qtquick
   qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-shapes qml6-module-qtquick-dialogs
@@ -17,7 +17,7 @@ PACKAGES=(
   libsqlite3-dev libsqlitecpp-dev nlohmann-json3-dev libfreetype-dev libpng-dev zlib1g-dev
   libharfbuzz-dev libfribidi-dev libfontconfig-dev libarchive-dev libbrotli-dev
   # tests
-  libgtest-dev libgmock-dev libxcb1-dev xvfb xauth fontconfig
+  libgtest-dev libgmock-dev libxcb1-dev xvfb xauth fontconfig libharfbuzz-bin
   # fonts the specimen renderer tests and benchmark draw (colour emoji, an oblique face, Devanagari)
   fonts-noto-color-emoji fonts-dejavu-extra fonts-lohit-deva fonts-noto-cjk fonts-ebgaramond
   # more outline families the font matcher's tests and benchmark rank against each other
