@@ -444,3 +444,39 @@ TEST(GlyphListTest, PickingAndMerging)
 }
 
 }  // namespace
+
+namespace {
+
+// "Hamburg" set by hb-view in DejaVu Sans (tools/make-matcher-sample.sh).
+TEST(GlyphListTest, HamburgSampleGivesSevenLettersInOrder)
+{
+    FontMatcherController c;
+    FeedbackLog log(c);
+    c.loadImageFile(QString::fromStdString(Kernova::Test::fixturePath("matcher/hamburg.png").string()));
+    ASSERT_TRUE(c.hasImage()) << log.last().message.toStdString();
+    c.performSegmentation();
+    EXPECT_EQ(log.last().message, QStringLiteral("Extracted 7 character glyphs"));
+    c.distributeWord(QStringLiteral("Hamburg"));
+    const auto& glyphs = c.glyphList();
+    ASSERT_EQ(glyphs.size(), 7u);
+    for (std::size_t i = 1; i < glyphs.size(); ++i)
+        EXPECT_LT(glyphs[i - 1].box.right(), glyphs[i].box.left()) << i;
+    QString word;
+    for (const ExtractedGlyph& g : glyphs)
+        word += g.character;
+    EXPECT_EQ(word, QStringLiteral("Hamburg"));
+    // The shapes agree with the letters: m is the widest, g reaches lowest,
+    // H and b are taller than a.
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        if (i != 2) {
+            EXPECT_GT(glyphs[2].box.width(), glyphs[i].box.width()) << i;
+        }
+        if (i != 6) {
+            EXPECT_GT(glyphs[6].box.bottom(), glyphs[i].box.bottom()) << i;
+        }
+    }
+    EXPECT_LT(glyphs[0].box.top(), glyphs[1].box.top());
+    EXPECT_LT(glyphs[3].box.top(), glyphs[1].box.top());
+}
+
+}  // namespace
