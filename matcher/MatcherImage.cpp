@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
 
 namespace MatcherImage {
@@ -12,7 +13,11 @@ QString toPngDataUrl(const QImage& image)
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    // Every edit re-encodes the whole image for the view: zlib's fastest
+    // level (quality 89 maps to level 1) keeps an edit near one encoding.
+    QImageWriter writer(&buffer, "PNG");
+    writer.setQuality(89);
+    writer.write(image);
     return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(bytes.toBase64());
 }
 
