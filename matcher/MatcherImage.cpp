@@ -63,8 +63,11 @@ std::optional<bool> canvasDarkFor(const QImage& image)
 
 QImage decodeImage(QIODevice* device, const QByteArray& format, qint64 maxPixels)
 {
+    // The limit is process-wide in Qt: set once, it also bounds the images
+    // Qt decodes for the clipboard.
+    static const bool limited = (QImageReader::setAllocationLimit(kAllocationLimitMb), true);
+    Q_UNUSED(limited);
     QImageReader reader(device, format);
-    reader.setAllocationLimit(kAllocationLimitMb);
     // Only the named format is tried when one is given.
     reader.setDecideFormatFromContent(format.isEmpty());
     const QSize declared = reader.size();

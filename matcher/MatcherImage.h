@@ -36,7 +36,7 @@ std::optional<bool> canvasDarkFor(const QImage& image);
 // more pixels than the cap, or need more memory than the allocation limit,
 // are refused before any pixel is decoded.
 constexpr qint64 kMaxPixels = 64LL * 1000 * 1000;  // a 50-megapixel photo still fits
-constexpr int kAllocationLimitMb = 512;
+constexpr int kAllocationLimitMb = 300;  // the cap in 32-bit pixels, with room for the reader's own buffers
 
 QImage decodeImage(QIODevice* device, const QByteArray& format = {}, qint64 maxPixels = kMaxPixels);
 
