@@ -10,15 +10,22 @@ namespace MatcherImage {
 
 QString toPngDataUrl(const QImage& image)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
+    // Large samples make tens of megabytes here: the buffer is reserved up
+    // front and the text is converted once, not grown and copied.
+    QByteArray png;
+    png.reserve(qsizetype(image.sizeInBytes() / 2 + 1024));
+    QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     // Every edit re-encodes the whole image for the view: zlib's fastest
     // level (quality 89 maps to level 1) keeps an edit near one encoding.
     QImageWriter writer(&buffer, "PNG");
     writer.setQuality(89);
     writer.write(image);
-    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(bytes.toBase64());
+    buffer.close();
+    QByteArray url("data:image/png;base64,");
+    url += png.toBase64();
+    png = QByteArray();
+    return QString::fromLatin1(url);
 }
 
 QImage flattenOnCanvas(const QImage& image, bool canvasDark)
