@@ -1,47 +1,250 @@
 #include "matcher/FontMatcherController.h"
 
-FontMatcherController::FontMatcherController(QObject* parent) : QObject(parent) {}
+#include "catalog/FontCatalogModel.h"
+#include "db/FontDatabase.h"
+#include "matcher/engine/FontMatcherEngine.h"
+
+#include <QMetaObject>
+
+FontMatcherController::FontMatcherController(QObject* parent) : QObject(parent)
+{
+    // The first count of the fingerprint index is a database query: it runs
+    // off the GUI thread and is joined by the destructor, so it never posts
+    // to a controller that is gone.
+    countingThread = std::thread([this] {
+        const int64_t count = Kernova::FontDatabase::getInstance().getFingerprintIndexedCount();
+        if (count <= 0)
+            return;
+        indexedFontCount.store(int(count));
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                emit totalIndexedFontsChanged();
+                emit indexStatusTextChanged();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+FontMatcherController::~FontMatcherController()
+{
+    Kernova::FontMatcherEngine::instance().cancelMatching();
+    m_isMatching = false;
+    m_matchStatusText = QStringLiteral("Matching canceled");
+    emit isMatchingChanged();
+    emit matchStatusTextChanged();
+    Kernova::FontMatcherEngine::instance().cancelIndexing();
+    m_isIndexing = false;
+    m_indexStatusText = QStringLiteral("Indexing canceled");
+    emit isIndexingChanged();
+    emit indexStatusTextChanged();
+    if (matchingThread.joinable())
+        matchingThread.join();
+    if (indexingThread.joinable())
+        indexingThread.join();
+    if (countingThread.joinable())
+        countingThread.join();
+}
 
 void FontMatcherController::setCatalogModel(FontCatalogModel* model)
 {
-    m_model = model;
+    catalogModel = model;
+    if (!model)
+        return;
+    connect(model, &FontCatalogModel::fontActivationChanged, this, &FontMatcherController::onFontActivationChanged);
+    connect(model, &FontCatalogModel::downloadFinished, this, &FontMatcherController::onGoogleFontDownloaded);
+}
+
+void FontMatcherController::setImageFileChooser(ImageFileChooser chooser)
+{
+    m_chooser = std::move(chooser);
+}
+
+// ---- Simple properties ----
+
+void FontMatcherController::setCropX(double value)
+{
+    if (value == m_cropX)
+        return;
+    m_cropX = value;
+    emit cropRectChanged();
+}
+
+void FontMatcherController::setCropY(double value)
+{
+    if (value == m_cropY)
+        return;
+    m_cropY = value;
+    emit cropRectChanged();
+}
+
+void FontMatcherController::setCropWidth(double value)
+{
+    if (value == m_cropWidth)
+        return;
+    m_cropWidth = value;
+    emit cropRectChanged();
+}
+
+void FontMatcherController::setCropHeight(double value)
+{
+    if (value == m_cropHeight)
+        return;
+    m_cropHeight = value;
+    emit cropRectChanged();
+}
+
+void FontMatcherController::setSelectionTolerance(int value)
+{
+    value = std::clamp(value, 1, 128);
+    if (value == m_selectionTolerance)
+        return;
+    m_selectionTolerance = value;
+    emit selectionToleranceChanged();
+}
+
+void FontMatcherController::setShowSolidSilhouette(bool value)
+{
+    if (value == m_showSolidSilhouette)
+        return;
+    m_showSolidSilhouette = value;
+    emit showSolidSilhouetteChanged();
+}
+
+void FontMatcherController::setScopeFilter(const QString& value)
+{
+    if (value == m_scopeFilter)
+        return;
+    m_scopeFilter = value;
+    emit scopeFilterChanged();
+}
+
+void FontMatcherController::setSearchOffline(bool value)
+{
+    if (value == m_searchOffline)
+        return;
+    m_searchOffline = value;
+    emit searchSourcesChanged();
+}
+
+void FontMatcherController::setSearchGoogleFonts(bool value)
+{
+    if (value == m_searchGoogleFonts)
+        return;
+    m_searchGoogleFonts = value;
+    emit searchSourcesChanged();
+}
+
+void FontMatcherController::setCategoryFilter(const QString& value)
+{
+    if (value == m_categoryFilter)
+        return;
+    m_categoryFilter = value;
+    emit categoryFilterChanged();
+}
+
+void FontMatcherController::setSelectedResultIndex(int value)
+{
+    if (value == m_selectedResultIndex)
+        return;
+    m_selectedResultIndex = value;
+    emit selectedResultIndexChanged();
+    emit selectedResultChanged();
+}
+
+QVariantMap FontMatcherController::selectedResult() const
+{
+    if (m_selectedResultIndex < 0 || m_selectedResultIndex >= m_matchResults.size())
+        return {};
+    return m_matchResults.at(m_selectedResultIndex).toMap();
+}
+
+// ---- Cancels and the fingerprint index count ----
+
+void FontMatcherController::cancelMatching()
+{
+    Kernova::FontMatcherEngine::instance().cancelMatching();
+    m_isMatching = false;
+    m_matchStatusText = QStringLiteral("Matching canceled");
+    emit isMatchingChanged();
+    emit matchStatusTextChanged();
+}
+
+void FontMatcherController::cancelIndexing()
+{
+    Kernova::FontMatcherEngine::instance().cancelIndexing();
+    m_isIndexing = false;
+    m_indexStatusText = QStringLiteral("Indexing canceled");
+    emit isIndexingChanged();
+    emit indexStatusTextChanged();
+}
+
+int FontMatcherController::getIndexedFontCount()
+{
+    const int cached = indexedFontCount.load();
+    if (cached > 0)
+        return cached;
+    const int64_t count = Kernova::FontDatabase::getInstance().getFingerprintIndexedCount();
+    if (count < 1)
+        return 0;
+    indexedFontCount.store(int(count));
+    return int(count);
 }
 
 void FontMatcherController::refreshIndexedCount()
 {
-    emit indexedFontCountChanged();
-}
-
-void FontMatcherController::setCurrentStep(int step)
-{
-    if (step == m_currentStep)
+    const int count = int(Kernova::FontDatabase::getInstance().getFingerprintIndexedCount());
+    if (count == indexedFontCount.load())
         return;
-    m_currentStep = step;
-    emit currentStepChanged();
+    indexedFontCount.store(count);
+    emit totalIndexedFontsChanged();
+    emit indexStatusTextChanged();
 }
 
-void FontMatcherController::reportUnavailable()
-{
-    emit actionFeedback(QStringLiteral("The font matcher is not available in this build."), false);
-}
+// ---- The search, results and indexing come with the search steps ----
 
-bool FontMatcherController::loadDroppedImage(const QString&)
+void FontMatcherController::reportNotYetAvailable()
 {
-    reportUnavailable();
-    return false;
-}
-
-void FontMatcherController::performSegmentation()
-{
-    reportUnavailable();
-}
-
-void FontMatcherController::distributeWord(const QString&)
-{
-    reportUnavailable();
+    emit actionFeedback(QStringLiteral("Font search is not available in this build yet."), false);
 }
 
 void FontMatcherController::startMatching()
 {
-    reportUnavailable();
+    reportNotYetAvailable();
 }
+
+void FontMatcherController::startIndexing()
+{
+    reportNotYetAvailable();
+}
+
+bool FontMatcherController::activateFont(int)
+{
+    reportNotYetAvailable();
+    return false;
+}
+
+bool FontMatcherController::toggleFavorite(int)
+{
+    reportNotYetAvailable();
+    return false;
+}
+
+void FontMatcherController::revealInExplorer(const QString&)
+{
+    reportNotYetAvailable();
+}
+
+void FontMatcherController::refreshGoogleFontStatus(const QString&, const QString&)
+{
+    reportNotYetAvailable();
+}
+
+// Both update result rows; until results exist there is nothing to update.
+void FontMatcherController::onFontActivationChanged(const QString&, bool, int) {}
+
+void FontMatcherController::onGoogleFontDownloaded(const QString&, bool) {}
+
+void FontMatcherController::runAutoOcr() {}
+
+void FontMatcherController::runOcrForGlyph(int) {}

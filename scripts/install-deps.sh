@@ -8,7 +8,7 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config ccache lld
   # Qt 6 and the QML modules the views import
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
-  qt6-svg-dev qt6-5compat-dev
+  qt6-svg-dev qt6-5compat-dev qt6-image-formats-plugins
   qml6-module-qtqml qml6-module-qtqml-workerscript qml6-module-qtquick
   qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-shapes qml6-module-qtquick-dialogs
@@ -19,7 +19,7 @@ PACKAGES=(
   # update package signatures (Ed25519 through OpenSSL EVP)
   libssl-dev
   # tests
-  libgtest-dev libgmock-dev libxcb1-dev xvfb xauth fontconfig
+  libgtest-dev libgmock-dev libxcb1-dev xvfb xauth fontconfig libharfbuzz-bin
   # the font doctor's oracles: OpenType Sanitizer and fontTools' checksum check
   opentype-sanitizer python3-fonttools
   # fonts the specimen renderer tests and benchmark draw (colour emoji, an oblique face, Devanagari)

@@ -168,6 +168,25 @@ Item {
     QtObject {
         id: matcherCtrl
         property bool hasImage: true
+        // What the matcher studio's views read.
+        property var extractedGlyphs: []
+        property bool canUndo: false
+        property bool canRedo: false
+        property string currentTool: "select"
+        property real imageRotation: 0
+        property int brushSize: 15
+        property color brushColor: "black"
+        property color autoBgColor: "white"
+        property int selectionTolerance: 32
+        property real zoomLevel: 1
+        property real panX: 0
+        property real panY: 0
+        property bool isCanvasDark: false
+        property int sourceImageWidth: 400
+        property int sourceImageHeight: 200
+        property string sourceImageDataUrl: ""
+        property int activeGlyphIndex: -1
+        property string predictedWord: ""
         property int currentStep: 1
         property var calls: []
         signal actionFeedback(string message, bool success)

@@ -1,0 +1,256 @@
+// Letters of the matcher controller: segmentation, shape picking, reading
+// order, the list and word mirrors and character assignment.
+#include "matcher/FontMatcherController.h"
+
+#include "matcher/GlyphSegmentation.h"
+#include "matcher/MatcherImage.h"
+
+void FontMatcherController::performSegmentation()
+{
+    if (workingImage.isNull()) {
+        emit actionFeedback(QStringLiteral("No source image loaded"), false);
+        return;
+    }
+    segmentGlyphs();
+}
+
+void FontMatcherController::autoDetectGlyphs()
+{
+    performSegmentation();
+}
+
+void FontMatcherController::segmentGlyphs()
+{
+    const QRect rect = GlyphSegmentation::clampCrop(m_cropX, m_cropY, m_cropWidth, m_cropHeight, workingImage.width(),
+                                                    workingImage.height());
+    const QImage crop = workingImage.copy(rect);
+    if (!crop.isNull()) {
+        m_croppedImageDataUrl = MatcherImage::toPngDataUrl(crop);
+        emit croppedImageChanged();
+    }
+    const QImage opaque = MatcherImage::opaqueCopy(crop, m_isCanvasDark);
+    GlyphSegmentation::Segmentation found = GlyphSegmentation::segmentCrop(opaque, rect.topLeft(), m_isInverted);
+    glyphs = std::move(found.glyphs);
+    sortGlyphsInReadingOrder();
+    if (!m_predictedWord.isEmpty())
+        applyWordToGlyphs(m_predictedWord);
+    rebuildGlyphList();
+    rebuildPredictedWord();
+    int tallest = 0;
+    for (const ExtractedGlyph& glyph : glyphs)
+        tallest = std::max(tallest, glyph.box.height());
+    m_sampleGlyphHeight = glyphs.empty() ? crop.height() : tallest;
+    emit sampleGlyphHeightChanged();
+    emit actionFeedback(QStringLiteral("Extracted %1 character glyphs").arg(glyphs.size()), true);
+}
+
+// One whole character per glyph in list order; glyphs beyond the word are
+// left unassigned.
+void FontMatcherController::applyWordToGlyphs(const QString& word)
+{
+    const std::vector<GlyphSegmentation::Letter> letters = GlyphSegmentation::lettersOf(word);
+    for (std::size_t j = 0; j < glyphs.size(); ++j) {
+        if (j < letters.size()) {
+            glyphs[j].character = letters[j].text;
+            glyphs[j].codePoint = letters[j].codePoint;
+        } else {
+            glyphs[j].character.clear();
+            glyphs[j].codePoint = 0;
+        }
+    }
+}
+
+void FontMatcherController::pickShapeAt(int imgX, int imgY, bool addToActiveGroup)
+{
+    if (workingImage.isNull()) {
+        emit actionFeedback(QStringLiteral("No image loaded"), false);
+        return;
+    }
+    if (!workingImage.rect().contains(imgX, imgY))
+        return;
+    const QImage flat = MatcherImage::opaqueCopy(workingImage, m_isCanvasDark);
+    const GlyphSegmentation::PickResult picked =
+        GlyphSegmentation::pickShape(flat, &workingImage, imgX, imgY, m_selectionTolerance);
+    if (picked.status == GlyphSegmentation::PickResult::TooLarge) {
+        emit actionFeedback(
+            QStringLiteral("Selected area too large. Try lowering tolerance or click directly on letter stroke."),
+            false);
+        return;
+    }
+    if (picked.status == GlyphSegmentation::PickResult::TooSmall) {
+        emit actionFeedback(QStringLiteral("Shape too small"), false);
+        return;
+    }
+    if (picked.status != GlyphSegmentation::PickResult::Picked)
+        return;
+    pushUndoState();
+    if (addToActiveGroup && !glyphs.empty() && m_activeGlyphIndex >= 0 && m_activeGlyphIndex < int(glyphs.size())) {
+        ExtractedGlyph& target = glyphs[std::size_t(m_activeGlyphIndex)];
+        target.points.insert(target.points.end(), picked.region.begin(), picked.region.end());
+        ++target.shapeCount;
+        GlyphSegmentation::refreshGlyphRaster(target);
+        sortGlyphsInReadingOrder();
+        rebuildGlyphList();
+        rebuildPredictedWord();
+        const ExtractedGlyph& merged = glyphs[std::size_t(m_activeGlyphIndex)];
+        emit actionFeedback(QStringLiteral("Merged shape into Letter #%1 (%2 shapes total)")
+                                .arg(m_activeGlyphIndex + 1)
+                                .arg(merged.shapeCount),
+                            true);
+        return;
+    }
+    ExtractedGlyph glyph;
+    glyph.index = int(glyphs.size());
+    glyph.points = picked.region;
+    GlyphSegmentation::refreshGlyphRaster(glyph);
+    glyphs.push_back(std::move(glyph));
+    m_activeGlyphIndex = int(glyphs.size()) - 1;
+    sortGlyphsInReadingOrder();
+    emit activeGlyphIndexChanged();
+    rebuildGlyphList();
+    rebuildPredictedWord();
+    emit actionFeedback(QStringLiteral("Selected Letter #%1").arg(m_activeGlyphIndex + 1), true);
+}
+
+void FontMatcherController::sortGlyphsInReadingOrder()
+{
+    if (glyphs.size() < 2) {
+        if (glyphs.size() == 1)
+            glyphs.front().index = 0;
+        return;
+    }
+    std::vector<QRect> boxes;
+    boxes.reserve(glyphs.size());
+    for (const ExtractedGlyph& glyph : glyphs)
+        boxes.push_back(glyph.box);
+    const std::vector<int> order = GlyphSegmentation::computeReadingOrder(boxes);
+    std::vector<ExtractedGlyph> sorted;
+    sorted.reserve(glyphs.size());
+    int newActive = -1;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (order[i] == m_activeGlyphIndex)
+            newActive = int(i);
+        sorted.push_back(std::move(glyphs[std::size_t(order[i])]));
+        sorted.back().index = int(i);
+    }
+    glyphs = std::move(sorted);
+    if (newActive >= 0 && newActive != m_activeGlyphIndex) {
+        m_activeGlyphIndex = newActive;
+        emit activeGlyphIndexChanged();
+    }
+}
+
+void FontMatcherController::rebuildGlyphList()
+{
+    QVariantList list;
+    list.reserve(qsizetype(glyphs.size()));
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const ExtractedGlyph& glyph = glyphs[i];
+        list.append(QVariantMap{
+            {QStringLiteral("index"), int(i)},
+            {QStringLiteral("character"), glyph.character},
+            {QStringLiteral("previewDataUrl"), glyph.previewDataUrl},
+            {QStringLiteral("boxX"), glyph.box.x()},
+            {QStringLiteral("boxY"), glyph.box.y()},
+            {QStringLiteral("boxWidth"), glyph.box.width()},
+            {QStringLiteral("boxHeight"), glyph.box.height()},
+            {QStringLiteral("shapeCount"), glyph.shapeCount},
+            {QStringLiteral("isActive"), int(i) == m_activeGlyphIndex},
+        });
+    }
+    m_extractedGlyphs = std::move(list);
+    emit extractedGlyphsChanged();
+}
+
+void FontMatcherController::rebuildPredictedWord()
+{
+    if (glyphs.empty()) {
+        if (!m_predictedWord.isEmpty()) {
+            m_predictedWord.clear();
+            emit predictedWordChanged();
+        }
+        return;
+    }
+    QString word;
+    for (const ExtractedGlyph& glyph : glyphs)
+        word += glyph.character;
+    if (word != m_predictedWord) {
+        m_predictedWord = word;
+        emit predictedWordChanged();
+    }
+}
+
+void FontMatcherController::distributeWord(const QString& word)
+{
+    m_predictedWord = word.trimmed();
+    sortGlyphsInReadingOrder();
+    applyWordToGlyphs(m_predictedWord);
+    rebuildGlyphList();
+    emit predictedWordChanged();
+}
+
+void FontMatcherController::setPredictedWord(const QString& value)
+{
+    if (value == m_predictedWord)
+        return;
+    m_predictedWord = value;
+    emit predictedWordChanged();
+    distributeWord(value);
+}
+
+void FontMatcherController::updateGlyphCharacter(int index, const QString& character)
+{
+    if (index < 0 || index >= int(glyphs.size()))
+        return;
+    ExtractedGlyph& glyph = glyphs[std::size_t(index)];
+    glyph.character = character.trimmed();
+    glyph.codePoint = GlyphSegmentation::firstCodePoint(glyph.character);
+    rebuildGlyphList();
+    rebuildPredictedWord();
+}
+
+void FontMatcherController::removeGlyph(int index)
+{
+    if (index < 0 || index >= int(glyphs.size()))
+        return;
+    pushUndoState();
+    glyphs.erase(glyphs.begin() + index);
+    for (std::size_t i = 0; i < glyphs.size(); ++i)
+        glyphs[i].index = int(i);
+    if (m_activeGlyphIndex >= int(glyphs.size())) {
+        m_activeGlyphIndex = int(glyphs.size()) - 1;
+        emit activeGlyphIndexChanged();
+    }
+    rebuildGlyphList();
+    rebuildPredictedWord();
+    emit actionFeedback(QStringLiteral("Removed glyph tile"), true);
+}
+
+void FontMatcherController::setActiveGlyphIndex(int idx)
+{
+    if (idx == m_activeGlyphIndex)
+        return;
+    m_activeGlyphIndex = idx;
+    emit activeGlyphIndexChanged();
+    rebuildGlyphList();
+}
+
+void FontMatcherController::startNewGlyph()
+{
+    m_activeGlyphIndex = -1;
+    emit activeGlyphIndexChanged();
+    rebuildGlyphList();
+    emit actionFeedback(QStringLiteral("Ready to paint new letter"), true);
+}
+
+void FontMatcherController::clearAllGlyphs()
+{
+    if (!glyphs.empty())
+        pushUndoState();
+    glyphs.clear();
+    m_activeGlyphIndex = -1;
+    emit activeGlyphIndexChanged();
+    rebuildGlyphList();
+    rebuildPredictedWord();
+    emit actionFeedback(QStringLiteral("Cleared all selected letters"), true);
+}

@@ -1,0 +1,390 @@
+#include "matcher/GlyphSegmentation.h"
+
+#include "matcher/MatcherImage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <limits>
+
+namespace GlyphSegmentation {
+
+GlyphRaster normaliseMask(const Mask& mask)
+{
+    GlyphRaster raster{};
+    const int w = mask.width;
+    const int h = mask.height;
+    if (w <= 0 || h <= 0)
+        return raster;
+    const float s = std::min(48.0f / float(h), 48.0f / float(w));
+    const int tw = std::max(1, int(std::lround(s * float(w))));
+    const int th = std::max(1, int(std::lround(s * float(h))));
+    const int offX = (64 - tw) / 2;
+    const int offY = (64 - th) / 2;
+    // Source spans of each target column, computed once.
+    std::vector<std::pair<int, int>> columns(static_cast<std::size_t>(tw));
+    for (int c = 0; c < tw; ++c) {
+        const int c0 = std::min(int(float(c) / s), w - 1);
+        const int c1 = std::min(int(float(c + 1) / s), w - 1);
+        columns[std::size_t(c)] = {c0, c0 < c1 ? c1 : c0 + 1};
+    }
+    for (int u = 0; u < th && offY + u <= 63; ++u) {
+        const int r0 = std::min(int(float(u) / s), h - 1);
+        const int r1 = std::min(int(float(u + 1) / s), h - 1);
+        const int rowEnd = r0 < r1 ? r1 : r0 + 1;
+        for (int c = 0; c < tw && offX + c <= 63; ++c) {
+            const auto [c0, colEnd] = columns[std::size_t(c)];
+            int n = 0;
+            int k = 0;
+            for (int y = r0; y < rowEnd && y < h; ++y)
+                for (int x = c0; x < colEnd && x < w; ++x) {
+                    ++n;
+                    k += mask.at(x, y) ? 1 : 0;
+                }
+            if (n > 0 && float(k) / float(n) >= 0.35f)
+                raster[std::size_t(offY + u)] |= 1ull << (63 - (offX + c));
+        }
+    }
+    return raster;
+}
+
+void refreshGlyphRaster(ExtractedGlyph& glyph)
+{
+    if (glyph.points.empty()) {
+        glyph.box = QRect();
+        glyph.bitmap = GlyphRaster{};
+        glyph.previewDataUrl.clear();
+        return;
+    }
+    int minX = std::numeric_limits<int>::max(), minY = minX;
+    int maxX = std::numeric_limits<int>::min(), maxY = maxX;
+    for (const QPoint& p : glyph.points) {
+        minX = std::min(minX, p.x());
+        minY = std::min(minY, p.y());
+        maxX = std::max(maxX, p.x());
+        maxY = std::max(maxY, p.y());
+    }
+    glyph.box = QRect(minX, minY, maxX - minX + 1, maxY - minY + 1);
+    Mask mask{glyph.box.width(), glyph.box.height(), {}};
+    mask.cells.assign(std::size_t(mask.width) * std::size_t(mask.height), 0);
+    QImage preview(glyph.box.size(), QImage::Format_ARGB32_Premultiplied);
+    preview.fill(Qt::transparent);
+    for (const QPoint& p : glyph.points) {
+        const int x = p.x() - minX;
+        const int y = p.y() - minY;
+        mask.cells[std::size_t(y) * std::size_t(mask.width) + std::size_t(x)] = 1;
+        preview.setPixel(x, y, qRgba(0, 0, 0, 255));
+    }
+    glyph.bitmap = normaliseMask(mask);
+    glyph.previewDataUrl = MatcherImage::toPngDataUrl(preview);
+}
+
+namespace {
+
+// Nearest integer, halves away from zero.
+int roundAway(double v)
+{
+    return int(std::lround(v));
+}
+
+}  // namespace
+
+QRect clampCrop(double x, double y, double width, double height, int imageWidth, int imageHeight)
+{
+    const int cx = std::clamp(roundAway(x), 0, std::max(0, imageWidth - 1));
+    const int cy = std::clamp(roundAway(y), 0, std::max(0, imageHeight - 1));
+    auto side = [](int wanted, int room) { return wanted > room ? room : (wanted < 4 ? 4 : wanted); };
+    return QRect(cx, cy, side(roundAway(width), imageWidth - cx), side(roundAway(height), imageHeight - cy));
+}
+
+int otsuThreshold(const QImage& grey)
+{
+    const qint64 n = qint64(grey.width()) * grey.height();
+    std::array<qint64, 256> hist{};
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x)
+            ++hist[row[x]];
+    }
+    double total = 0;
+    for (int t = 0; t < 256; ++t)
+        total += double(t) * double(hist[std::size_t(t)]);
+    int threshold = 128;
+    double best = 0;
+    qint64 wB = 0;
+    double sumB = 0;
+    for (int t = 0; t < 256; ++t) {
+        wB += hist[std::size_t(t)];
+        if (wB == 0)
+            continue;
+        if (wB == n)
+            break;
+        sumB += double(t) * double(hist[std::size_t(t)]);
+        const double mB = sumB / double(wB);
+        const double mF = (total - sumB) / double(n - wB);
+        const double v = double(n - wB) * double(wB) * (mB - mF) * (mB - mF);
+        if (v > best) {
+            best = v;
+            threshold = t;
+        }
+    }
+    return threshold;
+}
+
+double borderMean(const QImage& grey)
+{
+    const int w = grey.width();
+    const int h = grey.height();
+    if (w <= 0 || h <= 0)
+        return 255.0;
+    double sum = 0;
+    for (int x = 0; x < w; ++x) {
+        sum += grey.constScanLine(0)[x];
+        sum += grey.constScanLine(h - 1)[x];
+    }
+    for (int y = 1; y <= h - 2; ++y) {
+        sum += grey.constScanLine(y)[0];
+        sum += grey.constScanLine(y)[w - 1];
+    }
+    const int count = h > 2 ? 2 * w + 2 * h - 4 : 2 * w;
+    return count < 1 ? 255.0 : sum / count;
+}
+
+std::vector<std::pair<int, int>> columnRuns(const Mask& ink)
+{
+    std::vector<std::pair<int, int>> runs;
+    int start = -1;
+    for (int x = 0; x < ink.width; ++x) {
+        int count = 0;
+        for (int y = 0; y < ink.height && count < 2; ++y)
+            count += ink.at(x, y) ? 1 : 0;
+        if (count < 2) {
+            if (start >= 0 && x - start >= 3)
+                runs.emplace_back(start, x - 1);
+            start = -1;
+        } else if (start < 0) {
+            start = x;
+        }
+    }
+    if (start >= 0 && ink.width - start >= 3)
+        runs.emplace_back(start, ink.width - 1);
+    if (runs.empty() && ink.width > 0)
+        runs.emplace_back(0, ink.width - 1);
+    return runs;
+}
+
+Segmentation segmentCrop(const QImage& crop, const QPoint& origin, bool inverted)
+{
+    Segmentation out;
+    if (crop.isNull())
+        return out;
+    const QImage grey = crop.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_Grayscale8);
+    const int w = grey.width();
+    const int h = grey.height();
+    const int threshold = otsuThreshold(grey);
+    // The border's class is the background's. A border exactly at the
+    // threshold falls in the dark class (levels up to T), so the ink is
+    // bright then: white text on pure black must not turn the ground to ink.
+    bool inkBright = double(threshold) >= borderMean(grey);
+    if (inverted)
+        inkBright = !inkBright;
+
+    Mask ink{w, h, std::vector<uint8_t>(std::size_t(w) * std::size_t(h), 0)};
+    for (int y = 0; y < h; ++y) {
+        const uchar* row = grey.constScanLine(y);
+        for (int x = 0; x < w; ++x)
+            ink.cells[std::size_t(y) * std::size_t(w) + std::size_t(x)] =
+                (inkBright ? row[x] > threshold : row[x] <= threshold) ? 1 : 0;
+    }
+
+    for (const auto& [x0, x1] : columnRuns(ink)) {
+        int top = -1;
+        int bottom = -1;
+        for (int y = 0; y < h; ++y)
+            for (int x = x0; x <= x1; ++x)
+                if (ink.at(x, y)) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                    break;
+                }
+        if (top < 0 || bottom - top + 1 < 3)
+            continue;
+        ExtractedGlyph glyph;
+        glyph.index = int(out.glyphs.size());
+        glyph.box = QRect(origin.x() + x0, origin.y() + top, x1 - x0 + 1, bottom - top + 1);
+        Mask block{x1 - x0 + 1, bottom - top + 1, {}};
+        block.cells.assign(std::size_t(block.width) * std::size_t(block.height), 0);
+        QImage preview(block.width, block.height, QImage::Format_ARGB32_Premultiplied);
+        preview.fill(Qt::transparent);
+        for (int y = top; y <= bottom; ++y)
+            for (int x = x0; x <= x1; ++x)
+                if (ink.at(x, y)) {
+                    block.cells[std::size_t(y - top) * std::size_t(block.width) + std::size_t(x - x0)] = 1;
+                    glyph.points.emplace_back(origin.x() + x, origin.y() + y);
+                    preview.setPixel(x - x0, y - top, qRgba(0, 0, 0, 255));
+                }
+        glyph.bitmap = normaliseMask(block);
+        glyph.previewDataUrl = MatcherImage::toPngDataUrl(preview);
+        out.glyphs.push_back(std::move(glyph));
+    }
+    return out;
+}
+
+qint64 pickSizeCap(qint64 pixelCount)
+{
+    qint64 cap = qint64(0.88 * double(pixelCount));
+    if (cap < 30000 && pixelCount >= 30000)
+        cap = pixelCount - 500;
+    return cap;
+}
+
+PickResult pickShape(const QImage& flat, const QImage* alphaSource, int x, int y, int selectionTolerance)
+{
+    PickResult result;
+    const int w = flat.width();
+    const int h = flat.height();
+    if (x < 0 || y < 0 || x >= w || y >= h)
+        return result;
+    const bool useAlpha = alphaSource && alphaSource->hasAlphaChannel() && alphaSource->size() == flat.size();
+    auto colour = [&flat](int px, int py) { return flat.pixel(px, py); };
+
+    // Seed from the most extreme pixel of the 3 by 3 neighbourhood, so a
+    // click beside a stroke's core still starts on the stroke.
+    const int l0 = MatcherImage::luminance(colour(x, y));
+    QPoint best(x, y);
+    int bestL = l0;
+    for (int sy = y - 1; sy <= y + 1; ++sy)
+        for (int sx = x - 1; sx <= x + 1; ++sx) {
+            if (sx < 0 || sy < 0 || sx >= w || sy >= h)
+                continue;
+            if (useAlpha && qAlpha(alphaSource->pixel(sx, sy)) < 25)
+                continue;
+            const int l = MatcherImage::luminance(colour(sx, sy));
+            if (l0 >= 128 ? l > bestL : l < bestL) {
+                bestL = l;
+                best = QPoint(sx, sy);
+            }
+        }
+    const QRgb seed = colour(best.x(), best.y());
+    const int rs = qRed(seed), gs = qGreen(seed), bs = qBlue(seed);
+    const int tol = std::clamp(selectionTolerance, 1, 100);
+    const double limit = (3.2 * tol) * (3.2 * tol);
+    const qint64 maxPixels = pickSizeCap(qint64(w) * h);
+
+    std::vector<bool> visited(std::size_t(w) * std::size_t(h), false);
+    std::deque<QPoint> queue;
+    result.region.reserve(8192);
+    queue.push_back(best);
+    visited[std::size_t(best.y()) * std::size_t(w) + std::size_t(best.x())] = true;
+    static const int kSteps[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+    while (!queue.empty()) {
+        const QPoint p = queue.front();
+        queue.pop_front();
+        result.region.push_back(p);
+        if (qint64(result.region.size()) > maxPixels) {
+            result.status = PickResult::TooLarge;
+            result.region.clear();
+            return result;
+        }
+        for (const auto& step : kSteps) {
+            const int nx = p.x() + step[0];
+            const int ny = p.y() + step[1];
+            if (nx < 0 || ny < 0 || nx >= w || ny >= h)
+                continue;
+            const std::size_t at = std::size_t(ny) * std::size_t(w) + std::size_t(nx);
+            if (visited[at])
+                continue;
+            visited[at] = true;
+            const QRgb c = colour(nx, ny);
+            const int r = qRed(c), g = qGreen(c), b = qBlue(c);
+            const int rBar = (r + rs) / 2;
+            const double d = double(rBar + 512) * (r - rs) * (r - rs) / 256.0 + 4.0 * (g - gs) * (g - gs) +
+                             double(767 - rBar) * (b - bs) * (b - bs) / 256.0;
+            if (d <= limit)
+                queue.emplace_back(nx, ny);
+        }
+    }
+    result.status = result.region.size() < 4 ? PickResult::TooSmall : PickResult::Picked;
+    if (result.status == PickResult::TooSmall)
+        result.region.clear();
+    return result;
+}
+
+std::vector<int> computeReadingOrder(const std::vector<QRect>& boxes)
+{
+    std::vector<int> order(boxes.size());
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        order[i] = int(i);
+    if (boxes.size() < 2)
+        return order;
+    std::sort(order.begin(), order.end(),
+              [&boxes](int a, int b) { return boxes[std::size_t(a)].center().y() < boxes[std::size_t(b)].center().y(); });
+
+    struct Line {
+        std::vector<int> members;
+        int top = 0;
+        int bottom = 0;
+        double centreY = 0;
+    };
+    std::vector<Line> lines;
+    for (int position : order) {
+        const QRect& box = boxes[std::size_t(position)];
+        const int t = box.top();
+        const int b = box.bottom();
+        const int hg = std::max(1, box.height());
+        const double cy = box.center().y();
+        int winner = -1;
+        double winnerDistance = 1e9;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const Line& line = lines[i];
+            const int overlap = std::min(b, line.bottom) - std::max(t, line.top);
+            const int hl = std::max(1, line.bottom - line.top);
+            const double distance = std::abs(cy - line.centreY);
+            const bool qualifies = std::max(0, overlap) >= 0.35 * std::min(hg, hl) || distance < 0.5 * std::max(hg, hl);
+            if (qualifies && distance < winnerDistance) {
+                winner = int(i);
+                winnerDistance = distance;
+            }
+        }
+        if (winner >= 0) {
+            Line& line = lines[std::size_t(winner)];
+            line.members.push_back(position);
+            line.top = std::min(line.top, t);
+            line.bottom = std::max(line.bottom, b);
+            line.centreY = (line.top + line.bottom) * 0.5;
+        } else {
+            lines.push_back(Line{{position}, t, b, cy});
+        }
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.centreY < b.centreY; });
+    std::vector<int> result;
+    result.reserve(boxes.size());
+    for (Line& line : lines) {
+        std::stable_sort(line.members.begin(), line.members.end(), [&boxes](int a, int b) {
+            return boxes[std::size_t(a)].left() < boxes[std::size_t(b)].left();
+        });
+        result.insert(result.end(), line.members.begin(), line.members.end());
+    }
+    return result;
+}
+
+std::vector<Letter> lettersOf(const QString& word)
+{
+    std::vector<Letter> letters;
+    for (char32_t cp : word.toUcs4()) {
+        Letter letter;
+        letter.text = QString::fromUcs4(&cp, 1);
+        letter.codePoint = int(cp);
+        letters.push_back(std::move(letter));
+    }
+    return letters;
+}
+
+int firstCodePoint(const QString& text)
+{
+    const auto codes = text.toUcs4();
+    return codes.isEmpty() ? 0 : int(codes.front());
+}
+
+}  // namespace GlyphSegmentation

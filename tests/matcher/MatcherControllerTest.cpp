@@ -1,0 +1,482 @@
+// The matcher controller: its first values, property clamps and thresholds,
+// canvas edits and history, and the letter list with its characters.
+#include "matcher/CanvasEdits.h"
+#include "tests/matcher/MatcherControllerTestSupport.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Kernova::Test;
+
+TEST(MatcherControllerTest, NewControllerValues)
+{
+    FontMatcherController c;
+    EXPECT_FALSE(c.hasImage());
+    EXPECT_EQ(c.currentTool(), QStringLiteral("select"));
+    EXPECT_DOUBLE_EQ(c.zoomLevel(), 1.0);
+    EXPECT_EQ(c.activeGlyphIndex(), -1);
+    EXPECT_EQ(c.sampleGlyphHeight(), 52);
+    EXPECT_EQ(c.selectedResultIndex(), 0);
+    EXPECT_EQ(c.scopeFilter(), QStringLiteral("all"));
+    EXPECT_EQ(c.categoryFilter(), QStringLiteral("all"));
+    EXPECT_TRUE(c.searchOffline());
+    EXPECT_TRUE(c.searchGoogleFonts());
+    EXPECT_FALSE(c.canUndo());
+    EXPECT_FALSE(c.canRedo());
+    EXPECT_EQ(c.brushSize(), 15);
+    EXPECT_EQ(c.selectionTolerance(), 32);
+    EXPECT_EQ(c.brushColor(), QColor(0, 0, 0, 255));
+    EXPECT_EQ(c.currentStep(), 1);
+}
+
+TEST(MatcherControllerTest, ClampsAndThresholds)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FontMatcherController&)> write;
+        std::function<double(const FontMatcherController&)> read;
+        const char* signal;
+        double expected;
+        bool emits;
+    };
+    const std::vector<Case> cases = {
+        {"step 0 -> 1 (no change)", [](auto& c) { c.setCurrentStep(0); }, [](auto& c) { return c.currentStep(); },
+         SIGNAL(currentStepChanged()), 1, false},
+        {"step 9 -> 4", [](auto& c) { c.setCurrentStep(9); }, [](auto& c) { return c.currentStep(); },
+         SIGNAL(currentStepChanged()), 4, true},
+        {"brush 0 -> 1", [](auto& c) { c.setBrushSize(0); }, [](auto& c) { return c.brushSize(); },
+         SIGNAL(brushSizeChanged()), 1, true},
+        {"brush 500 -> 150", [](auto& c) { c.setBrushSize(500); }, [](auto& c) { return c.brushSize(); },
+         SIGNAL(brushSizeChanged()), 150, true},
+        {"tolerance -5 -> 1", [](auto& c) { c.setSelectionTolerance(-5); },
+         [](auto& c) { return c.selectionTolerance(); }, SIGNAL(selectionToleranceChanged()), 1, true},
+        {"tolerance 200 -> 128", [](auto& c) { c.setSelectionTolerance(200); },
+         [](auto& c) { return c.selectionTolerance(); }, SIGNAL(selectionToleranceChanged()), 128, true},
+        {"zoom 0.01 -> 0.05", [](auto& c) { c.setZoomLevel(0.01); }, [](auto& c) { return c.zoomLevel(); },
+         SIGNAL(zoomLevelChanged()), 0.05, true},
+        {"zoom 1.0005 after 1.0", [](auto& c) { c.setZoomLevel(1.0005); }, [](auto& c) { return c.zoomLevel(); },
+         SIGNAL(zoomLevelChanged()), 1.0, false},
+        {"zoom 500 -> 100", [](auto& c) { c.setZoomLevel(500); }, [](auto& c) { return c.zoomLevel(); },
+         SIGNAL(zoomLevelChanged()), 100, true},
+        {"rotation 0.0005 after 0", [](auto& c) { c.setImageRotation(0.0005); },
+         [](auto& c) { return c.imageRotation(); }, SIGNAL(imageRotationChanged()), 0, false},
+        {"cropX beyond the image is stored", [](auto& c) { c.setCropX(-42.5); }, [](auto& c) { return c.cropX(); },
+         SIGNAL(cropRectChanged()), -42.5, true},
+        {"cropX equal", [](auto& c) { c.setCropX(0); }, [](auto& c) { return c.cropX(); }, SIGNAL(cropRectChanged()),
+         0, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        FontMatcherController c;
+        QSignalSpy spy(&c, k.signal);
+        k.write(c);
+        EXPECT_DOUBLE_EQ(k.read(c), k.expected);
+        EXPECT_EQ(spy.count(), k.emits ? 1 : 0);
+    }
+}
+
+TEST(MatcherControllerTest, PanThresholdAndZoomByKeepsPanWithoutCentre)
+{
+    FontMatcherController c;
+    c.setPanX(10.0);
+    QSignalSpy pan(&c, &FontMatcherController::panOffsetChanged);
+    c.setPanX(10.05);
+    EXPECT_EQ(pan.count(), 0);
+    EXPECT_DOUBLE_EQ(c.panX(), 10.0);
+    c.setPanX(10.2);
+    EXPECT_EQ(pan.count(), 1);
+
+    for (double centreX : {-1.0, 100.0}) {
+        FontMatcherController z;
+        z.setPanX(7);
+        z.setPanY(9);
+        z.zoomBy(2, centreX);
+        EXPECT_DOUBLE_EQ(z.zoomLevel(), 2.0);
+        EXPECT_DOUBLE_EQ(z.panX(), 7);
+        EXPECT_DOUBLE_EQ(z.panY(), 9);
+    }
+    FontMatcherController z;
+    z.zoomBy(2, 100, 100);
+    EXPECT_DOUBLE_EQ(z.zoomLevel(), 2.0);
+    EXPECT_DOUBLE_EQ(z.panX(), -100);
+    EXPECT_DOUBLE_EQ(z.panY(), -100);
+}
+
+TEST(MatcherControllerTest, OcrAndUnbuiltSearchOperations)
+{
+    FontMatcherController c;
+    c.adoptSampleImage(barsImage(50, 50, {}), QStringLiteral("x"), QStringLiteral("x"));
+    QSignalSpy words(&c, &FontMatcherController::predictedWordChanged);
+    QSignalSpy list(&c, &FontMatcherController::extractedGlyphsChanged);
+    FeedbackLog log(c);
+    c.runAutoOcr();
+    c.runOcrForGlyph(3);
+    EXPECT_TRUE(log.entries.empty());
+    EXPECT_EQ(words.count() + list.count(), 0);
+    // Searching is refused aloud, never silently.
+    c.startMatching();
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_FALSE(log.last().success);
+}
+
+TEST(MatcherControllerTest, DestructionWaitsForTheCountingThread)
+{
+    // Made and dropped at once, many times: the first count must never
+    // reach a controller that is gone.
+    for (int i = 0; i < 50; ++i) {
+        auto c = std::make_unique<FontMatcherController>();
+        c.reset();
+    }
+    QCoreApplication::processEvents();
+    SUCCEED();
+}
+
+// ---- Canvas edits ----
+
+TEST(CanvasEditTest, CropRotationAndDeskew)
+{
+    FontMatcherController c;
+    c.resetCrop();
+    EXPECT_EQ(QRectF(c.cropX(), c.cropY(), c.cropWidth(), c.cropHeight()), QRectF());
+    c.adoptSampleImage(barsImage(1000, 500, {}), QStringLiteral("x"), QStringLiteral("x"));
+    EXPECT_EQ(QRectF(c.cropX(), c.cropY(), c.cropWidth(), c.cropHeight()), QRectF(50, 75, 900, 350));
+
+    FontMatcherController r;
+    FeedbackLog log(r);
+    r.adoptSampleImage(barsImage(400, 300, {}), QStringLiteral("x"), QStringLiteral("x"));
+    r.rotateImage(90);
+    EXPECT_EQ(r.sourceImageWidth(), 300);
+    EXPECT_EQ(r.sourceImageHeight(), 400);
+    EXPECT_EQ(QRectF(r.cropX(), r.cropY(), r.cropWidth(), r.cropHeight()), QRectF(0, 0, 300, 400));
+    EXPECT_EQ(log.last().message, QStringLiteral("Image rotated by 90°"));
+    r.rotateImage(-2.5);
+    EXPECT_EQ(log.last().message, QStringLiteral("Image rotated by -2.5°"));
+
+    const std::size_t before = log.entries.size();
+    r.applyDeskewAngle(0.04);
+    EXPECT_EQ(log.entries.size(), before);
+    r.applyDeskewAngle(-1.26);
+    EXPECT_EQ(log.last().message, QStringLiteral("Image straightened by 1.3°"));
+    r.applyDeskewAngle(2.34);
+    EXPECT_EQ(log.last().message, QStringLiteral("Image straightened by -2.3°"));
+}
+
+TEST(CanvasEditTest, RotationCornersTakeTheCanvasColour)
+{
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QImage grey(200, 100, QImage::Format_RGB32);
+        grey.fill(qRgb(128, 128, 128));
+        FontMatcherController c;
+        c.adoptSampleImage(grey, QStringLiteral("x"), QStringLiteral("x"));
+        c.setIsCanvasDark(dark);
+        c.rotateImage(10);
+        EXPECT_EQ(c.currentWorkingImage().pixel(0, 0), dark ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+        const QImage& w = c.currentWorkingImage();
+        EXPECT_EQ(QColor(w.pixel(w.width() / 2, w.height() / 2)).red(), 128);
+    }
+}
+
+int paintedRadius(const QImage& image, QPoint centre)
+{
+    int r = 0;
+    while (centre.x() + r + 1 < image.width() && qRed(image.pixel(centre.x() + r + 1, centre.y())) < 128)
+        ++r;
+    return r;
+}
+
+TEST(CanvasEditTest, BrushRadiusAndPointClamps)
+{
+    struct Case {
+        const char* name;
+        int radius;
+        int paintedFrom;  // the disc covers about twice the radius
+    };
+    const Case cases[] = {{"radius 0 paints as 1", 0, 1}, {"radius 5 paints a disc of 10", 5, 9},
+                          {"radius 400 paints as 150", 400, 149}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        FontMatcherController c;
+        c.adoptSampleImage(barsImage(700, 700, {}), QStringLiteral("x"), QStringLiteral("x"));
+        c.setBrushColor(Qt::black);
+        c.applyBrushStroke({QVariant::fromValue(QPointF(350, 350))}, k.radius, false, false);
+        const int r = paintedRadius(c.currentWorkingImage(), QPoint(350, 350));
+        EXPECT_GE(r, k.paintedFrom);
+        EXPECT_LE(r, 2 * std::clamp(k.radius, 1, 150));
+    }
+    const std::vector<QPoint> points = CanvasEdits::strokePoints(
+        {QVariant::fromValue(QPointF(-20, 5000)), QVariantMap{{QStringLiteral("x"), 10.5}}, QVariant(QStringLiteral("no"))},
+        QSize(100, 100));
+    EXPECT_EQ(points, (std::vector<QPoint>{QPoint(0, 99), QPoint(11, 0), QPoint(0, 0)}));
+}
+
+TEST(CanvasEditTest, TransparentBrushPaintsTheCornerColour)
+{
+    QImage image = barsImage(50, 50, {});
+    image.setPixel(0, 0, qRgb(200, 10, 10));
+    FontMatcherController c;
+    c.adoptSampleImage(image, QStringLiteral("x"), QStringLiteral("x"));
+    c.setBrushColor(QColor(0, 0, 0, 0));
+    c.applyBrushStroke({QVariant::fromValue(QPointF(25, 25))}, 3, false, false);
+    EXPECT_EQ(c.currentWorkingImage().pixel(25, 25), qRgb(200, 10, 10));
+}
+
+TEST(CanvasEditTest, EraserRestoresACapsule)
+{
+    QImage original(100, 60, QImage::Format_RGB32);
+    original.fill(qRgb(10, 200, 10));
+    FontMatcherController c;
+    c.adoptSampleImage(original, QStringLiteral("x"), QStringLiteral("x"));
+    c.setBrushColor(Qt::black);
+    QVariantList fill;
+    for (int y = 0; y < 60; y += 4)
+        fill << QVariant::fromValue(QPointF(0, y)) << QVariant::fromValue(QPointF(99, y));
+    c.applyBrushStroke(fill, 10, false, false);
+    c.applyBrushStroke({QVariant::fromValue(QPointF(20, 30)), QVariant::fromValue(QPointF(70, 30))}, 3, true, false);
+    const QImage& w = c.currentWorkingImage();
+    for (int y = 20; y < 40; ++y)
+        for (int x = 10; x < 80; ++x) {
+            double dx = x < 20 ? x - 20 : (x > 70 ? x - 70 : 0);
+            const double d2 = dx * dx + double(y - 30) * (y - 30);
+            const bool restored = w.pixel(x, y) == qRgb(10, 200, 10);
+            ASSERT_EQ(restored, d2 <= 9) << x << "," << y;
+        }
+}
+
+TEST(CanvasEditTest, HistoryKeeps30AndRedoEmptiesOnEdit)
+{
+    FontMatcherController c;
+    c.adoptSampleImage(barsImage(40, 40, {}), QStringLiteral("x"), QStringLiteral("x"));
+    c.setBrushColor(Qt::black);
+    const QImage first = c.currentWorkingImage();
+    for (int i = 0; i < 31; ++i)
+        c.applyBrushStroke({QVariant::fromValue(QPointF(i, i))}, 1, false, false);
+    int undos = 0;
+    while (c.canUndo()) {
+        c.undo();
+        ++undos;
+    }
+    EXPECT_EQ(undos, 30);
+    EXPECT_NE(c.currentWorkingImage(), first);  // the first edit is gone for good
+    EXPECT_TRUE(c.canRedo());
+    c.applyBrushStroke({QVariant::fromValue(QPointF(5, 5))}, 1, false, false);
+    EXPECT_FALSE(c.canRedo());
+}
+
+TEST(CanvasEditTest, UndoOfALetterEditLeavesTheImageAlone)
+{
+    FontMatcherController c;
+    c.adoptSampleImage(barsImage(100, 60, {QRect(10, 10, 10, 40), QRect(40, 10, 10, 40)}), QStringLiteral("x"),
+                       QStringLiteral("x"));
+    c.setCropX(0);
+    c.setCropY(0);
+    c.setCropWidth(100);
+    c.setCropHeight(60);
+    c.performSegmentation();
+    ASSERT_EQ(c.glyphList().size(), 2u);
+    c.clearAllGlyphs();
+    EXPECT_TRUE(c.glyphList().empty());
+    QSignalSpy image(&c, &FontMatcherController::imageChanged);
+    FeedbackLog log(c);
+    c.undo();
+    EXPECT_EQ(c.glyphList().size(), 2u);
+    EXPECT_EQ(image.count(), 0);
+    EXPECT_EQ(log.last().message, QStringLiteral("Undo"));
+}
+
+TEST(CanvasEditTest, CanvasColourReflattensOnlyBeforeEdits)
+{
+    QImage transparent(40, 40, QImage::Format_ARGB32);
+    transparent.fill(Qt::transparent);
+    FontMatcherController c;
+    c.adoptSampleImage(transparent, QStringLiteral("x"), QStringLiteral("x"));
+    c.setIsCanvasDark(true);
+    EXPECT_EQ(c.currentWorkingImage().pixel(5, 5), qRgb(0, 0, 0));
+    c.applyBrushStroke({QVariant::fromValue(QPointF(30, 30))}, 1, false, false);
+    c.setIsCanvasDark(false);
+    EXPECT_EQ(c.currentWorkingImage().pixel(5, 5), qRgb(0, 0, 0));
+}
+
+TEST(CanvasEditTest, ResetMatcherKeepsHistoryAndSettings)
+{
+    FontMatcherController c;
+    c.adoptSampleImage(barsImage(60, 40, {}), QStringLiteral("x"), QStringLiteral("x"));
+    c.setBrushSize(40);
+    c.rotateImage(90);
+    c.setCurrentStep(3);
+    c.resetMatcher();
+    EXPECT_FALSE(c.hasImage());
+    EXPECT_EQ(c.currentStep(), 1);
+    EXPECT_EQ(c.brushSize(), 40);
+    EXPECT_TRUE(c.canUndo());
+    c.undo();
+    EXPECT_TRUE(c.hasImage());
+    EXPECT_EQ(c.sourceImageWidth(), 60);
+}
+
+// ---- Letters ----
+
+FontMatcherController& withBars(FontMatcherController& c, int count)
+{
+    std::vector<QRect> bars;
+    for (int i = 0; i < count; ++i)
+        bars.emplace_back(10 + 20 * i, 10, 10, 40);
+    c.adoptSampleImage(barsImage(20 * count + 20, 60, bars), QStringLiteral("x"), QStringLiteral("x"));
+    c.setCropX(0);
+    c.setCropY(0);
+    c.setCropWidth(20 * count + 20);
+    c.setCropHeight(60);
+    return c;
+}
+
+TEST(GlyphListTest, SegmentationReportsAndMirrors)
+{
+    FontMatcherController c;
+    FeedbackLog log(c);
+    c.performSegmentation();
+    EXPECT_EQ(log.last().message, QStringLiteral("No source image loaded"));
+    withBars(c, 3).performSegmentation();
+    EXPECT_EQ(log.last().message, QStringLiteral("Extracted 3 character glyphs"));
+    ASSERT_EQ(c.extractedGlyphs().size(), 3);
+    const QVariantMap second = c.extractedGlyphs().at(1).toMap();
+    EXPECT_EQ(second.value(QStringLiteral("boxX")).toInt(), 30);
+    EXPECT_EQ(second.value(QStringLiteral("boxHeight")).toInt(), 40);
+    EXPECT_EQ(c.sampleGlyphHeight(), 40);
+
+    FontMatcherController uniform;
+    FeedbackLog uniformLog(uniform);
+    uniform.adoptSampleImage(barsImage(80, 50, {}), QStringLiteral("x"), QStringLiteral("x"));
+    uniform.performSegmentation();
+    EXPECT_EQ(uniformLog.last().message, QStringLiteral("Extracted 0 character glyphs"));
+    EXPECT_TRUE(uniformLog.last().success);
+    EXPECT_EQ(uniform.sampleGlyphHeight(), 35);  // the crop's height, 0.7 of 50
+}
+
+TEST(GlyphListTest, WordsAreSpreadOneCharacterPerLetter)
+{
+    struct Case {
+        const char* name;
+        int glyphs;
+        QString word;
+        QString stored;
+        std::vector<int> codePoints;
+    };
+    const Case cases[] = {
+        {"Hamburg with spaces on 5", 5, QStringLiteral(" Hamburg "), QStringLiteral("Hamburg"),
+         {'H', 'a', 'm', 'b', 'u'}},
+        {"two letters on 4", 4, QStringLiteral("ab"), QStringLiteral("ab"), {'a', 'b', 0, 0}},
+        {"a letter beyond the BMP stays whole", 2, QString::fromUtf8("\xF0\x9D\x90\x80" "b"),
+         QString::fromUtf8("\xF0\x9D\x90\x80" "b"), {0x1D400, 'b'}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        FontMatcherController c;
+        withBars(c, k.glyphs).performSegmentation();
+        ASSERT_EQ(int(c.glyphList().size()), k.glyphs);
+        QSignalSpy words(&c, &FontMatcherController::predictedWordChanged);
+        c.distributeWord(k.word);
+        EXPECT_EQ(c.predictedWord(), k.stored);
+        EXPECT_EQ(words.count(), 1);
+        std::vector<int> got;
+        for (const ExtractedGlyph& g : c.glyphList())
+            got.push_back(g.codePoint);
+        EXPECT_EQ(got, k.codePoints);
+    }
+    // The word of an earlier segmentation is spread again, whole characters.
+    FontMatcherController again;
+    withBars(again, 2);
+    again.distributeWord(QString::fromUtf8("\xF0\x9D\x90\x80" "b"));
+    again.performSegmentation();
+    ASSERT_EQ(again.glyphList().size(), 2u);
+    EXPECT_EQ(again.glyphList()[0].codePoint, 0x1D400);
+    EXPECT_EQ(again.glyphList()[1].character, QStringLiteral("b"));
+}
+
+TEST(GlyphListTest, CharacterEditsAndRemoval)
+{
+    FontMatcherController c;
+    withBars(c, 3).performSegmentation();
+    c.distributeWord(QStringLiteral("xyz"));
+    c.updateGlyphCharacter(1, QStringLiteral("  ffi "));
+    EXPECT_EQ(c.glyphList()[1].character, QStringLiteral("ffi"));
+    EXPECT_EQ(c.glyphList()[1].codePoint, int('f'));
+    EXPECT_EQ(c.predictedWord(), QStringLiteral("xffiz"));
+    c.updateGlyphCharacter(1, QString());
+    EXPECT_EQ(c.predictedWord(), QStringLiteral("xz"));
+    c.updateGlyphCharacter(7, QStringLiteral("q"));  // ignored
+
+    c.setActiveGlyphIndex(2);
+    FeedbackLog log(c);
+    c.removeGlyph(2);
+    EXPECT_EQ(c.activeGlyphIndex(), 1);
+    EXPECT_EQ(log.last().message, QStringLiteral("Removed glyph tile"));
+    c.removeGlyph(0);
+    c.removeGlyph(0);
+    EXPECT_TRUE(c.glyphList().empty());
+    EXPECT_EQ(c.activeGlyphIndex(), -1);
+}
+
+TEST(GlyphListTest, PickingAndMerging)
+{
+    // Two strokes of one letter side by side, and a second letter.
+    FontMatcherController c;
+    c.adoptSampleImage(barsImage(200, 200, {QRect(20, 20, 10, 60), QRect(40, 20, 10, 60), QRect(100, 20, 10, 60)}),
+                       QStringLiteral("x"), QStringLiteral("x"));
+    FeedbackLog log(c);
+    c.pickShapeAt(105, 50, false);
+    EXPECT_EQ(log.last().message, QStringLiteral("Selected Letter #1"));
+    c.pickShapeAt(25, 50, false);
+    // The new letter sorts before the first: it is Letter #1 now.
+    EXPECT_EQ(log.last().message, QStringLiteral("Selected Letter #1"));
+    EXPECT_EQ(c.activeGlyphIndex(), 0);
+    c.pickShapeAt(45, 50, true);
+    EXPECT_EQ(log.last().message, QStringLiteral("Merged shape into Letter #1 (2 shapes total)"));
+    EXPECT_EQ(c.glyphList()[0].box, QRect(20, 20, 30, 60));
+    c.pickShapeAt(150, 150, false);
+    EXPECT_EQ(log.last().message,
+              QStringLiteral("Selected area too large. Try lowering tolerance or click directly on letter stroke."));
+    c.pickShapeAt(500, 5, false);  // outside: silent
+    EXPECT_EQ(log.entries.size(), 4u);
+    c.undo();
+    EXPECT_EQ(c.glyphList()[0].shapeCount, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// "Hamburg" set by hb-view in DejaVu Sans (tools/make-matcher-sample.sh).
+TEST(GlyphListTest, HamburgSampleGivesSevenLettersInOrder)
+{
+    FontMatcherController c;
+    FeedbackLog log(c);
+    c.loadImageFile(QString::fromStdString(Kernova::Test::fixturePath("matcher/hamburg.png").string()));
+    ASSERT_TRUE(c.hasImage()) << log.last().message.toStdString();
+    c.performSegmentation();
+    EXPECT_EQ(log.last().message, QStringLiteral("Extracted 7 character glyphs"));
+    c.distributeWord(QStringLiteral("Hamburg"));
+    const auto& glyphs = c.glyphList();
+    ASSERT_EQ(glyphs.size(), 7u);
+    for (std::size_t i = 1; i < glyphs.size(); ++i)
+        EXPECT_LT(glyphs[i - 1].box.right(), glyphs[i].box.left()) << i;
+    QString word;
+    for (const ExtractedGlyph& g : glyphs)
+        word += g.character;
+    EXPECT_EQ(word, QStringLiteral("Hamburg"));
+    // The shapes agree with the letters: m is the widest, g reaches lowest,
+    // H and b are taller than a.
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        if (i != 2) {
+            EXPECT_GT(glyphs[2].box.width(), glyphs[i].box.width()) << i;
+        }
+        if (i != 6) {
+            EXPECT_GT(glyphs[6].box.bottom(), glyphs[i].box.bottom()) << i;
+        }
+    }
+    EXPECT_LT(glyphs[0].box.top(), glyphs[1].box.top());
+    EXPECT_LT(glyphs[3].box.top(), glyphs[1].box.top());
+}
+
+}  // namespace
