@@ -8,6 +8,7 @@
 //
 // With --json each diagnosis is written as one JSON line (its fields plus
 // "path"); the summary then goes to standard error.
+#include "bench/FontFileList.h"
 #include "doctor/FontDoctorEngine.h"
 
 #include <nlohmann/json.hpp>
@@ -39,17 +40,7 @@ bool isFontFile(const fs::path& p)
 
 std::vector<std::string> listFonts(const std::vector<std::string>& folders)
 {
-    std::vector<std::string> files;
-    for (const auto& folder : folders) {
-        std::error_code ec;
-        for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
-             !ec && it != end; it.increment(ec)) {
-            if (it->is_regular_file(ec) && isFontFile(it->path()))
-                files.push_back(it->path().string());
-        }
-    }
-    std::sort(files.begin(), files.end());
-    return files;
+    return listFontFiles(folders, isFontFile);
 }
 
 // Runs `work(i)` for every file index on `threads` threads; seconds taken.

@@ -11,6 +11,7 @@
 //
 // With --json each file parsed in the first run is written as one JSON line
 // (the record plus "path"); the summary then goes to standard error.
+#include "bench/FontFileList.h"
 #include "fontfile/FontFileParser.h"
 #include "fontfile/FontInfoJson.h"
 
@@ -51,17 +52,7 @@ bool isFontFile(const fs::path& p)
 
 std::vector<std::string> listFonts(const std::vector<std::string>& folders)
 {
-    std::vector<std::string> files;
-    for (const auto& folder : folders) {
-        std::error_code ec;
-        for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
-             !ec && it != end; it.increment(ec)) {
-            if (it->is_regular_file(ec) && isFontFile(it->path()))
-                files.push_back(it->path().string());
-        }
-    }
-    std::sort(files.begin(), files.end());
-    return files;
+    return listFontFiles(folders, isFontFile);
 }
 
 double seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
