@@ -303,7 +303,7 @@ Item {
             tryVerify(function() { return host("familyDetailModal").isOpen }, 2000)
             compare(w.detailRow, 4)
             verify(!w.detailSwitchPending)
-            host("familyDetailModal").invoke("close", [])
+            compare(w.handleEscape(), "familyDetailModal")
             tryVerify(function() { return !host("familyDetailModal").isOpen })
         }
 
