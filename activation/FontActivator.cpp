@@ -79,7 +79,10 @@ FontActivator::~FontActivator()
         try {
             int removed = 0;
             cleanupTemporarySessionFonts(removed);
+        } catch (const std::exception& e) {
+            logError(std::string("FontActivator: Temporary fonts were not cleaned up at exit: ") + e.what());
         } catch (...) {
+            logError("FontActivator: Temporary fonts were not cleaned up at exit");
         }
     }
     if (services.broadcaster)

@@ -5,6 +5,7 @@
 #include "google/GoogleEndpoints.h"
 #include "google/GoogleFontCache.h"
 #include "google/GoogleFontResolver.h"
+#include "platform/Logger.h"
 
 #include <QFileInfo>
 #include <QThreadPool>
@@ -106,7 +107,13 @@ QList<GoogleBatchTask> batchTasksFromCatalogDocument(bool* readable)
     }
     const GoogleEndpoints endpoints = GoogleEndpoints::current();
     bool ok = false;
-    for (const CatalogDownloadTask& t : catalogDownloadTasks(std::string_view(bytes.constData(), std::size_t(bytes.size())), &ok)) {
+    std::size_t skipped = 0;
+    const auto tasks = catalogDownloadTasks(std::string_view(bytes.constData(), std::size_t(bytes.size())), &ok, &skipped);
+    if (skipped > 0)
+        logWarn(QStringLiteral("GoogleBatchDownload: Skipped %1 malformed entries of the catalogue download list")
+                    .arg(skipped)
+                    .toStdString());
+    for (const CatalogDownloadTask& t : tasks) {
         const auto address = [&](const std::string& url) {
             const QString rebased = endpoints.rebase(QString::fromStdString(url));
             return endpoints.isAllowed(rebased) ? rebased : QString();

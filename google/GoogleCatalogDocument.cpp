@@ -518,28 +518,35 @@ std::optional<std::vector<std::string>> catalogFamilyNames(std::string_view text
     return names;
 }
 
-std::vector<CatalogDownloadTask> catalogDownloadTasks(std::string_view text, bool* readable)
+std::vector<CatalogDownloadTask> catalogDownloadTasks(std::string_view text, bool* readable, std::size_t* skipped)
 {
     std::vector<CatalogDownloadTask> tasks;
+    std::size_t malformed = 0;
     const auto doc = parseDocument(text);
     if (readable)
         *readable = doc && doc->is_array();
-    if (!doc || !doc->is_array())
-        return tasks;
-    try {
+    if (doc && doc->is_array()) {
+        // A malformed entry costs that family only, never the rest of the list.
         for (const json& element : *doc) {
-            if (!element.is_object())
-                break;
-            CatalogDownloadTask task;
-            task.family = trimmed(stringKey(element, "family"));
-            task.url = stringKey(element, "downloadUrl");
-            task.alternateUrl = stringKey(element, "upstreamUrl");
-            if (!task.family.empty())
+            try {
+                if (!element.is_object())
+                    throw MalformedEntry();
+                CatalogDownloadTask task;
+                task.family = trimmed(stringKey(element, "family"));
+                task.url = stringKey(element, "downloadUrl");
+                task.alternateUrl = stringKey(element, "upstreamUrl");
+                if (task.family.empty())
+                    throw MalformedEntry();
                 tasks.push_back(std::move(task));
+            } catch (const MalformedEntry&) {
+                ++malformed;
+            } catch (const json::exception&) {
+                ++malformed;
+            }
         }
-    } catch (const MalformedEntry&) {
-    } catch (const json::exception&) {
     }
+    if (skipped)
+        *skipped = malformed;
     return tasks;
 }
 

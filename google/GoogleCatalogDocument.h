@@ -91,13 +91,16 @@ CatalogReadResult readGoogleCatalog(std::string_view json, const VariableFamilie
 // not JSON.
 std::optional<std::vector<std::string>> catalogFamilyNames(std::string_view json);
 
-// Catalogue tasks of the offline download, one Regular per family.
+// Catalogue tasks of the offline download, one Regular per family. Entries
+// that are not objects, lack a family or hold keys of the wrong type are
+// counted in `skipped` and left out; the others are all returned.
 struct CatalogDownloadTask {
     std::string family;
     std::string url;
     std::string alternateUrl;
 };
-std::vector<CatalogDownloadTask> catalogDownloadTasks(std::string_view json, bool* readable = nullptr);
+std::vector<CatalogDownloadTask> catalogDownloadTasks(std::string_view json, bool* readable = nullptr,
+                                                     std::size_t* skipped = nullptr);
 
 // The number of families in a metadata reply (`familyMetadataList` under an
 // object root, after an optional ")]}'" guard line); nothing otherwise.

@@ -5,6 +5,7 @@
 #include "google/GoogleFontCache.h"
 #include "google/HttpTransfer.h"
 #include "google/TargetLocks.h"
+#include "platform/AtomicFile.h"
 #include "platform/Logger.h"
 
 #include <QCoreApplication>
@@ -178,8 +179,18 @@ QString resolveFromUrl(const QString& u, const QString& family, const QString& s
     if (downloaded && isValidFontFile(temp)) {
         QString finalPath = named;
         if (finalPath.isEmpty()) {
+            // Asked by address alone: the font's own names are only a label. A
+            // file served for one address never replaces the cached copy of
+            // another family, so a taken name leaves the copy under its hash.
             const QString own = nameFromFont(temp);
-            finalPath = dir + QLatin1Char('/') + (own.isEmpty() ? hashName : own);
+            const QString ownPath = dir + QLatin1Char('/') + own;
+            if (!own.isEmpty()
+                && Platform::renameWithoutReplacing(QFile::encodeName(temp).constData(),
+                                                    QFile::encodeName(ownPath).constData())) {
+                log("INFO", QStringLiteral("resolveFontPath: Successfully cached font to %1").arg(ownPath));
+                return ownPath;
+            }
+            finalPath = dir + QLatin1Char('/') + hashName;
         }
         if (replaceFile(temp, finalPath)) {
             log("INFO", QStringLiteral("resolveFontPath: Successfully cached font '%1' to %2").arg(family, finalPath));

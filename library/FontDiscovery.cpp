@@ -201,8 +201,11 @@ ParseResult parseCandidates(const std::vector<DiscoveredFontFile>& candidates, P
                     out.records.push_back(std::move(info));
                 }
             }
-        } catch (...) {
+        } catch (const std::exception& e) {
             // One file's failure never stops the scan; it still counts as done.
+            logWarn("FontDiscovery: Skipped " + candidate.path + ": " + e.what());
+        } catch (...) {
+            logWarn("FontDiscovery: Skipped " + candidate.path + ": unknown failure");
         }
         const uint64_t done = finished.fetch_add(1, std::memory_order_relaxed) + 1;
         if (progress && progressDue(kind, done, total))

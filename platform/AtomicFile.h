@@ -15,6 +15,12 @@ namespace Kernova::Platform {
 // replaced by a regular file; its target is never written.
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
+// Renames `from` to `to` unless `to` already exists, in one step: nothing is
+// ever replaced. On a file system without the no-replace rename it links the
+// new name and removes the old one. False on failure, with errno telling an
+// existing target (EEXIST) apart from other failures.
+bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // The largest state file read whole by default: a JSON list of many
 // thousands of font paths fits with room to spare.
 inline constexpr std::uintmax_t kMaxStateFileBytes = 32u * 1024u * 1024u;

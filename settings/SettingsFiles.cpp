@@ -1,5 +1,6 @@
 #include "settings/SettingsFiles.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Logger.h"
 
 #include <QFile>
@@ -16,20 +17,6 @@ namespace Kernova::Settings {
 namespace {
 
 constexpr int kMaxAsideNames = 1000;
-
-// Renames without ever replacing `to`. Falls back to link + unlink on file
-// systems without RENAME_NOREPLACE. errno tells EEXIST apart.
-bool renameNoReplace(const QByteArray& from, const QByteArray& to)
-{
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    if (::link(from.constData(), to.constData()) != 0)
-        return false;
-    ::unlink(from.constData());
-    return true;
-}
 
 }  // namespace
 
@@ -82,7 +69,7 @@ QString keepFileAside(const QString& path)
     const QByteArray from = QFile::encodeName(path);
     for (int n = 1; n <= kMaxAsideNames; ++n) {
         const QString aside = path + QStringLiteral(".broken") + (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
-        if (renameNoReplace(from, QFile::encodeName(aside)))
+        if (Platform::renameWithoutReplacing(from.constData(), QFile::encodeName(aside).constData()))
             return aside;
         if (errno != EEXIST)
             break;

@@ -165,3 +165,24 @@ TEST_F(CatalogTest, BuiltInCatalogueLoads)
     EXPECT_GT(variable, 500u);
     EXPECT_EQ(withFiles, load.rows.size());
 }
+
+TEST_F(CatalogTest, MalformedDownloadEntriesCostOnlyThemselves)
+{
+    nlohmann::json doc = nlohmann::json::array();
+    doc.push_back({{"family", "First"}, {"downloadUrl", "https://fonts.gstatic.com/a.ttf"}});
+    doc.push_back(42);
+    doc.push_back({{"family", "Broken"}, {"downloadUrl", 7}});
+    doc.push_back({{"family", "  "}});
+    doc.push_back({{"family", "Last"}});
+    bool readable = false;
+    std::size_t skipped = 0;
+    const auto tasks = Google::catalogDownloadTasks(doc.dump(), &readable, &skipped);
+    EXPECT_TRUE(readable);
+    ASSERT_EQ(tasks.size(), 2u);
+    EXPECT_EQ(tasks[0].family, "First");
+    EXPECT_EQ(tasks[1].family, "Last");
+    EXPECT_EQ(skipped, 3u);
+
+    EXPECT_TRUE(Google::catalogDownloadTasks("{}", &readable, &skipped).empty());
+    EXPECT_FALSE(readable);
+}

@@ -91,6 +91,25 @@ TEST_F(ResolverTest, EmptyFamilyTakesTheFontsOwnNames)
     EXPECT_EQ(path, cacheFile("DejaVu Sans Mono-Bold.ttf"));
 }
 
+TEST_F(ResolverTest, FileServedByAddressNeverReplacesAnotherFamilysCopy)
+{
+    // The cache already holds a copy under the name the served font gives itself.
+    ASSERT_TRUE(Google::ensureCacheDirectory());
+    const QByteArray theirs = validFontBytes() + QByteArray("their own copy");
+    {
+        QFile existing(cacheFile("DejaVu Sans Mono-Bold.ttf"));
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write(theirs);
+    }
+    const QString url = server->base() + "/raw/google/fonts/main/ofl/anon/file.ttf";
+    server->route(rawTarget("ofl/anon/file.ttf"), ok(validFontBytes()));
+    const QString path = resolve(url, {}, {}, {});
+    EXPECT_EQ(path, cacheFile(Google::hashFileName(url)));
+    QFile kept(cacheFile("DejaVu Sans Mono-Bold.ttf"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), theirs);
+}
+
 TEST_F(ResolverTest, SimultaneousResolutionsShareOneDownload)
 {
     Route r = ok(validFontBytes());
