@@ -1,22 +1,75 @@
 #pragma once
 
+#include "analysis/ClassificationItem.h"
+
+#include <QList>
+#include <QMutex>
 #include <QThread>
+
+#include <atomic>
+#include <functional>
 
 namespace Kernova {
 
-// The background font classification worker, a QThread started by the job queue.
-//
-// Stand-in until background analysis lands: its run does no work.
+class FontDatabase;
+
+// Sorts the library's fonts into style classes on a thread of its own. A
+// pass loads the classification network, selects the local fonts that still
+// need a class, reads each file's style properties, renders its sample sheet,
+// runs the network and settles the class with decideClassification. Results
+// are stored 30 at a time and handed to the catalogue batch by batch.
 class FontClassificationWorker : public QThread {
     Q_OBJECT
 public:
+    static constexpr int kBatchSize = 30;
+    static constexpr unsigned long kStopWaitMs = 3000;
+    // The settings key of the classifier generation the library was last
+    // classified with; passes below it reclassify everything.
+    static constexpr const char* kVersionKey = "ai_classifier_version";
+    static constexpr int kClassifierVersion = 3;
+
+    // Where a pass keeps the classifier generation between runs.
+    struct VersionStore {
+        std::function<int()> read;
+        std::function<void(int)> write;
+    };
+
     explicit FontClassificationWorker(QObject* parent = nullptr);
+    // The same worker over a given database and version store.
+    FontClassificationWorker(FontDatabase& database, VersionStore versions, QObject* parent = nullptr);
+    // Waits for a running pass to end after its current font.
+    ~FontClassificationWorker() override;
+
+    // Starts a pass unless one is running; while one runs only `forceAll` changes.
+    void start(bool forceAll);
+    // Asks a running pass to end after its current font and returns at once.
+    void requestStop();
+    // requestStop, then waits for the pass at most kStopWaitMs.
+    void stop();
+    // True once any pass has loaded the network.
+    bool isModelLoaded() const { return m_modelLoaded.load(); }
+    // From the start of a pass until its finished signal.
+    bool isWorking() const { return m_running.load(); }
 
 signals:
-    void classificationFinished(int count);
+    void classificationStarted(int totalUnclassified);
+    void classificationBatchReady(const QList<Kernova::ClassificationItem>& batch);
+    void classificationProgress(int current, int total);
+    void classificationFinished(int totalProcessed);
 
 protected:
     void run() override;
+
+private:
+    using QThread::start;
+
+    FontDatabase& m_database;
+    VersionStore m_versions;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_forceAll{false};
+    std::atomic<bool> m_modelLoaded{false};
+    QMutex m_startLock;
 };
 
 }  // namespace Kernova

@@ -18,6 +18,8 @@ PACKAGES=(
   libharfbuzz-dev libfribidi-dev libfontconfig-dev libarchive-dev libbrotli-dev
   # update package signatures (Ed25519 through OpenSSL EVP)
   libssl-dev
+  # the desktop's idle time (X11 screen-saver extension)
+  libx11-dev libxss-dev
   # tests
   libgtest-dev libgmock-dev libxcb1-dev xvfb xauth fontconfig libharfbuzz-bin
   # the font doctor's oracles: OpenType Sanitizer and fontTools' checksum check

@@ -1,29 +1,11 @@
 #pragma once
 
+#include "analysis/ClassificationItem.h"
 #include "catalog/model/FontItem.h"
 
 #include <QList>
 #include <QMetaType>
 #include <QString>
-
-namespace Kernova {
-
-// One classification result of the background classifier.
-struct ClassificationItem {
-    QString filePath;
-    int classification = -1;  // -1 or 0..8
-    int propWeight = 1;
-    int propWidth = 1;
-    int propXHeight = 1;
-    int propContrast = 1;
-    int propCase = 0;
-    bool isMonospace = false;
-    int32_t reserved = 0;  // carried along, not read by the catalogue
-};
-
-}  // namespace Kernova
-
-Q_DECLARE_METATYPE(Kernova::ClassificationItem)
 
 // Writes the results into `rows`, each found through the path keys of the
 // rows' own and style files in this same list. A style whose file matches

@@ -12,3 +12,11 @@ kernova_add_test(test_classification_sheets_mode
   LIBS kernova_analysis Qt6::Core nlohmann_json::nlohmann_json
   TIMEOUT 180)
 kernova_test_uses_program(test_classification_sheets_mode KERNOVA_PROGRAM kernova)
+
+# Classification decisions, the background workers and the job queue that
+# runs them while the user is away.
+kernova_add_test(test_background_analysis
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ClassificationDecisionTest.cpp ${CMAKE_CURRENT_LIST_DIR}/BackgroundJobQueueTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/BackgroundWorkersTest.cpp
+  LIBS kernova_analysis kernova_db kernova_matcher_engine SQLiteCpp Qt6::Test
+  TIMEOUT 180)

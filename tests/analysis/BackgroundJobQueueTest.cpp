@@ -1,0 +1,317 @@
+#include "analysis/BackgroundJobQueue.h"
+#include "platform/IdleSource.h"
+#include "tests/support/WaitFor.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+namespace Kernova::Test {
+namespace {
+
+using Job = BackgroundJobType;
+using FinishedSlot = void (BackgroundJobQueue::*)(int);
+
+// A worker that is busy from start until the test finishes it, and reports
+// its end through the queue's slot as a real worker's queued signal does.
+class FakeWorker : public BackgroundJobWorker {
+public:
+    explicit FakeWorker(FinishedSlot slot, bool finishesAtOnce = false) : m_slot(slot), m_finishesAtOnce(finishesAtOnce) {}
+    BackgroundJobQueue* queue = nullptr;
+    bool working = false;
+    std::vector<bool> starts;  // forceAll of each start
+    int stopRequests = 0;
+    int stopWaits = 0;
+
+    bool isWorking() const override { return working; }
+    void start(bool forceAll) override
+    {
+        starts.push_back(forceAll);
+        working = true;
+        if (m_finishesAtOnce)
+            finish(0);
+    }
+    void requestStop() override { ++stopRequests; }
+    void stopAndWait() override
+    {
+        ++stopWaits;
+        working = false;
+    }
+    void finish(int processed)
+    {
+        working = false;
+        QMetaObject::invokeMethod(queue, [q = queue, slot = m_slot, processed] { (q->*slot)(processed); },
+                                  Qt::QueuedConnection);
+    }
+
+private:
+    FinishedSlot m_slot;
+    bool m_finishesAtOnce;
+};
+
+class FakeCounts : public BackgroundWorkCounts {
+public:
+    std::atomic<int> unclassified{0};
+    std::atomic<int> unindexed{0};
+    std::atomic<int> askedOnGuiThread{0};
+    int unclassifiedFontCount() override
+    {
+        note();
+        return unclassified;
+    }
+    int unindexedFingerprintCount() override
+    {
+        note();
+        return unindexed;
+    }
+
+private:
+    void note()
+    {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            ++askedOnGuiThread;
+    }
+};
+
+class FakeIdle : public Platform::IdleSource {
+public:
+    std::atomic<int> seconds{0};
+    std::atomic<int> asked{0};
+    std::optional<int> idleSeconds() override
+    {
+        ++asked;
+        return seconds.load();
+    }
+    const char* name() const override { return "test"; }
+};
+
+class JobQueue : public ::testing::Test {
+protected:
+    FakeWorker warmup{&BackgroundJobQueue::onWarmupFinished, true};
+    FakeWorker classification{&BackgroundJobQueue::onClassificationFinished};
+    FakeWorker fingerprint{&BackgroundJobQueue::onFingerprintFinished};
+    std::shared_ptr<FakeCounts> counts = std::make_shared<FakeCounts>();
+    std::shared_ptr<FakeIdle> idle = std::make_shared<FakeIdle>();
+    int cacheClears = 0;
+    std::unique_ptr<BackgroundJobQueue> queue;
+    std::vector<Job> started;
+    QStringList statuses;
+
+    void make(bool withWarmup = true)
+    {
+        BackgroundJobTimings fast;
+        fast.afterWarmupMs = 20;
+        fast.beforeFingerprintMs = 15;
+        fast.idleTickMs = 10;
+        fast.afterWindowStateMs = 1;
+        fast.resumeAfterExternalMs = 20;
+        fast.autoStartFingerprintMs = 20;
+        queue = std::make_unique<BackgroundJobQueue>(
+            BackgroundJobQueue::Workers{withWarmup ? &warmup : nullptr, &classification, &fingerprint}, counts, idle,
+            [this] { ++cacheClears; }, fast);
+        for (FakeWorker* w : {&warmup, &classification, &fingerprint})
+            w->queue = queue.get();
+        QObject::connect(queue.get(), &BackgroundJobQueue::jobStarted, [this](Job job) { started.push_back(job); });
+        QObject::connect(queue.get(), &BackgroundJobQueue::statusChanged,
+                         [this](const QString& text) { statuses << text; });
+    }
+
+    void TearDown() override
+    {
+        queue.reset();
+        EXPECT_EQ(counts->askedOnGuiThread.load(), 0) << "a count was queried on the GUI thread";
+    }
+
+    // Runs the event loop until every single shot due within `ms` has fired
+    // (timers fire in the order they fall due).
+    static bool after(int ms)
+    {
+        bool reached = false;
+        QTimer::singleShot(ms, [&] { reached = true; });
+        return waitFor([&] { return reached; }, 5000);
+    }
+
+    // Lets the queue tick `n` more times.
+    bool ticks(int n)
+    {
+        const int until = idle->asked + n;
+        return waitFor([&] { return idle->asked >= until; }, 5000);
+    }
+};
+
+TEST_F(JobQueue, NothingToDoEndsAfterTheWarmUp)
+{
+    make();
+    queue->scheduleStartup(0);
+    ASSERT_TRUE(waitFor([&] { return statuses.contains("Background tasks complete."); }, 5000));
+    EXPECT_EQ(started, std::vector<Job>{Job::SpecimenWarmup});
+    EXPECT_EQ(statuses, QStringList({"Caching font previews in background...", "Background tasks complete."}));
+    EXPECT_TRUE(classification.starts.empty());
+    EXPECT_TRUE(fingerprint.starts.empty());
+}
+
+TEST_F(JobQueue, StartUpChainRunsClassificationThenIndexing)
+{
+    counts->unclassified = 5;
+    counts->unindexed = 7;
+    make();
+    queue->scheduleStartup(0);
+    ASSERT_TRUE(waitFor([&] { return !classification.starts.empty(); }, 5000));
+    EXPECT_EQ(classification.starts, std::vector<bool>{false});
+    EXPECT_EQ(queue->currentJob(), Job::AiClassification);
+    EXPECT_TRUE(fingerprint.starts.empty());
+    classification.finish(5);
+    ASSERT_TRUE(waitFor([&] { return !fingerprint.starts.empty(); }, 5000));
+    EXPECT_EQ(started, (std::vector<Job>{Job::SpecimenWarmup, Job::AiClassification, Job::VisualFingerprinting}));
+    fingerprint.finish(7);
+    ASSERT_TRUE(waitFor([&] { return statuses.contains("Visual fingerprint indexing complete."); }, 5000));
+    EXPECT_EQ(queue->currentJob(), Job::None);
+}
+
+TEST_F(JobQueue, StartUpDuringAJobIsDeferredAndNotRetried)
+{
+    counts->unclassified = 3;
+    make();
+    queue->runAiClassification(true);
+    EXPECT_EQ(classification.starts, std::vector<bool>{true});
+    queue->scheduleStartup(0);
+    ASSERT_TRUE(ticks(3));
+    EXPECT_TRUE(warmup.starts.empty());
+    classification.finish(3);
+    ASSERT_TRUE(waitFor([&] { return queue->currentJob() == Job::None; }, 5000));
+    ASSERT_TRUE(ticks(3));
+    EXPECT_TRUE(warmup.starts.empty());
+}
+
+TEST_F(JobQueue, ExternalPauseStopsJobTwoAndResumeStartsOver)
+{
+    counts->unclassified = 5;
+    counts->unindexed = 7;
+    make();
+    queue->scheduleStartup(0);
+    ASSERT_TRUE(waitFor([&] { return !classification.starts.empty(); }, 5000));
+    queue->pauseForExternalTask();
+    EXPECT_EQ(classification.stopRequests, 1);
+    EXPECT_EQ(classification.stopWaits, 0);  // a pause never waits for the worker
+    EXPECT_EQ(queue->currentJob(), Job::None);
+    classification.finish(2);
+    ASSERT_TRUE(waitFor([&] { return !classification.working; }, 5000));
+    counts->unclassified = 0;
+    queue->resumeAfterExternalTask();
+    ASSERT_TRUE(waitFor([&] { return warmup.starts.size() == 2; }, 5000));
+    // The pass stopped by the pause led to no Job 3 of its own; the new
+    // sequence reaches it through its own steps.
+    ASSERT_TRUE(waitFor([&] { return !fingerprint.starts.empty(); }, 5000));
+    EXPECT_EQ(fingerprint.starts.size(), 1u);
+}
+
+TEST_F(JobQueue, IdleForNinetySecondsStartsWorkAndActivityPausesIt)
+{
+    counts->unclassified = 4;
+    make(false);
+    queue->scheduleStartup(0);  // no warm-up worker: only the idle check runs
+    idle->seconds = 89;
+    ASSERT_TRUE(ticks(5));
+    EXPECT_TRUE(classification.starts.empty());
+    idle->seconds = 90;
+    ASSERT_TRUE(waitFor([&] { return !classification.starts.empty(); }, 5000));
+    EXPECT_TRUE(queue->isSmartHybridActive());
+    EXPECT_TRUE(statuses.contains("Smart Hybrid: Analyzing new font letterforms in background..."));
+
+    idle->seconds = 0;
+    ASSERT_TRUE(waitFor([&] { return classification.stopRequests == 1; }, 5000));
+    EXPECT_FALSE(queue->isSmartHybridActive());
+    EXPECT_EQ(statuses.last(), "Smart Hybrid: Visual AI paused (user active).");
+    // Still busy until its finished signal: nothing else starts meanwhile.
+    counts->unclassified = 0;
+    counts->unindexed = 9;
+    idle->seconds = 95;
+    ASSERT_TRUE(ticks(5));
+    EXPECT_TRUE(fingerprint.starts.empty());
+    classification.finish(1);
+    ASSERT_TRUE(waitFor([&] { return !fingerprint.starts.empty(); }, 5000));
+}
+
+TEST_F(JobQueue, MinimisingStartsAtOnceAndRestoringPausesOnlyWhatTheUserMayInterrupt)
+{
+    counts->unindexed = 6;
+    make(false);
+    queue->scheduleStartup(0);  // starts the idle check
+    queue->setAppMinimized(true);
+    ASSERT_TRUE(waitFor([&] { return !fingerprint.starts.empty(); }, 5000));
+    queue->setAppMinimized(false);
+    ASSERT_TRUE(waitFor([&] { return fingerprint.stopRequests == 1; }, 5000));
+    EXPECT_EQ(statuses.last(), "Smart Hybrid: Visual indexing paused (user active).");
+    fingerprint.finish(3);
+    ASSERT_TRUE(waitFor([&] { return statuses.contains("Visual fingerprint indexing complete."); }, 5000));
+
+    // A classification the start-up chain or the user began is not paused.
+    counts->unclassified = 2;
+    queue->runAiClassification(false);
+    queue->setAppMinimized(true);
+    queue->setAppMinimized(false);
+    ASSERT_TRUE(ticks(2));
+    EXPECT_EQ(classification.stopRequests, 0);
+}
+
+TEST_F(JobQueue, UnchangedWindowStateDoesNothing)
+{
+    make(false);
+    queue->setAppMinimized(false);
+    ASSERT_TRUE(after(20));
+    EXPECT_EQ(idle->asked.load(), 0);
+    queue->setAppMinimized(true);
+    ASSERT_TRUE(waitFor([&] { return idle->asked == 1; }, 5000));
+}
+
+TEST_F(JobQueue, NothingStartsAfterStopAll)
+{
+    counts->unclassified = 3;
+    counts->unindexed = 3;
+    make();
+    queue->refreshUnindexedFingerprintCount();
+    ASSERT_TRUE(waitFor([&] { return queue->unindexedFingerprintCount() == 3; }, 5000));
+    queue->scheduleStartup(50);
+    queue->onSyncedFoldersChanged();
+    queue->stopAll();
+    EXPECT_EQ(warmup.stopWaits + classification.stopWaits + fingerprint.stopWaits, 3);
+    queue->runAiClassification(true);
+    queue->rebuildSpecimenCache();
+    queue->setAppMinimized(true);
+    idle->seconds = 200;
+    ASSERT_TRUE(after(120));  // past every pending start (50 ms start-up, 20 ms auto-start)
+    EXPECT_TRUE(warmup.starts.empty());
+    EXPECT_TRUE(classification.starts.empty());
+    EXPECT_TRUE(fingerprint.starts.empty());
+    EXPECT_EQ(cacheClears, 0);
+}
+
+TEST_F(JobQueue, FolderChangeAutoStartsIndexingFromTheFreshCount)
+{
+    counts->unindexed = 12;
+    make();
+    queue->onSyncedFoldersChanged();
+    ASSERT_TRUE(waitFor([&] { return !fingerprint.starts.empty(); }, 5000));
+    EXPECT_EQ(queue->currentJob(), Job::None);  // an auto-start sets no job
+    EXPECT_TRUE(started.empty());
+}
+
+TEST_F(JobQueue, CacheRebuildStopsClassificationAndWarmsUp)
+{
+    counts->unclassified = 3;
+    make();
+    queue->runAiClassification(false);
+    queue->rebuildSpecimenCache();
+    EXPECT_EQ(classification.stopRequests, 1);
+    EXPECT_EQ(cacheClears, 1);
+    EXPECT_EQ(warmup.starts.size(), 1u);
+    ASSERT_TRUE(waitFor([&] { return statuses.contains("Background tasks complete."); }, 5000));
+}
+
+}  // namespace
+}  // namespace Kernova::Test

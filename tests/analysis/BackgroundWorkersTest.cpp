@@ -1,0 +1,279 @@
+#include "analysis/FontClassificationWorker.h"
+#include "analysis/FontFingerprintWorker.h"
+#include "db/FontDatabase.h"
+#include "matcher/engine/FontMatcherEngine.h"
+#include "matcher/engine/GlyphFingerprinter.h"
+#include "tests/db/DbTestSupport.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/WaitFor.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace Kernova::Test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WorkerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = makeTempDir("workers");
+        db = std::make_unique<FontDatabase>(dir);
+        db->setFingerprintFunction(computeGlyphFingerprint);
+        ASSERT_TRUE(db->initialize());
+    }
+
+    // `n` catalogue rows whose files do not exist, named "<stem>NNN".
+    std::vector<std::string> addMissingFonts(int n, const std::string& family = "Plain", const std::string& stem = "gone")
+    {
+        std::vector<CachedFontEntry> entries;
+        std::vector<std::string> paths;
+        for (int i = 0; i < n; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "%03d", i);
+            paths.push_back((dir / (stem + name + ".ttf")).string());
+            entries.push_back(makeEntry(paths.back(), family));
+        }
+        EXPECT_TRUE(db->putBatch(entries));
+        return paths;
+    }
+
+    // `n` catalogue rows that are links to one real font.
+    void addLinkedFonts(int n)
+    {
+        std::vector<CachedFontEntry> entries;
+        for (int i = 0; i < n; ++i) {
+            const fs::path link = dir / ("linked" + std::to_string(i) + ".ttf");
+            fs::create_symlink(fixturePath("fonts/DejaVuSans.ttf"), link);
+            entries.push_back(makeEntry(link.string(), "DejaVu Sans"));
+        }
+        ASSERT_TRUE(db->putBatch(entries));
+    }
+
+    // Makes every write to a table fail, as a full disk would.
+    void refuseWrites(const char* file, const char* table, const char* operation)
+    {
+        SQLite::Database other((dir / file).string(), SQLite::OPEN_READWRITE);
+        other.exec(std::string("CREATE TRIGGER refuse BEFORE ") + operation + " ON " + table
+                   + " BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+    }
+
+    fs::path dir;
+    std::unique_ptr<FontDatabase> db;
+};
+
+struct FingerprintRun {
+    std::vector<int> started, committed, finished;
+    std::vector<std::pair<int, int>> progress;
+};
+
+class FingerprintWorkerTest : public WorkerTest {
+protected:
+    void SetUp() override
+    {
+        WorkerTest::SetUp();
+        engine = std::make_unique<FontMatcherEngine>(*db);
+        worker = std::make_unique<FontFingerprintWorker>(*db, *engine);
+        QObject::connect(worker.get(), &FontFingerprintWorker::indexingStarted, [this](int n) { run.started.push_back(n); });
+        QObject::connect(worker.get(), &FontFingerprintWorker::indexingBatchCommitted,
+                         [this](int n) { run.committed.push_back(n); });
+        QObject::connect(worker.get(), &FontFingerprintWorker::indexingFinished,
+                         [this](int n) { run.finished.push_back(n); });
+    }
+    void TearDown() override { worker.reset(); }
+
+    bool finishes(std::size_t passes = 1)
+    {
+        return waitFor([&] { return run.finished.size() >= passes && !worker->isRunning(); }, 30000);
+    }
+
+    std::unique_ptr<FontMatcherEngine> engine;
+    std::unique_ptr<FontFingerprintWorker> worker;
+    FingerprintRun run;
+};
+
+TEST_F(FingerprintWorkerTest, IndexesInBatchesOfFifty)
+{
+    addMissingFonts(120);
+    worker->start();
+    worker->start();  // one pass only
+    ASSERT_TRUE(finishes());
+    EXPECT_EQ(run.started, std::vector<int>{120});
+    EXPECT_EQ(run.committed, (std::vector<int>{50, 50, 20}));
+    EXPECT_EQ(run.finished, std::vector<int>{120});
+    EXPECT_FALSE(worker->isWorking());
+    EXPECT_EQ(db->getUnindexedFingerprintCount(), 0);
+}
+
+TEST_F(FingerprintWorkerTest, NothingToIndexFinishesWithoutStarting)
+{
+    worker->start();
+    ASSERT_TRUE(finishes());
+    EXPECT_TRUE(run.started.empty());
+    EXPECT_EQ(run.finished, std::vector<int>{0});
+}
+
+TEST_F(FingerprintWorkerTest, StopEndsTheBatchAfterItsCurrentFont)
+{
+    addLinkedFonts(60);
+    QObject::connect(worker.get(), &FontFingerprintWorker::indexingProgress, worker.get(),
+                     [this](int current, int) {
+                         if (current == 1)
+                             worker->requestStop();
+                     },
+                     Qt::DirectConnection);
+    worker->start();
+    ASSERT_TRUE(finishes());
+    EXPECT_EQ(run.committed, std::vector<int>{50});
+    EXPECT_EQ(run.finished, std::vector<int>{50});
+    // The font rendered before the stop was stored; the rest wait for the next pass.
+    EXPECT_GE(db->getUnindexedFingerprintCount(), 58);
+    EXPECT_LE(db->getUnindexedFingerprintCount(), 59);
+}
+
+TEST_F(FingerprintWorkerTest, StoreThatRefusesEndsThePassWithOneError)
+{
+    addMissingFonts(120);
+    refuseWrites("visual_fingerprints.db", "fp_paths", "INSERT");
+    worker->start();
+    ASSERT_TRUE(finishes());
+    EXPECT_EQ(run.committed, std::vector<int>{50});
+    EXPECT_EQ(run.finished, std::vector<int>{50});
+    EXPECT_EQ(db->getUnindexedFingerprintCount(), 120);
+}
+
+class ClassificationWorkerTest : public WorkerTest {
+protected:
+    void SetUp() override
+    {
+        WorkerTest::SetUp();
+        worker = std::make_unique<FontClassificationWorker>(
+            *db, FontClassificationWorker::VersionStore{[this] { return version; }, [this](int v) { version = v; }});
+        QObject::connect(worker.get(), &FontClassificationWorker::classificationStarted,
+                         [this](int n) { started.push_back(n); });
+        QObject::connect(worker.get(), &FontClassificationWorker::classificationBatchReady,
+                         [this](const QList<ClassificationItem>& batch) { batches.push_back(batch); });
+        QObject::connect(worker.get(), &FontClassificationWorker::classificationProgress,
+                         [this](int current, int total) { progress.emplace_back(current, total); });
+        QObject::connect(worker.get(), &FontClassificationWorker::classificationFinished,
+                         [this](int n) { finished.push_back(n); });
+    }
+    void TearDown() override { worker.reset(); }
+
+    bool finishes()
+    {
+        return waitFor([&] { return !finished.empty() && !worker->isRunning(); }, 30000);
+    }
+    std::vector<int> batchSizes() const
+    {
+        std::vector<int> sizes;
+        for (const auto& b : batches)
+            sizes.push_back(int(b.size()));
+        return sizes;
+    }
+
+    int version = 3;
+    std::unique_ptr<FontClassificationWorker> worker;
+    std::vector<int> started, finished;
+    std::vector<QList<ClassificationItem>> batches;
+    std::vector<std::pair<int, int>> progress;
+};
+
+TEST_F(ClassificationWorkerTest, ClassifiesInBatchesOfThirty)
+{
+    addMissingFonts(65);
+    version = 0;
+    worker->start(false);
+    ASSERT_TRUE(finishes());
+    EXPECT_EQ(started, std::vector<int>{65});
+    EXPECT_EQ(batchSizes(), (std::vector<int>{30, 30, 5}));
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{30, 65}, {60, 65}, {65, 65}}));
+    EXPECT_EQ(finished, std::vector<int>{65});
+    EXPECT_EQ(version, 3);
+    EXPECT_EQ(db->getUnclassifiedFontCount(), 0);
+    EXPECT_FALSE(worker->isModelLoaded());  // no network in this build of the tests
+}
+
+TEST_F(ClassificationWorkerTest, SixtyFontsAreExactlyTwoBatches)
+{
+    addMissingFonts(60);
+    worker->start(false);
+    ASSERT_TRUE(finishes());
+    EXPECT_EQ(batchSizes(), (std::vector<int>{30, 30}));
+}
+
+TEST_F(ClassificationWorkerTest, VanishedFileIsDecidedByItsName)
+{
+    addMissingFonts(1, "Plain Family");
+    worker->start(false);
+    ASSERT_TRUE(finishes());
+    ASSERT_EQ(batches.size(), 1u);
+    const ClassificationItem& item = batches[0][0];
+    EXPECT_EQ(item.classification, 7);
+    EXPECT_FLOAT_EQ(item.categoryConf, 0.5f);
+    EXPECT_EQ((std::array{item.propWeight, item.propWidth, item.propXHeight, item.propContrast, item.propCase}),
+              (std::array{1, 1, 1, 1, 0}));
+    std::vector<DbFontRecord> rows;
+    ASSERT_TRUE(db->getFastCatalogSummary(-1, 0, rows));
+    EXPECT_EQ(rows[0].categorySource, 3);
+}
+
+TEST_F(ClassificationWorkerTest, DecidedRemoteAndManualFontsAreLeftAlone)
+{
+    addMissingFonts(2);
+    ASSERT_TRUE(db->putBatch({makeEntry("https://fonts.example/a.ttf", "Remote")}));
+    worker->start(false);
+    ASSERT_TRUE(finishes());
+    started.clear();
+    finished.clear();
+    batches.clear();
+    worker->start(false);  // all decided now, version 3
+    ASSERT_TRUE(finishes());
+    EXPECT_TRUE(started.empty());
+    EXPECT_TRUE(batches.empty());
+    EXPECT_EQ(finished, std::vector<int>{0});
+
+    // An older classifier's results are all redone.
+    finished.clear();
+    version = 2;
+    worker->start(false);
+    ASSERT_TRUE(finishes());
+    EXPECT_EQ(started, std::vector<int>{2});
+}
+
+TEST_F(ClassificationWorkerTest, StopKeepsWhatWasDoneAndTheVersion)
+{
+    addMissingFonts(90);
+    version = 1;
+    QObject::connect(worker.get(), &FontClassificationWorker::classificationBatchReady, worker.get(),
+                     [this] { worker->requestStop(); }, Qt::DirectConnection);
+    worker->start(false);
+    ASSERT_TRUE(finishes());
+    ASSERT_GE(batches.size(), 1u);
+    EXPECT_LT(finished[0], 90);
+    EXPECT_EQ(db->getUnclassifiedFontCount(), 90 - finished[0]);
+    EXPECT_EQ(version, 1);
+}
+
+TEST_F(ClassificationWorkerTest, FailedWriteIsNeitherReportedNorVersioned)
+{
+    addMissingFonts(40);
+    version = 0;
+    refuseWrites("font_cache.db", "fonts", "UPDATE");
+    worker->start(false);
+    ASSERT_TRUE(finishes());
+    EXPECT_TRUE(batches.empty());
+    EXPECT_EQ(finished, std::vector<int>{40});
+    EXPECT_EQ(version, 0);
+    EXPECT_EQ(db->getUnclassifiedFontCount(), 40);
+}
+
+}  // namespace
+}  // namespace Kernova::Test
