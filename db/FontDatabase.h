@@ -299,6 +299,9 @@ private:
     std::atomic<bool> m_initialized{false};  // written under the catalogue lock, read under either lock
     int64_t m_indexedCount = 0;
     bool m_indexedCountValid = false;
+    // Where the last fetch of unindexed paths stopped (a catalogue rowid), so
+    // the next one goes on from there instead of reading the whole library.
+    std::atomic<int64_t> m_unindexedCursor{0};
     GlyphFingerprintFunction m_fingerprintFunction;
     std::atomic<bool> m_suggestionsStale{true};  // font rows changed since the last suggestion build
     OrganisationSnapshotHooks m_organisationHooks;  // under the catalogue lock

@@ -227,8 +227,74 @@ int32_t FontDatabase::getUnindexedFingerprintCount()
 std::vector<std::string> FontDatabase::getUnindexedFingerprintPaths(int32_t limit)
 {
     std::vector<std::string> out;
-    if (scanUnindexed(limit, [&](std::string&& path) { out.push_back(std::move(path)); }) < 0)
-        out.clear();
+    if (limit < 1) {
+        if (scanUnindexed(limit, [&](std::string&& path) { out.push_back(std::move(path)); }) < 0)
+            out.clear();
+        return out;
+    }
+    // The catalogue is read in rowid order from where the last fetch stopped,
+    // a chunk at a time, and each path looked up in the index: a fetch late in
+    // a pass costs what it reads, not the whole library. Once past the end it
+    // goes round once from the start, so paths passed over are found again.
+    constexpr int kChunkRows = 512;
+    const int64_t start = m_unindexedCursor.load();
+    int64_t cursor = start;
+    bool wrapped = start == 0;
+    std::vector<std::pair<int64_t, std::string>> chunk;
+    try {
+        while (out.size() < std::size_t(limit)) {
+            chunk.clear();
+            {
+                std::lock_guard lock(m_catalogMutex);
+                if (!m_connections->catalog)
+                    return {};
+                SQLite::Statement q(*m_connections->catalog,
+                                    "SELECT rowid, file_path FROM fonts WHERE rowid > ? AND file_path NOT LIKE 'http%' "
+                                    "ORDER BY rowid LIMIT ?;");
+                q.bind(1, static_cast<int64_t>(cursor));
+                q.bind(2, kChunkRows);
+                while (q.executeStep())
+                    if (!q.getColumn(1).isNull())
+                        chunk.emplace_back(q.getColumn(0).getInt64(), detail::text(q.getColumn(1)));
+            }
+            if (chunk.empty()) {
+                if (wrapped)
+                    break;
+                wrapped = true;
+                cursor = 0;
+                continue;
+            }
+            bool fullCircle = false;
+            {
+                // The catalogue lock is released before the fingerprint lock is taken.
+                std::lock_guard lock(m_fingerprintMutex);
+                if (!fingerprintReady())
+                    return {};
+                SQLite::Statement known(*m_connections->fingerprint, "SELECT 1 FROM fp_paths WHERE file_path = ?;");
+                for (auto& [rowid, path] : chunk) {
+                    if (wrapped && start != 0 && rowid > start) {
+                        fullCircle = true;
+                        break;
+                    }
+                    cursor = rowid;
+                    known.bind(1, normalizePath(path));
+                    const bool indexed = known.executeStep();
+                    known.reset();
+                    if (indexed)
+                        continue;
+                    out.push_back(std::move(path));
+                    if (out.size() >= std::size_t(limit))
+                        break;
+                }
+            }
+            if (fullCircle)
+                break;
+        }
+    } catch (const std::exception& e) {
+        detail::logFailure("unindexed fingerprint fetch", e);
+        return {};
+    }
+    m_unindexedCursor = cursor;
     return out;
 }
 

@@ -183,6 +183,25 @@ TEST_F(FingerprintStore, IndexedAndUnindexedFonts)
     EXPECT_EQ(std::count(paths.begin(), paths.end(), "https://remote/x.ttf"), 0);
 }
 
+TEST_F(FingerprintStore, FetchesGoOnFromWhereTheLastStoppedAndGoRoundOnce)
+{
+    ASSERT_TRUE(db->putBatch({makeEntry("/f/a.ttf", "A")}));
+    ASSERT_TRUE(db->putBatch({makeEntry("/f/b.ttf", "B")}));
+    ASSERT_TRUE(db->putBatch({makeEntry("/f/c.ttf", "C")}));
+    ASSERT_TRUE(db->putBatch({makeEntry("/f/d.ttf", "D")}));
+    ASSERT_TRUE(db->putBatch({makeEntry("/f/e.ttf", "E")}));
+    using Paths = std::vector<std::string>;
+    EXPECT_EQ(db->getUnindexedFingerprintPaths(2), (Paths{"/f/a.ttf", "/f/b.ttf"}));
+    EXPECT_EQ(db->getUnindexedFingerprintPaths(2), (Paths{"/f/c.ttf", "/f/d.ttf"}));
+    // Past the end it goes round from the start, so nothing is passed over for good.
+    EXPECT_EQ(db->getUnindexedFingerprintPaths(2), (Paths{"/f/e.ttf", "/f/a.ttf"}));
+    for (const char* done : {"/f/a.ttf", "/f/b.ttf", "/f/d.ttf", "/f/e.ttf"})
+        ASSERT_TRUE(db->markFingerprintIndexed(done));
+    EXPECT_EQ(db->getUnindexedFingerprintPaths(2), (Paths{"/f/c.ttf"}));
+    ASSERT_TRUE(db->markFingerprintIndexed("/f/c.ttf"));
+    EXPECT_TRUE(db->getUnindexedFingerprintPaths(50).empty());
+}
+
 TEST(FingerprintStoreUnavailable, NeutralResults)
 {
     const auto dir = makeTempDir("nofp");
