@@ -1,6 +1,7 @@
 #include "settings/FontSettingsController.h"
 
 #include "activation/FontActivator.h"
+#include "analysis/BackgroundJobQueue.h"
 #include "catalog/GoogleFontsSwitch.h"
 #include "platform/DataPaths.h"
 #include "platform/Logger.h"
@@ -464,6 +465,11 @@ void FontSettingsController::reloadFolders()
 void FontSettingsController::clearGoogleFontsCache()
 {
     logUnbuilt("clearing the Google Fonts cache");
+}
+
+void FontSettingsController::rebuildSpecimenCache()
+{
+    Kernova::BackgroundJobQueue::instance()->rebuildSpecimenCache();
 }
 
 void FontSettingsController::backupToCloud()

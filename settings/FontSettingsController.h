@@ -255,6 +255,8 @@ public:
     Q_INVOKABLE void testPing();
     Q_INVOKABLE void restartIpcServer();
     Q_INVOKABLE void clearGoogleFontsCache();
+    // Clears the stored specimens and warms the library up again in the background.
+    Q_INVOKABLE void rebuildSpecimenCache();
     Q_INVOKABLE void copyToClipboard(const QString& text);
     Q_INVOKABLE QString getDevScreenshotDirectory() const;
     Q_INVOKABLE void copyImageFileToClipboard(const QString& filePath, int targetWidth = 0, int targetHeight = 0);
