@@ -336,6 +336,28 @@ int main(int argc, char** argv)
             report("anchor: SQLite LIKE scan, median", anchor[anchor.size() / 2], anchorRows);
             std::printf("%-34s %10.2f x\n", "typed median / anchor", all[all.size() / 2] / anchor[anchor.size() / 2]);
         }
+        // A document's font the library lacks: every lookup tier runs. The
+        // first lookup after a change builds the full-name index.
+        measure("font by name, first lookup", [&] {
+            return db.findFontsByName("Nonexistent Grotesk Pro", "NonexistentGroteskPro-Bold", 30).size();
+        });
+        measure("font by name, not in the library", [&] {
+            return db.findFontsByName("Nonexistent Grotesk Pro", "NonexistentGroteskPro-Bold", 30).size();
+        });
+        measure("font by name, begins a stored name", [&] {
+            return db.findFontsByName("Roboto Condensed Display", "", 30).size();
+        });
+        {
+            SQLite::Database raw((dir / "font_cache.db").string(), SQLite::OPEN_READONLY);
+            measure("anchor: SQLite alone, one name lookup", [&] {
+                SQLite::Statement q(raw, "SELECT file_path FROM fonts WHERE family_name = ? COLLATE NOCASE LIMIT 30");
+                q.bind(1, "Nonexistent Grotesk Pro");
+                std::size_t n = 0;
+                while (q.executeStep())
+                    ++n;
+                return n;
+            });
+        }
         measure("rows of the first page's families", [&] {
             return db.getFontsByNames(db.getUniqueFontNames(100, 0, "", {})).size();
         });

@@ -270,6 +270,8 @@ const char* const kCatalogueSchema[] = {
     "CREATE INDEX IF NOT EXISTS idx_fonts_class_fam ON fonts(classification, family_name COLLATE NOCASE);",
     "CREATE INDEX IF NOT EXISTS idx_fonts_fmt_fam ON fonts(format, family_name COLLATE NOCASE);",
     "CREATE INDEX IF NOT EXISTS idx_fonts_ps ON fonts(postscript_name);",
+    "CREATE INDEX IF NOT EXISTS idx_fonts_ps_nocase ON fonts(postscript_name COLLATE NOCASE);",
+
     "CREATE INDEX IF NOT EXISTS idx_fonts_lookup ON fonts(file_path, last_write_time, file_size);",
     "CREATE INDEX IF NOT EXISTS idx_fonts_classification ON fonts(classification);",
     "CREATE INDEX IF NOT EXISTS idx_fonts_props ON fonts(prop_weight, prop_width, prop_case, is_monospace);",

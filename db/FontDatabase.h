@@ -288,6 +288,10 @@ private:
     bool fingerprintReady() const;
     template <typename Fn>
     int64_t scanUnindexed(int32_t limit, Fn&& onPath);
+    // Catalogue rows whose stored full name is `name` (ASCII case folded),
+    // from an index held in memory and rebuilt after the rows change. Under
+    // the catalogue lock.
+    std::vector<int64_t> rowsWithFullName(const std::string& name);
 
     std::filesystem::path m_dataDirectory;  // empty: ask getDataDirectory()
     mutable std::recursive_mutex m_catalogMutex;
@@ -304,6 +308,14 @@ private:
     std::atomic<int64_t> m_unindexedCursor{0};
     GlyphFingerprintFunction m_fingerprintFunction;
     std::atomic<bool> m_suggestionsStale{true};  // font rows changed since the last suggestion build
+    // Full names of the rows (lower-cased) -> rowids; see rowsWithFullName.
+    struct FullNameIndex {
+        std::unordered_multimap<std::string, int64_t> rowsByName;
+        int64_t rowCount = -1;
+        int64_t lastRowid = -1;
+    };
+    std::unique_ptr<FullNameIndex> m_fullNames;  // under the catalogue lock
+    std::atomic<bool> m_fullNamesStale{true};
     OrganisationSnapshotHooks m_organisationHooks;  // under the catalogue lock
     Clock m_clock;                                  // under both locks to change
     std::string m_openError;                        // under the catalogue lock

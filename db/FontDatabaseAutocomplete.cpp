@@ -143,6 +143,7 @@ bool FontDatabase::rebuildMetadataAutocomplete()
 void FontDatabase::markSuggestionsStale()
 {
     m_suggestionsStale = true;
+    m_fullNamesStale = true;
 }
 
 bool FontDatabase::getMetadataAutocomplete(std::vector<AutocompleteEntry>& designers,

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace Kernova {
@@ -83,7 +84,63 @@ std::string compactFamily(const std::string& family)
     return out;
 }
 
+// The leading parts of `text` of at least `minimum` characters, shortest
+// first, each ending on a whole UTF-8 character.
+std::vector<std::string> leadingParts(const std::string& text, std::size_t minimum)
+{
+    std::vector<std::string> parts;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool continuation = (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+        if (continuation)
+            continue;
+        if (characters >= minimum)
+            parts.push_back(text.substr(0, i));
+        ++characters;
+    }
+    if (characters >= minimum)
+        parts.push_back(text);
+    return parts;
+}
+
 }  // namespace
+
+std::vector<int64_t> FontDatabase::rowsWithFullName(const std::string& name)
+{
+    std::vector<int64_t> rows;
+    try {
+        SQLite::Database& db = *m_connections->catalog;
+        // A cheap fingerprint of the table catches writers that did not say so.
+        SQLite::Statement shape(db, "SELECT COUNT(*), COALESCE(MAX(rowid), 0) FROM fonts;");
+        const bool shaped = shape.executeStep();
+        const int64_t count = shaped ? shape.getColumn(0).getInt64() : -1;
+        const int64_t last = shaped ? shape.getColumn(1).getInt64() : -1;
+        const bool told = m_fullNamesStale.exchange(false);
+        if (told || !m_fullNames || m_fullNames->rowCount != count || m_fullNames->lastRowid != last) {
+            auto index = std::make_unique<FullNameIndex>();
+            SQLite::Statement q(db,
+                                "SELECT rowid, CASE WHEN json_valid(metadata_json) THEN json_extract(metadata_json, "
+                                "'$.fullName') END FROM fonts;");
+            while (q.executeStep()) {
+                const SQLite::Column fullName = q.getColumn(1);
+                if (fullName.getType() == SQLITE_TEXT)
+                    index->rowsByName.emplace(lowerAscii(detail::text(fullName)), q.getColumn(0).getInt64());
+            }
+            index->rowCount = count;
+            index->lastRowid = last;
+            m_fullNames = std::move(index);
+        }
+    } catch (const std::exception& e) {
+        m_fullNames.reset();
+        detail::logFailure("full-name index", e);
+        return rows;
+    }
+    const auto [first, end] = m_fullNames->rowsByName.equal_range(lowerAscii(name));
+    for (auto it = first; it != end; ++it)
+        rows.push_back(it->second);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
 
 std::vector<FontNameMatch> FontDatabase::findFontsByName(const std::string& familyName,
                                                          const std::string& postscriptName, int32_t limit)
@@ -140,17 +197,37 @@ std::vector<FontNameMatch> FontDatabase::findFontsByName(const std::string& fami
     if (hasFamily && found() < limit && !base.empty() && base != familyName &&
         !tier("family_name = ? COLLATE NOCASE", {base}, limit - found()))
         return matches;
-    if (hasFamily && found() < limit &&
-        !tier("json_extract(metadata_json, '$.fullName') = ? COLLATE NOCASE", {familyName}, limit - found()))
-        return matches;
-    if (found() == 0 && hasFamily &&
-        !tier("? LIKE (family_name || '%') COLLATE NOCASE AND length(family_name) >= 3", {familyName},
-              limit - found()))
+    if (hasFamily && found() < limit) {
+        // The rows the in-memory index names, checked again against the row
+        // itself, so an index a moment old can never give a wrong match.
+        std::vector<std::string> values;
+        std::string list;
+        for (const int64_t rowid : rowsWithFullName(familyName)) {
+            list += list.empty() ? "?" : ", ?";
+            values.push_back(std::to_string(rowid));
+        }
+        values.push_back(familyName);
+        if (!list.empty() &&
+            !tier("rowid IN (" + list + ") AND json_extract(metadata_json, '$.fullName') = ? COLLATE NOCASE", values,
+                  limit - found()))
+            return matches;
+    }
+    // A stored name that begins the asked one ("Futura" for "Futura PT
+    // Book"): each leading part of three characters or more is looked up in
+    // the name's index, instead of testing every row.
+    const auto beginsAskedName = [&](const char* column, const std::string& asked) {
+        const std::vector<std::string> prefixes = leadingParts(asked, 3);
+        if (prefixes.empty())
+            return true;
+        std::string list;
+        for (std::size_t i = 0; i < prefixes.size(); ++i)
+            list += i ? ", ?" : "?";
+        return tier(std::string(column) + " COLLATE NOCASE IN (" + list + ")", prefixes, limit - found());
+    };
+    if (found() == 0 && hasFamily && !beginsAskedName("family_name", familyName))
         return matches;
     const std::string key = compactKey(hasPostscript ? postscriptName : familyName);
-    if (found() == 0 && (hasPostscript || hasFamily) && key.size() >= 3 &&
-        !tier("? LIKE (postscript_name || '%') COLLATE NOCASE AND length(postscript_name) >= 3", {key},
-              limit - found()))
+    if (found() == 0 && (hasPostscript || hasFamily) && key.size() >= 3 && !beginsAskedName("postscript_name", key))
         return matches;
     const std::string compact = compactFamily(familyName);
     if (found() == 0 && hasFamily && compact.size() >= 3)
