@@ -4,6 +4,7 @@ kernova_add_test(test_render
           ${CMAKE_CURRENT_LIST_DIR}/ColourRenderingTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SvgSpecimenTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/SpecimenEntryTest.cpp ${CMAKE_CURRENT_LIST_DIR}/HostileFontTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/SvgTableIndexTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/HarfBuzzComparisonTest.cpp
   LIBS kernova_render)
 
 # The offscreen colour mode of the program, run as a child process.
