@@ -24,8 +24,6 @@ using namespace Kernova::Test;
 
 namespace {
 
-const QString kNoto = QStringLiteral("/usr/share/fonts/truetype/noto/");
-
 // Inked columns of an image, first and last.
 std::pair<int, int> inkedColumns(const QImage& source)
 {
@@ -122,12 +120,12 @@ std::vector<Case> cases()
     return {
         {"Latin with kerning pairs (GPOS)", QStringLiteral("/usr/share/fonts/opentype/ebgaramond/EBGaramond12-Regular.otf"),
          QStringLiteral("AVATAR WAVY Type AVAWAY"), "-kern"},
-        {"Latin with kerning pairs, TrueType", kNoto + QStringLiteral("NotoSans-Regular.ttf"),
+        {"Latin with kerning pairs, TrueType", kNotoFolder + QStringLiteral("NotoSans-Regular.ttf"),
          QStringLiteral("AVATAR WAVY Type AVAWAY"), "-kern"},
-        {"Arabic", kNoto + QStringLiteral("NotoNaskhArabic-Regular.ttf"), QStringLiteral("فن الخط والطباعة"), ""},
-        {"Devanagari", kNoto + QStringLiteral("NotoSansDevanagari-Regular.ttf"), QStringLiteral("सुलेख और अक्षरांकन"),
+        {"Arabic", kNotoFolder + QStringLiteral("NotoNaskhArabic-Regular.ttf"), QStringLiteral("فن الخط والطباعة"), ""},
+        {"Devanagari", kNotoFolder + QStringLiteral("NotoSansDevanagari-Regular.ttf"), QStringLiteral("सुलेख और अक्षरांकन"),
          ""},
-        {"Hebrew with a missing Latin word", kNoto + QStringLiteral("NotoSansHebrew-Regular.ttf"),
+        {"Hebrew with a missing Latin word", kNotoFolder + QStringLiteral("NotoSansHebrew-Regular.ttf"),
          hebrew + QStringLiteral(" World"), ""},
         {"emoji with a skin-tone modifier", kEmojiFont, QString::fromUcs4(U"\U0001F44D\U0001F3FD"), "", 0.25},
     };
