@@ -4,6 +4,7 @@
 
 #include "fontfile/FontFileParser.h"
 #include "fontfile/WebFontDecoder.h"
+#include "platform/Logger.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <filesystem>
@@ -115,4 +116,21 @@ TEST(WebFonts, DamagedContainersAreRefusedWithAReason)
         EXPECT_FALSE(result.error.empty()) << c.name;
     }
     EXPECT_EQ(webFontFormatOf(std::vector<uint8_t>{'w', 'O', 'F'}), WebFontFormat::None);
+}
+
+TEST(WebFonts, ARefusedWebFontIsLoggedWithItsReason)
+{
+    const std::filesystem::path path = makeTempDir("webfont") / "cut.woff2";
+    const std::vector<uint8_t> woff2 = fileBytes(fixturePath("generated/web-lydian.woff2").string());
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(woff2.data()), std::streamsize(woff2.size() - 200));
+    }
+    FontInfo info;
+    EXPECT_FALSE(parseFontFile(path.string(), info));
+    Logger::getInstance().init();
+    std::ifstream log(Logger::getInstance().filePath(), std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
+    EXPECT_NE(text.find("[WARN] Skipping web font " + path.string() + ": WOFF2 compressed data runs past the end"),
+              std::string::npos);
 }
