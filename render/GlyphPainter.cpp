@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QSvgRenderer>
 #include <QTransform>
 
 #include FT_COLOR_H
@@ -15,6 +16,7 @@
 
 #include "fontfile/ByteReader.h"
 #include "fontfile/SfntViews.h"
+#include "render/SvgGlyphDocuments.h"
 #include "render/SvgTableIndex.h"
 
 namespace Kernova {
@@ -86,6 +88,7 @@ bool loadAndRender(FT_Face face, FT_UInt glyph, FT_Int32 flags)
 // asked for colour glyphs (its SVG reader trusts the table's index).
 struct FaceColourTables {
     QByteArray colr;
+    QByteArray svg;  // only when its document index is sound
     bool colourLoadSafe = true;
 };
 
@@ -110,6 +113,14 @@ const FaceColourTables* colourTablesOf(FT_Face face)
             tables->colr.clear();
     }
     tables->colourLoadSafe = faceSvgIndexIsSound(face);
+    FT_ULong svgLength = 0;
+    if (tables->colourLoadSafe && FT_Load_Sfnt_Table(face, FT_MAKE_TAG('S', 'V', 'G', ' '), 0, nullptr, &svgLength) == 0
+        && svgLength > 0 && svgLength < (64u << 20)) {
+        tables->svg.resize(qsizetype(svgLength));
+        if (FT_Load_Sfnt_Table(face, FT_MAKE_TAG('S', 'V', 'G', ' '), 0,
+                               reinterpret_cast<FT_Byte*>(tables->svg.data()), &svgLength) != 0)
+            tables->svg.clear();
+    }
     face->generic.data = tables;
     face->generic.finalizer = finalize;
     return tables;
@@ -679,6 +690,68 @@ bool renderColrV1(FT_Face face, FT_UInt glyph, QColor foreground, GlyphBitmap& o
     return true;
 }
 
+// A glyph of the OpenType SVG table: its group of the (sanitised) document
+// drawn with Qt SVG. The document's space is the font's units, y down, the
+// glyph's origin at the pen on the baseline; the picture covers the em box
+// widened by half an em, as for COLR paint graphs.
+bool renderSvgGlyph(FT_Face face, FT_UInt glyph, GlyphBitmap& out)
+{
+    const FaceColourTables* tables = colourTablesOf(face);
+    if (!tables || tables->svg.isEmpty() || !face->size || face->units_per_EM == 0)
+        return false;
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(tables->svg.constData()),
+                                         size_t(tables->svg.size()));
+    const ByteReader table(bytes);
+    const auto header = SvgHeader::from(table);
+    const uint16_t count = header ? header->documentCount().value_or(0) : 0;
+    if (count == 0)
+        return false;
+    const uint32_t listOffset = header->documentListOffset();
+    std::optional<SvgDocumentEntry> entry;
+    for (uint32_t i = 0; i < count && !entry; ++i) {
+        const uint64_t at = uint64_t(listOffset) + 2 + 12ull * i;
+        if (!table.contains(at, 12))
+            break;
+        const SvgDocumentEntry e{*table.u16(at), *table.u16(at + 2), *table.u32(at + 4), *table.u32(at + 8), i};
+        if (glyph >= e.firstGlyph && glyph <= e.lastGlyph)
+            entry = e;
+    }
+    if (!entry)
+        return false;
+    SvgGlyphDocumentSet documents(SvgDocumentList{bytes, listOffset});
+    const QString& document = documents.preparedDocument(*entry);
+    const QString content = document.isEmpty() ? QString() : extractGlyphGroup(document, entry->entryIndex, glyph);
+    if (content.isEmpty())
+        return false;
+    const QString svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                                       "xmlns:xlink=\"http://www.w3.org/1999/xlink\"><defs>")
+                      + documents.definitions() + QStringLiteral("</defs>") + content + QStringLiteral("</svg>");
+    QSvgRenderer renderer(svg.toUtf8());
+    if (!renderer.isValid())
+        return false;
+
+    const double em = face->units_per_EM;
+    const double s = face->size->metrics.y_ppem / em;
+    const QRectF box(-em / 2, -(face->ascender + em / 2), em * 2, double(face->ascender - face->descender) + em);
+    const QRect pixels = QRectF(box.x() * s, box.y() * s, box.width() * s, box.height() * s).toAlignedRect();
+    if (pixels.isEmpty() || pixels.width() > kMaxGlyphImageSide || pixels.height() > kMaxGlyphImageSide)
+        return false;
+    QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.setViewBox(QRectF(pixels.left() / s, pixels.top() / s, pixels.width() / s, pixels.height() / s));
+        renderer.render(&painter, QRectF(0, 0, pixels.width(), pixels.height()));
+    }
+    out.image = std::move(image);
+    out.left = pixels.left();
+    out.top = -pixels.top();
+    out.colour = true;
+    out.fromLayers = true;
+    return true;
+}
+
 // COLR version 0: each layer glyph rendered as coverage and laid over the
 // others in its palette colour (or the text colour for entry 0xFFFF).
 bool renderColrV0(FT_Face face, FT_UInt glyph, QColor foreground, GlyphBitmap& out)
@@ -822,7 +895,8 @@ bool renderGlyph(FT_Face face, FT_UInt glyph, double scale, QColor foreground, G
         const QColor fg = foreground.isValid() ? foreground : QColor(15, 23, 42);
         FT_Palette_Set_Foreground_Color(face, FT_Color{uchar(fg.blue()), uchar(fg.green()), uchar(fg.red()), 255});
         FT_Palette_Select(face, 0, nullptr);
-        if (scale == 1.0 && (renderColrV1(face, glyph, fg, out) || renderColrV0(face, glyph, fg, out)))
+        if (scale == 1.0
+            && (renderColrV1(face, glyph, fg, out) || renderColrV0(face, glyph, fg, out) || renderSvgGlyph(face, glyph, out)))
             return true;
     }
     // A face whose SVG index is damaged (or that is someone else's) is drawn

@@ -130,6 +130,19 @@ def make_svg_external(out):
     save(fb, os.path.join(out, "svg-external-image.ttf"))
 
 
+def make_svg_compressed(out):
+    # A: a green box in a gzip-compressed SVG document; its outline is a
+    # plain (black) box, so the drawing tells which one was used.
+    fb = build_ttf("Kernova SVG Gzip")
+    gid = fb.font.getGlyphOrder().index("A")
+    table = newTable("SVG ")
+    table.docList = [('<svg xmlns="http://www.w3.org/2000/svg"><g id="glyph%d">'
+                      '<rect x="100" y="-700" width="400" height="700" fill="#00a000"/></g></svg>' % gid, gid, gid)]
+    table.compressed = True
+    fb.font["SVG "] = table
+    save(fb, os.path.join(out, "svg-gzip.ttf"))
+
+
 def make_grad_axis(out):
     fb = build_ttf("Kernova Grade", ps_name="KernovaGrade-Regular")
     fb.setupFvar(axes=[("wght", 100, 400, 900, "Weight"), ("GRAD", -200, 0, 150, "Grade")], instances=[])
@@ -205,6 +218,7 @@ def main():
     make_colr_v1(out)
     make_colr_v1_kinds(out)
     make_svg_external(out)
+    make_svg_compressed(out)
     make_grad_axis(out)
     make_arabic_letter(out)
     make_huge_glyph(out)

@@ -4,9 +4,12 @@
 #include "render/LayoutRasterizer.h"
 #include "render/SpecimenProbes.h"
 #include "render/SpecimenRenderer.h"
+#include "render/SvgGlyphDocuments.h"
 #include "tests/render/RenderTestSupport.h"
 
 #include <QFile>
+
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -152,4 +155,46 @@ TEST(ColourGlyphs, ColrV1SweepGradientsAndHslModesFollowTheOpenTypeRules)
 
     FT_Done_Face(face);
     FT_Done_FreeType(library);
+}
+
+TEST(ColourGlyphs, GzipCompressedSvgDocumentsAreDrawnInBothPaths)
+{
+    // The SVG specimen route (the cards) and the FreeType path (the colour
+    // mode's own rasteriser) both inflate the document and draw its green box
+    // instead of the black outline.
+    const QString font = fixture("generated/svg-gzip.ttf");
+    const QImage specimen = renderSpecimenImage(font, QStringLiteral("AA"), 72, false, {}, 0, 0, QColor(0, 0, 0),
+                                                1.35f, 0, false, QColor(), false);
+    const QImage own = freeType(font, QStringLiteral("AA"));
+    for (const QImage& image : {specimen, own}) {
+        ASSERT_FALSE(image.isNull());
+        EXPECT_GT(countPixels(image, near(qRgb(0, 0xa0, 0), 12)), 200);
+        EXPECT_EQ(countPixels(image, near(qRgb(0, 0, 0), 12)), 0) << "no plain outline";
+    }
+}
+
+TEST(ColourGlyphs, GzipInflationIsCapped)
+{
+    // 1 MiB of zeros compresses to about a kilobyte; a smaller cap refuses it,
+    // as it refuses a stream that is cut short.
+    const QByteArray zeros(1 << 20, '\0');
+    QByteArray gz;
+    {
+        z_stream s{};
+        ASSERT_EQ(deflateInit2(&s, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+        gz.resize(int(deflateBound(&s, uLong(zeros.size()))));
+        s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.constData()));
+        s.avail_in = uInt(zeros.size());
+        s.next_out = reinterpret_cast<Bytef*>(gz.data());
+        s.avail_out = uInt(gz.size());
+        ASSERT_EQ(deflate(&s, Z_FINISH), Z_STREAM_END);
+        gz.resize(int(s.total_out));
+        deflateEnd(&s);
+    }
+    const auto bytes = [](const QByteArray& b) {
+        return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(b.constData()), size_t(b.size()));
+    };
+    ASSERT_EQ(inflateGzip(bytes(gz), 1 << 20), zeros);
+    EXPECT_FALSE(inflateGzip(bytes(gz), (1 << 20) - 1).has_value());
+    EXPECT_FALSE(inflateGzip(bytes(gz.left(gz.size() / 2)), 1 << 20).has_value());
 }
