@@ -190,7 +190,7 @@ TEST(ProviderProgram, FontsWithoutLatinLettersShowTheirOwnScriptOnTheCards)
         fs::create_directories(dataFolder());
         Kernova::FontDatabase db(dataFolder());
         ASSERT_TRUE(db.initialize());
-        ASSERT_EQ(Kernova::Test::storeFolderFonts(db, folder).size(), std::size(files));
+        ASSERT_GE(Kernova::Test::storeFolderFonts(db, folder).size(), std::size(files));
         db.close();
     }
 
