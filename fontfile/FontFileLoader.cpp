@@ -3,6 +3,7 @@
 #include "fontfile/ByteReader.h"
 #include "fontfile/SfntFace.h"
 #include "fontfile/SfntViews.h"
+#include "fontfile/WebFontDecoder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -307,6 +308,10 @@ LoadedFontFile::PartsResult LoadedFontFile::readWantedParts(int fd)
     const auto face = openSfntFace(reader);
     if (reader.failed())
         return PartsResult::Failed;
+    // A web font's tables are compressed: the parser unwraps the whole file.
+    if (!face && webFontFormatOf(std::span<const uint8_t>(m_data, std::min<std::size_t>(m_size, 4)))
+                     != WebFontFormat::None)
+        return PartsResult::ReadWhole;
     m_sparse = true;
     if (!face)
         return PartsResult::Done;  // the parser refuses it from the bytes already read

@@ -10,6 +10,7 @@
 #include "fontfile/SfntFace.h"
 #include "fontfile/SfntTables.h"
 #include "fontfile/SfntViews.h"
+#include "fontfile/WebFontDecoder.h"
 #include "platform/Logger.h"
 
 #include <algorithm>
@@ -103,8 +104,29 @@ bool hasGlyphTable(const std::vector<SfntTableRecord>& records)
     return false;
 }
 
+bool parseBuffer(const std::string& path, std::span<const uint8_t> bytes, FontInfo& info);
+
+// A WOFF or WOFF2 file: the sfnt it carries is parsed; the record keeps the
+// web font's own size and format.
+bool parseWebFont(const std::string& path, std::span<const uint8_t> bytes, WebFontFormat format, FontInfo& info)
+{
+    const UnwrappedWebFont font = unwrapWebFont(bytes);
+    if (font.sfnt.empty()) {
+        Logger::getInstance().log("WARN", "Skipping web font " + path + ": " + font.error);
+        return false;
+    }
+    if (!parseBuffer(path, font.sfnt, info))
+        return false;
+    info.fileSize = static_cast<int64_t>(bytes.size());
+    info.format = format == WebFontFormat::Woff ? "WOFF" : "WOFF2";
+    return true;
+}
+
 bool parseBuffer(const std::string& path, std::span<const uint8_t> bytes, FontInfo& info)
 {
+    if (const WebFontFormat format = webFontFormatOf(bytes); format != WebFontFormat::None)
+        return parseWebFont(path, bytes, format, info);
+
     const ByteReader file(bytes);
     const uint64_t fileSize = bytes.size();
     info.fileSize = static_cast<int64_t>(fileSize);

@@ -30,7 +30,7 @@ struct FontInfo {
     std::string preferredFamily;
     std::string preferredSubfamily;
     std::string uniqueId;
-    std::string format;                       // TTF, OTF or TTC
+    std::string format;                       // TTF, OTF, TTC, WOFF or WOFF2
     uint32_t glyphCount = 0;
     bool isVariable = false;
     bool isColor = false;

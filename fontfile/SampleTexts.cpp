@@ -1,5 +1,6 @@
 #include "fontfile/SampleTexts.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 
@@ -242,6 +243,16 @@ std::string sampleTextForScript(std::string_view key)
     if (it != table.end())
         return std::string(it->second);
     return "Sphinx of black quartz, judge my vow.";
+}
+
+std::vector<std::string_view> allSampleTexts()
+{
+    std::vector<std::string_view> texts;
+    for (const auto& [key, text] : sampleTable())
+        if (std::find(texts.begin(), texts.end(), text) == texts.end())
+            texts.push_back(text);
+    std::sort(texts.begin(), texts.end());
+    return texts;
 }
 
 }  // namespace Kernova

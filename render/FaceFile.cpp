@@ -70,6 +70,18 @@ FT_Face openStreamedFace(FT_Library library, const QString& path)
         ::close(fd);
         return nullptr;
     }
+    // A web font is opened by FreeType from its path: FreeType unwraps it
+    // into a stream of its own, which it leaks when the face was opened over
+    // a stream the caller gave (a CFF-flavoured WOFF or WOFF2).
+    unsigned char signature[4] = {};
+    if (::pread(fd, signature, 4, 0) == 4 && signature[0] == 'w' && signature[1] == 'O' && signature[2] == 'F'
+        && (signature[3] == 'F' || signature[3] == '2')) {
+        ::close(fd);
+        FT_Face face = nullptr;
+        if (FT_New_Face(library, QFile::encodeName(path).constData(), 0, &face) != 0)
+            return nullptr;
+        return face;
+    }
     auto* stream = new FT_StreamRec{};
     stream->size = (unsigned long)st.st_size;
     if (st.st_size <= kWholeReadLimit) {

@@ -6,6 +6,7 @@
 #include "render/SpecimenDatabase.h"
 #include "render/SpecimenFontResolver.h"
 #include "render/SpecimenProbes.h"
+#include "render/SpecimenTextChoice.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -264,6 +265,12 @@ QImage FontColorImageProvider::requestImage(const QString& id, QSize* size, cons
     if (reach == MemoryOnly) {
         // The GUI thread only reads what is already in memory.
         QString path = !q.path.isEmpty() ? q.path : !font.localPath.isEmpty() ? font.localPath : font.filePath;
+        if (!q.raw && !glyph) {
+            const std::optional<QString> shown = rememberedSpecimenText(path, text);
+            if (!shown)
+                return {};
+            text = *shown;
+        }
         const FileStamp stamp = specimenFileStamp(path).value_or(FileStamp{font.lastWriteTime, font.fileSize});
         const std::string key = specimenCacheKey(
             specimenCompositePath(path, axisString, q.wrapWidth, q.align, suffix), stamp, text, height);
@@ -291,6 +298,8 @@ QImage FontColorImageProvider::requestImage(const QString& id, QSize* size, cons
     const std::optional<FileStamp> stamp = specimenFileStamp(local);
     if (!stamp)
         return {};
+    if (!q.raw && !glyph)
+        text = coveredSpecimenText(local, text);
     const std::string stdKey = specimenCacheKey(
         specimenCompositePath(local, axisString, q.wrapWidth, q.align, suffix), *stamp, text, height);
     const QString key = QString::fromStdString(stdKey);

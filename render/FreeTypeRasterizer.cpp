@@ -333,6 +333,69 @@ bool shapeWithFace(ThreadFaceCache& cache, const QString& text, double scale, st
     return true;
 }
 
+// The code point at a UTF-16 position of a text, surrogate pairs joined.
+uint32_t codePointAt(const QString& text, uint32_t position)
+{
+    if (position >= uint32_t(text.size()))
+        return 0;
+    const QChar ch = text.at(int(position));
+    if (ch.isHighSurrogate() && int(position) + 1 < text.size() && text.at(int(position) + 1).isLowSurrogate())
+        return QChar::surrogateToUcs4(ch, text.at(int(position) + 1));
+    return ch.unicode();
+}
+
+struct LaidGlyph {
+    uint32_t glyphIndex = 0;
+    int x = 0;        // from the text's start
+    int yOffset = 0;  // positive downwards
+    int advance = 0;
+    bool fromFallback = false;
+};
+
+// Shapes a text with the face's default features (kerning, ligatures, marks)
+// and turns the shaped glyphs into drawn ones. A character the font lacks
+// is looked up once more (another case, the letter of a presentation form,
+// borrowed punctuation); when nothing is found it stays the font's .notdef
+// and is drawn as such, except where it stands for a space.
+bool layOutShaped(ThreadFaceCache& cache, GlyphMemo& memo, const QString& text, const Sizing& sz, double morf,
+                  int tracking, std::vector<LaidGlyph>& out, int& width)
+{
+    out.clear();
+    width = 0;
+    std::vector<ShapedGlyph> shaped;
+    int shapedWidth = 0;
+    if (!shapeWithFace(cache, text, sz.scale, shaped, shapedWidth))
+        return false;
+    float shift = 0;
+    int extra = 0;
+    for (const ShapedGlyph& g : shaped) {
+        uint32_t index = g.glyphIndex;
+        bool fromFallback = false;
+        float advance = g.advance;
+        bool drawn = true;
+        if (index == 0) {
+            const uint32_t c = codePointAt(text, g.cluster);
+            const GlyphLookup found = lookupGlyphWithFallbacks(cache.face, cache.fallbackFace, c);
+            if (found.glyphIndex != 0) {
+                index = found.glyphIndex;
+                fromFallback = found.fromFallback;
+                advance = float(memo.advance(index, fromFallback, int(g.advance)));
+            } else if (isUnicodeSpace(c)) {
+                drawn = false;
+            }
+        } else {
+            index = resolveVarAltGlyph(cache.face, morf, index);
+        }
+        if (drawn)
+            out.push_back({index, int(std::lround(g.x + shift)) + extra, int(std::lround(g.y)),
+                           int(std::lround(advance)) + tracking, fromFallback});
+        shift += advance - g.advance;
+        extra += tracking;
+    }
+    width = int(std::ceil(float(shapedWidth) + shift)) + extra;
+    return true;
+}
+
 std::vector<PositionedGlyph> wrappedLayout(ThreadFaceCache& cache, GlyphMemo& memo, const QString& T, const Sizing& sz,
                                            int wrapWidth, int alignment, int tracking, int lineStep, double morf,
                                            bool hasKerning)
@@ -340,7 +403,6 @@ std::vector<PositionedGlyph> wrappedLayout(ThreadFaceCache& cache, GlyphMemo& me
     FT_Face face = cache.face;
     FT_Face fallback = cache.fallbackFace;
     const int W = std::max(wrapWidth - 28, 80);
-    const bool complex = containsComplexScriptText(T) || shapingFeaturesRequested();
 
     int spaceWidth = sz.P / 3;
     {
@@ -362,18 +424,12 @@ std::vector<PositionedGlyph> wrappedLayout(ThreadFaceCache& cache, GlyphMemo& me
         if (word.isEmpty())
             return;
         LayoutToken token;
-        std::vector<ShapedGlyph> shaped;
         int shapedWidth = 0;
-        if (complex && shapeWithFace(cache, word, sz.scale, shaped, shapedWidth)) {
-            int extra = 0;
-            for (const ShapedGlyph& g : shaped) {
-                if (g.glyphIndex == 0)
-                    continue;
-                const int adv = int(g.advance) + tracking;
-                token.glyphs.push_back({g.glyphIndex, int(g.x) + extra, int(g.y), adv, false});
-                extra += tracking;
-                token.width += adv;
-            }
+        std::vector<LaidGlyph> laid;
+        if (layOutShaped(cache, memo, word, sz, morf, tracking, laid, shapedWidth)) {
+            for (const LaidGlyph& g : laid)
+                token.glyphs.push_back({g.glyphIndex, g.x, g.yOffset, g.advance, g.fromFallback});
+            token.width = shapedWidth;
         } else {
             uint32_t previous = 0;
             int pen = 0;
@@ -578,18 +634,24 @@ QImage renderSpecimenFreeType(const QString& fontPath, const QString& text, int 
         const int b = (H + sz.A - sz.D) / 2;
         int top = INT_MAX, bottom = INT_MIN;
         bool shaped = false;
-        if (containsComplexScriptText(T) || shapingFeaturesRequested()) {
-            std::vector<ShapedGlyph> sg;
+        if (!glyphMode) {
+            std::vector<LaidGlyph> laid;
             int shapedWidth = 0;
-            if (shapeWithFace(cache, T, sz.scale, sg, shapedWidth)) {
+            if (layOutShaped(cache, *memo, T, sz, morf, tracking, laid, shapedWidth)) {
                 shaped = true;
-                for (const ShapedGlyph& g : sg) {
-                    if (g.glyphIndex == 0)
-                        continue;
-                    const int y = b + int(g.y);
-                    glyphs.push_back({g.glyphIndex, int(g.x) + 16, y, false});
-                    top = std::min(top, y - sz.A);
-                    bottom = std::max(bottom, y + sz.D);
+                for (const LaidGlyph& g : laid) {
+                    const int y = b + g.yOffset;
+                    glyphs.push_back({g.glyphIndex, g.x + 16, y, g.fromFallback});
+                    const LoadedGlyph& loaded = memo->get(g.glyphIndex, g.fromFallback);
+                    if (loaded.loaded && loaded.height > 0) {
+                        const double s = memo->scaleOf(g.fromFallback);
+                        const int t = y - int((loaded.bearingY >> 6) * s);
+                        top = std::min(top, t);
+                        bottom = std::max(bottom, t + int((loaded.height >> 6) * s));
+                    } else if (!loaded.loaded) {
+                        top = std::min(top, y - sz.A);
+                        bottom = std::max(bottom, y + sz.D);
+                    }
                 }
                 width = std::min(std::max(shapedWidth + 40, 80), 3200);
             }
@@ -660,8 +722,6 @@ QImage renderSpecimenFreeType(const QString& fontPath, const QString& text, int 
     image.fill(opaque ? background.rgb() : qRgba(0, 0, 0, 0));
 
     for (const PositionedGlyph& g : glyphs) {
-        if (g.glyphIndex == 0)
-            continue;
         const LoadedGlyph& loaded = memo->get(g.glyphIndex, g.fromFallback);
         if (loaded.drawable)
             compositeGlyph(image, loaded.bitmap, g.x, g.baselineY, g.fromFallback ? kFallbackGlyphColour : colour);

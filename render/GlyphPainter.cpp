@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QSvgRenderer>
 #include <QTransform>
 
 #include FT_COLOR_H
@@ -15,6 +16,7 @@
 
 #include "fontfile/ByteReader.h"
 #include "fontfile/SfntViews.h"
+#include "render/SvgGlyphDocuments.h"
 #include "render/SvgTableIndex.h"
 
 namespace Kernova {
@@ -86,6 +88,7 @@ bool loadAndRender(FT_Face face, FT_UInt glyph, FT_Int32 flags)
 // asked for colour glyphs (its SVG reader trusts the table's index).
 struct FaceColourTables {
     QByteArray colr;
+    QByteArray svg;  // only when its document index is sound
     bool colourLoadSafe = true;
 };
 
@@ -110,6 +113,14 @@ const FaceColourTables* colourTablesOf(FT_Face face)
             tables->colr.clear();
     }
     tables->colourLoadSafe = faceSvgIndexIsSound(face);
+    FT_ULong svgLength = 0;
+    if (tables->colourLoadSafe && FT_Load_Sfnt_Table(face, FT_MAKE_TAG('S', 'V', 'G', ' '), 0, nullptr, &svgLength) == 0
+        && svgLength > 0 && svgLength < (64u << 20)) {
+        tables->svg.resize(qsizetype(svgLength));
+        if (FT_Load_Sfnt_Table(face, FT_MAKE_TAG('S', 'V', 'G', ' '), 0,
+                               reinterpret_cast<FT_Byte*>(tables->svg.data()), &svgLength) != 0)
+            tables->svg.clear();
+    }
     face->generic.data = tables;
     face->generic.finalizer = finalize;
     return tables;
@@ -237,7 +248,7 @@ public:
             return;
         }
         case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9:
-            painter.fillRect(QRectF(-1e5, -1e5, 2e5, 2e5), brushAt(at));
+            painter.fillRect(QRectF(-1e5, -1e5, 2e5, 2e5), brushAt(painter, at));
             return;
         case 10: {  // PaintGlyph
             const auto child = childAt(at, 1);
@@ -247,7 +258,7 @@ public:
             const QPainterPath path = glyphPath(*glyph);
             const auto childFormat = m_r.u8(*child);
             if (childFormat && *childFormat >= 2 && *childFormat <= 9) {
-                painter.fillPath(path, brushAt(*child));
+                painter.fillPath(path, brushAt(painter, *child));
             } else {
                 painter.save();
                 painter.setClipPath(path, Qt::IntersectClip);
@@ -383,7 +394,7 @@ private:
             g.setStops(stops);
     }
 
-    QBrush brushAt(uint64_t at) const
+    QBrush brushAt(const QPainter& painter, uint64_t at) const
     {
         const uint8_t format = m_r.u8(at).value_or(0);
         const bool variable = (format & 1) != 0;
@@ -417,14 +428,79 @@ private:
         }
         case 8: case 9: {
             const auto line = childAt(at, 1);
-            QConicalGradient g(QPointF(i16(at + 4), i16(at + 6)), f2dot14(at + 8) * 180.0);
-            if (line)
-                setStops(g, *line, variable);
-            return QBrush(g);
+            if (!line)
+                return QBrush();
+            // The two angles are stored with a bias of one half turn, so that
+            // 0 to 360 degrees fit the F2DOT14 range.
+            return sweepBrush(painter, QPointF(i16(at + 4), i16(at + 6)), (f2dot14(at + 8) + 1.0) * 180.0,
+                              (f2dot14(at + 10) + 1.0) * 180.0, *line, variable);
         }
         default:
             return QBrush();
         }
+    }
+
+    // The colour of a colour line at t (already extended), stops in order.
+    static QColor colourAt(const QGradientStops& stops, double t)
+    {
+        if (t <= stops.front().first)
+            return stops.front().second;
+        for (int i = 1; i < stops.size(); ++i) {
+            if (t > stops[i].first)
+                continue;
+            const auto& [t0, c0] = stops[i - 1];
+            const auto& [t1, c1] = stops[i];
+            const double f = t1 > t0 ? (t - t0) / (t1 - t0) : 1.0;
+            const auto mix = [f](double a, double b) { return a + (b - a) * f; };
+            return QColor::fromRgbF(float(mix(c0.redF(), c1.redF())), float(mix(c0.greenF(), c1.greenF())),
+                                    float(mix(c0.blueF(), c1.blueF())), float(mix(c0.alphaF(), c1.alphaF())));
+        }
+        return stops.back().second;
+    }
+
+    // A sweep gradient as the OpenType COLR table defines it: angles counter-
+    // clockwise from the positive x axis of the font's (y-up) space, the
+    // colour line's 0 at the start angle and 1 at the end angle, and the
+    // line's extend mode (pad, repeat, reflect) for the angles outside. Drawn
+    // as a picture of the device's pixels, since Qt's conical gradient knows
+    // neither an end angle nor extend modes.
+    QBrush sweepBrush(const QPainter& painter, QPointF centre, double startDegrees, double endDegrees,
+                      uint64_t line, bool variable) const
+    {
+        QLinearGradient scratch;
+        setStops(scratch, line, variable);
+        const QGradientStops stops = scratch.stops();
+        const uint8_t extend = m_r.u8(line).value_or(0);
+        const QPaintDevice* device = painter.device();
+        const QTransform toDevice = painter.transform();
+        bool invertible = false;
+        const QTransform toFont = toDevice.inverted(&invertible);
+        if (!device || !invertible || stops.isEmpty() || device->width() <= 0 || device->height() <= 0)
+            return QBrush();
+        QImage picture(device->width(), device->height(), QImage::Format_ARGB32_Premultiplied);
+        const double span = endDegrees - startDegrees;
+        for (int y = 0; y < picture.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            for (int x = 0; x < picture.width(); ++x) {
+                const QPointF p = toFont.map(QPointF(x + 0.5, y + 0.5)) - centre;
+                double angle = std::atan2(p.y(), p.x()) * 180.0 / M_PI;
+                if (angle < 0)
+                    angle += 360.0;
+                double t = std::abs(span) < 1e-9 ? (angle < startDegrees ? 0.0 : 1.0) : (angle - startDegrees) / span;
+                if (extend == 1) {
+                    t -= std::floor(t);
+                } else if (extend == 2) {
+                    t = std::fmod(std::abs(t), 2.0);
+                    if (t > 1.0)
+                        t = 2.0 - t;
+                }
+                row[x] = qPremultiply(colourAt(stops, t).rgba());
+            }
+        }
+        QBrush brush(picture);
+        // The picture lies on the device's pixels whatever the painter's transform.
+        brush.setTransform(painter.transform().inverted());
+        return brush;
     }
 
     QPainterPath glyphPath(FT_UInt glyph)
@@ -449,7 +525,9 @@ private:
             p.setTransform(painter.transform());
             paint(p, child, depth + 1);
         }
-        {
+        if (mode >= kFirstHslMode && mode <= kLastHslMode) {
+            blendNonSeparable(back, front, mode);
+        } else {
             QPainter p(&back);
             p.setCompositionMode(compositionMode(mode));
             p.drawImage(0, 0, front);
@@ -458,6 +536,81 @@ private:
         painter.resetTransform();
         painter.drawImage(0, 0, back);
         painter.restore();
+    }
+
+    // The composite modes hue, saturation, color and luminosity.
+    static constexpr uint8_t kFirstHslMode = 24, kLastHslMode = 27;
+
+    struct Rgb {
+        double r, g, b;
+    };
+    static double lum(Rgb c) { return 0.3 * c.r + 0.59 * c.g + 0.11 * c.b; }
+    static double sat(Rgb c) { return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}); }
+    static Rgb clipColour(Rgb c)
+    {
+        const double l = lum(c), n = std::min({c.r, c.g, c.b}), x = std::max({c.r, c.g, c.b});
+        const auto each = [&](double v) {
+            if (n < 0 && l - n > 1e-12)
+                v = l + (v - l) * l / (l - n);
+            if (x > 1 && x - l > 1e-12)
+                v = l + (v - l) * (1 - l) / (x - l);
+            return v;
+        };
+        return {each(c.r), each(c.g), each(c.b)};
+    }
+    static Rgb setLum(Rgb c, double l)
+    {
+        const double d = l - lum(c);
+        return clipColour({c.r + d, c.g + d, c.b + d});
+    }
+    static Rgb setSat(Rgb c, double s)
+    {
+        double* v[3] = {&c.r, &c.g, &c.b};
+        std::sort(std::begin(v), std::end(v), [](double* a, double* b) { return *a < *b; });
+        double& mn = *v[0];
+        double& mid = *v[1];
+        double& mx = *v[2];
+        if (mx > mn) {
+            mid = (mid - mn) * s / (mx - mn);
+            mx = s;
+        } else {
+            mid = mx = 0;
+        }
+        mn = 0;
+        return c;
+    }
+
+    // Blends `front` over `back` with one of the non-separable modes of the
+    // W3C compositing rules, which the COLR table uses: the blended colour
+    // where both are present, source-over compositing around it.
+    static void blendNonSeparable(QImage& back, const QImage& front, uint8_t mode)
+    {
+        for (int y = 0; y < back.height(); ++y) {
+            auto* b = reinterpret_cast<QRgb*>(back.scanLine(y));
+            const auto* f = reinterpret_cast<const QRgb*>(front.constScanLine(y));
+            for (int x = 0; x < back.width(); ++x) {
+                const double as = qAlpha(f[x]) / 255.0, ab = qAlpha(b[x]) / 255.0;
+                if (as <= 0)
+                    continue;
+                const Rgb cs{qRed(f[x]) / 255.0 / as, qGreen(f[x]) / 255.0 / as, qBlue(f[x]) / 255.0 / as};
+                const Rgb cb = ab > 0 ? Rgb{qRed(b[x]) / 255.0 / ab, qGreen(b[x]) / 255.0 / ab, qBlue(b[x]) / 255.0 / ab}
+                                      : Rgb{0, 0, 0};
+                Rgb mixed{};
+                switch (mode) {
+                case 24: mixed = setLum(setSat(cs, sat(cb)), lum(cb)); break;  // hue
+                case 25: mixed = setLum(setSat(cb, sat(cs)), lum(cb)); break;  // saturation
+                case 26: mixed = setLum(cs, lum(cb)); break;                   // color
+                default: mixed = setLum(cb, lum(cs)); break;                   // luminosity
+                }
+                const auto channel = [&](double s, double bk, double m) {
+                    const double premultiplied = as * (1 - ab) * s + ab * (1 - as) * bk + as * ab * m;
+                    return int(std::lround(std::clamp(premultiplied, 0.0, 1.0) * 255));
+                };
+                const double ao = as + ab - as * ab;
+                b[x] = qRgba(channel(cs.r, cb.r, mixed.r), channel(cs.g, cb.g, mixed.g), channel(cs.b, cb.b, mixed.b),
+                             int(std::lround(std::clamp(ao, 0.0, 1.0) * 255)));
+            }
+        }
     }
 
     static QPainter::CompositionMode compositionMode(uint8_t m)
@@ -528,6 +681,68 @@ bool renderColrV1(FT_Face face, FT_UInt glyph, QColor foreground, GlyphBitmap& o
         if (table.clipBox(glyph))
             painter.setClipRect(box);
         ColrV1Painter(face, table, foreground).paint(painter, root, 0);
+    }
+    out.image = std::move(image);
+    out.left = pixels.left();
+    out.top = -pixels.top();
+    out.colour = true;
+    out.fromLayers = true;
+    return true;
+}
+
+// A glyph of the OpenType SVG table: its group of the (sanitised) document
+// drawn with Qt SVG. The document's space is the font's units, y down, the
+// glyph's origin at the pen on the baseline; the picture covers the em box
+// widened by half an em, as for COLR paint graphs.
+bool renderSvgGlyph(FT_Face face, FT_UInt glyph, GlyphBitmap& out)
+{
+    const FaceColourTables* tables = colourTablesOf(face);
+    if (!tables || tables->svg.isEmpty() || !face->size || face->units_per_EM == 0)
+        return false;
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(tables->svg.constData()),
+                                         size_t(tables->svg.size()));
+    const ByteReader table(bytes);
+    const auto header = SvgHeader::from(table);
+    const uint16_t count = header ? header->documentCount().value_or(0) : 0;
+    if (count == 0)
+        return false;
+    const uint32_t listOffset = header->documentListOffset();
+    std::optional<SvgDocumentEntry> entry;
+    for (uint32_t i = 0; i < count && !entry; ++i) {
+        const uint64_t at = uint64_t(listOffset) + 2 + 12ull * i;
+        if (!table.contains(at, 12))
+            break;
+        const SvgDocumentEntry e{*table.u16(at), *table.u16(at + 2), *table.u32(at + 4), *table.u32(at + 8), i};
+        if (glyph >= e.firstGlyph && glyph <= e.lastGlyph)
+            entry = e;
+    }
+    if (!entry)
+        return false;
+    SvgGlyphDocumentSet documents(SvgDocumentList{bytes, listOffset});
+    const QString& document = documents.preparedDocument(*entry);
+    const QString content = document.isEmpty() ? QString() : extractGlyphGroup(document, entry->entryIndex, glyph);
+    if (content.isEmpty())
+        return false;
+    const QString svg = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                                       "xmlns:xlink=\"http://www.w3.org/1999/xlink\"><defs>")
+                      + documents.definitions() + QStringLiteral("</defs>") + content + QStringLiteral("</svg>");
+    QSvgRenderer renderer(svg.toUtf8());
+    if (!renderer.isValid())
+        return false;
+
+    const double em = face->units_per_EM;
+    const double s = face->size->metrics.y_ppem / em;
+    const QRectF box(-em / 2, -(face->ascender + em / 2), em * 2, double(face->ascender - face->descender) + em);
+    const QRect pixels = QRectF(box.x() * s, box.y() * s, box.width() * s, box.height() * s).toAlignedRect();
+    if (pixels.isEmpty() || pixels.width() > kMaxGlyphImageSide || pixels.height() > kMaxGlyphImageSide)
+        return false;
+    QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.setViewBox(QRectF(pixels.left() / s, pixels.top() / s, pixels.width() / s, pixels.height() / s));
+        renderer.render(&painter, QRectF(0, 0, pixels.width(), pixels.height()));
     }
     out.image = std::move(image);
     out.left = pixels.left();
@@ -680,7 +895,8 @@ bool renderGlyph(FT_Face face, FT_UInt glyph, double scale, QColor foreground, G
         const QColor fg = foreground.isValid() ? foreground : QColor(15, 23, 42);
         FT_Palette_Set_Foreground_Color(face, FT_Color{uchar(fg.blue()), uchar(fg.green()), uchar(fg.red()), 255});
         FT_Palette_Select(face, 0, nullptr);
-        if (scale == 1.0 && (renderColrV1(face, glyph, fg, out) || renderColrV0(face, glyph, fg, out)))
+        if (scale == 1.0
+            && (renderColrV1(face, glyph, fg, out) || renderColrV0(face, glyph, fg, out) || renderSvgGlyph(face, glyph, out)))
             return true;
     }
     // A face whose SVG index is damaged (or that is someone else's) is drawn

@@ -125,6 +125,18 @@ bool removeCachedFontFile(const QString& path, const QString& cacheFolder)
     return QFile::remove(path);
 }
 
+namespace {
+
+bool isInsideFolder(const QString& path, const QString& folder)
+{
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    const QString canonicalFile = QFileInfo(path).canonicalFilePath();
+    return !canonicalFolder.isEmpty() && !canonicalFile.isEmpty()
+        && QFileInfo(canonicalFile).absolutePath() == canonicalFolder;
+}
+
+}  // namespace
+
 bool acceptCachedFontFile(const QString& path, const QString& cacheFolder)
 {
     const QFileInfo info(path);
@@ -304,7 +316,10 @@ QString findLocalSpecimenFile(SpecimenFontRecord& font, const QString& requestPa
     };
     if (!requestPath.isEmpty() && !isWebAddress(requestPath) && existsAsFile(requestPath))
         L = requestPath;
-    if (!L.isEmpty() && font.isGoogle) {
+    // Only a download in the cache folder can be a broken one: an installed
+    // font outside it is the font, however small (many Noto fonts of one
+    // historic script are a few kilobytes).
+    if (!L.isEmpty() && font.isGoogle && isInsideFolder(L, D)) {
         if (!acceptCachedFontFile(L, D))
             L.clear();
         else if (font.isColor)

@@ -1,5 +1,7 @@
 #include "render/SpecimenRequest.h"
 
+#include "render/SpecimenTextChoice.h"
+
 #include "render/SpecimenDatabase.h"
 
 #include <QDateTime>
@@ -294,6 +296,7 @@ std::optional<DefaultSpecimen> prepareDefaultSpecimen(const QString& localPath, 
     d.stamp = *stamp;
     d.text = adjustSpecimenText(text.trimmed().isEmpty() ? kDefaultSpecimenText : text, family, localPath, casing,
                                 false, false);
+    d.text = coveredSpecimenText(localPath, d.text);
     d.axes = specimenAxisMap(fontAxes, QString(), style, std::nullopt);
     d.key = specimenCacheKey(specimenCompositePath(localPath, specimenAxisString(d.axes), 0, 0, QString()), d.stamp,
                              d.text, height);

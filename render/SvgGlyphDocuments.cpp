@@ -3,7 +3,11 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <climits>
+#include <optional>
 
 namespace Kernova {
 
@@ -148,6 +152,37 @@ QString sanitizeSvgDocument(const QString& document)
     return out;
 }
 
+std::optional<QByteArray> inflateGzip(std::span<const uint8_t> compressed, int maxBytes)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, 15 + 16) != Z_OK)  // gzip wrapper only
+        return std::nullopt;
+    QByteArray out;
+    char chunk[16384];
+    stream.next_in = const_cast<Bytef*>(compressed.data());
+    stream.avail_in = uInt(std::min<std::size_t>(compressed.size(), UINT_MAX));
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(chunk);
+        stream.avail_out = sizeof chunk;
+        rc = inflate(&stream, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END)
+            break;
+        const qsizetype produced = qsizetype(sizeof chunk - stream.avail_out);
+        if (out.size() + produced > maxBytes) {
+            rc = Z_MEM_ERROR;
+            break;
+        }
+        out.append(chunk, produced);
+        if (rc == Z_OK && produced == 0 && stream.avail_in == 0)
+            rc = Z_BUF_ERROR;  // the input ends before the stream does
+    }
+    inflateEnd(&stream);
+    if (rc != Z_STREAM_END)
+        return std::nullopt;
+    return out;
+}
+
 QString SvgDocumentList::rawDocument(const SvgDocumentEntry& entry) const
 {
     const uint64_t start = uint64_t(documentListOffset) + entry.documentOffset;
@@ -156,9 +191,16 @@ QString SvgDocumentList::rawDocument(const SvgDocumentEntry& entry) const
     if (entry.documentLength > uint32_t(kMaxSvgDocumentLength))
         return {};
     const auto* bytes = table.data() + start;
-    if (entry.documentLength >= 2 && bytes[0] == 0x1F && bytes[1] == 0x8B)
-        return {};
-    QString text = QString::fromUtf8(reinterpret_cast<const char*>(bytes), qsizetype(entry.documentLength));
+    QString text;
+    if (entry.documentLength >= 2 && bytes[0] == 0x1F && bytes[1] == 0x8B) {
+        const std::optional<QByteArray> inflated =
+            inflateGzip(std::span<const uint8_t>(bytes, entry.documentLength), kMaxSvgDocumentLength);
+        if (!inflated)
+            return {};
+        text = QString::fromUtf8(*inflated);
+    } else {
+        text = QString::fromUtf8(reinterpret_cast<const char*>(bytes), qsizetype(entry.documentLength));
+    }
     if (text.size() >= 4) {
         const qsizetype root = text.indexOf(QLatin1String("<svg"));
         if (root > 0)

@@ -5,10 +5,12 @@
 // definitions gathered, one glyph's content extracted. The sanitiser is one
 // pass of an XML reader; the other steps are plain text rules.
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace Kernova {
@@ -45,10 +47,15 @@ struct SvgDocumentList {
     std::span<const uint8_t> table;
     uint32_t documentListOffset = 0;
 
-    // The entry's document (sanitised), or empty when it lies outside the
-    // table or is gzip-compressed.
+    // The entry's document (sanitised; inflated when gzip-compressed), or
+    // empty when it lies outside the table or inflates past
+    // kMaxSvgDocumentLength.
     QString rawDocument(const SvgDocumentEntry& entry) const;
 };
+
+// A gzip stream inflated, or nothing when it is damaged, ends early or
+// would grow past `maxBytes`.
+std::optional<QByteArray> inflateGzip(std::span<const uint8_t> compressed, int maxBytes);
 
 QString prefixSvgIds(const QString& document, uint64_t entryIndex);
 void collectSvgDefinitions(QString& definitions, const QString& document);

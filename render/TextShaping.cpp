@@ -85,15 +85,16 @@ hb_tag_t tagOf(const QString& tag)
     return HB_TAG(bytes.at(0), bytes.at(1), bytes.at(2), bytes.at(3));
 }
 
-// The requested features, each on, and the discretionary defaults not
-// asked for, off.
+// The requested features, each on, and the ligature and alternate defaults
+// not asked for, off. Kerning stays on as a text engine applies it: a list
+// of features never takes it away.
 std::vector<hb_feature_t> requestedFeatures(const QStringList& tags)
 {
     std::vector<hb_feature_t> out;
     for (const QString& tag : tags)
         if (tag.size() == 4)
             out.push_back({tagOf(tag), 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
-    for (const char* fallback : {"liga", "clig", "calt", "kern"})
+    for (const char* fallback : {"liga", "clig", "calt"})
         if (!tags.contains(QLatin1String(fallback)))
             out.push_back({tagOf(QLatin1String(fallback)), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
     return out;

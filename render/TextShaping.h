@@ -30,9 +30,9 @@ struct ShapedGlyph {
 bool shapeText(const QString& text, hb_font_t* font, bool applyFeatures, std::vector<ShapedGlyph>& glyphsOut,
                int& widthOut);
 
-// While one lives, shapeText on this thread applies exactly `tags` (each
-// on; of the discretionary defaults liga, clig, calt and kern those not
-// listed are off) instead of its own choice. An empty list changes nothing.
+// While one lives, shapeText on this thread applies `tags` (each on; of the
+// defaults liga, clig and calt those not listed are off; kerning stays on)
+// instead of its own choice. An empty list changes nothing.
 class ScopedShapingFeatures {
 public:
     explicit ScopedShapingFeatures(const QStringList& tags);

@@ -26,6 +26,8 @@ PACKAGES=(
   opentype-sanitizer python3-fonttools
   # fonts the specimen renderer tests and benchmark draw (colour emoji, an oblique face, Devanagari)
   fonts-noto-color-emoji fonts-dejavu-extra fonts-lohit-deva fonts-noto-cjk fonts-ebgaramond
+  # fonts of many scripts, for the native samples of the catalogue cards and the shaping comparison
+  fonts-noto-core fonts-noto-ui-core
   # more outline families the font matcher's tests and benchmark rank against each other
   fonts-liberation2 fonts-urw-base35
   # a font of bitmap strikes only, for the classification sample sheet

@@ -76,6 +76,39 @@ def make_colr_v1(out):
     save(fb, os.path.join(out, "colrv1-loop.ttf"))
 
 
+def sweep_paint(extend):
+    # Red at 0 degrees to blue at 90 degrees around the box's centre.
+    return {
+        "Format": ot.PaintFormat.PaintSweepGradient,
+        "ColorLine": {"Extend": extend, "ColorStop": [(0.0, 0), (1.0, 1)]},
+        "centerX": 500, "centerY": 500, "startAngle": 0.0, "endAngle": 90.0,
+    }
+
+
+def make_colr_v1_kinds(out):
+    # One square box glyph painted four ways: A, B and C a sweep gradient
+    # from 0 to 90 degrees with the pad, repeat and reflect extend modes; D a
+    # blue source composed with the hue mode over a red backdrop.
+    fb = build_ttf("Kernova Paint Kinds", extra_glyphs=["A.box"])
+    set_glyph(fb, "A.box", box_glyph(0, 0, 1000, 1000), 1000)
+    for name in "ABCD":
+        fb.font["hmtx"][name] = (1000, 0)
+    fb.setupCPAL([[(1.0, 0.0, 0.0, 1.0), (0.0, 0.0, 1.0, 1.0)]])
+
+    def solid(index):
+        return {"Format": ot.PaintFormat.PaintSolid, "PaletteIndex": index, "Alpha": 1.0}
+
+    fb.font["COLR"] = buildCOLR({
+        "A": {"Format": ot.PaintFormat.PaintGlyph, "Paint": sweep_paint("pad"), "Glyph": "A.box"},
+        "B": {"Format": ot.PaintFormat.PaintGlyph, "Paint": sweep_paint("repeat"), "Glyph": "A.box"},
+        "C": {"Format": ot.PaintFormat.PaintGlyph, "Paint": sweep_paint("reflect"), "Glyph": "A.box"},
+        "D": {"Format": ot.PaintFormat.PaintGlyph, "Glyph": "A.box", "Paint": {
+            "Format": ot.PaintFormat.PaintComposite, "CompositeMode": "hsl_hue",
+            "SourcePaint": solid(1), "BackdropPaint": solid(0)}},
+    })
+    save(fb, os.path.join(out, "colrv1-paint-kinds.ttf"))
+
+
 SVG_IMAGE_DOC = (
     '<?xml version="1.0"?>'
     '<!DOCTYPE svg [<!ENTITY big "xxxxxxxxxxxxxxxx">]>'
@@ -95,6 +128,19 @@ def make_svg_external(out):
     table.docList = [(SVG_IMAGE_DOC.format(gid=gid), gid, gid)]
     fb.font["SVG "] = table
     save(fb, os.path.join(out, "svg-external-image.ttf"))
+
+
+def make_svg_compressed(out):
+    # A: a green box in a gzip-compressed SVG document; its outline is a
+    # plain (black) box, so the drawing tells which one was used.
+    fb = build_ttf("Kernova SVG Gzip")
+    gid = fb.font.getGlyphOrder().index("A")
+    table = newTable("SVG ")
+    table.docList = [('<svg xmlns="http://www.w3.org/2000/svg"><g id="glyph%d">'
+                      '<rect x="100" y="-700" width="400" height="700" fill="#00a000"/></g></svg>' % gid, gid, gid)]
+    table.compressed = True
+    fb.font["SVG "] = table
+    save(fb, os.path.join(out, "svg-gzip.ttf"))
 
 
 def make_grad_axis(out):
@@ -170,7 +216,9 @@ def main():
     os.makedirs(out, exist_ok=True)
     make_colr_v0(out)
     make_colr_v1(out)
+    make_colr_v1_kinds(out)
     make_svg_external(out)
+    make_svg_compressed(out)
     make_grad_axis(out)
     make_arabic_letter(out)
     make_huge_glyph(out)

@@ -209,7 +209,7 @@ TEST(FontFileParser, LoadLimitsFailWithoutLogLine)
         {"unknown-version.ttf",
          [](const fs::path& p) {
              Bytes b = basicFont().build();
-             b[0] = 'w', b[1] = 'O', b[2] = 'F', b[3] = 'F';
+             b[0] = 'w', b[1] = 'O', b[2] = 'F', b[3] = 'X';
              writeFile(p, b);
          }},
     };

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds one libFuzzer target with clang through CMake (KERNOVA_FUZZ) and runs it.
 #
-#   tests/fuzz/run.sh parser|inspector [seconds] [jobs] [extra libFuzzer flags]
+#   tests/fuzz/run.sh parser|inspector|webfont [seconds] [jobs] [extra libFuzzer flags]
 #
 # The build goes to build-fuzz/ in the repository root; the corpus grows in
 # build-fuzz/run-<name>/corpus, starting from the committed seeds, and faults

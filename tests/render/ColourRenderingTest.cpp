@@ -1,11 +1,15 @@
 #include "render/ColorSpecimen.h"
 #include "render/FreeTypeRasterizer.h"
+#include "render/GlyphPainter.h"
 #include "render/LayoutRasterizer.h"
 #include "render/SpecimenProbes.h"
 #include "render/SpecimenRenderer.h"
+#include "render/SvgGlyphDocuments.h"
 #include "tests/render/RenderTestSupport.h"
 
 #include <QFile>
+
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -109,4 +113,88 @@ TEST(ColourGlyphs, PaintGraphsThatLoopOrNestDeeplyStillRender)
 {
     const QImage image = freeType(fixture("generated/colrv1-loop.ttf"), QStringLiteral("ABC"));
     EXPECT_FALSE(image.isNull());
+}
+
+TEST(ColourGlyphs, ColrV1SweepGradientsAndHslModesFollowTheOpenTypeRules)
+{
+    // One 1000-unit square per glyph at 100 px: 0.1 px per unit, y up in the
+    // font. A, B, C: red at 0 degrees to blue at 90 degrees around the
+    // centre with pad, repeat and reflect; D: blue over red in the hue mode.
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    ASSERT_EQ(FT_New_Face(library, fixture("generated/colrv1-paint-kinds.ttf").toUtf8().constData(), 0, &face), 0);
+    ASSERT_GT(setFacePixelSize(face, 100), 0);
+    const QRgb blue = qRgb(0, 0, 255), purple = qRgb(128, 0, 128);
+    const QRgb tenth = qRgb(227, 0, 28), ninth = qRgb(28, 0, 227);  // t = 1/9 and 8/9
+    struct Case {
+        char glyph;
+        int degrees;  // the point 300 units from the centre in this direction
+        QRgb expected;
+    };
+    const Case cases[] = {
+        {'B', 45, purple}, {'B', 100, tenth}, {'B', 315, purple},
+        {'A', 45, purple}, {'A', 10, tenth}, {'A', 100, blue}, {'A', 315, blue}, {'A', 80, ninth},
+        {'C', 45, purple}, {'C', 100, ninth}, {'C', 190, tenth},
+        // Hue of blue with the saturation and luminosity of red.
+        {'D', 45, qRgb(54, 54, 255)}, {'D', 200, qRgb(54, 54, 255)},
+    };
+    for (const Case& c : cases) {
+        const LoadedGlyph g = loadGlyph(face, FT_Get_Char_Index(face, FT_ULong(c.glyph)), 1.0, QColor(0, 0, 0));
+        ASSERT_TRUE(g.drawable) << c.glyph;
+        const QImage image = g.bitmap.image.convertToFormat(QImage::Format_ARGB32);
+        const double radians = c.degrees * M_PI / 180.0;
+        const double fx = 500 + 300 * std::cos(radians), fy = 500 + 300 * std::sin(radians);
+        const int px = int(fx * 0.1) - g.bitmap.left, py = g.bitmap.top - int(fy * 0.1);
+        ASSERT_TRUE(image.valid(px, py)) << c.glyph << " " << c.degrees;
+        const QRgb p = image.pixel(px, py);
+        EXPECT_TRUE(near(c.expected, 14)(p)) << c.glyph << " at " << c.degrees << " degrees: " << qRed(p) << ","
+                                             << qGreen(p) << "," << qBlue(p) << " alpha " << qAlpha(p);
+    }
+
+
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+}
+
+TEST(ColourGlyphs, GzipCompressedSvgDocumentsAreDrawnInBothPaths)
+{
+    // The SVG specimen route (the cards) and the FreeType path (the colour
+    // mode's own rasteriser) both inflate the document and draw its green box
+    // instead of the black outline.
+    const QString font = fixture("generated/svg-gzip.ttf");
+    const QImage specimen = renderSpecimenImage(font, QStringLiteral("AA"), 72, false, {}, 0, 0, QColor(0, 0, 0),
+                                                1.35f, 0, false, QColor(), false);
+    const QImage own = freeType(font, QStringLiteral("AA"));
+    for (const QImage& image : {specimen, own}) {
+        ASSERT_FALSE(image.isNull());
+        EXPECT_GT(countPixels(image, near(qRgb(0, 0xa0, 0), 12)), 200);
+        EXPECT_EQ(countPixels(image, near(qRgb(0, 0, 0), 12)), 0) << "no plain outline";
+    }
+}
+
+TEST(ColourGlyphs, GzipInflationIsCapped)
+{
+    // 1 MiB of zeros compresses to about a kilobyte; a smaller cap refuses it,
+    // as it refuses a stream that is cut short.
+    const QByteArray zeros(1 << 20, '\0');
+    QByteArray gz;
+    {
+        z_stream s{};
+        ASSERT_EQ(deflateInit2(&s, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+        gz.resize(int(deflateBound(&s, uLong(zeros.size()))));
+        s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.constData()));
+        s.avail_in = uInt(zeros.size());
+        s.next_out = reinterpret_cast<Bytef*>(gz.data());
+        s.avail_out = uInt(gz.size());
+        ASSERT_EQ(deflate(&s, Z_FINISH), Z_STREAM_END);
+        gz.resize(int(s.total_out));
+        deflateEnd(&s);
+    }
+    const auto bytes = [](const QByteArray& b) {
+        return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(b.constData()), size_t(b.size()));
+    };
+    ASSERT_EQ(inflateGzip(bytes(gz), 1 << 20), zeros);
+    EXPECT_FALSE(inflateGzip(bytes(gz), (1 << 20) - 1).has_value());
+    EXPECT_FALSE(inflateGzip(bytes(gz.left(gz.size() / 2)), 1 << 20).has_value());
 }

@@ -291,3 +291,21 @@ TEST(ProviderInQml, AnImageOfAFontFileIsReadyAtItsHeight)
 }
 
 }  // namespace
+
+TEST_F(ProviderTest, AFontWithoutTheCardsTextShowsItsOwnScriptAndTheRawTextStays)
+{
+    // Noto Sans Adlam has no Latin letter: the card's pangram becomes its
+    // Adlam sample, in the first render and in the main thread's memory
+    // look-up after it; a raw text is drawn as asked.
+    const QString adlam = kNotoFolder + QStringLiteral("NotoSansAdlam-Regular.ttf");
+    const QString id = QStringLiteral("path?path=") + enc(adlam) + QStringLiteral("&t=") + enc(kDefaultSpecimenText);
+    const QImage rendered = request(id);
+    ASSERT_FALSE(rendered.isNull());
+    ASSERT_EQ(renderer.texts().size(), 1);
+    const QString shown = renderer.texts().constFirst();
+    EXPECT_NE(shown, kDefaultSpecimenText);
+    EXPECT_TRUE(shown.toUcs4().constFirst() >= 0x1E900 && shown.toUcs4().constFirst() <= 0x1E95F) << "Adlam letters";
+    EXPECT_EQ(provider->requestImage(id, nullptr, QSize()), rendered);
+    ASSERT_FALSE(request(id + QStringLiteral("&raw=1")).isNull());
+    EXPECT_EQ(renderer.texts().constLast(), kDefaultSpecimenText);
+}

@@ -155,3 +155,16 @@ TEST(FreeTypeRasterizer, LineHeightBoundsAreExclusiveAndDoubleSizeFontsKeepTheir
     EXPECT_EQ(render(rubik, QStringLiteral("Abc")).height(), 72);
     EXPECT_EQ(render(rubik, QStringLiteral("Abc"), 72, 300).width(), 300);
 }
+
+TEST(FreeTypeRasterizer, WebFontsDrawLikeTheFontTheyWrap)
+{
+    const QImage plain = render(fixture("fonts/Cantarell-Regular.otf"), QStringLiteral("Hamburgefonts"));
+    const int ink = countPixels(plain, inked);
+    ASSERT_GT(ink, 300);
+    for (const char* web : {"generated/web-cantarell.woff", "generated/web-cantarell.woff2"}) {
+        const QImage image = render(fixture(web), QStringLiteral("Hamburgefonts"));
+        ASSERT_FALSE(image.isNull()) << web;
+        EXPECT_EQ(image.size(), plain.size()) << web;
+        EXPECT_NEAR(countPixels(image, inked), ink, ink / 50) << web;
+    }
+}

@@ -169,3 +169,47 @@ TEST(ProviderProgram, CardsShowTheirSpecimensAndAFontLackingTheTextGetsNone)
     EXPECT_EQ(log.find("[QML WARN]"), std::string::npos) << log;
     EXPECT_EQ(log.find("[QML CRITICAL]"), std::string::npos) << log;
 }
+
+TEST(ProviderProgram, FontsWithoutLatinLettersShowTheirOwnScriptOnTheCards)
+{
+    // Installed Noto fonts of scripts other than Latin, small ones among
+    // them: every card gets a picture (a sample the font holds whole; a
+    // blank one would not be kept) and nothing is downloaded for them.
+    const char* const files[] = {"NotoLoopedLao-Regular.ttf", "NotoSansArabicUI-Regular.ttf",
+                                 "NotoSansAdlam-Regular.ttf", "NotoSansBassaVah-Regular.ttf",
+                                 "NotoSansBatak-Regular.ttf", "NotoSansCaucasianAlbanian-Regular.ttf",
+                                 "NotoSansLydian-Regular.ttf", "NotoSansTagalog-Regular.ttf"};
+    const fs::path noto = "/usr/share/fonts/truetype/noto";
+    if (std::getenv("DISPLAY") == nullptr || !fs::exists(noto / files[0]))
+        GTEST_SKIP() << "needs a display and the Noto fonts";
+    const fs::path folder = fs::path(std::getenv("HOME")) / "scripts";
+    fs::create_directories(folder);
+    for (const char* f : files)
+        fs::copy_file(noto / f, folder / f, fs::copy_options::overwrite_existing);
+    {
+        fs::create_directories(dataFolder());
+        Kernova::FontDatabase db(dataFolder());
+        ASSERT_TRUE(db.initialize());
+        ASSERT_GE(Kernova::Test::storeFolderFonts(db, folder).size(), std::size(files));
+        db.close();
+    }
+
+    const Installation inst;
+    const std::unique_ptr<QProcess> program = inst.start({}, "xcb");
+    ASSERT_TRUE(program->waitForStarted(10000));
+    ASSERT_TRUE(inst.waitForLog(kPresented, 0, 30000)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog("[Catalog] Compact Index loaded")) << inst.log();
+    const int expected = int(std::size(files));
+    EXPECT_TRUE(waitUntil([&] { return storedSpecimens(folder.string() + "/%") >= expected; }, 60000))
+        << storedSpecimens(folder.string() + "/%") << " of " << expected << "\n"
+        << inst.log();
+    const fs::path shot = fs::path(KERNOVA_SCREENSHOT_DIR) / "provider-script-cards.png";
+    fs::create_directories(shot.parent_path());
+    EXPECT_FALSE(grabScreen(shot).isNull());
+
+    Kernova::Test::quitAndExpectCleanExit(*program);
+    const std::string log = inst.log();
+    EXPECT_EQ(log.find("GoogleFontDownloadQueue: Worker started"), std::string::npos)
+        << "nothing is fetched for installed fonts\n" << log;
+    EXPECT_EQ(log.find("[QML WARN]"), std::string::npos) << log;
+}

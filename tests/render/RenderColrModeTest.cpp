@@ -87,3 +87,28 @@ TEST(RenderColrMode, EntryDrawsColourFontsInColourThroughTheChild)
         EXPECT_GT(countPixels(image, near(c.second, 30)), 20) << c.file;
     }
 }
+
+TEST(RenderColrMode, AnEmojiWithASkinToneModifierIsOneGlyph)
+{
+    // The colour mode shapes as the provider does: the modifier joins the
+    // emoji in one glyph instead of following it as a swatch.
+    const auto dir = makeTempDir("colr-emoji");
+    const auto inkWidth = [&](const QString& text, const char* name) {
+        const QString out = QString::fromStdString((dir / name).string());
+        EXPECT_EQ(runProgram({QStringLiteral("--render-colr"), kEmojiFont, out, text, QStringLiteral("96")}), 0);
+        const QImage image = QImage(out).convertToFormat(QImage::Format_ARGB32);
+        int left = -1, right = -1;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (qAlpha(image.pixel(x, y)) > 40) {
+                    left = left < 0 ? x : left;
+                    right = x;
+                    break;
+                }
+        return right - left + 1;
+    };
+    const int plain = inkWidth(QString::fromUcs4(U"\U0001F44D"), "plain.png");
+    const int modified = inkWidth(QString::fromUcs4(U"\U0001F44D\U0001F3FD"), "modified.png");
+    ASSERT_GT(plain, 20);
+    EXPECT_NEAR(modified, plain, plain / 10);
+}

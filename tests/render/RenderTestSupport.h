@@ -15,6 +15,8 @@ inline QString fixture(const std::string& relative)
 }
 
 inline const QString kEmojiFont = QStringLiteral("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf");
+// Where Debian puts the Noto fonts (fonts-noto-core and fonts-noto-ui-core).
+inline const QString kNotoFolder = QStringLiteral("/usr/share/fonts/truetype/noto/");
 inline const QString kObliqueFont = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf");
 
 // Pixels (read as straight ARGB) that satisfy `match`.

@@ -201,3 +201,20 @@ TEST(FontIdentity, AMovedFileIsFoundThroughTheRowStyles)
 }
 
 }  // namespace
+
+TEST(LocalSpecimenFile, AnInstalledFontIsNeverTakenForABrokenDownload)
+{
+    // A Noto font of one historic script is a few kilobytes; a catalogue row
+    // may know its family from the Google catalogue. The installed file is
+    // the font: it is drawn, kept, and nothing is downloaded for it.
+    const QString cache = tempFolder("gsmall-cache");
+    const QString installed = tempFolder("gsmall-installed") + "/NotoSansLydian-Regular.ttf";
+    ASSERT_TRUE(copyFile(QStringLiteral("/usr/share/fonts/truetype/noto/NotoSansLydian-Regular.ttf"), installed));
+    ASSERT_LT(QFileInfo(installed).size(), 8000);
+    SpecimenFontRecord font;
+    font.family = QStringLiteral("Noto Sans Lydian");
+    font.isGoogle = true;
+    font.filePath = font.localPath = installed;
+    EXPECT_EQ(findLocalSpecimenFile(font, installed, cache), installed);
+    EXPECT_TRUE(QFileInfo::exists(installed));
+}

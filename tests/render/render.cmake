@@ -4,6 +4,8 @@ kernova_add_test(test_render
           ${CMAKE_CURRENT_LIST_DIR}/ColourRenderingTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SvgSpecimenTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/SpecimenEntryTest.cpp ${CMAKE_CURRENT_LIST_DIR}/HostileFontTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/SvgTableIndexTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/HarfBuzzComparisonTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/SpecimenTextChoiceTest.cpp
   LIBS kernova_render)
 
 # The offscreen colour mode of the program, run as a child process.
