@@ -293,7 +293,8 @@ private:
     void abandonRun();
     void matchingTask(quint64 run, std::shared_ptr<std::atomic<bool>> abandon, std::shared_ptr<MatcherLibrary> lib,
                       std::vector<Kernova::TargetGlyphInput> targets, std::string scope, std::string category,
-                      bool searchOffline, bool searchGoogleFonts, QString previewWord, int remoteTimeoutMs);
+                      bool searchOffline, bool searchGoogleFonts, QString previewWord, int remoteTimeoutMs,
+                      bool votedSerif, std::string userCategory);
     void applyMatchCompletion(quint64 run, QVariantList results);
     void applyIndexEnd(quint64 build, int indexedCount, int fontsWithGlyphs, bool alreadyIndexed);
     void indexingTask(quint64 build);

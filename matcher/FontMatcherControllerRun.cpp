@@ -50,7 +50,9 @@ void FontMatcherController::startMatching()
 
     std::string scope = m_scopeFilter.toLower().toStdString();
     std::string category = m_categoryFilter.toLower().toStdString();
-    if ((category.empty() || category == "all") && votesSerif(targets))
+    const std::string userCategory = category;
+    const bool votedSerif = (category.empty() || category == "all") && votesSerif(targets);
+    if (votedSerif)
         category = "serif";
 
     const quint64 run = ++m_runSerial;
@@ -62,11 +64,11 @@ void FontMatcherController::startMatching()
         [this, run, abandon = m_runAbandon, previous = std::move(previous), targets = std::move(targets),
          scope = std::move(scope), category = std::move(category), offline = m_searchOffline,
          google = m_searchGoogleFonts, word = m_predictedWord.trimmed(), lib = library,
-         timeout = m_remoteTimeoutMs]() mutable {
+         timeout = m_remoteTimeoutMs, votedSerif, userCategory]() mutable {
             if (previous.joinable())
                 previous.join();
             matchingTask(run, abandon, lib, std::move(targets), std::move(scope), std::move(category), offline,
-                         google, std::move(word), timeout);
+                         google, std::move(word), timeout, votedSerif, userCategory);
         });
 }
 
@@ -74,13 +76,15 @@ void FontMatcherController::matchingTask(quint64 run, std::shared_ptr<std::atomi
                                          std::shared_ptr<MatcherLibrary> lib,
                                          std::vector<Kernova::TargetGlyphInput> targets, std::string scope,
                                          std::string category, bool searchOffline, bool searchGoogleFonts,
-                                         QString previewWord, int remoteTimeoutMs)
+                                         QString previewWord, int remoteTimeoutMs, bool votedSerif,
+                                         std::string userCategory)
 {
     const SampleStatistics stats = sampleStatistics(targets);
 
     std::future<std::vector<Kernova::MatchCandidateResult>> local;
     if (searchOffline && !abandon->load()) {
-        auto compare = [this, run, abandon, lib, targets, scope, category, searchGoogleFonts] {
+        auto compare = [this, run, abandon, lib, targets, scope, category, searchGoogleFonts, votedSerif,
+                        userCategory] {
             std::vector<Kernova::FontInfo> fonts;
             for (const Kernova::DbFontRecord& row : database().getFastCatalogSummary(-1, 0)) {
                 if (abandon->load())
@@ -107,8 +111,7 @@ void FontMatcherController::matchingTask(quint64 run, std::shared_ptr<std::atomi
             options.scope = scope;
             options.category = category;
             options.maxResults = 50;
-            return engine().matchFonts(targets, options, fonts, [this, run, searchGoogleFonts](int percent,
-                                                                                               const std::string& name) {
+            auto progress = [this, run, searchGoogleFonts](int percent, const std::string& name) {
                 const QString text = QString::fromStdString(name);
                 QMetaObject::invokeMethod(
                     this,
@@ -121,7 +124,16 @@ void FontMatcherController::matchingTask(quint64 run, std::shared_ptr<std::atomi
                         emit matchStatusTextChanged();
                     },
                     Qt::QueuedConnection);
-            });
+            };
+            std::vector<Kernova::MatchCandidateResult> results = engine().matchFonts(targets, options, fonts, progress);
+            // The serif vote only narrows the search: when no font of the
+            // library passes it (unclassified sans fonts, say), the whole
+            // library is compared after all.
+            if (results.empty() && votedSerif && !abandon->load()) {
+                options.category = userCategory;
+                results = engine().matchFonts(targets, options, fonts, progress);
+            }
+            return results;
         };
         try {
             local = std::async(std::launch::async, compare);
