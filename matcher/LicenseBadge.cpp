@@ -29,7 +29,8 @@ QVariantMap badge(const char* category, const char* title, const char* icon, con
             {QStringLiteral("icon"), QLatin1String(icon)},
             {QStringLiteral("iconName"), QLatin1String(icon)},
             {QStringLiteral("colorRole"), QLatin1String(colorRole)},
-            {QStringLiteral("desc"), QLatin1String(desc)}};
+            {QStringLiteral("desc"), QLatin1String(desc)},
+            {QStringLiteral("description"), QLatin1String(desc)}};
 }
 
 }  // namespace
