@@ -340,6 +340,7 @@ FocusScope {
                     required property var modelData
                     required property int index
                     width: resultList.width
+                    height: Math.max(100, Math.round(step.candidateListFontSize / 0.70 + 81))
                     fontIndex: index
                     familyName: modelData.family || ""
                     subfamilyName: modelData.subfamily || ""
