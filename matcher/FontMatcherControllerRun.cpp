@@ -111,7 +111,11 @@ void FontMatcherController::matchingTask(quint64 run, std::shared_ptr<std::atomi
             options.scope = scope;
             options.category = category;
             options.maxResults = 50;
-            auto progress = [this, run, searchGoogleFonts](int percent, const std::string& name) {
+            // The engine reports every font; the GUI hears of each percent once.
+            auto lastPercent = std::make_shared<std::atomic<int>>(-1);
+            auto progress = [this, run, searchGoogleFonts, lastPercent](int percent, const std::string& name) {
+                if (lastPercent->exchange(percent) == percent)
+                    return;
                 const QString text = QString::fromStdString(name);
                 QMetaObject::invokeMethod(
                     this,
