@@ -361,6 +361,31 @@ TEST_F(MatcherRun, CancelThenStartIndexingAgain)
     EXPECT_TRUE(feedback.last().success);
 }
 
+TEST(MatcherIndexing, CountsTheFontsThatGaveGlyphs)
+{
+    // Ten paths of a real font and two fonts without any index character.
+    const auto links = makeTempDir("links");
+    std::vector<std::string> files;
+    for (int i = 0; i < 10; ++i) {
+        const auto link = links / ("sans-" + std::to_string(i) + ".ttf");
+        std::filesystem::create_symlink(fixtureFont("DejaVuSans.ttf"), link);
+        files.push_back(link.string());
+    }
+    files.push_back(generatedFont("no-latin.ttf"));
+    files.push_back(generatedFont("symbol-map.ttf"));
+    MatcherLibraryDb library(files);
+    ASSERT_TRUE(library.ok);
+    ASSERT_EQ(library.db->getUnindexedFingerprintPaths(-1).size(), 12u);
+    FontMatcherController controller;
+    controller.setEngine(library.engine.get(), library.db.get());
+    FeedbackLog feedback(controller);
+    controller.startIndexing();
+    ASSERT_TRUE(waitFor([&] { return !controller.isIndexing(); }, 60000));
+    EXPECT_EQ(feedback.last().message, "Pre-indexed 10 new fonts for Warp Speed matching");
+    EXPECT_EQ(controller.getIndexedFontCount(), int(library.db->getFingerprintIndexedCount()));
+    EXPECT_EQ(controller.getIndexedFontCount(), 10);
+}
+
 TEST_F(MatcherRun, RefreshedCountEmitsOnlyOnChange)
 {
     controller.refreshIndexedCount();
