@@ -8,10 +8,10 @@
 #include "matcher/RemoteMatcherSearch.h"
 #include "matcher/engine/FontMatcherEngine.h"
 #include "platform/Logger.h"
+#include "platform/PathKey.h"
 
 #include <QMetaObject>
 #include <algorithm>
-#include <filesystem>
 #include <future>
 
 using namespace Kernova::Matcher;
@@ -85,25 +85,25 @@ void FontMatcherController::matchingTask(quint64 run, std::shared_ptr<std::atomi
     if (searchOffline && !abandon->load()) {
         auto compare = [this, run, abandon, lib, targets, scope, category, searchGoogleFonts, votedSerif,
                         userCategory] {
+            std::vector<Kernova::DbFontRecord> rows = database().getFastCatalogSummary(-1, 0);
             std::vector<Kernova::FontInfo> fonts;
-            for (const Kernova::DbFontRecord& row : database().getFastCatalogSummary(-1, 0)) {
+            fonts.reserve(rows.size());
+            for (Kernova::DbFontRecord& row : rows) {
                 if (abandon->load())
                     return std::vector<Kernova::MatchCandidateResult>();
-                std::error_code error;
-                if (row.filePath.empty() || !std::filesystem::is_regular_file(row.filePath, error))
+                if (row.filePath.empty() || !Kernova::Platform::isRegularFile(row.filePath))
                     continue;
-                Kernova::FontInfo font;
-                font.filePath = row.filePath;
-                font.familyName = row.familyName;
-                font.styleName = row.styleName;
-                font.format = row.format;
+                Kernova::FontInfo& font = fonts.emplace_back();
+                font.isActive = lib ? lib->isFontActive(QString::fromStdString(row.filePath)) : false;
+                font.filePath = std::move(row.filePath);
+                font.familyName = std::move(row.familyName);
+                font.styleName = std::move(row.styleName);
+                font.format = std::move(row.format);
                 font.glyphCount = row.glyphCount;
                 font.isVariable = row.isVariable;
                 font.isColor = row.isColor;
                 font.classification = row.classification;
                 font.isSystem = row.isSystem;
-                font.isActive = lib ? lib->isFontActive(QString::fromStdString(row.filePath)) : false;
-                fonts.push_back(std::move(font));
             }
             if (abandon->load())
                 return std::vector<Kernova::MatchCandidateResult>();
