@@ -29,6 +29,7 @@
 #include "connectors/HostConnectorController.h"
 #include "doctor/FontDoctorController.h"
 #include "library/DirectoryWatcher.h"
+#include "app/MatcherCatalogLink.h"
 #include "matcher/FontMatcherController.h"
 #include "platform/CrashReporter.h"
 #include "platform/HangWatchdog.h"
@@ -322,7 +323,7 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     logInfo("Main: FontActivatorController initialized.");
     logInfo("Main: Initializing FontMatcherController...");
     auto matcher = std::make_unique<FontMatcherController>();
-    matcher->setCatalogModel(model.get());
+    linkMatcherToCatalog(*matcher, *model);
     logInfo("Main: FontMatcherController initialized.");
     logInfo("Main: Initializing FontDoctorController...");
     auto doctor = std::make_unique<FontDoctorController>();
@@ -527,6 +528,8 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     if (terminationPending)
         QTimer::singleShot(0, app.get(), &QCoreApplication::quit);
     const int code = QApplication::exec();
+    // The matcher's run, index build and downloads use the databases.
+    matcher->shutdown();
     drainAfterEventLoop(code, ctx, settings.get());
     instanceGuard.release();
 

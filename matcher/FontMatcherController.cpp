@@ -1,6 +1,5 @@
 #include "matcher/FontMatcherController.h"
 
-#include "catalog/FontCatalogModel.h"
 #include "db/FontDatabase.h"
 #include "matcher/engine/FontMatcherEngine.h"
 
@@ -28,31 +27,55 @@ FontMatcherController::FontMatcherController(QObject* parent) : QObject(parent)
 
 FontMatcherController::~FontMatcherController()
 {
-    Kernova::FontMatcherEngine::instance().cancelMatching();
-    m_isMatching = false;
-    m_matchStatusText = QStringLiteral("Matching canceled");
-    emit isMatchingChanged();
-    emit matchStatusTextChanged();
-    Kernova::FontMatcherEngine::instance().cancelIndexing();
-    m_isIndexing = false;
-    m_indexStatusText = QStringLiteral("Indexing canceled");
-    emit isIndexingChanged();
-    emit indexStatusTextChanged();
-    if (matchingThread.joinable())
-        matchingThread.join();
-    if (indexingThread.joinable())
-        indexingThread.join();
+    shutdown();
     if (countingThread.joinable())
         countingThread.join();
 }
 
-void FontMatcherController::setCatalogModel(FontCatalogModel* model)
+void FontMatcherController::shutdown()
 {
-    catalogModel = model;
-    if (!model)
-        return;
-    connect(model, &FontCatalogModel::fontActivationChanged, this, &FontMatcherController::onFontActivationChanged);
-    connect(model, &FontCatalogModel::downloadFinished, this, &FontMatcherController::onGoogleFontDownloaded);
+    m_downloadCancel->store(true);
+    if (m_activeRun != 0) {
+        engine().cancelMatching();
+        abandonRun();
+        m_isMatching = false;
+        m_matchStatusText = QStringLiteral("Matching canceled");
+        emit isMatchingChanged();
+        emit matchStatusTextChanged();
+    }
+    if (m_activeBuild != 0) {
+        engine().cancelIndexing();
+        m_activeBuild = 0;
+        m_isIndexing = false;
+        m_indexStatusText = QStringLiteral("Indexing canceled");
+        emit isIndexingChanged();
+        emit indexStatusTextChanged();
+    }
+    if (matchingThread.joinable())
+        matchingThread.join();
+    if (indexingThread.joinable())
+        indexingThread.join();
+}
+
+void FontMatcherController::setLibrary(std::shared_ptr<MatcherLibrary> value)
+{
+    library = std::move(value);
+}
+
+void FontMatcherController::setEngine(Kernova::FontMatcherEngine* engine, Kernova::FontDatabase* database)
+{
+    m_engine = engine;
+    m_database = database;
+}
+
+Kernova::FontMatcherEngine& FontMatcherController::engine() const
+{
+    return m_engine ? *m_engine : Kernova::FontMatcherEngine::instance();
+}
+
+Kernova::FontDatabase& FontMatcherController::database() const
+{
+    return m_database ? *m_database : Kernova::FontDatabase::getInstance();
 }
 
 void FontMatcherController::setImageFileChooser(ImageFileChooser chooser)
@@ -145,7 +168,7 @@ void FontMatcherController::setCategoryFilter(const QString& value)
 
 void FontMatcherController::setSelectedResultIndex(int value)
 {
-    if (value == m_selectedResultIndex)
+    if (value == m_selectedResultIndex || value < 0 || value >= m_matchResults.size())
         return;
     m_selectedResultIndex = value;
     emit selectedResultIndexChanged();
@@ -163,7 +186,8 @@ QVariantMap FontMatcherController::selectedResult() const
 
 void FontMatcherController::cancelMatching()
 {
-    Kernova::FontMatcherEngine::instance().cancelMatching();
+    engine().cancelMatching();
+    abandonRun();
     m_isMatching = false;
     m_matchStatusText = QStringLiteral("Matching canceled");
     emit isMatchingChanged();
@@ -172,7 +196,8 @@ void FontMatcherController::cancelMatching()
 
 void FontMatcherController::cancelIndexing()
 {
-    Kernova::FontMatcherEngine::instance().cancelIndexing();
+    engine().cancelIndexing();
+    m_activeBuild = 0;
     m_isIndexing = false;
     m_indexStatusText = QStringLiteral("Indexing canceled");
     emit isIndexingChanged();
@@ -184,7 +209,7 @@ int FontMatcherController::getIndexedFontCount()
     const int cached = indexedFontCount.load();
     if (cached > 0)
         return cached;
-    const int64_t count = Kernova::FontDatabase::getInstance().getFingerprintIndexedCount();
+    const int64_t count = database().getFingerprintIndexedCount();
     if (count < 1)
         return 0;
     indexedFontCount.store(int(count));
@@ -193,57 +218,14 @@ int FontMatcherController::getIndexedFontCount()
 
 void FontMatcherController::refreshIndexedCount()
 {
-    const int count = int(Kernova::FontDatabase::getInstance().getFingerprintIndexedCount());
-    if (count == indexedFontCount.load())
+    const int count = int(database().getFingerprintIndexedCount());
+    // A failed query (-1) tells nothing about the index.
+    if (count < 0 || count == indexedFontCount.load())
         return;
     indexedFontCount.store(count);
     emit totalIndexedFontsChanged();
     emit indexStatusTextChanged();
 }
-
-// ---- The search, results and indexing come with the search steps ----
-
-void FontMatcherController::reportNotYetAvailable()
-{
-    emit actionFeedback(QStringLiteral("Font search is not available in this build yet."), false);
-}
-
-void FontMatcherController::startMatching()
-{
-    reportNotYetAvailable();
-}
-
-void FontMatcherController::startIndexing()
-{
-    reportNotYetAvailable();
-}
-
-bool FontMatcherController::activateFont(int)
-{
-    reportNotYetAvailable();
-    return false;
-}
-
-bool FontMatcherController::toggleFavorite(int)
-{
-    reportNotYetAvailable();
-    return false;
-}
-
-void FontMatcherController::revealInExplorer(const QString&)
-{
-    reportNotYetAvailable();
-}
-
-void FontMatcherController::refreshGoogleFontStatus(const QString&, const QString&)
-{
-    reportNotYetAvailable();
-}
-
-// Both update result rows; until results exist there is nothing to update.
-void FontMatcherController::onFontActivationChanged(const QString&, bool, int) {}
-
-void FontMatcherController::onGoogleFontDownloaded(const QString&, bool) {}
 
 void FontMatcherController::runAutoOcr() {}
 

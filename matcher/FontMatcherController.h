@@ -1,6 +1,8 @@
 #pragma once
 
 #include "matcher/ExtractedGlyph.h"
+#include "matcher/MatcherLibrary.h"
+#include "platform/FileManagerReveal.h"
 
 #include <QColor>
 #include <QImage>
@@ -9,12 +11,18 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QHash>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
-class FontCatalogModel;
+namespace Kernova {
+class FontDatabase;
+class FontMatcherEngine;
+struct TargetGlyphInput;
+}  // namespace Kernova
 
 // The object behind the font matcher wizard, exposed to QML as
 // "matcherCtrl": the sample image and its edits, the crop, the view, the
@@ -23,8 +31,17 @@ class FontCatalogModel;
 //
 // Intake lives in FontMatcherControllerIntake.cpp, canvas edits in
 // FontMatcherControllerCanvas.cpp and letters in
-// FontMatcherControllerGlyphs.cpp; the pixel work is in the plain helpers
-// (MatcherImage, ImageIntake, CanvasEdits, GlyphSegmentation).
+// FontMatcherControllerGlyphs.cpp, the matching run in
+// FontMatcherControllerRun.cpp, the result actions in
+// FontMatcherControllerActions.cpp and the index build in
+// FontMatcherControllerIndexing.cpp; the pixel work and the run's steps are
+// in the plain helpers (MatcherImage, ImageIntake, CanvasEdits,
+// GlyphSegmentation, MatchRun, RemoteMatcherSearch, GoogleCacheLookup).
+//
+// Every run and index build carries a number; what a cancelled or
+// superseded one posts afterwards is dropped. Threads are never joined on
+// the GUI thread while the program runs: each new run's thread first joins
+// the one before it, and shutdown() (or the destructor) joins the last.
 class FontMatcherController : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool hasImage READ hasImage NOTIFY imageChanged)
@@ -82,7 +99,20 @@ public:
     FontMatcherController(const FontMatcherController&) = delete;
     FontMatcherController& operator=(const FontMatcherController&) = delete;
 
-    void setCatalogModel(FontCatalogModel* model);
+    // The font library the results are checked against and acted on; none
+    // by default (results then show neither state nor actions succeed).
+    void setLibrary(std::shared_ptr<MatcherLibrary> library);
+    // Another engine and database than the process-wide ones (tests,
+    // benchmarks). Both must outlive the controller.
+    void setEngine(Kernova::FontMatcherEngine* engine, Kernova::FontDatabase* database);
+    // The wait for the remote matcher (8000 ms; tests shorten it).
+    void setRemoteTimeoutMs(int ms) { m_remoteTimeoutMs = ms; }
+    // How a file is shown in the file manager (tests give a fake).
+    void setFileManagerReveal(Kernova::Platform::FileManagerReveal reveal) { m_reveal = std::move(reveal); }
+    // Cancels the run, the index build and the downloads, and waits for
+    // their threads. Called in the orderly shut-down before the databases
+    // close; the controller stays usable afterwards.
+    void shutdown();
     // Replaces the Qt file dialog (tests).
     void setImageFileChooser(ImageFileChooser chooser);
 
@@ -212,6 +242,8 @@ public:
     Q_INVOKABLE void revealInExplorer(const QString& filePath);
     Q_INVOKABLE void resetMatcher();
     Q_INVOKABLE void refreshGoogleFontStatus(const QString& family, const QString& localPath = QString());
+    // The licence badge of a result: category, title, icon, iconName, desc.
+    Q_INVOKABLE QVariantMap licenseInfo(const QString& filePath, const QString& family);
 
 signals:
     void imageChanged();
@@ -254,9 +286,39 @@ private:
     void showWorkingImage();
     void restoreSnapshot(std::vector<UndoSnapshot>& from, std::vector<UndoSnapshot>& to, const QString& message);
     void applyWordToGlyphs(const QString& word);
-    void reportNotYetAvailable();
+    Kernova::FontMatcherEngine& engine() const;
+    Kernova::FontDatabase& database() const;
+    // Ends the current run's claim on the controller: its later posts are
+    // dropped and its remote request stops.
+    void abandonRun();
+    void matchingTask(quint64 run, std::shared_ptr<std::atomic<bool>> abandon, std::shared_ptr<MatcherLibrary> lib,
+                      std::vector<Kernova::TargetGlyphInput> targets, std::string scope, std::string category,
+                      bool searchOffline, bool searchGoogleFonts, QString previewWord, int remoteTimeoutMs,
+                      bool votedSerif, std::string userCategory);
+    void applyMatchCompletion(quint64 run, QVariantList results);
+    void applyIndexEnd(quint64 build, int indexedCount, int fontsWithGlyphs, bool alreadyIndexed);
+    void indexingTask(quint64 build);
+    // Stores a changed copy of entry `index` of the results.
+    void storeResult(int index, const QVariantMap& entry);
+    // The entry of a run with this identity, -1 when the list no longer has it.
+    int findResult(quint64 run, const QString& family, const QString& subfamily, const QString& address) const;
 
-    FontCatalogModel* catalogModel = nullptr;
+    std::shared_ptr<MatcherLibrary> library;
+    Kernova::FontMatcherEngine* m_engine = nullptr;
+    Kernova::FontDatabase* m_database = nullptr;
+    int m_remoteTimeoutMs = 8000;
+    Kernova::Platform::FileManagerReveal m_reveal = Kernova::Platform::FileManagerReveal::desktop();
+    quint64 m_runSerial = 0;
+    quint64 m_activeRun = 0;      // 0: none
+    quint64 m_resultsRun = 0;     // the run whose list matchResults holds
+    std::shared_ptr<std::atomic<bool>> m_runAbandon;
+    quint64 m_buildSerial = 0;
+    std::atomic<quint64> m_activeBuild{0};  // 0: none; read by the indexing thread
+    // Activations asked for from the results, by path key: the state asked for.
+    QHash<QString, bool> m_pendingActivations;
+    // Set at shut-down: downloads started from the results end early.
+    std::shared_ptr<std::atomic<bool>> m_downloadCancel = std::make_shared<std::atomic<bool>>(false);
+    QHash<QString, QVariantMap> m_licenseCache;
     QImage workingImage;
     QImage loadedImage;
     std::vector<UndoSnapshot> undoStack;

@@ -273,7 +273,7 @@ void FontMatcherController::setCurrentStep(int value)
     if (value == 2 && glyphs.empty() && !workingImage.isNull()) {
         performSegmentation();
     } else if (value == 3) {
-        const int count = int(Kernova::FontDatabase::getInstance().getFingerprintIndexedCount());
+        const int count = int(database().getFingerprintIndexedCount());
         if (count != indexedFontCount.load()) {
             indexedFontCount.store(count);
             emit totalIndexedFontsChanged();
@@ -284,7 +284,8 @@ void FontMatcherController::setCurrentStep(int value)
 
 void FontMatcherController::resetMatcher()
 {
-    Kernova::FontMatcherEngine::instance().cancelMatching();
+    engine().cancelMatching();
+    abandonRun();
     m_isMatching = false;
     m_matchStatusText = QStringLiteral("Matching canceled");
     emit isMatchingChanged();
@@ -298,6 +299,7 @@ void FontMatcherController::resetMatcher()
     glyphs.clear();
     m_extractedGlyphs.clear();
     m_matchResults.clear();
+    m_resultsRun = 0;
     m_predictedWord.clear();
     m_currentStep = 1;
     m_isInverted = false;

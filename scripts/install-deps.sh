@@ -32,6 +32,8 @@ PACKAGES=(
   fonts-liberation2 fonts-urw-base35
   # a font of bitmap strikes only, for the classification sample sheet
   fonts-terminus-otb
+  # the matcher's sample images (tools/make-matcher-run-samples.sh)
+  imagemagick
 )
 
 missing=()

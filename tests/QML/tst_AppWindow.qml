@@ -188,8 +188,33 @@ Item {
         property int activeGlyphIndex: -1
         property string predictedWord: ""
         property int currentStep: 1
+        // What the scope and results steps read.
+        property bool searchOffline: true
+        property bool searchGoogleFonts: true
+        property bool isIndexing: false
+        property int indexProgress: 0
+        property string indexStatusText: ""
+        property int totalIndexedFonts: 0
+        property bool isMatching: false
+        property int matchProgress: 0
+        property string matchStatusText: ""
+        property var matchResults: []
+        property int totalResults: 0
+        property int selectedResultIndex: 0
+        property var selectedResult: ({})
+        property int sampleGlyphHeight: 52
+        property string croppedImageDataUrl: ""
         property var calls: []
         signal actionFeedback(string message, bool success)
+        function refreshIndexedCount() {}
+        function startIndexing() {}
+        function cancelIndexing() {}
+        function cancelMatching() {}
+        function activateFont(index) { return false }
+        function toggleFavorite(index) { return false }
+        function revealInExplorer(path) {}
+        function resetMatcher() {}
+        function licenseInfo(path, family) { return ({ title: "Commercial", icon: "verified", desc: "" }) }
         function loadDroppedImage(path) { calls = calls.concat(["load:" + path]); return true }
         function performSegmentation() { calls = calls.concat(["segment"]) }
         function distributeWord(word) { calls = calls.concat(["word:" + word]) }

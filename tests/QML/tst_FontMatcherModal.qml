@@ -90,6 +90,28 @@ Item {
             compare(matcherCtrl.extractedGlyphs.length, 2)
         }
 
+        function test_cropCornerDragsTheCrop() {
+            var canvas = findChild(modal, "canvasView")
+            var handle = findChild(modal, "cropHandle_rb")
+            verify(handle !== null && handle.visible)
+            var before = { x: matcherCtrl.cropX, w: matcherCtrl.cropWidth, h: matcherCtrl.cropHeight }
+            // Drag the bottom-right corner 20 image pixels left and 10 up.
+            var s = canvas.displayScale
+            mousePress(handle, 5, 5)
+            mouseMove(handle, 5 - 20 * s, 5 - 10 * s)
+            mouseRelease(handle, 5 - 20 * s, 5 - 10 * s)
+            compare(matcherCtrl.cropX, before.x)
+            verify(Math.abs(matcherCtrl.cropWidth - (before.w - 20)) <= 1)
+            verify(Math.abs(matcherCtrl.cropHeight - (before.h - 10)) <= 1)
+            // The corner cannot leave the image.
+            var tl = findChild(modal, "cropHandle_lt")
+            mousePress(tl, 5, 5)
+            mouseMove(tl, 5 - 5000, 5 - 5000)
+            mouseRelease(tl, 5 - 5000, 5 - 5000)
+            compare(matcherCtrl.cropX, 0)
+            compare(matcherCtrl.cropY, 0)
+        }
+
         function test_backClosesTheStudio() {
             closedSpy.clear()
             mouseClick(findChild(modal, "backButton"))

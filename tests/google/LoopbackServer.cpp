@@ -68,10 +68,24 @@ LoopbackServer::LoopbackServer(Transport transport) : m_transport(transport)
                         const int end = buffer->indexOf("\r\n\r\n");
                         if (end < 0 || buffer->isEmpty())
                             return;
-                        const QList<QByteArray> line = buffer->left(buffer->indexOf("\r\n")).split(' ');
+                        const QList<QByteArray> head = buffer->left(end).split('\n');
+                        const QList<QByteArray> line = head.value(0).trimmed().split(' ');
+                        RecordedRequest request;
+                        request.method = line.value(0);
+                        request.target = line.size() >= 2 ? QString::fromLatin1(line[1]) : QString();
+                        for (qsizetype i = 1; i < head.size(); ++i) {
+                            const qsizetype colon = head[i].indexOf(':');
+                            if (colon > 0)
+                                request.headers.insert(head[i].left(colon).trimmed().toLower(),
+                                                       head[i].mid(colon + 1).trimmed());
+                        }
+                        const qsizetype length = request.headers.value("content-length").toLongLong();
+                        if (buffer->size() < end + 4 + length)
+                            return;  // the rest of the body is still coming
+                        request.body = buffer->mid(end + 4, length);
                         buffer->clear();
-                        const QString target = line.size() >= 2 ? QString::fromLatin1(line[1]) : QString();
-                        record(target);
+                        const QString target = request.target;
+                        record(request);
                         const Route r = lookup(target);
                         const int now = ++m_inFlight;
                         int seen = m_maxInFlight.load();
@@ -153,10 +167,17 @@ Route LoopbackServer::lookup(const QString& target) const
     return missing;
 }
 
-void LoopbackServer::record(const QString& target)
+void LoopbackServer::record(const RecordedRequest& request)
 {
     QMutexLocker lock(&m_mutex);
-    m_requests.append(target);
+    m_requests.append(request.target);
+    m_recorded.append(request);
+}
+
+QList<RecordedRequest> LoopbackServer::recordedRequests() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_recorded;
 }
 
 QStringList LoopbackServer::requests() const
@@ -175,6 +196,7 @@ void LoopbackServer::resetCounters()
 {
     QMutexLocker lock(&m_mutex);
     m_requests.clear();
+    m_recorded.clear();
     m_maxInFlight = 0;
 }
 

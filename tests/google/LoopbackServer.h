@@ -25,6 +25,14 @@ struct Route {
     QString redirectTo;       // Location header ({PORT} replaced); status 302 unless set
 };
 
+// One request as the server received it.
+struct RecordedRequest {
+    QByteArray method;
+    QString target;
+    QHash<QByteArray, QByteArray> headers;  // names in lower case
+    QByteArray body;
+};
+
 // An HTTP/1.1 server on 127.0.0.1 (a free port) running on its own thread.
 // Routes are looked up by the full request target (path and query), then by
 // the path alone; "{PORT}" in a body or redirect is replaced by the port.
@@ -45,6 +53,9 @@ public:
     void clearRoutes();
 
     QStringList requests() const;
+    // Every request with its method, headers and body (a body is read up to
+    // its Content-Length before the answer starts).
+    QList<RecordedRequest> recordedRequests() const;
     int requestCount(const QString& target) const;
     int maxInFlight() const { return m_maxInFlight.load(); }
     void resetCounters();
@@ -52,7 +63,7 @@ public:
 private:
     struct Handler;
     Route lookup(const QString& target) const;
-    void record(const QString& target);
+    void record(const RecordedRequest& request);
 
     QThread m_thread;
     QTcpServer* m_server = nullptr;  // lives on m_thread
@@ -61,6 +72,7 @@ private:
     mutable QMutex m_mutex;
     QHash<QString, Route> m_routes;
     QStringList m_requests;
+    QList<RecordedRequest> m_recorded;
     std::atomic<int> m_inFlight{0};
     std::atomic<int> m_maxInFlight{0};
 };

@@ -432,6 +432,81 @@ FocusScope {
                 onWheel: function(w) { canvasView.wheelZoom(w.angleDelta.y, w.x, w.y) }
             }
 
+            // The crop rectangle the automatic segmentation reads: its
+            // corners and edges drag it, its inside lets clicks through to
+            // the letters.
+            Item {
+                id: cropOverlay
+                objectName: "cropOverlay"
+                readonly property real s: canvasView.displayScale
+                visible: matcherCtrl.hasImage && matcherCtrl.currentTool === "select"
+                         && Math.abs(matcherCtrl.imageRotation) < 0.05 && matcherCtrl.cropWidth > 0
+                x: canvasView.shownX + matcherCtrl.cropX * s
+                y: canvasView.shownY + matcherCtrl.cropY * s
+                width: matcherCtrl.cropWidth * s
+                height: matcherCtrl.cropHeight * s
+                Rectangle {
+                    anchors.fill: parent
+                    color: "transparent"
+                    border.color: Theme.accentOrange
+                    border.width: 1.5
+                    opacity: 0.9
+                }
+                // Moves the crop's sides by (dx, dy) image pixels: `sides`
+                // holds "l", "t", "r", "b" for the ones that move.
+                function dragSides(sides, startRect, dx, dy) {
+                    var w = matcherCtrl.sourceImageWidth, h = matcherCtrl.sourceImageHeight
+                    var left = startRect.x, top = startRect.y
+                    var right = startRect.x + startRect.width, bottom = startRect.y + startRect.height
+                    if (sides.indexOf("l") >= 0) left = Math.max(0, Math.min(right - 4, left + dx))
+                    if (sides.indexOf("r") >= 0) right = Math.min(w, Math.max(left + 4, right + dx))
+                    if (sides.indexOf("t") >= 0) top = Math.max(0, Math.min(bottom - 4, top + dy))
+                    if (sides.indexOf("b") >= 0) bottom = Math.min(h, Math.max(top + 4, bottom + dy))
+                    matcherCtrl.cropX = Math.round(left)
+                    matcherCtrl.cropY = Math.round(top)
+                    matcherCtrl.cropWidth = Math.round(right - left)
+                    matcherCtrl.cropHeight = Math.round(bottom - top)
+                }
+                Repeater {
+                    model: [
+                        { sides: "lt", fx: 0, fy: 0 }, { sides: "rt", fx: 1, fy: 0 },
+                        { sides: "lb", fx: 0, fy: 1 }, { sides: "rb", fx: 1, fy: 1 },
+                        { sides: "t", fx: 0.5, fy: 0 }, { sides: "b", fx: 0.5, fy: 1 },
+                        { sides: "l", fx: 0, fy: 0.5 }, { sides: "r", fx: 1, fy: 0.5 }
+                    ]
+                    delegate: Rectangle {
+                        required property var modelData
+                        objectName: "cropHandle_" + modelData.sides
+                        width: 10; height: 10; radius: 2
+                        x: modelData.fx * cropOverlay.width - width / 2
+                        y: modelData.fy * cropOverlay.height - height / 2
+                        color: Theme.bgSurface
+                        border.color: Theme.accentOrange
+                        border.width: 1.5
+                        MouseArea {
+                            anchors.fill: parent
+                            anchors.margins: -3
+                            cursorShape: parent.modelData.sides.length === 2
+                                         ? (parent.modelData.sides === "lt" || parent.modelData.sides === "rb"
+                                            ? Qt.SizeFDiagCursor : Qt.SizeBDiagCursor)
+                                         : (parent.modelData.fx === 0.5 ? Qt.SizeVerCursor : Qt.SizeHorCursor)
+                            property point start
+                            property rect startRect
+                            onPressed: function(m) {
+                                start = mapToItem(canvasView, m.x, m.y)
+                                startRect = Qt.rect(matcherCtrl.cropX, matcherCtrl.cropY,
+                                                    matcherCtrl.cropWidth, matcherCtrl.cropHeight)
+                            }
+                            onPositionChanged: function(m) {
+                                var p = mapToItem(canvasView, m.x, m.y)
+                                cropOverlay.dragSides(parent.modelData.sides, startRect,
+                                                      (p.x - start.x) / cropOverlay.s, (p.y - start.y) / cropOverlay.s)
+                            }
+                        }
+                    }
+                }
+            }
+
             ProtractorRuler {
                 id: ruler
                 objectName: "ruler"

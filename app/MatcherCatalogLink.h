@@ -1,0 +1,10 @@
+#pragma once
+
+class FontCatalogModel;
+class FontMatcherController;
+
+// Gives the font matcher the program's library: activation through the
+// catalogue model, favourites through the collection store, the catalogue's
+// files and licence details of a family; and forwards the model's activation
+// and download notices to the matcher's slots.
+void linkMatcherToCatalog(FontMatcherController& matcher, FontCatalogModel& model);

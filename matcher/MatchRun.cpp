@@ -1,0 +1,187 @@
+#include "matcher/MatchRun.h"
+
+#include "matcher/engine/GlyphFingerprinter.h"
+
+#include <QStringList>
+#include <bit>
+#include <cmath>
+
+namespace Kernova::Matcher {
+
+std::vector<TargetGlyphInput> buildMatchTargets(const std::vector<ExtractedGlyph>& glyphs)
+{
+    std::vector<TargetGlyphInput> targets;
+    for (const ExtractedGlyph& glyph : glyphs) {
+        const QString character = glyph.character.trimmed();
+        if (character.isEmpty())
+            continue;
+        TargetGlyphInput target;
+        target.character = character.toStdString();
+        const QList<uint> ucs4 = character.toUcs4();
+        target.codePoint = ucs4.isEmpty() ? 63 : int32_t(ucs4.front());
+        target.bitmap.assign(glyph.bitmap.begin(), glyph.bitmap.end());
+        target.fingerprint = computeGlyphFingerprint(target.bitmap, target.codePoint);
+        targets.push_back(std::move(target));
+    }
+    return targets;
+}
+
+namespace {
+
+int inkOfRows(const std::vector<uint64_t>& rows, int first, int last)
+{
+    int ink = 0;
+    for (int y = first; y <= last; ++y)
+        ink += std::popcount(rows[std::size_t(y)]);
+    return ink;
+}
+
+bool hasStemAndFoot(int32_t codePoint)
+{
+    static const QString letters = QStringLiteral("BDEFHIKLNPRbdhkl");
+    return codePoint > 0 && codePoint < 0x80 && letters.contains(QChar(char16_t(codePoint)));
+}
+
+}  // namespace
+
+bool votesSerif(const std::vector<TargetGlyphInput>& targets)
+{
+    int voters = 0;
+    int serifVotes = 0;
+    for (const TargetGlyphInput& target : targets) {
+        if (target.bitmap.size() != 64 || !hasStemAndFoot(target.codePoint))
+            continue;
+        const int middle = inkOfRows(target.bitmap, 32, 36) / 5;
+        const int foot = inkOfRows(target.bitmap, 48, 52) / 5;
+        if (middle < 3 || foot < 5)
+            continue;
+        ++voters;
+        if (double(foot) / double(middle) >= 1.55)
+            ++serifVotes;
+    }
+    return voters >= 2 && double(serifVotes) / double(voters) >= 0.5;
+}
+
+SampleStatistics sampleStatistics(const std::vector<TargetGlyphInput>& targets)
+{
+    SampleStatistics stats;
+    if (targets.empty())
+        return stats;
+    int64_t totalInk = 0;
+    for (const TargetGlyphInput& target : targets)
+        for (uint64_t row : target.bitmap)
+            totalInk += std::popcount(row);
+    const double meanInk = double(totalInk) / double(targets.size());
+    stats.estimatedWeight = meanInk > 1300 ? 800 : meanInk > 1050 ? 700 : meanInk > 600 ? 400 : 300;
+
+    double ratioSum = 0;
+    int ratios = 0;
+    for (const TargetGlyphInput& target : targets) {
+        if (target.character == "I" || target.character == "i" || target.character == "l" || target.character == "1")
+            continue;
+        int top = -1, bottom = -1;
+        uint64_t columns = 0;
+        for (std::size_t y = 0; y < target.bitmap.size() && y < 64; ++y) {
+            if (target.bitmap[y] == 0)
+                continue;
+            if (top < 0)
+                top = int(y);
+            bottom = int(y);
+            columns |= target.bitmap[y];
+        }
+        if (top < 0)
+            continue;
+        const int left = std::countl_zero(columns);
+        const int right = 63 - std::countr_zero(columns);
+        ratioSum += double(right - left + 1) / double(bottom - top + 1);
+        ++ratios;
+    }
+    const double meanRatio = ratios > 0 ? ratioSum / ratios : 0.75;
+    stats.wideSample = meanRatio >= 0.62;
+    return stats;
+}
+
+QString categoryName(int classification)
+{
+    static const char* const names[] = {"Serif",       "Sans-Serif", "Slab Serif", "Script", "Blackletter",
+                                        "Monospace",   "Handwritten", "Decorative", "Dingbats & Ornaments"};
+    if (classification < 0 || classification >= int(std::size(names)))
+        return QStringLiteral("Other");
+    return QString::fromLatin1(names[classification]);
+}
+
+QString weightName(int weight)
+{
+    switch (weight) {
+    case 800:
+        return QStringLiteral("Extra Bold");
+    case 700:
+        return QStringLiteral("Bold");
+    case 300:
+        return QStringLiteral("Light");
+    default:
+        return QStringLiteral("Regular");
+    }
+}
+
+QString formatScore(double score)
+{
+    return QString::number(score, 'f', 1) + QLatin1Char('%');
+}
+
+int roundScore(double score)
+{
+    return int(std::lround(score));
+}
+
+QVariantMap localResultRow(const MatchCandidateResult& result, const SampleStatistics& stats,
+                           const QString& previewWord, const PathQuery& isActive, const PathQuery& isFavorite)
+{
+    const FontInfo& font = result.font;
+    const QString family = QString::fromStdString(font.familyName);
+    const QString path = QString::fromStdString(font.filePath);
+    QVariantMap row;
+    row.insert(QStringLiteral("family"), family);
+    row.insert(QStringLiteral("subfamily"), QString::fromStdString(font.styleName));
+    row.insert(QStringLiteral("score"), roundScore(result.score));
+    row.insert(QStringLiteral("scoreFormatted"), formatScore(result.score));
+    row.insert(QStringLiteral("filePath"), path);
+    row.insert(QStringLiteral("downloadUrl"), QString());
+    row.insert(QStringLiteral("format"), QString::fromStdString(font.format));
+    row.insert(QStringLiteral("category"), categoryName(font.classification));
+    row.insert(QStringLiteral("glyphCount"), int(font.glyphCount));
+    row.insert(QStringLiteral("isVariable"), font.isVariable);
+    row.insert(QStringLiteral("isColor"), font.isColor);
+    row.insert(QStringLiteral("isActivated"), isActive ? isActive(path) : false);
+    row.insert(QStringLiteral("isFavorite"), isFavorite ? isFavorite(path) : false);
+    row.insert(QStringLiteral("isGoogle"), false);
+    row.insert(QStringLiteral("sourceOrigin"), QStringLiteral("LOCAL"));
+    row.insert(QStringLiteral("isDownloaded"), true);
+    if (font.isVariable) {
+        row.insert(QStringLiteral("weight"), stats.estimatedWeight);
+        row.insert(QStringLiteral("varAxesQuery"), QStringLiteral("wght=%1").arg(stats.estimatedWeight));
+        row.insert(QStringLiteral("subfamily"), weightName(stats.estimatedWeight));
+    } else {
+        row.insert(QStringLiteral("weight"), 400);
+        row.insert(QStringLiteral("varAxesQuery"), QString());
+    }
+    QStringList matched;
+    for (const std::string& c : result.matchedChars)
+        matched << QString::fromStdString(c);
+    row.insert(QStringLiteral("matchedChars"), matched.join(QStringLiteral(", ")));
+    row.insert(QStringLiteral("previewText"), previewWord.isEmpty() ? family : previewWord);
+    return row;
+}
+
+bool compareMatchResults(const QVariantMap& a, const QVariantMap& b)
+{
+    const double sa = a.value(QStringLiteral("score")).toDouble();
+    const double sb = b.value(QStringLiteral("score")).toDouble();
+    const bool da = a.value(QStringLiteral("isDownloaded")).toBool();
+    const bool db = b.value(QStringLiteral("isDownloaded")).toBool();
+    if (std::abs(sa - sb) <= 1.5 && da != db)
+        return da;
+    return sa > sb;
+}
+
+}  // namespace Kernova::Matcher
