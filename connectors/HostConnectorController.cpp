@@ -77,8 +77,9 @@ HostConnectorController::HostConnectorController(QObject* parent)
 
 HostConnectorController::~HostConnectorController()
 {
-    // A scan task still on the pool posts its result to this object.
+    // Tasks still on the pool post their results to this object.
     waitForInstalledHostScan();
+    waitForMissingFontsResolution();
     if (m_serverStarter.joinable())
         m_serverStarter.join();
     if (m_ipcWired) {
@@ -103,6 +104,11 @@ void HostConnectorController::setCatalogModel(FontCatalogModel* model)
     m_model = model;
 }
 
+void HostConnectorController::setCatalogLink(HostCatalogLink* link)
+{
+    m_catalogLink = link;
+}
+
 void HostConnectorController::initIPC()
 {
     logInfo("HostConnectorController: Registering IPC callbacks on port "
@@ -118,9 +124,12 @@ void HostConnectorController::initIPC()
             },
             Qt::QueuedConnection);
     });
-    server.setDisconnectCallback([this](const std::string& sender, int remaining) {
+    server.setDisconnectCallback([this](const std::string& sender, int remaining, int remainingWithKey) {
         QMetaObject::invokeMethod(
-            this, [this, s = QString::fromStdString(sender), remaining] { onClientDisconnected(s, remaining); },
+            this,
+            [this, s = QString::fromStdString(sender), remaining, remainingWithKey] {
+                onClientDisconnected(s, remaining, remainingWithKey);
+            },
             Qt::QueuedConnection);
     });
     FontActivator::getInstance().setDeactivationCallback([this](const std::string& path) {
@@ -151,18 +160,6 @@ void HostConnectorController::startHostServices()
         scanInstalledHosts();
     else
         QTimer::singleShot(10000, this, &HostConnectorController::scanInstalledHosts);
-}
-
-void HostConnectorController::onIncomingIPCMessage(const QString& sender, const QString& messageJson)
-{
-    logDebug("HostConnectorController: IPC message from " + sender.toStdString() + " ("
-             + std::to_string(messageJson.size()) + " characters)");
-}
-
-void HostConnectorController::onClientDisconnected(const QString& hostApp, int remainingClients)
-{
-    logDebug("HostConnectorController: IPC client disconnected: " + hostApp.toStdString() + ", "
-             + std::to_string(remainingClients) + " remaining");
 }
 
 // --- connection summaries
@@ -275,42 +272,9 @@ void HostConnectorController::dismissMissingModal()
     setMissingModalVisible(false);
 }
 
-void HostConnectorController::setAutoActivateMissing(bool enabled)
+void HostConnectorController::appendMissingFontsReportLog(const QString& text)
 {
-    if (enabled == autoActivateMissing)
-        return;
-    autoActivateMissing = enabled;
-    emit autoActivateMissingChanged();
-}
-
-// --- releasing deactivated fonts
-
-void HostConnectorController::broadcastReleaseFont(const QString& path)
-{
-    if (IPCServer::instance().connectedClientCount() <= 0)
-        return;
-    if (!path.isEmpty()) {
-        broadcastReleaseFonts({path});
-        return;
-    }
-    const nlohmann::json body = {{"action", "release_fonts"}, {"paths", nlohmann::json::array()}};
-    IPCServer::instance().broadcast(body.dump());
-    logInfo("HostConnectorController: Broadcasted release_fonts (ALL) to host connectors");
-}
-
-void HostConnectorController::broadcastReleaseFonts(const QStringList& filePaths)
-{
-    if (filePaths.isEmpty() || IPCServer::instance().connectedClientCount() <= 0)
-        return;
-    nlohmann::json paths = nlohmann::json::array();
-    for (const QString& path : filePaths)
-        if (!path.isEmpty())
-            paths.push_back(path.toStdString());
-    const std::size_t count = paths.size();
-    const nlohmann::json body = {{"action", "release_fonts"}, {"paths", std::move(paths)}};
-    IPCServer::instance().broadcast(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-    logDebug("HostConnectorController: Broadcasted release_fonts for " + std::to_string(count)
-             + " font(s) to host connectors");
+    lastResolveReport = text;
 }
 
 // --- Drawvane

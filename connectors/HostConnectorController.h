@@ -2,6 +2,8 @@
 
 #include "connectors/DrawvaneControlPort.h"
 #include "connectors/InstalledHostScan.h"
+#include "connectors/MissingFontResolver.h"
+#include "connectors/MissingFontsOutcome.h"
 
 #include <QMutex>
 #include <QObject>
@@ -9,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -18,6 +21,7 @@
 class AffinityMCPClient;
 class DrawvaneMCPClient;
 class FontCatalogModel;
+class HostCatalogLink;
 class QTimer;
 
 // The design-application connectors as the QML views see them (context
@@ -73,6 +77,8 @@ public:
     static HostConnectorController* instance();
 
     void setCatalogModel(FontCatalogModel* model);
+    // The catalogue rows that the apply operations read; not owned.
+    void setCatalogLink(HostCatalogLink* link);
     // Routes the connector server's messages and disconnections and the
     // activator's deactivations to this object's thread.
     void initIPC();
@@ -114,6 +120,9 @@ public:
 
     Q_INVOKABLE void startHostServices();
     Q_INVOKABLE void openMissingModal();
+    // Asks every reachable design application to report its missing fonts
+    // again; a re-scan is never taken for a duplicate.
+    Q_INVOKABLE void requestInspectMissingFonts();
     Q_INVOKABLE void dismissMissingModal();
     Q_INVOKABLE void pingHost();
     Q_INVOKABLE void showNotificationToast(const QString& msg);
@@ -137,6 +146,56 @@ public:
     // One deactivated font (empty: every font at once) is released in the
     // connected applications.
     void broadcastReleaseFont(const QString& path);
+
+    // --- applying fonts in design applications
+    Q_INVOKABLE void applyFontToHost(const QString& targetHost, const QString& filePath, const QString& family,
+                                     const QString& style, const QString& postscript);
+    Q_INVOKABLE void applyFontToIllustrator(const QString& filePath, const QString& family, const QString& style,
+                                            const QString& postscript);
+    Q_INVOKABLE void applyFontToPhotoshop(const QString& filePath, const QString& family, const QString& style,
+                                          const QString& postscript);
+    Q_INVOKABLE void applyFontToInDesign(const QString& filePath, const QString& family, const QString& style,
+                                         const QString& postscript);
+    Q_INVOKABLE void applyFontToAfterEffects(const QString& filePath, const QString& family, const QString& style,
+                                             const QString& postscript);
+    Q_INVOKABLE void applyFontToAffinity(const QString& filePath, const QString& family, const QString& style,
+                                         const QString& postscript);
+    Q_INVOKABLE void applyFontToDrawvane(const QString& filePath, const QString& family, const QString& style,
+                                         const QString& postscript);
+    Q_INVOKABLE void applyFontToCorel(const QString& filePath, const QString& family, const QString& style,
+                                      const QString& postscript);
+    // A catalogue row (or one of its styles) applied in a host: resolved to a
+    // local file off the GUI thread, activated, then handed to applyFontToHost.
+    Q_INVOKABLE void applyToHost(const QString& targetApp, int row, int styleIndex = -1);
+    Q_INVOKABLE void applyToIllustrator(int row, int styleIndex = -1);
+    Q_INVOKABLE void applyToPhotoshop(int row, int styleIndex = -1);
+    Q_INVOKABLE void applyToInDesign(int row, int styleIndex = -1);
+    Q_INVOKABLE void applyToAfterEffects(int row, int styleIndex = -1);
+    Q_INVOKABLE void applyToAffinity(int row, int styleIndex = -1);
+    Q_INVOKABLE void applyToDrawvane(int row, int styleIndex = -1);
+    Q_INVOKABLE void syncFontWithAffinity(const QString& filePath, const QString& family);
+    Q_INVOKABLE void syncFontWithFigma(const QString& filePath, const QString& family);
+    // A plug-in's "apply_result".
+    void handleApplyResult(bool success, int count, const QString& error, const QString& hostName);
+    // The Affinity client's completion of an apply.
+    void onAffinityApplyResult(bool success, const QString& message, const QString& family, const QString& style,
+                               const QString& displayName);
+
+    // --- missing fonts
+    void handleMissingFontsResult(const QString& messageJson, const QString& sender);
+    Q_INVOKABLE bool isAutoActivateEnabled(const QString& appType);
+    Q_INVOKABLE void setAutoActivateEnabled(const QString& appType, bool enabled);
+    // Runs on the GUI thread once a resolution produced something to tell.
+    void completeMissingFontsResolution(const MissingFontsOutcome& outcome);
+    // Blocks until no resolution task runs (tests and the destructor).
+    void waitForMissingFontsResolution();
+    bool isMissingFontsResolutionBusy() const { return missingFontsResolutionBusy.load(); }
+
+    // Test seams: the monotonic clock (milliseconds) of the de-duplication,
+    // the announcement of changed session fonts, and the resolver's services.
+    void setMonotonicClock(std::function<qint64()> clock);
+    void setFontChangeAnnouncer(std::function<void()> announce);
+    void setResolverServices(std::function<Kernova::Connectors::MissingFontResolverServices()> services);
 
     // Reactions to the Drawvane control client.
     void onDrawvaneConnectionChanged(bool connected, const QString& version);
@@ -167,7 +226,8 @@ signals:
 
 private slots:
     void onIncomingIPCMessage(const QString& sender, const QString& messageJson);
-    void onClientDisconnected(const QString& hostApp, int remainingClients);
+    // `remainingWithKey`: the connections still open with the same sender key.
+    void onClientDisconnected(const QString& hostApp, int remainingClients, int remainingWithKey);
 
 private:
     // Tests set the host state that the message handling and the process
@@ -175,6 +235,19 @@ private:
     friend struct HostConnectorControllerProbe;
 
     void publishDrawvaneControlPort();
+    void applyResolvedRow(const QString& hostId, const QString& path, const QString& family, const QString& style,
+                          int row, int styleIndex, bool wasActivated);
+    QString applyDisplayName(const QString& hostId) const;
+    QString applyRouteHost(const QString& targetHost) const;
+    void recordApplyUse(const QString& family, const QString& filePath, const char* action);
+    void reportNoApplyRoute(const QString& displayName);
+    void handleRegistration(const QString& host, const QString& client, const QString& version);
+    void handleRebindResult(long long updated, const QString& host);
+    void appendMissingFontsReportLog(const QString& text);
+    void startMissingFontsTask(const Kernova::Connectors::MissingFontsReport& report, const QString& hostName,
+                               const QString& signature);
+    void announceFontChange();
+    Kernova::Connectors::MissingFontResolverServices resolverServices();
     Kernova::Connectors::InstalledHostScanState installedHostScanState() const;
     QString findDrawvaneExecutable(QString* winePrefix) const;
 
@@ -222,6 +295,19 @@ private:
     void* foregroundHook = nullptr;
     std::map<QString, bool> autoActivateCache;
     mutable QMutex autoActivateCacheMutex;
+    // Set while a missing-font resolution runs; one at a time.
+    std::atomic<bool> missingFontsResolutionBusy{false};
+    qint64 lastMissingAcceptedMs = 0;
+    bool lastMissingAcceptedSet = false;
+    std::function<qint64()> m_monotonicMs;
+    std::function<void()> m_announceFontChange;
+    std::function<Kernova::Connectors::MissingFontResolverServices()> m_resolverServices;
+    HostCatalogLink* m_catalogLink = nullptr;
+    std::mutex m_resolveMutex;
+    std::condition_variable m_resolveDone;
+    bool m_resolveTaskRunning = false;
+    // Whether a catalogue apply still resolves its file on the pool.
+    std::atomic<int> m_pendingRowApplies{0};
 
     static HostConnectorController* s_instance;
     FontCatalogModel* m_model = nullptr;

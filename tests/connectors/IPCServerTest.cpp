@@ -61,7 +61,7 @@ protected:
             std::lock_guard lock(recorder.mutex);
             recorder.messages.emplace_back(sender, message);
         });
-        s.setDisconnectCallback([this](const std::string& sender, int remaining) {
+        s.setDisconnectCallback([this](const std::string& sender, int remaining, int) {
             std::lock_guard lock(recorder.mutex);
             recorder.disconnects.emplace_back(sender, remaining);
         });

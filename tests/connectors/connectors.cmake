@@ -5,6 +5,21 @@ kernova_add_test(test_connectors
           ${CMAKE_CURRENT_LIST_DIR}/HostConnectorControllerTest.cpp
   LIBS kernova_connectors Qt6::Test)
 
+# The controller with plug-ins: messages, applying fonts, missing-font reports.
+kernova_add_test(test_connector_messages
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ConnectorMessagesTest.cpp
+  LIBS kernova_connectors kernova_db Qt6::Test)
+
+# A plug-in's missing family resolved, activated and rebound end to end.
+kernova_add_test(test_missing_fonts_end_to_end
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/MissingFontsEndToEndTest.cpp
+  LIBS kernova_connectors kernova_db kernova_activation Qt6::Test)
+
+# Matching missing fonts: names, scores, reports and the resolver's decisions.
+kernova_add_test(test_missing_font_match
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/MissingFontMatchTest.cpp
+  LIBS kernova_connectors)
+
 # The design applications installed in Wine prefixes built by the tests.
 kernova_add_test(test_installed_hosts
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/InstalledHostScanTest.cpp
