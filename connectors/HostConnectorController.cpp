@@ -4,6 +4,7 @@
 #include "connectors/ConnectorSettings.h"
 #include "connectors/IPCServer.h"
 #include "connectors/InstalledHostScan.h"
+#include "connectors/PeerText.h"
 #include "connectors/WinePrefix.h"
 #include "db/FontDatabase.h"
 #include "platform/Logger.h"
@@ -80,6 +81,7 @@ HostConnectorController::~HostConnectorController()
     // Tasks still on the pool post their results to this object.
     waitForInstalledHostScan();
     waitForMissingFontsResolution();
+    waitForProcessRefresh();
     if (m_serverStarter.joinable())
         m_serverStarter.join();
     if (m_ipcWired) {
@@ -160,6 +162,13 @@ void HostConnectorController::startHostServices()
         scanInstalledHosts();
     else
         QTimer::singleShot(10000, this, &HostConnectorController::scanInstalledHosts);
+    // The running design applications, every 10 s, and the one in front.
+    m_processTimer = new QTimer(this);
+    m_processTimer->setInterval(10000);
+    connect(m_processTimer, &QTimer::timeout, this, &HostConnectorController::refreshProcessStatusAsync);
+    m_processTimer->start();
+    refreshProcessStatusAsync();
+    startForegroundWatch();
 }
 
 // --- connection summaries
@@ -215,6 +224,7 @@ QVariantList HostConnectorController::connectedHostsList() const
 
 void HostConnectorController::pingHost()
 {
+    refreshProcessStatusAsync();
     const int count = IPCServer::instance().connectedClientCount();
     if (count <= 0) {
         if (affinityRunning || figmaRunning || drawvaneRunning)
@@ -244,6 +254,8 @@ void HostConnectorController::setAppInTray(bool inTray)
 
 bool HostConnectorController::isAppInTray() const
 {
+    if (m_trayState)
+        return m_trayState();
     if (appInTray)
         return true;
     for (const QWindow* window : QGuiApplication::topLevelWindows()) {
@@ -264,17 +276,19 @@ void HostConnectorController::setMissingModalVisible(bool visible)
 
 void HostConnectorController::openMissingModal()
 {
+    if (lastResolvedFonts.isEmpty() && lastUnresolvedFonts.isEmpty())
+        return;
     setMissingModalVisible(true);
 }
 
 void HostConnectorController::dismissMissingModal()
 {
+    if (!lastMissingSignature.isEmpty()) {
+        dismissedMissingSignatures.insert(lastMissingSignature);
+        logInfo("HostConnectorController: Dismissed missing fonts modal for signature: "
+                + Kernova::Connectors::escapePeerText(lastMissingSignature.toStdString()));
+    }
     setMissingModalVisible(false);
-}
-
-void HostConnectorController::appendMissingFontsReportLog(const QString& text)
-{
-    lastResolveReport = text;
 }
 
 // --- Drawvane
@@ -349,6 +363,7 @@ bool HostConnectorController::launchDrawvane()
         return false;
     }
     showNotificationToast(QStringLiteral("Opening Drawvane..."));
+    QTimer::singleShot(1500, this, &HostConnectorController::refreshProcessStatusAsync);
     return true;
 }
 

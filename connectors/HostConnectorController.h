@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connectors/DrawvaneControlPort.h"
+#include "connectors/HostProcessTable.h"
 #include "connectors/InstalledHostScan.h"
 #include "connectors/MissingFontResolver.h"
 #include "connectors/MissingFontsOutcome.h"
@@ -21,7 +22,9 @@
 class AffinityMCPClient;
 class DrawvaneMCPClient;
 class FontCatalogModel;
+class ForegroundWindowWatch;
 class HostCatalogLink;
+class QUrl;
 class QTimer;
 
 // The design-application connectors as the QML views see them (context
@@ -123,6 +126,29 @@ public:
     // Asks every reachable design application to report its missing fonts
     // again; a re-scan is never taken for a duplicate.
     Q_INVOKABLE void requestInspectMissingFonts();
+    // Opens the resolve log with the desktop's handler, when it is a file.
+    Q_INVOKABLE void openMissingFontsLog();
+    Q_INVOKABLE void purgeTemporaryFonts();
+    // Opens the configured web search for "<name> font".
+    Q_INVOKABLE void searchFontOnline(const QString& name);
+    // The web search address for "<name> font": the https address of the
+    // setting "hostConnectors/fontSearchUrl" (a fixed default otherwise),
+    // with the text as its percent-encoded "q".
+    static QUrl fontSearchUrl(const QString& name);
+
+    // --- running applications and the foreground host
+    // One process snapshot on the pool; a request while one runs is dropped.
+    Q_INVOKABLE void refreshProcessStatusAsync();
+    Q_INVOKABLE void refreshProcessStatus();
+    void applyProcessStatus(const Kernova::Connectors::RunningHostProcesses& running);
+    Q_INVOKABLE void setActiveForegroundHost(const QString& tag, const QString& prettyName);
+    // Follows the desktop's active window (X11 only); false, logged once,
+    // when the desktop does not tell it.
+    bool startForegroundWatch();
+    // The foreground window now belongs to `pid` (ignored for this process).
+    void onForegroundProcess(pid_t pid);
+    // Brings the main window to the front, restoring it when minimised.
+    void raiseOwnWindow();
     Q_INVOKABLE void dismissMissingModal();
     Q_INVOKABLE void pingHost();
     Q_INVOKABLE void showNotificationToast(const QString& msg);
@@ -196,6 +222,13 @@ public:
     void setMonotonicClock(std::function<qint64()> clock);
     void setFontChangeAnnouncer(std::function<void()> announce);
     void setResolverServices(std::function<Kernova::Connectors::MissingFontResolverServices()> services);
+    // The running processes' names (a /proc snapshot by default), whether the
+    // window counts as in the tray, and how a local file or address is opened.
+    void setProcessSource(std::function<std::vector<std::string>()> source);
+    void setTrayState(std::function<bool()> inTray);
+    void setUrlOpener(std::function<bool(const QUrl&)> opener);
+    // Blocks until no process snapshot runs (tests and the destructor).
+    void waitForProcessRefresh();
 
     // Reactions to the Drawvane control client.
     void onDrawvaneConnectionChanged(bool connected, const QString& version);
@@ -292,7 +325,6 @@ private:
     QSet<QString> syncedFromServer;
     QString activeForegroundHost;
     QString activeHostTag;
-    void* foregroundHook = nullptr;
     std::map<QString, bool> autoActivateCache;
     mutable QMutex autoActivateCacheMutex;
     // Set while a missing-font resolution runs; one at a time.
@@ -308,6 +340,14 @@ private:
     bool m_resolveTaskRunning = false;
     // Whether a catalogue apply still resolves its file on the pool.
     std::atomic<int> m_pendingRowApplies{0};
+    // Set from the start of a process snapshot until its result is applied.
+    std::atomic<bool> processRefreshInFlight{false};
+    int m_processTasks = 0;  // under m_resolveMutex
+    QTimer* m_processTimer = nullptr;
+    ForegroundWindowWatch* m_foregroundWatch = nullptr;
+    std::function<std::vector<std::string>()> m_processSource;
+    std::function<bool()> m_trayState;
+    std::function<bool(const QUrl&)> m_openUrl;
 
     static HostConnectorController* s_instance;
     FontCatalogModel* m_model = nullptr;

@@ -6,12 +6,14 @@
 #include "activation/FontBroadcaster.h"
 #include "connectors/IPCServer.h"
 #include "connectors/MissingFontsReport.h"
+#include "connectors/MissingFontsReportLog.h"
 #include "connectors/PeerText.h"
 #include "connectors/SystemFontNames.h"
 #include "db/FontDatabase.h"
 #include "platform/Logger.h"
 #include "platform/SystemFontDirectories.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QThreadPool>
@@ -219,6 +221,7 @@ void HostConnectorController::startMissingFontsTask(const MissingFontsReport& re
                 outcome.signature = signature;
                 outcome.documentTitle = QString::fromStdString(report.documentTitle);
                 outcome.totalFonts = static_cast<int>(report.fonts.size());
+                outcome.reportText = missingFontsReportText(outcome, QDateTime::currentDateTime());
                 QMetaObject::invokeMethod(
                     this, [this, outcome = std::move(outcome)] { completeMissingFontsResolution(outcome); },
                     Qt::QueuedConnection);
@@ -240,17 +243,6 @@ void HostConnectorController::waitForMissingFontsResolution()
 {
     std::unique_lock lock(m_resolveMutex);
     m_resolveDone.wait(lock, [this] { return !m_resolveTaskRunning && m_pendingRowApplies.load() == 0; });
-}
-
-void HostConnectorController::completeMissingFontsResolution(const MissingFontsOutcome& outcome)
-{
-    lastResolvedFonts = outcome.resolved;
-    lastUnresolvedFonts = outcome.unresolved;
-    for (const MissingFontsOutcome::Activated& font : outcome.activated)
-        emit fontAutoActivated(font.filePath, font.familyName, font.styleName);
-    emit lastResolvedChanged();
-    emit missingFontsResolved(static_cast<int>(outcome.resolved.size()), static_cast<int>(outcome.unresolved.size()));
-    missingFontsResolutionBusy.store(false);
 }
 
 void HostConnectorController::requestInspectMissingFonts()

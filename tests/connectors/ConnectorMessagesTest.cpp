@@ -403,7 +403,8 @@ TEST_F(MissingReports, OutcomesReachTheCompletion)
         {"unparsable", "{", false, 0, "Failed to inspect document for missing fonts"},
         {"inspection failed", R"({"success":false})", false, 0, "Failed to inspect document for missing fonts"},
         {"nothing missing", R"({"fonts":[]})", false, 0, ""},
-        {"a font activated", R"({"fonts":[{"familyName":"Lib"}]})", false, 1, ""},
+        {"a font activated", R"({"fonts":[{"familyName":"Lib"}]})", false, 1,
+         "Auto-activated 1 missing font(s) for Adobe Illustrator"},
         {"every font already active", R"({"fonts":[{"familyName":"Lib"}]})", true, 0, ""},
     };
     library.fonts = {{"/lib/Lib-Regular.otf", "Lib", "Lib-Regular", "Regular", "Lib"}};

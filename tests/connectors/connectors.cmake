@@ -15,6 +15,12 @@ kernova_add_test(test_missing_fonts_end_to_end
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/MissingFontsEndToEndTest.cpp
   LIBS kernova_connectors kernova_db kernova_activation Qt6::Test)
 
+# What the user is told after a resolution, the resolve log, and the
+# running design applications.
+kernova_add_test(test_missing_fonts_notice
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/MissingFontsNoticeTest.cpp
+  LIBS kernova_connectors Qt6::Test)
+
 # Matching missing fonts: names, scores, reports and the resolver's decisions.
 kernova_add_test(test_missing_font_match
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/MissingFontMatchTest.cpp
