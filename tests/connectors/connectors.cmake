@@ -66,3 +66,14 @@ kernova_add_test(test_program_installed_hosts
   LIBS kernova_db Qt6::Core
   TIMEOUT 240)
 kernova_test_uses_program(test_program_installed_hosts KERNOVA_PROGRAM kernova)
+
+# The design application in front, on a private X display of the test's own
+# (its own main: the display must exist before the application object).
+add_executable(test_foreground_host ${CMAKE_CURRENT_LIST_DIR}/ForegroundHostTest.cpp
+               ${PROJECT_SOURCE_DIR}/tests/support/TestEnvironment.cpp ${PROJECT_SOURCE_DIR}/tests/support/PrivateDisplay.cpp)
+target_compile_options(test_foreground_host PRIVATE ${KERNOVA_WARNINGS})
+target_compile_definitions(test_foreground_host PRIVATE KERNOVA_FIXTURES_DEFAULT="${PROJECT_SOURCE_DIR}/tests/fixtures")
+target_include_directories(test_foreground_host PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(test_foreground_host PRIVATE kernova_connectors GTest::gtest Qt6::Gui Qt6::Test PkgConfig::XCB)
+add_test(NAME test_foreground_host COMMAND test_foreground_host)
+set_tests_properties(test_foreground_host PROPERTIES TIMEOUT 120)
