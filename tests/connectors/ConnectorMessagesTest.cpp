@@ -468,3 +468,65 @@ TEST_F(MissingReports, TheSwitchWritesTheApplicationsKey)
 }
 
 }  // namespace
+
+#include "connectors/HostCatalogLink.h"
+
+namespace {
+
+// Two catalogue rows; the second has a bold style of its own file.
+class FakeCatalogue final : public HostCatalogLink {
+public:
+    std::optional<RowFont> fontOfRow(int row, int styleIndex) const override
+    {
+        if (row < 0 || row > 1)
+            return std::nullopt;
+        RowFont font{QStringLiteral("/fonts/Row%1.otf").arg(row), QStringLiteral("Row Family %1").arg(row),
+                     QStringLiteral("Regular"), row == 0};
+        if (row == 1 && styleIndex == 0) {
+            font.filePath = QStringLiteral("/fonts/Row1-Bold.otf");
+            font.style = QStringLiteral("Bold");
+        }
+        return font;
+    }
+    void toggleActivation(int row, int styleIndex) override { toggled << QStringLiteral("%1/%2").arg(row).arg(styleIndex); }
+    void updateCategoryCounts() override { ++countUpdates; }
+    QString resolveFontFile(const QString&) override { return {}; }
+
+    QStringList toggled;
+    int countUpdates = 0;
+};
+
+int applyUses(const std::string& family)
+{
+    for (const Kernova::FontUsageRecord& r : Kernova::FontDatabase::getInstance().getMostUsedRecords(300))
+        if (r.fontKey == family)
+            return r.applyCount;
+    return 0;
+}
+
+TEST_F(ConnectorMessages, ACatalogueApplyRecordsOneUse)
+{
+    Kernova::FontDatabase& database = Kernova::FontDatabase::getInstance();
+    ASSERT_TRUE(database.isInitialized() || database.initialize()) << database.openError();
+    auto plugin = connectPlugin(R"({"type":"handshake","host":"Adobe Illustrator 2025"})");
+    FakeCatalogue catalogue;
+    controller.setCatalogLink(&catalogue);
+
+    controller.applyToIllustrator(1, 0);
+    ASSERT_TRUE(plugin->readUntil([](const std::string& r) { return r.find('\n') != std::string::npos; }, 5000));
+    EXPECT_NE(plugin->received().find(R"("familyName":"Row Family 1","filePath":"/fonts/Row1-Bold.otf")"),
+              std::string::npos)
+        << plugin->received();
+    EXPECT_NE(plugin->received().find(R"("styleName":"Bold")"), std::string::npos);
+    EXPECT_EQ(applyUses("row family 1"), 1);
+    EXPECT_EQ(catalogue.toggled, QStringList{"1/0"}) << "a row not yet active is activated the catalogue's way";
+    EXPECT_EQ(catalogue.countUpdates, 1);
+
+    controller.applyToIllustrator(0);
+    EXPECT_EQ(applyUses("row family 0"), 1);
+    EXPECT_EQ(catalogue.toggled, QStringList{"1/0"}) << "an active row is left as it is";
+    controller.applyToIllustrator(7);
+    EXPECT_EQ(catalogue.countUpdates, 2) << "a row out of range does nothing";
+}
+
+}  // namespace
