@@ -77,3 +77,13 @@ target_include_directories(test_foreground_host PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(test_foreground_host PRIVATE kernova_connectors GTest::gtest Qt6::Gui Qt6::Test PkgConfig::XCB)
 add_test(NAME test_foreground_host COMMAND test_foreground_host)
 set_tests_properties(test_foreground_host PROPERTIES TIMEOUT 120)
+
+# The real program on the display: applying a font from the card's menu in
+# a test plug-in's application, and the missing fonts view in both themes.
+kernova_add_test(test_connector_views_program
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ConnectorViewsProgramTest.cpp
+  LIBS kernova_connectors kernova_db kernova_fontfile Qt6::Core Qt6::Gui Qt6::Test
+  TIMEOUT 300)
+kernova_test_uses_path(test_connector_views_program KERNOVA_SCREENSHOT_DIR "${CMAKE_BINARY_DIR}/screenshots")
+kernova_test_uses_program(test_connector_views_program KERNOVA_PROGRAM kernova)
+kernova_test_uses_program(test_connector_views_program KERNOVA_SCREEN_GRAB catalog_screen_grab)
