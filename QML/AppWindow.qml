@@ -166,14 +166,8 @@ ApplicationWindow {
                                  isError ? Platform.SystemTrayIcon.Warning : Platform.SystemTrayIcon.Information,
                                  4500)
         }
-        function onMissingModalVisibleChanged() {
-            if (!hostConnectorCtrl.missingModalVisible)
-                return
-            if (rootWindow.visibility === Window.Minimized)
-                rootWindow.showNormal()
-            rootWindow.raise()
-            rootWindow.requestActivate()
-        }
+        // The controller brings the window forward when it opens the missing
+        // fonts view itself (raiseOwnWindow): one raising path.
     }
 
     // ---- Theme ------------------------------------------------------------

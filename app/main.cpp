@@ -7,6 +7,7 @@
 #include "analysis/FontClassificationWorker.h"
 #include "analysis/FontFingerprintWorker.h"
 #include "app/CommandLine.h"
+#include "app/ConnectorCatalogLink.h"
 #include "app/ConnectorConnectionService.h"
 #include "app/ForwardedStartNote.h"
 #include "app/ImageProviderAlias.h"
@@ -356,6 +357,9 @@ int runInteractive(int argc, char** argv, const QStringList& args)
                      [m = model.get()](const QString& path, const QString& family, const QString& style) {
                          m->markFontActivated(path, true, family, style);
                      });
+    // The connector controller applies catalogue rows through a narrow link.
+    static ConnectorCatalogLink connectorCatalogLink(model.get());
+    host->setCatalogLink(&connectorCatalogLink);
     logInfo("Main: HostConnectorController initialized with catalogModel linkage.");
     // The settings window restarts the connector server when its port changes.
     static ConnectorConnectionService connectionService;

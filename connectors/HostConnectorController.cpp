@@ -4,6 +4,7 @@
 #include "connectors/ConnectorSettings.h"
 #include "connectors/IPCServer.h"
 #include "connectors/InstalledHostScan.h"
+#include "connectors/PeerText.h"
 #include "connectors/WinePrefix.h"
 #include "db/FontDatabase.h"
 #include "platform/Logger.h"
@@ -77,8 +78,10 @@ HostConnectorController::HostConnectorController(QObject* parent)
 
 HostConnectorController::~HostConnectorController()
 {
-    // A scan task still on the pool posts its result to this object.
+    // Tasks still on the pool post their results to this object.
     waitForInstalledHostScan();
+    waitForMissingFontsResolution();
+    waitForProcessRefresh();
     if (m_serverStarter.joinable())
         m_serverStarter.join();
     if (m_ipcWired) {
@@ -103,6 +106,11 @@ void HostConnectorController::setCatalogModel(FontCatalogModel* model)
     m_model = model;
 }
 
+void HostConnectorController::setCatalogLink(HostCatalogLink* link)
+{
+    m_catalogLink = link;
+}
+
 void HostConnectorController::initIPC()
 {
     logInfo("HostConnectorController: Registering IPC callbacks on port "
@@ -118,9 +126,12 @@ void HostConnectorController::initIPC()
             },
             Qt::QueuedConnection);
     });
-    server.setDisconnectCallback([this](const std::string& sender, int remaining) {
+    server.setDisconnectCallback([this](const std::string& sender, int remaining, int remainingWithKey) {
         QMetaObject::invokeMethod(
-            this, [this, s = QString::fromStdString(sender), remaining] { onClientDisconnected(s, remaining); },
+            this,
+            [this, s = QString::fromStdString(sender), remaining, remainingWithKey] {
+                onClientDisconnected(s, remaining, remainingWithKey);
+            },
             Qt::QueuedConnection);
     });
     FontActivator::getInstance().setDeactivationCallback([this](const std::string& path) {
@@ -151,18 +162,13 @@ void HostConnectorController::startHostServices()
         scanInstalledHosts();
     else
         QTimer::singleShot(10000, this, &HostConnectorController::scanInstalledHosts);
-}
-
-void HostConnectorController::onIncomingIPCMessage(const QString& sender, const QString& messageJson)
-{
-    logDebug("HostConnectorController: IPC message from " + sender.toStdString() + " ("
-             + std::to_string(messageJson.size()) + " characters)");
-}
-
-void HostConnectorController::onClientDisconnected(const QString& hostApp, int remainingClients)
-{
-    logDebug("HostConnectorController: IPC client disconnected: " + hostApp.toStdString() + ", "
-             + std::to_string(remainingClients) + " remaining");
+    // The running design applications, every 10 s, and the one in front.
+    m_processTimer = new QTimer(this);
+    m_processTimer->setInterval(10000);
+    connect(m_processTimer, &QTimer::timeout, this, &HostConnectorController::refreshProcessStatusAsync);
+    m_processTimer->start();
+    refreshProcessStatusAsync();
+    startForegroundWatch();
 }
 
 // --- connection summaries
@@ -218,6 +224,7 @@ QVariantList HostConnectorController::connectedHostsList() const
 
 void HostConnectorController::pingHost()
 {
+    refreshProcessStatusAsync();
     const int count = IPCServer::instance().connectedClientCount();
     if (count <= 0) {
         if (affinityRunning || figmaRunning || drawvaneRunning)
@@ -247,6 +254,8 @@ void HostConnectorController::setAppInTray(bool inTray)
 
 bool HostConnectorController::isAppInTray() const
 {
+    if (m_trayState)
+        return m_trayState();
     if (appInTray)
         return true;
     for (const QWindow* window : QGuiApplication::topLevelWindows()) {
@@ -267,50 +276,19 @@ void HostConnectorController::setMissingModalVisible(bool visible)
 
 void HostConnectorController::openMissingModal()
 {
+    if (lastResolvedFonts.isEmpty() && lastUnresolvedFonts.isEmpty())
+        return;
     setMissingModalVisible(true);
 }
 
 void HostConnectorController::dismissMissingModal()
 {
-    setMissingModalVisible(false);
-}
-
-void HostConnectorController::setAutoActivateMissing(bool enabled)
-{
-    if (enabled == autoActivateMissing)
-        return;
-    autoActivateMissing = enabled;
-    emit autoActivateMissingChanged();
-}
-
-// --- releasing deactivated fonts
-
-void HostConnectorController::broadcastReleaseFont(const QString& path)
-{
-    if (IPCServer::instance().connectedClientCount() <= 0)
-        return;
-    if (!path.isEmpty()) {
-        broadcastReleaseFonts({path});
-        return;
+    if (!lastMissingSignature.isEmpty()) {
+        dismissedMissingSignatures.insert(lastMissingSignature);
+        logInfo("HostConnectorController: Dismissed missing fonts modal for signature: "
+                + Kernova::Connectors::escapePeerText(lastMissingSignature.toStdString()));
     }
-    const nlohmann::json body = {{"action", "release_fonts"}, {"paths", nlohmann::json::array()}};
-    IPCServer::instance().broadcast(body.dump());
-    logInfo("HostConnectorController: Broadcasted release_fonts (ALL) to host connectors");
-}
-
-void HostConnectorController::broadcastReleaseFonts(const QStringList& filePaths)
-{
-    if (filePaths.isEmpty() || IPCServer::instance().connectedClientCount() <= 0)
-        return;
-    nlohmann::json paths = nlohmann::json::array();
-    for (const QString& path : filePaths)
-        if (!path.isEmpty())
-            paths.push_back(path.toStdString());
-    const std::size_t count = paths.size();
-    const nlohmann::json body = {{"action", "release_fonts"}, {"paths", std::move(paths)}};
-    IPCServer::instance().broadcast(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-    logDebug("HostConnectorController: Broadcasted release_fonts for " + std::to_string(count)
-             + " font(s) to host connectors");
+    setMissingModalVisible(false);
 }
 
 // --- Drawvane
@@ -385,6 +363,7 @@ bool HostConnectorController::launchDrawvane()
         return false;
     }
     showNotificationToast(QStringLiteral("Opening Drawvane..."));
+    QTimer::singleShot(1500, this, &HostConnectorController::refreshProcessStatusAsync);
     return true;
 }
 

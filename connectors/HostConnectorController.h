@@ -1,7 +1,10 @@
 #pragma once
 
 #include "connectors/DrawvaneControlPort.h"
+#include "connectors/HostProcessTable.h"
 #include "connectors/InstalledHostScan.h"
+#include "connectors/MissingFontResolver.h"
+#include "connectors/MissingFontsOutcome.h"
 
 #include <QMutex>
 #include <QObject>
@@ -9,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -18,6 +22,9 @@
 class AffinityMCPClient;
 class DrawvaneMCPClient;
 class FontCatalogModel;
+class ForegroundWindowWatch;
+class HostCatalogLink;
+class QUrl;
 class QTimer;
 
 // The design-application connectors as the QML views see them (context
@@ -73,6 +80,8 @@ public:
     static HostConnectorController* instance();
 
     void setCatalogModel(FontCatalogModel* model);
+    // The catalogue rows that the apply operations read; not owned.
+    void setCatalogLink(HostCatalogLink* link);
     // Routes the connector server's messages and disconnections and the
     // activator's deactivations to this object's thread.
     void initIPC();
@@ -114,6 +123,32 @@ public:
 
     Q_INVOKABLE void startHostServices();
     Q_INVOKABLE void openMissingModal();
+    // Asks every reachable design application to report its missing fonts
+    // again; a re-scan is never taken for a duplicate.
+    Q_INVOKABLE void requestInspectMissingFonts();
+    // Opens the resolve log with the desktop's handler, when it is a file.
+    Q_INVOKABLE void openMissingFontsLog();
+    Q_INVOKABLE void purgeTemporaryFonts();
+    // Opens the configured web search for "<name> font".
+    Q_INVOKABLE void searchFontOnline(const QString& name);
+    // The web search address for "<name> font": the https address of the
+    // setting "hostConnectors/fontSearchUrl" (a fixed default otherwise),
+    // with the text as its percent-encoded "q".
+    static QUrl fontSearchUrl(const QString& name);
+
+    // --- running applications and the foreground host
+    // One process snapshot on the pool; a request while one runs is dropped.
+    Q_INVOKABLE void refreshProcessStatusAsync();
+    Q_INVOKABLE void refreshProcessStatus();
+    void applyProcessStatus(const Kernova::Connectors::RunningHostProcesses& running);
+    Q_INVOKABLE void setActiveForegroundHost(const QString& tag, const QString& prettyName);
+    // Follows the desktop's active window (X11 only); false, logged once,
+    // when the desktop does not tell it.
+    bool startForegroundWatch();
+    // The foreground window now belongs to `pid` (ignored for this process).
+    void onForegroundProcess(pid_t pid);
+    // Brings the main window to the front, restoring it when minimised.
+    void raiseOwnWindow();
     Q_INVOKABLE void dismissMissingModal();
     Q_INVOKABLE void pingHost();
     Q_INVOKABLE void showNotificationToast(const QString& msg);
@@ -137,6 +172,63 @@ public:
     // One deactivated font (empty: every font at once) is released in the
     // connected applications.
     void broadcastReleaseFont(const QString& path);
+
+    // --- applying fonts in design applications
+    Q_INVOKABLE void applyFontToHost(const QString& targetHost, const QString& filePath, const QString& family,
+                                     const QString& style, const QString& postscript);
+    Q_INVOKABLE void applyFontToIllustrator(const QString& filePath, const QString& family, const QString& style,
+                                            const QString& postscript);
+    Q_INVOKABLE void applyFontToPhotoshop(const QString& filePath, const QString& family, const QString& style,
+                                          const QString& postscript);
+    Q_INVOKABLE void applyFontToInDesign(const QString& filePath, const QString& family, const QString& style,
+                                         const QString& postscript);
+    Q_INVOKABLE void applyFontToAfterEffects(const QString& filePath, const QString& family, const QString& style,
+                                             const QString& postscript);
+    Q_INVOKABLE void applyFontToAffinity(const QString& filePath, const QString& family, const QString& style,
+                                         const QString& postscript);
+    Q_INVOKABLE void applyFontToDrawvane(const QString& filePath, const QString& family, const QString& style,
+                                         const QString& postscript);
+    Q_INVOKABLE void applyFontToCorel(const QString& filePath, const QString& family, const QString& style,
+                                      const QString& postscript);
+    // A catalogue row (or one of its styles) applied in a host: resolved to a
+    // local file off the GUI thread, activated, then handed to applyFontToHost.
+    Q_INVOKABLE void applyToHost(const QString& targetApp, int row, int styleIndex = -1);
+    Q_INVOKABLE void applyToIllustrator(int row, int styleIndex = -1);
+    Q_INVOKABLE void applyToPhotoshop(int row, int styleIndex = -1);
+    Q_INVOKABLE void applyToInDesign(int row, int styleIndex = -1);
+    Q_INVOKABLE void applyToAfterEffects(int row, int styleIndex = -1);
+    Q_INVOKABLE void applyToAffinity(int row, int styleIndex = -1);
+    Q_INVOKABLE void applyToDrawvane(int row, int styleIndex = -1);
+    Q_INVOKABLE void syncFontWithAffinity(const QString& filePath, const QString& family);
+    Q_INVOKABLE void syncFontWithFigma(const QString& filePath, const QString& family);
+    // A plug-in's "apply_result".
+    void handleApplyResult(bool success, int count, const QString& error, const QString& hostName);
+    // The Affinity client's completion of an apply.
+    void onAffinityApplyResult(bool success, const QString& message, const QString& family, const QString& style,
+                               const QString& displayName);
+
+    // --- missing fonts
+    void handleMissingFontsResult(const QString& messageJson, const QString& sender);
+    Q_INVOKABLE bool isAutoActivateEnabled(const QString& appType);
+    Q_INVOKABLE void setAutoActivateEnabled(const QString& appType, bool enabled);
+    // Runs on the GUI thread once a resolution produced something to tell.
+    void completeMissingFontsResolution(const MissingFontsOutcome& outcome);
+    // Blocks until no resolution task runs (tests and the destructor).
+    void waitForMissingFontsResolution();
+    bool isMissingFontsResolutionBusy() const { return missingFontsResolutionBusy.load(); }
+
+    // Test seams: the monotonic clock (milliseconds) of the de-duplication,
+    // the announcement of changed session fonts, and the resolver's services.
+    void setMonotonicClock(std::function<qint64()> clock);
+    void setFontChangeAnnouncer(std::function<void()> announce);
+    void setResolverServices(std::function<Kernova::Connectors::MissingFontResolverServices()> services);
+    // The running processes' names (a /proc snapshot by default), whether the
+    // window counts as in the tray, and how a local file or address is opened.
+    void setProcessSource(std::function<std::vector<std::string>()> source);
+    void setTrayState(std::function<bool()> inTray);
+    void setUrlOpener(std::function<bool(const QUrl&)> opener);
+    // Blocks until no process snapshot runs (tests and the destructor).
+    void waitForProcessRefresh();
 
     // Reactions to the Drawvane control client.
     void onDrawvaneConnectionChanged(bool connected, const QString& version);
@@ -167,7 +259,8 @@ signals:
 
 private slots:
     void onIncomingIPCMessage(const QString& sender, const QString& messageJson);
-    void onClientDisconnected(const QString& hostApp, int remainingClients);
+    // `remainingWithKey`: the connections still open with the same sender key.
+    void onClientDisconnected(const QString& hostApp, int remainingClients, int remainingWithKey);
 
 private:
     // Tests set the host state that the message handling and the process
@@ -175,6 +268,19 @@ private:
     friend struct HostConnectorControllerProbe;
 
     void publishDrawvaneControlPort();
+    void applyResolvedRow(const QString& hostId, const QString& path, const QString& family, const QString& style,
+                          int row, int styleIndex, bool wasActivated);
+    QString applyDisplayName(const QString& hostId) const;
+    QString applyRouteHost(const QString& targetHost) const;
+    void recordApplyUse(const QString& family, const QString& filePath, const char* action);
+    void reportNoApplyRoute(const QString& displayName);
+    void handleRegistration(const QString& host, const QString& client, const QString& version);
+    void handleRebindResult(long long updated, const QString& host);
+    void appendMissingFontsReportLog(const QString& text);
+    void startMissingFontsTask(const Kernova::Connectors::MissingFontsReport& report, const QString& hostName,
+                               const QString& signature);
+    void announceFontChange();
+    Kernova::Connectors::MissingFontResolverServices resolverServices();
     Kernova::Connectors::InstalledHostScanState installedHostScanState() const;
     QString findDrawvaneExecutable(QString* winePrefix) const;
 
@@ -219,9 +325,29 @@ private:
     QSet<QString> syncedFromServer;
     QString activeForegroundHost;
     QString activeHostTag;
-    void* foregroundHook = nullptr;
     std::map<QString, bool> autoActivateCache;
     mutable QMutex autoActivateCacheMutex;
+    // Set while a missing-font resolution runs; one at a time.
+    std::atomic<bool> missingFontsResolutionBusy{false};
+    qint64 lastMissingAcceptedMs = 0;
+    bool lastMissingAcceptedSet = false;
+    std::function<qint64()> m_monotonicMs;
+    std::function<void()> m_announceFontChange;
+    std::function<Kernova::Connectors::MissingFontResolverServices()> m_resolverServices;
+    HostCatalogLink* m_catalogLink = nullptr;
+    std::mutex m_resolveMutex;
+    std::condition_variable m_resolveDone;
+    bool m_resolveTaskRunning = false;
+    // Whether a catalogue apply still resolves its file on the pool.
+    std::atomic<int> m_pendingRowApplies{0};
+    // Set from the start of a process snapshot until its result is applied.
+    std::atomic<bool> processRefreshInFlight{false};
+    int m_processTasks = 0;  // under m_resolveMutex
+    QTimer* m_processTimer = nullptr;
+    ForegroundWindowWatch* m_foregroundWatch = nullptr;
+    std::function<std::vector<std::string>()> m_processSource;
+    std::function<bool()> m_trayState;
+    std::function<bool(const QUrl&)> m_openUrl;
 
     static HostConnectorController* s_instance;
     FontCatalogModel* m_model = nullptr;

@@ -146,13 +146,13 @@ void IPCServer::deliver(const std::string& sender, const std::string& message)
     }
 }
 
-void IPCServer::notifyDisconnect(const std::string& sender, int remaining)
+void IPCServer::notifyDisconnect(const std::string& sender, int remaining, int remainingWithKey)
 {
     std::lock_guard lock(m_callbackMutex);
     if (!m_disconnectCallback)
         return;
     try {
-        m_disconnectCallback(sender, remaining);
+        m_disconnectCallback(sender, remaining, remainingWithKey);
     } catch (const std::exception& e) {
         logError(std::string("IPCServer: the disconnect callback failed: ") + e.what());
     }
@@ -374,6 +374,7 @@ bool IPCServer::readFrom(Connection& connection, int port)
                     connection.lastProgress = SteadyClock::now();
                     connection.deadline = SteadyClock::time_point::max();
                     ++m_clientCount;
+                    ++m_keyCounts[connection.reader.senderKey()];
                 }
                 const std::string& key = connection.reader.senderKey();
                 deliver(key.empty() ? "host_client" : key, step.line);
@@ -442,7 +443,8 @@ void IPCServer::ioLoop(int listenFd, int port)
         ::close(connection.fd);
         if (connection.counted) {
             const int remaining = --m_clientCount;
-            notifyDisconnect(connection.reader.senderKey(), remaining);
+            const int withKey = --m_keyCounts[connection.reader.senderKey()];
+            notifyDisconnect(connection.reader.senderKey(), remaining, withKey);
         }
     };
 

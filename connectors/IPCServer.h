@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,7 +36,9 @@ struct HttpRequest;
 class IPCServer {
 public:
     using MessageCallback = std::function<void(const std::string& sender, const std::string& message)>;
-    using DisconnectCallback = std::function<void(const std::string& sender, int remaining)>;
+    // `remaining`: authenticated JSON-lines peers still connected;
+    // `remainingWithKey`: those of them with the same sender key.
+    using DisconnectCallback = std::function<void(const std::string& sender, int remaining, int remainingWithKey)>;
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     static constexpr int kDefaultPort = 48850;
@@ -92,7 +95,7 @@ private:
     void handleRequest(Connection& connection, const Kernova::Connectors::HttpRequest& request, int port);
     bool flush(Connection& connection);
     void deliver(const std::string& sender, const std::string& message);
-    void notifyDisconnect(const std::string& sender, int remaining);
+    void notifyDisconnect(const std::string& sender, int remaining, int remainingWithKey);
     void warnRefusal(const std::string& text);
     std::string takePollReply();
     std::chrono::steady_clock::time_point now();
@@ -114,6 +117,7 @@ private:
     std::vector<std::string> m_pollQueue;
 
     std::atomic<int> m_clientCount{0};  // authenticated JSON-lines peers
+    std::map<std::string, int> m_keyCounts;  // the same, by sender key; I/O thread only
     std::atomic<bool> m_affinitySeen{false};
     std::atomic<std::int64_t> m_lastAffinityContact;  // steady-clock ticks
 

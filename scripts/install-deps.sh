@@ -16,12 +16,14 @@ PACKAGES=(
   # libraries
   libsqlite3-dev libsqlitecpp-dev nlohmann-json3-dev libfreetype-dev libpng-dev zlib1g-dev
   libharfbuzz-dev libfribidi-dev libfontconfig-dev libarchive-dev libbrotli-dev
+  # the foreground window of an X11 session
+  libxcb1-dev
   # update package signatures (Ed25519 through OpenSSL EVP)
   libssl-dev
   # the desktop's idle time (X11 screen-saver extension)
   libx11-dev libxss-dev
   # tests
-  libgtest-dev libgmock-dev libxcb1-dev xvfb xauth fontconfig libharfbuzz-bin
+  libgtest-dev libgmock-dev xvfb xauth fontconfig libharfbuzz-bin
   # the font doctor's oracles: OpenType Sanitizer and fontTools' checksum check
   opentype-sanitizer python3-fonttools
   # fonts the specimen renderer tests and benchmark draw (colour emoji, an oblique face, Devanagari)

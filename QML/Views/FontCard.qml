@@ -1166,6 +1166,37 @@ Rectangle {
             text: "Add to Compare Studio"
             onTriggered: card.addToCompareRequested(card.fontFilePath, card.familyName)
         }
+        // Design applications: the font goes to the selection there.
+        KernovaMenuSeparator {}
+        CardMenuItem {
+            objectName: "applyAffinity"
+            shown: hostConnectorCtrl.affinityConnected || hostConnectorCtrl.affinityRunning
+            text: "Apply to Serif Affinity"
+            onTriggered: hostConnectorCtrl.applyToAffinity(card.fontIndex)
+        }
+        CardMenuItem {
+            objectName: "applyDrawvane"
+            shown: hostConnectorCtrl.drawvaneConnected || hostConnectorCtrl.drawvaneRunning
+            text: "Apply to Drawvane"
+            onTriggered: hostConnectorCtrl.applyToDrawvane(card.fontIndex)
+        }
+        CardMenuItem {
+            objectName: "applyIllustrator"
+            text: "Apply to Adobe Illustrator"
+            onTriggered: hostConnectorCtrl.applyToIllustrator(card.fontIndex)
+        }
+        CardMenuItem {
+            objectName: "applyPhotoshop"
+            shown: hostConnectorCtrl.photoshopConnected
+            text: "Apply to Adobe Photoshop"
+            onTriggered: hostConnectorCtrl.applyToPhotoshop(card.fontIndex)
+        }
+        CardMenuItem {
+            objectName: "applyInDesign"
+            shown: hostConnectorCtrl.inDesignConnected
+            text: "Apply to Adobe InDesign"
+            onTriggered: hostConnectorCtrl.applyToInDesign(card.fontIndex)
+        }
         KernovaMenuSeparator {}
         KernovaMenu {
             title: "Print Specimen & Atlas"

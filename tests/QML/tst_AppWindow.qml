@@ -143,6 +143,13 @@ Item {
     QtObject {
         id: hostConnectorCtrl
         property bool missingModalVisible: false
+        property string missingHostName: ""
+        property var lastResolvedFonts: []
+        property var lastUnresolvedFonts: []
+        property int lastResolvedCount: 0
+        property int lastUnresolvedCount: 0
+        property bool autoActivateMissing: false
+        signal lastResolvedChanged()
         property bool showToast: false
         property string toastMessage: ""
         signal toastChanged()

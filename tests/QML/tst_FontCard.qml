@@ -32,6 +32,23 @@ Item {
     // The user's licence records and notes, in the test's own data folder.
     Program.FontLicenseStore { id: licences }
 
+    // The connected design applications and the apply requests they get.
+    QtObject {
+        id: hostConnectorCtrl
+        property bool affinityConnected: false
+        property bool affinityRunning: false
+        property bool drawvaneConnected: false
+        property bool drawvaneRunning: false
+        property bool photoshopConnected: false
+        property bool inDesignConnected: false
+        property var applied: []
+        function applyToAffinity(row) { applied = applied.concat(["affinity " + row]) }
+        function applyToDrawvane(row) { applied = applied.concat(["drawvane " + row]) }
+        function applyToIllustrator(row) { applied = applied.concat(["illustrator " + row]) }
+        function applyToPhotoshop(row) { applied = applied.concat(["photoshop " + row]) }
+        function applyToInDesign(row) { applied = applied.concat(["indesign " + row]) }
+    }
+
     // The window's licence and notes views, as the card opens them.
     QtObject {
         id: rootWindow
@@ -253,6 +270,35 @@ Item {
             verify(licences.deleteRecord(data.family, "/fonts/Inter.ttf"))
             compare(badge.label, "OFL / FREE", "a deleted record leaves the guess")
             verify(!shows(card, "notesIndicator"))
+        }
+
+        function test_apply_entries_follow_the_applications_data() {
+            return [
+                { tag: "nothing connected", flags: {}, shown: ["applyIllustrator"] },
+                { tag: "Affinity running", flags: { affinityRunning: true }, shown: ["applyAffinity", "applyIllustrator"] },
+                { tag: "Drawvane connected", flags: { drawvaneConnected: true },
+                  shown: ["applyDrawvane", "applyIllustrator"] },
+                { tag: "Photoshop and InDesign connected", flags: { photoshopConnected: true, inDesignConnected: true },
+                  shown: ["applyIllustrator", "applyPhotoshop", "applyInDesign"] },
+            ]
+        }
+        function test_apply_entries_follow_the_applications(data) {
+            var names = ["affinityConnected", "affinityRunning", "drawvaneConnected", "drawvaneRunning",
+                         "photoshopConnected", "inDesignConnected"]
+            for (var n = 0; n < names.length; ++n)
+                hostConnectorCtrl[names[n]] = data.flags[names[n]] === true
+            var card = make()
+            var menu = card.ensureContextMenu()
+            var shown = []
+            for (var i = 0; i < menu.count; ++i) {
+                var item = menu.itemAt(i)
+                if (item && item.objectName.indexOf("apply") === 0 && item.shown)
+                    shown.push(item.objectName)
+            }
+            compare(shown, data.shown)
+            hostConnectorCtrl.applied = []
+            menuEntry(menu, "Apply to Adobe Illustrator").triggered()
+            compare(hostConnectorCtrl.applied, ["illustrator 3"])
         }
 
         function test_license_and_notes_open_the_window_views_data() {

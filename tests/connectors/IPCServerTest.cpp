@@ -28,6 +28,7 @@ struct Recorder {
     std::mutex mutex;
     std::vector<std::pair<std::string, std::string>> messages;
     std::vector<std::pair<std::string, int>> disconnects;
+    std::vector<int> remainingWithKey;
 
     std::vector<std::pair<std::string, std::string>> messagesNow()
     {
@@ -61,9 +62,10 @@ protected:
             std::lock_guard lock(recorder.mutex);
             recorder.messages.emplace_back(sender, message);
         });
-        s.setDisconnectCallback([this](const std::string& sender, int remaining) {
+        s.setDisconnectCallback([this](const std::string& sender, int remaining, int withKey) {
             std::lock_guard lock(recorder.mutex);
             recorder.disconnects.emplace_back(sender, remaining);
+            recorder.remainingWithKey.push_back(withKey);
         });
     }
 
@@ -335,6 +337,27 @@ TEST_F(IpcServerTest, PeerThatStopsReadingIsDroppedWithoutBlockingBroadcasts)
     EXPECT_EQ(lines.load(), static_cast<std::size_t>(kCount));
     ASSERT_TRUE(waitFor([&] { return !recorder.disconnectsNow().empty(); }, 10000));
     EXPECT_EQ(recorder.disconnectsNow()[0], std::make_pair(std::string("indesign"), 1));
+}
+
+TEST_F(IpcServerTest, DisconnectionsCountTheConnectionsLeftWithTheSameKey)
+{
+    auto connect = [&](const char* client) {
+        auto peer = std::make_unique<IpcTestPeer>(port);
+        EXPECT_TRUE(peer->send(std::string(R"({"client":")") + client + R"(","token":")" + token + "\"}\n"));
+        return peer;
+    };
+    auto first = connect("Adobe Illustrator");
+    auto second = connect("Adobe Illustrator 2025");
+    auto other = connect("Adobe Photoshop");
+    ASSERT_TRUE(waitForMessages(3));
+    first.reset();
+    ASSERT_TRUE(waitFor([&] { return recorder.disconnectsNow().size() == 1; }, 5000));
+    second.reset();
+    ASSERT_TRUE(waitFor([&] { return recorder.disconnectsNow().size() == 2; }, 5000));
+    std::lock_guard lock(recorder.mutex);
+    EXPECT_EQ(recorder.disconnects[0], std::make_pair(std::string("illustrator"), 2));
+    EXPECT_EQ(recorder.disconnects[1], std::make_pair(std::string("illustrator"), 1));
+    EXPECT_EQ(recorder.remainingWithKey, (std::vector<int>{1, 0})) << "Photoshop's connection is not Illustrator's";
 }
 
 TEST_F(IpcServerTest, ConnectionsBeyondTheLimitAreClosed)

@@ -5,6 +5,27 @@ kernova_add_test(test_connectors
           ${CMAKE_CURRENT_LIST_DIR}/HostConnectorControllerTest.cpp
   LIBS kernova_connectors Qt6::Test)
 
+# The controller with plug-ins: messages, applying fonts, missing-font reports.
+kernova_add_test(test_connector_messages
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ConnectorMessagesTest.cpp
+  LIBS kernova_connectors kernova_db Qt6::Test)
+
+# A plug-in's missing family resolved, activated and rebound end to end.
+kernova_add_test(test_missing_fonts_end_to_end
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/MissingFontsEndToEndTest.cpp
+  LIBS kernova_connectors kernova_db kernova_activation Qt6::Test)
+
+# What the user is told after a resolution, the resolve log, and the
+# running design applications.
+kernova_add_test(test_missing_fonts_notice
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/MissingFontsNoticeTest.cpp
+  LIBS kernova_connectors Qt6::Test)
+
+# Matching missing fonts: names, scores, reports and the resolver's decisions.
+kernova_add_test(test_missing_font_match
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/MissingFontMatchTest.cpp
+  LIBS kernova_connectors)
+
 # The design applications installed in Wine prefixes built by the tests.
 kernova_add_test(test_installed_hosts
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/InstalledHostScanTest.cpp
@@ -45,3 +66,24 @@ kernova_add_test(test_program_installed_hosts
   LIBS kernova_db Qt6::Core
   TIMEOUT 240)
 kernova_test_uses_program(test_program_installed_hosts KERNOVA_PROGRAM kernova)
+
+# The design application in front, on a private X display of the test's own
+# (its own main: the display must exist before the application object).
+add_executable(test_foreground_host ${CMAKE_CURRENT_LIST_DIR}/ForegroundHostTest.cpp
+               ${PROJECT_SOURCE_DIR}/tests/support/TestEnvironment.cpp ${PROJECT_SOURCE_DIR}/tests/support/PrivateDisplay.cpp)
+target_compile_options(test_foreground_host PRIVATE ${KERNOVA_WARNINGS})
+target_compile_definitions(test_foreground_host PRIVATE KERNOVA_FIXTURES_DEFAULT="${PROJECT_SOURCE_DIR}/tests/fixtures")
+target_include_directories(test_foreground_host PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(test_foreground_host PRIVATE kernova_connectors GTest::gtest Qt6::Gui Qt6::Test PkgConfig::XCB)
+add_test(NAME test_foreground_host COMMAND test_foreground_host)
+set_tests_properties(test_foreground_host PROPERTIES TIMEOUT 120)
+
+# The real program on the display: applying a font from the card's menu in
+# a test plug-in's application, and the missing fonts view in both themes.
+kernova_add_test(test_connector_views_program
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ConnectorViewsProgramTest.cpp
+  LIBS kernova_connectors kernova_db kernova_fontfile Qt6::Core Qt6::Gui Qt6::Test
+  TIMEOUT 300)
+kernova_test_uses_path(test_connector_views_program KERNOVA_SCREENSHOT_DIR "${CMAKE_BINARY_DIR}/screenshots")
+kernova_test_uses_program(test_connector_views_program KERNOVA_PROGRAM kernova)
+kernova_test_uses_program(test_connector_views_program KERNOVA_SCREEN_GRAB catalog_screen_grab)
