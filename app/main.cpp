@@ -27,6 +27,7 @@
 #include "catalog/folders/FolderServices.h"
 #include "catalog/organisation/FontLicenseStore.h"
 #include "connectors/HostConnectorController.h"
+#include "app/DoctorCatalogLink.h"
 #include "doctor/FontDoctorController.h"
 #include "library/DirectoryWatcher.h"
 #include "matcher/FontMatcherController.h"
@@ -326,7 +327,7 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     logInfo("Main: FontMatcherController initialized.");
     logInfo("Main: Initializing FontDoctorController...");
     auto doctor = std::make_unique<FontDoctorController>();
-    doctor->setCatalogModel(model.get());
+    doctor->setLibraryLink(Kernova::makeDoctorCatalogLink(CollectionStore::instance()));
     logInfo("Main: FontDoctorController initialized.");
     logInfo("Main: Initializing FontCompareController...");
     auto compare = std::make_unique<FontCompareController>();

@@ -1,0 +1,9 @@
+# The font doctor's audit: the controller, the deep scan, duplicate clusters,
+# the saved state, the reports and the removal of fonts.
+kernova_add_test(test_doctor_audit
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ClustersTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/DoctorStateTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/DeepScanTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/FontRemovalTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/ReportsTest.cpp
+  LIBS kernova_doctor kernova_activation kernova_db Qt6::Test)
