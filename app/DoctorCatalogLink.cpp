@@ -16,6 +16,7 @@ public:
     std::string managedFontsDirectory() override { return m_store.getManagedFontsDirectory(); }
     void setCustomDuplicatesDirectory(const std::string& path) override { m_store.setCustomDuplicatesDir(path); }
     bool isInternalStoragePath(const std::string& path) override { return m_store.isInternalStoragePath(path); }
+    std::vector<std::string> watchedFolders() override { return m_store.getWatchedFolders(); }
 
 private:
     CollectionStore& m_store;

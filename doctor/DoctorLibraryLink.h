@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace Kernova {
 
@@ -22,6 +23,8 @@ public:
     virtual void setCustomDuplicatesDirectory(const std::string& path) = 0;
     // True for the program's own vault folders and side files.
     virtual bool isInternalStoragePath(const std::string& path) = 0;
+    // The library folders the user added (restores may write below them).
+    virtual std::vector<std::string> watchedFolders() { return {}; }
 };
 
 // The default folders below one data folder ("Quarantine", "Reports",

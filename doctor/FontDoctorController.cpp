@@ -1,5 +1,7 @@
 #include "doctor/FontDoctorController.h"
 
+#include "activation/FontActivator.h"
+#include "db/FontCache.h"
 #include "db/FontDatabase.h"
 #include "doctor/DoctorPaths.h"
 #include "doctor/DoctorRecords.h"
@@ -11,6 +13,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/DataPaths.h"
 #include "platform/Logger.h"
+#include "render/LayoutRasterizer.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -47,7 +50,18 @@ DoctorServices DoctorServices::platformDefaults()
         services.stateFile = data / "doctor_state.json";
     services.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     services.reveal = Platform::FileManagerReveal::desktop();
+    services.pauseWatcher = [] { DirectoryWatcher::instance().pause(); };
     services.resumeWatcher = [] { DirectoryWatcher::instance().resume(); };
+    services.clearFaceCache = [] { LayoutRasterizer::clearCache(); };
+    services.activator = &FontActivator::getInstance();
+    services.forgetCatalogued = [](const std::string& path) {
+        FontCache& cache = FontCache::getInstance();
+        cache.remove(path);
+        FontDatabase::getInstance().removePath(path);
+        cache.save();
+    };
+    services.removal = FontRemovalServices::platformDefaults();
+    services.repair = [](const std::string& path) { return FontDoctorEngine::repairFont(path, true); };
     return services;
 }
 
@@ -112,14 +126,6 @@ QString FontDoctorController::duplicatesDirectory() const
     return link ? QDir::toNativeSeparators(QString::fromStdString(link->duplicatesDirectory())) : QString();
 }
 
-void FontDoctorController::healWorkerLoop()
-{
-    // The queue's requests are taken here once repairs are queued; until
-    // then the worker only waits to be stopped.
-    std::unique_lock lock(m_healMutex);
-    m_healCondition.wait(lock, [this] { return m_healStopRequested.load(); });
-}
-
 // --- state -----------------------------------------------------------------
 
 QString FontDoctorController::doctorStatePath() const
@@ -130,6 +136,7 @@ QString FontDoctorController::doctorStatePath() const
 void FontDoctorController::populateInitialVaultAndReports()
 {
     logInfo("FontDoctorController: Populating initial vault and reports in background...");
+    refreshQuarantineVault();
     refreshReports();
     loadStateFromDiskAsync();
     logInfo("FontDoctorController: Initial vault and reports populated.");

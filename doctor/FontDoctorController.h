@@ -11,13 +11,18 @@
 #include "doctor/DeepScan.h"
 #include "doctor/DoctorLibraryLink.h"
 #include "doctor/DoctorState.h"
+#include "doctor/FontDoctorEngine.h"
+#include "doctor/FontRemoval.h"
+#include "doctor/QuarantineVault.h"
 #include "platform/FileManagerReveal.h"
 
 #include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <atomic>
 #include <condition_variable>
@@ -49,8 +54,20 @@ struct DoctorServices {
     // The desktop's opener and the file manager.
     std::function<bool(const QUrl&)> openUrl;
     Platform::FileManagerReveal reveal;
-    // Lets the folder watcher deliver again (it may have been paused by a job).
+    // Holds and lets go the folder watcher's deliveries (repairs and moves
+    // must not trigger rescans).
+    std::function<void()> pauseWatcher;
     std::function<void()> resumeWatcher;
+    // Drops the rasteriser's cached faces, so none keeps a font file open.
+    std::function<void()> clearFaceCache;
+    // The activator that unloads a font before it is isolated (may be null),
+    // and the database and cache rows of a file that left its place.
+    FontActivator* activator = nullptr;
+    std::function<void(const std::string& path)> forgetCatalogued;
+    // Deleting to the Trash.
+    FontRemovalServices removal;
+    // The repair of one font.
+    std::function<RepairReport(const std::string& path)> repair;
     int populationDelayMs = 8000;
     // Called on the scan thread after each visited font (tests).
     std::function<void(int visited)> scanAfterFont;
@@ -58,8 +75,22 @@ struct DoctorServices {
     static DoctorServices platformDefaults();
 };
 
+// One queued repair, with what the matching corruption record says of it
+// (the defaults when there is none: treated as repairable).
 struct HealRequest {
     std::string filePath;
+    std::string family;
+    std::string style;
+    bool isRepairable = true;
+    bool isFatal = false;
+    std::string issueCode;
+    std::string issueTitle;
+};
+
+// A font the heal worker could not heal, and why.
+struct HealFailure {
+    std::string filePath;
+    std::string reason;
 };
 
 }  // namespace Kernova
@@ -131,6 +162,21 @@ public:
     Q_INVOKABLE void openReportsFolder();
     Q_INVOKABLE void revealInExplorer(const QString& filePath);
 
+    Q_INVOKABLE bool quarantineFont(int index);
+    Q_INVOKABLE bool quarantineFontByPath(const QString& filePath, const QString& reason);
+    Q_INVOKABLE void refreshQuarantineVault();
+    Q_INVOKABLE bool restoreQuarantinedFont(int index);
+    Q_INVOKABLE bool deleteQuarantinedFont(int index);
+
+    Q_INVOKABLE void cancelHealing();
+    Q_INVOKABLE void enqueueHeal(const QString& filePath);
+    Q_INVOKABLE void enqueueHealBatch(const QStringList& filePaths);
+    Q_INVOKABLE void enqueueHealGroup(int groupIndex);
+    Q_INVOKABLE bool healFont(int index);
+    Q_INVOKABLE bool healFontByPath(const QString& filePath);
+    Q_INVOKABLE QVariantMap healFontWithResult(const QString& filePath);
+    Q_INVOKABLE void autoHealAll();
+
     // Reads doctor_state.json on the thread pool; the result is applied on
     // the GUI thread later.
     void loadStateFromDiskAsync();
@@ -172,6 +218,13 @@ private:
     void applyRestoredState(const Kernova::DoctorState& state);
     void resetHealthState();
     void healWorkerLoop();
+    // One request, off the GUI thread: true when healed or isolated.
+    bool processHealRequest(const Kernova::HealRequest& request, std::string& failReason);
+    Kernova::HealRequest healRequestFor(const std::string& path) const;
+    void applyHealResults(const std::vector<std::string>& healed, const std::vector<Kernova::HealFailure>& failed);
+    void finishHealQueue();
+    Kernova::QuarantineServices quarantineServices() const;
+    void renumberCorruptions();
     bool isExcludedFromScan(const Kernova::DbFontRecord& row) const;
     void openFolder(const std::string& folder);
     std::shared_ptr<Kernova::DoctorLibraryLink> library() const;

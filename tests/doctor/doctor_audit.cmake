@@ -6,4 +6,6 @@ kernova_add_test(test_doctor_audit
           ${CMAKE_CURRENT_LIST_DIR}/DeepScanTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/FontRemovalTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/ReportsTest.cpp
-  LIBS kernova_doctor kernova_activation kernova_db Qt6::Test)
+          ${CMAKE_CURRENT_LIST_DIR}/VaultTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/HealQueueTest.cpp
+  LIBS kernova_doctor kernova_activation kernova_db Qt6::Test nlohmann_json::nlohmann_json)
