@@ -9,7 +9,18 @@
 
 #include <QSignalSpy>
 
+#include "tests/doctor/DoctorTestSupport.h"
+
 #include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 #include <condition_variable>
 #include <mutex>
 
@@ -246,6 +257,105 @@ TEST(HealQueue, GroupAndIndexCallsAddressTheCorruptionList)
     h.doctor->enqueueHealGroup(2);
     ASSERT_TRUE(h.drained());
     EXPECT_EQ(h.repaired, std::vector<std::string>{(dir / "2.ttf").string()});
+}
+
+// An inverted bounding box: repairable, and the repair rewrites the file.
+Bytes invertedBoxFont()
+{
+    FontDamage damage;
+    for (const auto& [tag, bytes] : tablesOf(fixtureBytes(kDejaVu)))
+        if (tag == "head") {
+            Bytes head = bytes;
+            setU16(head, 36, 500);
+            setU16(head, 38, uint16_t(-200));
+            setU16(head, 40, 100);
+            setU16(head, 42, 800);
+            damage.replace["head"] = head;
+        }
+    return damagedFont(fixtureBytes(kDejaVu), damage);
+}
+
+TEST(HealQueue, AHealKilledHalfWayLeavesEveryFontWholeAndEveryBackupIntact)
+{
+    const Bytes damaged = invertedBoxFont();
+    const fs::path probe = makeTempDir("probe") / "probe.ttf";
+    writeBytes(probe, damaged);
+    ASSERT_EQ(FontDoctorEngine::repairFont(probe.string(), false).status, "HEALED_SUCCESSFULLY");
+    const Bytes repaired = readBytes(probe);
+    ASSERT_TRUE(otsAccepts(probe));
+
+    const fs::path root = makeTempDir("killedheal");
+    const fs::path fonts = root / "fonts";
+    fs::create_directories(fonts);
+    DoctorState state;
+    state.totalScannedFonts = 200;
+    std::vector<fs::path> files;
+    for (int i = 0; i < 200; ++i) {
+        files.push_back(fonts / ("h" + std::to_string(i) + ".ttf"));
+        writeBytes(files.back(), damaged);
+        state.corruptions.append(record(files.back().string()));
+    }
+    ASSERT_TRUE(writeDoctorState(root / "state.json", state));
+
+    const std::string exe = KERNOVA_DOCTOR_HEAL_CHILD;
+    const std::string stateArg = (root / "state.json").string(), dataArg = (root / "data").string();
+    char* argv[] = {const_cast<char*>(exe.c_str()), const_cast<char*>(stateArg.c_str()),
+                    const_cast<char*>(dataArg.c_str()), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(::posix_spawn(&child, exe.c_str(), nullptr, nullptr, argv, environ), 0);
+    const auto backups = [&] {
+        int n = 0;
+        for (const auto& entry : fs::directory_iterator(fonts))
+            n += entry.path().string().ends_with(".original.bak");
+        return n;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (backups() < 100 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const int made = backups();
+    EXPECT_GE(made, 100);
+    EXPECT_LT(made, 200) << "the kill came after the whole heal";
+
+    int whole = 0, healed = 0;
+    for (const auto& f : files) {
+        const Bytes now = readBytes(f);
+        whole += now == damaged;
+        healed += now == repaired;
+        EXPECT_TRUE(now == damaged || now == repaired) << f << " has " << now.size() << " bytes";
+        const fs::path backup = f.string() + ".original.bak";
+        if (fs::exists(backup))
+            EXPECT_EQ(readBytes(backup), damaged) << backup;
+    }
+    EXPECT_GT(healed, 0);
+    EXPECT_GT(whole, 0);
+}
+
+TEST(HealQueue, RepairedFontsPassTheSanitiser)
+{
+    const fs::path dir = makeTempDir("sanitised");
+    FontDamage checksum;
+    checksum.patch = [](Bytes& f, const FontLayout& l) { f[l.at("post").offset + 9] ^= 0x01; };
+    writeBytes(dir / "box.ttf", invertedBoxFont());
+    writeBytes(dir / "sum.ttf", damagedFont(fixtureBytes(kDejaVu), checksum));
+    DoctorRig rig;
+    DoctorState state;
+    state.totalScannedFonts = 2;
+    state.corruptions = {record((dir / "box.ttf").string()), record((dir / "sum.ttf").string())};
+    ASSERT_TRUE(writeDoctorState(rig.data / "doctor_state.json", state));
+    DoctorServices services = rig.services(0);
+    services.repair = [](const std::string& path) { return FontDoctorEngine::repairFont(path, true); };
+    FontDoctorController doctor(services);
+    ASSERT_TRUE(waitFor([&] { return doctor.corruptions().size() == 2; }, 5000));
+    doctor.autoHealAll();
+    ASSERT_TRUE(waitFor([&] { return !doctor.isHealing() && doctor.healStatusText() == "All queued repairs completed."; },
+                        20000));
+    EXPECT_TRUE(doctor.corruptions().isEmpty());
+    EXPECT_TRUE(otsAccepts(dir / "box.ttf"));
+    EXPECT_TRUE(otsAccepts(dir / "sum.ttf"));
+    EXPECT_EQ(FontDoctorEngine::diagnose((dir / "sum.ttf").string()).status, "HEALTHY");
 }
 
 }  // namespace

@@ -9,3 +9,8 @@ kernova_add_test(test_doctor_audit
           ${CMAKE_CURRENT_LIST_DIR}/VaultTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/HealQueueTest.cpp
   LIBS kernova_doctor kernova_activation kernova_db Qt6::Test nlohmann_json::nlohmann_json)
+
+add_executable(kernova_doctor_heal_child ${CMAKE_CURRENT_LIST_DIR}/HealChild.cpp)
+target_include_directories(kernova_doctor_heal_child PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(kernova_doctor_heal_child PRIVATE kernova_doctor)
+kernova_test_uses_program(test_doctor_audit KERNOVA_DOCTOR_HEAL_CHILD kernova_doctor_heal_child)
