@@ -327,7 +327,7 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     logInfo("Main: FontMatcherController initialized.");
     logInfo("Main: Initializing FontDoctorController...");
     auto doctor = std::make_unique<FontDoctorController>();
-    doctor->setLibraryLink(Kernova::makeDoctorCatalogLink(CollectionStore::instance()));
+    Kernova::linkDoctorToCatalogue(*doctor, CollectionStore::instance(), *model);
     logInfo("Main: FontDoctorController initialized.");
     logInfo("Main: Initializing FontCompareController...");
     auto compare = std::make_unique<FontCompareController>();

@@ -25,6 +25,13 @@ public:
     virtual bool isInternalStoragePath(const std::string& path) = 0;
     // The library folders the user added (restores may write below them).
     virtual std::vector<std::string> watchedFolders() { return {}; }
+    // Lets the user pick a folder, opened at `initial`; empty when cancelled.
+    virtual std::string browseForFolder(const std::string& initial, const std::string& title)
+    {
+        (void)initial;
+        (void)title;
+        return {};
+    }
 };
 
 // The default folders below one data folder ("Quarantine", "Reports",

@@ -14,6 +14,7 @@
 #include "platform/DataPaths.h"
 #include "platform/Logger.h"
 #include "render/LayoutRasterizer.h"
+#include "render/SpecimenDatabase.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -62,6 +63,14 @@ DoctorServices DoctorServices::platformDefaults()
     };
     services.removal = FontRemovalServices::platformDefaults();
     services.repair = [](const std::string& path) { return FontDoctorEngine::repairFont(path, true); };
+    services.forgetArchived = [](const std::vector<std::string>& paths) {
+        FontDatabase::getInstance().removePaths(paths);
+        SpecimenDatabase::instance().removeForFile(paths);
+        FontCache& cache = FontCache::getInstance();
+        for (const std::string& path : paths)
+            cache.remove(path);
+        cache.save();
+    };
     return services;
 }
 
@@ -98,6 +107,8 @@ FontDoctorController::~FontDoctorController()
         m_scanThread.join();
     if (m_dedupThread.joinable())
         m_dedupThread.join();
+    if (m_groupThread.joinable())
+        m_groupThread.join();
     // A state read still on the pool posts to this object; wait for it so
     // it never outlives the controller.
     m_stateLoad.waitForFinished();
@@ -112,6 +123,13 @@ void FontDoctorController::setLibraryLink(std::shared_ptr<DoctorLibraryLink> lin
         m_services.library = std::move(link);
     }
     emit duplicatesDirectoryChanged();
+}
+
+void FontDoctorController::setCatalogueCallbacks(std::function<void(const std::vector<std::string>&)> removed,
+                                                 std::function<void()> recountUnclassified)
+{
+    m_services.catalogueRemoved = std::move(removed);
+    m_services.refreshUnclassifiedCount = std::move(recountUnclassified);
 }
 
 std::shared_ptr<DoctorLibraryLink> FontDoctorController::library() const

@@ -11,6 +11,7 @@
 #include "doctor/DeepScan.h"
 #include "doctor/DoctorLibraryLink.h"
 #include "doctor/DoctorState.h"
+#include "doctor/DuplicateArchive.h"
 #include "doctor/FontDoctorEngine.h"
 #include "doctor/FontRemoval.h"
 #include "doctor/QuarantineVault.h"
@@ -68,9 +69,17 @@ struct DoctorServices {
     FontRemovalServices removal;
     // The repair of one font.
     std::function<RepairReport(const std::string& path)> repair;
+    // Forgets archived duplicates in the database, specimen and metadata caches.
+    std::function<void(const std::vector<std::string>& paths)> forgetArchived;
+    // Tells the catalogue that files left the library (GUI thread), and asks
+    // for the unclassified fonts to be counted again.
+    std::function<void(const std::vector<std::string>& removed)> catalogueRemoved;
+    std::function<void()> refreshUnclassifiedCount;
     int populationDelayMs = 8000;
-    // Called on the scan thread after each visited font (tests).
+    // Called on the scan thread after each visited font, and on a
+    // deduplication worker after each archive item (tests).
     std::function<void(int visited)> scanAfterFont;
+    std::function<void(uint64_t processed)> dedupAfterItem;
 
     static DoctorServices platformDefaults();
 };
@@ -119,7 +128,8 @@ class FontDoctorController : public QObject {
     Q_PROPERTY(QVariantList duplicates READ duplicates NOTIFY duplicatesChanged)
     Q_PROPERTY(QVariantList quarantineVault READ quarantineVault NOTIFY quarantineVaultChanged)
     Q_PROPERTY(QVariantList reports READ reports NOTIFY reportsChanged)
-    Q_PROPERTY(QString duplicatesDirectory READ duplicatesDirectory NOTIFY duplicatesDirectoryChanged)
+    Q_PROPERTY(QString duplicatesDirectory READ duplicatesDirectory WRITE setDuplicatesDirectory NOTIFY
+                   duplicatesDirectoryChanged)
 
 public:
     explicit FontDoctorController(QObject* parent = nullptr);
@@ -128,6 +138,10 @@ public:
 
     // The organisation store's folders (the start-up code links them).
     void setLibraryLink(std::shared_ptr<Kernova::DoctorLibraryLink> link);
+    // The catalogue's side of a deduplication: the files that left the
+    // library (GUI thread) and the recount of unclassified fonts.
+    void setCatalogueCallbacks(std::function<void(const std::vector<std::string>& removed)> removed,
+                               std::function<void()> recountUnclassified);
 
     bool isScanning() const { return m_isScanning.load(); }
     int scanProgress() const { return m_scanProgress; }
@@ -153,6 +167,8 @@ public:
     QVariantList reports() const { return m_reports; }
     QString duplicatesDirectory() const;
 
+    Q_INVOKABLE void setDuplicatesDirectory(const QString& path);
+    Q_INVOKABLE QString chooseCustomDuplicatesFolder();
     Q_INVOKABLE void startDeepScan();
     Q_INVOKABLE void cancelScan();
     Q_INVOKABLE void refreshReports();
@@ -167,6 +183,14 @@ public:
     Q_INVOKABLE void refreshQuarantineVault();
     Q_INVOKABLE bool restoreQuarantinedFont(int index);
     Q_INVOKABLE bool deleteQuarantinedFont(int index);
+
+    Q_INVOKABLE void cancelDeduplication();
+    Q_INVOKABLE void togglePauseDeduplication();
+    Q_INVOKABLE void pauseDeduplication();
+    Q_INVOKABLE void resumeDeduplication();
+    Q_INVOKABLE bool deduplicateGroup(int groupIndex);
+    Q_INVOKABLE void deduplicateAll();
+    Q_INVOKABLE bool setPreferredDuplicate(int groupIndex, int redundantIndex);
 
     Q_INVOKABLE void cancelHealing();
     Q_INVOKABLE void enqueueHeal(const QString& filePath);
@@ -185,6 +209,9 @@ public:
     // corruptCount, duplicateCount, healthyCount and the score from the lists.
     void recomputeHealthScore();
     QString doctorStatePath() const;
+
+    // A deduplication's progress, posted by its worker; dropped while paused.
+    void applyDedupProgress(uint64_t processed, uint64_t total, const QString& fileName);
 
     // The start-up population: vault, reports and the saved state.
     void populateInitialVaultAndReports();
@@ -225,6 +252,13 @@ private:
     void finishHealQueue();
     Kernova::QuarantineServices quarantineServices() const;
     void renumberCorruptions();
+    void finishDeduplicateAll(int clusterCount, uint64_t archivedCount, const std::vector<std::string>& archived);
+    void finishDeduplicateGroup(const QString& preferredPath, const QString& family, uint64_t archivedCount,
+                                const std::vector<std::string>& archived);
+    Kernova::DuplicateArchiveServices archiveServices() const;
+    bool clusterResolved(const QVariantMap& cluster, const std::unordered_set<std::string>& archived) const;
+    void afterDeduplication(const std::vector<std::string>& archived);
+    void emitDedupFlags();
     bool isExcludedFromScan(const Kernova::DbFontRecord& row) const;
     void openFolder(const std::string& folder);
     std::shared_ptr<Kernova::DoctorLibraryLink> library() const;
@@ -268,6 +302,8 @@ private:
     QVariantList m_reports;
     std::thread m_scanThread;
     std::thread m_dedupThread;
+    std::thread m_groupThread;   // the one-cluster job, joined like the others
+    std::atomic<bool> m_groupCancel{false};
     std::mutex m_duplicatesMutex;
     QFuture<void> m_stateLoad;
 };

@@ -176,8 +176,9 @@ TEST(Ranking, ShuffledInputsAlwaysSortTheSameWay)
         EXPECT_FALSE(duplicateRankBefore(a, a));
         for (const auto& b : copies)
             for (const auto& c : copies)
-                if (duplicateRankBefore(a, b) && duplicateRankBefore(b, c))
+                if (duplicateRankBefore(a, b) && duplicateRankBefore(b, c)) {
                     ASSERT_TRUE(duplicateRankBefore(a, c));
+                }
     }
 }
 

@@ -326,8 +326,9 @@ TEST(HealQueue, AHealKilledHalfWayLeavesEveryFontWholeAndEveryBackupIntact)
         healed += now == repaired;
         EXPECT_TRUE(now == damaged || now == repaired) << f << " has " << now.size() << " bytes";
         const fs::path backup = f.string() + ".original.bak";
-        if (fs::exists(backup))
+        if (fs::exists(backup)) {
             EXPECT_EQ(readBytes(backup), damaged) << backup;
+        }
     }
     EXPECT_GT(healed, 0);
     EXPECT_GT(whole, 0);

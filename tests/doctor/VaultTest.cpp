@@ -159,8 +159,9 @@ TEST(Quarantine, ConcurrentQuarantinesLoseNoEntry)
     for (const auto& e : m)
         recorded.insert(e["quarantinedPath"].get<std::string>());
     for (const auto& entry : fs::directory_iterator(v.services.quarantineFolder))
-        if (entry.path().extension() == ".ttf")
+        if (entry.path().extension() == ".ttf") {
             EXPECT_EQ(recorded.count(entry.path().string()), 1u) << entry.path();
+        }
 }
 
 struct RestoreCase {
@@ -207,12 +208,14 @@ TEST(Restore, GoesBackOnlyToASafeOriginElseToTheManagedFolder)
         EXPECT_FALSE(fs::exists(inVault)) << c.name;
         const fs::path restored = c.toOrigin ? fs::path(origin) : rig.data / "ManagedFonts" / "c_q1.ttf";
         EXPECT_EQ(readBytes(restored), brokenFont()) << c.name;
-        if (c.toOrigin)
+        if (c.toOrigin) {
             fs::remove_all(home / "Lost Fonts");
-        else if (!origin.empty() && fs::path(origin).is_absolute())
+        } else if (!origin.empty() && fs::path(origin).is_absolute()) {
             EXPECT_FALSE(fs::exists(fs::weakly_canonical(origin))) << c.name;
-        if (c.originalPath)
+        }
+        if (c.originalPath) {
             EXPECT_EQ(readTextFile(vault / kQuarantineManifestName), "[]") << c.name;
+        }
     }
 }
 

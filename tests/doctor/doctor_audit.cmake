@@ -8,6 +8,7 @@ kernova_add_test(test_doctor_audit
           ${CMAKE_CURRENT_LIST_DIR}/ReportsTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/VaultTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/HealQueueTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/DeduplicationTest.cpp
   LIBS kernova_doctor kernova_activation kernova_db Qt6::Test nlohmann_json::nlohmann_json)
 
 add_executable(kernova_doctor_heal_child ${CMAKE_CURRENT_LIST_DIR}/HealChild.cpp)
