@@ -128,10 +128,10 @@ MoveResult moveFileNoReplace(const std::string& from, const std::string& to, std
         error = "not a regular file: " + from;
         return MoveResult::Failed;
     }
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        syncFolder(to);
+    // A rename within one file system is atomic: after a crash the file is
+    // at one of its two names, so no sync is needed to keep it.
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return MoveResult::Moved;
-    }
     if (errno == EEXIST) {
         error = "the target exists: " + to;
         return MoveResult::TargetExists;
@@ -154,7 +154,7 @@ MoveResult moveFileNoReplace(const std::string& from, const std::string& to, std
         error = code == EEXIST ? "the target exists: " + to : "cannot name the copy " + to + ": " + std::strerror(code);
         return code == EEXIST ? MoveResult::TargetExists : MoveResult::Failed;
     }
-    syncFolder(to);
+    syncFolder(to);  // the copy's name is durable before the source goes
     for (int attempt = 0; attempt < std::max(unlinkAttempts, 1); ++attempt) {
         if (attempt > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(25));

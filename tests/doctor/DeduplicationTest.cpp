@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 namespace Kernova::Test {
@@ -403,6 +404,48 @@ TEST(Deduplication, AKeptCopyThatLinksToARedundantCopyLeavesBoth)
     EXPECT_TRUE(fs::exists(real));
     EXPECT_TRUE(fs::exists(d.fonts / "link" / "F.ttf"));
     EXPECT_EQ(d.doctor->duplicates().size(), 1);
+}
+
+TEST(Deduplication, AThousandRedundantCopiesAreArchivedByteIdentical)
+{
+    DedupRig d;
+    const std::string fixture = readTextFile(fixturePath("generated/colr-cpal.ttf"));
+    QVariantList clusters;
+    std::vector<fs::path> keeps, copies;
+    for (int c = 0; c < 100; ++c) {
+        const std::string family = "Fam" + std::to_string(c);
+        const fs::path keep = d.fonts / ("keep" + std::to_string(c)) / (family + ".ttf");
+        writeTextFile(keep, fixture);
+        keeps.push_back(keep);
+        std::vector<fs::path> redundant;
+        for (int k = 0; k < 10; ++k) {
+            const fs::path copy = d.fonts / ("copy" + std::to_string(k)) / (family + ".ttf");
+            writeTextFile(copy, fixture);
+            redundant.push_back(copy);
+            copies.push_back(copy);
+        }
+        clusters.append(clusterRecord(keep, redundant, QString::fromStdString(family)));
+    }
+    d.start(clusters);
+    QSignalSpy finished(d.doctor.get(), &FontDoctorController::deduplicationFinished);
+    d.doctor->deduplicateAll();
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }, 60000));
+    EXPECT_EQ(finished.at(0).at(1).toInt(), 1000);
+    EXPECT_TRUE(d.doctor->duplicates().isEmpty());
+    for (const auto& c : copies)
+        ASSERT_FALSE(fs::exists(c)) << c;
+    const json m = json::parse(readTextFile(d.rig.data / "Duplicates_Backup" / kDuplicatesManifestName));
+    ASSERT_EQ(m.size(), 1000u);
+    std::set<std::string> originals;
+    for (const auto& e : m) {
+        originals.insert(e["originalPath"].get<std::string>());
+        ASSERT_EQ(readTextFile(e["backupPath"].get<std::string>()), fixture);
+    }
+    EXPECT_EQ(originals.size(), 1000u);
+    ASSERT_EQ(d.removedBatches.size(), 1u);
+    EXPECT_EQ(d.removedBatches[0].size(), 1000u);
+    for (const auto& k : keeps)
+        EXPECT_EQ(readTextFile(k), fixture);
 }
 
 TEST(Deduplication, TheFolderPickerCancelledChangesNothing)
