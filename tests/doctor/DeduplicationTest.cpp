@@ -15,6 +15,9 @@
 #include <set>
 #include <thread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace Kernova::Test {
 namespace {
 
@@ -171,6 +174,45 @@ TEST(ArchiveDuplicates, CancellingWhilePausedEndsWithinAPoll)
     EXPECT_EQ(json::parse(readTextFile(a.manifestFile())).size(), 25u);
     EXPECT_EQ(a.forgotten.size(), 25u);
     EXPECT_TRUE(fs::exists(a.fonts / "p29.ttf"));
+}
+
+TEST(ArchiveDuplicates, ASourceThatCannotBeUnlinkedStaysWithItsCopyAndNoEntry)
+{
+    // Root ignores folder permissions, so the archive runs as nobody.
+    if (::geteuid() != 0 || runCommand("command -v setpriv").empty())
+        GTEST_SKIP() << "needs root and setpriv to run the archive as an unprivileged user";
+    char shared[] = "/tmp/kernova-unlink-XXXXXX";
+    char archive[] = "/dev/shm/kernova-archive-XXXXXX";
+    ASSERT_NE(::mkdtemp(shared), nullptr);
+    struct stat shm {}, tmp {};
+    if (::mkdtemp(archive) == nullptr || ::stat(archive, &shm) != 0 || ::stat(shared, &tmp) != 0
+        || shm.st_dev == tmp.st_dev) {
+        fs::remove_all(shared);
+        GTEST_SKIP() << "/dev/shm is not another file system here";
+    }
+    const fs::path folder = fs::path(shared) / "locked";
+    fs::create_directories(folder);
+    writeTextFile(folder / "x.ttf", "font bytes");
+    fs::create_directories(fs::path(shared) / "state");
+    fs::permissions(shared, fs::perms(0777));
+    fs::permissions(fs::path(shared) / "state", fs::perms(0777));
+    fs::permissions(folder / "x.ttf", fs::perms(0644));
+    fs::permissions(folder, fs::perms(0555));
+    fs::permissions(archive, fs::perms(0777));
+    const std::string out = runCommand(
+        "XDG_STATE_HOME=" + std::string(shared) + "/state setpriv --reuid=65534 --regid=65534 --clear-groups -- "
+        + std::string(KERNOVA_DOCTOR_ARCHIVE_CHILD) + " " + archive + " " + (folder / "x.ttf").string() + " 2>&1");
+    EXPECT_NE(out.find("archived 0"), std::string::npos) << out;
+    EXPECT_NE(out.find("FontDoctorEngine: Could not delete redundant duplicate source file (locked by system or host): "
+                       + (folder / "x.ttf").string()),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(readTextFile(folder / "x.ttf"), "font bytes");
+    EXPECT_EQ(readTextFile(fs::path(archive) / kArchiveFolderName / "x.ttf"), "font bytes");
+    EXPECT_FALSE(fs::exists(fs::path(archive) / kDuplicatesManifestName));
+    fs::permissions(folder, fs::perms(0755));
+    fs::remove_all(shared);
+    fs::remove_all(archive);
 }
 
 // --- the jobs -----------------------------------------------------------------

@@ -15,3 +15,8 @@ add_executable(kernova_doctor_heal_child ${CMAKE_CURRENT_LIST_DIR}/HealChild.cpp
 target_include_directories(kernova_doctor_heal_child PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(kernova_doctor_heal_child PRIVATE kernova_doctor)
 kernova_test_uses_program(test_doctor_audit KERNOVA_DOCTOR_HEAL_CHILD kernova_doctor_heal_child)
+
+add_executable(kernova_doctor_archive_child ${CMAKE_CURRENT_LIST_DIR}/ArchiveChild.cpp)
+target_include_directories(kernova_doctor_archive_child PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(kernova_doctor_archive_child PRIVATE kernova_doctor)
+kernova_test_uses_program(test_doctor_audit KERNOVA_DOCTOR_ARCHIVE_CHILD kernova_doctor_archive_child)
