@@ -40,6 +40,7 @@ QVariantMap record(const std::string& path, bool repairable = true, bool fatal =
 struct HealRig {
     DoctorRig rig;
     std::atomic<int> repairs{0};
+    std::atomic<int> pauses{0}, resumes{0};
     std::mutex mutex;
     std::condition_variable released;
     bool hold = false;
@@ -56,6 +57,8 @@ struct HealRig {
         state.corruptions = corruptions;
         EXPECT_TRUE(writeDoctorState(rig.data / "doctor_state.json", state));
         DoctorServices services = rig.services(0);
+        services.pauseWatcher = [this] { ++pauses; };
+        services.resumeWatcher = [this] { ++resumes; };
         services.repair = [this](const std::string& path) {
             std::unique_lock lock(mutex);
             released.wait(lock, [this] { return !hold; });
@@ -124,6 +127,8 @@ TEST(HealQueue, ResultsArriveInBatchesOfFifty)
     h.setHold(false);
     ASSERT_TRUE(h.drained());
     EXPECT_EQ(sizes, (std::vector<int>{70, 20, 0}));
+    EXPECT_EQ(h.pauses.load(), 120);  // before each font
+    EXPECT_EQ(h.resumes.load(), 1);   // once the queue drained
     EXPECT_EQ(h.doctor->corruptCount(), 0);
     EXPECT_EQ(h.doctor->healProgress(), 100);
 }
