@@ -162,8 +162,11 @@ TEST(ArchiveDuplicates, CancellingWhilePausedEndsWithinAPoll)
             },
             archived, a.services);
     });
-    while (!reached.load())
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!reached.load() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(reached.load());
+    // Let the batch sit in its pause for a few polls before the cancel.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const auto cancelledAt = std::chrono::steady_clock::now();
     cancel = true;

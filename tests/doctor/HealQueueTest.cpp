@@ -41,6 +41,7 @@ struct HealRig {
     DoctorRig rig;
     std::atomic<int> repairs{0};
     std::atomic<int> pauses{0}, resumes{0};
+    std::atomic<int> entered{0};  // repairs begun (a held one included)
     std::mutex mutex;
     std::condition_variable released;
     bool hold = false;
@@ -60,6 +61,7 @@ struct HealRig {
         services.pauseWatcher = [this] { ++pauses; };
         services.resumeWatcher = [this] { ++resumes; };
         services.repair = [this](const std::string& path) {
+            ++entered;
             std::unique_lock lock(mutex);
             released.wait(lock, [this] { return !hold; });
             ++repairs;
@@ -198,8 +200,7 @@ TEST(HealQueue, CancelDuringARepairLetsThatFontFinish)
     HealRig h(records);
     h.setHold(true);
     h.doctor->autoHealAll();
-    ASSERT_TRUE(waitFor([&] { return h.doctor->isHealing(); }, 2000));
-    QTest::qWait(50);  // let the worker take the first font and block in its repair
+    ASSERT_TRUE(waitFor([&] { return h.entered.load() == 1; }, 5000));  // the first repair is held
     h.doctor->cancelHealing();
     EXPECT_EQ(h.doctor->healStatusText(), "Repair queue cancelled.");
     EXPECT_FALSE(h.doctor->isHealing());
@@ -240,7 +241,7 @@ TEST(HealQueue, AQueuedPathThatBecameALinkToASystemFontIsLeftAlone)
     HealRig h({record((dir / "first.ttf").string()), record((dir / "swapped.ttf").string())});
     h.setHold(true);
     h.doctor->autoHealAll();
-    QTest::qWait(50);
+    ASSERT_TRUE(waitFor([&] { return h.entered.load() == 1; }, 5000));  // "first" is held in its repair
     fs::remove(dir / "swapped.ttf");
     fs::create_symlink(systemFont, dir / "swapped.ttf");
     h.setHold(false);
