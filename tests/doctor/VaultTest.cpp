@@ -2,6 +2,7 @@
 // replace a file and never write outside the user's own places.
 #include "doctor/FileMoves.h"
 #include "doctor/QuarantineVault.h"
+#include "platform/FileTrash.h"
 #include "tests/doctor/DoctorControllerSupport.h"
 #include "tests/doctor/FontSurgery.h"
 #include "tests/support/WaitFor.h"
@@ -331,6 +332,34 @@ TEST(VaultController, IsolatesByIndexAndKeepsTheRecordOfARefusal)
     EXPECT_EQ(doctor.quarantinedCount(), 2);
     EXPECT_FALSE(doctor.restoreQuarantinedFont(5));
     EXPECT_FALSE(doctor.deleteQuarantinedFont(-1));
+}
+
+TEST(VaultController, DeleteSendsTheFileToTheTrashAndKeepsItsManifestEntry)
+{
+    DoctorRig rig;
+    const fs::path vault = rig.data / "Quarantine";
+    fs::create_directories(vault);
+    writeBytes(vault / "h.ttf", brokenFont());
+    writeTextFile(vault / kQuarantineManifestName, "[{\"quarantinedPath\": \"" + (vault / "h.ttf").string() + "\"}]");
+    DoctorServices services = rig.services();
+    services.removal.moveToTrash = [](const std::string& path, std::string& error) {
+        return Platform::moveFileToTrash(QString::fromStdString(path), error);
+    };
+    FontDoctorController doctor(services);
+    QSignalSpy toasts(&doctor, &FontDoctorController::actionCompleted);
+    doctor.refreshQuarantineVault();
+    ASSERT_EQ(doctor.quarantinedCount(), 1);
+    EXPECT_TRUE(doctor.deleteQuarantinedFont(0));
+    EXPECT_EQ(toasts.last().at(0).toString(), "Moved 'h.ttf' from Quarantine Vault to the Trash.");
+    EXPECT_TRUE(toasts.last().at(1).toBool());
+    EXPECT_FALSE(fs::exists(vault / "h.ttf"));
+    EXPECT_EQ(doctor.quarantinedCount(), 0);
+    EXPECT_NE(readTextFile(vault / kQuarantineManifestName).find("h.ttf"), std::string::npos);
+    bool inTrash = false;
+    for (const auto& e : fs::directory_iterator(fs::path(std::getenv("XDG_DATA_HOME")) / "Trash" / "files"))
+        inTrash = inTrash || (e.path().filename().string().rfind("h", 0) == 0 && readBytes(e.path()) == brokenFont());
+    EXPECT_TRUE(inTrash);
+    EXPECT_FALSE(doctor.deleteQuarantinedFont(0));
 }
 
 }  // namespace
