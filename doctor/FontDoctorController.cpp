@@ -93,6 +93,7 @@ FontDoctorController::~FontDoctorController()
 {
     m_scanCancelRequested = true;
     m_dedupCancelRequested = true;
+    m_groupCancel = true;  // a one-cluster job stops at its next file; what it moved stays recorded
     m_healCancelRequested = true;
     {
         std::lock_guard lock(m_healMutex);

@@ -516,7 +516,9 @@ TEST(Deduplication, DestroyingTheControllerDuringAOneClusterJobJoinsIt)
     ASSERT_TRUE(d.doctor->deduplicateGroup(0));
     d.doctor.reset();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(fs::exists(d.archived("G.ttf")));
+    // The job stopped at a file boundary: the copy is in one place, whole.
+    EXPECT_NE(fs::exists(d.archived("G.ttf")), fs::exists(copy));
+    EXPECT_TRUE(fs::exists(keep));
     d.afterItem = nullptr;
 }
 
