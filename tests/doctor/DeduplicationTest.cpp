@@ -1,5 +1,6 @@
 // Duplicate archiving and the deduplication jobs: progress, names, refusals,
 // manifests, pause and cancel, partial runs and the one-cluster job.
+#include "db/DbFontRecord.h"
 #include "doctor/DuplicateArchive.h"
 #include "platform/SystemFontDirectories.h"
 #include "tests/doctor/DoctorControllerSupport.h"
@@ -430,6 +431,54 @@ TEST(Deduplication, TheCompletionFindsItsClusterInAListReplacedMeanwhile)
         ASSERT_EQ(left.size(), 1) << stillListed;
         EXPECT_EQ(left[0].toMap().value("family").toString(), "C");
         EXPECT_FALSE(fs::exists(copyB));
+        d.afterItem = nullptr;
+    }
+}
+
+TEST(Deduplication, ADeepScanReplacingTheListMidJobLeavesTheRightClusterRemoved)
+{
+    for (const bool stillListed : {true, false}) {
+        DedupRig d;
+        const fs::path keepA = d.file("a1/A.ttf"), copyA = d.file("a2/A.ttf");
+        const fs::path keepB = d.file("b1/B.ttf"), copyB1 = d.file("b2/B.ttf"), copyB2 = d.file("b3/B.ttf");
+        const fs::path keepC = d.file("c1/C.ttf"), copyC = d.file("c2/C.ttf");
+        d.start({clusterRecord(keepA, {copyA}, "A"), clusterRecord(keepB, {copyB1, copyB2}, "B")});
+        const auto row = [](const fs::path& p, const char* family, int64_t mtime) {
+            DbFontRecord r;
+            r.filePath = p.string();
+            r.familyName = family;
+            r.styleName = "Regular";
+            r.format = "TTF";
+            r.version = "Version 1.0";
+            r.fileSize = 4096;
+            r.lastWriteTime = mtime;
+            return r;
+        };
+        *d.rig.rows = {row(keepC, "C", 9), row(copyC, "C", 1)};
+        if (stillListed) {
+            d.rig.rows->push_back(row(keepB, "B", 9));
+            d.rig.rows->push_back(row(copyB2, "B", 1));
+        }
+        std::atomic<bool> release{false};
+        d.afterItem = [&release](uint64_t n) {
+            for (int i = 0; n == 1 && i < 500 && !release.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        };
+        FontDoctorController& doctor = *d.doctor;
+        QSignalSpy scanned(&doctor, &FontDoctorController::scanFinished);
+        ASSERT_TRUE(doctor.deduplicateGroup(1));  // B, held after its first copy
+        doctor.startDeepScan();
+        ASSERT_TRUE(waitFor([&] { return scanned.count() == 1; }, 20000));
+        ASSERT_EQ(doctor.duplicates().size(), stillListed ? 2 : 1);
+        release = true;
+        ASSERT_TRUE(waitFor([&] { return !doctor.isDeduplicating(); }, 10000));
+        const QVariantList left = doctor.duplicates();
+        ASSERT_EQ(left.size(), 1) << stillListed;
+        EXPECT_EQ(left[0].toMap().value("family").toString(), "C");
+        EXPECT_EQ(left[0].toMap().value("groupIndex").toInt(), 0);
+        EXPECT_FALSE(fs::exists(copyB1));
+        EXPECT_FALSE(fs::exists(copyB2));
+        EXPECT_TRUE(fs::exists(keepB) && fs::exists(copyC));
         d.afterItem = nullptr;
     }
 }
