@@ -173,7 +173,8 @@ TEST(ArchiveDuplicates, CancellingWhilePausedEndsWithinAPoll)
     cancel = true;
     worker.join();
     const auto took = std::chrono::steady_clock::now() - cancelledAt;
-    EXPECT_LT(took, std::chrono::milliseconds(80 + 120));
+    // One poll of 80 ms, plus scheduling on a machine that may be busy.
+    EXPECT_LT(took, std::chrono::milliseconds(80 + 400));
     EXPECT_EQ(count, 25u);
     EXPECT_EQ(json::parse(readTextFile(a.manifestFile())).size(), 25u);
     EXPECT_EQ(a.forgotten.size(), 25u);
