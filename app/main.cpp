@@ -28,6 +28,7 @@
 #include "catalog/folders/FolderServices.h"
 #include "catalog/organisation/FontLicenseStore.h"
 #include "connectors/HostConnectorController.h"
+#include "app/DoctorCatalogLink.h"
 #include "doctor/FontDoctorController.h"
 #include "library/DirectoryWatcher.h"
 #include "app/MatcherCatalogLink.h"
@@ -328,7 +329,7 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     logInfo("Main: FontMatcherController initialized.");
     logInfo("Main: Initializing FontDoctorController...");
     auto doctor = std::make_unique<FontDoctorController>();
-    doctor->setCatalogModel(model.get());
+    Kernova::linkDoctorToCatalogue(*doctor, CollectionStore::instance(), *model);
     logInfo("Main: FontDoctorController initialized.");
     logInfo("Main: Initializing FontCompareController...");
     auto compare = std::make_unique<FontCompareController>();

@@ -5,6 +5,7 @@
 // and prints the ratio.
 //
 //   bench_doctor [--threads N] [--json] [folder ...]
+//   bench_doctor scan [folder ...]     (the deep scan: DoctorScanBench.cpp)
 //
 // With --json each diagnosis is written as one JSON line (its fields plus
 // "path"); the summary then goes to standard error.
@@ -81,14 +82,22 @@ nlohmann::json toJson(const Kernova::FontDiagnosis& d)
 
 int usage()
 {
-    std::cerr << "usage: bench_doctor [--threads N] [--json] [folder ...]\n";
+    std::cerr << "usage: bench_doctor [--threads N] [--json] [folder ...]\n       bench_doctor scan [folder ...]\n";
     return 2;
 }
 
 }  // namespace
 
+int runScanBench(const std::vector<std::string>& folders);
+
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "scan") {
+        std::vector<std::string> folders(argv + 2, argv + argc);
+        if (folders.empty())
+            folders.push_back("/usr/share/fonts");
+        return runScanBench(folders);
+    }
     unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     bool json = false;
     std::vector<std::string> folders;

@@ -8,6 +8,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 
@@ -155,14 +156,19 @@ uint32_t tableChecksum(const uint8_t* data, std::size_t length)
 {
     if (!data)
         return 0;
-    const ByteReader table(std::span<const uint8_t>(data, length));
+    // The whole words lie inside [data, data + length) by construction, so
+    // they are summed without a check per word (the loop vectorises; whole
+    // files of tens of megabytes are summed this way).
     uint32_t sum = 0;
     const std::size_t whole = length / 4 * 4;
-    for (std::size_t i = 0; i < whole; i += 4)
-        sum += *table.u32(i);
+    for (std::size_t i = 0; i < whole; i += 4) {
+        uint32_t word;
+        std::memcpy(&word, data + i, 4);
+        sum += __builtin_bswap32(word);
+    }
     // The last word is padded with zero bytes; the file's padding is not read.
     for (std::size_t i = whole; i < length; ++i)
-        sum += uint32_t(*table.u8(i)) << (24 - 8 * (i - whole));
+        sum += uint32_t(data[i]) << (24 - 8 * (i - whole));
     return sum;
 }
 

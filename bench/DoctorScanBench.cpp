@@ -1,0 +1,180 @@
+// bench_doctor scan: the deep health scan's body over a catalogue of 10,000
+// rows, on its one thread, against parseFontFile over the same paths on one
+// thread as the anchor.
+//
+// The catalogue is built in a private folder: every font under the given
+// folders (default /usr/share/fonts) under several names (hard links, or
+// copies across file systems; at least five names each, more when there are
+// too few fonts to make 10,000 rows), plus 200 damaged copies, stored in a
+// temporary database. The files are read once before timing (warm cache).
+#include "bench/FontFileList.h"
+#include "db/FontDatabase.h"
+#include "doctor/DeepScan.h"
+#include "doctor/DoctorPaths.h"
+#include "fontfile/FontFileParser.h"
+#include "fontfile/FontInfo.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <stdlib.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kRows = 10000;
+constexpr std::size_t kDamaged = 200;
+
+long residentKiB(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::atol(line.c_str() + std::string(field).size());
+    return 0;
+}
+
+bool isSfntFile(const fs::path& p)
+{
+    std::string ext = p.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext == ".ttf" || ext == ".otf" || ext == ".ttc" || ext == ".otc";
+}
+
+bool placeName(const std::string& source, const fs::path& name)
+{
+    std::error_code ec;
+    fs::create_hard_link(source, name, ec);
+    if (ec)
+        fs::copy_file(source, name, ec);
+    return !ec;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int runScanBench(const std::vector<std::string>& folders)
+{
+    std::string root = (fs::temp_directory_path() / "kernova-bench-scan-XXXXXX").string();
+    if (::mkdtemp(root.data()) == nullptr) {
+        std::fprintf(stderr, "cannot make a private folder\n");
+        return 1;
+    }
+    std::vector<std::string> fonts = listFontFiles(folders, isSfntFile);
+    std::erase_if(fonts, [](const std::string& f) {
+        Kernova::FontInfo info;
+        return !parseFontFile(f, info);
+    });
+    if (fonts.empty()) {
+        std::fprintf(stderr, "no fonts under the folders\n");
+        return 1;
+    }
+    const std::size_t names = std::max<std::size_t>(5, (kRows - kDamaged + fonts.size() - 1) / fonts.size());
+
+    // The library: names, then the damaged copies (a flipped byte in the
+    // middle of the file, which breaks a table checksum).
+    std::vector<std::string> paths;
+    for (std::size_t n = 0; n < names && paths.size() < kRows - kDamaged; ++n) {
+        const fs::path folder = fs::path(root) / ("copy" + std::to_string(n));
+        fs::create_directories(folder);
+        for (std::size_t i = 0; i < fonts.size() && paths.size() < kRows - kDamaged; ++i) {
+            const fs::path name = folder / (std::to_string(i) + "_" + fs::path(fonts[i]).filename().string());
+            if (placeName(fonts[i], name))
+                paths.push_back(name.string());
+        }
+    }
+    const fs::path damagedFolder = fs::path(root) / "damaged";
+    fs::create_directories(damagedFolder);
+    for (std::size_t i = 0; i < kDamaged; ++i) {
+        const std::string& source = fonts[i % fonts.size()];
+        const fs::path name = damagedFolder / (std::to_string(i) + "_" + fs::path(source).filename().string());
+        std::error_code ec;
+        fs::copy_file(source, name, ec);
+        std::fstream f(name, std::ios::in | std::ios::out | std::ios::binary);
+        const auto size = fs::file_size(name, ec);
+        f.seekg(std::streamoff(size / 2));
+        char c = 0;
+        f.read(&c, 1);
+        f.seekp(std::streamoff(size / 2));
+        c = char(c ^ 0x5A);
+        f.write(&c, 1);
+        if (!ec && f)
+            paths.push_back(name.string());
+    }
+
+    Kernova::FontDatabase db(fs::path(root) / "db");
+    if (!db.initialize()) {
+        std::fprintf(stderr, "cannot open the temporary database\n");
+        return 1;
+    }
+    std::vector<Kernova::CachedFontEntry> entries;
+    for (const std::string& path : paths) {
+        Kernova::CachedFontEntry entry;
+        if (!parseFontFile(path, entry.info))
+            continue;  // a damaged copy that no longer parses is not catalogued
+        entry.info.filePath = path;
+        std::error_code ec;
+        entry.fileSize = int64_t(fs::file_size(path, ec));
+        entry.lastWriteTime = 1;
+        entries.push_back(std::move(entry));
+    }
+    db.putBatch(entries);
+    std::vector<Kernova::DbFontRecord> rows;
+    db.getFastCatalogSummary(-1, 0, rows);
+
+    // Warm cache: every file read once.
+    std::vector<char> buffer(1 << 20);
+    for (const auto& row : rows) {
+        std::ifstream in(row.filePath, std::ios::binary);
+        while (in.read(buffer.data(), std::streamsize(buffer.size())) || in.gcount() > 0) {
+        }
+    }
+
+    const long rssBefore = residentKiB("VmRSS:");
+    Kernova::DeepScanHooks hooks;
+    hooks.excluded = [](const Kernova::DbFontRecord& row) {
+        return row.isSystem || row.isProtected || Kernova::isProtectedDoctorPath(row.filePath);
+    };
+    hooks.readVersion = [](const std::string& path) {
+        Kernova::FontInfo info;
+        return parseFontFile(path, info) ? info.version : std::string();
+    };
+    auto start = std::chrono::steady_clock::now();
+    const Kernova::DeepScanResult result = Kernova::runDeepScan(rows, hooks);
+    const std::string report = Kernova::auditReportText(result, 0, "2026-01-01T00:00:00");
+    const double scanSeconds = secondsSince(start);
+    const long rssAfter = residentKiB("VmRSS:");
+    const long peak = residentKiB("VmHWM:");
+
+    start = std::chrono::steady_clock::now();
+    std::size_t parsed = 0;
+    for (const auto& row : rows) {
+        Kernova::FontInfo info;
+        parsed += parseFontFile(row.filePath, info) ? 1 : 0;
+    }
+    const double parseSeconds = secondsSince(start);
+
+    std::printf("fonts %zu, names each %zu, catalogue rows %zu\n", fonts.size(), names, rows.size());
+    std::printf("scan: %d visited, %zu records, %zu clusters, report %zu bytes\n", result.visited,
+                result.corruptions.size(), result.clusters.size(), report.size());
+    std::printf("scan seconds %.3f (target < 10)\n", scanSeconds);
+    std::printf("anchor parseFontFile seconds %.3f (%zu parsed)\n", parseSeconds, parsed);
+    std::printf("ratio scan/parse %.2f (target <= 3)\n", parseSeconds > 0 ? scanSeconds / parseSeconds : 0.0);
+    std::printf("resident growth %.1f MiB (target < 150), peak %.1f MiB\n", (rssAfter - rssBefore) / 1024.0,
+                peak / 1024.0);
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    return 0;
+}

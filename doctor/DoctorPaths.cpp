@@ -1,0 +1,109 @@
+#include "doctor/DoctorPaths.h"
+
+#include "platform/PathKey.h"
+#include "platform/SystemFontDirectories.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <string_view>
+#include <vector>
+
+namespace Kernova {
+
+namespace {
+
+constexpr int kMaxLinkHops = 16;
+
+// The Windows rules, kept as substring tests: a state file written on
+// Windows names its fonts that way.
+bool matchesWindowsRule(const std::string& path)
+{
+    std::string folded;
+    folded.reserve(path.size());
+    for (const char c : path) {
+        if (c == '\\')
+            folded += '/';
+        else if (c >= 'A' && c <= 'Z')
+            folded += char(c - 'A' + 'a');
+        else
+            folded += c;
+    }
+    return folded.find("windows/fonts") != std::string::npos || folded.find("/appdata/") != std::string::npos
+           || folded.rfind("appdata/", 0) == 0;
+}
+
+std::string environmentFolder(const char* name, const std::string& home, const char* fallback)
+{
+    const char* value = std::getenv(name);
+    if (value != nullptr && value[0] == '/')
+        return value;
+    return home.empty() ? std::string() : home + fallback;
+}
+
+// The folders below which this system keeps what the doctor must not touch,
+// as configured now.
+std::vector<std::string> protectedRoots()
+{
+    const char* homeValue = std::getenv("HOME");
+    const std::string home = homeValue != nullptr && homeValue[0] == '/' ? homeValue : std::string();
+    std::vector<std::string> roots;
+    for (const std::string& folder : {environmentFolder("XDG_DATA_HOME", home, "/.local/share"),
+                                      environmentFolder("XDG_CONFIG_HOME", home, "/.config"),
+                                      environmentFolder("XDG_CACHE_HOME", home, "/.cache"),
+                                      home.empty() ? std::string() : home + "/.fonts"}) {
+        if (folder.empty())
+            continue;
+        roots.push_back(folder);
+        const std::string resolved = Platform::fileIdentity(folder);
+        if (resolved != folder)
+            roots.push_back(resolved);
+    }
+    return roots;
+}
+
+bool insideProtectedFolder(const std::string& path, const std::vector<std::string>& roots)
+{
+    if (Platform::isOsManagedFontPath(path))
+        return true;
+    for (const std::string& root : roots)
+        if (Platform::isSameOrInside(path, root))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+bool isProtectedDoctorPath(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    if (matchesWindowsRule(path))
+        return true;
+    if (path.front() != '/')
+        return false;  // a relative or Windows path names nothing on this system
+    const std::vector<std::string> roots = protectedRoots();
+    if (insideProtectedFolder(path, roots))
+        return true;
+    // Every link on the way counts: a link to a packaged font, which may
+    // itself be a link into the package's own folder, is still that font.
+    std::filesystem::path hop = path;
+    std::error_code ec;
+    for (int step = 0; step < kMaxLinkHops && std::filesystem::is_symlink(hop, ec); ++step) {
+        const std::filesystem::path target = std::filesystem::read_symlink(hop, ec);
+        if (ec)
+            break;
+        hop = (target.is_absolute() ? target : hop.parent_path() / target).lexically_normal();
+        if (matchesWindowsRule(hop.string()) || insideProtectedFolder(hop.string(), roots))
+            return true;
+    }
+    const std::string resolved = Platform::fileIdentity(path);
+    return resolved != path && (matchesWindowsRule(resolved) || insideProtectedFolder(resolved, roots));
+}
+
+bool isProtectedDoctorPath(const QString& path)
+{
+    return isProtectedDoctorPath(path.toStdString());
+}
+
+}  // namespace Kernova
