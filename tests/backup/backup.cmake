@@ -1,0 +1,7 @@
+# Portable library backups: the document and its container, font references
+# and their resolution, snapshots, restore and merge.
+kernova_add_test(test_backup
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/BackupTestSupport.cpp ${CMAKE_CURRENT_LIST_DIR}/BackupFormatTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/FontReferenceTest.cpp ${CMAKE_CURRENT_LIST_DIR}/FontResolutionTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/BackupRestoreTest.cpp ${CMAKE_CURRENT_LIST_DIR}/BackupRoundTripTest.cpp
+  LIBS kernova_backup Qt6::Core)
