@@ -6,6 +6,7 @@
 #include "analysis/ClassificationSheetsExport.h"
 #include "analysis/FontClassificationWorker.h"
 #include "analysis/FontFingerprintWorker.h"
+#include "app/BackupCatalogLink.h"
 #include "app/CommandLine.h"
 #include "app/ConnectorConnectionService.h"
 #include "app/ForwardedStartNote.h"
@@ -448,6 +449,8 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     settings->setImageProvider(colorProvider);
     settings->setWarmupWorker(warmup);
     settings->setCatalogModel(model.get());
+    // Portable backups: the catalogue as the restore and relink actions need it.
+    settings->setBackupCatalogLink(new CatalogBackupLink(model.get(), settings.get()));
     auto* classifier = new Kernova::FontClassificationWorker(app.get());
     model->setClassificationWorker(classifier);
     auto* fingerprinter = new Kernova::FontFingerprintWorker(app.get());

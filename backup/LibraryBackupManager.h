@@ -68,6 +68,8 @@ public:
     bool applyBackupJson(const std::string& jsonText, const RestoreOptions& options, RestoreReport& report,
                          std::string& error);
 
+    // Adds `folder` to the watched folders of the organisation store.
+    void watchFolder(const std::string& folder);
     int relinkPendingFonts(const std::string& sourceLabel);
     void clearPendingRelinks();
     int pendingRelinkCount();

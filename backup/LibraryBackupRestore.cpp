@@ -479,6 +479,11 @@ int LibraryBackupManager::relinkPendingFonts(const std::string& sourceLabel)
     return count;
 }
 
+void LibraryBackupManager::watchFolder(const std::string& folder)
+{
+    m_store.addWatchedFolder(folder);
+}
+
 void LibraryBackupManager::clearPendingRelinks()
 {
     m_db.clearPendingRelinks();

@@ -28,6 +28,11 @@ class FontColorImageProvider;
 namespace Kernova {
 class SpecimenWarmupWorker;
 }
+namespace Kernova::Backup {
+struct RestoreReport;
+class LibraryBackupManager;
+class BackupCatalogLink;
+}
 
 // The settings controller, exposed to QML as "settingsCtrl": the user's
 // preferences (read once from the settings store at construction, kept in
@@ -107,6 +112,7 @@ class FontSettingsController : public QObject {
     Q_PROPERTY(bool isSyncingCloud READ falseValue NOTIFY isSyncingCloudChanged)
     Q_PROPERTY(QString lastCloudSyncTime READ emptyText NOTIFY lastCloudSyncTimeChanged)
     Q_PROPERTY(QString cloudSyncStatus READ cloudSyncStatus NOTIFY cloudSyncStatusChanged)
+    Q_PROPERTY(int pendingRelinkCount READ pendingRelinkCount NOTIFY pendingRelinkCountChanged)
 
 public:
     explicit FontSettingsController(QObject* parent = nullptr);
@@ -262,6 +268,34 @@ public:
     Q_INVOKABLE void triggerToast(const QString& msg);
     Q_INVOKABLE void backupToCloud();
 
+    // --- Portable backups (FontSettingsControllerBackup.cpp) ---
+    // The file dialogs and the places the backup actions use; tests replace
+    // them. Empty members take the program's own.
+    struct BackupSeams {
+        std::function<QString(const QString& title, const QString& filter, const QString& proposedName)> saveFile;
+        std::function<QString(const QString& title, const QString& filter)> openFile;
+        std::function<QString(const QString& title)> pickFolder;
+        std::function<QStringList()> searchFolders;  // where local backup archives are looked for
+        Kernova::Backup::LibraryBackupManager* manager = nullptr;  // null: the process-wide one
+    };
+    void setBackupSeams(BackupSeams seams);
+    void setBackupCatalogLink(Kernova::Backup::BackupCatalogLink* link);
+    int pendingRelinkCount() const;
+    Q_INVOKABLE void exportPortableBackup();
+    Q_INVOKABLE void restorePortableBackup();
+    Q_INVOKABLE QVariantMap getLastRestoreReport() const;
+    Q_INVOKABLE QVariantList getMissingFontsList() const;
+    Q_INVOKABLE void copyRestoreReportToClipboard() const;
+    Q_INVOKABLE void copyMissingFontsToClipboard() const;
+    Q_INVOKABLE void locateAndRegisterMissingFolder();
+    Q_INVOKABLE void clearPendingRelinks();
+    // The archive restore of the cloud paths, after isRestoring was set.
+    void executeRestoreArchive(const QString& path, const QVariantMap& options);
+    // The newest backup archive on this machine, offered through
+    // firstLoginCloudBackupFound; the files are read on the pool.
+    void findLocalBackupArchive(bool userTriggered);
+    QVariantMap pendingCloudBackup() const { return m_pendingCloudBackup; }
+
     // Whether openUrl hands `url` to the system: https addresses only.
     static bool isOpenableAddress(const QString& url);
 
@@ -312,6 +346,7 @@ signals:
     void lastCloudSyncTimeChanged();
     void cloudSyncStatusChanged();
     void snapshotDiffReady(const QVariantMap& diffData);
+    void pendingRelinkCountChanged();
 
 private:
     // Keeps an unusable settings store aside before anything reads it.
@@ -338,6 +373,10 @@ private:
     void finishUpdateDownload();
     void failUpdateDownload(const QString& toast);
     void setUpdateStatus(const QString& status);
+    Kernova::Backup::LibraryBackupManager& backupManager() const;
+    void finishPortableRestore(bool ok, const Kernova::Backup::RestoreReport& report, const QString& error);
+    void startRestoreTask(const QString& path, const QVariantMap& options);
+    QString backupAccountEmail() const;
 
     StoreScreen m_storeScreen;
     std::unique_ptr<PreviewSizeRecord> m_previewRecord;
@@ -386,6 +425,10 @@ private:
     QSet<QString> m_chosenExportPaths;
     // Shared with a scan running on the pool, which may outlive this object.
     std::shared_ptr<std::atomic<bool>> m_scanRunning = std::make_shared<std::atomic<bool>>(false);
+
+    BackupSeams m_backup;
+    Kernova::Backup::BackupCatalogLink* m_backupLink = nullptr;
+    QVariantMap m_pendingCloudBackup;
 
     // Created on first use by any network operation, then kept.
     QNetworkAccessManager* network();

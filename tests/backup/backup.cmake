@@ -5,3 +5,9 @@ kernova_add_test(test_backup
           ${CMAKE_CURRENT_LIST_DIR}/FontReferenceTest.cpp ${CMAKE_CURRENT_LIST_DIR}/FontResolutionTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/BackupRestoreTest.cpp ${CMAKE_CURRENT_LIST_DIR}/BackupRoundTripTest.cpp
   LIBS kernova_backup Qt6::Core)
+
+# The settings controller's backup actions over a private library.
+kernova_add_test(test_backup_actions
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/BackupTestSupport.cpp ${CMAKE_CURRENT_LIST_DIR}/BackupActionsTest.cpp
+          ${PROJECT_SOURCE_DIR}/tests/settings/SettingsTestSupport.cpp
+  LIBS kernova_backup kernova_settings Qt6::Network Qt6::Quick Qt6::Test)

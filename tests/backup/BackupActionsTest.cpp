@@ -1,0 +1,181 @@
+// The backup actions of the settings controller: export by the chosen name,
+// one restore at a time, the report texts, relinking from a chosen folder,
+// and the offer of the newest local backup.
+#include "backup/BackupArchiveSearch.h"
+#include "backup/BackupContainer.h"
+#include "backup/RestoreReportText.h"
+#include "library/CloudDrives.h"
+#include "tests/backup/BackupTestSupport.h"
+#include "tests/settings/SettingsTestSupport.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/WaitFor.h"
+
+#include <QFile>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/time.h>
+
+namespace {
+
+using namespace Kernova;
+using namespace Kernova::Test;
+using nlohmann::json;
+
+class BackupActions : public SettingsTest {
+protected:
+    std::unique_ptr<FontSettingsController> controllerOver(BackupLibrary& lib, const QString& chosen)
+    {
+        auto c = makeController(36);
+        FontSettingsController::BackupSeams seams;
+        seams.manager = lib.manager.get();
+        seams.saveFile = [chosen](const QString&, const QString&, const QString&) { return chosen; };
+        seams.openFile = [chosen](const QString&, const QString&) { return chosen; };
+        seams.pickFolder = [chosen](const QString&) { return chosen; };
+        c->setBackupSeams(seams);
+        return c;
+    }
+};
+
+TEST_F(BackupActions, ExportByTheChosenName)
+{
+    BackupLibrary lib;
+    for (const char* name : {"plain.JSON", "packed.knbackup"}) {
+        const QString path = QString::fromStdString((lib.root / name).string());
+        auto c = controllerOver(lib, path);
+        m_toasts.clear();
+        c->exportPortableBackup();
+        ASSERT_TRUE(waitFor([&] { return m_toasts.size() >= 2; }, 10000));
+        EXPECT_EQ(m_toasts.last(), QStringLiteral("Library backup exported: ") + name);
+        const std::string bytes = readTextFile(path.toStdString());
+        EXPECT_EQ(bytes.rfind("KNBK\x01", 0) == 0, std::string(name) == "packed.knbackup");
+    }
+    // A folder that does not exist: the reason follows the prefix.
+    auto c = controllerOver(lib, QString::fromStdString((lib.root / "none/x.json").string()));
+    m_toasts.clear();
+    c->exportPortableBackup();
+    ASSERT_TRUE(waitFor([&] { return m_toasts.size() >= 2; }, 10000));
+    EXPECT_TRUE(m_toasts.last().startsWith(QStringLiteral("Export failed: "))) << m_toasts.last().toStdString();
+}
+
+TEST_F(BackupActions, OneRestoreAtATimeAndTheReportSignal)
+{
+    BackupLibrary lib;
+    const json doc{{"collections", json::array({json{{"id", "c"},
+                                                      {"name", "C"},
+                                                      {"fonts", json::array({json{{"ps", "Gone"}, {"fam", "Gone"}}})}}})}};
+    const std::string path = (lib.root / "b.json").string();
+    writeTextFile(path, doc.dump());
+    auto c = controllerOver(lib, QString::fromStdString(path));
+    QSignalSpy restored(c.get(), &FontSettingsController::portableBackupRestored);
+    c->restorePortableBackup();
+    EXPECT_TRUE(c->isRestoring());
+    m_toasts.clear();
+    c->restorePortableBackup();
+    EXPECT_EQ(m_toasts, QStringList{QStringLiteral("A library restore operation is already in progress.")});
+    ASSERT_TRUE(waitFor([&] { return restored.count() == 1; }, 10000));
+    EXPECT_FALSE(c->isRestoring());
+    EXPECT_EQ(restored.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(restored.at(0).at(1).toInt(), 1);
+    EXPECT_FALSE(restored.at(0).at(2).toString().isEmpty());
+    EXPECT_EQ(m_toasts.last(), QStringLiteral("Library restored: 0 fonts connected, 1 missing"));
+    EXPECT_EQ(c->pendingRelinkCount(), 1);
+    EXPECT_EQ(c->getLastRestoreReport().value(QStringLiteral("collectionsRestored")).toInt(), 1);
+    ASSERT_EQ(c->getMissingFontsList().size(), 1);
+
+    // The font's folder is chosen and catalogued.
+    lib.addFont("/late/Gone.otf", "Gone", "", "Gone");
+    m_toasts.clear();
+    c->locateAndRegisterMissingFolder();
+    EXPECT_EQ(m_toasts.last(), QStringLiteral("Registered folder and relinked 1 fonts!"));
+    EXPECT_EQ(c->pendingRelinkCount(), 0);
+
+    // A failed restore keeps the last report.
+    writeTextFile(path, R"({"collections":[{"name":5}]})");
+    c->restorePortableBackup();
+    ASSERT_TRUE(waitFor([&] { return !c->isRestoring(); }, 10000));
+    EXPECT_TRUE(m_toasts.last().startsWith(QStringLiteral("Restore failed: Restore payload parse error: ")));
+    EXPECT_EQ(c->getLastRestoreReport().value(QStringLiteral("collectionsRestored")).toInt(), 1);
+}
+
+TEST(BackupReportText, MissingListAndReportLines)
+{
+    Backup::RestoreReport r;
+    r.totalMapped = 7;
+    r.skippedCount = 3;
+    r.syncedTags.push_back({"t", "Retro", 2, true});
+    r.skippedItems.push_back({"PS-1", "Brand", "Bold", "Work", {"Retro", "Old"}, true});
+    r.skippedItems.push_back({"PS-2", "", "", "", {}, false});
+    r.skippedItems.push_back({"", "", "", "", {}, false});
+    const QVariantList missing = Backup::missingFontsList(r);
+    EXPECT_EQ(Backup::missingFontsText(missing),
+              QStringLiteral("Missing Fonts List (Kernova):\n----------------------------------------\n"
+                             "1. Brand Bold (Collection: Work \u2022 Tags: Retro, Old \u2022 Favorite)\n"
+                             "2. PS-2\n"
+                             "3. Unknown Font\n"));
+    EXPECT_TRUE(Backup::missingFontsText({}).isEmpty());
+    const QStringList lines = Backup::restoreReportText(r).split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.value(0), QString(50, QLatin1Char('=')));
+    EXPECT_EQ(lines.value(3), QStringLiteral("Connected Fonts: 7"));
+    EXPECT_EQ(lines.value(7), QStringLiteral("  (None)"));
+    EXPECT_EQ(lines.value(10), QStringLiteral("  - Retro (2 fonts) [Custom Tag]"));
+    EXPECT_EQ(lines.value(20), QString(50, QLatin1Char('=')));
+}
+
+void touch(const std::string& path, int secondsAgo)
+{
+    timeval times[2];
+    gettimeofday(&times[0], nullptr);
+    times[0].tv_sec -= secondsAgo;
+    times[1] = times[0];
+    utimes(path.c_str(), times);
+}
+
+TEST(BackupOffers, NewestBackupOfThisAccount)
+{
+    const auto root = makeTempDir("offers");
+    const std::string local = (root / "data/Kernova/Backups").string();
+    const std::string dropbox = (root / "Dropbox").string();
+    std::filesystem::create_directories(local);
+    std::filesystem::create_directories(dropbox + "/Kernova_Backups");
+    const std::string manifest = R"({"manifest":{"format":"kernova_portable_backup","deviceName":"Studio"},"collections":[1,2]})";
+    writeTextFile(local + "/old.knbackup", Backup::packContainer(manifest));
+    touch(local + "/old.knbackup", 600);
+    // 2,500,000 bytes of valid JSON: the manifest and trailing blanks.
+    std::string big = manifest;
+    big.resize(2500000, ' ');
+    writeTextFile(dropbox + "/Kernova_Backups/new.json", big);
+    touch(dropbox + "/Kernova_Backups/new.json", 300);
+    // Newer, but not offered: another account's snapshot, a JSON without a
+    // manifest, another program's document.
+    writeTextFile(dropbox + "/archive_previous_user_other_ex_com_1.knbackup", Backup::packContainer(manifest));
+    writeTextFile(dropbox + "/settings.json", R"({"theme":"dark"})");
+    writeTextFile(dropbox + "/other.json", R"({"manifest":{"format":"something else"}})");
+    const QStringList folders = Backup::backupSearchFolders(QString::fromStdString((root / "data").string()),
+                                                            {CloudProviderInfo{1, "dropbox", "Dropbox",
+                                                                               QString::fromStdString(dropbox), true}});
+    Backup::ArchiveSearchResult result = Backup::findNewestBackupArchive(folders, QStringLiteral("me@ex.com"));
+    ASSERT_EQ(result.outcome, Backup::ArchiveSearchResult::Outcome::Offer);
+    EXPECT_EQ(result.offer.value(QStringLiteral("fileName")).toString(), QStringLiteral("new.json"));
+    EXPECT_EQ(result.offer.value(QStringLiteral("deviceName")).toString(), QStringLiteral("Studio"));
+    EXPECT_EQ(result.offer.value(QStringLiteral("collectionsCount")).toInt(), 2);
+
+    // With no account set, a snapshot may be offered.
+    result = Backup::findNewestBackupArchive(folders, QString());
+    EXPECT_TRUE(result.offer.value(QStringLiteral("fileName")).toString().startsWith(QStringLiteral("archive_previous_user_")));
+
+    EXPECT_EQ(Backup::humanBackupSize(2500000), QStringLiteral("2.4 MB"));
+    EXPECT_EQ(Backup::humanBackupSize(30000), QStringLiteral("29 KB"));
+
+    // Nothing that is a backup: no offer.
+    std::filesystem::remove_all(local);
+    std::filesystem::remove_all(dropbox);
+    std::filesystem::create_directories(dropbox);
+    writeTextFile(dropbox + "/settings.json", R"({"theme":"dark"})");
+    EXPECT_EQ(Backup::findNewestBackupArchive(folders, QString()).outcome,
+              Backup::ArchiveSearchResult::Outcome::NoneFound);
+}
+
+}  // namespace
