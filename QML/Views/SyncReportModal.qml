@@ -122,8 +122,10 @@ Item {
         border.color: Theme.borderColor
         Column {
             anchors.fill: parent
-            anchors.margins: 10
-            spacing: 2
+            anchors.leftMargin: 10
+            anchors.rightMargin: 10
+            anchors.topMargin: 7
+            spacing: 0
             Text { text: label; font.family: Theme.fontUi; font.pixelSize: 10; font.bold: true; color: Theme.textMuted }
             Text { text: value; font.family: Theme.fontUi; font.pixelSize: 18; font.bold: true; color: valueColor }
             Text { text: caption; font.family: Theme.fontUi; font.pixelSize: 10; color: Theme.textMuted; elide: Text.ElideRight; width: parent.width }
