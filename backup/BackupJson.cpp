@@ -1,33 +1,56 @@
 #include "backup/BackupJson.h"
 
-#include <stdexcept>
 
 namespace Kernova::Backup {
 
-namespace {
-
-struct LimitReached : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-}  // namespace
-
 bool parseBackupJson(std::string_view text, nlohmann::json& out, std::string& error)
 {
-    std::size_t values = 0;
-    const nlohmann::json::parser_callback_t limits = [&values](int depth, nlohmann::json::parse_event_t event,
-                                                               nlohmann::json&) {
-        if (depth > kMaxJsonDepth)
-            throw LimitReached("the document nests deeper than 64 levels");
-        if (event == nlohmann::json::parse_event_t::value || event == nlohmann::json::parse_event_t::object_start ||
-            event == nlohmann::json::parse_event_t::array_start) {
-            if (++values > kMaxJsonValues)
-                throw LimitReached("the document holds too many values");
+    // One pass over the bytes before the parser sees them: the nesting depth
+    // and an upper bound of the number of values (every value but the first
+    // follows a comma or an opening bracket).
+    int depth = 0;
+    std::size_t values = 1;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
         }
-        return true;
-    };
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '[':
+        case '{':
+            if (++depth > kMaxJsonDepth) {
+                out = nullptr;
+                error = "the document nests deeper than 64 levels";
+                return false;
+            }
+            ++values;
+            break;
+        case ']':
+        case '}':
+            --depth;
+            break;
+        case ',':
+            ++values;
+            break;
+        default:
+            break;
+        }
+    }
+    if (values > kMaxJsonValues) {
+        out = nullptr;
+        error = "the document holds too many values";
+        return false;
+    }
     try {
-        out = nlohmann::json::parse(text.begin(), text.end(), limits, true, false);
+        out = nlohmann::json::parse(text.begin(), text.end(), nullptr, true, false);
         return true;
     } catch (const std::exception& e) {
         out = nullptr;

@@ -121,6 +121,9 @@ FontLookupIndex buildFontLookupIndex(const std::vector<FontLookupRow>& rows,
     index.roots = normaliseRoots(watchedFolders);
     const std::size_t n = rows.size();
     index.drivelessPathIndex.reserve(n);
+    index.relIndex.reserve(n);
+    index.cloudIndex.reserve(n / 4);
+    index.familyIndex.reserve(n / 2);
     index.nameIndex.reserve(n * 3);
     index.postscriptIndex.reserve(n * 2);
     index.familyStyleIndex.reserve(n * 3);

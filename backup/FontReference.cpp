@@ -10,15 +10,6 @@ namespace Kernova::Backup {
 
 namespace {
 
-std::string toBackslashes(std::string text)
-{
-    for (char& c : text) {
-        if (c == '/')
-            c = '\\';
-    }
-    return text;
-}
-
 bool hasDrive(const std::string& path)
 {
     return path.size() >= 2 && path[1] == ':' &&
@@ -87,27 +78,30 @@ RelativePaths computeRelativePaths(const std::vector<std::string>& watchedFolder
             break;
         }
     }
-    // Cloud markers: whole components, first marker in the fixed order.
+    // Cloud markers: whole components; the first marker of the fixed order
+    // that occurs wins, at its first occurrence.
     const std::string lower = toLowerAscii(forward);
-    for (std::string_view marker : kCloudMarkers) {
-        std::size_t start = 0;
-        bool found = false;
-        while (start <= lower.size()) {
-            const std::size_t end = lower.find('/', start);
-            const std::size_t stop = end == std::string::npos ? lower.size() : end;
-            if (std::string_view(lower).substr(start, stop - start) == marker) {
-                if (end != std::string::npos)
-                    out.cloudRel = skipSeparators(forward, stop);
-                found = true;
+    const std::string_view view(lower);
+    std::size_t best = kCloudMarkers.size();
+    std::size_t bestEnd = std::string::npos;
+    std::size_t start = 0;
+    while (start <= view.size() && best > 0) {
+        const std::size_t slash = view.find('/', start);
+        const std::size_t stop = slash == std::string_view::npos ? view.size() : slash;
+        const std::string_view component = view.substr(start, stop - start);
+        for (std::size_t m = 0; m < best; ++m) {
+            if (component == kCloudMarkers[m]) {
+                best = m;
+                bestEnd = slash;  // npos: the marker is the last component
                 break;
             }
-            if (end == std::string::npos)
-                break;
-            start = end + 1;
         }
-        if (found)
+        if (slash == std::string_view::npos)
             break;
+        start = slash + 1;
     }
+    if (best < kCloudMarkers.size() && bestEnd != std::string::npos)
+        out.cloudRel = skipSeparators(forward, bestEnd);
     return out;
 }
 
@@ -116,23 +110,23 @@ ReferenceContext makeReferenceContext(const std::vector<ReferenceRow>& rows,
                                       const std::vector<std::string>& watchedFolders,
                                       const GoogleCatalogIndex* google)
 {
+    // One table keyed by the forward-slash form: a path handed in matches a
+    // catalogue path when both forward forms are equal, which is what
+    // looking up both slash forms of every catalogue path gives.
     ReferenceContext context;
     context.google = google;
-    context.paths.reserve(rows.size() * 2);
+    context.paths.reserve(rows.size() + rows.size() / 4);
     for (const ReferenceRow& row : rows) {
         LibraryFontInfo info;
         info.familyName = row.familyName;
         info.styleName = row.styleName;
         info.fileName = fileNameOf(row.path);
         info.referenceName = row.styleName.empty() ? row.familyName : row.familyName + "-" + row.styleName;
-        context.paths[toForwardSlashes(row.path)] = info;
-        context.paths[toBackslashes(row.path)] = std::move(info);
+        context.paths.insert_or_assign(toForwardSlashes(row.path), std::move(info));
     }
     for (const auto& [path, ps] : pathToPostscript) {
-        if (ps.empty())
-            continue;
-        context.paths[toForwardSlashes(path)].referenceName = ps;
-        context.paths[toBackslashes(path)].referenceName = ps;
+        if (!ps.empty())
+            context.paths[toForwardSlashes(path)].referenceName = ps;
     }
     context.watchedFolders = normaliseRoots(watchedFolders);
     return context;
@@ -162,9 +156,7 @@ nlohmann::json makeFontReference(const ReferenceContext& context, const std::str
         ref["url"] = path;
         return ref;
     }
-    auto it = context.paths.find(forward);
-    if (it == context.paths.end())
-        it = context.paths.find(toBackslashes(path));
+    const auto it = context.paths.find(forward);
     if (it != context.paths.end()) {
         ref["ps"] = it->second.referenceName;
         ref["fam"] = it->second.familyName;

@@ -24,8 +24,9 @@ struct LibraryFontInfo {
     std::string fileName;
 };
 
-// Built once per backup: every catalogue path under both slash forms, and the
-// watched folders (forward slashes, no trailing slash, empty ones dropped).
+// Built once per backup: every catalogue path under its forward-slash form
+// (so either slash form of a path finds it), and the watched folders
+// (forward slashes, no trailing slash, empty ones dropped).
 struct ReferenceContext {
     std::unordered_map<std::string, LibraryFontInfo> paths;
     std::vector<std::string> watchedFolders;

@@ -19,6 +19,7 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <future>
 #include <map>
 #include <set>
 
@@ -145,16 +146,15 @@ bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const Re
         return fail("Restore payload parse error: " + detail);
     doc = nullptr;
 
-    // 2. The library as it is now, kept where the user can find it.
+    // 2. The library as it is now, kept where the user can find it; written
+    // while the lookup tables are built.
     std::string snapshotError;
-    report.snapshotPath = createPreRestoreSnapshot(snapshotError);
-    if (report.snapshotPath.empty())
-        return fail("The library could not be saved before restoring, so nothing was changed: " + snapshotError);
+    std::future<std::string> snapshot =
+        std::async(std::launch::async, [this, &snapshotError] { return createPreRestoreSnapshot(snapshotError); });
 
     // 3. The lookup tables over this machine's catalogue.
     std::vector<DbFontRecord> rows;
-    if (!m_db.getFastCatalogSummary(0, 0, rows))
-        return fail("The font catalogue could not be read, so nothing was changed.");
+    const bool catalogueRead = m_db.getFastCatalogSummary(0, 0, rows);
     std::vector<FontLookupRow> lookupRows;
     lookupRows.reserve(rows.size());
     for (DbFontRecord& r : rows)
@@ -163,6 +163,11 @@ bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const Re
     const FontLookupIndex index =
         buildFontLookupIndex(lookupRows, m_store.getWatchedFolders(), m_db.getPostscriptToPathMap());
     lookupRows.clear();
+    report.snapshotPath = snapshot.get();
+    if (report.snapshotPath.empty())
+        return fail("The library could not be saved before restoring, so nothing was changed: " + snapshotError);
+    if (!catalogueRead)
+        return fail("The font catalogue could not be read, so nothing was changed.");
     const Google::GoogleEndpoints endpoints = Google::GoogleEndpoints::current();
 
     // The two state files, to be put back if anything fails.
