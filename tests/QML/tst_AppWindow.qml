@@ -116,6 +116,13 @@ Item {
         property string lastCloudSyncTime: ""
         property int trayEnters: 0
         property int currentTab: 0
+        property int pendingRelinkCount: 0
+        function getLastRestoreReport() { return ({}) }
+        function getMissingFontsList() { return [] }
+        function copyRestoreReportToClipboard() {}
+        function copyMissingFontsToClipboard() {}
+        function locateAndRegisterMissingFolder() {}
+        function triggerToast(message) {}
         function reloadFolders() {}
         function refreshConnectorProcessesAsync() {}
         signal portableBackupRestored(int mapped, int skipped, string reportPath)
