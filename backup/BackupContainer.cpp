@@ -51,6 +51,11 @@ ContainerStatus unpackBackupBytes(std::string_view bytes, std::string& json, std
     if (declared > kMaxBackupJsonBytes)
         return fail("the container declares a document larger than 64 MiB");
 
+    // Deflate cannot shrink data by more than 1032:1, so a length the stream
+    // could never reach is refused before any room is made for it.
+    const std::uint64_t streamBytes = bytes.size() - 9;
+    if (declared > streamBytes * 1032u + 64u)
+        return fail("the container declares more than its stream can hold");
     std::string out;
     out.resize(declared);
     z_stream zs{};
