@@ -87,6 +87,7 @@ FontSettingsController::FontSettingsController(std::unique_ptr<PreviewSizeRecord
     m_deviceName = host.isEmpty() ? QStringLiteral("Linux Workstation") : host;
     loadThemeLibrary();
     initUpdateState();
+    initCloudState();
 }
 
 FontSettingsController::~FontSettingsController() = default;

@@ -110,8 +110,14 @@ class FontSettingsController : public QObject {
     Q_PROPERTY(QString quickLightJson READ quickLightJson NOTIFY quickSwitchPairingChanged)
     Q_PROPERTY(QString quickDarkJson READ quickDarkJson NOTIFY quickSwitchPairingChanged)
     Q_PROPERTY(bool isSyncingCloud READ falseValue NOTIFY isSyncingCloudChanged)
-    Q_PROPERTY(QString lastCloudSyncTime READ emptyText NOTIFY lastCloudSyncTimeChanged)
+    Q_PROPERTY(QString lastCloudSyncTime READ lastCloudSyncTime NOTIFY lastCloudSyncTimeChanged)
+    Q_PROPERTY(QString lastCloudSyncDevice READ lastCloudSyncDevice NOTIFY lastCloudSyncTimeChanged)
     Q_PROPERTY(QString cloudSyncStatus READ cloudSyncStatus NOTIFY cloudSyncStatusChanged)
+    Q_PROPERTY(QString cloudStatusBadge READ cloudStatusBadge NOTIFY cloudSyncStatusChanged)
+    Q_PROPERTY(QString cloudStatusMessage READ cloudStatusMessage NOTIFY cloudSyncStatusChanged)
+    Q_PROPERTY(QVariantList cloudSnapshotsList READ cloudSnapshotsList NOTIFY cloudSnapshotsListChanged)
+    Q_PROPERTY(bool isCloudSyncEnabled READ isCloudSyncEnabled NOTIFY isCloudSyncEnabledChanged)
+    Q_PROPERTY(QString accountEmail READ accountEmail NOTIFY accountEmailChanged)
     Q_PROPERTY(int pendingRelinkCount READ pendingRelinkCount NOTIFY pendingRelinkCountChanged)
 
 public:
@@ -185,7 +191,14 @@ public:
     QString quickDarkName() const { return m_quickDarkName; }
     QString quickLightJson() const { return m_quickLightJson; }
     QString quickDarkJson() const { return m_quickDarkJson; }
-    QString cloudSyncStatus() const { return QStringLiteral("IDLE"); }
+    QString cloudSyncStatus() const { return m_cloud.status; }
+    QString cloudStatusBadge() const { return m_cloud.badge; }
+    QString cloudStatusMessage() const { return m_cloud.message; }
+    QVariantList cloudSnapshotsList() const { return m_cloud.snapshots; }
+    QString lastCloudSyncTime() const { return m_cloud.lastTime; }
+    QString lastCloudSyncDevice() const { return m_cloud.lastDevice; }
+    bool isCloudSyncEnabled() const { return m_cloud.enabled; }
+    QString accountEmail() const { return m_cloud.accountEmail; }
 
     // --- updates (FontSettingsControllerUpdates.cpp) ---
     QString updateStatus() const { return m_update.status; }
@@ -296,6 +309,13 @@ public:
     void findLocalBackupArchive(bool userTriggered);
     QVariantMap pendingCloudBackup() const { return m_pendingCloudBackup; }
 
+    // --- Cloud library (FontSettingsControllerCloud.cpp) ---
+    // The service's base address; empty when none is configured (nothing is
+    // then sent) or when it would carry identity data over plain http.
+    QString cloudApiBaseUrl() const;
+    Q_INVOKABLE void refreshCloudSnapshots();
+    Q_INVOKABLE void checkCloudBackupAvailable(bool userTriggered = false);
+
     // Whether openUrl hands `url` to the system: https addresses only.
     static bool isOpenableAddress(const QString& url);
 
@@ -347,6 +367,9 @@ signals:
     void cloudSyncStatusChanged();
     void snapshotDiffReady(const QVariantMap& diffData);
     void pendingRelinkCountChanged();
+    void cloudSnapshotsListChanged();
+    void isCloudSyncEnabledChanged();
+    void accountEmailChanged();
 
 private:
     // Keeps an unusable settings store aside before anything reads it.
@@ -377,6 +400,8 @@ private:
     void finishPortableRestore(bool ok, const Kernova::Backup::RestoreReport& report, const QString& error);
     void startRestoreTask(const QString& path, const QVariantMap& options);
     QString backupAccountEmail() const;
+    void initCloudState();
+    void setCloudStatus(const QString& status, const QString& badge, const QString& message);
 
     StoreScreen m_storeScreen;
     std::unique_ptr<PreviewSizeRecord> m_previewRecord;
@@ -429,6 +454,20 @@ private:
     BackupSeams m_backup;
     Kernova::Backup::BackupCatalogLink* m_backupLink = nullptr;
     QVariantMap m_pendingCloudBackup;
+    struct CloudState {
+        bool enabled = true;
+        QString accountEmail;
+        QString deviceId;
+        QString status = QStringLiteral("IDLE");
+        QString badge;
+        QString message;
+        QVariantList snapshots;
+        QString lastTime;
+        QString lastDevice;
+        QString checksum;
+        QString fingerprint;
+        int snapshotId = 0;
+    } m_cloud;
 
     // Created on first use by any network operation, then kept.
     QNetworkAccessManager* network();

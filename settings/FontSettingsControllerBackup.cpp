@@ -10,7 +10,6 @@
 #include "backup/LibraryBackupManager.h"
 #include "backup/RestoreReportText.h"
 #include "library/CloudDrives.h"
-#include "settings/SettingsStore.h"
 
 #include <QClipboard>
 #include <QDateTime>
@@ -93,7 +92,7 @@ LibraryBackupManager& FontSettingsController::backupManager() const
 
 QString FontSettingsController::backupAccountEmail() const
 {
-    return Kernova::Settings::SettingsStore().text("CloudSync/AccountEmail", QString()).trimmed();
+    return m_cloud.accountEmail.trimmed();
 }
 
 int FontSettingsController::pendingRelinkCount() const

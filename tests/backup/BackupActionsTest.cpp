@@ -12,6 +12,8 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -176,6 +178,91 @@ TEST(BackupOffers, NewestBackupOfThisAccount)
     writeTextFile(dropbox + "/settings.json", R"({"theme":"dark"})");
     EXPECT_EQ(Backup::findNewestBackupArchive(folders, QString()).outcome,
               Backup::ArchiveSearchResult::Outcome::NoneFound);
+}
+
+}  // namespace
+
+namespace {
+
+// Answers every request with a JSON body and keeps the request heads.
+class JsonService {
+public:
+    JsonService()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            QTcpSocket* socket = m_server.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                const QByteArray head = socket->readAll();
+                heads.append(head);
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                              QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                socket->disconnectFromHost();
+            });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        });
+    }
+    quint16 port() const { return m_server.serverPort(); }
+    QByteArray body;
+    QList<QByteArray> heads;
+
+private:
+    QTcpServer m_server;
+};
+
+TEST_F(BackupActions, CloudListGivesTheStatus)
+{
+    BackupLibrary lib;
+    JsonService service;
+    store("Service/Host", QStringLiteral("127.0.0.1"));
+    store("Service/Port", service.port());
+    store("Service/UseTls", false);
+    store("CloudSync/AccountEmail", QStringLiteral(" me@example.com "));
+    store("CloudSync/LastSyncedChecksum", QStringLiteral("abcd"));
+    auto c = controllerOver(lib, QString());
+    EXPECT_EQ(c->cloudApiBaseUrl(), QStringLiteral("http://127.0.0.1:%1").arg(service.port()));
+    QSignalSpy status(c.get(), &FontSettingsController::cloudSyncStatusChanged);
+
+    service.body = R"({"success":true,"backups":[]})";
+    c->refreshCloudSnapshots();
+    ASSERT_TRUE(waitFor([&] { return status.count() == 1; }, 10000));
+    EXPECT_EQ(c->cloudStatusBadge(), QStringLiteral("NO BACKUPS"));
+    ASSERT_EQ(service.heads.size(), 1);
+    EXPECT_TRUE(service.heads[0].startsWith("GET /api/v1/sync/list?email=me@example.com&hwid="));
+    EXPECT_TRUE(service.heads[0].contains("X-Kernova-Email: me@example.com\r\n"));
+
+    service.body = R"({"success":true,"backups":[{"id":3,"device_name":"Studio","checksum_sha256":" ABCD "}]})";
+    c->refreshCloudSnapshots();
+    ASSERT_TRUE(waitFor([&] { return status.count() == 2; }, 10000));
+    EXPECT_EQ(c->cloudSyncStatus(), QStringLiteral("UP_TO_DATE"));
+    EXPECT_EQ(c->cloudSnapshotsList().size(), 1);
+    EXPECT_EQ(stored("CloudSync/LastSyncedFingerprint").toString().toStdString(),
+              lib.manager->computeLibraryFingerprint());
+
+    // A changed library with the same snapshot: local changes.
+    lib.store->mergeCollection("n", "New", "folder", "#ea580c", "");
+    c->refreshCloudSnapshots();
+    ASSERT_TRUE(waitFor([&] { return status.count() == 3; }, 10000));
+    EXPECT_EQ(c->cloudStatusBadge(), QStringLiteral("LOCAL CHANGES"));
+
+    service.body = R"({"success":false})";
+    c->refreshCloudSnapshots();
+    ASSERT_TRUE(waitFor([&] { return status.count() == 4; }, 10000));
+    EXPECT_EQ(c->cloudStatusMessage(), QStringLiteral("Unable to check cloud snapshots."));
+    EXPECT_EQ(c->cloudSnapshotsList().size(), 1);  // the list stays
+}
+
+TEST_F(BackupActions, NoServiceMeansNothingIsSent)
+{
+    BackupLibrary lib;
+    store("CloudSync/AccountEmail", QStringLiteral("me@example.com"));
+    store("Service/Host", QStringLiteral("sync.example.com"));
+    store("Service/UseTls", false);  // identity data never over plain http
+    auto c = controllerOver(lib, QString());
+    EXPECT_TRUE(c->cloudApiBaseUrl().isEmpty());
+    c->refreshCloudSnapshots();
+    EXPECT_EQ(c->cloudSyncStatus(), QStringLiteral("IDLE"));
+    EXPECT_TRUE(c->cloudStatusBadge().isEmpty());
 }
 
 }  // namespace
