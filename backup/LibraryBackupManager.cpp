@@ -477,6 +477,17 @@ bool LibraryBackupManager::compareWithLibrary(const std::string& source, BackupD
     return true;
 }
 
+LibraryCounts LibraryBackupManager::libraryCounts()
+{
+    LibraryCounts counts;
+    counts.collections = static_cast<int>(m_store.getCollections().size());
+    counts.tags = static_cast<int>(m_db.getAllTags().size());
+    counts.favorites = static_cast<int>(m_store.getFavorites().size());
+    counts.notes = static_cast<int>(m_db.getAllFontNotes().size());
+    counts.styleOverrides = static_cast<int>(m_db.getAllManualStyleOverrides().size());
+    return counts;
+}
+
 std::string LibraryBackupManager::computeLibraryFingerprint()
 {
     std::vector<CollectionRecord> collections = m_store.getCollections();

@@ -26,6 +26,15 @@ namespace Kernova::Backup {
 
 class GoogleCatalogIndex;
 
+// The library's sizes as a cloud upload announces them.
+struct LibraryCounts {
+    int collections = 0;
+    int tags = 0;  // built-in tags included
+    int favorites = 0;
+    int notes = 0;
+    int styleOverrides = 0;
+};
+
 class LibraryBackupManager {
 public:
     static LibraryBackupManager& instance();
@@ -75,6 +84,7 @@ public:
     int pendingRelinkCount();
     RestoreReport lastRestoreReport() const;
 
+    LibraryCounts libraryCounts();
     // SHA-256 (64 lower-case hex digits) of the organisation's outline.
     std::string computeLibraryFingerprint();
     void loadGoogleCatalogIndex();

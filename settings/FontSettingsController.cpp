@@ -467,12 +467,6 @@ void FontSettingsController::clearGoogleFontsCache()
     logUnbuilt("clearing the Google Fonts cache");
 }
 
-void FontSettingsController::backupToCloud()
-{
-    logUnbuilt("the cloud library");
-    triggerToast(QStringLiteral("The cloud library is not part of this version"));
-}
-
 // --- text files ----------------------------------------------------------------
 
 // The JSON documents the QML views keep through this controller. Unlike a

@@ -109,7 +109,7 @@ class FontSettingsController : public QObject {
     Q_PROPERTY(QString quickDarkName READ quickDarkName NOTIFY quickSwitchPairingChanged)
     Q_PROPERTY(QString quickLightJson READ quickLightJson NOTIFY quickSwitchPairingChanged)
     Q_PROPERTY(QString quickDarkJson READ quickDarkJson NOTIFY quickSwitchPairingChanged)
-    Q_PROPERTY(bool isSyncingCloud READ falseValue NOTIFY isSyncingCloudChanged)
+    Q_PROPERTY(bool isSyncingCloud READ isSyncingCloud NOTIFY isSyncingCloudChanged)
     Q_PROPERTY(QString lastCloudSyncTime READ lastCloudSyncTime NOTIFY lastCloudSyncTimeChanged)
     Q_PROPERTY(QString lastCloudSyncDevice READ lastCloudSyncDevice NOTIFY lastCloudSyncTimeChanged)
     Q_PROPERTY(QString cloudSyncStatus READ cloudSyncStatus NOTIFY cloudSyncStatusChanged)
@@ -315,6 +315,13 @@ public:
     QString cloudApiBaseUrl() const;
     Q_INVOKABLE void refreshCloudSnapshots();
     Q_INVOKABLE void checkCloudBackupAvailable(bool userTriggered = false);
+    Q_INVOKABLE void syncToCloud() { backupToCloud(); }
+    Q_INVOKABLE void setCloudSyncEnabled(bool enabled);
+    bool isSyncingCloud() const { return m_cloud.syncing; }
+    // Sends the archive with its counts; the reply updates the last
+    // synchronisation and the status.
+    void uploadBackupToCloud(const QByteArray& archive, int collectionsCount, int tagsCount, int favoritesCount,
+                             int notesCount, int styleOverridesCount);
 
     // Whether openUrl hands `url` to the system: https addresses only.
     static bool isOpenableAddress(const QString& url);
@@ -467,6 +474,7 @@ private:
         QString checksum;
         QString fingerprint;
         int snapshotId = 0;
+        bool syncing = false;
     } m_cloud;
 
     // Created on first use by any network operation, then kept.

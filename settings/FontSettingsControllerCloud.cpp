@@ -5,6 +5,7 @@
 // tests) and never into the log at INFO.
 #include "settings/FontSettingsController.h"
 
+#include "backup/BackupContainer.h"
 #include "backup/BackupText.h"
 #include "backup/CloudReplies.h"
 #include "backup/CloudRequests.h"
@@ -14,9 +15,15 @@
 #include "platform/Logger.h"
 #include "settings/SettingsStore.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QHttpMultiPart>
+#include <QLocale>
+#include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QThreadPool>
 
 using namespace Kernova::Backup;
 using Kernova::Settings::SettingsStore;
@@ -157,4 +164,178 @@ void FontSettingsController::checkCloudBackupAvailable(bool userTriggered)
                                self->m_pendingCloudBackup = latest.offer;
                                emit self->firstLoginCloudBackupFound(latest.offer);
                            });
+}
+
+// --- pushing the library -----------------------------------------------------------
+
+namespace {
+
+constexpr int kPushTimeoutMs = 30000;
+
+void addFormField(QHttpMultiPart* form, const char* name, const QString& value)
+{
+    QHttpPart part;
+    part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   QStringLiteral("form-data; name=\"%1\"").arg(QLatin1String(name)));
+    part.setBody(value.toUtf8());
+    form->append(part);
+}
+
+}  // namespace
+
+void FontSettingsController::setCloudSyncEnabled(bool enabled)
+{
+    if (enabled == m_cloud.enabled)
+        return;
+    m_cloud.enabled = enabled;
+    SettingsStore::write("CloudSync/Enabled", enabled);
+    emit isCloudSyncEnabledChanged();
+    if (enabled) {
+        triggerToast(QStringLiteral("Cloud Sync enabled. Refreshing snapshots..."));
+        refreshCloudSnapshots();
+        return;
+    }
+    setCloudStatus(QStringLiteral("OFFLINE"), QStringLiteral("OFFLINE"),
+                   QStringLiteral("Cloud synchronization is paused. Your font metadata stays 100% offline."));
+    emit cloudSyncStatusChanged();
+    triggerToast(QStringLiteral("Cloud Sync disabled. Your library is in 100% offline mode."));
+}
+
+void FontSettingsController::backupToCloud()
+{
+    if (!m_cloud.enabled) {
+        triggerToast(QStringLiteral("Cloud synchronization is currently turned off in Settings."));
+        return;
+    }
+    if (m_cloud.accountEmail.trimmed().isEmpty()) {
+        triggerToast(QStringLiteral("Sign in to your Kernova account to sync your library to the cloud."));
+        return;
+    }
+    if (cloudApiBaseUrl().isEmpty()) {
+        triggerToast(QStringLiteral("No cloud service is configured."));
+        return;
+    }
+    if (m_cloud.syncing) {
+        triggerToast(QStringLiteral("Cloud synchronization is already in progress."));
+        return;
+    }
+    m_cloud.syncing = true;
+    emit isSyncingCloudChanged();
+    triggerToast(QStringLiteral("Preparing and exporting library backup..."));
+    LibraryBackupManager* manager = &backupManager();
+    QPointer<FontSettingsController> self(this);
+    QThreadPool::globalInstance()->start([self, manager] {
+        // The archive is built in memory: no transfer file to plant or read
+        // back.
+        std::string json, error;
+        const bool built = manager->buildBackupJson(false, json, error);
+        QByteArray archive;
+        LibraryCounts counts;
+        if (built) {
+            const std::string packed = packContainer(json);
+            archive = QByteArray(packed.data(), static_cast<qsizetype>(packed.size()));
+            counts = manager->libraryCounts();
+        }
+        const QString text = QString::fromStdString(error);
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, built, archive, counts, text] {
+                if (!self)
+                    return;
+                if (!built) {
+                    self->m_cloud.syncing = false;
+                    emit self->isSyncingCloudChanged();
+                    self->triggerToast(text);
+                    return;
+                }
+                self->uploadBackupToCloud(archive, counts.collections, counts.tags, counts.favorites, counts.notes,
+                                          counts.styleOverrides);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void FontSettingsController::uploadBackupToCloud(const QByteArray& archive, int collectionsCount, int tagsCount,
+                                                 int favoritesCount, int notesCount, int styleOverridesCount)
+{
+    const QString base = cloudApiBaseUrl();
+    if (base.isEmpty()) {
+        m_cloud.syncing = false;
+        emit isSyncingCloudChanged();
+        return;
+    }
+    if (m_cloud.deviceId.isEmpty())
+        m_cloud.deviceId = cloudDeviceId("/etc/machine-id", Kernova::Platform::defaultDataDirectory() / "device_id");
+    const QString device = m_deviceName.isEmpty() ? QStringLiteral("Linux Workstation") : m_deviceName;
+    auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    addFormField(form, "email", m_cloud.accountEmail.trimmed());
+    addFormField(form, "hwid", m_cloud.deviceId.trimmed());
+    addFormField(form, "device_name", device);
+    addFormField(form, "app_version", currentAppVersion());
+    addFormField(form, "collections_count", QString::number(collectionsCount));
+    addFormField(form, "tags_count", QString::number(tagsCount));
+    addFormField(form, "favorites_count", QString::number(favoritesCount));
+    addFormField(form, "notes_count", QString::number(notesCount));
+    addFormField(form, "style_overrides_count", QString::number(styleOverridesCount));
+    addFormField(form, "has_preferences", QStringLiteral("1"));
+    QHttpPart file;
+    file.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
+    file.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   QStringLiteral("form-data; name=\"backup_file\"; filename=\"kernova_backup_%1.knbackup\"")
+                       .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss"))));
+    file.setBody(archive);
+    form->append(file);
+    triggerToast(QStringLiteral("Uploading backup to Kernova Cloud..."));
+    const CloudIdentity identity{m_cloud.accountEmail, m_cloud.deviceId, currentAppVersion()};
+    QNetworkRequest request = cloudRequest(base, QStringLiteral("/api/v1/sync/push"), identity, false, kPushTimeoutMs);
+    request.setRawHeader("Accept", "application/json");
+    QNetworkReply* reply = network()->post(request, form);
+    form->setParent(reply);
+    const QString localChecksum =
+        QString::fromLatin1(QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex());
+    QPointer<FontSettingsController> self(this);
+    new BoundedReplyReader(
+        reply, kMaxCloudJsonBytes, [self, localChecksum, device](QNetworkReply* r, const QByteArray& body, bool) {
+            if (!self)
+                return;
+            self->m_cloud.syncing = false;
+            emit self->isSyncingCloudChanged();
+            if (r->error() != QNetworkReply::NoError) {
+                logError("FontSettingsController: Cloud sync upload failed: " + r->errorString().toStdString());
+                self->triggerToast(QStringLiteral("Cloud sync failed: ") + r->errorString());
+                return;
+            }
+            const UploadReply up = readUploadReply(body);
+            if (up.kind == UploadReply::Kind::NotJson) {
+                self->triggerToast(QStringLiteral("Cloud sync failed."));
+                return;
+            }
+            if (up.kind == UploadReply::Kind::Refused) {
+                self->triggerToast(up.message);
+                return;
+            }
+            auto& c = self->m_cloud;
+            c.lastTime = QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("MMM d, yyyy h:mm ap"));
+            c.lastDevice = device;
+            c.checksum = localChecksum;
+            if (up.hasBackup) {
+                c.snapshotId = up.snapshotId;
+                if (!up.checksum.isEmpty())
+                    c.checksum = up.checksum;
+            }
+            c.fingerprint = QString::fromStdString(self->backupManager().computeLibraryFingerprint());
+            SettingsStore::write("CloudSync/LastSyncedTime", c.lastTime);
+            SettingsStore::write("CloudSync/LastSyncedDevice", c.lastDevice);
+            SettingsStore::write("CloudSync/LastSyncedChecksum", c.checksum);
+            SettingsStore::write("CloudSync/LastSyncedFingerprint", c.fingerprint);
+            SettingsStore::write("CloudSync/LastSyncedSnapshotId", c.snapshotId);
+            self->setCloudStatus(QStringLiteral("UP_TO_DATE"), QStringLiteral("UP TO DATE"),
+                                 QStringLiteral("Local library is identical to cloud snapshot."));
+            emit self->lastCloudSyncTimeChanged();
+            emit self->cloudSyncStatusChanged();
+            self->triggerToast(QStringLiteral("Library successfully synced to Kernova Cloud!"));
+            self->refreshCloudSnapshots();
+        });
 }

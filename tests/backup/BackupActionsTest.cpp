@@ -184,7 +184,8 @@ TEST(BackupOffers, NewestBackupOfThisAccount)
 
 namespace {
 
-// Answers every request with a JSON body and keeps the request heads.
+// Answers every request with a JSON body (by path, else `body`) and keeps
+// each whole request.
 class JsonService {
 public:
     JsonService()
@@ -192,11 +193,25 @@ public:
         m_server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
             QTcpSocket* socket = m_server.nextPendingConnection();
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                const QByteArray head = socket->readAll();
-                heads.append(head);
+            auto buffer = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+                buffer->append(socket->readAll());
+                const qsizetype end = buffer->indexOf("\r\n\r\n");
+                if (end < 0)
+                    return;
+                qsizetype length = 0;
+                for (const QByteArray& line : buffer->left(end).split('\n')) {
+                    if (line.toLower().startsWith("content-length:"))
+                        length = line.mid(15).trimmed().toLongLong();
+                }
+                if (buffer->size() < end + 4 + length)
+                    return;
+                heads.append(*buffer);
+                const QByteArray path = buffer->split(' ').value(1).split('?').value(0);
+                const QByteArray answer = routes.value(path, body);
+                buffer->clear();
                 socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                              QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                              QByteArray::number(answer.size()) + "\r\nConnection: close\r\n\r\n" + answer);
                 socket->disconnectFromHost();
             });
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -204,6 +219,7 @@ public:
     }
     quint16 port() const { return m_server.serverPort(); }
     QByteArray body;
+    QHash<QByteArray, QByteArray> routes;
     QList<QByteArray> heads;
 
 private:
@@ -263,6 +279,64 @@ TEST_F(BackupActions, NoServiceMeansNothingIsSent)
     c->refreshCloudSnapshots();
     EXPECT_EQ(c->cloudSyncStatus(), QStringLiteral("IDLE"));
     EXPECT_TRUE(c->cloudStatusBadge().isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BackupActions, PushSendsTheArchiveAndRemembersIt)
+{
+    BackupLibrary lib;
+    lib.store->mergeCollection("c", "Brand", "folder", "#ea580c", "");
+    JsonService service;
+    service.routes.insert("/api/v1/sync/push", R"({"success":true,"backup":{"id":5,"checksum_sha256":" EE "}})");
+    service.routes.insert("/api/v1/sync/list", R"({"success":true,"backups":[{"id":5,"checksum_sha256":"ee"}]})");
+    store("Service/Host", QStringLiteral("127.0.0.1"));
+    store("Service/Port", service.port());
+    store("Service/UseTls", false);
+    store("CloudSync/AccountEmail", QStringLiteral("me@example.com"));
+    auto c = controllerOver(lib, QString());
+    QSignalSpy status(c.get(), &FontSettingsController::cloudSyncStatusChanged);
+    c->syncToCloud();
+    EXPECT_TRUE(c->isSyncingCloud());
+    m_toasts.clear();
+    c->backupToCloud();
+    EXPECT_EQ(m_toasts.value(0), QStringLiteral("Cloud synchronization is already in progress."));
+    ASSERT_TRUE(waitFor([&] { return status.count() >= 2; }, 15000));
+    EXPECT_FALSE(c->isSyncingCloud());
+    EXPECT_EQ(c->cloudSyncStatus(), QStringLiteral("UP_TO_DATE"));
+    EXPECT_TRUE(m_toasts.contains(QStringLiteral("Library successfully synced to Kernova Cloud!")));
+    EXPECT_EQ(stored("CloudSync/LastSyncedChecksum").toString(), QStringLiteral("ee"));
+    EXPECT_EQ(stored("CloudSync/LastSyncedSnapshotId").toInt(), 5);
+    ASSERT_GE(service.heads.size(), 2);
+    const QByteArray push = service.heads[0];
+    EXPECT_TRUE(push.startsWith("POST /api/v1/sync/push HTTP/1.1"));
+    EXPECT_TRUE(push.contains("X-Kernova-Email: me@example.com"));
+    // The fields in their order, then the archive.
+    qsizetype at = 0;
+    for (const char* field : {"\"email\"", "\"hwid\"", "\"device_name\"", "\"app_version\"",
+                              "\"collections_count\"", "\"tags_count\"", "\"favorites_count\"",
+                              "\"notes_count\"", "\"style_overrides_count\"", "\"has_preferences\"",
+                              "\"backup_file\"; filename=\"kernova_backup_"}) {
+        const qsizetype next = push.indexOf(field, at);
+        ASSERT_GT(next, at) << field;
+        at = next;
+    }
+    EXPECT_TRUE(push.indexOf("KNBK\x01", at) > at);
+    EXPECT_TRUE(service.heads[1].startsWith("GET /api/v1/sync/list"));
+
+    // A refusal without a message shows empty text; a body that is no JSON
+    // shows the fixed failure.
+    service.routes.insert("/api/v1/sync/push", R"({"success":false})");
+    m_toasts.clear();
+    c->backupToCloud();
+    ASSERT_TRUE(waitFor([&] { return !c->isSyncingCloud(); }, 15000));
+    EXPECT_EQ(m_toasts.last(), QString());
+    service.routes.insert("/api/v1/sync/push", "<html>");
+    c->backupToCloud();
+    ASSERT_TRUE(waitFor([&] { return !c->isSyncingCloud(); }, 15000));
+    EXPECT_EQ(m_toasts.last(), QStringLiteral("Cloud sync failed."));
 }
 
 }  // namespace
