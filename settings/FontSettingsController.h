@@ -118,6 +118,8 @@ class FontSettingsController : public QObject {
     Q_PROPERTY(QVariantList cloudSnapshotsList READ cloudSnapshotsList NOTIFY cloudSnapshotsListChanged)
     Q_PROPERTY(bool isCloudSyncEnabled READ isCloudSyncEnabled NOTIFY isCloudSyncEnabledChanged)
     Q_PROPERTY(QString accountEmail READ accountEmail NOTIFY accountEmailChanged)
+    Q_PROPERTY(bool isInspectingDiff READ isInspectingDiff NOTIFY isInspectingDiffChanged)
+    Q_PROPERTY(QVariantMap currentDiffData READ currentDiffData NOTIFY currentDiffDataChanged)
     Q_PROPERTY(int pendingRelinkCount READ pendingRelinkCount NOTIFY pendingRelinkCountChanged)
 
 public:
@@ -317,6 +319,14 @@ public:
     Q_INVOKABLE void checkCloudBackupAvailable(bool userTriggered = false);
     Q_INVOKABLE void syncToCloud() { backupToCloud(); }
     Q_INVOKABLE void setCloudSyncEnabled(bool enabled);
+    Q_INVOKABLE void inspectSnapshotDiff(int snapshotId);
+    Q_INVOKABLE void applySnapshotRestore(int snapshotId, bool cleanReplace);
+    Q_INVOKABLE void restoreFromCloudBackup(const QVariantMap& selectiveOptions);
+    bool isInspectingDiff() const { return m_cloud.inspecting; }
+    QVariantMap currentDiffData() const { return m_cloud.diff; }
+    // The private folder of the cloud transfer files ($XDG_CACHE_HOME/
+    // Kernova/cloud, mode 0700); empty when it cannot be made safely.
+    static QString cloudTransferFolder();
     bool isSyncingCloud() const { return m_cloud.syncing; }
     // Sends the archive with its counts; the reply updates the last
     // synchronisation and the status.
@@ -377,6 +387,8 @@ signals:
     void cloudSnapshotsListChanged();
     void isCloudSyncEnabledChanged();
     void accountEmailChanged();
+    void isInspectingDiffChanged();
+    void currentDiffDataChanged();
 
 private:
     // Keeps an unusable settings store aside before anything reads it.
@@ -405,7 +417,9 @@ private:
     void setUpdateStatus(const QString& status);
     Kernova::Backup::LibraryBackupManager& backupManager() const;
     void finishPortableRestore(bool ok, const Kernova::Backup::RestoreReport& report, const QString& error);
-    void startRestoreTask(const QString& path, const QVariantMap& options);
+    // `cloud`: the archive restore of the cloud paths, with its own toasts.
+    void startRestoreTask(const QString& path, const QVariantMap& options, bool cloud);
+    void finishCloudArchiveRestore(bool ok, const Kernova::Backup::RestoreReport& report, const QString& error);
     QString backupAccountEmail() const;
     void initCloudState();
     void setCloudStatus(const QString& status, const QString& badge, const QString& message);
@@ -475,6 +489,8 @@ private:
         QString fingerprint;
         int snapshotId = 0;
         bool syncing = false;
+        bool inspecting = false;
+        QVariantMap diff;
     } m_cloud;
 
     // Created on first use by any network operation, then kept.

@@ -150,20 +150,20 @@ void FontSettingsController::restorePortableBackup()
     m_isRestoring = true;
     emit isRestoringChanged();
     triggerToast(QStringLiteral("Restoring library backup in background..."));
-    startRestoreTask(path, {});
+    startRestoreTask(path, {}, false);
 }
 
 void FontSettingsController::executeRestoreArchive(const QString& path, const QVariantMap& options)
 {
-    startRestoreTask(path, options);
+    startRestoreTask(path, options, true);
 }
 
-void FontSettingsController::startRestoreTask(const QString& path, const QVariantMap& options)
+void FontSettingsController::startRestoreTask(const QString& path, const QVariantMap& options, bool cloud)
 {
     LibraryBackupManager* manager = &backupManager();
     QPointer<FontSettingsController> self(this);
     const RestoreOptions restoreOptions = optionsFromMap(options);
-    QThreadPool::globalInstance()->start([self, manager, path, restoreOptions] {
+    QThreadPool::globalInstance()->start([self, manager, path, restoreOptions, cloud] {
         RestoreReport report;
         std::string error;
         const bool ok = manager->importBackup(path.toStdString(), restoreOptions, report, error);
@@ -171,8 +171,12 @@ void FontSettingsController::startRestoreTask(const QString& path, const QVarian
         if (self)
             QMetaObject::invokeMethod(
                 self.data(),
-                [self, ok, report, text] {
-                    if (self)
+                [self, ok, report, text, cloud] {
+                    if (!self)
+                        return;
+                    if (cloud)
+                        self->finishCloudArchiveRestore(ok, report, text);
+                    else
                         self->finishPortableRestore(ok, report, text);
                 },
                 Qt::QueuedConnection);

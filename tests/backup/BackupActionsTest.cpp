@@ -10,6 +10,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitFor.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -337,6 +338,99 @@ TEST_F(BackupActions, PushSendsTheArchiveAndRemembersIt)
     c->backupToCloud();
     ASSERT_TRUE(waitFor([&] { return !c->isSyncingCloud(); }, 15000));
     EXPECT_EQ(m_toasts.last(), QStringLiteral("Cloud sync failed."));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BackupActions, CloudSnapshotComparedAppliedAndOffered)
+{
+    BackupLibrary lib;
+    lib.addFont("/lib/A.otf", "A", "Regular", "A-Regular");
+    lib.store->mergeCollection("loc", "Local", "folder", "#ea580c", "");
+    TagRecord serif;
+    serif.id = "tag-serif";
+    serif.name = "Serif";
+    lib.db->saveTag(serif);
+    lib.db->assignFontTag("/lib/A.otf", "tag-serif", false);
+    TagRecord own;
+    own.id = "t-own";
+    own.name = "Own";
+    lib.db->saveTag(own);
+    const std::string packed = Backup::packContainer(R"({"manifest":{"deviceName":"Studio"},
+        "collections":[{"id":"r","name":"Remote","fonts":[{"ps":"A-Regular"}]}]})");
+    const QByteArray archive(packed.data(), static_cast<qsizetype>(packed.size()));
+    const QByteArray sum = QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex();
+    JsonService service;
+    service.routes.insert("/api/v1/sync/download/7", archive);
+    service.routes.insert("/api/v1/sync/list", R"({"success":true,"backups":[{"id":7,"checksum_sha256":")" + sum.toUpper() +
+                                                   R"("}]})");
+    service.routes.insert("/api/v1/sync/latest",
+                          R"({"has_backup":true,"backup":{"id":7,"download_url":"http://evil.example:1/steal"}})");
+    store("Service/Host", QStringLiteral("127.0.0.1"));
+    store("Service/Port", service.port());
+    store("Service/UseTls", false);
+    store("CloudSync/AccountEmail", QStringLiteral("me@example.com"));
+
+    auto c = controllerOver(lib, QString());
+    QSignalSpy lists(c.get(), &FontSettingsController::cloudSnapshotsListChanged);
+    c->refreshCloudSnapshots();
+    ASSERT_TRUE(waitFor([&] { return lists.count() == 1; }, 10000));
+
+    QSignalSpy diffs(c.get(), &FontSettingsController::snapshotDiffReady);
+    c->inspectSnapshotDiff(7);
+    ASSERT_TRUE(waitFor([&] { return diffs.count() == 1; }, 10000));
+    const QVariantMap diff = diffs.at(0).at(0).toMap();
+    EXPECT_EQ(diff.value("localOnlyCollections").toStringList(), QStringList{"Local"});
+    EXPECT_EQ(diff.value("remoteOnlyCollections").toStringList(), QStringList{"Remote"});
+    EXPECT_EQ(diff.value("remoteDevice").toString(), QStringLiteral("Studio"));
+    EXPECT_TRUE(diff.value("tempPath").toString().startsWith(FontSettingsController::cloudTransferFolder()));
+
+    QSignalSpy restored(c.get(), &FontSettingsController::portableBackupRestored);
+    c->applySnapshotRestore(7, true);
+    ASSERT_TRUE(waitFor([&] { return restored.count() == 1; }, 10000));
+    const auto collections = lib.store->getCollections();
+    ASSERT_EQ(collections.size(), 1u);
+    EXPECT_EQ(collections[0].name, "Remote");
+    const auto tags = lib.db->getAllTags();
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_EQ(tags[0].id, "tag-serif");
+    EXPECT_EQ(stored("CloudSync/LastSyncedSnapshotId").toInt(), 7);
+    EXPECT_EQ(stored("CloudSync/LastSyncedChecksum").toByteArray(), sum);
+    EXPECT_EQ(c->cloudSyncStatus(), QStringLiteral("UP_TO_DATE"));
+
+    // After a restart the inspected archive is found by its name.
+    auto again = controllerOver(lib, QString());
+    QSignalSpy restoredAgain(again.get(), &FontSettingsController::portableBackupRestored);
+    again->applySnapshotRestore(7, false);
+    ASSERT_TRUE(waitFor([&] { return restoredAgain.count() == 1; }, 10000));
+    m_toasts.clear();
+    again->applySnapshotRestore(99, false);
+    EXPECT_EQ(m_toasts.value(0), QStringLiteral("Snapshot archive not found. Please re-inspect."));
+
+    // An archive that is not the listed snapshot is refused.
+    const QString saved = FontSettingsController::cloudTransferFolder() + QStringLiteral("/kernova_diff_7.knbackup");
+    QFile tamper(saved);
+    ASSERT_TRUE(tamper.open(QIODevice::WriteOnly));
+    tamper.write(R"({"collections":[{"name":"Planted"}]})");
+    tamper.close();
+    m_toasts.clear();
+    c->applySnapshotRestore(7, false);
+    EXPECT_TRUE(m_toasts.value(0).startsWith(QStringLiteral("Cloud restore failed: "))) << m_toasts.value(0).toStdString();
+    EXPECT_FALSE(c->isRestoring());
+
+    // The offered backup: its foreign download address is not used.
+    QSignalSpy offers(c.get(), &FontSettingsController::firstLoginCloudBackupFound);
+    c->checkCloudBackupAvailable(true);
+    ASSERT_TRUE(waitFor([&] { return offers.count() == 1; }, 10000));
+    QSignalSpy restoredOffer(c.get(), &FontSettingsController::portableBackupRestored);
+    m_toasts.clear();
+    c->restoreFromCloudBackup({});
+    ASSERT_TRUE(waitFor([&] { return restoredOffer.count() == 1; }, 10000));
+    EXPECT_TRUE(service.heads.last().startsWith("GET /api/v1/sync/download/7?email="));
+    EXPECT_TRUE(m_toasts.last().startsWith(QStringLiteral("Cloud sync restored: 1 fonts connected")))
+        << m_toasts.last().toStdString();
 }
 
 }  // namespace
