@@ -322,6 +322,8 @@ public:
     Q_INVOKABLE void inspectSnapshotDiff(int snapshotId);
     Q_INVOKABLE void applySnapshotRestore(int snapshotId, bool cleanReplace);
     Q_INVOKABLE void restoreFromCloudBackup(const QVariantMap& selectiveOptions);
+    // Declines the offered cloud backup; the library is not changed.
+    Q_INVOKABLE void skipCloudBackup();
     bool isInspectingDiff() const { return m_cloud.inspecting; }
     QVariantMap currentDiffData() const { return m_cloud.diff; }
     // The private folder of the cloud transfer files ($XDG_CACHE_HOME/

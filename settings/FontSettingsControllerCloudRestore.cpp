@@ -346,3 +346,9 @@ void FontSettingsController::finishCloudArchiveRestore(bool ok, const RestoreRep
                          .arg(report.totalMapped)
                          .arg(report.skippedCount));
 }
+
+void FontSettingsController::skipCloudBackup()
+{
+    m_pendingCloudBackup.clear();
+    triggerToast(QStringLiteral("Starting fresh with clean library for ") + m_cloud.accountEmail);
+}

@@ -123,6 +123,9 @@ Item {
         function copyMissingFontsToClipboard() {}
         function locateAndRegisterMissingFolder() {}
         function triggerToast(message) {}
+        function applySnapshotRestore(id, clean) {}
+        function restoreFromCloudBackup(options) {}
+        function skipCloudBackup() {}
         function reloadFolders() {}
         function refreshConnectorProcessesAsync() {}
         signal portableBackupRestored(int mapped, int skipped, string reportPath)
