@@ -119,6 +119,7 @@ class FontSettingsController : public QObject {
     Q_PROPERTY(bool isCloudSyncEnabled READ isCloudSyncEnabled NOTIFY isCloudSyncEnabledChanged)
     Q_PROPERTY(QString accountEmail READ accountEmail NOTIFY accountEmailChanged)
     Q_PROPERTY(bool isInspectingDiff READ isInspectingDiff NOTIFY isInspectingDiffChanged)
+    Q_PROPERTY(bool relinkReminderDismissed READ relinkReminderDismissed WRITE setRelinkReminderDismissed NOTIFY relinkReminderDismissedChanged)
     Q_PROPERTY(QVariantMap currentDiffData READ currentDiffData NOTIFY currentDiffDataChanged)
     Q_PROPERTY(int pendingRelinkCount READ pendingRelinkCount NOTIFY pendingRelinkCountChanged)
 
@@ -325,6 +326,16 @@ public:
     // Declines the offered cloud backup; the library is not changed.
     Q_INVOKABLE void skipCloudBackup();
     bool isInspectingDiff() const { return m_cloud.inspecting; }
+    // "Dismiss" of the pending-relink box: hidden until the program restarts;
+    // the relinks themselves stay.
+    bool relinkReminderDismissed() const { return m_relinkReminderDismissed; }
+    void setRelinkReminderDismissed(bool dismissed)
+    {
+        if (dismissed == m_relinkReminderDismissed)
+            return;
+        m_relinkReminderDismissed = dismissed;
+        emit relinkReminderDismissedChanged();
+    }
     QVariantMap currentDiffData() const { return m_cloud.diff; }
     // The private folder of the cloud transfer files ($XDG_CACHE_HOME/
     // Kernova/cloud, mode 0700); empty when it cannot be made safely.
@@ -390,6 +401,7 @@ signals:
     void isCloudSyncEnabledChanged();
     void accountEmailChanged();
     void isInspectingDiffChanged();
+    void relinkReminderDismissedChanged();
     void currentDiffDataChanged();
 
 private:
@@ -477,6 +489,7 @@ private:
     BackupSeams m_backup;
     Kernova::Backup::BackupCatalogLink* m_backupLink = nullptr;
     QVariantMap m_pendingCloudBackup;
+    bool m_relinkReminderDismissed = false;
     struct CloudState {
         bool enabled = true;
         QString accountEmail;
