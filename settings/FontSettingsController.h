@@ -293,6 +293,10 @@ public:
         std::function<QString(const QString& title)> pickFolder;
         std::function<QStringList()> searchFolders;  // where local backup archives are looked for
         Kernova::Backup::LibraryBackupManager* manager = nullptr;  // null: the process-wide one
+        // The account e-mail the local library belongs to; empty members
+        // keep it in the settings store.
+        std::function<QString()> readLastAccount;
+        std::function<void(const QString&)> writeLastAccount;
     };
     void setBackupSeams(BackupSeams seams);
     void setBackupCatalogLink(Kernova::Backup::BackupCatalogLink* link);
@@ -325,6 +329,12 @@ public:
     Q_INVOKABLE void restoreFromCloudBackup(const QVariantMap& selectiveOptions);
     // Declines the offered cloud backup; the library is not changed.
     Q_INVOKABLE void skipCloudBackup();
+    // --- Account switch (FontSettingsControllerAccount.cpp) ---
+    // The account e-mail was established (at start, or when it changed).
+    void onAccountEmailChanged(const QString& email);
+    // 0: a clean library for the new account (only once the previous one is
+    // archived), 1: merge the local library into it, else keep it as it is.
+    Q_INVOKABLE void applyAccountSwitchChoice(int choice);
     bool isInspectingDiff() const { return m_cloud.inspecting; }
     // "Dismiss" of the pending-relink box: hidden until the program restarts;
     // the relinks themselves stay.
@@ -490,6 +500,15 @@ private:
     Kernova::Backup::BackupCatalogLink* m_backupLink = nullptr;
     QVariantMap m_pendingCloudBackup;
     bool m_relinkReminderDismissed = false;
+    struct PendingSwitch {
+        QString previousEmail;
+        QString newEmail;
+        QString snapshotPath;
+        bool snapshotting = false;
+    } m_switch;
+    QString lastAccountEmail() const;
+    void storeLastAccountEmail(const QString& email);
+    void writeSwitchSnapshot(std::function<void(const QString& path)> done);
     struct CloudState {
         bool enabled = true;
         QString accountEmail;

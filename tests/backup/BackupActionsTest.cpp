@@ -434,3 +434,86 @@ TEST_F(BackupActions, CloudSnapshotComparedAppliedAndOffered)
 }
 
 }  // namespace
+
+namespace {
+
+int snapshotFiles(const std::filesystem::path& folder)
+{
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        n += e.path().filename().string().rfind("archive_previous_user_", 0) == 0 ? 1 : 0;
+    return n;
+}
+
+TEST_F(BackupActions, AccountSwitchArchivesBeforeAnyClearing)
+{
+    BackupLibrary lib;
+    lib.addFont("/lib/A.otf", "A", "Regular", "A-Regular");
+    TagRecord serif;
+    serif.id = "tag-serif";
+    serif.name = "Serif";
+    lib.db->saveTag(serif);
+    TagRecord own;
+    own.id = "t-own";
+    own.name = "Own";
+    lib.db->saveTag(own);
+    lib.store->mergeCollection("c", "Mine", "folder", "#ea580c", "");
+
+    QString last;
+    auto c = controllerOver(lib, QString());
+    FontSettingsController::BackupSeams seams;
+    seams.manager = lib.manager.get();
+    seams.searchFolders = [] { return QStringList(); };
+    seams.readLastAccount = [&last] { return last; };
+    seams.writeLastAccount = [&last](const QString& e) { last = e; };
+    c->setBackupSeams(seams);
+    QSignalSpy switched(c.get(), &FontSettingsController::accountSwitchDetected);
+
+    c->onAccountEmailChanged(QStringLiteral(" first@example.com "));
+    EXPECT_EQ(last, QStringLiteral("first@example.com"));
+    c->onAccountEmailChanged(QStringLiteral("FIRST@example.com"));
+    c->onAccountEmailChanged(QStringLiteral("   "));
+    EXPECT_EQ(switched.count(), 0);
+
+    c->onAccountEmailChanged(QStringLiteral("second@example.com"));
+    ASSERT_TRUE(waitFor([&] { return switched.count() == 1; }, 10000));
+    EXPECT_EQ(switched.at(0).at(0).toString(), QStringLiteral("first@example.com"));
+    EXPECT_FALSE(switched.at(0).at(2).toString().isEmpty());
+    EXPECT_EQ(last, QStringLiteral("first@example.com"));  // unchanged until the choice
+    c->onAccountEmailChanged(QStringLiteral("second@example.com"));
+    ASSERT_TRUE(waitFor([&] { return switched.count() == 2; }, 10000));
+    EXPECT_EQ(snapshotFiles(lib.root / "Backups"), 1);  // one snapshot per pending switch
+
+    c->applyAccountSwitchChoice(0);
+    EXPECT_EQ(last, QStringLiteral("second@example.com"));
+    EXPECT_TRUE(lib.store->getCollections().empty());
+    const auto tags = lib.db->getAllTags();
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_EQ(tags[0].id, "tag-serif");
+
+    // Choices 1 and 2 keep the library.
+    lib.store->mergeCollection("k", "Kept", "folder", "#ea580c", "");
+    for (const int choice : {1, 2}) {
+        c->onAccountEmailChanged(QStringLiteral("other%1@example.com").arg(choice));
+        ASSERT_TRUE(waitFor([&] { return switched.count() == 2 + choice; }, 10000));
+        c->applyAccountSwitchChoice(choice);
+        EXPECT_EQ(last, QStringLiteral("other%1@example.com").arg(choice));
+        EXPECT_EQ(lib.store->getCollections().size(), 1u);
+    }
+
+    // A snapshot that cannot be written: choice 0 clears nothing.
+    writeTextFile(lib.root / "blocked", "a file, not a folder");
+    lib.manager->setSnapshotDirectory(lib.root / "blocked" / "Backups");
+    c->onAccountEmailChanged(QStringLiteral("third@example.com"));
+    ASSERT_TRUE(waitFor([&] { return switched.count() == 5; }, 10000));
+    EXPECT_TRUE(switched.at(4).at(2).toString().isEmpty());
+    m_toasts.clear();
+    c->applyAccountSwitchChoice(0);
+    ASSERT_TRUE(waitFor([&] { return !m_toasts.isEmpty(); }, 10000));
+    EXPECT_TRUE(m_toasts.last().startsWith(QStringLiteral("The previous library could not be archived")));
+    EXPECT_EQ(lib.store->getCollections().size(), 1u);
+    EXPECT_EQ(last, QStringLiteral("other2@example.com"));
+}
+
+}  // namespace
