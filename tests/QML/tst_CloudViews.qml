@@ -16,17 +16,27 @@ Item {
         function backupToCloud() { calls = calls.concat([["push"]]) }
         function restoreFromCloudBackup(options) { calls = calls.concat([["restore", options]]) }
         function skipCloudBackup() { calls = calls.concat([["skip"]]) }
+        function applyAccountSwitchChoice(option) { calls = calls.concat([["choice", option]]) }
+        function copyToClipboard(text) { calls = calls.concat([["copy", text]]) }
+        function triggerToast(text) {}
     }
 
     CloudSyncDiffModal { id: diffView; controller: controllerStandIn }
     FirstLoginSyncModal { id: offerView; controller: controllerStandIn }
+    AccountSwitchModal { id: switchView; controller: controllerStandIn }
 
     TestCase {
         name: "CloudViews"
         when: windowShown
 
-        function init() { controllerStandIn.calls = [] }
-        function cleanup() { diffView.close(); offerView.close() }
+        function init() {
+            controllerStandIn.calls = []
+            // A view still fading out would take the clicks meant for another.
+            tryCompare(diffView, "visible", false, 2000)
+            tryCompare(offerView, "visible", false, 2000)
+            tryCompare(switchView, "visible", false, 2000)
+        }
+        function cleanup() { diffView.close(); offerView.close(); switchView.close() }
 
         function find(item, name) {
             if (item.objectName === name)
@@ -99,6 +109,35 @@ Item {
             tryCompare(offerView, "opacity", 1, 2000)
             mouseClick(find(offerView, "startClean"))
             compare(controllerStandIn.calls[1], ["skip"])
+        }
+
+        function test_accountSwitchWithSnapshot() {
+            switchView.open("a@example.com", "b@example.com", "/home/u/.local/share/Kernova/Backups/archive_previous_user_a.knbackup")
+            tryCompare(switchView, "opacity", 1, 2000)
+            compare(switchView.selectedOption, 0)
+            verify(findText(switchView, "ARCHIVED & SECURE") !== null)
+            compare(find(switchView, "applyChoice").label, "Switch & Apply Library")
+            mouseClick(find(switchView, "copyPath"))
+            compare(controllerStandIn.calls[0][0], "copy")
+            mouseClick(switchView, 5, 5)
+            compare(switchView.isOpen, true, "the dimmer asks for a choice")
+            mouseClick(find(switchView, "option1"))
+            compare(find(switchView, "applyChoice").label, "Merge & Apply Library")
+            mouseClick(find(switchView, "applyChoice"))
+            compare(controllerStandIn.calls[1], ["choice", 1])
+            compare(switchView.isOpen, false)
+        }
+
+        function test_accountSwitchWithFailedSnapshot() {
+            switchView.open("a@example.com", "b@example.com", "")
+            tryCompare(switchView, "opacity", 1, 2000)
+            compare(switchView.selectedOption, 2, "keeping the local library is preselected")
+            verify(findText(switchView, "SNAPSHOT FAILED") !== null)
+            compare(findText(switchView, "ARCHIVED & SECURE"), null)
+            compare(find(switchView, "copyPath").visible, false)
+            compare(find(switchView, "applyChoice").label, "Confirm Keep Local")
+            mouseClick(find(switchView, "keepLocal"))
+            compare(controllerStandIn.calls, [["choice", 2]])
         }
     }
 }
