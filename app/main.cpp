@@ -6,6 +6,7 @@
 #include "analysis/ClassificationSheetsExport.h"
 #include "analysis/FontClassificationWorker.h"
 #include "analysis/FontFingerprintWorker.h"
+#include "app/BackupCatalogLink.h"
 #include "app/CommandLine.h"
 #include "app/ConnectorCatalogLink.h"
 #include "app/ConnectorConnectionService.h"
@@ -454,6 +455,15 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     settings->setImageProvider(colorProvider);
     settings->setWarmupWorker(warmup);
     settings->setCatalogModel(model.get());
+    // Portable backups: the catalogue as the restore and relink actions need it.
+    settings->setBackupCatalogLink(new CatalogBackupLink(model.get(), settings.get()));
+    // The cloud library's account, when one is set: its snapshots, then the
+    // account check (which may offer a backup or detect a switch).
+    if (!settings->accountEmail().trimmed().isEmpty()) {
+        if (settings->isCloudSyncEnabled())
+            settings->refreshCloudSnapshots();
+        settings->onAccountEmailChanged(settings->accountEmail());
+    }
     auto* classifier = new Kernova::FontClassificationWorker(app.get());
     model->setClassificationWorker(classifier);
     auto* fingerprinter = new Kernova::FontFingerprintWorker(app.get());

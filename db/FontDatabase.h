@@ -127,6 +127,12 @@ public:
     bool backupDatabase(const std::string& targetPath, std::string& error);
     bool restoreDatabaseFromFile(const std::string& backupPath, std::string& error);
     void setOrganisationSnapshotHooks(OrganisationSnapshotHooks hooks);
+    // Runs `body` on the calling thread inside one catalogue transaction,
+    // holding the catalogue lock throughout: the operations it calls join the
+    // transaction, so everything it wrote is kept together or not at all.
+    // Commits when `body` returns true; rolls back when it returns false,
+    // raises or the commit fails (then `error` says why) and returns false.
+    bool runInTransaction(const std::function<bool()>& body, std::string& error);
     static constexpr int64_t kWalCheckpointThresholdBytes = 33554432;  // 32 MiB
 
     // --- Font rows ---

@@ -88,6 +88,7 @@ FontSettingsController::FontSettingsController(std::unique_ptr<PreviewSizeRecord
     m_deviceName = host.isEmpty() ? QStringLiteral("Linux Workstation") : host;
     loadThemeLibrary();
     initUpdateState();
+    initCloudState();
 }
 
 FontSettingsController::~FontSettingsController() = default;
@@ -470,12 +471,6 @@ void FontSettingsController::clearGoogleFontsCache()
 void FontSettingsController::rebuildSpecimenCache()
 {
     Kernova::BackgroundJobQueue::instance()->rebuildSpecimenCache();
-}
-
-void FontSettingsController::backupToCloud()
-{
-    logUnbuilt("the cloud library");
-    triggerToast(QStringLiteral("The cloud library is not part of this version"));
 }
 
 // --- text files ----------------------------------------------------------------

@@ -28,6 +28,11 @@ class FontColorImageProvider;
 namespace Kernova {
 class SpecimenWarmupWorker;
 }
+namespace Kernova::Backup {
+struct RestoreReport;
+class LibraryBackupManager;
+class BackupCatalogLink;
+}
 
 // The settings controller, exposed to QML as "settingsCtrl": the user's
 // preferences (read once from the settings store at construction, kept in
@@ -104,9 +109,19 @@ class FontSettingsController : public QObject {
     Q_PROPERTY(QString quickDarkName READ quickDarkName NOTIFY quickSwitchPairingChanged)
     Q_PROPERTY(QString quickLightJson READ quickLightJson NOTIFY quickSwitchPairingChanged)
     Q_PROPERTY(QString quickDarkJson READ quickDarkJson NOTIFY quickSwitchPairingChanged)
-    Q_PROPERTY(bool isSyncingCloud READ falseValue NOTIFY isSyncingCloudChanged)
-    Q_PROPERTY(QString lastCloudSyncTime READ emptyText NOTIFY lastCloudSyncTimeChanged)
+    Q_PROPERTY(bool isSyncingCloud READ isSyncingCloud NOTIFY isSyncingCloudChanged)
+    Q_PROPERTY(QString lastCloudSyncTime READ lastCloudSyncTime NOTIFY lastCloudSyncTimeChanged)
+    Q_PROPERTY(QString lastCloudSyncDevice READ lastCloudSyncDevice NOTIFY lastCloudSyncTimeChanged)
     Q_PROPERTY(QString cloudSyncStatus READ cloudSyncStatus NOTIFY cloudSyncStatusChanged)
+    Q_PROPERTY(QString cloudStatusBadge READ cloudStatusBadge NOTIFY cloudSyncStatusChanged)
+    Q_PROPERTY(QString cloudStatusMessage READ cloudStatusMessage NOTIFY cloudSyncStatusChanged)
+    Q_PROPERTY(QVariantList cloudSnapshotsList READ cloudSnapshotsList NOTIFY cloudSnapshotsListChanged)
+    Q_PROPERTY(bool isCloudSyncEnabled READ isCloudSyncEnabled NOTIFY isCloudSyncEnabledChanged)
+    Q_PROPERTY(QString accountEmail READ accountEmail NOTIFY accountEmailChanged)
+    Q_PROPERTY(bool isInspectingDiff READ isInspectingDiff NOTIFY isInspectingDiffChanged)
+    Q_PROPERTY(bool relinkReminderDismissed READ relinkReminderDismissed WRITE setRelinkReminderDismissed NOTIFY relinkReminderDismissedChanged)
+    Q_PROPERTY(QVariantMap currentDiffData READ currentDiffData NOTIFY currentDiffDataChanged)
+    Q_PROPERTY(int pendingRelinkCount READ pendingRelinkCount NOTIFY pendingRelinkCountChanged)
 
 public:
     explicit FontSettingsController(QObject* parent = nullptr);
@@ -179,7 +194,14 @@ public:
     QString quickDarkName() const { return m_quickDarkName; }
     QString quickLightJson() const { return m_quickLightJson; }
     QString quickDarkJson() const { return m_quickDarkJson; }
-    QString cloudSyncStatus() const { return QStringLiteral("IDLE"); }
+    QString cloudSyncStatus() const { return m_cloud.status; }
+    QString cloudStatusBadge() const { return m_cloud.badge; }
+    QString cloudStatusMessage() const { return m_cloud.message; }
+    QVariantList cloudSnapshotsList() const { return m_cloud.snapshots; }
+    QString lastCloudSyncTime() const { return m_cloud.lastTime; }
+    QString lastCloudSyncDevice() const { return m_cloud.lastDevice; }
+    bool isCloudSyncEnabled() const { return m_cloud.enabled; }
+    QString accountEmail() const { return m_cloud.accountEmail; }
 
     // --- updates (FontSettingsControllerUpdates.cpp) ---
     QString updateStatus() const { return m_update.status; }
@@ -264,6 +286,78 @@ public:
     Q_INVOKABLE void triggerToast(const QString& msg);
     Q_INVOKABLE void backupToCloud();
 
+    // --- Portable backups (FontSettingsControllerBackup.cpp) ---
+    // The file dialogs and the places the backup actions use; tests replace
+    // them. Empty members take the program's own.
+    struct BackupSeams {
+        std::function<QString(const QString& title, const QString& filter, const QString& proposedName)> saveFile;
+        std::function<QString(const QString& title, const QString& filter)> openFile;
+        std::function<QString(const QString& title)> pickFolder;
+        std::function<QStringList()> searchFolders;  // where local backup archives are looked for
+        Kernova::Backup::LibraryBackupManager* manager = nullptr;  // null: the process-wide one
+        // The account e-mail the local library belongs to; empty members
+        // keep it in the settings store.
+        std::function<QString()> readLastAccount;
+        std::function<void(const QString&)> writeLastAccount;
+    };
+    void setBackupSeams(BackupSeams seams);
+    void setBackupCatalogLink(Kernova::Backup::BackupCatalogLink* link);
+    int pendingRelinkCount() const;
+    Q_INVOKABLE void exportPortableBackup();
+    Q_INVOKABLE void restorePortableBackup();
+    Q_INVOKABLE QVariantMap getLastRestoreReport() const;
+    Q_INVOKABLE QVariantList getMissingFontsList() const;
+    Q_INVOKABLE void copyRestoreReportToClipboard() const;
+    Q_INVOKABLE void copyMissingFontsToClipboard() const;
+    Q_INVOKABLE void locateAndRegisterMissingFolder();
+    Q_INVOKABLE void clearPendingRelinks();
+    // The archive restore of the cloud paths, after isRestoring was set.
+    void executeRestoreArchive(const QString& path, const QVariantMap& options);
+    // The newest backup archive on this machine, offered through
+    // firstLoginCloudBackupFound; the files are read on the pool.
+    void findLocalBackupArchive(bool userTriggered);
+    QVariantMap pendingCloudBackup() const { return m_pendingCloudBackup; }
+
+    // --- Cloud library (FontSettingsControllerCloud.cpp) ---
+    // The service's base address; empty when none is configured (nothing is
+    // then sent) or when it would carry identity data over plain http.
+    QString cloudApiBaseUrl() const;
+    Q_INVOKABLE void refreshCloudSnapshots();
+    Q_INVOKABLE void checkCloudBackupAvailable(bool userTriggered = false);
+    Q_INVOKABLE void syncToCloud() { backupToCloud(); }
+    Q_INVOKABLE void setCloudSyncEnabled(bool enabled);
+    Q_INVOKABLE void inspectSnapshotDiff(int snapshotId);
+    Q_INVOKABLE void applySnapshotRestore(int snapshotId, bool cleanReplace);
+    Q_INVOKABLE void restoreFromCloudBackup(const QVariantMap& selectiveOptions);
+    // Declines the offered cloud backup; the library is not changed.
+    Q_INVOKABLE void skipCloudBackup();
+    // --- Account switch (FontSettingsControllerAccount.cpp) ---
+    // The account e-mail was established (at start, or when it changed).
+    void onAccountEmailChanged(const QString& email);
+    // 0: a clean library for the new account (only once the previous one is
+    // archived), 1: merge the local library into it, else keep it as it is.
+    Q_INVOKABLE void applyAccountSwitchChoice(int choice);
+    bool isInspectingDiff() const { return m_cloud.inspecting; }
+    // "Dismiss" of the pending-relink box: hidden until the program restarts;
+    // the relinks themselves stay.
+    bool relinkReminderDismissed() const { return m_relinkReminderDismissed; }
+    void setRelinkReminderDismissed(bool dismissed)
+    {
+        if (dismissed == m_relinkReminderDismissed)
+            return;
+        m_relinkReminderDismissed = dismissed;
+        emit relinkReminderDismissedChanged();
+    }
+    QVariantMap currentDiffData() const { return m_cloud.diff; }
+    // The private folder of the cloud transfer files ($XDG_CACHE_HOME/
+    // Kernova/cloud, mode 0700); empty when it cannot be made safely.
+    static QString cloudTransferFolder();
+    bool isSyncingCloud() const { return m_cloud.syncing; }
+    // Sends the archive with its counts; the reply updates the last
+    // synchronisation and the status.
+    void uploadBackupToCloud(const QByteArray& archive, int collectionsCount, int tagsCount, int favoritesCount,
+                             int notesCount, int styleOverridesCount);
+
     // Whether openUrl hands `url` to the system: https addresses only.
     static bool isOpenableAddress(const QString& url);
 
@@ -314,6 +408,13 @@ signals:
     void lastCloudSyncTimeChanged();
     void cloudSyncStatusChanged();
     void snapshotDiffReady(const QVariantMap& diffData);
+    void pendingRelinkCountChanged();
+    void cloudSnapshotsListChanged();
+    void isCloudSyncEnabledChanged();
+    void accountEmailChanged();
+    void isInspectingDiffChanged();
+    void relinkReminderDismissedChanged();
+    void currentDiffDataChanged();
 
 private:
     // Keeps an unusable settings store aside before anything reads it.
@@ -340,6 +441,14 @@ private:
     void finishUpdateDownload();
     void failUpdateDownload(const QString& toast);
     void setUpdateStatus(const QString& status);
+    Kernova::Backup::LibraryBackupManager& backupManager() const;
+    void finishPortableRestore(bool ok, const Kernova::Backup::RestoreReport& report, const QString& error);
+    // `cloud`: the archive restore of the cloud paths, with its own toasts.
+    void startRestoreTask(const QString& path, const QVariantMap& options, bool cloud);
+    void finishCloudArchiveRestore(bool ok, const Kernova::Backup::RestoreReport& report, const QString& error);
+    QString backupAccountEmail() const;
+    void initCloudState();
+    void setCloudStatus(const QString& status, const QString& badge, const QString& message);
 
     StoreScreen m_storeScreen;
     std::unique_ptr<PreviewSizeRecord> m_previewRecord;
@@ -388,6 +497,37 @@ private:
     QSet<QString> m_chosenExportPaths;
     // Shared with a scan running on the pool, which may outlive this object.
     std::shared_ptr<std::atomic<bool>> m_scanRunning = std::make_shared<std::atomic<bool>>(false);
+
+    BackupSeams m_backup;
+    Kernova::Backup::BackupCatalogLink* m_backupLink = nullptr;
+    QVariantMap m_pendingCloudBackup;
+    bool m_relinkReminderDismissed = false;
+    struct PendingSwitch {
+        QString previousEmail;
+        QString newEmail;
+        QString snapshotPath;
+        bool snapshotting = false;
+    } m_switch;
+    QString lastAccountEmail() const;
+    void storeLastAccountEmail(const QString& email);
+    void writeSwitchSnapshot(std::function<void(const QString& path)> done);
+    struct CloudState {
+        bool enabled = true;
+        QString accountEmail;
+        QString deviceId;
+        QString status = QStringLiteral("IDLE");
+        QString badge;
+        QString message;
+        QVariantList snapshots;
+        QString lastTime;
+        QString lastDevice;
+        QString checksum;
+        QString fingerprint;
+        int snapshotId = 0;
+        bool syncing = false;
+        bool inspecting = false;
+        QVariantMap diff;
+    } m_cloud;
 
     // Created on first use by any network operation, then kept.
     QNetworkAccessManager* network();

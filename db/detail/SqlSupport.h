@@ -111,18 +111,36 @@ inline bool tryExec(SQLite::Database& db, const char* sql, const char* operation
     }
 }
 
+// Inside a transaction already open on the connection (one the caller of
+// FontDatabase::runInTransaction holds), a nested transaction is a savepoint:
+// its rollback undoes only its own statements and its commit releases it, so
+// the outer transaction still decides.
+inline bool insideTransaction(SQLite::Database& db)
+{
+    return sqlite3_get_autocommit(db.getHandle()) == 0;
+}
+
 // An explicit transaction that rolls back unless committed.
 class Transaction {
 public:
-    explicit Transaction(SQLite::Database& db) : m_db(db) { m_db.exec("BEGIN TRANSACTION;"); }
+    explicit Transaction(SQLite::Database& db) : m_db(db), m_nested(insideTransaction(db))
+    {
+        m_db.exec(m_nested ? "SAVEPOINT kernova_nested;" : "BEGIN TRANSACTION;");
+    }
     ~Transaction()
     {
-        if (!m_done)
+        if (m_done)
+            return;
+        if (m_nested) {
+            tryExec(m_db, "ROLLBACK TO kernova_nested;");
+            tryExec(m_db, "RELEASE kernova_nested;");
+        } else {
             tryExec(m_db, "ROLLBACK;");
+        }
     }
     void commit()
     {
-        m_db.exec("COMMIT;");
+        m_db.exec(m_nested ? "RELEASE kernova_nested;" : "COMMIT;");
         m_done = true;
     }
     Transaction(const Transaction&) = delete;
@@ -130,18 +148,26 @@ public:
 
 private:
     SQLite::Database& m_db;
+    bool m_nested = false;
     bool m_done = false;
 };
 
-// Runs `body` inside an explicit transaction of its own and commits it. Any
-// failure is logged ("SQLite BEGIN TRANSACTION error: …", "SQLite <what>
-// error: …", "SQLite <what> unknown error", "SQLite COMMIT error: …"), rolls
-// back and returns false.
+// Runs `body` inside an explicit transaction of its own (a savepoint when one
+// is open already) and commits it. Any failure is logged ("SQLite BEGIN
+// TRANSACTION error: …", "SQLite <what> error: …", "SQLite <what> unknown
+// error", "SQLite COMMIT error: …"), rolls back and returns false.
 template <typename Body>
 bool runLoggedTransaction(SQLite::Database& db, const char* what, Body&& body)
 {
+    const bool nested = insideTransaction(db);
+    const char* rollback = nested ? "ROLLBACK TO kernova_nested;" : "ROLLBACK;";
+    auto undo = [&] {
+        tryExec(db, rollback);
+        if (nested)
+            tryExec(db, "RELEASE kernova_nested;");
+    };
     try {
-        db.exec("BEGIN TRANSACTION;");
+        db.exec(nested ? "SAVEPOINT kernova_nested;" : "BEGIN TRANSACTION;");
     } catch (const std::exception& e) {
         logError(std::string("SQLite BEGIN TRANSACTION error: ") + e.what());
         return false;
@@ -150,18 +176,18 @@ bool runLoggedTransaction(SQLite::Database& db, const char* what, Body&& body)
         body();
     } catch (const std::exception& e) {
         logError(std::string("SQLite ") + what + " error: " + e.what());
-        tryExec(db, "ROLLBACK;");
+        undo();
         return false;
     } catch (...) {
         logError(std::string("SQLite ") + what + " unknown error");
-        tryExec(db, "ROLLBACK;");
+        undo();
         return false;
     }
     try {
-        db.exec("COMMIT;");
+        db.exec(nested ? "RELEASE kernova_nested;" : "COMMIT;");
     } catch (const std::exception& e) {
         logError(std::string("SQLite COMMIT error: ") + e.what());
-        tryExec(db, "ROLLBACK;");
+        undo();
         return false;
     }
     return true;

@@ -116,6 +116,16 @@ Item {
         property string lastCloudSyncTime: ""
         property int trayEnters: 0
         property int currentTab: 0
+        property int pendingRelinkCount: 0
+        function getLastRestoreReport() { return ({}) }
+        function getMissingFontsList() { return [] }
+        function copyRestoreReportToClipboard() {}
+        function copyMissingFontsToClipboard() {}
+        function locateAndRegisterMissingFolder() {}
+        function triggerToast(message) {}
+        function applySnapshotRestore(id, clean) {}
+        function restoreFromCloudBackup(options) {}
+        function skipCloudBackup() {}
         function reloadFolders() {}
         function refreshConnectorProcessesAsync() {}
         signal portableBackupRestored(int mapped, int skipped, string reportPath)

@@ -1,0 +1,227 @@
+#include "backup/FontReference.h"
+
+#include "backup/BackupText.h"
+#include "backup/GoogleCatalogIndex.h"
+#include "platform/PathKey.h"
+
+#include <array>
+
+namespace Kernova::Backup {
+
+namespace {
+
+bool hasDrive(const std::string& path)
+{
+    return path.size() >= 2 && path[1] == ':' &&
+           ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z'));
+}
+
+constexpr std::array<std::string_view, 6> kCloudMarkers = {"my drive",  "google drive", "onedrive",
+                                                             "dropbox",   "nextcloud",    "iclouddrive"};
+
+std::string skipSeparators(const std::string& text, std::size_t from)
+{
+    while (from < text.size() && (text[from] == '/' || text[from] == '\\'))
+        ++from;
+    return text.substr(from);
+}
+
+}  // namespace
+
+std::vector<std::string> normaliseRoots(const std::vector<std::string>& folders)
+{
+    std::vector<std::string> roots;
+    roots.reserve(folders.size());
+    for (const std::string& folder : folders) {
+        std::string f = toForwardSlashes(folder);
+        while (!f.empty() && f.back() == '/')
+            f.pop_back();
+        if (!f.empty())
+            roots.push_back(std::move(f));
+    }
+    return roots;
+}
+
+bool looksLikeGoogleFontPath(const std::string& path)
+{
+    const std::string lower = toLowerAscii(path);
+    return (lower.size() >= 4 && lower.compare(0, 4, "http") == 0) ||
+           (lower.size() >= 16 && lower.find("googlefontscache") != std::string::npos) ||
+           (lower.size() >= 7 && lower.compare(0, 7, "google:") == 0);
+}
+
+bool pathBelowFolder(const std::string& forwardPath, const std::string& folder, std::string& rest)
+{
+    rest.clear();
+    if (folder.empty() || forwardPath.size() <= folder.size())
+        return false;
+    const bool fold = Platform::fileSystemFoldsCase() || hasDrive(forwardPath) || hasDrive(folder);
+    const std::string head = forwardPath.substr(0, folder.size());
+    if (fold ? toLowerAscii(head) != toLowerAscii(folder) : head != folder)
+        return false;
+    // Whole components: the folder must end where a separator follows.
+    const char next = forwardPath[folder.size()];
+    if (next != '/' && next != '\\' && folder.back() != '/')
+        return false;
+    rest = skipSeparators(forwardPath, folder.size());
+    return true;
+}
+
+RelativePaths computeRelativePaths(const std::vector<std::string>& watchedFolders, const std::string& path)
+{
+    RelativePaths out;
+    const std::string forward = toForwardSlashes(path);
+    for (const std::string& folder : watchedFolders) {
+        std::string rest;
+        if (pathBelowFolder(forward, folder, rest)) {
+            out.rel = std::move(rest);  // empty for the folder itself
+            break;
+        }
+    }
+    // Cloud markers: whole components; the first marker of the fixed order
+    // that occurs wins, at its first occurrence.
+    const std::string lower = toLowerAscii(forward);
+    const std::string_view view(lower);
+    std::size_t best = kCloudMarkers.size();
+    std::size_t bestEnd = std::string::npos;
+    std::size_t start = 0;
+    while (start <= view.size() && best > 0) {
+        const std::size_t slash = view.find('/', start);
+        const std::size_t stop = slash == std::string_view::npos ? view.size() : slash;
+        const std::string_view component = view.substr(start, stop - start);
+        for (std::size_t m = 0; m < best; ++m) {
+            if (component == kCloudMarkers[m]) {
+                best = m;
+                bestEnd = slash;  // npos: the marker is the last component
+                break;
+            }
+        }
+        if (slash == std::string_view::npos)
+            break;
+        start = slash + 1;
+    }
+    if (best < kCloudMarkers.size() && bestEnd != std::string::npos)
+        out.cloudRel = skipSeparators(forward, bestEnd);
+    return out;
+}
+
+ReferenceContext makeReferenceContext(const std::vector<ReferenceRow>& rows,
+                                      const std::unordered_map<std::string, std::string>& pathToPostscript,
+                                      const std::vector<std::string>& watchedFolders,
+                                      const GoogleCatalogIndex* google)
+{
+    // One table keyed by the forward-slash form: a path handed in matches a
+    // catalogue path when both forward forms are equal, which is what
+    // looking up both slash forms of every catalogue path gives.
+    ReferenceContext context;
+    context.google = google;
+    context.paths.reserve(rows.size() + rows.size() / 4);
+    for (const ReferenceRow& row : rows) {
+        LibraryFontInfo info;
+        info.familyName = row.familyName;
+        info.styleName = row.styleName;
+        info.fileName = fileNameOf(row.path);
+        info.referenceName = row.styleName.empty() ? row.familyName : row.familyName + "-" + row.styleName;
+        context.paths.insert_or_assign(toForwardSlashes(row.path), std::move(info));
+    }
+    for (const auto& [path, ps] : pathToPostscript) {
+        if (!ps.empty())
+            context.paths[toForwardSlashes(path)].referenceName = ps;
+    }
+    context.watchedFolders = normaliseRoots(watchedFolders);
+    return context;
+}
+
+nlohmann::json makeFontReference(const ReferenceContext& context, const std::string& path)
+{
+    const std::string forward = toForwardSlashes(path);
+    nlohmann::json ref = nlohmann::json::object();
+    if (looksLikeGoogleFontPath(path)) {
+        // Only the form of the path makes a Google reference: a local file
+        // that happens to share a catalogue file name keeps its path.
+        const GoogleCatalogIndex::Variant* variant = context.google ? context.google->findVariant(forward) : nullptr;
+        const std::string fileName = fileNameOf(forward);
+        ref["provider"] = "google";
+        ref["isGoogle"] = true;
+        if (variant) {
+            ref["fam"] = variant->family;
+            ref["style"] = variant->name;
+            ref["ps"] = variant->family + "-" + variant->name;
+        } else {
+            ref["fam"] = baseNameOf(fileName);
+            ref["style"] = "Regular";
+            ref["ps"] = baseNameOf(fileName);
+        }
+        ref["file"] = fileName;
+        ref["url"] = path;
+        return ref;
+    }
+    const auto it = context.paths.find(forward);
+    if (it != context.paths.end()) {
+        ref["ps"] = it->second.referenceName;
+        ref["fam"] = it->second.familyName;
+        ref["style"] = it->second.styleName;
+        ref["file"] = it->second.fileName.empty() ? fileNameOf(forward) : it->second.fileName;
+    } else {
+        ref["ps"] = baseNameOf(forward);
+        ref["fam"] = baseNameOf(forward);
+        ref["style"] = "";
+        ref["file"] = fileNameOf(forward);
+    }
+    const RelativePaths relative = computeRelativePaths(context.watchedFolders, path);
+    if (!relative.rel.empty())
+        ref["rel"] = relative.rel;
+    if (!relative.cloudRel.empty())
+        ref["cloudRel"] = relative.cloudRel;
+    ref["path"] = forward;
+    return ref;
+}
+
+ReadReference readFontReference(const nlohmann::json& value, const GoogleCatalogIndex* google)
+{
+    ReadReference out;
+    if (value.is_object()) {
+        auto text = [&](const char* key, std::string& field) {
+            const auto it = value.find(key);
+            if (it != value.end())
+                field = it->get<std::string>();  // raises on another type
+        };
+        text("ps", out.ps);
+        text("fam", out.fam);
+        text("style", out.style);
+        text("file", out.file);
+        text("rel", out.rel);
+        text("cloudRel", out.cloudRel);
+        text("path", out.path);
+        text("url", out.url);
+        std::string provider;
+        text("provider", provider);
+        if (provider == "google") {
+            out.isGoogle = true;
+            return out;
+        }
+        const auto g = value.find("isGoogle");
+        if (g != value.end())
+            out.isGoogle = g->get<bool>();
+        return out;
+    }
+    if (value.is_string()) {
+        const std::string s = value.get<std::string>();
+        const bool googleLooking = (s.size() >= 4 && s.compare(0, 4, "http") == 0) ||
+                                   (s.size() >= 16 && s.find("GoogleFontsCache") != std::string::npos) ||
+                                   (s.size() >= 7 && s.compare(0, 7, "google:") == 0);
+        if (googleLooking) {
+            out.isGoogle = true;
+            out.url = s;
+        }
+        out.ps = s;
+        out.fam = s;
+        out.path = s;
+        // A legacy string that is a catalogue family name is a Google font.
+        if (!out.isGoogle && google && google->hasFamily(toLowerAscii(s)))
+            out.isGoogle = true;
+    }
+    return out;
+}
+
+}  // namespace Kernova::Backup

@@ -1,0 +1,104 @@
+#pragma once
+
+// The process-wide owner of portable backups: builds and writes the backup
+// document, compares a backup with the library, writes safety snapshots,
+// clears the user's organisation, restores and merges a backup, and attaches
+// fonts that a restore left pending once they reach the catalogue.
+//
+// Operations may run on several pool threads at once: they read copies from
+// the font database and the collection store, which lock themselves. Only one
+// restore runs at a time (the restore lock); the last report has a lock of
+// its own.
+
+#include "backup/RestoreReport.h"
+
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+
+class CollectionStore;
+namespace Kernova {
+class FontDatabase;
+}
+
+namespace Kernova::Backup {
+
+class GoogleCatalogIndex;
+
+// The library's sizes as a cloud upload announces them.
+struct LibraryCounts {
+    int collections = 0;
+    int tags = 0;  // built-in tags included
+    int favorites = 0;
+    int notes = 0;
+    int styleOverrides = 0;
+};
+
+class LibraryBackupManager {
+public:
+    static LibraryBackupManager& instance();
+
+    // Over the given stores (tests); instance() uses the process-wide ones.
+    LibraryBackupManager(FontDatabase& database, CollectionStore& store, GoogleCatalogIndex& google);
+
+    // Where safety snapshots and pre-restore snapshots go: the shared data
+    // location + "/Kernova/Backups" unless set.
+    void setSnapshotDirectory(std::filesystem::path folder);
+    std::filesystem::path snapshotDirectory() const;
+
+    // The computer's name for the manifest; "Linux Workstation" when unknown.
+    static std::string getDeviceName();
+
+    // The serialised document; false (with "Export failed: " and the fault)
+    // when it cannot be built, for example for invalid UTF-8.
+    bool buildBackupJson(bool pretty, std::string& json, std::string& error);
+    // Written whole to a temporary file and renamed over `path`; an older
+    // file stays when anything fails.
+    bool exportBackup(const std::string& path, std::string& error, bool compress);
+    // `source` is a file path or the backup bytes themselves.
+    bool compareWithLibrary(const std::string& source, BackupDiffSummary& summary, std::string& error);
+
+    // "archive_previous_user_<account>_<stamp>.knbackup" in the snapshot
+    // folder; its path, or empty on failure.
+    std::string createSafetySnapshot(const std::string& previousEmail);
+    // "before_restore_<stamp>.knbackup"; its path, or empty with `error`.
+    std::string createPreRestoreSnapshot(std::string& error);
+    // Empties collections, favourites, custom tags and pending relinks.
+    // False when a step failed; the database part is then unchanged.
+    bool clearLibrary();
+
+    bool importBackup(const std::string& path, const RestoreOptions& options, RestoreReport& report,
+                      std::string& error);
+    // Reads the whole document first; writes the pre-restore snapshot; then
+    // applies the database part in one transaction together with the
+    // collection store and the licence file. Any failure puts all three back
+    // as they were and keeps the last report.
+    bool applyBackupJson(const std::string& jsonText, const RestoreOptions& options, RestoreReport& report,
+                         std::string& error);
+
+    // Adds `folder` to the watched folders of the organisation store.
+    void watchFolder(const std::string& folder);
+    int relinkPendingFonts(const std::string& sourceLabel);
+    void clearPendingRelinks();
+    int pendingRelinkCount();
+    RestoreReport lastRestoreReport() const;
+
+    LibraryCounts libraryCounts();
+    // SHA-256 (64 lower-case hex digits) of the organisation's outline.
+    std::string computeLibraryFingerprint();
+    void loadGoogleCatalogIndex();
+
+private:
+    std::string writeSnapshot(const std::string& fileName, std::string& error);
+
+    FontDatabase& m_db;
+    CollectionStore& m_store;
+    GoogleCatalogIndex& m_google;
+    mutable std::mutex m_mutex;  // guards m_snapshotDirectory and m_lastReport
+    std::filesystem::path m_snapshotDirectory;
+    RestoreReport m_lastReport;
+    std::mutex m_restoreMutex;  // one restore at a time
+};
+
+}  // namespace Kernova::Backup

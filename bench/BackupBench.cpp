@@ -1,0 +1,167 @@
+// Portable backups of a large library: 50,000 fonts, 300 collections, 40
+// custom tags, 5,000 favourites and 2,000 notes.
+//
+//   bench_backup [--json]
+//
+// Export (build the document, write the container) is compared with its
+// anchor, nlohmann's dump of the same document plus zlib at level 9 alone,
+// measured in the same run. The restore (read, validate, index, resolve,
+// apply, with its safety snapshot first) is timed against its 5 s budget.
+#include "backup/BackupContainer.h"
+#include "backup/GoogleCatalogIndex.h"
+#include "backup/LibraryBackupManager.h"
+#include "bench/PrivateHome.h"
+#include "catalog/organisation/CollectionStore.h"
+#include "db/FontDatabase.h"
+
+#include <QCoreApplication>
+
+#include <nlohmann/json.hpp>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+constexpr int kFonts = 50000;
+constexpr int kCollections = 300;
+constexpr int kFontsPerCollection = 100;
+constexpr int kTags = 40;
+constexpr int kFontsPerTag = 250;
+constexpr int kFavorites = 5000;
+constexpr int kNotes = 2000;
+
+std::string fontPath(const std::string& root, int i)
+{
+    return root + "/Foundry" + std::to_string(i % 200) + "/Family" + std::to_string(i / 8) + "-" +
+           std::to_string(i % 8) + ".otf";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const bool asJson = argc > 1 && std::strcmp(argv[1], "--json") == 0;
+    const std::string home = usePrivateHome();
+    QCoreApplication app(argc, argv);
+    const std::filesystem::path data = std::filesystem::path(home) / "data";
+    std::filesystem::create_directories(data);
+    const std::string root = home + "/Fonts";
+
+    Kernova::FontDatabase db(data);
+    if (!db.initialize()) {
+        std::fprintf(stderr, "the database could not be opened\n");
+        return 1;
+    }
+    CollectionStore store(data);
+    Kernova::Backup::GoogleCatalogIndex google;
+    google.loadFromDocument("[]");
+    Kernova::Backup::LibraryBackupManager manager(db, store, google);
+    manager.setSnapshotDirectory(data / "Backups");
+
+    std::vector<Kernova::CachedFontEntry> entries(kFonts);
+    for (int i = 0; i < kFonts; ++i) {
+        auto& e = entries[static_cast<std::size_t>(i)];
+        e.info.filePath = fontPath(root, i);
+        e.info.fileName = std::filesystem::path(e.info.filePath).filename().string();
+        e.info.familyName = "Family " + std::to_string(i / 8);
+        e.info.styleName = "Style" + std::to_string(i % 8);
+        e.info.postscriptName = "Family" + std::to_string(i / 8) + "-Style" + std::to_string(i % 8);
+        e.info.format = "OTF";
+        e.lastWriteTime = 1;
+        e.fileSize = 1000;
+    }
+    db.putBatch(entries);
+    store.addWatchedFolder(root);
+    for (int c = 0; c < kCollections; ++c) {
+        const std::string id = store.mergeCollection("col_" + std::to_string(c), "Collection " + std::to_string(c),
+                                                     "folder", "#ea580c", "");
+        std::vector<std::string> paths;
+        for (int k = 0; k < kFontsPerCollection; ++k)
+            paths.push_back(fontPath(root, (c * 157 + k * 13) % kFonts));
+        store.addFontsToCollection(id, paths);
+    }
+    for (int t = 0; t < kTags; ++t) {
+        Kernova::TagRecord tag;
+        tag.id = "tag-custom-" + std::to_string(t);
+        tag.name = "Custom " + std::to_string(t);
+        db.saveTag(tag);
+        std::vector<std::string> paths;
+        for (int k = 0; k < kFontsPerTag; ++k)
+            paths.push_back(fontPath(root, (t * 911 + k * 7) % kFonts));
+        db.batchAssignFontTags(tag.id, paths, false, true);
+    }
+    std::vector<std::string> favourites;
+    for (int f = 0; f < kFavorites; ++f)
+        favourites.push_back(fontPath(root, f * 9 % kFonts));
+    store.setFavorites(favourites, true);
+    for (int n = 0; n < kNotes; ++n) {
+        Kernova::FontNote note;
+        note.fontKey = fontPath(root, n * 23 % kFonts);
+        note.notes = "Licensed for client work, note " + std::to_string(n);
+        note.licenseCategory = "commercial";
+        db.setFontNote(note);
+    }
+    store.flush();
+
+    // Export.
+    const std::string file = (data / "bench.knbackup").string();
+    std::string error;
+    auto start = Clock::now();
+    if (!manager.exportBackup(file, error, true)) {
+        std::fprintf(stderr, "export failed: %s\n", error.c_str());
+        return 1;
+    }
+    const double exportMs = msSince(start);
+
+    // Anchor: the same document dumped by nlohmann and compressed by zlib.
+    std::string jsonText;
+    manager.buildBackupJson(false, jsonText, error);
+    const nlohmann::json doc = nlohmann::json::parse(jsonText);
+    start = Clock::now();
+    const std::string dumped = doc.dump();
+    uLongf packedSize = compressBound(dumped.size());
+    std::string packed(packedSize, '\0');
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(dumped.data()),
+              dumped.size(), 9);
+    const double anchorMs = msSince(start);
+
+    // Restore into the same library (every font is found; the safety
+    // snapshot comes first).
+    Kernova::Backup::RestoreReport report;
+    start = Clock::now();
+    if (!manager.importBackup(file, {}, report, error)) {
+        std::fprintf(stderr, "restore failed: %s\n", error.c_str());
+        return 1;
+    }
+    const double restoreMs = msSince(start);
+
+    const double ratio = exportMs / anchorMs;
+    if (asJson) {
+        std::printf("{\"bench\":\"backup\",\"exportMs\":%.1f,\"anchorMs\":%.1f,\"ratio\":%.2f,\"restoreMs\":%.1f,"
+                    "\"jsonBytes\":%zu,\"mapped\":%d,\"skipped\":%d}\n",
+                    exportMs, anchorMs, ratio, restoreMs, jsonText.size(), report.totalMapped, report.skippedCount);
+    } else {
+        std::printf("library: %d fonts, %d collections, %d custom tags, %d favourites, %d notes; document %.1f MB\n",
+                    kFonts, kCollections, kTags, kFavorites, kNotes, jsonText.size() / 1048576.0);
+        std::printf("%-48s %10.1f ms\n", "nlohmann dump + zlib level 9 (anchor)", anchorMs);
+        std::printf("%-48s %10.1f ms  ratio %.2f  (target < 2, < 3000 ms)\n", "export (build + container + write)",
+                    exportMs, ratio);
+        std::printf("%-48s %10.1f ms  (target < 5000 ms; %d placed, %d missing)\n",
+                    "restore (snapshot, validate, index, resolve, apply)", restoreMs, report.totalMapped,
+                    report.skippedCount);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+    return 0;
+}

@@ -1,0 +1,139 @@
+// FontSettingsController: another account signs in on this computer. The
+// previous account's library is archived first (one safety snapshot per
+// pending switch, written on the pool), and the user then chooses how the
+// new account starts. No choice clears a library that was not archived.
+#include "settings/FontSettingsController.h"
+
+#include "backup/BackupCatalogLink.h"
+#include "backup/BackupText.h"
+#include "backup/LibraryBackupManager.h"
+#include "platform/Logger.h"
+#include "settings/SettingsStore.h"
+
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThreadPool>
+
+using Kernova::Backup::LibraryBackupManager;
+using Kernova::Settings::SettingsStore;
+
+QString FontSettingsController::lastAccountEmail() const
+{
+    if (m_backup.readLastAccount)
+        return m_backup.readLastAccount().trimmed();
+    return SettingsStore().text("CloudSync/LastLoggedInUserEmail", QString()).trimmed();
+}
+
+void FontSettingsController::storeLastAccountEmail(const QString& email)
+{
+    if (m_backup.writeLastAccount)
+        m_backup.writeLastAccount(email);
+    else
+        SettingsStore::write("CloudSync/LastLoggedInUserEmail", email);
+}
+
+void FontSettingsController::writeSwitchSnapshot(std::function<void(const QString& path)> done)
+{
+    m_switch.snapshotting = true;
+    LibraryBackupManager* manager = &backupManager();
+    const std::string previous = m_switch.previousEmail.toStdString();
+    QPointer<FontSettingsController> self(this);
+    QThreadPool::globalInstance()->start([self, manager, previous, done] {
+        const QString path = QString::fromStdString(manager->createSafetySnapshot(previous));
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, path, done] {
+                if (!self)
+                    return;
+                self->m_switch.snapshotting = false;
+                self->m_switch.snapshotPath = path;
+                done(path);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void FontSettingsController::onAccountEmailChanged(const QString& email)
+{
+    const QString next = email.trimmed();
+    if (next.isEmpty())
+        return;
+    const QString last = lastAccountEmail();
+    if (last.isEmpty()) {
+        storeLastAccountEmail(next);
+        checkCloudBackupAvailable(false);
+        return;
+    }
+    if (last.compare(next, Qt::CaseInsensitive) == 0) {
+        checkCloudBackupAvailable(false);
+        return;
+    }
+    // The same switch again: no second snapshot.
+    if (m_switch.newEmail.compare(next, Qt::CaseInsensitive) == 0 &&
+        m_switch.previousEmail.compare(last, Qt::CaseInsensitive) == 0) {
+        if (!m_switch.snapshotting)
+            emit accountSwitchDetected(m_switch.previousEmail, m_switch.newEmail, m_switch.snapshotPath);
+        return;
+    }
+    m_switch = PendingSwitch{last, next, QString(), false};
+    QPointer<FontSettingsController> self(this);
+    writeSwitchSnapshot([self](const QString& path) {
+        if (!self)
+            return;
+        logInfo("FontSettingsController: Account switch detected from " +
+                Kernova::Backup::maskEmail(self->m_switch.previousEmail.toStdString()) + " to " +
+                Kernova::Backup::maskEmail(self->m_switch.newEmail.toStdString()) +
+                ". Safety snapshot: " + (path.isEmpty() ? std::string("(not written)") : path.toStdString()));
+        emit self->accountSwitchDetected(self->m_switch.previousEmail, self->m_switch.newEmail, path);
+    });
+}
+
+void FontSettingsController::applyAccountSwitchChoice(int choice)
+{
+    const QString next = m_switch.newEmail.isEmpty() ? m_cloud.accountEmail.trimmed() : m_switch.newEmail;
+    if (choice == 0) {
+        const bool archived = !m_switch.snapshotPath.isEmpty() && QFileInfo(m_switch.snapshotPath).isFile();
+        if (!archived) {
+            if (m_switch.snapshotting || m_switch.previousEmail.isEmpty()) {
+                triggerToast(QStringLiteral("The previous library is not archived yet, so it was not cleared."));
+                return;
+            }
+            // Archive again; clear only once the archive exists.
+            QPointer<FontSettingsController> self(this);
+            writeSwitchSnapshot([self](const QString& path) {
+                if (!self)
+                    return;
+                if (path.isEmpty()) {
+                    self->triggerToast(QStringLiteral(
+                        "The previous library could not be archived, so it was not cleared. Nothing was changed."));
+                    return;
+                }
+                self->applyAccountSwitchChoice(0);
+            });
+            return;
+        }
+        if (!backupManager().clearLibrary()) {
+            triggerToast(QStringLiteral("The previous library could not be cleared. Nothing was changed."));
+            return;
+        }
+        if (m_backupLink)
+            m_backupLink->reloadLibrary();
+        emit pendingRelinkCountChanged();
+        storeLastAccountEmail(next);
+        m_switch = PendingSwitch{};
+        triggerToast(QStringLiteral("Switched to ") + next + QStringLiteral(". Previous library safely archived."));
+        checkCloudBackupAvailable(false);
+        return;
+    }
+    storeLastAccountEmail(next);
+    m_switch = PendingSwitch{};
+    if (choice == 1) {
+        triggerToast(QStringLiteral("Local library merged into ") + next);
+        checkCloudBackupAvailable(false);
+        return;
+    }
+    triggerToast(QStringLiteral("Local library preserved for ") + next);
+}

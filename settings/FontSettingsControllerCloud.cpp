@@ -1,0 +1,341 @@
+// FontSettingsController: the cloud library's read side. The service
+// address, the account and the device id; the snapshot list with the cloud
+// status; the newest backup offered at first use. Identity data goes only to
+// the configured service over https (plain http to loopback alone, for
+// tests) and never into the log at INFO.
+#include "settings/FontSettingsController.h"
+
+#include "backup/BackupContainer.h"
+#include "backup/BackupText.h"
+#include "backup/CloudReplies.h"
+#include "backup/CloudRequests.h"
+#include "backup/CloudService.h"
+#include "backup/LibraryBackupManager.h"
+#include "platform/DataPaths.h"
+#include "platform/Logger.h"
+#include "settings/SettingsStore.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QHttpMultiPart>
+#include <QLocale>
+#include <QMetaObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QThreadPool>
+
+using namespace Kernova::Backup;
+using Kernova::Settings::SettingsStore;
+
+namespace {
+
+constexpr int kListTimeoutMs = 10000;
+constexpr int kLatestTimeoutMs = 10000;
+
+}  // namespace
+
+void FontSettingsController::initCloudState()
+{
+    const SettingsStore store;
+    m_cloud.enabled = store.boolean("CloudSync/Enabled", true);
+    m_cloud.accountEmail = store.text("CloudSync/AccountEmail", QString());
+    m_cloud.lastTime = store.text("CloudSync/LastSyncedTime", QString());
+    m_cloud.lastDevice = store.text("CloudSync/LastSyncedDevice", QString());
+    m_cloud.checksum = store.text("CloudSync/LastSyncedChecksum", QString());
+    m_cloud.fingerprint = store.text("CloudSync/LastSyncedFingerprint", QString());
+    m_cloud.snapshotId = store.integer("CloudSync/LastSyncedSnapshotId", 0);
+}
+
+QString FontSettingsController::cloudApiBaseUrl() const
+{
+    return Kernova::Backup::cloudApiBaseUrl(CloudServiceAddress::fromSettings());
+}
+
+void FontSettingsController::setCloudStatus(const QString& status, const QString& badge, const QString& message)
+{
+    m_cloud.status = status;
+    m_cloud.badge = badge;
+    m_cloud.message = message;
+}
+
+void FontSettingsController::refreshCloudSnapshots()
+{
+    if (!m_cloud.enabled) {
+        setCloudStatus(QStringLiteral("OFFLINE"), QStringLiteral("OFFLINE"),
+                       QStringLiteral("Cloud synchronization is paused. Your font metadata stays 100% offline."));
+        emit cloudSyncStatusChanged();
+        return;
+    }
+    const QString email = m_cloud.accountEmail.trimmed();
+    const QString base = cloudApiBaseUrl();
+    if (email.isEmpty() || base.isEmpty()) {
+        // No account, or no service configured: nothing is sent.
+        setCloudStatus(QStringLiteral("IDLE"), QString(), QString());
+        m_cloud.snapshots.clear();
+        emit cloudSnapshotsListChanged();
+        emit cloudSyncStatusChanged();
+        return;
+    }
+    if (m_cloud.deviceId.isEmpty())
+        m_cloud.deviceId = cloudDeviceId("/etc/machine-id", Kernova::Platform::defaultDataDirectory() / "device_id");
+    logDebug("FontSettingsController: listing cloud snapshots for " + maskEmail(email.toStdString()));
+    const CloudIdentity identity{email, m_cloud.deviceId, currentAppVersion()};
+    QNetworkReply* reply =
+        network()->get(cloudRequest(base, QStringLiteral("/api/v1/sync/list"), identity, true, kListTimeoutMs));
+    QPointer<FontSettingsController> self(this);
+    new BoundedReplyReader(reply, kMaxCloudJsonBytes, [self](QNetworkReply* r, const QByteArray& body, bool tooLarge) {
+        if (!self)
+            return;
+        const SnapshotListReply list =
+            r->error() == QNetworkReply::NoError && !tooLarge ? readSnapshotListReply(body) : SnapshotListReply{};
+        if (!list.good) {
+            self->setCloudStatus(QStringLiteral("IDLE"), QString(), QStringLiteral("Unable to check cloud snapshots."));
+            emit self->cloudSyncStatusChanged();
+            return;
+        }
+        self->m_cloud.snapshots = list.snapshots;
+        emit self->cloudSnapshotsListChanged();
+        if (list.snapshots.isEmpty()) {
+            const CloudStatus s = decideCloudStatus({}, {}, {}, {}, {}, nullptr);
+            self->setCloudStatus(s.code, s.badge, s.message);
+            emit self->cloudSyncStatusChanged();
+            return;
+        }
+        const QVariantMap newest = list.snapshots.first().toMap();
+        const QString previousTime = self->m_cloud.lastTime;
+        const QString previousDevice = self->m_cloud.lastDevice;
+        self->m_cloud.lastTime = newest.value(QStringLiteral("timestampFormatted")).toString();
+        self->m_cloud.lastDevice = newest.value(QStringLiteral("deviceName")).toString();
+        emit self->lastCloudSyncTimeChanged();
+        CloudSyncRecord record;
+        record.checksum = self->m_cloud.checksum;
+        record.fingerprint = self->m_cloud.fingerprint;
+        record.snapshotId = self->m_cloud.snapshotId;
+        const QString fingerprint = QString::fromStdString(self->backupManager().computeLibraryFingerprint());
+        bool adopt = false;
+        const CloudStatus s = decideCloudStatus(list.snapshots, record, previousTime, previousDevice, fingerprint, &adopt);
+        if (adopt) {
+            self->m_cloud.fingerprint = fingerprint;
+            SettingsStore::write("CloudSync/LastSyncedFingerprint", fingerprint);
+        }
+        self->setCloudStatus(s.code, s.badge, s.message);
+        emit self->cloudSyncStatusChanged();
+    });
+}
+
+void FontSettingsController::checkCloudBackupAvailable(bool userTriggered)
+{
+    if (!m_cloud.enabled) {
+        if (userTriggered)
+            triggerToast(QStringLiteral("Cloud synchronization is currently turned off in Settings."));
+        return;
+    }
+    const QString email = m_cloud.accountEmail.trimmed();
+    const QString base = cloudApiBaseUrl();
+    if (email.isEmpty() || base.isEmpty()) {
+        findLocalBackupArchive(userTriggered);
+        return;
+    }
+    if (m_cloud.deviceId.isEmpty())
+        m_cloud.deviceId = cloudDeviceId("/etc/machine-id", Kernova::Platform::defaultDataDirectory() / "device_id");
+    const CloudIdentity identity{email, m_cloud.deviceId, currentAppVersion()};
+    QNetworkReply* reply =
+        network()->get(cloudRequest(base, QStringLiteral("/api/v1/sync/latest"), identity, true, kLatestTimeoutMs));
+    QPointer<FontSettingsController> self(this);
+    new BoundedReplyReader(reply, kMaxCloudJsonBytes,
+                           [self, userTriggered](QNetworkReply* r, const QByteArray& body, bool tooLarge) {
+                               if (!self)
+                                   return;
+                               const LatestBackupReply latest = r->error() == QNetworkReply::NoError && !tooLarge
+                                                                    ? readLatestBackupReply(body)
+                                                                    : LatestBackupReply{};
+                               if (!latest.hasOffer) {
+                                   self->findLocalBackupArchive(userTriggered);
+                                   return;
+                               }
+                               self->m_cloud.lastTime = latest.offer.value(QStringLiteral("timestampFormatted")).toString();
+                               self->m_cloud.lastDevice = latest.offer.value(QStringLiteral("deviceName")).toString();
+                               self->m_cloud.checksum = latest.checksum;
+                               SettingsStore::write("CloudSync/LastSyncedTime", self->m_cloud.lastTime);
+                               SettingsStore::write("CloudSync/LastSyncedDevice", self->m_cloud.lastDevice);
+                               SettingsStore::write("CloudSync/LastSyncedChecksum", self->m_cloud.checksum);
+                               emit self->lastCloudSyncTimeChanged();
+                               self->m_pendingCloudBackup = latest.offer;
+                               emit self->firstLoginCloudBackupFound(latest.offer);
+                           });
+}
+
+// --- pushing the library -----------------------------------------------------------
+
+namespace {
+
+constexpr int kPushTimeoutMs = 30000;
+
+void addFormField(QHttpMultiPart* form, const char* name, const QString& value)
+{
+    QHttpPart part;
+    part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   QStringLiteral("form-data; name=\"%1\"").arg(QLatin1String(name)));
+    part.setBody(value.toUtf8());
+    form->append(part);
+}
+
+}  // namespace
+
+void FontSettingsController::setCloudSyncEnabled(bool enabled)
+{
+    if (enabled == m_cloud.enabled)
+        return;
+    m_cloud.enabled = enabled;
+    SettingsStore::write("CloudSync/Enabled", enabled);
+    emit isCloudSyncEnabledChanged();
+    if (enabled) {
+        triggerToast(QStringLiteral("Cloud Sync enabled. Refreshing snapshots..."));
+        refreshCloudSnapshots();
+        return;
+    }
+    setCloudStatus(QStringLiteral("OFFLINE"), QStringLiteral("OFFLINE"),
+                   QStringLiteral("Cloud synchronization is paused. Your font metadata stays 100% offline."));
+    emit cloudSyncStatusChanged();
+    triggerToast(QStringLiteral("Cloud Sync disabled. Your library is in 100% offline mode."));
+}
+
+void FontSettingsController::backupToCloud()
+{
+    if (!m_cloud.enabled) {
+        triggerToast(QStringLiteral("Cloud synchronization is currently turned off in Settings."));
+        return;
+    }
+    if (m_cloud.accountEmail.trimmed().isEmpty()) {
+        triggerToast(QStringLiteral("Sign in to your Kernova account to sync your library to the cloud."));
+        return;
+    }
+    if (cloudApiBaseUrl().isEmpty()) {
+        triggerToast(QStringLiteral("No cloud service is configured."));
+        return;
+    }
+    if (m_cloud.syncing) {
+        triggerToast(QStringLiteral("Cloud synchronization is already in progress."));
+        return;
+    }
+    m_cloud.syncing = true;
+    emit isSyncingCloudChanged();
+    triggerToast(QStringLiteral("Preparing and exporting library backup..."));
+    LibraryBackupManager* manager = &backupManager();
+    QPointer<FontSettingsController> self(this);
+    QThreadPool::globalInstance()->start([self, manager] {
+        // The archive is built in memory: no transfer file to plant or read
+        // back.
+        std::string json, error;
+        const bool built = manager->buildBackupJson(false, json, error);
+        QByteArray archive;
+        LibraryCounts counts;
+        if (built) {
+            const std::string packed = packContainer(json);
+            archive = QByteArray(packed.data(), static_cast<qsizetype>(packed.size()));
+            counts = manager->libraryCounts();
+        }
+        const QString text = QString::fromStdString(error);
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, built, archive, counts, text] {
+                if (!self)
+                    return;
+                if (!built) {
+                    self->m_cloud.syncing = false;
+                    emit self->isSyncingCloudChanged();
+                    self->triggerToast(text);
+                    return;
+                }
+                self->uploadBackupToCloud(archive, counts.collections, counts.tags, counts.favorites, counts.notes,
+                                          counts.styleOverrides);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void FontSettingsController::uploadBackupToCloud(const QByteArray& archive, int collectionsCount, int tagsCount,
+                                                 int favoritesCount, int notesCount, int styleOverridesCount)
+{
+    const QString base = cloudApiBaseUrl();
+    if (base.isEmpty()) {
+        m_cloud.syncing = false;
+        emit isSyncingCloudChanged();
+        return;
+    }
+    if (m_cloud.deviceId.isEmpty())
+        m_cloud.deviceId = cloudDeviceId("/etc/machine-id", Kernova::Platform::defaultDataDirectory() / "device_id");
+    const QString device = m_deviceName.isEmpty() ? QStringLiteral("Linux Workstation") : m_deviceName;
+    auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    addFormField(form, "email", m_cloud.accountEmail.trimmed());
+    addFormField(form, "hwid", m_cloud.deviceId.trimmed());
+    addFormField(form, "device_name", device);
+    addFormField(form, "app_version", currentAppVersion());
+    addFormField(form, "collections_count", QString::number(collectionsCount));
+    addFormField(form, "tags_count", QString::number(tagsCount));
+    addFormField(form, "favorites_count", QString::number(favoritesCount));
+    addFormField(form, "notes_count", QString::number(notesCount));
+    addFormField(form, "style_overrides_count", QString::number(styleOverridesCount));
+    addFormField(form, "has_preferences", QStringLiteral("1"));
+    QHttpPart file;
+    file.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
+    file.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   QStringLiteral("form-data; name=\"backup_file\"; filename=\"kernova_backup_%1.knbackup\"")
+                       .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss"))));
+    file.setBody(archive);
+    form->append(file);
+    triggerToast(QStringLiteral("Uploading backup to Kernova Cloud..."));
+    const CloudIdentity identity{m_cloud.accountEmail, m_cloud.deviceId, currentAppVersion()};
+    QNetworkRequest request = cloudRequest(base, QStringLiteral("/api/v1/sync/push"), identity, false, kPushTimeoutMs);
+    request.setRawHeader("Accept", "application/json");
+    QNetworkReply* reply = network()->post(request, form);
+    form->setParent(reply);
+    const QString localChecksum =
+        QString::fromLatin1(QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex());
+    QPointer<FontSettingsController> self(this);
+    new BoundedReplyReader(
+        reply, kMaxCloudJsonBytes, [self, localChecksum, device](QNetworkReply* r, const QByteArray& body, bool) {
+            if (!self)
+                return;
+            self->m_cloud.syncing = false;
+            emit self->isSyncingCloudChanged();
+            if (r->error() != QNetworkReply::NoError) {
+                logError("FontSettingsController: Cloud sync upload failed: " + r->errorString().toStdString());
+                self->triggerToast(QStringLiteral("Cloud sync failed: ") + r->errorString());
+                return;
+            }
+            const UploadReply up = readUploadReply(body);
+            if (up.kind == UploadReply::Kind::NotJson) {
+                self->triggerToast(QStringLiteral("Cloud sync failed."));
+                return;
+            }
+            if (up.kind == UploadReply::Kind::Refused) {
+                self->triggerToast(up.message);
+                return;
+            }
+            auto& c = self->m_cloud;
+            c.lastTime = QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("MMM d, yyyy h:mm ap"));
+            c.lastDevice = device;
+            c.checksum = localChecksum;
+            if (up.hasBackup) {
+                c.snapshotId = up.snapshotId;
+                if (!up.checksum.isEmpty())
+                    c.checksum = up.checksum;
+            }
+            c.fingerprint = QString::fromStdString(self->backupManager().computeLibraryFingerprint());
+            SettingsStore::write("CloudSync/LastSyncedTime", c.lastTime);
+            SettingsStore::write("CloudSync/LastSyncedDevice", c.lastDevice);
+            SettingsStore::write("CloudSync/LastSyncedChecksum", c.checksum);
+            SettingsStore::write("CloudSync/LastSyncedFingerprint", c.fingerprint);
+            SettingsStore::write("CloudSync/LastSyncedSnapshotId", c.snapshotId);
+            self->setCloudStatus(QStringLiteral("UP_TO_DATE"), QStringLiteral("UP TO DATE"),
+                                 QStringLiteral("Local library is identical to cloud snapshot."));
+            emit self->lastCloudSyncTimeChanged();
+            emit self->cloudSyncStatusChanged();
+            self->triggerToast(QStringLiteral("Library successfully synced to Kernova Cloud!"));
+            self->refreshCloudSnapshots();
+        });
+}

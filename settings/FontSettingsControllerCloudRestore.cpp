@@ -1,0 +1,354 @@
+// FontSettingsController: comparing a cloud snapshot with the library and
+// restoring it, and restoring the backup offered at first use. Downloaded
+// archives are kept in a private folder, written whole then renamed, and
+// read only through the backup reader; an apply checks the archive against
+// the snapshot's checksum when the service gave one.
+#include "settings/FontSettingsController.h"
+
+#include "backup/BackupCatalogLink.h"
+#include "backup/BackupContainer.h"
+#include "backup/CloudReplies.h"
+#include "backup/CloudRequests.h"
+#include "backup/CloudService.h"
+#include "backup/LibraryBackupManager.h"
+#include "platform/DataPaths.h"
+#include "platform/Logger.h"
+#include "settings/SettingsStore.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QThreadPool>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Kernova::Backup;
+using Kernova::Settings::SettingsStore;
+
+namespace {
+
+constexpr int kDiffTimeoutMs = 20000;
+constexpr int kRestoreTimeoutMs = 30000;
+
+// Writes `bytes` whole to `path` (a temporary file renamed over it, so a link
+// planted at the name is replaced, never followed).
+bool writeTransferFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size())
+        return false;
+    return file.commit();
+}
+
+QString sha256OfFile(const QString& path)
+{
+    std::string bytes;
+    if (readBackupFile(path.toStdString(), bytes) != BackupFileStatus::Ok)
+        return {};
+    return QString::fromLatin1(
+        QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256).toHex());
+}
+
+QVariantMap snapshotById(const QVariantList& list, int id)
+{
+    for (const QVariant& v : list) {
+        const QVariantMap m = v.toMap();
+        if (m.value(QStringLiteral("id")).toInt() == id)
+            return m;
+    }
+    return {};
+}
+
+QStringList texts(const std::vector<std::string>& list)
+{
+    QStringList out;
+    for (const std::string& s : list)
+        out << QString::fromStdString(s);
+    return out;
+}
+
+}  // namespace
+
+QString FontSettingsController::cloudTransferFolder()
+{
+    QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty())
+        cache = QDir::homePath() + QStringLiteral("/.cache");
+    const QString folder = cache + QStringLiteral("/Kernova/cloud");
+    QDir().mkpath(cache + QStringLiteral("/Kernova"));
+    ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    struct stat st {};
+    // A real folder of ours, private: never a link someone placed there.
+    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        return {};
+    if ((st.st_mode & 0777) != 0700)
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+    return folder;
+}
+
+void FontSettingsController::inspectSnapshotDiff(int snapshotId)
+{
+    if (!m_cloud.enabled) {
+        triggerToast(QStringLiteral("Turn on cloud synchronization to compare snapshots."));
+        return;
+    }
+    const QString base = cloudApiBaseUrl();
+    if (base.isEmpty()) {
+        triggerToast(QStringLiteral("No cloud service is configured."));
+        return;
+    }
+    if (m_cloud.deviceId.isEmpty())
+        m_cloud.deviceId = cloudDeviceId("/etc/machine-id", Kernova::Platform::defaultDataDirectory() / "device_id");
+    m_cloud.inspecting = true;
+    emit isInspectingDiffChanged();
+    triggerToast(QStringLiteral("Analyzing cloud snapshot differences..."));
+    const CloudIdentity identity{m_cloud.accountEmail, m_cloud.deviceId, currentAppVersion()};
+    QNetworkReply* reply = network()->get(cloudRequest(
+        base, QStringLiteral("/api/v1/sync/download/%1").arg(snapshotId), identity, true, kDiffTimeoutMs));
+    QPointer<FontSettingsController> self(this);
+    new BoundedReplyReader(reply, kMaxBackupFileBytes, [self, snapshotId](QNetworkReply* r, const QByteArray& body,
+                                                                           bool tooLarge) {
+        if (!self)
+            return;
+        self->m_cloud.inspecting = false;
+        emit self->isInspectingDiffChanged();
+        if (tooLarge) {
+            self->triggerToast(QStringLiteral("Failed to fetch cloud snapshot: it is larger than 64 MiB."));
+            return;
+        }
+        if (r->error() != QNetworkReply::NoError) {
+            self->triggerToast(QStringLiteral("Failed to fetch cloud snapshot: ") + r->errorString());
+            return;
+        }
+        if (body.isEmpty()) {
+            self->triggerToast(QStringLiteral("Cloud snapshot is empty."));
+            return;
+        }
+        const QString folder = cloudTransferFolder();
+        const QString path = folder + QStringLiteral("/kernova_diff_%1.knbackup").arg(snapshotId);
+        if (folder.isEmpty() || !writeTransferFile(path, body)) {
+            // Never compare (and later apply) an older archive of that id.
+            if (!folder.isEmpty())
+                QFile::remove(path);
+            self->triggerToast(QStringLiteral("Could not parse cloud snapshot: the snapshot could not be saved."));
+            return;
+        }
+        LibraryBackupManager* manager = &self->backupManager();
+        QThreadPool::globalInstance()->start([self, manager, path, snapshotId] {
+            BackupDiffSummary summary;
+            std::string error;
+            const bool ok = manager->compareWithLibrary(path.toStdString(), summary, error);
+            if (!self)
+                return;
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, ok, summary, error, path, snapshotId] {
+                    if (!self)
+                        return;
+                    if (!ok) {
+                        self->triggerToast(QStringLiteral("Could not parse cloud snapshot: ") +
+                                           QString::fromStdString(error));
+                        return;
+                    }
+                    QVariantMap diff;
+                    diff.insert(QStringLiteral("snapshotId"), snapshotId);
+                    diff.insert(QStringLiteral("tempPath"), path);
+                    diff.insert(QStringLiteral("remoteDevice"), QString::fromStdString(summary.remoteDevice));
+                    const QString created = QString::fromStdString(summary.remoteCreatedAt);
+                    diff.insert(QStringLiteral("remoteCreatedAt"), formatCloudTimestamp(created, created));
+                    diff.insert(QStringLiteral("localCollectionsCount"), summary.localCollectionsCount);
+                    diff.insert(QStringLiteral("remoteCollectionsCount"), summary.remoteCollectionsCount);
+                    diff.insert(QStringLiteral("localTagsCount"), summary.localTagsCount);
+                    diff.insert(QStringLiteral("remoteTagsCount"), summary.remoteTagsCount);
+                    diff.insert(QStringLiteral("localFavoritesCount"), summary.localFavoritesCount);
+                    diff.insert(QStringLiteral("remoteFavoritesCount"), summary.remoteFavoritesCount);
+                    diff.insert(QStringLiteral("localOnlyCollections"), texts(summary.localOnlyCollections));
+                    diff.insert(QStringLiteral("remoteOnlyCollections"), texts(summary.remoteOnlyCollections));
+                    diff.insert(QStringLiteral("commonCollections"), texts(summary.commonCollections));
+                    diff.insert(QStringLiteral("localOnlyTags"), texts(summary.localOnlyTags));
+                    diff.insert(QStringLiteral("remoteOnlyTags"), texts(summary.remoteOnlyTags));
+                    diff.insert(QStringLiteral("commonTags"), texts(summary.commonTags));
+                    const QVariantMap snapshot = snapshotById(self->m_cloud.snapshots, snapshotId);
+                    if (!snapshot.isEmpty()) {
+                        for (const char* key : {"sizeHuman", "timestampFormatted", "checksumSha256"})
+                            diff.insert(QLatin1String(key), snapshot.value(QLatin1String(key)));
+                    }
+                    self->m_cloud.diff = diff;
+                    emit self->currentDiffDataChanged();
+                    emit self->snapshotDiffReady(diff);
+                },
+                Qt::QueuedConnection);
+        });
+    });
+}
+
+void FontSettingsController::applySnapshotRestore(int snapshotId, bool cleanReplace)
+{
+    if (m_isRestoring) {
+        triggerToast(QStringLiteral("A library restore operation is already in progress."));
+        return;
+    }
+    QString path = m_cloud.diff.value(QStringLiteral("tempPath")).toString();
+    if (m_cloud.diff.value(QStringLiteral("snapshotId")).toInt() != snapshotId || path.isEmpty() ||
+        !QFileInfo(path).isFile()) {
+        const QString folder = cloudTransferFolder();
+        path = folder.isEmpty() ? QString() : folder + QStringLiteral("/kernova_diff_%1.knbackup").arg(snapshotId);
+    }
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        triggerToast(QStringLiteral("Snapshot archive not found. Please re-inspect."));
+        return;
+    }
+    // The archive must be the snapshot the service describes, when it says.
+    const QString expected = snapshotById(m_cloud.snapshots, snapshotId)
+                                 .value(QStringLiteral("checksumSha256"))
+                                 .toString()
+                                 .trimmed()
+                                 .toLower();
+    if (!expected.isEmpty() && sha256OfFile(path) != expected) {
+        triggerToast(QStringLiteral("Cloud restore failed: the saved snapshot differs from the cloud's. Please "
+                                    "re-inspect."));
+        return;
+    }
+    m_isRestoring = true;
+    emit isRestoringChanged();
+    triggerToast(cleanReplace ? QStringLiteral("Applying clean mirror restore...")
+                              : QStringLiteral("Applying additive merge restore..."));
+    RestoreOptions options;
+    options.restorePreferences = false;
+    options.clearLibraryFirst = cleanReplace;
+    LibraryBackupManager* manager = &backupManager();
+    QPointer<FontSettingsController> self(this);
+    QThreadPool::globalInstance()->start([self, manager, path, options, cleanReplace, snapshotId] {
+        RestoreReport report;
+        std::string error;
+        const bool ok = manager->importBackup(path.toStdString(), options, report, error);
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, ok, report, error, cleanReplace, snapshotId] {
+                if (!self)
+                    return;
+                self->m_isRestoring = false;
+                emit self->isRestoringChanged();
+                if (!ok) {
+                    self->triggerToast(QStringLiteral("Cloud restore failed: ") + QString::fromStdString(error));
+                    return;
+                }
+                if (self->m_backupLink)
+                    self->m_backupLink->reloadLibrary();
+                emit self->pendingRelinkCountChanged();
+                emit self->portableBackupRestored(report.totalMapped, report.skippedCount,
+                                                  QString::fromStdString(report.reportFilePath));
+                auto& c = self->m_cloud;
+                c.fingerprint = QString::fromStdString(self->backupManager().computeLibraryFingerprint());
+                const QVariantMap snapshot = snapshotById(c.snapshots, snapshotId);
+                if (!snapshot.isEmpty())
+                    c.checksum = snapshot.value(QStringLiteral("checksumSha256")).toString().trimmed().toLower();
+                c.snapshotId = snapshotId;
+                SettingsStore::write("CloudSync/LastSyncedChecksum", c.checksum);
+                SettingsStore::write("CloudSync/LastSyncedFingerprint", c.fingerprint);
+                SettingsStore::write("CloudSync/LastSyncedSnapshotId", c.snapshotId);
+                self->setCloudStatus(QStringLiteral("UP_TO_DATE"), QStringLiteral("UP TO DATE"),
+                                     QStringLiteral("Local library is identical to cloud snapshot."));
+                emit self->cloudSyncStatusChanged();
+                self->triggerToast((cleanReplace ? QStringLiteral("Clean replace complete.")
+                                                 : QStringLiteral("Additive merge complete.")) +
+                                   QStringLiteral(" %1 fonts connected.").arg(report.totalMapped));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void FontSettingsController::restoreFromCloudBackup(const QVariantMap& selectiveOptions)
+{
+    if (m_isRestoring) {
+        triggerToast(QStringLiteral("A library restore operation is already in progress."));
+        return;
+    }
+    if (m_pendingCloudBackup.value(QStringLiteral("isRemoteCloud")).toBool()) {
+        const QString base = cloudApiBaseUrl();
+        if (base.isEmpty()) {
+            triggerToast(QStringLiteral("No cloud service is configured."));
+            return;
+        }
+        if (m_cloud.deviceId.isEmpty())
+            m_cloud.deviceId =
+                cloudDeviceId("/etc/machine-id", Kernova::Platform::defaultDataDirectory() / "device_id");
+        m_isRestoring = true;
+        emit isRestoringChanged();
+        triggerToast(QStringLiteral("Downloading cloud backup from server..."));
+        const CloudIdentity identity{m_cloud.accountEmail, m_cloud.deviceId, currentAppVersion()};
+        QNetworkReply* reply = network()->get(cloudRequest(restoreDownloadAddress(base, m_pendingCloudBackup),
+                                                           identity, true, kRestoreTimeoutMs));
+        QPointer<FontSettingsController> self(this);
+        new BoundedReplyReader(reply, kMaxBackupFileBytes, [self, selectiveOptions](QNetworkReply* r,
+                                                                                     const QByteArray& body,
+                                                                                     bool tooLarge) {
+            if (!self)
+                return;
+            auto stop = [&](const QString& toast) {
+                self->m_isRestoring = false;
+                emit self->isRestoringChanged();
+                self->triggerToast(toast);
+            };
+            if (tooLarge)
+                return stop(QStringLiteral("Download failed: the backup is larger than 64 MiB."));
+            if (r->error() != QNetworkReply::NoError)
+                return stop(QStringLiteral("Download failed: ") + r->errorString());
+            if (body.isEmpty())
+                return stop(QStringLiteral("Downloaded cloud backup is empty."));
+            const QString folder = cloudTransferFolder();
+            const QString path = folder + QStringLiteral("/kernova_cloud_restore.knbackup");
+            if (folder.isEmpty() || !writeTransferFile(path, body))
+                return stop(QStringLiteral("Cannot write temporary restore file."));
+            self->executeRestoreArchive(path, selectiveOptions);
+        });
+        return;
+    }
+    const QString path = m_pendingCloudBackup.value(QStringLiteral("backupPath")).toString();
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        triggerToast(QStringLiteral("Cloud backup archive not accessible."));
+        return;
+    }
+    m_isRestoring = true;
+    emit isRestoringChanged();
+    triggerToast(QStringLiteral("Restoring cloud library backup in background..."));
+    executeRestoreArchive(path, selectiveOptions);
+}
+
+void FontSettingsController::finishCloudArchiveRestore(bool ok, const RestoreReport& report, const QString& error)
+{
+    m_isRestoring = false;
+    emit isRestoringChanged();
+    if (!ok) {
+        triggerToast(QStringLiteral("Cloud restore failed: ") + error);
+        return;
+    }
+    if (m_backupLink)
+        m_backupLink->reloadLibrary();
+    emit pendingRelinkCountChanged();
+    emit portableBackupRestored(report.totalMapped, report.skippedCount, QString::fromStdString(report.reportFilePath));
+    if (report.skippedCount <= 0)
+        triggerToast(QStringLiteral("Cloud sync restored: %1 fonts connected").arg(report.totalMapped));
+    else
+        triggerToast(QStringLiteral("Cloud sync restored: %1 fonts connected, %2 missing")
+                         .arg(report.totalMapped)
+                         .arg(report.skippedCount));
+}
+
+void FontSettingsController::skipCloudBackup()
+{
+    m_pendingCloudBackup.clear();
+    triggerToast(QStringLiteral("Starting fresh with clean library for ") + m_cloud.accountEmail);
+}

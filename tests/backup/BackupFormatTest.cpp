@@ -1,0 +1,296 @@
+// The backup file forms: the container's bytes, plain JSON, key order,
+// failed writes that keep the older file, hostile containers, and the
+// library fingerprint.
+#include "backup/BackupContainer.h"
+#include "backup/BackupJson.h"
+#include "backup/BackupText.h"
+#include "tests/backup/BackupTestSupport.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QByteArray>
+#include <QCryptographicHash>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <csignal>
+
+namespace {
+
+using namespace Kernova;
+using namespace Kernova::Test;
+using ordered = nlohmann::ordered_json;
+
+// Every object's members in ascending byte order, at every level.
+bool keysSorted(const ordered& value)
+{
+    if (value.is_object()) {
+        std::string previous;
+        bool first = true;
+        for (const auto& [key, member] : value.items()) {
+            if (!first && !(previous < key))
+                return false;
+            previous = key;
+            first = false;
+            if (!keysSorted(member))
+                return false;
+        }
+    } else if (value.is_array()) {
+        for (const auto& element : value) {
+            if (!keysSorted(element))
+                return false;
+        }
+    }
+    return true;
+}
+
+void fillSmallLibrary(BackupLibrary& lib)
+{
+    lib.addFont("/srv/Fonts/Brand/A.otf", "Brand Sans", "Bold", "BrandSans-Bold");
+    lib.store->addWatchedFolder("/srv/Fonts");
+    const std::string id = lib.store->mergeCollection("col_1", "Brand", "folder", "#ea580c", "");
+    lib.store->addFontToCollection(id, "/srv/Fonts/Brand/A.otf");
+    lib.store->setFavorite("/srv/Fonts/Brand/A.otf", true);
+    TagRecord tag;
+    tag.id = "tag-x";
+    tag.name = "Retro";
+    lib.db->saveTag(tag);
+    lib.db->assignFontTag("/srv/Fonts/Brand/A.otf", "tag-x", true);
+}
+
+TEST(BackupFormat, ContainerHeaderLengthAndQtCompressedStream)
+{
+    BackupLibrary lib;
+    fillSmallLibrary(lib);
+    const std::string path = (lib.root / "out.knbackup").string();
+    std::string error;
+    ASSERT_TRUE(lib.manager->exportBackup(path, error, true)) << error;
+    const std::string bytes = readTextFile(path);
+    ASSERT_GT(bytes.size(), 9u);
+    EXPECT_EQ(bytes.substr(0, 5), std::string("KNBK\x01", 5));
+
+    std::string json;
+    ASSERT_EQ(Backup::unpackBackupBytes(bytes, json), Backup::ContainerStatus::Unpacked);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const uint32_t declared = (uint32_t(p[5]) << 24) | (uint32_t(p[6]) << 16) | (uint32_t(p[7]) << 8) | p[8];
+    EXPECT_EQ(declared, json.size());
+    const QByteArray qt = qCompress(QByteArray::fromStdString(json), 9);
+    EXPECT_EQ(bytes.substr(5), qt.toStdString());
+
+    const ordered doc = ordered::parse(json);
+    EXPECT_TRUE(keysSorted(doc));
+    EXPECT_EQ(json.find('\n'), std::string::npos);
+    EXPECT_EQ(doc["manifest"]["appVersion"], "1.0.0 (Build 522)");
+    EXPECT_EQ(doc["manifest"]["format"], "kernova_portable_backup");
+    EXPECT_EQ(doc["manifest"]["deviceName"], Backup::LibraryBackupManager::getDeviceName());
+    EXPECT_EQ(doc["manifest"]["stats"]["collectionsCount"], 1);
+    EXPECT_EQ(doc["collections"][0]["fonts"][0]["rel"], "Brand/A.otf");
+    EXPECT_EQ(doc.size(), 7u);
+}
+
+TEST(BackupFormat, NonAsciiIsWrittenRawAndInvalidUtf8FailsWithoutAFile)
+{
+    BackupLibrary lib;
+    lib.store->mergeCollection("col_u", "Schrift \xC3\xA4", "folder", "#ea580c", "");
+    std::string json, error;
+    ASSERT_TRUE(lib.manager->buildBackupJson(false, json, error));
+    EXPECT_NE(json.find("Schrift \xC3\xA4"), std::string::npos);
+
+    lib.store->mergeCollection("col_bad", "Bad \xFF name", "folder", "#ea580c", "");
+    const std::string path = (lib.root / "bad.json").string();
+    EXPECT_FALSE(lib.manager->exportBackup(path, error, false));
+    EXPECT_EQ(error.rfind("Export failed: ", 0), 0u) << error;
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(BackupFormat, PlainOrContainerByTheChosenName)
+{
+    const struct {
+        const char* name;
+        bool container;
+    } cases[] = {{"a.json", false}, {"a.JSON", false}, {"a.Json", false}, {"a.knbackup", true},
+                 {"a.bak", true},    {"json", true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Backup::exportWantsContainer(c.name), c.container) << c.name;
+}
+
+// A child process whose file-size limit stops the write half-way: the
+// older backup must stay as it was.
+TEST(BackupFormat, FullDiskKeepsTheOlderFile)
+{
+    BackupLibrary lib;
+    for (int i = 0; i < 400; ++i)
+        lib.store->mergeCollection("col_" + std::to_string(i), "Collection number " + std::to_string(i), "folder",
+                                   "#ea580c", "");
+    const std::string path = (lib.root / "keep.json").string();
+    writeTextFile(path, "older backup");
+    lib.store->flush();  // no store write may be under way in the child
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 4096;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::string error;
+        const bool ok = lib.manager->exportBackup(path, error, false);
+        const bool named = error.rfind("Export failed: ", 0) == 0;
+        _exit(!ok && named ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readTextFile(path), "older backup");
+}
+
+std::string header(uint32_t length, unsigned char version = 1)
+{
+    std::string h("KNBK", 4);
+    h.push_back(static_cast<char>(version));
+    h.push_back(static_cast<char>(length >> 24));
+    h.push_back(static_cast<char>(length >> 16));
+    h.push_back(static_cast<char>(length >> 8));
+    h.push_back(static_cast<char>(length));
+    return h;
+}
+
+std::string zlibCompress(const std::string& data)
+{
+    uLongf size = compressBound(data.size());
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()), data.size(),
+              9);
+    out.resize(size);
+    return out;
+}
+
+TEST(BackupFormat, HostileContainersAreRefused)
+{
+    const std::string doc = R"({"collections":[]})";
+    const std::string stream = zlibCompress(doc);
+    // A gigabyte of zeros compresses to about a megabyte; built in pieces.
+    std::string bomb;
+    {
+        z_stream zs{};
+        deflateInit(&zs, 9);
+        std::string zeros(1 << 20, '\0');
+        std::string out(1 << 16, '\0');
+        for (int i = 0; i < 1024; ++i) {
+            zs.next_in = reinterpret_cast<Bytef*>(zeros.data());
+            zs.avail_in = static_cast<uInt>(zeros.size());
+            const int flush = i == 1023 ? Z_FINISH : Z_NO_FLUSH;
+            do {
+                zs.next_out = reinterpret_cast<Bytef*>(out.data());
+                zs.avail_out = static_cast<uInt>(out.size());
+                deflate(&zs, flush);
+                bomb.append(out.data(), out.size() - zs.avail_out);
+            } while (zs.avail_out == 0);
+        }
+        deflateEnd(&zs);
+    }
+    const struct {
+        const char* what;
+        std::string bytes;
+        Backup::ContainerStatus expected;
+    } cases[] = {
+        {"garbage", header(100) + "garbage that is no zlib stream", Backup::ContainerStatus::Corrupted},
+        {"declared 4 GiB", header(0xFFFFFFFFu) + stream, Backup::ContainerStatus::Corrupted},
+        {"inflate bomb declared small", header(1000) + bomb, Backup::ContainerStatus::Corrupted},
+        {"inflate bomb declared at the cap", header(Backup::kMaxBackupJsonBytes) + bomb,
+         Backup::ContainerStatus::Corrupted},
+        {"truncated", header(static_cast<uint32_t>(doc.size())) + stream.substr(0, stream.size() / 2),
+         Backup::ContainerStatus::Corrupted},
+        {"length too small", header(static_cast<uint32_t>(doc.size() - 1)) + stream, Backup::ContainerStatus::Corrupted},
+        {"length too large", header(static_cast<uint32_t>(doc.size() + 1)) + stream, Backup::ContainerStatus::Corrupted},
+        {"header only", std::string("KNBK\x01\x00", 6), Backup::ContainerStatus::Corrupted},
+        {"version 2 is plain text", header(static_cast<uint32_t>(doc.size()), 2) + stream,
+         Backup::ContainerStatus::Plain},
+        {"valid", header(static_cast<uint32_t>(doc.size())) + stream, Backup::ContainerStatus::Unpacked},
+    };
+    for (const auto& c : cases) {
+        std::string json;
+        EXPECT_EQ(Backup::unpackBackupBytes(c.bytes, json), c.expected) << c.what;
+        if (c.expected == Backup::ContainerStatus::Unpacked)
+            EXPECT_EQ(json, doc);
+        if (c.expected == Backup::ContainerStatus::Corrupted)
+            EXPECT_TRUE(json.empty()) << c.what;
+    }
+
+    BackupLibrary lib;
+    const std::string path = (lib.root / "bomb.knbackup").string();
+    writeTextFile(path, header(1000) + bomb);
+    Backup::RestoreReport report;
+    std::string error;
+    EXPECT_FALSE(lib.manager->importBackup(path, {}, report, error));
+    EXPECT_EQ(error, "Corrupted or invalid Kernova backup container.");
+    writeTextFile(path, header(static_cast<uint32_t>(doc.size()), 2) + stream);
+    EXPECT_FALSE(lib.manager->importBackup(path, {}, report, error));
+    EXPECT_EQ(error.rfind("Restore payload parse error: ", 0), 0u) << error;
+}
+
+TEST(BackupFormat, JsonDepthAndFilesAreCapped)
+{
+    nlohmann::json out;
+    std::string error;
+    EXPECT_FALSE(Backup::parseBackupJson(std::string(200, '[') + std::string(200, ']'), out, error));
+    EXPECT_TRUE(Backup::parseBackupJson(std::string(30, '[') + std::string(30, ']'), out, error)) << error;
+    EXPECT_FALSE(Backup::parseBackupJson("{\"a\":1} // comment", out, error));
+
+    BackupLibrary lib;
+    Backup::RestoreReport report;
+    EXPECT_FALSE(lib.manager->importBackup(lib.root.string(), {}, report, error));  // a folder
+    EXPECT_FALSE(lib.manager->importBackup("/dev/zero", {}, report, error));
+}
+
+TEST(BackupFormat, FingerprintOfTheOrganisationOutline)
+{
+    auto sha = [](const std::string& text) {
+        return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Sha256)
+            .toHex()
+            .toStdString();
+    };
+    {
+        BackupLibrary lib;
+        EXPECT_EQ(lib.manager->computeLibraryFingerprint(), sha("F:0;"));
+    }
+    {
+        BackupLibrary lib;
+        const std::string id = lib.store->mergeCollection("col_1", "Brand", "folder", "#ea580c", "");
+        for (const char* p : {"/f/1.otf", "/f/2.otf", "/f/3.otf"})
+            lib.store->addFontToCollection(id, p);
+        TagRecord tag;
+        tag.id = "tag-x";
+        tag.name = "Retro";
+        lib.db->saveTag(tag);
+        TagRecord system;
+        system.id = "tag-serif";
+        system.name = "Serif";
+        lib.db->saveTag(system);
+        lib.store->setFavorite("/f/1.otf", true);
+        lib.store->setFavorite("/f/2.otf", true);
+        EXPECT_EQ(lib.manager->computeLibraryFingerprint(), sha("C:col_1:Brand:3;T:tag-x:Retro;F:2;"));
+    }
+    {
+        BackupLibrary lib;
+        lib.store->mergeCollection("c_a", "a", "folder", "#ea580c", "");
+        lib.store->mergeCollection("c_b", "B", "folder", "#ea580c", "");
+        EXPECT_EQ(lib.manager->computeLibraryFingerprint(), sha("C:c_b:B:0;C:c_a:a:0;F:0;"));
+    }
+}
+
+TEST(BackupText, MaskedAccountsAndFileTags)
+{
+    EXPECT_EQ(Backup::maskEmail("jane.doe@example.com"), "j***@example.com");
+    EXPECT_EQ(Backup::maskEmail("not an address"), "***");
+    EXPECT_EQ(Backup::accountTag(" j.d+x@ex.com "), "j_d_x_ex_com");
+    EXPECT_EQ(Backup::accountTag("\xC3\xA9t\xC3\xA9"), "_t_");
+    EXPECT_EQ(Backup::normalizeNameKey("Open Sans Bold"), "opensansbold");
+}
+
+}  // namespace

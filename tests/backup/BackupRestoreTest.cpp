@@ -1,0 +1,276 @@
+// Merging a backup into the library: placing fonts, pending relinks, the
+// report, defaults, notes, and a failed restore that changes nothing.
+#include "backup/BackupContainer.h"
+#include "tests/backup/BackupTestSupport.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+namespace {
+
+using namespace Kernova;
+using namespace Kernova::Test;
+using nlohmann::json;
+
+json missingRef()
+{
+    return json{{"ps", "Gone-Bold"}, {"fam", "Gone"}, {"style", "Bold"}, {"file", "Gone-Bold.otf"},
+                {"path", "/nowhere/Gone-Bold.otf"}};
+}
+
+bool apply(BackupLibrary& lib, const json& doc, Backup::RestoreReport& report, std::string& error,
+           Backup::RestoreOptions options = {})
+{
+    return lib.manager->applyBackupJson(doc.dump(), options, report, error);
+}
+
+TEST(BackupRestore, OneMissingFontInFourPlaces)
+{
+    BackupLibrary lib;
+    lib.addFont("/lib/Here.otf", "Here", "Regular", "Here-Regular");
+    const json here{{"ps", "Here-Regular"}, {"fam", "Here"}, {"path", "/else/Here.otf"}};
+    const json doc{
+        {"collections", json::array({json{{"id", "c1"}, {"name", "First"}, {"fonts", json::array({missingRef(), here})}},
+                                     json{{"id", "c2"}, {"name", "Second"}, {"fonts", json::array({missingRef()})}}})},
+        {"tags", json::array({json{{"id", "tag-q"}, {"name", "Quiet"}, {"fonts", json::array({missingRef()})}}})},
+        {"favorites", json{{"fonts", json::array({missingRef()})}, {"families", json::array({"gone"})}}}};
+    Backup::RestoreReport report;
+    std::string error;
+    ASSERT_TRUE(apply(lib, doc, report, error)) << error;
+    EXPECT_TRUE(report.success);
+    EXPECT_EQ(report.skippedCount, 4);
+    EXPECT_EQ(report.totalMapped, 1);
+    ASSERT_EQ(report.skippedItems.size(), 1u);
+    const auto& rec = report.skippedItems[0];
+    EXPECT_EQ(rec.postscriptName, "Gone-Bold");
+    EXPECT_EQ(rec.collection, "Second");
+    EXPECT_EQ(rec.tags, std::vector<std::string>{"Quiet"});
+    EXPECT_TRUE(rec.wasFavorite);
+    EXPECT_EQ(lib.db->getAllPendingRelinks().size(), 4u);
+    EXPECT_EQ(lib.manager->pendingRelinkCount(), 4);
+    ASSERT_FALSE(report.reportFilePath.empty());
+    const json file = json::parse(readTextFile(report.reportFilePath));
+    EXPECT_EQ(file["skippedCount"], 4);
+    EXPECT_EQ(file["totalFontsMapped"], 1);
+    EXPECT_EQ(file["skippedFonts"][0]["originalCollection"], "Second");
+    EXPECT_NE(report.reportFilePath.find("skipped_sync_"), std::string::npos);
+    EXPECT_FALSE(report.snapshotPath.empty());
+    EXPECT_NE(report.snapshotPath.find("before_restore_"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(report.snapshotPath));
+    const auto first = lib.store->findCollection("c1");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->fonts, std::vector<std::string>{"/lib/Here.otf"});
+    EXPECT_EQ(lib.manager->lastRestoreReport().skippedCount, 4);
+
+    // The missing font arrives with another case of its PostScript name:
+    // the relinks stay. With the exact name they attach.
+    lib.addFont("/late/gone-bold.otf", "Gone", "Bold", "gone-bold");
+    EXPECT_EQ(lib.manager->relinkPendingFonts("/late"), 0);
+    lib.addFont("/late/Gone-Bold.otf", "Gone", "Bold", "Gone-Bold");
+    EXPECT_EQ(lib.manager->relinkPendingFonts("/late"), 4);
+    EXPECT_EQ(lib.manager->pendingRelinkCount(), 0);
+    EXPECT_TRUE(lib.store->isFavorite("/late/Gone-Bold.otf"));
+    EXPECT_EQ(lib.db->getTagFontPaths("tag-q", false), std::vector<std::string>{"/late/Gone-Bold.otf"});
+}
+
+TEST(BackupRestore, KeysDefaultsAndMerging)
+{
+    BackupLibrary lib;
+    const json doc{
+        {"collections",
+         json::array({json{{"fonts",
+                            json::array({json{{"provider", "google"}, {"fam", "Roboto"}, {"style", ""}},
+                                         json{{"provider", "google"}, {"fam", "Roboto"}, {"style", "Bold"}},
+                                         json{{"isGoogle", true},
+                                              {"fam", "Roboto"},
+                                              {"url", "https://fonts.gstatic.com/s/roboto/v30/Roboto-Bold.ttf"}},
+                                         json{{"isGoogle", true},
+                                              {"fam", "Evil"},
+                                              {"style", "Regular"},
+                                              {"url", "https://attacker.example/x.ttf"}},
+                                         "Roboto"})}}})},
+        {"tags", json::array({json{{"id", "tag-serif"}, {"name", "Serif"}}, json{{"id", "t-own"}, {"name", "Own"}},
+                              json{{"name", "No id"}, {"fonts", json::array({missingRef()})}}})}};
+    Backup::RestoreReport report;
+    std::string error;
+    ASSERT_TRUE(apply(lib, doc, report, error)) << error;
+    const auto collections = lib.store->getCollections();
+    ASSERT_EQ(collections.size(), 1u);
+    EXPECT_EQ(collections[0].name, "Untitled");
+    EXPECT_EQ(collections[0].color, "#ea580c");
+    EXPECT_EQ(collections[0].icon, "folder");
+    EXPECT_EQ(collections[0].fonts,
+              (std::vector<std::string>{"google:Roboto", "google:Roboto Bold",
+                                        "https://fonts.gstatic.com/s/roboto/v30/Roboto-Bold.ttf",
+                                        "google:Evil Regular"}));
+    EXPECT_EQ(report.totalMapped, 5);
+    ASSERT_EQ(report.syncedTags.size(), 2u);
+    EXPECT_FALSE(report.syncedTags[0].isCustom);
+    EXPECT_TRUE(report.syncedTags[1].isCustom);
+    EXPECT_EQ(report.skippedCount, 0);
+    EXPECT_TRUE(report.reportFilePath.empty());
+
+    // A second restore merges into the same collection.
+    ASSERT_TRUE(apply(lib, doc, report, error)) << error;
+    EXPECT_EQ(lib.store->getCollections().size(), 1u);
+    EXPECT_EQ(lib.store->getCollections()[0].fonts.size(), 4u);
+}
+
+TEST(BackupRestore, NoteShapesAndLicenceFile)
+{
+    BackupLibrary lib;
+    lib.addFont("/lib/Roboto-Bold.ttf", "Roboto", "Bold", "Roboto-Bold");
+    const json doc{{"fontNotes",
+                    json::array({json{{"fontKey", ""}, {"notes", "dropped"}},
+                                 json{{"fontKey", "C:/Fonts/Roboto-Bold.ttf"},
+                                      {"postscriptName", "Roboto-Bold"},
+                                      {"notes", "client font"},
+                                      {"licenseCategory", "commercial"}},
+                                 json{{"fontKey", "/x/Alone.otf"}, {"notes", "alone"}},
+                                 json{{"fontKey", "/x/Fam.otf"},
+                                      {"familyName", "Famous"},
+                                      {"tier", "Pro"},
+                                      {"vendor", "V"}}})}};
+    Backup::RestoreReport report;
+    std::string error;
+    ASSERT_TRUE(apply(lib, doc, report, error)) << error;
+    const auto notes = lib.db->getAllFontNotes();
+    EXPECT_EQ(notes.count("/lib/Roboto-Bold.ttf"), 1u);
+    EXPECT_EQ(notes.at("/lib/Roboto-Bold.ttf").notes, "client font");
+    EXPECT_EQ(notes.count("/x/Alone.otf"), 1u);
+    EXPECT_EQ(notes.count("/x/Fam.otf"), 1u);
+    EXPECT_EQ(notes.count("Famous"), 1u);
+    EXPECT_EQ(notes.at("Famous").customLicense, "Pro");
+    EXPECT_EQ(report.notesRestored, 2);     // roboto-bold, alone
+    EXPECT_EQ(report.licensesRestored, 2);  // roboto-bold (category), famous
+    const json licences = json::parse(readTextFile(lib.licencePath()));
+    EXPECT_TRUE(licences.contains("famous"));
+    EXPECT_TRUE(licences.contains("/x/fam.otf"));
+    EXPECT_EQ(licences["famous"]["tier"], "Pro");
+    EXPECT_TRUE(licences.contains("roboto-bold"));
+}
+
+// A type fault anywhere stops the restore before anything changed.
+TEST(BackupRestore, FaultyDocumentLeavesEverythingByteIdentical)
+{
+    for (const bool clearFirst : {false, true}) {
+        BackupLibrary lib("faulty");
+        lib.addFont("/lib/A.otf", "A", "Regular", "A-Regular");
+        lib.store->mergeCollection("keep", "Keep", "folder", "#123456", "");
+        lib.store->addFontToCollection("keep", "/lib/A.otf");
+        TagRecord tag;
+        tag.id = "tag-mine";
+        tag.name = "Mine";
+        lib.db->saveTag(tag);
+        lib.db->assignFontTag("/lib/A.otf", "tag-mine", true);
+        lib.db->savePendingRelinksBatch({PendingRelink{"Old-PS", "Old", "", "collection", "keep", 5}});
+        writeTextFile(lib.licencePath(), "{\n  \"a\": {\n    \"notes\": \"x\"\n  }\n}\n");
+        lib.store->save();
+        lib.store->flush();
+        const std::string configBefore = readTextFile(lib.store->configPath());
+        const std::string licenceBefore = readTextFile(lib.licencePath());
+        const std::string tablesBefore = organisationTables(*lib.db);
+
+        const json doc{{"collections", json::array({json{{"id", "n"}, {"name", "Fine"}}, json{{"name", 5}}})},
+                       {"tags", json::array({json{{"id", "t-new"}, {"name", "New"}}})}};
+        Backup::RestoreOptions options;
+        options.clearLibraryFirst = clearFirst;
+        Backup::RestoreReport report;
+        std::string error;
+        EXPECT_FALSE(apply(lib, doc, report, error, options));
+        EXPECT_EQ(error.rfind("Restore payload parse error: ", 0), 0u) << error;
+        EXPECT_EQ(report.error, error);
+        lib.store->flush();
+        EXPECT_EQ(readTextFile(lib.store->configPath()), configBefore);
+        EXPECT_EQ(readTextFile(lib.licencePath()), licenceBefore);
+        EXPECT_EQ(organisationTables(*lib.db), tablesBefore);
+        EXPECT_FALSE(lib.manager->lastRestoreReport().success);
+    }
+}
+
+// A database fault in the middle of the apply puts the store, the tables
+// and the licence file back.
+TEST(BackupRestore, FailureDuringApplyRollsBackAllThree)
+{
+    BackupLibrary lib;
+    lib.addFont("/lib/A.otf", "A", "Regular", "A-Regular");
+    lib.store->mergeCollection("keep", "Keep", "folder", "#123456", "");
+    writeTextFile(lib.licencePath(), "{\n  \"a\": {\n    \"notes\": \"x\"\n  }\n}\n");
+    lib.store->save();
+    lib.store->flush();
+    const std::string configBefore = readTextFile(lib.store->configPath());
+    const std::string licenceBefore = readTextFile(lib.licencePath());
+    const std::string tablesBefore = organisationTables(*lib.db);
+    // A trigger makes the tag insert fail after collections and notes.
+    sqlite3_exec(lib.db->catalogueHandle(),
+                 "CREATE TEMP TRIGGER refuse BEFORE INSERT ON tags WHEN NEW.id = 't-bad' "
+                 "BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+                 nullptr, nullptr, nullptr);
+    const json doc{{"collections", json::array({json{{"id", "n"}, {"name", "Fine"}}})},
+                   {"tags", json::array({json{{"id", "t-ok"}, {"name", "Ok"}}, json{{"id", "t-bad"}, {"name", "Bad"}}})},
+                   {"fontNotes", json::array({json{{"fontKey", "/lib/A.otf"}, {"notes", "new"}}})}};
+    Backup::RestoreOptions options;
+    options.clearLibraryFirst = true;
+    Backup::RestoreReport report;
+    std::string error;
+    EXPECT_FALSE(apply(lib, doc, report, error, options));
+    lib.store->flush();
+    EXPECT_EQ(readTextFile(lib.store->configPath()), configBefore);
+    EXPECT_EQ(readTextFile(lib.licencePath()), licenceBefore);
+    EXPECT_EQ(organisationTables(*lib.db), tablesBefore);
+    EXPECT_EQ(lib.store->getCollections().size(), 1u);
+}
+
+TEST(BackupRestore, PlainAndContainedFilesRestoreTheSame)
+{
+    const json doc{{"collections", json::array({json{{"id", "c"}, {"name", "C"}, {"fonts", json::array({missingRef()})}}})}};
+    auto run = [&](bool contained) {
+        BackupLibrary lib;
+        const std::string path = (lib.root / (contained ? "b.knbackup" : "b.json")).string();
+        writeTextFile(path, contained ? Backup::packContainer(doc.dump()) : doc.dump());
+        Backup::RestoreReport report;
+        std::string error;
+        EXPECT_TRUE(lib.manager->importBackup(path, {}, report, error)) << error;
+        return std::make_tuple(report.collectionsRestored, report.skippedCount, lib.store->getCollections().size());
+    };
+    EXPECT_EQ(run(false), run(true));
+    BackupLibrary lib;
+    Backup::RestoreReport report;
+    std::string error;
+    EXPECT_FALSE(lib.manager->importBackup((lib.root / "none.json").string(), {}, report, error));
+    EXPECT_EQ(error, "Cannot open backup file: " + (lib.root / "none.json").string());
+}
+
+TEST(BackupRestore, ClearingKeepsBuiltInTags)
+{
+    BackupLibrary lib;
+    lib.addFont("/lib/A.otf", "A", "Regular", "A-Regular");
+    TagRecord serif;
+    serif.id = "tag-serif";
+    serif.name = "Serif";
+    lib.db->saveTag(serif);
+    lib.db->assignFontTag("/lib/A.otf", "tag-serif", false);
+    TagRecord own;
+    own.id = "t-own";
+    own.name = "Own";
+    lib.db->saveTag(own);
+    lib.store->addWatchedFolder("/lib");
+    lib.store->mergeCollection("c", "C", "folder", "#ea580c", "");
+    lib.store->setFavorite("/lib/A.otf", true);
+    EXPECT_TRUE(lib.manager->clearLibrary());
+    const auto tags = lib.db->getAllTags();
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_EQ(tags[0].id, "tag-serif");
+    EXPECT_EQ(lib.db->getTagFontPaths("tag-serif", false).size(), 1u);
+    EXPECT_TRUE(lib.store->getCollections().empty());
+    EXPECT_TRUE(lib.store->getFavorites().empty());
+    EXPECT_EQ(lib.store->getWatchedFolders(), std::vector<std::string>{"/lib"});
+
+    const std::string snapshot = lib.manager->createSafetySnapshot(" j.d+x@ex.com ");
+    EXPECT_NE(snapshot.find("archive_previous_user_j_d_x_ex_com_"), std::string::npos) << snapshot;
+    EXPECT_NE(lib.manager->createSafetySnapshot("  ").find("archive_previous_user_unknown_user_"), std::string::npos);
+}
+
+}  // namespace
