@@ -36,6 +36,7 @@
 #include "platform/Logger.h"
 #include "platform/SingleInstanceGuard.h"
 #include "platform/TerminationSignals.h"
+#include "app/PrintCatalogLink.h"
 #include "print/FontCompareController.h"
 #include "print/PrintPreviewImageProvider.h"
 #include "print/SpecimenPrintController.h"
@@ -336,8 +337,9 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     auto settings = std::make_unique<FontSettingsController>();
     logInfo("Main: FontSettingsController initialized.");
     logInfo("Main: Initializing SpecimenPrintController...");
+    auto printCatalog = std::make_unique<PrintCatalogLink>(model.get());
     auto print = std::make_unique<Kernova::SpecimenPrintController>();
-    print->setCatalogModel(model.get());
+    print->setCatalog(printCatalog.get());
     logInfo("Main: SpecimenPrintController initialized.");
 
     // 16.

@@ -28,6 +28,8 @@ PACKAGES=(
   fonts-liberation2 fonts-urw-base35
   # a font of bitmap strikes only, for the classification sample sheet
   fonts-terminus-otb
+  # the print studio's PDF checks (page count, embedded fonts, text, rasters) and a family to print
+  poppler-utils fonts-cantarell
 )
 
 missing=()
