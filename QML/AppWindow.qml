@@ -482,7 +482,7 @@ ApplicationWindow {
             printStudioModal.invoke("openForSelectedFonts", [])
             break
         default:
-            printStudioModal.invoke("openForFamily", [typeof p1 === "number" ? p1 : lastSelectedRow()])
+            printStudioModal.invoke("openForFont", [typeof p1 === "number" ? p1 : lastSelectedRow()])
         }
     }
 
@@ -561,7 +561,7 @@ ApplicationWindow {
             } else if (catalogModel.selectedCount > 1) {
                 openPrintStudio("selected")
             } else {
-                openPrintStudio("family", lastSelectedRow())
+                openPrintStudio("style", lastSelectedRow())
             }
         })
     }

@@ -9,55 +9,13 @@ Item {
     width: 1400
     height: 900
 
-    QtObject {
+    PrintControllerStandIn {
         id: printCtrl
-        property int printScope: 0
-        property int layoutPreset: 0
-        property int orientation: 0
-        property string previewText: "Sphinx of black quartz, judge my vow."
-        property bool showMetrics: true
-        property bool showCharacterSnippet: true
-        property bool showWatermark: true
-        property string glyphCategory: "All Glyphs"
-        property var glyphCategories: ["All Glyphs"]
-        property int pageCount: 1
-        property int currentPage: 1
-        property int previewRevision: 1
-        property bool isBusy: false
-        property string statusMessage: ""
-        property string targetFamily: "Roboto Flex"
-        property string targetStyle: "Regular"
-        property string targetFormat: "TTF"
-        property string suggestedPdfFileName: "Roboto_Flex_Regular_Specimen.pdf"
-        property string axisQuery: ""
-        property var variableAxes: [
+        variableAxes: [
             { tag: "wght", name: "Weight", min: 100, "default": 400, max: 1000 },
             { tag: "wdth", name: "Width", min: 25, "default": 100, max: 151 },
             { tag: "XTRA", name: "Parametric Thin Stroke", min: 323, "default": 468, max: 603 }
         ]
-        readonly property bool isVariableFont: variableAxes.length > 0
-        property var calls: []
-        signal targetInfoChanged()
-        signal printCompleted(bool success, string message)
-        signal pdfExportCompleted(bool success, string filePath)
-        signal sheetCopied(bool success)
-        function record(c) { calls = calls.concat([c]) }
-        function openForFont(row, styleIndex, query) { axisQuery = query; record("openForFont") }
-        function setPrintScope(s) { printScope = s }
-        function setLayoutPreset(p) { layoutPreset = p }
-        function setOrientation(o) { orientation = o }
-        function setPreviewText(t) { previewText = t }
-        function setShowMetrics(v) { showMetrics = v }
-        function setShowCharacterSnippet(v) { showCharacterSnippet = v }
-        function setShowWatermark(v) { showWatermark = v }
-        function setGlyphCategory(c) { glyphCategory = c }
-        function setAxisQuery(q) { axisQuery = q }
-        function prevPage() {}
-        function nextPage() {}
-        function copySheetToClipboard(page) { record("copy") }
-        function pickSavePdfPath(name) { record("pick"); return "" }
-        function exportToPdf(path) { record("export") }
-        function printToSystemPrinter() { record("print") }
     }
 
     QtObject {
