@@ -4,6 +4,7 @@
 
 #include <QCache>
 #include <QColor>
+#include <QHash>
 #include <QFont>
 #include <QImage>
 #include <QObject>
@@ -240,6 +241,9 @@ private:
     int m_glyphCount = 0;
     int m_totalItemCount = 1;
     QVariantList m_variableAxes;
+    // Print fonts already resolved, by path, family, style, size, weight and
+    // italic flag; emptied with the colour cache.
+    QHash<QString, QFont> m_printFontCache;
     // Rendered colour text by "path_text_pixelHeight_wrapWidth", cost in bytes.
     QCache<QString, QImage> m_colorTextCache{kColorCacheBytes};
 };

@@ -11,6 +11,8 @@
 
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QRawFont>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -95,20 +97,37 @@ QFont SpecimenPrintController::resolvePrintFont(const QString& fontPath, const Q
     }
 
     const int s = std::max(1, int(std::lround(sizePt)));
+    const QString cacheKey = QStringLiteral("%1\n%2\n%3\n%4\n%5\n%6")
+                                 .arg(path, requested, styleName)
+                                 .arg(s)
+                                 .arg(weight)
+                                 .arg(italic ? 1 : 0);
+    if (const auto hit = m_printFontCache.constFind(cacheKey); hit != m_printFontCache.constEnd())
+        return *hit;
+
+    // QFont::exactMatch is unreliable over fontconfig; what the database
+    // actually picked is read back through QFontInfo.
+    auto picked = [](const QFont& font, const QString& family, const QString& style) {
+        const QFontInfo info(font);
+        return info.family().compare(family, Qt::CaseInsensitive) == 0
+               && info.styleName().compare(style, Qt::CaseInsensitive) == 0;
+    };
     QFont chosen;
     bool found = false;
-    auto tryFamily = [&](const QString& f, bool anyMatch) {
-        if (!styleName.isEmpty()) {
-            QFont font = QFontDatabase::font(f, styleName, s);
-            if (font.exactMatch()) {
+    auto tryFamily = [&](const QString& f, const QString& fileStyle, bool anyMatch) {
+        QStringList wanted;
+        if (!styleName.isEmpty())
+            wanted << styleName;
+        // The registered file's own style: the face of exactly this file.
+        if (!fileStyle.isEmpty())
+            wanted << fileStyle;
+        wanted << QStringLiteral("Regular");
+        for (const QString& style : std::as_const(wanted)) {
+            QFont font = QFontDatabase::font(f, style, s);
+            if (picked(font, f, style)) {
                 chosen = font;
                 return true;
             }
-        }
-        QFont regular = QFontDatabase::font(f, QStringLiteral("Regular"), s);
-        if (regular.exactMatch()) {
-            chosen = regular;
-            return true;
         }
         if (QFontDatabase::hasFamily(f)) {
             const QStringList styles = QFontDatabase::styles(f);
@@ -119,12 +138,14 @@ QFont SpecimenPrintController::resolvePrintFont(const QString& fontPath, const Q
         }
         QFont plain(f);
         chosen = plain;
-        return anyMatch || plain.exactMatch();
+        return anyMatch || QFontInfo(plain).family().compare(f, Qt::CaseInsensitive) == 0;
     };
-    if (!registered.isEmpty())
-        found = tryFamily(registered, false);
+    if (!registered.isEmpty()) {
+        const QRawFont raw(path, s);
+        found = tryFamily(registered, raw.isValid() ? raw.styleName() : QString(), false);
+    }
     if (!found && !requested.isEmpty())
-        found = tryFamily(requested, true);
+        found = tryFamily(requested, QString(), true);
     if (chosen.family().isEmpty())
         chosen = QFont(QStringLiteral("Plus Jakarta Sans"));
     chosen.setPixelSize(s);
@@ -132,6 +153,7 @@ QFont SpecimenPrintController::resolvePrintFont(const QString& fontPath, const Q
         chosen.setWeight(QFont::Weight(weight));
     if (italic)
         chosen.setStyle(QFont::StyleItalic);
+    m_printFontCache.insert(cacheKey, chosen);
     return chosen;
 }
 

@@ -109,6 +109,7 @@ bool SpecimenPrintController::loadFontFromCatalog(int row, QVariantMap& details,
         m_job.isColor = true;
     m_variableAxes = m_catalog->variableAxes(row);
     m_colorTextCache.clear();
+    m_printFontCache.clear();
     m_targets.clear();
     return true;
 }
@@ -338,6 +339,7 @@ void SpecimenPrintController::openForTargets(int scope, const QVariantList& targ
     m_job.axisQuery.clear();
     m_variableAxes.clear();
     m_colorTextCache.clear();
+    m_printFontCache.clear();
     m_targets = targets;
     m_totalItemCount = int(m_targets.size());
     finishOpen();

@@ -251,12 +251,15 @@ void SpecimenPrintController::paintSpecimenSheet(QPainter& painter, int pageNumb
             return QFontMetricsF(font).boundingRect(QRectF(m, t, cw, height), kLeftTop | Qt::TextWordWrap, text).height();
         };
         const double h1 = std::min(measured(text1, s1, 3 * s1), 2.6 * s1);
-        drawSpecimenText(painter, QRectF(m, t, cw, h1), text1, s1, kLeftTop);
+        // Monochrome display lines wrap inside the height measured for them
+        // rather than running off the page; colour lines stay one image.
+        const int displayFlags = kLeftTop | (m_job.isColor ? 0 : int(Qt::TextWordWrap));
+        drawSpecimenText(painter, QRectF(m, t, cw, h1), text1, s1, displayFlags);
         t += h1 + 8;
         const double s2 = std::min(18.0, std::max(13.0, 0.52 * s1));
         const QString text2 = glyphMode ? text1 : QString::fromUtf8(kPackMyBox);
         const double h2 = std::min(measured(text2, s2, 2.2 * s2), 2 * s2);
-        drawSpecimenText(painter, QRectF(m, t, cw, h2), text2, s2, kLeftTop);
+        drawSpecimenText(painter, QRectF(m, t, cw, h2), text2, s2, displayFlags);
         const double d2 = t + h2 + 10;
         rule(painter, m, d2, W - m, d2);
         const double y = d2 + 8;
@@ -354,9 +357,10 @@ void SpecimenPrintController::paintSpecimenSheet(QPainter& painter, int pageNumb
 
         rule(painter, rx, top + 52, rx + cw2, top + 52);
         sectionLabel(painter, rx, top + 60, cw2, QStringLiteral("EDITORIAL SPECIMEN & DISPLAY TEXT"));
-        drawSpecimenText(painter, QRectF(rx, top + 74, cw2, 58), text1, 24, kLeftTop);
+        const int displayFlags = kLeftTop | (m_job.isColor ? 0 : int(Qt::TextWordWrap));
+        drawSpecimenText(painter, QRectF(rx, top + 74, cw2, 58), text1, 24, displayFlags);
         const QString text2 = glyphMode ? text1 : QString::fromUtf8(kPackMyBox);
-        drawSpecimenText(painter, QRectF(rx, top + 136, cw2, 36), text2, 14.5, kLeftTop);
+        drawSpecimenText(painter, QRectF(rx, top + 136, cw2, 36), text2, 14.5, displayFlags);
         rule(painter, rx, top + 176, rx + cw2, top + 176);
         const double y = top + 184;
         const double h = bottom - y - 16;

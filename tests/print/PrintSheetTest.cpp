@@ -240,9 +240,9 @@ TEST(SpecimenSheet, PortraitCases)
     EXPECT_TRUE(s.contains(QStringLiteral("Unknown")));
     EXPECT_TRUE(s.contains(QStringLiteral("—")));
     EXPECT_TRUE(s.contains(QStringLiteral("Typeset in DejaVu Sans · Style: Book · Format: TTF · Foundry: — · Designer: Unknown")));
-    EXPECT_TRUE(s.contains(QStringLiteral("Sphinx of black quartz, judge my vow.")));
-    // One style: the display line grows with the room, between 24 and 36.
-    const auto* display = rig.device->engine.find(QStringLiteral("Sphinx of black quartz, judge my vow."));
+    // One style: the display line grows with the room, between 24 and 36
+    // (and wraps within the height measured for it).
+    const auto* display = findPrefix(rig.device->engine, QStringLiteral("Sphinx of black"));
     ASSERT_NE(display, nullptr);
     EXPECT_EQ(display->font.pixelSize(), 36);
 
@@ -252,7 +252,7 @@ TEST(SpecimenSheet, PortraitCases)
     EXPECT_TRUE(s.contains(QStringLiteral("Style 9")));
     EXPECT_FALSE(s.contains(QStringLiteral("Style 10")));
     EXPECT_TRUE(s.contains(QStringLiteral("Book (12 Styles)")));
-    EXPECT_EQ(rig.device->engine.find(QStringLiteral("Sphinx of black quartz, judge my vow."))->font.pixelSize(), 24);
+    EXPECT_EQ(findPrefix(rig.device->engine, QStringLiteral("Sphinx of black"))->font.pixelSize(), 24);
 
     rig.ctrl.openForFont(2);
     s = rig.paint().strings();
