@@ -29,6 +29,22 @@ const QColor kRule(QStringLiteral("#E5E5E5"));
 
 constexpr int kWordWrap = 4096;
 
+// Whether any pixel of a rendered text carries ink. A colour font without
+// glyphs for a text (Latin letters in an emoji font) renders an empty
+// picture, which is treated as no rendering so the text falls back to a font
+// that has the letters.
+bool hasInk(const QImage& image)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(line[x]) != 0)
+                return true;
+    }
+    return false;
+}
+
 void logLine(const char* level, const QString& message)
 {
     Logger::getInstance().log(level, message.toStdString());
@@ -272,7 +288,7 @@ QImage SpecimenPrintController::renderColorTextImage(const QString& fontPath, co
     // colour glyph tables), then the optional colour library.
     const LayoutRasterizer::RenderResult result = renderSpecimenLayout(
         path, text, px, wrapWidthPx, 0, kInk, 1.35f, 0, false, QColor(), false);
-    if (result.usedLayout && !result.image.isNull()) {
+    if (result.usedLayout && !result.image.isNull() && hasInk(result.image)) {
         store(result.image);
         logLine("INFO", QStringLiteral("[SpecimenColor] Layout rasteriser rendered: '%1' (%2x%3, wrap=%4) for %5")
                             .arg(text)
@@ -288,8 +304,8 @@ QImage SpecimenPrintController::renderColorTextImage(const QString& fontPath, co
                         .arg(result.usedLayout ? 1 : 0)
                         .arg(result.image.isNull() ? 1 : 0));
     const QImage image = SkiaEngine::instance().renderSpecimen(path, text, px, wrapWidthPx, 0, kInk, QString());
-    if (image.isNull())
-        return image;
+    if (image.isNull() || !hasInk(image))
+        return {};
     store(image);
     logLine("INFO", QStringLiteral("[SpecimenColor] Skia rendered: '%1' (%2x%3, wrap=%4) for %5")
                         .arg(text)
