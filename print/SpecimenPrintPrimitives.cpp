@@ -92,6 +92,14 @@ QFont SpecimenPrintController::resolvePrintFont(const QString& fontPath, const Q
                                                  const QString& axisQuery)
 {
     Q_UNUSED(axisQuery);  // Qt 6.4 fonts take no axes; see drawMonochrome for how axes reach the page.
+    const QString cacheKey = QStringLiteral("%1\n%2\n%3\n%4\n%5\n%6")
+                                 .arg(fontPath, family, styleName)
+                                 .arg(sizePt)
+                                 .arg(weight)
+                                 .arg(italic ? 1 : 0);
+    if (const auto hit = m_printFontCache.constFind(cacheKey); hit != m_printFontCache.constEnd())
+        return *hit;
+
     const QString path = normalizeFontFilePath(fontPath);
     QString registered;
     const bool exists = !path.isEmpty() && QFileInfo(path).isFile();
@@ -113,14 +121,6 @@ QFont SpecimenPrintController::resolvePrintFont(const QString& fontPath, const Q
     }
 
     const int s = std::max(1, int(std::lround(sizePt)));
-    const QString cacheKey = QStringLiteral("%1\n%2\n%3\n%4\n%5\n%6")
-                                 .arg(path, requested, styleName)
-                                 .arg(s)
-                                 .arg(weight)
-                                 .arg(italic ? 1 : 0);
-    if (const auto hit = m_printFontCache.constFind(cacheKey); hit != m_printFontCache.constEnd())
-        return *hit;
-
     // QFont::exactMatch is unreliable over fontconfig; what the database
     // actually picked is read back through QFontInfo.
     auto picked = [](const QFont& font, const QString& family, const QString& style) {
@@ -269,7 +269,7 @@ QImage SpecimenPrintController::renderColorTextImage(const QString& fontPath, co
     const int px = pixelHeight < 1 ? 72 : pixelHeight;
     const QString key = QStringLiteral("%1_%2_%3_%4").arg(path, text).arg(px).arg(wrapWidthPx);
     if (const QImage* hit = m_colorTextCache.object(key))
-        return *hit;
+        return *hit;  // a null image: the font draws no ink for this text
 
     auto store = [this, &key](const QImage& image) {
         const qsizetype cost = std::max<qsizetype>(1, image.sizeInBytes());
@@ -288,7 +288,8 @@ QImage SpecimenPrintController::renderColorTextImage(const QString& fontPath, co
     // colour glyph tables), then the optional colour library.
     const LayoutRasterizer::RenderResult result = renderSpecimenLayout(
         path, text, px, wrapWidthPx, 0, kInk, 1.35f, 0, false, QColor(), false);
-    if (result.usedLayout && !result.image.isNull() && hasInk(result.image)) {
+    const bool inkless = result.usedLayout && !result.image.isNull() && !hasInk(result.image);
+    if (result.usedLayout && !result.image.isNull() && !inkless) {
         store(result.image);
         logLine("INFO", QStringLiteral("[SpecimenColor] Layout rasteriser rendered: '%1' (%2x%3, wrap=%4) for %5")
                             .arg(text)
@@ -304,8 +305,14 @@ QImage SpecimenPrintController::renderColorTextImage(const QString& fontPath, co
                         .arg(result.usedLayout ? 1 : 0)
                         .arg(result.image.isNull() ? 1 : 0));
     const QImage image = SkiaEngine::instance().renderSpecimen(path, text, px, wrapWidthPx, 0, kInk, QString());
-    if (image.isNull() || !hasInk(image))
+    if (image.isNull() || !hasInk(image)) {
+        // A renderer that failed is asked again next time; a font that has no
+        // ink for the text gives the same answer every time, so that answer
+        // is kept (as a null image) and the text goes to the fallback at once.
+        if (inkless)
+            m_colorTextCache.insert(key, new QImage(), 1);
         return {};
+    }
     store(image);
     logLine("INFO", QStringLiteral("[SpecimenColor] Skia rendered: '%1' (%2x%3, wrap=%4) for %5")
                         .arg(text)
