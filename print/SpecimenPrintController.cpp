@@ -219,14 +219,21 @@ void SpecimenPrintController::paintPage(QPainter& painter, int pageNumber, doubl
     SavedTarget saved = selectPageTarget(pageNumber);
     switch (m_job.printScope) {
     case 0:
-        // The waterfall (preset 1) comes with the other layouts; until then
-        // every single-style page is the sheet.
-        paintSpecimenSheet(painter, pageNumber, widthPt, heightPt, marginPt, vectorOutput);
+        if (m_job.layoutPreset == 1)
+            paintWaterfall(painter, pageNumber, widthPt, heightPt, marginPt, vectorOutput);
+        else
+            paintSpecimenSheet(painter, pageNumber, widthPt, heightPt, marginPt, vectorOutput);
+        break;
+    case 2:
+        paintGlyphAtlas(painter, pageNumber, widthPt, heightPt, marginPt, vectorOutput);
+        break;
+    case 1:
+    case 3:
+        // Family books and catalogues are not laid out yet: their pages
+        // carry the footer only.
+        drawPageFooter(painter, pageNumber, m_pageCount, widthPt, heightPt, marginPt);
         break;
     default:
-        // Family books, glyph atlases and catalogues: the footer alone for now.
-        if (m_job.printScope >= 1 && m_job.printScope <= 3)
-            drawPageFooter(painter, pageNumber, m_pageCount, widthPt, heightPt, marginPt);
         break;
     }
     restorePageTarget(saved);

@@ -160,6 +160,10 @@ public:
     // The layouts.
     void paintSpecimenSheet(QPainter& painter, int pageNumber, double widthPt, double heightPt, double marginPt,
                             bool vectorOutput);
+    void paintWaterfall(QPainter& painter, int pageNumber, double widthPt, double heightPt, double marginPt,
+                        bool vectorOutput);
+    void paintGlyphAtlas(QPainter& painter, int pageNumber, double widthPt, double heightPt, double marginPt,
+                         bool vectorOutput);
 
     // The glyph entries U+0021..U+007E that a multi-font glyph page falls back to.
     static QVariantList fallbackGlyphs();
