@@ -393,7 +393,8 @@ Rectangle {
                             cache: false
                             smooth: true
                             mipmap: true
-                            source: printCtrl.currentPage < 1 ? ""
+                            // Nothing is asked of the provider while the studio is hidden.
+                            source: !printStudioRoot.visible || printCtrl.currentPage < 1 ? ""
                                     : "image://printpreview/page_" + printCtrl.currentPage + "?r=" + printCtrl.previewRevision
                         }
                     }
