@@ -228,10 +228,10 @@ void SpecimenPrintController::paintPage(QPainter& painter, int pageNumber, doubl
         paintGlyphAtlas(painter, pageNumber, widthPt, heightPt, marginPt, vectorOutput);
         break;
     case 1:
+        paintFamilyBook(painter, pageNumber, widthPt, heightPt, marginPt, vectorOutput);
+        break;
     case 3:
-        // Family books and catalogues are not laid out yet: their pages
-        // carry the footer only.
-        drawPageFooter(painter, pageNumber, m_pageCount, widthPt, heightPt, marginPt);
+        paintCatalog(painter, pageNumber, widthPt, heightPt, marginPt, vectorOutput);
         break;
     default:
         break;

@@ -24,6 +24,10 @@ namespace Kernova {
 class PrintCatalog;
 class PrintPreviewImageProvider;
 
+// The factor by which catalogue cards and their pitch shrink so that a full
+// page of `perPage` cards ends above the bottom limit (1 when they fit).
+double catalogCardScale(int perPage, double contentTop, double bottomLimit);
+
 // Shows the system print dialog for a printer; true when the user accepted.
 // The program uses QPrintDialog; tests answer without a dialog.
 class PrintDialogRunner {
@@ -164,6 +168,10 @@ public:
                         bool vectorOutput);
     void paintGlyphAtlas(QPainter& painter, int pageNumber, double widthPt, double heightPt, double marginPt,
                          bool vectorOutput);
+    void paintFamilyBook(QPainter& painter, int pageNumber, double widthPt, double heightPt, double marginPt,
+                         bool vectorOutput);
+    void paintCatalog(QPainter& painter, int pageNumber, double widthPt, double heightPt, double marginPt,
+                      bool vectorOutput);
 
     // The glyph entries U+0021..U+007E that a multi-font glyph page falls back to.
     static QVariantList fallbackGlyphs();

@@ -1,4 +1,5 @@
 // The glyph atlas and the waterfall, recorded on a paint device.
+#include "print/PrintGeometry.h"
 #include "print/SpecimenPrintController.h"
 #include "tests/print/FakePrintCatalog.h"
 #include "tests/print/RecordingPaintDevice.h"
@@ -171,6 +172,120 @@ TEST(Waterfall, GlyphSamplesTitlesAndLandscape)
     EXPECT_EQ(rig.ctrl.pageCount(), 2);
     EXPECT_TRUE(rig.paint(2, kA4).strings().contains(QStringLiteral("Font Family")));
     EXPECT_TRUE(rig.device->engine.strings().contains(QStringLiteral("Cantarell")));
+}
+
+}  // namespace
+
+namespace {
+
+QVariantList namedStyles(int n)
+{
+    QVariantList out;
+    for (int i = 0; i < n; ++i)
+        out << QVariantMap{{QStringLiteral("styleName"), QStringLiteral("Style %1").arg(i + 1)}};
+    return out;
+}
+
+TEST(Catalog, CardsSummaryAndFeaturedPage)
+{
+    LayoutRig rig;
+    rig.ctrl.openForTargets(3, {}, QStringLiteral("Typeface Selection Catalog"));
+    auto& empty = rig.paint(1, kA4);
+    EXPECT_TRUE(empty.strings().contains(QStringLiteral("SELECTION CATALOG SUMMARY · 0 TYPEFACES")));
+    EXPECT_TRUE(empty.strings().contains(
+        QStringLiteral("Total Typefaces Cataloged: 0 · Typeset at 72 DPI PostScript Vector Standard · Kernova")));
+
+    const QVariantMap one = kt::fontRow(QStringLiteral("DejaVu Sans"), layoutFixture("fonts/DejaVuSans.ttf"));
+    rig.ctrl.openForTargets(3, {one}, QStringLiteral("Typeface Selection Catalog"));
+    auto& featured = rig.paint(1, kA4);
+    EXPECT_TRUE(featured.strings().contains(QStringLiteral("Featured Typeface Specimen · Standard Character Set")));
+    EXPECT_EQ(countPrefix(featured, QStringLiteral("SELECTION CATALOG")), 0);
+
+    QVariantList seven;
+    for (int i = 0; i < 7; ++i)
+        seven << kt::fontRow(QStringLiteral("Card %1").arg(i + 1), layoutFixture("fonts/DejaVuSans.ttf"));
+    rig.ctrl.openForTargets(3, seven, QStringLiteral("Typeface Selection Catalog"));
+    ASSERT_EQ(rig.ctrl.pageCount(), 2);
+    auto& p1 = rig.paint(1, kA4);
+    EXPECT_EQ(countPrefix(p1, QStringLiteral("Card ")), 6);
+    EXPECT_EQ(countPrefix(p1, QStringLiteral("SELECTION CATALOG")), 0);
+    auto& p2 = rig.paint(2, kA4);
+    EXPECT_EQ(countPrefix(p2, QStringLiteral("Card ")), 1);
+    EXPECT_TRUE(p2.strings().contains(QStringLiteral("SELECTION CATALOG SUMMARY · 7 TYPEFACES")));
+    EXPECT_TRUE(p2.strings().contains(QStringLiteral("TTF · Standard · 100 Glyphs")));
+
+    seven.removeLast();
+    rig.ctrl.openForTargets(3, seven, QStringLiteral("My Display Faces"));
+    auto& a3 = rig.paint(1, {841.89, 1190.55});
+    EXPECT_TRUE(a3.strings().contains(QStringLiteral("MY DISPLAY FACES · CATALOG DIRECTORY SUMMARY")));
+}
+
+TEST(Catalog, AFullPageOfCardsEndsAboveTheFooter)
+{
+    for (int paper = 0; paper < 3; ++paper)
+        for (int margin = 0; margin < 3; ++margin)
+            for (int orientation = 0; orientation < 2; ++orientation) {
+                const QSizeF page = pageSizePoints(paper, orientation);
+                const double m = marginPoints(margin);
+                const double T = m + 20;
+                const double Z = page.height() - m - 18;
+                const int per = orientation == 0 ? 6 : 4;
+                const double f = catalogCardScale(per, T, Z);
+                const double lastEnd = T + (per - 1) * 118 * f + 108 * f;
+                EXPECT_LE(lastEnd, Z + 1e-9) << paper << margin << orientation;
+                EXPECT_LE(f, 1.0);
+                if (paper == 2)
+                    EXPECT_EQ(f, 1.0);  // A3 holds full pages unchanged
+            }
+    // Letter portrait with the 71-pt margin: the sixth card used to end at 789.
+    EXPECT_LT(catalogCardScale(6, 91, 792 - 71 - 18), 1.0);
+}
+
+TEST(FamilyBook, PagesRowsAndAtlas)
+{
+    LayoutRig rig;
+    QVariantMap family = kt::fontRow(QStringLiteral("DejaVu Sans"), layoutFixture("fonts/DejaVuSans.ttf"));
+    family.insert(QStringLiteral("styles"), namedStyles(9));
+    rig.catalog.rows << family;
+    rig.ctrl.openForFamily(0);
+    ASSERT_EQ(rig.ctrl.pageCount(), 2);
+    auto& p1 = rig.paint(1, kA4);
+    EXPECT_EQ(countPrefix(p1, QStringLiteral("STYLE ")), 8);
+    EXPECT_TRUE(p1.strings().contains(QStringLiteral("Complete Family Hierarchy · 9 Styles Available · 100 Glyphs")));
+    const auto* s1 = p1.find(QStringLiteral("STYLE 1"));
+    const auto* s2 = p1.find(QStringLiteral("STYLE 2"));
+    ASSERT_TRUE(s1 && s2);
+    EXPECT_NEAR(s2->origin.y() - s1->origin.y(), 48, 0.01);
+    auto& p2 = rig.paint(2, kA4);
+    EXPECT_EQ(countPrefix(p2, QStringLiteral("STYLE ")), 1);
+    EXPECT_NE(p2.find(QStringLiteral("STYLE 9")), nullptr);
+    EXPECT_EQ(countPrefix(p2, QStringLiteral("Complete Family")), 0);
+
+    family.insert(QStringLiteral("styles"), namedStyles(30));
+    rig.catalog.rows[0] = family;
+    rig.ctrl.setOrientation(1);
+    rig.ctrl.openForFamily(0);
+    ASSERT_EQ(rig.ctrl.pageCount(), 4);
+    const int expected[] = {6, 8, 8, 8};
+    for (int p = 1; p <= 4; ++p)
+        EXPECT_EQ(countPrefix(rig.paint(p, kA4.transposed(), 71), QStringLiteral("STYLE ")), expected[p - 1]) << p;
+    rig.ctrl.setOrientation(0);
+
+    for (const int n : {3, 5}) {
+        family.insert(QStringLiteral("styles"), namedStyles(n));
+        rig.catalog.rows[0] = family;
+        rig.ctrl.openForFamily(0);
+        EXPECT_EQ(rig.paint(1, kA4).strings().contains(QStringLiteral("FAMILY CHARACTER ATLAS")), n == 3) << n;
+    }
+
+    family.remove(QStringLiteral("styles"));
+    family.insert(QStringLiteral("glyphCount"), 0);
+    rig.catalog.rows[0] = family;
+    rig.ctrl.openForFamily(0);
+    auto& single = rig.paint(1, kA4);
+    EXPECT_TRUE(single.strings().contains(QStringLiteral("Complete Family Hierarchy · 1 Style Available · Standard Set Glyphs")));
+    EXPECT_TRUE(single.strings().contains(QStringLiteral("CHARACTER SET & NUMERICAL GLYPHS")));
+    EXPECT_NE(single.find(QStringLiteral("BOOK")), nullptr);
 }
 
 }  // namespace
