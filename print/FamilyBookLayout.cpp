@@ -54,7 +54,8 @@ void SpecimenPrintController::paintFamilyBook(QPainter& painter, int pageNumber,
     const double bottom = H - m - 18;
     const QString sample =
         m_job.previewText.isEmpty() ? QStringLiteral("Sphinx of black quartz, judge my vow.") : m_job.previewText;
-    const int b = m_targets.size() < 2 ? pageNumber : 1;
+    // In a job of several families each page is a page of its own family's book.
+    const int b = m_targets.size() < 2 ? pageNumber : m_pageInTarget;
     const qsizetype styleCount = m_styles.size();
     auto rule = [&](double y) {
         painter.save();

@@ -18,8 +18,9 @@ void SpecimenPrintController::paintGlyphAtlas(QPainter& painter, int pageNumber,
     const int cols = dense ? 12 : 10;
     const int rows = dense ? 16 : 12;
     const int per = cols * rows;
-    // Each page of a multi-font job shows the first page of its own font.
-    const qsizetype start = m_targets.size() < 2 ? qsizetype(pageNumber - 1) * per : 0;
+    // In a job of several fonts each page is a page of its own font's grid.
+    const int gridPage = m_targets.size() < 2 ? pageNumber : m_pageInTarget;
+    const qsizetype start = qsizetype(gridPage - 1) * per;
     const qsizetype end = std::min<qsizetype>(m_glyphs.size(), start + per);
     const double cwd = (W - 2 * m) / cols;
     const double ch = (H - 2 * m - 40) / rows;

@@ -183,7 +183,18 @@ void SpecimenPrintController::recomputePageCount()
     in.targetCount = int(m_targets.size());
     in.styleCount = int(m_styles.size());
     in.glyphCount = int(m_glyphs.size());
-    const int count = computePageCount(in);
+    int count = computePageCount(in);
+    // Family books and glyph atlases of several fonts print every page of
+    // every font: the job is the pages of each target in turn.
+    m_pageMap.clear();
+    if (m_targets.size() >= 2 && (m_job.printScope == 1 || m_job.printScope == 2)) {
+        for (qsizetype t = 0; t < m_targets.size(); ++t) {
+            const int pages = targetPageCount(m_targets.at(t).toMap());
+            for (int p = 1; p <= pages; ++p)
+                m_pageMap.append({t, p});
+        }
+        count = std::max(1, int(m_pageMap.size()));
+    }
     if (count != m_pageCount) {
         m_pageCount = count;
         emit pageCountChanged();
@@ -241,11 +252,17 @@ void SpecimenPrintController::paintPage(QPainter& painter, int pageNumber, doubl
 
 // ---- target getters --------------------------------------------------------
 
+SpecimenPrintController::PageSlot SpecimenPrintController::pageSlot(int pageNumber) const
+{
+    if (!m_pageMap.isEmpty())
+        return m_pageMap.at(std::clamp<qsizetype>(pageNumber, 1, m_pageMap.size()) - 1);
+    const qsizetype n = m_targets.size();
+    return {std::max<qsizetype>(0, std::min<qsizetype>(pageNumber, n) - 1), 1};
+}
+
 QVariantMap SpecimenPrintController::pageEntry() const
 {
-    const qsizetype n = m_targets.size();
-    const qsizetype index = std::max<qsizetype>(0, std::min<qsizetype>(m_currentPage, n) - 1);
-    return m_targets.value(index).toMap();
+    return m_targets.value(pageSlot(m_currentPage).target).toMap();
 }
 
 QString SpecimenPrintController::targetFamily() const

@@ -223,6 +223,17 @@ private:
         QVariantList glyphs;
     };
 
+    // A page of a multi-font job: which target it draws and which page of
+    // that target's own book or atlas it is (1-based).
+    struct PageSlot {
+        qsizetype target = 0;
+        int pageInTarget = 1;
+    };
+    PageSlot pageSlot(int pageNumber) const;
+    int targetPageCount(const QVariantMap& entry);
+    QVariantList targetGlyphs(const QVariantMap& entry, int row, const QString& path);
+    int targetRow(const QVariantMap& entry, const QString& family);
+
     SavedTarget selectPageTarget(int pageNumber);
     void restorePageTarget(SavedTarget& saved);
     QVariantMap pageEntry() const;
@@ -245,6 +256,10 @@ private:
     QVariantList m_styles;
     QVariantList m_targets;
     int m_pageCount = 1;
+    // Multi-font family and glyph jobs: every page in order (empty otherwise).
+    QList<PageSlot> m_pageMap;
+    // The page of the current target being drawn (1 outside multi-font jobs).
+    int m_pageInTarget = 1;
     int m_currentPage = 1;
     int m_previewRevision = 1;
     bool m_isBusy = false;

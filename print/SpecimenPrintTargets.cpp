@@ -3,6 +3,7 @@
 #include "print/SpecimenPrintController.h"
 
 #include "print/PrintCatalog.h"
+#include "print/PrintGeometry.h"
 #include "render/LayoutRasterizer.h"
 
 #include <QFileInfo>
@@ -414,14 +415,62 @@ void SpecimenPrintController::setPrintScope(int scope)
     renderPreviewPage();
 }
 
+int SpecimenPrintController::targetRow(const QVariantMap& entry, const QString& family)
+{
+    int row = entry.contains(QStringLiteral("catalogRow")) ? entry.value(QStringLiteral("catalogRow")).toInt() : -1;
+    if (m_catalog && row < 0 && !family.isEmpty())
+        row = m_catalog->findFontByFamily(family);
+    return row;
+}
+
+QVariantList SpecimenPrintController::targetGlyphs(const QVariantMap& entry, int row, const QString& path)
+{
+    Q_UNUSED(entry);
+    QVariantList glyphs;
+    if (m_catalog) {
+        glyphs = m_catalog->actualFontGlyphs(row, m_job.glyphCategory, path);
+        if (glyphs.isEmpty() && m_job.glyphCategory != QLatin1String("All Glyphs"))
+            glyphs = m_catalog->actualFontGlyphs(row, QStringLiteral("All Glyphs"), path);
+    }
+    if (glyphs.isEmpty())
+        glyphs = fallbackGlyphs();
+    return glyphs;
+}
+
+// The pages one target of a family or glyph job takes, by the single-font
+// rules of the scope.
+int SpecimenPrintController::targetPageCount(const QVariantMap& entry)
+{
+    const QString family = text(entry, "family");
+    const int row = targetRow(entry, family);
+    PageCountInput in;
+    in.printScope = m_job.printScope;
+    in.layoutPreset = m_job.layoutPreset;
+    in.orientation = m_job.orientation;
+    if (m_job.printScope == 1) {
+        QVariantList styles = entry.value(QStringLiteral("styles")).toList();
+        if (m_catalog && row >= 0) {
+            const QVariantList fromCatalog = m_catalog->fontDetails(row).value(QStringLiteral("styles")).toList();
+            if (!fromCatalog.isEmpty())
+                styles = fromCatalog;
+        }
+        in.styleCount = std::max(1, int(styles.size()));
+    } else {
+        in.glyphCount = int(targetGlyphs(entry, row, localFileOf(entry)).size());
+    }
+    return computePageCount(in);
+}
+
 SpecimenPrintController::SavedTarget SpecimenPrintController::selectPageTarget(int pageNumber)
 {
     SavedTarget saved;
+    m_pageInTarget = 1;
     const qsizetype n = m_targets.size();
     if (n < 2 || m_job.printScope == 3)
         return saved;
-    const qsizetype index = std::max<qsizetype>(0, std::min<qsizetype>(pageNumber, n) - 1);
-    const QVariantMap entry = m_targets.at(index).toMap();
+    const PageSlot slot = pageSlot(pageNumber);
+    m_pageInTarget = slot.pageInTarget;
+    const QVariantMap entry = m_targets.at(slot.target).toMap();
     saved.restore = true;
     saved.job = m_job;
     saved.format = m_format;
@@ -456,8 +505,8 @@ SpecimenPrintController::SavedTarget SpecimenPrintController::selectPageTarget(i
     m_glyphs.clear();
 
     int row = entry.contains(QStringLiteral("catalogRow")) ? entry.value(QStringLiteral("catalogRow")).toInt() : -1;
-    if (m_catalog && (m_job.printScope == 1 || m_job.printScope == 2) && row < 0 && !m_job.familyName.isEmpty())
-        row = m_catalog->findFontByFamily(m_job.familyName);
+    if (m_job.printScope == 1 || m_job.printScope == 2)
+        row = targetRow(entry, m_job.familyName);
     m_job.row = row;
     if (m_catalog && m_job.printScope == 1 && row >= 0) {
         const QVariantList styles = m_catalog->fontDetails(row).value(QStringLiteral("styles")).toList();
@@ -465,13 +514,7 @@ SpecimenPrintController::SavedTarget SpecimenPrintController::selectPageTarget(i
             m_styles = styles;
     }
     if (m_job.printScope == 2) {
-        if (m_catalog) {
-            m_glyphs = m_catalog->actualFontGlyphs(row, m_job.glyphCategory, m_job.filePath);
-            if (m_glyphs.isEmpty() && m_job.glyphCategory != QLatin1String("All Glyphs"))
-                m_glyphs = m_catalog->actualFontGlyphs(row, QStringLiteral("All Glyphs"), m_job.filePath);
-        }
-        if (m_glyphs.isEmpty())
-            m_glyphs = fallbackGlyphs();
+        m_glyphs = targetGlyphs(entry, row, m_job.filePath);
         m_glyphCount = int(m_glyphs.size());
     }
     return saved;

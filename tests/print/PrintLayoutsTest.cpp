@@ -289,3 +289,48 @@ TEST(FamilyBook, PagesRowsAndAtlas)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MultiFontJobs, EveryStyleAndGlyphOfEveryFontIsPrinted)
+{
+    LayoutRig rig;
+    QVariantMap a = kt::fontRow(QStringLiteral("Family A"), layoutFixture("fonts/DejaVuSans.ttf"));
+    QVariantMap b = kt::fontRow(QStringLiteral("Family B"), layoutFixture("fonts/Cantarell-Regular.otf"));
+    a.insert(QStringLiteral("styles"), namedStyles(12));
+    b.insert(QStringLiteral("styles"), namedStyles(12));
+    rig.ctrl.openForTargets(1, {a, b}, QStringLiteral("Two families"));
+    ASSERT_EQ(rig.ctrl.pageCount(), 4);  // 8 + 4 styles each
+    int rows = 0;
+    QStringList families;
+    for (int p = 1; p <= 4; ++p) {
+        auto& page = rig.paint(p, kA4);
+        rows += countPrefix(page, QStringLiteral("STYLE "));
+        families << (page.strings().join(QLatin1Char('|')).contains(QStringLiteral("FAMILY B")) ? "B" : "A");
+    }
+    EXPECT_EQ(rows, 24);
+    EXPECT_EQ(families, QStringList({"A", "A", "B", "B"}));
+    rig.ctrl.setCurrentPage(3);
+    EXPECT_EQ(rig.ctrl.targetFamily(), QStringLiteral("Family B"));
+
+    rig.catalog.rows << a << b << kt::fontRow(QStringLiteral("Family C"), layoutFixture("fonts/DejaVuSans.ttf"));
+    for (int r = 0; r < 3; ++r)
+        rig.catalog.glyphsByRow[r] = hexGlyphs(300);
+    QVariantList three;
+    for (int r = 0; r < 3; ++r) {
+        QVariantMap entry = rig.catalog.rows[r];
+        entry.insert(QStringLiteral("catalogRow"), r);
+        three << entry;
+    }
+    rig.ctrl.openForTargets(2, three, QStringLiteral("Three fonts"));
+    ASSERT_EQ(rig.ctrl.pageCount(), 9);  // 120 + 120 + 60 glyphs each
+    int cells = 0;
+    for (int p = 1; p <= 9; ++p)
+    {
+        auto& page = rig.paint(p, kA4);
+        cells += countPrefix(page, QStringLiteral("4E")) + countPrefix(page, QStringLiteral("4F"));  // captions
+    }
+    EXPECT_EQ(cells, 900);
+}
+
+}  // namespace
