@@ -7,6 +7,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QClipboard>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -188,6 +189,52 @@ TEST(PrintOutput, ClipboardSheetAt300Dpi)
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(2480, 3508));
     EXPECT_EQ(pagePixelSize(1, 0, 300), QSize(2550, 3300));
     EXPECT_EQ(pagePixelSize(2, 0, 300), QSize(3508, 4961));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PrintOutput, FamilyBookAndAtlasPdfs)
+{
+    const QString folder = QStringLiteral("/usr/share/fonts/opentype/cantarell/");
+    if (!QFileInfo::exists(folder + QStringLiteral("Cantarell-Thin.otf")))
+        GTEST_SKIP() << "fonts-cantarell is not installed (scripts/install-deps.sh)";
+    OutputRig rig;
+    QVariantList styles;
+    for (const char* s : {"Thin", "Light", "Regular", "Bold", "ExtraBold"})
+        styles << QVariantMap{{QStringLiteral("styleName"), QString::fromLatin1(s)},
+                              {QStringLiteral("filePath"), folder + QStringLiteral("Cantarell-%1.otf").arg(s)}};
+    QVariantMap cantarell = kt::fontRow(QStringLiteral("Cantarell"), folder + QStringLiteral("Cantarell-Regular.otf"), "OTF");
+    cantarell.insert(QStringLiteral("styles"), styles);
+    rig.catalog.rows << cantarell;
+    rig.ctrl.openForFamily(3);
+    rig.ctrl.setPreviewText(QStringLiteral("Hamburgefontsiv quick sample"));
+    const QString book = rig.dir + QStringLiteral("/book.pdf");
+    ASSERT_TRUE(rig.ctrl.exportToPdf(book));
+    const std::string fonts = run(QStringLiteral("pdffonts ") + quoted(book));
+    for (const char* face : {"Cantarell-Thin", "Cantarell-Light", "Cantarell-Regular", "Cantarell-Bold", "Cantarell-ExtraBold"})
+        EXPECT_NE(fonts.find(face), std::string::npos) << face << "\n" << fonts;
+    const QString text = QString::fromStdString(run(QStringLiteral("pdftotext ") + quoted(book) + QStringLiteral(" -")));
+    EXPECT_EQ(text.count(QStringLiteral("Hamburgefontsiv quick sample")), 5) << text.toStdString();
+
+    // The DejaVu Sans atlas over the ASCII glyphs: two pages, captions as text.
+    QVariantList ascii;
+    for (char16_t c = 0x21; c < 0x21 + 150; ++c)
+        ascii << QVariantMap{{QStringLiteral("char"), QString(QChar(c))},
+                             {QStringLiteral("hex"), QStringLiteral("%1").arg(int(c), 4, 16, QLatin1Char('0')).toUpper()}};
+    rig.catalog.glyphsByRow[0] = ascii;
+    rig.ctrl.openForGlyphs(0);
+    const QString atlas = rig.dir + QStringLiteral("/atlas.pdf");
+    ASSERT_TRUE(rig.ctrl.exportToPdf(atlas));
+    EXPECT_EQ(pdfPages(run(QStringLiteral("pdfinfo ") + quoted(atlas))), 2);
+    const std::string atlasText = run(QStringLiteral("pdftotext ") + quoted(atlas) + QStringLiteral(" -"));
+    EXPECT_NE(atlasText.find("PAGE 2 OF 2"), std::string::npos);
+    EXPECT_NE(atlasText.find("0041"), std::string::npos);
+    // Every page renders.
+    run(QStringLiteral("pdftoppm -r 30 -png ") + quoted(atlas) + QLatin1Char(' ') + quoted(rig.dir + QStringLiteral("/atlas")));
+    EXPECT_TRUE(QFileInfo::exists(rig.dir + QStringLiteral("/atlas-1.png")));
+    EXPECT_TRUE(QFileInfo::exists(rig.dir + QStringLiteral("/atlas-2.png")));
 }
 
 }  // namespace
