@@ -36,6 +36,7 @@
 #include "platform/Logger.h"
 #include "platform/SingleInstanceGuard.h"
 #include "platform/TerminationSignals.h"
+#include "app/CompareCatalogLink.h"
 #include "app/PrintCatalogLink.h"
 #include "print/FontCompareController.h"
 #include "print/PrintPreviewImageProvider.h"
@@ -331,7 +332,7 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     logInfo("Main: FontDoctorController initialized.");
     logInfo("Main: Initializing FontCompareController...");
     auto compare = std::make_unique<FontCompareController>();
-    compare->setCatalogModel(model.get());
+    auto compareCatalog = std::make_unique<CompareCatalogLink>(model.get(), compare.get());
     logInfo("Main: FontCompareController initialized.");
     logInfo("Main: Initializing FontSettingsController...");
     auto settings = std::make_unique<FontSettingsController>();
