@@ -160,6 +160,18 @@ Item {
         id: compareCtrl
         property int fontCount: 0
         property string layoutMode: "columns"
+        property var compareFonts: []
+        property string sharedPreviewText: "Sphinx of black quartz, judge my vow."
+        property int fontSize: 42
+        property int letterSpacing: 0
+        property real lineHeight: 1.25
+        property string alignment: "left"
+        property string textTransform: "none"
+        function clearAll() {}
+        function copyMetricsReport() {}
+        function setPresetText(index) {}
+        function toggleActivation(index) {}
+        function removeFont(index) { return false }
         property var added: []
         signal actionFeedback(string message, bool success)
         function addFont(filePath, family, subfamily) { added = added.concat([filePath + "|" + family + "|" + subfamily]); return true }
