@@ -33,11 +33,15 @@ public:
     int findFontByFamily(const QString&) override { return -1; }
     QVariantMap fontDetails(int row) override { return rows.value(row); }
     QVariantMap comprehensiveFontDetails(int, const QString&) override { return {}; }
+    int glyphTotal = 80;
     QVariantList actualFontGlyphs(int, const QString&, const QString&) override
     {
         QVariantList out;
-        for (char32_t c = 0x1F600; c < 0x1F600 + 80; ++c)
-            out.append(QVariantMap{{QStringLiteral("char"), QString::fromUcs4(&c, 1)}});
+        for (int i = 0; i < glyphTotal; ++i) {
+            const char32_t c = 0x1F600 + char32_t(i % 80);
+            out.append(QVariantMap{{QStringLiteral("char"), QString::fromUcs4(&c, 1)},
+                                   {QStringLiteral("hex"), QString::number(uint(c), 16).toUpper()}});
+        }
         return out;
     }
     QStringList actualFontCategoryNames(int, const QString&) override { return {}; }
@@ -171,6 +175,8 @@ int main(int argc, char** argv)
     std::printf("preview page, DejaVu Sans, 150 dpi: median %.2f ms; anchor (same strings, one QFont): %.2f ms; "
                 "ratio %.2f (target < 60 ms, <= 3x)\n",
                 mono, anchor, mono / anchor);
+    if (argc > 1 && QByteArray(argv[1]) == "--preview-only")
+        return 0;
 
     // Colour sheet: cold (cache emptied by opening the font again) and warm.
     const double cold = medianMs(5, [&] {
@@ -210,6 +216,53 @@ int main(int argc, char** argv)
     std::printf("PDF export, %d-font sheet job (%d pages): %.0f ms (target < 10000); anchor (same pages into a 150 dpi "
                 "image): %.0f ms; ratio %.2f (target <= 2x)\n",
                 int(targets.size()), ctrl.pageCount(), pdfMs, imageMs, pdfMs / imageMs);
+
+    // A whole job to PDF against the same pages painted into 150 dpi images.
+    auto job = [&](const char* name, double limitMs) {
+        QElapsedTimer pdf;
+        pdf.start();
+        ctrl.exportToPdf(dir.filePath(QStringLiteral("job-%1.pdf").arg(QString::fromLatin1(name))));
+        const double pdfJobMs = double(pdf.nsecsElapsed()) / 1e6;
+        QElapsedTimer image;
+        image.start();
+        for (int page = 1; page <= ctrl.pageCount(); ++page)
+            paintPreview(ctrl, page);
+        const double imageJobMs = double(image.nsecsElapsed()) / 1e6;
+        std::printf("PDF export, %s (%d pages): %.0f ms (target < %.0f); anchor (same pages into 150 dpi images): "
+                    "%.0f ms; ratio %.2f (target <= 2x)\n",
+                    name, ctrl.pageCount(), pdfJobMs, limitMs, imageJobMs, pdfJobMs / imageJobMs);
+    };
+
+    // A family book of 998 style entries over the real files.
+    QVariantList styles;
+    for (int i = 0; i < 998; ++i) {
+        const QVariantMap t = targets.at(i % targets.size()).toMap();
+        styles << QVariantMap{{QStringLiteral("styleName"), QStringLiteral("Style %1").arg(i + 1)},
+                              {QStringLiteral("filePath"), t.value(QStringLiteral("filePath"))}};
+    }
+    QVariantMap book = rowFor(dejavu, QStringLiteral("DejaVu Sans"));
+    book.insert(QStringLiteral("styles"), styles);
+    catalog.rows << book;
+    ctrl.openForFamily(2);
+    job("family book of 998 styles", 15000);
+
+    // A catalogue of 600 fonts.
+    QVariantList six;
+    for (int i = 0; i < 600; ++i)
+        six << targets.at(i % targets.size());
+    ctrl.openForTargets(3, six, QStringLiteral("Bench catalogue"));
+    job("600-font catalogue", 15000);
+
+    // A dense atlas of Noto Color Emoji, 100 pages.
+    catalog.glyphTotal = 192 * 100;
+    ctrl.setLayoutPreset(2);
+    ctrl.openForGlyphs(1);
+    QElapsedTimer atlas;
+    atlas.start();
+    for (int page = 1; page <= ctrl.pageCount(); ++page)
+        paintPreview(ctrl, page);
+    std::printf("dense atlas, Noto Color Emoji (%d pages) into 150 dpi images: %.0f ms\n", ctrl.pageCount(),
+                double(atlas.nsecsElapsed()) / 1e6);
 
     if (!home.empty())
         std::filesystem::remove_all(home);

@@ -271,6 +271,10 @@ private:
     // Print fonts already resolved, by path, family, style, size, weight and
     // italic flag; emptied with the colour cache.
     QHash<QString, QFont> m_printFontCache;
+    // Per file: the family it was registered under, and whether it carries
+    // colour glyphs (both asked for every text drawn with an explicit file).
+    QHash<QString, QString> m_registeredFamilies;
+    mutable QHash<QString, bool> m_colorFiles;
     // Rendered colour text by "path_text_pixelHeight_wrapWidth", cost in bytes.
     QCache<QString, QImage> m_colorTextCache{kColorCacheBytes};
 };

@@ -102,16 +102,22 @@ QFont SpecimenPrintController::resolvePrintFont(const QString& fontPath, const Q
 
     const QString path = normalizeFontFilePath(fontPath);
     QString registered;
-    const bool exists = !path.isEmpty() && QFileInfo(path).isFile();
-    if (m_catalog && exists)
-        registered = m_catalog->registerApplicationFont(path);
-    if (registered.isEmpty() && exists) {
-        const int id = QFontDatabase::addApplicationFont(path);
-        if (id != -1) {
-            const QStringList families = QFontDatabase::applicationFontFamilies(id);
-            if (!families.isEmpty())
-                registered = families.first();
+    if (const auto known = m_registeredFamilies.constFind(path); known != m_registeredFamilies.constEnd()) {
+        registered = *known;
+    } else {
+        const bool exists = !path.isEmpty() && QFileInfo(path).isFile();
+        if (m_catalog && exists)
+            registered = m_catalog->registerApplicationFont(path);
+        if (registered.isEmpty() && exists) {
+            const int id = QFontDatabase::addApplicationFont(path);
+            if (id != -1) {
+                const QStringList families = QFontDatabase::applicationFontFamilies(id);
+                if (!families.isEmpty())
+                    registered = families.first();
+            }
         }
+        // Registered once per file for the run, as the catalogue does.
+        m_registeredFamilies.insert(path, registered);
     }
     QString requested = family.trimmed();
     if (requested.size() >= 2

@@ -67,7 +67,11 @@ QVariantList SpecimenPrintController::fallbackGlyphs()
 
 bool SpecimenPrintController::isColorFile(const QString& path) const
 {
-    return hasColorTables(path) || LayoutRasterizer::isColorFont(path);
+    if (const auto known = m_colorFiles.constFind(path); known != m_colorFiles.constEnd())
+        return *known;
+    const bool colour = hasColorTables(path) || LayoutRasterizer::isColorFont(path);
+    m_colorFiles.insert(path, colour);
+    return colour;
 }
 
 // The steps the single-font open calls share.
@@ -111,6 +115,7 @@ bool SpecimenPrintController::loadFontFromCatalog(int row, QVariantMap& details,
     m_variableAxes = m_catalog->variableAxes(row);
     m_colorTextCache.clear();
     m_printFontCache.clear();
+    m_colorFiles.clear();
     m_targets.clear();
     return true;
 }
@@ -341,6 +346,7 @@ void SpecimenPrintController::openForTargets(int scope, const QVariantList& targ
     m_variableAxes.clear();
     m_colorTextCache.clear();
     m_printFontCache.clear();
+    m_colorFiles.clear();
     m_targets = targets;
     m_totalItemCount = int(m_targets.size());
     finishOpen();
