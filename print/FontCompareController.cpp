@@ -33,6 +33,20 @@ void FontCompareController::setBroadcaster(std::function<void(const std::string&
     m_broadcast = std::move(broadcast);
 }
 
+void FontCompareController::setActivator(std::function<bool(const QString&, bool)> activate)
+{
+    m_activate = std::move(activate);
+}
+
+bool FontCompareController::activate(const QString& path, bool on)
+{
+    if (m_activate)
+        return m_activate(path, on);
+    std::string error;
+    auto& activator = FontActivator::getInstance();
+    return on ? activator.activateFont(path.toStdString(), error) : activator.deactivateFont(path.toStdString(), error);
+}
+
 void FontCompareController::setRevealer(std::function<void(const QString&)> reveal) { m_reveal = std::move(reveal); }
 
 QStringList FontCompareController::presetTexts()
@@ -215,13 +229,8 @@ void FontCompareController::toggleActivation(int index)
     const QString prefix = active ? QStringLiteral("Deactivated: ") : QStringLiteral("Activated: ");
     if (m_catalog) {
         m_catalog->setPathActivationAsync(path, !active, entry.value(QStringLiteral("family")).toString());
-    } else {
-        std::string error;
-        auto& activator = FontActivator::getInstance();
-        const bool ok = active ? activator.deactivateFont(path.toStdString(), error)
-                               : activator.activateFont(path.toStdString(), error);
-        if (!ok)
-            return;
+    } else if (!activate(path, !active)) {
+        return;
     }
     entry.insert(QStringLiteral("isActivated"), !active);
     m_fonts[index] = entry;
@@ -265,15 +274,11 @@ void FontCompareController::applyToIllustrator(int index)
     if (index < 0 || index >= m_fonts.size())
         return;
     QVariantMap entry = m_fonts.at(index).toMap();
-    const std::string path = entry.value(QStringLiteral("filePath")).toString().toStdString();
-    auto& activator = FontActivator::getInstance();
-    if (!activator.isFontActive(path)) {
-        std::string error;
-        if (activator.activateFont(path, error)) {
-            entry.insert(QStringLiteral("isActivated"), true);
-            m_fonts[index] = entry;
-            emit compareFontsChanged();
-        }
+    const QString path = entry.value(QStringLiteral("filePath")).toString();
+    if (!FontActivator::getInstance().isFontActive(path.toStdString()) && activate(path, true)) {
+        entry.insert(QStringLiteral("isActivated"), true);
+        m_fonts[index] = entry;
+        emit compareFontsChanged();
     }
     const std::string message = applyFontMessage(entry);
     if (m_broadcast)

@@ -43,6 +43,9 @@ public:
     void setCatalog(Kernova::CompareCatalog* catalog);
     // Where "apply_font" messages go; the connector service by default.
     void setBroadcaster(std::function<void(const std::string&)> broadcast);
+    // Activates (true) or deactivates (false) one file without the catalogue;
+    // the process-wide activation engine by default.
+    void setActivator(std::function<bool(const QString&, bool)> activate);
     // How a file is shown in the file manager; the desktop's by default.
     void setRevealer(std::function<void(const QString&)> reveal);
 
@@ -123,6 +126,8 @@ private:
     Kernova::CompareCatalog* m_catalog = nullptr;
     std::function<void(const std::string&)> m_broadcast;
     std::function<void(const QString&)> m_reveal;
+    std::function<bool(const QString&, bool)> m_activate;
+    bool activate(const QString& path, bool on);
     QVariantList m_fonts;
     QString m_layoutMode = QStringLiteral("columns");
     QString m_sharedPreviewText = QStringLiteral("Sphinx of black quartz, judge my vow.");

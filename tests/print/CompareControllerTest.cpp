@@ -1,7 +1,11 @@
 // Compare Studio's controller: the list and its refusals, the metrics of an
 // entry, the shared settings, activation state, the report and the message
 // to the connector plug-ins.
+#include "connectors/ConnectorToken.h"
+#include "connectors/IPCServer.h"
 #include "print/FontCompareController.h"
+#include "tests/connectors/IpcTestPeer.h"
+#include "tests/support/WaitFor.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QClipboard>
@@ -196,6 +200,46 @@ TEST(CompareController, ApplyFontMessageIsJson)
     EXPECT_EQ(json["family"], "Odd \"Quoted\" \\ Family\nNext");
     EXPECT_EQ(json["postscript"], "Odd-Bold");
     EXPECT_EQ(message.rfind("{\"action\":\"apply_font\",\"family\":", 0), 0u);
+}
+
+// The message reaches a real plug-in connection of the connector server
+// and parses as JSON there.
+TEST(CompareController, ApplyFontReachesAConnectedPlugIn)
+{
+    const QString dir = QString::fromStdString(kt::makeTempDir("cmpipc").string());
+    const auto tokenPath = kt::makeTempDir("cmptoken") / "Kernova" / "connector_token";
+    IPCServer server(tokenPath);
+    ASSERT_TRUE(server.start(0));
+    const std::string token = Kernova::Connectors::ensureConnectorToken(tokenPath);
+    kt::IpcTestPeer plugin(server.listeningPort());
+    ASSERT_TRUE(plugin.connected());
+    ASSERT_TRUE(plugin.send(R"({"client":"Adobe Illustrator","host":"","token":")" + token + "\"}\n"));
+    ASSERT_TRUE(kt::waitFor([&] { return server.connectedClientCount() == 1; }, 5000));
+
+    FontCompareController ctrl;
+    ctrl.setBroadcaster([&server](const std::string& message) { server.broadcast(message); });
+    QStringList activated;
+    ctrl.setActivator([&activated](const QString& path, bool on) {
+        activated << (on ? QStringLiteral("on:") : QStringLiteral("off:")) + path;
+        return true;
+    });
+    const QString family = QStringLiteral("Odd \"Quoted\" \\ Family\nNext");
+    ASSERT_TRUE(ctrl.addFont(dejavuCopy(dir, QStringLiteral("odd.ttf")), family, QStringLiteral("Bold")));
+    QSignalSpy feedback(&ctrl, &FontCompareController::actionFeedback);
+    ctrl.applyToIllustrator(5);  // out of range: nothing
+    ctrl.applyToIllustrator(0);
+    ASSERT_TRUE(plugin.readUntil([](const std::string& r) { return r.find('\n') != std::string::npos; }, 5000));
+    server.stop();
+    const std::string line = plugin.received().substr(0, plugin.received().find('\n'));
+    const auto json = nlohmann::json::parse(line);
+    EXPECT_EQ(json["action"], "apply_font");
+    EXPECT_EQ(json["family"], family.toStdString());
+    EXPECT_EQ(json["style"], "Bold");
+    EXPECT_EQ(json["postscript"], "DejaVuSans");
+    EXPECT_EQ(activated, QStringList{QStringLiteral("on:") + dir + QStringLiteral("/odd.ttf")});
+    EXPECT_TRUE(ctrl.compareFonts().at(0).toMap().value(QStringLiteral("isActivated")).toBool());
+    ASSERT_EQ(feedback.count(), 1);
+    EXPECT_EQ(feedback.at(0).at(0).toString(), QStringLiteral("Applied \"%1 Bold\" to Adobe Illustrator").arg(family));
 }
 
 }  // namespace
