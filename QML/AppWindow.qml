@@ -476,7 +476,7 @@ ApplicationWindow {
             printStudioModal.invoke("openForSelectedFonts", [])
             break
         default:
-            printStudioModal.invoke("openForFamily", [typeof p1 === "number" ? p1 : lastSelectedRow()])
+            printStudioModal.invoke("openForFont", [typeof p1 === "number" ? p1 : lastSelectedRow()])
         }
     }
 
@@ -555,7 +555,7 @@ ApplicationWindow {
             } else if (catalogModel.selectedCount > 1) {
                 openPrintStudio("selected")
             } else {
-                openPrintStudio("family", lastSelectedRow())
+                openPrintStudio("style", lastSelectedRow())
             }
         })
     }

@@ -40,6 +40,8 @@
 #include "platform/Logger.h"
 #include "platform/SingleInstanceGuard.h"
 #include "platform/TerminationSignals.h"
+#include "app/CompareCatalogLink.h"
+#include "app/PrintCatalogLink.h"
 #include "print/FontCompareController.h"
 #include "print/PrintPreviewImageProvider.h"
 #include "print/SpecimenPrintController.h"
@@ -334,14 +336,15 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     logInfo("Main: FontDoctorController initialized.");
     logInfo("Main: Initializing FontCompareController...");
     auto compare = std::make_unique<FontCompareController>();
-    compare->setCatalogModel(model.get());
+    auto compareCatalog = std::make_unique<CompareCatalogLink>(model.get(), compare.get());
     logInfo("Main: FontCompareController initialized.");
     logInfo("Main: Initializing FontSettingsController...");
     auto settings = std::make_unique<FontSettingsController>();
     logInfo("Main: FontSettingsController initialized.");
     logInfo("Main: Initializing SpecimenPrintController...");
+    auto printCatalog = std::make_unique<PrintCatalogLink>(model.get());
     auto print = std::make_unique<Kernova::SpecimenPrintController>();
-    print->setCatalogModel(model.get());
+    print->setCatalog(printCatalog.get());
     logInfo("Main: SpecimenPrintController initialized.");
 
     // 16.

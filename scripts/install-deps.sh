@@ -34,8 +34,8 @@ PACKAGES=(
   fonts-liberation2 fonts-urw-base35
   # a font of bitmap strikes only, for the classification sample sheet
   fonts-terminus-otb
-  # the matcher's sample images (tools/make-matcher-run-samples.sh)
-  imagemagick
+  # the print studio's PDF checks (page count, embedded fonts, text, rasters) and a family to print
+  poppler-utils fonts-cantarell
 )
 
 missing=()

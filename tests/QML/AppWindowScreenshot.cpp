@@ -9,6 +9,7 @@
 #include "doctor/FontDoctorController.h"
 #include "matcher/FontMatcherController.h"
 #include "print/FontCompareController.h"
+#include "print/PrintPreviewImageProvider.h"
 #include "print/SpecimenPrintController.h"
 #include "settings/FontSettingsController.h"
 
@@ -114,6 +115,9 @@ int runPass(const Pass& pass, const QString& outDir)
     for (const auto& [name, object] : controllers)
         engine.rootContext()->setContextProperty(QString::fromLatin1(name), object);
     engine.rootContext()->setContextProperty(QStringLiteral("qtVersion"), QString::fromLatin1(qVersion()));
+    auto* previewProvider = new Kernova::PrintPreviewImageProvider();  // owned by the engine
+    engine.addImageProvider(QStringLiteral("printpreview"), previewProvider);
+    print.setPreviewProvider(previewProvider);
 
     g_warnings.clear();
     engine.load(QUrl(QStringLiteral("qrc:/AppWindow.qml")));

@@ -13,6 +13,7 @@
 #include "doctor/FontDoctorController.h"
 #include "matcher/FontMatcherController.h"
 #include "print/FontCompareController.h"
+#include "print/PrintPreviewImageProvider.h"
 #include "print/SpecimenPrintController.h"
 #include "settings/FontSettingsController.h"
 
@@ -148,6 +149,7 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("settingsCtrl"), &m_files);
         connect(engine, &QQmlEngine::warnings, this, &recordQmlProblems);
         engine->addImageProvider(QStringLiteral("fontspecimen"), new SpecimenStandIn);
+        engine->addImageProvider(QStringLiteral("printpreview"), new Kernova::PrintPreviewImageProvider);
     }
 
 private:

@@ -177,6 +177,18 @@ Item {
         id: compareCtrl
         property int fontCount: 0
         property string layoutMode: "columns"
+        property var compareFonts: []
+        property string sharedPreviewText: "Sphinx of black quartz, judge my vow."
+        property int fontSize: 42
+        property int letterSpacing: 0
+        property real lineHeight: 1.25
+        property string alignment: "left"
+        property string textTransform: "none"
+        function clearAll() {}
+        function copyMetricsReport() {}
+        function setPresetText(index) {}
+        function toggleActivation(index) {}
+        function removeFont(index) { return false }
         property var added: []
         signal actionFeedback(string message, bool success)
         function addFont(filePath, family, subfamily) { added = added.concat([filePath + "|" + family + "|" + subfamily]); return true }
@@ -238,6 +250,8 @@ Item {
         function startMatching() { calls = calls.concat(["match"]) }
     }
 
+    PrintControllerStandIn { id: printCtrl }
+
     QtObject {
         id: doctorCtrl
         signal actionCompleted(string message, bool success)
@@ -250,6 +264,7 @@ Item {
     Program.FontCompareController { id: programCompare }
     Program.FontMatcherController { id: programMatcher }
     Program.FontDoctorController { id: programDoctor }
+    Program.SpecimenPrintController { id: programPrint }
 
     property var window: null
 
@@ -424,8 +439,8 @@ Item {
                 { tag: "collection default name", mode: "collection", p1: 9, expected: 'openForCollection(9, "")' },
                 { tag: "style", mode: "style", p1: 1, p2: 2, p3: "wght=700", expected: 'openForFont(1, 2, "wght=700")' },
                 { tag: "selected", mode: "selected", expected: "openForSelectedFonts()" },
-                { tag: "other with a number", mode: "", p1: 6, expected: "openForFamily(6)" },
-                { tag: "other without a row", mode: "", p1: "x", expected: "openForFamily(0)" }
+                { tag: "other with a number", mode: "", p1: 6, expected: 'openForFont(6, -1, "")' },
+                { tag: "other without a row", mode: "", p1: "x", expected: 'openForFont(0, -1, "")' }
             ]
         }
         function test_printStudioModes(data) {
@@ -433,7 +448,7 @@ Item {
             w.openPrintStudio(data.mode, data.p1, data.p2, data.p3)
             var h = host("printStudioModal")
             tryVerify(function() { return h.view !== null })
-            compare(h.view.lastCall, data.expected)
+            compare(printCtrl.calls[printCtrl.calls.length - 1], data.expected)
             h.close()
             waitClosed("printStudioModal")
         }
@@ -582,7 +597,8 @@ Item {
                 { tag: "hostConnectorCtrl", standIn: hostConnectorCtrl, program: programConnector },
                 { tag: "compareCtrl", standIn: compareCtrl, program: programCompare },
                 { tag: "matcherCtrl", standIn: matcherCtrl, program: programMatcher },
-                { tag: "doctorCtrl", standIn: doctorCtrl, program: programDoctor }
+                { tag: "doctorCtrl", standIn: doctorCtrl, program: programDoctor },
+                { tag: "printCtrl", standIn: printCtrl, program: programPrint }
             ]
         }
         function test_standInsMatchTheProgram(data) {

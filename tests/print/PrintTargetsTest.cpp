@@ -1,0 +1,190 @@
+// Loading targets: single fonts, families, glyphs, collections and
+// selections, the scope switch and the per-page swap of multi-font jobs.
+#include "print/SpecimenPrintController.h"
+#include "tests/print/FakePrintCatalog.h"
+#include "tests/print/RecordingPaintDevice.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QPainter>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace Kernova;
+namespace kt = Kernova::Test;
+
+namespace {
+
+QString fixture(const char* relative) { return QString::fromStdString(kt::fixturePath(relative).string()); }
+
+TEST(PrintTargets, ClassifiesTheOpenedFont)
+{
+    struct Case {
+        const char* name;
+        QVariantMap extra;
+        const char* family;
+        const char* format;
+        bool colour;
+        bool emoji;
+        bool symbol;
+    };
+    const Case cases[] = {
+        {"plain", {}, "DejaVu Sans", "TTF", false, false, false},
+        {"category Symbols", {{QStringLiteral("category"), QStringLiteral("symbols")}}, "Dings", "TTF", false, false,
+         true},
+        {"family ending in Emoji", {}, "Noto Color Emoji", "TTF", true, true, false},
+        {"format OTF-COLOR", {}, "Chroma", "OTF-COLOR", true, false, false},
+        {"script symbol", {{QStringLiteral("primaryScript"), QStringLiteral("symbol")}}, "Plain", "TTF", false, false,
+         true},
+        {"Wingdings in the name", {}, "Wingdings 3", "TTF", false, false, true},
+    };
+    for (const Case& c : cases) {
+        kt::FakePrintCatalog catalog;
+        QVariantMap row = kt::fontRow(QString::fromLatin1(c.family), fixture("fonts/DejaVuSans.ttf"),
+                                        QString::fromLatin1(c.format));
+        row.insert(c.extra);
+        catalog.rows << row;
+        SpecimenPrintController ctrl;
+        ctrl.setCatalog(&catalog);
+        ctrl.openForFont(0);
+        EXPECT_EQ(ctrl.job().isColor, c.colour) << c.name;
+        EXPECT_EQ(ctrl.job().isEmojiFont, c.emoji) << c.name;
+        EXPECT_EQ(ctrl.job().isSymbolFont, c.symbol) << c.name;
+    }
+}
+
+TEST(PrintTargets, ASymbolFontReplacesTheDefaultSample)
+{
+    kt::FakePrintCatalog catalog;
+    catalog.rows << kt::fontRow(QStringLiteral("Icon Symbols"), fixture("generated/symbol-map.ttf"));
+    catalog.glyphsByRow[0] = kt::glyphList(20, 0x2600);
+    SpecimenPrintController ctrl;
+    ctrl.setCatalog(&catalog);
+    QSignalSpy sampleSpy(&ctrl, &SpecimenPrintController::previewTextChanged);
+    ctrl.openForFont(0);
+    EXPECT_EQ(sampleSpy.count(), 1);
+    EXPECT_EQ(ctrl.previewText().split(QLatin1Char(' ')).size(), 12);
+    EXPECT_TRUE(ctrl.previewText().startsWith(QString(QChar(0x2600))));
+
+    // A sample of the user's own stays.
+    ctrl.setPreviewText(QStringLiteral("Mine"));
+    ctrl.openForFont(0);
+    EXPECT_EQ(ctrl.previewText(), QStringLiteral("Mine"));
+}
+
+TEST(PrintTargets, StylesOfAFamily)
+{
+    kt::FakePrintCatalog catalog;
+    QVariantMap row = kt::fontRow(QStringLiteral("Cantarell"), fixture("fonts/Cantarell-Regular.otf"));
+    QVariantList styles;
+    for (const char* s : {"Thin", "Light", "Regular", "Bold", "ExtraBold"})
+        styles << QVariantMap{{QStringLiteral("styleName"), QString::fromLatin1(s)},
+                              {QStringLiteral("filePath"), QStringLiteral("/fonts/Cantarell-%1.otf").arg(s)}};
+    row.insert(QStringLiteral("styles"), styles);
+    catalog.rows << row << kt::fontRow(QStringLiteral("Lonely"), fixture("fonts/DejaVuSans.ttf"));
+    SpecimenPrintController ctrl;
+    ctrl.setCatalog(&catalog);
+
+    ctrl.openForFont(0, 2);
+    EXPECT_EQ(ctrl.job().styleName, QStringLiteral("Regular"));
+    EXPECT_EQ(ctrl.job().filePath, QStringLiteral("/fonts/Cantarell-Regular.otf"));
+    EXPECT_EQ(ctrl.styles().size(), 5);
+    EXPECT_EQ(ctrl.totalItemCount(), 1);
+
+    ctrl.openForFamily(1);  // no style list: one synthesised
+    ASSERT_EQ(ctrl.styles().size(), 1);
+    const QVariantMap synthesised = ctrl.styles().first().toMap();
+    EXPECT_EQ(synthesised.value(QStringLiteral("styleName")).toString(), QStringLiteral("Book"));
+    EXPECT_EQ(synthesised.value(QStringLiteral("filePath")).toString(), ctrl.job().filePath);
+    EXPECT_EQ(synthesised.size(), 4);
+    EXPECT_TRUE(ctrl.job().styleName.isEmpty());
+}
+
+TEST(PrintTargets, CollectionsAndSelections)
+{
+    kt::FakePrintCatalog catalog;
+    for (int i = 0; i < 75; ++i)
+        catalog.rows << kt::fontRow(QStringLiteral("Font %1").arg(i), QString());
+    catalog.collections[QStringLiteral("c1")] = {QStringLiteral("Display Faces"),
+                                                 {QStringLiteral("/f/A.ttf"), QStringLiteral("/f/b.otf"),
+                                                  QStringLiteral("/f/C.woff2")}};
+    SpecimenPrintController ctrl;
+    ctrl.setCatalog(&catalog);
+
+    ctrl.openForCollection(QStringLiteral("c1"));
+    ASSERT_EQ(ctrl.targets().size(), 3);
+    const QVariantMap b = ctrl.targets().at(1).toMap();
+    EXPECT_EQ(b.value(QStringLiteral("family")).toString(), QStringLiteral("b"));
+    EXPECT_EQ(b.value(QStringLiteral("format")).toString(), QStringLiteral("OTF"));
+    EXPECT_EQ(b.size(), 3);
+    EXPECT_EQ(ctrl.targets().at(2).toMap().value(QStringLiteral("format")).toString(), QStringLiteral("WOFF2"));
+    EXPECT_EQ(ctrl.job().familyName, QStringLiteral("Display Faces"));
+    EXPECT_EQ(ctrl.suggestedPdfFileName(), QStringLiteral("Kernova_3_Fonts_Catalog.pdf"));
+
+    ctrl.openForSelectedFonts();  // nothing selected
+    EXPECT_TRUE(ctrl.targets().isEmpty());
+    EXPECT_EQ(ctrl.job().familyName, QStringLiteral("Typeface Selection"));
+    EXPECT_EQ(ctrl.pageCount(), 1);
+
+    ctrl.openForFont(4);
+    ctrl.setPrintScope(3);  // nothing selected, no collection: the first 60 rows
+    EXPECT_EQ(ctrl.targets().size(), 60);
+    EXPECT_EQ(ctrl.pageCount(), 10);
+    EXPECT_EQ(ctrl.totalItemCount(), 60);
+}
+
+TEST(PrintTargets, EachPageOfASelectionDrawsItsOwnFont)
+{
+    kt::FakePrintCatalog catalog;
+    catalog.rows << kt::fontRow(QStringLiteral("DejaVu Sans"), fixture("fonts/DejaVuSans.ttf"))
+                 << kt::fontRow(QStringLiteral("Cantarell"), fixture("fonts/Cantarell-Regular.otf"), "OTF")
+                 << kt::fontRow(QStringLiteral("DejaVu Sans Mono"), fixture("fonts/DejaVuSansMono-Bold.ttf"));
+    catalog.selected = {0, 1, 2};
+    SpecimenPrintController ctrl;
+    ctrl.setCatalog(&catalog);
+    ctrl.openForSelectedFonts();
+    ctrl.setPrintScope(0);
+    ASSERT_EQ(ctrl.pageCount(), 3);
+    const PrintJobState before = ctrl.job();
+
+    kt::RecordingPaintDevice device;
+    {
+        QPainter painter(&device);
+        ctrl.paintPage(painter, 2, 595.28, 841.89, 51, false);
+    }
+    const QStringList strings = device.engine.strings();
+    EXPECT_TRUE(strings.contains(QStringLiteral("KERNOVA SPECIMEN · CANTARELL · OTF · 100 GLYPHS"))) << strings.join('|').toStdString();
+    EXPECT_TRUE(strings.contains(QStringLiteral("PAGE 2 OF 3")));
+    EXPECT_EQ(ctrl.job().familyName, before.familyName);
+    EXPECT_EQ(ctrl.job().filePath, before.filePath);
+
+    ctrl.setCurrentPage(3);
+    EXPECT_EQ(ctrl.targetFamily(), QStringLiteral("DejaVu Sans Mono"));
+    EXPECT_EQ(ctrl.targetStyle(), QStringLiteral("Book"));
+}
+
+TEST(PrintTargets, GlyphPagesFallBackToPrintableAscii)
+{
+    const QVariantList glyphs = SpecimenPrintController::fallbackGlyphs();
+    ASSERT_EQ(glyphs.size(), 94);
+    const QVariantMap first = glyphs.first().toMap();
+    EXPECT_EQ(first.value(QStringLiteral("char")).toString(), QStringLiteral("!"));
+    EXPECT_EQ(first.value(QStringLiteral("hex")).toString(), QStringLiteral("0021"));
+    EXPECT_EQ(glyphs.last().toMap().value(QStringLiteral("hex")).toString(), QStringLiteral("007E"));
+
+    // A glyph job over two files that the catalogue has no glyphs for.
+    SpecimenPrintController ctrl;
+    ctrl.openForTargets(2,
+                        {kt::fontRow(QStringLiteral("A"), fixture("fonts/DejaVuSans.ttf")),
+                         kt::fontRow(QStringLiteral("B"), fixture("fonts/DejaVuSans.ttf"))},
+                        QStringLiteral("Two"));
+    kt::RecordingPaintDevice device;
+    {
+        QPainter painter(&device);
+        ctrl.paintPage(painter, 1, 595.28, 841.89, 51, false);
+    }
+    EXPECT_TRUE(device.engine.strings().contains(QStringLiteral("KERNOVA SPECIMEN · A · TTF · 94 GLYPHS")));
+    EXPECT_TRUE(ctrl.glyphs().isEmpty());  // restored after the page
+}
+
+}  // namespace
