@@ -101,8 +101,8 @@ void FontCatalogModel::runFamiliesOnEngine(bool active, const QList<FontItem>& f
             model.engineFailuresOfLastRun = failures;
             QList<int> changed = model.applyFileStates(states);
             if (!stubStates.isEmpty()) {
-                QWriteLocker lock(&model.rowsLock);
-                for (QList<FontItem>* list : {&model.allRows, &model.cachedLibraryRows}) {
+                auto lists = model.rowStore.write();
+                for (QList<FontItem>* list : {&lists->allRows, &lists->cachedLibraryRows}) {
                     for (FontItem& item : *list) {
                         if (isStub(item)) {
                             const auto it = stubStates.constFind(rowFamilyKey(item.family));
@@ -111,8 +111,8 @@ void FontCatalogModel::runFamiliesOnEngine(bool active, const QList<FontItem>& f
                         }
                     }
                 }
-                for (int i = 0; i < model.rows.size(); ++i) {
-                    FontItem& item = model.rows[i];
+                for (int i = 0; i < lists->rows.size(); ++i) {
+                    FontItem& item = lists->rows[i];
                     if (!isStub(item))
                         continue;
                     const auto it = stubStates.constFind(rowFamilyKey(item.family));
@@ -132,7 +132,7 @@ void FontCatalogModel::runFamiliesOnEngine(bool active, const QList<FontItem>& f
 
 void FontCatalogModel::startBatchActivation(bool active, const QList<int>& familyIds)
 {
-    const QList<int> ids = familyIds.isEmpty() ? selectedIds.values() : familyIds;
+    const QList<int> ids = familyIds.isEmpty() ? selection.idList() : familyIds;
     if (ids.isEmpty())
         return;
     if (ids.size() > kBatchConfirmLimit) {
@@ -151,14 +151,14 @@ void FontCatalogModel::beginBatch(bool active, const QList<int>& ids)
     batchKeys.clear();
     {
         const QSet<int> wanted(ids.cbegin(), ids.cend());
-        QReadLocker lock(&rowsLock);
+        auto lists = rowStore.read();
         const auto note = [&](const FontItem& item) {
             if (wanted.contains(item.familyId) && !batchKeys.contains(item.familyId))
-                batchKeys.insert(item.familyId, selectionKeyOf(item));
+                batchKeys.insert(item.familyId, CatalogSelection::keyOf(item));
         };
-        for (const FontItem& item : allRows)
+        for (const FontItem& item : lists->allRows)
             note(item);
-        for (const FontItem& item : rows)
+        for (const FontItem& item : lists->rows)
             note(item);
     }
     batchFailedFiles = 0;
@@ -206,7 +206,7 @@ void FontCatalogModel::runBatchStep()
     }
     QList<FontItem> families;
     {
-        QReadLocker lock(&rowsLock);
+        auto lists = rowStore.read();
         QHash<QString, const FontItem*> keyIndex;
         for (int n = 0; n < kBatchStepSize && !batchQueue.isEmpty(); ++n) {
             const int id = batchQueue.takeFirst();
@@ -220,21 +220,21 @@ void FontCatalogModel::runBatchStep()
             const auto firstOfId = [&](const auto& list) -> const FontItem* {
                 for (const FontItem& item : list) {
                     if (item.familyId == id)
-                        return selectionKeyOf(item) == key ? &item : nullptr;
+                        return CatalogSelection::keyOf(item) == key ? &item : nullptr;
                 }
                 return nullptr;
             };
-            const FontItem* found = firstOfId(allRows);
+            const FontItem* found = firstOfId(lists->allRows);
             if (!found)
-                found = firstOfId(rows);
+                found = firstOfId(lists->rows);
             if (!found) {
                 // The rows were loaded again: one index of the keys serves
                 // the rest of this step.
                 if (keyIndex.isEmpty()) {
-                    for (const FontItem& item : std::as_const(rows))
-                        keyIndex.insert(selectionKeyOf(item), &item);
-                    for (const FontItem& item : std::as_const(allRows))
-                        keyIndex.insert(selectionKeyOf(item), &item);
+                    for (const FontItem& item : std::as_const(lists->rows))
+                        keyIndex.insert(CatalogSelection::keyOf(item), &item);
+                    for (const FontItem& item : std::as_const(lists->allRows))
+                        keyIndex.insert(CatalogSelection::keyOf(item), &item);
                 }
                 found = keyIndex.value(key, nullptr);
             }
@@ -276,8 +276,8 @@ void FontCatalogModel::activateTroves(bool active)
 {
     QList<int> ids;
     {
-        QReadLocker lock(&rowsLock);
-        for (const FontItem& item : allRows)
+        auto lists = rowStore.read();
+        for (const FontItem& item : lists->allRows)
             if (isUnprotected(item) && (active || item.isActivated))
                 ids << item.familyId;
     }
@@ -288,8 +288,8 @@ void FontCatalogModel::activateActiveFonts(bool active)
 {
     QList<int> ids;
     {
-        QReadLocker lock(&rowsLock);
-        for (const FontItem& item : allRows)
+        auto lists = rowStore.read();
+        for (const FontItem& item : lists->allRows)
             if (isUnprotected(item) && item.isActivated)
                 ids << item.familyId;
     }
@@ -300,9 +300,9 @@ void FontCatalogModel::activateFavorites(bool active)
 {
     QList<int> ids;
     {
-        QReadLocker lock(&rowsLock);
+        auto lists = rowStore.read();
         const bool favoritesView = m_filterMode == 2;
-        for (const FontItem& item : favoritesView ? rows : allRows)
+        for (const FontItem& item : favoritesView ? lists->rows : lists->allRows)
             if (isUnprotected(item) && (favoritesView || item.isFavorite))
                 ids << item.familyId;
     }
@@ -323,8 +323,8 @@ void FontCatalogModel::activateCollection(const QString& collectionId, bool acti
         keys.insert(activationKey(QString::fromStdString(p)));
     QList<int> ids;
     {
-        QReadLocker lock(&rowsLock);
-        for (const FontItem& item : allRows) {
+        auto lists = rowStore.read();
+        for (const FontItem& item : lists->allRows) {
             bool member = keys.contains(activationKey(item.filePath));
             for (int k = 0; k < item.styles.size() && !member; ++k)
                 member = keys.contains(activationKey(item.styles.at(k).filePath));
@@ -346,8 +346,8 @@ void FontCatalogModel::activateFolder(const QString& folderPath, bool active)
     };
     QList<int> ids;
     {
-        QReadLocker lock(&rowsLock);
-        for (const FontItem& item : allRows) {
+        auto lists = rowStore.read();
+        for (const FontItem& item : lists->allRows) {
             bool member = inside(item.filePath);
             for (int k = 0; k < item.styles.size() && !member; ++k)
                 member = inside(item.styles.at(k).filePath);
@@ -392,8 +392,8 @@ void FontCatalogModel::activateMostUsedFonts(bool active)
         return;
     QList<int> ids;
     {
-        QReadLocker lock(&rowsLock);
-        ids = familiesOfUsage(records, rows, allRows, m_filterMode == 11, active);
+        auto lists = rowStore.read();
+        ids = familiesOfUsage(records, lists->rows, lists->allRows, m_filterMode == 11, active);
     }
     startBatchActivation(active, ids);
 }
@@ -415,18 +415,18 @@ void FontCatalogModel::activateRecentFonts(bool active)
         return;
     QList<int> ids;
     {
-        QReadLocker lock(&rowsLock);
-        ids = familiesOfUsage(records, rows, allRows, m_filterMode == 10, active);
+        auto lists = rowStore.read();
+        ids = familiesOfUsage(records, lists->rows, lists->allRows, m_filterMode == 10, active);
     }
     startBatchActivation(active, ids);
 }
 
 void FontCatalogModel::activateSelected()
 {
-    startBatchActivation(true, selectedIds.values());
+    startBatchActivation(true, selection.idList());
 }
 
 void FontCatalogModel::deactivateSelected()
 {
-    startBatchActivation(false, selectedIds.values());
+    startBatchActivation(false, selection.idList());
 }
