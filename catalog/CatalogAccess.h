@@ -10,12 +10,12 @@
 
 // Activates or deactivates font files as the catalogue does: the engine
 // does the work off the GUI thread and the rows showing the files follow.
-class CatalogActivation {
+class CatalogFilesActivation {
 public:
     virtual void setFilesActive(const QStringList& filePaths, bool active) = 0;
 
 protected:
-    ~CatalogActivation() = default;
+    ~CatalogFilesActivation() = default;
 };
 
 // Loads the catalogue again from the font database (after files were added

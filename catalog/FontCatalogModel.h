@@ -2,6 +2,7 @@
 
 #include "catalog/CatalogAccess.h"
 #include "catalog/GoogleFontsSwitch.h"
+#include "catalog/activation/ActivationBatch.h"
 #include "catalog/filter/CatalogFilterSnapshot.h"
 #include "catalog/filter/ClassificationBatch.h"
 #include "catalog/model/CatalogRowStore.h"
@@ -72,7 +73,7 @@ struct AutocompleteEntry;
 class FontCatalogModel : public QAbstractListModel,
                          public Kernova::SpecimenCatalog,
                          public GoogleFontsSwitch,
-                         public CatalogActivation,
+                         public CatalogFilesActivation,
                          public CatalogReload,
                          public CatalogFamilyLookup {
     Q_OBJECT
@@ -451,10 +452,10 @@ public:
     int selectedCount() const { return static_cast<int>(selection.count()); }
     bool hasSelectedActive() const { return m_hasSelectedActive; }
     bool areAllSelectedFavorite() const { return m_areAllSelectedFavorite; }
-    bool isBatchOperating() const { return m_isBatchOperating; }
-    int batchCurrent() const { return m_batchCurrent; }
-    int batchTotal() const { return m_batchTotal; }
-    bool batchIsActivating() const { return m_batchIsActivating; }
+    bool isBatchOperating() const { return batch.isRunning(); }
+    int batchCurrent() const { return batch.current(); }
+    int batchTotal() const { return batch.total(); }
+    bool batchIsActivating() const { return batch.isActivating(); }
     QStringList designerSuggestions() const { return m_designerSuggestions; }
     QStringList foundrySuggestions() const { return m_foundrySuggestions; }
     QVariantList designerDirectory() const { return m_designerDirectory; }
@@ -632,19 +633,9 @@ private:
     void runBatchStep();
     void endBatch();
     FontActivator* activationEngine = nullptr;
-    QList<int> batchQueue;
-    std::atomic<bool> batchCancelled{false};
-    bool batchStepRunning = false;
-    QList<int> parkedBatchIds;
-    bool parkedBatchIsActivating = false;
-    // Holds the engine's font-change notices while a batch runs; released
-    // (one notice) when the batch ends or the model goes.
-    std::shared_ptr<void> batchBroadcastHold;
-    // The family key of every id of the running batch, taken when it began.
-    QHash<int, QString> batchKeys;
-    // Files the engine refused in the running batch, and in the last
-    // runFamiliesOnEngine.
-    int batchFailedFiles = 0;
+    // The paced batch (catalog/activation/ActivationBatch.h).
+    ActivationBatch batch;
+    // Files the engine refused in the last runFamiliesOnEngine.
     int engineFailuresOfLastRun = 0;
     void beginBatch(bool active, const QList<int>& ids);
 
@@ -675,10 +666,6 @@ private:
     QString m_batchDownloadGoogleStatusText;
     bool m_hasSelectedActive = false;
     bool m_areAllSelectedFavorite = false;
-    bool m_isBatchOperating = false;
-    bool m_batchIsActivating = true;
-    int m_batchCurrent = 0;
-    int m_batchTotal = 0;
     QTimer* batchTimer = nullptr;
     QTimer* timedActivationTimer = nullptr;
     // The grid's selection (catalog/views/CatalogSelection.h).

@@ -22,9 +22,7 @@ using namespace Kernova::CatalogActivation;
 
 namespace {
 
-constexpr int kBatchConfirmLimit = 300;
 constexpr int kBatchStepMs = 20;
-constexpr int kBatchStepSize = 6;
 constexpr int kUsageRecordLimit = 300;
 
 bool isUnprotected(const FontItem& row)
@@ -135,9 +133,7 @@ void FontCatalogModel::startBatchActivation(bool active, const QList<int>& famil
     const QList<int> ids = familyIds.isEmpty() ? selection.idList() : familyIds;
     if (ids.isEmpty())
         return;
-    if (ids.size() > kBatchConfirmLimit) {
-        parkedBatchIsActivating = active;
-        parkedBatchIds = ids;
+    if (batch.parkIfLarge(active, ids)) {
         emit batchOperationWarning(static_cast<int>(ids.size()), active);
         return;
     }
@@ -146,108 +142,47 @@ void FontCatalogModel::startBatchActivation(bool active, const QList<int>& famil
 
 void FontCatalogModel::beginBatch(bool active, const QList<int>& ids)
 {
-    // Ids are given per load: each is tied to its family now, so that a load
-    // while the batch runs never hands its ids to other families.
-    batchKeys.clear();
-    {
-        const QSet<int> wanted(ids.cbegin(), ids.cend());
-        auto lists = rowStore.read();
-        const auto note = [&](const FontItem& item) {
-            if (wanted.contains(item.familyId) && !batchKeys.contains(item.familyId))
-                batchKeys.insert(item.familyId, CatalogSelection::keyOf(item));
-        };
-        for (const FontItem& item : lists->allRows)
-            note(item);
-        for (const FontItem& item : lists->rows)
-            note(item);
-    }
-    batchFailedFiles = 0;
-    batchQueue = ids;
-    m_batchTotal = static_cast<int>(ids.size());
-    m_batchCurrent = 0;
-    m_batchIsActivating = active;
-    m_isBatchOperating = true;
-    batchCancelled = false;
-    if (!batchBroadcastHold) {
+    batch.begin(active, ids, *rowStore.read());
+    if (!batch.broadcastHold) {
         FontActivator* eng = &engine();
         eng->holdBroadcasts();
-        batchBroadcastHold = std::shared_ptr<void>(nullptr, [eng](void*) { eng->releaseBroadcasts(); });
+        batch.broadcastHold = std::shared_ptr<void>(nullptr, [eng](void*) { eng->releaseBroadcasts(); });
     }
     emit batchProgressChanged();
     // A step in flight starts the next one when it is applied.
-    if (!batchStepRunning)
+    if (!batch.stepInFlight())
         batchTimer->start(kBatchStepMs);
 }
 
 void FontCatalogModel::confirmBatchOperation(bool proceed)
 {
-    const QList<int> parked = std::exchange(parkedBatchIds, {});
-    if (!proceed || parked.isEmpty())
+    bool active = true;
+    QList<int> parked;
+    if (!batch.takeParked(active, parked) || !proceed)
         return;
-    beginBatch(parkedBatchIsActivating, parked);
+    beginBatch(active, parked);
 }
 
 void FontCatalogModel::cancelBatchOperation()
 {
-    batchCancelled = true;
-    batchQueue.clear();
-    m_isBatchOperating = false;
+    batch.cancel();
     emit batchProgressChanged();
     updateBatchSelectionState();
 }
 
 void FontCatalogModel::runBatchStep()
 {
-    if (batchStepRunning)
+    if (batch.stepInFlight())
         return;
-    if (batchCancelled || batchQueue.isEmpty()) {
+    if (!batch.hasWork()) {
         endBatch();
         return;
     }
-    QList<FontItem> families;
-    {
-        auto lists = rowStore.read();
-        QHash<QString, const FontItem*> keyIndex;
-        for (int n = 0; n < kBatchStepSize && !batchQueue.isEmpty(); ++n) {
-            const int id = batchQueue.takeFirst();
-            ++m_batchCurrent;
-            // The family the id named when the batch began: by its id while
-            // the rows are those of that load, else by its key; a family no
-            // longer held is skipped.
-            const QString key = batchKeys.value(id);
-            if (key.isEmpty())
-                continue;
-            const auto firstOfId = [&](const auto& list) -> const FontItem* {
-                for (const FontItem& item : list) {
-                    if (item.familyId == id)
-                        return CatalogSelection::keyOf(item) == key ? &item : nullptr;
-                }
-                return nullptr;
-            };
-            const FontItem* found = firstOfId(lists->allRows);
-            if (!found)
-                found = firstOfId(lists->rows);
-            if (!found) {
-                // The rows were loaded again: one index of the keys serves
-                // the rest of this step.
-                if (keyIndex.isEmpty()) {
-                    for (const FontItem& item : std::as_const(lists->rows))
-                        keyIndex.insert(CatalogSelection::keyOf(item), &item);
-                    for (const FontItem& item : std::as_const(lists->allRows))
-                        keyIndex.insert(CatalogSelection::keyOf(item), &item);
-                }
-                found = keyIndex.value(key, nullptr);
-            }
-            if (found && isUnprotected(*found))
-                families << *found;
-        }
-    }
-    batchStepRunning = true;
-    runFamiliesOnEngine(m_batchIsActivating, families, [](FontCatalogModel& model, const QString&, bool) {
-        model.batchFailedFiles += model.engineFailuresOfLastRun;
-        model.batchStepRunning = false;
+    const QList<FontItem> families = batch.takeStep(*rowStore.read(), isUnprotected);
+    runFamiliesOnEngine(batch.isActivating(), families, [](FontCatalogModel& model, const QString&, bool) {
+        const bool more = model.batch.stepDone(model.engineFailuresOfLastRun);
         emit model.batchProgressChanged();
-        if (!model.batchQueue.isEmpty() && !model.batchCancelled)
+        if (more)
             model.batchTimer->start(kBatchStepMs);
         else
             model.endBatch();
@@ -256,19 +191,17 @@ void FontCatalogModel::runBatchStep()
 
 void FontCatalogModel::endBatch()
 {
-    m_isBatchOperating = false;
+    // Letting go of the hold sends one font-change notice for the batch.
+    const int failed = batch.finish();
     emit batchProgressChanged();
     emit activeCountChanged();
     updateBatchSelectionState();
-    // One font-change notice for the whole batch.
-    batchBroadcastHold.reset();
     // Failed files keep their state; the user learns how many there were.
-    if (batchFailedFiles > 0) {
+    if (failed > 0) {
         emit folderSyncToast(QStringLiteral("%1 font file(s) could not be %2.")
-                                 .arg(batchFailedFiles)
-                                 .arg(m_batchIsActivating ? QStringLiteral("activated") : QStringLiteral("deactivated")),
+                                 .arg(failed)
+                                 .arg(batch.isActivating() ? QStringLiteral("activated") : QStringLiteral("deactivated")),
                              QStringLiteral("warning"), QStringLiteral("#EF4444"));
-        batchFailedFiles = 0;
     }
 }
 
