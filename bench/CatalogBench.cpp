@@ -13,7 +13,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QReadLocker>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -36,8 +35,8 @@ class FontCatalogModelTestAccess {
 public:
     static bool hydrated(FontCatalogModel& m, int row)
     {
-        QReadLocker lock(&m.rowsLock);
-        return row >= 0 && row < m.rows.size() && m.rows.at(row).hydrated;
+        const auto lists = m.rowStore.read();
+        return row >= 0 && row < lists->rows.size() && lists->rows.at(row).hydrated;
     }
 };
 

@@ -14,7 +14,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThreadPool>
-#include <QWriteLocker>
 
 #include <algorithm>
 #include <cstdio>
@@ -28,10 +27,7 @@ class FontCatalogModelTestAccess {
 public:
     static void hold(FontCatalogModel& m, const QList<FontItem>& rows)
     {
-        QWriteLocker lock(&m.rowsLock);
-        m.allRows = rows;
-        m.cachedLibraryRows = rows;
-        m.rows = rows;
+        m.rowStore.replaceAll(rows, rows);
     }
     static void setSort(FontCatalogModel& m, int mode) { m.m_sortMode = mode; }
     static void setSearch(FontCatalogModel& m, const QString& text) { m.m_searchQuery = text; }

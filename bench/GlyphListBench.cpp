@@ -15,7 +15,6 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
-#include <QWriteLocker>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -31,11 +30,7 @@ public:
     static void setRows(FontCatalogModel& m, const QList<FontItem>& rows)
     {
         m.beginResetModel();
-        {
-            QWriteLocker lock(&m.rowsLock);
-            m.allRows = rows;
-            m.rows = rows;
-        }
+        m.rowStore.replaceAll(rows, rows);
         m.endResetModel();
     }
 };

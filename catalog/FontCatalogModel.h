@@ -1,14 +1,17 @@
 #pragma once
 
+#include "catalog/CatalogAccess.h"
 #include "catalog/GoogleFontsSwitch.h"
+#include "catalog/activation/ActivationBatch.h"
 #include "catalog/filter/CatalogFilterSnapshot.h"
 #include "catalog/filter/ClassificationBatch.h"
+#include "catalog/model/CatalogRowStore.h"
 #include "catalog/model/CatalogServices.h"
 #include "catalog/model/FontItem.h"
-#include "catalog/model/HydratedRowSet.h"
 #include "catalog/model/ModelWork.h"
 #include "catalog/model/ShownRows.h"
 #include "catalog/systemfonts/SystemFontUninstaller.h"
+#include "catalog/views/CatalogSelection.h"
 #include "db/SqlCondition.h"
 #include "render/SpecimenCatalog.h"
 
@@ -65,9 +68,14 @@ struct AutocompleteEntry;
 // come back through postToModel, guarded by the model's pointer and dropped
 // when `loadGeneration` moved on. The shown rows are places in the held lists
 // (ShownRows), so a filter or sort builds an index list. Lock order:
-// the hydration serialiser, then `rowsLock`, then `hydrationMutex`; no model
-// notification is emitted while `rowsLock` is held.
-class FontCatalogModel : public QAbstractListModel, public Kernova::SpecimenCatalog, public GoogleFontsSwitch {
+// the hydration serialiser, then the row store's lock, then `hydrationMutex`; no model
+// notification is emitted while the row store's lock is held.
+class FontCatalogModel : public QAbstractListModel,
+                         public Kernova::SpecimenCatalog,
+                         public GoogleFontsSwitch,
+                         public CatalogFilesActivation,
+                         public CatalogReload,
+                         public CatalogFamilyLookup {
     Q_OBJECT
     // Counts (catalog/model/FontCatalogModelCounts.cpp)
     Q_PROPERTY(int totalCount READ totalCount NOTIFY totalCountChanged)
@@ -293,7 +301,9 @@ public:
     // at; the warm-up renders at that height (the last one given when -1).
     Q_INVOKABLE void updateVisibleViewport(int firstVisibleRow, int lastVisibleRow, int specimenHeight = -1);
     void ensureRangeHydrated(int first, int last);
-    void scheduleRangeHydration(int first, int last) const;
+    // Queues the stub rows among `rows` [first, last] for hydration; the
+    // caller holds the row store's lock (or is the model's thread).
+    void scheduleRangeHydration(const ShownRows& rows, int first, int last) const;
     void setWarmupViewportHandler(WarmupViewportHandler handler) { warmupViewportHandler = std::move(handler); }
     // The text a row's card shows (its preview text role).
     QString cardPreviewText(const FontItem& row) const;
@@ -311,7 +321,7 @@ public:
 
     // --- Side loads (catalog/model/FontCatalogModelSideLoads.cpp)
     void ensureDbPathToFamilyLoaded();
-    QHash<QString, QString> dbPathToFamilyMap() const { return dbPathToFamily; }
+    QHash<QString, QString> dbPathToFamilyMap() const { return rowStore.read()->dbPathToFamily; }
     void startSystemRowsCacheLoad();
     void refreshMetadataAutocomplete();
     int cachedSystemRowCount() const;
@@ -439,13 +449,13 @@ public:
     bool groupByFamily() const { return m_groupByFamily; }
     bool nativeScriptPreviewEnabled() const { return m_nativeScriptPreviewEnabled; }
     bool hasActiveFilters() const;
-    int selectedCount() const { return static_cast<int>(selectedKeys.size()); }
+    int selectedCount() const { return static_cast<int>(selection.count()); }
     bool hasSelectedActive() const { return m_hasSelectedActive; }
     bool areAllSelectedFavorite() const { return m_areAllSelectedFavorite; }
-    bool isBatchOperating() const { return m_isBatchOperating; }
-    int batchCurrent() const { return m_batchCurrent; }
-    int batchTotal() const { return m_batchTotal; }
-    bool batchIsActivating() const { return m_batchIsActivating; }
+    bool isBatchOperating() const { return batch.isRunning(); }
+    int batchCurrent() const { return batch.current(); }
+    int batchTotal() const { return batch.total(); }
+    bool batchIsActivating() const { return batch.isActivating(); }
     QStringList designerSuggestions() const { return m_designerSuggestions; }
     QStringList foundrySuggestions() const { return m_foundrySuggestions; }
     QVariantList designerDirectory() const { return m_designerDirectory; }
@@ -585,22 +595,6 @@ private:
     int mergeGoogleRows(QList<FontItem>& items);
     void applyHydrationResult(qint64 generation, const std::vector<QString>& familyKeys,
                               const std::vector<int>& rowIndexes, const QList<FontItem>& built);
-    // Under the write lock: evicts hydrated rows farther than the keep
-    // distance from `anchor` once more than the cap are hydrated.
-    void evictFarRowsLocked(int anchor);
-    // Under the write lock: writes `row` at `index` of `rows` and of the
-    // held lists that hold the same family there.
-    void storeHydratedRowLocked(int index, const FontItem& row, bool alsoCachedLibrary);
-    // Under the write lock: held lists that share their storage with `rows`
-    // are set aside while rows are written in place, and share it again
-    // afterwards, so that one write never copies a whole list.
-    struct SharedLists {
-        bool allRows = false;
-        bool cachedLibrary = false;
-        bool cachedLibraryWithAll = false;
-    };
-    SharedLists detachHeldListsLocked();
-    void reattachHeldListsLocked(const SharedLists& shared);
     void refreshHydrationInputs();
     void updateDefaultPreviewText();
     void applyCounts(const CategoryCounts& counts);
@@ -639,19 +633,9 @@ private:
     void runBatchStep();
     void endBatch();
     FontActivator* activationEngine = nullptr;
-    QList<int> batchQueue;
-    std::atomic<bool> batchCancelled{false};
-    bool batchStepRunning = false;
-    QList<int> parkedBatchIds;
-    bool parkedBatchIsActivating = false;
-    // Holds the engine's font-change notices while a batch runs; released
-    // (one notice) when the batch ends or the model goes.
-    std::shared_ptr<void> batchBroadcastHold;
-    // The family key of every id of the running batch, taken when it began.
-    QHash<int, QString> batchKeys;
-    // Files the engine refused in the running batch, and in the last
-    // runFamiliesOnEngine.
-    int batchFailedFiles = 0;
+    // The paced batch (catalog/activation/ActivationBatch.h).
+    ActivationBatch batch;
+    // Files the engine refused in the last runFamiliesOnEngine.
     int engineFailuresOfLastRun = 0;
     void beginBatch(bool active, const QList<int>& ids);
 
@@ -682,13 +666,10 @@ private:
     QString m_batchDownloadGoogleStatusText;
     bool m_hasSelectedActive = false;
     bool m_areAllSelectedFavorite = false;
-    bool m_isBatchOperating = false;
-    bool m_batchIsActivating = true;
-    int m_batchCurrent = 0;
-    int m_batchTotal = 0;
     QTimer* batchTimer = nullptr;
     QTimer* timedActivationTimer = nullptr;
-    QSet<int> selectedIds;
+    // The grid's selection (catalog/views/CatalogSelection.h).
+    CatalogSelection selection;
     QString m_activeCollectionId;
     QString m_activeFolderPath;
     QStringList m_activeFilterTags;
@@ -711,24 +692,12 @@ private:
     int m_mostUsedCount = 0;
     int m_recentTimeFrame = 0;
 
-    // Row lists. `rowsLock` guards every list and index below it.
-    mutable QReadWriteLock rowsLock;
-    QList<FontItem> allRows;
-    QList<FontItem> cachedLibraryRows;
-    QList<FontItem> cachedSystemRows;
-    // What the view shows: places in a held list (or in rows made for the
-    // view), so a new filter or order does not copy rows.
-    ShownRows rows;
-    QHash<QString, int> pathIndex;
-    QHash<QString, QString> googlePathIndex;
-    QHash<QString, int> googleFamilyIndex;
-    QList<FontItem> googleRows;
-    HydratedRowSet hydratedRows;
+    // The row lists, their indexes and the one lock that guards them.
+    CatalogRowStore rowStore;
 
     int libraryRevision = 0;
     bool m_isLoading = false;
     bool m_isAutoTagging = false;
-    QHash<QString, QString> dbPathToFamily;
     int loadedCount = 0;
     int totalAvailable = 0;
     bool m_isFetchingMore = false;
@@ -745,7 +714,6 @@ private:
     };
     HydrationInputs hydrationInputs;
     mutable QMutex hydrationMutex;
-    SharedLists sharedDuringWrite;
     bool m_googleFontsEnabled = true;
     bool m_isLoadingGoogleCatalog = false;
     bool m_isIngesting = false;
@@ -887,7 +855,7 @@ private:
     void emitFavoriteFlags(const QSet<QString>& paths);
     // Sets the flag on the first row of the same id or family (any case) in
     // the held lists.
-    void propagateFavoriteLocked(const FontItem& changed, bool favourite);
+    void propagateFavoriteLocked(HeldRows& lists, const FontItem& changed, bool favourite);
     void favoriteHeldRows(const std::function<bool(const FontItem&)>& test);
     void selectSmartList(int view);
 
@@ -956,7 +924,7 @@ private:
     void afterIncrementalChange(qsizetype added, qsizetype removed, bool emitToast, const QString& firstName);
     // Under the write lock, after rows moved: the hydrated set and the held
     // list caches follow `rows` and `allRows` again.
-    void resyncRowCachesLocked();
+    void resyncRowCachesLocked(HeldRows& lists);
 
     std::shared_ptr<const CatalogFolderServices> folderServices;
     // Guards pendingRemovalFolders and expandedFolders (the tree may be built
@@ -984,10 +952,15 @@ public:
     bool specimenRowSnapshot(int row, Kernova::SpecimenFontRow& out) const override;
     QVariantList specimenGlyphs(int row, const QString& category, const QString& fontPath) override;
     bool googleFontsEnabled() const override { return m_googleFontsEnabled; }
+    // The narrow ways into the catalogue (catalog/CatalogAccess.h;
+    // catalog/model/FontCatalogModelAccess.cpp).
+    void setFilesActive(const QStringList& filePaths, bool active) override;
+    void reloadCatalog() override;
+    QStringList filesOfFamily(const QString& family) const override;
     Q_INVOKABLE bool fileExists(const QString& path) const;
     // The selection is kept by family (a style, when rows are styles), so it
-    // survives sorting, filtering and other views' loads; `selectedIds`
-    // follows it with the ids of the rows now held.
+    // survives sorting, filtering and other views' loads; its ids follow
+    // it with the rows now held (catalog/views/CatalogSelection.h).
     Q_INVOKABLE bool isSelected(int row) const;
     Q_INVOKABLE void selectSingle(int row);
     Q_INVOKABLE void toggleSelection(int row);
@@ -1035,10 +1008,8 @@ private:
     struct DeletionTarget;
     struct DeletionReport;
     void connectSelectionSignals();
-    // The key the selection keeps for a visible row or a held row.
-    static QString selectionKeyOf(const FontItem& row);
     QString selectionKeyOfRow(int row) const;
-    // Recomputes `selectedIds` from the keys against the rows now held,
+    // Recomputes the selected ids from the keys against the rows now held,
     // dropping the keys of families the whole library no longer has;
     // returns whether keys were dropped (no signal).
     bool recomputeSelectedIds();
@@ -1050,8 +1021,6 @@ private:
     void applyDeletionReport(const DeletionReport& report);
     void recordDesignAppUse(int row, int styleIndex, const char* action);
 
-    QSet<QString> selectedKeys;
-    int selectionAnchorRow = -1;
     // The load after which selectCollection or selectFolder selects its
     // rows; -1 when none is awaited.
     qint64 selectAllAfterLoad = -1;
@@ -1201,14 +1170,13 @@ private:
     // The whole-library cache as the view shows it, without the database.
     void restoreCachedLibraryRows();
     // Under the write lock: the visible rows and the caches that follow them.
-    void setVisibleRowsLocked(ShownRows visible);
+    void setVisibleRowsLocked(HeldRows& lists, ShownRows visible);
     // Last use and use count of the families, for the "Recently Used" order.
     void loadUsageThen(std::function<void(FontCatalogModel&)> then);
     void annotateUsage(QList<FontItem>& rows) const;
     void annotateUsage(ShownRows& rows) const;
     QHash<QString, QPair<qint64, int>> usageByFamily;  // family key -> (last use, count)
     QString activeCacheKey;
-    QList<FontItem> activeRows;
     QString activeBuildKey;  // key of the Active build in flight
 };
 

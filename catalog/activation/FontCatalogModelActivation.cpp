@@ -93,10 +93,10 @@ bool FontCatalogModel::isFamilyPending(int familyId) const
 
 bool FontCatalogModel::isRowPending(int row) const
 {
-    QReadLocker lock(&rowsLock);
-    if (row < 0 || row >= rows.size())
+    auto lists = rowStore.read();
+    if (row < 0 || row >= lists->rows.size())
         return false;
-    return activationPendingFamilies.contains(rows.at(row).familyId);
+    return activationPendingFamilies.contains(lists->rows.at(row).familyId);
 }
 
 bool FontCatalogModel::isPathActivated(const QString& filePath) const
@@ -112,18 +112,18 @@ void FontCatalogModel::toggleActivation(int row, int styleIndex)
         return;
     bool stub = false;
     {
-        QReadLocker lock(&rowsLock);
-        stub = !rows.at(row).hydrated;
+        auto lists = rowStore.read();
+        stub = !lists->rows.at(row).hydrated;
     }
     // The files of a stub are not known until it is filled in.
     if (stub)
         ensureRangeHydrated(row, row);
     FontItem item;
     {
-        QReadLocker lock(&rowsLock);
-        if (row >= rows.size())
+        auto lists = rowStore.read();
+        if (row >= lists->rows.size())
             return;
-        item = rows.at(row);
+        item = lists->rows.at(row);
     }
     if (activationPendingFamilies.contains(item.familyId))
         return;
@@ -195,10 +195,10 @@ void FontCatalogModel::finishToggle(const ToggleActivationJob& job)
     // The rows of the family: the pending role changed on them whatever the
     // engine answered, and an activation counts as a use.
     {
-        QWriteLocker lock(&rowsLock);
+        auto lists = rowStore.write();
         const int64_t now = nowSeconds();
-        for (int i = 0; i < rows.size(); ++i) {
-            FontItem& r = rows[i];
+        for (int i = 0; i < lists->rows.size(); ++i) {
+            FontItem& r = lists->rows[i];
             bool ours = false;
             for (const FontStyleItem& s : r.styles)
                 ours = ours || job.fileStates.contains(activationKey(s.filePath));
@@ -240,17 +240,17 @@ QList<int> FontCatalogModel::applyFileStates(const QHash<QString, bool>& states,
     QList<int> changedVisible;
     if (states.isEmpty())
         return changedVisible;
-    QWriteLocker lock(&rowsLock);
-    const SharedLists shared = detachHeldListsLocked();
-    for (QList<FontItem>* list : {&allRows, &cachedLibraryRows, &cachedSystemRows}) {
+    auto lists = rowStore.write();
+    const HeldRows::SharedLists shared = lists->detachHeldLists();
+    for (QList<FontItem>* list : {&lists->allRows, &lists->cachedLibraryRows, &lists->cachedSystemRows}) {
         for (FontItem& item : *list)
             applyStatesToItem(item, states, expiresAt);
     }
-    for (int i = 0; i < rows.size(); ++i) {
-        if (applyStatesToItem(rows[i], states, expiresAt))
+    for (int i = 0; i < lists->rows.size(); ++i) {
+        if (applyStatesToItem(lists->rows[i], states, expiresAt))
             changedVisible << i;
     }
-    reattachHeldListsLocked(shared);
+    lists->reattachHeldLists(shared);
     return changedVisible;
 }
 
@@ -261,17 +261,17 @@ void FontCatalogModel::publishRowChanges(QList<int> changedRows, const QList<int
     for (int i : changedRows) {
         bool drop = false;
         {
-            QReadLocker lock(&rowsLock);
-            if (i >= rows.size())
+            auto lists = rowStore.read();
+            if (i >= lists->rows.size())
                 continue;
-            drop = m_filterMode == 1 && !rows.at(i).isActivated;
+            drop = m_filterMode == 1 && !lists->rows.at(i).isActivated;
         }
         if (drop) {
             beginRemoveRows(QModelIndex(), i, i);
             {
-                QWriteLocker lock(&rowsLock);
-                rows.removeAt(i);
-                hydratedRows.follow();
+                auto lists = rowStore.write();
+                lists->rows.removeAt(i);
+                lists->hydratedRows.follow();
             }
             endRemoveRows();
             removed = true;
@@ -314,20 +314,20 @@ void FontCatalogModel::setPathActivationAsync(const QString& filePath, bool acti
     auto toggleIfDifferent = [&](int row) {
         bool stub = false;
         {
-            QReadLocker lock(&rowsLock);
-            if (row < 0 || row >= rows.size())
+            auto lists = rowStore.read();
+            if (row < 0 || row >= lists->rows.size())
                 return false;
-            stub = !rows.at(row).hydrated;
+            stub = !lists->rows.at(row).hydrated;
         }
         if (stub)
             ensureRangeHydrated(row, row);
         int style = -1;
         bool current = false;
         {
-            QReadLocker lock(&rowsLock);
-            if (row >= rows.size())
+            auto lists = rowStore.read();
+            if (row >= lists->rows.size())
                 return false;
-            const FontItem& item = rows.at(row);
+            const FontItem& item = lists->rows.at(row);
             style = styleOf(item);
             current = style >= 0 ? item.styles.at(style).isActivated : item.isActivated;
         }
@@ -339,9 +339,9 @@ void FontCatalogModel::setPathActivationAsync(const QString& filePath, bool acti
     // The visible rows first.
     int visibleRow = -1;
     {
-        QReadLocker lock(&rowsLock);
-        for (int i = 0; i < rows.size() && visibleRow < 0; ++i) {
-            const FontItem& item = rows.at(i);
+        auto lists = rowStore.read();
+        for (int i = 0; i < lists->rows.size() && visibleRow < 0; ++i) {
+            const FontItem& item = lists->rows.at(i);
             if (activationKey(item.filePath) == key || (!item.localPath.isEmpty() && activationKey(item.localPath) == key)
                 || styleOf(item) >= 0)
                 visibleRow = i;
@@ -375,8 +375,8 @@ void FontCatalogModel::setPathActivationAsync(const QString& filePath, bool acti
                 QHash<QString, bool> states;
                 states.insert(key, active);
                 model.publishRowChanges(model.applyFileStates(states), {IsActivatedRole, StylesRole});
-                QReadLocker lock(&model.rowsLock);
-                for (const FontItem& item : model.allRows) {
+                auto lists = model.rowStore.read();
+                for (const FontItem& item : lists->allRows) {
                     for (const FontStyleItem& s : item.styles)
                         if (activationKey(s.filePath) == key && familyId < 0)
                             familyId = item.familyId;
@@ -396,12 +396,12 @@ void FontCatalogModel::setFamilyActivationAsync(int familyId, bool active)
     FontItem held;
     bool haveHeld = false;
     {
-        QReadLocker lock(&rowsLock);
-        for (int i = 0; i < rows.size() && visibleRow < 0; ++i)
-            if (rows.at(i).familyId == familyId)
+        auto lists = rowStore.read();
+        for (int i = 0; i < lists->rows.size() && visibleRow < 0; ++i)
+            if (lists->rows.at(i).familyId == familyId)
                 visibleRow = i;
         if (visibleRow < 0) {
-            for (const FontItem& item : allRows) {
+            for (const FontItem& item : lists->allRows) {
                 if (item.familyId == familyId) {
                     held = item;
                     haveHeld = true;
@@ -413,17 +413,17 @@ void FontCatalogModel::setFamilyActivationAsync(int familyId, bool active)
     if (visibleRow >= 0) {
         bool stub = false;
         {
-            QReadLocker lock(&rowsLock);
-            stub = !rows.at(visibleRow).hydrated;
+            auto lists = rowStore.read();
+            stub = !lists->rows.at(visibleRow).hydrated;
         }
         if (stub)
             ensureRangeHydrated(visibleRow, visibleRow);
         FontItem item;
         {
-            QReadLocker lock(&rowsLock);
-            if (visibleRow >= rows.size())
+            auto lists = rowStore.read();
+            if (visibleRow >= lists->rows.size())
                 return;
-            item = rows.at(visibleRow);
+            item = lists->rows.at(visibleRow);
         }
         if (!isProtectedRow(item) && item.isActivated != active)
             toggleActivation(visibleRow, -1);
@@ -452,8 +452,8 @@ void FontCatalogModel::setFamilyActivationByNameAsync(const QString& familyName,
         return;
     int id = -1;
     {
-        QReadLocker lock(&rowsLock);
-        for (const FontItem& item : allRows) {
+        auto lists = rowStore.read();
+        for (const FontItem& item : lists->allRows) {
             if (item.family.trimmed().toLower() == name) {
                 id = item.familyId;
                 break;

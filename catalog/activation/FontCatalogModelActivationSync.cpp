@@ -93,26 +93,26 @@ void FontCatalogModel::markFontActivated(const QString& filePath, bool activated
     QList<int> changedRows;
     int firstId = -1;
     {
-        QWriteLocker lock(&rowsLock);
-        const SharedLists shared = detachHeldListsLocked();
-        for (QList<FontItem>* list : {&allRows, &cachedLibraryRows, &cachedSystemRows}) {
+        auto lists = rowStore.write();
+        const HeldRows::SharedLists shared = lists->detachHeldLists();
+        for (QList<FontItem>* list : {&lists->allRows, &lists->cachedLibraryRows, &lists->cachedSystemRows}) {
             for (FontItem& item : *list) {
                 bool matched = false;
                 changed = markItem(item, key, filePath, activated, fam, sty, styleName, matched) || changed;
-                if (matched && firstId < 0 && list == &allRows)
+                if (matched && firstId < 0 && list == &lists->allRows)
                     firstId = item.familyId;
             }
         }
-        for (int i = 0; i < rows.size(); ++i) {
+        for (int i = 0; i < lists->rows.size(); ++i) {
             bool matched = false;
-            if (markItem(rows[i], key, filePath, activated, fam, sty, styleName, matched)) {
+            if (markItem(lists->rows[i], key, filePath, activated, fam, sty, styleName, matched)) {
                 changed = true;
                 changedRows << i;
             }
             if (matched && firstId < 0)
-                firstId = rows.at(i).familyId;
+                firstId = lists->rows.at(i).familyId;
         }
-        reattachHeldListsLocked(shared);
+        lists->reattachHeldLists(shared);
     }
     if (!changed)
         return;
@@ -176,18 +176,18 @@ QList<int> FontCatalogModel::recomputeActivationStates(bool& anyChanged)
     };
 
     QList<int> changedRows;
-    QWriteLocker lock(&rowsLock);
-    const SharedLists shared = detachHeldListsLocked();
-    for (QList<FontItem>* list : {&allRows, &cachedLibraryRows, &cachedSystemRows})
+    auto lists = rowStore.write();
+    const HeldRows::SharedLists shared = lists->detachHeldLists();
+    for (QList<FontItem>* list : {&lists->allRows, &lists->cachedLibraryRows, &lists->cachedSystemRows})
         for (FontItem& item : *list)
             anyChanged = recompute(item) || anyChanged;
-    for (int i = 0; i < rows.size(); ++i) {
-        if (recompute(rows[i])) {
+    for (int i = 0; i < lists->rows.size(); ++i) {
+        if (recompute(lists->rows[i])) {
             anyChanged = true;
             changedRows << i;
         }
     }
-    reattachHeldListsLocked(shared);
+    lists->reattachHeldLists(shared);
     return changedRows;
 }
 
@@ -213,7 +213,7 @@ void FontCatalogModel::deactivateAll()
                 model.beginResetModel();
             int count = 0;
             {
-                QWriteLocker lock(&model.rowsLock);
+                auto lists = model.rowStore.write();
                 auto clear = [](QList<FontItem>& list) {
                     for (FontItem& item : list) {
                         item.isActivated = false;
@@ -221,15 +221,15 @@ void FontCatalogModel::deactivateAll()
                             s.isActivated = false;
                     }
                 };
-                clear(model.allRows);
-                clear(model.cachedLibraryRows);
+                clear(lists->allRows);
+                clear(lists->cachedLibraryRows);
                 if (activeView) {
-                    model.rows.clear();
-                    model.hydratedRows.clear();
+                    lists->rows.clear();
+                    lists->hydratedRows.clear();
                 } else {
-                    clear(model.rows.list());
+                    clear(lists->rows.list());
                 }
-                count = static_cast<int>(model.rows.size());
+                count = static_cast<int>(lists->rows.size());
             }
             if (activeView)
                 model.endResetModel();

@@ -22,9 +22,7 @@ using namespace Kernova::CatalogActivation;
 
 namespace {
 
-constexpr int kBatchConfirmLimit = 300;
 constexpr int kBatchStepMs = 20;
-constexpr int kBatchStepSize = 6;
 constexpr int kUsageRecordLimit = 300;
 
 bool isUnprotected(const FontItem& row)
@@ -101,8 +99,8 @@ void FontCatalogModel::runFamiliesOnEngine(bool active, const QList<FontItem>& f
             model.engineFailuresOfLastRun = failures;
             QList<int> changed = model.applyFileStates(states);
             if (!stubStates.isEmpty()) {
-                QWriteLocker lock(&model.rowsLock);
-                for (QList<FontItem>* list : {&model.allRows, &model.cachedLibraryRows}) {
+                auto lists = model.rowStore.write();
+                for (QList<FontItem>* list : {&lists->allRows, &lists->cachedLibraryRows}) {
                     for (FontItem& item : *list) {
                         if (isStub(item)) {
                             const auto it = stubStates.constFind(rowFamilyKey(item.family));
@@ -111,8 +109,8 @@ void FontCatalogModel::runFamiliesOnEngine(bool active, const QList<FontItem>& f
                         }
                     }
                 }
-                for (int i = 0; i < model.rows.size(); ++i) {
-                    FontItem& item = model.rows[i];
+                for (int i = 0; i < lists->rows.size(); ++i) {
+                    FontItem& item = lists->rows[i];
                     if (!isStub(item))
                         continue;
                     const auto it = stubStates.constFind(rowFamilyKey(item.family));
@@ -132,12 +130,10 @@ void FontCatalogModel::runFamiliesOnEngine(bool active, const QList<FontItem>& f
 
 void FontCatalogModel::startBatchActivation(bool active, const QList<int>& familyIds)
 {
-    const QList<int> ids = familyIds.isEmpty() ? selectedIds.values() : familyIds;
+    const QList<int> ids = familyIds.isEmpty() ? selection.idList() : familyIds;
     if (ids.isEmpty())
         return;
-    if (ids.size() > kBatchConfirmLimit) {
-        parkedBatchIsActivating = active;
-        parkedBatchIds = ids;
+    if (batch.parkIfLarge(active, ids)) {
         emit batchOperationWarning(static_cast<int>(ids.size()), active);
         return;
     }
@@ -146,108 +142,47 @@ void FontCatalogModel::startBatchActivation(bool active, const QList<int>& famil
 
 void FontCatalogModel::beginBatch(bool active, const QList<int>& ids)
 {
-    // Ids are given per load: each is tied to its family now, so that a load
-    // while the batch runs never hands its ids to other families.
-    batchKeys.clear();
-    {
-        const QSet<int> wanted(ids.cbegin(), ids.cend());
-        QReadLocker lock(&rowsLock);
-        const auto note = [&](const FontItem& item) {
-            if (wanted.contains(item.familyId) && !batchKeys.contains(item.familyId))
-                batchKeys.insert(item.familyId, selectionKeyOf(item));
-        };
-        for (const FontItem& item : allRows)
-            note(item);
-        for (const FontItem& item : rows)
-            note(item);
-    }
-    batchFailedFiles = 0;
-    batchQueue = ids;
-    m_batchTotal = static_cast<int>(ids.size());
-    m_batchCurrent = 0;
-    m_batchIsActivating = active;
-    m_isBatchOperating = true;
-    batchCancelled = false;
-    if (!batchBroadcastHold) {
+    batch.begin(active, ids, *rowStore.read());
+    if (!batch.broadcastHold) {
         FontActivator* eng = &engine();
         eng->holdBroadcasts();
-        batchBroadcastHold = std::shared_ptr<void>(nullptr, [eng](void*) { eng->releaseBroadcasts(); });
+        batch.broadcastHold = std::shared_ptr<void>(nullptr, [eng](void*) { eng->releaseBroadcasts(); });
     }
     emit batchProgressChanged();
     // A step in flight starts the next one when it is applied.
-    if (!batchStepRunning)
+    if (!batch.stepInFlight())
         batchTimer->start(kBatchStepMs);
 }
 
 void FontCatalogModel::confirmBatchOperation(bool proceed)
 {
-    const QList<int> parked = std::exchange(parkedBatchIds, {});
-    if (!proceed || parked.isEmpty())
+    bool active = true;
+    QList<int> parked;
+    if (!batch.takeParked(active, parked) || !proceed)
         return;
-    beginBatch(parkedBatchIsActivating, parked);
+    beginBatch(active, parked);
 }
 
 void FontCatalogModel::cancelBatchOperation()
 {
-    batchCancelled = true;
-    batchQueue.clear();
-    m_isBatchOperating = false;
+    batch.cancel();
     emit batchProgressChanged();
     updateBatchSelectionState();
 }
 
 void FontCatalogModel::runBatchStep()
 {
-    if (batchStepRunning)
+    if (batch.stepInFlight())
         return;
-    if (batchCancelled || batchQueue.isEmpty()) {
+    if (!batch.hasWork()) {
         endBatch();
         return;
     }
-    QList<FontItem> families;
-    {
-        QReadLocker lock(&rowsLock);
-        QHash<QString, const FontItem*> keyIndex;
-        for (int n = 0; n < kBatchStepSize && !batchQueue.isEmpty(); ++n) {
-            const int id = batchQueue.takeFirst();
-            ++m_batchCurrent;
-            // The family the id named when the batch began: by its id while
-            // the rows are those of that load, else by its key; a family no
-            // longer held is skipped.
-            const QString key = batchKeys.value(id);
-            if (key.isEmpty())
-                continue;
-            const auto firstOfId = [&](const auto& list) -> const FontItem* {
-                for (const FontItem& item : list) {
-                    if (item.familyId == id)
-                        return selectionKeyOf(item) == key ? &item : nullptr;
-                }
-                return nullptr;
-            };
-            const FontItem* found = firstOfId(allRows);
-            if (!found)
-                found = firstOfId(rows);
-            if (!found) {
-                // The rows were loaded again: one index of the keys serves
-                // the rest of this step.
-                if (keyIndex.isEmpty()) {
-                    for (const FontItem& item : std::as_const(rows))
-                        keyIndex.insert(selectionKeyOf(item), &item);
-                    for (const FontItem& item : std::as_const(allRows))
-                        keyIndex.insert(selectionKeyOf(item), &item);
-                }
-                found = keyIndex.value(key, nullptr);
-            }
-            if (found && isUnprotected(*found))
-                families << *found;
-        }
-    }
-    batchStepRunning = true;
-    runFamiliesOnEngine(m_batchIsActivating, families, [](FontCatalogModel& model, const QString&, bool) {
-        model.batchFailedFiles += model.engineFailuresOfLastRun;
-        model.batchStepRunning = false;
+    const QList<FontItem> families = batch.takeStep(*rowStore.read(), isUnprotected);
+    runFamiliesOnEngine(batch.isActivating(), families, [](FontCatalogModel& model, const QString&, bool) {
+        const bool more = model.batch.stepDone(model.engineFailuresOfLastRun);
         emit model.batchProgressChanged();
-        if (!model.batchQueue.isEmpty() && !model.batchCancelled)
+        if (more)
             model.batchTimer->start(kBatchStepMs);
         else
             model.endBatch();
@@ -256,19 +191,17 @@ void FontCatalogModel::runBatchStep()
 
 void FontCatalogModel::endBatch()
 {
-    m_isBatchOperating = false;
+    // Letting go of the hold sends one font-change notice for the batch.
+    const int failed = batch.finish();
     emit batchProgressChanged();
     emit activeCountChanged();
     updateBatchSelectionState();
-    // One font-change notice for the whole batch.
-    batchBroadcastHold.reset();
     // Failed files keep their state; the user learns how many there were.
-    if (batchFailedFiles > 0) {
+    if (failed > 0) {
         emit folderSyncToast(QStringLiteral("%1 font file(s) could not be %2.")
-                                 .arg(batchFailedFiles)
-                                 .arg(m_batchIsActivating ? QStringLiteral("activated") : QStringLiteral("deactivated")),
+                                 .arg(failed)
+                                 .arg(batch.isActivating() ? QStringLiteral("activated") : QStringLiteral("deactivated")),
                              QStringLiteral("warning"), QStringLiteral("#EF4444"));
-        batchFailedFiles = 0;
     }
 }
 
@@ -276,8 +209,8 @@ void FontCatalogModel::activateTroves(bool active)
 {
     QList<int> ids;
     {
-        QReadLocker lock(&rowsLock);
-        for (const FontItem& item : allRows)
+        auto lists = rowStore.read();
+        for (const FontItem& item : lists->allRows)
             if (isUnprotected(item) && (active || item.isActivated))
                 ids << item.familyId;
     }
@@ -288,8 +221,8 @@ void FontCatalogModel::activateActiveFonts(bool active)
 {
     QList<int> ids;
     {
-        QReadLocker lock(&rowsLock);
-        for (const FontItem& item : allRows)
+        auto lists = rowStore.read();
+        for (const FontItem& item : lists->allRows)
             if (isUnprotected(item) && item.isActivated)
                 ids << item.familyId;
     }
@@ -300,9 +233,9 @@ void FontCatalogModel::activateFavorites(bool active)
 {
     QList<int> ids;
     {
-        QReadLocker lock(&rowsLock);
+        auto lists = rowStore.read();
         const bool favoritesView = m_filterMode == 2;
-        for (const FontItem& item : favoritesView ? rows : allRows)
+        for (const FontItem& item : favoritesView ? lists->rows : lists->allRows)
             if (isUnprotected(item) && (favoritesView || item.isFavorite))
                 ids << item.familyId;
     }
@@ -323,8 +256,8 @@ void FontCatalogModel::activateCollection(const QString& collectionId, bool acti
         keys.insert(activationKey(QString::fromStdString(p)));
     QList<int> ids;
     {
-        QReadLocker lock(&rowsLock);
-        for (const FontItem& item : allRows) {
+        auto lists = rowStore.read();
+        for (const FontItem& item : lists->allRows) {
             bool member = keys.contains(activationKey(item.filePath));
             for (int k = 0; k < item.styles.size() && !member; ++k)
                 member = keys.contains(activationKey(item.styles.at(k).filePath));
@@ -346,8 +279,8 @@ void FontCatalogModel::activateFolder(const QString& folderPath, bool active)
     };
     QList<int> ids;
     {
-        QReadLocker lock(&rowsLock);
-        for (const FontItem& item : allRows) {
+        auto lists = rowStore.read();
+        for (const FontItem& item : lists->allRows) {
             bool member = inside(item.filePath);
             for (int k = 0; k < item.styles.size() && !member; ++k)
                 member = inside(item.styles.at(k).filePath);
@@ -392,8 +325,8 @@ void FontCatalogModel::activateMostUsedFonts(bool active)
         return;
     QList<int> ids;
     {
-        QReadLocker lock(&rowsLock);
-        ids = familiesOfUsage(records, rows, allRows, m_filterMode == 11, active);
+        auto lists = rowStore.read();
+        ids = familiesOfUsage(records, lists->rows, lists->allRows, m_filterMode == 11, active);
     }
     startBatchActivation(active, ids);
 }
@@ -415,18 +348,18 @@ void FontCatalogModel::activateRecentFonts(bool active)
         return;
     QList<int> ids;
     {
-        QReadLocker lock(&rowsLock);
-        ids = familiesOfUsage(records, rows, allRows, m_filterMode == 10, active);
+        auto lists = rowStore.read();
+        ids = familiesOfUsage(records, lists->rows, lists->allRows, m_filterMode == 10, active);
     }
     startBatchActivation(active, ids);
 }
 
 void FontCatalogModel::activateSelected()
 {
-    startBatchActivation(true, selectedIds.values());
+    startBatchActivation(true, selection.idList());
 }
 
 void FontCatalogModel::deactivateSelected()
 {
-    startBatchActivation(false, selectedIds.values());
+    startBatchActivation(false, selection.idList());
 }

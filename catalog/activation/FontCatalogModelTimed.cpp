@@ -76,10 +76,10 @@ static RowFiles rowFilesFor(FontCatalogModel& model, int row, const std::functio
 void FontCatalogModel::activateTimed(int row, const QString& mode, int customSeconds)
 {
     auto copyRow = [this](int r, FontItem& item) {
-        QReadLocker lock(&rowsLock);
-        if (r < 0 || r >= rows.size())
+        auto lists = rowStore.read();
+        if (r < 0 || r >= lists->rows.size())
             return false;
-        item = rows.at(r);
+        item = lists->rows.at(r);
         return true;
     };
     const RowFiles target = rowFilesFor(*this, row, copyRow);
@@ -146,10 +146,10 @@ void FontCatalogModel::extendTimed(int row, int addSeconds)
     if (addSeconds <= 0)
         return;
     auto copyRow = [this](int r, FontItem& item) {
-        QReadLocker lock(&rowsLock);
-        if (r < 0 || r >= rows.size())
+        auto lists = rowStore.read();
+        if (r < 0 || r >= lists->rows.size())
             return false;
-        item = rows.at(r);
+        item = lists->rows.at(r);
         return true;
     };
     const RowFiles target = rowFilesFor(*this, row, copyRow);
@@ -178,10 +178,10 @@ void FontCatalogModel::extendTimed(int row, int addSeconds)
 void FontCatalogModel::makeTimedPermanent(int row)
 {
     auto copyRow = [this](int r, FontItem& item) {
-        QReadLocker lock(&rowsLock);
-        if (r < 0 || r >= rows.size())
+        auto lists = rowStore.read();
+        if (r < 0 || r >= lists->rows.size())
             return false;
-        item = rows.at(r);
+        item = lists->rows.at(r);
         return true;
     };
     const RowFiles target = rowFilesFor(*this, row, copyRow);
@@ -205,10 +205,10 @@ void FontCatalogModel::makeTimedPermanent(int row)
 
 qulonglong FontCatalogModel::getTimedExpiresAt(int row) const
 {
-    QReadLocker lock(&rowsLock);
-    if (row < 0 || row >= rows.size())
+    auto lists = rowStore.read();
+    if (row < 0 || row >= lists->rows.size())
         return 0;
-    return static_cast<qulonglong>(std::max<int64_t>(rows.at(row).timedExpiresAt, 0));
+    return static_cast<qulonglong>(std::max<int64_t>(lists->rows.at(row).timedExpiresAt, 0));
 }
 
 void FontCatalogModel::checkTimedActivationExpiry()

@@ -44,26 +44,26 @@ int FontCatalogModel::findFontByFamily(const QString& family)
     int heldSub = -1;
     FontItem heldCopy;
     {
-        QReadLocker lock(&rowsLock);
-        for (int i = 0; i < rows.size() && visible < 0; ++i) {
-            const QString& name = rows.at(i).family;
+        auto lists = rowStore.read();
+        for (int i = 0; i < lists->rows.size() && visible < 0; ++i) {
+            const QString& name = lists->rows.at(i).family;
             if (name.compare(wanted, Qt::CaseInsensitive) == 0)
                 visible = i;
             else if (visibleSub < 0 && name.toLower().contains(lowered))
                 visibleSub = i;
         }
         if (visible < 0) {
-            for (int i = 0; i < allRows.size() && heldExact < 0; ++i) {
-                const QString& name = allRows.at(i).family;
+            for (int i = 0; i < lists->allRows.size() && heldExact < 0; ++i) {
+                const QString& name = lists->allRows.at(i).family;
                 if (name.compare(wanted, Qt::CaseInsensitive) == 0)
                     heldExact = i;
                 else if (heldSub < 0 && name.toLower().contains(lowered))
                     heldSub = i;
             }
             if (heldExact >= 0)
-                heldCopy = allRows.at(heldExact);
+                heldCopy = lists->allRows.at(heldExact);
             else if (visibleSub < 0 && heldSub >= 0)
-                heldCopy = allRows.at(heldSub);
+                heldCopy = lists->allRows.at(heldSub);
         }
     }
     if (visible >= 0) {
@@ -78,14 +78,14 @@ int FontCatalogModel::findFontByFamily(const QString& family)
 
     int index = -1;
     {
-        QReadLocker lock(&rowsLock);
-        index = static_cast<int>(rows.size());
+        auto lists = rowStore.read();
+        index = static_cast<int>(lists->rows.size());
     }
     beginInsertRows(QModelIndex(), index, index);
     {
-        QWriteLocker lock(&rowsLock);
-        index = static_cast<int>(rows.size());
-        rows.append(heldCopy);
+        auto lists = rowStore.write();
+        index = static_cast<int>(lists->rows.size());
+        lists->rows.append(heldCopy);
     }
     endInsertRows();
     if (appendExact)
@@ -95,9 +95,9 @@ int FontCatalogModel::findFontByFamily(const QString& family)
 
 int FontCatalogModel::findFirstVariableFont() const
 {
-    QReadLocker lock(&rowsLock);
-    for (int i = 0; i < rows.size(); ++i) {
-        if (rows.at(i).isVariable)
+    auto lists = rowStore.read();
+    for (int i = 0; i < lists->rows.size(); ++i) {
+        if (lists->rows.at(i).isVariable)
             return i;
     }
     return -1;
@@ -105,21 +105,21 @@ int FontCatalogModel::findFirstVariableFont() const
 
 QString FontCatalogModel::getFilePath(int row) const
 {
-    QReadLocker lock(&rowsLock);
-    if (row < 0 || row >= rows.size())
+    auto lists = rowStore.read();
+    if (row < 0 || row >= lists->rows.size())
         return {};
-    const FontItem& item = rows.at(row);
+    const FontItem& item = lists->rows.at(row);
     if (!item.hydrated)
-        scheduleRangeHydration(row, row);
+        scheduleRangeHydration(lists->rows, row, row);
     return item.filePath;
 }
 
 bool FontCatalogModel::isColorFont(int row) const
 {
-    QReadLocker lock(&rowsLock);
-    if (row < 0 || row >= rows.size())
+    auto lists = rowStore.read();
+    if (row < 0 || row >= lists->rows.size())
         return false;
-    return rows.at(row).isColor;
+    return lists->rows.at(row).isColor;
 }
 
 QString FontCatalogModel::registerApplicationFont(const QString& pathOrUrl)
@@ -130,17 +130,17 @@ QString FontCatalogModel::registerApplicationFont(const QString& pathOrUrl)
 QVariantMap FontCatalogModel::getFontDetails(int row)
 {
     {
-        QReadLocker lock(&rowsLock);
-        if (row < 0 || row >= rows.size())
+        auto lists = rowStore.read();
+        if (row < 0 || row >= lists->rows.size())
             return {};
     }
     ensureRangeHydrated(row, row);
     FontItem item;
     {
-        QReadLocker lock(&rowsLock);
-        if (row < 0 || row >= rows.size())
+        auto lists = rowStore.read();
+        if (row < 0 || row >= lists->rows.size())
             return {};
-        item = rows.at(row);
+        item = lists->rows.at(row);
     }
 
     QVariantMap details;
@@ -156,10 +156,10 @@ QVariantMap FontCatalogModel::getFontDetails(int row)
     const bool found = fileExists(detailFile);
     if (found) {
         const int counted = item.glyphCount > 0 ? item.glyphCount : Kernova::faceGlyphCount(detailFile);
-        QWriteLocker lock(&rowsLock);
+        auto lists = rowStore.write();
         // The row may have moved while unlocked: write back only to the same family.
-        if (row < rows.size() && rows.at(row).family == item.family) {
-            FontItem& target = rows[row];
+        if (row < lists->rows.size() && lists->rows.at(row).family == item.family) {
+            FontItem& target = lists->rows[row];
             target.localPath = detailFile;
             target.isDownloaded = true;
             if (target.glyphCount <= 0 && counted > 0)

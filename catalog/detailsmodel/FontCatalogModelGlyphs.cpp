@@ -39,17 +39,17 @@ constexpr unsigned kLocalOrResolved = Kernova::DetailStep::LocalPath | Kernova::
 bool FontCatalogModel::detailRowCopy(int row, bool hydrate, FontItem& out)
 {
     {
-        QReadLocker lock(&rowsLock);
-        if (row < 0 || row >= rows.size())
+        auto lists = rowStore.read();
+        if (row < 0 || row >= lists->rows.size())
             return false;
-        out = rows.at(row);
+        out = lists->rows.at(row);
     }
     // Only the model's own thread hydrates; the read lock is not held across it.
     if (hydrate && !out.hydrated && QThread::currentThread() == thread()) {
         ensureRangeHydrated(row, row);
-        QReadLocker lock(&rowsLock);
-        if (row < rows.size())
-            out = rows.at(row);
+        auto lists = rowStore.read();
+        if (row < lists->rows.size())
+            out = lists->rows.at(row);
     }
     return true;
 }

@@ -96,8 +96,8 @@ void FontCatalogModel::setManualClassification(const QString& filePath, int newC
     };
     int visibleRow = -1;
     {
-        QWriteLocker lock(&rowsLock);
-        for (FontItem& row : allRows) {
+        auto lists = rowStore.write();
+        for (FontItem& row : lists->allRows) {
             if (!owns(row))
                 continue;
             classify(row);
@@ -111,9 +111,9 @@ void FontCatalogModel::setManualClassification(const QString& filePath, int newC
             break;
         }
         if (familyId >= 0) {
-            for (int i = 0; i < rows.size(); ++i) {
-                if (rows.at(i).familyId == familyId) {
-                    classify(rows[i]);
+            for (int i = 0; i < lists->rows.size(); ++i) {
+                if (lists->rows.at(i).familyId == familyId) {
+                    classify(lists->rows[i]);
                     visibleRow = i;
                     break;
                 }

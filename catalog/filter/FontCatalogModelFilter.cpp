@@ -67,7 +67,7 @@ bool FontCatalogModel::usesDatabaseFiltering() const
 
 bool FontCatalogModel::heldRowsNeedReload() const
 {
-    QReadLocker lock(&rowsLock);
+    auto lists = rowStore.read();
     switch (m_filterMode) {
     case FavoritesView:
     case CollectionView:
@@ -88,15 +88,15 @@ bool FontCatalogModel::heldRowsNeedReload() const
         // load knows; the whole-library rows are not the view's rows.
         return true;
     case SystemView:
-        if (!cachedSystemRows.isEmpty())
-            return holdsStubs(cachedSystemRows);
+        if (!lists->cachedSystemRows.isEmpty())
+            return holdsStubs(lists->cachedSystemRows);
         break;
     default:
         break;
     }
     // The general path examines every row unless the view is the plain
     // library; a stub would fail every test and its family would vanish.
-    const QList<FontItem>& source = cachedLibraryRows.isEmpty() ? allRows : cachedLibraryRows;
+    const QList<FontItem>& source = lists->cachedLibraryRows.isEmpty() ? lists->allRows : lists->cachedLibraryRows;
     // Stubs carry their family name, so only the plain library in a name
     // order can be shown from them.
     const bool nameOrder = m_sortMode == SortNameAscending || m_sortMode == SortNameDescending;
@@ -177,14 +177,18 @@ RowFilterInputs FontCatalogModel::filterInputs() const
     return in;
 }
 
-void FontCatalogModel::setVisibleRowsLocked(ShownRows visible)
+void FontCatalogModel::setVisibleRowsLocked(HeldRows& lists, ShownRows visible)
 {
     // A large list of rows no longer shown is destroyed on the pool: freeing
     // a hundred thousand rows takes the GUI thread several milliseconds.
-    ShownRows previous = std::exchange(rows, std::move(visible));
+    ShownRows previous = std::exchange(lists.rows, std::move(visible));
     if (previous.size() >= kReleaseOnPoolRows && previous.isDetached() && services.runTask)
-        services.runTask([released = std::move(previous)]() mutable { released = ShownRows(); });
-    hydratedRows.follow();
+        services.runTask([released = std::move(previous)]() mutable {
+            released = ShownRows();
+            releaseFoldedNamesOfUnheldLists();
+            releaseFoldedTextsOfUnheldLists();
+        });
+    lists.hydratedRows.follow();
     QMutexLocker pending(&hydrationMutex);
     pendingHydrationRows.clear();
 }
@@ -196,13 +200,15 @@ void FontCatalogModel::applyFilter()
     QList<FontItem> cachedLibrary;
     QList<FontItem> cachedSystem;
     QList<FontItem> google;
+    QList<FontItem> active;
     {
         // Copies share their storage: nothing is copied row by row here.
-        QReadLocker lock(&rowsLock);
-        held = allRows;
-        cachedLibrary = cachedLibraryRows;
-        cachedSystem = cachedSystemRows;
-        google = googleRows;
+        auto lists = rowStore.read();
+        held = lists->allRows;
+        active = lists->activeRows;
+        cachedLibrary = lists->cachedLibraryRows;
+        cachedSystem = lists->cachedSystemRows;
+        google = lists->googleRows;
     }
     const auto listOf = [&](HeldList list) -> const QList<FontItem>& {
         switch (list) {
@@ -213,7 +219,7 @@ void FontCatalogModel::applyFilter()
         case HeldList::Google:
             return google;
         case HeldList::Active:
-            return activeRows;
+            return active;
         case HeldList::All:
             break;
         }
@@ -246,7 +252,7 @@ void FontCatalogModel::applyFilter()
         // Until the build arrives the view shows nothing rather than rows of
         // another active set.
         if (key == activeCacheKey)
-            visible = refilterCachedViewRows(activeRows, in, false);
+            visible = refilterCachedViewRows(active, in, false);
         break;
     }
     case ViewPath::Members: {
@@ -294,8 +300,8 @@ void FontCatalogModel::applyFilter()
     else if (plan.limitedSort)
         sortRowsLimited(visible, m_sortMode);
 
-    QWriteLocker lock(&rowsLock);
-    setVisibleRowsLocked(std::move(visible));
+    auto lists = rowStore.write();
+    setVisibleRowsLocked(*lists, std::move(visible));
 }
 
 void FontCatalogModel::startActiveViewBuild(const QString& key, const std::vector<std::string>& paths)
@@ -345,7 +351,7 @@ void FontCatalogModel::startActiveViewBuild(const QString& key, const std::vecto
                 if (!self || self->activeBuildKey != key)
                     return;
                 self->activeBuildKey.clear();
-                self->activeRows = std::move(built);
+                self->rowStore.write()->activeRows = std::move(built);
                 self->activeCacheKey = key;
                 if (self->m_filterMode == ActiveView)
                     self->refreshView();
@@ -413,8 +419,8 @@ void FontCatalogModel::restoreCachedLibraryRows()
 {
     beginResetModel();
     {
-        QWriteLocker lock(&rowsLock);
-        allRows = cachedLibraryRows;
+        auto lists = rowStore.write();
+        lists->allRows = lists->cachedLibraryRows;
     }
     applyFilter();  // the library's fast path: grouped as loaded, or one row per style
     endResetModel();
@@ -476,16 +482,16 @@ void FontCatalogModel::toggleClassificationFilter(int catId)
 void FontCatalogModel::shuffle()
 {
     {
-        QReadLocker lock(&rowsLock);
-        if (rows.size() < 2)
+        auto lists = rowStore.read();
+        if (lists->rows.size() < 2)
             return;
     }
     beginResetModel();
     {
-        QWriteLocker lock(&rowsLock);
-        ShownRows shuffled = rows;
+        auto lists = rowStore.write();
+        ShownRows shuffled = lists->rows;
         sortRowsLimited(shuffled, SortShuffle);
-        setVisibleRowsLocked(std::move(shuffled));
+        setVisibleRowsLocked(*lists, std::move(shuffled));
     }
     endResetModel();
 }

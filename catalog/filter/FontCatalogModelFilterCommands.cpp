@@ -79,8 +79,8 @@ void FontCatalogModel::clearAllPropertyFilters()
 
     bool libraryCached = false;
     {
-        QReadLocker lock(&rowsLock);
-        libraryCached = !cachedLibraryRows.isEmpty();
+        auto lists = rowStore.read();
+        libraryCached = !lists->cachedLibraryRows.isEmpty();
     }
     const bool nothingElse = m_filterMode == 0 && libraryCached && activeFacetCount() == 0
                              && designerFilter.isEmpty() && foundryFilter.isEmpty() && scriptFilter.isEmpty()
@@ -114,15 +114,15 @@ void FontCatalogModel::applyClassificationBatch(const QList<Kernova::Classificat
         return;
     QList<int> changedVisible;
     {
-        QWriteLocker lock(&rowsLock);
-        if (allRows.isEmpty())
+        auto lists = rowStore.write();
+        if (lists->allRows.isEmpty())
             return;
         // Each list is written through its own file keys: an index found in
         // one list never addresses a row of another.
-        applyClassificationItems(allRows, items);
-        applyClassificationItems(cachedLibraryRows, items);
-        applyClassificationItems(cachedSystemRows, items);
-        changedVisible = applyClassificationItems(rows.list(), items);
+        applyClassificationItems(lists->allRows, items);
+        applyClassificationItems(lists->cachedLibraryRows, items);
+        applyClassificationItems(lists->cachedSystemRows, items);
+        changedVisible = applyClassificationItems(lists->rows.list(), items);
     }
     int lowest = -1;
     int highest = -1;

@@ -137,8 +137,8 @@ void FontCatalogModel::setFilterMode(int mode)
     emit hasActiveFiltersChanged();
     bool libraryCached = false;
     {
-        QReadLocker lock(&rowsLock);
-        libraryCached = !cachedLibraryRows.isEmpty();
+        auto lists = rowStore.read();
+        libraryCached = !lists->cachedLibraryRows.isEmpty();
     }
     switch (viewEntryFor(mode, cachedSystemRowCount() > 0, libraryCached)) {
     case ViewEntry::Database:
@@ -148,8 +148,8 @@ void FontCatalogModel::setFilterMode(int mode)
     case ViewEntry::CachedLibrary:
         beginResetModel();
         {
-            QWriteLocker lock(&rowsLock);
-            allRows = cachedLibraryRows;
+            auto lists = rowStore.write();
+            lists->allRows = lists->cachedLibraryRows;
         }
         applyFilter();
         endResetModel();
@@ -162,8 +162,8 @@ void FontCatalogModel::setFilterMode(int mode)
             if (!shown.isEmpty()) {
                 beginResetModel();
                 {
-                    QWriteLocker lock(&rowsLock);
-                    allRows = shown;
+                    auto lists = rowStore.write();
+                    lists->allRows = shown;
                 }
                 applyFilter();
                 endResetModel();
@@ -266,8 +266,8 @@ void FontCatalogModel::setFilterClassification(int v)
     if (v < 0 && m_filterMode == LibraryView && !hasActiveFilters() && !heldRowsNeedReload()) {
         bool cached = false;
         {
-            QReadLocker lock(&rowsLock);
-            cached = !cachedLibraryRows.isEmpty();
+            auto lists = rowStore.read();
+            cached = !lists->cachedLibraryRows.isEmpty();
         }
         if (cached) {
             restoreCachedLibraryRows();

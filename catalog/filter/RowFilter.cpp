@@ -1,5 +1,7 @@
 #include "catalog/filter/RowFilter.h"
 
+#include "catalog/filter/RowFilterPass.h"
+
 #include "catalog/filter/FilterState.h"
 #include "catalog/filter/RowBuilder.h"
 #include "catalog/filter/RowInference.h"
@@ -18,46 +20,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+using namespace RowFilterPass;
+
 namespace {
-
-bool has(const QString& text, const QString& part)
-{
-    return text.contains(part, Qt::CaseInsensitive);
-}
-
-bool has(const QString& text, QLatin1String part)
-{
-    return text.contains(part, Qt::CaseInsensitive);
-}
-
-// Classifications are bytes with 255 for "not classified"; as a signed
-// value that reads -1 and never equals a filter of 0 to 8.
-int classOf(uint8_t stored)
-{
-    return static_cast<int8_t>(stored);
-}
-
-// A text lower-cased for the search: set when it is plain ASCII, where a
-// case-insensitive test is a byte search of the lower-cased bytes. Other
-// texts are tested as they are, with the full case folding.
-struct FoldedText {
-    std::string lower;
-    bool ascii = false;
-
-    explicit FoldedText(const QString& text)
-    {
-        lower.reserve(static_cast<size_t>(text.size()));
-        for (QChar c : text) {
-            const char16_t u = c.unicode();
-            if (u >= 0x80)
-                return;
-            lower.push_back(static_cast<char>(u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u));
-        }
-        ascii = true;
-    }
-};
 
 bool colorStyle(const FontStyleItem& s, const FontItem& row);
 
@@ -159,65 +127,34 @@ private:
 // The folded texts of the list last filtered. The entry holds a reference to
 // that list's rows, so they cannot change under it (a change to a shared
 // list makes the changing owner a copy) and their storage cannot be reused
-// by another list while it lives: equal storage means the same rows.
-std::shared_ptr<const FoldedRows> foldedRowsOf(const QList<FontItem>& rows)
+// by another list while it lives: equal storage means the same rows. Once
+// no one else holds the list, the entry lets it go
+// (releaseFoldedTextsOfUnheldLists).
+struct FoldedRowsSlot {
+    QMutex mutex;
+    QList<FontItem> held;
+    std::shared_ptr<const FoldedRows> folded;
+};
+
+FoldedRowsSlot& foldedRowsSlot()
 {
-    static QMutex mutex;
-    static QList<FontItem> held;
-    static std::shared_ptr<const FoldedRows> folded;
-    if (rows.isEmpty())
-        return std::make_shared<const FoldedRows>(rows);
-    QMutexLocker lock(&mutex);
-    if (!folded || held.constData() != rows.constData() || held.size() != rows.size()) {
-        held = rows;
-        folded = std::make_shared<const FoldedRows>(rows);
-    }
-    return folded;
+    static FoldedRowsSlot slot;
+    return slot;
 }
 
-// Values computed once per filter pass.
-struct Prepared {
-    const RowFilterInputs& in;
-    QString search;
-    QString category;
-    FoldedText foldedCategory{QString()};
-    bool categoryActive = false;
-    QStringList words;
-    std::vector<FoldedText> foldedWords;  // `words`, lower-cased when ASCII
-    QString script;
-    bool styleWordsOnly = false;
-    // Collections whose name holds the search text.
-    QList<const QSet<QString>*> searchCollections;
-
-    explicit Prepared(const RowFilterInputs& inputs) : in(inputs)
-    {
-        search = in.searchText.trimmed().toLower();
-        category = in.categoryText.trimmed().toLower();
-        categoryActive = !category.isEmpty() && category != QLatin1String("all");
-        foldedCategory = FoldedText(category);
-        static const QRegularExpression blanks(QStringLiteral("\\s+"));
-        words = search.split(blanks, Qt::SkipEmptyParts);
-        foldedWords.reserve(static_cast<size_t>(words.size()));
-        for (const QString& w : words)
-            foldedWords.emplace_back(w);
-        const QString s = in.script.trimmed();
-        if (!s.isEmpty())
-            script = normalizeScriptName(s);
-        styleWordsOnly = isQueryOnlyStyleWords(search);
-        if (!search.isEmpty()) {
-            for (const RowFilterInputs::NamedPaths& c : in.collections) {
-                if (has(c.name, search))
-                    searchCollections.append(&c.paths);
-            }
-        }
+std::shared_ptr<const FoldedRows> foldedRowsOf(const QList<FontItem>& rows)
+{
+    if (rows.isEmpty())
+        return std::make_shared<const FoldedRows>(rows);
+    FoldedRowsSlot& slot = foldedRowsSlot();
+    QList<FontItem> released;  // freed after the lock is let go
+    QMutexLocker lock(&slot.mutex);
+    if (!slot.folded || slot.held.constData() != rows.constData() || slot.held.size() != rows.size()) {
+        released = std::exchange(slot.held, rows);
+        slot.folded = std::make_shared<const FoldedRows>(rows);
     }
-
-    bool systemPath(const QString& path) const { return in.isSystemFontPath && in.isSystemFontPath(path); }
-    bool protectedFont(const QString& family, const QString& path) const
-    {
-        return in.isProtectedFont && in.isProtectedFont(family, path);
-    }
-};
+    return slot.folded;
+}
 
 bool licensePasses(const FontItem& row, const QString& filter)
 {
@@ -235,16 +172,6 @@ bool licensePasses(const FontItem& row, const QString& filter)
     if (has(filter, QLatin1String("Personal")))
         return has(lic, QLatin1String("personal use")) || has(lic, QLatin1String("non-commercial"));
     return has(lic, filter);
-}
-
-bool formatFiltersPass(const QString& styleFormat, const QString& rowFormat, bool otf, bool ttf)
-{
-    if (!otf && !ttf)
-        return true;
-    const auto is = [&](QLatin1String f) { return styleFormat == f || rowFormat == f; };
-    if (otf && ttf)
-        return is(QLatin1String("OTF")) || is(QLatin1String("TTF"));
-    return otf ? is(QLatin1String("OTF")) : is(QLatin1String("TTF"));
 }
 
 // A text test answered from the folded texts when they can, else with the
@@ -539,42 +466,19 @@ FontItem styleRow(const FontItem& row, const FontStyleItem& s, const Prepared& p
     return out;
 }
 
-bool anyStyle(const FontItem& row, const std::function<bool(const FontStyleItem&)>& test)
-{
-    return std::any_of(row.styles.cbegin(), row.styles.cend(), test);
-}
-
-bool facetsPass(const FontItem& row, const RowFilterInputs& in)
-{
-    if (in.facetVariable && !(row.isVariable || anyStyle(row, [](const FontStyleItem& s) { return s.isVariable; })))
-        return false;
-    if (in.facetColor) {
-        const bool ok = row.isColor || row.format == QLatin1String("SVG") || has(row.filePath, QLatin1String("color"))
-                        || has(row.family, QLatin1String("color")) || anyStyle(row, [](const FontStyleItem& s) {
-                               return s.isColor || s.format == QLatin1String("SVG")
-                                      || has(s.filePath, QLatin1String("color"));
-                           });
-        if (!ok)
-            return false;
-    }
-    if (in.facetOpenType
-        && !(row.format == QLatin1String("OTF") || row.isOpenType || anyStyle(row, [](const FontStyleItem& s) {
-                 return s.format == QLatin1String("OTF") || s.isOpenType;
-             })))
-        return false;
-    if (in.facetMonospace
-        && !(row.isMonospace || classOf(row.classification) == 5
-             || anyStyle(row, [](const FontStyleItem& s) { return s.isMonospace; })))
-        return false;
-    return true;
-}
-
-bool inSet(const QSet<QString>& set, const QString& path)
-{
-    return !path.isEmpty() && (set.contains(path) || set.contains(rowPathKey(path)));
-}
-
 }  // namespace
+
+void releaseFoldedTextsOfUnheldLists()
+{
+    FoldedRowsSlot& slot = foldedRowsSlot();
+    QList<FontItem> released;
+    std::shared_ptr<const FoldedRows> folded;
+    QMutexLocker lock(&slot.mutex);
+    if (slot.folded && slot.held.isDetached()) {
+        released = std::exchange(slot.held, QList<FontItem>());
+        folded = std::exchange(slot.folded, nullptr);
+    }
+}
 
 QString rowPathKey(const QString& path)
 {
@@ -691,270 +595,4 @@ QList<FontItem> filterLibraryRows(const QList<FontItem>& source, bool preFiltere
                                   bool hasActiveFilters)
 {
     return filterLibraryShown(source, preFiltered, in, hasActiveFilters).toList();
-}
-
-
-
-void appendGoogleFlagRows(ShownRows& rows, const QList<FontItem>& googleRows, const RowFilterInputs& in)
-{
-    const Prepared p(in);
-    const bool color = in.filterMode == ColorView || in.snapshot.isColor || in.facetColor;
-    const bool variable = in.filterMode == VariableView || in.snapshot.isVariable || in.facetVariable;
-    if (!color && !variable)
-        return;
-    QList<FontItem> added;
-    for (const FontItem& row : googleRows) {
-        if (!(color ? row.isColor : row.isVariable))
-            continue;
-        if (!p.search.isEmpty() && !has(row.family, p.search) && !has(row.category, p.search))
-            continue;
-        if (p.categoryActive && !has(row.category, p.category))
-            continue;
-        added.append(row);
-    }
-    rows.append(added);
-}
-
-namespace {
-
-bool carriesTags(const FontItem& row, const QList<const QSet<QString>*>& sets)
-{
-    QStringList keys;
-    if (!row.filePath.isEmpty())
-        keys.append(rowPathKey(row.filePath));
-    for (const FontStyleItem& s : std::as_const(row.styles)) {
-        if (!s.filePath.isEmpty())
-            keys.append(rowPathKey(s.filePath));
-        if (!s.remoteUrl.isEmpty())
-            keys.append(rowPathKey(s.remoteUrl));
-    }
-    return std::all_of(sets.cbegin(), sets.cend(), [&](const QSet<QString>* set) {
-        return std::any_of(keys.cbegin(), keys.cend(), [&](const QString& k) { return set->contains(k); });
-    });
-}
-
-// The tag sets of `tags`; false when a tag no font carries is among them.
-bool tagSets(const QStringList& tags, const QHash<QString, QSet<QString>>& tagPathKeys,
-             QList<const QSet<QString>*>& sets)
-{
-    for (const QString& tag : tags) {
-        const auto it = tagPathKeys.constFind(tag);
-        if (it == tagPathKeys.cend())
-            return false;
-        sets.append(&*it);
-    }
-    return true;
-}
-
-}  // namespace
-
-void applyTagFilter(ShownRows& rows, const QStringList& tags, const QHash<QString, QSet<QString>>& tagPathKeys)
-{
-    if (tags.isEmpty() || rows.isEmpty())
-        return;
-    QList<const QSet<QString>*> sets;
-    if (!tagSets(tags, tagPathKeys, sets)) {
-        rows = ShownRows();
-        return;
-    }
-    rows.keepIf([&](const FontItem& row) { return carriesTags(row, sets); });
-}
-
-void appendGoogleFlagRows(QList<FontItem>& rows, const QList<FontItem>& googleRows, const RowFilterInputs& in)
-{
-    const Prepared p(in);
-    const bool color = in.filterMode == ColorView || in.snapshot.isColor || in.facetColor;
-    const bool variable = in.filterMode == VariableView || in.snapshot.isVariable || in.facetVariable;
-    if (!color && !variable)
-        return;
-    for (const FontItem& row : googleRows) {
-        if (!(color ? row.isColor : row.isVariable))
-            continue;
-        if (!p.search.isEmpty() && !has(row.family, p.search) && !has(row.category, p.search))
-            continue;
-        if (p.categoryActive && !has(row.category, p.category))
-            continue;
-        rows.append(row);
-    }
-}
-
-void applyTagFilter(QList<FontItem>& rows, const QStringList& tags, const QHash<QString, QSet<QString>>& tagPathKeys)
-{
-    if (tags.isEmpty() || rows.isEmpty())
-        return;
-    QList<const QSet<QString>*> sets;
-    if (!tagSets(tags, tagPathKeys, sets)) {
-        rows.clear();  // a tag no font carries
-        return;
-    }
-    rows.removeIf([&](const FontItem& row) { return !carriesTags(row, sets); });
-}
-
-void applyFacetPass(QList<FontItem>& rows, const RowFilterInputs& in)
-{
-    if (!in.hasFacets())
-        return;
-    rows.removeIf([&](const FontItem& row) { return !facetsPass(row, in); });
-}
-
-namespace {
-
-// The property filters a whole row is held to in the views filtered row by
-// row (Google, System): flags, formats, class, makers, glyphs and script.
-bool rowPropertiesPass(const FontItem& row, const RowFilterInputs& in, const Prepared& p)
-{
-    const CatalogFilterSnapshot& f = in.snapshot;
-    if ((f.isVariable && !row.isVariable) || (f.isColor && !row.isColor))
-        return false;
-    if (!formatFiltersPass(row.format, row.format, f.isOtf, f.isTtf))
-        return false;
-    if (f.classification >= 0 && classOf(row.classification) != f.classification)
-        return false;
-    if ((!in.designer.isEmpty() && !has(row.designer, in.designer))
-        || (!in.foundry.isEmpty() && !has(row.foundry, in.foundry))
-        || (!in.license.isEmpty() && !has(row.license, in.license)))
-        return false;
-    if (f.minGlyphs > 0 && row.glyphCount < f.minGlyphs)
-        return false;
-    return p.script.isEmpty() || matchesScriptFilter(row, p.script);
-}
-
-}  // namespace
-
-QList<FontItem> groupOrFlatten(const QList<FontItem>& rows, const RowFilterInputs& in)
-{
-    return in.groupByFamily ? rows : flattenFamilyRows(rows, in.snapshot);
-}
-
-QList<FontItem> filterGoogleViewRows(const QList<FontItem>& googleRows, const RowFilterInputs& in)
-{
-    const Prepared p(in);
-    QList<FontItem> out;
-    for (const FontItem& row : googleRows) {
-        if (!rowPropertiesPass(row, in, p))
-            continue;
-        if (!p.search.isEmpty() && !has(row.family, p.search) && !has(row.category, p.search))
-            continue;
-        if (p.categoryActive && !has(row.category, p.category))
-            continue;
-        if ((in.facetVariable && !row.isVariable) || (in.facetColor && !row.isColor)
-            || (in.facetOpenType && !(row.format == QLatin1String("OTF") || row.isOpenType))
-            || (in.facetMonospace && !(classOf(row.classification) == 5 || row.isMonospace
-                                       || has(row.category, QLatin1String("monospace")))))
-            continue;
-        out.append(row);
-    }
-    applyTagFilter(out, in.activeFilterTags, in.tagPathKeys);
-    return groupOrFlatten(out, in);
-}
-
-QList<FontItem> filterSystemViewRows(const QList<FontItem>& source, const RowFilterInputs& in)
-{
-    const Prepared p(in);
-    QList<FontItem> out;
-    for (const FontItem& row : source) {
-        if (!p.search.isEmpty() && !has(row.family, p.search) && !has(row.subfamily, p.search))
-            continue;
-        if (p.categoryActive && !has(row.category, p.category))
-            continue;
-        if (!rowPropertiesPass(row, in, p))
-            continue;
-        out.append(row);
-    }
-    applyTagFilter(out, in.activeFilterTags, in.tagPathKeys);
-    applyFacetPass(out, in);
-    out = groupOrFlatten(out, in);
-    sortRowsLimited(out, in.sortMode);
-    return out;
-}
-
-QList<FontItem> selectMemberRows(const QList<FontItem>& held, const QList<FontItem>& googleRows,
-                                 const QSet<QString>& members, bool favoritesView, const RowFilterInputs& in)
-{
-    const Prepared p(in);
-    const int minGlyphs = in.snapshot.minGlyphs;
-    const auto keep = [&](const FontItem& row) {
-        if (!familyAndCategoryPass(row, p.search, p.category))
-            return false;
-        return !favoritesView || minGlyphs < 1 || row.glyphCount >= minGlyphs;
-    };
-    const auto member = [&](const FontItem& row, bool withUrls) {
-        if (favoritesView && row.isFavorite)
-            return true;
-        if (inSet(members, row.filePath))
-            return true;
-        return std::any_of(row.styles.cbegin(), row.styles.cend(), [&](const FontStyleItem& s) {
-            return inSet(members, s.filePath) || (withUrls && inSet(members, s.remoteUrl));
-        });
-    };
-    QList<FontItem> out;
-    for (const FontItem& row : held) {
-        if (member(row, false) && keep(row))
-            out.append(row);
-    }
-    for (const FontItem& row : googleRows) {
-        if (member(row, true) && keep(row))
-            out.append(row);
-    }
-    applyTagFilter(out, in.activeFilterTags, in.tagPathKeys);
-    applyFacetPass(out, in);
-    out = groupOrFlatten(out, in);
-    sortRowsLimited(out, in.sortMode);
-    return out;
-}
-
-QList<FontItem> refilterCachedViewRows(const QList<FontItem>& cached, const RowFilterInputs& in,
-                                       bool applyGlyphMinimum)
-{
-    const Prepared p(in);
-    QList<FontItem> out;
-    for (const FontItem& row : cached) {
-        if (familyAndCategoryPass(row, p.search, p.category))
-            out.append(row);
-    }
-    applyTagFilter(out, in.activeFilterTags, in.tagPathKeys);
-    applyFacetPass(out, in);
-    const int minGlyphs = in.snapshot.minGlyphs;
-    if (applyGlyphMinimum && minGlyphs > 0) {
-        out.removeIf([&](const FontItem& row) {
-            int most = row.glyphCount;
-            for (const FontStyleItem& s : row.styles)
-                most = std::max(most, s.glyphCount);
-            return most < minGlyphs;
-        });
-    }
-    return groupOrFlatten(out, in);
-}
-
-QString pathListCacheKey(int filterMode, const QString& collectionId, int memberCount, int revision)
-{
-    // One multi-argument call, so a "%1" inside the id is never substituted.
-    return QStringLiteral("mode%1_col%2_count%3_rev%4")
-        .arg(QString::number(filterMode), collectionId, QString::number(memberCount), QString::number(revision));
-}
-
-QString activeViewCacheKey(int activeCount, int revision)
-{
-    return QStringLiteral("mode1_active_%1_rev%2").arg(activeCount).arg(revision);
-}
-
-QByteArray escapeSqlQuotes(const QByteArray& text)
-{
-    QByteArray out;
-    out.reserve(text.size());
-    for (char c : text) {
-        out.append(c);
-        if (c == '\'')
-            out.append('\'');
-    }
-    return out;
-}
-
-void appendWhereClause(QByteArray& where, const QByteArray& clause)
-{
-    if (clause.isEmpty())
-        return;
-    if (!where.isEmpty())
-        where += " AND ";
-    where += '(' + clause + ')';
 }

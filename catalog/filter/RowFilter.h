@@ -52,6 +52,11 @@ struct RowFilterInputs {
 // The key a path is looked up under in the tag and membership sets.
 QString rowPathKey(const QString& path);
 
+// The library filter keeps the folded texts of the last list it filtered,
+// for the next keystroke. Lets go of them once no one else holds that list
+// (it was replaced); the row store calls it after every write. Any thread.
+void releaseFoldedTextsOfUnheldLists();
+
 // True when `path` is `folder` or lies below it; whole path components are
 // compared (a folder /fonts does not hold /fonts2/a.ttf).
 bool isPathInsideFolder(const QString& path, const QString& folder);

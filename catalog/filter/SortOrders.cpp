@@ -297,27 +297,55 @@ FoldedNames foldedFamilies(const Rows& rows, bool initials)
 // from it: a new order of the same list does not fold its names again. The
 // slot holds the list itself, so its storage cannot be reused by another
 // list while it is the key (a list changed since is copied on write and no
-// longer matches).
+// longer matches). A list that only the slot still holds is let go (see
+// releaseFoldedNamesOfUnheldLists), so a replaced list is not kept alive.
+struct FoldSlot {
+    QList<FontItem> list;
+    std::shared_ptr<const FoldedNames> names;
+};
+std::mutex g_foldMutex;
+FoldSlot g_foldSlots[2];
+
+// Under g_foldMutex.
+void releaseUnheldSlotsLocked(std::vector<FoldSlot>& released)
+{
+    for (FoldSlot& slot : g_foldSlots) {
+        if (slot.names && slot.list.isDetached()) {
+            released.push_back(std::move(slot));
+            slot = FoldSlot();
+        }
+    }
+}
+
 std::shared_ptr<const FoldedNames> cachedBaseNames(const QList<FontItem>& base, bool initials)
 {
-    struct Slot {
-        QList<FontItem> list;
-        std::shared_ptr<const FoldedNames> names;
-    };
-    static std::mutex mutex;
-    static Slot cache[2];
-    Slot& slot = cache[initials ? 1 : 0];
+    std::vector<FoldSlot> released;  // freed after the lock is let go
     {
-        const std::lock_guard<std::mutex> lock(mutex);
+        const std::lock_guard<std::mutex> lock(g_foldMutex);
+        FoldSlot& slot = g_foldSlots[initials ? 1 : 0];
         if (slot.names && slot.list.constData() == base.constData() && slot.list.size() == base.size())
             return slot.names;
     }
     auto names = std::make_shared<const FoldedNames>(foldedFamilies(base, initials));
-    const std::lock_guard<std::mutex> lock(mutex);
+    const std::lock_guard<std::mutex> lock(g_foldMutex);
+    FoldSlot& slot = g_foldSlots[initials ? 1 : 0];
+    released.push_back(std::move(slot));
     slot.list = base;
     slot.names = names;
+    releaseUnheldSlotsLocked(released);
     return names;
 }
+
+}  // namespace
+
+void releaseFoldedNamesOfUnheldLists()
+{
+    std::vector<FoldSlot> released;
+    const std::lock_guard<std::mutex> lock(g_foldMutex);
+    releaseUnheldSlotsLocked(released);
+}
+
+namespace {
 
 FoldedNames foldedFamilies(const ShownRows& rows, bool initials)
 {

@@ -59,3 +59,9 @@ void sortRowsFull(ShownRows& rows, int sortMode, const QString& search, int filt
 // 4 styles, 5 recently used, 6 shuffle; other values keep the order.
 void sortRowsLimited(QList<FontItem>& rows, int sortMode);
 void sortRowsLimited(ShownRows& rows, int sortMode);
+
+// The name orders keep the folded names of the last list they sorted rows
+// of, for the next sort of the same list. Lets go of those whose list no one
+// else holds any longer (it was replaced); the row store calls it after
+// every write. Any thread.
+void releaseFoldedNamesOfUnheldLists();

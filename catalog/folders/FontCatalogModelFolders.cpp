@@ -339,8 +339,8 @@ void FontCatalogModel::finishLibraryScan(bool systemOnly, int fontCount)
 {
     scanInProgress.store(false);
     if (systemOnly) {
-        QWriteLocker lock(&rowsLock);
-        cachedSystemRows.clear();
+        auto lists = rowStore.write();
+        lists->cachedSystemRows.clear();
     }
     // Logged before the reload starts, so the reload's own lines follow it.
     const QString done = systemOnly ? QStringLiteral("System fonts scanned: %1 fonts found").arg(fontCount)

@@ -89,19 +89,19 @@ void dropFromFamilyRows(QList<FontItem>& rows, const QSet<QString>& keys)
 
 }  // namespace
 
-void FontCatalogModel::resyncRowCachesLocked()
+void FontCatalogModel::resyncRowCachesLocked(HeldRows& lists)
 {
-    hydratedRows.follow();
+    lists.hydratedRows.follow();
     // The held view caches follow the rows of their own view only.
     const bool unfiltered = isViewUnfiltered();
     if (m_filterMode == 0 && unfiltered)
-        cachedLibraryRows = allRows;
+        lists.cachedLibraryRows = lists.allRows;
     else
-        cachedLibraryRows.clear();
+        lists.cachedLibraryRows.clear();
     if (m_filterMode == 9 && unfiltered)
-        cachedSystemRows = allRows;
+        lists.cachedSystemRows = lists.allRows;
     else
-        cachedSystemRows.clear();
+        lists.cachedSystemRows.clear();
 }
 
 void FontCatalogModel::queueIncrementalChanges(const std::vector<std::string>& addedOrModified,
@@ -161,8 +161,8 @@ void FontCatalogModel::handleIncrementalChanges(const QStringList& addedOrModifi
     const CatalogFilterSnapshot filter = getActiveFilterSnapshot();
     int firstFamilyId = 0;
     {
-        QReadLocker lock(&rowsLock);
-        firstFamilyId = static_cast<int>(allRows.size()) + 100;
+        auto lists = rowStore.read();
+        firstFamilyId = static_cast<int>(lists->allRows.size()) + 100;
     }
     const qsizetype addedCount = addedOrModified.size();
     const qsizetype removedCount = removed.size();
@@ -208,13 +208,13 @@ void FontCatalogModel::removeRowsForPaths(const QStringList& removed)
     if (removed.size() > kInPlaceRemovalLimit) {
         beginResetModel();
         {
-            QWriteLocker lock(&rowsLock);
-            dropFromFamilyRows(allRows, keys);
+            auto lists = rowStore.write();
+            dropFromFamilyRows(lists->allRows, keys);
             if (m_groupByFamily)
-                dropFromFamilyRows(rows.list(), keys);
+                dropFromFamilyRows(lists->rows.list(), keys);
             else
-                rows.removeIf([&](const FontItem& r) { return keys.contains(normalizePathKey(r.filePath)); });
-            resyncRowCachesLocked();
+                lists->rows.removeIf([&](const FontItem& r) { return keys.contains(normalizePathKey(r.filePath)); });
+            resyncRowCachesLocked(*lists);
         }
         rebuildPathIndex();
         endResetModel();
@@ -230,15 +230,15 @@ void FontCatalogModel::removeRowsForPaths(const QStringList& removed)
     };
     std::vector<Change> changes;
     {
-        QWriteLocker lock(&rowsLock);
-        dropFromFamilyRows(allRows, keys);
-        for (int i = static_cast<int>(rows.size()) - 1; i >= 0; --i) {
+        auto lists = rowStore.write();
+        dropFromFamilyRows(lists->allRows, keys);
+        for (int i = static_cast<int>(lists->rows.size()) - 1; i >= 0; --i) {
             if (!m_groupByFamily) {
-                if (keys.contains(normalizePathKey(rows.at(i).filePath)))
+                if (keys.contains(normalizePathKey(lists->rows.at(i).filePath)))
                     changes.push_back({i, true, {}});
                 continue;
             }
-            FontItem copy = rows.at(i);
+            FontItem copy = lists->rows.at(i);
             if (!dropStyles(copy, keys))
                 continue;
             changes.push_back({i, copy.styles.isEmpty(), copy});
@@ -249,21 +249,21 @@ void FontCatalogModel::removeRowsForPaths(const QStringList& removed)
         if (c.remove) {
             beginRemoveRows(QModelIndex(), c.row, c.row);
             {
-                QWriteLocker lock(&rowsLock);
-                rows.removeAt(c.row);
+                auto lists = rowStore.write();
+                lists->rows.removeAt(c.row);
             }
             endRemoveRows();
         } else {
             {
-                QWriteLocker lock(&rowsLock);
-                rows[c.row] = c.updated;
+                auto lists = rowStore.write();
+                lists->rows[c.row] = c.updated;
             }
             emit dataChanged(index(c.row), index(c.row), kChangedRoles);
         }
     }
     {
-        QWriteLocker lock(&rowsLock);
-        resyncRowCachesLocked();
+        auto lists = rowStore.write();
+        resyncRowCachesLocked(*lists);
     }
     rebuildPathIndex();
 }
@@ -286,8 +286,8 @@ void FontCatalogModel::mergeIngestedRows(const QList<FontItem>& built, const QSe
     for (FontItem row : built) {
         int held = -1;
         {
-            QReadLocker lock(&rowsLock);
-            held = familyIndex(allRows, row.family);
+            auto lists = rowStore.read();
+            held = familyIndex(lists->allRows, row.family);
         }
         if (held < 0) {
             row.styles.removeIf([&](const FontStyleItem& s) { return !shownPaths.contains(s.filePath); });
@@ -301,13 +301,13 @@ void FontCatalogModel::mergeIngestedRows(const QList<FontItem>& built, const QSe
             anyChange = true;
             int pos = 0;
             {
-                QWriteLocker lock(&rowsLock);
-                allRows.append(row);
+                auto lists = rowStore.write();
+                lists->allRows.append(row);
                 if (rebuildAtEnd)
                     continue;
-                pos = static_cast<int>(rows.size());
-                for (int i = 0; i < rows.size(); ++i) {
-                    const int order = rows.at(i).family.compare(row.family, Qt::CaseInsensitive);
+                pos = static_cast<int>(lists->rows.size());
+                for (int i = 0; i < lists->rows.size(); ++i) {
+                    const int order = lists->rows.at(i).family.compare(row.family, Qt::CaseInsensitive);
                     if (m_sortMode == 0 ? order >= 0 : order <= 0) {
                         pos = i;
                         break;
@@ -316,9 +316,9 @@ void FontCatalogModel::mergeIngestedRows(const QList<FontItem>& built, const QSe
             }
             beginInsertRows(QModelIndex(), pos, pos);
             {
-                QWriteLocker lock(&rowsLock);
-                rows.insert(pos, row);
-                resyncRowCachesLocked();
+                auto lists = rowStore.write();
+                lists->rows.insert(pos, row);
+                resyncRowCachesLocked(*lists);
             }
             endInsertRows();
             continue;
@@ -326,8 +326,8 @@ void FontCatalogModel::mergeIngestedRows(const QList<FontItem>& built, const QSe
 
         int visible = -1;
         {
-            QWriteLocker lock(&rowsLock);
-            FontItem& item = allRows[held];
+            auto lists = rowStore.write();
+            FontItem& item = lists->allRows[held];
             // A stub holds no styles yet; hydration reads the new files from
             // the catalogue when the row comes into view.
             if (item.styles.isEmpty())
@@ -350,10 +350,10 @@ void FontCatalogModel::mergeIngestedRows(const QList<FontItem>& built, const QSe
             anyChange = true;
             if (rebuildAtEnd)
                 continue;
-            visible = familyIndex(rows.list(), item.family);
+            visible = familyIndex(lists->rows.list(), item.family);
             if (visible >= 0)
-                rows[visible] = item;
-            resyncRowCachesLocked();
+                lists->rows[visible] = item;
+            resyncRowCachesLocked(*lists);
         }
         if (visible >= 0)
             emit dataChanged(index(visible), index(visible));
@@ -361,9 +361,9 @@ void FontCatalogModel::mergeIngestedRows(const QList<FontItem>& built, const QSe
     if (rebuildAtEnd && anyChange) {
         beginResetModel();
         {
-            QWriteLocker lock(&rowsLock);
-            rows = m_groupByFamily ? allRows : flattenFamilyRows(allRows, getActiveFilterSnapshot());
-            QList<FontItem>& shown = rows.list();
+            auto lists = rowStore.write();
+            lists->rows = m_groupByFamily ? lists->allRows : flattenFamilyRows(lists->allRows, getActiveFilterSnapshot());
+            QList<FontItem>& shown = lists->rows.list();
             switch (m_sortMode) {
             case 0:
                 sortItemsByName(shown);
@@ -384,7 +384,7 @@ void FontCatalogModel::mergeIngestedRows(const QList<FontItem>& built, const QSe
             default:
                 break;
             }
-            resyncRowCachesLocked();
+            resyncRowCachesLocked(*lists);
         }
         rebuildPathIndex();
         endResetModel();

@@ -69,8 +69,8 @@ void FontCatalogModel::stopGoogleWork()
 
 QList<FontItem> FontCatalogModel::googleRowsSnapshot() const
 {
-    QReadLocker lock(&rowsLock);
-    return googleRows;
+    auto lists = rowStore.read();
+    return lists->googleRows;
 }
 
 // --- Loading and switching
@@ -80,8 +80,8 @@ void FontCatalogModel::loadGoogleFontsCatalog()
     if (!m_googleFontsEnabled || m_isLoadingGoogleCatalog)
         return;
     {
-        QReadLocker lock(&rowsLock);
-        if (!googleRows.isEmpty())
+        auto lists = rowStore.read();
+        if (!lists->googleRows.isEmpty())
             return;
     }
     m_isLoadingGoogleCatalog = true;
@@ -107,8 +107,8 @@ void FontCatalogModel::applyGoogleCatalog(QList<FontItem> loaded)
     emit isLoadingGoogleCatalogChanged();
     logInfo("Google Fonts catalog loaded: " + std::to_string(loaded.size()) + " families.");
     {
-        QWriteLocker lock(&rowsLock);
-        googleRows = std::move(loaded);
+        auto lists = rowStore.write();
+        lists->googleRows = std::move(loaded);
     }
     rebuildGoogleIndexes();
     rebuildPathIndex();
@@ -137,10 +137,10 @@ QList<FontItem> FontCatalogModel::googleViewRows()
     QList<FontItem> shown;
     bool empty = false;
     {
-        QReadLocker lock(&rowsLock);
-        empty = googleRows.isEmpty();
+        auto lists = rowStore.read();
+        empty = lists->googleRows.isEmpty();
         const QString search = m_searchQuery.trimmed();
-        for (const FontItem& row : googleRows) {
+        for (const FontItem& row : lists->googleRows) {
             if (!search.isEmpty() && !row.family.contains(search, Qt::CaseInsensitive)
                 && !row.category.contains(search, Qt::CaseInsensitive))
                 continue;
@@ -160,10 +160,10 @@ void FontCatalogModel::reloadGoogleFonts()
         return;
     logInfo("Reloading Google Fonts catalog...");
     {
-        QWriteLocker lock(&rowsLock);
-        googleRows.clear();
-        googlePathIndex.clear();
-        googleFamilyIndex.clear();
+        auto lists = rowStore.write();
+        lists->googleRows.clear();
+        lists->googlePathIndex.clear();
+        lists->googleFamilyIndex.clear();
     }
     Kernova::Google::resetGoogleCatalogFamilies();
     loadGoogleFontsCatalog();
@@ -188,10 +188,10 @@ void FontCatalogModel::setGoogleFontsEnabled(bool enabled)
     m_googleCount = 0;
     emit googleCountChanged();
     {
-        QWriteLocker lock(&rowsLock);
-        googleRows.clear();
-        googlePathIndex.clear();
-        googleFamilyIndex.clear();
+        auto lists = rowStore.write();
+        lists->googleRows.clear();
+        lists->googlePathIndex.clear();
+        lists->googleFamilyIndex.clear();
     }
     updateCategoryCounts(true);
     if (viewMergesGoogleRows() && (anyLoadApplied || m_isLoading))
@@ -252,10 +252,10 @@ void FontCatalogModel::downloadFontForInspection(int row)
 {
     FontItem item;
     {
-        QReadLocker lock(&rowsLock);
-        if (row < 0 || row >= rows.size() || !rows.at(row).isGoogle)
+        auto lists = rowStore.read();
+        if (row < 0 || row >= lists->rows.size() || !lists->rows.at(row).isGoogle)
             return;
-        item = rows.at(row);
+        item = lists->rows.at(row);
     }
     const QString found =
         Kernova::Google::existingRowFile(item.localPath, item.filePath, item.remoteUrl, item.family, item.subfamily);
@@ -294,18 +294,18 @@ void FontCatalogModel::retryDownloadFont(int row, const QString& family)
     bool google = false;
     FontItem item;
     {
-        QReadLocker lock(&rowsLock);
+        auto lists = rowStore.read();
         const auto firstOfFamily = [&]() {
-            for (int i = 0; i < rows.size(); ++i) {
-                if (rows.at(i).family.compare(family, Qt::CaseInsensitive) == 0)
+            for (int i = 0; i < lists->rows.size(); ++i) {
+                if (lists->rows.at(i).family.compare(family, Qt::CaseInsensitive) == 0)
                     return i;
             }
             return -1;
         };
-        const bool inRange = row >= 0 && row < rows.size();
+        const bool inRange = row >= 0 && row < lists->rows.size();
         if (!inRange)
             target = family.isEmpty() ? -1 : firstOfFamily();
-        else if (family.isEmpty() || rows.at(row).family.compare(family, Qt::CaseInsensitive) == 0)
+        else if (family.isEmpty() || lists->rows.at(row).family.compare(family, Qt::CaseInsensitive) == 0)
             target = row;
         else {
             target = firstOfFamily();
@@ -313,7 +313,7 @@ void FontCatalogModel::retryDownloadFont(int row, const QString& family)
                 target = row;
         }
         if (target >= 0) {
-            item = rows.at(target);
+            item = lists->rows.at(target);
             google = item.isGoogle;
             targetFamily = item.family;
         }
@@ -350,47 +350,7 @@ void FontCatalogModel::postGoogleFontDownloadedRow(int row, const QString& local
 void FontCatalogModel::applyGoogleFontDownloaded(const QString& family, int row, const QString& localPath,
                                                  const QString& style)
 {
-    QList<int> changed;
-    {
-        QWriteLocker lock(&rowsLock);
-        QString name = family;
-        if (name.isEmpty() && row >= 0 && row < rows.size())
-            name = rows.at(row).family;
-        if (!name.isEmpty()) {
-            // The held catalogue row, found by its family key.
-            const auto it = googleFamilyIndex.constFind(name.toLower());
-            int index = it != googleFamilyIndex.cend() ? it.value() : -1;
-            if (index < 0 || index >= googleRows.size()
-                || googleRows.at(index).family.compare(name, Qt::CaseInsensitive) != 0) {
-                index = -1;
-                for (int i = 0; i < googleRows.size() && index < 0; ++i) {
-                    if (googleRows.at(i).family.compare(name, Qt::CaseInsensitive) == 0)
-                        index = i;
-                }
-            }
-            if (index >= 0)
-                markGoogleFileDownloaded(googleRows[index], style, localPath);
-            // A local family of the same name keeps its own files.
-            for (int i = 0; i < rows.size(); ++i) {
-                if (rows.at(i).isGoogle && rows.at(i).family.compare(name, Qt::CaseInsensitive) == 0)
-                    changed.append(i);
-            }
-        }
-        if (changed.isEmpty() && row >= 0 && row < rows.size() && rows.at(row).isGoogle)
-            changed.append(row);
-        const QString changedFamily = name.isEmpty() && !changed.isEmpty() ? rows.at(changed.first()).family : name;
-        const SharedLists shared = detachHeldListsLocked();
-        for (int i : changed)
-            markGoogleFileDownloaded(rows[i], style, localPath);
-        // The lists the view is rebuilt from hold the family in their own order.
-        for (QList<FontItem>* list : {&allRows, &cachedLibraryRows}) {
-            for (int i = 0; i < list->size(); ++i) {
-                if (list->at(i).isGoogle && list->at(i).family.compare(changedFamily, Qt::CaseInsensitive) == 0)
-                    markGoogleFileDownloaded((*list)[i], style, localPath);
-            }
-        }
-        reattachHeldListsLocked(shared);
-    }
+    const QList<int> changed = markDownloadedInLists(*rowStore.write(), family, row, localPath, style);
     for (int i : changed)
         emit dataChanged(index(i), index(i), kDownloadRoles);
     if (!changed.isEmpty())
@@ -413,9 +373,9 @@ void FontCatalogModel::startBatchGoogleFontsDownload()
     QList<Kernova::Google::GoogleBatchTask> tasks;
     bool haveRows = false;
     {
-        QReadLocker lock(&rowsLock);
-        haveRows = !googleRows.isEmpty();
-        for (const FontItem& row : googleRows) {
+        auto lists = rowStore.read();
+        haveRows = !lists->googleRows.isEmpty();
+        for (const FontItem& row : lists->googleRows) {
             if (row.isGoogle && !row.isDownloaded)
                 tasks.append({row.family, row.filePath, row.remoteUrl, row.subfamily});
         }

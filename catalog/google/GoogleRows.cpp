@@ -1,5 +1,7 @@
 #include "catalog/google/GoogleRows.h"
 
+#include "catalog/model/CatalogRowStore.h"
+
 namespace {
 
 QString text(const std::string& value)
@@ -94,5 +96,49 @@ bool markGoogleFileDownloaded(FontItem& row, const QString& style, const QString
         row.isDownloaded = true;
         changed = true;
     }
+    return changed;
+}
+
+QList<int> markDownloadedInLists(HeldRows& lists, const QString& family, int row, const QString& localPath,
+                                 const QString& style)
+{
+    QList<int> changed;
+    QString name = family;
+    if (name.isEmpty() && row >= 0 && row < lists.rows.size())
+        name = lists.rows.at(row).family;
+    if (!name.isEmpty()) {
+        // The held catalogue row, found by its family key.
+        const auto it = lists.googleFamilyIndex.constFind(name.toLower());
+        int index = it != lists.googleFamilyIndex.cend() ? it.value() : -1;
+        if (index < 0 || index >= lists.googleRows.size()
+            || lists.googleRows.at(index).family.compare(name, Qt::CaseInsensitive) != 0) {
+            index = -1;
+            for (int i = 0; i < lists.googleRows.size() && index < 0; ++i) {
+                if (lists.googleRows.at(i).family.compare(name, Qt::CaseInsensitive) == 0)
+                    index = i;
+            }
+        }
+        if (index >= 0)
+            markGoogleFileDownloaded(lists.googleRows[index], style, localPath);
+        // A local family of the same name keeps its own files.
+        for (int i = 0; i < lists.rows.size(); ++i) {
+            if (lists.rows.at(i).isGoogle && lists.rows.at(i).family.compare(name, Qt::CaseInsensitive) == 0)
+                changed.append(i);
+        }
+    }
+    if (changed.isEmpty() && row >= 0 && row < lists.rows.size() && lists.rows.at(row).isGoogle)
+        changed.append(row);
+    const QString changedFamily = name.isEmpty() && !changed.isEmpty() ? lists.rows.at(changed.first()).family : name;
+    const HeldRows::SharedLists shared = lists.detachHeldLists();
+    for (int i : changed)
+        markGoogleFileDownloaded(lists.rows[i], style, localPath);
+    // The lists the view is rebuilt from hold the family in their own order.
+    for (QList<FontItem>* list : {&lists.allRows, &lists.cachedLibraryRows}) {
+        for (int i = 0; i < list->size(); ++i) {
+            if (list->at(i).isGoogle && list->at(i).family.compare(changedFamily, Qt::CaseInsensitive) == 0)
+                markGoogleFileDownloaded((*list)[i], style, localPath);
+        }
+    }
+    lists.reattachHeldLists(shared);
     return changed;
 }

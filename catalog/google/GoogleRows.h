@@ -6,7 +6,11 @@
 #include "catalog/model/FontItem.h"
 #include "google/GoogleCatalogDocument.h"
 
+#include <QList>
+
 #include <vector>
+
+struct HeldRows;
 
 // One complete row (no hydration needed) per entry, in document order.
 QList<FontItem> googleCatalogRows(const std::vector<Kernova::Google::GoogleFamilyEntry>& entries);
@@ -17,3 +21,11 @@ QList<FontItem> googleCatalogRows(const std::vector<Kernova::Google::GoogleFamil
 // their files, so activating one style never activates another.
 // Returns whether anything changed.
 bool markGoogleFileDownloaded(FontItem& row, const QString& style, const QString& localPath);
+
+// The file of one style of `family` (or, without a family, of shown row
+// `row`) arrived: the Google catalogue row of that family, the Google rows
+// of that name among the shown rows and the held lists point at it. A local
+// family of the same name keeps its own files. Under the row store's write
+// lock; returns the shown rows that changed.
+QList<int> markDownloadedInLists(HeldRows& lists, const QString& family, int row, const QString& localPath,
+                                 const QString& style);

@@ -40,7 +40,7 @@ void FontCatalogModel::stopBackgroundWork()
     // generation moved on and are dropped.
     ++*loadGeneration;
     folderRuns.cancel->store(true);
-    batchCancelled = true;
+    batch.cancel();
     stopGoogleWork();
     if (modelWork)
         modelWork->cancelAndJoin();

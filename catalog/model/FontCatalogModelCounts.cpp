@@ -43,8 +43,8 @@ int FontCatalogModel::totalCount() const
 {
     if (m_totalCount >= 1)
         return m_totalCount;
-    QReadLocker lock(&rowsLock);
-    return static_cast<int>(allRows.size());
+    auto lists = rowStore.read();
+    return static_cast<int>(lists->allRows.size());
 }
 
 void FontCatalogModel::refreshStats()
@@ -68,18 +68,18 @@ void FontCatalogModel::updateCategoryCounts(bool preferCached)
     // The Google figures come from the rows held here, read now.
     CategoryCounts google;
     {
-        QReadLocker lock(&rowsLock);
-        if (m_googleFontsEnabled && googleRows.isEmpty()) {
+        auto lists = rowStore.read();
+        if (m_googleFontsEnabled && lists->googleRows.isEmpty()) {
             google.googleColor = 21;
             google.googleVariable = 565;
         } else if (m_googleFontsEnabled) {
-            for (const FontItem& row : googleRows) {
+            for (const FontItem& row : lists->googleRows) {
                 google.googleColor += row.isColor ? 1 : 0;
                 google.googleVariable += row.isVariable ? 1 : 0;
             }
         }
         // Switched off, the catalogue counts nothing, whatever rows a late load left.
-        google.google = !m_googleFontsEnabled ? 0 : googleRows.isEmpty() ? 1946 : static_cast<int>(googleRows.size());
+        google.google = !m_googleFontsEnabled ? 0 : lists->googleRows.isEmpty() ? 1946 : static_cast<int>(lists->googleRows.size());
     }
     const QPointer<FontCatalogModel> self(this);
     const CatalogServices s = services;

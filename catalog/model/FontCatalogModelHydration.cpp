@@ -54,9 +54,9 @@ void FontCatalogModel::refreshHydrationInputs()
     hydrationInputs = std::move(inputs);
 }
 
-// Off the GUI thread the caller holds rowsLock for reading; on it, nothing
-// else writes the rows meanwhile.
-void FontCatalogModel::scheduleRangeHydration(int first, int last) const
+// The caller holds the row store's lock (or is its owner's thread, which is
+// the only writer) while `rows` are read.
+void FontCatalogModel::scheduleRangeHydration(const ShownRows& rows, int first, int last) const
 {
     const int size = static_cast<int>(rows.size());
     if (size == 0)
@@ -110,83 +110,6 @@ void FontCatalogModel::scheduleRangeHydration(int first, int last) const
     });
 }
 
-FontCatalogModel::SharedLists FontCatalogModel::detachHeldListsLocked()
-{
-    SharedLists shared;
-    shared.allRows = rows.isWholeOf(allRows);
-    shared.cachedLibrary = rows.isWholeOf(cachedLibraryRows);
-    shared.cachedLibraryWithAll = !shared.cachedLibrary && cachedLibraryRows.isSharedWith(allRows);
-    if (shared.allRows)
-        allRows = QList<FontItem>();
-    if (shared.cachedLibrary || shared.cachedLibraryWithAll)
-        cachedLibraryRows = QList<FontItem>();
-    sharedDuringWrite = shared;
-    return shared;
-}
-
-void FontCatalogModel::reattachHeldListsLocked(const SharedLists& shared)
-{
-    if (shared.allRows)
-        allRows = rows.base();
-    if (shared.cachedLibrary)
-        cachedLibraryRows = rows.base();
-    else if (shared.cachedLibraryWithAll)
-        cachedLibraryRows = allRows;
-    sharedDuringWrite = SharedLists();
-}
-
-void FontCatalogModel::storeHydratedRowLocked(int index, const FontItem& built, bool alsoCachedLibrary)
-{
-    FontItem row = built;
-    row.familyId = rows.at(index).familyId;
-    row.hydrated = true;
-    rows[index] = row;
-    const SharedLists& shared = sharedDuringWrite;
-    if (!shared.allRows && index < allRows.size() && allRows.at(index).family == row.family)
-        allRows[index] = row;
-    if (alsoCachedLibrary && !shared.cachedLibrary && !shared.cachedLibraryWithAll
-        && index < cachedLibraryRows.size() && cachedLibraryRows.at(index).family == row.family)
-        cachedLibraryRows[index] = row;
-    for (const FontStyleItem& s : row.styles) {
-        if (!s.filePath.isEmpty())
-            pathIndex.insert(pathIndexKey(s.filePath), index);
-    }
-}
-
-void FontCatalogModel::evictFarRowsLocked(int anchor)
-{
-    QSet<int>& hydrated = hydratedRows.of(rows);
-    if (hydrated.size() <= kHydratedRowCap)
-        return;
-    const SharedLists& shared = sharedDuringWrite;
-    const auto evict = [](FontItem& row) {
-        row.styles = QList<FontStyleItem>();  // releases the storage
-        row.hydrated = false;
-    };
-    const int size = static_cast<int>(rows.size());
-    for (auto it = hydrated.begin(); it != hydrated.end();) {
-        const int e = *it;
-        if (std::abs(e - anchor) <= kKeepDistance || e < 0 || e >= size) {
-            ++it;
-            continue;
-        }
-        const QString family = rows.at(e).family;
-        // The index follows the styles it points into.
-        for (const FontStyleItem& s : rows.at(e).styles) {
-            const auto found = pathIndex.constFind(pathIndexKey(s.filePath));
-            if (found != pathIndex.constEnd() && *found == e)
-                pathIndex.erase(found);
-        }
-        evict(rows[e]);
-        if (!shared.allRows && e < allRows.size() && allRows.at(e).family == family)
-            evict(allRows[e]);
-        if (!shared.cachedLibrary && !shared.cachedLibraryWithAll && e < cachedLibraryRows.size()
-            && cachedLibraryRows.at(e).family == family)
-            evict(cachedLibraryRows[e]);
-        it = hydrated.erase(it);
-    }
-}
-
 void FontCatalogModel::applyHydrationResult(qint64 generation, const std::vector<QString>& familyKeys,
                                             const std::vector<int>& rowIndexes, const QList<FontItem>& built)
 {
@@ -204,9 +127,9 @@ void FontCatalogModel::applyHydrationResult(qint64 generation, const std::vector
     int lowest = -1;
     int highest = -1;
     {
-        QWriteLocker lock(&rowsLock);
-        const SharedLists shared = detachHeldListsLocked();
-        const int size = static_cast<int>(rows.size());
+        auto lists = rowStore.write();
+        const HeldRows::SharedLists shared = lists->detachHeldLists();
+        const int size = static_cast<int>(lists->rows.size());
         // Rows are found by their family: the list may have been reordered
         // since the request, so an index is only a hint.
         QHash<QString, int> stubsByKey;
@@ -214,35 +137,35 @@ void FontCatalogModel::applyHydrationResult(qint64 generation, const std::vector
         for (size_t k = 0; k < familyKeys.size(); ++k) {
             const QString& key = familyKeys[k];
             int index = rowIndexes[k];
-            if (index >= size || rows.at(index).hydrated || rowFamilyKey(rows.at(index).family) != key) {
+            if (index >= size || lists->rows.at(index).hydrated || rowFamilyKey(lists->rows.at(index).family) != key) {
                 if (!stubsIndexed) {
                     for (int i = 0; i < size; ++i) {
-                        if (!rows.at(i).hydrated)
-                            stubsByKey.insert(rowFamilyKey(rows.at(i).family), i);
+                        if (!lists->rows.at(i).hydrated)
+                            stubsByKey.insert(rowFamilyKey(lists->rows.at(i).family), i);
                     }
                     stubsIndexed = true;
                 }
                 index = stubsByKey.value(key, -1);
-                if (index < 0 || rows.at(index).hydrated)
+                if (index < 0 || lists->rows.at(index).hydrated)
                     continue;
             }
             const auto found = builtByKey.constFind(key);
             if (found != builtByKey.constEnd()) {
-                storeHydratedRowLocked(index, *found, true);
+                lists->storeHydratedRow(index, *found, true);
             } else {
                 // The database answered and holds no such family: the row
                 // keeps its stub values and is not asked for again.
-                rows[index].hydrated = true;
+                lists->rows[index].hydrated = true;
             }
-            hydratedRows.of(rows).insert(index);
+            lists->hydratedRows.of(lists->rows).insert(index);
             lowest = lowest < 0 ? index : std::min(lowest, index);
             highest = std::max(highest, index);
         }
         // Scrolling through a long list keeps a bounded number of rows
         // complete, on this path as on the synchronous one.
         if (lowest >= 0)
-            evictFarRowsLocked(lowest);
-        reattachHeldListsLocked(shared);
+            lists->evictFarRows(lowest, kHydratedRowCap, kKeepDistance);
+        lists->reattachHeldLists(shared);
     }
     releasePending();
     if (lowest >= 0)
@@ -254,8 +177,8 @@ void FontCatalogModel::ensureRangeHydrated(int first, int last)
     std::vector<int> indexes;
     std::vector<std::string> names;
     {
-        QReadLocker lock(&rowsLock);
-        const int size = static_cast<int>(rows.size());
+        auto lists = rowStore.read();
+        const int size = static_cast<int>(lists->rows.size());
         if (size == 0)
             return;
         first = std::max(first, 0);
@@ -266,11 +189,11 @@ void FontCatalogModel::ensureRangeHydrated(int first, int last)
     QMutexLocker serial(&hydrationSerialiser());
     HydrationInputs inputs;
     {
-        QReadLocker lock(&rowsLock);
-        for (int i = first; i <= last && i < rows.size(); ++i) {
-            if (!rows.at(i).hydrated) {
+        auto lists = rowStore.read();
+        for (int i = first; i <= last && i < lists->rows.size(); ++i) {
+            if (!lists->rows.at(i).hydrated) {
                 indexes.push_back(i);
-                names.push_back(rows.at(i).family.toStdString());
+                names.push_back(lists->rows.at(i).family.toStdString());
             }
         }
     }
@@ -284,23 +207,23 @@ void FontCatalogModel::ensureRangeHydrated(int first, int last)
                                                   inputs.hasCustomPreviewText, inputs.filter);
     const QHash<QString, FontItem> builtByKey = byFamilyKey(built);
     {
-        QWriteLocker lock(&rowsLock);
-        const SharedLists shared = detachHeldListsLocked();
+        auto lists = rowStore.write();
+        const HeldRows::SharedLists shared = lists->detachHeldLists();
         for (size_t k = 0; k < indexes.size(); ++k) {
             const int index = indexes[k];
-            if (index >= rows.size() || rows.at(index).hydrated)
+            if (index >= lists->rows.size() || lists->rows.at(index).hydrated)
                 continue;
-            const QString key = rowFamilyKey(rows.at(index).family);
+            const QString key = rowFamilyKey(lists->rows.at(index).family);
             const auto found = builtByKey.constFind(key);
             if (found != builtByKey.constEnd())
-                storeHydratedRowLocked(index, *found, false);
+                lists->storeHydratedRow(index, *found, false);
             else
-                rows[index].hydrated = true;
-            hydratedRows.of(rows).insert(index);
+                lists->rows[index].hydrated = true;
+            lists->hydratedRows.of(lists->rows).insert(index);
         }
         if (!built.isEmpty())
-            evictFarRowsLocked(first);
-        reattachHeldListsLocked(shared);
+            lists->evictFarRows(first, kHydratedRowCap, kKeepDistance);
+        lists->reattachHeldLists(shared);
     }
     if (built.isEmpty())
         return;
@@ -326,18 +249,18 @@ void FontCatalogModel::updateVisibleViewport(int firstVisible, int lastVisible, 
     QList<SpecimenWarmupRequest> requests;
     int start = 0;
     {
-        QReadLocker lock(&rowsLock);
-        const int size = static_cast<int>(rows.size());
+        auto lists = rowStore.read();
+        const int size = static_cast<int>(lists->rows.size());
         if (size == 0 || firstVisible < 0 || firstVisible >= size)
             return;
         start = std::max(0, firstVisible - kViewportMargin);
         const int end = std::min(std::max(firstVisible, lastVisible) + kViewportMargin, size - 1);
         if (end < start)
             return;
-        scheduleRangeHydration(start, end);
+        scheduleRangeHydration(lists->rows, start, end);
         requests.reserve(end - start + 1);
         for (int i = start; i <= end; ++i) {
-            const FontItem& row = rows.at(i);
+            const FontItem& row = lists->rows.at(i);
             if (!row.hydrated || row.filePath.isEmpty())
                 continue;
             // What the row's card asks for: its file, its text, its height.

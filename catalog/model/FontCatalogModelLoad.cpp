@@ -101,16 +101,16 @@ void FontCatalogModel::applyInitialLoadResult(qint64 generation, InitialLoadResu
 
     beginResetModel();
     {
-        QWriteLocker lock(&rowsLock);
-        allRows = std::move(result.items);
-        if (m_filterMode == 0 && (isViewUnfiltered() || cachedLibraryRows.isEmpty()))
-            cachedLibraryRows = allRows;
-        if (m_filterMode == 9 && (isViewUnfiltered() || cachedSystemRows.isEmpty()))
-            cachedSystemRows = allRows;
+        auto lists = rowStore.write();
+        lists->allRows = std::move(result.items);
+        if (m_filterMode == 0 && (isViewUnfiltered() || lists->cachedLibraryRows.isEmpty()))
+            lists->cachedLibraryRows = lists->allRows;
+        if (m_filterMode == 9 && (isViewUnfiltered() || lists->cachedSystemRows.isEmpty()))
+            lists->cachedSystemRows = lists->allRows;
         const QString search = m_searchQuery.trimmed();
         const bool styleWordsOnly = isQueryOnlyStyleWords(m_searchQuery);
         QList<FontItem> shown =
-            m_groupByFamily && !styleWordsOnly ? allRows : flattenFamilyRows(allRows, CatalogFilterSnapshot());
+            m_groupByFamily && !styleWordsOnly ? lists->allRows : flattenFamilyRows(lists->allRows, CatalogFilterSnapshot());
         switch (m_sortMode) {
         case 0:
             if (!(m_groupByFamily && !styleWordsOnly && search.isEmpty())) {
@@ -147,17 +147,16 @@ void FontCatalogModel::applyInitialLoadResult(qint64 generation, InitialLoadResu
             sortItemsByLastUsed(shown);
         else if (m_filterMode == 11)
             sortItemsByUseCount(shown);
-        rows = std::move(shown);
+        lists->rows = std::move(shown);
         loadedCount = result.loadedCount;
         totalAvailable = result.totalAvailable;
-        hydratedRows.follow();
+        lists->hydratedRows.follow();
         {
             QMutexLocker pending(&hydrationMutex);
             pendingHydrationRows.clear();
         }
     }
     // A new load replaces every row, so the index is rebuilt for it.
-    pathIndex.clear();
     rebuildPathIndex();
     endResetModel();
 
@@ -191,8 +190,8 @@ int FontCatalogModel::mergeGoogleRows(QList<FontItem>& items)
         return 0;
     QList<FontItem> google;
     {
-        QReadLocker lock(&rowsLock);
-        google = googleRows;
+        auto lists = rowStore.read();
+        google = lists->googleRows;
     }
     if (google.isEmpty()) {
         // The rows arrive with a later load.
@@ -285,8 +284,8 @@ void FontCatalogModel::fetchPageAsync(int offset, int limit, const QString& sear
     query.filter = getActiveFilterSnapshot();
     int firstRowId = 0;
     {
-        QReadLocker lock(&rowsLock);
-        firstRowId = static_cast<int>(allRows.size()) + 1;
+        auto lists = rowStore.read();
+        firstRowId = static_cast<int>(lists->allRows.size()) + 1;
     }
     const QPointer<FontCatalogModel> self(this);
     const CatalogServices s = services;
@@ -311,19 +310,19 @@ void FontCatalogModel::applyPageResult(qint64 generation, PageFetchResult page)
                 const int first = rowCount();
                 beginInsertRows(QModelIndex(), first, first + static_cast<int>(visible.size()) - 1);
                 {
-                    QWriteLocker lock(&rowsLock);
-                    const int base = static_cast<int>(allRows.size());
-                    allRows.append(page.items);
-                    rows.append(visible);
+                    auto lists = rowStore.write();
+                    const int base = static_cast<int>(lists->allRows.size());
+                    lists->allRows.append(page.items);
+                    lists->rows.append(visible);
                     for (int i = 0; i < page.items.size(); ++i) {
                         for (const FontStyleItem& s : page.items.at(i).styles) {
                             if (!s.filePath.isEmpty())
-                                pathIndex.insert(pathIndexKey(s.filePath), base + i);
+                                lists->pathIndex.insert(pathIndexKey(s.filePath), base + i);
                         }
                     }
-                    for (int i = first; i < rows.size(); ++i) {
-                        if (rows.at(i).hydrated)
-                            hydratedRows.of(rows).insert(i);
+                    for (int i = first; i < lists->rows.size(); ++i) {
+                        if (lists->rows.at(i).hydrated)
+                            lists->hydratedRows.of(lists->rows).insert(i);
                     }
                 }
                 endInsertRows();

@@ -83,8 +83,8 @@ int FontCatalogModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid())
         return 0;
-    QReadLocker lock(&rowsLock);
-    return static_cast<int>(rows.size());
+    auto lists = rowStore.read();
+    return static_cast<int>(lists->rows.size());
 }
 
 QHash<int, QByteArray> FontCatalogModel::roleNames() const
@@ -161,18 +161,18 @@ QVariant FontCatalogModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.model() != this || index.row() < 0 || index.column() < 0)
         return {};
-    QReadLocker lock(&rowsLock);
+    auto lists = rowStore.read();
     const int r = index.row();
-    if (r >= rows.size())
+    if (r >= lists->rows.size())
         return {};
-    const FontItem& row = rows.at(r);
+    const FontItem& row = lists->rows.at(r);
     if (role == FamilyRole)
         return row.family;
     if (role == FontIdRole)
         return row.familyId;
     if (!row.hydrated) {
         // Only queues work; this call answers from the stub's values.
-        scheduleRangeHydration(std::max(0, r - 15), std::min(r + 45, static_cast<int>(rows.size()) - 1));
+        scheduleRangeHydration(lists->rows, std::max(0, r - 15), std::min(r + 45, static_cast<int>(lists->rows.size()) - 1));
     }
     switch (role) {
     case SubfamilyRole:
@@ -209,7 +209,7 @@ QVariant FontCatalogModel::data(const QModelIndex& index, int role) const
     case LicenseRole:
         return row.license;
     case IsSelectedRole:
-        return selectedIds.contains(row.familyId);
+        return selection.containsId(row.familyId);
     case StyleCountRole:
         return row.styleCount;
     case StylesRole:
@@ -274,62 +274,22 @@ QString FontCatalogModel::normalizePathKey(const QString& path)
 
 void FontCatalogModel::rebuildPathIndex()
 {
-    QWriteLocker lock(&rowsLock);
-    const QList<FontItem>& library = cachedLibraryRows.isEmpty() ? allRows : cachedLibraryRows;
-    pathIndex.clear();
-    if (!library.isEmpty())
-        pathIndex.reserve(library.size() * 2);
-    for (int i = 0; i < library.size(); ++i) {
-        const FontItem& row = library.at(i);
-        for (const FontStyleItem& s : row.styles) {
-            if (!s.filePath.isEmpty())
-                pathIndex.insert(pathIndexKey(s.filePath), i);
-        }
-        if (!row.filePath.isEmpty())
-            pathIndex.insert(pathIndexKey(row.filePath), i);
-    }
-    const bool googleMissing = googlePathIndex.isEmpty() && !googleRows.isEmpty();
-    lock.unlock();
-    if (googleMissing)
+    if (rowStore.write()->rebuildPathIndex())
         rebuildGoogleIndexes();
 }
 
 void FontCatalogModel::rebuildGoogleIndexes()
 {
-    QWriteLocker lock(&rowsLock);
-    googlePathIndex.clear();
-    googleFamilyIndex.clear();
-    googlePathIndex.reserve(googleRows.size() * 6);
-    googleFamilyIndex.reserve(googleRows.size());
-    for (int i = 0; i < googleRows.size(); ++i) {
-        const FontItem& row = googleRows.at(i);
-        const QString family = row.family.toLower();
-        googleFamilyIndex.insert(family, i);
-        const auto add = [&](const QString& text) {
-            if (text.isEmpty())
-                return;
-            googlePathIndex.insert(pathIndexKey(text), family);
-            if (text != text.trimmed())
-                googlePathIndex.insert(text, family);
-        };
-        add(row.filePath);
-        add(row.localPath);
-        add(row.remoteUrl);
-        for (const FontStyleItem& s : row.styles) {
-            add(s.filePath);
-            add(s.localPath);
-            add(s.remoteUrl);
-        }
-    }
+    rowStore.write()->rebuildGoogleIndexes();
 }
 
 bool FontCatalogModel::getFontRowSnapshot(int row, FontItem& out) const
 {
-    QReadLocker lock(&rowsLock);
-    if (row < 0 || row >= rows.size())
+    auto lists = rowStore.read();
+    if (row < 0 || row >= lists->rows.size())
         return false;
-    out = rows.at(row);
+    out = lists->rows.at(row);
     if (!out.hydrated)
-        scheduleRangeHydration(std::max(0, row - 10), std::min(row + 30, static_cast<int>(rows.size()) - 1));
+        scheduleRangeHydration(lists->rows, std::max(0, row - 10), std::min(row + 30, static_cast<int>(lists->rows.size()) - 1));
     return true;
 }

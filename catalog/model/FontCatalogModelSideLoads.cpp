@@ -12,8 +12,8 @@
 
 int FontCatalogModel::cachedSystemRowCount() const
 {
-    QReadLocker lock(&rowsLock);
-    return static_cast<int>(cachedSystemRows.size());
+    auto lists = rowStore.read();
+    return static_cast<int>(lists->cachedSystemRows.size());
 }
 
 void FontCatalogModel::startSystemRowsCacheLoad()
@@ -37,9 +37,9 @@ void FontCatalogModel::startSystemRowsCacheLoad()
             [self, built = std::move(built)] {
                 if (!self)
                     return;
-                QWriteLocker lock(&self->rowsLock);
-                if (self->cachedSystemRows.isEmpty())
-                    self->cachedSystemRows = built;
+                auto lists = self->rowStore.write();
+                if (lists->cachedSystemRows.isEmpty())
+                    lists->cachedSystemRows = built;
             },
             Qt::QueuedConnection);
     });
@@ -47,7 +47,7 @@ void FontCatalogModel::startSystemRowsCacheLoad()
 
 void FontCatalogModel::ensureDbPathToFamilyLoaded()
 {
-    if (!dbPathToFamily.isEmpty() || pathToFamilyLoading.exchange(true))
+    if (!rowStore.owned()->dbPathToFamily.isEmpty() || pathToFamilyLoading.exchange(true))
         return;
     const QPointer<FontCatalogModel> self(this);
     const CatalogServices s = services;
@@ -66,7 +66,7 @@ void FontCatalogModel::ensureDbPathToFamilyLoaded()
                 if (!self)
                     return;
                 self->pathToFamilyLoading = false;
-                self->dbPathToFamily = map;
+                self->rowStore.write()->dbPathToFamily = map;
                 emit self->userTagsChanged();
             },
             Qt::QueuedConnection);

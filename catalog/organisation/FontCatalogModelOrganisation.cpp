@@ -224,16 +224,16 @@ void FontCatalogModel::addFontToCollection(const QString& collectionId, int row)
 {
     FontItem item;
     {
-        QReadLocker lock(&rowsLock);
-        if (row < 0 || row >= rows.size())
+        auto lists = rowStore.read();
+        if (row < 0 || row >= lists->rows.size())
             return;
     }
     ensureRangeHydrated(row, row);
     {
-        QReadLocker lock(&rowsLock);
-        if (row >= rows.size())
+        auto lists = rowStore.read();
+        if (row >= lists->rows.size())
             return;
-        item = rows.at(row);
+        item = lists->rows.at(row);
     }
     ++pathListRevision;
     for (const QString& path : collectionFilesOfRow(item))
@@ -248,10 +248,10 @@ void FontCatalogModel::removeFontFromCollection(const QString& collectionId, int
         return;
     FontItem item;
     {
-        QReadLocker lock(&rowsLock);
-        if (row < 0 || row >= rows.size())
+        auto lists = rowStore.read();
+        if (row < 0 || row >= lists->rows.size())
             return;
-        item = rows.at(row);
+        item = lists->rows.at(row);
     }
     ++pathListRevision;
     for (const QString& path : collectionFilesOfRow(item))
@@ -273,25 +273,25 @@ void FontCatalogModel::removeFontPathFromCollection(const QString& collectionId,
 QList<int> FontCatalogModel::selectedVisibleRows() const
 {
     QList<int> out;
-    if (selectedIds.isEmpty())
+    if (!selection.hasIds())
         return out;
-    QReadLocker lock(&rowsLock);
-    for (int i = 0; i < rows.size(); ++i)
-        if (selectedIds.contains(rows.at(i).familyId))
+    auto lists = rowStore.read();
+    for (int i = 0; i < lists->rows.size(); ++i)
+        if (selection.containsId(lists->rows.at(i).familyId))
             out << i;
     return out;
 }
 
 void FontCatalogModel::addSelectedToCollection(const QString& collectionId)
 {
-    if (collectionId.isEmpty() || selectedIds.isEmpty())
+    if (collectionId.isEmpty() || !selection.hasIds())
         return;
     ++pathListRevision;
     std::vector<std::string> paths;
     {
-        QReadLocker lock(&rowsLock);
-        for (const FontItem& item : allRows)
-            if (selectedIds.contains(item.familyId))
+        auto lists = rowStore.read();
+        for (const FontItem& item : lists->allRows)
+            if (selection.containsId(item.familyId))
                 for (const QString& p : collectionFilesOfRow(item))
                     paths.push_back(utf8(p));
     }
@@ -303,14 +303,14 @@ void FontCatalogModel::addSelectedToCollection(const QString& collectionId)
 
 void FontCatalogModel::removeSelectedFromCollection(const QString& collectionId)
 {
-    if (collectionId.isEmpty() || selectedIds.isEmpty())
+    if (collectionId.isEmpty() || !selection.hasIds())
         return;
     ++pathListRevision;
     std::vector<std::string> paths;
     {
-        QReadLocker lock(&rowsLock);
-        for (const FontItem& item : allRows)
-            if (selectedIds.contains(item.familyId))
+        auto lists = rowStore.read();
+        for (const FontItem& item : lists->allRows)
+            if (selection.containsId(item.familyId))
                 for (const QString& p : collectionFilesOfRow(item))
                     paths.push_back(utf8(p));
     }
@@ -382,8 +382,8 @@ void FontCatalogModel::startDragCollection(const QString& collectionId)
                     memberSet.insert(qs(m));
                     files << qs(m);
                 }
-                QReadLocker lock(&rowsLock);
-                for (const FontItem& row : allRows) {
+                auto lists = rowStore.read();
+                for (const FontItem& row : lists->allRows) {
                     bool matches = memberSet.contains(row.filePath) ||
                                    (!row.localPath.isEmpty() && memberSet.contains(row.localPath));
                     for (const FontStyleItem& s : row.styles)
@@ -455,18 +455,18 @@ QVariantList FontCatalogModel::organisationUserTags() const
     // catalogue's; a path none of them knows counts on its own.
     QHash<QString, QSet<QString>> countedByTag;
     {
-        QReadLocker lock(&rowsLock);
-        const QList<FontItem>& library = cachedLibraryRows.isEmpty() ? allRows : cachedLibraryRows;
+        auto lists = rowStore.read();
+        const QList<FontItem>& library = lists->cachedLibraryRows.isEmpty() ? lists->allRows : lists->cachedLibraryRows;
         for (auto it = fontTagsByPath.cbegin(); it != fontTagsByPath.cend(); ++it) {
             QString counted = it.key();
             if (m_groupByFamily) {
-                const int held = pathIndex.value(pathIndexKey(it.key()), -1);
+                const int held = lists->pathIndex.value(pathIndexKey(it.key()), -1);
                 if (held >= 0 && held < library.size())
                     counted = library.at(held).family.toLower();
-                else if (dbPathToFamily.contains(it.key()))
-                    counted = dbPathToFamily.value(it.key()).toLower();
-                else if (googlePathIndex.contains(pathIndexKey(it.key())))
-                    counted = googlePathIndex.value(pathIndexKey(it.key()));
+                else if (lists->dbPathToFamily.contains(it.key()))
+                    counted = lists->dbPathToFamily.value(it.key()).toLower();
+                else if (lists->googlePathIndex.contains(pathIndexKey(it.key())))
+                    counted = lists->googlePathIndex.value(pathIndexKey(it.key()));
                 else
                     counted = QStringLiteral("raw_") + it.key();
             }
@@ -493,8 +493,8 @@ QVariantList FontCatalogModel::userTags() const
         return userTagsCache;
     bool indexMissing = false;
     {
-        QReadLocker lock(&rowsLock);
-        indexMissing = pathIndex.isEmpty() && !(allRows.isEmpty() && cachedLibraryRows.isEmpty());
+        auto lists = rowStore.read();
+        indexMissing = lists->pathIndex.isEmpty() && !(lists->allRows.isEmpty() && lists->cachedLibraryRows.isEmpty());
     }
     // The index is a cache of the rows; filling it changes nothing a
     // reader of the model sees.
@@ -508,13 +508,13 @@ QVariantList FontCatalogModel::userTags() const
 QVariantList FontCatalogModel::organisationSelectedFontTags() const
 {
     QVariantList list;
-    if (selectedIds.isEmpty() || !services.database)
+    if (!selection.hasIds() || !services.database)
         return list;
     QHash<QString, int> applied;
     {
-        QReadLocker lock(&rowsLock);
-        for (const FontItem& row : rows) {
-            if (!selectedIds.contains(row.familyId))
+        auto lists = rowStore.read();
+        for (const FontItem& row : lists->rows) {
+            if (!selection.containsId(row.familyId))
                 continue;
             QSet<QString> tags;
             auto collect = [&](const QString& path) {
@@ -529,7 +529,7 @@ QVariantList FontCatalogModel::organisationSelectedFontTags() const
                 ++applied[t];
         }
     }
-    const int total = static_cast<int>(selectedIds.size());
+    const int total = static_cast<int>(selection.idCount());
     for (const Kernova::TagRecord& tag : services.database->getAllTags()) {
         const int count = applied.value(qs(tag.id));
         if (count < 1)
@@ -615,14 +615,14 @@ bool FontCatalogModel::deleteTag(const QString& id)
 
 void FontCatalogModel::assignTagToSelected(const QString& tagId)
 {
-    if (tagId.isEmpty() || selectedIds.isEmpty() || !services.database)
+    if (tagId.isEmpty() || !selection.hasIds() || !services.database)
         return;
     std::vector<std::string> keys;
     for (int i : selectedVisibleRows()) {
         FontItem row;
         {
-            QReadLocker lock(&rowsLock);
-            row = rows.at(i);
+            auto lists = rowStore.read();
+            row = lists->rows.at(i);
         }
         auto add = [&](const QString& path) {
             if (path.isEmpty())
@@ -645,14 +645,14 @@ void FontCatalogModel::assignTagToSelected(const QString& tagId)
 
 void FontCatalogModel::removeTagFromSelected(const QString& tagId)
 {
-    if (tagId.isEmpty() || selectedIds.isEmpty() || !services.database)
+    if (tagId.isEmpty() || !selection.hasIds() || !services.database)
         return;
     std::vector<std::string> keys;
     for (int i : selectedVisibleRows()) {
         FontItem row;
         {
-            QReadLocker lock(&rowsLock);
-            row = rows.at(i);
+            auto lists = rowStore.read();
+            row = lists->rows.at(i);
         }
         auto remove = [&](const QString& path) {
             if (path.isEmpty())
@@ -729,8 +729,8 @@ void FontCatalogModel::autoTagLibrary(bool includeGoogleFonts)
 
     std::vector<AutoTagGoogleRow> google;
     if (includeGoogleFonts && m_googleFontsEnabled) {
-        QReadLocker lock(&rowsLock);
-        for (const FontItem& item : googleRows) {
+        auto lists = rowStore.read();
+        for (const FontItem& item : lists->googleRows) {
             AutoTagGoogleRow row;
             row.family = utf8(item.family);
             row.category = utf8(item.category);
@@ -757,8 +757,11 @@ void FontCatalogModel::autoTagLibrary(bool includeGoogleFonts)
         postToModel(self, [result = std::move(result)](FontCatalogModel* m) {
             m->m_isAutoTagging = false;
             emit m->isAutoTaggingChanged();
-            for (const auto& [key, family] : result.pathFamilies)
-                m->dbPathToFamily.insert(qs(key), qs(family));
+            {
+                auto lists = m->rowStore.write();
+                for (const auto& [key, family] : result.pathFamilies)
+                    lists->dbPathToFamily.insert(qs(key), qs(family));
+            }
             m->loadTagsFromDb();
             m->rebuildPathIndex();
             m->updateCategoryCounts(true);
@@ -773,331 +776,4 @@ void FontCatalogModel::autoTagLibrary(bool includeGoogleFonts)
         services.runTask(std::move(run));
     else
         run();
-}
-
-// --- Favourites ---
-
-bool FontCatalogModel::isPathFavorite(const QString& filePath) const
-{
-    return !filePath.isEmpty() && organisationStore().isFavorite(utf8(filePath));
-}
-
-void FontCatalogModel::toggleFavoriteByPath(const QString& filePath)
-{
-    if (filePath.isEmpty())
-        return;
-    organisationStore().toggleFavorite(utf8(filePath));
-    const bool favourite = organisationStore().isFavorite(utf8(filePath));
-    int changed = -1;
-    {
-        QWriteLocker lock(&rowsLock);
-        for (int i = 0; i < rows.size() && changed < 0; ++i) {
-            const FontItem& row = rows.at(i);
-            bool matches = row.filePath == filePath;
-            for (const FontStyleItem& s : row.styles)
-                matches = matches || s.filePath == filePath || s.localPath == filePath;
-            if (matches) {
-                rows[i].isFavorite = favourite;
-                changed = i;
-            }
-        }
-    }
-    if (changed >= 0)
-        emit dataChanged(index(changed), index(changed), {IsFavoriteRole});
-    ++pathListRevision;
-    emit favoriteCountChanged();
-    if (m_filterMode == 2 && !favourite)
-        loadFromDatabase();
-}
-
-void FontCatalogModel::emitFavoriteFlags(const QSet<QString>& paths)
-{
-    QList<int> changed;
-    {
-        QWriteLocker lock(&rowsLock);
-        for (FontItem& row : allRows)
-            if (paths.contains(row.filePath))
-                row.isFavorite = true;
-        for (int i = 0; i < rows.size(); ++i) {
-            if (paths.contains(rows.at(i).filePath)) {
-                rows[i].isFavorite = true;
-                changed << i;
-            }
-        }
-    }
-    for (int i : changed)
-        emit dataChanged(index(i), index(i), {IsFavoriteRole});
-}
-
-void FontCatalogModel::favoriteCollection(const QString& collectionId)
-{
-    if (collectionId.isEmpty())
-        return;
-    const std::optional<CollectionRecord> record = organisationStore().findCollection(utf8(collectionId));
-    if (!record || record->fonts.empty())
-        return;
-    ++pathListRevision;
-    organisationStore().setFavorites(record->fonts, true);
-    QSet<QString> paths;
-    for (const std::string& p : record->fonts)
-        paths.insert(qs(p));
-    emitFavoriteFlags(paths);
-    emit favoriteCountChanged();
-}
-
-void FontCatalogModel::clearAllFavorites()
-{
-    organisationStore().clearFavorites();
-    auto clear = [](QList<FontItem>& list) {
-        for (FontItem& row : list) {
-            row.isFavorite = false;
-            for (FontStyleItem& s : row.styles)
-                s.isFavorite = false;
-        }
-    };
-    if (m_filterMode == 2) {
-        beginResetModel();
-        {
-            QWriteLocker lock(&rowsLock);
-            clear(allRows);
-            clear(googleRows);
-            rows.clear();
-        }
-        endResetModel();
-    } else {
-        int count = 0;
-        {
-            QWriteLocker lock(&rowsLock);
-            clear(allRows);
-            clear(googleRows);
-            clear(rows.list());
-            count = static_cast<int>(rows.size());
-        }
-        if (count > 0)
-            emit dataChanged(index(0), index(count - 1), {IsFavoriteRole});
-    }
-    ++pathListRevision;
-    emit favoriteCountChanged();
-}
-
-namespace {
-
-// A row's files for the favourite list: its own paths, then each style's,
-// each followed by its path key where that differs.
-QStringList favoritePathsOfRow(const FontItem& row)
-{
-    QStringList out;
-    auto add = [&](const QString& p) {
-        if (p.isEmpty())
-            return;
-        out << p;
-        const QString key = FontCatalogModel::normalizePathKey(p);
-        if (!key.isEmpty() && key != p)
-            out << key;
-    };
-    add(row.filePath);
-    add(row.localPath);
-    add(row.remoteUrl);
-    for (const FontStyleItem& s : row.styles) {
-        add(s.filePath);
-        add(s.localPath);
-        add(s.remoteUrl);
-    }
-    return out;
-}
-
-// The style files of a row, or its own file when it has no style file.
-std::vector<std::string> styleFilesOfRow(const FontItem& row)
-{
-    std::vector<std::string> out;
-    for (const FontStyleItem& s : row.styles)
-        if (!s.filePath.isEmpty())
-            out.push_back(s.filePath.toStdString());
-    if (out.empty() && !row.filePath.isEmpty())
-        out.push_back(row.filePath.toStdString());
-    return out;
-}
-
-void setFavoriteFlags(FontItem& row, bool favourite)
-{
-    row.isFavorite = favourite;
-    for (FontStyleItem& s : row.styles)
-        s.isFavorite = favourite;
-}
-
-}  // namespace
-
-void FontCatalogModel::propagateFavoriteLocked(const FontItem& changed, bool favourite)
-{
-    auto apply = [&](QList<FontItem>& list) {
-        for (FontItem& row : list) {
-            if (row.familyId == changed.familyId || row.family.compare(changed.family, Qt::CaseInsensitive) == 0) {
-                setFavoriteFlags(row, favourite);
-                return;
-            }
-        }
-    };
-    apply(allRows);
-    apply(cachedLibraryRows);
-    apply(cachedSystemRows);
-}
-
-void FontCatalogModel::toggleFavorite(int row)
-{
-    {
-        QReadLocker lock(&rowsLock);
-        if (row < 0 || row >= rows.size())
-            return;
-    }
-    ensureRangeHydrated(row, row);
-    FontItem item;
-    {
-        QReadLocker lock(&rowsLock);
-        if (row >= rows.size())
-            return;
-        item = rows.at(row);
-    }
-    // In the favourites view a toggle always removes.
-    const bool favourite = m_filterMode != 2 && !item.isFavorite;
-    std::vector<std::string> paths;
-    for (const QString& p : favoritePathsOfRow(item))
-        paths.push_back(utf8(p));
-    organisationStore().setFamilyFavorite(utf8(item.family), paths, favourite);
-    {
-        QWriteLocker lock(&rowsLock);
-        if (row < rows.size()) {
-            setFavoriteFlags(rows[row], favourite);
-            item = rows.at(row);
-        }
-        propagateFavoriteLocked(item, favourite);
-    }
-    ++pathListRevision;
-    emit dataChanged(index(row), index(row), {IsFavoriteRole});
-    emit favoriteCountChanged();
-    if (m_filterMode == 2 && !favourite)
-        loadFromDatabase();
-}
-
-void FontCatalogModel::favoriteSelected()
-{
-    std::vector<FamilyFavoriteUpdate> batch;
-    QList<int> changed;
-    {
-        QWriteLocker lock(&rowsLock);
-        for (int i = 0; i < rows.size(); ++i) {
-            FontItem& row = rows[i];
-            if (!selectedIds.contains(row.familyId) || row.isFavorite)
-                continue;
-            batch.push_back({utf8(row.family), styleFilesOfRow(row)});
-            setFavoriteFlags(row, true);
-            propagateFavoriteLocked(row, true);
-            changed << i;
-        }
-    }
-    if (!batch.empty())
-        organisationStore().setFamilyFavorites(batch, true);
-    for (int i : changed)
-        emit dataChanged(index(i), index(i), {IsFavoriteRole});
-    ++pathListRevision;
-    emit favoriteCountChanged();
-}
-
-void FontCatalogModel::unfavoriteSelected()
-{
-    std::vector<FamilyFavoriteUpdate> batch;
-    QList<int> changed;
-    {
-        QWriteLocker lock(&rowsLock);
-        for (int i = 0; i < rows.size(); ++i) {
-            FontItem& row = rows[i];
-            if (!selectedIds.contains(row.familyId) || (!row.isFavorite && m_filterMode != 2))
-                continue;
-            FamilyFavoriteUpdate update{utf8(row.family), {}};
-            for (const QString& p : favoritePathsOfRow(row))
-                update.paths.push_back(utf8(p));
-            batch.push_back(std::move(update));
-            setFavoriteFlags(row, false);
-            propagateFavoriteLocked(row, false);
-            changed << i;
-        }
-    }
-    if (!batch.empty())
-        organisationStore().setFamilyFavorites(batch, false);
-    for (int i : changed)
-        emit dataChanged(index(i), index(i), {IsFavoriteRole});
-    ++pathListRevision;
-    emit favoriteCountChanged();
-    if (m_filterMode == 2)
-        loadFromDatabase();
-}
-
-void FontCatalogModel::favoriteHeldRows(const std::function<bool(const FontItem&)>& test)
-{
-    std::vector<FamilyFavoriteUpdate> batch;
-    int visible = 0;
-    {
-        QWriteLocker lock(&rowsLock);
-        auto eligible = [&](const FontItem& row) { return test(row) && !row.isSystem && !row.isProtected; };
-        for (FontItem& row : allRows) {
-            if (!eligible(row))
-                continue;
-            setFavoriteFlags(row, true);
-            batch.push_back({utf8(row.family), styleFilesOfRow(row)});
-        }
-        for (FontItem& row : rows)
-            if (eligible(row))
-                setFavoriteFlags(row, true);
-        visible = static_cast<int>(rows.size());
-    }
-    // One batch, so one write of the store however many rows.
-    if (!batch.empty())
-        organisationStore().setFamilyFavorites(batch, true);
-    if (visible > 0)
-        emit dataChanged(index(0), index(visible - 1), {IsFavoriteRole, StylesRole});
-    ++pathListRevision;
-    emit favoriteCountChanged();
-}
-
-void FontCatalogModel::favoriteTroves()
-{
-    favoriteHeldRows([](const FontItem&) { return true; });
-}
-
-void FontCatalogModel::favoriteActiveFonts()
-{
-    favoriteHeldRows([](const FontItem& row) { return row.isActivated; });
-}
-
-void FontCatalogModel::favoriteFolder(const QString& folderPath)
-{
-    if (folderPath.isEmpty())
-        return;
-    // Whole path components: a folder /fonts does not cover /fonts2.
-    const std::string folder = utf8(QDir::cleanPath(folderPath));
-    auto inside = [&](const QString& path) {
-        return !path.isEmpty() && Kernova::Platform::isSameOrInside(utf8(QDir::cleanPath(path)), folder);
-    };
-    std::vector<std::string> paths;
-    QList<int> changed;
-    {
-        QWriteLocker lock(&rowsLock);
-        for (FontItem& row : allRows) {
-            if (inside(row.filePath)) {
-                row.isFavorite = true;
-                paths.push_back(utf8(row.filePath));
-            }
-        }
-        for (int i = 0; i < rows.size(); ++i) {
-            if (inside(rows.at(i).filePath)) {
-                rows[i].isFavorite = true;
-                changed << i;
-            }
-        }
-    }
-    if (!paths.empty())
-        organisationStore().setFavorites(paths, true);
-    for (int i : changed)
-        emit dataChanged(index(i), index(i), {IsFavoriteRole});
-    ++pathListRevision;
-    emit favoriteCountChanged();
 }

@@ -105,8 +105,8 @@ void FontCatalogModel::startOrganisationViewLoad(qint64 generation, const Catalo
         input.favorites = favorites;
     }
     {
-        QReadLocker lock(&rowsLock);
-        for (auto it = googleFamilyIndex.cbegin(); it != googleFamilyIndex.cend(); ++it)
+        auto lists = rowStore.read();
+        for (auto it = lists->googleFamilyIndex.cbegin(); it != lists->googleFamilyIndex.cend(); ++it)
             input.googleFamilies.insert(it.key());
     }
     services.runTask([s, input = std::move(input), stillCurrent, deliver] {

@@ -83,8 +83,8 @@ void FontCatalogModel::hideSystemFont(const QString& familyOrPostscript)
     saveHiddenSystemFonts();
     logInfo("Hidden system font: " + name.toStdString());
     {
-        QWriteLocker lock(&rowsLock);
-        cachedSystemRows.clear();
+        auto lists = rowStore.write();
+        lists->cachedSystemRows.clear();
     }
     loadFromDatabase();
     updateCategoryCounts(false);
@@ -104,8 +104,8 @@ void FontCatalogModel::unhideSystemFont(const QString& familyOrPostscript)
     saveHiddenSystemFonts();
     logInfo("Unhid system font: " + name.toStdString());
     {
-        QWriteLocker lock(&rowsLock);
-        cachedSystemRows.clear();
+        auto lists = rowStore.write();
+        lists->cachedSystemRows.clear();
     }
     loadFromDatabase();
     updateCategoryCounts(false);
@@ -163,10 +163,10 @@ QVariantMap FontCatalogModel::checkSystemFontLibraryStatus(int row) const
                        {QStringLiteral("family"), QString()}};
     FontItem item;
     {
-        QReadLocker lock(&rowsLock);
-        if (row < 0 || row >= rows.size())
+        auto lists = rowStore.read();
+        if (row < 0 || row >= lists->rows.size())
             return status;
-        item = rows.at(row);
+        item = lists->rows.at(row);
     }
     status[QStringLiteral("family")] = item.family;
     status[QStringLiteral("isProtected")] = item.isProtected;
@@ -188,10 +188,10 @@ bool FontCatalogModel::uninstallSystemFont(int row, bool backupFirst, const QStr
     ensureRangeHydrated(row, row);
     FontItem item;
     {
-        QReadLocker lock(&rowsLock);
-        if (row >= rows.size())
+        auto lists = rowStore.read();
+        if (row >= lists->rows.size())
             return false;
-        item = rows.at(row);
+        item = lists->rows.at(row);
     }
     const std::string family = item.family.toStdString();
     auto refuse = [this](const std::string& message) {

@@ -70,13 +70,13 @@ bool FontCatalogModel::deleteFont(int row)
 {
     DeletionTarget target;
     {
-        QReadLocker lock(&rowsLock);
-        if (row < 0 || row >= rows.size())
+        auto lists = rowStore.read();
+        if (row < 0 || row >= lists->rows.size())
             return false;
-        target.row = rows.at(row);
+        target.row = lists->rows.at(row);
     }
-    target.key = selectionKeyOf(target.row);
-    target.wholeFamily = !target.key.contains(QChar(0x1f));
+    target.key = CatalogSelection::keyOf(target.row);
+    target.wholeFamily = !CatalogSelection::isStyleKey(target.key);
     if (!isStubRow(target.row) && filesOfTarget(target.row).isEmpty())
         return false;
     startDeletion({target});
@@ -85,24 +85,23 @@ bool FontCatalogModel::deleteFont(int row)
 
 void FontCatalogModel::deleteSelected()
 {
-    if (selectedKeys.isEmpty())
+    if (selection.isEmpty())
         return;
     QList<DeletionTarget> targets;
     {
-        QReadLocker lock(&rowsLock);
-        for (const FontItem& item : rows) {
-            if (!selectedIds.contains(item.familyId))
+        auto lists = rowStore.read();
+        for (const FontItem& item : lists->rows) {
+            if (!selection.containsId(item.familyId))
                 continue;
             DeletionTarget t;
             t.row = item;
-            t.key = selectionKeyOf(item);
-            t.wholeFamily = !t.key.contains(QChar(0x1f));
+            t.key = CatalogSelection::keyOf(item);
+            t.wholeFamily = !CatalogSelection::isStyleKey(t.key);
             if (isStubRow(item) || !filesOfTarget(item).isEmpty())
                 targets << t;
         }
     }
-    selectedKeys.clear();
-    selectedIds.clear();
+    selection.clear();
     repaintSelection();
     finishSelectionChange();
     if (!targets.isEmpty())
@@ -190,35 +189,31 @@ void FontCatalogModel::applyDeletionReport(const DeletionReport& report)
         const auto gone = [&goneFamilyKeys](const FontItem& r) { return goneFamilyKeys.contains(rowFamilyKey(r.family)); };
         bool anyLeft = false;
         {
-            QReadLocker lock(&rowsLock);
-            anyLeft = std::any_of(rows.cbegin(), rows.cend(), gone) || std::any_of(allRows.cbegin(), allRows.cend(), gone)
-                      || std::any_of(cachedLibraryRows.cbegin(), cachedLibraryRows.cend(), gone);
+            auto lists = rowStore.read();
+            anyLeft = std::any_of(lists->rows.cbegin(), lists->rows.cend(), gone) || std::any_of(lists->allRows.cbegin(), lists->allRows.cend(), gone)
+                      || std::any_of(lists->cachedLibraryRows.cbegin(), lists->cachedLibraryRows.cend(), gone);
         }
         if (anyLeft) {
             beginResetModel();
             {
-                QWriteLocker lock(&rowsLock);
-                rows.removeIf(gone);
-                allRows.removeIf(gone);
-                cachedLibraryRows.removeIf(gone);
-                resyncRowCachesLocked();
+                auto lists = rowStore.write();
+                lists->rows.removeIf(gone);
+                lists->allRows.removeIf(gone);
+                lists->cachedLibraryRows.removeIf(gone);
+                resyncRowCachesLocked(*lists);
             }
             rebuildPathIndex();
             endResetModel();
         }
     }
-    const qsizetype selectedBefore = selectedKeys.size();
-    for (const QString& key : report.goneKeys)
-        selectedKeys.remove(key);
-    selectedKeys.removeIf([&goneFamilyKeys](const QString& key) {
-        return goneFamilyKeys.contains(key.section(QChar(0x1f), 0, 0));
-    });
+    const qsizetype selectedBefore = selection.count();
+    selection.drop(report.goneKeys, goneFamilyKeys);
     recomputeSelectedIds();
 
     emit totalCountChanged();
     emit activeCountChanged();
     emit favoriteCountChanged();
-    if (selectedKeys.size() != selectedBefore)
+    if (selection.count() != selectedBefore)
         emit selectedCountChanged();
     updateBatchSelectionState();
     if (!report.trashed.isEmpty())

@@ -1,47 +1,16 @@
-// The grid's selection: kept by family key (by family and file for the rows
-// of single styles), never by the per-load row id, so that a selection made
-// in one view still names the same families after another view's load and
-// never a family that merely inherited an id. `selectedIds` follows the keys
-// with the ids of the rows held now; the role and the batch read it.
+// The grid's selection as the model shows it: the selection itself is a
+// part of its own (catalog/views/CatalogSelection.h); these members read the
+// shown rows for it and emit the model's signals.
 #include "catalog/FontCatalogModel.h"
-
-#include "catalog/model/RowKeys.h"
-
-#include <QReadLocker>
 
 #include <algorithm>
 
-namespace {
-
-constexpr QChar kKeySeparator(0x1f);
-
-// A row of one style, as the ungrouped views build them: its id is made from
-// its file and style name.
-bool isSingleStyleRow(const FontItem& row)
-{
-    if (row.styles.size() != 1)
-        return false;
-    const FontStyleItem& s = row.styles.front();
-    const auto styleId = static_cast<int32_t>(qHash(s.filePath + QLatin1Char('_') + s.styleName) & 0x7fffffffu);
-    return row.familyId == styleId;
-}
-
-}  // namespace
-
-QString FontCatalogModel::selectionKeyOf(const FontItem& row)
-{
-    QString key = rowFamilyKey(row.family);
-    if (isSingleStyleRow(row))
-        key += kKeySeparator + pathIndexKey(row.filePath);
-    return key;
-}
-
 QString FontCatalogModel::selectionKeyOfRow(int row) const
 {
-    QReadLocker lock(&rowsLock);
-    if (row < 0 || row >= rows.size())
+    auto lists = rowStore.read();
+    if (row < 0 || row >= lists->rows.size())
         return {};
-    return selectionKeyOf(rows.at(row));
+    return CatalogSelection::keyOf(lists->rows.at(row));
 }
 
 void FontCatalogModel::connectSelectionSignals()
@@ -60,7 +29,7 @@ void FontCatalogModel::connectSelectionSignals()
 
 void FontCatalogModel::onHeldRowsChanged()
 {
-    if (selectedKeys.isEmpty())
+    if (selection.isEmpty())
         return;
     if (recomputeSelectedIds())
         emit selectedCountChanged();
@@ -69,38 +38,15 @@ void FontCatalogModel::onHeldRowsChanged()
 
 bool FontCatalogModel::recomputeSelectedIds()
 {
-    if (selectedKeys.isEmpty()) {
-        selectedIds.clear();
-        return false;
-    }
-    const qsizetype before = selectedKeys.size();
-    {
-        QReadLocker lock(&rowsLock);
-        // The whole library on show: a family it no longer has is gone.
-        if (m_filterMode == 0 && isViewUnfiltered() && !hasActiveFilters() && loadedCount >= totalAvailable) {
-            QSet<QString> families;
-            for (const QList<FontItem>* list : {&allRows, &googleRows})
-                for (const FontItem& item : *list)
-                    families.insert(rowFamilyKey(item.family));
-            selectedKeys.removeIf([&families](const QString& key) {
-                return !families.contains(key.section(kKeySeparator, 0, 0));
-            });
-        }
-        selectedIds.clear();
-        for (const FontItem& item : allRows)
-            if (selectedKeys.contains(rowFamilyKey(item.family)))
-                selectedIds.insert(item.familyId);
-        for (const FontItem& item : rows)
-            if (selectedKeys.contains(selectionKeyOf(item)))
-                selectedIds.insert(item.familyId);
-    }
-    return selectedKeys.size() != before;
+    const bool wholeLibrary =
+        m_filterMode == 0 && isViewUnfiltered() && !hasActiveFilters() && loadedCount >= totalAvailable;
+    return selection.recompute(*rowStore.read(), wholeLibrary);
 }
 
 bool FontCatalogModel::isSelected(int row) const
 {
-    QReadLocker lock(&rowsLock);
-    return row >= 0 && row < rows.size() && selectedIds.contains(rows.at(row).familyId);
+    auto lists = rowStore.read();
+    return row >= 0 && row < lists->rows.size() && selection.containsId(lists->rows.at(row).familyId);
 }
 
 void FontCatalogModel::repaintSelection()
@@ -118,14 +64,8 @@ void FontCatalogModel::finishSelectionChange()
 
 void FontCatalogModel::selectSingle(int row)
 {
-    const QString key = selectionKeyOfRow(row);
-    selectedKeys.clear();
-    selectedIds.clear();
-    if (!key.isEmpty()) {
-        selectedKeys.insert(key);
-        selectionAnchorRow = row;
-        recomputeSelectedIds();
-    }
+    selection.selectOnly(selectionKeyOfRow(row), row);
+    recomputeSelectedIds();
     repaintSelection();
     finishSelectionChange();
 }
@@ -135,9 +75,7 @@ void FontCatalogModel::toggleSelection(int row)
     const QString key = selectionKeyOfRow(row);
     if (key.isEmpty())
         return;
-    if (!selectedKeys.remove(key))
-        selectedKeys.insert(key);
-    selectionAnchorRow = row;
+    selection.toggle(key, row);
     recomputeSelectedIds();
     emit dataChanged(index(row), index(row), {IsSelectedRole});
     finishSelectionChange();
@@ -150,16 +88,14 @@ void FontCatalogModel::selectRange(int fromRow, int toRow)
     int lo = 0;
     int hi = 0;
     {
-        QReadLocker lock(&rowsLock);
-        const int size = static_cast<int>(rows.size());
+        auto lists = rowStore.read();
+        const int size = static_cast<int>(lists->rows.size());
         if (size == 0)
             return;
         lo = std::min(std::min(a, b), size - 1);
         hi = std::min(std::max(a, b), size - 1);
-        for (int i = lo; i <= hi; ++i)
-            selectedKeys.insert(selectionKeyOf(rows.at(i)));
+        selection.addRange(lists->rows, lo, hi, b);
     }
-    selectionAnchorRow = b;
     recomputeSelectedIds();
     emit dataChanged(index(lo), index(hi), {IsSelectedRole});
     finishSelectionChange();
@@ -168,12 +104,12 @@ void FontCatalogModel::selectRange(int fromRow, int toRow)
 void FontCatalogModel::selectIndices(const QVariantList& indices)
 {
     {
-        QReadLocker lock(&rowsLock);
+        auto lists = rowStore.read();
         for (const QVariant& v : indices) {
             bool ok = false;
             const int i = v.toInt(&ok);
-            if (ok && i >= 0 && i < rows.size())
-                selectedKeys.insert(selectionKeyOf(rows.at(i)));
+            if (ok && i >= 0 && i < lists->rows.size())
+                selection.add(lists->rows.at(i));
         }
     }
     recomputeSelectedIds();
@@ -183,13 +119,7 @@ void FontCatalogModel::selectIndices(const QVariantList& indices)
 
 void FontCatalogModel::selectAll()
 {
-    selectedKeys.clear();
-    {
-        QReadLocker lock(&rowsLock);
-        selectedKeys.reserve(rows.size());
-        for (const FontItem& item : rows)
-            selectedKeys.insert(selectionKeyOf(item));
-    }
+    selection.selectAllOf(rowStore.read()->rows);
     recomputeSelectedIds();
     repaintSelection();
     finishSelectionChange();
@@ -197,8 +127,7 @@ void FontCatalogModel::selectAll()
 
 void FontCatalogModel::clearSelection()
 {
-    selectedKeys.clear();
-    selectedIds.clear();
+    selection.clear();
     repaintSelection();
     finishSelectionChange();
 }
@@ -232,8 +161,8 @@ void FontCatalogModel::selectFolder(const QString& folderPath)
 QVariantMap FontCatalogModel::selectedFontSummary() const
 {
     QVariantMap map;
-    map.insert(QStringLiteral("selectedCount"), static_cast<qint64>(selectedKeys.size()));
-    if (selectedKeys.isEmpty()) {
+    map.insert(QStringLiteral("selectedCount"), static_cast<qint64>(selection.count()));
+    if (selection.isEmpty()) {
         map.insert(QStringLiteral("family"), QString());
         map.insert(QStringLiteral("subfamily"), QString());
         map.insert(QStringLiteral("format"), QString());
@@ -248,22 +177,7 @@ QVariantMap FontCatalogModel::selectedFontSummary() const
         return map;
     }
     FontItem row;
-    bool found = false;
-    {
-        QReadLocker lock(&rowsLock);
-        if (selectionAnchorRow >= 0 && selectionAnchorRow < rows.size()
-            && selectedIds.contains(rows.at(selectionAnchorRow).familyId)) {
-            row = rows.at(selectionAnchorRow);
-            found = true;
-        }
-        for (int i = 0; i < rows.size() && !found; ++i) {
-            if (selectedIds.contains(rows.at(i).familyId)) {
-                row = rows.at(i);
-                found = true;
-            }
-        }
-    }
-    if (!found)
+    if (!selection.describingRow(rowStore.read()->rows, row))
         return map;
     map.insert(QStringLiteral("family"), row.family);
     map.insert(QStringLiteral("subfamily"), row.subfamily);
@@ -283,7 +197,7 @@ void FontCatalogModel::updateBatchSelectionState()
 {
     emit selectedFontTagsChanged();
     emit selectedFontSummaryChanged();
-    if (selectedKeys.isEmpty()) {
+    if (selection.isEmpty()) {
         if (m_hasSelectedActive || m_areAllSelectedFavorite) {
             m_hasSelectedActive = false;
             m_areAllSelectedFavorite = false;
@@ -291,22 +205,10 @@ void FontCatalogModel::updateBatchSelectionState()
         }
         return;
     }
-    bool hasActive = false;
-    bool allFavorite = true;
-    {
-        QReadLocker lock(&rowsLock);
-        for (const FontItem& item : rows) {
-            if (!selectedIds.contains(item.familyId))
-                continue;
-            hasActive = hasActive || item.isActivated;
-            allFavorite = allFavorite && item.isFavorite;
-            if (hasActive && !allFavorite)
-                break;
-        }
-    }
-    if (hasActive != m_hasSelectedActive || allFavorite != m_areAllSelectedFavorite) {
-        m_hasSelectedActive = hasActive;
-        m_areAllSelectedFavorite = allFavorite;
+    const CatalogSelection::Flags flags = selection.flagsOver(rowStore.read()->rows);
+    if (flags.hasActive != m_hasSelectedActive || flags.allFavorite != m_areAllSelectedFavorite) {
+        m_hasSelectedActive = flags.hasActive;
+        m_areAllSelectedFavorite = flags.allFavorite;
         emit selectionStateChanged();
     }
 }

@@ -84,7 +84,7 @@ FontCatalogModel::DragContents FontCatalogModel::dragContents(int row) const
     QStringList paths;
     QString labelFamily;
     {
-        QReadLocker lock(&rowsLock);
+        auto lists = rowStore.read();
         const auto addRow = [&paths](const FontItem& item) {
             if (!item.filePath.isEmpty() && !paths.contains(item.filePath))
                 paths << item.filePath;
@@ -93,16 +93,16 @@ FontCatalogModel::DragContents FontCatalogModel::dragContents(int row) const
                     paths << s.filePath;
         };
         const auto addSelected = [&] {
-            for (const FontItem& item : rows)
-                if (selectedIds.contains(item.familyId))
+            for (const FontItem& item : lists->rows)
+                if (selection.containsId(item.familyId))
                     addRow(item);
         };
         if (row < 0) {
             addSelected();
-        } else if (row < rows.size()) {
-            const FontItem& item = rows.at(row);
+        } else if (row < lists->rows.size()) {
+            const FontItem& item = lists->rows.at(row);
             labelFamily = item.family;
-            if (selectedIds.contains(item.familyId) && selectedKeys.size() > 1)
+            if (selection.containsId(item.familyId) && selection.count() > 1)
                 addSelected();
             else
                 addRow(item);
@@ -124,7 +124,7 @@ FontCatalogModel::DragContents FontCatalogModel::dragContents(int row) const
 void FontCatalogModel::startDrag(int row)
 {
     dragSourceRow = row;
-    dragSelectedIds = selectedIds;
+    dragSelectedIds = selection.ids();
     const DragContents contents = dragContents(row);
     if (contents.urls.isEmpty()) {
         logWarn("startDrag: No physical font files exist locally for drag operation.");
@@ -161,11 +161,11 @@ void FontCatalogModel::recordDesignAppUse(int row, int styleIndex, const char* a
     QString family;
     bool activated = false;
     {
-        QReadLocker lock(&rowsLock);
-        if (row < 0 || row >= rows.size())
+        auto lists = rowStore.read();
+        if (row < 0 || row >= lists->rows.size())
             return;
-        family = rows.at(row).family;
-        activated = rows.at(row).isActivated;
+        family = lists->rows.at(row).family;
+        activated = lists->rows.at(row).isActivated;
     }
     if (!activated)
         toggleActivation(row, styleIndex);

@@ -10,9 +10,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QReadLocker>
 #include <QSet>
-#include <QWriteLocker>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -23,63 +21,33 @@
 #include <string>
 #include <vector>
 
-// Reaches the model's row lists and hydration state.
+// Reaches the model's row store and hydration state.
 class FontCatalogModelTestAccess {
 public:
-    static QList<FontItem> rows(FontCatalogModel& m)
-    {
-        QReadLocker lock(&m.rowsLock);
-        return m.rows.toList();
-    }
-    static QList<FontItem> allRows(FontCatalogModel& m)
-    {
-        QReadLocker lock(&m.rowsLock);
-        return m.allRows;
-    }
+    static CatalogRowStore& rowStore(FontCatalogModel& m) { return m.rowStore; }
+    static QList<FontItem> rows(FontCatalogModel& m) { return m.rowStore.shownSnapshot(); }
+    static QList<FontItem> allRows(FontCatalogModel& m) { return m.rowStore.allRowsSnapshot(); }
     // Replaces every list with `rows`, as a load would (no signals).
-    static void setRows(FontCatalogModel& m, const QList<FontItem>& rows)
-    {
-        m.beginResetModel();
-        {
-            QWriteLocker lock(&m.rowsLock);
-            m.allRows = rows;
-            m.cachedLibraryRows = rows;
-            m.rows = rows;
-            m.hydratedRows.follow();
-        }
-        m.endResetModel();
-    }
+    static void setRows(FontCatalogModel& m, const QList<FontItem>& rows) { setRows(m, rows, rows); }
     // Held rows with only `visible` of them shown.
     static void setRows(FontCatalogModel& m, const QList<FontItem>& held, const QList<FontItem>& visible)
     {
-        setRows(m, visible);
-        QWriteLocker lock(&m.rowsLock);
-        m.allRows = held;
-        m.cachedLibraryRows = held;
+        m.beginResetModel();
+        m.rowStore.replaceAll(held, visible);
+        m.endResetModel();
     }
     static void reverseRows(FontCatalogModel& m)
     {
-        m.beginResetModel();
-        {
-            QWriteLocker lock(&m.rowsLock);
-            QList<FontItem> reversed = m.rows.toList();
-            std::reverse(reversed.begin(), reversed.end());
-            m.rows = reversed;
-            m.allRows = reversed;
-            m.cachedLibraryRows = reversed;
-        }
-        m.endResetModel();
+        QList<FontItem> reversed = rows(m);
+        std::reverse(reversed.begin(), reversed.end());
+        setRows(m, reversed);
     }
     static QSet<QString> pending(FontCatalogModel& m)
     {
         QMutexLocker lock(&m.hydrationMutex);
         return m.pendingHydrationRows;
     }
-    static int hydratedCount(FontCatalogModel& m)
-    {
-        QReadLocker lock(&m.rowsLock);
-        return static_cast<int>(m.hydratedRows.of(m.rows).size());
-    }
+    static int hydratedCount(FontCatalogModel& m) { return m.rowStore.hydratedCount(); }
     static void setCursor(FontCatalogModel& m, int loaded, int total)
     {
         m.loadedCount = loaded;
@@ -92,11 +60,7 @@ public:
         m.m_isIngesting = true;
         m.m_ingestionStage = 2;
     }
-    static void setGoogleRows(FontCatalogModel& m, const QList<FontItem>& rows)
-    {
-        QWriteLocker lock(&m.rowsLock);
-        m.googleRows = rows;
-    }
+    static void setGoogleRows(FontCatalogModel& m, const QList<FontItem>& rows) { m.rowStore.setGoogleRows(rows); }
     // What the search setter does when it filters in memory: a new
     // generation without a load.
     static void advanceGenerationWithoutLoad(FontCatalogModel& m) { ++*m.loadGeneration; }

@@ -125,4 +125,45 @@ TEST(ShownRows, LibraryFilterShowsHeldRowsByPlace)
     EXPECT_TRUE(whole.isWholeOf(held));
 }
 
+// A name order keeps the folded names of the list it sorted, and a search
+// the folded texts of the list it searched, for the next sort or keystroke
+// over that list; once the list is replaced, nothing keeps it alive.
+TEST(ShownRows, FilterAndOrderCachesLetAReplacedListGo)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QList<FontItem>&)> use;
+    };
+    const std::vector<Case> cases = {
+        {"name Z-A", [](const QList<FontItem>& held) {
+             ShownRows shown(held);
+             sortRowsFull(shown, SortNameDescending, QString(), 0);
+         }},
+        {"name A-Z", [](const QList<FontItem>& held) {
+             ShownRows shown(held);
+             sortRowsFull(shown, 0, QString(), 0);
+         }},
+        {"search", [](const QList<FontItem>& held) {
+             RowFilterInputs in;
+             in.searchText = QStringLiteral("a");
+             filterLibraryShown(held, false, in, true);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<FontItem> held = heldRows();
+        QList<FontItem> again = held;  // the same list, held by another owner
+        c.use(held);
+        const QString probe = held.first().family;
+        held = QList<FontItem>();
+        releaseFoldedNamesOfUnheldLists();
+        releaseFoldedTextsOfUnheldLists();
+        EXPECT_FALSE(probe.isDetached()) << "a list still held elsewhere keeps its cache";
+        again = QList<FontItem>();
+        releaseFoldedNamesOfUnheldLists();
+        releaseFoldedTextsOfUnheldLists();
+        EXPECT_TRUE(probe.isDetached()) << "the replaced list is still kept by a cache";
+    }
+}
+
 }  // namespace

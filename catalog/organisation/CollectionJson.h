@@ -1,0 +1,95 @@
+#pragma once
+// The JSON of the collection store's state file: typed reads that notice a
+// value of the wrong type, and the settings object both ways. Internal to
+// the collection store.
+
+#include "catalog/organisation/CollectionStore.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace CollectionJson {
+
+inline QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+inline std::string str(const QString& s)
+{
+    return s.toStdString();
+}
+QJsonArray stringArray(const std::vector<std::string>& items);
+std::string compactJson(const QJsonValue& v);
+QJsonValue rulesValue(const std::string& rules);
+
+// Reads typed values out of a JSON object and remembers the first value of
+// an unexpected type: the load then stops there.
+class Reader {
+public:
+    explicit Reader(const QJsonObject& o) : m_o(o) {}
+    bool ok() const { return m_ok; }
+
+    std::string text(const char* key, const std::string& fallback)
+    {
+        const QJsonValue v = m_o.value(QLatin1String(key));
+        if (v.isUndefined())
+            return fallback;
+        if (!v.isString())
+            return fail(fallback);
+        return str(v.toString());
+    }
+    bool flag(const char* key, bool fallback)
+    {
+        const QJsonValue v = m_o.value(QLatin1String(key));
+        if (v.isUndefined())
+            return fallback;
+        if (!v.isBool())
+            return fail(fallback);
+        return v.toBool();
+    }
+    int64_t number(const char* key, int64_t fallback)
+    {
+        const QJsonValue v = m_o.value(QLatin1String(key));
+        if (v.isUndefined())
+            return fallback;
+        if (!v.isDouble())
+            return fail(fallback);
+        return v.toInteger(fallback);
+    }
+    int32_t int32(const char* key, int32_t fallback)
+    {
+        const int64_t n = number(key, fallback);
+        return static_cast<int32_t>(std::clamp<int64_t>(n, INT32_MIN, INT32_MAX));
+    }
+    // False (and the reader failed) when an item is not a string.
+    bool strings(const QJsonArray& a, std::vector<std::string>& out)
+    {
+        for (const QJsonValue& item : a) {
+            if (!item.isString())
+                return fail(false);
+            out.push_back(str(item.toString()));
+        }
+        return true;
+    }
+
+private:
+    template <typename T>
+    T fail(T value)
+    {
+        m_ok = false;
+        return value;
+    }
+    const QJsonObject& m_o;
+    bool m_ok = true;
+};
+
+void readSettings(Reader& r, ConfigSettings& s, bool allFields, const ConfigSettings& fallback);
+QJsonObject settingsObject(const ConfigSettings& s, bool allFields);
+
+}  // namespace CollectionJson

@@ -1,0 +1,139 @@
+#include "catalog/views/CatalogSelection.h"
+
+#include "catalog/model/CatalogRowStore.h"
+#include "catalog/model/RowKeys.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr QChar kKeySeparator(0x1f);
+
+// A row of one style, as the ungrouped views build them: its id is made from
+// its file and style name.
+bool isSingleStyleRow(const FontItem& row)
+{
+    if (row.styles.size() != 1)
+        return false;
+    const FontStyleItem& s = row.styles.front();
+    const auto styleId = static_cast<int32_t>(qHash(s.filePath + QLatin1Char('_') + s.styleName) & 0x7fffffffu);
+    return row.familyId == styleId;
+}
+
+}  // namespace
+
+QString CatalogSelection::keyOf(const FontItem& row)
+{
+    QString key = rowFamilyKey(row.family);
+    if (isSingleStyleRow(row))
+        key += kKeySeparator + pathIndexKey(row.filePath);
+    return key;
+}
+
+QString CatalogSelection::familyOfKey(const QString& key)
+{
+    return key.section(kKeySeparator, 0, 0);
+}
+
+bool CatalogSelection::isStyleKey(const QString& key)
+{
+    return key.contains(kKeySeparator);
+}
+
+void CatalogSelection::clear()
+{
+    m_keys.clear();
+    m_ids.clear();
+}
+
+void CatalogSelection::selectOnly(const QString& key, int row)
+{
+    clear();
+    if (!key.isEmpty()) {
+        m_keys.insert(key);
+        m_anchor = row;
+    }
+}
+
+void CatalogSelection::toggle(const QString& key, int row)
+{
+    if (!m_keys.remove(key))
+        m_keys.insert(key);
+    m_anchor = row;
+}
+
+void CatalogSelection::addRange(const ShownRows& rows, int lo, int hi, int anchor)
+{
+    for (int i = lo; i <= hi; ++i)
+        m_keys.insert(keyOf(rows.at(i)));
+    m_anchor = anchor;
+}
+
+void CatalogSelection::selectAllOf(const ShownRows& rows)
+{
+    m_keys.clear();
+    m_keys.reserve(rows.size());
+    for (const FontItem& item : rows)
+        m_keys.insert(keyOf(item));
+}
+
+void CatalogSelection::drop(const QSet<QString>& keys, const QSet<QString>& goneFamilies)
+{
+    for (const QString& key : keys)
+        m_keys.remove(key);
+    m_keys.removeIf([&goneFamilies](const QString& key) { return goneFamilies.contains(familyOfKey(key)); });
+}
+
+bool CatalogSelection::recompute(const HeldRows& lists, bool wholeLibraryShown)
+{
+    if (m_keys.isEmpty()) {
+        m_ids.clear();
+        return false;
+    }
+    const qsizetype before = m_keys.size();
+    // The whole library on show: a family it no longer has is gone.
+    if (wholeLibraryShown) {
+        QSet<QString> families;
+        for (const QList<FontItem>* list : {&lists.allRows, &lists.googleRows})
+            for (const FontItem& item : *list)
+                families.insert(rowFamilyKey(item.family));
+        m_keys.removeIf([&families](const QString& key) { return !families.contains(familyOfKey(key)); });
+    }
+    m_ids.clear();
+    for (const FontItem& item : lists.allRows)
+        if (m_keys.contains(rowFamilyKey(item.family)))
+            m_ids.insert(item.familyId);
+    for (const FontItem& item : lists.rows)
+        if (m_keys.contains(keyOf(item)))
+            m_ids.insert(item.familyId);
+    return m_keys.size() != before;
+}
+
+bool CatalogSelection::describingRow(const ShownRows& rows, FontItem& out) const
+{
+    if (m_anchor >= 0 && m_anchor < rows.size() && m_ids.contains(rows.at(m_anchor).familyId)) {
+        out = rows.at(m_anchor);
+        return true;
+    }
+    for (const FontItem& row : rows) {
+        if (m_ids.contains(row.familyId)) {
+            out = row;
+            return true;
+        }
+    }
+    return false;
+}
+
+CatalogSelection::Flags CatalogSelection::flagsOver(const ShownRows& rows) const
+{
+    Flags flags;
+    for (const FontItem& item : rows) {
+        if (!m_ids.contains(item.familyId))
+            continue;
+        flags.hasActive = flags.hasActive || item.isActivated;
+        flags.allFavorite = flags.allFavorite && item.isFavorite;
+        if (flags.hasActive && !flags.allFavorite)
+            break;
+    }
+    return flags;
+}

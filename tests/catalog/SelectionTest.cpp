@@ -1,0 +1,125 @@
+// The grid's selection on its own: kept by family (or style) key, so it
+// follows the families through new loads and orders; ids follow the rows
+// held now, and the keys of families the library lost are dropped.
+#include "catalog/model/CatalogRowStore.h"
+#include "catalog/views/CatalogSelection.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+FontItem familyRow(int id, const QString& family)
+{
+    FontItem row;
+    row.familyId = id;
+    row.family = family;
+    row.filePath = QStringLiteral("/fonts/%1.ttf").arg(family);
+    return row;
+}
+
+// A row of one style, its id made from its file and style as the ungrouped
+// views make it.
+FontItem styleRow(const QString& family, const QString& style)
+{
+    FontStyleItem s;
+    s.styleName = style;
+    s.filePath = QStringLiteral("/fonts/%1-%2.ttf").arg(family, style);
+    FontItem row;
+    row.family = family;
+    row.filePath = s.filePath;
+    row.styles = {s};
+    row.familyId = static_cast<int32_t>(qHash(s.filePath + QLatin1Char('_') + s.styleName) & 0x7fffffffu);
+    return row;
+}
+
+HeldRows heldOf(const QList<FontItem>& held, const QList<FontItem>& shown)
+{
+    HeldRows lists;
+    lists.allRows = held;
+    lists.rows = shown;
+    return lists;
+}
+
+TEST(CatalogSelection, KeysFollowFamiliesThroughNewLoads)
+{
+    const QList<FontItem> first = {familyRow(1, "Alpha"), familyRow(2, "Bravo"), familyRow(3, "Charlie")};
+    CatalogSelection selection;
+    HeldRows lists = heldOf(first, first);
+    selection.addRange(lists.rows, 0, 1, 1);
+    selection.recompute(lists, false);
+    EXPECT_EQ(selection.count(), 2);
+    EXPECT_TRUE(selection.containsId(1));
+    EXPECT_TRUE(selection.containsId(2));
+
+    // Another load gives the same families other ids, in another order, and
+    // gives Bravo's old id to a family never selected.
+    const QList<FontItem> second = {familyRow(2, "Charlie"), familyRow(7, "Bravo"), familyRow(9, "Alpha")};
+    lists = heldOf(second, second);
+    EXPECT_FALSE(selection.recompute(lists, false));
+    EXPECT_EQ(selection.ids(), (QSet<int>{7, 9}));
+    EXPECT_FALSE(selection.containsId(2)) << "an id inherited by another family is not selected";
+
+    FontItem described;
+    ASSERT_TRUE(selection.describingRow(lists.rows, described));
+    EXPECT_EQ(described.family, QStringLiteral("Bravo")) << "the anchor row (1) is selected";
+}
+
+TEST(CatalogSelection, FamiliesTheWholeLibraryLostAreDropped)
+{
+    const QList<FontItem> rows = {familyRow(1, "Alpha"), familyRow(2, "Bravo")};
+    CatalogSelection selection;
+    HeldRows lists = heldOf(rows, rows);
+    selection.selectAllOf(lists.rows);
+    const QList<FontItem> fewer = {familyRow(1, "Alpha")};
+    lists = heldOf(fewer, fewer);
+    EXPECT_FALSE(selection.recompute(lists, false)) << "a filtered view keeps what it does not show";
+    EXPECT_EQ(selection.count(), 2);
+    EXPECT_TRUE(selection.recompute(lists, true));
+    EXPECT_EQ(selection.count(), 1);
+    EXPECT_EQ(selection.ids(), (QSet<int>{1}));
+}
+
+TEST(CatalogSelection, AStyleRowIsSelectedApartFromItsFamily)
+{
+    const FontItem bold = styleRow("Alpha", "Bold");
+    const FontItem regular = styleRow("Alpha", "Regular");
+    const QString key = CatalogSelection::keyOf(bold);
+    EXPECT_TRUE(CatalogSelection::isStyleKey(key));
+    EXPECT_EQ(CatalogSelection::familyOfKey(key), QStringLiteral("alpha"));
+    EXPECT_FALSE(CatalogSelection::isStyleKey(CatalogSelection::keyOf(familyRow(1, "Alpha"))));
+
+    CatalogSelection selection;
+    HeldRows lists = heldOf({}, QList<FontItem>{regular, bold});
+    selection.toggle(key, 1);
+    selection.recompute(lists, false);
+    EXPECT_TRUE(selection.containsId(bold.familyId));
+    EXPECT_FALSE(selection.containsId(regular.familyId));
+
+    selection.drop({}, {QStringLiteral("alpha")});
+    EXPECT_TRUE(selection.isEmpty()) << "a family that went takes its styles' keys along";
+}
+
+TEST(CatalogSelection, FlagsDescribeTheSelectedShownRows)
+{
+    FontItem active = familyRow(1, "Alpha");
+    active.isActivated = true;
+    active.isFavorite = true;
+    FontItem plain = familyRow(2, "Bravo");
+    const QList<FontItem> rows = {active, plain};
+    CatalogSelection selection;
+    HeldRows lists = heldOf(rows, rows);
+    selection.selectOnly(CatalogSelection::keyOf(active), 0);
+    selection.recompute(lists, false);
+    CatalogSelection::Flags flags = selection.flagsOver(lists.rows);
+    EXPECT_TRUE(flags.hasActive);
+    EXPECT_TRUE(flags.allFavorite);
+    selection.toggle(CatalogSelection::keyOf(plain), 1);
+    selection.recompute(lists, false);
+    flags = selection.flagsOver(lists.rows);
+    EXPECT_TRUE(flags.hasActive);
+    EXPECT_FALSE(flags.allFavorite);
+    selection.selectOnly(QString(), 0);
+    EXPECT_TRUE(selection.isEmpty());
+}
+
+}  // namespace
