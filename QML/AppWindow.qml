@@ -177,48 +177,23 @@ ApplicationWindow {
     }
 
     // ---- Theme ------------------------------------------------------------
-    function applyStartupTheme() {
-        var mode = settingsCtrl.themeMode
-        if (mode === "dark") {
-            Theme.setPreset("dark")
-        } else if (mode === "custom") {
-            var json = settingsCtrl.customThemeJson
-            if (json && String(json).length > 0)
-                Theme.loadFromJson(String(json))
-            else
-                Theme.setPreset("light")
-        } else {
-            Theme.setPreset("light")
-        }
-    }
+    // The stored theme choice and the desktop's colour scheme reach the
+    // palette in the shell (app/ThemeChoice), not here.
 
     Connections {
         target: settingsCtrl
-        function onThemeModeChanged() {
-            var mode = settingsCtrl.themeMode
-            if (mode === "dark" || mode === "light")
-                Theme.setPreset(mode)
-            else if (mode === "custom" && settingsCtrl.customThemeJson && String(settingsCtrl.customThemeJson).length > 0)
-                Theme.loadFromJson(String(settingsCtrl.customThemeJson))
-        }
-        function onCustomThemeJsonChanged() {
-            if (settingsCtrl.themeMode === "custom" && settingsCtrl.customThemeJson
-                    && String(settingsCtrl.customThemeJson).length > 0)
-                Theme.loadFromJson(String(settingsCtrl.customThemeJson))
-        }
         function onPortableBackupRestored(mapped, skipped, reportPath) {
-            if (typeof FontLicenseStore !== "undefined" && typeof FontLicenseStore.reloadFromDisk === "function")
-                FontLicenseStore.reloadFromDisk()
-            syncReportModal.invoke("open", [mapped, skipped, reportPath])
+            fontLicenseStore.reloadFromDisk()
+            syncReportModal.show(function(v) { v.open(mapped, skipped, reportPath) })
         }
         function onAccountSwitchDetected(previousUser, newUser, snapshotPath) {
-            accountSwitchModal.invoke("open", [previousUser, newUser, snapshotPath])
+            accountSwitchModal.show(function(v) { v.open(previousUser, newUser, snapshotPath) })
         }
         function onFirstLoginCloudBackupFound(backupInfo) {
-            firstLoginCloudSyncModal.invoke("open", [backupInfo ? backupInfo : ({})])
+            firstLoginCloudSyncModal.show(function(v) { v.open(backupInfo ? backupInfo : ({})) })
         }
         function onSnapshotDiffReady(diffData) {
-            cloudSyncDiffModal.invoke("open", [diffData])
+            cloudSyncDiffModal.show(function(v) { v.open(diffData) })
         }
     }
 
@@ -297,15 +272,15 @@ ApplicationWindow {
     function runDetailSwitch(d) {
         var row = resolveDetailRow(d)
         detailRow = row
-        familyDetailModal.invoke("openForFont", [row, d.tab])
+        familyDetailModal.show(function(v) { v.openForFont(row, d.tab) })
         if (d.weight > 0)
-            familyDetailModal.invoke("setAxisValue", ["wght", d.weight])
+            familyDetailModal.show(function(v) { v.setAxisValue("wght", d.weight) })
         if (d.width > 0)
-            familyDetailModal.invoke("setAxisValue", ["wdth", d.width])
+            familyDetailModal.show(function(v) { v.setAxisValue("wdth", d.width) })
     }
 
     function runMatcherSwitch(m) {
-        fontMatcherModal.invoke("open", [])
+        fontMatcherModal.show(function(v) { v.open() })
         if (m.image.length > 0)
             matcherCtrl.loadDroppedImage(m.image)
         if (m.step > 1) {
@@ -331,7 +306,7 @@ ApplicationWindow {
         }
         if (c.mode.length > 0)
             compareCtrl.layoutMode = c.mode
-        compareStudioModal.invoke("open", [])
+        compareStudioModal.show(function(v) { v.open() })
     }
 
     function runSettingsSwitch(s) {
@@ -365,7 +340,7 @@ ApplicationWindow {
     Timer {
         id: doctorSwitchTimer
         interval: 500
-        onTriggered: fontDoctorModal.invoke("open", [rootWindow.startupRequests.doctor.tab])
+        onTriggered: fontDoctorModal.show(function(v) { v.open(rootWindow.startupRequests.doctor.tab) })
     }
     Timer {
         id: matcherSwitchTimer
@@ -391,7 +366,7 @@ ApplicationWindow {
     Timer {
         id: tagManagerSwitchTimer
         interval: 500
-        onTriggered: tagManagerModal.invoke("open", [])
+        onTriggered: tagManagerModal.show(function(v) { v.open() })
     }
 
     function armStartupSwitches(req) {
@@ -406,7 +381,6 @@ ApplicationWindow {
     }
 
     Component.onCompleted: {
-        applyStartupTheme()
         armStartupSwitches(parseStartupSwitches(Qt.application.arguments))
     }
 
@@ -444,12 +418,12 @@ ApplicationWindow {
     function openFamilyDetails(row, tab) {
         closeExclusiveStudioModals("detail")
         detailRow = row
-        familyDetailModal.invoke("openForFont", [row, tab === undefined ? -1 : tab])
+        familyDetailModal.show(function(v) { v.openForFont(row, tab === undefined ? -1 : tab) })
     }
 
     function openSettings(tab) {
         closeExclusiveStudioModals("settings")
-        settingsModal.invoke("open", [tab === undefined ? 0 : tab])
+        settingsModal.show(function(v) { v.open(tab === undefined ? 0 : tab) })
     }
 
     function openDesignerFoundryIndex(tab) {
@@ -459,45 +433,45 @@ ApplicationWindow {
 
     function openShortcutSheet() {
         closeExclusiveStudioModals("shortcuts")
-        keyboardShortcutsModal.invoke("open", [])
+        keyboardShortcutsModal.show(function(v) { v.open() })
     }
 
     function openPrintStudio(mode, p1, p2, p3) {
         closeExclusiveStudioModals("print")
         switch (mode) {
         case "style":
-            printStudioModal.invoke("openForFont", [p1, p2, p3])
+            printStudioModal.show(function(v) { v.openForFont(p1, p2, p3) })
             break
         case "family":
-            printStudioModal.invoke("openForFamily", [p1])
+            printStudioModal.show(function(v) { v.openForFamily(p1) })
             break
         case "glyph":
         case "glyphs":
-            printStudioModal.invoke("openForGlyphs", [p1, p2 ? p2 : "All Glyphs"])
+            printStudioModal.show(function(v) { v.openForGlyphs(p1, p2 ? p2 : "All Glyphs") })
             break
         case "collection":
-            printStudioModal.invoke("openForCollection", [p1, p2 ? p2 : ""])
+            printStudioModal.show(function(v) { v.openForCollection(p1, p2 ? p2 : "") })
             break
         case "selected":
-            printStudioModal.invoke("openForSelectedFonts", [])
+            printStudioModal.show(function(v) { v.openForSelectedFonts() })
             break
         default:
-            printStudioModal.invoke("openForFamily", [typeof p1 === "number" ? p1 : lastSelectedRow()])
+            printStudioModal.show(function(v) { v.openForFamily(typeof p1 === "number" ? p1 : lastSelectedRow()) })
         }
     }
 
     // The organisation views opened from a font card or the selection pill.
-    function openFontNotes(row, family, path) { fontNotesModal.invoke("openForFont", [row, family, path]) }
+    function openFontNotes(row, family, path) { fontNotesModal.show(function(v) { v.openForFont(row, family, path) }) }
     function openFontLicense(row, family, path, rawLicense) {
-        fontLicenseNotesModal.invoke("openForFont", [row, family, path, rawLicense ? rawLicense : ""])
+        fontLicenseNotesModal.show(function(v) { v.openForFont(row, family, path, rawLicense ? rawLicense : "") })
     }
     function openQuickTagPicker(trigger, pill) { quickTagPicker.openAt(trigger, pill) }
     // Dropped font files or an archive, brought in through the import dialog.
     function openFontImport(kind, paths) {
         if (kind === "zip")
-            fontImportModal.invoke("openForZip", [paths[0]])
+            fontImportModal.show(function(v) { v.openForZip(paths[0]) })
         else
-            fontImportModal.invoke("openForFonts", [paths])
+            fontImportModal.show(function(v) { v.openForFonts(paths) })
     }
     function openQuickCollectionPicker(trigger, pill) { quickCollectionPicker.openAt(trigger, pill) }
 
@@ -529,13 +503,13 @@ ApplicationWindow {
     function toggleDoctor() {
         toggleHost(fontDoctorModal, function() {
             closeExclusiveStudioModals("doctor")
-            fontDoctorModal.invoke("open", [0])
+            fontDoctorModal.show(function(v) { v.open(0) })
         })
     }
     function toggleMatcher() {
         toggleHost(fontMatcherModal, function() {
             closeExclusiveStudioModals("matcher")
-            fontMatcherModal.invoke("open", [])
+            fontMatcherModal.show(function(v) { v.open() })
         })
     }
     function toggleFoundry() {
@@ -544,7 +518,7 @@ ApplicationWindow {
     function openCompareStudio() {
         fontGrid.syncSelectedFontsToCompare()
         closeExclusiveStudioModals("compare")
-        compareStudioModal.invoke("open", [])
+        compareStudioModal.show(function(v) { v.open() })
     }
     function toggleCompare() {
         toggleHost(compareStudioModal, openCompareStudio)
@@ -646,12 +620,13 @@ ApplicationWindow {
             return fontGrid
         return null
     }
-    function dispatch(name, detailToo) {
+    // Hands the target to `use`, which calls its member directly.
+    function dispatch(use, detailToo) {
         if (isKeyboardInputActive())
             return
         var target = dispatchTarget(detailToo)
         if (target)
-            target[name]()
+            use(target)
     }
     function dispatchPreviewText() {
         if (isKeyboardInputActive() || anyModalOpen)
@@ -705,23 +680,23 @@ ApplicationWindow {
     Shortcut { sequence: "Alt+F4"; onActivated: rootWindow.close() }
 
     readonly property string favoriteSequence: seq("favorite", "Space")
-    Shortcut { sequence: rootWindow.favoriteSequence; onActivated: rootWindow.dispatch("toggleFavoriteShortcut", true) }
+    Shortcut { sequence: rootWindow.favoriteSequence; onActivated: rootWindow.dispatch(function(t) { t.toggleFavoriteShortcut() }, true) }
     Shortcut {
         sequence: "F"
         enabled: rootWindow.favoriteSequence !== "F" && rootWindow.favoriteSequence !== "Shift+F"
-        onActivated: rootWindow.dispatch("toggleFavoriteShortcut", true)
+        onActivated: rootWindow.dispatch(function(t) { t.toggleFavoriteShortcut() }, true)
     }
     Shortcut {
         sequence: "Shift+F"
         enabled: rootWindow.favoriteSequence !== "F" && rootWindow.favoriteSequence !== "Shift+F"
-        onActivated: rootWindow.dispatch("toggleFavoriteShortcut", true)
+        onActivated: rootWindow.dispatch(function(t) { t.toggleFavoriteShortcut() }, true)
     }
     readonly property string activationSequence: seq("activation", "A")
-    Shortcut { sequence: rootWindow.activationSequence; onActivated: rootWindow.dispatch("toggleActivationShortcut", true) }
+    Shortcut { sequence: rootWindow.activationSequence; onActivated: rootWindow.dispatch(function(t) { t.toggleActivationShortcut() }, true) }
     Shortcut {
         sequence: "Shift+A"
         enabled: rootWindow.activationSequence !== "Shift+A"
-        onActivated: rootWindow.dispatch("toggleActivationShortcut", true)
+        onActivated: rootWindow.dispatch(function(t) { t.toggleActivationShortcut() }, true)
     }
     readonly property string previewTextSequence: seq("previewText", "Return")
     Shortcut { sequence: rootWindow.previewTextSequence; onActivated: rootWindow.dispatchPreviewText() }
@@ -735,8 +710,8 @@ ApplicationWindow {
         onActivated: if (!rootWindow.isKeyboardInputActive() && !rootWindow.anyModalOpen) rootWindow.openShortcutSheet()
     }
     Shortcut { sequence: "Escape"; onActivated: rootWindow.handleEscape() }
-    Shortcut { sequence: "Up"; onActivated: rootWindow.dispatch("navigateUp", false) }
-    Shortcut { sequence: "Down"; onActivated: rootWindow.dispatch("navigateDown", false) }
+    Shortcut { sequence: "Up"; onActivated: rootWindow.dispatch(function(t) { t.navigateUp() }, false) }
+    Shortcut { sequence: "Down"; onActivated: rootWindow.dispatch(function(t) { t.navigateDown() }, false) }
     Shortcut {
         sequence: "Left"
         onActivated: if (!rootWindow.isKeyboardInputActive() && !rootWindow.anyModalOpen) fontGrid.navigateLeft()
@@ -807,12 +782,12 @@ ApplicationWindow {
         Connections {
             target: navigationSidebar
             function onSettingsRequested(tabIndex) { rootWindow.openSettings(tabIndex) }
-            function onFontDoctorRequested() { rootWindow.closeExclusiveStudioModals("doctor"); fontDoctorModal.invoke("open", [0]) }
-            function onVisualMatcherRequested() { rootWindow.closeExclusiveStudioModals("matcher"); fontMatcherModal.invoke("open", []) }
+            function onFontDoctorRequested() { rootWindow.closeExclusiveStudioModals("doctor"); fontDoctorModal.show(function(v) { v.open(0) }) }
+            function onVisualMatcherRequested() { rootWindow.closeExclusiveStudioModals("matcher"); fontMatcherModal.show(function(v) { v.open() }) }
             function onFoundryDesignerRequested() { rootWindow.openDesignerFoundryIndex(0) }
             function onPrintCollectionRequested(collectionId, name) { rootWindow.openPrintStudio("collection", collectionId, name) }
             function onCollectionSettingsRequested(collectionId, name, colour) {
-                tagSettingsModal.invoke("openForCollection", [collectionId, name, colour])
+                tagSettingsModal.show(function(v) { v.openForCollection(collectionId, name, colour) })
             }
         }
 
@@ -951,7 +926,7 @@ ApplicationWindow {
 
                 RightTaxonomySidebar {
                     id: rightSidebar
-                    onTagManagerRequested: function(autoTag) { tagManagerModal.invoke(autoTag ? "openAutoTag" : "open", []) }
+                    onTagManagerRequested: function(autoTag) { tagManagerModal.show(function(v) { if (autoTag) v.openAutoTag(); else v.open() }) }
                     anchors.right: parent.right
                     anchors.top: parent.top
                     anchors.bottom: parent.bottom
@@ -1072,7 +1047,7 @@ ApplicationWindow {
             function open(tab) {
                 var index = typeof tab === "number" ? tab
                           : (typeof tab === "string" && tab.toLowerCase() === "designer" ? 1 : 0)
-                invoke("open", [index])
+                show(function(v) { v.open(index) })
             }
         }
         Connections {
@@ -1093,7 +1068,7 @@ ApplicationWindow {
             z: 10000
             source: Qt.resolvedUrl("Views/MissingFontsModal.qml")
             isOpen: rootWindow.missingModalVisible
-            onIsOpenChanged: if (isOpen) deliver("open", [])
+            onIsOpenChanged: if (isOpen) whenReady(function(v) { v.open() })
             function open() { hostConnectorCtrl.missingModalVisible = true }
             function close() { hostConnectorCtrl.dismissMissingModal() }
             function finishClose() { hostConnectorCtrl.dismissMissingModal() }
@@ -1132,7 +1107,7 @@ ApplicationWindow {
         Connections {
             target: catalogModel
             function onBatchOperationWarning(count, isActivating) {
-                batchOperationWarningDialog.invoke("openForBatch", [count, isActivating])
+                batchOperationWarningDialog.show(function(v) { v.openForBatch(count, isActivating) })
             }
         }
 
@@ -1167,7 +1142,8 @@ ApplicationWindow {
             showStatusToast("Cannot uninstall a protected system font")
             return
         }
-        systemFontUninstallDialog.invoke("openForFont",
-            [row, family, status ? status.hasCopy === true : false, status && status.libraryPath ? status.libraryPath : ""])
+        var hasCopy = status ? status.hasCopy === true : false
+        var libraryPath = status && status.libraryPath ? status.libraryPath : ""
+        systemFontUninstallDialog.show(function(v) { v.openForFont(row, family, hasCopy, libraryPath) })
     }
 }

@@ -280,10 +280,6 @@ int runInteractive(int argc, char** argv, const QStringList& args)
         splashEngine->rootContext()->setContextProperty(QStringLiteral("catalogModel"), model.get());
         splashEngine->rootContext()->setContextProperty(QStringLiteral("Theme"), Theme::instance());
         splashEngine->rootContext()->setContextProperty(QStringLiteral("splashGifSource"), splashGifSource);
-        // The splash document sees the QML palette of its own engine; it
-        // takes the colours of the theme chosen above from this.
-        splashEngine->rootContext()->setContextProperty(QStringLiteral("splashThemeJson"),
-                                                        Theme::instance()->exportToJson());
         if (!splashDocument.isEmpty())
             splashEngine->addImportPath(QFileInfo(splashDocument).path());
         logInfo("Loading standalone SplashScreen from: " + splashUrl.toString().toStdString());
@@ -475,7 +471,7 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     root->setContextProperty(QStringLiteral("printCtrl"), print.get());
     root->setContextProperty(QStringLiteral("settingsCtrl"), settings.get());
     root->setContextProperty(QStringLiteral("hostConnectorCtrl"), host.get());
-    root->setContextProperty(QStringLiteral("FontLicenseStore"), new FontLicenseStore(app.get()));
+    root->setContextProperty(QStringLiteral("fontLicenseStore"), new FontLicenseStore(app.get()));
     root->setContextProperty(QStringLiteral("qtVersion"), QString::fromLatin1(qVersion()));
 
     // 25. Second command-line pass: the view the workspace opens on.

@@ -8,14 +8,12 @@ import ".."
 // where the user left it until its handle is double-clicked.
 Item {
     id: pill
-
-    readonly property bool hasModel: typeof catalogModel !== "undefined" && catalogModel !== null
-    readonly property int selectedCount: hasModel ? catalogModel.selectedCount || 0 : 0
+    readonly property int selectedCount: catalogModel.selectedCount
     readonly property bool isShown: selectedCount > 0
     readonly property bool isBatchActive: optimisticActive !== -1 ? optimisticActive === 1
-                                                                   : hasModel && catalogModel.hasSelectedActive === true
-    readonly property bool isBatchFav: selectedCount > 0 && hasModel && catalogModel.areAllSelectedFavorite === true
-    readonly property bool isFavoritesView: hasModel && catalogModel.filterMode === 2
+                                                                   : catalogModel.hasSelectedActive === true
+    readonly property bool isBatchFav: selectedCount > 0 && catalogModel.areAllSelectedFavorite === true
+    readonly property bool isFavoritesView: catalogModel.filterMode === 2
     property bool isUserDragged: false
     // The state the toggle shows right after a click, until the model says.
     property int optimisticActive: -1
@@ -25,7 +23,6 @@ Item {
     // same button again) finds it closed.
     property bool collectionPickerOpen: false
     property bool tagPickerOpen: false
-    readonly property bool hasWindow: typeof rootWindow !== "undefined" && rootWindow !== null
 
     readonly property string toggleTip: (isBatchActive ? "Click to deactivate " : "Click to activate ") + selectedCount
                                         + (selectedCount === 1 ? " font" : " fonts") + " (or drag to move)"
@@ -61,7 +58,7 @@ Item {
     function toggleCollectionPicker(trigger) {
         var open = !collectionPickerOpen
         closePickers()
-        if (!open || !hasWindow || typeof rootWindow.openQuickCollectionPicker !== "function")
+        if (!open)
             return
         collectionPickerOpen = true
         rootWindow.openQuickCollectionPicker(trigger, pill)
@@ -69,7 +66,7 @@ Item {
     function toggleTagPicker(trigger) {
         var open = !tagPickerOpen
         closePickers()
-        if (!open || !hasWindow || typeof rootWindow.openQuickTagPicker !== "function")
+        if (!open)
             return
         tagPickerOpen = true
         rootWindow.openQuickTagPicker(trigger, pill)
@@ -97,7 +94,7 @@ Item {
             closePickers()
     }
     Connections {
-        target: pill.hasModel ? catalogModel : null
+        target: catalogModel
         ignoreUnknownSignals: true
         function onSelectionStateChanged() { pill.optimisticActive = -1 }
         function onSelectedCountChanged() { pill.optimisticActive = -1 }

@@ -8,16 +8,16 @@ Popup {
     id: picker
     objectName: "quickCollectionPicker"
 
-    property var catalog: typeof catalogModel !== "undefined" ? catalogModel : null
-    property var win: typeof rootWindow !== "undefined" ? rootWindow : null
+    property var catalog: catalogModel
+    property var win: rootWindow
     property string lastToast: ""
     property alias typedText: field.text
-    readonly property var collections: catalog && catalog.collections ? catalog.collections : []
+    readonly property var collections: catalog.collections
     readonly property string filterText: field.text.trim().toLowerCase()
     readonly property var shownCollections: collections.filter(function(c) {
         return filterText.length === 0 || String(c.name).toLowerCase().indexOf(filterText) >= 0
     })
-    readonly property bool showingCollection: !!catalog && catalog.filterMode === 7
+    readonly property bool showingCollection: catalog.filterMode === 7
                                               && String(catalog.activeCollectionId || "").length > 0
 
     parent: Overlay.overlay
@@ -37,8 +37,7 @@ Popup {
 
     function toast(message, icon) {
         lastToast = message
-        if (win && typeof win.showStatusToast === "function")
-            win.showStatusToast(message, icon)
+        win.showStatusToast(message, icon)
     }
 
     function placeBeside(trigger, pill) {
@@ -85,8 +84,6 @@ Popup {
     // Walks the typed path from the top level, creating what is missing,
     // and adds the selection to its last collection.
     function applyPath(text) {
-        if (!catalog)
-            return false
         var segments = String(text).split("/").map(function(s) { return s.trim() })
                                                .filter(function(s) { return s.length > 0 })
         if (segments.length === 0)
@@ -139,7 +136,7 @@ Popup {
                 Text { text: "COLLECTIONS"; font.family: Theme.fontUi; font.pixelSize: 11; font.weight: Font.Bold; font.letterSpacing: 0.6; color: Theme.textPrimary }
                 Text {
                     textFormat: Text.PlainText
-                    text: (picker.catalog ? picker.catalog.selectedCount : 0) + " sel"
+                    text: picker.catalog.selectedCount + " sel"
                     font.family: Theme.fontUi; font.pixelSize: 11
                     color: Theme.colorAccentText
                 }

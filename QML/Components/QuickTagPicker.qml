@@ -8,15 +8,15 @@ Popup {
     id: picker
     objectName: "quickTagPicker"
 
-    property var catalog: typeof catalogModel !== "undefined" ? catalogModel : null
-    property var win: typeof rootWindow !== "undefined" ? rootWindow : null
+    property var catalog: catalogModel
+    property var win: rootWindow
     property string lastToast: ""
     property alias typedText: field.text
     readonly property string filterText: field.text.replace(/^#+/, "").trim().toLowerCase()
-    readonly property var tags: catalog && catalog.userTags ? catalog.userTags : []
+    readonly property var tags: catalog.userTags
     readonly property var appliedIds: {
         var ids = {}
-        var applied = catalog && catalog.selectedFontTags ? catalog.selectedFontTags : []
+        var applied = catalog.selectedFontTags
         for (var i = 0; i < applied.length; ++i)
             ids[applied[i].id] = true
         return ids
@@ -42,8 +42,7 @@ Popup {
 
     function toast(message, icon) {
         lastToast = message
-        if (win && typeof win.showStatusToast === "function")
-            win.showStatusToast(message, icon)
+        win.showStatusToast(message, icon)
     }
 
     // Beside the pill: left of it when there is room, else right; centred on
@@ -83,8 +82,6 @@ Popup {
     // Applies every non-empty part of a comma-separated list: existing tags
     // (any letter case) are assigned, new ones created and assigned.
     function applyTyped(text) {
-        if (!catalog)
-            return 0
         var parts = String(text).split(",")
         var count = 0
         for (var i = 0; i < parts.length; ++i) {
@@ -106,8 +103,6 @@ Popup {
     }
 
     function toggleTag(tag) {
-        if (!catalog)
-            return
         if (appliedIds[tag.id])
             catalog.removeTagFromSelected(tag.id)
         else
@@ -131,7 +126,7 @@ Popup {
                 Text { text: "QUICK TAGS"; font.family: Theme.fontUi; font.pixelSize: 11; font.weight: Font.Bold; font.letterSpacing: 0.6; color: Theme.textPrimary }
                 Text {
                     textFormat: Text.PlainText
-                    text: (picker.catalog ? picker.catalog.selectedCount : 0) + " sel"
+                    text: picker.catalog.selectedCount + " sel"
                     font.family: Theme.fontUi; font.pixelSize: 11
                     color: Theme.colorAccentText
                 }
@@ -241,8 +236,7 @@ Popup {
             iconName: "info"
             onClicked: {
                 picker.close()
-                if (picker.catalog)
-                    picker.catalog.isRightBarOpen = true
+                picker.catalog.isRightBarOpen = true
             }
         }
     }

@@ -69,12 +69,7 @@ Flickable {
                 }
                 DetailButton {
                     text: "Show in folder"
-                    onClicked: {
-                        if (typeof catalogModel.revealInExplorer === "function")
-                            catalogModel.revealInExplorer(info.d.filePath)
-                        else if (info.d.folderPath)
-                            Qt.openUrlExternally("file://" + info.d.folderPath)
-                    }
+                    onClicked: catalogModel.revealInExplorer(info.d.filePath)
                 }
             }
         }

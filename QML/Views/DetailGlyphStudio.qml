@@ -48,12 +48,8 @@ Item {
         if (view.sourceOrigin === "GOOGLE" && !view.isDownloaded && Logic.isWebAddress(view.filePath))
             catalogModel.downloadFontForInspection(row)
         // A large font's first listing is built off the GUI thread.
-        if (typeof catalogModel.prepareFontGlyphs === "function") {
-            waitingForGlyphs = true
-            catalogModel.prepareFontGlyphs(row, path)
-        } else {
-            loadCategories()
-        }
+        waitingForGlyphs = true
+        catalogModel.prepareFontGlyphs(row, path)
     }
 
     Connections {

@@ -358,21 +358,12 @@ Rectangle {
     // ---- Messages and the clipboard ----------------------------------------------------------
     function toast(message) {
         lastToast = message
-        if (typeof rootWindow !== "undefined" && rootWindow && rootWindow.showStatusToast)
-            rootWindow.showStatusToast(message, "check", Theme.accentOrange)
+        rootWindow.showStatusToast(message, "check", Theme.accentOrange)
     }
 
     function copyText(text) {
-        if (typeof catalogModel.copyToClipboard === "function") {
-            catalogModel.copyToClipboard(text)
-            return
-        }
-        clipboardHelper.text = text
-        clipboardHelper.selectAll()
-        clipboardHelper.copy()
-        clipboardHelper.text = ""
+        catalogModel.copyToClipboard(text)
     }
-    TextEdit { id: clipboardHelper; visible: false }
 
     function refreshFontDetails() {
         if (fontRow < 0)
@@ -512,8 +503,7 @@ Rectangle {
             Item { Layout.fillWidth: true }
             DetailButton {
                 text: "Print"
-                onClicked: if (typeof rootWindow !== "undefined" && rootWindow.openPrintStudio)
-                               rootWindow.openPrintStudio(root.currentTab === 3 ? "glyph" : "family", root.fontRow)
+                onClicked: rootWindow.openPrintStudio(root.currentTab === 3 ? "glyph" : "family", root.fontRow)
             }
             DetailButton { text: "\u2013"; onClicked: { var w = root.Window.window; if (w) w.showMinimized() } }
             DetailButton {

@@ -7,7 +7,7 @@ import "../Components"
 // folder, or into one of the watched folders.
 Item {
     id: modal
-    property var catalog: typeof catalogModel !== "undefined" ? catalogModel : null
+    property var catalog: catalogModel
 
     property bool isOpen: false
     property string importType: "fonts"  // "fonts" or "zip"
@@ -18,7 +18,7 @@ Item {
     property string newFolderName: ""
     property string newFolderLocation: ""
     property string selectedExistingFolder: ""
-    readonly property var availableFolders: catalog && catalog.watchedFolders ? catalog.watchedFolders : []
+    readonly property var availableFolders: catalog.watchedFolders ? catalog.watchedFolders : []
     readonly property bool isZip: importType === "zip"
     readonly property bool canConfirm: selectedOption === 0
         ? newFolderName.trim().length > 0 && newFolderLocation.trim().length > 0
@@ -47,8 +47,7 @@ Item {
         return dot > 0 ? name.substring(0, dot) : name
     }
     function defaultLocation() {
-        return catalog && typeof catalog.defaultImportLocation === "function"
-            ? catalog.defaultImportLocation() : "Fonts"
+        return catalog.defaultImportLocation()
     }
     function setDefaultsAndOpen() {
         var folders = availableFolders
@@ -97,16 +96,12 @@ Item {
             selectedExistingFolder = availableFolders[0].path
     }
     function browseLocation() {
-        if (!catalog)
-            return
         var chosen = catalog.pickFolder("Select Folder Location")
         if (chosen && String(chosen).length > 0)
             newFolderLocation = chosen
     }
 
     function confirmAction() {
-        if (!catalog)
-            return
         var target = ""
         var watch = false
         if (selectedOption === 0) {

@@ -576,9 +576,7 @@ Rectangle {
             if (t && themeIsDark(t) === dark)
                 list.push(t)
         }
-        var builtIn = dark
-            ? { name: "Dark Graphite", canvas: "#0b0d11", surface: "#161922", border: "#262b38", accent: "#ff7a1a" }
-            : { name: "Light Minimalist", canvas: "#ffffff", surface: "#f4f4f5", border: "#e5e5e5", accent: "#f15a24" }
+        var builtIn = dark ? Theme.presets.dark : Theme.presets.light
         var found = list.some(function(t) { return String(t.name).toLowerCase() === builtIn.name.toLowerCase() })
         if (!found)
             list.unshift(builtIn)

@@ -20,7 +20,7 @@ Item {
     readonly property string appVersion: settingsCtrl.currentAppVersion ? settingsCtrl.currentAppVersion : "1.0.427"
     readonly property Item loadedTab: tabLoader.item
     // Where the tabs' toasts and the specimen colour overrides live.
-    readonly property var mainWindow: typeof rootWindow !== "undefined" ? rootWindow : null
+    readonly property var mainWindow: rootWindow
     signal closed()
     signal updateDetailsRequested()
 

@@ -7,7 +7,7 @@ import "../Components"
 // first when the library holds no other copy of it.
 Item {
     id: dialog
-    property var catalog: typeof catalogModel !== "undefined" ? catalogModel : null
+    property var catalog: catalogModel
 
     property bool isOpen: false
     property int fontRow: -1
@@ -32,7 +32,7 @@ Item {
         libraryPath = libPath ? libPath : ""
         backupDestination = ""
         if (!hasCopy) {
-            var folders = catalog && catalog.watchedFolders ? catalog.watchedFolders : []
+            var folders = catalog.watchedFolders ? catalog.watchedFolders : []
             backupDestination = folders.length > 0 ? String(folders[0].path) : ""
         }
         isOpen = true
@@ -55,8 +55,6 @@ Item {
         uninstalled(row, family, doBackup, folder)
     }
     function browseBackup() {
-        if (!catalog)
-            return
         var chosen = catalog.pickFolder("Select Backup Destination Folder")
         if (chosen && String(chosen).length > 0)
             backupDestination = chosen

@@ -10,11 +10,7 @@ import "../Components"
 // controls it is the handle that moves the frameless window.
 Rectangle {
     id: bar
-
-    readonly property bool hasModel: typeof catalogModel !== "undefined" && catalogModel !== null
-    readonly property bool hasSettings: typeof settingsCtrl !== "undefined" && settingsCtrl !== null
-    readonly property bool hasWindow: typeof rootWindow !== "undefined" && rootWindow !== null
-    readonly property real storedPreviewSize: hasSettings && settingsCtrl.defaultPreviewSize !== undefined
+    readonly property real storedPreviewSize: settingsCtrl.defaultPreviewSize !== undefined
                                               ? Number(settingsCtrl.defaultPreviewSize) : 0
 
     // Taken from the settings once, when the bar is complete: a binding
@@ -22,21 +18,21 @@ Rectangle {
     property real currentFontSize: 36
     property string currentSpecimenText: "Sphinx of black quartz, judge my vow."
     // The window this bar sizes columns for; the main window unless a host says otherwise.
-    property var window: hasWindow ? rootWindow : null
+    property var window: rootWindow
 
     signal fontSizeChanged(real size)
     signal densityChanged(int cols)
     signal filterDrawerToggled()
     signal shortcutsRequested()
 
-    readonly property int gridColumns: hasModel && catalogModel.gridColumns !== undefined ? catalogModel.gridColumns : 1
-    readonly property bool groupByFamily: hasModel ? catalogModel.groupByFamily !== false : true
-    readonly property int sortMode: hasModel && catalogModel.sortMode !== undefined ? catalogModel.sortMode : 0
-    readonly property bool sidebarVisible: hasWindow ? rootWindow.sidebarVisible !== false : true
-    readonly property int previewAlignment: hasWindow && rootWindow.previewAlignment !== undefined
+    readonly property int gridColumns: catalogModel.gridColumns !== undefined ? catalogModel.gridColumns : 1
+    readonly property bool groupByFamily: catalogModel.groupByFamily !== false
+    readonly property int sortMode: catalogModel.sortMode !== undefined ? catalogModel.sortMode : 0
+    readonly property bool sidebarVisible: rootWindow.sidebarVisible !== false
+    readonly property int previewAlignment: rootWindow.previewAlignment !== undefined
                                             ? rootWindow.previewAlignment : 0
-    readonly property string globalCasing: hasWindow && rootWindow.globalCasing ? String(rootWindow.globalCasing) : "none"
-    readonly property bool anyModalOpen: hasWindow && rootWindow.anyModalOpen === true
+    readonly property string globalCasing: rootWindow.globalCasing ? String(rootWindow.globalCasing) : "none"
+    readonly property bool anyModalOpen: rootWindow.anyModalOpen === true
 
     // The widest grid the window has room for.
     readonly property int maxColumns: {
@@ -53,7 +49,7 @@ Rectangle {
     }
     onMaxColumnsChanged: limitColumns()
     function limitColumns() {
-        if (hasModel && catalogModel.gridColumns !== undefined && maxColumns < catalogModel.gridColumns) {
+        if (catalogModel.gridColumns !== undefined && maxColumns < catalogModel.gridColumns) {
             catalogModel.gridColumns = maxColumns
             densityChanged(maxColumns)
         }
@@ -75,13 +71,11 @@ Rectangle {
         if (anyModalOpen)
             return
         catalogModel.groupByFamily = !catalogModel.groupByFamily
-        if (hasWindow) {
-            if (catalogModel.groupByFamily)
-                rootWindow.showStatusToast("Grouped by Font Family", "layers", Theme.accentOrange)
-            else
-                rootWindow.showStatusToast("Displaying All Styles as Individual Cards", "format_list_bulleted",
-                                           Theme.accentOrange)
-        }
+        if (catalogModel.groupByFamily)
+            rootWindow.showStatusToast("Grouped by Font Family", "layers", Theme.accentOrange)
+        else
+            rootWindow.showStatusToast("Displaying All Styles as Individual Cards", "format_list_bulleted",
+                                       Theme.accentOrange)
     }
     function cycleAlignment() { rootWindow.previewAlignment = (previewAlignment + 1) % 3 }
     function cycleCasing() {
@@ -94,7 +88,7 @@ Rectangle {
         if (Math.abs(sizeSlider.value - currentFontSize) > 0.001)
             sizeSlider.value = currentFontSize
         var rounded = Math.round(currentFontSize)
-        if (hasSettings && settingsCtrl.defaultPreviewSize !== undefined && settingsCtrl.defaultPreviewSize !== rounded)
+        if (settingsCtrl.defaultPreviewSize !== undefined && settingsCtrl.defaultPreviewSize !== rounded)
             settingsCtrl.defaultPreviewSize = rounded
     }
 
@@ -103,8 +97,7 @@ Rectangle {
             currentFontSize = storedPreviewSize
             sizeSlider.value = storedPreviewSize
         }
-        if (hasModel)
-            catalogModel.setCustomPreviewText(currentSpecimenText)
+        catalogModel.setCustomPreviewText(currentSpecimenText)
         limitColumns()
     }
 
@@ -116,10 +109,8 @@ Rectangle {
     // The window moves by the bar; a double click maximises or restores it.
     MouseArea {
         anchors.fill: parent
-        onPressed: if (bar.hasWindow && typeof rootWindow.startSystemMove === "function") rootWindow.startSystemMove()
+        onPressed: rootWindow.startSystemMove()
         onDoubleClicked: {
-            if (!bar.hasWindow)
-                return
             if (rootWindow.visibility === Window.Maximized)
                 rootWindow.showNormal()
             else
@@ -223,8 +214,8 @@ Rectangle {
         ToolButton {
             id: filterButton
             objectName: "filterButton"
-            readonly property bool active: bar.hasModel && catalogModel.hasActiveFilters === true
-            readonly property int count: bar.hasModel && catalogModel.activePropertyFilterCount !== undefined
+            readonly property bool active: catalogModel.hasActiveFilters === true
+            readonly property int count: catalogModel.activePropertyFilterCount !== undefined
                                          ? catalogModel.activePropertyFilterCount : 0
             icon: "tune"
             highlighted: active
@@ -342,7 +333,7 @@ Rectangle {
         }
         ToolButton {
             objectName: "rightBarButton"
-            readonly property bool open: bar.hasModel && catalogModel.isRightBarOpen === true
+            readonly property bool open: catalogModel.isRightBarOpen === true
             icon: "tag"
             iconSize: 17
             highlighted: open
@@ -393,9 +384,9 @@ Rectangle {
                   tooltip: "Tutorials and documentation will be available soon" },
                 { isSeparator: true },
                 { text: function() {
-                      if (bar.hasSettings && settingsCtrl.isCheckingUpdate === true)
+                      if (settingsCtrl.isCheckingUpdate === true)
                           return "Checking updates..."
-                      var v = bar.hasSettings && settingsCtrl.currentAppVersion ? String(settingsCtrl.currentAppVersion)
+                      var v = settingsCtrl.currentAppVersion ? String(settingsCtrl.currentAppVersion)
                                                                                : String(Qt.application.version)
                       return "v" + v
                   },

@@ -1,5 +1,8 @@
 // Qt Quick Test runner for the views. Besides the engine set-up it offers
 // the tests:
+// - the program's palette (app/Theme) as the context property "Theme", as
+//   the shell gives it to every engine, and the program's licence store
+//   as "fontLicenseStore";
 // - a stand-in for the settings controller's two text-file helpers, which
 //   the shortcut store reads and writes its file through;
 // - the program's own controller classes as QML types (module
@@ -7,6 +10,7 @@
 //   and a call to a member they lack fails the test;
 // - a failed run on any warning or error of the QML engine, including
 //   errors thrown inside signal handlers, which the engine only reports.
+#include "app/Theme.h"
 #include "catalog/FontCatalogModel.h"
 #include "catalog/organisation/FontLicenseStore.h"
 #include "connectors/HostConnectorController.h"
@@ -70,6 +74,11 @@ void recordQmlProblems(const QList<QQmlError>& errors)
 class SettingsFileStandIn : public QObject
 {
     Q_OBJECT
+    // The settings the views read when a test gives them no settings
+    // controller of its own, at the program's defaults.
+    Q_PROPERTY(QString defaultDuration MEMBER m_defaultDuration CONSTANT)
+    Q_PROPERTY(double scrollSpeed MEMBER m_scrollSpeed CONSTANT)
+    Q_PROPERTY(bool smoothScrolling MEMBER m_smoothScrolling CONSTANT)
 public:
     using QObject::QObject;
 
@@ -97,6 +106,11 @@ public:
         const QString target = localPath(path);
         return !QFile::exists(target) || QFile::remove(target);
     }
+
+private:
+    QString m_defaultDuration = QStringLiteral("today");
+    double m_scrollSpeed = 1.2;
+    bool m_smoothScrolling = true;
 };
 
 // Stands in for the specimen provider: a solid picture of the asked height in
@@ -146,12 +160,16 @@ public slots:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
         engine->rootContext()->setContextProperty(QStringLiteral("settingsCtrl"), &m_files);
+        engine->rootContext()->setContextProperty(QStringLiteral("Theme"), &m_theme);
+        engine->rootContext()->setContextProperty(QStringLiteral("fontLicenseStore"), &m_licences);
         connect(engine, &QQmlEngine::warnings, this, &recordQmlProblems);
         engine->addImageProvider(QStringLiteral("fontspecimen"), new SpecimenStandIn);
     }
 
 private:
     SettingsFileStandIn m_files;
+    Theme m_theme;
+    FontLicenseStore m_licences;
 };
 
 // The main window's tray icon needs the widgets application object, as in

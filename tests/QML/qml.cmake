@@ -14,7 +14,7 @@ set(KERNOVA_QML_TEST_ENV
 # The program's controller classes, which the tests and the screenshot run
 # give the main window.
 set(KERNOVA_QML_CONTROLLER_LIBS kernova_catalog kernova_settings kernova_connectors kernova_matcher
-  kernova_print kernova_doctor)
+  kernova_print kernova_doctor kernova_app)
 
 # Qt Quick Test runner over tests/QML/tst_*.qml; the tests import the views
 # straight from the source QML folder.

@@ -35,6 +35,21 @@ Item {
         property int aiClassificationCurrent: 0
         property int aiClassificationTotal: 0
         property var familyRows: ({ "Inter": 4 })
+        property int sortMode: 0
+        property int gridColumns: 3
+        property int recentTimeFrame: 0
+        property var collections: []
+        property var userTags: []
+        property var selectedFontTags: []
+        function getComprehensiveFontDetails(row, customPath) { return {} }
+        // What the grid asks of the rows it shows.
+        property bool isLoading: false
+        property bool isFetchingMore: false
+        function updateVisibleViewport(first, last, height) {}
+        function index(row, column) { return null }
+        function canFetchMore(parent) { return false }
+        function enableFetchMore() {}
+        function fetchMore(parent) {}
         property var calls: []
         function clearFilterTags() { clearedTags++; activeFilterTagCount = 0 }
         property int clearedSelections: 0
@@ -115,6 +130,9 @@ Item {
         property string cloudSyncStatus: "IDLE"
         property string lastCloudSyncTime: ""
         property int trayEnters: 0
+        property real scrollSpeed: 1.2
+        property string defaultDuration: "today"
+        property bool smoothScrolling: true
         property int currentTab: 0
         function reloadFolders() {}
         function refreshConnectorProcessesAsync() {}
@@ -318,17 +336,16 @@ Item {
             // Each view's own way in; a view that has no "open" is opened
             // through the function the window uses for it.
             var entry = {
-                printStudioModal: ["openForSelectedFonts", []],
-                familyDetailModal: ["openForFont", [0, -1]],
-                tagSettingsModal: ["openForCollection", ["col_1", "Serif", "#ff0000"]],
-                timedActivationModal: ["openForFont", [0, "F0", "/fonts/f0.ttf"]],
-                fontLicenseNotesModal: ["openForFont", [0, "F0", "/fonts/f0.ttf", ""]],
-                fontNotesModal: ["openForFont", [0, "F0", "/fonts/f0.ttf"]]
+                printStudioModal: function(v) { v.openForSelectedFonts() },
+                familyDetailModal: function(v) { v.openForFont(0, -1) },
+                tagSettingsModal: function(v) { v.openForCollection("col_1", "Serif", "#ff0000") },
+                timedActivationModal: function(v) { v.openForFont(0, "F0", "/fonts/f0.ttf") },
+                fontLicenseNotesModal: function(v) { v.openForFont(0, "F0", "/fonts/f0.ttf", "") },
+                fontNotesModal: function(v) { v.openForFont(0, "F0", "/fonts/f0.ttf") }
             }
             // Open them in reverse, so opening order cannot explain the result.
             for (var i = order.length - 1; i >= 0; --i) {
-                var call = entry[order[i]] ? entry[order[i]] : ["open", []]
-                host(order[i]).invoke(call[0], call[1])
+                host(order[i]).show(entry[order[i]] ? entry[order[i]] : function(v) { v.open() })
             }
             for (var k = 0; k < order.length; ++k)
                 tryVerify(function() { return host(order[k]).isOpen }, 2000, order[k] + " open")
@@ -351,7 +368,7 @@ Item {
 
         function test_escapeInTextFieldOnlyTakesFocus() {
             var w = scene.window
-            host("fontNotesModal").invoke("openForFont", [0, "F0", "/fonts/f0.ttf"])
+            host("fontNotesModal").show(function(v) { v.openForFont(0, "F0", "/fonts/f0.ttf") })
             var field = findChild(w.contentItem, "globalSearchField")
             verify(field !== null)
             field.forceActiveFocus()
@@ -394,22 +411,6 @@ Item {
             compare(h.view.lastCall, data.expected)
             h.close()
             waitClosed("printStudioModal")
-        }
-
-        function test_themeFollowsSettings() {
-            compare(Theme.themeMode, "light")
-            settingsCtrl.themeMode = "dark"
-            compare(Theme.isDark, true)
-            settingsCtrl.themeMode = "other"
-            compare(Theme.isDark, true, "an unknown mode changes nothing")
-            settingsCtrl.customThemeJson = JSON.stringify({ name: "Paper", colors: { canvas: "#fdf6e3",
-                surface: "#eee8d5", border: "#d3cbb7", text: "#073642", textMuted: "#657b83", accent: "#cb4b16" } })
-            compare(Theme.themeName, "Dark Graphite", "custom JSON waits for the custom mode")
-            settingsCtrl.themeMode = "custom"
-            compare(Theme.themeName, "Paper")
-            compare(Theme.isDark, false)
-            settingsCtrl.themeMode = "light"
-            compare(Theme.themeName, "Light Minimalist")
         }
 
         function test_batchWarning_data() {

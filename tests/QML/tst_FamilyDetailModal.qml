@@ -49,6 +49,25 @@ Item {
         function fileExists(path) { return true }
         function toggleActivation(row, index) { record("toggle " + row + " " + index) }
         function toggleFavorite(row) { record("favorite " + row) }
+        // The glyph listing is made at once here; the program makes it off
+        // the GUI thread and says so by the same signal.
+        signal fontGlyphsReady(int readyRow, string readyPath)
+        function prepareFontGlyphs(row, path) { fontGlyphsReady(row, path) }
+        function copyToClipboard(text) { record("copy " + text) }
+        function revealInExplorer(path) { record("reveal " + path) }
+    }
+
+    // The main window as the view and its cards reach it.
+    QtObject {
+        id: rootWindow
+        property bool isWordWrap: false
+        property string customSpecimenBgColor: ""
+        property string customSpecimenTextColor: ""
+        property var toasts: []
+        function showStatusToast(message, icon, colour) { toasts = toasts.concat([message]) }
+        function openPrintStudio(mode, row) {}
+        function openFontLicense(row, family, path, rawLicense) {}
+        function openFontNotes(row, family, path) {}
     }
 
     Component {

@@ -30,6 +30,11 @@ Item {
         function runAiClassification(entire) { record(["classify", entire]) }
     }
     QtObject {
+        id: librarySettings
+        property bool autoSyncFolders: false
+        function setAutoSyncFolders(enabled) { autoSyncFolders = enabled }
+    }
+    QtObject {
         id: toasts
         property var shown: []
         function showStatusToast(message, icon) { shown = shown.concat([[message, icon]]) }
@@ -37,7 +42,7 @@ Item {
 
     FontImportModal { id: importModal; catalog: catalog }
     SystemFontUninstallDialog { id: uninstallDialog; catalog: catalog }
-    SettingsTabLibrary { id: libraryTab; catalog: catalog; settings: null; toastSink: toasts; visible: false }
+    SettingsTabLibrary { id: libraryTab; catalog: catalog; settings: librarySettings; toastSink: toasts; visible: false }
 
     SignalSpy { id: importClosed; target: importModal; signalName: "closed" }
     SignalSpy { id: uninstalledSpy; target: uninstallDialog; signalName: "uninstalled" }

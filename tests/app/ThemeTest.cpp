@@ -190,7 +190,7 @@ TEST(Theme, LoadFromJson)
         {"no name", "{\"colors\": {" + six + "}}", true, "Custom Theme", "#111111"},
         {"name not a string", "{\"name\": 4, \"colors\": {" + six + "}}", true, "Custom Theme", "#111111"},
         {"alpha colours", R"({"colors": {"canvas": "#80ff0000", "surface": "#222", "border": "#333333", "text": "white", "textMuted": "#999999", "accent": "#ff0000"}})",
-         true, "Custom Theme", "#FF0000"},
+         true, "Custom Theme", "#80FF0000"},
         {"textMuted missing", R"({"colors": {"canvas": "#111111", "surface": "#222222", "border": "#333333", "text": "#eeeeee", "accent": "#ff0000"}})",
          false, nullptr, nullptr},
         {"unparsable colour", R"({"colors": {"canvas": "#11", "surface": "#222222", "border": "#333333", "text": "#eeeeee", "textMuted": "#999999", "accent": "#ff0000"}})",
@@ -219,7 +219,7 @@ TEST(Theme, LoadFromJson)
 TEST(Theme, ExportToJson)
 {
     Theme t;
-    EXPECT_EQ(t.exportToJson("  Ada  "),
+    EXPECT_EQ(t.exportToJson(QString(), "  Ada  "),
               "{\n"
               "  \"name\": \"Light Minimalist\",\n"
               "  \"version\": \"1.0\",\n"
@@ -245,7 +245,7 @@ TEST(Theme, ExportToJson)
         Theme src;
         src.applyCustomTheme(QColor("#010203"), QColor("#0a0b0c"), QColor("#a0b0c0"), QColor("#fefefe"),
                              QColor("#808080"), QColor("#123456"), c.themeName);
-        const QString doc = src.exportToJson(c.author);
+        const QString doc = src.exportToJson(QString(), c.author);
         const QJsonObject o = QJsonDocument::fromJson(doc.toUtf8()).object();
         EXPECT_EQ(o.value("name").toString(), c.themeName) << c.name;
         EXPECT_EQ(o.value("author").toString(), c.expectAuthor) << c.name;
