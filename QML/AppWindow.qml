@@ -568,15 +568,17 @@ ApplicationWindow {
         else
             openFilterDrawer()
     }
+    // The filter drawer once its loader has made it, else null.
+    readonly property AdvancedFilterDrawer filterDrawer: filterDrawerLoader.item as AdvancedFilterDrawer
     function handOverDrawerFilters() {
-        var drawer = filterDrawerLoader.item
+        var drawer = filterDrawer
         if (!drawer)
             return
-        if (pendingDrawerTab >= 0 && drawer.currentTab !== undefined)
+        if (pendingDrawerTab >= 0)
             drawer.currentTab = pendingDrawerTab
-        if (pendingDrawerDesigner.length > 0 && drawer.designer !== undefined)
+        if (pendingDrawerDesigner.length > 0)
             drawer.designer = pendingDrawerDesigner
-        if (pendingDrawerFoundry.length > 0 && drawer.foundry !== undefined)
+        if (pendingDrawerFoundry.length > 0)
             drawer.foundry = pendingDrawerFoundry
         pendingDrawerTab = -1
         pendingDrawerDesigner = ""
@@ -593,11 +595,9 @@ ApplicationWindow {
         handOverDrawerFilters()
     }
     function applyDrawerFilters() {
-        var d = filterDrawerLoader.item
-        function v(name, fallback) { return d && d[name] !== undefined ? d[name] : fallback }
-        catalogModel.applyAdvancedFilters(v("designer", ""), v("foundry", ""), v("script", ""),
-             v("minGlyphs", 0), v("license", ""), v("isVariable", false), v("isColor", false),
-             v("isOtf", false), v("isTtf", false))
+        var d = filterDrawer
+        catalogModel.applyAdvancedFilters(d.designer, d.foundry, d.script, d.minGlyphs, d.license, d.isVariable,
+                                          d.isColor, d.isOtf, d.isTtf)
     }
 
     // ---- Keyboard ---------------------------------------------------------
@@ -835,8 +835,8 @@ ApplicationWindow {
                         active: false
                         source: Qt.resolvedUrl("Views/AdvancedFilterDrawer.qml")
                         clip: true
-                        height: rootWindow.filterDrawerOpen && item
-                                ? (item.implicitHeight > 0 ? item.implicitHeight : 160) : 0
+                        height: rootWindow.filterDrawerOpen && rootWindow.filterDrawer
+                                ? (rootWindow.filterDrawer.implicitHeight > 0 ? rootWindow.filterDrawer.implicitHeight : 160) : 0
                         Behavior on height { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
                         onLoaded: rootWindow.handOverDrawerFilters()
                     }

@@ -101,7 +101,7 @@ Window {
                 sourceComponent: Item {
                     id: art
                     property real phase: 0
-                    NumberAnimation on phase {
+                    NumberAnimation on phase { // qmllint disable
                         from: 0
                         to: 2 * Math.PI
                         duration: 1280

@@ -152,6 +152,7 @@ Item {
 
         // Drag handle.
         Item {
+            id: dragHandle
             objectName: "dragHandle"
             anchors.horizontalCenter: parent.horizontalCenter
             width: 32
@@ -166,8 +167,8 @@ Item {
                         width: 14
                         height: 2
                         radius: 1
-                        color: parent.parent.lit ? Theme.colorAccent : Theme.textMuted
-                        opacity: parent.parent.lit ? 0.9 : 0.4
+                        color: dragHandle.lit ? Theme.colorAccent : Theme.textMuted
+                        opacity: dragHandle.lit ? 0.9 : 0.4
                     }
                 }
             }
@@ -257,7 +258,7 @@ Item {
 
         Divider {}
 
-        RoundButton {
+        PillButton {
             objectName: "favoriteButton"
             icon: pill.isBatchFav || hovered ? "favorite" : "favorite_border"
             iconColor: pill.isBatchFav || hovered ? Theme.colorDanger : Theme.textMuted
@@ -266,7 +267,7 @@ Item {
             tip: pill.isBatchFav || pill.isFavoritesView ? "Remove from Favorites" : "Add to Favorites (Space)"
             onClicked: pill.toggleFavorites()
         }
-        RoundButton {
+        PillButton {
             objectName: "compareButton"
             readonly property bool allowed: pill.selectedCount >= 2
             icon: "compare_arrows"
@@ -296,7 +297,7 @@ Item {
         }
         Divider {}
 
-        RoundButton {
+        PillButton {
             objectName: "clearButton"
             diameter: 26
             icon: "close"
@@ -316,7 +317,7 @@ Item {
         color: Theme.borderColor
     }
 
-    component RoundButton: Rectangle {
+    component PillButton: Rectangle {
         id: button
         property string icon: ""
         property real iconSize: 16
@@ -357,7 +358,7 @@ Item {
     }
 
     // A button that opens one of the window's pickers; lit while it is open.
-    component PickerButton: RoundButton {
+    component PickerButton: PillButton {
         property bool open: false
         bordered: true
         iconSize: 16

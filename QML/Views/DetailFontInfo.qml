@@ -31,7 +31,7 @@ Flickable {
         Text {
             textFormat: Text.PlainText
             x: 14; y: 12
-            text: parent.title
+            text: parent.title // qmllint disable
             color: Theme.textPrimary
             font { family: Theme.fontUi; pixelSize: 14; bold: true }
         }

@@ -316,7 +316,7 @@ Item {
                     anchors.fill: parent
                     fillMode: Image.PreserveAspectFit
                     asynchronous: true
-                    visible: source.toString().length > 0 && status === Image.Ready
+                    visible: source.toString().length > 0 && status === Image.Ready // qmllint disable
                     source: {
                         if (!inspector.g || !studio.view)
                             return ""

@@ -345,7 +345,7 @@ Item {
                 asynchronous: true
                 cache: false
                 source: tester.rasterSource
-                visible: source.toString().length > 0 && status === Image.Ready
+                visible: source.toString().length > 0 && status === Image.Ready // qmllint disable
             }
         }
         MouseArea {

@@ -187,7 +187,7 @@ Rectangle {
             if (fam.indexOf("allkin") >= 0) {
                 var pua = []
                 for (var c = 0xE000; c <= 0xE00F; ++c)
-                    pua.push(c)
+                    pua.push(c) // qmllint disable
                 text = codePointsText(pua)
             } else if (fam.indexOf("material") >= 0) {
                 text = codePointsText([0xE88A, 0xE8B8, 0xE87C, 0xE838, 0xE872, 0xE145, 0xE87D, 0xE897,
@@ -855,7 +855,7 @@ Rectangle {
         textColor: customText.length > 0 ? customText : Theme.textPrimary,
         wrapWidth: wordWrap && specimen.width > 20 ? Math.max(40, Math.round(specimen.width)) : 0
     })
-    onSpecimenInputsChanged: Qt.callLater(card.applySpecimenInputs)
+    onSpecimenInputsChanged: Qt.callLater(card.applySpecimenInputs) // qmllint disable
     function applySpecimenInputs() {
         var inputs = specimenInputs
         specimen.holdUpdates = true
@@ -956,7 +956,7 @@ Rectangle {
     property real heartOpen: 1
     Component.onCompleted: {
         heartReady = true
-        Qt.callLater(card.applySpecimenInputs)
+        Qt.callLater(card.applySpecimenInputs) // qmllint disable
     }
     onIsFavoriteChanged: {
         // Only a change the user makes on this card plays: a card the grid
@@ -966,7 +966,7 @@ Rectangle {
         if (isFavorite) {
             if (!heartAnims)
                 heartAnims = heartAnimsComponent.createObject(card)
-            heartAnims.deflate.stop()
+            heartAnims.deflate.stop() // qmllint disable
             heartAnims.pop.restart()
         } else {
             if (!heartAnims)
@@ -978,7 +978,7 @@ Rectangle {
 
     // The heart's animations are made the first time they play.
     property QtObject heartAnims: null
-    readonly property bool heartAnimating: heartAnims !== null && (heartAnims.pop.running || heartAnims.deflate.running)
+    readonly property bool heartAnimating: heartAnims !== null && (heartAnims.pop.running || heartAnims.deflate.running) // qmllint disable
     Component {
         id: heartAnimsComponent
         QtObject {

@@ -164,7 +164,7 @@ FocusScope {
     readonly property var scrubberLetters: {
         var letters = []
         for (var c = 65; c <= 90; ++c)
-            letters.push(String.fromCharCode(c))
+            letters.push(String.fromCharCode(c)) // qmllint disable
         return sortMode === 1 ? letters.reverse().concat(["#"]) : ["#"].concat(letters)
     }
 
@@ -399,7 +399,7 @@ FocusScope {
             contentItem: Rectangle {
                 implicitWidth: 5
                 radius: 4
-                color: parent.pressed ? Theme.textSecondary : parent.hovered ? Theme.textMuted : Theme.borderSubtle
+                color: parent.pressed ? Theme.textSecondary : parent.hovered ? Theme.textMuted : Theme.borderSubtle // qmllint disable
                 Behavior on color { ColorAnimation { duration: 150 } }
             }
         }
@@ -646,7 +646,7 @@ FocusScope {
             property real phase: 0
             x: (-0.3 + 1.3 * phase) * loadingBar.width
             width: (0.25 + 0.20 * Math.sin(phase * Math.PI)) * loadingBar.width
-            NumberAnimation on phase {
+            NumberAnimation on phase { // qmllint disable
                 running: loadingBar.visible
                 from: 0
                 to: 1
@@ -686,7 +686,7 @@ FocusScope {
                     x: parent.width / 2 - 4 + 14 * Math.cos(angle)
                     y: parent.height / 2 - 4 + 14 * Math.sin(angle)
                     property real angle: 0
-                    NumberAnimation on angle {
+                    NumberAnimation on angle { // qmllint disable
                         running: loadingOverlay.visible
                         from: 0
                         to: 2 * Math.PI

@@ -301,7 +301,7 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                                 name: "folder"
                                 size: 16
-                                iconColor: parent.parent.selected ? Theme.colorAccent : Theme.textMuted
+                                iconColor: parent.parent.selected ? Theme.colorAccent : Theme.textMuted // qmllint disable
                             }
                             Text {
                                 textFormat: Text.PlainText

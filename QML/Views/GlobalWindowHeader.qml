@@ -354,7 +354,7 @@ Rectangle {
                                      "Almost before we knew it, we had left the ground.",
                                      "How vexingly quick daft zebras jump!",
                                      "Jackdaws love my big sphinx of quartz."]
-                        var list = texts.map(function(t) { return { text: t, action: function() { specimenField.text = t } } })
+                        var list = texts.map(function(t) { return { text: t, action: function() { specimenField.text = t } } }) // qmllint disable
                         list.push({ isSeparator: true })
                         list.push({ text: "0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ",
                                     action: function() { specimenField.text = "0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ" } })

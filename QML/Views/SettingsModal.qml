@@ -18,7 +18,7 @@ Item {
     // The tabs whose views exist so far; the others say they are not available yet.
     readonly property var tabComponents: ({ 1: libraryTab, 4: appearanceTab })
     readonly property string appVersion: settingsCtrl.currentAppVersion ? settingsCtrl.currentAppVersion : "1.0.427"
-    readonly property Item loadedTab: tabLoader.item
+    readonly property Item loadedTab: tabLoader.item as Item
     // Where the tabs' toasts and the specimen colour overrides live.
     readonly property var mainWindow: rootWindow
     signal closed()
@@ -275,7 +275,7 @@ Item {
             anchors.rightMargin: 1
             clip: true
             contentWidth: availableWidth
-            contentHeight: (tabLoader.item ? tabLoader.item.height : 0) + 48
+            contentHeight: (settingsModalRoot.loadedTab ? settingsModalRoot.loadedTab.height : 0) + 48
             ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AlwaysOff }
             ScrollBar.vertical: ScrollBar {
                 parent: content

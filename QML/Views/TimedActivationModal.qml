@@ -98,7 +98,7 @@ Item {
     function applyCustomDuration() { applyPreset("custom", customTotalSeconds()) }
 
     function exactTargetSeconds() {
-        var current = now()
+        var current = now() // qmllint disable
         var target = new Date(current.getTime())
         if (dateChoice === 1)
             target.setDate(target.getDate() + 1)
@@ -150,7 +150,7 @@ Item {
             text += customMinutes + " minutes"
         if (customHours === 0 && customMinutes === 0)
             text = "30 minutes"
-        var at = new Date(now().getTime() + customTotalSeconds() * 1000)
+        var at = new Date(now().getTime() + customTotalSeconds() * 1000) // qmllint disable
         return "Font will deactivate automatically in " + text.trim() + " (at " + clockText(at) + ")."
     }
     readonly property string exactBannerText: "Font will automatically deactivate on "

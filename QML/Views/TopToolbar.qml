@@ -136,7 +136,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 8
 
-        ToolButton {
+        BarButton {
             objectName: "sidebarButton"
             icon: "view_sidebar"
             iconColor: hovered || !bar.sidebarVisible ? Theme.accentOrange : Theme.textSecondary
@@ -144,7 +144,7 @@ Rectangle {
             onClicked: rootWindow.sidebarVisible = !rootWindow.sidebarVisible
         }
         Divider {}
-        ToolButton {
+        BarButton {
             id: viewModeButton
             objectName: "viewModeButton"
             icon: bar.gridColumns === 1 ? "view_agenda" : "grid_view"
@@ -155,7 +155,7 @@ Rectangle {
             tipDelay: 400
             onClicked: columnsPopup.opened ? columnsPopup.close() : columnsPopup.open()
         }
-        ToolButton {
+        BarButton {
             objectName: "groupButton"
             icon: bar.groupByFamily ? "layers" : "format_list_bulleted"
             highlighted: !bar.groupByFamily
@@ -180,7 +180,7 @@ Rectangle {
             value: 36
             onValueModified: function(v) { bar.applyFontSize(v) }
         }
-        ToolButton {
+        BarButton {
             objectName: "alignmentButton"
             icon: bar.previewAlignment === 1 ? "format_align_center" : bar.previewAlignment === 2
                                                                       ? "format_align_right" : "format_align_left"
@@ -192,7 +192,7 @@ Rectangle {
                  : bar.previewAlignment === 2 ? "Text Alignment: Right\nClick for Left" : "Text Alignment: Left"
             onClicked: bar.cycleAlignment()
         }
-        ToolButton {
+        BarButton {
             objectName: "casingButton"
             label: bar.globalCasing === "uppercase" ? "AA" : bar.globalCasing === "lowercase" ? "aa" : "Aa"
             highlighted: bar.globalCasing !== "none"
@@ -211,7 +211,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 8
 
-        ToolButton {
+        BarButton {
             id: filterButton
             objectName: "filterButton"
             readonly property bool active: catalogModel.hasActiveFilters === true
@@ -311,7 +311,7 @@ Rectangle {
                 })
             }
         }
-        ToolButton {
+        BarButton {
             id: shuffleButton
             objectName: "shuffleButton"
             icon: "casino"
@@ -331,7 +331,7 @@ Rectangle {
                 easing.type: Easing.OutBack
             }
         }
-        ToolButton {
+        BarButton {
             objectName: "rightBarButton"
             readonly property bool open: catalogModel.isRightBarOpen === true
             icon: "tag"
@@ -530,7 +530,7 @@ Rectangle {
 
     // A square button of the bar: an icon (or a short label), a hover fill
     // and, when highlighted, the accent tint with a thin border.
-    component ToolButton: Rectangle {
+    component BarButton: Rectangle {
         id: tb
         property string icon: ""
         property string label: ""

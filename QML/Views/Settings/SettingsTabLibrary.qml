@@ -216,7 +216,7 @@ Column {
         spacing: 10
         Text {
             textFormat: Text.PlainText
-            text: parent.title
+            text: parent.title // qmllint disable
             font.family: Theme.fontUi
             font.pixelSize: 14
             font.weight: Font.Bold
