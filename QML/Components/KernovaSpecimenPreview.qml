@@ -210,7 +210,6 @@ Item {
 
     Connections {
         target: catalogModel
-        ignoreUnknownSignals: true
         function onFontDownloadFailed(row, family) {
             if ((root.fontIndex >= 0 && row === root.fontIndex)
                     || (root.familyName.length > 0 && family === root.familyName))

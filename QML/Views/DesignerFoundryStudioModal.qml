@@ -135,7 +135,6 @@ Rectangle {
     Component.onCompleted: refreshDirectories()
     Connections {
         target: studio.catalog
-        ignoreUnknownSignals: true
         function onSuggestionsChanged() { studio.refreshDirectories() }
     }
     Keys.onEscapePressed: close()

@@ -54,7 +54,6 @@ Item {
 
     Connections {
         target: catalogModel
-        ignoreUnknownSignals: true
         function onFontGlyphsReady(readyRow, readyPath) {
             if (studio.waitingForGlyphs && readyRow === studio.row && readyPath === studio.path) {
                 studio.waitingForGlyphs = false

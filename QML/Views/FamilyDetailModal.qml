@@ -379,7 +379,6 @@ Rectangle {
 
     Connections {
         target: root.visible ? catalogModel : null
-        ignoreUnknownSignals: true
         function onFontActivationChanged(path, active, id) {
             var list = root.stylesList.slice()
             if (path && path.length > 0) {

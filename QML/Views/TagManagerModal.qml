@@ -96,7 +96,6 @@ OrganisationDialog {
 
     Connections {
         target: modal.catalog
-        ignoreUnknownSignals: true
         function onAutoTagFinished(tagsCount, fontsCount) {
             modal.autoTagComplete = true
             modal.autoTagStatus = "Complete: " + tagsCount + " tags created, " + fontsCount + " fonts tagged."

@@ -14,6 +14,16 @@ Item {
     // directly, so a member missing here fails the run.
     QtObject {
         id: catalogModel
+        // The catalogue's signals the views listen to.
+        signal fontActivationChanged(string filePath, bool isActivated, int familyId)
+        signal activationPendingChanged(int familyId, bool isPending)
+        signal downloadFinished(string familyName, bool success)
+        signal fontDownloadFailed(int row, string familyName)
+        signal dataChanged(var topLeft, var bottomRight, var roles)
+        signal selectionStateChanged()
+        signal autoTagFinished(int tagsCount, int fontsCount)
+        signal fontGlyphsReady(int row, string customPath)
+        function prepareFontGlyphs(row, path) {}
         property int activeFilterTagCount: 0
         property int clearedTags: 0
         property string searchQuery: ""
