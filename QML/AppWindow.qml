@@ -198,60 +198,9 @@ ApplicationWindow {
     }
 
     // ---- Start-up switches ----------------------------------------------
-    // Reads the view-opening switches from the process arguments. A switch
-    // that takes a value uses the next argument and is ignored when last.
-    function parseStartupSwitches(args) {
-        var req = { detail: null, doctor: null, matcher: null, compare: null, settings: null, missingFonts: false,
-                    tagManager: false }
-        function detail() {
-            if (!req.detail)
-                req.detail = { row: -1, tab: -1, family: "", weight: 0, width: 0 }
-            return req.detail
-        }
-        function number(text, parse) {
-            var v = parse(text)
-            return isNaN(v) ? 0 : v
-        }
-        var withValue = ["--detail-tab", "--detail-row", "--detail-family", "--detail-weight", "--detail-width",
-                         "--doctor-tab", "--matcher-step", "--matcher-image", "--compare-mode", "--settings-tab"]
-        for (var i = 1; i < args.length; ++i) {
-            var a = String(args[i])
-            var value = undefined
-            if (withValue.indexOf(a) >= 0) {
-                if (i + 1 >= args.length)
-                    continue
-                value = String(args[++i])
-            }
-            switch (a) {
-            case "--detail": detail(); break
-            case "--detail-tab": detail().tab = number(value, parseInt); break
-            case "--detail-row": detail().row = number(value, parseInt); break
-            case "--detail-family": detail().family = value; break
-            case "--detail-weight": detail().weight = number(value, parseFloat); break
-            case "--detail-width": detail().width = number(value, parseFloat); break
-            case "--doctor": if (!req.doctor) req.doctor = { tab: 0 }; break
-            case "--doctor-tab": req.doctor = { tab: number(value, parseInt) }; break
-            case "--matcher": if (!req.matcher) req.matcher = { step: 0, image: "" }; break
-            case "--matcher-step":
-                if (!req.matcher) req.matcher = { step: 0, image: "" }
-                req.matcher.step = number(value, parseInt)
-                break
-            case "--matcher-image":
-                if (!req.matcher) req.matcher = { step: 0, image: "" }
-                req.matcher.image = value
-                break
-            case "--compare": if (!req.compare) req.compare = { mode: "" }; break
-            case "--compare-mode": req.compare = { mode: value }; break
-            case "--settings": if (!req.settings) req.settings = { tab: 0 }; break
-            case "--settings-tab": req.settings = { tab: number(value, parseInt) }; break
-            case "--missing-fonts": req.missingFonts = true; break
-            case "--tag-manager": req.tagManager = true; break
-            }
-        }
-        return req
-    }
-
-    property var startupRequests: parseStartupSwitches([])
+    // The view-opening switches of the command line, as the shell reads them
+    // (app/CommandLine).
+    property var startupRequests: commandLine.startupViewRequests([])
 
     // The row a detail switch asks for.
     function resolveDetailRow(d) {
@@ -381,7 +330,7 @@ ApplicationWindow {
     }
 
     Component.onCompleted: {
-        armStartupSwitches(parseStartupSwitches(Qt.application.arguments))
+        armStartupSwitches(commandLine.startupViewRequests(Qt.application.arguments))
     }
 
     // ---- Opening and closing views ----------------------------------------

@@ -473,6 +473,8 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     root->setContextProperty(QStringLiteral("hostConnectorCtrl"), host.get());
     root->setContextProperty(QStringLiteral("fontLicenseStore"), new FontLicenseStore(app.get()));
     root->setContextProperty(QStringLiteral("qtVersion"), QString::fromLatin1(qVersion()));
+    // The view-opening switches are read by the shell's parser only.
+    root->setContextProperty(QStringLiteral("commandLine"), new CommandLineSwitches(app.get()));
 
     // 25. Second command-line pass: the view the workspace opens on.
     const ViewSwitches view = readViewSwitches(args);

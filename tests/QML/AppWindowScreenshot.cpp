@@ -3,6 +3,7 @@
 // the build folder. The window gets the program's own controller classes, as
 // in the program; each pass must run without a single QML warning or error
 // (a call to a member a controller lacks is one).
+#include "app/CommandLine.h"
 #include "app/Theme.h"
 #include "catalog/FontCatalogModel.h"
 #include "catalog/organisation/FontLicenseStore.h"
@@ -103,12 +104,13 @@ int runPass(const Pass& pass, const QString& outDir)
     Kernova::SpecimenPrintController print;
     FontLicenseStore licences;
     Theme theme;
+    CommandLineSwitches commandLine;
     QQmlApplicationEngine engine;
     engine.rootContext()->setContextProperty(QStringLiteral("Theme"), &theme);
     const std::pair<const char*, QObject*> controllers[] = {
         {"catalogModel", &model}, {"settingsCtrl", &settings}, {"hostConnectorCtrl", &connector},
         {"matcherCtrl", &matcher}, {"compareCtrl", &compare}, {"doctorCtrl", &doctor}, {"printCtrl", &print},
-        {"fontLicenseStore", &licences}};
+        {"fontLicenseStore", &licences}, {"commandLine", &commandLine}};
     for (const auto& [name, object] : controllers)
         engine.rootContext()->setContextProperty(QString::fromLatin1(name), object);
     engine.rootContext()->setContextProperty(QStringLiteral("qtVersion"), QString::fromLatin1(qVersion()));

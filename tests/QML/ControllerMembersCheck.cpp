@@ -11,6 +11,7 @@
 // fails naming every file, line and member that is not, apart from the few
 // listed in kNotYetInTheController (the views already use them; their
 // controllers do not have them yet), which the run names on every pass.
+#include "app/CommandLine.h"
 #include "app/Theme.h"
 #include "catalog/FontCatalogModel.h"
 #include "catalog/organisation/FontLicenseStore.h"
@@ -48,6 +49,7 @@ const QMap<QString, const QMetaObject*>& contextProperties()
         {QStringLiteral("printCtrl"), &Kernova::SpecimenPrintController::staticMetaObject},
         {QStringLiteral("fontLicenseStore"), &FontLicenseStore::staticMetaObject},
         {QStringLiteral("Theme"), &Theme::staticMetaObject},
+        {QStringLiteral("commandLine"), &CommandLineSwitches::staticMetaObject},
     };
     return map;
 }

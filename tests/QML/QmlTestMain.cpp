@@ -2,7 +2,8 @@
 // the tests:
 // - the program's palette (app/Theme) as the context property "Theme", as
 //   the shell gives it to every engine, and the program's licence store
-//   as "fontLicenseStore";
+//   as "fontLicenseStore", and the shell's command-line reader as
+//   "commandLine";
 // - a stand-in for the settings controller's two text-file helpers, which
 //   the shortcut store reads and writes its file through;
 // - the program's own controller classes as QML types (module
@@ -10,6 +11,7 @@
 //   and a call to a member they lack fails the test;
 // - a failed run on any warning or error of the QML engine, including
 //   errors thrown inside signal handlers, which the engine only reports.
+#include "app/CommandLine.h"
 #include "app/Theme.h"
 #include "catalog/FontCatalogModel.h"
 #include "catalog/organisation/FontLicenseStore.h"
@@ -162,6 +164,7 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("settingsCtrl"), &m_files);
         engine->rootContext()->setContextProperty(QStringLiteral("Theme"), &m_theme);
         engine->rootContext()->setContextProperty(QStringLiteral("fontLicenseStore"), &m_licences);
+        engine->rootContext()->setContextProperty(QStringLiteral("commandLine"), &m_commandLine);
         connect(engine, &QQmlEngine::warnings, this, &recordQmlProblems);
         engine->addImageProvider(QStringLiteral("fontspecimen"), new SpecimenStandIn);
     }
@@ -170,6 +173,7 @@ private:
     SettingsFileStandIn m_files;
     Theme m_theme;
     FontLicenseStore m_licences;
+    CommandLineSwitches m_commandLine;
 };
 
 // The main window's tray icon needs the widgets application object, as in

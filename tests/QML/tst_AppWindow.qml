@@ -279,6 +279,8 @@ Item {
             tryVerify(function() { return !h.isOpen }, 2000, name + " closes")
         }
 
+        // The shell's reading of the view switches (app/CommandLine), as the
+        // window receives it.
         function test_parseSwitches_data() {
             return [
                 { tag: "detail tab alone", args: ["prog", "--detail-tab", "2"],
@@ -304,7 +306,7 @@ Item {
             ]
         }
         function test_parseSwitches(data) {
-            verify(data.check(scene.window.parseStartupSwitches(data.args)), JSON.stringify(scene.window.parseStartupSwitches(data.args)))
+            verify(data.check(commandLine.startupViewRequests(data.args)), JSON.stringify(commandLine.startupViewRequests(data.args)))
         }
 
         function test_detailRowResolution_data() {
@@ -324,7 +326,7 @@ Item {
         function test_detailSwitchWaitsForTheCatalogue() {
             var w = scene.window
             catalogModel.isStartupComplete = false
-            w.armStartupSwitches(w.parseStartupSwitches(["prog", "--detail", "--detail-family", "Inter"]))
+            w.armStartupSwitches(commandLine.startupViewRequests(["prog", "--detail", "--detail-family", "Inter"]))
             tryVerify(function() { return w.detailSwitchPending }, 5000, "the timer fired")
             verify(!host("familyDetailModal").isOpen, "nothing opens before the catalogue is loaded")
             catalogModel.isStartupComplete = true
@@ -496,7 +498,7 @@ Item {
 
         function test_missingFontsFollowController() {
             var w = scene.window
-            w.armStartupSwitches(w.parseStartupSwitches(["prog", "--missing-fonts"]))
+            w.armStartupSwitches(commandLine.startupViewRequests(["prog", "--missing-fonts"]))
             tryCompare(hostConnectorCtrl, "missingModalVisible", true, 2000)
             compare(w.anyModalOpen, true)
             hostConnectorCtrl.dismissMissingModal()
@@ -533,7 +535,7 @@ Item {
         function test_settingsSwitchTimer() {
             var w = scene.window
             var start = Date.now()
-            w.armStartupSwitches(w.parseStartupSwitches(["prog", "--settings-tab", "3"]))
+            w.armStartupSwitches(commandLine.startupViewRequests(["prog", "--settings-tab", "3"]))
             var h = host("settingsModal")
             tryVerify(function() { return h.isOpen && h.view !== null }, 4000)
             verify(Date.now() - start >= 0.9 * 1800, "after " + (Date.now() - start) + " ms")
