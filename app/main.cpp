@@ -15,6 +15,7 @@
 #include "app/OrderlyShutdown.h"
 #include "app/QtMessageRouting.h"
 #include "app/RenderColrMode.h"
+#include "app/SpecimenRulesForViews.h"
 #include "app/StagedStartup.h"
 #include "app/StartupContext.h"
 #include "app/SystemColorSchemeWatcher.h"
@@ -475,6 +476,8 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     root->setContextProperty(QStringLiteral("qtVersion"), QString::fromLatin1(qVersion()));
     // The view-opening switches are read by the shell's parser only.
     root->setContextProperty(QStringLiteral("commandLine"), new CommandLineSwitches(app.get()));
+    // The default sample text, the specimen addresses and the font-kind words.
+    root->setContextProperty(QStringLiteral("specimenRules"), new SpecimenRulesForViews(app.get()));
 
     // 25. Second command-line pass: the view the workspace opens on.
     const ViewSwitches view = readViewSwitches(args);

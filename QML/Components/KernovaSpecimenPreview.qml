@@ -34,7 +34,7 @@ Item {
     property bool holdUpdates: false
 
     readonly property bool isFailureState: downloadFailed || retryCount > 0
-    readonly property string defaultSample: "Sphinx of black quartz, judge my vow."
+    readonly property string defaultSample: specimenRules.defaultText
     readonly property string effectivePreviewText: {
         var t = previewText.length > 0 ? previewText : defaultSample
         if (casing === "uppercase")

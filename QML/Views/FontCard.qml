@@ -129,7 +129,7 @@ Rectangle {
         return isNotoEmoji ? "GOOGLE" : sourceOrigin
     }
 
-    readonly property bool isEmojiFont: familyName.toLowerCase().indexOf("emoji") >= 0
+    readonly property bool isEmojiFont: specimenRules.isEmojiFont(familyName, fontFilePath, "")
                                         || fontFilePath.toLowerCase().indexOf("emoj") >= 0
                                         || fontFilePath.toLowerCase().indexOf("seguiemj") >= 0
     readonly property bool isSymbolFont: {

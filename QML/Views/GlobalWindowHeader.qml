@@ -303,7 +303,7 @@ Rectangle {
                 font.family: Theme.fontUi
                 font.pixelSize: 12
                 color: Theme.textPrimary
-                text: "Sphinx of black quartz, judge my vow."
+                text: specimenRules.defaultText
                 placeholderText: (text.length === 0 && !activeFocus) ? "Type custom specimen preview..." : ""
                 placeholderTextColor: Theme.textMuted
                 // A text longer than the field shows its beginning, not its end,
@@ -348,7 +348,7 @@ Rectangle {
                     y: presetButton.height + 6
                     menuWidth: 260
                     items: {
-                        var texts = ["Sphinx of black quartz, judge my vow.",
+                        var texts = [specimenRules.defaultText,
                                      "The quick brown fox jumps over the lazy dog.",
                                      "Pack my box with five dozen liquor jugs.",
                                      "Almost before we knew it, we had left the ground.",

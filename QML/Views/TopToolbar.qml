@@ -16,7 +16,7 @@ Rectangle {
     // Taken from the settings once, when the bar is complete: a binding
     // would loop, since every change is written back there.
     property real currentFontSize: 36
-    property string currentSpecimenText: "Sphinx of black quartz, judge my vow."
+    property string currentSpecimenText: specimenRules.defaultText
     // The window this bar sizes columns for; the main window unless a host says otherwise.
     property var window: rootWindow
 

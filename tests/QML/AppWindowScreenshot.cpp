@@ -4,6 +4,7 @@
 // in the program; each pass must run without a single QML warning or error
 // (a call to a member a controller lacks is one).
 #include "app/CommandLine.h"
+#include "app/SpecimenRulesForViews.h"
 #include "app/Theme.h"
 #include "catalog/FontCatalogModel.h"
 #include "catalog/organisation/FontLicenseStore.h"
@@ -105,12 +106,14 @@ int runPass(const Pass& pass, const QString& outDir)
     FontLicenseStore licences;
     Theme theme;
     CommandLineSwitches commandLine;
+    SpecimenRulesForViews specimenRules;
     QQmlApplicationEngine engine;
     engine.rootContext()->setContextProperty(QStringLiteral("Theme"), &theme);
     const std::pair<const char*, QObject*> controllers[] = {
         {"catalogModel", &model}, {"settingsCtrl", &settings}, {"hostConnectorCtrl", &connector},
         {"matcherCtrl", &matcher}, {"compareCtrl", &compare}, {"doctorCtrl", &doctor}, {"printCtrl", &print},
-        {"fontLicenseStore", &licences}, {"commandLine", &commandLine}};
+        {"fontLicenseStore", &licences}, {"commandLine", &commandLine},
+        {"specimenRules", &specimenRules}};
     for (const auto& [name, object] : controllers)
         engine.rootContext()->setContextProperty(QString::fromLatin1(name), object);
     engine.rootContext()->setContextProperty(QStringLiteral("qtVersion"), QString::fromLatin1(qVersion()));

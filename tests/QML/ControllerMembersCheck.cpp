@@ -12,6 +12,7 @@
 // listed in kNotYetInTheController (the views already use them; their
 // controllers do not have them yet), which the run names on every pass.
 #include "app/CommandLine.h"
+#include "app/SpecimenRulesForViews.h"
 #include "app/Theme.h"
 #include "catalog/FontCatalogModel.h"
 #include "catalog/organisation/FontLicenseStore.h"
@@ -50,6 +51,7 @@ const QMap<QString, const QMetaObject*>& contextProperties()
         {QStringLiteral("fontLicenseStore"), &FontLicenseStore::staticMetaObject},
         {QStringLiteral("Theme"), &Theme::staticMetaObject},
         {QStringLiteral("commandLine"), &CommandLineSwitches::staticMetaObject},
+        {QStringLiteral("specimenRules"), &SpecimenRulesForViews::staticMetaObject},
     };
     return map;
 }

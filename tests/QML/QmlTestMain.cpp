@@ -3,7 +3,7 @@
 // - the program's palette (app/Theme) as the context property "Theme", as
 //   the shell gives it to every engine, and the program's licence store
 //   as "fontLicenseStore", and the shell's command-line reader as
-//   "commandLine";
+//   "commandLine", and the specimen rules as "specimenRules";
 // - a stand-in for the settings controller's two text-file helpers, which
 //   the shortcut store reads and writes its file through;
 // - the program's own controller classes as QML types (module
@@ -12,6 +12,7 @@
 // - a failed run on any warning or error of the QML engine, including
 //   errors thrown inside signal handlers, which the engine only reports.
 #include "app/CommandLine.h"
+#include "app/SpecimenRulesForViews.h"
 #include "app/Theme.h"
 #include "catalog/FontCatalogModel.h"
 #include "catalog/organisation/FontLicenseStore.h"
@@ -165,6 +166,7 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("Theme"), &m_theme);
         engine->rootContext()->setContextProperty(QStringLiteral("fontLicenseStore"), &m_licences);
         engine->rootContext()->setContextProperty(QStringLiteral("commandLine"), &m_commandLine);
+        engine->rootContext()->setContextProperty(QStringLiteral("specimenRules"), &m_specimenRules);
         connect(engine, &QQmlEngine::warnings, this, &recordQmlProblems);
         engine->addImageProvider(QStringLiteral("fontspecimen"), new SpecimenStandIn);
     }
@@ -174,6 +176,7 @@ private:
     Theme m_theme;
     FontLicenseStore m_licences;
     CommandLineSwitches m_commandLine;
+    SpecimenRulesForViews m_specimenRules;
 };
 
 // The main window's tray icon needs the widgets application object, as in
