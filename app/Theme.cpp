@@ -435,6 +435,20 @@ bool Theme::loadFromJson(const QString& jsonStr)
     return true;
 }
 
+QColor Theme::toastColor(const QString& kind) const
+{
+    QString k = kind.trimmed().toLower();
+    if (k.startsWith(QLatin1Char('#')))
+        k = k == QLatin1String("#ef4444") ? QStringLiteral("failure") : QStringLiteral("success");
+    if (k == QLatin1String("failure") || k == QLatin1String("error"))
+        return colorDanger();
+    if (k == QLatin1String("warning"))
+        return colorWarning();
+    if (k == QLatin1String("info"))
+        return colorInfo();
+    return colorAccent();
+}
+
 QString Theme::toHex(const QColor& c) const
 {
     return c.isValid() ? hexForm(c) : QStringLiteral("#000000");

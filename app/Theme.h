@@ -246,6 +246,12 @@ public:
     Q_INVOKABLE QString toHex(const QColor& c) const;
     // Perceived brightness (0..1) with the usual 0.299 / 0.587 / 0.114 weights.
     Q_INVOKABLE double luminance(const QColor& c) const;
+    // The colour of a toast of `kind`: "success" (the accent), "failure",
+    // "warning" or "info"; anything else is a success. A controller says
+    // the kind, the palette gives the colour. The catalogue still sends hash
+    // colours of its own: its failure red is read as "failure", any other
+    // colour as "success".
+    Q_INVOKABLE QColor toastColor(const QString& kind) const;
 
     // The desktop's light/dark choice: the portal's colour-scheme value
     // (1 prefers dark, 2 prefers light, anything else no preference) wins;

@@ -270,3 +270,17 @@ TEST(Theme, SystemPreference)
     for (const auto& c : cases)
         EXPECT_EQ(Theme::systemPrefersDark(c.portal, c.paletteDark), c.dark);
 }
+
+// A toast's kind picks its colour from the palette; the catalogue's own hash
+// colours still read as kinds.
+TEST(Theme, ToastColoursByKind)
+{
+    Theme t;
+    t.setPreset(QStringLiteral("dark"));
+    struct Case { const char* kind; QColor expected; };
+    const Case cases[] = {{"success", t.colorAccent()},   {"failure", t.colorDanger()}, {"error", t.colorDanger()},
+                          {"warning", t.colorWarning()},  {"info", t.colorInfo()},      {"", t.colorAccent()},
+                          {"#EF4444", t.colorDanger()},   {"#F15A24", t.colorAccent()}, {" Warning ", t.colorWarning()}};
+    for (const Case& c : cases)
+        EXPECT_EQ(t.toastColor(QString::fromLatin1(c.kind)), c.expected) << c.kind;
+}
