@@ -5,11 +5,10 @@ import "../Components"
 
 // Asks where dropped font files or a font package go: into a new watched
 // folder, or into one of the watched folders.
-Item {
+ModalScaffold {
     id: modal
     property var catalog: catalogModel
 
-    property bool isOpen: false
     property string importType: "fonts"  // "fonts" or "zip"
     property var fontPaths: []
     property string zipPath: ""
@@ -23,14 +22,7 @@ Item {
     readonly property bool canConfirm: selectedOption === 0
         ? newFolderName.trim().length > 0 && newFolderLocation.trim().length > 0
         : selectedExistingFolder.length > 0
-    signal closed()
 
-    anchors.fill: parent
-    visible: opacity > 0
-    opacity: isOpen ? 1 : 0
-    Behavior on opacity { NumberAnimation { duration: 160 } }
-    Timer { id: closeTimer; interval: 160; onTriggered: if (!modal.isOpen) modal.closed() }
-    onIsOpenChanged: if (!isOpen) closeTimer.restart()
 
     onAvailableFoldersChanged: {
         if (selectedExistingFolder.length === 0 && availableFolders.length > 0)
@@ -127,9 +119,6 @@ Item {
             catalog.importFontsToFolder(fontPaths, target, watch)
         close()
     }
-    function close() { isOpen = false }
-
-    Keys.onEscapePressed: close()
 
     Rectangle {
         anchors.fill: parent

@@ -7,10 +7,9 @@ import "Settings"
 // The settings window ("Preferences"): a rail of the eight tabs and the
 // selected tab's view. The selected tab is the settings controller's
 // currentTab; the window keeps none of its own.
-Item {
+ModalScaffold {
     id: settingsModalRoot
     objectName: "settingsModalRoot"
-    property bool isOpen: false
     readonly property int currentTab: settingsCtrl.currentTab
     property string thirdPartyNoticesText: ""
     readonly property var tabLabels: ["General", "Library & Sources", "Font Activation", "Host Connectors",
@@ -21,15 +20,8 @@ Item {
     readonly property Item loadedTab: tabLoader.item as Item
     // Where the tabs' toasts and the specimen colour overrides live.
     readonly property var mainWindow: rootWindow
-    signal closed()
     signal updateDetailsRequested()
 
-    anchors.fill: parent
-    visible: isOpen || opacity > 0
-    opacity: isOpen ? 1 : 0
-    Behavior on opacity { NumberAnimation { duration: 160 } }
-    Timer { id: closeTimer; interval: 160; onTriggered: if (!settingsModalRoot.isOpen) settingsModalRoot.closed() }
-    onIsOpenChanged: if (!isOpen) closeTimer.restart()
 
     function open(tabIndex) {
         if (typeof tabIndex === "number")
@@ -43,7 +35,6 @@ Item {
         isOpen = true
         forceActiveFocus()
     }
-    function close() { isOpen = false }
 
     function selectTab(index) {
         settingsCtrl.currentTab = index
@@ -71,7 +62,6 @@ Item {
         Qt.openUrlExternally("file:///" + folder.replace(/^\/+/, "").replace(/#/g, "%23"))
     }
 
-    Keys.onEscapePressed: close()
 
     Rectangle {
         anchors.fill: parent
