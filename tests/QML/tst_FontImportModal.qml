@@ -45,6 +45,7 @@ Item {
     SettingsTabLibrary { id: libraryTab; catalog: catalog; settings: librarySettings; toastSink: toasts; visible: false }
 
     SignalSpy { id: importClosed; target: importModal; signalName: "closed" }
+    SignalSpy { id: uninstallClosedSpy; target: uninstallDialog; signalName: "closed" }
     SignalSpy { id: uninstalledSpy; target: uninstallDialog; signalName: "uninstalled" }
 
     function resetCatalog() {
@@ -177,13 +178,27 @@ Item {
             compare(Array.prototype.slice.call(uninstalledSpy.signalArguments[0]), [2, "Mono", true, "/backups"])
         }
 
-        function test_closingResetsEverything() {
+        // Closing by a button or by the frame's Escape resets the dialog, and
+        // the host hears of it once the fade has run.
+        function test_closingResetsEverything_data() {
+            return [{ tag: "cancel" }, { tag: "escape", key: Qt.Key_Escape }]
+        }
+        function test_closingResetsEverything(data) {
+            uninstallClosedSpy.clear()
             uninstallDialog.openForFont(2, "Mono", false, "")
-            uninstallDialog.closeDialog()
+            if (data.key) {
+                uninstallDialog.forceActiveFocus()
+                keyClick(data.key)
+            } else {
+                uninstallDialog.closeDialog()
+            }
+            compare(uninstallDialog.isOpen, false)
             compare(uninstallDialog.fontRow, -1)
             compare(uninstallDialog.fontName, "")
             compare(uninstallDialog.backupDestination, "")
             compare(uninstalledSpy.count, 0)
+            compare(uninstallClosedSpy.count, 0, "not before the fade")
+            tryCompare(uninstallClosedSpy, "count", 1, 2000)
         }
     }
 
