@@ -15,7 +15,7 @@ Rectangle {
     signal tagManagerRequested(bool autoTag)
     function openTagManager(autoTag) { tagManagerRequested(autoTag) }
 
-    readonly property int selectedCount: catalog.selectedCount !== undefined ? catalog.selectedCount : 0
+    readonly property int selectedCount: catalog.selectedCount
     readonly property var summary: catalog.selectedFontSummary ? catalog.selectedFontSummary : ({})
     readonly property var appliedTags: catalog.selectedFontTags ? catalog.selectedFontTags : []
     readonly property var tags: catalog.userTags ? catalog.userTags : []

@@ -10,8 +10,7 @@ import "../Components"
 // controls it is the handle that moves the frameless window.
 Rectangle {
     id: bar
-    readonly property real storedPreviewSize: settingsCtrl.defaultPreviewSize !== undefined
-                                              ? Number(settingsCtrl.defaultPreviewSize) : 0
+    readonly property real storedPreviewSize: settingsCtrl.defaultPreviewSize
 
     // Taken from the settings once, when the bar is complete: a binding
     // would loop, since every change is written back there.
@@ -25,9 +24,9 @@ Rectangle {
     signal filterDrawerToggled()
     signal shortcutsRequested()
 
-    readonly property int gridColumns: catalogModel.gridColumns !== undefined ? catalogModel.gridColumns : 1
+    readonly property int gridColumns: catalogModel.gridColumns
     readonly property bool groupByFamily: catalogModel.groupByFamily !== false
-    readonly property int sortMode: catalogModel.sortMode !== undefined ? catalogModel.sortMode : 0
+    readonly property int sortMode: catalogModel.sortMode
     readonly property bool sidebarVisible: rootWindow.sidebarVisible !== false
     readonly property int previewAlignment: rootWindow.previewAlignment !== undefined
                                             ? rootWindow.previewAlignment : 0
@@ -49,7 +48,7 @@ Rectangle {
     }
     onMaxColumnsChanged: limitColumns()
     function limitColumns() {
-        if (catalogModel.gridColumns !== undefined && maxColumns < catalogModel.gridColumns) {
+        if (maxColumns < catalogModel.gridColumns) {
             catalogModel.gridColumns = maxColumns
             densityChanged(maxColumns)
         }
@@ -88,7 +87,7 @@ Rectangle {
         if (Math.abs(sizeSlider.value - currentFontSize) > 0.001)
             sizeSlider.value = currentFontSize
         var rounded = Math.round(currentFontSize)
-        if (settingsCtrl.defaultPreviewSize !== undefined && settingsCtrl.defaultPreviewSize !== rounded)
+        if (settingsCtrl.defaultPreviewSize !== rounded)
             settingsCtrl.defaultPreviewSize = rounded
     }
 
@@ -215,8 +214,7 @@ Rectangle {
             id: filterButton
             objectName: "filterButton"
             readonly property bool active: catalogModel.hasActiveFilters === true
-            readonly property int count: catalogModel.activePropertyFilterCount !== undefined
-                                         ? catalogModel.activePropertyFilterCount : 0
+            readonly property int count: catalogModel.activePropertyFilterCount
             icon: "tune"
             highlighted: active
             bordered: false

@@ -142,6 +142,7 @@ Item {
         property int trayEnters: 0
         property real scrollSpeed: 1.2
         property string defaultDuration: "today"
+        property int defaultPreviewSize: 0
         property bool smoothScrolling: true
         property int currentTab: 0
         function reloadFolders() {}
