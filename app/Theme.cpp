@@ -173,8 +173,8 @@ QColor Theme::bgInput() const { return isDark() ? scaled(m_surface, 1.15) : scal
 QColor Theme::bgSubtle() const { return isDark() ? scaled(m_surface, 1.3) : scaled(m_surface, 0.96, 0.96, 0.97); }
 QColor Theme::bgHover() const { return isDark() ? scaled(m_surface, 1.45) : scaled(m_surface, 0.95, 0.95, 0.96); }
 QColor Theme::bgActive() const { return isDark() ? scaled(m_surface, 1.6) : scaled(m_surface, 0.90, 0.90, 0.92); }
-QColor Theme::bgOverlay() const { return isDark() ? QColor(0, 0, 0, 160) : QColor(0, 0, 0, 96); }
-QColor Theme::dropShadow() const { return isDark() ? QColor(0, 0, 0, 70) : QColor(0, 0, 0, 20); }
+QColor Theme::bgOverlay() const { return QColor::fromRgbF(0, 0, 0, isDark() ? 0.63f : 0.38f); }
+QColor Theme::dropShadow() const { return QColor::fromRgbF(0, 0, 0, isDark() ? 0.28f : 0.08f); }
 QColor Theme::bgInverse() const { return isDark() ? QColor("#ffffff") : QColor("#1d1d1f"); }
 QColor Theme::borderColor() const { return m_border; }
 QColor Theme::borderHover() const { return isDark() ? scaled(m_border, 1.4) : scaled(m_border, 0.88); }

@@ -52,11 +52,11 @@ TestCase {
         Theme.coreCanvas = Qt.rgba(128 / 255, 128 / 255, 128 / 255, 1)
         compare(Theme.isDark, false)
         compare(Theme.themeMode, "light")
-        verifyRgba(Theme.bgOverlay, 0, 0, 0, 96 / 255, "light overlay")
+        verifyRgba(Theme.bgOverlay, 0, 0, 0, 0.38, "light overlay")
         Theme.coreCanvas = Qt.rgba(127 / 255, 127 / 255, 127 / 255, 1)
         compare(Theme.isDark, true)
-        verifyRgba(Theme.bgOverlay, 0, 0, 0, 160 / 255, "dark overlay")
-        verifyRgba(Theme.dropShadow, 0, 0, 0, 70 / 255, "dark shadow")
+        verifyRgba(Theme.bgOverlay, 0, 0, 0, 0.63, "dark overlay")
+        verifyRgba(Theme.dropShadow, 0, 0, 0, 0.28, "dark shadow")
     }
 
     function test_scaledTokens() {

@@ -83,8 +83,8 @@ TEST(Theme, DerivedTokensOfTheLightPreset)
     expectColor(t.bgSubtle(), 0.96, 0.96, 0.97, 1, "bgSubtle");
     expectColor(t.bgHover(), 0.95, 0.95, 0.96, 1, "bgHover");
     expectColor(t.bgActive(), 0.90, 0.90, 0.92, 1, "bgActive");
-    expectColor(t.bgOverlay(), 0, 0, 0, 96 / 255.0, "bgOverlay");
-    expectColor(t.dropShadow(), 0, 0, 0, 20 / 255.0, "dropShadow");
+    expectColor(t.bgOverlay(), 0, 0, 0, 0.38, "bgOverlay");
+    expectColor(t.dropShadow(), 0, 0, 0, 0.08, "dropShadow");
     EXPECT_EQ(t.toHex(t.bgInverse()), "#1D1D1F");
     expectColor(t.borderHover(), ch(0xe2) * 0.88, ch(0xe8) * 0.88, ch(0xf0) * 0.88, 1, "borderHover");
     expectColor(t.borderSubtle(), ch(0xe2) * 1.05, ch(0xe8) * 1.05, ch(0xf0) * 1.05, 1, "borderSubtle");
@@ -117,7 +117,7 @@ TEST(Theme, DerivedTokensOfTheDarkPreset)
     const double s[3] = {ch(0x16), ch(0x19), ch(0x22)};
     expectColor(t.bgInput(), s[0] * 1.15, s[1] * 1.15, s[2] * 1.15, 1, "bgInput");
     expectColor(t.bgActive(), s[0] * 1.6, s[1] * 1.6, s[2] * 1.6, 1, "bgActive");
-    expectColor(t.bgOverlay(), 0, 0, 0, 160 / 255.0, "bgOverlay");
+    expectColor(t.bgOverlay(), 0, 0, 0, 0.63, "bgOverlay");
     EXPECT_EQ(t.toHex(t.bgInverse()), "#FFFFFF");
     expectColor(t.textSecondary(), 0.7 * ch(0xf3) + 0.3 * ch(0x8f), 0.7 * ch(0xf4) + 0.3 * ch(0x97),
                 0.7 * ch(0xf6) + 0.3 * ch(0xa8), 1, "textSecondary");
