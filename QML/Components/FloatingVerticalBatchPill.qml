@@ -95,7 +95,6 @@ Item {
     }
     Connections {
         target: catalogModel
-        ignoreUnknownSignals: true
         function onSelectionStateChanged() { pill.optimisticActive = -1 }
         function onSelectedCountChanged() { pill.optimisticActive = -1 }
     }
