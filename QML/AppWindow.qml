@@ -171,106 +171,30 @@ ApplicationWindow {
     }
 
     // ---- Theme ------------------------------------------------------------
-    function applyStartupTheme() {
-        var mode = settingsCtrl.themeMode
-        if (mode === "dark") {
-            Theme.setPreset("dark")
-        } else if (mode === "custom") {
-            var json = settingsCtrl.customThemeJson
-            if (json && String(json).length > 0)
-                Theme.loadFromJson(String(json))
-            else
-                Theme.setPreset("light")
-        } else {
-            Theme.setPreset("light")
-        }
-    }
+    // The stored theme choice and the desktop's colour scheme reach the
+    // palette in the shell (app/ThemeChoice), not here.
 
     Connections {
         target: settingsCtrl
-        function onThemeModeChanged() {
-            var mode = settingsCtrl.themeMode
-            if (mode === "dark" || mode === "light")
-                Theme.setPreset(mode)
-            else if (mode === "custom" && settingsCtrl.customThemeJson && String(settingsCtrl.customThemeJson).length > 0)
-                Theme.loadFromJson(String(settingsCtrl.customThemeJson))
-        }
-        function onCustomThemeJsonChanged() {
-            if (settingsCtrl.themeMode === "custom" && settingsCtrl.customThemeJson
-                    && String(settingsCtrl.customThemeJson).length > 0)
-                Theme.loadFromJson(String(settingsCtrl.customThemeJson))
-        }
         function onPortableBackupRestored(mapped, skipped, reportPath) {
-            if (typeof FontLicenseStore !== "undefined" && typeof FontLicenseStore.reloadFromDisk === "function")
-                FontLicenseStore.reloadFromDisk()
-            syncReportModal.invoke("open", [mapped, skipped, reportPath])
+            fontLicenseStore.reloadFromDisk()
+            syncReportModal.show(function(v) { v.open(mapped, skipped, reportPath) })
         }
         function onAccountSwitchDetected(previousUser, newUser, snapshotPath) {
-            accountSwitchModal.invoke("open", [previousUser, newUser, snapshotPath])
+            accountSwitchModal.show(function(v) { v.open(previousUser, newUser, snapshotPath) })
         }
         function onFirstLoginCloudBackupFound(backupInfo) {
-            firstLoginCloudSyncModal.invoke("open", [backupInfo ? backupInfo : ({})])
+            firstLoginCloudSyncModal.show(function(v) { v.open(backupInfo ? backupInfo : ({})) })
         }
         function onSnapshotDiffReady(diffData) {
-            cloudSyncDiffModal.invoke("open", [diffData])
+            cloudSyncDiffModal.show(function(v) { v.open(diffData) })
         }
     }
 
     // ---- Start-up switches ----------------------------------------------
-    // Reads the view-opening switches from the process arguments. A switch
-    // that takes a value uses the next argument and is ignored when last.
-    function parseStartupSwitches(args) {
-        var req = { detail: null, doctor: null, matcher: null, compare: null, settings: null, missingFonts: false,
-                    tagManager: false }
-        function detail() {
-            if (!req.detail)
-                req.detail = { row: -1, tab: -1, family: "", weight: 0, width: 0 }
-            return req.detail
-        }
-        function number(text, parse) {
-            var v = parse(text)
-            return isNaN(v) ? 0 : v
-        }
-        var withValue = ["--detail-tab", "--detail-row", "--detail-family", "--detail-weight", "--detail-width",
-                         "--doctor-tab", "--matcher-step", "--matcher-image", "--compare-mode", "--settings-tab"]
-        for (var i = 1; i < args.length; ++i) {
-            var a = String(args[i])
-            var value = undefined
-            if (withValue.indexOf(a) >= 0) {
-                if (i + 1 >= args.length)
-                    continue
-                value = String(args[++i])
-            }
-            switch (a) {
-            case "--detail": detail(); break
-            case "--detail-tab": detail().tab = number(value, parseInt); break
-            case "--detail-row": detail().row = number(value, parseInt); break
-            case "--detail-family": detail().family = value; break
-            case "--detail-weight": detail().weight = number(value, parseFloat); break
-            case "--detail-width": detail().width = number(value, parseFloat); break
-            case "--doctor": if (!req.doctor) req.doctor = { tab: 0 }; break
-            case "--doctor-tab": req.doctor = { tab: number(value, parseInt) }; break
-            case "--matcher": if (!req.matcher) req.matcher = { step: 0, image: "" }; break
-            case "--matcher-step":
-                if (!req.matcher) req.matcher = { step: 0, image: "" }
-                req.matcher.step = number(value, parseInt)
-                break
-            case "--matcher-image":
-                if (!req.matcher) req.matcher = { step: 0, image: "" }
-                req.matcher.image = value
-                break
-            case "--compare": if (!req.compare) req.compare = { mode: "" }; break
-            case "--compare-mode": req.compare = { mode: value }; break
-            case "--settings": if (!req.settings) req.settings = { tab: 0 }; break
-            case "--settings-tab": req.settings = { tab: number(value, parseInt) }; break
-            case "--missing-fonts": req.missingFonts = true; break
-            case "--tag-manager": req.tagManager = true; break
-            }
-        }
-        return req
-    }
-
-    property var startupRequests: parseStartupSwitches([])
+    // The view-opening switches of the command line, as the shell reads them
+    // (app/CommandLine).
+    property var startupRequests: commandLine.startupViewRequests([])
 
     // The row a detail switch asks for.
     function resolveDetailRow(d) {
@@ -291,15 +215,15 @@ ApplicationWindow {
     function runDetailSwitch(d) {
         var row = resolveDetailRow(d)
         detailRow = row
-        familyDetailModal.invoke("openForFont", [row, d.tab])
+        familyDetailModal.show(function(v) { v.openForFont(row, d.tab) })
         if (d.weight > 0)
-            familyDetailModal.invoke("setAxisValue", ["wght", d.weight])
+            familyDetailModal.show(function(v) { v.setAxisValue("wght", d.weight) })
         if (d.width > 0)
-            familyDetailModal.invoke("setAxisValue", ["wdth", d.width])
+            familyDetailModal.show(function(v) { v.setAxisValue("wdth", d.width) })
     }
 
     function runMatcherSwitch(m) {
-        fontMatcherModal.invoke("open", [])
+        fontMatcherModal.show(function(v) { v.open() })
         if (m.image.length > 0)
             matcherCtrl.loadDroppedImage(m.image)
         if (m.step > 1) {
@@ -325,7 +249,7 @@ ApplicationWindow {
         }
         if (c.mode.length > 0)
             compareCtrl.layoutMode = c.mode
-        compareStudioModal.invoke("open", [])
+        compareStudioModal.show(function(v) { v.open() })
     }
 
     function runSettingsSwitch(s) {
@@ -359,7 +283,7 @@ ApplicationWindow {
     Timer {
         id: doctorSwitchTimer
         interval: 500
-        onTriggered: fontDoctorModal.invoke("open", [rootWindow.startupRequests.doctor.tab])
+        onTriggered: fontDoctorModal.show(function(v) { v.open(rootWindow.startupRequests.doctor.tab) })
     }
     Timer {
         id: matcherSwitchTimer
@@ -385,7 +309,7 @@ ApplicationWindow {
     Timer {
         id: tagManagerSwitchTimer
         interval: 500
-        onTriggered: tagManagerModal.invoke("open", [])
+        onTriggered: tagManagerModal.show(function(v) { v.open() })
     }
 
     function armStartupSwitches(req) {
@@ -400,8 +324,7 @@ ApplicationWindow {
     }
 
     Component.onCompleted: {
-        applyStartupTheme()
-        armStartupSwitches(parseStartupSwitches(Qt.application.arguments))
+        armStartupSwitches(commandLine.startupViewRequests(Qt.application.arguments))
     }
 
     // ---- Opening and closing views ----------------------------------------
@@ -438,12 +361,12 @@ ApplicationWindow {
     function openFamilyDetails(row, tab) {
         closeExclusiveStudioModals("detail")
         detailRow = row
-        familyDetailModal.invoke("openForFont", [row, tab === undefined ? -1 : tab])
+        familyDetailModal.show(function(v) { v.openForFont(row, tab === undefined ? -1 : tab) })
     }
 
     function openSettings(tab) {
         closeExclusiveStudioModals("settings")
-        settingsModal.invoke("open", [tab === undefined ? 0 : tab])
+        settingsModal.show(function(v) { v.open(tab === undefined ? 0 : tab) })
     }
 
     function openDesignerFoundryIndex(tab) {
@@ -453,45 +376,45 @@ ApplicationWindow {
 
     function openShortcutSheet() {
         closeExclusiveStudioModals("shortcuts")
-        keyboardShortcutsModal.invoke("open", [])
+        keyboardShortcutsModal.show(function(v) { v.open() })
     }
 
     function openPrintStudio(mode, p1, p2, p3) {
         closeExclusiveStudioModals("print")
         switch (mode) {
         case "style":
-            printStudioModal.invoke("openForFont", [p1, p2, p3])
+            printStudioModal.show(function(v) { v.openForFont(p1, p2, p3) })
             break
         case "family":
-            printStudioModal.invoke("openForFamily", [p1])
+            printStudioModal.show(function(v) { v.openForFamily(p1) })
             break
         case "glyph":
         case "glyphs":
-            printStudioModal.invoke("openForGlyphs", [p1, p2 ? p2 : "All Glyphs"])
+            printStudioModal.show(function(v) { v.openForGlyphs(p1, p2 ? p2 : "All Glyphs") })
             break
         case "collection":
-            printStudioModal.invoke("openForCollection", [p1, p2 ? p2 : ""])
+            printStudioModal.show(function(v) { v.openForCollection(p1, p2 ? p2 : "") })
             break
         case "selected":
-            printStudioModal.invoke("openForSelectedFonts", [])
+            printStudioModal.show(function(v) { v.openForSelectedFonts() })
             break
         default:
-            printStudioModal.invoke("openForFont", [typeof p1 === "number" ? p1 : lastSelectedRow()])
+            printStudioModal.show(function(v) { v.openForFont(typeof p1 === "number" ? p1 : lastSelectedRow()) })
         }
     }
 
     // The organisation views opened from a font card or the selection pill.
-    function openFontNotes(row, family, path) { fontNotesModal.invoke("openForFont", [row, family, path]) }
+    function openFontNotes(row, family, path) { fontNotesModal.show(function(v) { v.openForFont(row, family, path) }) }
     function openFontLicense(row, family, path, rawLicense) {
-        fontLicenseNotesModal.invoke("openForFont", [row, family, path, rawLicense ? rawLicense : ""])
+        fontLicenseNotesModal.show(function(v) { v.openForFont(row, family, path, rawLicense ? rawLicense : "") })
     }
     function openQuickTagPicker(trigger, pill) { quickTagPicker.openAt(trigger, pill) }
     // Dropped font files or an archive, brought in through the import dialog.
     function openFontImport(kind, paths) {
         if (kind === "zip")
-            fontImportModal.invoke("openForZip", [paths[0]])
+            fontImportModal.show(function(v) { v.openForZip(paths[0]) })
         else
-            fontImportModal.invoke("openForFonts", [paths])
+            fontImportModal.show(function(v) { v.openForFonts(paths) })
     }
     function openQuickCollectionPicker(trigger, pill) { quickCollectionPicker.openAt(trigger, pill) }
 
@@ -523,13 +446,13 @@ ApplicationWindow {
     function toggleDoctor() {
         toggleHost(fontDoctorModal, function() {
             closeExclusiveStudioModals("doctor")
-            fontDoctorModal.invoke("open", [0])
+            fontDoctorModal.show(function(v) { v.open(0) })
         })
     }
     function toggleMatcher() {
         toggleHost(fontMatcherModal, function() {
             closeExclusiveStudioModals("matcher")
-            fontMatcherModal.invoke("open", [])
+            fontMatcherModal.show(function(v) { v.open() })
         })
     }
     function toggleFoundry() {
@@ -538,7 +461,7 @@ ApplicationWindow {
     function openCompareStudio() {
         fontGrid.syncSelectedFontsToCompare()
         closeExclusiveStudioModals("compare")
-        compareStudioModal.invoke("open", [])
+        compareStudioModal.show(function(v) { v.open() })
     }
     function toggleCompare() {
         toggleHost(compareStudioModal, openCompareStudio)
@@ -588,15 +511,17 @@ ApplicationWindow {
         else
             openFilterDrawer()
     }
+    // The filter drawer once its loader has made it, else null.
+    readonly property AdvancedFilterDrawer filterDrawer: filterDrawerLoader.item as AdvancedFilterDrawer
     function handOverDrawerFilters() {
-        var drawer = filterDrawerLoader.item
+        var drawer = filterDrawer
         if (!drawer)
             return
-        if (pendingDrawerTab >= 0 && drawer.currentTab !== undefined)
+        if (pendingDrawerTab >= 0)
             drawer.currentTab = pendingDrawerTab
-        if (pendingDrawerDesigner.length > 0 && drawer.designer !== undefined)
+        if (pendingDrawerDesigner.length > 0)
             drawer.designer = pendingDrawerDesigner
-        if (pendingDrawerFoundry.length > 0 && drawer.foundry !== undefined)
+        if (pendingDrawerFoundry.length > 0)
             drawer.foundry = pendingDrawerFoundry
         pendingDrawerTab = -1
         pendingDrawerDesigner = ""
@@ -613,11 +538,9 @@ ApplicationWindow {
         handOverDrawerFilters()
     }
     function applyDrawerFilters() {
-        var d = filterDrawerLoader.item
-        function v(name, fallback) { return d && d[name] !== undefined ? d[name] : fallback }
-        catalogModel.applyAdvancedFilters(v("designer", ""), v("foundry", ""), v("script", ""),
-             v("minGlyphs", 0), v("license", ""), v("isVariable", false), v("isColor", false),
-             v("isOtf", false), v("isTtf", false))
+        var d = filterDrawer
+        catalogModel.applyAdvancedFilters(d.designer, d.foundry, d.script, d.minGlyphs, d.license, d.isVariable,
+                                          d.isColor, d.isOtf, d.isTtf)
     }
 
     // ---- Keyboard ---------------------------------------------------------
@@ -640,12 +563,13 @@ ApplicationWindow {
             return fontGrid
         return null
     }
-    function dispatch(name, detailToo) {
+    // Hands the target to `use`, which calls its member directly.
+    function dispatch(use, detailToo) {
         if (isKeyboardInputActive())
             return
         var target = dispatchTarget(detailToo)
         if (target)
-            target[name]()
+            use(target)
     }
     function dispatchPreviewText() {
         if (isKeyboardInputActive() || anyModalOpen)
@@ -699,23 +623,23 @@ ApplicationWindow {
     Shortcut { sequence: "Alt+F4"; onActivated: rootWindow.close() }
 
     readonly property string favoriteSequence: seq("favorite", "Space")
-    Shortcut { sequence: rootWindow.favoriteSequence; onActivated: rootWindow.dispatch("toggleFavoriteShortcut", true) }
+    Shortcut { sequence: rootWindow.favoriteSequence; onActivated: rootWindow.dispatch(function(t) { t.toggleFavoriteShortcut() }, true) }
     Shortcut {
         sequence: "F"
         enabled: rootWindow.favoriteSequence !== "F" && rootWindow.favoriteSequence !== "Shift+F"
-        onActivated: rootWindow.dispatch("toggleFavoriteShortcut", true)
+        onActivated: rootWindow.dispatch(function(t) { t.toggleFavoriteShortcut() }, true)
     }
     Shortcut {
         sequence: "Shift+F"
         enabled: rootWindow.favoriteSequence !== "F" && rootWindow.favoriteSequence !== "Shift+F"
-        onActivated: rootWindow.dispatch("toggleFavoriteShortcut", true)
+        onActivated: rootWindow.dispatch(function(t) { t.toggleFavoriteShortcut() }, true)
     }
     readonly property string activationSequence: seq("activation", "A")
-    Shortcut { sequence: rootWindow.activationSequence; onActivated: rootWindow.dispatch("toggleActivationShortcut", true) }
+    Shortcut { sequence: rootWindow.activationSequence; onActivated: rootWindow.dispatch(function(t) { t.toggleActivationShortcut() }, true) }
     Shortcut {
         sequence: "Shift+A"
         enabled: rootWindow.activationSequence !== "Shift+A"
-        onActivated: rootWindow.dispatch("toggleActivationShortcut", true)
+        onActivated: rootWindow.dispatch(function(t) { t.toggleActivationShortcut() }, true)
     }
     readonly property string previewTextSequence: seq("previewText", "Return")
     Shortcut { sequence: rootWindow.previewTextSequence; onActivated: rootWindow.dispatchPreviewText() }
@@ -729,8 +653,8 @@ ApplicationWindow {
         onActivated: if (!rootWindow.isKeyboardInputActive() && !rootWindow.anyModalOpen) rootWindow.openShortcutSheet()
     }
     Shortcut { sequence: "Escape"; onActivated: rootWindow.handleEscape() }
-    Shortcut { sequence: "Up"; onActivated: rootWindow.dispatch("navigateUp", false) }
-    Shortcut { sequence: "Down"; onActivated: rootWindow.dispatch("navigateDown", false) }
+    Shortcut { sequence: "Up"; onActivated: rootWindow.dispatch(function(t) { t.navigateUp() }, false) }
+    Shortcut { sequence: "Down"; onActivated: rootWindow.dispatch(function(t) { t.navigateDown() }, false) }
     Shortcut {
         sequence: "Left"
         onActivated: if (!rootWindow.isKeyboardInputActive() && !rootWindow.anyModalOpen) fontGrid.navigateLeft()
@@ -801,12 +725,12 @@ ApplicationWindow {
         Connections {
             target: navigationSidebar
             function onSettingsRequested(tabIndex) { rootWindow.openSettings(tabIndex) }
-            function onFontDoctorRequested() { rootWindow.closeExclusiveStudioModals("doctor"); fontDoctorModal.invoke("open", [0]) }
-            function onVisualMatcherRequested() { rootWindow.closeExclusiveStudioModals("matcher"); fontMatcherModal.invoke("open", []) }
+            function onFontDoctorRequested() { rootWindow.closeExclusiveStudioModals("doctor"); fontDoctorModal.show(function(v) { v.open(0) }) }
+            function onVisualMatcherRequested() { rootWindow.closeExclusiveStudioModals("matcher"); fontMatcherModal.show(function(v) { v.open() }) }
             function onFoundryDesignerRequested() { rootWindow.openDesignerFoundryIndex(0) }
             function onPrintCollectionRequested(collectionId, name) { rootWindow.openPrintStudio("collection", collectionId, name) }
             function onCollectionSettingsRequested(collectionId, name, colour) {
-                tagSettingsModal.invoke("openForCollection", [collectionId, name, colour])
+                tagSettingsModal.show(function(v) { v.openForCollection(collectionId, name, colour) })
             }
         }
 
@@ -854,8 +778,8 @@ ApplicationWindow {
                         active: false
                         source: Qt.resolvedUrl("Views/AdvancedFilterDrawer.qml")
                         clip: true
-                        height: rootWindow.filterDrawerOpen && item
-                                ? (item.implicitHeight > 0 ? item.implicitHeight : 160) : 0
+                        height: rootWindow.filterDrawerOpen && rootWindow.filterDrawer
+                                ? (rootWindow.filterDrawer.implicitHeight > 0 ? rootWindow.filterDrawer.implicitHeight : 160) : 0
                         Behavior on height { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
                         onLoaded: rootWindow.handOverDrawerFilters()
                     }
@@ -945,7 +869,7 @@ ApplicationWindow {
 
                 RightTaxonomySidebar {
                     id: rightSidebar
-                    onTagManagerRequested: function(autoTag) { tagManagerModal.invoke(autoTag ? "openAutoTag" : "open", []) }
+                    onTagManagerRequested: function(autoTag) { tagManagerModal.show(function(v) { if (autoTag) v.openAutoTag(); else v.open() }) }
                     anchors.right: parent.right
                     anchors.top: parent.top
                     anchors.bottom: parent.bottom
@@ -1066,7 +990,7 @@ ApplicationWindow {
             function open(tab) {
                 var index = typeof tab === "number" ? tab
                           : (typeof tab === "string" && tab.toLowerCase() === "designer" ? 1 : 0)
-                invoke("open", [index])
+                show(function(v) { v.open(index) })
             }
         }
         Connections {
@@ -1087,7 +1011,7 @@ ApplicationWindow {
             z: 10000
             source: Qt.resolvedUrl("Views/MissingFontsModal.qml")
             isOpen: rootWindow.missingModalVisible
-            onIsOpenChanged: if (isOpen) deliver("open", [])
+            onIsOpenChanged: if (isOpen) whenReady(function(v) { v.open() })
             function open() { hostConnectorCtrl.missingModalVisible = true }
             function close() { hostConnectorCtrl.dismissMissingModal() }
             function finishClose() { hostConnectorCtrl.dismissMissingModal() }
@@ -1126,7 +1050,7 @@ ApplicationWindow {
         Connections {
             target: catalogModel
             function onBatchOperationWarning(count, isActivating) {
-                batchOperationWarningDialog.invoke("openForBatch", [count, isActivating])
+                batchOperationWarningDialog.show(function(v) { v.openForBatch(count, isActivating) })
             }
         }
 
@@ -1161,7 +1085,8 @@ ApplicationWindow {
             showStatusToast("Cannot uninstall a protected system font")
             return
         }
-        systemFontUninstallDialog.invoke("openForFont",
-            [row, family, status ? status.hasCopy === true : false, status && status.libraryPath ? status.libraryPath : ""])
+        var hasCopy = status ? status.hasCopy === true : false
+        var libraryPath = status && status.libraryPath ? status.libraryPath : ""
+        systemFontUninstallDialog.show(function(v) { v.openForFont(row, family, hasCopy, libraryPath) })
     }
 }

@@ -203,40 +203,18 @@ QtObject {
         return parts.join("+")
     }
 
-    function hasFileStore() {
-        return typeof settingsCtrl !== "undefined" && settingsCtrl !== null
-            && typeof settingsCtrl.importThemeFromFile === "function"
-            && typeof settingsCtrl.exportThemeToFile === "function"
-    }
-
-    // A file that is not a set of overrides is copied aside before the next
-    // save replaces it, so a hand edit gone wrong is not lost.
-    function keepAside(text) {
-        try {
-            settingsCtrl.exportThemeToFile(configFilePath + ".broken", text)
-        } catch (e) {
-            console.warn("[ShortcutManager] Failed to save shortcuts:", e)
-        }
-    }
-
+    // The settings controller keeps a file of the program's own that is not
+    // a JSON object aside and answers nothing for it.
     function load() {
         var parsed = ({})
-        if (hasFileStore()) {
-            var text = ""
+        var text = settingsCtrl.importThemeFromFile(configFilePath)
+        if (text.length > 0) {
             try {
-                text = settingsCtrl.importThemeFromFile(configFilePath)
-                if (typeof text === "string" && text.length > 0) {
-                    var doc = JSON.parse(text)
-                    if (doc !== null && typeof doc === "object" && !Array.isArray(doc))
-                        parsed = doc
-                    else
-                        keepAside(text)
-                }
+                var doc = JSON.parse(text)
+                if (doc !== null && typeof doc === "object" && !Array.isArray(doc))
+                    parsed = doc
             } catch (e) {
                 console.warn("[ShortcutManager] Failed to load shortcuts:", e)
-                parsed = ({})
-                if (typeof text === "string" && text.length > 0)
-                    keepAside(text)
             }
         }
         userShortcuts = parsed
@@ -244,15 +222,9 @@ QtObject {
         shortcutsChanged()
     }
 
-    // Without a settings controller the overrides live for this run only.
     function save() {
-        if (!hasFileStore())
-            return
-        try {
-            settingsCtrl.exportThemeToFile(configFilePath, JSON.stringify(userShortcuts, null, 2))
-        } catch (e) {
-            console.warn("[ShortcutManager] Failed to save shortcuts:", e)
-        }
+        if (!settingsCtrl.exportThemeToFile(configFilePath, JSON.stringify(userShortcuts, null, 2)))
+            console.warn("[ShortcutManager] Failed to save shortcuts to " + configFilePath)
     }
 
     Component.onCompleted: load()

@@ -2,32 +2,18 @@ import QtQuick
 import QtQuick.Window
 
 // The start-up splash: the animated mascot, the current start-up step and a
-// progress bar that never moves back. Works without catalogModel, Theme or
-// splashGifSource.
+// progress bar that never moves back. The shell gives it catalogModel, the
+// program's palette (Theme, already in the user's theme) and splashGifSource.
 Window {
     id: splash
-
-    readonly property bool hasModel: typeof catalogModel !== "undefined" && catalogModel !== null
-    readonly property bool hasTheme: typeof Theme !== "undefined" && Theme !== null
-    property int progress: hasModel ? catalogModel.startupProgress : 0
+    property int progress: catalogModel.startupProgress
     property real displayProgress: 0
-    property string statusText: hasModel && catalogModel.startupStatusText !== ""
+    property string statusText: catalogModel.startupStatusText !== ""
                                 ? catalogModel.startupStatusText : "Starting Kernova..."
     property bool fading: false
     // The animation is drawn on white; a dark theme gets the artwork in its
     // own colours instead.
-    readonly property bool darkArtwork: hasTheme && Theme.isDark === true
-
-    function token(name, fallback) {
-        return hasTheme && Theme[name] !== undefined ? Theme[name] : fallback
-    }
-
-    // The user's theme, handed over by the shell (the palette here starts
-    // light like every new palette).
-    Component.onCompleted: {
-        if (hasTheme && typeof splashThemeJson === "string" && splashThemeJson.length > 0)
-            Theme.loadFromJson(splashThemeJson)
-    }
+    readonly property bool darkArtwork: Theme.isDark
 
     function startFadeOut() {
         if (fading)
@@ -81,7 +67,7 @@ Window {
             anchors.fill: card
             anchors.margins: -3
             radius: 14
-            color: splash.token("dropShadow", Qt.rgba(0, 0, 0, 0.08))
+            color: Theme.dropShadow
         }
 
         Rectangle {
@@ -89,9 +75,9 @@ Window {
             anchors.fill: parent
             anchors.margins: 6
             radius: 12
-            color: splash.token("bgSurface", "#ffffff")
+            color: Theme.bgSurface
             border.width: 1
-            border.color: splash.token("borderColor", "#e2e8f0")
+            border.color: Theme.borderColor
             clip: true
 
             AnimatedImage {
@@ -102,8 +88,7 @@ Window {
                 // Only while it can be seen: a closed splash wakes nothing.
                 playing: splash.visible && !splash.darkArtwork
                 cache: true
-                source: typeof splashGifSource !== "undefined" && splashGifSource !== ""
-                        ? splashGifSource : "qrc:/Assets/splash-screen.gif"
+                source: splashGifSource
             }
 
             // The same artwork drawn in the theme's colours where the bright
@@ -116,7 +101,7 @@ Window {
                 sourceComponent: Item {
                     id: art
                     property real phase: 0
-                    NumberAnimation on phase {
+                    NumberAnimation on phase { // qmllint disable
                         from: 0
                         to: 2 * Math.PI
                         duration: 1280
@@ -131,7 +116,7 @@ Window {
                         width: 96
                         height: 96
                         radius: 22
-                        color: splash.token("colorAccent", "#ff6b00")
+                        color: Theme.colorAccent
                         Text {
                             x: 26
                             y: 74 - baselineOffset
@@ -149,7 +134,7 @@ Window {
                         font.family: "DejaVu Sans"
                         font.bold: true
                         font.pixelSize: 26
-                        color: splash.token("textPrimary", "#f1f5f9")
+                        color: Theme.textPrimary
                     }
                     Repeater {
                         model: [{ t: "Aa", x: 120, y: 120 }, { t: "&", x: 520, y: 110 },
@@ -163,7 +148,7 @@ Window {
                             text: modelData.t
                             font.family: "DejaVu Serif"
                             font.pixelSize: 40
-                            color: splash.token("textDisabled", "#475569")
+                            color: Theme.textDisabled
                         }
                     }
                 }
@@ -189,9 +174,9 @@ Window {
                         textFormat: Text.PlainText
                         width: card.width - 60 - 32
                         text: splash.statusText
-                        font.family: splash.token("fontUi", "Plus Jakarta Sans")
+                        font.family: Theme.fontUi
                         font.pixelSize: 10
-                        color: splash.token("textMuted", "#64748b")
+                        color: Theme.textMuted
                         elide: Text.ElideRight
                     }
                     Text {
@@ -199,10 +184,10 @@ Window {
                         width: 60
                         horizontalAlignment: Text.AlignRight
                         text: Math.round(Math.max(0, Math.min(100, splash.displayProgress))) + "%"
-                        font.family: splash.token("fontUi", "Plus Jakarta Sans")
+                        font.family: Theme.fontUi
                         font.pixelSize: 10
                         font.weight: Font.DemiBold
-                        color: splash.token("colorAccent", "#ff6b00")
+                        color: Theme.colorAccent
                     }
                 }
             }
@@ -213,11 +198,11 @@ Window {
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
                 height: 3
-                color: splash.token("borderSubtle", "#eef2f7")
+                color: Theme.borderSubtle
 
                 Rectangle {
                     height: parent.height
-                    color: splash.token("colorAccent", "#ff6b00")
+                    color: Theme.colorAccent
                     width: parent.width * Math.max(0, Math.min(100, splash.displayProgress)) / 100
                     Behavior on width {
                         NumberAnimation { duration: 120; easing.type: Easing.OutQuad }

@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 bool isOneOf(const QString& s, std::initializer_list<const char*> words)
@@ -9,6 +11,22 @@ bool isOneOf(const QString& s, std::initializer_list<const char*> words)
             return true;
     }
     return false;
+}
+
+// The leading whole number of `text` (after spaces), else 0.
+int leadingInt(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral(R"(^\s*([+-]?\d+))"));
+    const QRegularExpressionMatch m = number.match(text);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+// The leading decimal number of `text` (after spaces), else 0.
+double leadingNumber(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral(R"(^\s*([+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?))"));
+    const QRegularExpressionMatch m = number.match(text);
+    return m.hasMatch() ? m.captured(1).toDouble() : 0.0;
 }
 
 }  // namespace
@@ -86,4 +104,88 @@ QStringList argumentsFromLocal8Bit(int argc, char** argv)
     for (int i = 0; i < argc; ++i)
         out << QString::fromLocal8Bit(argv[i]);
     return out;
+}
+
+QVariantMap readStartupViewRequests(const QStringList& args)
+{
+    std::optional<QVariantMap> detail;
+    std::optional<QVariantMap> doctor;
+    std::optional<QVariantMap> matcher;
+    std::optional<QVariantMap> compare;
+    std::optional<QVariantMap> settings;
+    bool missingFonts = false;
+    bool tagManager = false;
+    const auto detailRequest = [&]() -> QVariantMap& {
+        if (!detail)
+            detail = QVariantMap{{QStringLiteral("row"), -1}, {QStringLiteral("tab"), -1},
+                                 {QStringLiteral("family"), QString()}, {QStringLiteral("weight"), 0.0},
+                                 {QStringLiteral("width"), 0.0}};
+        return *detail;
+    };
+    const auto matcherRequest = [&]() -> QVariantMap& {
+        if (!matcher)
+            matcher = QVariantMap{{QStringLiteral("step"), 0}, {QStringLiteral("image"), QString()}};
+        return *matcher;
+    };
+    static const QStringList withValue = {
+        QStringLiteral("--detail-tab"), QStringLiteral("--detail-row"), QStringLiteral("--detail-family"),
+        QStringLiteral("--detail-weight"), QStringLiteral("--detail-width"), QStringLiteral("--doctor-tab"),
+        QStringLiteral("--matcher-step"), QStringLiteral("--matcher-image"), QStringLiteral("--compare-mode"),
+        QStringLiteral("--settings-tab")};
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        QString value;
+        if (withValue.contains(a)) {
+            if (i + 1 >= args.size())
+                continue;
+            value = args.at(++i);
+        }
+        if (a == QLatin1String("--detail"))
+            detailRequest();
+        else if (a == QLatin1String("--detail-tab"))
+            detailRequest()[QStringLiteral("tab")] = leadingInt(value);
+        else if (a == QLatin1String("--detail-row"))
+            detailRequest()[QStringLiteral("row")] = leadingInt(value);
+        else if (a == QLatin1String("--detail-family"))
+            detailRequest()[QStringLiteral("family")] = value;
+        else if (a == QLatin1String("--detail-weight"))
+            detailRequest()[QStringLiteral("weight")] = leadingNumber(value);
+        else if (a == QLatin1String("--detail-width"))
+            detailRequest()[QStringLiteral("width")] = leadingNumber(value);
+        else if (a == QLatin1String("--doctor") && !doctor)
+            doctor = QVariantMap{{QStringLiteral("tab"), 0}};
+        else if (a == QLatin1String("--doctor-tab"))
+            doctor = QVariantMap{{QStringLiteral("tab"), leadingInt(value)}};
+        else if (a == QLatin1String("--matcher"))
+            matcherRequest();
+        else if (a == QLatin1String("--matcher-step"))
+            matcherRequest()[QStringLiteral("step")] = leadingInt(value);
+        else if (a == QLatin1String("--matcher-image"))
+            matcherRequest()[QStringLiteral("image")] = value;
+        else if (a == QLatin1String("--compare") && !compare)
+            compare = QVariantMap{{QStringLiteral("mode"), QString()}};
+        else if (a == QLatin1String("--compare-mode"))
+            compare = QVariantMap{{QStringLiteral("mode"), value}};
+        else if (a == QLatin1String("--settings") && !settings)
+            settings = QVariantMap{{QStringLiteral("tab"), 0}};
+        else if (a == QLatin1String("--settings-tab"))
+            settings = QVariantMap{{QStringLiteral("tab"), leadingInt(value)}};
+        else if (a == QLatin1String("--missing-fonts"))
+            missingFonts = true;
+        else if (a == QLatin1String("--tag-manager"))
+            tagManager = true;
+    }
+    // An absent request is null to the views.
+    const auto orNull = [](const std::optional<QVariantMap>& m) {
+        return m ? QVariant(*m) : QVariant::fromValue(nullptr);
+    };
+    return {{QStringLiteral("detail"), orNull(detail)},   {QStringLiteral("doctor"), orNull(doctor)},
+            {QStringLiteral("matcher"), orNull(matcher)}, {QStringLiteral("compare"), orNull(compare)},
+            {QStringLiteral("settings"), orNull(settings)}, {QStringLiteral("missingFonts"), missingFonts},
+            {QStringLiteral("tagManager"), tagManager}};
+}
+
+QVariantMap CommandLineSwitches::startupViewRequests(const QStringList& args) const
+{
+    return readStartupViewRequests(args);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <optional>
 
 // The program's own command-line switches. Arguments are given as the process
@@ -39,6 +41,25 @@ struct ViewSwitches {
 // Second pass: arguments as given (not trimmed); the prefixes "--filter=" and
 // "--search=" are matched case-sensitively, and the last of each kind wins.
 ViewSwitches readViewSwitches(const QStringList& args);
+
+// The switches that open a view once the window is up, read from `args`
+// (the program path first): each switch matched whole and case-sensitively;
+// a switch that takes a value uses the next argument and is ignored when it
+// is the last one; a number value is read from its leading digits (0 when it
+// has none). The answer has one entry per view: "detail" {row, tab, family,
+// weight, width}, "doctor" {tab}, "matcher" {step, image}, "compare" {mode},
+// "settings" {tab}, each null when not asked for, and the flags
+// "missingFonts" and "tagManager".
+QVariantMap readStartupViewRequests(const QStringList& args);
+
+// The command line as the views see it: the context property "commandLine".
+class CommandLineSwitches : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // readStartupViewRequests over `args`.
+    Q_INVOKABLE QVariantMap startupViewRequests(const QStringList& args) const;
+};
 
 // The process arguments converted from the local 8-bit encoding.
 QStringList argumentsFromLocal8Bit(int argc, char** argv);

@@ -13,12 +13,11 @@
 
 #include "render/FreeTypeRasterizer.h"
 #include "render/SpecimenProbes.h"
+#include "render/SpecimenRequest.h"
 
 #include <cmath>
 
 namespace {
-
-const QString kPangram = QStringLiteral("Sphinx of black quartz, judge my vow.");
 
 void applyAxisSettings(QFont& font, const QString& settings)
 {
@@ -57,7 +56,7 @@ int runRenderColrMode(int argc, char** argv)
     const QString pngPath = QString::fromUtf8(argv[3]);
     QString text = QString::fromUtf8(argv[4]);
     if (text.trimmed().isEmpty())
-        text = kPangram;
+        text = Kernova::kDefaultSpecimenText;
     bool ok = false;
     int H = QString::fromUtf8(argv[5]).trimmed().toInt(&ok);
     if (!ok || H < 1)

@@ -27,7 +27,7 @@ constexpr Preset kLight{"light", "Light Minimalist", "#f8fafc", "#ffffff", "#e2e
 constexpr Preset kDark{"dark", "Dark Graphite", "#0b0d11", "#161922", "#262b38",
                        "#f3f4f6", "#8f97a8", "#ff7a1a"};
 
-double luminance(const QColor& c)
+double perceivedLuminance(const QColor& c)
 {
     return 0.299 * c.redF() + 0.587 * c.greenF() + 0.114 * c.blueF();
 }
@@ -57,9 +57,10 @@ QColor withAlpha(QColor c, double a)
     return c;
 }
 
+// QML's own text form of a colour: "#RRGGBB", or "#AARRGGBB" when not opaque.
 QString hexForm(const QColor& c)
 {
-    return c.name(QColor::HexRgb).toUpper();
+    return c.name(c.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb).toUpper();
 }
 
 // A JSON string's contents: quotation marks, backslashes and control
@@ -127,7 +128,31 @@ Theme* Theme::instance()
 
 QString Theme::themeMode() const { return m_mode; }
 QString Theme::themeName() const { return m_name; }
-bool Theme::isDark() const { return luminance(m_canvas) < 0.5; }
+bool Theme::isDark() const { return perceivedLuminance(m_canvas) < 0.5; }
+bool Theme::isSurfaceDark() const { return perceivedLuminance(m_surface) < 0.5; }
+bool Theme::isAccentBright() const { return perceivedLuminance(m_accent) > 0.55; }
+double Theme::luminance(const QColor& c) const { return perceivedLuminance(c); }
+
+QVariantMap Theme::presets() const
+{
+    const auto form = [](const Preset& p) {
+        return QVariantMap{{QStringLiteral("mode"), QString::fromLatin1(p.mode)},
+                           {QStringLiteral("name"), QString::fromLatin1(p.name)},
+                           {QStringLiteral("canvas"), QString::fromLatin1(p.canvas)},
+                           {QStringLiteral("surface"), QString::fromLatin1(p.surface)},
+                           {QStringLiteral("border"), QString::fromLatin1(p.border)},
+                           {QStringLiteral("text"), QString::fromLatin1(p.text)},
+                           {QStringLiteral("muted"), QString::fromLatin1(p.muted)},
+                           {QStringLiteral("accent"), QString::fromLatin1(p.accent)}};
+    };
+    return {{QStringLiteral("light"), form(kLight)}, {QStringLiteral("dark"), form(kDark)}};
+}
+
+// Selected text keeps the ordinary text colour over an accent tint, which
+// reads well in both themes whatever the accent.
+QColor Theme::selectionBg() const { return withAlpha(m_accent, isDark() ? 0.45 : 0.30); }
+// Tooltips are raised surfaces of the current theme.
+QColor Theme::tooltipBg() const { return isDark() ? scaled(m_surface, 1.6) : m_surface; }
 QColor Theme::coreCanvas() const { return m_canvas; }
 QColor Theme::coreSurface() const { return m_surface; }
 QColor Theme::coreBorder() const { return m_border; }
@@ -148,8 +173,8 @@ QColor Theme::bgInput() const { return isDark() ? scaled(m_surface, 1.15) : scal
 QColor Theme::bgSubtle() const { return isDark() ? scaled(m_surface, 1.3) : scaled(m_surface, 0.96, 0.96, 0.97); }
 QColor Theme::bgHover() const { return isDark() ? scaled(m_surface, 1.45) : scaled(m_surface, 0.95, 0.95, 0.96); }
 QColor Theme::bgActive() const { return isDark() ? scaled(m_surface, 1.6) : scaled(m_surface, 0.90, 0.90, 0.92); }
-QColor Theme::bgOverlay() const { return isDark() ? QColor(0, 0, 0, 160) : QColor(0, 0, 0, 96); }
-QColor Theme::dropShadow() const { return isDark() ? QColor(0, 0, 0, 70) : QColor(0, 0, 0, 20); }
+QColor Theme::bgOverlay() const { return QColor::fromRgbF(0, 0, 0, isDark() ? 0.63f : 0.38f); }
+QColor Theme::dropShadow() const { return QColor::fromRgbF(0, 0, 0, isDark() ? 0.28f : 0.08f); }
 QColor Theme::bgInverse() const { return isDark() ? QColor("#ffffff") : QColor("#1d1d1f"); }
 QColor Theme::borderColor() const { return m_border; }
 QColor Theme::borderHover() const { return isDark() ? scaled(m_border, 1.4) : scaled(m_border, 0.88); }
@@ -162,7 +187,7 @@ QColor Theme::textSecondary() const { return isDark() ? mixed(m_text, 0.7, m_mut
 QColor Theme::textMuted() const { return m_muted; }
 QColor Theme::textSubtle() const { return isDark() ? scaled(m_muted, 0.75) : QColor("#94a3b8"); }
 QColor Theme::textDisabled() const { return isDark() ? scaled(m_muted, 0.45) : QColor("#cbd5e1"); }
-QColor Theme::textOnAccent() const { return QColor("#ffffff"); }
+QColor Theme::textOnAccent() const { return isAccentBright() ? QColor("#0f172a") : QColor("#ffffff"); }
 QColor Theme::colorWhite() const { return QColor("#ffffff"); }
 QColor Theme::colorAccent() const { return m_accent; }
 QColor Theme::accentBlue() const { return m_accent; }
@@ -359,14 +384,16 @@ void Theme::applyCustomTheme(const QColor& canvas, const QColor& surface, const 
     applyCustomTheme(canvas, surface, border, text, muted, accent, QString());
 }
 
-QString Theme::exportToJson(const QString& author) const
+QString Theme::exportToJson(const QString& nameOverride, const QString& author) const
 {
     const QString trimmedAuthor = author.trimmed();
     const QString who = trimmedAuthor.isEmpty() ? QStringLiteral("Kernova User") : trimmedAuthor;
+    const QString trimmedName = nameOverride.trimmed();
+    const QString name = trimmedName.isEmpty() ? m_name : trimmedName;
     // Built by concatenation so that a per-cent sequence in the name or the
     // author is written as it stands.
     QString out;
-    out += QLatin1String("{\n  \"name\": \"") + jsonStringContents(m_name) + QLatin1String("\",\n");
+    out += QLatin1String("{\n  \"name\": \"") + jsonStringContents(name) + QLatin1String("\",\n");
     out += QLatin1String("  \"version\": \"1.0\",\n");
     out += QLatin1String("  \"author\": \"") + jsonStringContents(who) + QLatin1String("\",\n");
     out += QLatin1String("  \"colors\": {\n");
@@ -382,7 +409,7 @@ QString Theme::exportToJson(const QString& author) const
 
 QString Theme::exportToJson() const
 {
-    return exportToJson(QStringLiteral("Kernova User"));
+    return exportToJson(QString(), QString());
 }
 
 bool Theme::loadFromJson(const QString& jsonStr)
@@ -406,6 +433,20 @@ bool Theme::loadFromJson(const QString& jsonStr)
     applyCustomTheme(parsed[0], parsed[1], parsed[2], parsed[3], parsed[4], parsed[5],
                      name.isString() ? name.toString() : QStringLiteral("Custom Theme"));
     return true;
+}
+
+QColor Theme::toastColor(const QString& kind) const
+{
+    QString k = kind.trimmed().toLower();
+    if (k.startsWith(QLatin1Char('#')))
+        k = k == QLatin1String("#ef4444") ? QStringLiteral("failure") : QStringLiteral("success");
+    if (k == QLatin1String("failure") || k == QLatin1String("error"))
+        return colorDanger();
+    if (k == QLatin1String("warning"))
+        return colorWarning();
+    if (k == QLatin1String("info"))
+        return colorInfo();
+    return colorAccent();
 }
 
 QString Theme::toHex(const QColor& c) const

@@ -3,17 +3,23 @@
 #include <QColor>
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 #include <optional>
 
 // The program's palette: the theme mode, its display name and six core
 // colours, from which every colour, radius, size and font token of the views
-// is derived on each read. Published to QML as the context property "Theme".
+// is derived on each read. The one palette of the program: published to QML
+// as the context property "Theme" of every engine, so the splash, the views
+// and the desktop colour-scheme following all see the same object.
 // GUI thread only.
 class Theme : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString themeMode READ themeMode WRITE setThemeMode NOTIFY themeModeChanged)
     Q_PROPERTY(QString themeName READ themeName WRITE setThemeName NOTIFY themeNameChanged)
     Q_PROPERTY(bool isDark READ isDark NOTIFY isDarkChanged)
+    Q_PROPERTY(bool isSurfaceDark READ isSurfaceDark NOTIFY themeChanged)
+    Q_PROPERTY(bool isAccentBright READ isAccentBright NOTIFY themeChanged)
+    Q_PROPERTY(QVariantMap presets READ presets CONSTANT)
     Q_PROPERTY(QColor coreCanvas READ coreCanvas WRITE setCoreCanvas NOTIFY coreCanvasChanged)
     Q_PROPERTY(QColor coreSurface READ coreSurface WRITE setCoreSurface NOTIFY coreSurfaceChanged)
     Q_PROPERTY(QColor coreBorder READ coreBorder WRITE setCoreBorder NOTIFY coreBorderChanged)
@@ -48,7 +54,12 @@ class Theme : public QObject {
     Q_PROPERTY(QColor textMuted READ textMuted NOTIFY themeChanged)
     Q_PROPERTY(QColor textSubtle READ textSubtle NOTIFY themeChanged)
     Q_PROPERTY(QColor textDisabled READ textDisabled NOTIFY themeChanged)
-    Q_PROPERTY(QColor textOnAccent READ textOnAccent CONSTANT)
+    Q_PROPERTY(QColor textOnAccent READ textOnAccent NOTIFY themeChanged)
+    Q_PROPERTY(QColor iconOnAccent READ textOnAccent NOTIFY themeChanged)
+    Q_PROPERTY(QColor selectionBg READ selectionBg NOTIFY themeChanged)
+    Q_PROPERTY(QColor selectionText READ textPrimary NOTIFY themeChanged)
+    Q_PROPERTY(QColor tooltipBg READ tooltipBg NOTIFY themeChanged)
+    Q_PROPERTY(QColor tooltipText READ textPrimary NOTIFY themeChanged)
     Q_PROPERTY(QColor colorWhite READ colorWhite CONSTANT)
     Q_PROPERTY(QColor colorAccent READ colorAccent NOTIFY themeChanged)
     Q_PROPERTY(QColor accentBlue READ accentBlue NOTIFY themeChanged)
@@ -113,6 +124,14 @@ public:
     QString themeMode() const;
     QString themeName() const;
     bool isDark() const;
+    bool isSurfaceDark() const;
+    // A bright accent (yellow, lime) needs dark text to stay readable.
+    bool isAccentBright() const;
+    // The two built-in palettes, by mode ("light", "dark"): each with its
+    // mode, name and six core colours.
+    QVariantMap presets() const;
+    QColor selectionBg() const;
+    QColor tooltipBg() const;
     QColor coreCanvas() const;
     QColor coreSurface() const;
     QColor coreBorder() const;
@@ -219,10 +238,20 @@ public:
                                       const QString& name);
     Q_INVOKABLE void applyCustomTheme(const QColor& canvas, const QColor& surface, const QColor& border,
                                       const QColor& text, const QColor& muted, const QColor& accent);
-    Q_INVOKABLE QString exportToJson(const QString& author) const;
+    // The palette as a theme document; a blank name or author gives the
+    // palette's own name and "Kernova User".
+    Q_INVOKABLE QString exportToJson(const QString& nameOverride, const QString& author) const;
     Q_INVOKABLE QString exportToJson() const;
     Q_INVOKABLE bool loadFromJson(const QString& jsonStr);
     Q_INVOKABLE QString toHex(const QColor& c) const;
+    // Perceived brightness (0..1) with the usual 0.299 / 0.587 / 0.114 weights.
+    Q_INVOKABLE double luminance(const QColor& c) const;
+    // The colour of a toast of `kind`: "success" (the accent), "failure",
+    // "warning" or "info"; anything else is a success. A controller says
+    // the kind, the palette gives the colour. The catalogue still sends hash
+    // colours of its own: its failure red is read as "failure", any other
+    // colour as "success".
+    Q_INVOKABLE QColor toastColor(const QString& kind) const;
 
     // The desktop's light/dark choice: the portal's colour-scheme value
     // (1 prefers dark, 2 prefers light, anything else no preference) wins;

@@ -17,6 +17,7 @@
 #include "app/OrderlyShutdown.h"
 #include "app/QtMessageRouting.h"
 #include "app/RenderColrMode.h"
+#include "app/SpecimenRulesForViews.h"
 #include "app/StagedStartup.h"
 #include "app/StartupContext.h"
 #include "app/SystemColorSchemeWatcher.h"
@@ -286,10 +287,6 @@ int runInteractive(int argc, char** argv, const QStringList& args)
         splashEngine->rootContext()->setContextProperty(QStringLiteral("catalogModel"), model.get());
         splashEngine->rootContext()->setContextProperty(QStringLiteral("Theme"), Theme::instance());
         splashEngine->rootContext()->setContextProperty(QStringLiteral("splashGifSource"), splashGifSource);
-        // The splash document sees the QML palette of its own engine; it
-        // takes the colours of the theme chosen above from this.
-        splashEngine->rootContext()->setContextProperty(QStringLiteral("splashThemeJson"),
-                                                        Theme::instance()->exportToJson());
         if (!splashDocument.isEmpty())
             splashEngine->addImportPath(QFileInfo(splashDocument).path());
         logInfo("Loading standalone SplashScreen from: " + splashUrl.toString().toStdString());
@@ -494,8 +491,12 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     root->setContextProperty(QStringLiteral("printCtrl"), print.get());
     root->setContextProperty(QStringLiteral("settingsCtrl"), settings.get());
     root->setContextProperty(QStringLiteral("hostConnectorCtrl"), host.get());
-    root->setContextProperty(QStringLiteral("FontLicenseStore"), new FontLicenseStore(app.get()));
+    root->setContextProperty(QStringLiteral("fontLicenseStore"), new FontLicenseStore(app.get()));
     root->setContextProperty(QStringLiteral("qtVersion"), QString::fromLatin1(qVersion()));
+    // The view-opening switches are read by the shell's parser only.
+    root->setContextProperty(QStringLiteral("commandLine"), new CommandLineSwitches(app.get()));
+    // The default sample text, the specimen addresses and the font-kind words.
+    root->setContextProperty(QStringLiteral("specimenRules"), new SpecimenRulesForViews(app.get()));
 
     // 25. Second command-line pass: the view the workspace opens on.
     const ViewSwitches view = readViewSwitches(args);

@@ -129,19 +129,27 @@ int specimenTargetHeight(const SpecimenQuery& query, const QSize& requestedSize)
     return v >= 1 ? v : 72;
 }
 
-std::optional<int> inferWeightFromStyle(const QString& s)
+std::optional<int> inferWeightFromStyle(const QString& lowerStyle)
 {
     struct Rule {
         std::initializer_list<const char*> words;
         int weight;
     };
+    // The program's one list of style words (the detail view asks for it
+    // too); words are matched with spaces, hyphens and underscores removed.
     static const Rule rules[] = {
-        {{"black", "900"}, 900},        {{"extrabold", "extra-bold", "800"}, 800},
-        {{"semibold", "semi-bold", "600"}, 600}, {{"bold", "700"}, 700},
-        {{"medium", "500"}, 500},       {{"extralight", "extra-light", "200"}, 200},
-        {{"light", "300"}, 300},        {{"thin", "100"}, 100},
+        {{"black", "heavy", "900"}, 900},
+        {{"extrabold", "ultrabold", "800"}, 800},
+        {{"semibold", "demibold", "600"}, 600},
+        {{"bold", "700"}, 700},
+        {{"medium", "500"}, 500},
+        {{"extralight", "ultralight", "200"}, 200},
+        {{"light", "300"}, 300},
+        {{"thin", "hairline", "100"}, 100},
         {{"regular", "normal", "400"}, 400},
     };
+    QString s = lowerStyle;
+    s.remove(QLatin1Char(' ')).remove(QLatin1Char('-')).remove(QLatin1Char('_'));
     for (const Rule& rule : rules)
         for (const char* w : rule.words)
             if (s.contains(QLatin1String(w)))
@@ -222,6 +230,8 @@ QStringList parseFeatureList(const QString& value)
 bool isEmojiFont(const QString& family, const QString& filePath)
 {
     return family.contains(QLatin1String("Emoji"), Qt::CaseInsensitive)
+           || family.contains(QLatin1String("OpenMoji"), Qt::CaseInsensitive)
+           || family.contains(QLatin1String("JoyPixels"), Qt::CaseInsensitive)
            || filePath.contains(QLatin1String("emoj"), Qt::CaseInsensitive)
            || filePath.contains(QLatin1String("seguiemj"), Qt::CaseInsensitive);
 }

@@ -8,14 +8,12 @@ import ".."
 // where the user left it until its handle is double-clicked.
 Item {
     id: pill
-
-    readonly property bool hasModel: typeof catalogModel !== "undefined" && catalogModel !== null
-    readonly property int selectedCount: hasModel ? catalogModel.selectedCount || 0 : 0
+    readonly property int selectedCount: catalogModel.selectedCount
     readonly property bool isShown: selectedCount > 0
     readonly property bool isBatchActive: optimisticActive !== -1 ? optimisticActive === 1
-                                                                   : hasModel && catalogModel.hasSelectedActive === true
-    readonly property bool isBatchFav: selectedCount > 0 && hasModel && catalogModel.areAllSelectedFavorite === true
-    readonly property bool isFavoritesView: hasModel && catalogModel.filterMode === 2
+                                                                   : catalogModel.hasSelectedActive === true
+    readonly property bool isBatchFav: selectedCount > 0 && catalogModel.areAllSelectedFavorite === true
+    readonly property bool isFavoritesView: catalogModel.filterMode === 2
     property bool isUserDragged: false
     // The state the toggle shows right after a click, until the model says.
     property int optimisticActive: -1
@@ -25,7 +23,6 @@ Item {
     // same button again) finds it closed.
     property bool collectionPickerOpen: false
     property bool tagPickerOpen: false
-    readonly property bool hasWindow: typeof rootWindow !== "undefined" && rootWindow !== null
 
     readonly property string toggleTip: (isBatchActive ? "Click to deactivate " : "Click to activate ") + selectedCount
                                         + (selectedCount === 1 ? " font" : " fonts") + " (or drag to move)"
@@ -61,7 +58,7 @@ Item {
     function toggleCollectionPicker(trigger) {
         var open = !collectionPickerOpen
         closePickers()
-        if (!open || !hasWindow || typeof rootWindow.openQuickCollectionPicker !== "function")
+        if (!open)
             return
         collectionPickerOpen = true
         rootWindow.openQuickCollectionPicker(trigger, pill)
@@ -69,7 +66,7 @@ Item {
     function toggleTagPicker(trigger) {
         var open = !tagPickerOpen
         closePickers()
-        if (!open || !hasWindow || typeof rootWindow.openQuickTagPicker !== "function")
+        if (!open)
             return
         tagPickerOpen = true
         rootWindow.openQuickTagPicker(trigger, pill)
@@ -97,8 +94,7 @@ Item {
             closePickers()
     }
     Connections {
-        target: pill.hasModel ? catalogModel : null
-        ignoreUnknownSignals: true
+        target: catalogModel
         function onSelectionStateChanged() { pill.optimisticActive = -1 }
         function onSelectedCountChanged() { pill.optimisticActive = -1 }
     }
@@ -155,6 +151,7 @@ Item {
 
         // Drag handle.
         Item {
+            id: dragHandle
             objectName: "dragHandle"
             anchors.horizontalCenter: parent.horizontalCenter
             width: 32
@@ -169,8 +166,8 @@ Item {
                         width: 14
                         height: 2
                         radius: 1
-                        color: parent.parent.lit ? Theme.colorAccent : Theme.textMuted
-                        opacity: parent.parent.lit ? 0.9 : 0.4
+                        color: dragHandle.lit ? Theme.colorAccent : Theme.textMuted
+                        opacity: dragHandle.lit ? 0.9 : 0.4
                     }
                 }
             }
@@ -260,7 +257,7 @@ Item {
 
         Divider {}
 
-        RoundButton {
+        PillButton {
             objectName: "favoriteButton"
             icon: pill.isBatchFav || hovered ? "favorite" : "favorite_border"
             iconColor: pill.isBatchFav || hovered ? Theme.colorDanger : Theme.textMuted
@@ -269,7 +266,7 @@ Item {
             tip: pill.isBatchFav || pill.isFavoritesView ? "Remove from Favorites" : "Add to Favorites (Space)"
             onClicked: pill.toggleFavorites()
         }
-        RoundButton {
+        PillButton {
             objectName: "compareButton"
             readonly property bool allowed: pill.selectedCount >= 2
             icon: "compare_arrows"
@@ -299,7 +296,7 @@ Item {
         }
         Divider {}
 
-        RoundButton {
+        PillButton {
             objectName: "clearButton"
             diameter: 26
             icon: "close"
@@ -319,7 +316,7 @@ Item {
         color: Theme.borderColor
     }
 
-    component RoundButton: Rectangle {
+    component PillButton: Rectangle {
         id: button
         property string icon: ""
         property real iconSize: 16
@@ -360,7 +357,7 @@ Item {
     }
 
     // A button that opens one of the window's pickers; lit while it is open.
-    component PickerButton: RoundButton {
+    component PickerButton: PillButton {
         property bool open: false
         bordered: true
         iconSize: 16

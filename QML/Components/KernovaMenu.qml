@@ -8,7 +8,7 @@ Menu {
 
     padding: 5
     implicitWidth: menuWidth
-    delegate: KernovaMenuItem { width: menu.menuWidth - menu.leftPadding - menu.rightPadding }
+    delegate: KernovaMenuItem { width: menu.menuWidth - menu.leftPadding - menu.rightPadding } // qmllint disable
 
     contentItem: ListView {
         implicitHeight: contentHeight

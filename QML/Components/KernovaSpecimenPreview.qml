@@ -34,7 +34,7 @@ Item {
     property bool holdUpdates: false
 
     readonly property bool isFailureState: downloadFailed || retryCount > 0
-    readonly property string defaultSample: "Sphinx of black quartz, judge my vow."
+    readonly property string defaultSample: specimenRules.defaultText
     readonly property string effectivePreviewText: {
         var t = previewText.length > 0 ? previewText : defaultSample
         if (casing === "uppercase")
@@ -65,8 +65,6 @@ Item {
                                                                      : Math.max(30, Math.round(targetRenderH * 1.5))
     readonly property real contentHeight: activeImg.implicitHeight > 0 ? activeImg.implicitHeight
                                                                        : Math.max(16, Math.round(targetRenderH))
-
-    readonly property bool hasCatalog: typeof catalogModel !== "undefined" && catalogModel !== null
     readonly property bool frontReady: activeImg.status === Image.Ready
     readonly property bool frontError: activeImg.status === Image.Error
 
@@ -155,8 +153,7 @@ Item {
         retryPending = true
         downloadFailed = false
         showCloudIndicator = true
-        if (hasCatalog)
-            catalogModel.retryDownloadFont(fontIndex, familyName)
+        catalogModel.retryDownloadFont(fontIndex, familyName)
         updateSource()
         cloudTimer.restart()
         errorTimer.restart()
@@ -212,8 +209,7 @@ Item {
     }
 
     Connections {
-        target: root.hasCatalog ? catalogModel : null
-        ignoreUnknownSignals: true
+        target: catalogModel
         function onFontDownloadFailed(row, family) {
             if ((root.fontIndex >= 0 && row === root.fontIndex)
                     || (root.familyName.length > 0 && family === root.familyName))
@@ -483,8 +479,6 @@ Item {
     }
 
     function fileExists(path) {
-        if (hasCatalog)
-            return catalogModel.fileExists(path)
-        return true
+        return catalogModel.fileExists(path)
     }
 }

@@ -112,14 +112,14 @@ Rectangle {
         var style = styleOf(msg)
         show(msg, style.icon, style.color)
     }
-    // Icons the model names for a notice or a failure get their colours.
-    function colourOfIcon(iconName) {
+    // The kind of a message the model sends with an icon only.
+    function kindOfIcon(iconName) {
         switch (iconName) {
-        case "info": return Theme.colorInfo
-        case "warning": return Theme.colorWarning
-        case "error": return Theme.colorDanger
+        case "info": return "info"
+        case "warning": return "warning"
+        case "error": return "failure"
         }
-        return Theme.colorAccent
+        return "success"
     }
 
     function showNext() {
@@ -255,8 +255,9 @@ Rectangle {
     Connections {
         target: catalogModel
         function onFontDownloadedToast(message) { toast.show(message, "download_done") }
-        function onFolderSyncToast(message, iconName, iconColor) {
-            toast.show(message, iconName ? iconName : "check", iconColor ? iconColor : toast.colourOfIcon(iconName))
+        // The catalogue says what kind of message it is; the palette colours it.
+        function onFolderSyncToast(message, iconName, kind) {
+            toast.show(message, iconName ? iconName : "check", Theme.toastColor(kind ? kind : toast.kindOfIcon(iconName)))
         }
     }
     Connections {

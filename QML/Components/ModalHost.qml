@@ -15,37 +15,38 @@ Item {
     readonly property bool loaded: view !== null
     signal viewReady()
 
-    property var pendingCalls: []
+    property var pendingUses: []
 
     anchors.fill: parent
     visible: isOpen
 
-    // Opens the view and calls its function `name` with `args`.
-    function invoke(name, args) {
+    // Opens the view and hands it to `use` (a function of the view that
+    // calls its members directly) once it has loaded.
+    function show(use) {
         isOpen = true
-        deliver(name, args)
+        whenReady(use)
     }
 
-    // Calls the view's function once it has loaded, without opening the host
+    // Hands the view to `use` once it has loaded, without opening the host
     // (for hosts whose open state follows a controller).
-    function deliver(name, args) {
+    function whenReady(use) {
         if (loader.status === Loader.Ready && loader.item) {
-            run(name, args)
+            run(use)
         } else {
-            pendingCalls = pendingCalls.concat([{ name: name, args: args || [] }])
+            pendingUses = pendingUses.concat([use])
             loader.active = true
         }
     }
-    function open() { invoke("open", Array.prototype.slice.call(arguments)) }
+    // Loads the view without opening it or calling anything on it.
+    function preload() { whenReady(function(view) {}) }
 
     // Reads the loader directly: inside the loader's status handler the
     // `view` binding may not have caught up yet.
-    function run(name, args) {
+    function run(use) {
         var target = loader.status === Loader.Ready ? loader.item : null
         if (!target)
             return
-        // A view without the function is a mistake: the call throws.
-        target[name].apply(target, args || [])
+        use(target)
         target.forceActiveFocus()
     }
 
@@ -72,11 +73,11 @@ Item {
         source: host.source
         onStatusChanged: {
             if (status === Loader.Ready) {
-                var calls = host.pendingCalls
-                host.pendingCalls = []
+                var uses = host.pendingUses
+                host.pendingUses = []
                 host.viewReady()
-                for (var i = 0; i < calls.length; ++i)
-                    host.run(calls[i].name, calls[i].args)
+                for (var i = 0; i < uses.length; ++i)
+                    host.run(uses[i])
             } else if (status === Loader.Error) {
                 console.warn("[AppWindow] Failed to load view: " + host.source)
                 if (host.reloadAttempts > 0) {
@@ -84,7 +85,7 @@ Item {
                     active = false
                     active = true
                 } else {
-                    host.pendingCalls = []
+                    host.pendingUses = []
                     host.isOpen = false
                     active = false
                 }

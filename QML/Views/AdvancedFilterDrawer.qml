@@ -10,7 +10,7 @@ import "../Components"
 Rectangle {
     id: drawer
     objectName: "advancedFilterDrawer"
-    property var catalog: typeof catalogModel !== "undefined" ? catalogModel : null
+    property var catalog: catalogModel
 
     property int currentTab: 0
     property string designer: ""
@@ -47,8 +47,8 @@ Rectangle {
     readonly property var licenseNames: ["All License Rights", "Commercial", "Personal Use Only", "Open Source (OFL)",
         "Unknown"]
 
-    readonly property int activeCount: catalog ? catalog.activePropertyFilterCount : 0
-    readonly property bool anyActive: catalog ? catalog.hasActiveFilters : false
+    readonly property int activeCount: catalog.activePropertyFilterCount
+    readonly property bool anyActive: catalog.hasActiveFilters
     readonly property string activeText: activeCount > 0 ? activeCount + " Active" : ""
 
     // Suggestions shown under the designer or foundry field.
@@ -60,8 +60,6 @@ Rectangle {
     border.color: Theme.borderColor
 
     function propertyValue(name) {
-        if (!catalog)
-            return -1
         switch (name) {
         case "weight": return catalog.filterWeight
         case "width": return catalog.filterWidth
@@ -127,15 +125,12 @@ Rectangle {
         resetRequested()
     }
     function clearAll() {
-        if (catalog)
-            catalog.clearAllPropertyFilters()
+        catalog.clearAllPropertyFilters()
         clearFields()
         isVariable = isColor = isOtf = isTtf = false
         resetRequested()
     }
     function suggest(kind, text) {
-        if (!catalog)
-            return
         if (kind === "designer")
             designerMatches = catalog.getFilteredDesignerSuggestions(text, 8)
         else
@@ -245,8 +240,8 @@ Rectangle {
                             required property string modelData
                             objectName: "classification" + index
                             text: modelData
-                            selected: drawer.catalog ? drawer.catalog.filterClassification === index : false
-                            onClicked: if (drawer.catalog) drawer.catalog.toggleClassificationFilter(index)
+                            selected: drawer.catalog.filterClassification === index
+                            onClicked: drawer.catalog.toggleClassificationFilter(index)
                         }
                     }
                 }
@@ -275,7 +270,7 @@ Rectangle {
                                 objectName: "property_" + group + "_" + index
                                 text: modelData
                                 selected: drawer.propertyValue(group) === index
-                                onClicked: if (drawer.catalog) drawer.catalog.togglePropertyFilter(group, index)
+                                onClicked: drawer.catalog.togglePropertyFilter(group, index)
                             }
                         }
                     }

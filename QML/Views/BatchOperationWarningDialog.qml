@@ -4,22 +4,13 @@ import ".."
 import "../Components"
 
 // Confirmation before a batch activation or deactivation of many families.
-Item {
+ModalScaffold {
     id: dialog
+    fadeDuration: 180
     property int batchCount: 0
     property bool isActivating: true
-    property bool isOpen: false
     signal confirmed(bool proceed)
-    signal closed()
 
-    anchors.fill: parent
-    visible: opacity > 0
-    opacity: isOpen ? 1 : 0
-    Behavior on opacity { NumberAnimation { duration: 180 } }
-    // The host is told once the fade has run; a timer, so it never waits on
-    // a frame that is not drawn.
-    Timer { id: closeTimer; interval: 180; onTriggered: if (!isOpen) closed() }
-    onIsOpenChanged: if (!isOpen) closeTimer.restart()
 
     function openForBatch(count, activating) {
         batchCount = count
@@ -28,7 +19,6 @@ Item {
         forceActiveFocus()
     }
     function closeDialog() { isOpen = false }
-    function close() { closeDialog() }
     function answer(proceed) {
         if (!isOpen)
             return
@@ -36,7 +26,7 @@ Item {
         closeDialog()
     }
 
-    Keys.onEscapePressed: answer(false)
+    function answerEscape() { answer(false) }
 
     Rectangle {
         anchors.fill: parent

@@ -7,7 +7,7 @@ import ".."
 Popup {
     id: bar
     objectName: "classificationPillBar"
-    property var catalog: typeof catalogModel !== "undefined" ? catalogModel : null
+    property var catalog: catalogModel
     property string filePath: ""
     property var otherStylePaths: []
     property string currentCategory: ""
@@ -45,7 +45,7 @@ Popup {
         open()
     }
     function choose(index) {
-        if (filePath.length === 0 || !catalog) {
+        if (filePath.length === 0) {
             close()
             return
         }

@@ -11,7 +11,7 @@ OrganisationDialog {
 
     readonly property var palette: ["#ea580c", "#ef4444", "#f59e0b", "#10b981", "#06b6d4", "#3b82f6", "#8b5cf6", "#ec4899"]
 
-    property var catalog: typeof catalogModel !== "undefined" ? catalogModel : null
+    property var catalog: catalogModel
     property string collectionId: ""
     property string collectionName: ""
     property string selectedColor: ""
@@ -32,7 +32,7 @@ OrganisationDialog {
 
     function save() {
         var name = nameInput.text.trim()
-        if (name.length === 0 || !catalog)
+        if (name.length === 0)
             return false
         catalog.updateCollection(collectionId, name, selectedColor)
         close()
@@ -40,8 +40,7 @@ OrganisationDialog {
     }
 
     function confirmDelete() {
-        if (catalog)
-            catalog.deleteCollection(collectionId, cascadeDelete)
+        catalog.deleteCollection(collectionId, cascadeDelete)
         close()
     }
 

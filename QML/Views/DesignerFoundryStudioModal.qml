@@ -10,7 +10,7 @@ import "../Components"
 Rectangle {
     id: studio
     objectName: "designerFoundryStudio"
-    property var catalog: typeof catalogModel !== "undefined" ? catalogModel : null
+    property var catalog: catalogModel
     // Specimen pictures come from the program's image provider.
     property bool showSpecimens: true
 
@@ -55,8 +55,6 @@ Rectangle {
     function close() { closed() }
 
     function refreshDirectories() {
-        if (!catalog)
-            return
         foundryList = catalog.getFoundryDirectory()
         designerList = catalog.getDesignerDirectory()
         if (selectedName.length === 0)
@@ -78,11 +76,7 @@ Rectangle {
     }
     function selectEntry(name) {
         selectedName = name
-        if (!catalog) {
-            families = []
-        } else {
-            families = currentTab === 0 ? catalog.getFontsByFoundry(name, 100) : catalog.getFontsByDesigner(name, 100)
-        }
+        families = currentTab === 0 ? catalog.getFontsByFoundry(name, 100) : catalog.getFontsByDesigner(name, 100)
         selectedFamily = families.length > 0 ? 0 : -1
     }
     function setSpecimenSize(size) { specimenSize = Math.max(16, Math.min(72, size)) }
@@ -96,14 +90,14 @@ Rectangle {
         families = copy
     }
     function toggleActivation(index) {
-        if (index < 0 || index >= families.length || !catalog)
+        if (index < 0 || index >= families.length)
             return
         var f = families[index]
         catalog.toggleActivationByPath(f.filePath, f.family)
         replaceFamily(index, { isActivated: !f.isActivated })
     }
     function toggleFavorite(index) {
-        if (index < 0 || index >= families.length || !catalog)
+        if (index < 0 || index >= families.length)
             return
         var f = families[index]
         catalog.toggleFavoriteByPath(f.filePath)
@@ -114,7 +108,7 @@ Rectangle {
             return
         var f = families[index]
         var row = f.catalogIndex !== undefined && f.catalogIndex >= 0 ? f.catalogIndex
-                : (catalog ? catalog.findFontByFamily(f.family) : -1)
+                : catalog.findFontByFamily(f.family)
         if (row >= 0)
             viewFamilyDetailsRequested(row, f.family)
     }
@@ -141,7 +135,6 @@ Rectangle {
     Component.onCompleted: refreshDirectories()
     Connections {
         target: studio.catalog
-        ignoreUnknownSignals: true
         function onSuggestionsChanged() { studio.refreshDirectories() }
     }
     Keys.onEscapePressed: close()

@@ -31,7 +31,7 @@ Flickable {
         Text {
             textFormat: Text.PlainText
             x: 14; y: 12
-            text: parent.title
+            text: parent.title // qmllint disable
             color: Theme.textPrimary
             font { family: Theme.fontUi; pixelSize: 14; bold: true }
         }
@@ -69,12 +69,7 @@ Flickable {
                 }
                 DetailButton {
                     text: "Show in folder"
-                    onClicked: {
-                        if (typeof catalogModel.revealInExplorer === "function")
-                            catalogModel.revealInExplorer(info.d.filePath)
-                        else if (info.d.folderPath)
-                            Qt.openUrlExternally("file://" + info.d.folderPath)
-                    }
+                    onClicked: catalogModel.revealInExplorer(info.d.filePath)
                 }
             }
         }

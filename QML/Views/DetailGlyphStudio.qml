@@ -48,17 +48,12 @@ Item {
         if (view.sourceOrigin === "GOOGLE" && !view.isDownloaded && Logic.isWebAddress(view.filePath))
             catalogModel.downloadFontForInspection(row)
         // A large font's first listing is built off the GUI thread.
-        if (typeof catalogModel.prepareFontGlyphs === "function") {
-            waitingForGlyphs = true
-            catalogModel.prepareFontGlyphs(row, path)
-        } else {
-            loadCategories()
-        }
+        waitingForGlyphs = true
+        catalogModel.prepareFontGlyphs(row, path)
     }
 
     Connections {
         target: catalogModel
-        ignoreUnknownSignals: true
         function onFontGlyphsReady(readyRow, readyPath) {
             if (studio.waitingForGlyphs && readyRow === studio.row && readyPath === studio.path) {
                 studio.waitingForGlyphs = false
@@ -259,7 +254,7 @@ Item {
                             textFormat: Text.PlainText
                             anchors.centerIn: parent
                             visible: !studio.imageCells || cellImage.status !== Image.Ready
-                            text: Logic.withDottedCircle(cell.modelData["char"], cell.modelData.category)
+                            text: specimenRules.glyphDisplayText(cell.modelData["char"], cell.modelData.category)
                             color: Theme.textPrimary
                             font { family: studio.view ? studio.view.activeLoadedFamily : Theme.fontUi; styleName: studio.view ? studio.view.activeStyleName : ""; pixelSize: studio.cellSize * 0.5 }
                         }
@@ -271,8 +266,8 @@ Item {
                             asynchronous: true
                             source: !studio.imageCells ? ""
                                   : studio.searching
-                                    ? Logic.searchCellUrl(studio.row, cell.modelData["char"], studio.cellSize, studio.path)
-                                    : Logic.glyphCellUrl(studio.row, cell.modelData["char"], cell.modelData.category,
+                                    ? specimenRules.searchCellAddress(studio.row, cell.modelData["char"], studio.cellSize, studio.path)
+                                    : specimenRules.glyphCellAddress(studio.row, cell.modelData["char"], cell.modelData.category,
                                                          Logic.gridCellHeight(studio.cellSize), Theme.textPrimary, studio.path, "")
                         }
                         MouseArea {
@@ -311,7 +306,7 @@ Item {
                     textFormat: Text.PlainText
                     anchors.centerIn: parent
                     visible: !inspectorImage.visible
-                    text: inspector.g ? Logic.withDottedCircle(inspector.g["char"], inspector.g.category) : ""
+                    text: inspector.g ? specimenRules.glyphDisplayText(inspector.g["char"], inspector.g.category) : ""
                     color: Theme.textPrimary
                     font { family: studio.view ? studio.view.activeLoadedFamily : Theme.fontUi; styleName: studio.view ? studio.view.activeStyleName : ""; pixelSize: 96 }
                 }
@@ -320,14 +315,14 @@ Item {
                     anchors.fill: parent
                     fillMode: Image.PreserveAspectFit
                     asynchronous: true
-                    visible: source.toString().length > 0 && status === Image.Ready
+                    visible: source.toString().length > 0 && status === Image.Ready // qmllint disable
                     source: {
                         if (!inspector.g || !studio.view)
                             return ""
                         if (studio.view.isVariableFont && studio.view.axisQueryText.length > 0)
                             return studio.view.variablePreviewSource(inspector.g["char"], 96, 0, 0, Theme.textPrimary, 1.0, 0, false, 2)
                         if (studio.imageCells)
-                            return Logic.glyphCellUrl(studio.row, inspector.g["char"], inspector.g.category,
+                            return specimenRules.glyphCellAddress(studio.row, inspector.g["char"], inspector.g.category,
                                                       Logic.inspectorHeight(), Theme.textPrimary, studio.path,
                                                       studio.view.axisQueryText)
                         return ""

@@ -345,7 +345,7 @@ Item {
                 asynchronous: true
                 cache: false
                 source: tester.rasterSource
-                visible: source.toString().length > 0 && status === Image.Ready
+                visible: source.toString().length > 0 && status === Image.Ready // qmllint disable
             }
         }
         MouseArea {
@@ -421,7 +421,7 @@ Item {
                     visible: tester.view.isColorDisplay
                     fillMode: Image.PreserveAspectFit
                     asynchronous: true
-                    source: tester.view.isColorDisplay ? Logic.paletteCellUrl(tester.view.fontRow, modelData["char"], tester.view.styleFile) : ""
+                    source: tester.view.isColorDisplay ? specimenRules.paletteCellAddress(tester.view.fontRow, modelData["char"], tester.view.styleFile) : ""
                 }
                 MouseArea { id: paletteArea; anchors.fill: parent; hoverEnabled: true; onClicked: tester.insertAtCursor(modelData["char"]) }
             }

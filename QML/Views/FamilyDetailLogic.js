@@ -3,10 +3,8 @@
 // tests, sample texts, specimen image addresses, the feature table, the
 // selection hints, size presets and the CSS export.
 
-var defaultText = "Sphinx of black quartz, judge my vow."
 var alphabetText = "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz"
 var numbersText = "0123456789 $1,249.95 \u00b125% (4/5)"
-var defaultFeatures = ["liga", "calt"]
 var waterfallSizes = [72, 60, 48, 36, 28, 20, 16, 13]
 var sizePresets = [8, 10, 12, 14, 16, 18, 20, 24, 28, 32, 36, 40, 48, 56, 64, 72, 96, 120, 144, 184, 240]
 var minEditorSize = 8
@@ -29,19 +27,6 @@ function fromCodes(codes) {
 }
 
 // ---- Font kinds ------------------------------------------------------------
-
-function isEmojiFont(family, filePath, category) {
-    var f = lower(family), p = lower(filePath), c = lower(category)
-    return f.indexOf("emoji") >= 0 || c.indexOf("emoji") >= 0 || p.indexOf("emoji") >= 0
-        || p.indexOf("emoj") >= 0 || p.indexOf("seguiemj") >= 0
-}
-
-// The family names that open as an emoji family.
-function isEmojiFamilyName(family) {
-    var f = lower(family)
-    return f.indexOf("emoji") >= 0 || f.indexOf("twemoji") >= 0 || f.indexOf("openmoji") >= 0
-        || f.indexOf("joypixels") >= 0
-}
 
 function isSymbolFont(family, primaryScript, category) {
     var f = lower(family), c = lower(category)
@@ -105,11 +90,12 @@ function isPlainProse(text) {
     return /^[A-Za-z0-9\s.,!?:;'"\-]*$/.test(text)
 }
 
-function waterfallText(text, emoji, symbol, family) {
+// `pangram` is the program's default sample text.
+function waterfallText(text, emoji, symbol, family, pangram) {
     if (!emoji && !symbol)
         return text
     var t = text === undefined || text === null ? "" : String(text)
-    if (t.length === 0 || t.trim() === defaultText || isPlainProse(t))
+    if (t.length === 0 || t.trim() === pangram || isPlainProse(t))
         return emoji ? emojiLine() : symbolLine(family)
     return t
 }
@@ -183,98 +169,13 @@ function axisQuery(values, order) {
     return parts.join(",")
 }
 
-// URL kind 1: a text raster. `o` holds row, text, pixelSize, wrapWidth,
-// alignment, textColor, lineHeight, tracking, italic, supersample, path,
-// axes and features (the active feature tags).
-function textRasterUrl(o) {
-    if (!o.text)
-        return ""
-    var s = o.supersample > 0 ? o.supersample : 1
-    var url = "image://fontspecimen/" + o.row + "?raw=1&t=" + encodeURIComponent(o.text)
-            + "&h=" + Math.max(12, rnd(o.pixelSize * (1 / 0.70) * s))
-    if (o.path)
-        url += "&path=" + encodeURIComponent(o.path)
-    if (o.axes)
-        url += "&axes=" + encodeURIComponent(o.axes)
-    if (o.wrapWidth > 0) {
-        // The rasteriser has no justified layout: justified text goes as
-        // right-aligned (2).
-        var align = Math.max(0, Math.min(2, o.alignment || 0))
-        url += "&w=" + rnd(o.wrapWidth * s) + "&align=" + align
-    }
-    if (o.textColor)
-        url += "&color=" + encodeURIComponent(String(o.textColor))
-    if (o.lineHeight > 0.5)
-        url += "&lh=" + Number(o.lineHeight).toFixed(2)
-    if (o.tracking && rnd(o.tracking * s) !== 0)
-        url += "&track=" + rnd(o.tracking * s)
-    if (o.italic)
-        url += "&ital=1"
-    if (o.features && !sameFeatures(o.features, defaultFeatures))
-        url += "&feat=" + encodeURIComponent(o.features.join(","))
-    return url
-}
-
-var combiningRanges = [[0x300, 0x36F], [0x1AB0, 0x1AFF], [0x1DC0, 0x1DFF], [0x20D0, 0x20FF], [0x2DE0, 0x2DFF],
-                       [0xA66F, 0xA67D], [0xFE20, 0xFE2F], [0x1CF00, 0x1CF4F]]
-
-function withDottedCircle(ch, category) {
-    if (!ch)
-        return ""
-    var c = ch.codePointAt(0)
-    var mark = category === "Marks"
-    for (var i = 0; !mark && i < combiningRanges.length; ++i)
-        mark = c >= combiningRanges[i][0] && c <= combiningRanges[i][1]
-    if (mark && c !== 0x25CC)
-        return "\u25cc" + ch
-    return ch
-}
-
-// URL kind 2: one glyph cell, or the inspector's large glyph (with axes).
-function glyphCellUrl(row, ch, category, height, textColor, path, axes) {
-    var url = "image://fontspecimen/" + row + "?raw=1&context=glyph&t="
-            + encodeURIComponent(withDottedCircle(ch, category)) + "&h=" + height
-            + "&color=" + encodeURIComponent(String(textColor))
-    if (path)
-        url += "&path=" + encodeURIComponent(path)
-    if (axes)
-        url += "&axes=" + encodeURIComponent(axes)
-    return url
-}
+// The specimen addresses themselves are built by the shell
+// (specimenRules, over render/SpecimenAddress), beside the code that reads them.
 
 function gridCellHeight(cellSize) { return rnd(cellSize * 0.78 * 2) }
 function inspectorHeight() { return rnd(96 * 2 * (1 / 0.70)) }
 
-// URL kind 3: a search result cell.
-function searchCellUrl(row, ch, cellSize, path) {
-    var url = "image://fontspecimen/" + (row >= 0 ? row : 0) + "?text=" + encodeURIComponent(ch)
-            + "&h=" + rnd(cellSize * 1.5) + "&raw=1&context=glyph&t="
-    if (path)
-        url += "&path=" + encodeURIComponent(path)
-    return url
-}
-
-// URL kind 4: a glyph palette cell of a colour font.
-function paletteCellUrl(row, ch, path) {
-    var url = "image://fontspecimen/" + row + "?raw=1&context=glyph&t=" + encodeURIComponent(ch) + "&h=36"
-    if (path)
-        url += "&path=" + encodeURIComponent(path)
-    return url
-}
-
 // ---- Styles and axes ------------------------------------------------------------
-
-function weightForStyleName(name) {
-    var n = lower(name).replace(/[\s_-]/g, "")
-    var table = [[["thin", "hairline"], 100], [["extralight", "ultralight"], 200], [["light"], 300],
-                 [["regular", "normal", "book"], 400], [["medium"], 500], [["semibold", "demibold"], 600],
-                 [["extrabold", "ultrabold"], 800], [["black", "heavy"], 900], [["bold"], 700]]
-    for (var i = 0; i < table.length; ++i)
-        for (var j = 0; j < table[i][0].length; ++j)
-            if (n.indexOf(table[i][0][j]) >= 0)
-                return table[i][1]
-    return 400
-}
 
 function axisStep(min, max) {
     var range = max - min
@@ -391,16 +292,6 @@ function featureName(tag) {
 function featureDescription(tag) {
     var e = featureTable[tag]
     return e ? e[1] : "Custom OpenType feature: " + tag
-}
-
-function sameFeatures(a, b) {
-    if (a.length !== b.length)
-        return false
-    var sa = a.slice().sort(), sb = b.slice().sort()
-    for (var i = 0; i < sa.length; ++i)
-        if (sa[i] !== sb[i])
-            return false
-    return true
 }
 
 function toggledFeatures(active, tag) {

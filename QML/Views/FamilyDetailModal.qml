@@ -59,7 +59,7 @@ Rectangle {
     }
 
     // ---- Font kinds -----------------------------------------------------------------
-    readonly property bool isEmojiFont: Logic.isEmojiFont(familyName, filePath, category)
+    readonly property bool isEmojiFont: specimenRules.isEmojiFont(familyName, filePath, category)
     readonly property bool isSymbolFont: Logic.isSymbolFont(familyName, primaryScript, category)
     readonly property bool isZnamennyFont: Logic.isZnamennyFont(familyName, primaryScript)
     readonly property bool isProtectedSystemFont: isSystem && isProtected
@@ -74,8 +74,8 @@ Rectangle {
     }
 
     // ---- Texts ----------------------------------------------------------------------
-    property string previewText: Logic.defaultText
-    property string waterfallInput: Logic.defaultText
+    property string previewText: specimenRules.defaultText
+    property string waterfallInput: specimenRules.defaultText
     property real stylesSize: 36
     property int stylesAlignment: 0
     property string stylesCasing: "none"
@@ -87,7 +87,7 @@ Rectangle {
     property int axisRevision: 0
     property bool opticalSizeAuto: true
     property var supportedTags: []
-    property var activeFeatures: Logic.defaultFeatures.slice()
+    property var activeFeatures: specimenRules.defaultFeatures.slice()
     property int featureRevision: 0
     property string editorText: ""
     property real editorSize: 56
@@ -103,7 +103,7 @@ Rectangle {
         void axisRevision
         return Logic.axisQuery(appliedAxisValues, axesList.map(function(a) { return a.tag }))
     }
-    readonly property bool featuresAreDefault: Logic.sameFeatures(activeFeatures, Logic.defaultFeatures)
+    readonly property bool featuresAreDefault: specimenRules.sameFeatureSet(activeFeatures, specimenRules.defaultFeatures)
     // Native text cannot take axes or features here: such text is drawn by
     // the provider.
     readonly property bool useRaster: (isVariableFont && axisQueryText.length > 0) || isColorDisplay
@@ -143,7 +143,7 @@ Rectangle {
             fileUrl = d.fileUrl ? d.fileUrl.toString() : ""
             loadedFamilyName = d.loadedFamily || ""
             isActivationPending = familyId > 0 && catalogModel.isFamilyPending(familyId)
-            if (Logic.isEmojiFamilyName(familyName)) {
+            if (specimenRules.isEmojiFont(familyName, "", "")) {
                 isColor = true
                 category = "Dingbats & Ornaments"
                 casing = "none"
@@ -152,7 +152,7 @@ Rectangle {
                     sourceOrigin = "GOOGLE"
             }
             previewText = isZnamennyFont ? (nativeSampleText || Logic.znamennyLine(false))
-                                         : (d.previewText || Logic.defaultText)
+                                         : (d.previewText || specimenRules.defaultText)
             supportedTags = []
             var styles = d.styles || []
             if (styles.length === 0)
@@ -168,7 +168,7 @@ Rectangle {
                 isVariable = true
             selectStyle(0)
             resetAxes()
-            waterfallInput = isZnamennyFont ? Logic.znamennyLine(true) : Logic.defaultText
+            waterfallInput = isZnamennyFont ? Logic.znamennyLine(true) : specimenRules.defaultText
             editorText = Logic.editorText(isEmojiFont, isSymbolFont, familyName)
             var tab = 0
             if (typeof initialTab === "number" && initialTab >= 0)
@@ -251,7 +251,7 @@ Rectangle {
             for (var tag in values)
                 setAxisValue(tag, values[tag])
         } else if (isVariableFont && currentTab === 1) {
-            setAxisValue("wght", Logic.weightForStyleName(activeStyleName))
+            setAxisValue("wght", specimenRules.weightForStyle(activeStyleName))
         }
     }
 
@@ -341,14 +341,14 @@ Rectangle {
         featureRevision++
     }
     function resetFeatures() {
-        activeFeatures = Logic.defaultFeatures.slice()
+        activeFeatures = specimenRules.defaultFeatures.slice()
         featureRevision++
     }
 
     // ---- Specimen addresses ---------------------------------------------------------------
     function variablePreviewSource(text, pixelSize, wrapWidth, alignment, textColor, lineHeight, tracking, italic,
                                    supersample) {
-        return Logic.textRasterUrl({ row: fontRow, text: text, pixelSize: pixelSize, wrapWidth: wrapWidth,
+        return specimenRules.textRasterAddress({ row: fontRow, text: text, pixelSize: pixelSize, wrapWidth: wrapWidth,
                                      alignment: alignment, textColor: textColor ? String(textColor) : "",
                                      lineHeight: lineHeight, tracking: tracking, italic: italic,
                                      supersample: supersample, path: styleFile, axes: axisQueryText,
@@ -358,21 +358,12 @@ Rectangle {
     // ---- Messages and the clipboard ----------------------------------------------------------
     function toast(message) {
         lastToast = message
-        if (typeof rootWindow !== "undefined" && rootWindow && rootWindow.showStatusToast)
-            rootWindow.showStatusToast(message, "check", Theme.accentOrange)
+        rootWindow.showStatusToast(message, "check", Theme.accentOrange)
     }
 
     function copyText(text) {
-        if (typeof catalogModel.copyToClipboard === "function") {
-            catalogModel.copyToClipboard(text)
-            return
-        }
-        clipboardHelper.text = text
-        clipboardHelper.selectAll()
-        clipboardHelper.copy()
-        clipboardHelper.text = ""
+        catalogModel.copyToClipboard(text)
     }
-    TextEdit { id: clipboardHelper; visible: false }
 
     function refreshFontDetails() {
         if (fontRow < 0)
@@ -388,7 +379,6 @@ Rectangle {
 
     Connections {
         target: root.visible ? catalogModel : null
-        ignoreUnknownSignals: true
         function onFontActivationChanged(path, active, id) {
             var list = root.stylesList.slice()
             if (path && path.length > 0) {
@@ -512,8 +502,7 @@ Rectangle {
             Item { Layout.fillWidth: true }
             DetailButton {
                 text: "Print"
-                onClicked: if (typeof rootWindow !== "undefined" && rootWindow.openPrintStudio)
-                               rootWindow.openPrintStudio(root.currentTab === 3 ? "glyph" : "family", root.fontRow)
+                onClicked: rootWindow.openPrintStudio(root.currentTab === 3 ? "glyph" : "family", root.fontRow)
             }
             DetailButton { text: "\u2013"; onClicked: { var w = root.Window.window; if (w) w.showMinimized() } }
             DetailButton {
@@ -635,7 +624,7 @@ Rectangle {
             anchors.fill: parent
             visible: root.currentTab === 1
             readonly property string shownText: Logic.applyCasing(
-                Logic.waterfallText(root.waterfallInput, root.isEmojiFont, root.isSymbolFont, root.familyName),
+                Logic.waterfallText(root.waterfallInput, root.isEmojiFont, root.isSymbolFont, root.familyName, specimenRules.defaultText),
                 root.casing)
 
             RowLayout {
@@ -754,6 +743,6 @@ Rectangle {
             return Logic.znamennyLine(which !== 0)
         if (isSymbolFont)
             return Logic.symbolLine(familyName)
-        return [Logic.defaultText, Logic.alphabetText, Logic.numbersText][which]
+        return [specimenRules.defaultText, Logic.alphabetText, Logic.numbersText][which]
     }
 }

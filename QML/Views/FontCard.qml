@@ -52,18 +52,13 @@ Rectangle {
     property string fontVersion: ""
     property string varAxesQuery: ""
     // Whether the catalogue groups styles by family (the style pill's form).
-    property bool groupedByFamily: hasModel ? catalogModel.groupByFamily !== false : true
+    property bool groupedByFamily: catalogModel.groupByFamily !== false
 
-    // ---- Surroundings, each optional -------------------------------------
-    readonly property bool hasModel: typeof catalogModel !== "undefined" && catalogModel !== null
-    readonly property bool hasWindow: typeof rootWindow !== "undefined" && rootWindow !== null
-    readonly property bool hasSettings: typeof settingsCtrl !== "undefined" && settingsCtrl !== null
-    readonly property int filterMode: hasModel && catalogModel.filterMode !== undefined ? catalogModel.filterMode : 0
-    readonly property bool wordWrap: hasWindow && rootWindow.isWordWrap === true
-    readonly property string customBg: hasWindow && rootWindow.customSpecimenBgColor
-                                       ? String(rootWindow.customSpecimenBgColor) : ""
-    readonly property string customText: hasWindow && rootWindow.customSpecimenTextColor
-                                         ? String(rootWindow.customSpecimenTextColor) : ""
+    // ---- Surroundings -------------------------------------------------------
+    readonly property int filterMode: catalogModel.filterMode
+    readonly property bool wordWrap: rootWindow.isWordWrap === true
+    readonly property string customBg: rootWindow.customSpecimenBgColor ? String(rootWindow.customSpecimenBgColor) : ""
+    readonly property string customText: rootWindow.customSpecimenTextColor ? String(rootWindow.customSpecimenTextColor) : ""
 
     // ---- Derived values ---------------------------------------------------
     readonly property bool isProtectedSystem: isSystem && isProtected
@@ -134,7 +129,7 @@ Rectangle {
         return isNotoEmoji ? "GOOGLE" : sourceOrigin
     }
 
-    readonly property bool isEmojiFont: familyName.toLowerCase().indexOf("emoji") >= 0
+    readonly property bool isEmojiFont: specimenRules.isEmojiFont(familyName, fontFilePath, "")
                                         || fontFilePath.toLowerCase().indexOf("emoj") >= 0
                                         || fontFilePath.toLowerCase().indexOf("seguiemj") >= 0
     readonly property bool isSymbolFont: {
@@ -192,7 +187,7 @@ Rectangle {
             if (fam.indexOf("allkin") >= 0) {
                 var pua = []
                 for (var c = 0xE000; c <= 0xE00F; ++c)
-                    pua.push(c)
+                    pua.push(c) // qmllint disable
                 text = codePointsText(pua)
             } else if (fam.indexOf("material") >= 0) {
                 text = codePointsText([0xE88A, 0xE8B8, 0xE87C, 0xE838, 0xE872, 0xE145, 0xE87D, 0xE897,
@@ -243,45 +238,29 @@ Rectangle {
     // ---- Licence badge ----------------------------------------------------
     // The store of the user's licence records and notes; the program's own
     // unless a host gives another.
-    property var licenseStore: typeof FontLicenseStore !== "undefined" ? FontLicenseStore : null
-    readonly property bool hasLicenseStore: licenseStore !== null && licenseStore !== undefined
-    property int licenseRevision: hasLicenseStore && licenseStore.changeRevision !== undefined
-                                  ? licenseStore.changeRevision : 0
-    function storeText(name) {
-        if (!hasLicenseStore || typeof licenseStore[name] !== "function")
-            return ""
-        var t = licenseStore[name](familyName, fontFilePath)
-        return t ? String(t) : ""
-    }
+    property var licenseStore: fontLicenseStore
+    readonly property int licenseRevision: licenseStore.changeRevision
+    function storeText(t) { return t ? String(t) : "" }
     // The badge of the user's own record ("" when it has neither a tier
     // nor a badge of its own).
     readonly property string managedBadge: {
         void licenseRevision
-        return storeText("badgeText")
+        return storeText(licenseStore.badgeText(familyName, fontFilePath))
     }
     readonly property string notesText: {
         void licenseRevision
-        return storeText("getNotes")
+        return storeText(licenseStore.getNotes(familyName, fontFilePath))
     }
 
-    // The licence class of a font from what is known of it, in lower case.
-    function licenseClass(text, google, category, system) {
-        var t = text.toLowerCase()
-        function any(words) {
-            for (var i = 0; i < words.length; ++i) {
-                if (t.indexOf(words[i]) >= 0)
-                    return true
-            }
-            return false
-        }
-        if (google || category === "opensource"
-                || any(["ofl", "open font", "sil", "apache", "mit", "gpl", "google", "public domain",
-                        "creative commons", "cc-by"]))
-            return { title: any(["ofl", "sil"]) ? "OFL / Free" : "Open Source",
-                     description: "Free for Personal & Commercial Use", userManaged: false }
-        if (category === "personal" || any(["personal", "demo", "donation", "non-commercial", "freeware"]))
+    // The badge of a licence class. The class is the catalogue's own (the
+    // program's one classifier stores it with each font); Google rows are
+    // open source, as the classifier has it.
+    function licenseClass(category, google, system) {
+        if (google || category === "opensource")
+            return { title: "Open Source", description: "Free for Personal & Commercial Use", userManaged: false }
+        if (category === "personal")
             return { title: "Personal Use", description: "Free for Personal Use Only", userManaged: false }
-        if (system || any(["/usr/share/fonts", "/usr/local/share/fonts", "system"]))
+        if (system)
             return { title: "System", description: "Font installed with the system", userManaged: false }
         return { title: "Commercial", description: "Commercial / Proprietary Font", userManaged: false }
     }
@@ -290,18 +269,15 @@ Rectangle {
         if (licenseInfo)
             return licenseInfo
         if (managedBadge.length > 0)
-            return { title: managedBadge, description: storeText("badgeTooltip"), userManaged: true }
-        var gathered = [rawLicense, fontFilePath, familyName]
+            return { title: managedBadge, description: storeText(licenseStore.badgeTooltip(familyName, fontFilePath)),
+                     userManaged: true }
         var category = ""
-        if (hasModel && typeof catalogModel.getComprehensiveFontDetails === "function") {
-            var row = fontIndex >= 0 ? fontIndex : catalogModel.findFontByFamily(familyName)
-            if (row >= 0) {
-                var d = catalogModel.getComprehensiveFontDetails(row, fontFilePath) || {}
-                category = d.licenseCategory ? String(d.licenseCategory).toLowerCase() : ""
-                gathered.push(d.license || "", d.copyright || "", d.description || "", d.trademark || "")
-            }
+        var row = fontIndex >= 0 ? fontIndex : catalogModel.findFontByFamily(familyName)
+        if (row >= 0) {
+            var d = catalogModel.getComprehensiveFontDetails(row, fontFilePath) || {}
+            category = d.licenseCategory ? String(d.licenseCategory).toLowerCase() : ""
         }
-        return licenseClass(gathered.join(" "), isGoogle, category, isSystem)
+        return licenseClass(category, isGoogle, isSystem)
     }
 
     // ---- Tooltips -------------------------------------------------------------
@@ -398,8 +374,7 @@ Rectangle {
             // A drag is neither a click nor a double click.
             suppressClick = true
             card.dragging = true
-            if (card.hasModel)
-                catalogModel.startDrag(card.fontIndex)
+            catalogModel.startDrag(card.fontIndex)
         }
         onReleased: card.dragging = false
         onCanceled: card.dragging = false
@@ -583,7 +558,7 @@ Rectangle {
                     readonly property int tipDelay: 200
                     readonly property string tip: {
                         void card.notesText
-                        return card.storeText("notesTooltip") + "\n(Click to view / edit notes)"
+                        return card.storeText(card.licenseStore.notesTooltip(card.familyName, card.fontFilePath)) + "\n(Click to view / edit notes)"
                     }
                 }
             }
@@ -880,7 +855,7 @@ Rectangle {
         textColor: customText.length > 0 ? customText : Theme.textPrimary,
         wrapWidth: wordWrap && specimen.width > 20 ? Math.max(40, Math.round(specimen.width)) : 0
     })
-    onSpecimenInputsChanged: Qt.callLater(card.applySpecimenInputs)
+    onSpecimenInputsChanged: Qt.callLater(card.applySpecimenInputs) // qmllint disable
     function applySpecimenInputs() {
         var inputs = specimenInputs
         specimen.holdUpdates = true
@@ -920,7 +895,7 @@ Rectangle {
         if (editing)
             return
         editFamily = ""
-        if (!isInstalledFile && fontFilePath.length > 0 && hasModel) {
+        if (!isInstalledFile && fontFilePath.length > 0) {
             var source = String(fontFileUrl).length > 0 ? String(fontFileUrl) : "file://" + fontFilePath
             editFamily = catalogModel.registerApplicationFont(source) || ""
         }
@@ -981,7 +956,7 @@ Rectangle {
     property real heartOpen: 1
     Component.onCompleted: {
         heartReady = true
-        Qt.callLater(card.applySpecimenInputs)
+        Qt.callLater(card.applySpecimenInputs) // qmllint disable
     }
     onIsFavoriteChanged: {
         // Only a change the user makes on this card plays: a card the grid
@@ -991,7 +966,7 @@ Rectangle {
         if (isFavorite) {
             if (!heartAnims)
                 heartAnims = heartAnimsComponent.createObject(card)
-            heartAnims.deflate.stop()
+            heartAnims.deflate.stop() // qmllint disable
             heartAnims.pop.restart()
         } else {
             if (!heartAnims)
@@ -1003,7 +978,7 @@ Rectangle {
 
     // The heart's animations are made the first time they play.
     property QtObject heartAnims: null
-    readonly property bool heartAnimating: heartAnims !== null && (heartAnims.pop.running || heartAnims.deflate.running)
+    readonly property bool heartAnimating: heartAnims !== null && (heartAnims.pop.running || heartAnims.deflate.running) // qmllint disable
     Component {
         id: heartAnimsComponent
         QtObject {
@@ -1049,8 +1024,7 @@ Rectangle {
     }
 
     // ---- Menus ----------------------------------------------------------------
-    readonly property string defaultMode: hasSettings && settingsCtrl.defaultDuration !== undefined
-                                          && String(settingsCtrl.defaultDuration).length > 0
+    readonly property string defaultMode: String(settingsCtrl.defaultDuration).length > 0
                                           ? String(settingsCtrl.defaultDuration) : "today"
     readonly property string quickLabel: defaultMode === "1h" ? "1 Hour" : defaultMode === "4h" ? "4 Hours"
                                          : defaultMode === "session" ? "Current Session" : "Until Tomorrow"
@@ -1058,23 +1032,19 @@ Rectangle {
         return mode === defaultMode ? text + " (Default)" : text
     }
     function toast(text, icon, colour) {
-        if (hasWindow && typeof rootWindow.showStatusToast === "function")
-            rootWindow.showStatusToast(text, icon, colour)
+        rootWindow.showStatusToast(text, icon, colour)
     }
     // The licence and notes windows of this font; the host hears of it too.
     function openLicense() {
         licenseClicked()
-        if (hasWindow && typeof rootWindow.openFontLicense === "function")
-            rootWindow.openFontLicense(fontIndex, familyName, fontFilePath, rawLicense)
+        rootWindow.openFontLicense(fontIndex, familyName, fontFilePath, rawLicense)
     }
     function openNotes() {
         notesClicked()
-        if (hasWindow && typeof rootWindow.openFontNotes === "function")
-            rootWindow.openFontNotes(fontIndex, familyName, fontFilePath)
+        rootWindow.openFontNotes(fontIndex, familyName, fontFilePath)
     }
     function printSpecimen(mode) {
-        if (hasWindow)
-            rootWindow.openPrintStudio(mode, fontIndex)
+        rootWindow.openPrintStudio(mode, fontIndex)
     }
 
     // The menus are made on first use: a grid keeps many cards alive and
@@ -1124,7 +1094,7 @@ Rectangle {
             onTriggered: card.favoriteToggled()
         }
         CardMenuItem {
-            readonly property string collectionId: card.hasModel && catalogModel.activeCollectionId
+            readonly property string collectionId: catalogModel.activeCollectionId
                                                    ? String(catalogModel.activeCollectionId) : ""
             shown: card.filterMode === 7 && collectionId.length > 0
             text: "Remove from this Collection"
@@ -1205,7 +1175,7 @@ Rectangle {
             CardMenuItem { text: "Print Family Hierarchy..."; onTriggered: card.printSpecimen("family") }
             CardMenuItem { text: "Print Glyph Matrix Atlas..."; onTriggered: card.printSpecimen("glyph") }
             CardMenuItem {
-                readonly property int count: card.hasModel ? catalogModel.selectedCount : 0
+                readonly property int count: catalogModel.selectedCount
                 shown: count > 1
                 text: "Print Selected Fonts (" + count + ")..."
                 onTriggered: card.printSpecimen("selected")

@@ -16,58 +16,45 @@ FocusScope {
     property int hoveredRow: -1
     property bool showEmptyState: false
 
-    readonly property bool hasModel: typeof catalogModel !== "undefined" && catalogModel !== null
     // The rows the grid shows; the catalogue unless a caller gives others.
-    property var rowModel: hasModel ? catalogModel : null
-    readonly property int filterMode: hasModel && catalogModel.filterMode !== undefined ? catalogModel.filterMode : 0
+    property var rowModel: catalogModel
+    readonly property int filterMode: catalogModel.filterMode
     readonly property bool isFavoritesTab: filterMode === 2
     readonly property bool isGoogleFontsTab: filterMode === 3
-    readonly property bool modelBusy: hasModel && (catalogModel.isLoading === true || catalogModel.isIngesting === true)
-    readonly property int columns: Math.max(1, hasModel && catalogModel.gridColumns !== undefined
-                                               ? catalogModel.gridColumns : 1)
-    readonly property bool wordWrap: typeof rootWindow !== "undefined" && rootWindow !== null
-                                     && rootWindow.isWordWrap === true
+    readonly property bool modelBusy: catalogModel.isLoading || catalogModel.isIngesting
+    readonly property int columns: Math.max(1, catalogModel.gridColumns)
+    readonly property bool wordWrap: rootWindow.isWordWrap === true
     readonly property int gridCount: grid.count
     readonly property alias grid: grid
     readonly property alias scrubber: scrubber
     readonly property alias batchPill: batchPill
-    readonly property int sortMode: hasModel && catalogModel.sortMode !== undefined ? catalogModel.sortMode : 0
-    readonly property bool isGoogleCatalogLoading: isGoogleFontsTab && hasModel
-                                                   && catalogModel.isLoadingGoogleCatalog === true
+    readonly property int sortMode: catalogModel.sortMode
+    readonly property bool isGoogleCatalogLoading: isGoogleFontsTab && catalogModel.isLoadingGoogleCatalog === true
     readonly property bool isClassificationFilterActive: {
-        if (!hasModel || isFavoritesTab || isGoogleFontsTab)
+        if (isFavoritesTab || isGoogleFontsTab)
             return false
-        var cls = catalogModel.filterClassification !== undefined ? catalogModel.filterClassification : -1
-        var cat = catalogModel.categoryFilter !== undefined ? String(catalogModel.categoryFilter) : ""
+        var cls = catalogModel.filterClassification
+        var cat = String(catalogModel.categoryFilter)
         return cls >= 0 || (cat.length > 0 && cat !== "All")
     }
     readonly property bool needsVisualAiAnalysis: {
-        if (!hasModel)
-            return false
         var total = catalogModel.totalCount || 0
         var unclassified = catalogModel.unclassifiedCount || 0
         return total > 0 && unclassified >= Math.min(total, Math.max(50, Math.floor(total * 0.7)))
     }
-    readonly property string globalCasing: typeof rootWindow !== "undefined" && rootWindow !== null
-                                           && rootWindow.globalCasing ? String(rootWindow.globalCasing) : "none"
-    readonly property int previewAlignment: typeof rootWindow !== "undefined" && rootWindow !== null
-                                            && rootWindow.previewAlignment !== undefined ? rootWindow.previewAlignment : 0
+    readonly property string globalCasing: rootWindow.globalCasing ? String(rootWindow.globalCasing) : "none"
+    readonly property int previewAlignment: rootWindow.previewAlignment
     // Share of the running classification or ingestion that is done (at
     // most 1), or -1 when neither reports a total.
     readonly property real loadingProgress: {
-        if (!hasModel)
-            return -1
         if (catalogModel.isAiClassifying === true && catalogModel.aiClassificationTotal > 0)
             return Math.min(1, catalogModel.aiClassificationCurrent / catalogModel.aiClassificationTotal)
         if (catalogModel.isIngesting === true && catalogModel.ingestionTotal > 0)
             return Math.min(1, catalogModel.ingestionCurrent / catalogModel.ingestionTotal)
         return -1
     }
-    readonly property bool hasSettings: typeof settingsCtrl !== "undefined" && settingsCtrl !== null
-    readonly property real scrollSpeed: hasSettings && settingsCtrl.scrollSpeed !== undefined
-                                        ? settingsCtrl.scrollSpeed : 1.2
-    readonly property bool smoothScrolling: hasSettings && settingsCtrl.smoothScrolling !== undefined
-                                            ? settingsCtrl.smoothScrolling === true : true
+    readonly property real scrollSpeed: settingsCtrl.scrollSpeed
+    readonly property bool smoothScrolling: settingsCtrl.smoothScrolling
 
     signal viewFamilyDetailsRequested(int row)
     signal compareStudioRequested()
@@ -81,28 +68,21 @@ FocusScope {
         return cols > 1 ? Math.max(96, Math.round(s / 0.70 + 73)) : Math.max(100, Math.round(s / 0.70 + 81))
     }
 
-    function call(name) {
-        if (!hasModel || typeof catalogModel[name] !== "function")
-            return
-        var args = Array.prototype.slice.call(arguments, 1)
-        catalogModel[name].apply(catalogModel, args)
-    }
-
     function clickRow(row, modifiers) {
         if (modifiers & Qt.ShiftModifier)
-            call("selectRange", lastSelectedRow, row)
+            catalogModel.selectRange(lastSelectedRow, row)
         else if (modifiers & Qt.ControlModifier)
-            call("toggleSelection", row)
+            catalogModel.toggleSelection(row)
         else
-            call("selectSingle", row)
+            catalogModel.selectSingle(row)
         lastSelectedRow = row
     }
 
     function selectOnly(row) {
         lastSelectedRow = row
         grid.positionViewAtIndex(row, GridView.Contain)
-        call("clearSelection")
-        call("toggleSelection", row)
+        catalogModel.clearSelection()
+        catalogModel.toggleSelection(row)
     }
 
     function navColumns() {
@@ -137,30 +117,34 @@ FocusScope {
 
     function toggleFavoriteShortcut() {
         if (hoveredRow >= 0)
-            call("toggleFavorite", hoveredRow)
-        else if (hasModel && catalogModel.selectedCount > 0)
-            call(catalogModel.areAllSelectedFavorite ? "unfavoriteSelected" : "favoriteSelected")
+            catalogModel.toggleFavorite(hoveredRow)
+        else if (catalogModel.selectedCount > 0 && catalogModel.areAllSelectedFavorite)
+            catalogModel.unfavoriteSelected()
+        else if (catalogModel.selectedCount > 0)
+            catalogModel.favoriteSelected()
         else if (lastSelectedRow >= 0 && lastSelectedRow < grid.count)
-            call("toggleFavorite", lastSelectedRow)
+            catalogModel.toggleFavorite(lastSelectedRow)
     }
     function toggleActivationShortcut() {
         if (hoveredRow >= 0)
-            call("toggleActivation", hoveredRow)
-        else if (hasModel && catalogModel.selectedCount > 0)
-            call(catalogModel.hasSelectedActive ? "deactivateSelected" : "activateSelected")
+            catalogModel.toggleActivation(hoveredRow)
+        else if (catalogModel.selectedCount > 0 && catalogModel.hasSelectedActive)
+            catalogModel.deactivateSelected()
+        else if (catalogModel.selectedCount > 0)
+            catalogModel.activateSelected()
         else if (lastSelectedRow >= 0 && lastSelectedRow < grid.count)
-            call("toggleActivation", lastSelectedRow)
+            catalogModel.toggleActivation(lastSelectedRow)
     }
     function handleEscapeShortcut() {
-        if (hasModel && catalogModel.activeFilterTagCount > 0) {
-            call("clearFilterTags")
+        if (catalogModel.activeFilterTagCount > 0) {
+            catalogModel.clearFilterTags()
             return
         }
-        call("clearSelection")
+        catalogModel.clearSelection()
     }
     // Hands the selection, in row order, to the compare studio (at most 8).
     function syncSelectedFontsToCompare() {
-        if (!hasModel || catalogModel.selectedCount < 2)
+        if (catalogModel.selectedCount < 2)
             return
         compareCtrl.clearAll()
         var added = 0
@@ -180,7 +164,7 @@ FocusScope {
     readonly property var scrubberLetters: {
         var letters = []
         for (var c = 65; c <= 90; ++c)
-            letters.push(String.fromCharCode(c))
+            letters.push(String.fromCharCode(c)) // qmllint disable
         return sortMode === 1 ? letters.reverse().concat(["#"]) : ["#"].concat(letters)
     }
 
@@ -198,14 +182,10 @@ FocusScope {
     }
 
     function familyAt(row) {
+        // A caller's rows come as a list model; the catalogue answers by row.
         var m = rowModel
-        var family = ""
-        if (m && typeof m.get === "function")
-            family = m.get(row).family
-        else if (m && typeof m.data === "function")
-            family = m.data(m.index(row, 0), 258)
-        if ((family === undefined || family === null || String(family).length === 0) && hasModel
-                && typeof catalogModel.getFontDetails === "function") {
+        var family = m && m !== catalogModel ? m.get(row).family : ""
+        if (family === undefined || family === null || String(family).length === 0) {
             var d = catalogModel.getFontDetails(row)
             family = d ? d.family : ""
         }
@@ -245,8 +225,6 @@ FocusScope {
     }
 
     function fetchMoreNow() {
-        if (!hasModel)
-            return
         var root = catalogModel.index(-1, -1)
         catalogModel.enableFetchMore()
         if (catalogModel.canFetchMore(root))
@@ -300,7 +278,7 @@ FocusScope {
         if (card.isSystem)
             systemUninstallRequested(row, card.familyName)
         else
-            call("toggleActivation", row)
+            catalogModel.toggleActivation(row)
     }
 
     // The rows in view, as the model's hydration and warm-up want them.
@@ -312,7 +290,7 @@ FocusScope {
             top = Math.min(grid.count - 1, Math.floor(grid.contentY / grid.cellHeight) * columns)
         top = Math.max(0, top)
         var last = Math.min(grid.count - 1, top + (Math.ceil(grid.height / grid.cellHeight) + 1) * columns)
-        call("updateVisibleViewport", top, last, Math.round(currentFontSize * 1.4))
+        catalogModel.updateVisibleViewport(top, last, Math.round(currentFontSize * 1.4))
         if (scrubber.visible && !scrubber.dragging)
             scrubber.activeLetter = getFontFirstChar(top)
     }
@@ -340,7 +318,7 @@ FocusScope {
         interval: 180
         repeat: true
         // Only a paged item model has pages to fetch.
-        running: view.hasModel && view.rowModel === catalogModel && typeof catalogModel.canFetchMore === "function"
+        running: view.rowModel === catalogModel
                  && view.nearEnd && catalogModel.isLoading !== true && catalogModel.isFetchingMore !== true
         onTriggered: {
             var root = catalogModel.index(-1, -1)
@@ -363,20 +341,17 @@ FocusScope {
         easing.type: Easing.OutQuad
     }
 
-    readonly property bool modalOpen: typeof rootWindow !== "undefined" && rootWindow !== null
-                                      && rootWindow.anyModalOpen === true
+    readonly property bool modalOpen: rootWindow.anyModalOpen === true
     Shortcut {
         sequence: ShortcutManager.getSequence("selectAll", "Ctrl+A")
-        enabled: !view.modalOpen && !(typeof rootWindow !== "undefined" && rootWindow !== null
-                                       && typeof rootWindow.isKeyboardInputActive === "function"
-                                       && rootWindow.isKeyboardInputActive())
-        onActivated: view.call("selectAll")
+        enabled: !view.modalOpen && !rootWindow.isKeyboardInputActive()
+        onActivated: catalogModel.selectAll()
     }
 
     MouseArea {
         // A click on an empty part of the view clears the selection.
         anchors.fill: parent
-        onClicked: view.call("clearSelection")
+        onClicked: catalogModel.clearSelection()
     }
 
     GridView {
@@ -424,7 +399,7 @@ FocusScope {
             contentItem: Rectangle {
                 implicitWidth: 5
                 radius: 4
-                color: parent.pressed ? Theme.textSecondary : parent.hovered ? Theme.textMuted : Theme.borderSubtle
+                color: parent.pressed ? Theme.textSecondary : parent.hovered ? Theme.textMuted : Theme.borderSubtle // qmllint disable
                 Behavior on color { ColorAnimation { duration: 150 } }
             }
         }
@@ -439,7 +414,7 @@ FocusScope {
             // A click between the cards clears the selection.
             MouseArea {
                 anchors.fill: parent
-                onClicked: view.call("clearSelection")
+                onClicked: catalogModel.clearSelection()
             }
 
             FontCard {
@@ -490,9 +465,9 @@ FocusScope {
                 onViewDetailsRequested: function(row) { view.viewFamilyDetailsRequested(row) }
                 onActivationToggled: view.cardActivation(cell.index, card)
                 onUninstallRequested: function(row) { view.systemUninstallRequested(row, card.familyName) }
-                onFavoriteToggled: view.call("toggleFavorite", cell.index)
+                onFavoriteToggled: catalogModel.toggleFavorite(cell.index)
                 onTimedActivationRequested: function(row, family, path) {
-                    timedActivationModal.invoke("openForFont", [row, family, path])
+                    timedActivationModal.show(function(v) { v.openForFont(row, family, path) })
                 }
                 onAddToCompareRequested: function(path, family) { compareCtrl.addFont(path, family, "") }
                 onHoverEntered: view.hoveredRow = cell.index
@@ -567,7 +542,7 @@ FocusScope {
             onReleased: {
                 scrubber.dragging = false
                 scrubber.hoverLetter = ""
-                if (view.hasModel && catalogModel.canFetchMore(catalogModel.index(-1, -1)))
+                if (catalogModel.canFetchMore(catalogModel.index(-1, -1)))
                     view.fetchMoreNow()
             }
             onExited: if (!pressed) scrubber.hoverLetter = ""
@@ -671,7 +646,7 @@ FocusScope {
             property real phase: 0
             x: (-0.3 + 1.3 * phase) * loadingBar.width
             width: (0.25 + 0.20 * Math.sin(phase * Math.PI)) * loadingBar.width
-            NumberAnimation on phase {
+            NumberAnimation on phase { // qmllint disable
                 running: loadingBar.visible
                 from: 0
                 to: 1
@@ -711,7 +686,7 @@ FocusScope {
                     x: parent.width / 2 - 4 + 14 * Math.cos(angle)
                     y: parent.height / 2 - 4 + 14 * Math.sin(angle)
                     property real angle: 0
-                    NumberAnimation on angle {
+                    NumberAnimation on angle { // qmllint disable
                         running: loadingOverlay.visible
                         from: 0
                         to: 2 * Math.PI
@@ -723,8 +698,8 @@ FocusScope {
             Text {
                 textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: view.hasModel && catalogModel.isIngesting ? qsTr("Indexing Font Library...")
-                      : view.hasModel && catalogModel.isAiClassifying ? qsTr("Visual AI: Classifying Fonts...")
+                text: catalogModel.isIngesting ? qsTr("Indexing Font Library...")
+                      : catalogModel.isAiClassifying ? qsTr("Visual AI: Classifying Fonts...")
                       : qsTr("Loading Font Catalog...")
                 font.family: Theme.fontUi
                 font.pixelSize: 15
@@ -735,7 +710,7 @@ FocusScope {
                 textFormat: Text.PlainText
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(380, implicitWidth)
-                readonly property string status: view.hasModel && catalogModel.isIngesting === true
+                readonly property string status: catalogModel.isIngesting === true
                                                  ? String(catalogModel.ingestionStatusText || "") : ""
                 text: status.length > 0 ? status : qsTr("Preparing typography records and live specimens")
                 elide: Text.ElideMiddle

@@ -5,11 +5,10 @@ import "../Components"
 
 // Asks where dropped font files or a font package go: into a new watched
 // folder, or into one of the watched folders.
-Item {
+ModalScaffold {
     id: modal
-    property var catalog: typeof catalogModel !== "undefined" ? catalogModel : null
+    property var catalog: catalogModel
 
-    property bool isOpen: false
     property string importType: "fonts"  // "fonts" or "zip"
     property var fontPaths: []
     property string zipPath: ""
@@ -18,19 +17,12 @@ Item {
     property string newFolderName: ""
     property string newFolderLocation: ""
     property string selectedExistingFolder: ""
-    readonly property var availableFolders: catalog && catalog.watchedFolders ? catalog.watchedFolders : []
+    readonly property var availableFolders: catalog.watchedFolders ? catalog.watchedFolders : []
     readonly property bool isZip: importType === "zip"
     readonly property bool canConfirm: selectedOption === 0
         ? newFolderName.trim().length > 0 && newFolderLocation.trim().length > 0
         : selectedExistingFolder.length > 0
-    signal closed()
 
-    anchors.fill: parent
-    visible: opacity > 0
-    opacity: isOpen ? 1 : 0
-    Behavior on opacity { NumberAnimation { duration: 160 } }
-    Timer { id: closeTimer; interval: 160; onTriggered: if (!modal.isOpen) modal.closed() }
-    onIsOpenChanged: if (!isOpen) closeTimer.restart()
 
     onAvailableFoldersChanged: {
         if (selectedExistingFolder.length === 0 && availableFolders.length > 0)
@@ -47,8 +39,7 @@ Item {
         return dot > 0 ? name.substring(0, dot) : name
     }
     function defaultLocation() {
-        return catalog && typeof catalog.defaultImportLocation === "function"
-            ? catalog.defaultImportLocation() : "Fonts"
+        return catalog.defaultImportLocation()
     }
     function setDefaultsAndOpen() {
         var folders = availableFolders
@@ -97,16 +88,12 @@ Item {
             selectedExistingFolder = availableFolders[0].path
     }
     function browseLocation() {
-        if (!catalog)
-            return
         var chosen = catalog.pickFolder("Select Folder Location")
         if (chosen && String(chosen).length > 0)
             newFolderLocation = chosen
     }
 
     function confirmAction() {
-        if (!catalog)
-            return
         var target = ""
         var watch = false
         if (selectedOption === 0) {
@@ -132,9 +119,6 @@ Item {
             catalog.importFontsToFolder(fontPaths, target, watch)
         close()
     }
-    function close() { isOpen = false }
-
-    Keys.onEscapePressed: close()
 
     Rectangle {
         anchors.fill: parent
@@ -306,7 +290,7 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                                 name: "folder"
                                 size: 16
-                                iconColor: parent.parent.selected ? Theme.colorAccent : Theme.textMuted
+                                iconColor: parent.parent.selected ? Theme.colorAccent : Theme.textMuted // qmllint disable
                             }
                             Text {
                                 textFormat: Text.PlainText

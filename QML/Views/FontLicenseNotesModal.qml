@@ -12,10 +12,9 @@ OrganisationDialog {
 
     readonly property var tiers: ["Desktop", "Webfont", "Mobile App", "E-Pub", "Corporate", "Personal", "Open Source", "Custom"]
 
-    // The notes and licence store the program provides, when there is one.
-    property var store: typeof FontLicenseStore !== "undefined" && FontLicenseStore
-                        && typeof FontLicenseStore.getRecord === "function" ? FontLicenseStore : null
-    property var win: typeof rootWindow !== "undefined" ? rootWindow : null
+    // The program's store of licence records and notes.
+    property var store: fontLicenseStore
+    property var win: rootWindow
     // Opens an address with the system's handler; tests put their own here.
     property var openUrl: function(url) { return Qt.openUrlExternally(url) }
     property int targetRow: -1
@@ -32,15 +31,14 @@ OrganisationDialog {
 
     function toast(message, icon) {
         lastToast = message
-        if (win && typeof win.showStatusToast === "function")
-            win.showStatusToast(message, icon)
+        win.showStatusToast(message, icon)
     }
 
     function openForFont(row, family, path, rawLicense) {
         targetRow = row
         familyName = family || ""
         filePath = path || ""
-        var record = store ? store.getRecord(familyName, filePath) : null
+        var record = store.getRecord(familyName, filePath)
         var filled = record !== null && record !== undefined
                      && (record.tier || record.customBadge || record.notes || record.clientName || record.invoiceNo)
         hasRecord = !!filled
@@ -52,7 +50,7 @@ OrganisationDialog {
             clientInput.text = record.clientName || ""
             urlInput.text = record.licenseUrl || ""
         } else {
-            selectedTier = store ? store.guessTier(rawLicense || "", filePath, familyName) : "Desktop"
+            selectedTier = store.guessTier(rawLicense || "", filePath, familyName)
             badgeInput.text = ""
             vendorInput.text = ""
             invoiceInput.text = ""
@@ -63,8 +61,6 @@ OrganisationDialog {
     }
 
     function save() {
-        if (!store)
-            return false
         var ok = store.saveRecord(familyName, filePath, {
             tier: selectedTier, customBadge: badgeInput.text, vendor: vendorInput.text,
             invoiceNo: invoiceInput.text, clientName: clientInput.text, licenseUrl: urlInput.text
@@ -77,7 +73,7 @@ OrganisationDialog {
     }
 
     function resetToDefault() {
-        if (!store || !store.deleteRecord(familyName, filePath))
+        if (!store.deleteRecord(familyName, filePath))
             return false
         toast("Reset license rights to default for " + familyName, "refresh")
         close()
@@ -87,7 +83,7 @@ OrganisationDialog {
     // Opens the licence document when it is a web or mail address; any other
     // address is refused with a message.
     function openLicenseLink(text) {
-        if (!store || String(text).trim().length === 0)
+        if (String(text).trim().length === 0)
             return false
         var target = store.licenseLinkTarget(text)
         if (!target.allowed) {

@@ -10,10 +10,9 @@ OrganisationDialog {
     title: "Font Notes & Memo"
     cardWidth: 480
 
-    // The notes and licence store the program provides, when there is one.
-    property var store: typeof FontLicenseStore !== "undefined" && FontLicenseStore
-                        && typeof FontLicenseStore.getRecord === "function" ? FontLicenseStore : null
-    property var win: typeof rootWindow !== "undefined" ? rootWindow : null
+    // The program's store of licence records and notes.
+    property var store: fontLicenseStore
+    property var win: rootWindow
     property int targetRow: -1
     property string familyName: ""
     property string filePath: ""
@@ -24,15 +23,14 @@ OrganisationDialog {
 
     function toast(message, icon) {
         lastToast = message
-        if (win && typeof win.showStatusToast === "function")
-            win.showStatusToast(message, icon)
+        win.showStatusToast(message, icon)
     }
 
     function openForFont(row, family, path) {
         targetRow = row
         familyName = family || ""
         filePath = path || ""
-        var existing = store ? store.getNotes(familyName, filePath) : ""
+        var existing = store.getNotes(familyName, filePath)
         hadNote = existing.length > 0
         notesArea.text = existing
         open()
@@ -40,7 +38,7 @@ OrganisationDialog {
     }
 
     function save() {
-        if (!store || !store.saveNotes(familyName, filePath, notesArea.text))
+        if (!store.saveNotes(familyName, filePath, notesArea.text))
             return false
         notesSaved(familyName)
         if (notesArea.text.trim().length === 0)
@@ -52,7 +50,7 @@ OrganisationDialog {
     }
 
     function clearNote() {
-        if (!store || !store.clearNotes(familyName, filePath))
+        if (!store.clearNotes(familyName, filePath))
             return false
         toast("Cleared notes for " + familyName, "delete")
         close()

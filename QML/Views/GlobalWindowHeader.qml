@@ -303,7 +303,7 @@ Rectangle {
                 font.family: Theme.fontUi
                 font.pixelSize: 12
                 color: Theme.textPrimary
-                text: "Sphinx of black quartz, judge my vow."
+                text: specimenRules.defaultText
                 placeholderText: (text.length === 0 && !activeFocus) ? "Type custom specimen preview..." : ""
                 placeholderTextColor: Theme.textMuted
                 // A text longer than the field shows its beginning, not its end,
@@ -348,13 +348,13 @@ Rectangle {
                     y: presetButton.height + 6
                     menuWidth: 260
                     items: {
-                        var texts = ["Sphinx of black quartz, judge my vow.",
+                        var texts = [specimenRules.defaultText,
                                      "The quick brown fox jumps over the lazy dog.",
                                      "Pack my box with five dozen liquor jugs.",
                                      "Almost before we knew it, we had left the ground.",
                                      "How vexingly quick daft zebras jump!",
                                      "Jackdaws love my big sphinx of quartz."]
-                        var list = texts.map(function(t) { return { text: t, action: function() { specimenField.text = t } } })
+                        var list = texts.map(function(t) { return { text: t, action: function() { specimenField.text = t } } }) // qmllint disable
                         list.push({ isSeparator: true })
                         list.push({ text: "0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ",
                                     action: function() { specimenField.text = "0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ" } })
@@ -576,9 +576,7 @@ Rectangle {
             if (t && themeIsDark(t) === dark)
                 list.push(t)
         }
-        var builtIn = dark
-            ? { name: "Dark Graphite", canvas: "#0b0d11", surface: "#161922", border: "#262b38", accent: "#ff7a1a" }
-            : { name: "Light Minimalist", canvas: "#ffffff", surface: "#f4f4f5", border: "#e5e5e5", accent: "#f15a24" }
+        var builtIn = dark ? Theme.presets.dark : Theme.presets.light
         var found = list.some(function(t) { return String(t.name).toLowerCase() === builtIn.name.toLowerCase() })
         if (!found)
             list.unshift(builtIn)

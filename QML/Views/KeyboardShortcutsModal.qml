@@ -4,11 +4,9 @@ import ".."
 import "../Components"
 
 // The shortcut cheat sheet, with a customise mode that records new keys.
-Item {
+ModalScaffold {
     id: sheet
-    signal closed()
 
-    property bool isOpen: false
     property bool customizeMode: false
     // Recorder state
     property string recordingAction: ""
@@ -17,14 +15,6 @@ Item {
     readonly property string recordedConflict: isRecording && recordedSequence.length > 0
         ? ShortcutManager.findConflict(recordingAction, recordedSequence) : ""
 
-    anchors.fill: parent
-    visible: opacity > 0
-    opacity: isOpen ? 1 : 0
-    Behavior on opacity { NumberAnimation { duration: 160 } }
-    // The host is told once the fade has run; a timer, so it never waits on
-    // a frame that is not drawn.
-    Timer { id: closeTimer; interval: 160; onTriggered: if (!isOpen) closed() }
-    onIsOpenChanged: if (!isOpen) closeTimer.restart()
 
     function open() {
         isOpen = true
@@ -78,7 +68,6 @@ Item {
         cancelRecording()
     }
 
-    Keys.onEscapePressed: close()
 
     readonly property var sections: [
         { title: "GLOBAL & NAVIGATION", rows: [

@@ -12,9 +12,9 @@ Rectangle {
 
     // The catalogue, the settings controller and the main window; tests give
     // their own.
-    property var catalog: typeof catalogModel !== "undefined" ? catalogModel : null
-    property var settings: typeof settingsCtrl !== "undefined" ? settingsCtrl : null
-    property var win: typeof rootWindow !== "undefined" ? rootWindow : null
+    property var catalog: catalogModel
+    property var settings: settingsCtrl
+    property var win: rootWindow
     // The clock the greeting reads.
     property var now: function() { return new Date() }
 
@@ -76,18 +76,13 @@ Rectangle {
         return "Good evening,"
     }
 
-    function settingText(name) {
-        if (!settings)
-            return ""
-        var v = settings[name]
-        return v === undefined || v === null ? "" : String(v)
-    }
+    function plainText(v) { return v === undefined || v === null ? "" : String(v) }
 
     function firstName() {
-        var own = settingText("userFirstName").trim()
+        var own = plainText(settings.userFirstName).trim()
         if (own.length > 0)
             return own
-        var mail = settingText("accountEmail")
+        var mail = plainText(settings.accountEmail)
         var at = mail.indexOf("@")
         if (at > 0) {
             var local = mail.slice(0, at).split(/[._-]/)[0]
@@ -98,11 +93,11 @@ Rectangle {
     }
 
     function greetingText() {
-        var prefix = settingText("greetingPrefix")
+        var prefix = plainText(settings.greetingPrefix)
         return (prefix.length > 0 ? prefix : greetingPrefixAt(now())) + " " + firstName()
     }
 
-    readonly property bool greetingShown: !compact && !(settings && settings.showSidebarGreeting === false)
+    readonly property bool greetingShown: !compact && settings.showSidebarGreeting !== false
 
     function textColorOn(colour) {
         var hex = String(colour).replace("#", "")
@@ -116,39 +111,31 @@ Rectangle {
 
     function toast(message, icon) {
         lastToast = message
-        if (win && typeof win.showStatusToast === "function")
-            win.showStatusToast(message, icon)
+        win.showStatusToast(message, icon)
     }
 
-    function catalogValue(name, fallback) {
-        if (!catalog)
-            return fallback
-        var v = catalog[name]
-        return v === undefined || v === null ? fallback : v
-    }
 
     // ---- LIBRARY ---------------------------------------------------------
-    readonly property int recentFrame: catalogValue("recentTimeFrame", 0)
+    readonly property int recentFrame: catalog.recentTimeFrame
     readonly property var libraryEntries: {
         var frameSuffix = ["", " (1D)", " (7D)", " (30D)"][recentFrame] || ""
         var frameTip = ["", " - Today (24h)", " - This Week (7d)", " - This Month (30d)"][recentFrame] || ""
         var list = [
-            { name: "TROVES", view: 0, icon: "inventory_2", count: catalogValue("totalCount", 0) },
-            { name: "System Fonts", view: 9, icon: "computer", count: catalogValue("systemCount", 0) },
-            { name: "Active Fonts", view: 1, icon: "bolt", count: catalogValue("activeCount", 0) },
-            { name: "Favorites", view: 2, icon: "favorite_border", count: catalogValue("favoriteCount", 0) }
+            { name: "TROVES", view: 0, icon: "inventory_2", count: catalog.totalCount },
+            { name: "System Fonts", view: 9, icon: "computer", count: catalog.systemCount },
+            { name: "Active Fonts", view: 1, icon: "bolt", count: catalog.activeCount },
+            { name: "Favorites", view: 2, icon: "favorite_border", count: catalog.favoriteCount }
         ]
-        if (!settings || settings.enableGoogleFonts !== false)
-            list.push({ name: "Google Fonts", view: 3, icon: "public", count: catalogValue("googleCount", 0) })
+        if (settings.enableGoogleFonts !== false)
+            list.push({ name: "Google Fonts", view: 3, icon: "public", count: catalog.googleCount })
         list.push({ name: "Recently Used" + frameSuffix, tipName: "Recently Used" + frameTip, view: 10,
-                    icon: "history", count: catalogValue("recentCount", 0) })
-        list.push({ name: "Most Used", view: 11, icon: "trending_up", count: catalogValue("mostUsedCount", 0) })
+                    icon: "history", count: catalog.recentCount })
+        list.push({ name: "Most Used", view: 11, icon: "trending_up", count: catalog.mostUsedCount })
         return list
     }
 
     function showView(view) {
-        if (catalog)
-            catalog.filterMode = view
+        catalog.filterMode = view
     }
 
     function libraryMenuItems(view) {
@@ -203,7 +190,7 @@ Rectangle {
 
     // ---- COLLECTIONS -----------------------------------------------------
     readonly property var collectionList: {
-        var list = catalogValue("collections", [])
+        var list = catalog.collections
         return list && list.length !== undefined ? list : []
     }
     readonly property var collectionTree: buildCollectionTree(collectionList, collapsedCollectionIds, collectionParentMap)
@@ -229,7 +216,7 @@ Rectangle {
                 roots.push(id)
         })
         var out = [], seen = {}
-        var shownId = sidebar.catalogValue("filterMode", 0) === 7 ? sidebar.catalogValue("activeCollectionId", "") : ""
+        var shownId = sidebar.catalog.filterMode === 7 ? sidebar.catalog.activeCollectionId : ""
         function walk(id, depth) {
             if (seen[id])
                 return
@@ -254,8 +241,7 @@ Rectangle {
         else
             next[id] = true
         collapsedCollectionIds = next
-        if (catalog)
-            catalog.toggleCollectionExpansion(id)
+        catalog.toggleCollectionExpansion(id)
     }
     function unfoldCollection(id) {
         if (!collapsedCollectionIds[id])
@@ -272,14 +258,14 @@ Rectangle {
 
     function createCollectionNamed(name) {
         var trimmed = String(name).trim()
-        if (trimmed.length === 0 || !catalog)
+        if (trimmed.length === 0)
             return false
         catalog.createCollection(trimmed)
         return true
     }
     function createSubCollectionNamed(parentId, name) {
         var trimmed = String(name).trim()
-        if (trimmed.length === 0 || !catalog)
+        if (trimmed.length === 0)
             return false
         unfoldCollection(parentId)
         catalog.createSubCollection(parentId, trimmed)
@@ -288,7 +274,7 @@ Rectangle {
 
     // A dragged collection may land on `targetId` ("" for the top level).
     function canDropCollection(sourceId, targetId) {
-        return !!catalog && sourceId.length > 0 && sourceId !== targetId
+        return sourceId.length > 0 && sourceId !== targetId
                && catalog.canReparentCollection(sourceId, targetId)
     }
     function moveCollection(sourceId, targetId) {
@@ -309,16 +295,12 @@ Rectangle {
         return true
     }
     function addDroppedFiles(collectionId, name, urls) {
-        if (!catalog)
-            return 0
         var added = catalog.addDroppedFontsToCollection(collectionId, urls)
         if (added > 0)
             toast("Added " + added + (added === 1 ? " font" : " fonts") + " to " + name, "folder")
         return added
     }
     function deleteCollectionConfirmed(id, cascade) {
-        if (!catalog)
-            return
         catalog.deleteCollection(id, cascade)
         var folded = Object.assign({}, collapsedCollectionIds)
         delete folded[id]
@@ -345,7 +327,7 @@ Rectangle {
 
     // ---- FOLDERS ---------------------------------------------------------
     readonly property var folderList: {
-        var list = catalogValue("watchedFolders", [])
+        var list = catalog.watchedFolders
         return list && list.length !== undefined ? list : []
     }
     readonly property var rootFolders: folderList.filter(function(f) { return (f.depth || 0) === 0 })
@@ -375,17 +357,15 @@ Rectangle {
     // at once; the first archive, or else the font files, open the import
     // dialog. Returns how many folders were added.
     function handleFolderDrop(urls) {
-        if (!catalog || typeof catalog.classifyDroppedUrls !== "function")
-            return 0
         var sorted = catalog.classifyDroppedUrls(urls)
         var folders = sorted.folders || []
         var zips = sorted.zips || []
         var fonts = sorted.fonts || []
         for (var i = 0; i < folders.length; ++i)
             catalog.addWatchedFolder(folders[i])
-        if (win && zips.length > 0)
+        if (zips.length > 0)
             win.openFontImport("zip", [zips[0]])
-        else if (win && fonts.length > 0)
+        else if (fonts.length > 0)
             win.openFontImport("fonts", fonts)
         return folders.length
     }
@@ -469,7 +449,7 @@ Rectangle {
                 label: modelData.name
                 iconName: modelData.icon
                 countText: sidebar.formatCount(modelData.count)
-                active: sidebar.catalogValue("filterMode", 0) === modelData.view
+                active: sidebar.catalog.filterMode === modelData.view
                 tooltip: (modelData.tipName || modelData.name) + " (" + countText + ")"
                 onClicked: sidebar.showView(modelData.view)
                 onRightClicked: function(mx, my) { sidebar.openMenu(sidebar.libraryMenuItems(modelData.view), libraryRow, mx, my) }
@@ -655,8 +635,8 @@ Rectangle {
                 : (folded ? "Expand Folders TROVE" : "Collapse Folders TROVE")
             addTooltip: "Add Font Folder"
             onToggled: sidebar.foldersCollapsed = !sidebar.foldersCollapsed
-            onAddClicked: if (sidebar.catalog) sidebar.catalog.pickAndAddFolder()
-            onRightClicked: if (sidebar.compact && sidebar.catalog) sidebar.catalog.pickAndAddFolder()
+            onAddClicked: sidebar.catalog.pickAndAddFolder()
+            onRightClicked: if (sidebar.compact) sidebar.catalog.pickAndAddFolder()
         }
 
         Item {
@@ -702,8 +682,8 @@ Rectangle {
                         required property int index
                         width: 30; height: 30
                         radius: Theme.radiusMd
-                        readonly property bool shown: sidebar.catalogValue("filterMode", 0) === 8
-                                                      && sidebar.catalogValue("activeFolderPath", "") === modelData.path
+                        readonly property bool shown: sidebar.catalog.filterMode === 8
+                                                      && sidebar.catalog.activeFolderPath === modelData.path
                         color: shown ? Theme.colorAccentSubtle : (sqArea.containsMouse ? Theme.bgHover : Theme.bgSubtle)
                         border.color: shown ? Theme.colorAccent : Theme.borderColor
                         Text {
@@ -728,7 +708,7 @@ Rectangle {
                             anchors.fill: parent
                             hoverEnabled: true
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: if (sidebar.catalog) sidebar.catalog.activeFolderPath = modelData.path
+                            onClicked: sidebar.catalog.activeFolderPath = modelData.path
                         }
                         ToolTip.visible: sqArea.containsMouse
                         ToolTip.delay: 400
@@ -1015,8 +995,7 @@ Rectangle {
                 sidebar.draggedCollection = cr.node
                 sidebar.isDraggingCollection = true
                 // The system drag runs until the drop; the state is cleared after.
-                if (sidebar.catalog)
-                    sidebar.catalog.startDragCollection(cr.node.id)
+                sidebar.catalog.startDragCollection(cr.node.id)
                 sidebar.draggedCollection = null
                 sidebar.isDraggingCollection = false
             }
@@ -1025,7 +1004,7 @@ Rectangle {
                     return
                 if (mouse.button === Qt.RightButton)
                     sidebar.openMenu(sidebar.collectionMenuItems(cr.node), cr, mouse.x, mouse.y)
-                else if (sidebar.catalog)
+                else
                     sidebar.catalog.activeCollectionId = cr.node.id
             }
             onDoubleClicked: if (cr.node.hasChildren) sidebar.toggleCollectionFold(cr.node.id)
@@ -1072,8 +1051,8 @@ Rectangle {
     component FolderRow: Rectangle {
         id: fr
         property var folder: ({})
-        readonly property bool shown: sidebar.catalogValue("filterMode", 0) === 8
-                                      && sidebar.catalogValue("activeFolderPath", "") === folder.path
+        readonly property bool shown: sidebar.catalog.filterMode === 8
+                                      && sidebar.catalog.activeFolderPath === folder.path
         readonly property string cloudIcon: sidebar.cloudIconOf(folder.cloudProvider)
         height: 28
         radius: Theme.radiusSm
@@ -1090,7 +1069,7 @@ Rectangle {
                 anchors.fill: parent
                 anchors.margins: -3
                 cursorShape: Qt.PointingHandCursor
-                onClicked: if (sidebar.catalog) sidebar.catalog.toggleFolderExpansion(fr.folder.path)
+                onClicked: sidebar.catalog.toggleFolderExpansion(fr.folder.path)
             }
         }
         KernovaIcon {
@@ -1128,7 +1107,7 @@ Rectangle {
                 id: cloudArea
                 anchors.fill: parent
                 hoverEnabled: true
-                onClicked: if (sidebar.catalog) sidebar.catalog.activeFolderPath = fr.folder.path
+                onClicked: sidebar.catalog.activeFolderPath = fr.folder.path
             }
             ToolTip.visible: cloudArea.containsMouse
             ToolTip.text: fr.folder.cloudProviderName ? fr.folder.cloudProviderName
@@ -1155,7 +1134,7 @@ Rectangle {
             onClicked: function(mouse) {
                 if (mouse.button === Qt.RightButton)
                     sidebar.openMenu(sidebar.folderMenuItems(fr.folder), fr, mouse.x, mouse.y)
-                else if (sidebar.catalog)
+                else
                     sidebar.catalog.activeFolderPath = fr.folder.path
             }
         }
@@ -1167,7 +1146,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             iconName: "close"
             tooltip: "Remove Folder"
-            onClicked: if (sidebar.catalog) sidebar.catalog.removeWatchedFolder(fr.folder.path)
+            onClicked: sidebar.catalog.removeWatchedFolder(fr.folder.path)
         }
         ToolTip.visible: frArea.containsMouse
         ToolTip.delay: 600

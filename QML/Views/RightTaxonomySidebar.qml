@@ -8,18 +8,18 @@ import "../Components"
 Rectangle {
     id: inspector
 
-    property var catalog: typeof catalogModel !== "undefined" ? catalogModel : null
+    property var catalog: catalogModel
     property string searchText: ""
     // Asks the main window for the tag manager, with its automatic-tagging
     // popup when `autoTag` is true.
     signal tagManagerRequested(bool autoTag)
     function openTagManager(autoTag) { tagManagerRequested(autoTag) }
 
-    readonly property int selectedCount: catalog && catalog.selectedCount !== undefined ? catalog.selectedCount : 0
-    readonly property var summary: catalog && catalog.selectedFontSummary ? catalog.selectedFontSummary : ({})
-    readonly property var appliedTags: catalog && catalog.selectedFontTags ? catalog.selectedFontTags : []
-    readonly property var tags: catalog && catalog.userTags ? catalog.userTags : []
-    readonly property var activeTagIds: catalog && catalog.activeFilterTags ? catalog.activeFilterTags : []
+    readonly property int selectedCount: catalog.selectedCount
+    readonly property var summary: catalog.selectedFontSummary ? catalog.selectedFontSummary : ({})
+    readonly property var appliedTags: catalog.selectedFontTags ? catalog.selectedFontTags : []
+    readonly property var tags: catalog.userTags ? catalog.userTags : []
+    readonly property var activeTagIds: catalog.activeFilterTags ? catalog.activeFilterTags : []
     readonly property var shownTags: tags.filter(function(t) {
         return searchText.length === 0 || String(t.name).toLowerCase().indexOf(searchText) >= 0
     })
@@ -36,7 +36,7 @@ Rectangle {
 
     function addTagToSelection(text) {
         var name = String(text).trim()
-        if (name.length === 0 || !catalog)
+        if (name.length === 0)
             return false
         catalog.createAndAssignTagToSelected(name)
         return true
@@ -47,7 +47,7 @@ Rectangle {
     }
     function createTagNamed(name) {
         var trimmed = String(name).trim()
-        if (trimmed.length === 0 || !catalog)
+        if (trimmed.length === 0)
             return false
         catalog.createTag(trimmed)
         return true
@@ -80,7 +80,7 @@ Rectangle {
             radius: Theme.radiusMd
             color: closeArea.containsMouse ? Theme.bgHover : "transparent"
             KernovaIcon { anchors.centerIn: parent; name: "close"; size: 16 }
-            MouseArea { id: closeArea; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: if (inspector.catalog) inspector.catalog.isRightBarOpen = false }
+            MouseArea { id: closeArea; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: inspector.catalog.isRightBarOpen = false }
             ToolTip.visible: closeArea.containsMouse
             ToolTip.delay: 400
             ToolTip.text: "Close Inspector (Ctrl+T)"
@@ -218,7 +218,7 @@ Rectangle {
                     spacing: 4
                     SmallButton {
                         objectName: "scanTagsButton"
-                        text: inspector.catalog && inspector.catalog.isAutoTagging ? "..." : "Scan"
+                        text: inspector.catalog.isAutoTagging ? "..." : "Scan"
                         onClicked: inspector.openTagManager(true)
                     }
                     SmallButton { objectName: "manageTagsButton"; text: "Manage"; onClicked: inspector.openTagManager(false) }
@@ -279,7 +279,7 @@ Rectangle {
                                     tagMenu.x = Math.min(p.x, inspector.width - tagMenu.width - 4)
                                     tagMenu.y = p.y
                                     tagMenu.open()
-                                } else if (inspector.catalog) {
+                                } else {
                                     inspector.catalog.toggleFilterTag(chip.modelData.id)
                                 }
                             }

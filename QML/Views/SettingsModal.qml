@@ -7,10 +7,9 @@ import "Settings"
 // The settings window ("Preferences"): a rail of the eight tabs and the
 // selected tab's view. The selected tab is the settings controller's
 // currentTab; the window keeps none of its own.
-Item {
+ModalScaffold {
     id: settingsModalRoot
     objectName: "settingsModalRoot"
-    property bool isOpen: false
     readonly property int currentTab: settingsCtrl.currentTab
     property string thirdPartyNoticesText: ""
     readonly property var tabLabels: ["General", "Library & Sources", "Font Activation", "Host Connectors",
@@ -18,18 +17,11 @@ Item {
     // The tabs whose views exist so far; the others say they are not available yet.
     readonly property var tabComponents: ({ 1: libraryTab, 4: appearanceTab, 5: syncBackupTab })
     readonly property string appVersion: settingsCtrl.currentAppVersion ? settingsCtrl.currentAppVersion : "1.0.427"
-    readonly property Item loadedTab: tabLoader.item
+    readonly property Item loadedTab: tabLoader.item as Item
     // Where the tabs' toasts and the specimen colour overrides live.
-    readonly property var mainWindow: typeof rootWindow !== "undefined" ? rootWindow : null
-    signal closed()
+    readonly property var mainWindow: rootWindow
     signal updateDetailsRequested()
 
-    anchors.fill: parent
-    visible: isOpen || opacity > 0
-    opacity: isOpen ? 1 : 0
-    Behavior on opacity { NumberAnimation { duration: 160 } }
-    Timer { id: closeTimer; interval: 160; onTriggered: if (!settingsModalRoot.isOpen) settingsModalRoot.closed() }
-    onIsOpenChanged: if (!isOpen) closeTimer.restart()
 
     function open(tabIndex) {
         if (typeof tabIndex === "number")
@@ -43,7 +35,6 @@ Item {
         isOpen = true
         forceActiveFocus()
     }
-    function close() { isOpen = false }
 
     function selectTab(index) {
         settingsCtrl.currentTab = index
@@ -71,7 +62,6 @@ Item {
         Qt.openUrlExternally("file:///" + folder.replace(/^\/+/, "").replace(/#/g, "%23"))
     }
 
-    Keys.onEscapePressed: close()
 
     Rectangle {
         anchors.fill: parent
@@ -275,7 +265,7 @@ Item {
             anchors.rightMargin: 1
             clip: true
             contentWidth: availableWidth
-            contentHeight: (tabLoader.item ? tabLoader.item.height : 0) + 48
+            contentHeight: (settingsModalRoot.loadedTab ? settingsModalRoot.loadedTab.height : 0) + 48
             ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AlwaysOff }
             ScrollBar.vertical: ScrollBar {
                 parent: content

@@ -5,25 +5,17 @@ import "../Components"
 
 // Confirms uninstalling an installed font family, offering a backup copy
 // first when the library holds no other copy of it.
-Item {
+ModalScaffold {
     id: dialog
-    property var catalog: typeof catalogModel !== "undefined" ? catalogModel : null
+    property var catalog: catalogModel
 
-    property bool isOpen: false
     property int fontRow: -1
     property string fontName: ""
     property bool hasLibraryCopy: false
     property string libraryPath: ""
     property string backupDestination: ""
     signal uninstalled(int row, string family, bool doBackup, string backupDir)
-    signal closed()
 
-    anchors.fill: parent
-    visible: opacity > 0
-    opacity: isOpen ? 1 : 0
-    Behavior on opacity { NumberAnimation { duration: 160 } }
-    Timer { id: closeTimer; interval: 160; onTriggered: if (!dialog.isOpen) dialog.closed() }
-    onIsOpenChanged: if (!isOpen) closeTimer.restart()
 
     function openForFont(row, family, hasCopy, libPath) {
         fontRow = row
@@ -32,7 +24,7 @@ Item {
         libraryPath = libPath ? libPath : ""
         backupDestination = ""
         if (!hasCopy) {
-            var folders = catalog && catalog.watchedFolders ? catalog.watchedFolders : []
+            var folders = catalog.watchedFolders ? catalog.watchedFolders : []
             backupDestination = folders.length > 0 ? String(folders[0].path) : ""
         }
         isOpen = true
@@ -55,14 +47,11 @@ Item {
         uninstalled(row, family, doBackup, folder)
     }
     function browseBackup() {
-        if (!catalog)
-            return
         var chosen = catalog.pickFolder("Select Backup Destination Folder")
         if (chosen && String(chosen).length > 0)
             backupDestination = chosen
     }
 
-    Keys.onEscapePressed: closeDialog()
 
     Rectangle {
         anchors.fill: parent

@@ -12,7 +12,7 @@ OrganisationDialog {
 
     readonly property var palette: ["#ea580c", "#ef4444", "#f59e0b", "#10b981", "#06b6d4", "#3b82f6", "#8b5cf6", "#ec4899"]
 
-    property var catalog: typeof catalogModel !== "undefined" ? catalogModel : null
+    property var catalog: catalogModel
     property string searchText: ""
     property string editingTagId: ""
     property string paletteTagId: ""
@@ -25,11 +25,11 @@ OrganisationDialog {
     property alias newTagField: newTagInput
     property alias searchField: searchInput
 
-    readonly property var allTags: catalog && catalog.userTags ? catalog.userTags : []
+    readonly property var allTags: catalog.userTags ? catalog.userTags : []
     readonly property var shownTags: allTags.filter(function(t) {
         return searchText.length === 0 || String(t.name).toLowerCase().indexOf(searchText) >= 0
     })
-    readonly property bool autoTagRunning: !!(catalog && catalog.isAutoTagging)
+    readonly property bool autoTagRunning: !!(catalog.isAutoTagging)
 
     function resetState() {
         searchInput.text = ""
@@ -56,7 +56,7 @@ OrganisationDialog {
         autoTagOpen = true
     }
     function startAutoTag() {
-        if (autoTagRunning || !catalog)
+        if (autoTagRunning)
             return false
         autoTagStatus = "Analyzing all fonts in library..."
         catalog.autoTagLibrary(googleCheck.checked)
@@ -65,15 +65,14 @@ OrganisationDialog {
 
     function addTag() {
         var name = newTagInput.text.trim()
-        if (name.length === 0 || !catalog)
+        if (name.length === 0)
             return false
         catalog.createTag(name, Theme.accentHex)
         newTagInput.text = ""
         return true
     }
     function recolour(id, colour) {
-        if (catalog)
-            catalog.updateTag(id, "", colour)
+        catalog.updateTag(id, "", colour)
         paletteTagId = ""
     }
     function startRename(id) { editingTagId = id; paletteTagId = "" }
@@ -81,14 +80,13 @@ OrganisationDialog {
         var trimmed = String(name).trim()
         if (trimmed.length === 0)
             return false
-        if (catalog)
-            catalog.updateTag(id, trimmed, "")
+        catalog.updateTag(id, trimmed, "")
         editingTagId = ""
         return true
     }
     function askDelete(id, name) { pendingDeleteId = id; pendingDeleteName = name }
     function confirmDelete() {
-        if (catalog && pendingDeleteId.length > 0)
+        if (pendingDeleteId.length > 0)
             catalog.deleteTag(pendingDeleteId)
         pendingDeleteId = ""
         pendingDeleteName = ""
@@ -98,7 +96,6 @@ OrganisationDialog {
 
     Connections {
         target: modal.catalog
-        ignoreUnknownSignals: true
         function onAutoTagFinished(tagsCount, fontsCount) {
             modal.autoTagComplete = true
             modal.autoTagStatus = "Complete: " + tagsCount + " tags created, " + fontsCount + " fonts tagged."

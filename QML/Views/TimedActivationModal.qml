@@ -24,10 +24,9 @@ Item {
     property bool exactIsPm: true
 
     // The catalogue the choice goes to, and the clock (both replaceable by tests).
-    property var catalog: typeof catalogModel !== "undefined" ? catalogModel : null
+    property var catalog: catalogModel
     property var now: function() { return new Date() }
-    readonly property string defaultDuration: typeof settingsCtrl !== "undefined" && settingsCtrl
-        && settingsCtrl.defaultDuration !== undefined ? String(settingsCtrl.defaultDuration) : ""
+    readonly property string defaultDuration: settingsCtrl.defaultDuration
 
     readonly property var presets: [
         { mode: "15m", seconds: 900, title: "15 Minutes", description: "Quick client mockup & preview" },
@@ -74,9 +73,9 @@ Item {
     // The row the family has now: the catalogue may have reordered since
     // the dialog opened, so the family is looked up again by name.
     function currentRow() {
-        if (targetFontRow < 0 || !catalog)
+        if (targetFontRow < 0)
             return -1
-        if (targetFamilyName.length > 0 && catalog.findFontByFamily) {
+        if (targetFamilyName.length > 0) {
             var row = catalog.findFontByFamily(targetFamilyName)
             if (row >= 0)
                 return row
@@ -99,7 +98,7 @@ Item {
     function applyCustomDuration() { applyPreset("custom", customTotalSeconds()) }
 
     function exactTargetSeconds() {
-        var current = now()
+        var current = now() // qmllint disable
         var target = new Date(current.getTime())
         if (dateChoice === 1)
             target.setDate(target.getDate() + 1)
@@ -151,7 +150,7 @@ Item {
             text += customMinutes + " minutes"
         if (customHours === 0 && customMinutes === 0)
             text = "30 minutes"
-        var at = new Date(now().getTime() + customTotalSeconds() * 1000)
+        var at = new Date(now().getTime() + customTotalSeconds() * 1000) // qmllint disable
         return "Font will deactivate automatically in " + text.trim() + " (at " + clockText(at) + ")."
     }
     readonly property string exactBannerText: "Font will automatically deactivate on "

@@ -10,33 +10,28 @@ import "../Components"
 // controls it is the handle that moves the frameless window.
 Rectangle {
     id: bar
-
-    readonly property bool hasModel: typeof catalogModel !== "undefined" && catalogModel !== null
-    readonly property bool hasSettings: typeof settingsCtrl !== "undefined" && settingsCtrl !== null
-    readonly property bool hasWindow: typeof rootWindow !== "undefined" && rootWindow !== null
-    readonly property real storedPreviewSize: hasSettings && settingsCtrl.defaultPreviewSize !== undefined
-                                              ? Number(settingsCtrl.defaultPreviewSize) : 0
+    readonly property real storedPreviewSize: settingsCtrl.defaultPreviewSize
 
     // Taken from the settings once, when the bar is complete: a binding
     // would loop, since every change is written back there.
     property real currentFontSize: 36
-    property string currentSpecimenText: "Sphinx of black quartz, judge my vow."
+    property string currentSpecimenText: specimenRules.defaultText
     // The window this bar sizes columns for; the main window unless a host says otherwise.
-    property var window: hasWindow ? rootWindow : null
+    property var window: rootWindow
 
     signal fontSizeChanged(real size)
     signal densityChanged(int cols)
     signal filterDrawerToggled()
     signal shortcutsRequested()
 
-    readonly property int gridColumns: hasModel && catalogModel.gridColumns !== undefined ? catalogModel.gridColumns : 1
-    readonly property bool groupByFamily: hasModel ? catalogModel.groupByFamily !== false : true
-    readonly property int sortMode: hasModel && catalogModel.sortMode !== undefined ? catalogModel.sortMode : 0
-    readonly property bool sidebarVisible: hasWindow ? rootWindow.sidebarVisible !== false : true
-    readonly property int previewAlignment: hasWindow && rootWindow.previewAlignment !== undefined
+    readonly property int gridColumns: catalogModel.gridColumns
+    readonly property bool groupByFamily: catalogModel.groupByFamily !== false
+    readonly property int sortMode: catalogModel.sortMode
+    readonly property bool sidebarVisible: rootWindow.sidebarVisible !== false
+    readonly property int previewAlignment: rootWindow.previewAlignment !== undefined
                                             ? rootWindow.previewAlignment : 0
-    readonly property string globalCasing: hasWindow && rootWindow.globalCasing ? String(rootWindow.globalCasing) : "none"
-    readonly property bool anyModalOpen: hasWindow && rootWindow.anyModalOpen === true
+    readonly property string globalCasing: rootWindow.globalCasing ? String(rootWindow.globalCasing) : "none"
+    readonly property bool anyModalOpen: rootWindow.anyModalOpen === true
 
     // The widest grid the window has room for.
     readonly property int maxColumns: {
@@ -53,7 +48,7 @@ Rectangle {
     }
     onMaxColumnsChanged: limitColumns()
     function limitColumns() {
-        if (hasModel && catalogModel.gridColumns !== undefined && maxColumns < catalogModel.gridColumns) {
+        if (maxColumns < catalogModel.gridColumns) {
             catalogModel.gridColumns = maxColumns
             densityChanged(maxColumns)
         }
@@ -75,13 +70,11 @@ Rectangle {
         if (anyModalOpen)
             return
         catalogModel.groupByFamily = !catalogModel.groupByFamily
-        if (hasWindow) {
-            if (catalogModel.groupByFamily)
-                rootWindow.showStatusToast("Grouped by Font Family", "layers", Theme.accentOrange)
-            else
-                rootWindow.showStatusToast("Displaying All Styles as Individual Cards", "format_list_bulleted",
-                                           Theme.accentOrange)
-        }
+        if (catalogModel.groupByFamily)
+            rootWindow.showStatusToast("Grouped by Font Family", "layers", Theme.accentOrange)
+        else
+            rootWindow.showStatusToast("Displaying All Styles as Individual Cards", "format_list_bulleted",
+                                       Theme.accentOrange)
     }
     function cycleAlignment() { rootWindow.previewAlignment = (previewAlignment + 1) % 3 }
     function cycleCasing() {
@@ -94,7 +87,7 @@ Rectangle {
         if (Math.abs(sizeSlider.value - currentFontSize) > 0.001)
             sizeSlider.value = currentFontSize
         var rounded = Math.round(currentFontSize)
-        if (hasSettings && settingsCtrl.defaultPreviewSize !== undefined && settingsCtrl.defaultPreviewSize !== rounded)
+        if (settingsCtrl.defaultPreviewSize !== rounded)
             settingsCtrl.defaultPreviewSize = rounded
     }
 
@@ -103,8 +96,7 @@ Rectangle {
             currentFontSize = storedPreviewSize
             sizeSlider.value = storedPreviewSize
         }
-        if (hasModel)
-            catalogModel.setCustomPreviewText(currentSpecimenText)
+        catalogModel.setCustomPreviewText(currentSpecimenText)
         limitColumns()
     }
 
@@ -116,10 +108,8 @@ Rectangle {
     // The window moves by the bar; a double click maximises or restores it.
     MouseArea {
         anchors.fill: parent
-        onPressed: if (bar.hasWindow && typeof rootWindow.startSystemMove === "function") rootWindow.startSystemMove()
+        onPressed: rootWindow.startSystemMove()
         onDoubleClicked: {
-            if (!bar.hasWindow)
-                return
             if (rootWindow.visibility === Window.Maximized)
                 rootWindow.showNormal()
             else
@@ -145,7 +135,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 8
 
-        ToolButton {
+        BarButton {
             objectName: "sidebarButton"
             icon: "view_sidebar"
             iconColor: hovered || !bar.sidebarVisible ? Theme.accentOrange : Theme.textSecondary
@@ -153,7 +143,7 @@ Rectangle {
             onClicked: rootWindow.sidebarVisible = !rootWindow.sidebarVisible
         }
         Divider {}
-        ToolButton {
+        BarButton {
             id: viewModeButton
             objectName: "viewModeButton"
             icon: bar.gridColumns === 1 ? "view_agenda" : "grid_view"
@@ -164,7 +154,7 @@ Rectangle {
             tipDelay: 400
             onClicked: columnsPopup.opened ? columnsPopup.close() : columnsPopup.open()
         }
-        ToolButton {
+        BarButton {
             objectName: "groupButton"
             icon: bar.groupByFamily ? "layers" : "format_list_bulleted"
             highlighted: !bar.groupByFamily
@@ -189,7 +179,7 @@ Rectangle {
             value: 36
             onValueModified: function(v) { bar.applyFontSize(v) }
         }
-        ToolButton {
+        BarButton {
             objectName: "alignmentButton"
             icon: bar.previewAlignment === 1 ? "format_align_center" : bar.previewAlignment === 2
                                                                       ? "format_align_right" : "format_align_left"
@@ -201,7 +191,7 @@ Rectangle {
                  : bar.previewAlignment === 2 ? "Text Alignment: Right\nClick for Left" : "Text Alignment: Left"
             onClicked: bar.cycleAlignment()
         }
-        ToolButton {
+        BarButton {
             objectName: "casingButton"
             label: bar.globalCasing === "uppercase" ? "AA" : bar.globalCasing === "lowercase" ? "aa" : "Aa"
             highlighted: bar.globalCasing !== "none"
@@ -220,12 +210,11 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 8
 
-        ToolButton {
+        BarButton {
             id: filterButton
             objectName: "filterButton"
-            readonly property bool active: bar.hasModel && catalogModel.hasActiveFilters === true
-            readonly property int count: bar.hasModel && catalogModel.activePropertyFilterCount !== undefined
-                                         ? catalogModel.activePropertyFilterCount : 0
+            readonly property bool active: catalogModel.hasActiveFilters === true
+            readonly property int count: catalogModel.activePropertyFilterCount
             icon: "tune"
             highlighted: active
             bordered: false
@@ -320,7 +309,7 @@ Rectangle {
                 })
             }
         }
-        ToolButton {
+        BarButton {
             id: shuffleButton
             objectName: "shuffleButton"
             icon: "casino"
@@ -340,9 +329,9 @@ Rectangle {
                 easing.type: Easing.OutBack
             }
         }
-        ToolButton {
+        BarButton {
             objectName: "rightBarButton"
-            readonly property bool open: bar.hasModel && catalogModel.isRightBarOpen === true
+            readonly property bool open: catalogModel.isRightBarOpen === true
             icon: "tag"
             iconSize: 17
             highlighted: open
@@ -393,9 +382,9 @@ Rectangle {
                   tooltip: "Tutorials and documentation will be available soon" },
                 { isSeparator: true },
                 { text: function() {
-                      if (bar.hasSettings && settingsCtrl.isCheckingUpdate === true)
+                      if (settingsCtrl.isCheckingUpdate === true)
                           return "Checking updates..."
-                      var v = bar.hasSettings && settingsCtrl.currentAppVersion ? String(settingsCtrl.currentAppVersion)
+                      var v = settingsCtrl.currentAppVersion ? String(settingsCtrl.currentAppVersion)
                                                                                : String(Qt.application.version)
                       return "v" + v
                   },
@@ -539,7 +528,7 @@ Rectangle {
 
     // A square button of the bar: an icon (or a short label), a hover fill
     // and, when highlighted, the accent tint with a thin border.
-    component ToolButton: Rectangle {
+    component BarButton: Rectangle {
         id: tb
         property string icon: ""
         property string label: ""

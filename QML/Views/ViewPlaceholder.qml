@@ -43,7 +43,7 @@ Item {
     anchors.fill: parent
 
     function show(callName, args) {
-        lastCall = callName + "(" + Array.prototype.map.call(args, function(a) { return JSON.stringify(a) }).join(", ") + ")"
+        lastCall = callName + "(" + Array.prototype.map.call(args, function(a) { return JSON.stringify(a) }).join(", ") + ")" // qmllint disable
     }
     function close() { closed() }
 

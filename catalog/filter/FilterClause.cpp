@@ -125,22 +125,20 @@ SqlCondition licenseCondition(const QString& license)
     const QString t = license.trimmed();
     if (t.isEmpty())
         return {};
+    // The class is the one the font's classifier stored with the row
+    // (fontfile/LicenseClassifier), the same class the font cards show; a
+    // Google row not yet downloaded is open source, as the classifier has it.
     const auto has = [&](const char* word) { return t.contains(QLatin1String(word), Qt::CaseInsensitive); };
-    const std::string l = "LOWER(json_extract(metadata_json, '$.license'))";
     const std::string category = "json_extract(metadata_json, '$.licenseCategory')";
+    const std::string google = "COALESCE((" + std::string(kGoogleRow) + "), 0)";
     if (has("Open Source") || has("OFL"))
-        return sql("(" + category + " = 'opensource' OR " + l + " LIKE '%open font license%' OR " + l
-                   + " LIKE '%ofl%' OR " + l + " LIKE '%apache%' OR (" + kGoogleRow + "))");
+        return sql("(" + category + " = 'opensource' OR " + google + ")");
     if (has("Commercial"))
-        return sql("(" + category + " = 'commercial' OR " + l + " LIKE '%commercial%' OR " + l
-                   + " LIKE '%purchased%' OR " + l + " LIKE '%end user license%')");
+        return sql("(" + category + " = 'commercial' AND NOT " + google + ")");
     if (has("Personal"))
-        return sql("(" + category + " = 'personal' OR " + l + " LIKE '%personal use%' OR " + l
-                   + " LIKE '%non-commercial%')");
+        return sql("(" + category + " = 'personal' AND NOT " + google + ")");
     if (has("Unknown"))
-        return sql("(" + category + " = 'unknown' OR " + category
-                   + " IS NULL OR json_extract(metadata_json, '$.license') IS NULL OR "
-                     "TRIM(json_extract(metadata_json, '$.license')) = '')");
+        return sql("(COALESCE(" + category + ", 'unknown') = 'unknown' AND NOT " + google + ")");
     return containsText("json_extract(metadata_json, '$.license')", t);
 }
 

@@ -1,6 +1,7 @@
 // Sidebar counts.
 #include "catalog/FontCatalogModel.h"
 
+#include "catalog/organisation/OrganisationViews.h"  // recentWindowStart, shared with the Recent view
 #include "db/FontDatabase.h"
 
 #include <QCoreApplication>
@@ -21,20 +22,6 @@ namespace {
 int low32(int64_t v)
 {
     return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
-}
-
-int64_t recentWindowStart(int timeFrame, int64_t now)
-{
-    switch (timeFrame) {
-    case 1:
-        return now - 86400;
-    case 2:
-        return now - 604800;
-    case 3:
-        return now - 2592000;
-    default:
-        return 0;
-    }
 }
 
 }  // namespace

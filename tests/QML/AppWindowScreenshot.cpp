@@ -3,6 +3,9 @@
 // the build folder. The window gets the program's own controller classes, as
 // in the program; each pass must run without a single QML warning or error
 // (a call to a member a controller lacks is one).
+#include "app/CommandLine.h"
+#include "app/SpecimenRulesForViews.h"
+#include "app/Theme.h"
 #include "catalog/FontCatalogModel.h"
 #include "catalog/organisation/FontLicenseStore.h"
 #include "connectors/HostConnectorController.h"
@@ -102,16 +105,16 @@ int runPass(const Pass& pass, const QString& outDir)
     FontDoctorController doctor;
     Kernova::SpecimenPrintController print;
     FontLicenseStore licences;
+    Theme theme;
+    CommandLineSwitches commandLine;
+    SpecimenRulesForViews specimenRules;
     QQmlApplicationEngine engine;
-    QQmlPropertyMap themeStandIn;
-    themeStandIn.insert(QStringLiteral("fontUi"), QStringLiteral("Plus Jakarta Sans"));
-    themeStandIn.insert(QStringLiteral("fontIcon"), QStringLiteral("Material Icons Outlined"));
-    themeStandIn.insert(QStringLiteral("isDark"), QString::fromLatin1(pass.preset) == QLatin1String("dark"));
-    engine.rootContext()->setContextProperty(QStringLiteral("Theme"), &themeStandIn);
+    engine.rootContext()->setContextProperty(QStringLiteral("Theme"), &theme);
     const std::pair<const char*, QObject*> controllers[] = {
         {"catalogModel", &model}, {"settingsCtrl", &settings}, {"hostConnectorCtrl", &connector},
         {"matcherCtrl", &matcher}, {"compareCtrl", &compare}, {"doctorCtrl", &doctor}, {"printCtrl", &print},
-        {"FontLicenseStore", &licences}};
+        {"fontLicenseStore", &licences}, {"commandLine", &commandLine},
+        {"specimenRules", &specimenRules}};
     for (const auto& [name, object] : controllers)
         engine.rootContext()->setContextProperty(QString::fromLatin1(name), object);
     engine.rootContext()->setContextProperty(QStringLiteral("qtVersion"), QString::fromLatin1(qVersion()));
@@ -144,7 +147,7 @@ int runPass(const Pass& pass, const QString& outDir)
         return 1;
 
     // Every hosted view loads (without opening), then one is shown.
-    if (!evaluate(window, QStringLiteral("modalHosts.forEach(function(h) { h.deliver(\"toString\", []) })"), pass.name))
+    if (!evaluate(window, QStringLiteral("modalHosts.forEach(function(h) { h.preload() })"), pass.name))
         return 1;
     if (!evaluate(window, QString::fromLatin1(pass.overlayScript), pass.name))
         return 1;
@@ -198,13 +201,13 @@ int main(int argc, char** argv)
 
     int failures = 0;
     const Pass passes[] = {
-        {"light", "light", "batch-warning", "batchOperationWarningDialog.invoke(\"openForBatch\", [412, true])"},
+        {"light", "light", "batch-warning", "batchOperationWarningDialog.show(function(v) { v.openForBatch(412, true) })"},
         {"dark", "dark", "shortcuts", "openShortcutSheet()"},
         {"import", "light", "import-modal",
-         "fontImportModal.invoke(\"openForZip\", [\"/home/me/Downloads/Sans Pack 1.1.zip\"])"},
+         "fontImportModal.show(function(v) { v.openForZip(\"/home/me/Downloads/Sans Pack 1.1.zip\") })"},
         {"library", "dark", "library-settings", "openSettings(1)"},
         {"uninstall", "light", "uninstall-dialog",
-         "systemFontUninstallDialog.invoke(\"openForFont\", [0, \"Uninstall Mono\", false, \"\"])"},
+         "systemFontUninstallDialog.show(function(v) { v.openForFont(0, \"Uninstall Mono\", false, \"\") })"},
     };
     for (const Pass& pass : passes)
         failures += runPass(pass, outDir);

@@ -1,5 +1,9 @@
 // Qt Quick Test runner for the views. Besides the engine set-up it offers
 // the tests:
+// - the program's palette (app/Theme) as the context property "Theme", as
+//   the shell gives it to every engine, and the program's licence store
+//   as "fontLicenseStore", and the shell's command-line reader as
+//   "commandLine", and the specimen rules as "specimenRules";
 // - a stand-in for the settings controller's two text-file helpers, which
 //   the shortcut store reads and writes its file through;
 // - the program's own controller classes as QML types (module
@@ -7,6 +11,9 @@
 //   and a call to a member they lack fails the test;
 // - a failed run on any warning or error of the QML engine, including
 //   errors thrown inside signal handlers, which the engine only reports.
+#include "app/CommandLine.h"
+#include "app/SpecimenRulesForViews.h"
+#include "app/Theme.h"
 #include "catalog/FontCatalogModel.h"
 #include "catalog/organisation/FontLicenseStore.h"
 #include "connectors/HostConnectorController.h"
@@ -71,6 +78,11 @@ void recordQmlProblems(const QList<QQmlError>& errors)
 class SettingsFileStandIn : public QObject
 {
     Q_OBJECT
+    // The settings the views read when a test gives them no settings
+    // controller of its own, at the program's defaults.
+    Q_PROPERTY(QString defaultDuration MEMBER m_defaultDuration CONSTANT)
+    Q_PROPERTY(double scrollSpeed MEMBER m_scrollSpeed CONSTANT)
+    Q_PROPERTY(bool smoothScrolling MEMBER m_smoothScrolling CONSTANT)
 public:
     using QObject::QObject;
 
@@ -98,6 +110,11 @@ public:
         const QString target = localPath(path);
         return !QFile::exists(target) || QFile::remove(target);
     }
+
+private:
+    QString m_defaultDuration = QStringLiteral("today");
+    double m_scrollSpeed = 1.2;
+    bool m_smoothScrolling = true;
 };
 
 // Stands in for the specimen provider: a solid picture of the asked height in
@@ -147,6 +164,10 @@ public slots:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
         engine->rootContext()->setContextProperty(QStringLiteral("settingsCtrl"), &m_files);
+        engine->rootContext()->setContextProperty(QStringLiteral("Theme"), &m_theme);
+        engine->rootContext()->setContextProperty(QStringLiteral("fontLicenseStore"), &m_licences);
+        engine->rootContext()->setContextProperty(QStringLiteral("commandLine"), &m_commandLine);
+        engine->rootContext()->setContextProperty(QStringLiteral("specimenRules"), &m_specimenRules);
         connect(engine, &QQmlEngine::warnings, this, &recordQmlProblems);
         engine->addImageProvider(QStringLiteral("fontspecimen"), new SpecimenStandIn);
         engine->addImageProvider(QStringLiteral("printpreview"), new Kernova::PrintPreviewImageProvider);
@@ -154,6 +175,10 @@ public slots:
 
 private:
     SettingsFileStandIn m_files;
+    Theme m_theme;
+    FontLicenseStore m_licences;
+    CommandLineSwitches m_commandLine;
+    SpecimenRulesForViews m_specimenRules;
 };
 
 // The main window's tray icon needs the widgets application object, as in

@@ -14,6 +14,16 @@ Item {
     // directly, so a member missing here fails the run.
     QtObject {
         id: catalogModel
+        // The catalogue's signals the views listen to.
+        signal fontActivationChanged(string filePath, bool isActivated, int familyId)
+        signal activationPendingChanged(int familyId, bool isPending)
+        signal downloadFinished(string familyName, bool success)
+        signal fontDownloadFailed(int row, string familyName)
+        signal dataChanged(var topLeft, var bottomRight, var roles)
+        signal selectionStateChanged()
+        signal autoTagFinished(int tagsCount, int fontsCount)
+        signal fontGlyphsReady(int row, string customPath)
+        function prepareFontGlyphs(row, path) {}
         property int activeFilterTagCount: 0
         property int clearedTags: 0
         property string searchQuery: ""
@@ -35,6 +45,21 @@ Item {
         property int aiClassificationCurrent: 0
         property int aiClassificationTotal: 0
         property var familyRows: ({ "Inter": 4 })
+        property int sortMode: 0
+        property int gridColumns: 3
+        property int recentTimeFrame: 0
+        property var collections: []
+        property var userTags: []
+        property var selectedFontTags: []
+        function getComprehensiveFontDetails(row, customPath) { return {} }
+        // What the grid asks of the rows it shows.
+        property bool isLoading: false
+        property bool isFetchingMore: false
+        function updateVisibleViewport(first, last, height) {}
+        function index(row, column) { return null }
+        function canFetchMore(parent) { return false }
+        function enableFetchMore() {}
+        function fetchMore(parent) {}
         property var calls: []
         function clearFilterTags() { clearedTags++; activeFilterTagCount = 0 }
         property int clearedSelections: 0
@@ -115,6 +140,10 @@ Item {
         property string cloudSyncStatus: "IDLE"
         property string lastCloudSyncTime: ""
         property int trayEnters: 0
+        property real scrollSpeed: 1.2
+        property string defaultDuration: "today"
+        property int defaultPreviewSize: 0
+        property bool smoothScrolling: true
         property int currentTab: 0
         property int pendingRelinkCount: 0
         function getLastRestoreReport() { return ({}) }
@@ -308,6 +337,8 @@ Item {
             tryVerify(function() { return !h.isOpen }, 2000, name + " closes")
         }
 
+        // The shell's reading of the view switches (app/CommandLine), as the
+        // window receives it.
         function test_parseSwitches_data() {
             return [
                 { tag: "detail tab alone", args: ["prog", "--detail-tab", "2"],
@@ -333,7 +364,7 @@ Item {
             ]
         }
         function test_parseSwitches(data) {
-            verify(data.check(scene.window.parseStartupSwitches(data.args)), JSON.stringify(scene.window.parseStartupSwitches(data.args)))
+            verify(data.check(commandLine.startupViewRequests(data.args)), JSON.stringify(commandLine.startupViewRequests(data.args)))
         }
 
         function test_detailRowResolution_data() {
@@ -353,7 +384,7 @@ Item {
         function test_detailSwitchWaitsForTheCatalogue() {
             var w = scene.window
             catalogModel.isStartupComplete = false
-            w.armStartupSwitches(w.parseStartupSwitches(["prog", "--detail", "--detail-family", "Inter"]))
+            w.armStartupSwitches(commandLine.startupViewRequests(["prog", "--detail", "--detail-family", "Inter"]))
             tryVerify(function() { return w.detailSwitchPending }, 5000, "the timer fired")
             verify(!host("familyDetailModal").isOpen, "nothing opens before the catalogue is loaded")
             catalogModel.isStartupComplete = true
@@ -375,17 +406,16 @@ Item {
             // Each view's own way in; a view that has no "open" is opened
             // through the function the window uses for it.
             var entry = {
-                printStudioModal: ["openForSelectedFonts", []],
-                familyDetailModal: ["openForFont", [0, -1]],
-                tagSettingsModal: ["openForCollection", ["col_1", "Serif", "#ff0000"]],
-                timedActivationModal: ["openForFont", [0, "F0", "/fonts/f0.ttf"]],
-                fontLicenseNotesModal: ["openForFont", [0, "F0", "/fonts/f0.ttf", ""]],
-                fontNotesModal: ["openForFont", [0, "F0", "/fonts/f0.ttf"]]
+                printStudioModal: function(v) { v.openForSelectedFonts() },
+                familyDetailModal: function(v) { v.openForFont(0, -1) },
+                tagSettingsModal: function(v) { v.openForCollection("col_1", "Serif", "#ff0000") },
+                timedActivationModal: function(v) { v.openForFont(0, "F0", "/fonts/f0.ttf") },
+                fontLicenseNotesModal: function(v) { v.openForFont(0, "F0", "/fonts/f0.ttf", "") },
+                fontNotesModal: function(v) { v.openForFont(0, "F0", "/fonts/f0.ttf") }
             }
             // Open them in reverse, so opening order cannot explain the result.
             for (var i = order.length - 1; i >= 0; --i) {
-                var call = entry[order[i]] ? entry[order[i]] : ["open", []]
-                host(order[i]).invoke(call[0], call[1])
+                host(order[i]).show(entry[order[i]] ? entry[order[i]] : function(v) { v.open() })
             }
             for (var k = 0; k < order.length; ++k)
                 tryVerify(function() { return host(order[k]).isOpen }, 2000, order[k] + " open")
@@ -408,7 +438,7 @@ Item {
 
         function test_escapeInTextFieldOnlyTakesFocus() {
             var w = scene.window
-            host("fontNotesModal").invoke("openForFont", [0, "F0", "/fonts/f0.ttf"])
+            host("fontNotesModal").show(function(v) { v.openForFont(0, "F0", "/fonts/f0.ttf") })
             var field = findChild(w.contentItem, "globalSearchField")
             verify(field !== null)
             field.forceActiveFocus()
@@ -451,22 +481,6 @@ Item {
             compare(printCtrl.calls[printCtrl.calls.length - 1], data.expected)
             h.close()
             waitClosed("printStudioModal")
-        }
-
-        function test_themeFollowsSettings() {
-            compare(Theme.themeMode, "light")
-            settingsCtrl.themeMode = "dark"
-            compare(Theme.isDark, true)
-            settingsCtrl.themeMode = "other"
-            compare(Theme.isDark, true, "an unknown mode changes nothing")
-            settingsCtrl.customThemeJson = JSON.stringify({ name: "Paper", colors: { canvas: "#fdf6e3",
-                surface: "#eee8d5", border: "#d3cbb7", text: "#073642", textMuted: "#657b83", accent: "#cb4b16" } })
-            compare(Theme.themeName, "Dark Graphite", "custom JSON waits for the custom mode")
-            settingsCtrl.themeMode = "custom"
-            compare(Theme.themeName, "Paper")
-            compare(Theme.isDark, false)
-            settingsCtrl.themeMode = "light"
-            compare(Theme.themeName, "Light Minimalist")
         }
 
         function test_batchWarning_data() {
@@ -542,7 +556,7 @@ Item {
 
         function test_missingFontsFollowController() {
             var w = scene.window
-            w.armStartupSwitches(w.parseStartupSwitches(["prog", "--missing-fonts"]))
+            w.armStartupSwitches(commandLine.startupViewRequests(["prog", "--missing-fonts"]))
             tryCompare(hostConnectorCtrl, "missingModalVisible", true, 2000)
             compare(w.anyModalOpen, true)
             hostConnectorCtrl.dismissMissingModal()
@@ -579,7 +593,7 @@ Item {
         function test_settingsSwitchTimer() {
             var w = scene.window
             var start = Date.now()
-            w.armStartupSwitches(w.parseStartupSwitches(["prog", "--settings-tab", "3"]))
+            w.armStartupSwitches(commandLine.startupViewRequests(["prog", "--settings-tab", "3"]))
             var h = host("settingsModal")
             tryVerify(function() { return h.isOpen && h.view !== null }, 4000)
             verify(Date.now() - start >= 0.9 * 1800, "after " + (Date.now() - start) + " ms")

@@ -12,6 +12,15 @@ Item {
     // tags and glyph lists; records what the view asks of it.
     QtObject {
         id: catalogModel
+        // The catalogue's signals the views listen to.
+        signal fontActivationChanged(string filePath, bool isActivated, int familyId)
+        signal fontDownloadedToast(string message, bool success)
+        signal activationPendingChanged(int familyId, bool isPending)
+        signal downloadFinished(string familyName, bool success)
+        signal fontDownloadFailed(int row, string familyName)
+        signal dataChanged(var topLeft, var bottomRight, var roles)
+        signal selectionStateChanged()
+        signal autoTagFinished(int tagsCount, int fontsCount)
         property int filterMode: 0
         property var calls: []
         property var rows: [
@@ -49,6 +58,25 @@ Item {
         function fileExists(path) { return true }
         function toggleActivation(row, index) { record("toggle " + row + " " + index) }
         function toggleFavorite(row) { record("favorite " + row) }
+        // The glyph listing is made at once here; the program makes it off
+        // the GUI thread and says so by the same signal.
+        signal fontGlyphsReady(int readyRow, string readyPath)
+        function prepareFontGlyphs(row, path) { fontGlyphsReady(row, path) }
+        function copyToClipboard(text) { record("copy " + text) }
+        function revealInExplorer(path) { record("reveal " + path) }
+    }
+
+    // The main window as the view and its cards reach it.
+    QtObject {
+        id: rootWindow
+        property bool isWordWrap: false
+        property string customSpecimenBgColor: ""
+        property string customSpecimenTextColor: ""
+        property var toasts: []
+        function showStatusToast(message, icon, colour) { toasts = toasts.concat([message]) }
+        function openPrintStudio(mode, row) {}
+        function openFontLicense(row, family, path, rawLicense) {}
+        function openFontNotes(row, family, path) {}
     }
 
     Component {
@@ -152,10 +180,10 @@ Item {
             v.toggleFeature("smcp")
             url = v.variablePreviewSource("Ab", 20, 0, 0, "", 0, 0, false, 1)
             verify(url.indexOf("&feat=liga%2Ccalt%2Csmcp") > 0, url)
-            compare(Logic.textRasterUrl({ row: 0, text: "" }), "")
-            compare(Logic.withDottedCircle("\u0301", ""), "\u25cc\u0301")
-            compare(Logic.withDottedCircle("a", "Marks"), "\u25cca")
-            compare(Logic.withDottedCircle("\u25cc\u0301", "Marks"), "\u25cc\u0301")
+            compare(specimenRules.textRasterAddress({ row: 0, text: "" }), "")
+            compare(specimenRules.glyphDisplayText("\u0301", ""), "\u25cc\u0301")
+            compare(specimenRules.glyphDisplayText("a", "Marks"), "\u25cca")
+            compare(specimenRules.glyphDisplayText("\u25cc\u0301", "Marks"), "\u25cc\u0301")
         }
 
         function test_featureChangeMovesTheCanvasToTheRaster() {
@@ -268,10 +296,12 @@ Item {
             var v = open(1, 1)
             v.setAxisValue("wght", 950)
             compare(v.axisValues["wght"], 800)
-            compare(Logic.weightForStyleName("SemiBold Italic"), 600)
-            compare(Logic.weightForStyleName("ExtraBold"), 800)
-            compare(Logic.weightForStyleName("Bold"), 700)
-            compare(Logic.weightForStyleName("Oblique"), 400)
+            compare(specimenRules.weightForStyle("SemiBold Italic"), 600)
+            compare(specimenRules.weightForStyle("Extra Bold"), 800)
+            compare(specimenRules.weightForStyle("Bold"), 700)
+            compare(specimenRules.weightForStyle("Heavy"), 900)
+            compare(specimenRules.weightForStyle("Hairline"), 100)
+            compare(specimenRules.weightForStyle("Oblique"), 400)
             compare(Logic.stepSize(56, 1), 64)
             compare(Logic.stepSize(57, -1), 56)
             compare(Logic.stepSize(240, 1), 240)

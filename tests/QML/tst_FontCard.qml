@@ -12,6 +12,14 @@ Item {
     // What the card's menus ask of the catalogue.
     QtObject {
         id: catalogModel
+        // The catalogue's signals the views listen to.
+        signal fontActivationChanged(string filePath, bool isActivated, int familyId)
+        signal activationPendingChanged(int familyId, bool isPending)
+        signal downloadFinished(string familyName, bool success)
+        signal fontDownloadFailed(int row, string familyName)
+        signal dataChanged(var topLeft, var bottomRight, var roles)
+        signal selectionStateChanged()
+        signal autoTagFinished(int tagsCount, int fontsCount)
         property int filterMode: 0
         property bool groupByFamily: true
         property int selectedCount: 0
@@ -27,6 +35,12 @@ Item {
         function extendTimed(row, seconds) { record("extend " + row + " " + seconds) }
         function makeTimedPermanent(row) { record("permanent " + row) }
         function removeFontFromCollection(id, row) { record("uncollect " + id + " " + row) }
+        // The licence class the font's classifier stored with each row.
+        property var licenceClassOfRow: ({ 3: "opensource" })
+        function findFontByFamily(family) { return -1 }
+        function getComprehensiveFontDetails(row, path) {
+            return licenceClassOfRow[row] !== undefined ? { licenseCategory: licenceClassOfRow[row] } : {}
+        }
     }
 
     // The user's licence records and notes, in the test's own data folder.
@@ -57,6 +71,12 @@ Item {
             opened = opened.concat([["licence", row, family, path, rawLicense].join("|")])
         }
         function openFontNotes(row, family, path) { opened = opened.concat([["notes", row, family, path].join("|")]) }
+        property bool isWordWrap: false
+        property string customSpecimenBgColor: ""
+        property string customSpecimenTextColor: ""
+        property var toasts: []
+        function showStatusToast(message, icon, colour) { toasts = toasts.concat([message]) }
+        function openPrintStudio(mode, row) { opened = opened.concat([["print", mode, row].join("|")]) }
     }
 
     Component {
@@ -218,19 +238,27 @@ Item {
             compare(findChild(card, "classificationBadge").visible, data.cls, "classification badge")
         }
 
+        // The badge shows the class the catalogue stored (the program's one
+        // licence classifier made it); the card reads no licence text itself.
         function test_license_class_data() {
             return [
-                { tag: "ofl", text: "SIL Open Font License", google: false, system: false, title: "OFL / Free" },
-                { tag: "apache", text: "Apache License 2.0", google: false, system: false, title: "Open Source" },
-                { tag: "google row", text: "", google: true, system: false, title: "Open Source" },
-                { tag: "demo", text: "Demo version, personal use", google: false, system: false, title: "Personal Use" },
-                { tag: "system card", text: "(c) Vendor", google: false, system: true, title: "System" },
-                { tag: "otherwise commercial", text: "(c) Vendor Inc.", google: false, system: false, title: "Commercial" },
+                { tag: "open source", category: "opensource", google: false, system: false, title: "Open Source" },
+                { tag: "google row", category: "", google: true, system: false, title: "Open Source" },
+                { tag: "personal", category: "personal", google: false, system: false, title: "Personal Use" },
+                { tag: "system card", category: "commercial", google: false, system: true, title: "System" },
+                { tag: "commercial", category: "commercial", google: false, system: false, title: "Commercial" },
+                { tag: "unknown", category: "unknown", google: false, system: false, title: "Commercial" },
+                // Words another list once took for open source: the stored class decides.
+                { tag: "a name with mit inside", category: "commercial", google: false, system: false,
+                  rawLicense: "Smith Type, all rights reserved", title: "Commercial" },
             ]
         }
         function test_license_class(data) {
-            var card = make()
-            compare(card.licenseClass(data.text, data.google, "", data.system).title, data.title)
+            catalogModel.licenceClassOfRow = { 3: data.category }
+            var card = make({ isGoogle: data.google, isSystem: data.system, rawLicense: data.rawLicense || "" })
+            compare(card.effectiveLicenseInfo.title, data.title)
+            compare(card.licenseClass(data.category, data.google, data.system).title, data.title)
+            catalogModel.licenceClassOfRow = { 3: "opensource" }
         }
 
         function test_license_badge_and_notes_from_the_store_data() {
@@ -243,10 +271,10 @@ Item {
                   record: { tier: "Desktop", customBadge: "Studio" }, label: "STUDIO", managed: true,
                   tip: "Desktop License\n(Click badge to edit license & notes)" },
                 { tag: "notes alone keep the guessed class", family: "Noted Sans",
-                  notes: "Bought for the spring campaign", label: "OFL / FREE", managed: false,
+                  notes: "Bought for the spring campaign", label: "OPEN SOURCE", managed: false,
                   tip: "Free for Personal & Commercial Use",
                   notesTip: "Notes: \"Bought for the spring campaign\"\n(Click to view / edit notes)" },
-                { tag: "long notes are cut", family: "Wordy Sans", notes: "n".repeat(90), label: "OFL / FREE",
+                { tag: "long notes are cut", family: "Wordy Sans", notes: "n".repeat(90), label: "OPEN SOURCE",
                   managed: false, tip: "Free for Personal & Commercial Use",
                   notesTip: "Notes: \"" + "n".repeat(67) + "...\"\n(Click to view / edit notes)" },
             ]
@@ -254,7 +282,7 @@ Item {
         function test_license_badge_and_notes_from_the_store(data) {
             var card = make({ familyName: data.family, rawLicense: "SIL Open Font License" })
             var badge = findChild(card, "licenseBadge")
-            compare(badge.label, "OFL / FREE", "the guessed class before the user keeps a record")
+            compare(badge.label, "OPEN SOURCE", "the stored class before the user keeps a record")
             verify(!shows(card, "notesIndicator"))
             // The card follows the store's changes while it is shown.
             if (data.record)
@@ -268,7 +296,7 @@ Item {
             if (data.notesTip)
                 compare(findChild(card, "notesIndicator").tip, data.notesTip)
             verify(licences.deleteRecord(data.family, "/fonts/Inter.ttf"))
-            compare(badge.label, "OFL / FREE", "a deleted record leaves the guess")
+            compare(badge.label, "OPEN SOURCE", "a deleted record leaves the stored class")
             verify(!shows(card, "notesIndicator"))
         }
 

@@ -11,6 +11,14 @@ Item {
     // Records what the grid asks of the catalogue.
     QtObject {
         id: catalogModel
+        // The catalogue's signals the views listen to.
+        signal fontActivationChanged(string filePath, bool isActivated, int familyId)
+        signal activationPendingChanged(int familyId, bool isPending)
+        signal downloadFinished(string familyName, bool success)
+        signal fontDownloadFailed(int row, string familyName)
+        signal dataChanged(var topLeft, var bottomRight, var roles)
+        signal selectionStateChanged()
+        signal autoTagFinished(int tagsCount, int fontsCount)
         property int gridColumns: 3
         property int filterMode: 0
         property bool isLoading: false
@@ -43,6 +51,44 @@ Item {
         function canFetchMore(parent) { return morePages }
         function enableFetchMore() { record("enableFetchMore") }
         function fetchMore(parent) { record("fetchMore") }
+        // What the grid's cards and loading states read.
+        property bool isFetchingMore: false
+        property bool isLoadingGoogleCatalog: false
+        property int filterClassification: -1
+        property string categoryFilter: "All"
+        property int totalCount: 0
+        property int unclassifiedCount: 0
+        property string ingestionStatusText: ""
+        property string activeCollectionId: ""
+        property bool hasSelectedActive: false
+        property bool areAllSelectedFavorite: false
+        function findFontByFamily(family) { return -1 }
+        function getComprehensiveFontDetails(row, path) { return {} }
+        function selectAll() { record("all") }
+        function toggleFavorite(row) { record("favorite " + row) }
+        function toggleActivation(row) { record("activate " + row) }
+        function favoriteSelected() { record("favoriteSelected") }
+        function unfavoriteSelected() { record("unfavoriteSelected") }
+        function activateSelected() { record("activateSelected") }
+        function deactivateSelected() { record("deactivateSelected") }
+    }
+
+    // The main window as the grid and its cards reach it.
+    QtObject {
+        id: rootWindow
+        property bool isWordWrap: false
+        property string globalCasing: "none"
+        property int previewAlignment: 0
+        property bool anyModalOpen: false
+        property string customSpecimenBgColor: ""
+        property string customSpecimenTextColor: ""
+        function isKeyboardInputActive() { return false }
+        function showStatusToast(message, icon, colour) {}
+        function openPrintStudio(mode, row) {}
+        function openFontLicense(row, family, path, rawLicense) {}
+        function openFontNotes(row, family, path) {}
+        function openQuickCollectionPicker(trigger, pill) {}
+        function openQuickTagPicker(trigger, pill) {}
     }
 
     // The compare studio's controller, as the main window gives it.

@@ -30,6 +30,11 @@ Item {
         function runAiClassification(entire) { record(["classify", entire]) }
     }
     QtObject {
+        id: librarySettings
+        property bool autoSyncFolders: false
+        function setAutoSyncFolders(enabled) { autoSyncFolders = enabled }
+    }
+    QtObject {
         id: toasts
         property var shown: []
         function showStatusToast(message, icon) { shown = shown.concat([[message, icon]]) }
@@ -37,9 +42,10 @@ Item {
 
     FontImportModal { id: importModal; catalog: catalog }
     SystemFontUninstallDialog { id: uninstallDialog; catalog: catalog }
-    SettingsTabLibrary { id: libraryTab; catalog: catalog; settings: null; toastSink: toasts; visible: false }
+    SettingsTabLibrary { id: libraryTab; catalog: catalog; settings: librarySettings; toastSink: toasts; visible: false }
 
     SignalSpy { id: importClosed; target: importModal; signalName: "closed" }
+    SignalSpy { id: uninstallClosedSpy; target: uninstallDialog; signalName: "closed" }
     SignalSpy { id: uninstalledSpy; target: uninstallDialog; signalName: "uninstalled" }
 
     function resetCatalog() {
@@ -172,13 +178,27 @@ Item {
             compare(Array.prototype.slice.call(uninstalledSpy.signalArguments[0]), [2, "Mono", true, "/backups"])
         }
 
-        function test_closingResetsEverything() {
+        // Closing by a button or by the frame's Escape resets the dialog, and
+        // the host hears of it once the fade has run.
+        function test_closingResetsEverything_data() {
+            return [{ tag: "cancel" }, { tag: "escape", key: Qt.Key_Escape }]
+        }
+        function test_closingResetsEverything(data) {
+            uninstallClosedSpy.clear()
             uninstallDialog.openForFont(2, "Mono", false, "")
-            uninstallDialog.closeDialog()
+            if (data.key) {
+                uninstallDialog.forceActiveFocus()
+                keyClick(data.key)
+            } else {
+                uninstallDialog.closeDialog()
+            }
+            compare(uninstallDialog.isOpen, false)
             compare(uninstallDialog.fontRow, -1)
             compare(uninstallDialog.fontName, "")
             compare(uninstallDialog.backupDestination, "")
             compare(uninstalledSpy.count, 0)
+            compare(uninstallClosedSpy.count, 0, "not before the fade")
+            tryCompare(uninstallClosedSpy, "count", 1, 2000)
         }
     }
 

@@ -96,6 +96,27 @@ Item {
             compare(toast.queue[0].icon, "check")
         }
 
+        // The catalogue names the kind of its message; the palette gives the
+        // colour (a hash colour the catalogue still sends is read as a kind).
+        function test_controllerToastKinds_data() {
+            return [
+                { tag: "failure", icon: "close", kind: "failure", colour: Theme.colorDanger },
+                { tag: "warning", icon: "warning", kind: "warning", colour: Theme.colorWarning },
+                { tag: "info", icon: "info", kind: "info", colour: Theme.colorInfo },
+                { tag: "success", icon: "folder", kind: "success", colour: Theme.colorAccent },
+                { tag: "icon only", icon: "warning", kind: "", colour: Theme.colorWarning },
+                { tag: "the catalogue's failure red", icon: "close", kind: "#EF4444", colour: Theme.colorDanger },
+                { tag: "the catalogue's folder orange", icon: "folder", kind: "#F15A24", colour: Theme.colorAccent }
+            ]
+        }
+        function test_controllerToastKinds(data) {
+            toast.queue = []
+            catalogModel.folderSyncToast("Kind " + data.tag, data.icon, data.kind)
+            var entry = toast.activeText === "Kind " + data.tag ? { color: toast.activeIconColor }
+                                                               : toast.queue[toast.queue.length - 1]
+            verify(Qt.colorEqual(entry.color, data.colour), data.tag + ": " + entry.color)
+        }
+
         // A "not available" notice or a failure never carries the success mark.
         function test_controllerMessageStyles_data() {
             return [

@@ -26,6 +26,7 @@ Item {
         id: importWindow
         property var opened: []
         function openFontImport(kind, paths) { opened = opened.concat([[kind, paths]]) }
+        function showStatusToast(message, icon, colour) {}
     }
 
     NavigationSidebar {

@@ -15,18 +15,25 @@ Item {
 
     property var opened: []
 
+    // Where the views' messages go: the main window in the program.
+    QtObject {
+        id: toastSink
+        property var toasts: []
+        function showStatusToast(message, icon, colour) { toasts = toasts.concat([message]) }
+    }
+
     Rectangle { id: pill; x: 700; y: 700; width: 120; height: 30 }
 
-    QuickTagPicker { id: tagPicker; catalog: catalog; win: null }
-    QuickCollectionPicker { id: collectionPicker; catalog: catalog; win: null }
+    QuickTagPicker { id: tagPicker; catalog: catalog; win: toastSink }
+    QuickCollectionPicker { id: collectionPicker; catalog: catalog; win: toastSink }
     // The program's model over the test's own data folder.
     Program.FontCatalogModel { id: programModel }
-    QuickCollectionPicker { id: programPicker; catalog: programModel; win: null }
-    FontNotesModal { id: notes; store: licences; win: null }
+    QuickCollectionPicker { id: programPicker; catalog: programModel; win: toastSink }
+    FontNotesModal { id: notes; store: licences; win: toastSink }
     FontLicenseNotesModal {
         id: licence
         store: licences
-        win: null
+        win: toastSink
         openUrl: function(url) { scene.opened = scene.opened.concat([url]); return true }
     }
     TagManagerModal { id: manager; catalog: catalog }

@@ -12,8 +12,6 @@ Item {
     width: 1280
     height: 820
 
-    Program.FontSettingsController { id: settingsCtrl }
-
     QtObject {
         id: catalogModel
         property var watchedFolders: [{ name: "Fonts", path: "C:\\Fonts\\", count: 12, depth: 0 }]
@@ -31,6 +29,8 @@ Item {
     }
 
     SettingsModal { id: modal; anchors.fill: parent }
+    // Made after the window, so it outlives it when the scene goes.
+    Program.FontSettingsController { id: settingsCtrl }
 
     TestCase {
         name: "SettingsModal"
@@ -67,6 +67,13 @@ Item {
             settingsCtrl.saveThemePreference("light", "")
         }
         function cleanup() {
+            modal.close()
+        }
+
+        // The scene's objects go together at the end; the tabs that read the
+        // settings go first, with the controller still there.
+        function cleanupTestCase() {
+            modal.open(0)
             modal.close()
         }
 

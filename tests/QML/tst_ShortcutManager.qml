@@ -142,16 +142,10 @@ TestCase {
         compare(ShortcutManager.getSequence("sidebar"), "Ctrl+B")
         compare(Object.keys(ShortcutManager.userShortcuts).length, 0)
 
-        compare(settingsCtrl.importThemeFromFile(ShortcutManager.configFilePath + ".broken"), "[\"Ctrl+Q\"]")
-
         ignoreWarning(/\[ShortcutManager\] Failed to load shortcuts:.*/)
         settingsCtrl.exportThemeToFile(ShortcutManager.configFilePath, "{ broken")
         ShortcutManager.load()
         compare(Object.keys(ShortcutManager.userShortcuts).length, 0)
-        // The unreadable text survives the next save, aside.
-        ShortcutManager.setSequence("print", "Ctrl+Alt+P")
-        compare(settingsCtrl.importThemeFromFile(ShortcutManager.configFilePath + ".broken"), "{ broken")
-        settingsCtrl.removeFile(ShortcutManager.configFilePath + ".broken")
 
         settingsCtrl.removeFile(ShortcutManager.configFilePath)
         ShortcutManager.load()

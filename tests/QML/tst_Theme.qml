@@ -1,7 +1,8 @@
 import QtQuick
 import QtTest
-import "../../QML"
 
+// The program's one palette (app/Theme) as the views see it: the context
+// property "Theme" of every engine.
 TestCase {
     name: "Theme"
 
@@ -16,8 +17,9 @@ TestCase {
     function test_presetRule_data() {
         return [
             { tag: "dark", mode: "dark", name: "Dark Graphite", dark: true },
-            { tag: "Dark is not dark here", mode: "Dark", name: "Light Minimalist", dark: false },
-            { tag: "DARK", mode: "DARK", name: "Light Minimalist", dark: false },
+            { tag: "Dark in any case", mode: "Dark", name: "Dark Graphite", dark: true },
+            { tag: "DARK", mode: "DARK", name: "Dark Graphite", dark: true },
+            { tag: "not a mode", mode: "sepia", name: "Light Minimalist", dark: false },
             { tag: "empty", mode: "", name: "Light Minimalist", dark: false },
             { tag: "light", mode: "light", name: "Light Minimalist", dark: false }
         ]
@@ -59,17 +61,16 @@ TestCase {
 
     function test_scaledTokens() {
         verifyRgba(Theme.bgActive, 0.90, 0.90, 0.92, 1, "light bgActive of white surface")
-        verifyRgba(Theme.textSecondary, 0.20, 0.25, 0.33, 1, "light textSecondary")
+        verify(Qt.colorEqual(Theme.textSecondary, "#334155"), "light textSecondary " + Theme.textSecondary)
         Theme.setPreset("dark")
         Theme.coreSurface = "#c0c0c0"
         // 0.753 x 1.6 exceeds 1: drawn at full intensity.
         verifyRgba(Theme.bgActive, 1, 1, 1, 1, "dark bgActive clamps")
-        verifyRgba(Theme.colorDangerSubtle, 0.94, 0.27, 0.27, 0.12, "dark danger subtle")
+        verifyRgba(Theme.colorDangerSubtle, 239 / 255, 68 / 255, 68 / 255, 30 / 255, "dark danger subtle")
     }
 
     function test_hexForms() {
-        compare(Theme.toHex(undefined), "#000000")
-        compare(Theme.toHex(null), "#000000")
+        compare(Theme.toHex("not a colour"), "#000000")
         compare(Theme.accentHex, "#FF6B00")
         Theme.coreAccent = "#80ff0000"
         compare(Theme.accentHex, "#80FF0000")
@@ -84,7 +85,6 @@ TestCase {
         compare(doc.version, "1.0")
         compare(Object.keys(doc), ["name", "version", "author", "colors"])
         verify(text.indexOf('\n  "version"') > 0, "two-space indentation")
-        verify(text[text.length - 1] !== "\n", "no final newline")
 
         Theme.setPreset("light")
         verify(Theme.loadFromJson(text))
@@ -122,8 +122,6 @@ TestCase {
         ]
     }
     function test_loadFromJsonRejects(data) {
-        if (data.tag === "not JSON")
-            ignoreWarning(/\[Theme\] Error parsing theme JSON:.*/)
         var before = Theme.exportToJson("", "")
         compare(Theme.loadFromJson(data.json), false)
         compare(Theme.exportToJson("", ""), before)

@@ -97,3 +97,47 @@ TEST(CommandLine, ViewSwitches)
         EXPECT_EQ(v.searchQuery, c.search) << c.name;
     }
 }
+
+// The view switches: numbers from their leading digits, a value switch that
+// is the last argument ignored, each view null unless asked for.
+TEST(CommandLine, StartupViewRequests)
+{
+    const auto read = [](std::initializer_list<const char*> args) {
+        QStringList list{QStringLiteral("prog")};
+        for (const char* a : args)
+            list << QString::fromUtf8(a);
+        return readStartupViewRequests(list);
+    };
+    const QVariantMap none = read({});
+    for (const char* view : {"detail", "doctor", "matcher", "compare", "settings"})
+        EXPECT_TRUE(none.value(QString::fromLatin1(view)).isNull()) << view;
+    EXPECT_FALSE(none.value("missingFonts").toBool());
+
+    struct Case {
+        const char* name;
+        QVariantMap request;
+        const char* view;
+        const char* key;
+        QVariant expected;
+    };
+    const Case cases[] = {
+        {"leading digits", read({"--detail-row", "12abc"}), "detail", "row", 12},
+        {"no digits", read({"--settings-tab", "abc"}), "settings", "tab", 0},
+        {"decimal weight", read({"--detail-weight", " 87.5px"}), "detail", "weight", 87.5},
+        {"family kept as given", read({"--detail-family", "Inter Display"}), "detail", "family", "Inter Display"},
+        {"doctor tab after doctor", read({"--doctor", "--doctor-tab", "2"}), "doctor", "tab", 2},
+        {"plain doctor after its tab keeps the tab", read({"--doctor-tab", "2", "--doctor"}), "doctor", "tab", 2},
+        {"matcher image", read({"--matcher-image", "/tmp/a.png"}), "matcher", "image", "/tmp/a.png"},
+        {"compare mode", read({"--compare-mode", "grid"}), "compare", "mode", "grid"},
+    };
+    for (const Case& c : cases) {
+        const QVariantMap view = c.request.value(QString::fromLatin1(c.view)).toMap();
+        EXPECT_EQ(view.value(QString::fromLatin1(c.key)), c.expected) << c.name;
+    }
+    EXPECT_TRUE(read({"--settings-tab"}).value("settings").isNull()) << "a value switch that is last is ignored";
+    EXPECT_TRUE(read({"--DETAIL"}).value("detail").isNull()) << "switches are matched exactly";
+    EXPECT_TRUE(readStartupViewRequests({QStringLiteral("--doctor")}).value("doctor").isNull())
+        << "the program path is not a switch";
+    EXPECT_TRUE(read({"--missing-fonts"}).value("missingFonts").toBool());
+    EXPECT_TRUE(read({"--tag-manager"}).value("tagManager").toBool());
+}

@@ -10,8 +10,14 @@
 
 namespace {
 
-QQuickWindow* loadSplash(QQmlApplicationEngine& engine)
+// Loads the splash with what the shell gives it: the catalogue, the palette
+// and the animation's address.
+QQuickWindow* loadSplash(QQmlApplicationEngine& engine, FontCatalogModel& model, Theme& theme)
 {
+    engine.rootContext()->setContextProperty(QStringLiteral("catalogModel"), &model);
+    engine.rootContext()->setContextProperty(QStringLiteral("Theme"), &theme);
+    engine.rootContext()->setContextProperty(QStringLiteral("splashGifSource"),
+                                             QStringLiteral("qrc:/Assets/splash-screen.gif"));
     engine.load(QUrl(QStringLiteral("qrc:/SplashScreen.qml")));
     return qobject_cast<QQuickWindow*>(engine.rootObjects().value(0));
 }
@@ -34,9 +40,9 @@ TEST(SplashScreen, ProgressNeverMovesBack)
 {
     FontCatalogModel model;
     model.setStartupProgress(10, QStringLiteral("Starting Kernova..."));  // as the shell does
+    Theme theme;
     QQmlApplicationEngine engine;
-    engine.rootContext()->setContextProperty("catalogModel", &model);
-    QQuickWindow* splash = loadSplash(engine);
+    QQuickWindow* splash = loadSplash(engine, model, theme);
     ASSERT_TRUE(splash);
     EXPECT_EQ(splash->property("statusText").toString(), "Starting Kernova...");
     EXPECT_EQ(splash->size(), QSize(712, 322));
@@ -60,10 +66,12 @@ TEST(SplashScreen, ProgressNeverMovesBack)
 
 TEST(SplashScreen, FadeOutOnceThenClose)
 {
-    QQmlApplicationEngine engine;  // no model, theme or animation source
-    QQuickWindow* splash = loadSplash(engine);
+    FontCatalogModel model;
+    Theme theme;
+    QQmlApplicationEngine engine;
+    QQuickWindow* splash = loadSplash(engine, model, theme);
     ASSERT_TRUE(splash);
-    EXPECT_EQ(splash->property("progress").toInt(), 0);
+    EXPECT_EQ(splash->property("progress").toInt(), model.property("startupProgress").toInt());
     splash->show();
     auto* animation = splash->findChild<QObject*>(QStringLiteral("splashAnimation"));
     ASSERT_TRUE(animation);
@@ -82,19 +90,19 @@ TEST(SplashScreen, FadeOutOnceThenClose)
     EXPECT_FALSE(animation->property("playing").toBool()) << "a closed splash stops its animation";
 }
 
-// The splash takes the theme the shell hands it: a dark theme gets the
+// The splash shows the program's palette: a dark theme gets the
 // artwork in its own colours instead of the animation drawn on white, and
 // whichever is shown stops moving once the splash has closed.
 TEST(SplashScreen, FollowsTheHandedThemeAndStopsWhenClosed)
 {
+    FontCatalogModel model;
     Theme theme;
     struct Case { const char* name; const char* preset; bool dark; };
     const Case cases[] = {{"light", "light", false}, {"dark", "dark", true}};
     for (const auto& c : cases) {
         theme.setPreset(QString::fromLatin1(c.preset));
         QQmlApplicationEngine engine;
-        engine.rootContext()->setContextProperty("splashThemeJson", theme.exportToJson());
-        QQuickWindow* splash = loadSplash(engine);
+        QQuickWindow* splash = loadSplash(engine, model, theme);
         ASSERT_TRUE(splash) << c.name;
         splash->show();
         EXPECT_EQ(splash->property("darkArtwork").toBool(), c.dark) << c.name;

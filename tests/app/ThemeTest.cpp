@@ -83,8 +83,8 @@ TEST(Theme, DerivedTokensOfTheLightPreset)
     expectColor(t.bgSubtle(), 0.96, 0.96, 0.97, 1, "bgSubtle");
     expectColor(t.bgHover(), 0.95, 0.95, 0.96, 1, "bgHover");
     expectColor(t.bgActive(), 0.90, 0.90, 0.92, 1, "bgActive");
-    expectColor(t.bgOverlay(), 0, 0, 0, 96 / 255.0, "bgOverlay");
-    expectColor(t.dropShadow(), 0, 0, 0, 20 / 255.0, "dropShadow");
+    expectColor(t.bgOverlay(), 0, 0, 0, 0.38, "bgOverlay");
+    expectColor(t.dropShadow(), 0, 0, 0, 0.08, "dropShadow");
     EXPECT_EQ(t.toHex(t.bgInverse()), "#1D1D1F");
     expectColor(t.borderHover(), ch(0xe2) * 0.88, ch(0xe8) * 0.88, ch(0xf0) * 0.88, 1, "borderHover");
     expectColor(t.borderSubtle(), ch(0xe2) * 1.05, ch(0xe8) * 1.05, ch(0xf0) * 1.05, 1, "borderSubtle");
@@ -117,7 +117,7 @@ TEST(Theme, DerivedTokensOfTheDarkPreset)
     const double s[3] = {ch(0x16), ch(0x19), ch(0x22)};
     expectColor(t.bgInput(), s[0] * 1.15, s[1] * 1.15, s[2] * 1.15, 1, "bgInput");
     expectColor(t.bgActive(), s[0] * 1.6, s[1] * 1.6, s[2] * 1.6, 1, "bgActive");
-    expectColor(t.bgOverlay(), 0, 0, 0, 160 / 255.0, "bgOverlay");
+    expectColor(t.bgOverlay(), 0, 0, 0, 0.63, "bgOverlay");
     EXPECT_EQ(t.toHex(t.bgInverse()), "#FFFFFF");
     expectColor(t.textSecondary(), 0.7 * ch(0xf3) + 0.3 * ch(0x8f), 0.7 * ch(0xf4) + 0.3 * ch(0x97),
                 0.7 * ch(0xf6) + 0.3 * ch(0xa8), 1, "textSecondary");
@@ -190,7 +190,7 @@ TEST(Theme, LoadFromJson)
         {"no name", "{\"colors\": {" + six + "}}", true, "Custom Theme", "#111111"},
         {"name not a string", "{\"name\": 4, \"colors\": {" + six + "}}", true, "Custom Theme", "#111111"},
         {"alpha colours", R"({"colors": {"canvas": "#80ff0000", "surface": "#222", "border": "#333333", "text": "white", "textMuted": "#999999", "accent": "#ff0000"}})",
-         true, "Custom Theme", "#FF0000"},
+         true, "Custom Theme", "#80FF0000"},
         {"textMuted missing", R"({"colors": {"canvas": "#111111", "surface": "#222222", "border": "#333333", "text": "#eeeeee", "accent": "#ff0000"}})",
          false, nullptr, nullptr},
         {"unparsable colour", R"({"colors": {"canvas": "#11", "surface": "#222222", "border": "#333333", "text": "#eeeeee", "textMuted": "#999999", "accent": "#ff0000"}})",
@@ -219,7 +219,7 @@ TEST(Theme, LoadFromJson)
 TEST(Theme, ExportToJson)
 {
     Theme t;
-    EXPECT_EQ(t.exportToJson("  Ada  "),
+    EXPECT_EQ(t.exportToJson(QString(), "  Ada  "),
               "{\n"
               "  \"name\": \"Light Minimalist\",\n"
               "  \"version\": \"1.0\",\n"
@@ -245,7 +245,7 @@ TEST(Theme, ExportToJson)
         Theme src;
         src.applyCustomTheme(QColor("#010203"), QColor("#0a0b0c"), QColor("#a0b0c0"), QColor("#fefefe"),
                              QColor("#808080"), QColor("#123456"), c.themeName);
-        const QString doc = src.exportToJson(c.author);
+        const QString doc = src.exportToJson(QString(), c.author);
         const QJsonObject o = QJsonDocument::fromJson(doc.toUtf8()).object();
         EXPECT_EQ(o.value("name").toString(), c.themeName) << c.name;
         EXPECT_EQ(o.value("author").toString(), c.expectAuthor) << c.name;
@@ -269,4 +269,18 @@ TEST(Theme, SystemPreference)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Theme::systemPrefersDark(c.portal, c.paletteDark), c.dark);
+}
+
+// A toast's kind picks its colour from the palette; the catalogue's own hash
+// colours still read as kinds.
+TEST(Theme, ToastColoursByKind)
+{
+    Theme t;
+    t.setPreset(QStringLiteral("dark"));
+    struct Case { const char* kind; QColor expected; };
+    const Case cases[] = {{"success", t.colorAccent()},   {"failure", t.colorDanger()}, {"error", t.colorDanger()},
+                          {"warning", t.colorWarning()},  {"info", t.colorInfo()},      {"", t.colorAccent()},
+                          {"#EF4444", t.colorDanger()},   {"#F15A24", t.colorAccent()}, {" Warning ", t.colorWarning()}};
+    for (const Case& c : cases)
+        EXPECT_EQ(t.toastColor(QString::fromLatin1(c.kind)), c.expected) << c.kind;
 }

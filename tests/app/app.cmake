@@ -3,7 +3,7 @@ kernova_add_test(test_app
           ${CMAKE_CURRENT_LIST_DIR}/QtMessageRoutingTest.cpp ${CMAKE_CURRENT_LIST_DIR}/StagedStartupTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/MainWindowChromeTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SplashScreenTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/ThemeChoiceTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SettingsFilesTest.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/ForwardedStartNoteTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/ForwardedStartNoteTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SpecimenRulesForViewsTest.cpp
   LIBS kernova_app kernova_qml)
 
 # The whole program as a child process.

@@ -1,10 +1,15 @@
 // The main window's grid of font cards over a catalogue of real fonts.
+#include "app/SpecimenRulesForViews.h"
+#include "app/Theme.h"
 #include "catalog/FontCatalogModel.h"
+#include "catalog/organisation/FontLicenseStore.h"
+#include "settings/FontSettingsController.h"
 #include "tests/catalog/DejaVuCatalogue.h"
 #include "tests/support/WaitFor.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -30,6 +35,29 @@ void collectNames(QQuickItem* item, QStringList& texts)
         collectNames(child, texts);
 }
 
+// The grid with the main window's members it reads.
+const char* const kGridHost = R"(
+import QtQuick
+FontGridView {
+    QtObject {
+        id: rootWindow
+        property bool isWordWrap: false
+        property string globalCasing: "none"
+        property int previewAlignment: 0
+        property bool anyModalOpen: false
+        property string customSpecimenBgColor: ""
+        property string customSpecimenTextColor: ""
+        function isKeyboardInputActive() { return false }
+        function showStatusToast(message, icon, colour) {}
+        function openPrintStudio(mode, row) {}
+        function openFontLicense(row, family, path, rawLicense) {}
+        function openFontNotes(row, family, path) {}
+        function openQuickCollectionPicker(trigger, pill) {}
+        function openQuickTagPicker(trigger, pill) {}
+    }
+}
+)";
+
 QStringList shownTexts(QQuickItem* grid)
 {
     QStringList texts;
@@ -50,16 +78,33 @@ TEST(CatalogView, ListsTheFamiliesOfTheCatalogue)
 
     {
         FontCatalogModel model(catalogServicesFor(&db));
+        // What the shell gives every engine besides the catalogue.
+        Theme theme;
+        SpecimenRulesForViews specimenRules;
+        FontLicenseStore licences;
+        FontSettingsController settings;
         QQuickView view;
         view.engine()->rootContext()->setContextProperty(QStringLiteral("catalogModel"), &model);
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.engine()->rootContext()->setContextProperty(QStringLiteral("Theme"), &theme);
+        view.engine()->rootContext()->setContextProperty(QStringLiteral("specimenRules"), &specimenRules);
+        view.engine()->rootContext()->setContextProperty(QStringLiteral("fontLicenseStore"), &licences);
+        view.engine()->rootContext()->setContextProperty(QStringLiteral("settingsCtrl"), &settings);
+        QStringList warnings;
+        QObject::connect(view.engine(), &QQmlEngine::warnings, [&](const QList<QQmlError>& list) {
+            for (const QQmlError& e : list)
+                warnings << e.toString();
+        });
         view.resize(640, 720);
-        view.setSource(QUrl(QStringLiteral("qrc:/Views/FontGridView.qml")));
-        ASSERT_EQ(view.status(), QQuickView::Ready);
+        QQmlComponent host(view.engine());
+        host.setData(kGridHost, QUrl(QStringLiteral("qrc:/Views/CatalogViewTestHost.qml")));
+        std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(host.create()));
+        ASSERT_TRUE(root) << host.errorString().toStdString();
+        root->setParentItem(view.contentItem());
+        root->setSize(QSizeF(640, 720));
         view.show();
         model.loadFromDatabase();
         ASSERT_TRUE(Kernova::Test::waitFor([&] { return !model.isLoading(); }, 10000));
-        auto* list = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("fontGrid"));
+        auto* list = root->findChild<QQuickItem*>(QStringLiteral("fontGrid"));
         ASSERT_TRUE(list);
         ASSERT_TRUE(Kernova::Test::waitFor([&] { return list->property("count").toInt() == static_cast<int>(families.size()); }, 5000))
             << list->property("count").toInt();
@@ -74,6 +119,8 @@ TEST(CatalogView, ListsTheFamiliesOfTheCatalogue)
         const QImage image = view.grabWindow();
         EXPECT_FALSE(image.isNull());
         image.save(shots + QStringLiteral("/catalog-family-list.png"));
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+        root.reset();
     }
     QThreadPool::globalInstance()->waitForDone();
 }

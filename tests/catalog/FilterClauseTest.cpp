@@ -55,7 +55,7 @@ protected:
             {7, h + "/fonts/NotoSansJP.otf", "Noto Sans JP", "OTF", 0, 0, 0, 1, 1,
              R"({"primaryScript":"japanese","glyphCount":5000,"scripts":["japanese"]})"},
             {8, h + "/fonts/Mono.ttf", "Plain Mono", "TTF", 0, 0, 1, -1, 1,
-             R"({"license":"SIL Open Font License 1.1","scripts":["vai"],"glyphCount":150})"},
+             R"({"license":"SIL Open Font License 1.1","licenseCategory":"opensource","scripts":["vai"],"glyphCount":150})"},
             {9, systemDirs.front() + "/truetype/System.ttf", "System Sans", "TTF"},
             {10, h + "/O'Neil/Quote.ttf", "Quote", "TTF", 0, 1, 0, 7, 1},
         };

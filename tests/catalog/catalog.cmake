@@ -11,7 +11,7 @@ kernova_add_test(test_catalog
 # The list of families in a window, over a catalogue of real fonts.
 kernova_add_test(test_catalog_view
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/CatalogViewTest.cpp
-  LIBS kernova_catalog kernova_fontfile kernova_qml Qt6::Quick Qt6::Qml Qt6::Test)
+  LIBS kernova_catalog kernova_fontfile kernova_qml kernova_app Qt6::Quick Qt6::Qml Qt6::Test)
 kernova_test_uses_path(test_catalog_view KERNOVA_SCREENSHOT_DIR "${CMAKE_BINARY_DIR}/screenshots")
 set_property(TEST test_catalog_view APPEND PROPERTY ENVIRONMENT "QT_QUICK_BACKEND=software")
 

@@ -15,7 +15,7 @@ kernova_add_test(test_catalog_details_raster
 # The family detail view over real fonts, with the real model and provider.
 kernova_add_test(test_catalog_details_view
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/detailsViewTest.cpp
-  LIBS kernova_catalog kernova_fontfile kernova_render kernova_qml Qt6::Quick Qt6::Qml Qt6::Test
+  LIBS kernova_catalog kernova_fontfile kernova_render kernova_qml kernova_app Qt6::Quick Qt6::Qml Qt6::Test
   TIMEOUT 240)
 kernova_test_uses_path(test_catalog_details_view KERNOVA_SCREENSHOT_DIR "${CMAKE_BINARY_DIR}/screenshots")
 set_property(TEST test_catalog_details_view APPEND PROPERTY ENVIRONMENT "QT_QUICK_BACKEND=software")

@@ -3,7 +3,10 @@
 // waterfall, the style cards, copying a glyph, skin-tone swatches and small
 // capitals drawn by the provider. Screenshots go to the build folder in the
 // light and the dark theme.
+#include "app/SpecimenRulesForViews.h"
+#include "app/Theme.h"
 #include "catalog/FontCatalogModel.h"
+#include "catalog/organisation/FontLicenseStore.h"
 #include "db/FontDatabase.h"
 #include "fontfile/FontFileParser.h"
 #include "render/FontColorImageProvider.h"
@@ -51,12 +54,27 @@ bool storeFonts(Kernova::FontDatabase& db)
     return !entries.empty() && db.putBatch(entries);
 }
 
-// The detail view with a way to switch the theme from the test.
+// The detail view with a way to switch the theme from the test, and the
+// main window's members its cards reach.
 const char* const kHost = R"(
 import QtQuick
 import ".."
 FamilyDetailModal {
     function useTheme(mode) { Theme.setPreset(mode) }
+    QtObject {
+        id: rootWindow
+        property bool isWordWrap: false
+        property string customSpecimenBgColor: ""
+        property string customSpecimenTextColor: ""
+        function showStatusToast(message, icon, colour) {}
+        function openPrintStudio(mode, row) {}
+        function openFontLicense(row, family, path, rawLicense) {}
+        function openFontNotes(row, family, path) {}
+    }
+    QtObject {
+        id: settingsCtrl
+        property string defaultDuration: "today"
+    }
 }
 )";
 
@@ -91,6 +109,13 @@ protected:
         model = new FontCatalogModel(catalogServicesFor(db));
         view = new QQuickView;
         view->engine()->rootContext()->setContextProperty(QStringLiteral("catalogModel"), model);
+        // What the shell gives every engine besides the catalogue.
+        theme = new Theme;
+        specimenRules = new SpecimenRulesForViews;
+        licences = new FontLicenseStore;
+        view->engine()->rootContext()->setContextProperty(QStringLiteral("Theme"), theme);
+        view->engine()->rootContext()->setContextProperty(QStringLiteral("specimenRules"), specimenRules);
+        view->engine()->rootContext()->setContextProperty(QStringLiteral("fontLicenseStore"), licences);
         view->engine()->addImageProvider(QStringLiteral("fontspecimen"), new FontColorImageProvider(model));
         QObject::connect(view->engine(), &QQmlEngine::warnings, [](const QList<QQmlError>& list) {
             for (const QQmlError& e : list)
@@ -118,6 +143,9 @@ protected:
     {
         delete root;
         delete view;
+        delete licences;
+        delete specimenRules;
+        delete theme;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QThreadPool::globalInstance()->waitForDone();
         delete model;
@@ -176,6 +204,9 @@ protected:
     static inline Kernova::FontDatabase* db = nullptr;
     static inline FontCatalogModel* model = nullptr;
     static inline QQuickView* view = nullptr;
+    static inline Theme* theme = nullptr;
+    static inline SpecimenRulesForViews* specimenRules = nullptr;
+    static inline FontLicenseStore* licences = nullptr;
     static inline QQuickItem* root = nullptr;
     static inline QStringList warnings;
     static inline bool ready = false;

@@ -215,7 +215,7 @@ Column {
             toast("Please enter a theme name", "error")
             return
         }
-        if (settingsCtrl.saveCurrentThemePreset(name, Theme.exportToJson(name))) {
+        if (settingsCtrl.saveCurrentThemePreset(name, Theme.exportToJson(name, ""))) {
             saveDialog.close()
             selectedThemeName = name
             toast("Saved theme '" + name + "' to library")

@@ -7,18 +7,16 @@ import "../../Components"
 // and the style classification of the library.
 Column {
     id: tabLibraryRoot
-    property var catalog: typeof catalogModel !== "undefined" ? catalogModel : null
-    property var settings: typeof settingsCtrl !== "undefined" ? settingsCtrl : null
+    property var catalog: catalogModel
+    property var settings: settingsCtrl
     // Where toasts go: the main window.
-    property var toastSink: typeof rootWindow !== "undefined" ? rootWindow : null
+    property var toastSink: rootWindow
     property bool classifyEntireLibrary: false
 
-    readonly property var folders: catalog && catalog.watchedFolders ? catalog.watchedFolders : []
+    readonly property var folders: catalog.watchedFolders ? catalog.watchedFolders : []
     readonly property var rootFolders: folders.filter(function(f) { return !f.depth })
-    readonly property bool isClassifying: catalog !== null && catalog.isAiClassifying === true
-    readonly property int unclassified: catalog && catalog.unclassifiedCount !== undefined ? catalog.unclassifiedCount : 0
-    readonly property bool canClassify: catalog !== null && typeof catalog.runAiClassification === "function"
-    readonly property bool hasAutoSync: settings !== null && typeof settings.setAutoSyncFolders === "function"
+    readonly property bool isClassifying: catalog.isAiClassifying === true
+    readonly property int unclassified: catalog.unclassifiedCount
 
     width: parent ? parent.width : 900
     spacing: 16
@@ -35,7 +33,7 @@ Column {
         toast("Scanning system fonts...", "refresh")
     }
     function startClassification() {
-        if (isClassifying || !canClassify)
+        if (isClassifying)
             return
         catalog.runAiClassification(classifyEntireLibrary)
         toast(classifyEntireLibrary ? "Analyzing entire library..." : "Classifying new fonts...", "auto_awesome")
@@ -136,12 +134,11 @@ Column {
         }
     }
 
-    // --- Auto-scan, where the settings controller offers it
+    // --- Auto-scan
     Section {
-        visible: tabLibraryRoot.hasAutoSync
         title: "Auto-scan for changes"
         KernovaSwitch {
-            checked: tabLibraryRoot.hasAutoSync && tabLibraryRoot.settings.autoSyncFolders === true
+            checked: tabLibraryRoot.settings.autoSyncFolders === true
             onToggled: function(newState) { tabLibraryRoot.settings.setAutoSyncFolders(newState) }
         }
     }
@@ -197,10 +194,9 @@ Column {
             objectName: "classifyButton"
             label: tabLibraryRoot.isClassifying ? "Analyzing Fonts..." : "Start Classification"
             primary: true
-            enabled: !tabLibraryRoot.isClassifying && tabLibraryRoot.canClassify
+            enabled: !tabLibraryRoot.isClassifying
             opacity: enabled ? 1 : 0.5
-            tip: !tabLibraryRoot.canClassify ? "Classification is not available yet"
-                 : tabLibraryRoot.isClassifying ? "Classification in progress..." : "Run AI classification on your library"
+            tip: tabLibraryRoot.isClassifying ? "Classification in progress..." : "Run AI classification on your library"
             onClicked: tabLibraryRoot.startClassification()
         }
         Text {
@@ -220,7 +216,7 @@ Column {
         spacing: 10
         Text {
             textFormat: Text.PlainText
-            text: parent.title
+            text: parent.title // qmllint disable
             font.family: Theme.fontUi
             font.pixelSize: 14
             font.weight: Font.Bold

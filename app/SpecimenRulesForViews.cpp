@@ -1,0 +1,73 @@
+#include "app/SpecimenRulesForViews.h"
+
+#include "render/SpecimenAddress.h"
+#include "render/SpecimenRequest.h"
+
+QString SpecimenRulesForViews::defaultText() const
+{
+    return Kernova::kDefaultSpecimenText;
+}
+
+QStringList SpecimenRulesForViews::defaultFeatures() const
+{
+    return Kernova::defaultSpecimenFeatures();
+}
+
+QString SpecimenRulesForViews::textRasterAddress(const QVariantMap& request) const
+{
+    Kernova::TextRasterRequest r;
+    r.row = request.value(QStringLiteral("row")).toInt();
+    r.text = request.value(QStringLiteral("text")).toString();
+    r.pixelSize = request.value(QStringLiteral("pixelSize")).toDouble();
+    r.wrapWidth = request.value(QStringLiteral("wrapWidth")).toDouble();
+    r.alignment = request.value(QStringLiteral("alignment")).toInt();
+    r.textColor = request.value(QStringLiteral("textColor")).toString();
+    r.lineHeight = request.value(QStringLiteral("lineHeight")).toDouble();
+    r.tracking = request.value(QStringLiteral("tracking")).toDouble();
+    r.italic = request.value(QStringLiteral("italic")).toBool();
+    r.supersample = request.value(QStringLiteral("supersample"), 1.0).toDouble();
+    r.path = request.value(QStringLiteral("path")).toString();
+    r.axes = request.value(QStringLiteral("axes")).toString();
+    if (request.contains(QStringLiteral("features")) && !request.value(QStringLiteral("features")).isNull())
+        r.features = request.value(QStringLiteral("features")).toStringList();
+    return Kernova::textRasterAddress(r);
+}
+
+QString SpecimenRulesForViews::glyphCellAddress(int row, const QString& glyph, const QString& category, int height,
+                                                const QString& textColor, const QString& path,
+                                                const QString& axes) const
+{
+    return Kernova::glyphCellAddress(row, glyph, category, height, textColor, path, axes);
+}
+
+QString SpecimenRulesForViews::searchCellAddress(int row, const QString& glyph, double cellSize,
+                                                 const QString& path) const
+{
+    return Kernova::searchCellAddress(row, glyph, cellSize, path);
+}
+
+QString SpecimenRulesForViews::paletteCellAddress(int row, const QString& glyph, const QString& path) const
+{
+    return Kernova::paletteCellAddress(row, glyph, path);
+}
+
+QString SpecimenRulesForViews::glyphDisplayText(const QString& glyph, const QString& category) const
+{
+    return Kernova::glyphDisplayText(glyph, category);
+}
+
+bool SpecimenRulesForViews::sameFeatureSet(const QStringList& a, const QStringList& b) const
+{
+    return Kernova::sameFeatureSet(a, b);
+}
+
+bool SpecimenRulesForViews::isEmojiFont(const QString& family, const QString& filePath,
+                                        const QString& category) const
+{
+    return Kernova::isEmojiFont(family, filePath) || category.contains(QLatin1String("emoji"), Qt::CaseInsensitive);
+}
+
+int SpecimenRulesForViews::weightForStyle(const QString& styleName) const
+{
+    return Kernova::inferWeightFromStyle(styleName.toLower()).value_or(400);
+}

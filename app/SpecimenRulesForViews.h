@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+// The specimen rules the views need, offered to QML as the context property
+// "specimenRules": the default sample text, the specimen picture addresses
+// (built by the code whose counterpart reads them in the image provider),
+// and the font-kind and style-weight words of the renderer. The views hold
+// none of these rules themselves.
+class SpecimenRulesForViews : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString defaultText READ defaultText CONSTANT)
+    Q_PROPERTY(QStringList defaultFeatures READ defaultFeatures CONSTANT)
+public:
+    using QObject::QObject;
+
+    // The pangram every specimen shows when nobody asked for other text.
+    QString defaultText() const;
+    QStringList defaultFeatures() const;
+
+    // A text raster: `request` holds row, text, pixelSize, wrapWidth,
+    // alignment, textColor, lineHeight, tracking, italic, supersample, path,
+    // axes and features (each optional but row and text).
+    Q_INVOKABLE QString textRasterAddress(const QVariantMap& request) const;
+    Q_INVOKABLE QString glyphCellAddress(int row, const QString& glyph, const QString& category, int height,
+                                         const QString& textColor, const QString& path, const QString& axes) const;
+    Q_INVOKABLE QString searchCellAddress(int row, const QString& glyph, double cellSize, const QString& path) const;
+    Q_INVOKABLE QString paletteCellAddress(int row, const QString& glyph, const QString& path) const;
+    Q_INVOKABLE QString glyphDisplayText(const QString& glyph, const QString& category) const;
+    Q_INVOKABLE bool sameFeatureSet(const QStringList& a, const QStringList& b) const;
+
+    // Whether a family or file is an emoji font, as the renderer decides it,
+    // or the catalogue filed it under an emoji category.
+    Q_INVOKABLE bool isEmojiFont(const QString& family, const QString& filePath, const QString& category) const;
+    // The weight a style name stands for (400 when it names none).
+    Q_INVOKABLE int weightForStyle(const QString& styleName) const;
+};

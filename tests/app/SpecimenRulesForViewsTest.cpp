@@ -1,0 +1,115 @@
+// The specimen addresses the views ask for, read back by the image
+// provider's own parser: what one side writes, the other reads.
+#include "app/SpecimenRulesForViews.h"
+#include "render/SpecimenRequest.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The part after "image://fontspecimen/", as the provider receives it.
+QString idOf(const QString& address)
+{
+    const QString prefix = QStringLiteral("image://fontspecimen/");
+    EXPECT_TRUE(address.startsWith(prefix)) << address.toStdString();
+    return address.mid(prefix.size());
+}
+
+}  // namespace
+
+TEST(SpecimenRulesForViews, TextRasterReadsBack)
+{
+    SpecimenRulesForViews rules;
+    const QString text = QStringLiteral("Ab & c=d/ü%20");
+    const QString address = rules.textRasterAddress(
+        {{"row", 3}, {"text", text}, {"pixelSize", 20}, {"wrapWidth", 150}, {"alignment", 3},
+         {"textColor", "#112233"}, {"lineHeight", 1.4}, {"tracking", 2}, {"italic", true}, {"supersample", 2},
+         {"path", "/fonts/My Font#1.ttf"}, {"axes", "wght:700,wdth:87.5"},
+         {"features", QStringList{"smcp", "liga"}}});
+    const Kernova::SpecimenQuery q = Kernova::parseSpecimenQuery(idOf(address));
+    EXPECT_EQ(q.row, 3);
+    EXPECT_EQ(q.text, text);
+    EXPECT_TRUE(q.raw);
+    EXPECT_EQ(q.h, 57);                 // 20 / 0.70 x 2, rounded
+    EXPECT_EQ(q.wrapWidth, 300);        // 150 x 2
+    EXPECT_EQ(q.align, 2) << "justified text is drawn right-aligned";
+    EXPECT_EQ(q.colour, QColor("#112233"));
+    EXPECT_DOUBLE_EQ(q.lineHeight, 1.4);
+    EXPECT_EQ(q.tracking, 4);
+    EXPECT_TRUE(q.italic);
+    EXPECT_EQ(q.path, "/fonts/My Font#1.ttf");
+    EXPECT_EQ(q.axes, "wght:700,wdth:87.5");
+    EXPECT_EQ(q.features, (QStringList{"smcp", "liga"}));
+}
+
+TEST(SpecimenRulesForViews, TextRasterLeavesOutDefaults)
+{
+    SpecimenRulesForViews rules;
+    struct Case {
+        const char* name;
+        QVariantMap request;
+        const char* absent;
+    };
+    const Case cases[] = {
+        {"default features in another order", {{"row", 0}, {"text", "A"}, {"features", QStringList{"calt", "liga"}}},
+         "feat="},
+        {"no wrap, no alignment", {{"row", 0}, {"text", "A"}, {"alignment", 2}}, "align="},
+        {"line height at most 0.5", {{"row", 0}, {"text", "A"}, {"lineHeight", 0.5}}, "lh="},
+        {"tracking rounding to nothing", {{"row", 0}, {"text", "A"}, {"tracking", 0.2}}, "track="},
+    };
+    for (const Case& c : cases) {
+        const QString address = rules.textRasterAddress(c.request);
+        EXPECT_FALSE(address.isEmpty()) << c.name;
+        EXPECT_FALSE(address.contains(QLatin1String(c.absent))) << c.name << ": " << address.toStdString();
+    }
+    EXPECT_EQ(rules.textRasterAddress({{"row", 0}, {"text", ""}}), "");
+    EXPECT_TRUE(rules.textRasterAddress({{"row", 0}, {"text", "A"}, {"features", QStringList{}}})
+                    .endsWith(QLatin1String("&feat=")))
+        << "every feature turned off is sent as such";
+}
+
+TEST(SpecimenRulesForViews, GlyphCellsReadBack)
+{
+    SpecimenRulesForViews rules;
+    const Kernova::SpecimenQuery mark = Kernova::parseSpecimenQuery(
+        idOf(rules.glyphCellAddress(2, QStringLiteral("\u0301"), QString(), 40, "#ff0000", "/f/a.otf", "wght:300")));
+    EXPECT_TRUE(mark.isGlyph());
+    EXPECT_EQ(mark.text, QStringLiteral("\u25cc\u0301")) << "a combining mark sits on a dotted circle";
+    EXPECT_EQ(mark.h, 40);
+    EXPECT_EQ(mark.path, "/f/a.otf");
+    EXPECT_EQ(mark.axes, "wght:300");
+
+    const Kernova::SpecimenQuery search =
+        Kernova::parseSpecimenQuery(idOf(rules.searchCellAddress(-4, QStringLiteral("é"), 30, QString())));
+    EXPECT_EQ(search.row, 0) << "a search without a row asks for row 0";
+    EXPECT_EQ(search.h, 45);
+
+    const Kernova::SpecimenQuery palette =
+        Kernova::parseSpecimenQuery(idOf(rules.paletteCellAddress(5, QStringLiteral("★"), "/f/c.ttf")));
+    EXPECT_EQ(palette.row, 5);
+    EXPECT_EQ(palette.text, QStringLiteral("★"));
+    EXPECT_EQ(palette.h, 36);
+}
+
+TEST(SpecimenRulesForViews, OneListOfWordsWithTheRenderer)
+{
+    SpecimenRulesForViews rules;
+    EXPECT_EQ(rules.defaultText(), Kernova::kDefaultSpecimenText);
+    struct Case {
+        const char* style;
+        int weight;
+    };
+    const Case weights[] = {{"Hairline", 100}, {"Extra Light", 200}, {"Ultra-Light", 200},
+                            {"Book", 400}, {"Semi Bold Italic", 600}, {"DemiBold", 600}, {"Ultra_Bold", 800}, {"Heavy", 900},
+                            {"Black", 900}, {"Bold", 700}, {"Oblique", 400}};
+    for (const Case& c : weights) {
+        EXPECT_EQ(rules.weightForStyle(QString::fromUtf8(c.style)), c.weight) << c.style;
+        EXPECT_EQ(Kernova::inferWeightFromStyle(QString::fromUtf8(c.style).toLower()).value_or(400), c.weight)
+            << c.style << " (the renderer's own reading)";
+    }
+    EXPECT_TRUE(rules.isEmojiFont("Noto Color Emoji", "", ""));
+    EXPECT_TRUE(rules.isEmojiFont("OpenMoji", "", ""));
+    EXPECT_TRUE(rules.isEmojiFont("Some Family", "/fonts/seguiemj.ttf", ""));
+    EXPECT_TRUE(rules.isEmojiFont("Some Family", "", "Emoji"));
+    EXPECT_FALSE(rules.isEmojiFont("Inter", "/fonts/Inter.ttf", "Sans Serif"));
+}
