@@ -230,7 +230,8 @@ public:
     // Blocks until no process snapshot runs (tests and the destructor).
     void waitForProcessRefresh();
 
-    // Reactions to the Drawvane control client.
+    // Reactions to the Affinity and Drawvane control clients.
+    void onAffinityConnectionChanged(bool connected, const QString& version);
     void onDrawvaneConnectionChanged(bool connected, const QString& version);
     void onDrawvaneApplyFinished(bool success, const QString& message, const QString& family, const QString& style,
                                  const QString& displayName);
@@ -239,6 +240,9 @@ public:
     // default WinePrefix::findPrefixes over the home folder, $WINEPREFIX and
     // the setting "hostConnectors/extraPrefixes".
     void setWinePrefixSource(std::function<QStringList()> source);
+    // Called with the control clients once startHostServices made them,
+    // before their watchers start (tests point them at their own servers).
+    void setControlClientSetup(std::function<void(AffinityMCPClient&, DrawvaneMCPClient&)> setup);
     // How a changed control port is announced to the session (tests record it).
     void setEnvironmentAnnouncer(Kernova::Connectors::EnvironmentAnnouncer announcer);
 
@@ -268,6 +272,8 @@ private:
     friend struct HostConnectorControllerProbe;
 
     void publishDrawvaneControlPort();
+    void startControlClients();
+    void rebindInControlClients(const QStringList& families);
     void applyResolvedRow(const QString& hostId, const QString& path, const QString& family, const QString& style,
                           int row, int styleIndex, bool wasActivated);
     QString applyDisplayName(const QString& hostId) const;
@@ -306,6 +312,7 @@ private:
     bool servicesStarted = false;
     AffinityMCPClient* affinityClient = nullptr;
     DrawvaneMCPClient* drawvaneClient = nullptr;
+    std::function<void(AffinityMCPClient&, DrawvaneMCPClient&)> m_controlClientSetup;
     bool drawvaneConnected = false;
     bool drawvaneRunning = false;
     bool autoActivateMissing = false;
