@@ -93,3 +93,12 @@ kernova_add_test(test_control_clients
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/AffinityMCPClientTest.cpp ${CMAKE_CURRENT_LIST_DIR}/DrawvaneMCPClientTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/ControlTestServers.cpp
   LIBS kernova_connectors Qt6::Network Qt6::Test)
+
+# The real program on the display with stand-ins for Drawvane and Affinity.
+kernova_add_test(test_control_clients_program
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ControlClientsProgramTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ControlTestServers.cpp
+  LIBS kernova_connectors kernova_db kernova_fontfile Qt6::Core Qt6::Gui Qt6::Network Qt6::Test
+  TIMEOUT 300)
+kernova_test_uses_path(test_control_clients_program KERNOVA_SCREENSHOT_DIR "${CMAKE_BINARY_DIR}/screenshots")
+kernova_test_uses_program(test_control_clients_program KERNOVA_PROGRAM kernova)
+kernova_test_uses_program(test_control_clients_program KERNOVA_SCREEN_GRAB catalog_screen_grab)
