@@ -91,7 +91,7 @@ kernova_test_uses_program(test_connector_views_program KERNOVA_SCREEN_GRAB catal
 # The Affinity and Drawvane control clients against loopback servers.
 kernova_add_test(test_control_clients
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/AffinityMCPClientTest.cpp ${CMAKE_CURRENT_LIST_DIR}/DrawvaneMCPClientTest.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/ControlTestServers.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/ControlClientsControllerTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ControlTestServers.cpp
   LIBS kernova_connectors Qt6::Network Qt6::Test)
 
 # The real program on the display with stand-ins for Drawvane and Affinity.
