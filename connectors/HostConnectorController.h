@@ -240,6 +240,9 @@ public:
     // default WinePrefix::findPrefixes over the home folder, $WINEPREFIX and
     // the setting "hostConnectors/extraPrefixes".
     void setWinePrefixSource(std::function<QStringList()> source);
+    // Opens a detected application's plug-in folder (a file's folder for a
+    // file) in the file manager; any other path is refused with a WARN line.
+    Q_INVOKABLE void openPluginFolder(const QString& targetFolder);
     // Called with the control clients once startHostServices made them,
     // before their watchers start (tests point them at their own servers).
     void setControlClientSetup(std::function<void(AffinityMCPClient&, DrawvaneMCPClient&)> setup);

@@ -28,7 +28,7 @@ kernova_add_test(test_missing_font_match
 
 # The design applications installed in Wine prefixes built by the tests.
 kernova_add_test(test_installed_hosts
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/InstalledHostScanTest.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/InstalledHostScanTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ConnectorPackagesTest.cpp
   LIBS kernova_connectors Qt6::Test)
 
 # The system's font names and the availability check, over the machine's
