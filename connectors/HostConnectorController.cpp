@@ -83,6 +83,7 @@ HostConnectorController::~HostConnectorController()
 {
     // Tasks still on the pool post their results to this object.
     waitForInstalledHostScan();
+    waitForConnectorInstall();
     waitForMissingFontsResolution();
     waitForProcessRefresh();
     if (m_serverStarter.joinable())

@@ -243,6 +243,15 @@ public:
     // Opens a detected application's plug-in folder (a file's folder for a
     // file) in the file manager; any other path is refused with a WARN line.
     Q_INVOKABLE void openPluginFolder(const QString& targetFolder);
+    // Starts putting a detected application's connector plug-in in place
+    // (copying on a worker); true when started. The toast, the change of
+    // isInstallingPlugin and a new scan follow when it ends.
+    Q_INVOKABLE bool installConnector(const QString& appType, const QString& version, const QString& installPath);
+    // Where local packages are looked for: the program's folder and the
+    // development root (empty outside developer builds). Tests set both.
+    void setConnectorPackageFolders(const QString& appFolder, const QString& devFolder);
+    // Blocks until no installation task runs (tests and the destructor).
+    void waitForConnectorInstall();
     // Called with the control clients once startHostServices made them,
     // before their watchers start (tests point them at their own servers).
     void setControlClientSetup(std::function<void(AffinityMCPClient&, DrawvaneMCPClient&)> setup);
@@ -316,6 +325,12 @@ private:
     AffinityMCPClient* affinityClient = nullptr;
     DrawvaneMCPClient* drawvaneClient = nullptr;
     std::function<void(AffinityMCPClient&, DrawvaneMCPClient&)> m_controlClientSetup;
+    QString m_packageAppFolder;
+    QString m_packageDevFolder;
+    bool m_packageFoldersSet = false;
+    std::mutex m_installMutex;
+    std::condition_variable m_installDone;
+    bool m_installTaskRunning = false;
     bool drawvaneConnected = false;
     bool drawvaneRunning = false;
     bool autoActivateMissing = false;

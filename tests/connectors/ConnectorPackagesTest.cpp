@@ -9,7 +9,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QStandardPaths>
 #include <QVariantMap>
+
+#include "tests/support/WaitFor.h"
 
 using namespace Kernova::Connectors;
 
@@ -113,4 +116,112 @@ TEST(ConnectorPackages, OnlyAScansPluginFolderIsOpened)
     controller.setUrlOpener([&](const QUrl&) { return ++opened > 0; });
     controller.openPluginFolder(plugins);
     EXPECT_EQ(opened, 0);
+}
+
+// --- installation
+
+struct HostConnectorControllerProbe {
+    static void setInstalledHosts(HostConnectorController& controller, const QVariantList& records)
+    {
+        controller.installedHostApps = records;
+    }
+};
+
+namespace {
+
+struct InstallFixture {
+    QTemporaryDir root;
+    QString app = root.filePath(QStringLiteral("prefix/drive_c/Program Files/Adobe/Adobe Illustrator 2024"));
+    QString plugins = app + QStringLiteral("/Plug-ins");
+    QString program = root.filePath(QStringLiteral("program"));
+    HostConnectorController controller;
+    QStringList toasts;
+    int installingChanges = 0;
+
+    InstallFixture()
+    {
+        QDir().mkpath(plugins);
+        controller.setWinePrefixSource([] { return QStringList(); });
+        controller.setConnectorPackageFolders(program, QString());
+        HostConnectorControllerProbe::setInstalledHosts(controller, {record("ai", "2024", app, plugins)});
+        QObject::connect(&controller, &HostConnectorController::toastChanged, &controller,
+                         [this] { toasts << controller.toastMessageText(); });
+        QObject::connect(&controller, &HostConnectorController::isInstallingPluginChanged, &controller,
+                         [this] { ++installingChanges; });
+    }
+    ~InstallFixture() { controller.waitForInstalledHostScan(); }
+
+    void writePackage(const QByteArray& bytes)
+    {
+        const QString path = program + QStringLiteral("/Connectors/Illustrator/Kernova Connector 2024.aip");
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    bool finished()
+    {
+        controller.waitForConnectorInstall();
+        return Kernova::Test::waitFor([&] { return !controller.isInstallingPluginFlag(); }, 5000);
+    }
+};
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+TEST(ConnectorInstall, UnsupportedVersionsAreRefusedBeforeAnything)
+{
+    InstallFixture f;
+    EXPECT_FALSE(f.controller.installConnector("ps", "2025", f.plugins));
+    EXPECT_FALSE(f.controller.installConnector("corel", "2024", f.plugins));
+    EXPECT_EQ(f.toasts, (QStringList{"Version 2025 of PS is not supported.", "Version 2024 of COREL is not supported."}));
+    EXPECT_EQ(f.installingChanges, 0);
+}
+
+TEST(ConnectorInstall, ALocalPackageReplacesAnOlderFileKeptAsBackup)
+{
+    InstallFixture f;
+    f.writePackage("new connector");
+    QFile old(f.plugins + QStringLiteral("/Kernova Connector.aip"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old connector");
+    old.close();
+
+    ASSERT_TRUE(f.controller.installConnector("ai", "2024", f.plugins));
+    EXPECT_TRUE(f.controller.isInstallingPluginFlag());
+    EXPECT_EQ(f.controller.installingHostKeyText(), QStringLiteral("ai_2024"));
+    // One at a time.
+    EXPECT_FALSE(f.controller.installConnector("ai", "2024", f.plugins));
+    ASSERT_TRUE(f.finished());
+    EXPECT_EQ(contentOf(f.plugins + QStringLiteral("/Kernova Connector.aip")), QByteArray("new connector"));
+    EXPECT_TRUE(f.toasts.contains("Installed Kernova Connector for AI 2024 (Installed from local package)"))
+        << f.toasts.join('|').toStdString();
+    const QString backups = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                            + QStringLiteral("/Kernova/PluginCache/backups");
+    const QStringList kept = QDir(backups).entryList({QStringLiteral("ai_2024-*")}, QDir::Dirs);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(contentOf(backups + "/" + kept[0] + QStringLiteral("/Kernova Connector.aip")), QByteArray("old connector"));
+    QDir(backups).removeRecursively();
+}
+
+TEST(ConnectorInstall, FoldersNotOfTheScanAreRefusedAndAMissingPackageIsSaid)
+{
+    InstallFixture f;
+    f.writePackage("connector");
+    const QString autostart = f.root.filePath(QStringLiteral("home/.config/autostart"));
+    EXPECT_FALSE(f.controller.installConnector("ai", "2024", autostart));
+    EXPECT_FALSE(f.controller.installConnector("id", "2024", f.plugins));
+    EXPECT_FALSE(QFileInfo::exists(autostart));
+    EXPECT_EQ(f.installingChanges, 0);
+
+    QFile::remove(f.program + QStringLiteral("/Connectors/Illustrator/Kernova Connector 2024.aip"));
+    ASSERT_TRUE(f.controller.installConnector("ai", "2024", f.plugins));
+    ASSERT_TRUE(f.finished());
+    EXPECT_TRUE(f.toasts.contains("Connector package not found for AI 2024")) << f.toasts.join('|').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(f.plugins + QStringLiteral("/Kernova Connector.aip")));
 }
