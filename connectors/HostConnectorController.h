@@ -247,6 +247,9 @@ public:
     // (copying on a worker); true when started. The toast, the change of
     // isInstallingPlugin and a new scan follow when it ends.
     Q_INVOKABLE bool installConnector(const QString& appType, const QString& version, const QString& installPath);
+    // Takes a detected application's connector plug-in out: its files go to
+    // the Trash (else to the plug-in cache's backups). True when none is left.
+    Q_INVOKABLE bool uninstallConnector(const QString& appType, const QString& version, const QString& installPath);
     // Where local packages are looked for: the program's folder and the
     // development root (empty outside developer builds). Tests set both.
     void setConnectorPackageFolders(const QString& appFolder, const QString& devFolder);

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QHash>
+#include <QSettings>
 #include <QThreadPool>
 
 using namespace Kernova::Connectors;
@@ -115,5 +117,99 @@ bool HostConnectorController::installConnector(const QString& appType, const QSt
         m_installTaskRunning = false;
         m_installDone.notify_all();
     });
+    return true;
+}
+
+namespace {
+
+// Moves a file or folder to the Trash, else into `backups`; true when it is
+// gone from its place.
+bool putAside(const QString& path, const QString& backups)
+{
+    QFile entry(path);
+    if (entry.moveToTrash())
+        return !QFileInfo::exists(path);
+    if (!QDir().mkpath(backups))
+        return false;
+    const QString target = QDir(backups).filePath(QFileInfo(path).fileName());
+    return QDir().rename(path, target) && !QFileInfo::exists(path);
+}
+
+// CorelDRAW's per-user add-on folders in the prefix that holds `appDir`.
+QStringList corelUserAddonFolders(const QString& appDir)
+{
+    QStringList out;
+    const int driveC = appDir.indexOf(QLatin1String("/drive_c/"));
+    if (driveC < 0)
+        return out;
+    const QDir users(appDir.left(driveC) + QStringLiteral("/drive_c/users"));
+    for (const QString& user : users.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (user == QLatin1String("Public"))
+            continue;
+        const QString folder = users.filePath(user)
+                               + QStringLiteral("/AppData/Roaming/Corel/CorelDRAW Graphics Suite 2026/Addons/Kernova");
+        if (QFileInfo(folder).isDir())
+            out << folder;
+    }
+    return out;
+}
+
+}  // namespace
+
+bool HostConnectorController::uninstallConnector(const QString& appType, const QString& version,
+                                                 const QString& installPath)
+{
+    const PluginDirCheck check = checkPluginDir(installedHostApps, appType, version, installPath);
+    if (!check.reason.isEmpty()) {
+        logWarn("HostConnectorController: removal refused: " + escapePeerText(check.reason.toStdString()));
+        return false;
+    }
+    logInfo("HostConnectorController: Uninstalling connector for " + appType.toStdString() + " at "
+            + escapePeerText(installPath.toStdString()));
+    const QString hostKey = connectorHostKey(appType, version);
+    const QString backups = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                            + QStringLiteral("/Kernova/PluginCache/backups/") + hostKey + QLatin1Char('-')
+                            + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QStringList targets;
+    if (appType == QLatin1String("corel")) {
+        targets << corelUserAddonFolders(check.appDir);
+        if (QFileInfo::exists(installPath))
+            targets << QDir::cleanPath(installPath);
+    } else {
+        static const QHash<QString, QStringList> patterns = {
+            {QStringLiteral("ai"), {QStringLiteral("Kernova Connector*.aip"), QStringLiteral("Kernova*.aip")}},
+            {QStringLiteral("ps"), {QStringLiteral("Kernova Connector PS*.8li"), QStringLiteral("Kernova*.8li")}},
+            {QStringLiteral("id"), {QStringLiteral("Kernova Connector*.pln"), QStringLiteral("Kernova*.pln")}},
+            {QStringLiteral("ae"), {QStringLiteral("Kernova Connector*.aex"), QStringLiteral("Kernova*.aex")}},
+        };
+        const QDir folder(installPath);
+        for (const QString& name : folder.entryList(patterns.value(appType), QDir::Files | QDir::System))
+            targets << folder.filePath(name);
+        const QString resources = folder.filePath(QStringLiteral("Kernova Connector Resources"));
+        if (appType == QLatin1String("id") && !targets.isEmpty() && QFileInfo(resources).isDir())
+            targets << resources;
+    }
+    if (targets.isEmpty()) {
+        scanInstalledHosts();
+        return true;
+    }
+    bool allGone = true;
+    for (const QString& target : targets) {
+        if (!putAside(target, backups)) {
+            logWarn("HostConnectorController: could not remove " + target.toStdString());
+            allGone = false;
+        }
+    }
+    if (!allGone) {
+        showNotificationToast(QStringLiteral("Failed to remove connector."));
+        scanInstalledHosts();
+        return false;
+    }
+    syncedFromServer.remove(hostKey);
+    const QStringList synced(syncedFromServer.begin(), syncedFromServer.end());
+    QSettings(QStringLiteral("Kernova"), QStringLiteral("Kernova"))
+        .setValue(QStringLiteral("hostConnectors/syncedFromServer"), synced);
+    showNotificationToast(QStringLiteral("Removed Kernova Connector from %1 %2").arg(appType.toUpper(), version));
+    scanInstalledHosts();
     return true;
 }

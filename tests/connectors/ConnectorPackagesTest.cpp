@@ -225,3 +225,29 @@ TEST(ConnectorInstall, FoldersNotOfTheScanAreRefusedAndAMissingPackageIsSaid)
     EXPECT_TRUE(f.toasts.contains("Connector package not found for AI 2024")) << f.toasts.join('|').toStdString();
     EXPECT_FALSE(QFileInfo::exists(f.plugins + QStringLiteral("/Kernova Connector.aip")));
 }
+
+TEST(ConnectorInstall, UninstallingPutsTheMatchingFilesInTheTrash)
+{
+    InstallFixture f;
+    for (const char* name : {"Kernova Connector.aip", "KernovaNotes.aip", "Other.aip"}) {
+        QFile file(f.plugins + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(name);
+    }
+    EXPECT_FALSE(f.controller.uninstallConnector("ai", "2024", f.root.filePath(QStringLiteral("home/.config/autostart"))));
+    EXPECT_TRUE(QFileInfo::exists(f.plugins + QStringLiteral("/Kernova Connector.aip")));
+
+    ASSERT_TRUE(f.controller.uninstallConnector("ai", "2024", f.plugins));
+    EXPECT_TRUE(f.toasts.contains("Removed Kernova Connector from AI 2024")) << f.toasts.join('|').toStdString();
+    EXPECT_EQ(QDir(f.plugins).entryList(QDir::Files), QStringList{"Other.aip"});
+    // Restorable: the Trash keeps each file with its origin.
+    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
+    for (const char* name : {"Kernova Connector.aip", "KernovaNotes.aip"}) {
+        SCOPED_TRACE(name);
+        const QStringList info =
+            QDir(trash + "/info").entryList({QString::fromLatin1(name).section('.', 0, 0) + "*.trashinfo"}, QDir::Files);
+        ASSERT_FALSE(info.isEmpty());
+        const QByteArray trashInfo = contentOf(trash + "/info/" + info.constFirst());
+        EXPECT_TRUE(trashInfo.contains("Path=" + QFile::encodeName(f.plugins + "/" + name))) << trashInfo.toStdString();
+    }
+}
