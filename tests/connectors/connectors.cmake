@@ -102,3 +102,7 @@ kernova_add_test(test_control_clients_program
 kernova_test_uses_path(test_control_clients_program KERNOVA_SCREENSHOT_DIR "${CMAKE_BINARY_DIR}/screenshots")
 kernova_test_uses_program(test_control_clients_program KERNOVA_PROGRAM kernova)
 kernova_test_uses_program(test_control_clients_program KERNOVA_SCREEN_GRAB catalog_screen_grab)
+# The stand-ins listen on the fixed ports 6767 and 7979, where any program
+# started meanwhile would connect and show more menu entries.
+set_tests_properties(test_control_clients_program test_connector_views_program test_program_connectors
+                     test_program_installed_hosts PROPERTIES RESOURCE_LOCK kernova_control_ports)
