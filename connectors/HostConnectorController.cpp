@@ -1,5 +1,8 @@
 #include "connectors/HostConnectorController.h"
 
+#include "connectors/AffinityMCPClient.h"
+#include "connectors/DrawvaneMCPClient.h"
+
 #include "activation/FontActivator.h"
 #include "connectors/ConnectorSettings.h"
 #include "connectors/IPCServer.h"
@@ -80,6 +83,7 @@ HostConnectorController::~HostConnectorController()
 {
     // Tasks still on the pool post their results to this object.
     waitForInstalledHostScan();
+    waitForConnectorInstall();
     waitForMissingFontsResolution();
     waitForProcessRefresh();
     if (m_serverStarter.joinable())
@@ -152,6 +156,7 @@ void HostConnectorController::startHostServices()
     // since a busy port costs five attempts with pauses between them.
     m_serverStarter = std::thread([port = Kernova::Connectors::configuredIpcPort()] { IPCServer::instance().start(port); });
     publishDrawvaneControlPort();
+    startControlClients();
     // The catalogue opens on a start-up worker, often after this object was
     // made: the cache is read again once the services start.
     if (installedHostApps.isEmpty())
@@ -367,6 +372,57 @@ bool HostConnectorController::launchDrawvane()
     return true;
 }
 
+void HostConnectorController::startControlClients()
+{
+    affinityClient = new AffinityMCPClient(this);
+    connect(affinityClient, &AffinityMCPClient::connectionChanged, this,
+            &HostConnectorController::onAffinityConnectionChanged);
+    connect(affinityClient, &AffinityMCPClient::missingFontsDetected, this, [this](const QString& json) {
+        logInfo("HostConnectorController: Affinity reported missing fonts");
+        handleMissingFontsResult(json, QStringLiteral("affinity"));
+    });
+    drawvaneClient = new DrawvaneMCPClient(this);
+    drawvaneClient->setFontChangeAnnouncer([this] { announceFontChange(); });
+    connect(drawvaneClient, &DrawvaneMCPClient::connectionChanged, this,
+            &HostConnectorController::onDrawvaneConnectionChanged);
+    connect(drawvaneClient, &DrawvaneMCPClient::missingFontsDetected, this, [this](const QString& json) {
+        logInfo("HostConnectorController: Drawvane reported text fonts");
+        handleMissingFontsResult(json, QStringLiteral("drawvane"));
+    });
+    if (m_controlClientSetup)
+        m_controlClientSetup(*affinityClient, *drawvaneClient);
+    affinityClient->startWatcher(4000);
+    drawvaneClient->startWatcher(4000);
+}
+
+void HostConnectorController::setControlClientSetup(std::function<void(AffinityMCPClient&, DrawvaneMCPClient&)> setup)
+{
+    m_controlClientSetup = std::move(setup);
+}
+
+void HostConnectorController::onAffinityConnectionChanged(bool connected, const QString& version)
+{
+    if (connected == affinityConnected)
+        return;
+    affinityConnected = connected;
+    if (connected) {
+        affinityName = QStringLiteral("Affinity (v") + version + QLatin1Char(')');
+        affinityRunning = true;
+        if (connectedHostName.isEmpty() || connectedHostName == QLatin1String("Host Application"))
+            connectedHostName = affinityName;
+        logInfo("HostConnectorController: Affinity MCP Connected: "
+                + Kernova::Connectors::escapePeerText(affinityName.toStdString()));
+        showNotificationToast(QStringLiteral("Connected to Affinity"));
+    } else {
+        affinityName.clear();
+        if (connectedHostName.contains(QLatin1String("Affinity")))
+            connectedHostName.clear();
+        logInfo("HostConnectorController: Affinity MCP Disconnected");
+        showNotificationToast(QStringLiteral("Affinity disconnected"));
+    }
+    emit connectionStatusChanged();
+}
+
 void HostConnectorController::onDrawvaneConnectionChanged(bool connected, const QString& version)
 {
     if (connected == drawvaneConnected)
@@ -424,11 +480,8 @@ Kernova::Connectors::InstalledHostScanState HostConnectorController::installedHo
     state.photoshopName = photoshopName;
     state.inDesignName = inDesignName;
     state.connectedIllustratorVersions = connectedIllustratorVersions;
-    // The control client is not part of this build yet: with Drawvane
-    // connected its announced version stands in for the client's own.
-    state.hasDrawvaneClient = drawvaneConnected;
-    state.drawvaneControllerVersion = drawvaneConnected && drawvaneName != QLatin1String("Drawvane") ? drawvaneName
-                                                                                                    : QString();
+    state.hasDrawvaneClient = drawvaneClient != nullptr;
+    state.drawvaneControllerVersion = drawvaneClient ? drawvaneClient->controllerVersion() : QString();
     state.syncedFromServer = syncedFromServer;
     {
         QMutexLocker lock(&autoActivateCacheMutex);

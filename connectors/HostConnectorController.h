@@ -230,7 +230,8 @@ public:
     // Blocks until no process snapshot runs (tests and the destructor).
     void waitForProcessRefresh();
 
-    // Reactions to the Drawvane control client.
+    // Reactions to the Affinity and Drawvane control clients.
+    void onAffinityConnectionChanged(bool connected, const QString& version);
     void onDrawvaneConnectionChanged(bool connected, const QString& version);
     void onDrawvaneApplyFinished(bool success, const QString& message, const QString& family, const QString& style,
                                  const QString& displayName);
@@ -239,6 +240,24 @@ public:
     // default WinePrefix::findPrefixes over the home folder, $WINEPREFIX and
     // the setting "hostConnectors/extraPrefixes".
     void setWinePrefixSource(std::function<QStringList()> source);
+    // Opens a detected application's plug-in folder (a file's folder for a
+    // file) in the file manager; any other path is refused with a WARN line.
+    Q_INVOKABLE void openPluginFolder(const QString& targetFolder);
+    // Starts putting a detected application's connector plug-in in place
+    // (copying on a worker); true when started. The toast, the change of
+    // isInstallingPlugin and a new scan follow when it ends.
+    Q_INVOKABLE bool installConnector(const QString& appType, const QString& version, const QString& installPath);
+    // Takes a detected application's connector plug-in out: its files go to
+    // the Trash (else to the plug-in cache's backups). True when none is left.
+    Q_INVOKABLE bool uninstallConnector(const QString& appType, const QString& version, const QString& installPath);
+    // Where local packages are looked for: the program's folder and the
+    // development root (empty outside developer builds). Tests set both.
+    void setConnectorPackageFolders(const QString& appFolder, const QString& devFolder);
+    // Blocks until no installation task runs (tests and the destructor).
+    void waitForConnectorInstall();
+    // Called with the control clients once startHostServices made them,
+    // before their watchers start (tests point them at their own servers).
+    void setControlClientSetup(std::function<void(AffinityMCPClient&, DrawvaneMCPClient&)> setup);
     // How a changed control port is announced to the session (tests record it).
     void setEnvironmentAnnouncer(Kernova::Connectors::EnvironmentAnnouncer announcer);
 
@@ -268,6 +287,8 @@ private:
     friend struct HostConnectorControllerProbe;
 
     void publishDrawvaneControlPort();
+    void startControlClients();
+    void rebindInControlClients(const QStringList& families);
     void applyResolvedRow(const QString& hostId, const QString& path, const QString& family, const QString& style,
                           int row, int styleIndex, bool wasActivated);
     QString applyDisplayName(const QString& hostId) const;
@@ -306,6 +327,13 @@ private:
     bool servicesStarted = false;
     AffinityMCPClient* affinityClient = nullptr;
     DrawvaneMCPClient* drawvaneClient = nullptr;
+    std::function<void(AffinityMCPClient&, DrawvaneMCPClient&)> m_controlClientSetup;
+    QString m_packageAppFolder;
+    QString m_packageDevFolder;
+    bool m_packageFoldersSet = false;
+    std::mutex m_installMutex;
+    std::condition_variable m_installDone;
+    bool m_installTaskRunning = false;
     bool drawvaneConnected = false;
     bool drawvaneRunning = false;
     bool autoActivateMissing = false;

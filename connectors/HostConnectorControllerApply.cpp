@@ -2,6 +2,10 @@
 // fonts, and the two sync operations.
 #include "connectors/HostConnectorController.h"
 
+#include "connectors/AffinityMCPClient.h"
+#include "connectors/DrawvaneMCPClient.h"
+#include <QPointer>
+
 #include "activation/FontActivator.h"
 #include "connectors/ConnectorMessages.h"
 #include "connectors/HostCatalogLink.h"
@@ -130,10 +134,28 @@ void HostConnectorController::applyFontToHost(const QString& targetHost, const Q
     announceFontChange();
 
     if (host == QLatin1String("affinity") || host == QLatin1String("drawvane")) {
-        // The Affinity and Drawvane control clients are not part of this
-        // build: with no client nothing can receive the font, and the user
-        // is told so rather than shown a success.
         recordApplyUse(family, filePath, "apply");
+        // The clients exist once the host services run; without one nothing
+        // can receive the font, and the user is told so. With one, the
+        // toast and fontApplied follow the application's answer.
+        QPointer<HostConnectorController> self(this);
+        if (host == QLatin1String("affinity") && affinityClient) {
+            const QString postscriptName = postscript.contains(QLatin1Char(' ')) ? QString() : postscript;
+            affinityClient->applyFont(family, style, postscriptName,
+                                      [self, family, style, displayName](bool ok, const QString& text) {
+                                          if (self)
+                                              self->onAffinityApplyResult(ok, text, family, style, displayName);
+                                      });
+            return;
+        }
+        if (host == QLatin1String("drawvane") && drawvaneClient) {
+            drawvaneClient->applyFont(family, style, postscript, filePath,
+                                      [self, family, style, displayName](bool ok, const QString& text) {
+                                          if (self)
+                                              self->onDrawvaneApplyFinished(ok, text, family, style, displayName);
+                                      });
+            return;
+        }
         reportNoApplyRoute(displayName);
         return;
     }

@@ -4,6 +4,8 @@
 
 #include "activation/FontActivator.h"
 #include "activation/FontBroadcaster.h"
+#include "connectors/AffinityMCPClient.h"
+#include "connectors/DrawvaneMCPClient.h"
 #include "connectors/IPCServer.h"
 #include "connectors/MissingFontsReport.h"
 #include "connectors/MissingFontsReportLog.h"
@@ -83,8 +85,18 @@ void HostConnectorController::setResolverServices(std::function<MissingFontResol
     m_resolverServices = std::move(services);
 }
 
+void HostConnectorController::rebindInControlClients(const QStringList& families)
+{
+    if (affinityClient && (affinityConnected || affinityRunning))
+        affinityClient->applyFontFamilies(families);
+    if (drawvaneClient && (drawvaneConnected || drawvaneRunning))
+        drawvaneClient->rescanAndRedraw();
+}
+
 void HostConnectorController::announceFontChange()
 {
+    if (drawvaneClient)
+        drawvaneClient->forgetFontAvailability();
     if (m_announceFontChange)
         m_announceFontChange();
     else
@@ -203,8 +215,12 @@ void HostConnectorController::startMissingFontsTask(const MissingFontsReport& re
                 if (host != "Affinity" && host != "Drawvane")
                     IPCServer::instance().broadcast(rebindMissingFontsBody(resolution.rebind));
                 announceFontChange();
-                // The Affinity and Drawvane control clients would re-apply the
-                // families here; they are not part of this build.
+                QStringList families;
+                for (const RebindFont& font : resolution.rebind)
+                    families << QString::fromStdString(font.familyName);
+                // The control clients live on the GUI thread.
+                QMetaObject::invokeMethod(
+                    this, [this, families] { rebindInControlClients(families); }, Qt::QueuedConnection);
             }
             if (!resolution.activated.empty() || !resolution.unresolved.empty()) {
                 MissingFontsOutcome outcome;
@@ -249,15 +265,30 @@ void HostConnectorController::requestInspectMissingFonts()
 {
     lastMissingSignature.clear();
     dismissedMissingSignatures.clear();
-    // The Affinity and Drawvane control clients would be asked here; they are
-    // not part of this build.
+    if (affinityClient)
+        affinityClient->clearReportSignature();
+    bool askedClient = false;
+    if (affinityClient && (affinityConnected || affinityRunning)) {
+        logInfo("HostConnectorController: Requesting missing fonts inspection from Affinity MCP...");
+        affinityClient->requestDocumentFonts();
+        showNotificationToast(QStringLiteral("Scanning Affinity document for missing fonts..."));
+        askedClient = true;
+    }
+    if (drawvaneClient && (drawvaneConnected || drawvaneRunning)) {
+        logInfo("HostConnectorController: Requesting missing fonts inspection from Drawvane MCP...");
+        drawvaneClient->scanDocumentFonts();
+        showNotificationToast(QStringLiteral("Scanning Drawvane document for missing fonts..."));
+        askedClient = true;
+    }
     if (IPCServer::instance().connectedClientCount() > 0) {
         logInfo("HostConnectorController: Requesting missing fonts inspection from host connector...");
         IPCServer::instance().broadcast(checkMissingFontsBody());
-        showNotificationToast(QStringLiteral("Scanning host document for missing fonts..."));
+        if (!askedClient)
+            showNotificationToast(QStringLiteral("Scanning host document for missing fonts..."));
         return;
     }
-    showNotificationToast(QStringLiteral("No design application is currently active."));
+    if (!askedClient)
+        showNotificationToast(QStringLiteral("No design application is currently active."));
 }
 
 // --- auto-activate switches

@@ -3,6 +3,8 @@
 // the commands around the view.
 #include "connectors/HostConnectorController.h"
 
+#include "connectors/ConnectorPackages.h"
+
 #include "activation/FontActivator.h"
 #include "connectors/MissingFontsReportLog.h"
 #include "connectors/PeerText.h"
@@ -133,4 +135,20 @@ void HostConnectorController::searchFontOnline(const QString& name)
     const bool opened = m_openUrl ? m_openUrl(url) : QDesktopServices::openUrl(url);
     if (!opened)
         logWarn("HostConnectorController: the desktop could not open the web search");
+}
+
+void HostConnectorController::openPluginFolder(const QString& targetFolder)
+{
+    if (targetFolder.isEmpty())
+        return;
+    // The path comes from QML: only folders of the last scan are opened.
+    const QString folder = Kernova::Connectors::pluginFolderToOpen(installedHostApps, targetFolder);
+    if (folder.isEmpty()) {
+        logWarn("HostConnectorController: not opening " + Kernova::Connectors::escapePeerText(targetFolder.toStdString())
+                + ": not an existing plug-in folder of a detected application");
+        return;
+    }
+    const QUrl url = QUrl::fromLocalFile(folder);
+    if (!(m_openUrl ? m_openUrl(url) : QDesktopServices::openUrl(url)))
+        logWarn("HostConnectorController: could not open " + folder.toStdString());
 }

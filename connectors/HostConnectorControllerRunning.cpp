@@ -2,6 +2,9 @@
 // application in the foreground, and bringing the program's own window forward.
 #include "connectors/HostConnectorController.h"
 
+#include "connectors/AffinityMCPClient.h"
+#include "connectors/DrawvaneMCPClient.h"
+
 #include "connectors/ConnectorMessages.h"
 #include "connectors/IPCServer.h"
 #include "connectors/PeerText.h"
@@ -120,9 +123,13 @@ void HostConnectorController::setActiveForegroundHost(const QString& tag, const 
                 + Kernova::Connectors::escapePeerText(prettyName.toStdString()));
         emit activeForegroundHostChanged();
     }
-    // The Affinity and Drawvane control clients would be asked here; they
-    // are not part of this build.
-    if (tag == QLatin1String("corel") && (corelConnected || corelRunning))
+    if (tag == QLatin1String("affinity") && affinityClient) {
+        affinityClient->clearReportSignature();
+        affinityClient->requestDocumentFonts();
+    } else if (tag == QLatin1String("drawvane") && drawvaneClient) {
+        drawvaneClient->clearReportSignature();
+        drawvaneClient->scanDocumentFonts();
+    } else if (tag == QLatin1String("corel") && (corelConnected || corelRunning))
         IPCServer::instance().broadcast(Kernova::Connectors::checkMissingFontsBody("corel"));
     else if (tag == QLatin1String("illustrator") && illustratorConnected)
         IPCServer::instance().broadcast(Kernova::Connectors::checkMissingFontsBody());

@@ -28,7 +28,7 @@ kernova_add_test(test_missing_font_match
 
 # The design applications installed in Wine prefixes built by the tests.
 kernova_add_test(test_installed_hosts
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/InstalledHostScanTest.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/InstalledHostScanTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ConnectorPackagesTest.cpp
   LIBS kernova_connectors Qt6::Test)
 
 # The system's font names and the availability check, over the machine's
@@ -48,7 +48,7 @@ set(kernova_lifetime_checks -fsanitize=address,undefined -fno-sanitize-recover=a
 target_compile_options(test_connectors_lifetime PRIVATE ${KERNOVA_WARNINGS} ${kernova_lifetime_checks})
 target_link_options(test_connectors_lifetime PRIVATE ${kernova_lifetime_checks})
 target_link_libraries(test_connectors_lifetime PRIVATE kernova_test_main kernova_platform kernova_activation Qt6::Core
-                      Qt6::Gui Qt6::DBus Qt6::Test nlohmann_json::nlohmann_json)
+                      Qt6::Gui Qt6::DBus Qt6::Network Qt6::Test nlohmann_json::nlohmann_json)
 add_test(NAME test_connectors_lifetime COMMAND test_connectors_lifetime)
 set_tests_properties(test_connectors_lifetime PROPERTIES TIMEOUT 120
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0")
@@ -87,3 +87,22 @@ kernova_add_test(test_connector_views_program
 kernova_test_uses_path(test_connector_views_program KERNOVA_SCREENSHOT_DIR "${CMAKE_BINARY_DIR}/screenshots")
 kernova_test_uses_program(test_connector_views_program KERNOVA_PROGRAM kernova)
 kernova_test_uses_program(test_connector_views_program KERNOVA_SCREEN_GRAB catalog_screen_grab)
+
+# The Affinity and Drawvane control clients against loopback servers.
+kernova_add_test(test_control_clients
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/AffinityMCPClientTest.cpp ${CMAKE_CURRENT_LIST_DIR}/DrawvaneMCPClientTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/ControlClientsControllerTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ControlTestServers.cpp
+  LIBS kernova_connectors Qt6::Network Qt6::Test)
+
+# The real program on the display with stand-ins for Drawvane and Affinity.
+kernova_add_test(test_control_clients_program
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ControlClientsProgramTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ControlTestServers.cpp
+  LIBS kernova_connectors kernova_db kernova_fontfile Qt6::Core Qt6::Gui Qt6::Network Qt6::Test
+  TIMEOUT 300)
+kernova_test_uses_path(test_control_clients_program KERNOVA_SCREENSHOT_DIR "${CMAKE_BINARY_DIR}/screenshots")
+kernova_test_uses_program(test_control_clients_program KERNOVA_PROGRAM kernova)
+kernova_test_uses_program(test_control_clients_program KERNOVA_SCREEN_GRAB catalog_screen_grab)
+# The stand-ins listen on the fixed ports 6767 and 7979, where any program
+# started meanwhile would connect and show more menu entries.
+set_tests_properties(test_control_clients_program test_connector_views_program test_program_connectors
+                     test_program_installed_hosts PROPERTIES RESOURCE_LOCK kernova_control_ports)
