@@ -52,7 +52,11 @@ FocusScope {
     anchors.fill: parent
     visible: false
 
-    function open() {
+    // Shows the view, on `tab` when one is given (the main window passes the
+    // tab asked for on the command line).
+    function open(tab) {
+        if (tab !== undefined)
+            currentTab = Math.max(0, Math.min(3, tab))
         visible = true
         forceActiveFocus()
         doctorCtrl.refreshQuarantineVault()
@@ -380,7 +384,7 @@ FocusScope {
                     layer.enabled: true
                     layer.samples: 4
                     ShapePath {
-                        strokeColor: Theme.bgSubtle
+                        strokeColor: Theme.isDark ? Theme.bgSubtle : Theme.borderColor
                         strokeWidth: 10
                         fillColor: "transparent"
                         PathAngleArc { centerX: 58; centerY: 58; radiusX: 50; radiusY: 50; startAngle: 0; sweepAngle: 360 }
@@ -580,7 +584,7 @@ FocusScope {
             Column {
                 id: dupHead
                 visible: doctorCtrl.duplicates.length > 0
-                anchors { left: parent.left; right: parent.right; top: parent.top }
+                anchors { left: parent.left; right: parent.right; top: parent.top; rightMargin: 10 }
                 spacing: 10
                 Item {
                     width: parent.width; height: 34
@@ -676,7 +680,7 @@ FocusScope {
 
             Rectangle {
                 id: vaultNotice
-                anchors { left: parent.left; right: parent.right; top: parent.top }
+                anchors { left: parent.left; right: parent.right; top: parent.top; rightMargin: 10 }
                 height: 48
                 radius: Theme.radiusLg
                 color: Theme.colorInfoBg
@@ -743,7 +747,7 @@ FocusScope {
 
             Item {
                 id: reportsHead
-                anchors { left: parent.left; right: parent.right; top: parent.top }
+                anchors { left: parent.left; right: parent.right; top: parent.top; rightMargin: 10 }
                 height: 34
                 Text {
                     objectName: "reportsHeader"

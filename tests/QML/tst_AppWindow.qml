@@ -196,10 +196,7 @@ Item {
         function startMatching() { calls = calls.concat(["match"]) }
     }
 
-    QtObject {
-        id: doctorCtrl
-        signal actionCompleted(string message, bool success)
-    }
+    DoctorControllerStandIn { id: doctorCtrl }
 
     // The program's classes, to hold the stand-ins against.
     Program.FontCatalogModel { id: programModel }
@@ -545,7 +542,8 @@ Item {
         }
         function test_standInsMatchTheProgram(data) {
             // What the tests record or steer, with its change signal.
-            var testOnly = ["clearedTags", "clearedSelections", "familyRows", "calls", "confirmations", "trayEnters", "inTray", "added"]
+            var testOnly = ["clearedTags", "clearedSelections", "familyRows", "calls", "confirmations", "trayEnters", "inTray", "added",
+                            "quarantineResults", "record"]
             var missing = []
             var checked = 0
             for (var name in data.standIn) {
