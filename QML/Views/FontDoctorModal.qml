@@ -1419,7 +1419,6 @@ FocusScope {
                     objectName: "keepPreferredButton"
                     anchors { right: parent.right; verticalCenter: parent.verticalCenter }
                     small: true; icon: "inventory_2"
-                    active: !doctorCtrl.isDeduplicating
                     text: "Keep Preferred & Archive Redundant"
                     onClicked: doctorModalRoot.openConfirmCluster(clusterCard.cluster)
                 }

@@ -121,7 +121,13 @@ Item {
             view.open()
             click(child(view, "backButton"))
             compare(closedSpy.count, 2)
+            // The main window passes the tab asked for on the command line.
+            view.open(2)
+            compare(view.currentTab, 2)
+            view.open(9)
+            compare(view.currentTab, 3)
             view.open()
+            compare(view.currentTab, 3)
         }
 
         function test_neverScanned() {
