@@ -281,10 +281,7 @@ Item {
 
     PrintControllerStandIn { id: printCtrl }
 
-    QtObject {
-        id: doctorCtrl
-        signal actionCompleted(string message, bool success)
-    }
+    DoctorControllerStandIn { id: doctorCtrl }
 
     // The program's classes, to hold the stand-ins against.
     Program.FontCatalogModel { id: programModel }
@@ -617,7 +614,8 @@ Item {
         }
         function test_standInsMatchTheProgram(data) {
             // What the tests record or steer, with its change signal.
-            var testOnly = ["clearedTags", "clearedSelections", "familyRows", "calls", "confirmations", "trayEnters", "inTray", "added"]
+            var testOnly = ["clearedTags", "clearedSelections", "familyRows", "calls", "confirmations", "trayEnters", "inTray", "added",
+                            "quarantineResults", "record"]
             var missing = []
             var checked = 0
             for (var name in data.standIn) {
