@@ -251,6 +251,10 @@ public:
     bool putFingerprintBatch(const std::vector<FingerprintBatchEntry>& entries);
     bool markFingerprintIndexed(const std::string& path);
     bool getFeaturesForCodePoint(int32_t codePoint, std::unordered_map<std::string, GlyphFingerprint>& out);
+    // The same rows handed one by one to `visit` (path key, signature), with
+    // nothing kept: the key's text lives only for the call.
+    bool visitFeaturesForCodePoint(int32_t codePoint,
+                                   const std::function<void(const std::string& key, const GlyphFingerprint&)>& visit);
     bool getFingerprintsForPaths(const std::vector<std::string>& paths, const std::vector<int32_t>& codePoints,
                                  std::unordered_map<std::string, std::map<int32_t, GlyphBitmapRows>>& out);
     int64_t getFingerprintIndexedCount();

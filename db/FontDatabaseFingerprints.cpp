@@ -113,6 +113,13 @@ bool FontDatabase::markFingerprintIndexed(const std::string& path)
 
 bool FontDatabase::getFeaturesForCodePoint(int32_t codePoint, std::unordered_map<std::string, GlyphFingerprint>& out)
 {
+    return visitFeaturesForCodePoint(codePoint,
+                                     [&out](const std::string& key, const GlyphFingerprint& print) { out[key] = print; });
+}
+
+bool FontDatabase::visitFeaturesForCodePoint(
+    int32_t codePoint, const std::function<void(const std::string& key, const GlyphFingerprint&)>& visit)
+{
     std::lock_guard lock(m_fingerprintMutex);
     if (!fingerprintReady())
         return false;
@@ -122,21 +129,23 @@ bool FontDatabase::getFeaturesForCodePoint(int32_t codePoint, std::unordered_map
                             "p.font_id = f.font_id WHERE f.code_point = ?;");
         q.bind(1, codePoint);
         while (q.executeStep()) {
+            // Read straight from the row: text and blob are not copied.
             const SQLite::Column path = q.getColumn(0);
-            const SQLite::Column blob = q.getColumn(1);
-            if (path.isNull() || blob.isNull())
+            const SQLite::Column bytes = q.getColumn(1);
+            if (path.isNull() || bytes.isNull())
                 continue;
-            const auto length = static_cast<std::size_t>(blob.getBytes());
+            const void* blob = bytes.getBlob();
+            const auto length = static_cast<std::size_t>(bytes.getBytes());
             GlyphFingerprint print;
             if (length == GlyphFingerprint::kBlobSize) {
-                GlyphFingerprint::fromBlob(blob.getBlob(), length, print);
+                GlyphFingerprint::fromBlob(blob, length, print);
             } else {
                 GlyphBitmapRows rows{};
-                if (!m_fingerprintFunction || !decodeLegacyGlyphBitmap(blob.getBlob(), length, rows))
+                if (!m_fingerprintFunction || !decodeLegacyGlyphBitmap(blob, length, rows))
                     continue;
                 print = m_fingerprintFunction(std::vector<uint64_t>(rows.begin(), rows.end()), codePoint);
             }
-            out[normalizePath(detail::text(path))] = print;
+            visit(normalizePath(detail::text(path)), print);
         }
         return true;
     } catch (const std::exception& e) {

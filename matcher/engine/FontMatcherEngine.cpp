@@ -42,7 +42,14 @@ struct CodePointQuery {
     int32_t codePoint = 0;
     GlyphFingerprint fingerprint;
     float weight = 1.0f;
-    std::unordered_map<std::string, GlyphFingerprint> stored;  // path key -> fingerprint
+    std::vector<GlyphFingerprint> stored;  // by candidate slot, see StoredPrints
+};
+
+// Where the candidates' stored fingerprints are: one slot per distinct path
+// key; bit k of present[slot] says query k has a fingerprint in that slot.
+struct StoredPrints {
+    std::vector<uint32_t> slotOf;  // candidate -> slot
+    std::vector<uint8_t> present;  // at most kMaxQueries bits
 };
 
 // 2 to 8 workers; an unknown thread count counts as 0.
@@ -88,20 +95,24 @@ float estimateWeight(const std::vector<GlyphFeatures>& features)
     return 300.0f;
 }
 
-KERNOVA_POPCOUNT_CLONES float indexScore(const std::vector<CodePointQuery>& queries, const FontInfo& font)
+KERNOVA_POPCOUNT_CLONES float indexScore(const std::vector<CodePointQuery>& queries, const StoredPrints& stored,
+                                         std::size_t candidate, const FontInfo& font)
 {
-    const std::string key = normalizeFontPath(font.filePath);
+    const std::size_t slot = stored.slotOf[candidate];
+    const uint8_t present = stored.present[slot];
+    if (present == 0)
+        return 0.0f;
     const bool variable = font.isVariable;
     int counted = 0;
     double sum = 0.0;
     double weights = 0.0;
     float best = 0.0f;
-    for (const auto& query : queries) {
-        const auto it = query.stored.find(key);
-        if (it == query.stored.end())
+    for (std::size_t k = 0; k < queries.size(); ++k) {
+        if (!(present & (1u << k)))
             continue;
+        const CodePointQuery& query = queries[k];
         const GlyphFingerprint& q = query.fingerprint;
-        const GlyphFingerprint& s = it->second;
+        const GlyphFingerprint& s = query.stored[slot];
         const int dA = std::abs(int(q.aspect) - int(s.aspect));
         const int dD = std::abs(int(q.density) - int(s.density));
         const int dH = std::abs(int(q.holes) - int(s.holes));
@@ -245,6 +256,20 @@ std::vector<MatchCandidateResult> FontMatcherEngine::matchFonts(const std::vecto
             order.emplace_back(float(features[i].rawInk) * features[i].weight, i);
     std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
 
+    // The candidates' slots: the index rows of each queried code point are
+    // set into them as they are read, without keeping rows of other fonts.
+    StoredPrints stored;
+    std::unordered_map<std::string_view, uint32_t> slots;
+    std::vector<std::string> keys;
+    keys.reserve(candidates.size());
+    slots.reserve(candidates.size());
+    stored.slotOf.resize(candidates.size());
+    for (const FontInfo* candidate : candidates)
+        keys.push_back(normalizeFontPath(candidate->filePath));
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        stored.slotOf[i] = slots.try_emplace(keys[i], uint32_t(slots.size())).first->second;
+    stored.present.assign(slots.size(), 0);
+
     std::vector<CodePointQuery> queries;
     std::unordered_set<int32_t> taken;
     for (const auto& [key, i] : order) {
@@ -260,8 +285,21 @@ std::vector<MatchCandidateResult> FontMatcherEngine::matchFonts(const std::vecto
         if (query.fingerprint.hashHi == 0 && query.fingerprint.hashLo == 0 && !target.bitmap.empty())
             query.fingerprint = computeGlyphFingerprint(target.bitmap, target.codePoint);
         query.weight = features[i].weight;
-        m_database.getFeaturesForCodePoint(target.codePoint, query.stored);
-        if (!query.stored.empty())
+        // A code point the index holds for no font at all is not queried.
+        const uint8_t bit = uint8_t(1u << queries.size());
+        bool found = false;
+        m_database.visitFeaturesForCodePoint(target.codePoint,
+                                             [&](const std::string& path, const GlyphFingerprint& print) {
+                                                 found = true;
+                                                 const auto it = slots.find(path);
+                                                 if (it == slots.end())
+                                                     return;
+                                                 if (query.stored.empty())
+                                                     query.stored.resize(slots.size());
+                                                 query.stored[it->second] = print;
+                                                 stored.present[it->second] |= bit;
+                                             });
+        if (found)
             queries.push_back(std::move(query));
     }
     const std::size_t primary = queries.empty() ? 0 : queries.front().target;
@@ -294,7 +332,7 @@ std::vector<MatchCandidateResult> FontMatcherEngine::matchFonts(const std::vecto
             if (byIndex) {
                 if (progress && (done % 500 == 0 || done == scanned))
                     progress(5 + int(done * 45 / scanned), font.familyName);
-                const float score = indexScore(queries, font);
+                const float score = indexScore(queries, stored, i, font);
                 if (score >= 12.0f)
                     survivors.push_back({&font, score});
             } else {
