@@ -111,14 +111,26 @@ bool FontDatabase::markFingerprintIndexed(const std::string& path)
     }
 }
 
-bool FontDatabase::getFeaturesForCodePoint(int32_t codePoint, std::unordered_map<std::string, GlyphFingerprint>& out)
+namespace {
+
+// A stored `bitmask`: a signature, or a bitmap of an older version whose
+// signature is computed with `function` (none: the row is skipped).
+bool decodeStoredFingerprint(const GlyphFingerprintFunction& function, const SQLite::Column& blob, int32_t codePoint,
+                             GlyphFingerprint& print)
 {
-    return visitFeaturesForCodePoint(codePoint,
-                                     [&out](const std::string& key, const GlyphFingerprint& print) { out[key] = print; });
+    const auto length = static_cast<std::size_t>(blob.getBytes());
+    if (length == GlyphFingerprint::kBlobSize)
+        return GlyphFingerprint::fromBlob(blob.getBlob(), length, print);
+    GlyphBitmapRows rows{};
+    if (!function || !decodeLegacyGlyphBitmap(blob.getBlob(), length, rows))
+        return false;
+    print = function(std::vector<uint64_t>(rows.begin(), rows.end()), codePoint);
+    return true;
 }
 
-bool FontDatabase::visitFeaturesForCodePoint(
-    int32_t codePoint, const std::function<void(const std::string& key, const GlyphFingerprint&)>& visit)
+}  // namespace
+
+bool FontDatabase::getFeaturesForCodePoint(int32_t codePoint, std::unordered_map<std::string, GlyphFingerprint>& out)
 {
     std::lock_guard lock(m_fingerprintMutex);
     if (!fingerprintReady())
@@ -129,27 +141,59 @@ bool FontDatabase::visitFeaturesForCodePoint(
                             "p.font_id = f.font_id WHERE f.code_point = ?;");
         q.bind(1, codePoint);
         while (q.executeStep()) {
-            // Read straight from the row: text and blob are not copied.
             const SQLite::Column path = q.getColumn(0);
-            const SQLite::Column bytes = q.getColumn(1);
-            if (path.isNull() || bytes.isNull())
-                continue;
-            const void* blob = bytes.getBlob();
-            const auto length = static_cast<std::size_t>(bytes.getBytes());
+            const SQLite::Column blob = q.getColumn(1);
             GlyphFingerprint print;
-            if (length == GlyphFingerprint::kBlobSize) {
-                GlyphFingerprint::fromBlob(blob, length, print);
-            } else {
-                GlyphBitmapRows rows{};
-                if (!m_fingerprintFunction || !decodeLegacyGlyphBitmap(blob, length, rows))
-                    continue;
-                print = m_fingerprintFunction(std::vector<uint64_t>(rows.begin(), rows.end()), codePoint);
-            }
-            visit(normalizePath(detail::text(path)), print);
+            if (path.isNull() || blob.isNull() || !decodeStoredFingerprint(m_fingerprintFunction, blob, codePoint, print))
+                continue;
+            out[normalizePath(detail::text(path))] = print;
         }
         return true;
     } catch (const std::exception& e) {
         detail::logFailure("getFeaturesForCodePoint", e);
+        return false;
+    }
+}
+
+bool FontDatabase::visitFingerprintPaths(const std::function<void(int64_t fontId, const std::string& key)>& visit)
+{
+    std::lock_guard lock(m_fingerprintMutex);
+    if (!fingerprintReady())
+        return false;
+    try {
+        SQLite::Statement q(*m_connections->fingerprint, "SELECT font_id, file_path FROM fp_paths ORDER BY font_id;");
+        while (q.executeStep()) {
+            const SQLite::Column path = q.getColumn(1);
+            if (!path.isNull())
+                visit(q.getColumn(0).getInt64(), normalizePath(detail::text(path)));
+        }
+        return true;
+    } catch (const std::exception& e) {
+        detail::logFailure("visitFingerprintPaths", e);
+        return false;
+    }
+}
+
+bool FontDatabase::visitFingerprintsOf(int32_t codePoint,
+                                       const std::function<void(int64_t fontId, const GlyphFingerprint&)>& visit)
+{
+    std::lock_guard lock(m_fingerprintMutex);
+    if (!fingerprintReady())
+        return false;
+    try {
+        SQLite::Statement q(*m_connections->fingerprint,
+                            "SELECT font_id, bitmask FROM font_fingerprints WHERE code_point = ? ORDER BY font_id;");
+        q.bind(1, codePoint);
+        while (q.executeStep()) {
+            const SQLite::Column blob = q.getColumn(1);
+            GlyphFingerprint print;
+            if (blob.isNull() || !decodeStoredFingerprint(m_fingerprintFunction, blob, codePoint, print))
+                continue;
+            visit(q.getColumn(0).getInt64(), print);
+        }
+        return true;
+    } catch (const std::exception& e) {
+        detail::logFailure("visitFingerprintsOf", e);
         return false;
     }
 }

@@ -58,10 +58,16 @@ unsigned workerCount()
     return std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
 }
 
-// Runs fn(first, last) on ceil(M / T)-sized slices, one thread each, and
-// waits for all of them.
+// Scoring from the index costs tens of nanoseconds a font, less than
+// starting a thread (which on a busy machine may wait milliseconds for a
+// core): below this many candidates its slices run on the calling thread.
+constexpr std::size_t kIndexThreadsFrom = 250000;
+
+// Runs fn(first, last) on ceil(M / T)-sized slices, one thread each (or
+// one after another on the calling thread when `here`), and waits for all
+// of them.
 template <typename Fn>
-void runSlices(std::size_t items, unsigned workers, Fn&& fn)
+void runSlices(std::size_t items, unsigned workers, bool here, Fn&& fn)
 {
     if (items == 0)
         return;
@@ -70,6 +76,10 @@ void runSlices(std::size_t items, unsigned workers, Fn&& fn)
     for (std::size_t i = 0; i * chunk < items; ++i) {
         const std::size_t first = i * chunk;
         const std::size_t last = std::min((i + 1) * chunk, items);
+        if (here) {
+            fn(first, last);
+            continue;
+        }
         try {
             threads.emplace_back([&fn, first, last] { fn(first, last); });
         } catch (const std::system_error&) {
@@ -269,6 +279,17 @@ std::vector<MatchCandidateResult> FontMatcherEngine::matchFonts(const std::vecto
     for (std::size_t i = 0; i < candidates.size(); ++i)
         stored.slotOf[i] = slots.try_emplace(keys[i], uint32_t(slots.size())).first->second;
     stored.present.assign(slots.size(), 0);
+    // The index's font ids of the candidates' paths, in increasing id
+    // order, so each code point's rows (in the same order) are matched to
+    // slots in one walk.
+    std::vector<std::pair<int64_t, uint32_t>> idSlots;
+    m_database.visitFingerprintPaths([&](int64_t fontId, const std::string& path) {
+        const auto it = slots.find(path);
+        if (it != slots.end())
+            idSlots.emplace_back(fontId, it->second);
+    });
+    if (!std::is_sorted(idSlots.begin(), idSlots.end()))
+        std::sort(idSlots.begin(), idSlots.end());
 
     std::vector<CodePointQuery> queries;
     std::unordered_set<int32_t> taken;
@@ -288,17 +309,21 @@ std::vector<MatchCandidateResult> FontMatcherEngine::matchFonts(const std::vecto
         // A code point the index holds for no font at all is not queried.
         const uint8_t bit = uint8_t(1u << queries.size());
         bool found = false;
-        m_database.visitFeaturesForCodePoint(target.codePoint,
-                                             [&](const std::string& path, const GlyphFingerprint& print) {
-                                                 found = true;
-                                                 const auto it = slots.find(path);
-                                                 if (it == slots.end())
-                                                     return;
-                                                 if (query.stored.empty())
-                                                     query.stored.resize(slots.size());
-                                                 query.stored[it->second] = print;
-                                                 stored.present[it->second] |= bit;
-                                             });
+        std::size_t cursor = 0;
+        m_database.visitFingerprintsOf(target.codePoint, [&](int64_t fontId, const GlyphFingerprint& print) {
+            found = true;
+            if (cursor > 0 && idSlots[cursor - 1].first >= fontId)
+                cursor = 0;  // out of order: walk again from the start
+            while (cursor < idSlots.size() && idSlots[cursor].first < fontId)
+                ++cursor;
+            if (cursor == idSlots.size() || idSlots[cursor].first != fontId)
+                return;
+            const uint32_t slot = idSlots[cursor].second;
+            if (query.stored.empty())
+                query.stored.resize(slots.size());
+            query.stored[slot] = print;
+            stored.present[slot] |= bit;
+        });
         if (found)
             queries.push_back(std::move(query));
     }
@@ -317,7 +342,7 @@ std::vector<MatchCandidateResult> FontMatcherEngine::matchFonts(const std::vecto
     std::atomic<std::size_t> processed{0};
     const bool byIndex = !queries.empty();
     const std::size_t scanned = byIndex ? candidates.size() : std::min(candidates.size(), kRenderScanLimit);
-    runSlices(scanned, workers, [&](std::size_t first, std::size_t last) {
+    runSlices(scanned, workers, byIndex && scanned < kIndexThreadsFrom, [&](std::size_t first, std::size_t last) {
         std::vector<ScoredCandidate> survivors;
         survivors.reserve(120);
         GlyphRenderer sliceRenderer;
