@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <map>
 #include <system_error>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -50,6 +51,64 @@ struct CodePointQuery {
 struct StoredPrints {
     std::vector<uint32_t> slotOf;  // candidate -> slot
     std::vector<uint8_t> present;  // at most kMaxQueries bits
+};
+
+// Distinct path keys numbered in order of first insertion: an open-addressed
+// table over the caller's strings, which must outlive it (no node is
+// allocated per key).
+class PathSlots {
+public:
+    static constexpr uint32_t kNone = ~0u;
+
+    void reserve(std::size_t keys)
+    {
+        std::size_t capacity = 16;
+        while (capacity < keys * 2)
+            capacity *= 2;
+        m_table.assign(capacity, kNone);
+        m_keys.reserve(keys);
+    }
+    // The key's slot, a new one when it is not in the table yet.
+    uint32_t insert(std::string_view key)
+    {
+        if (m_keys.size() * 2 >= m_table.size())
+            grow();
+        std::size_t at = position(key);
+        while (m_table[at] != kNone) {
+            if (m_keys[m_table[at]] == key)
+                return m_table[at];
+            at = (at + 1) & (m_table.size() - 1);
+        }
+        m_table[at] = uint32_t(m_keys.size());
+        m_keys.push_back(key);
+        return m_table[at];
+    }
+    uint32_t find(std::string_view key) const
+    {
+        if (m_table.empty())
+            return kNone;
+        for (std::size_t at = position(key); m_table[at] != kNone; at = (at + 1) & (m_table.size() - 1))
+            if (m_keys[m_table[at]] == key)
+                return m_table[at];
+        return kNone;
+    }
+    std::size_t size() const { return m_keys.size(); }
+
+private:
+    std::size_t position(std::string_view key) const
+    {
+        return std::hash<std::string_view>{}(key) & (m_table.size() - 1);
+    }
+    void grow()
+    {
+        std::vector<std::string_view> keys = std::move(m_keys);
+        reserve(std::max<std::size_t>(keys.size() * 2, 8));
+        for (const auto key : keys)
+            insert(key);
+    }
+
+    std::vector<uint32_t> m_table;  // slot, or kNone for an empty place
+    std::vector<std::string_view> m_keys;  // by slot
 };
 
 // 2 to 8 workers; an unknown thread count counts as 0.
@@ -269,24 +328,24 @@ std::vector<MatchCandidateResult> FontMatcherEngine::matchFonts(const std::vecto
     // The candidates' slots: the index rows of each queried code point are
     // set into them as they are read, without keeping rows of other fonts.
     StoredPrints stored;
-    std::unordered_map<std::string_view, uint32_t> slots;
+    PathSlots slots;
     std::vector<std::string> keys;
     keys.reserve(candidates.size());
-    slots.reserve(candidates.size());
     stored.slotOf.resize(candidates.size());
     for (const FontInfo* candidate : candidates)
         keys.push_back(normalizeFontPath(candidate->filePath));
+    slots.reserve(keys.size());
     for (std::size_t i = 0; i < candidates.size(); ++i)
-        stored.slotOf[i] = slots.try_emplace(keys[i], uint32_t(slots.size())).first->second;
+        stored.slotOf[i] = slots.insert(keys[i]);
     stored.present.assign(slots.size(), 0);
     // The index's font ids of the candidates' paths, in increasing id
     // order, so each code point's rows (in the same order) are matched to
     // slots in one walk.
     std::vector<std::pair<int64_t, uint32_t>> idSlots;
     m_database.visitFingerprintPaths([&](int64_t fontId, const std::string& path) {
-        const auto it = slots.find(path);
-        if (it != slots.end())
-            idSlots.emplace_back(fontId, it->second);
+        const uint32_t slot = slots.find(path);
+        if (slot != PathSlots::kNone)
+            idSlots.emplace_back(fontId, slot);
     });
     if (!std::is_sorted(idSlots.begin(), idSlots.end()))
         std::sort(idSlots.begin(), idSlots.end());
