@@ -294,15 +294,18 @@ int main(int argc, char** argv)
         reads.push_back(bareIndexReads(dataDir / "visual_fingerprints.db", codePoints));
     std::sort(reads.begin(), reads.end());
     const double readMedian = reads[reads.size() / 2];
-    // The store's own part of the fast stage: its reads of the same rows.
+    // The store's own part of the fast stage: the reads it makes (the
+    // indexed paths once, then each code point's rows by font id).
     std::vector<double> storeReads;
     for (int r = 0; r < rounds; ++r) {
         start = Clock::now();
-        for (const int32_t cp : codePoints) {
-            std::unordered_map<std::string, Kernova::GlyphFingerprint> stored;
-            database.getFeaturesForCodePoint(cp, stored);
-        }
+        std::size_t rows = 0;
+        database.visitFingerprintPaths([&](int64_t, const std::string&) { ++rows; });
+        for (const int32_t cp : codePoints)
+            database.visitFingerprintsOf(cp, [&](int64_t, const Kernova::GlyphFingerprint&) { ++rows; });
         storeReads.push_back(secondsSince(start));
+        volatile std::size_t sink = rows;
+        (void)sink;
     }
     std::sort(storeReads.begin(), storeReads.end());
     const double storeMedian = storeReads[storeReads.size() / 2];

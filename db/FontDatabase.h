@@ -257,6 +257,13 @@ public:
     bool putFingerprintBatch(const std::vector<FingerprintBatchEntry>& entries);
     bool markFingerprintIndexed(const std::string& path);
     bool getFeaturesForCodePoint(int32_t codePoint, std::unordered_map<std::string, GlyphFingerprint>& out);
+    // The index for the matcher's fast stage, in two reads without copies:
+    // every indexed path (font id, path key) in increasing id order, and a
+    // code point's signatures (font id, signature) in increasing id order.
+    // A path indexed between the two reads has no signatures in the first.
+    bool visitFingerprintPaths(const std::function<void(int64_t fontId, const std::string& key)>& visit);
+    bool visitFingerprintsOf(int32_t codePoint,
+                             const std::function<void(int64_t fontId, const GlyphFingerprint&)>& visit);
     bool getFingerprintsForPaths(const std::vector<std::string>& paths, const std::vector<int32_t>& codePoints,
                                  std::unordered_map<std::string, std::map<int32_t, GlyphBitmapRows>>& out);
     int64_t getFingerprintIndexedCount();

@@ -4,6 +4,7 @@
 #include "db/detail/SqlSupport.h"
 #include "platform/Logger.h"
 
+#include <array>
 #include <unordered_set>
 
 namespace Kernova {
@@ -18,13 +19,41 @@ bool FontDatabase::putFingerprintBatch(const std::vector<FingerprintBatchEntry>&
 {
     if (entries.empty())
         return false;
-    std::lock_guard lock(m_fingerprintMutex);
-    if (!fingerprintReady())
-        return false;
-    if (!m_fingerprintFunction) {
+    // The signatures are computed before the store is locked: several
+    // indexing threads hand batches over at once, and only the writes
+    // need the connection.
+    GlyphFingerprintFunction function;
+    {
+        std::lock_guard lock(m_fingerprintMutex);
+        function = m_fingerprintFunction;
+    }
+    if (!function) {
         logWarn("FontDatabase: no fingerprint function installed; batch not stored");
         return false;
     }
+    struct Row {
+        std::size_t key = 0;  // into `keys`
+        int32_t codePoint = 0;
+        std::array<uint8_t, GlyphFingerprint::kBlobSize> blob{};
+    };
+    std::vector<std::string> keys;
+    std::vector<Row> rows;
+    rows.reserve(entries.size());
+    keys.reserve(entries.size());
+    for (const auto& entry : entries) {
+        if (entry.bitmap.size() != 64)
+            continue;
+        std::string key = normalizePath(entry.filePath);
+        if (key.empty())
+            continue;
+        if (keys.empty() || keys.back() != key)
+            keys.push_back(std::move(key));
+        rows.push_back({keys.size() - 1, entry.codePoint, function(entry.bitmap, entry.codePoint).toBlob()});
+    }
+
+    std::lock_guard lock(m_fingerprintMutex);
+    if (!fingerprintReady())
+        return false;
     SQLite::Database& fp = *m_connections->fingerprint;
     try {
         detail::Transaction tx(fp);
@@ -34,10 +63,8 @@ bool FontDatabase::putFingerprintBatch(const std::vector<FingerprintBatchEntry>&
                                       "INSERT OR REPLACE INTO font_fingerprints (code_point, font_id, bitmask) VALUES "
                                       "(?, ?, ?);");
         std::unordered_map<std::string, int64_t> ids;  // path key -> font_id, for this batch
-        for (const auto& entry : entries) {
-            const std::string key = normalizePath(entry.filePath);
-            if (key.empty() || entry.bitmap.size() != 64)
-                continue;
+        for (const auto& row : rows) {
+            const std::string& key = keys[row.key];
             auto it = ids.find(key);
             if (it == ids.end()) {
                 insertPath.bind(1, key);
@@ -50,10 +77,9 @@ bool FontDatabase::putFingerprintBatch(const std::vector<FingerprintBatchEntry>&
                     continue;
                 it = ids.emplace(key, id).first;
             }
-            const auto blob = m_fingerprintFunction(entry.bitmap, entry.codePoint).toBlob();
-            insertPrint.bind(1, entry.codePoint);
+            insertPrint.bind(1, row.codePoint);
             insertPrint.bind(2, it->second);
-            insertPrint.bind(3, blob.data(), static_cast<int>(blob.size()));
+            insertPrint.bind(3, row.blob.data(), static_cast<int>(row.blob.size()));
             insertPrint.exec();
             insertPrint.reset();
         }
@@ -85,6 +111,25 @@ bool FontDatabase::markFingerprintIndexed(const std::string& path)
     }
 }
 
+namespace {
+
+// A stored `bitmask`: a signature, or a bitmap of an older version whose
+// signature is computed with `function` (none: the row is skipped).
+bool decodeStoredFingerprint(const GlyphFingerprintFunction& function, const SQLite::Column& blob, int32_t codePoint,
+                             GlyphFingerprint& print)
+{
+    const auto length = static_cast<std::size_t>(blob.getBytes());
+    if (length == GlyphFingerprint::kBlobSize)
+        return GlyphFingerprint::fromBlob(blob.getBlob(), length, print);
+    GlyphBitmapRows rows{};
+    if (!function || !decodeLegacyGlyphBitmap(blob.getBlob(), length, rows))
+        return false;
+    print = function(std::vector<uint64_t>(rows.begin(), rows.end()), codePoint);
+    return true;
+}
+
+}  // namespace
+
 bool FontDatabase::getFeaturesForCodePoint(int32_t codePoint, std::unordered_map<std::string, GlyphFingerprint>& out)
 {
     std::lock_guard lock(m_fingerprintMutex);
@@ -98,23 +143,57 @@ bool FontDatabase::getFeaturesForCodePoint(int32_t codePoint, std::unordered_map
         while (q.executeStep()) {
             const SQLite::Column path = q.getColumn(0);
             const SQLite::Column blob = q.getColumn(1);
-            if (path.isNull() || blob.isNull())
-                continue;
-            const auto length = static_cast<std::size_t>(blob.getBytes());
             GlyphFingerprint print;
-            if (length == GlyphFingerprint::kBlobSize) {
-                GlyphFingerprint::fromBlob(blob.getBlob(), length, print);
-            } else {
-                GlyphBitmapRows rows{};
-                if (!m_fingerprintFunction || !decodeLegacyGlyphBitmap(blob.getBlob(), length, rows))
-                    continue;
-                print = m_fingerprintFunction(std::vector<uint64_t>(rows.begin(), rows.end()), codePoint);
-            }
+            if (path.isNull() || blob.isNull() || !decodeStoredFingerprint(m_fingerprintFunction, blob, codePoint, print))
+                continue;
             out[normalizePath(detail::text(path))] = print;
         }
         return true;
     } catch (const std::exception& e) {
         detail::logFailure("getFeaturesForCodePoint", e);
+        return false;
+    }
+}
+
+bool FontDatabase::visitFingerprintPaths(const std::function<void(int64_t fontId, const std::string& key)>& visit)
+{
+    std::lock_guard lock(m_fingerprintMutex);
+    if (!fingerprintReady())
+        return false;
+    try {
+        SQLite::Statement q(*m_connections->fingerprint, "SELECT font_id, file_path FROM fp_paths ORDER BY font_id;");
+        while (q.executeStep()) {
+            const SQLite::Column path = q.getColumn(1);
+            if (!path.isNull())
+                visit(q.getColumn(0).getInt64(), normalizePath(detail::text(path)));
+        }
+        return true;
+    } catch (const std::exception& e) {
+        detail::logFailure("visitFingerprintPaths", e);
+        return false;
+    }
+}
+
+bool FontDatabase::visitFingerprintsOf(int32_t codePoint,
+                                       const std::function<void(int64_t fontId, const GlyphFingerprint&)>& visit)
+{
+    std::lock_guard lock(m_fingerprintMutex);
+    if (!fingerprintReady())
+        return false;
+    try {
+        SQLite::Statement q(*m_connections->fingerprint,
+                            "SELECT font_id, bitmask FROM font_fingerprints WHERE code_point = ? ORDER BY font_id;");
+        q.bind(1, codePoint);
+        while (q.executeStep()) {
+            const SQLite::Column blob = q.getColumn(1);
+            GlyphFingerprint print;
+            if (blob.isNull() || !decodeStoredFingerprint(m_fingerprintFunction, blob, codePoint, print))
+                continue;
+            visit(q.getColumn(0).getInt64(), print);
+        }
+        return true;
+    } catch (const std::exception& e) {
+        detail::logFailure("visitFingerprintsOf", e);
         return false;
     }
 }

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <map>
 #include <system_error>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -42,7 +43,72 @@ struct CodePointQuery {
     int32_t codePoint = 0;
     GlyphFingerprint fingerprint;
     float weight = 1.0f;
-    std::unordered_map<std::string, GlyphFingerprint> stored;  // path key -> fingerprint
+    std::vector<GlyphFingerprint> stored;  // by candidate slot, see StoredPrints
+};
+
+// Where the candidates' stored fingerprints are: one slot per distinct path
+// key; bit k of present[slot] says query k has a fingerprint in that slot.
+struct StoredPrints {
+    std::vector<uint32_t> slotOf;  // candidate -> slot
+    std::vector<uint8_t> present;  // at most kMaxQueries bits
+};
+
+// Distinct path keys numbered in order of first insertion: an open-addressed
+// table over the caller's strings, which must outlive it (no node is
+// allocated per key).
+class PathSlots {
+public:
+    static constexpr uint32_t kNone = ~0u;
+
+    void reserve(std::size_t keys)
+    {
+        std::size_t capacity = 16;
+        while (capacity < keys * 2)
+            capacity *= 2;
+        m_table.assign(capacity, kNone);
+        m_keys.reserve(keys);
+    }
+    // The key's slot, a new one when it is not in the table yet.
+    uint32_t insert(std::string_view key)
+    {
+        if (m_keys.size() * 2 >= m_table.size())
+            grow();
+        std::size_t at = position(key);
+        while (m_table[at] != kNone) {
+            if (m_keys[m_table[at]] == key)
+                return m_table[at];
+            at = (at + 1) & (m_table.size() - 1);
+        }
+        m_table[at] = uint32_t(m_keys.size());
+        m_keys.push_back(key);
+        return m_table[at];
+    }
+    uint32_t find(std::string_view key) const
+    {
+        if (m_table.empty())
+            return kNone;
+        for (std::size_t at = position(key); m_table[at] != kNone; at = (at + 1) & (m_table.size() - 1))
+            if (m_keys[m_table[at]] == key)
+                return m_table[at];
+        return kNone;
+    }
+    std::size_t size() const { return m_keys.size(); }
+
+private:
+    std::size_t position(std::string_view key) const
+    {
+        return std::hash<std::string_view>{}(key) & (m_table.size() - 1);
+    }
+    void grow()
+    {
+        std::vector<std::string_view> keys = std::move(m_keys);
+        reserve(std::max<std::size_t>(keys.size() * 2, 8));
+        for (const auto key : keys)
+            insert(key);
+    }
+
+    std::vector<uint32_t> m_table;  // slot, or kNone for an empty place
+    std::vector<std::string_view> m_keys;  // by slot
 };
 
 // 2 to 8 workers; an unknown thread count counts as 0.
@@ -51,10 +117,16 @@ unsigned workerCount()
     return std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
 }
 
-// Runs fn(first, last) on ceil(M / T)-sized slices, one thread each, and
-// waits for all of them.
+// Scoring from the index costs tens of nanoseconds a font, less than
+// starting a thread (which on a busy machine may wait milliseconds for a
+// core): below this many candidates its slices run on the calling thread.
+constexpr std::size_t kIndexThreadsFrom = 250000;
+
+// Runs fn(first, last) on ceil(M / T)-sized slices, one thread each (or
+// one after another on the calling thread when `here`), and waits for all
+// of them.
 template <typename Fn>
-void runSlices(std::size_t items, unsigned workers, Fn&& fn)
+void runSlices(std::size_t items, unsigned workers, bool here, Fn&& fn)
 {
     if (items == 0)
         return;
@@ -63,6 +135,10 @@ void runSlices(std::size_t items, unsigned workers, Fn&& fn)
     for (std::size_t i = 0; i * chunk < items; ++i) {
         const std::size_t first = i * chunk;
         const std::size_t last = std::min((i + 1) * chunk, items);
+        if (here) {
+            fn(first, last);
+            continue;
+        }
         try {
             threads.emplace_back([&fn, first, last] { fn(first, last); });
         } catch (const std::system_error&) {
@@ -88,20 +164,24 @@ float estimateWeight(const std::vector<GlyphFeatures>& features)
     return 300.0f;
 }
 
-KERNOVA_POPCOUNT_CLONES float indexScore(const std::vector<CodePointQuery>& queries, const FontInfo& font)
+KERNOVA_POPCOUNT_CLONES float indexScore(const std::vector<CodePointQuery>& queries, const StoredPrints& stored,
+                                         std::size_t candidate, const FontInfo& font)
 {
-    const std::string key = normalizeFontPath(font.filePath);
+    const std::size_t slot = stored.slotOf[candidate];
+    const uint8_t present = stored.present[slot];
+    if (present == 0)
+        return 0.0f;
     const bool variable = font.isVariable;
     int counted = 0;
     double sum = 0.0;
     double weights = 0.0;
     float best = 0.0f;
-    for (const auto& query : queries) {
-        const auto it = query.stored.find(key);
-        if (it == query.stored.end())
+    for (std::size_t k = 0; k < queries.size(); ++k) {
+        if (!(present & (1u << k)))
             continue;
+        const CodePointQuery& query = queries[k];
         const GlyphFingerprint& q = query.fingerprint;
-        const GlyphFingerprint& s = it->second;
+        const GlyphFingerprint& s = query.stored[slot];
         const int dA = std::abs(int(q.aspect) - int(s.aspect));
         const int dD = std::abs(int(q.density) - int(s.density));
         const int dH = std::abs(int(q.holes) - int(s.holes));
@@ -245,6 +325,31 @@ std::vector<MatchCandidateResult> FontMatcherEngine::matchFonts(const std::vecto
             order.emplace_back(float(features[i].rawInk) * features[i].weight, i);
     std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
 
+    // The candidates' slots: the index rows of each queried code point are
+    // set into them as they are read, without keeping rows of other fonts.
+    StoredPrints stored;
+    PathSlots slots;
+    std::vector<std::string> keys;
+    keys.reserve(candidates.size());
+    stored.slotOf.resize(candidates.size());
+    for (const FontInfo* candidate : candidates)
+        keys.push_back(normalizeFontPath(candidate->filePath));
+    slots.reserve(keys.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        stored.slotOf[i] = slots.insert(keys[i]);
+    stored.present.assign(slots.size(), 0);
+    // The index's font ids of the candidates' paths, in increasing id
+    // order, so each code point's rows (in the same order) are matched to
+    // slots in one walk.
+    std::vector<std::pair<int64_t, uint32_t>> idSlots;
+    m_database.visitFingerprintPaths([&](int64_t fontId, const std::string& path) {
+        const uint32_t slot = slots.find(path);
+        if (slot != PathSlots::kNone)
+            idSlots.emplace_back(fontId, slot);
+    });
+    if (!std::is_sorted(idSlots.begin(), idSlots.end()))
+        std::sort(idSlots.begin(), idSlots.end());
+
     std::vector<CodePointQuery> queries;
     std::unordered_set<int32_t> taken;
     for (const auto& [key, i] : order) {
@@ -260,8 +365,25 @@ std::vector<MatchCandidateResult> FontMatcherEngine::matchFonts(const std::vecto
         if (query.fingerprint.hashHi == 0 && query.fingerprint.hashLo == 0 && !target.bitmap.empty())
             query.fingerprint = computeGlyphFingerprint(target.bitmap, target.codePoint);
         query.weight = features[i].weight;
-        m_database.getFeaturesForCodePoint(target.codePoint, query.stored);
-        if (!query.stored.empty())
+        // A code point the index holds for no font at all is not queried.
+        const uint8_t bit = uint8_t(1u << queries.size());
+        bool found = false;
+        std::size_t cursor = 0;
+        m_database.visitFingerprintsOf(target.codePoint, [&](int64_t fontId, const GlyphFingerprint& print) {
+            found = true;
+            if (cursor > 0 && idSlots[cursor - 1].first >= fontId)
+                cursor = 0;  // out of order: walk again from the start
+            while (cursor < idSlots.size() && idSlots[cursor].first < fontId)
+                ++cursor;
+            if (cursor == idSlots.size() || idSlots[cursor].first != fontId)
+                return;
+            const uint32_t slot = idSlots[cursor].second;
+            if (query.stored.empty())
+                query.stored.resize(slots.size());
+            query.stored[slot] = print;
+            stored.present[slot] |= bit;
+        });
+        if (found)
             queries.push_back(std::move(query));
     }
     const std::size_t primary = queries.empty() ? 0 : queries.front().target;
@@ -279,7 +401,7 @@ std::vector<MatchCandidateResult> FontMatcherEngine::matchFonts(const std::vecto
     std::atomic<std::size_t> processed{0};
     const bool byIndex = !queries.empty();
     const std::size_t scanned = byIndex ? candidates.size() : std::min(candidates.size(), kRenderScanLimit);
-    runSlices(scanned, workers, [&](std::size_t first, std::size_t last) {
+    runSlices(scanned, workers, byIndex && scanned < kIndexThreadsFrom, [&](std::size_t first, std::size_t last) {
         std::vector<ScoredCandidate> survivors;
         survivors.reserve(120);
         GlyphRenderer sliceRenderer;
@@ -294,7 +416,7 @@ std::vector<MatchCandidateResult> FontMatcherEngine::matchFonts(const std::vecto
             if (byIndex) {
                 if (progress && (done % 500 == 0 || done == scanned))
                     progress(5 + int(done * 45 / scanned), font.familyName);
-                const float score = indexScore(queries, font);
+                const float score = indexScore(queries, stored, i, font);
                 if (score >= 12.0f)
                     survivors.push_back({&font, score});
             } else {

@@ -16,7 +16,7 @@ namespace Kernova {
 namespace {
 
 constexpr float kIndexWeight = 400.0f;  // variable fonts are indexed at their regular weight
-constexpr std::size_t kBuildHandOver = 400;
+constexpr std::size_t kBuildHandOver = 2000;  // about 35 fonts per transaction
 constexpr std::size_t kBatchHandOver = 300;
 
 enum class FontRendering { Unusable, NoGlyphs, Glyphs };
@@ -102,7 +102,7 @@ void FontMatcherEngine::buildFingerprintIndex(const std::vector<FontInfo>& fonts
         if (!initGlyphRenderer(renderer))
             return;
         std::vector<FingerprintBatchEntry> pending;
-        pending.reserve(500);
+        pending.reserve(kBuildHandOver + 100);
         while (!m_indexCancel.load()) {
             const uint64_t i = next++;
             if (i >= n)

@@ -37,6 +37,21 @@ const CosineTable& cosineTable()
     return table;
 }
 
+// The same values by column: C[x][u] = T[u][x].
+using ColumnTable = std::array<std::array<double, kFrequencies>, kSample>;
+
+const ColumnTable& columnTable()
+{
+    static const ColumnTable table = [] {
+        ColumnTable c{};
+        for (int u = 0; u < kFrequencies; ++u)
+            for (int x = 0; x < kSample; ++x)
+                c[std::size_t(x)][std::size_t(u)] = cosineTable()[std::size_t(u)][std::size_t(x)];
+        return c;
+    }();
+    return table;
+}
+
 // Rounds half away from zero, then truncates.
 int roundedPercent(double value)
 {
@@ -156,6 +171,7 @@ GlyphFingerprint computeGlyphFingerprint(const std::vector<uint64_t>& rows, int3
     // cell without ink adds an exact zero, so it is left out, and a sample
     // row taken from the same source row as the one before has its sums.
     const CosineTable& t = cosineTable();
+    const ColumnTable& byColumn = columnTable();
     std::array<std::array<double, kFrequencies>, kSample> rowPass{};
     int previousSource = -1;
     for (int i = 0; i < kSample; ++i) {
@@ -171,11 +187,24 @@ GlyphFingerprint computeGlyphFingerprint(const std::vector<uint64_t>& rows, int3
         for (int k = 0; k < kSample; ++k)
             if (row & bit(minX + std::min(k * w / kSample, w - 1)))
                 inkColumns[inked++] = k;
-        for (int u = 0; u < kFrequencies; ++u) {
-            double sum = 0.0;
-            for (int n = 0; n < inked; ++n)
-                sum += 255.0 * t[u][inkColumns[n]];
-            rowPass[i][u] = sum;
+        // All twelve sums advance together, each still in column order.
+        std::array<double, kFrequencies> sums{};
+        for (int n = 0; n < inked; ++n) {
+            const std::array<double, kFrequencies>& column = byColumn[std::size_t(inkColumns[n])];
+            for (int u = 0; u < kFrequencies; ++u)
+                sums[u] += 255.0 * column[u];
+        }
+        rowPass[i] = sums;
+    }
+    // The column pass: every (v, u) sum runs over the sample rows in
+    // order, the twelve u of one v side by side.
+    std::array<std::array<double, kFrequencies>, kFrequencies> columnPass{};
+    for (int v = 0; v < kFrequencies; ++v) {
+        std::array<double, kFrequencies>& sums = columnPass[std::size_t(v)];
+        for (int i = 0; i < kSample; ++i) {
+            const double weight = t[v][i];
+            for (int u = 0; u < kFrequencies; ++u)
+                sums[u] += weight * rowPass[i][u];
         }
     }
     std::array<double, kCoefficients> list{};
@@ -184,10 +213,7 @@ GlyphFingerprint computeGlyphFingerprint(const std::vector<uint64_t>& rows, int3
         for (int u = 0; u < kFrequencies && n < kCoefficients; ++u) {
             if (v == 0 && u == 0)
                 continue;
-            double sum = 0.0;
-            for (int i = 0; i < kSample; ++i)
-                sum += t[v][i] * rowPass[i][u];
-            list[n++] = sum;
+            list[n++] = columnPass[std::size_t(v)][std::size_t(u)];
         }
 
     std::array<double, kCoefficients> sorted = list;

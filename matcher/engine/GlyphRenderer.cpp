@@ -226,21 +226,28 @@ bool normaliseInk(const Coverage& canvas, std::vector<uint64_t>& out)
     // so each cell's block is counted in four reads.
     const int w = canvas.width;
     const int h = canvas.height;
-    std::vector<int> sums(std::size_t(w + 1) * std::size_t(h + 1), 0);
-    auto sumAt = [&](int x, int y) -> int& { return sums[std::size_t(y) * std::size_t(w + 1) + std::size_t(x)]; };
+    const std::size_t stride = std::size_t(w) + 1;
+    std::vector<int> sums(stride * std::size_t(h + 1), 0);
+    auto sumAt = [&](int x, int y) { return sums[std::size_t(y) * stride + std::size_t(x)]; };
     int top = h, bottom = -1, left = w, right = -1;
     for (int y = 0; y < h; ++y) {
-        int rowInk = 0;
         const uint8_t* line = canvas.pixels.data() + std::size_t(y) * std::size_t(w);
+        const int* above = sums.data() + std::size_t(y) * stride + 1;
+        int* here = sums.data() + std::size_t(y + 1) * stride + 1;
+        int rowInk = 0;
         for (int x = 0; x < w; ++x) {
-            if (line[x] >= kInkCoverage) {
-                ++rowInk;
-                left = std::min(left, x);
-                right = std::max(right, x);
-            }
-            sumAt(x + 1, y + 1) = sumAt(x + 1, y) + rowInk;
+            rowInk += line[x] >= kInkCoverage ? 1 : 0;
+            here[x] = above[x] + rowInk;
         }
         if (rowInk > 0) {
+            int first = 0;
+            while (line[first] < kInkCoverage)
+                ++first;
+            int last = w - 1;
+            while (line[last] < kInkCoverage)
+                --last;
+            left = std::min(left, first);
+            right = std::max(right, last);
             top = std::min(top, y);
             bottom = y;
         }

@@ -175,7 +175,7 @@ TEST_F(MatchFonts, IndexQueriesOncePerCodePointAndAtMostEight)
     const auto library = debianLibrary();
     buildIndex(library);
     const std::string dejaVu = fixturePath("fonts/DejaVuSans.ttf").string();
-    const std::string lookup = "SELECT p.file_path, f.bitmask FROM font_fingerprints";
+    const std::string lookup = "SELECT font_id, bitmask FROM font_fingerprints WHERE code_point";
     {
         StatementTrace trace(db->fingerprintHandle());
         const auto results = match(targetsFrom(dejaVu, "aa"), library);
