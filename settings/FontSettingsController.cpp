@@ -87,6 +87,8 @@ FontSettingsController::FontSettingsController(std::unique_ptr<PreviewSizeRecord
     m_deviceName = host.isEmpty() ? QStringLiteral("Linux Workstation") : host;
     loadThemeLibrary();
     initUpdateState();
+    // The storage figures arrive a little after start-up, off the GUI thread.
+    QTimer::singleShot(5000, this, [this] { reloadDbStats(); });
 }
 
 FontSettingsController::~FontSettingsController() = default;
@@ -459,11 +461,6 @@ void FontSettingsController::logUnbuilt(const char* what) const
 void FontSettingsController::reloadFolders()
 {
     // The watched-folder list is the catalogue's; the settings window reads it there.
-}
-
-void FontSettingsController::clearGoogleFontsCache()
-{
-    logUnbuilt("clearing the Google Fonts cache");
 }
 
 void FontSettingsController::backupToCloud()
