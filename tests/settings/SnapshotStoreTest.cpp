@@ -10,8 +10,12 @@
 #include <sys/stat.h>
 #include <fcntl.h>
 
+#include <csignal>
 #include <fstream>
 #include <memory>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace Kernova::Test {
 namespace {
@@ -238,6 +242,67 @@ TEST_F(SnapshotStoreTest, RestoringFromAnOldSnapshotInTheFolderKeepsIt)
     ASSERT_TRUE(snapshots.restore(chosen, 1766001000, safety, error)) << error;
     EXPECT_TRUE(fs::exists(chosen));
     EXPECT_TRUE(fs::exists(safety));
+}
+
+// Runs in a child process: the process-wide catalogue with a few thousand
+// rows, moved to a folder while the file size limit is below the
+// catalogue's size. The exit code names the first check that failed.
+int moveUnderAFileSizeLimit(const fs::path& target)
+{
+    FontDatabase& db = FontDatabase::getInstance();
+    if (!db.initialize())
+        return 10;
+    std::vector<CachedFontEntry> rows;
+    for (int i = 0; i < 4000; ++i)
+        rows.push_back(entry("/lib/Family" + std::to_string(i) + ".ttf", "Family " + std::to_string(i)));
+    if (!db.putBatch(rows))
+        return 11;
+    db.checkpointWal(true);
+    const std::string before = FontDatabase::getDataDirectory();
+    std::error_code ec;
+    const auto size = fs::file_size(db.catalogPath(), ec);
+    if (ec || size < 64 * 1024)
+        return 12;
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{static_cast<rlim_t>(size / 2), static_cast<rlim_t>(size / 2)};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return 13;
+    std::string error;
+    if (FontDatabase::migrateStorageLocation(target.string(), error))
+        return 14;
+    if (error.find("Could not copy font_cache.db") != 0)
+        return 15;
+    if (FontDatabase::getDataDirectory() != before || !db.isInitialized())
+        return 16;
+    if (db.getCatalogFontCount() != 4000)
+        return 17;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db.catalogueHandle(), "PRAGMA integrity_check;", -1, &st, nullptr) != SQLITE_OK)
+        return 18;
+    const bool sound = sqlite3_step(st) == SQLITE_ROW &&
+                       std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) == "ok";
+    sqlite3_finalize(st);
+    if (!sound)
+        return 19;
+    for (const auto& left : fs::directory_iterator(target, ec)) {
+        (void)left;
+        return 20;  // a partial copy stayed behind
+    }
+    return 0;
+}
+
+TEST(StorageMove, AMoveThatRunsOutOfSpaceKeepsTheLibraryWhereItWas)
+{
+    const fs::path target = makeTempDir("movetarget") / "Library";
+    fs::create_directories(target);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(moveUnderAFileSizeLimit(target));
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(GoogleCacheFiles, OnlyCacheFilesDirectlyInTheFolderAreCountedAndCleared)
