@@ -16,7 +16,7 @@ Item {
     readonly property var tabLabels: ["General", "Library & Sources", "Font Activation", "Host Connectors",
                                       "Appearance", "Sync & Backup", "Storage & Engine", "About & Legal"]
     // The tabs whose views exist so far; the others say they are not available yet.
-    readonly property var tabComponents: ({ 1: libraryTab, 4: appearanceTab })
+    readonly property var tabComponents: ({ 1: libraryTab, 4: appearanceTab, 6: storageTab })
     readonly property string appVersion: settingsCtrl.currentAppVersion ? settingsCtrl.currentAppVersion : "1.0.427"
     readonly property Item loadedTab: tabLoader.item
     // Where the tabs' toasts and the specimen colour overrides live.
@@ -306,6 +306,10 @@ Item {
     Component {
         id: appearanceTab
         SettingsTabAppearance {}
+    }
+    Component {
+        id: storageTab
+        SettingsTabStorage {}
     }
     Component {
         id: unavailableTab

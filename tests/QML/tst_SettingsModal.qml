@@ -79,7 +79,7 @@ Item {
                 { tag: "connectors", index: 3, tab: 3, text: "Host Connectors settings are not available yet." },
                 { tag: "appearance", index: 4, tab: 4, name: "tabAppearanceRoot" },
                 { tag: "sync", index: 5, tab: 5, text: "Sync & Backup settings are not available yet." },
-                { tag: "storage", index: 6, tab: 6, text: "Storage & Engine settings are not available yet." },
+                { tag: "storage", index: 6, tab: 6, name: "tabStorageRoot" },
                 { tag: "about", index: 7, tab: 7, text: "About & Legal settings are not available yet." }
             ]
         }
