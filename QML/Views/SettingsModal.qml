@@ -16,13 +16,16 @@ Item {
     readonly property var tabLabels: ["General", "Library & Sources", "Font Activation", "Host Connectors",
                                       "Appearance", "Sync & Backup", "Storage & Engine", "About & Legal"]
     // The tabs whose views exist so far; the others say they are not available yet.
-    readonly property var tabComponents: ({ 1: libraryTab, 4: appearanceTab, 6: storageTab })
+    readonly property var tabComponents: ({ 0: generalTab, 1: libraryTab, 2: policyTab, 4: appearanceTab, 6: storageTab })
     readonly property string appVersion: settingsCtrl.currentAppVersion ? settingsCtrl.currentAppVersion : "1.0.427"
     readonly property Item loadedTab: tabLoader.item
     // Where the tabs' toasts and the specimen colour overrides live.
     readonly property var mainWindow: typeof rootWindow !== "undefined" ? rootWindow : null
     signal closed()
     signal updateDetailsRequested()
+    // The General tab's "Customize Shortcuts...": the main window opens its
+    // shortcuts view for editing.
+    signal shortcutsCustomizeRequested()
 
     anchors.fill: parent
     visible: isOpen || opacity > 0
@@ -306,6 +309,14 @@ Item {
     Component {
         id: appearanceTab
         SettingsTabAppearance {}
+    }
+    Component {
+        id: generalTab
+        SettingsTabGeneral {}
+    }
+    Component {
+        id: policyTab
+        SettingsTabPolicy {}
     }
     Component {
         id: storageTab
