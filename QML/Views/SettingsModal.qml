@@ -16,7 +16,7 @@ Item {
     readonly property var tabLabels: ["General", "Library & Sources", "Font Activation", "Host Connectors",
                                       "Appearance", "Sync & Backup", "Storage & Engine", "About & Legal"]
     // The tabs whose views exist so far; the others say they are not available yet.
-    readonly property var tabComponents: ({ 0: generalTab, 1: libraryTab, 2: policyTab, 4: appearanceTab, 6: storageTab })
+    readonly property var tabComponents: ({ 0: generalTab, 1: libraryTab, 2: policyTab, 4: appearanceTab, 6: storageTab, 7: aboutTab })
     readonly property string appVersion: settingsCtrl.currentAppVersion ? settingsCtrl.currentAppVersion : "1.0.427"
     readonly property Item loadedTab: tabLoader.item
     // Where the tabs' toasts and the specimen colour overrides live.
@@ -317,6 +317,10 @@ Item {
     Component {
         id: policyTab
         SettingsTabPolicy {}
+    }
+    Component {
+        id: aboutTab
+        SettingsTabAbout {}
     }
     Component {
         id: storageTab

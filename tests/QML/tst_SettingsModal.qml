@@ -80,7 +80,7 @@ Item {
                 { tag: "appearance", index: 4, tab: 4, name: "tabAppearanceRoot" },
                 { tag: "sync", index: 5, tab: 5, text: "Sync & Backup settings are not available yet." },
                 { tag: "storage", index: 6, tab: 6, name: "tabStorageRoot" },
-                { tag: "about", index: 7, tab: 7, text: "About & Legal settings are not available yet." }
+                { tag: "about", index: 7, tab: 7, name: "tabAboutRoot" }
             ]
         }
         function test_tabs(data) {
