@@ -156,6 +156,7 @@ void FontSettingsController::setImageProvider(FontColorImageProvider* provider)
 void FontSettingsController::setWarmupWorker(Kernova::SpecimenWarmupWorker* worker)
 {
     m_warmupWorker = worker;
+    connectWarmupWorker();
 }
 
 void FontSettingsController::setCatalogModel(GoogleFontsSwitch* model)

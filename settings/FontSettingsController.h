@@ -122,6 +122,10 @@ class FontSettingsController : public QObject {
     Q_PROPERTY(int diskSpecimenCount READ diskSpecimenCount NOTIFY dbStatsChanged)
     Q_PROPERTY(QString googleFontsCacheSize READ googleFontsCacheSize NOTIFY dbStatsChanged)
     Q_PROPERTY(int googleFontsCacheCount READ googleFontsCacheCount NOTIFY dbStatsChanged)
+    Q_PROPERTY(bool isWarmingUp READ isWarmingUp NOTIFY isWarmingUpChanged)
+    Q_PROPERTY(int warmupCurrent READ warmupCurrent NOTIFY warmupProgressChanged)
+    Q_PROPERTY(int warmupTotal READ warmupTotal NOTIFY warmupProgressChanged)
+    Q_PROPERTY(QString warmupStatusText READ warmupStatusText NOTIFY warmupProgressChanged)
     Q_PROPERTY(bool maintenanceBusy READ maintenanceBusy NOTIFY maintenanceChanged)
     Q_PROPERTY(QString maintenanceStatusText READ maintenanceStatusText NOTIFY maintenanceChanged)
 
@@ -298,6 +302,14 @@ public:
     int googleFontsCacheCount() const;
     bool maintenanceBusy() const;
     QString maintenanceStatusText() const;
+    bool isWarmingUp() const;
+    int warmupCurrent() const;
+    int warmupTotal() const;
+    QString warmupStatusText() const;
+    // The preview warm-up's progress (connected to the warm-up worker, queued).
+    void onWarmupStarted(int total);
+    void onWarmupProgress(int current, int total);
+    void onWarmupFinished(int total);
     // "%1 KB" up to 1,048,576 bytes (rounded down), else "%1 MB" with one decimal.
     static QString formatSize(qint64 bytes);
     // $XDG_DATA_HOME/Kernova/ViroRizoduz/Backups
@@ -324,6 +336,8 @@ public:
     Q_INVOKABLE void clearDiskSpecimenCache();
     Q_INVOKABLE void createSnapshotBackup();
     Q_INVOKABLE void restoreSnapshotBackup();
+    Q_INVOKABLE void clearMemoryCache();
+    Q_INVOKABLE void purgeTemporaryFonts();
 
     // Whether openUrl hands `url` to the system: https addresses only.
     static bool isOpenableAddress(const QString& url);
@@ -377,6 +391,8 @@ signals:
     void snapshotDiffReady(const QVariantMap& diffData);
     void dbStatsChanged();
     void maintenanceChanged();
+    void isWarmingUpChanged();
+    void warmupProgressChanged();
     // A snapshot replaced the live catalogue: the catalogue reloads its rows.
     void libraryRestored();
 
@@ -411,6 +427,7 @@ private:
     void reloadDbStats();
     void runMaintenance(const QString& status, std::function<std::function<void()>(Maintenance&)> work);
     void moveStorage(const QString& target, bool toDefault);
+    void connectWarmupWorker();
     mutable std::shared_ptr<Maintenance> m_maintenance;
 
     StoreScreen m_storeScreen;

@@ -11,6 +11,8 @@
 #include "platform/Logger.h"
 #include "render/FontColorImageProvider.h"
 #include "render/SpecimenDatabase.h"
+#include "render/SpecimenWarmupWorker.h"
+#include "activation/FontActivator.h"
 #include "settings/GoogleCacheFiles.h"
 
 #include <QDir>
@@ -18,6 +20,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QThreadPool>
+
+#include <malloc.h>
 
 using Kernova::DatabaseSnapshots;
 using Kernova::FontDatabase;
@@ -99,6 +103,10 @@ struct FontSettingsController::Maintenance {
     bool refreshing = false;  // GUI thread: this controller holds the refresh flag
     QString status;      // GUI thread
     DbStatsValues stats; // GUI thread
+    bool warming = false;  // GUI thread: the preview warm-up
+    int warmCurrent = 0;
+    int warmTotal = 0;
+    QString warmText;
 };
 
 FontSettingsController::Maintenance& FontSettingsController::maintenance() const
@@ -412,6 +420,86 @@ void FontSettingsController::restoreSnapshotBackup()
             } else {
                 triggerToast(QStringLiteral("Restore failed: ") + QString::fromStdString(error));
             }
+        });
+    });
+}
+
+// --- preview warm-up ---------------------------------------------------------------
+
+bool FontSettingsController::isWarmingUp() const { return maintenance().warming; }
+int FontSettingsController::warmupCurrent() const { return maintenance().warmCurrent; }
+int FontSettingsController::warmupTotal() const { return maintenance().warmTotal; }
+QString FontSettingsController::warmupStatusText() const { return maintenance().warmText; }
+
+void FontSettingsController::connectWarmupWorker()
+{
+    if (!m_warmupWorker)
+        return;
+    connect(m_warmupWorker, &Kernova::SpecimenWarmupWorker::warmupStarted, this,
+            &FontSettingsController::onWarmupStarted, Qt::QueuedConnection);
+    connect(m_warmupWorker, &Kernova::SpecimenWarmupWorker::warmupProgress, this,
+            &FontSettingsController::onWarmupProgress, Qt::QueuedConnection);
+    connect(m_warmupWorker, &Kernova::SpecimenWarmupWorker::warmupFinished, this,
+            &FontSettingsController::onWarmupFinished, Qt::QueuedConnection);
+}
+
+void FontSettingsController::onWarmupStarted(int total)
+{
+    Maintenance& m = maintenance();
+    m.warming = true;
+    m.warmCurrent = 0;
+    m.warmTotal = total;
+    m.warmText = QStringLiteral("Caching previews: 0 / %1...").arg(total);
+    emit isWarmingUpChanged();
+    emit warmupProgressChanged();
+}
+
+void FontSettingsController::onWarmupProgress(int current, int total)
+{
+    Maintenance& m = maintenance();
+    const bool changed = !m.warming;
+    m.warming = true;
+    m.warmCurrent = current;
+    m.warmTotal = total;
+    const qint64 percent = total > 0 ? static_cast<qint64>(current) * 100 / total : 0;
+    m.warmText = QStringLiteral("Caching previews: %1 / %2 (%3%)").arg(current).arg(total).arg(percent);
+    if (changed)
+        emit isWarmingUpChanged();
+    emit warmupProgressChanged();
+}
+
+void FontSettingsController::onWarmupFinished(int total)
+{
+    Maintenance& m = maintenance();
+    m.warming = false;
+    m.warmCurrent = total;
+    m.warmTotal = total;
+    m.warmText = QStringLiteral("Pre-warmed %1 previews.").arg(total);
+    emit isWarmingUpChanged();
+    emit warmupProgressChanged();
+    reloadDbStats();
+}
+
+// --- memory and temporary fonts ------------------------------------------------------
+
+void FontSettingsController::clearMemoryCache()
+{
+    if (m_imageProvider)
+        m_imageProvider->clearAllCaches();
+    // Hands freed heap pages back to the system.
+    malloc_trim(0);
+    triggerToast(QStringLiteral("Cleared in-memory specimen raster cache and temporary buffers"));
+}
+
+void FontSettingsController::purgeTemporaryFonts()
+{
+    runMaintenance(QStringLiteral("Removing temporary session fonts..."), [this](Maintenance&) {
+        int removed = 0;
+        const bool ok = FontActivator::getInstance().cleanupTemporarySessionFonts(removed);
+        if (!ok)
+            logWarn("Some temporary session fonts could not be removed.");
+        return std::function<void()>([this, removed] {
+            triggerToast(QStringLiteral("Cleaned up %1 temporary session font(s)").arg(removed));
         });
     });
 }

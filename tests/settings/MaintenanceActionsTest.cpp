@@ -190,6 +190,24 @@ TEST_F(MaintenanceActionsTest, GoogleCacheClearCountsOnlyItsOwnFiles)
     EXPECT_TRUE(fs::exists(dataDir / "GoogleFontsCache" / "sub" / "Deep.ttf"));
 }
 
+TEST_F(MaintenanceActionsTest, WarmupProgressTextsAndTheirPercent)
+{
+    QSignalSpy warming(controller.get(), &FontSettingsController::isWarmingUpChanged);
+    controller->onWarmupStarted(40);
+    EXPECT_TRUE(controller->isWarmingUp());
+    EXPECT_EQ(controller->warmupStatusText(), QStringLiteral("Caching previews: 0 / 40..."));
+    controller->onWarmupProgress(10, 40);
+    EXPECT_EQ(controller->warmupStatusText(), QStringLiteral("Caching previews: 10 / 40 (25%)"));
+    controller->onWarmupProgress(3, 0);
+    EXPECT_EQ(controller->warmupStatusText(), QStringLiteral("Caching previews: 3 / 0 (0%)"));
+    controller->onWarmupFinished(37);
+    EXPECT_FALSE(controller->isWarmingUp());
+    EXPECT_EQ(controller->warmupCurrent(), 37);
+    EXPECT_EQ(controller->warmupTotal(), 37);
+    EXPECT_EQ(controller->warmupStatusText(), QStringLiteral("Pre-warmed 37 previews."));
+    EXPECT_EQ(warming.count(), 2);
+}
+
 TEST_F(MaintenanceActionsTest, AMoveToTheCurrentFolderIsRefusedWithTheReason)
 {
     chosenFolder.clear();
