@@ -307,9 +307,9 @@ public:
     int warmupTotal() const;
     QString warmupStatusText() const;
     // The preview warm-up's progress (connected to the warm-up worker, queued).
-    void onWarmupStarted(int total);
-    void onWarmupProgress(int current, int total);
-    void onWarmupFinished(int total);
+    Q_INVOKABLE void onWarmupStarted(int total);
+    Q_INVOKABLE void onWarmupProgress(int current, int total);
+    Q_INVOKABLE void onWarmupFinished(int total);
     // "%1 KB" up to 1,048,576 bytes (rounded down), else "%1 MB" with one decimal.
     static QString formatSize(qint64 bytes);
     // $XDG_DATA_HOME/Kernova/ViroRizoduz/Backups

@@ -14,6 +14,12 @@ Item {
 
     Program.FontSettingsController { id: settingsCtrl }
 
+    QtObject {
+        id: catalogModel
+        property int systemScans: 0
+        function scanSystemFonts() { systemScans += 1 }
+    }
+
     SettingsTabStorage { id: tab; width: 900 }
 
     TestCase {
@@ -35,6 +41,7 @@ Item {
         }
         function cleanup() {
             tab.confirmingReset = false
+            settingsCtrl.onWarmupFinished(0)
             tryVerify(function() { return !settingsCtrl.maintenanceBusy }, 10000)
         }
 
@@ -47,8 +54,9 @@ Item {
         function test_statisticsArriveAfterARefresh() {
             findByName(tab, "refreshStatsButton").clicked()
             compare(settingsCtrl.toastMessage, "Database statistics refreshed successfully")
-            tryVerify(function() { return findByName(tab, "dbFileSizeText").text.length > 0 }, 10000)
-            tryCompare(findByName(tab, "dbFileSizeText"), "text", settingsCtrl.dbFileSize)
+            tryVerify(function() { return settingsCtrl.databaseDirectory.length > 0 }, 10000)
+            compare(findByName(tab, "databaseDirectoryText").text, settingsCtrl.databaseDirectory)
+            compare(findByName(findByName(tab, "libraryDataTile"), "tileValue").text, settingsCtrl.dbFileSize)
         }
 
         function test_resetAsksFirstAndCancelChangesNothing() {
@@ -72,6 +80,34 @@ Item {
             verify(!tab.confirmingReset)
             tryVerify(function() { return settingsCtrl.toastMessage.indexOf("Reset failed: ") === 0 }, 10000)
             tryVerify(function() { return !findByName(tab, "maintenanceCard").visible }, 10000)
+        }
+
+        function test_rebuildPreviewsIsInertDuringWarmupAndTheBarStartsAt15Percent() {
+            settingsCtrl.onWarmupStarted(0)
+            var strip = findByName(tab, "warmupStrip")
+            var button = findByName(tab, "rebuildPreviewsButton")
+            verify(strip.visible)
+            compare(button.label, "Caching Previews...")
+            verify(!button.enabled)
+            tab.rebuildPreviews()  // returns at once while warming up
+            compare(findByName(tab, "warmupBar").width, strip.width * 0.15)
+            settingsCtrl.onWarmupProgress(30, 60)
+            compare(findByName(tab, "warmupBar").width, strip.width * 0.5)
+            settingsCtrl.onWarmupProgress(90, 60)
+            compare(findByName(tab, "warmupBar").width, strip.width)
+            settingsCtrl.onWarmupFinished(60)
+            verify(!strip.visible)
+            compare(button.label, "Rebuild Previews")
+        }
+
+        function test_rescanSystemFontsAsksTheCatalogueAndSaysSo() {
+            mouseClick(findByName(tab, "rescanSystemButton"))
+            compare(catalogModel.systemScans, 1)
+            compare(settingsCtrl.toastMessage, "Scanning system fonts...")
+        }
+
+        function test_locationBadgeNamesTheDefaultFolder() {
+            compare(findByName(tab, "locationBadge").label, "DEFAULT")
         }
 
         function test_maintenanceCardFollowsTheQueue() {
