@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLocale>
+#include <QTimer>
 #include <QStandardPaths>
 #include <QThreadPool>
 
@@ -303,11 +305,49 @@ void FontSettingsController::resetDatabase()
     });
 }
 
+namespace {
+
+const char* const kMovedFiles[] = {"font_cache.db", "font_cache.db-wal", "specimens.db", "specimens.db-wal",
+                                   "visual_fingerprints.db", "visual_fingerprints.db-wal"};
+
+// Bytes of the moved files in `folder`: under their own names, or under the
+// temporary names the move copies them to first.
+qint64 movedBytes(const QString& folder, bool withCopies)
+{
+    qint64 total = 0;
+    for (const char* name : kMovedFiles) {
+        const QString path = folder + QLatin1Char('/') + QLatin1String(name);
+        total += QFileInfo(path).size();
+        if (withCopies)
+            total += QFileInfo(path + QStringLiteral(".kernova-move")).size();
+    }
+    return total;
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QLocale(QLocale::English).toString((bytes + 524288) / 1048576);
+}
+
+}  // namespace
+
 void FontSettingsController::moveStorage(const QString& target, bool toDefault)
 {
     const QString label = toDefault ? QStringLiteral("Moving library to the default folder...")
                                     : QStringLiteral("Moving library to %1...").arg(target);
-    runMaintenance(label, [this, target, toDefault](Maintenance& m) {
+    // Progress: the bytes copied to the target so far, read from the file
+    // sizes there while the move runs.
+    const qint64 total = movedBytes(QString::fromStdString(FontDatabase::getDataDirectory()), false);
+    auto* progress = new QTimer(this);
+    progress->setInterval(200);
+    connect(progress, &QTimer::timeout, this, [this, target, total] {
+        Maintenance& m = maintenance();
+        const qint64 copied = std::min(movedBytes(target, true), total);
+        m.status = QStringLiteral("Moving library: %1 of %2 MB").arg(megabytes(copied), megabytes(total));
+        emit maintenanceChanged();
+    });
+    progress->start();
+    runMaintenance(label, [this, target, toDefault, progress](Maintenance& m) {
         std::string error;
         const std::string folder = target.toStdString();
         bool ok = FontDatabase::migrateStorageLocation(folder, error);
@@ -324,7 +364,9 @@ void FontSettingsController::moveStorage(const QString& target, bool toDefault)
             specimens.shutdown();
             specimens.initialize();
         }
-        return std::function<void()>([this, ok, error, target, toDefault] {
+        return std::function<void()>([this, ok, error, target, toDefault, progress] {
+            progress->stop();
+            progress->deleteLater();
             if (ok) {
                 reloadDbStats();
                 reloadFolders();

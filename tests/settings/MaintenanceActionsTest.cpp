@@ -223,3 +223,49 @@ TEST_F(MaintenanceActionsTest, AMoveToTheCurrentFolderIsRefusedWithTheReason)
 
 }  // namespace
 }  // namespace Kernova::Test
+
+namespace Kernova::Test {
+namespace {
+
+// The process-wide library moved to another folder and back, through the
+// controller, as the Storage tab does it.
+TEST_F(SettingsTest, TheLibraryMovesToAnotherFolderAndBack)
+{
+    FontDatabase& live = FontDatabase::getInstance();
+    ASSERT_TRUE(live.initialize());
+    std::vector<CachedFontEntry> rows;
+    for (int i = 0; i < 3000; ++i)
+        rows.push_back(row("/lib/F" + std::to_string(i) + ".ttf", "Family " + std::to_string(i)));
+    ASSERT_TRUE(live.putBatch(rows));
+    const std::string before = FontDatabase::getDataDirectory();
+    const QString target = QString::fromStdString((makeTempDir("movedlibrary") / "Library").string());
+
+    auto controller = makeController();
+    FontSettingsController::MaintenanceSeams seams;
+    seams.useSpecimenDatabase = false;
+    seams.pickFolder = [&](const QString&) { return target; };
+    controller->setMaintenanceSeams(std::move(seams));
+
+    controller->pickCustomDatabaseDirectory();
+    EXPECT_TRUE(controller->maintenanceBusy());
+    controller->waitForMaintenance();
+    ASSERT_TRUE(waitFor([&] { return !controller->maintenanceBusy(); }, 5000));
+    ASSERT_FALSE(m_toasts.isEmpty());
+    EXPECT_EQ(m_toasts.last(), QStringLiteral("Database storage moved to: ") + target);
+    EXPECT_EQ(QString::fromStdString(FontDatabase::getDataDirectory()), target);
+    EXPECT_TRUE(FontDatabase::isCustomDataDirectory());
+    EXPECT_EQ(live.getCatalogFontCount(), 3000);
+    ASSERT_TRUE(waitFor([&] { return controller->isCustomDatabaseLocation(); }, 5000));
+
+    controller->resetDatabaseDirectoryToDefault();
+    controller->waitForMaintenance();
+    ASSERT_TRUE(waitFor([&] { return !controller->maintenanceBusy(); }, 5000));
+    EXPECT_EQ(m_toasts.last(), QStringLiteral("Database storage reset to default data folder"));
+    EXPECT_EQ(FontDatabase::getDataDirectory(), before);
+    EXPECT_EQ(live.getCatalogFontCount(), 3000);
+    controller->waitForMaintenance();
+    live.close();
+}
+
+}  // namespace
+}  // namespace Kernova::Test
