@@ -45,6 +45,10 @@ void drainAfterEventLoop(int code, StartupContext& ctx, FontSettingsController* 
         ctx.catalogModel->stopBackgroundWork();
     if (!QThreadPool::globalInstance()->waitForDone(2000))
         logWarn("Main: Background tasks still running after 2 s; closing the databases anyway.");
+    // Library maintenance (a vacuum, snapshot, move or cache clear) finishes
+    // before the databases close: stopping one halfway is what could harm them.
+    if (settings)
+        settings->waitForMaintenance();
     SpecimenDatabase::instance().shutdown();
     EngineLinks::closeFontDatabase();
 }

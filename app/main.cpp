@@ -478,6 +478,8 @@ int runInteractive(int argc, char** argv, const QStringList& args)
                      [s = settings.get()] { onAboutToQuit(s); }, Qt::DirectConnection);
     QObject::connect(settings.get(), &FontSettingsController::databaseReset, model.get(),
                      &FontCatalogModel::rescanLibrary, Qt::DirectConnection);
+    QObject::connect(settings.get(), &FontSettingsController::libraryRestored, model.get(),
+                     &FontCatalogModel::loadFromDatabase, Qt::DirectConnection);
     QObject::connect(host.get(), &HostConnectorController::connectionStatusChanged, settings.get(),
                      &FontSettingsController::ipcStatusChanged);
 

@@ -89,6 +89,8 @@ FontSettingsController::FontSettingsController(std::unique_ptr<PreviewSizeRecord
     loadThemeLibrary();
     initUpdateState();
     initCloudState();
+    // The storage figures arrive a little after start-up, off the GUI thread.
+    QTimer::singleShot(5000, this, [this] { reloadDbStats(); });
 }
 
 FontSettingsController::~FontSettingsController() = default;
@@ -156,6 +158,7 @@ void FontSettingsController::setImageProvider(FontColorImageProvider* provider)
 void FontSettingsController::setWarmupWorker(Kernova::SpecimenWarmupWorker* worker)
 {
     m_warmupWorker = worker;
+    connectWarmupWorker();
 }
 
 void FontSettingsController::setCatalogModel(GoogleFontsSwitch* model)
@@ -461,11 +464,6 @@ void FontSettingsController::logUnbuilt(const char* what) const
 void FontSettingsController::reloadFolders()
 {
     // The watched-folder list is the catalogue's; the settings window reads it there.
-}
-
-void FontSettingsController::clearGoogleFontsCache()
-{
-    logUnbuilt("clearing the Google Fonts cache");
 }
 
 void FontSettingsController::rebuildSpecimenCache()

@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <chrono>
+#include <ctime>
 #include <functional>
 
 class QNetworkAccessManager;
@@ -26,6 +27,7 @@ class ConnectionService;
 class GoogleFontsSwitch;
 class FontColorImageProvider;
 namespace Kernova {
+class FontDatabase;
 class SpecimenWarmupWorker;
 }
 namespace Kernova::Backup {
@@ -122,6 +124,25 @@ class FontSettingsController : public QObject {
     Q_PROPERTY(bool relinkReminderDismissed READ relinkReminderDismissed WRITE setRelinkReminderDismissed NOTIFY relinkReminderDismissedChanged)
     Q_PROPERTY(QVariantMap currentDiffData READ currentDiffData NOTIFY currentDiffDataChanged)
     Q_PROPERTY(int pendingRelinkCount READ pendingRelinkCount NOTIFY pendingRelinkCountChanged)
+    // --- library maintenance (FontSettingsControllerMaintenance.cpp) ---
+    Q_PROPERTY(QString dbPath READ dbPath NOTIFY dbStatsChanged)
+    Q_PROPERTY(QString dbFileSize READ dbFileSize NOTIFY dbStatsChanged)
+    Q_PROPERTY(int dbTotalFonts READ dbTotalFonts NOTIFY dbStatsChanged)
+    Q_PROPERTY(int dbTotalReports READ dbTotalReports NOTIFY dbStatsChanged)
+    Q_PROPERTY(QString dbJournalMode READ dbJournalMode NOTIFY dbStatsChanged)
+    Q_PROPERTY(QString dbHealthStatus READ dbHealthStatus NOTIFY dbStatsChanged)
+    Q_PROPERTY(QString databaseDirectory READ databaseDirectory NOTIFY dbStatsChanged)
+    Q_PROPERTY(bool isCustomDatabaseLocation READ isCustomDatabaseLocation NOTIFY dbStatsChanged)
+    Q_PROPERTY(QString diskSpecimenCacheSize READ diskSpecimenCacheSize NOTIFY dbStatsChanged)
+    Q_PROPERTY(int diskSpecimenCount READ diskSpecimenCount NOTIFY dbStatsChanged)
+    Q_PROPERTY(QString googleFontsCacheSize READ googleFontsCacheSize NOTIFY dbStatsChanged)
+    Q_PROPERTY(int googleFontsCacheCount READ googleFontsCacheCount NOTIFY dbStatsChanged)
+    Q_PROPERTY(bool isWarmingUp READ isWarmingUp NOTIFY isWarmingUpChanged)
+    Q_PROPERTY(int warmupCurrent READ warmupCurrent NOTIFY warmupProgressChanged)
+    Q_PROPERTY(int warmupTotal READ warmupTotal NOTIFY warmupProgressChanged)
+    Q_PROPERTY(QString warmupStatusText READ warmupStatusText NOTIFY warmupProgressChanged)
+    Q_PROPERTY(bool maintenanceBusy READ maintenanceBusy NOTIFY maintenanceChanged)
+    Q_PROPERTY(QString maintenanceStatusText READ maintenanceStatusText NOTIFY maintenanceChanged)
 
 public:
     explicit FontSettingsController(QObject* parent = nullptr);
@@ -357,6 +378,61 @@ public:
     // synchronisation and the status.
     void uploadBackupToCloud(const QByteArray& archive, int collectionsCount, int tagsCount, int favoritesCount,
                              int notesCount, int styleOverridesCount);
+    // --- library maintenance (FontSettingsControllerMaintenance.cpp) ---
+    // Every action that touches database or cache files runs on one serial
+    // queue off the GUI thread, so no two of them overlap; its result comes
+    // back as a toast. Reset always takes a snapshot first and refuses
+    // without one.
+    QString dbPath() const;
+    QString dbFileSize() const;
+    int dbTotalFonts() const;
+    int dbTotalReports() const;
+    QString dbJournalMode() const;
+    QString dbHealthStatus() const;
+    QString databaseDirectory() const;
+    bool isCustomDatabaseLocation() const;
+    QString diskSpecimenCacheSize() const;
+    int diskSpecimenCount() const;
+    QString googleFontsCacheSize() const;
+    int googleFontsCacheCount() const;
+    bool maintenanceBusy() const;
+    QString maintenanceStatusText() const;
+    bool isWarmingUp() const;
+    int warmupCurrent() const;
+    int warmupTotal() const;
+    QString warmupStatusText() const;
+    // The preview warm-up's progress (connected to the warm-up worker, queued).
+    Q_INVOKABLE void onWarmupStarted(int total);
+    Q_INVOKABLE void onWarmupProgress(int current, int total);
+    Q_INVOKABLE void onWarmupFinished(int total);
+    // "%1 KB" up to 1,048,576 bytes (rounded down), else "%1 MB" with one decimal.
+    static QString formatSize(qint64 bytes);
+    // $XDG_DATA_HOME/Kernova/ViroRizoduz/Backups
+    static QString snapshotFolder();
+    // What maintenance reaches outside the controller; tests replace them.
+    struct MaintenanceSeams {
+        std::function<QString(const QString& title)> pickFolder;
+        std::function<QString(const QString& title, const QString& filter)> pickFile;
+        std::function<std::time_t()> now;
+        Kernova::FontDatabase* database = nullptr;  // null: the process-wide one
+        QString snapshotFolder;                     // empty: snapshotFolder()
+        QString googleCacheFolder;                  // empty: the data folder's GoogleFontsCache
+        bool useSpecimenDatabase = true;
+    };
+    void setMaintenanceSeams(MaintenanceSeams seams);
+    // Blocks until the maintenance queue is idle (shut-down and tests).
+    void waitForMaintenance();
+    Q_INVOKABLE void refreshDatabaseStats();
+    Q_INVOKABLE void checkpointWal();
+    Q_INVOKABLE void vacuumDatabase();
+    Q_INVOKABLE void resetDatabase();
+    Q_INVOKABLE void pickCustomDatabaseDirectory();
+    Q_INVOKABLE void resetDatabaseDirectoryToDefault();
+    Q_INVOKABLE void clearDiskSpecimenCache();
+    Q_INVOKABLE void createSnapshotBackup();
+    Q_INVOKABLE void restoreSnapshotBackup();
+    Q_INVOKABLE void clearMemoryCache();
+    Q_INVOKABLE void purgeTemporaryFonts();
 
     // Whether openUrl hands `url` to the system: https addresses only.
     static bool isOpenableAddress(const QString& url);
@@ -415,6 +491,12 @@ signals:
     void isInspectingDiffChanged();
     void relinkReminderDismissedChanged();
     void currentDiffDataChanged();
+    void dbStatsChanged();
+    void maintenanceChanged();
+    void isWarmingUpChanged();
+    void warmupProgressChanged();
+    // A snapshot replaced the live catalogue: the catalogue reloads its rows.
+    void libraryRestored();
 
 private:
     // Keeps an unusable settings store aside before anything reads it.
@@ -449,6 +531,14 @@ private:
     QString backupAccountEmail() const;
     void initCloudState();
     void setCloudStatus(const QString& status, const QString& badge, const QString& message);
+    // Library maintenance: state and queue live in the maintenance file.
+    struct Maintenance;
+    Maintenance& maintenance() const;
+    void reloadDbStats();
+    void runMaintenance(const QString& status, std::function<std::function<void()>(Maintenance&)> work);
+    void moveStorage(const QString& target, bool toDefault);
+    void connectWarmupWorker();
+    mutable std::shared_ptr<Maintenance> m_maintenance;
 
     StoreScreen m_storeScreen;
     std::unique_ptr<PreviewSizeRecord> m_previewRecord;

@@ -15,12 +15,15 @@ ModalScaffold {
     readonly property var tabLabels: ["General", "Library & Sources", "Font Activation", "Host Connectors",
                                       "Appearance", "Sync & Backup", "Storage & Engine", "About & Legal"]
     // The tabs whose views exist so far; the others say they are not available yet.
-    readonly property var tabComponents: ({ 1: libraryTab, 4: appearanceTab, 5: syncBackupTab })
+    readonly property var tabComponents: ({ 0: generalTab, 1: libraryTab, 2: policyTab, 4: appearanceTab, 5: syncBackupTab, 6: storageTab, 7: aboutTab })
     readonly property string appVersion: settingsCtrl.currentAppVersion ? settingsCtrl.currentAppVersion : "1.0.427"
     readonly property Item loadedTab: tabLoader.item as Item
     // Where the tabs' toasts and the specimen colour overrides live.
     readonly property var mainWindow: rootWindow
     signal updateDetailsRequested()
+    // The General tab's "Customize Shortcuts...": the main window opens its
+    // shortcuts view for editing.
+    signal shortcutsCustomizeRequested()
 
 
     function open(tabIndex) {
@@ -300,6 +303,22 @@ ModalScaffold {
     Component {
         id: syncBackupTab
         SettingsTabSyncBackup {}
+    }
+    Component {
+        id: generalTab
+        SettingsTabGeneral {}
+    }
+    Component {
+        id: policyTab
+        SettingsTabPolicy {}
+    }
+    Component {
+        id: aboutTab
+        SettingsTabAbout {}
+    }
+    Component {
+        id: storageTab
+        SettingsTabStorage {}
     }
     Component {
         id: unavailableTab

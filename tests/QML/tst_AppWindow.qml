@@ -125,6 +125,8 @@ Item {
         property string themeMode: "sepia"
         property string customThemeJson: ""
         property bool closeToTray: false
+        property bool windowsStartupHelper: false
+        property bool showSidebarGreeting: true
         property string missingFontNotificationMode: "all"
         property string currentAppVersion: ""
         property bool updateAvailable: false

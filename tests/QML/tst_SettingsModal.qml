@@ -79,15 +79,15 @@ Item {
 
         function test_tabs_data() {
             return [
-                { tag: "out of range", index: 9, tab: 0, text: "General settings are not available yet." },
-                { tag: "negative", index: -1, tab: 0, text: "General settings are not available yet." },
+                { tag: "out of range", index: 9, tab: 0, name: "tabGeneralRoot" },
+                { tag: "negative", index: -1, tab: 0, name: "tabGeneralRoot" },
                 { tag: "library", index: 1, tab: 1, name: "" },
-                { tag: "activation", index: 2, tab: 2, text: "Font Activation settings are not available yet." },
+                { tag: "activation", index: 2, tab: 2, name: "tabPolicyRoot" },
                 { tag: "connectors", index: 3, tab: 3, text: "Host Connectors settings are not available yet." },
                 { tag: "appearance", index: 4, tab: 4, name: "tabAppearanceRoot" },
                 { tag: "sync", index: 5, tab: 5, name: "tabSyncBackupRoot" },
-                { tag: "storage", index: 6, tab: 6, text: "Storage & Engine settings are not available yet." },
-                { tag: "about", index: 7, tab: 7, text: "About & Legal settings are not available yet." }
+                { tag: "storage", index: 6, tab: 6, name: "tabStorageRoot" },
+                { tag: "about", index: 7, tab: 7, name: "tabAboutRoot" }
             ]
         }
         function test_tabs(data) {

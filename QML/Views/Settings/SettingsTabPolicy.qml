@@ -1,0 +1,46 @@
+import QtQuick
+import "../.."
+
+// The "Font Activation" tab: what happens to activated fonts when the
+// program starts and closes, and whether fonts missing from an open document
+// are activated on their own.
+Column {
+    id: tabPolicyRoot
+    objectName: "tabPolicyRoot"
+    property var modalRoot: null
+
+    width: parent ? parent.width : 900
+    spacing: 16
+
+    Text {
+        textFormat: Text.PlainText
+        text: "Font Activation Policies"
+        font.family: Theme.fontUi
+        font.pixelSize: 15
+        font.weight: Font.Bold
+        color: Theme.textPrimary
+    }
+
+    SettingsCard {
+        SettingsSwitchRow {
+            objectName: "persistentRestoreRow"
+            label: "Restore Active Fonts on Startup"
+            checked: settingsCtrl.persistentRestore
+            onToggled: function(on) { settingsCtrl.setPersistentRestore(on) }
+        }
+        Rectangle { width: parent.width; height: 1; color: Theme.borderColor }
+        SettingsSwitchRow {
+            objectName: "keepInstalledRow"
+            label: "Keep Installed Fonts when Closed"
+            checked: !settingsCtrl.deactivateOnExit
+            onToggled: function(on) { settingsCtrl.setDeactivateOnExit(!on) }
+        }
+        Rectangle { width: parent.width; height: 1; color: Theme.borderColor }
+        SettingsSwitchRow {
+            objectName: "autoActivateDocRow"
+            label: "Auto-Activate Missing Document Fonts"
+            checked: settingsCtrl.autoActivateDocFonts
+            onToggled: function(on) { settingsCtrl.setAutoActivateDocFonts(on) }
+        }
+    }
+}

@@ -1,0 +1,547 @@
+// FontSettingsController: library maintenance. Statistics of the database and
+// caches, and the actions that compact, reset, move, snapshot and restore the
+// library or clear its caches. Every action that touches database or cache
+// files runs on one serial queue off the GUI thread, so a snapshot, restore,
+// vacuum, reset and move never overlap; each reports back with a toast.
+#include "settings/FontSettingsController.h"
+
+#include "db/DatabaseSnapshots.h"
+#include "db/FontDatabase.h"
+#include "platform/DataPaths.h"
+#include "platform/Logger.h"
+#include "render/FontColorImageProvider.h"
+#include "render/SpecimenDatabase.h"
+#include "render/SpecimenWarmupWorker.h"
+#include "activation/FontActivator.h"
+#include "settings/GoogleCacheFiles.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTimer>
+#include <QStandardPaths>
+#include <QThreadPool>
+
+#include <malloc.h>
+
+using Kernova::DatabaseSnapshots;
+using Kernova::FontDatabase;
+
+namespace {
+
+// One statistics refresh at a time in the whole process; requests meanwhile
+// are dropped.
+std::atomic<bool> s_statsRefreshing{false};
+
+struct DbStatsValues {
+    QString dbPath;
+    QString dbFileSize = QStringLiteral("0 KB");
+    int dbTotalFonts = 0;
+    int dbTotalReports = 0;
+    QString dbJournalMode;
+    QString dbHealthStatus;
+    QString databaseDirectory;
+    bool isCustomDatabaseLocation = false;
+    QString diskSpecimenCacheSize = QStringLiteral("0 KB");
+    int diskSpecimenCount = 0;
+    QString googleFontsCacheSize = QStringLiteral("0 KB");
+    int googleFontsCacheCount = 0;
+};
+
+int clampCount(std::int64_t n)
+{
+    if (n < 0)
+        return 0;
+    return n > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(n);
+}
+
+QString folderDialog(const QString& title)
+{
+    return QFileDialog::getExistingDirectory(nullptr, title, QString(),
+                                             QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+}
+
+QString fileDialog(const QString& title, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(nullptr, title, QString(), filter);
+}
+
+}  // namespace
+
+struct FontSettingsController::Maintenance {
+    Maintenance()
+    {
+        queue.setMaxThreadCount(1);
+        queue.setExpiryTimeout(-1);
+        seams.pickFolder = folderDialog;
+        seams.pickFile = fileDialog;
+        seams.now = [] { return std::time(nullptr); };
+    }
+    ~Maintenance()
+    {
+        queue.waitForDone();
+        // A refresh whose result can no longer arrive gives up the flag.
+        if (refreshing)
+            s_statsRefreshing = false;
+    }
+
+    FontDatabase& database() const { return seams.database ? *seams.database : FontDatabase::getInstance(); }
+    std::string snapshotFolder() const
+    {
+        return (seams.snapshotFolder.isEmpty() ? FontSettingsController::snapshotFolder() : seams.snapshotFolder)
+            .toStdString();
+    }
+    std::string googleCacheFolder() const
+    {
+        if (!seams.googleCacheFolder.isEmpty())
+            return seams.googleCacheFolder.toStdString();
+        return database().dataDirectory() + "/GoogleFontsCache";
+    }
+
+    QThreadPool queue;  // the serial maintenance queue
+    MaintenanceSeams seams;
+    int pending = 0;     // GUI thread: actions queued or running
+    bool refreshing = false;  // GUI thread: this controller holds the refresh flag
+    QString status;      // GUI thread
+    DbStatsValues stats; // GUI thread
+    bool warming = false;  // GUI thread: the preview warm-up
+    int warmCurrent = 0;
+    int warmTotal = 0;
+    QString warmText;
+};
+
+FontSettingsController::Maintenance& FontSettingsController::maintenance() const
+{
+    if (!m_maintenance)
+        m_maintenance = std::make_shared<Maintenance>();
+    return *m_maintenance;
+}
+
+void FontSettingsController::setMaintenanceSeams(MaintenanceSeams seams)
+{
+    Maintenance& m = maintenance();
+    if (!seams.pickFolder)
+        seams.pickFolder = folderDialog;
+    if (!seams.pickFile)
+        seams.pickFile = fileDialog;
+    if (!seams.now)
+        seams.now = [] { return std::time(nullptr); };
+    m.seams = std::move(seams);
+}
+
+void FontSettingsController::waitForMaintenance()
+{
+    maintenance().queue.waitForDone();
+}
+
+QString FontSettingsController::dbPath() const { return maintenance().stats.dbPath; }
+QString FontSettingsController::dbFileSize() const { return maintenance().stats.dbFileSize; }
+int FontSettingsController::dbTotalFonts() const { return maintenance().stats.dbTotalFonts; }
+int FontSettingsController::dbTotalReports() const { return maintenance().stats.dbTotalReports; }
+QString FontSettingsController::dbJournalMode() const { return maintenance().stats.dbJournalMode; }
+QString FontSettingsController::dbHealthStatus() const { return maintenance().stats.dbHealthStatus; }
+QString FontSettingsController::databaseDirectory() const { return maintenance().stats.databaseDirectory; }
+bool FontSettingsController::isCustomDatabaseLocation() const { return maintenance().stats.isCustomDatabaseLocation; }
+QString FontSettingsController::diskSpecimenCacheSize() const { return maintenance().stats.diskSpecimenCacheSize; }
+int FontSettingsController::diskSpecimenCount() const { return maintenance().stats.diskSpecimenCount; }
+QString FontSettingsController::googleFontsCacheSize() const { return maintenance().stats.googleFontsCacheSize; }
+int FontSettingsController::googleFontsCacheCount() const { return maintenance().stats.googleFontsCacheCount; }
+bool FontSettingsController::maintenanceBusy() const { return maintenance().pending > 0; }
+QString FontSettingsController::maintenanceStatusText() const { return maintenance().status; }
+
+QString FontSettingsController::formatSize(qint64 bytes)
+{
+    if (bytes < 0)
+        bytes = 0;
+    if (bytes <= 1048576)
+        return QStringLiteral("%1 KB").arg(bytes / 1024);
+    return QStringLiteral("%1 MB").arg(static_cast<double>(bytes) / 1048576.0, 0, 'f', 1);
+}
+
+QString FontSettingsController::snapshotFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Kernova/ViroRizoduz/Backups");
+}
+
+// --- the queue --------------------------------------------------------------
+
+void FontSettingsController::runMaintenance(const QString& status,
+                                            std::function<std::function<void()>(Maintenance&)> work)
+{
+    Maintenance& m = maintenance();
+    ++m.pending;
+    m.status = status;
+    emit maintenanceChanged();
+    // The queue is drained before the controller's members go, so the task
+    // may post to the controller for as long as it runs; a result that
+    // arrives after the controller is gone is dropped with its events.
+    m.queue.start([this, mp = &m, status, work = std::move(work)] {
+        std::function<void()> done;
+        try {
+            done = work(*mp);
+        } catch (const std::exception& e) {
+            const QString why = QString::fromUtf8(e.what());
+            logError("Maintenance step failed: " + status.toStdString() + ": " + e.what());
+            done = [this, status, why] { triggerToast(status + QStringLiteral(" failed: ") + why); };
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, done = std::move(done)] {
+                Maintenance& m = maintenance();
+                if (done)
+                    done();
+                if (--m.pending == 0)
+                    m.status.clear();
+                emit maintenanceChanged();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+// --- statistics --------------------------------------------------------------
+
+void FontSettingsController::reloadDbStats()
+{
+    if (s_statsRefreshing.exchange(true))
+        return;
+    Maintenance& m = maintenance();
+    m.refreshing = true;
+    m.queue.start([this, mp = &m] {
+        DbStatsValues v;
+        FontDatabase& db = mp->database();
+        const Kernova::DatabaseStats s = db.getStorageStats(false);
+        v.dbPath = QString::fromStdString(s.dbPath);
+        v.dbFileSize = formatSize(s.sizeBytes);
+        v.dbTotalFonts = clampCount(s.totalFonts);
+        v.dbTotalReports = clampCount(s.totalReports);
+        v.dbJournalMode = s.journalMode.empty() ? QStringLiteral("WAL") : QString::fromStdString(s.journalMode);
+        v.dbHealthStatus = s.healthy ? QStringLiteral("Healthy (Integrity Passed)") : QStringLiteral("Degraded");
+        v.databaseDirectory = QString::fromStdString(db.dataDirectory());
+        v.isCustomDatabaseLocation = mp->seams.database ? false : FontDatabase::isCustomDataDirectory();
+        if (mp->seams.useSpecimenDatabase) {
+            auto& specimens = SpecimenDatabase::instance();
+            v.diskSpecimenCacheSize = formatSize(specimens.totalBytes());
+            v.diskSpecimenCount = clampCount(specimens.count());
+        }
+        const auto google = Kernova::Settings::measureCacheFolder(mp->googleCacheFolder());
+        v.googleFontsCacheSize = formatSize(google.bytes);
+        v.googleFontsCacheCount = clampCount(google.files);
+        QMetaObject::invokeMethod(
+            this,
+            [this, v] {
+                s_statsRefreshing = false;
+                maintenance().refreshing = false;
+                maintenance().stats = v;
+                emit dbStatsChanged();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void FontSettingsController::refreshDatabaseStats()
+{
+    reloadDbStats();
+    triggerToast(QStringLiteral("Database statistics refreshed successfully"));
+}
+
+// --- actions -------------------------------------------------------------------
+
+void FontSettingsController::checkpointWal()
+{
+    runMaintenance(QStringLiteral("Synchronizing library index..."), [this](Maintenance& m) {
+        m.database().checkpointWal(true);
+        if (m.seams.useSpecimenDatabase)
+            SpecimenDatabase::instance().checkpoint(true);
+        return std::function<void()>([this] {
+            reloadDbStats();
+            triggerToast(QStringLiteral("Library index synchronized."));
+        });
+    });
+}
+
+void FontSettingsController::vacuumDatabase()
+{
+    triggerToast(QStringLiteral("Optimizing library storage..."));
+    runMaintenance(QStringLiteral("Optimizing library storage..."), [this](Maintenance& m) {
+        std::string error;
+        const bool ok = m.database().vacuumDatabase(error);
+        return std::function<void()>([this, ok, error] {
+            reloadDbStats();
+            triggerToast(ok ? QStringLiteral("Library storage optimized successfully.")
+                            : QStringLiteral("Storage optimization failed: ") + QString::fromStdString(error));
+        });
+    });
+}
+
+// The view asks first and names what is lost; here the library is only reset
+// once a snapshot of it has been written.
+void FontSettingsController::resetDatabase()
+{
+    runMaintenance(QStringLiteral("Resetting library..."), [this](Maintenance& m) {
+        DatabaseSnapshots snapshots(m.database(), m.snapshotFolder());
+        std::filesystem::path written;
+        std::string error;
+        if (!snapshots.create(m.seams.now(), written, error)) {
+            logError("Reset refused: no snapshot could be taken: " + error);
+            return std::function<void()>([this, error] {
+                triggerToast(QStringLiteral("Reset failed: no snapshot of the library could be taken first (") +
+                             QString::fromStdString(error) + QStringLiteral(")"));
+            });
+        }
+        const bool ok = m.database().resetDatabase(error);
+        const QString name = QString::fromStdString(written.filename().string());
+        return std::function<void()>([this, ok, error, name] {
+            if (!ok) {
+                triggerToast(QStringLiteral("Reset failed: ") + QString::fromStdString(error));
+                return;
+            }
+            reloadDbStats();
+            reloadFolders();
+            emit databaseReset();
+            triggerToast(QStringLiteral("Database reset to factory defaults (snapshot kept: %1)").arg(name));
+        });
+    });
+}
+
+namespace {
+
+const char* const kMovedFiles[] = {"font_cache.db", "font_cache.db-wal", "specimens.db", "specimens.db-wal",
+                                   "visual_fingerprints.db", "visual_fingerprints.db-wal"};
+
+// Bytes of the moved files in `folder`: under their own names, or under the
+// temporary names the move copies them to first.
+qint64 movedBytes(const QString& folder, bool withCopies)
+{
+    qint64 total = 0;
+    for (const char* name : kMovedFiles) {
+        const QString path = folder + QLatin1Char('/') + QLatin1String(name);
+        total += QFileInfo(path).size();
+        if (withCopies)
+            total += QFileInfo(path + QStringLiteral(".kernova-move")).size();
+    }
+    return total;
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QLocale(QLocale::English).toString((bytes + 524288) / 1048576);
+}
+
+}  // namespace
+
+void FontSettingsController::moveStorage(const QString& target, bool toDefault)
+{
+    const QString label = toDefault ? QStringLiteral("Moving library to the default folder...")
+                                    : QStringLiteral("Moving library to %1...").arg(target);
+    // Progress: the bytes copied to the target so far, read from the file
+    // sizes there while the move runs.
+    const qint64 total = movedBytes(QString::fromStdString(FontDatabase::getDataDirectory()), false);
+    auto* progress = new QTimer(this);
+    progress->setInterval(200);
+    connect(progress, &QTimer::timeout, this, [this, target, total] {
+        Maintenance& m = maintenance();
+        const qint64 copied = std::min(movedBytes(target, true), total);
+        m.status = QStringLiteral("Moving library: %1 of %2 MB").arg(megabytes(copied), megabytes(total));
+        emit maintenanceChanged();
+    });
+    progress->start();
+    runMaintenance(label, [this, target, toDefault, progress](Maintenance& m) {
+        std::string error;
+        const std::string folder = target.toStdString();
+        bool ok = FontDatabase::migrateStorageLocation(folder, error);
+        // The move only counts when the program now reads the new folder:
+        // a location file that could not be written leaves it on the old one.
+        std::error_code ec;
+        if (ok && !std::filesystem::equivalent(FontDatabase::getDataDirectory(), folder, ec)) {
+            ok = false;
+            error = "the new location could not be recorded; the library stays where it was.";
+            logError("Storage move: " + error);
+        }
+        if (ok && m.seams.useSpecimenDatabase) {
+            auto& specimens = SpecimenDatabase::instance();
+            specimens.shutdown();
+            specimens.initialize();
+        }
+        return std::function<void()>([this, ok, error, target, toDefault, progress] {
+            progress->stop();
+            progress->deleteLater();
+            if (ok) {
+                reloadDbStats();
+                reloadFolders();
+                triggerToast(toDefault ? QStringLiteral("Database storage reset to default data folder")
+                                       : QStringLiteral("Database storage moved to: ") + target);
+            } else {
+                triggerToast((toDefault ? QStringLiteral("Failed to reset database directory: ")
+                                        : QStringLiteral("Could not move database: ")) +
+                             QString::fromStdString(error));
+            }
+        });
+    });
+}
+
+void FontSettingsController::pickCustomDatabaseDirectory()
+{
+    const QString folder = maintenance().seams.pickFolder(QStringLiteral("Select Custom Database Storage Folder"));
+    if (folder.isEmpty())
+        return;
+    moveStorage(QDir::cleanPath(folder), false);
+}
+
+void FontSettingsController::resetDatabaseDirectoryToDefault()
+{
+    moveStorage(QString::fromStdString(FontDatabase::getDefaultDataDirectory()), true);
+}
+
+void FontSettingsController::clearDiskSpecimenCache()
+{
+    if (m_imageProvider)
+        m_imageProvider->clearAllCaches();
+    triggerToast(QStringLiteral("Clearing preview cache..."));
+    runMaintenance(QStringLiteral("Clearing preview cache..."), [this](Maintenance& m) {
+        if (m.seams.useSpecimenDatabase)
+            SpecimenDatabase::instance().clearCache();
+        return std::function<void()>([this] {
+            reloadDbStats();
+            triggerToast(QStringLiteral("Preview cache cleared successfully."));
+        });
+    });
+}
+
+void FontSettingsController::clearGoogleFontsCache()
+{
+    triggerToast(QStringLiteral("Clearing cloud fonts cache..."));
+    runMaintenance(QStringLiteral("Clearing cloud fonts cache..."), [this](Maintenance& m) {
+        const std::int64_t removed = Kernova::Settings::clearCacheFolder(m.googleCacheFolder());
+        return std::function<void()>([this, removed] {
+            reloadDbStats();
+            triggerToast(QStringLiteral("Cleared cloud fonts cache: %1 files removed.").arg(removed));
+        });
+    });
+}
+
+// --- snapshots -------------------------------------------------------------------
+
+void FontSettingsController::createSnapshotBackup()
+{
+    triggerToast(QStringLiteral("Creating library backup..."));
+    runMaintenance(QStringLiteral("Creating library backup..."), [this](Maintenance& m) {
+        DatabaseSnapshots snapshots(m.database(), m.snapshotFolder());
+        std::filesystem::path written;
+        std::string error;
+        const bool ok = snapshots.create(m.seams.now(), written, error);
+        const QString name = QString::fromStdString(written.filename().string());
+        return std::function<void()>([this, ok, error, name] {
+            reloadDbStats();
+            triggerToast(ok ? QStringLiteral("Library backup created: ") + name
+                            : QStringLiteral("Backup creation failed: ") + QString::fromStdString(error));
+        });
+    });
+}
+
+void FontSettingsController::restoreSnapshotBackup()
+{
+    const QString chosen = maintenance().seams.pickFile(
+        QStringLiteral("Select Database Snapshot to Restore"),
+        QStringLiteral("Kernova Database (*.db);;All Files (*)"));
+    if (chosen.isEmpty())
+        return;
+    triggerToast(QStringLiteral("Restoring library from backup..."));
+    runMaintenance(QStringLiteral("Restoring library from backup..."), [this, chosen](Maintenance& m) {
+        DatabaseSnapshots snapshots(m.database(), m.snapshotFolder());
+        std::filesystem::path safety;
+        std::string error;
+        const bool ok = snapshots.restore(chosen.toStdString(), m.seams.now(), safety, error);
+        return std::function<void()>([this, ok, error] {
+            reloadDbStats();
+            reloadFolders();
+            if (ok) {
+                emit libraryRestored();
+                triggerToast(QStringLiteral("Library restored successfully!"));
+            } else {
+                triggerToast(QStringLiteral("Restore failed: ") + QString::fromStdString(error));
+            }
+        });
+    });
+}
+
+// --- preview warm-up ---------------------------------------------------------------
+
+bool FontSettingsController::isWarmingUp() const { return maintenance().warming; }
+int FontSettingsController::warmupCurrent() const { return maintenance().warmCurrent; }
+int FontSettingsController::warmupTotal() const { return maintenance().warmTotal; }
+QString FontSettingsController::warmupStatusText() const { return maintenance().warmText; }
+
+void FontSettingsController::connectWarmupWorker()
+{
+    if (!m_warmupWorker)
+        return;
+    connect(m_warmupWorker, &Kernova::SpecimenWarmupWorker::warmupStarted, this,
+            &FontSettingsController::onWarmupStarted, Qt::QueuedConnection);
+    connect(m_warmupWorker, &Kernova::SpecimenWarmupWorker::warmupProgress, this,
+            &FontSettingsController::onWarmupProgress, Qt::QueuedConnection);
+    connect(m_warmupWorker, &Kernova::SpecimenWarmupWorker::warmupFinished, this,
+            &FontSettingsController::onWarmupFinished, Qt::QueuedConnection);
+}
+
+void FontSettingsController::onWarmupStarted(int total)
+{
+    Maintenance& m = maintenance();
+    m.warming = true;
+    m.warmCurrent = 0;
+    m.warmTotal = total;
+    m.warmText = QStringLiteral("Caching previews: 0 / %1...").arg(total);
+    emit isWarmingUpChanged();
+    emit warmupProgressChanged();
+}
+
+void FontSettingsController::onWarmupProgress(int current, int total)
+{
+    Maintenance& m = maintenance();
+    const bool changed = !m.warming;
+    m.warming = true;
+    m.warmCurrent = current;
+    m.warmTotal = total;
+    const qint64 percent = total > 0 ? static_cast<qint64>(current) * 100 / total : 0;
+    m.warmText = QStringLiteral("Caching previews: %1 / %2 (%3%)").arg(current).arg(total).arg(percent);
+    if (changed)
+        emit isWarmingUpChanged();
+    emit warmupProgressChanged();
+}
+
+void FontSettingsController::onWarmupFinished(int total)
+{
+    Maintenance& m = maintenance();
+    m.warming = false;
+    m.warmCurrent = total;
+    m.warmTotal = total;
+    m.warmText = QStringLiteral("Pre-warmed %1 previews.").arg(total);
+    emit isWarmingUpChanged();
+    emit warmupProgressChanged();
+    reloadDbStats();
+}
+
+// --- memory and temporary fonts ------------------------------------------------------
+
+void FontSettingsController::clearMemoryCache()
+{
+    if (m_imageProvider)
+        m_imageProvider->clearAllCaches();
+    // Hands freed heap pages back to the system.
+    malloc_trim(0);
+    triggerToast(QStringLiteral("Cleared in-memory specimen raster cache and temporary buffers"));
+}
+
+void FontSettingsController::purgeTemporaryFonts()
+{
+    runMaintenance(QStringLiteral("Removing temporary session fonts..."), [this](Maintenance&) {
+        int removed = 0;
+        const bool ok = FontActivator::getInstance().cleanupTemporarySessionFonts(removed);
+        if (!ok)
+            logWarn("Some temporary session fonts could not be removed.");
+        return std::function<void()>([this, removed] {
+            triggerToast(QStringLiteral("Cleaned up %1 temporary session font(s)").arg(removed));
+        });
+    });
+}
