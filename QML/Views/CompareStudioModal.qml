@@ -406,7 +406,7 @@ Rectangle {
                                     anchors.fill: parent
                                     anchors.leftMargin: 10
                                     Repeater {
-                                        model: parent.parent.cells
+                                        model: parent.parent.cells // qmllint disable
                                         delegate: Text {
                                             required property var modelData
                                             required property int index

@@ -13,6 +13,13 @@ Item {
 
     Program.FontMatcherController { id: matcherCtrl }
 
+    // The catalogue's download signals the result cards' previews listen to.
+    QtObject {
+        id: catalogModel
+        signal downloadFinished(string familyName, bool success)
+        signal fontDownloadFailed(int row, string familyName)
+    }
+
     // Stands in for the wizard window: records the toasts.
     QtObject {
         id: toastSink

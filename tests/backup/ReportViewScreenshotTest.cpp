@@ -1,6 +1,7 @@
 // The restore report view over the real settings controller after a real
 // restore, in both themes: no QML warning, the numbers of the restore on
 // screen, and a screenshot of each theme for people to look at.
+#include "app/Theme.h"
 #include "tests/backup/BackupTestSupport.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/TestEnvironment.h"
@@ -59,6 +60,8 @@ TEST_F(ReportView, ShowsARealRestoreInBothThemes)
             warnings << e.toString();
     });
     engine.rootContext()->setContextProperty(QStringLiteral("settingsCtrl"), controller.get());
+    Theme theme;  // the program's palette, as the shell gives every engine
+    engine.rootContext()->setContextProperty(QStringLiteral("Theme"), &theme);
     const QString qml = QStringLiteral(KERNOVA_SOURCE_DIR "/QML");
     QQmlComponent component(&engine);
     component.setData(QByteArray("import QtQuick\nimport \"file://") + qml.toUtf8() + "\"\nimport \"file://" +

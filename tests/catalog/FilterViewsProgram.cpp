@@ -138,8 +138,10 @@ TEST(FilterViewsProgram, SearchNarrowsTheGridAndTheMakerViewsOpen)
 
     // The foundry and designer index over the same fonts.
     ASSERT_TRUE(send({"key:Escape", "key:Control_L+Shift_L+f"}));
-    const QImage studio = grabChanged(searched, shots / "filter-studio.png", 0.2);
-    EXPECT_GT(difference(searched, studio), 0.2) << "the index covers the window";
+    // Both views are mostly white inside a window on a black screen, so a
+    // tenth of the screen changing already means the index replaced the grid.
+    const QImage studio = grabChanged(searched, shots / "filter-studio.png", 0.1);
+    EXPECT_GT(difference(searched, studio), 0.1) << "the index covers the window";
 
     // "Filter in Main Catalog" opens the drawer on the chosen maker.
     const QPoint button = rightmostAccent(studio);

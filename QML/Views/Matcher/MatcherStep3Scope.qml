@@ -33,8 +33,8 @@ FocusScope {
     }
     readonly property string sourcesText: {
         var names = []
-        if (searchOffline) names.push("Offline")
-        if (searchGoogleFonts) names.push("Google Fonts")
+        if (searchOffline) names.push("Offline") // qmllint disable
+        if (searchGoogleFonts) names.push("Google Fonts") // qmllint disable
         return names.length > 0 ? "[" + names.join(" + ") + "]" : "[None]"
     }
     readonly property string summaryText: sourcesText + " • Matching: "

@@ -40,7 +40,7 @@ Column {
             objectName: "autoActivateDocRow"
             label: "Auto-Activate Missing Document Fonts"
             checked: settingsCtrl.autoActivateDocFonts
-            onToggled: function(on) { settingsCtrl.setAutoActivateDocFonts(on) }
+            onToggled: function(on) { settingsCtrl.autoActivateDocFonts = on }
         }
     }
 }

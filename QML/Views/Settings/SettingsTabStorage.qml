@@ -333,6 +333,7 @@ Column {
         color: Theme.textMuted
     }
     component Tile: Rectangle {
+        id: tile
         property string caption: ""
         property string value: ""
         property string note: ""
@@ -345,9 +346,9 @@ Column {
             x: 10
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
-            Text { textFormat: Text.PlainText; text: parent.parent.caption; font.family: Theme.fontUi; font.pixelSize: 10; font.weight: Font.Bold; color: Theme.textMuted }
-            Text { objectName: "tileValue"; textFormat: Text.PlainText; text: parent.parent.value; font.family: Theme.fontUi; font.pixelSize: 17; font.weight: Font.Bold; color: parent.parent.accent ? Theme.colorAccent : Theme.textPrimary }
-            Text { textFormat: Text.PlainText; text: parent.parent.note; font.family: Theme.fontUi; font.pixelSize: 10; color: Theme.textMuted }
+            Text { textFormat: Text.PlainText; text: tile.caption; font.family: Theme.fontUi; font.pixelSize: 10; font.weight: Font.Bold; color: Theme.textMuted }
+            Text { objectName: "tileValue"; textFormat: Text.PlainText; text: tile.value; font.family: Theme.fontUi; font.pixelSize: 17; font.weight: Font.Bold; color: tile.accent ? Theme.colorAccent : Theme.textPrimary }
+            Text { textFormat: Text.PlainText; text: tile.note; font.family: Theme.fontUi; font.pixelSize: 10; color: Theme.textMuted }
         }
     }
 }
