@@ -495,9 +495,9 @@ public:
     QString startupStatusText() const { return m_startupStatusText; }
     bool isStartupComplete() const { return m_isStartupComplete; }
     QString aiClassificationStatusText() const { return m_aiClassificationStatusText; }
-    bool isAiModelLoaded() const { return false; }
-    int unclassifiedCount() const { return 0; }
-    bool isSmartHybridActive() const { return false; }
+    bool isAiModelLoaded() const;
+    int unclassifiedCount() const;
+    bool isSmartHybridActive() const;
     bool isDownloadingFont() const { return m_isDownloadingFont; }
     QString downloadStatusText() const { return m_downloadStatusText; }
     double downloadProgress() const { return m_downloadProgress; }

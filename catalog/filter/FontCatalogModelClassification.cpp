@@ -2,6 +2,7 @@
 // and reclassifying one font file by hand.
 #include "catalog/FontCatalogModel.h"
 
+#include "analysis/BackgroundJobQueue.h"
 #include "analysis/FontClassificationWorker.h"
 #include "catalog/filter/ClassificationBatch.h"
 #include "catalog/filter/RowBuilder.h"
@@ -16,8 +17,34 @@ void FontCatalogModel::setClassificationWorker(Kernova::FontClassificationWorker
     classificationWorker = worker;
     if (!worker)
         return;
+    connect(worker, &Kernova::FontClassificationWorker::classificationBatchReady, this,
+            &FontCatalogModel::applyClassificationBatch, Qt::QueuedConnection);
+    connect(worker, &Kernova::FontClassificationWorker::classificationStarted, this,
+            &FontCatalogModel::onClassificationStarted, Qt::QueuedConnection);
+    connect(worker, &Kernova::FontClassificationWorker::classificationProgress, this,
+            &FontCatalogModel::onClassificationProgress, Qt::QueuedConnection);
     connect(worker, &Kernova::FontClassificationWorker::classificationFinished, this,
             &FontCatalogModel::onClassificationFinished, Qt::QueuedConnection);
+    Kernova::BackgroundJobQueue* queue = Kernova::BackgroundJobQueue::instance();
+    connect(queue, &Kernova::BackgroundJobQueue::unclassifiedCountChanged, this,
+            &FontCatalogModel::unclassifiedCountChanged);
+    connect(queue, &Kernova::BackgroundJobQueue::smartHybridStateChanged, this,
+            &FontCatalogModel::smartHybridActiveChanged);
+}
+
+bool FontCatalogModel::isAiModelLoaded() const
+{
+    return classificationWorker && classificationWorker->isModelLoaded();
+}
+
+int FontCatalogModel::unclassifiedCount() const
+{
+    return Kernova::BackgroundJobQueue::instance()->unclassifiedCount();
+}
+
+bool FontCatalogModel::isSmartHybridActive() const
+{
+    return Kernova::BackgroundJobQueue::instance()->isSmartHybridActive();
 }
 
 void FontCatalogModel::onClassificationStarted(int totalUnclassified)
@@ -49,25 +76,19 @@ void FontCatalogModel::onClassificationFinished(int totalProcessed)
 
 void FontCatalogModel::runAiClassification(bool forceAll)
 {
-    // The classifier network is not part of this build: say so instead of
-    // pretending a run started.
-    logInfo(std::string("FontCatalogModel: a classification run was asked for (")
-            + (forceAll ? "all fonts" : "unclassified fonts") + "), but no classifier is available.");
-    m_isAiClassifying = false;
-    m_aiClassificationStatusText = QStringLiteral("Visual AI: No classifier is available in this build.");
-    emit aiClassificationChanged();
+    Kernova::BackgroundJobQueue::instance()->runAiClassification(forceAll);
 }
 
 void FontCatalogModel::stopAiClassification()
 {
+    // Asks the pass to end after its current font; the GUI thread never waits.
     if (classificationWorker)
-        classificationWorker->requestInterruption();
+        classificationWorker->requestStop();
 }
 
 void FontCatalogModel::refreshUnclassifiedCount()
 {
-    // Without a classifier there is no count to refresh; the views read 0.
-    emit unclassifiedCountChanged();
+    Kernova::BackgroundJobQueue::instance()->refreshUnclassifiedCount();
 }
 
 void FontCatalogModel::setManualClassification(const QString& filePath, int newCategory)

@@ -2,6 +2,8 @@
 // progress), removing one, the library and system rescans, the folder tree
 // of the sidebar and the folder view.
 #include "catalog/FontCatalogModel.h"
+
+#include "analysis/BackgroundJobQueue.h"
 #include "catalog/model/PostToModel.h"
 
 #include "catalog/folders/FolderPaths.h"
@@ -179,6 +181,7 @@ void FontCatalogModel::finishFolderAddition(int fontCount, const QString& cleanP
     m_ingestionStatusText = QStringLiteral("Found %1 fonts. Warming preview cache...").arg(fontCount);
     emit ingestionChanged();
     emit unclassifiedCountChanged();
+    Kernova::BackgroundJobQueue::instance()->onSyncedFoldersChanged();
 }
 
 // --- Removing a folder
@@ -282,6 +285,8 @@ void FontCatalogModel::rescanLibrary()
         emit folderSyncToast(QStringLiteral("A library scan is already running"), QStringLiteral("info"), QString());
         return;
     }
+    // Background analysis waits until the scanned catalogue is loaded again.
+    Kernova::BackgroundJobQueue::instance()->pauseForExternalTask();
     setIsLoading(true);
     emit folderSyncToast(QStringLiteral("Rescanning the library..."), QStringLiteral("info"), QString());
     const QPointer<FontCatalogModel> self(this);
@@ -316,6 +321,8 @@ void FontCatalogModel::scanSystemFonts()
         emit folderSyncToast(QStringLiteral("A library scan is already running"), QStringLiteral("info"), QString());
         return;
     }
+    // Background analysis waits until the scanned catalogue is loaded again.
+    Kernova::BackgroundJobQueue::instance()->pauseForExternalTask();
     setIsLoading(true);
     emit folderSyncToast(QStringLiteral("Scanning system fonts..."), QStringLiteral("info"), QString());
     const QPointer<FontCatalogModel> self(this);
@@ -347,6 +354,7 @@ void FontCatalogModel::finishLibraryScan(bool systemOnly, int fontCount)
                                     : QStringLiteral("Library rescanned: %1 fonts found").arg(fontCount);
     logInfo(done.toStdString());
     loadFromDatabase();
+    Kernova::BackgroundJobQueue::instance()->resumeAfterExternalTask();
     if (!systemOnly)
         updateCategoryCounts(false);
     emit folderSyncToast(done, QStringLiteral("check"), kFolderColour);

@@ -2,6 +2,8 @@
 // (removed files leave the rows at once, new and changed files are merged
 // in) and the low-priority pass that drops catalogued files confirmed gone.
 #include "catalog/FontCatalogModel.h"
+
+#include "analysis/BackgroundJobQueue.h"
 #include "catalog/model/PostToModel.h"
 
 #include "catalog/filter/RowBuilder.h"
@@ -403,6 +405,8 @@ void FontCatalogModel::afterIncrementalChange(qsizetype added, qsizetype removed
     if (added > 0)
         emit unclassifiedCountChanged();
     notifyWatchedFoldersChanged();
+    // New or changed files wait for classification and fingerprints.
+    Kernova::BackgroundJobQueue::instance()->onSyncedFoldersChanged();
 
     QString message;
     QString icon;

@@ -286,9 +286,7 @@ TEST_F(FilterModel, ClassificationRunStates)
 {
     make();
     QSignalSpy changed(model.get(), &FontCatalogModel::aiClassificationChanged);
-    model->runAiClassification(false);
-    EXPECT_FALSE(model->isAiClassifying());
-    EXPECT_TRUE(model->aiClassificationStatusText().contains(QLatin1String("No classifier")));
+    EXPECT_FALSE(model->isAiModelLoaded());  // no worker attached
     model->onClassificationStarted(3);
     EXPECT_EQ(model->aiClassificationStatusText(), QStringLiteral("Visual AI: Analyzing 0 / 3 fonts..."));
     model->onClassificationProgress(2, 3);
@@ -297,7 +295,7 @@ TEST_F(FilterModel, ClassificationRunStates)
     EXPECT_FALSE(model->isAiClassifying());
     EXPECT_EQ(model->aiClassificationCurrent(), 2);
     EXPECT_EQ(model->aiClassificationStatusText(), QStringLiteral("Visual AI: Complete (3 fonts analyzed)."));
-    EXPECT_EQ(changed.count(), 4);
+    EXPECT_EQ(changed.count(), 3);
     model->stopAiClassification();  // no worker: nothing to stop
 }
 
