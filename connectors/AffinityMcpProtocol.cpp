@@ -212,21 +212,21 @@ std::string affinityApplyScript(std::string_view family, std::string_view style,
     if (!family.empty())
         script += "    changes.push(StoryDelta.createFamilyName(family));\n";
     if (usePostscript)
-        script += "    try { changes.push(StoryDelta.createPostscriptName(postscript)); } catch (e) {}\n";
+        script += "    try { changes.push(StoryDelta.createPostscriptName(postscript)); } catch (e) { /* refused by the host: optional */ }\n";
     switch (changes.weight) {
     case AffinityStyleChanges::Weight::SemiBold:
-        script += "    try { changes.push(StoryDelta.createWeight(FontWeight.SemiBold)); } catch (e) {}\n";
+        script += "    try { changes.push(StoryDelta.createWeight(FontWeight.SemiBold)); } catch (e) { /* refused by the host: optional */ }\n";
         break;
     case AffinityStyleChanges::Weight::Bold:
-        script += "    try { changes.push(StoryDelta.createWeight(FontWeight.Bold)); } catch (e) {}\n";
+        script += "    try { changes.push(StoryDelta.createWeight(FontWeight.Bold)); } catch (e) { /* refused by the host: optional */ }\n";
         break;
     case AffinityStyleChanges::Weight::Light:
-        script += "    try { changes.push(StoryDelta.createWeight(FontWeight.Light)); } catch (e) {}\n";
+        script += "    try { changes.push(StoryDelta.createWeight(FontWeight.Light)); } catch (e) { /* refused by the host: optional */ }\n";
         break;
     case AffinityStyleChanges::Weight::None: break;
     }
     if (changes.italic)
-        script += "    try { changes.push(StoryDelta.createItalic(true)); } catch (e) {}\n";
+        script += "    try { changes.push(StoryDelta.createItalic(true)); } catch (e) { /* refused by the host: optional */ }\n";
     script += "    if (changes.length > 0) {\n";
     script += "      const delta = changes.length > 1 ? StoryDelta.createComposite(changes) : changes[0];\n";
     script += "      doc.formatText(delta);\n";
@@ -272,7 +272,7 @@ std::string affinityFamilyScript(const std::vector<std::string>& families)
     script += "const families = " + list + ";\n";
     script += "for (const doc of targets) {\n";
     script += "  for (const family of families) {\n";
-    script += "    try { doc.formatText(StoryDelta.createFamilyName(family)); } catch (e) {}\n";
+    script += "    try { doc.formatText(StoryDelta.createFamilyName(family)); } catch (e) { /* refused by the host: optional */ }\n";
     script += "  }\n";
     script += "}\n";
     return script;
