@@ -35,7 +35,7 @@ QuickPickerPopup {
     function addSelectionTo(id, label) {
         var count = catalog.selectedCount
         catalog.addSelectedToCollection(id)
-        toast("Added " + count + " fonts to " + label, "folder")
+        toast("Added " + count + (count === 1 ? " font" : " fonts") + " to " + label, "folder")
         close()
     }
 

@@ -126,6 +126,13 @@ Item {
             compare(catalog.calls.filter(function(c) { return c[0].indexOf("create") === 0 }).length, 0)
             compare(catalog.callsNamed("addSelectedToCollection")[0][1], catalog.collections[1].id)
 
+            // One font is one font.
+            catalog.selectedCount = 1
+            collectionPicker.openAt(pill, pill)
+            verify(collectionPicker.applyPath("Brand/Sub"))
+            compare(collectionPicker.lastToast, "Added 1 font to Brand > Sub")
+            catalog.selectedCount = 3
+
             catalog.calls = []
             verify(!collectionPicker.applyPath(" / /  "))
             compare(catalog.calls.length, 0)
