@@ -148,7 +148,7 @@ void BackgroundJobQueue::initialize(SpecimenWarmupWorker* warmup, FontClassifica
                 Qt::QueuedConnection);
     }
     setUp(workers, std::make_shared<DatabaseCounts>(), Platform::makeDesktopIdleSource(),
-          [] { SpecimenDatabase::instance().clearCache(); }, BackgroundJobTimings{});
+          [] { (void)SpecimenDatabase::instance().clearCache(); }, BackgroundJobTimings{});
     logInfo("BackgroundJobQueue: Initialized sequential task manager (SpecimenWarmup + AI Classification + "
             "Visual Fingerprinting).");
 }

@@ -39,12 +39,14 @@ QMap<QString, QStringList> readFontTagMap()
 
 void syncFolderFontCount(const std::string& folder)
 {
-    Kernova::FontDatabase::getInstance().syncFolderFontCount(folder);
+    if (!Kernova::FontDatabase::getInstance().syncFolderFontCount(folder))
+        logWarn("The font count of '" + folder + "' stays as it was: the library could not count it.");
 }
 
 void resyncFolderFontCounts()
 {
-    Kernova::FontDatabase::getInstance().resyncFolderFontCounts();
+    if (!Kernova::FontDatabase::getInstance().resyncFolderFontCounts())
+        logWarn("The watched folders' font counts stay as they were: the library could not count them.");
 }
 
 void checkpointFontDatabase(bool truncate)

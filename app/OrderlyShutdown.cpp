@@ -22,7 +22,7 @@ void onAboutToQuit(FontSettingsController* settings)
                 "Session)...");
         EngineLinks::unloadAllSessionFonts();
     }
-    SpecimenDatabase::instance().checkpoint(true);
+    (void)SpecimenDatabase::instance().checkpoint(true);  // logged; the next start replays the log
     EngineLinks::checkpointFontDatabase(true);
 }
 

@@ -89,7 +89,9 @@ void runStage1Worker(FontCatalogModel* model, FontMatcherController* matcher, Ca
         },
         Qt::QueuedConnection);
     SpecimenDatabase::instance().initialize();
-    CollectionStore::instance().load();
+    // False on a first start (no file yet); a file that does not read is
+    // kept aside and logged by load() itself, and the defaults are used.
+    (void)CollectionStore::instance().load();
     installOrganisationBackupHooks(Kernova::FontDatabase::getInstance(), CollectionStore::instance());
 
     if (cancelled())

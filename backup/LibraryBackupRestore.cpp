@@ -172,8 +172,9 @@ bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const Re
 
     // The two state files, to be put back if anything fails.
     m_store.flush();
-    if (!std::filesystem::exists(m_store.configPath()))
-        m_store.save();
+    if (!std::filesystem::exists(m_store.configPath()) && !m_store.save())
+        logWarn("LibraryBackupManager: the organisation file could not be written before the restore; a failed "
+                "restore cannot put it back.");
     const FileImage configImage = FileImage::take(m_store.configPath());
     const std::filesystem::path licencePath = std::filesystem::path(m_db.dataDirectory()) / "font_licenses.json";
     const FileImage licenceImage = FileImage::take(licencePath);
@@ -182,7 +183,8 @@ bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const Re
     auto putBackFiles = [&] {
         m_store.flush();
         configImage.putBack();
-        m_store.load();
+        if (!m_store.load())
+            logError("LibraryBackupManager: the organisation file put back after a failed restore does not read.");
         licenceImage.putBack();
     };
 
@@ -251,8 +253,9 @@ bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const Re
                             ++placed;
                         }
                     }
+                    // Already members count as placed: the collection holds them either way.
                     if (!keys.empty())
-                        m_store.addFontsToCollection(id, keys);
+                        (void)m_store.addFontsToCollection(id, keys);
                     report.collectionFontsSynced += placed;
                     report.syncedCollections.push_back({id, c.name, placed});
                 }
@@ -472,11 +475,12 @@ int LibraryBackupManager::relinkPendingFonts(const std::string& sourceLabel)
             continue;
         if (r.targetType == "collection")
             m_store.addFontToCollection(r.targetId, it->second);
-        else if (r.targetType == "tag")
-            m_db.assignFontTag(it->second, r.targetId, true);
+        else if (r.targetType == "tag" && !m_db.assignFontTag(it->second, r.targetId, true))
+            continue;  // logged by the library; the relink stays pending for the next try
         else if (r.targetType == "favorite")
             m_store.setFavorite(it->second, true);
-        m_db.removePendingRelink(r.postscriptName, r.targetType, r.targetId);
+        if (!m_db.removePendingRelink(r.postscriptName, r.targetType, r.targetId))
+            logWarn("LibraryBackupManager: a relinked font stays listed as pending: " + r.postscriptName);
         ++count;
     }
     logInfo("LibraryBackupManager::relinkPendingFonts: Relinked " + std::to_string(count) + " fonts from " +
@@ -491,7 +495,8 @@ void LibraryBackupManager::watchFolder(const std::string& folder)
 
 void LibraryBackupManager::clearPendingRelinks()
 {
-    m_db.clearPendingRelinks();
+    if (!m_db.clearPendingRelinks())
+        logError("LibraryBackupManager::clearPendingRelinks: the pending relinks could not be cleared.");
 }
 
 int LibraryBackupManager::pendingRelinkCount()

@@ -73,12 +73,12 @@ public:
     static std::string getDataDirectory();
     static std::string getDatabasePath();
     static std::string getFingerprintDatabasePath();
-    static bool isCustomDataDirectory();
+    [[nodiscard]] static bool isCustomDataDirectory();
     static void writeStorageLocation(const std::string& folder);
     // Copies the database files to `targetFolder`, records it and reopens the
     // process-wide instance there. Nothing switches over unless every copy
     // succeeded and the databases open at the new place.
-    static bool migrateStorageLocation(const std::string& targetFolder, std::string& error);
+    [[nodiscard]] static bool migrateStorageLocation(const std::string& targetFolder, std::string& error);
 
     // This instance's folder and files.
     std::string dataDirectory() const;
@@ -90,9 +90,9 @@ public:
     // catalogue or fingerprint store is kept aside under a new name and a
     // fresh one is started (startupNotice says so). False when the catalogue
     // cannot be used at all; openError() then names the path and the cause.
-    bool initialize();
+    [[nodiscard]] bool initialize();
     void close();
-    bool isInitialized() const;
+    [[nodiscard]] bool isInitialized() const;
     std::string openError() const;
     // What the user should be told about the last initialize, which
     // succeeded with a caveat (a damaged file kept aside, updates to retry);
@@ -109,8 +109,8 @@ public:
     std::string getAppConfig(const std::string& key);
     // The stored value, or an empty `value` when the key is absent; false
     // when the read failed.
-    bool getAppConfig(const std::string& key, std::optional<std::string>& value);
-    bool saveAppConfig(const std::string& key, const std::string& value);
+    [[nodiscard]] bool getAppConfig(const std::string& key, std::optional<std::string>& value);
+    [[nodiscard]] bool saveAppConfig(const std::string& key, const std::string& value);
 
     // --- Maintenance ---
     // A log over kWalCheckpointThresholdBytes is folded back into the
@@ -119,29 +119,29 @@ public:
     // Returns once that background checkpoint, if any, has finished.
     void waitForBackgroundCheckpoint();
     void checkpointWal(bool truncate);
-    bool vacuumDatabase(std::string& error);
+    [[nodiscard]] bool vacuumDatabase(std::string& error);
     DatabaseStats getStorageStats(bool runQuickCheck);
-    bool resetDatabase(std::string& error);
+    [[nodiscard]] bool resetDatabase(std::string& error);
 
     // --- Backup and restore of the catalogue ---
-    bool backupDatabase(const std::string& targetPath, std::string& error);
-    bool restoreDatabaseFromFile(const std::string& backupPath, std::string& error);
+    [[nodiscard]] bool backupDatabase(const std::string& targetPath, std::string& error);
+    [[nodiscard]] bool restoreDatabaseFromFile(const std::string& backupPath, std::string& error);
     void setOrganisationSnapshotHooks(OrganisationSnapshotHooks hooks);
     // Runs `body` on the calling thread inside one catalogue transaction,
     // holding the catalogue lock throughout: the operations it calls join the
     // transaction, so everything it wrote is kept together or not at all.
     // Commits when `body` returns true; rolls back when it returns false,
     // raises or the commit fails (then `error` says why) and returns false.
-    bool runInTransaction(const std::function<bool()>& body, std::string& error);
+    [[nodiscard]] bool runInTransaction(const std::function<bool()>& body, std::string& error);
     static constexpr int64_t kWalCheckpointThresholdBytes = 33554432;  // 32 MiB
 
     // --- Font rows ---
-    bool putBatch(const std::vector<CachedFontEntry>& entries);
-    bool putFont(const std::string& path, int64_t lastWriteTime, int64_t fileSize, const FontInfo& info);
-    bool migrateLegacyJsonCache(const std::string& jsonPath);
+    [[nodiscard]] bool putBatch(const std::vector<CachedFontEntry>& entries);
+    [[nodiscard]] bool putFont(const std::string& path, int64_t lastWriteTime, int64_t fileSize, const FontInfo& info);
+    [[nodiscard]] bool migrateLegacyJsonCache(const std::string& jsonPath);
 
     // --- Catalogue queries ---
-    bool getFont(const std::string& path, int64_t lastWriteTime, int64_t fileSize, FontInfo& out);
+    [[nodiscard]] bool getFont(const std::string& path, int64_t lastWriteTime, int64_t fileSize, FontInfo& out);
     std::vector<DbFontRecord> getFontsByNames(const std::vector<std::string>& names);
     std::vector<DbFontRecord> getFontsByPaths(const std::vector<std::string>& paths);
     std::vector<DbFontRecord> getFontsFiltered(const SqlCondition& where, const std::string& searchText);
@@ -160,82 +160,82 @@ public:
     std::vector<DbFontRecord> getFastCatalogSummary(int32_t limit, int32_t offset);
     // The same reads with a success flag: false (with `out` empty) when the
     // read failed, so that a failure never reads as an empty catalogue.
-    bool getFontsFiltered(const SqlCondition& where, const std::string& searchText, std::vector<DbFontRecord>& out);
-    bool getUniqueFontNames(int32_t limit, int32_t offset, const std::string& searchText,
+    [[nodiscard]] bool getFontsFiltered(const SqlCondition& where, const std::string& searchText, std::vector<DbFontRecord>& out);
+    [[nodiscard]] bool getUniqueFontNames(int32_t limit, int32_t offset, const std::string& searchText,
                             const SqlCondition& extraWhere, std::vector<std::string>& out);
-    bool getFastCatalogSummary(int32_t limit, int32_t offset, std::vector<DbFontRecord>& out);
+    [[nodiscard]] bool getFastCatalogSummary(int32_t limit, int32_t offset, std::vector<DbFontRecord>& out);
 
     // --- Statistics and other reads ---
     CatalogStats getCachedCatalogStats();
     CatalogStats getCatalogCategoryCounts(CatalogStatsTimings* timings = nullptr);
     // -1 when the count failed.
-    int64_t getCatalogFontCount();
+    [[nodiscard]] int64_t getCatalogFontCount();
     std::vector<std::string> getAllFontPaths();
     // False (with `out` empty) when the read failed.
-    bool getAllFontPaths(std::vector<std::string>& out);
+    [[nodiscard]] bool getAllFontPaths(std::vector<std::string>& out);
     // Each stored file's last-write time and size, by its stored path (the
     // path key): what tells an unchanged file from a changed one without
     // reading its record. False (with `out` empty) when the read failed.
-    bool getAllFontStamps(std::unordered_map<std::string, std::pair<int64_t, int64_t>>& out);
-    bool setFontSystemFlags(const std::string& path, bool isSystem, bool isProtected);
-    bool getFontsByMetadataField(const std::string& field, const std::string& value,
+    [[nodiscard]] bool getAllFontStamps(std::unordered_map<std::string, std::pair<int64_t, int64_t>>& out);
+    [[nodiscard]] bool setFontSystemFlags(const std::string& path, bool isSystem, bool isProtected);
+    [[nodiscard]] bool getFontsByMetadataField(const std::string& field, const std::string& value,
                                  std::vector<FontFamilySummary>& out, int32_t limit);
     std::unordered_map<std::string, std::string> getPathToPostscriptMap();
     std::unordered_map<std::string, std::string> getPostscriptToPathMap();
 
     // --- Notes and manual style overrides ---
     std::unordered_map<std::string, FontNote> getAllFontNotes();
-    bool setFontNote(const FontNote& note);
+    [[nodiscard]] bool setFontNote(const FontNote& note);
     std::vector<ManualStyleOverride> getAllManualStyleOverrides();
 
     // --- Classification ---
-    bool updateFontClassificationAndProperties(const std::string& path, int32_t classification, int32_t propWeight,
+    [[nodiscard]] bool updateFontClassificationAndProperties(const std::string& path, int32_t classification, int32_t propWeight,
                                                int32_t propWidth, int32_t propXHeight, int32_t propContrast,
                                                int32_t propCase, bool isMonospace, float categoryConf,
                                                int32_t categorySource);
-    bool updateFontClassificationBatch(const std::vector<ClassificationUpdate>& updates);
+    [[nodiscard]] bool updateFontClassificationBatch(const std::vector<ClassificationUpdate>& updates);
     int32_t getUnclassifiedFontCount();
 
     // --- Lookups by name (user library fonts: not under the OS font folders) ---
     std::vector<FontNameMatch> findFontsByName(const std::string& familyName, const std::string& postscriptName,
                                                int32_t limit);
-    bool checkUserLibraryFont(const std::string& postscriptName, const std::string& familyName,
+    [[nodiscard]] bool checkUserLibraryFont(const std::string& postscriptName, const std::string& familyName,
                               std::string& pathOut);
-    bool applyManualStyleOverride(const ManualStyleOverride& override);
+    [[nodiscard]] bool applyManualStyleOverride(const ManualStyleOverride& override);
 
     // --- Usage ---
-    bool recordUsage(const std::string& fontKeyOrPath, const std::string& action);
+    [[nodiscard]] bool recordUsage(const std::string& fontKeyOrPath, const std::string& action);
     std::vector<FontUsageRecord> getMostUsedRecords(int32_t limit);
     std::vector<FontUsageRecord> getRecentlyUsedRecords(int64_t sinceTime, int32_t limit);
     int32_t getMostUsedCount();
     int32_t getRecentlyUsedCount(int64_t sinceTime);
-    bool clearUsage();
-    bool clearRecentUsage();
+    [[nodiscard]] bool clearUsage();
+    [[nodiscard]] bool clearRecentUsage();
     static constexpr int32_t kDefaultUsageLimit = 300;
 
     // --- Pending relinks ---
-    bool savePendingRelinksBatch(const std::vector<PendingRelink>& relinks);
+    [[nodiscard]] bool savePendingRelinksBatch(const std::vector<PendingRelink>& relinks);
     std::vector<PendingRelink> getAllPendingRelinks();
-    bool removePendingRelink(const std::string& postscriptName, const std::string& targetType,
+    [[nodiscard]] bool removePendingRelink(const std::string& postscriptName, const std::string& targetType,
                              const std::string& targetId);
-    bool clearPendingRelinks();
+    [[nodiscard]] bool clearPendingRelinks();
     int32_t getPendingRelinkCount();
 
     // --- Designer and foundry suggestions ---
     // Rebuilt on request whenever font rows were written or removed since
     // the last build.
-    bool rebuildMetadataAutocomplete();
-    bool getMetadataAutocomplete(std::vector<AutocompleteEntry>& designers,
+    [[nodiscard]] bool rebuildMetadataAutocomplete();
+    [[nodiscard]] bool getMetadataAutocomplete(std::vector<AutocompleteEntry>& designers,
                                  std::vector<AutocompleteEntry>& foundries);
 
     // --- Tags ---
     std::vector<TagRecord> getAllTags();
-    bool saveTag(const TagRecord& tag);
-    bool deleteTag(const std::string& tagId);
-    bool assignFontTag(const std::string& fontPath, const std::string& tagId, bool isManual);
-    bool batchAssignFontTags(const std::string& tagId, const std::vector<std::string>& fontPaths,
+    [[nodiscard]] bool saveTag(const TagRecord& tag);
+    [[nodiscard]] bool deleteTag(const std::string& tagId);
+    [[nodiscard]] bool assignFontTag(const std::string& fontPath, const std::string& tagId, bool isManual);
+    [[nodiscard]] bool batchAssignFontTags(const std::string& tagId, const std::vector<std::string>& fontPaths,
                              bool replaceExisting, bool isManual);
-    bool batchRemoveFontTags(const std::string& tagId, const std::vector<std::string>& fontPaths);
+    [[nodiscard]] bool batchRemoveFontTags(const std::string& tagId, const std::vector<std::string>& fontPaths);
     std::unordered_map<std::string, std::vector<std::string>> getAllFontTagsMapping();
     std::vector<std::string> getTagFontPaths(const std::string& tagId, bool manualOnly);
 
@@ -243,37 +243,37 @@ public:
     int32_t getFontCountForFolder(const std::string& folderPath, bool forceRecount);
     // -1 when the folder has no stored count or the read failed.
     int32_t getStoredFolderFontCount(const std::string& folderPath);
-    bool syncFolderFontCount(const std::string& folderPath);
-    bool saveFolderState(const std::string& folderPath, const std::string& folderName,
+    [[nodiscard]] bool syncFolderFontCount(const std::string& folderPath);
+    [[nodiscard]] bool saveFolderState(const std::string& folderPath, const std::string& folderName,
                          const std::string& parentPath, int32_t count);
-    bool updateFolderFontCount(const std::string& folderPath, int32_t delta);
-    bool removeFolderState(const std::string& folderPath);
-    bool resyncFolderFontCounts();
+    [[nodiscard]] bool updateFolderFontCount(const std::string& folderPath, int32_t delta);
+    [[nodiscard]] bool removeFolderState(const std::string& folderPath);
+    [[nodiscard]] bool resyncFolderFontCounts();
 
     // --- Fingerprint store ---
     // The matcher's signature computation; without it batches store nothing
     // and legacy bitmap rows are skipped.
     void setFingerprintFunction(GlyphFingerprintFunction function);
-    bool putFingerprintBatch(const std::vector<FingerprintBatchEntry>& entries);
-    bool markFingerprintIndexed(const std::string& path);
-    bool getFeaturesForCodePoint(int32_t codePoint, std::unordered_map<std::string, GlyphFingerprint>& out);
+    [[nodiscard]] bool putFingerprintBatch(const std::vector<FingerprintBatchEntry>& entries);
+    [[nodiscard]] bool markFingerprintIndexed(const std::string& path);
+    [[nodiscard]] bool getFeaturesForCodePoint(int32_t codePoint, std::unordered_map<std::string, GlyphFingerprint>& out);
     // The index for the matcher's fast stage, in two reads without copies:
     // every indexed path (font id, path key) in increasing id order, and a
     // code point's signatures (font id, signature) in increasing id order.
     // A path indexed between the two reads has no signatures in the first.
-    bool visitFingerprintPaths(const std::function<void(int64_t fontId, const std::string& key)>& visit);
-    bool visitFingerprintsOf(int32_t codePoint,
+    [[nodiscard]] bool visitFingerprintPaths(const std::function<void(int64_t fontId, const std::string& key)>& visit);
+    [[nodiscard]] bool visitFingerprintsOf(int32_t codePoint,
                              const std::function<void(int64_t fontId, const GlyphFingerprint&)>& visit);
-    bool getFingerprintsForPaths(const std::vector<std::string>& paths, const std::vector<int32_t>& codePoints,
+    [[nodiscard]] bool getFingerprintsForPaths(const std::vector<std::string>& paths, const std::vector<int32_t>& codePoints,
                                  std::unordered_map<std::string, std::map<int32_t, GlyphBitmapRows>>& out);
-    int64_t getFingerprintIndexedCount();
+    [[nodiscard]] int64_t getFingerprintIndexedCount();
     int32_t getUnindexedFingerprintCount();
     std::vector<std::string> getUnindexedFingerprintPaths(int32_t limit);
 
     // --- Removal ---
-    bool removePath(const std::string& path);
-    bool removePaths(const std::vector<std::string>& paths);
-    bool removePathsStartingWith(const std::string& folder);
+    [[nodiscard]] bool removePath(const std::string& path);
+    [[nodiscard]] bool removePaths(const std::vector<std::string>& paths);
+    [[nodiscard]] bool removePathsStartingWith(const std::string& folder);
     static constexpr std::size_t kRemovalChunk = 300;
 
     // Raw connection handles, for tests that trace statements.
@@ -292,15 +292,15 @@ private:
     std::vector<std::string> openCatalogue(const std::string& path);
     void openFingerprintConnection(const std::string& path);
     std::vector<std::string> runMigrations();
-    int64_t now() const;
+    [[nodiscard]] int64_t now() const;
     void separateLegacyFingerprints();
-    bool migrationFlagSet(const char* key);
-    bool catalogueReady() const;
+    [[nodiscard]] bool migrationFlagSet(const char* key);
+    [[nodiscard]] bool catalogueReady() const;
     void markSuggestionsStale();
-    bool restoreStagedCatalogue(const std::string& staged, const std::string& backupPath, std::string& error);
-    bool fingerprintReady() const;
+    [[nodiscard]] bool restoreStagedCatalogue(const std::string& staged, const std::string& backupPath, std::string& error);
+    [[nodiscard]] bool fingerprintReady() const;
     template <typename Fn>
-    int64_t scanUnindexed(int32_t limit, Fn&& onPath);
+    [[nodiscard]] int64_t scanUnindexed(int32_t limit, Fn&& onPath);
     // Catalogue rows whose stored full name is `name` (ASCII case folded),
     // from an index held in memory and rebuilt after the rows change. Under
     // the catalogue lock.

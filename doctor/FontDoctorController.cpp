@@ -37,7 +37,8 @@ DoctorServices DoctorServices::platformDefaults()
         return FontDatabase::getInstance().getFastCatalogSummary(-1, 0, rows);
     };
     services.writeClassifications = [](const std::vector<ClassificationUpdate>& updates) {
-        FontDatabase::getInstance().updateFontClassificationBatch(updates);
+        if (!FontDatabase::getInstance().updateFontClassificationBatch(updates))
+            logWarn("Font doctor: the classifications handed to kept copies were not written.");
     };
     services.isProtectedFont = [](const std::string& family, const std::string& path) {
         return WindowsFontProtection::instance().isProtected(family, path);
@@ -55,17 +56,14 @@ DoctorServices DoctorServices::platformDefaults()
     services.resumeWatcher = [] { DirectoryWatcher::instance().resume(); };
     services.clearFaceCache = [] { LayoutRasterizer::clearCache(); };
     services.activator = &FontActivator::getInstance();
-    services.forgetCatalogued = [](const std::string& path) {
-        FontCache& cache = FontCache::getInstance();
-        cache.remove(path);
-        FontDatabase::getInstance().removePath(path);
-        cache.save();
-    };
     services.removal = FontRemovalServices::platformDefaults();
+    services.forgetCatalogued = services.removal.forgetCatalogued;
     services.repair = [](const std::string& path) { return FontDoctorEngine::repairFont(path, true); };
     services.forgetArchived = [](const std::vector<std::string>& paths) {
-        FontDatabase::getInstance().removePaths(paths);
-        SpecimenDatabase::instance().removeForFile(paths);
+        if (!FontDatabase::getInstance().removePaths(paths))
+            logWarn("Font doctor: the library still lists archived fonts until its next scan.");
+        if (!SpecimenDatabase::instance().removeForFile(paths))
+            logWarn("Archived fonts keep stale previews until the preview cache is cleared.");
         FontCache& cache = FontCache::getInstance();
         for (const std::string& path : paths)
             cache.remove(path);

@@ -36,7 +36,8 @@ FontRemovalServices FontRemovalServices::platformDefaults()
     services.forgetCatalogued = [](const std::string& path) {
         FontCache& cache = FontCache::getInstance();
         cache.remove(path);
-        FontDatabase::getInstance().removePath(path);
+        if (!FontDatabase::getInstance().removePath(path))
+            logWarn("Font doctor: the library still lists a removed font until its next scan: " + path);
         cache.save();
     };
     return services;

@@ -1,6 +1,9 @@
 #include "platform/Logger.h"
 
 #include "platform/DataPaths.h"
+#include "platform/LogComponent.h"
+
+#include <QLoggingCategory>
 
 #include <chrono>
 #include <cstdio>
@@ -107,9 +110,24 @@ int Logger::levelNumber(std::string_view level)
     return 1;
 }
 
-void Logger::log(std::string_view level, std::string_view message)
+bool Logger::writes(std::string_view level, std::string_view component) const
 {
-    if (levelNumber(level) < m_minLevel.load(std::memory_order_relaxed)) {
+    const QLoggingCategory& category = Kernova::Platform::logCategory(component);
+    const int number = levelNumber(level);
+    const bool allowed = number == 0   ? category.isDebugEnabled()
+                         : number == 1 ? category.isInfoEnabled()
+                         : number == 2 ? category.isWarningEnabled()
+                                       : category.isCriticalEnabled();
+    // A component whose debug lines were turned on writes every line its
+    // rules allow, below the minimum level too.
+    if (category.isDebugEnabled())
+        return allowed;
+    return number >= m_minLevel.load(std::memory_order_relaxed) && (number == 0 || allowed);
+}
+
+void Logger::log(std::string_view level, std::string_view message, std::string_view component)
+{
+    if (!writes(level, component)) {
         writeDebuggerOutput(level, message);
         return;
     }
@@ -155,7 +173,19 @@ void Logger::close()
     m_path.clear();
 }
 
-void logDebug(std::string_view message) { Logger::getInstance().log("DEBUG", message); }
-void logInfo(std::string_view message) { Logger::getInstance().log("INFO", message); }
-void logWarn(std::string_view message) { Logger::getInstance().log("WARN", message); }
-void logError(std::string_view message) { Logger::getInstance().log("ERROR", message); }
+void logDebug(std::string_view message, std::source_location where)
+{
+    Logger::getInstance().log("DEBUG", message, Kernova::Platform::logComponentOfSource(where.file_name()));
+}
+void logInfo(std::string_view message, std::source_location where)
+{
+    Logger::getInstance().log("INFO", message, Kernova::Platform::logComponentOfSource(where.file_name()));
+}
+void logWarn(std::string_view message, std::source_location where)
+{
+    Logger::getInstance().log("WARN", message, Kernova::Platform::logComponentOfSource(where.file_name()));
+}
+void logError(std::string_view message, std::source_location where)
+{
+    Logger::getInstance().log("ERROR", message, Kernova::Platform::logComponentOfSource(where.file_name()));
+}

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <fstream>
 #include <mutex>
+#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -17,8 +18,14 @@ public:
     void init();
 
     // level is "DEBUG", "INFO", "WARN" or "ERROR"; any other string is
-    // written as given and filtered as INFO.
-    void log(std::string_view level, std::string_view message);
+    // written as given and filtered as INFO. `component` names the logging
+    // category the line belongs to (see platform/LogComponent.h): its rules
+    // can drop the line, or let its debug lines through below the minimum
+    // level.
+    void log(std::string_view level, std::string_view message, std::string_view component = "app");
+
+    // Whether a line of `level` from `component` is written to the file.
+    bool writes(std::string_view level, std::string_view component) const;
 
     // Local time as YYYY-MM-DD HH:MM:SS.mmm.
     static std::string getCurrentTimestamp();
@@ -57,8 +64,9 @@ private:
     std::atomic<int> m_minLevel{2};
 };
 
-// Shorthands: logDebug("FontDatabase: opened ...").
-void logDebug(std::string_view message);
-void logInfo(std::string_view message);
-void logWarn(std::string_view message);
-void logError(std::string_view message);
+// Shorthands: logDebug("FontDatabase: opened ..."). The line's component is
+// the folder of the calling source file.
+void logDebug(std::string_view message, std::source_location where = std::source_location::current());
+void logInfo(std::string_view message, std::source_location where = std::source_location::current());
+void logWarn(std::string_view message, std::source_location where = std::source_location::current());
+void logError(std::string_view message, std::source_location where = std::source_location::current());

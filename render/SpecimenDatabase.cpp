@@ -58,10 +58,17 @@ public:
     explicit operator bool() const { return m_stmt != nullptr; }
     sqlite3_stmt* get() const { return m_stmt; }
 
-    void text(int i, const std::string& s) { sqlite3_bind_text(m_stmt, i, s.data(), int(s.size()), SQLITE_TRANSIENT); }
-    void integer(int i, int64_t v) { sqlite3_bind_int64(m_stmt, i, v); }
-    void blob(int i, const QByteArray& b) { sqlite3_bind_blob(m_stmt, i, b.constData(), int(b.size()), SQLITE_TRANSIENT); }
-    int step() { return sqlite3_step(m_stmt); }
+    // Each bind answers whether SQLite took the value.
+    [[nodiscard]] bool text(int i, const std::string& s)
+    {
+        return sqlite3_bind_text(m_stmt, i, s.data(), int(s.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    [[nodiscard]] bool integer(int i, int64_t v) { return sqlite3_bind_int64(m_stmt, i, v) == SQLITE_OK; }
+    [[nodiscard]] bool blob(int i, const QByteArray& b)
+    {
+        return sqlite3_bind_blob(m_stmt, i, b.constData(), int(b.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    [[nodiscard]] int step() { return sqlite3_step(m_stmt); }
     void reset()
     {
         sqlite3_reset(m_stmt);
@@ -100,23 +107,24 @@ int64_t nowSeconds()
     return QDateTime::currentSecsSinceEpoch();
 }
 
-void bindEntry(Stmt& s, const std::string& key, const std::string& path, int64_t lastWrite, int64_t size,
-               const std::string& text, int targetHeight, int width, int height, int format, const QByteArray& data,
-               int64_t now)
+// Binds one row of the insert; false when SQLite refused a value.
+[[nodiscard]] bool bindEntry(Stmt& s, const std::string& key, const std::string& path, int64_t lastWrite,
+                             int64_t size, const std::string& text, int targetHeight, int width, int height, int format,
+                             const QByteArray& data, int64_t now)
 {
-    s.text(1, key);
-    s.text(2, path);
-    s.integer(3, lastWrite);
-    s.integer(4, size);
-    s.text(5, text);
-    s.integer(6, targetHeight);
-    s.integer(7, width);
-    s.integer(8, height);
-    s.integer(9, format);
-    s.blob(10, data);
-    s.integer(11, data.size());
-    s.integer(12, now);
-    s.integer(13, now);
+    return s.text(1, key) && s.text(2, path) && s.integer(3, lastWrite) && s.integer(4, size) && s.text(5, text)
+           && s.integer(6, targetHeight) && s.integer(7, width) && s.integer(8, height) && s.integer(9, format)
+           && s.blob(10, data) && s.integer(11, data.size()) && s.integer(12, now) && s.integer(13, now);
+}
+
+// Runs `sql` on the write connection, logging a failure under `operation`.
+bool execLogged(sqlite3* db, const char* sql, const char* operation)
+{
+    std::string error;
+    if (exec(db, sql, &error))
+        return true;
+    logError(std::string("SpecimenDatabase ") + operation + " failed: " + error);
+    return false;
 }
 
 }  // namespace
@@ -142,7 +150,8 @@ struct SpecimenDatabase::ReadConnection {
             return nullptr;
         }
         sqlite3_reset(stmt);
-        sqlite3_bind_text(stmt, 1, key.data(), int(key.size()), SQLITE_TRANSIENT);
+        if (sqlite3_bind_text(stmt, 1, key.data(), int(key.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+            return nullptr;
         return stmt;
     }
 };
@@ -291,8 +300,9 @@ std::shared_ptr<SpecimenDatabase::ReadConnection> SpecimenDatabase::readConnecti
     if (rc != SQLITE_OK) {
         logWarn("SpecimenDatabase: read-only conn open failed (" + std::to_string(rc) + "): " + path);
     } else {
-        exec(conn->db, "PRAGMA busy_timeout = 50;");
-        exec(conn->db, "PRAGMA cache_size   = -4000;");
+        // Tuning only: a reader that cannot take it still reads correctly.
+        execLogged(conn->db, "PRAGMA busy_timeout = 50;", "reader busy timeout");
+        execLogged(conn->db, "PRAGMA cache_size   = -4000;", "reader cache size");
         conn->ok = true;
     }
     m_readers[thread] = conn;
@@ -429,9 +439,9 @@ bool SpecimenDatabase::putSpecimen(const std::string& key, const std::string& fi
         logError("SpecimenDatabase::putSpecimen: " + errorText(m_write));
         return false;
     }
-    bindEntry(s, key, filePath, lastWriteTime, fileSize, previewText, targetHeight, stored.width(), stored.height(),
-              format, data, now);
-    if (s.step() != SQLITE_DONE) {
+    if (!bindEntry(s, key, filePath, lastWriteTime, fileSize, previewText, targetHeight, stored.width(),
+                   stored.height(), format, data, now)
+        || s.step() != SQLITE_DONE) {
         logError("SpecimenDatabase::putSpecimen: " + errorText(m_write));
         return false;
     }
@@ -463,29 +473,27 @@ bool SpecimenDatabase::putSpecimenBatch(const std::vector<SpecimenCacheEntry>& e
                     break;
                 if (e.cacheKey.empty() || e.data.isEmpty())
                     continue;
-                bindEntry(s, e.cacheKey, e.filePath, e.lastWriteTime, e.fileSize, e.previewText, e.targetHeight,
-                          e.width, e.height, e.format, e.data, now);
-                if (s.step() != SQLITE_DONE)
+                if (!bindEntry(s, e.cacheKey, e.filePath, e.lastWriteTime, e.fileSize, e.previewText,
+                               e.targetHeight, e.width, e.height, e.format, e.data, now)
+                    || s.step() != SQLITE_DONE)
                     error = errorText(m_write);
                 s.reset();
             }
         }
         if (!error.empty()) {
             logError("SpecimenDatabase::putSpecimenBatch: " + error);
-            exec(m_write, "ROLLBACK;");
+            execLogged(m_write, "ROLLBACK;", "batch rollback");
             return false;
         }
-        if (!exec(m_write, "COMMIT;")) {
-            if (const std::string e = errorText(m_write); !e.empty())
-                logError("SpecimenDatabase COMMIT: " + e);
-            exec(m_write, "ROLLBACK;");
+        if (!execLogged(m_write, "COMMIT;", "batch commit")) {
+            execLogged(m_write, "ROLLBACK;", "batch rollback");
             return false;
         }
         walPath = m_path + "-wal";
         std::error_code ec;
         const auto walSize = std::filesystem::file_size(walPath, ec);
         if (!ec && int64_t(walSize) > kWalCheckpointBytes)
-            exec(m_write, "PRAGMA wal_checkpoint(TRUNCATE);");
+            execLogged(m_write, "PRAGMA wal_checkpoint(TRUNCATE);", "checkpoint");
     }
     return true;
 }
@@ -496,44 +504,64 @@ void SpecimenDatabase::setDeleteChunkObserver(std::function<void(std::size_t)> o
     m_onDeleteChunk = std::move(observer);
 }
 
-void SpecimenDatabase::removeForFile(const std::vector<std::string>& filePaths)
+bool SpecimenDatabase::removeForFile(const std::vector<std::string>& filePaths)
 {
     for (std::size_t start = 0; start < filePaths.size(); start += kDeleteChunk) {
         if (start > 0)  // lets other writers in between chunks
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         const std::size_t end = std::min(filePaths.size(), start + kDeleteChunk);
         std::lock_guard lock(m_writeMutex);
-        if (!m_open)
-            return;
+        if (!m_open) {
+            logError("SpecimenDatabase::removeForFile: the specimen cache is not open");
+            return false;
+        }
         if (m_onDeleteChunk)
             m_onDeleteChunk(end - start);
         Stmt s(m_write, kDelete);
-        if (!s)
-            continue;
-        exec(m_write, "BEGIN TRANSACTION;");
-        for (std::size_t i = start; i < end; ++i) {
+        if (!s) {
+            logError("SpecimenDatabase::removeForFile: " + errorText(m_write));
+            return false;
+        }
+        // A chunk is removed whole or not at all: without its transaction
+        // the deletes are not run one by one.
+        if (!execLogged(m_write, "BEGIN TRANSACTION;", "removal begin"))
+            return false;
+        std::string error;
+        for (std::size_t i = start; i < end && error.empty(); ++i) {
             std::string back = filePaths[i], forward = filePaths[i];
             std::replace(back.begin(), back.end(), '/', '\\');
             std::replace(forward.begin(), forward.end(), '\\', '/');
-            s.text(1, back);
-            s.text(2, forward);
-            s.step();
+            if (!s.text(1, back) || !s.text(2, forward) || s.step() != SQLITE_DONE)
+                error = errorText(m_write);
             s.reset();
         }
-        exec(m_write, "COMMIT;");
+        if (!error.empty()) {
+            logError("SpecimenDatabase::removeForFile: " + error);
+            execLogged(m_write, "ROLLBACK;", "removal rollback");
+            return false;
+        }
+        if (!execLogged(m_write, "COMMIT;", "removal commit")) {
+            execLogged(m_write, "ROLLBACK;", "removal rollback");
+            return false;
+        }
     }
+    return true;
 }
 
-void SpecimenDatabase::clearCache()
+bool SpecimenDatabase::clearCache()
 {
     std::lock_guard lock(m_writeMutex);
-    if (!m_open)
-        return;
+    if (!m_open) {
+        logError("SpecimenDatabase::clearCache: the specimen cache is not open");
+        return false;
+    }
     std::string error;
-    if (exec(m_write, "DELETE FROM specimen_cache;", &error) && exec(m_write, "VACUUM;", &error))
+    if (exec(m_write, "DELETE FROM specimen_cache;", &error) && exec(m_write, "VACUUM;", &error)) {
         logInfo("Specimen disk cache cleared and database vacuumed.");
-    else
-        logError("SpecimenDatabase::clearCache: " + error);
+        return true;
+    }
+    logError("SpecimenDatabase::clearCache: " + error);
+    return false;
 }
 
 int64_t SpecimenDatabase::count()
@@ -554,16 +582,17 @@ int64_t SpecimenDatabase::totalBytes()
     return s && s.step() == SQLITE_ROW ? sqlite3_column_int64(s.get(), 0) : 0;
 }
 
-void SpecimenDatabase::checkpoint(bool truncate)
+bool SpecimenDatabase::checkpoint(bool truncate)
 {
     std::lock_guard lock(m_writeMutex);
-    if (m_open)
-        exec(m_write, truncate ? "PRAGMA wal_checkpoint(TRUNCATE);" : "PRAGMA wal_checkpoint(PASSIVE);");
+    return m_open
+           && execLogged(m_write, truncate ? "PRAGMA wal_checkpoint(TRUNCATE);" : "PRAGMA wal_checkpoint(PASSIVE);",
+                         "checkpoint");
 }
 
 void SpecimenDatabase::shutdown()
 {
-    checkpoint(true);
+    (void)checkpoint(true);  // a failure is logged; the file stays consistent without it
     {
         std::lock_guard lock(m_writeMutex);
         closeWriteLocked();

@@ -57,11 +57,13 @@ public:
     bool putSpecimen(const std::string& key, const std::string& filePath, int64_t lastWriteTime, int64_t fileSize,
                      const std::string& previewText, int targetHeight, const QImage& image);
     bool putSpecimenBatch(const std::vector<SpecimenCacheEntry>& entries);
-    void removeForFile(const std::vector<std::string>& filePaths);
-    void clearCache();
+    // Removes every specimen of these files, in chunks that are each removed
+    // whole; false (logged) when a chunk could not be, leaving it in place.
+    [[nodiscard]] bool removeForFile(const std::vector<std::string>& filePaths);
+    [[nodiscard]] bool clearCache();
     int64_t count();
     int64_t totalBytes();
-    void checkpoint(bool truncate);
+    [[nodiscard]] bool checkpoint(bool truncate);
     void shutdown();
 
     std::string databasePath() const;

@@ -15,6 +15,8 @@
 #include "activation/FontActivator.h"
 #include "settings/GoogleCacheFiles.h"
 
+#include <stdexcept>
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -252,8 +254,8 @@ void FontSettingsController::checkpointWal()
 {
     runMaintenance(QStringLiteral("Synchronizing library index..."), [this](Maintenance& m) {
         m.database().checkpointWal(true);
-        if (m.seams.useSpecimenDatabase)
-            SpecimenDatabase::instance().checkpoint(true);
+        if (m.seams.useSpecimenDatabase && !SpecimenDatabase::instance().checkpoint(true))
+            throw std::runtime_error("the preview cache could not be synchronized");
         return std::function<void()>([this] {
             reloadDbStats();
             triggerToast(QStringLiteral("Library index synchronized."));
@@ -400,8 +402,8 @@ void FontSettingsController::clearDiskSpecimenCache()
         m_imageProvider->clearAllCaches();
     triggerToast(QStringLiteral("Clearing preview cache..."));
     runMaintenance(QStringLiteral("Clearing preview cache..."), [this](Maintenance& m) {
-        if (m.seams.useSpecimenDatabase)
-            SpecimenDatabase::instance().clearCache();
+        if (m.seams.useSpecimenDatabase && !SpecimenDatabase::instance().clearCache())
+            throw std::runtime_error("the preview cache could not be emptied");
         return std::function<void()>([this] {
             reloadDbStats();
             triggerToast(QStringLiteral("Preview cache cleared successfully."));

@@ -98,9 +98,9 @@ public:
     // does not parse, or when a value has the wrong type; in the last two
     // cases the file is first copied to "config.json.broken-<UTC time>" and
     // logged, so the next write cannot lose what it held.
-    bool load();
+    [[nodiscard]] bool load();
     // Writes the whole store now, on the caller's thread.
-    bool save();
+    [[nodiscard]] bool save();
     // Waits until every change made so far is on disk (or its write failed).
     void flush();
     // Number of config.json writes that reached the disk.
@@ -109,7 +109,7 @@ public:
     // Applies the organisation block of a database backup: a collections
     // array, a favourites array, a folders array and a settings object, each
     // text possibly empty (that block is then left alone).
-    bool restoreFromBackup(const std::string& collectionsJson, const std::string& favoritesJson,
+    [[nodiscard]] bool restoreFromBackup(const std::string& collectionsJson, const std::string& favoritesJson,
                            const std::string& foldersJson, const std::string& settingsJson);
     // The four texts restoreFromBackup takes, from the current contents.
     void captureBackup(std::string& collectionsJson, std::string& favoritesJson, std::string& foldersJson,
@@ -138,12 +138,12 @@ public:
     void reparentCollection(const std::string& id, const std::string& newParentId);
     void setCollectionProject(const std::string& id, const std::string& clientName, bool isProjectSet);
     void deleteCollection(const std::string& id, bool cascade);
-    std::string mergeCollection(const std::string& id, const std::string& name, const std::string& icon,
+    [[nodiscard]] std::string mergeCollection(const std::string& id, const std::string& name, const std::string& icon,
                                 const std::string& color, const std::string& parentId);
     void addFontToCollection(const std::string& id, const std::string& path);
-    int64_t addFontsToCollection(const std::string& id, const std::vector<std::string>& paths);
+    [[nodiscard]] int64_t addFontsToCollection(const std::string& id, const std::vector<std::string>& paths);
     void removeFontFromCollection(const std::string& id, const std::string& path);
-    int64_t removeFontsFromCollection(const std::string& id, const std::vector<std::string>& paths);
+    [[nodiscard]] int64_t removeFontsFromCollection(const std::string& id, const std::vector<std::string>& paths);
 
     // Favourites.
     bool isFavorite(const std::string& path) const;

@@ -342,11 +342,13 @@ std::vector<MatchCandidateResult> FontMatcherEngine::matchFonts(const std::vecto
     // order, so each code point's rows (in the same order) are matched to
     // slots in one walk.
     std::vector<std::pair<int64_t, uint32_t>> idSlots;
-    m_database.visitFingerprintPaths([&](int64_t fontId, const std::string& path) {
+    const bool indexRead = m_database.visitFingerprintPaths([&](int64_t fontId, const std::string& path) {
         const uint32_t slot = slots.find(path);
         if (slot != PathSlots::kNone)
             idSlots.emplace_back(fontId, slot);
     });
+    if (!indexRead)
+        logWarn("FontMatcherEngine: the glyph index could not be read; candidates are matched without it.");
     if (!std::is_sorted(idSlots.begin(), idSlots.end()))
         std::sort(idSlots.begin(), idSlots.end());
 
@@ -369,7 +371,9 @@ std::vector<MatchCandidateResult> FontMatcherEngine::matchFonts(const std::vecto
         const uint8_t bit = uint8_t(1u << queries.size());
         bool found = false;
         std::size_t cursor = 0;
-        m_database.visitFingerprintsOf(target.codePoint, [&](int64_t fontId, const GlyphFingerprint& print) {
+        // A code point whose rows cannot be read is left out like one the
+        // index does not hold (the library logs why).
+        const bool read = m_database.visitFingerprintsOf(target.codePoint, [&](int64_t fontId, const GlyphFingerprint& print) {
             found = true;
             if (cursor > 0 && idSlots[cursor - 1].first >= fontId)
                 cursor = 0;  // out of order: walk again from the start
@@ -383,7 +387,7 @@ std::vector<MatchCandidateResult> FontMatcherEngine::matchFonts(const std::vecto
             query.stored[slot] = print;
             stored.present[slot] |= bit;
         });
-        if (found)
+        if (found && read)
             queries.push_back(std::move(query));
     }
     const std::size_t primary = queries.empty() ? 0 : queries.front().target;
@@ -459,8 +463,9 @@ std::vector<MatchCandidateResult> FontMatcherEngine::matchFonts(const std::vecto
             if (k != primary && targets[k].codePoint != 0)
                 codePoints.push_back(targets[k].codePoint);
         std::unordered_map<std::string, std::map<int32_t, GlyphBitmapRows>> storedBitmaps;
-        if (!codePoints.empty())
-            m_database.getFingerprintsForPaths(paths, codePoints, storedBitmaps);
+        if (!codePoints.empty() && !m_database.getFingerprintsForPaths(paths, codePoints, storedBitmaps))
+            logWarn("FontMatcherEngine: the stored glyphs of the candidates could not be read; they are scored "
+                    "on the first glyph alone.");
 
         std::vector<std::string> characters;
         for (const auto& target : targets)

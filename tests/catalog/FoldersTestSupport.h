@@ -53,7 +53,7 @@ protected:
         discovery.useFontconfigFileList = false;
         discovery.managedLinkFolder = (dir / "links").string();
         store = std::make_unique<CollectionStore>(makeTempDir("folders-store"));
-        store->load();
+        (void)store->load();  // a new store has no file yet
         watcher = std::make_unique<DirectoryWatcher>(*db, discovery);
         model = makeModel();
         model->setCollectionStore(store.get());

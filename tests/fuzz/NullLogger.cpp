@@ -11,4 +11,4 @@ Logger& Logger::getInstance()
     return instance;
 }
 
-void Logger::log(std::string_view, std::string_view) {}
+void Logger::log(std::string_view, std::string_view, std::string_view) {}

@@ -17,10 +17,10 @@
 #include <string>
 #include <unistd.h>
 
-void logDebug(std::string_view) {}
-void logInfo(std::string_view) {}
-void logWarn(std::string_view) {}
-void logError(std::string_view) {}
+void logDebug(std::string_view, std::source_location) {}
+void logInfo(std::string_view, std::source_location) {}
+void logWarn(std::string_view, std::source_location) {}
+void logError(std::string_view, std::source_location) {}
 
 // The storage folder is not needed here.
 std::string Kernova::FontDatabase::getDataDirectory()

@@ -19,10 +19,10 @@
 #include <unistd.h>
 
 // The log reduced to nothing: rejected files would otherwise log per input.
-void logDebug(std::string_view) {}
-void logInfo(std::string_view) {}
-void logWarn(std::string_view) {}
-void logError(std::string_view) {}
+void logDebug(std::string_view, std::source_location) {}
+void logInfo(std::string_view, std::source_location) {}
+void logWarn(std::string_view, std::source_location) {}
+void logError(std::string_view, std::source_location) {}
 
 namespace {
 

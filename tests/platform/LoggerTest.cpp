@@ -1,4 +1,7 @@
 #include "platform/Logger.h"
+#include "platform/LogComponent.h"
+
+#include <QLoggingCategory>
 #include "tests/support/TestEnvironment.h"
 
 #include <fstream>
@@ -112,4 +115,64 @@ TEST(Logger, SecondInitWritesNoSecondSessionLineAndThreadsNeverInterleave)
     }
     EXPECT_EQ(sessions, 1);
     EXPECT_EQ(count, 800);
+}
+
+TEST(LogComponent, IsTheNearestComponentFolderOfTheSource)
+{
+    struct Case { const char* file; const char* component; };
+    const Case cases[] = {
+        {"/work/kernova/activation/FontActivator.cpp", "activation"},
+        {"../../catalog/activation/FontCatalogModelActivation.cpp", "activation"},
+        {"catalog/folders/FontCatalogModelFolders.cpp", "catalog"},
+        {"/home/u/src/db/FontDatabase.cpp", "db"},
+        {"/src/settings/render/Thing.cpp", "render"},  // the nearest folder decides
+        {"tests/google/GoogleTest.cpp", "google"},
+        {"C:\\src\\library\\FontDiscovery.cpp", "library"},
+        {"main.cpp", "app"},
+        {"/elsewhere/tool.cpp", "app"},
+        {"", "app"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Kernova::Platform::logComponentOfSource(c.file), c.component) << c.file;
+}
+
+// Qt's logging rules pick components: "<component>.debug=true" writes all of
+// that component's lines, below the minimum level too; "<component>.<level>=false"
+// drops that level of it. Other components keep the minimum level.
+TEST(Logger, LoggingRulesTurnComponentsOnAndOff)
+{
+    ::unsetenv("KERNOVA_DEBUG");
+    struct Case {
+        const char* rules;
+        const char* component;
+        const char* level;
+        bool written;
+    };
+    const Case cases[] = {
+        {"", "activation", "DEBUG", false},
+        {"", "activation", "INFO", false},
+        {"", "activation", "WARN", true},
+        {"kernova.activation.debug=true", "activation", "DEBUG", true},
+        {"kernova.activation.debug=true", "activation", "INFO", true},
+        {"kernova.activation.debug=true", "db", "DEBUG", false},
+        {"kernova.activation.debug=true", "db", "INFO", false},
+        {"kernova.activation.debug=true", "db", "ERROR", true},
+        {"kernova.*.debug=true", "render", "INFO", true},
+        {"kernova.db.warning=false", "db", "WARN", false},
+        {"kernova.db.warning=false", "db", "ERROR", true},
+        {"kernova.db.critical=false", "db", "ERROR", false},
+        {"kernova.db.warning=false", "render", "WARN", true},
+    };
+    for (const auto& c : cases) {
+        QLoggingCategory::setFilterRules(QString::fromUtf8(c.rules));
+        const fs::path dir = Kernova::Test::makeTempDir("logrules");
+        {
+            Logger log(dir.string(), (dir / "fallback").string());
+            log.init();
+            log.log(c.level, "the-line", c.component);
+        }
+        const bool written = readTextFile(dir / "debug.log").find("the-line") != std::string::npos;
+        EXPECT_EQ(written, c.written) << c.rules << " " << c.component << " " << c.level;
+    }
+    QLoggingCategory::setFilterRules(QString());
 }

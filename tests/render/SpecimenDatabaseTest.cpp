@@ -160,7 +160,7 @@ TEST_F(SpecimenDatabaseTest, RemovingFilesMatchesBothSeparatorsButNotOtherCase)
     db->putSpecimen("fwd", "C:/Fonts/a.ttf", 1, 1, "t", 2, image);
     db->putSpecimen("back", "C:\\Fonts\\a.ttf", 1, 1, "t", 2, image);
     db->putSpecimen("case", "C:/fonts/A.ttf", 1, 1, "t", 2, image);
-    db->removeForFile({"C:/Fonts/a.ttf"});
+    EXPECT_TRUE(db->removeForFile({"C:/Fonts/a.ttf"}));
     EXPECT_FALSE(db->hasSpecimen("fwd"));
     EXPECT_FALSE(db->hasSpecimen("back"));
     EXPECT_TRUE(db->hasSpecimen("case"));
@@ -177,7 +177,7 @@ TEST_F(SpecimenDatabaseTest, LongRemovalsRunInChunksOf300)
     db->putSpecimen("last", paths.back(), 1, 1, "t", 2, image);
     std::vector<std::size_t> chunks;
     db->setDeleteChunkObserver([&](std::size_t n) { chunks.push_back(n); });
-    db->removeForFile(paths);
+    EXPECT_TRUE(db->removeForFile(paths));
     EXPECT_EQ(chunks, (std::vector<std::size_t>{300, 300, 50}));
     EXPECT_EQ(db->count(), 0);
 }
@@ -202,9 +202,33 @@ TEST_F(SpecimenDatabaseTest, ClearingEmptiesCountAndBytes)
     db->putSpecimen("a", "/f.ttf", 1, 1, "t", 8, image);
     EXPECT_EQ(db->count(), 1);
     EXPECT_GT(db->totalBytes(), 0);
-    db->clearCache();
+    EXPECT_TRUE(db->clearCache());
     EXPECT_EQ(db->count(), 0);
     EXPECT_EQ(db->totalBytes(), 0);
+}
+
+// Another program holding the file's write lock makes every write fail; each
+// failure reaches the caller and leaves the rows as they were.
+TEST_F(SpecimenDatabaseTest, WritesRefusedByALockedFileReportFailureAndKeepTheRows)
+{
+    QImage image(2, 2, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::red);
+    ASSERT_TRUE(db->putSpecimen("kept", "/fonts/a.ttf", 1, 1, "t", 2, image));
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(db->databasePath().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    EXPECT_FALSE(db->removeForFile({"/fonts/a.ttf"}));
+    EXPECT_FALSE(db->clearCache());
+    EXPECT_FALSE(db->putSpecimen("new", "/fonts/b.ttf", 1, 1, "t", 2, image));
+    EXPECT_TRUE(db->hasSpecimen("kept"));
+
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    // The connection is usable again: no transaction was left open.
+    EXPECT_TRUE(db->removeForFile({"/fonts/a.ttf"}));
+    EXPECT_FALSE(db->hasSpecimen("kept"));
 }
 
 TEST_F(SpecimenDatabaseTest, ManyReaderThreadsEachGetAWorkingConnection)

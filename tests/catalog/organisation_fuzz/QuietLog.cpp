@@ -1,7 +1,7 @@
 // The log shorthands reduced to nothing for fuzzing.
 #include "platform/Logger.h"
 
-void logDebug(std::string_view) {}
-void logInfo(std::string_view) {}
-void logWarn(std::string_view) {}
-void logError(std::string_view) {}
+void logDebug(std::string_view, std::source_location) {}
+void logInfo(std::string_view, std::source_location) {}
+void logWarn(std::string_view, std::source_location) {}
+void logError(std::string_view, std::source_location) {}
