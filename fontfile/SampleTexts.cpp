@@ -123,7 +123,7 @@ const std::unordered_map<std::string_view, std::string_view>& sampleTable()
         {"korean", k_korean},
         {"lao", k_lao},
         {"laoo", k_lao},
-        {"latin", "Sphinx of black quartz, judge my vow."},
+        {"latin", kDefaultSampleText},
         {"lepcha", "ᰀᰁᰂᰃᰄᰅᰆᰇᰈᰉᰊᰋᰌᰍᰎᰏᰐᰑᰒᰓᰔᰕᰖᰗ"},
         {"limbu", "ᤀᤁᤂᤃᤄᤅᤆᤇᤈᤉᤊᤋᤌᤍᤎᤏᤐᤑᤒᤓᤔᤕᤖᤗ"},
         {"linear_a", "𐘀 𐘁 𐘂 𐘃 𐘄 𐘅 𐘆 𐘇 𐘈 𐘉 𐘊 𐘋 𐘌 𐘍 𐘎 𐘏"},
@@ -242,7 +242,7 @@ std::string sampleTextForScript(std::string_view key)
     const auto it = table.find(key);
     if (it != table.end())
         return std::string(it->second);
-    return "Sphinx of black quartz, judge my vow.";
+    return std::string(kDefaultSampleText);
 }
 
 std::vector<std::string_view> allSampleTexts()

@@ -1,6 +1,7 @@
 // The catalogue: a directory of font cards with a summary box, or a single
 // featured-typeface page for a catalogue of one font.
 #include "print/SpecimenPrintController.h"
+#include "render/SpecimenRequest.h"
 
 
 #include <QPainter>
@@ -57,7 +58,7 @@ void SpecimenPrintController::paintCatalog(QPainter& painter, int pageNumber, do
     const double T = m + 20;
     const double Z = H - m - 18;
     const QString sample =
-        m_job.previewText.isEmpty() ? QStringLiteral("Sphinx of black quartz, judge my vow.") : m_job.previewText;
+        m_job.previewText.isEmpty() ? Kernova::kDefaultSpecimenText : m_job.previewText;
     auto label = [&](double y, const QString& text) { uiText(painter, 6.8, true, kLabel, QRectF(m, y, cw, 12), kLeft, text); };
     auto rule = [&](double y) {
         painter.save();

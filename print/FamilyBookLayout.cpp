@@ -1,6 +1,7 @@
 // The family specimen book: a header, then one row per style over as many
 // pages as the family needs; a one-style family gets a character-set page.
 #include "print/SpecimenPrintController.h"
+#include "render/SpecimenRequest.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -53,7 +54,7 @@ void SpecimenPrintController::paintFamilyBook(QPainter& painter, int pageNumber,
     const double cw = W - 2 * m;
     const double bottom = H - m - 18;
     const QString sample =
-        m_job.previewText.isEmpty() ? QStringLiteral("Sphinx of black quartz, judge my vow.") : m_job.previewText;
+        m_job.previewText.isEmpty() ? Kernova::kDefaultSpecimenText : m_job.previewText;
     // In a job of several families each page is a page of its own family's book.
     const int b = m_targets.size() < 2 ? pageNumber : m_pageInTarget;
     const qsizetype styleCount = m_styles.size();

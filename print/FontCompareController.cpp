@@ -1,4 +1,5 @@
 #include "print/FontCompareController.h"
+#include "render/SpecimenRequest.h"
 
 #include "activation/FontActivator.h"
 #include "connectors/IPCServer.h"
@@ -51,7 +52,7 @@ void FontCompareController::setRevealer(std::function<void(const QString&)> reve
 
 QStringList FontCompareController::presetTexts()
 {
-    return {QStringLiteral("Sphinx of black quartz, judge my vow."),
+    return {Kernova::kDefaultSpecimenText,
             QStringLiteral("The quick brown fox jumps over the lazy dog."),
             QStringLiteral("Pack my box with five dozen liquor jugs."),
             QStringLiteral("HAMBURGEVONS"),

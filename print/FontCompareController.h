@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include "render/SpecimenRequest.h"
+
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -130,7 +132,7 @@ private:
     bool activate(const QString& path, bool on);
     QVariantList m_fonts;
     QString m_layoutMode = QStringLiteral("columns");
-    QString m_sharedPreviewText = QStringLiteral("Sphinx of black quartz, judge my vow.");
+    QString m_sharedPreviewText = Kernova::kDefaultSpecimenText;
     int m_fontSize = 42;
     int m_letterSpacing = 0;
     double m_lineHeight = 1.25;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "render/SpecimenRequest.h"
+
 #include <QString>
 
 namespace Kernova {
@@ -12,7 +14,7 @@ struct PrintJobState {
     int paperSize = 0;     // 0 A4, 1 Letter, 2 A3
     int orientation = 0;   // 1 landscape
     int marginPreset = 0;  // 0 51 pt, 1 34 pt, 2 71 pt
-    QString previewText = QStringLiteral("Sphinx of black quartz, judge my vow.");
+    QString previewText = Kernova::kDefaultSpecimenText;
     bool showMetrics = true;
     bool showCharacterSnippet = true;
     bool showWatermark = true;

@@ -1,6 +1,7 @@
 // Loading what the studio prints: one style, a family, the glyphs of a font,
 // or a list of fonts; and the per-page swap of a multi-font job.
 #include "print/SpecimenPrintController.h"
+#include "render/SpecimenRequest.h"
 
 #include "print/PrintCatalog.h"
 #include "print/PrintGeometry.h"
@@ -41,7 +42,7 @@ bool isSymbol(const PrintJobState& job)
     return false;
 }
 
-const QString kDefaultSample = QStringLiteral("Sphinx of black quartz, judge my vow.");
+const QString kDefaultSample = Kernova::kDefaultSpecimenText;
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The waterfall: one sample line at a descending series of sizes, in one
 // column in portrait and as display and text scales in landscape.
 #include "print/SpecimenPrintController.h"
+#include "render/SpecimenRequest.h"
 
 #include "print/PrintCatalog.h"
 
@@ -59,7 +60,7 @@ void SpecimenPrintController::paintWaterfall(QPainter& painter, int pageNumber, 
     drawPageFooter(painter, pageNumber, m_pageCount, W, H, m);
     if ((m_job.isSymbolFont || m_job.isEmojiFont) && m_glyphs.isEmpty() && m_catalog && m_job.row >= 0)
         m_glyphs = m_catalog->actualFontGlyphs(m_job.row, QStringLiteral("All Glyphs"), m_job.filePath);
-    QString sample = m_job.previewText.isEmpty() ? QStringLiteral("Sphinx of black quartz, judge my vow.")
+    QString sample = m_job.previewText.isEmpty() ? Kernova::kDefaultSpecimenText
                                                  : m_job.previewText;
     const bool glyphSample = (m_job.isSymbolFont || m_job.isEmojiFont) && !m_glyphs.isEmpty();
     if (glyphSample) {

@@ -1,4 +1,5 @@
 #include "render/ColorSpecimen.h"
+#include "render/SpecimenRequest.h"
 
 #include "render/SkiaEngine.h"
 #include "render/SpecimenProbes.h"
@@ -22,7 +23,7 @@ namespace Kernova {
 
 namespace {
 
-const QString kPangram = QStringLiteral("Sphinx of black quartz, judge my vow.");
+const QString kPangram = Kernova::kDefaultSpecimenText;
 
 QMutex programMutex;
 QString programOverride;

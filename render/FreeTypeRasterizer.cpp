@@ -1,4 +1,5 @@
 #include "render/FreeTypeRasterizer.h"
+#include "render/SpecimenRequest.h"
 
 #include "render/FaceFile.h"
 #include "render/FallbackFont.h"
@@ -24,7 +25,7 @@ namespace Kernova {
 
 namespace {
 
-const QString kPangram = QStringLiteral("Sphinx of black quartz, judge my vow.");
+const QString kPangram = Kernova::kDefaultSpecimenText;
 
 // One thread's FreeType state: its library, the face of the last font it drew
 // (read from its file on demand), the fallback face, and the HarfBuzz font

@@ -1,4 +1,5 @@
 #include "render/LayoutRasterizer.h"
+#include "render/SpecimenRequest.h"
 
 #include "render/FaceFile.h"
 #include "render/GlyphPainter.h"
@@ -26,7 +27,7 @@ namespace Kernova {
 
 namespace {
 
-const QString kPangram = QStringLiteral("Sphinx of black quartz, judge my vow.");
+const QString kPangram = Kernova::kDefaultSpecimenText;
 constexpr int kThreadFaces = 8;
 
 bool hasTable(FT_Face face, FT_ULong tag)

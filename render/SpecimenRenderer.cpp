@@ -1,4 +1,5 @@
 #include "render/SpecimenRenderer.h"
+#include "render/SpecimenRequest.h"
 
 #include "render/ColorSpecimen.h"
 #include "render/FreeTypeRasterizer.h"
@@ -18,7 +19,7 @@ namespace Kernova {
 
 namespace {
 
-const QString kPangram = QStringLiteral("Sphinx of black quartz, judge my vow.");
+const QString kPangram = Kernova::kDefaultSpecimenText;
 
 QMutex resolverMutex;
 std::function<QString(const QString&)> fontResolver;

@@ -11,13 +11,16 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "fontfile/SampleTexts.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 
 namespace Kernova {
 
-inline const QString kDefaultSpecimenText = QStringLiteral("Sphinx of black quartz, judge my vow.");
+inline const QString kDefaultSpecimenText =
+    QString::fromUtf8(kDefaultSampleText.data(), qsizetype(kDefaultSampleText.size()));
 inline const QColor kDefaultSpecimenColour = QColor(0x0f, 0x17, 0x2a);
 constexpr double kDefaultLineHeight = 1.35;
 

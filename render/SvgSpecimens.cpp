@@ -1,4 +1,5 @@
 #include "render/SvgSpecimens.h"
+#include "render/SpecimenRequest.h"
 
 #include "render/SvgGlyphDocuments.h"
 #include "render/SvgTableIndex.h"
@@ -384,11 +385,11 @@ bool buildOutlineSvgSpecimen(const std::string& fontPath, const std::string& sam
     const QString lowerPath = QString::fromStdString(fontPath).toLower();
     const bool emoji = lowerPath.contains(QLatin1String("emoji")) || lowerPath.contains(QLatin1String("seguiemj"));
     const QString emojiSample = QString::fromUcs4(kEmojiSample, sizeof kEmojiSample / sizeof kEmojiSample[0]);
-    QString text = sampleText.empty() ? QStringLiteral("Sphinx of black quartz, judge my vow.") : QString::fromStdString(sampleText);
+    QString text = sampleText.empty() ? Kernova::kDefaultSpecimenText : QString::fromStdString(sampleText);
     if (emoji && text.contains(QLatin1String("Sphinx")))
         text = emojiSample;
     if (text.isEmpty())
-        text = emoji ? emojiSample : QStringLiteral("Sphinx of black quartz, judge my vow.");
+        text = emoji ? emojiSample : Kernova::kDefaultSpecimenText;
 
     std::vector<uint32_t> cps;
     std::vector<FT_UInt> glyphs;
