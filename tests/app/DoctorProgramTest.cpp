@@ -6,7 +6,8 @@
 // restoring it, Auto-Heal, Deduplicate All, and the audit report opened
 // through the desktop opener (a stub on PATH that records what it gets).
 // The pictures are kept in the build folder for the reader; QML warnings
-// fail the run.
+// fail the run. A fourth damaged copy lies in a folder no one may write
+// to, so its repair fails and shows as FAILED with the system's reason.
 #include "tests/app/ProgramScreens.h"
 #include "tests/doctor/FontSurgery.h"
 
@@ -60,9 +61,45 @@ Bytes glyfCutShort()
     return damagedFont(fixtureBytes(kDejaVu), damage);
 }
 
+// A folder nobody may write to: read-only for an unprivileged run; for a
+// run as root, which ignores permissions, the folder is made immutable
+// instead (chattr +i), which refuses root too. Undone when it goes.
+class LockedFolder {
+public:
+    explicit LockedFolder(fs::path folder) : m_folder(std::move(folder)) {}
+    ~LockedFolder() { unlock(); }
+    bool lock()
+    {
+        if (::geteuid() != 0) {
+            fs::permissions(m_folder, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+            m_mode = Mode::ReadOnly;
+            return true;
+        }
+        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), QString::fromStdString(m_folder.string())})
+            != 0)
+            return false;
+        m_mode = Mode::Immutable;
+        return true;
+    }
+    void unlock()
+    {
+        if (m_mode == Mode::Immutable)
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), QString::fromStdString(m_folder.string())});
+        else if (m_mode == Mode::ReadOnly)
+            fs::permissions(m_folder, fs::perms::owner_all, fs::perm_options::replace);
+        m_mode = Mode::Open;
+    }
+
+private:
+    enum class Mode { Open, ReadOnly, Immutable };
+    fs::path m_folder;
+    Mode m_mode = Mode::Open;
+};
+
 struct Library {
     fs::path folder;
     fs::path checksum, box, truncated, copyA, copyB;
+    fs::path locked;  // a repairable font in a folder no one may write to
 };
 
 // The watched folder and its catalogue. A damaged copy the parser refuses is
@@ -86,6 +123,10 @@ Library prepareLibrary()
     files.push_back({lib.checksum, kTrueType});
     files.push_back({lib.box, kTrueType});
     files.push_back({lib.truncated, kDejaVu});
+    const fs::path lockedFolder = makeTempDir("doctor-locked");
+    lib.locked = lockedFolder / "Locked-Regular.ttf";
+    writeBytes(lib.locked, invertedBox());
+    files.push_back({lib.locked, kTrueType});
     lib.copyA = lib.folder / "Mono-Bold.ttf";
     lib.copyB = lib.folder / "Mono-Bold copy.ttf";
     for (const fs::path& copy : {lib.copyA, lib.copyB}) {
@@ -168,6 +209,14 @@ bool click(const Point& p) { return clickAt(p.env, p.x, p.y); }
 QImage shoot(const std::string& name) { return settledScreen(fs::path(KERNOVA_SCREENSHOT_DIR) / name); }
 
 
+QJsonObject corruptionFor(const fs::path& file)
+{
+    for (const QJsonValue& v : doctorState().value(QStringLiteral("corruptions")).toArray())
+        if (v.toObject().value(QStringLiteral("filePath")).toString().toStdString() == file.string())
+            return v.toObject();
+    return {};
+}
+
 int corruptionCount() { return doctorState().value(QStringLiteral("corruptions")).toArray().size(); }
 
 bool hasCorruptionFor(const fs::path& file)
@@ -196,6 +245,8 @@ TEST(DoctorProgram, ScanTabsAndTheRepairFlowInBothThemes)
     if (std::getenv("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs a display";
     const Library lib = prepareLibrary();
+    LockedFolder locked(lib.locked.parent_path());
+    ASSERT_TRUE(locked.lock()) << "chattr +i is refused here";
     const fs::path opened = stubDesktopOpener();
 
     // Light: the scan from the view, every tab and the confirmation.
@@ -207,7 +258,7 @@ TEST(DoctorProgram, ScanTabsAndTheRepairFlowInBothThemes)
         EXPECT_FALSE(isUniform(shoot("doctor-never-scanned-light.png")));
         ASSERT_TRUE(click(kRunDeepScan));
         ASSERT_TRUE(inst.waitForLog(kScanned, 0, 60000)) << inst.log();
-        EXPECT_TRUE(waitFor([] { return corruptionCount() == 3; }, 10000)) << corruptionCount();
+        EXPECT_TRUE(waitFor([] { return corruptionCount() == 4; }, 10000)) << corruptionCount();
         EXPECT_TRUE(hasCorruptionFor(lib.checksum));
         EXPECT_TRUE(hasCorruptionFor(lib.box));
         EXPECT_TRUE(hasCorruptionFor(lib.truncated));
@@ -243,11 +294,20 @@ TEST(DoctorProgram, ScanTabsAndTheRepairFlowInBothThemes)
     EXPECT_TRUE(waitFor([&] { return fs::exists(lib.truncated); }, 15000)) << inst.log();
     shoot("doctor-vault-restored-dark.png");
 
-    // Auto-Heal: the two repairable fonts are mended and leave the issues tab.
+    // Auto-Heal: the two repairable fonts are mended and leave the issues
+    // tab; the one in the locked folder stays, marked FAILED with the
+    // system's own reason.
     ASSERT_TRUE(click(kTabs[0]));
     ASSERT_TRUE(click(kAutoHeal));
-    EXPECT_TRUE(waitFor([&] { return corruptionCount() == 0; }, 60000)) << inst.log();
+    EXPECT_TRUE(waitFor([&] { return !hasCorruptionFor(lib.checksum) && !hasCorruptionFor(lib.box); }, 60000))
+        << inst.log();
     EXPECT_TRUE(fs::exists(lib.checksum) && fs::exists(lib.box));
+    EXPECT_TRUE(waitFor([&] { return corruptionFor(lib.locked).value(QStringLiteral("healStatus")).toString() == "FAILED"; },
+                        15000))
+        << QJsonDocument(corruptionFor(lib.locked)).toJson().toStdString();
+    const QString reason = corruptionFor(lib.locked).value(QStringLiteral("failReason")).toString();
+    EXPECT_TRUE(reason.contains(QStringLiteral("ermission")) || reason.contains(QStringLiteral("not permitted")))
+        << reason.toStdString();
     shoot("doctor-after-heal-dark.png");
 
     // Deduplicate All: one of the two copies goes to the archive.
