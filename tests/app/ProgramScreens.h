@@ -80,7 +80,10 @@ inline bool clickAt(const char* envName, int x, int y)
     }
     // The pointer is moved and the move has reached the display before the
     // press, so the control under it has seen the pointer arrive.
-    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x), QString::number(y)})
+    // (A move onto the point where the pointer already is never completes,
+    // so it first steps one pixel aside.)
+    return xdotool({QStringLiteral("mousemove"), QString::number(x + 1), QString::number(y)})
+           && xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x), QString::number(y)})
            && xdotool({QStringLiteral("click"), QStringLiteral("1")});
 }
 
