@@ -73,6 +73,14 @@ TEST(CompareStudioProgram, ThreeFontsInTheDarkThemeAndAnActivationRoundTrip)
     EXPECT_FALSE(isActive(fonts[1]));
     EXPECT_FALSE(isActive(fonts[2]));
 
+    // Back in the library the catalogue shows the font active (its card and
+    // the sidebar's "Active Fonts" count); the studio opened again reads the
+    // state back from the activation, not from its own memory.
+    ASSERT_TRUE(clickAt("KERNOVA_COMPARE_BACK_POINT", 338, 129));
+    settledScreen(shots / "compare-activated-library-dark.png");
+    ASSERT_TRUE(xdotool({"key", "ctrl+k"}));
+    settledScreen(shots / "compare-studio-reopened-dark.png");
+
     ASSERT_TRUE(clickAt("KERNOVA_COMPARE_ACTIVATE_POINT", 690, 257));
     EXPECT_TRUE(waitFor([&] { return !isActive(fonts[0]); }, 15000)) << inst.log();
     settledScreen(shots / "compare-studio-deactivated-dark.png");
