@@ -10,6 +10,8 @@
 
 #include <QThreadPool>
 
+#include <algorithm>
+
 #include <string>
 #include <utility>
 
@@ -162,7 +164,12 @@ void BackgroundJobQueue::scheduleStartup(int delayMs)
 {
     logInfo("BackgroundJobQueue: Scheduling sequential startup background queue in " + std::to_string(delayMs)
             + " ms...");
-    later(delayMs, &BackgroundJobQueue::startStartupSequence);
+    if (m_stopped)
+        return;
+    m_startupTimer.setSingleShot(true);
+    m_startupTimer.disconnect(this);
+    connect(&m_startupTimer, &QTimer::timeout, this, &BackgroundJobQueue::startStartupSequence);
+    m_startupTimer.start(std::max(0, delayMs));
 }
 
 void BackgroundJobQueue::startJob(BackgroundJobType job, bool forceAll)
@@ -404,6 +411,7 @@ void BackgroundJobQueue::stopAll()
     m_externalPauseActive = true;
     m_waiting = Waiting::Nothing;
     m_idleCheckTimer.stop();
+    m_startupTimer.stop();
     for (BackgroundJobWorker* worker : {m_workers.warmup, m_workers.classification, m_workers.fingerprint})
         if (worker)
             worker->stopAndWait();

@@ -159,6 +159,9 @@ private:
     bool m_stopped = false;  // after stopAll nothing starts
     Waiting m_waiting = Waiting::Nothing;
     QTimer m_idleCheckTimer;
+    // The pending start of the start-up chain: a later schedule replaces an
+    // earlier one, so two schedules never run two chains.
+    QTimer m_startupTimer;
     std::atomic<bool> m_appMinimized{false};
     std::atomic<bool> m_smartHybridActive{false};
     std::atomic<int> m_cachedUnclassifiedCount{-1};

@@ -36,6 +36,8 @@ PACKAGES=(
   fonts-terminus-otb
   # the print studio's PDF checks (page count, embedded fonts, text, rasters) and a family to print
   poppler-utils fonts-cantarell
+  # the program tests on a display: pointer and keys (xdotool), and a folder even root may not write (chattr)
+  xdotool e2fsprogs
 )
 
 missing=()

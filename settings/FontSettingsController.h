@@ -83,6 +83,11 @@ class FontSettingsController : public QObject {
     Q_PROPERTY(bool isRestoring READ isRestoring NOTIFY isRestoringChanged)
     Q_PROPERTY(QString deviceName READ deviceName CONSTANT)
     Q_PROPERTY(bool showSidebarGreeting READ showSidebarGreeting WRITE setShowSidebarGreeting NOTIFY showSidebarGreetingChanged)
+    // The sidebar greeting's own prefix and first name. No setting stores
+    // them yet, so both stay empty: the sidebar then greets by the time of day
+    // and by the account address.
+    Q_PROPERTY(QString greetingPrefix READ greetingPrefix CONSTANT)
+    Q_PROPERTY(QString userFirstName READ userFirstName CONSTANT)
     Q_PROPERTY(QString toastMessage READ toastMessage NOTIFY toastMessageChanged)
     Q_PROPERTY(bool showToast READ showToast NOTIFY showToastChanged)
     Q_PROPERTY(QString updateStatus READ updateStatus NOTIFY updateStatusChanged)
@@ -207,6 +212,8 @@ public:
     QString deviceName() const { return m_deviceName; }
     bool showSidebarGreeting() const { return m_showSidebarGreeting; }
     void setShowSidebarGreeting(bool show);
+    QString greetingPrefix() const { return QString(); }
+    QString userFirstName() const { return QString(); }
     QString toastMessage() const { return m_toastMessage; }
     bool showToast() const { return m_showToast; }
     QString currentAppVersion() const;

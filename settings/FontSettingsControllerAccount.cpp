@@ -7,30 +7,54 @@
 #include "backup/BackupCatalogLink.h"
 #include "backup/BackupText.h"
 #include "backup/LibraryBackupManager.h"
+#include "catalog/CollectionStore.h"
 #include "platform/Logger.h"
 #include "settings/SettingsStore.h"
 
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
+#include <QSettings>
 #include <QThreadPool>
 
 using Kernova::Backup::LibraryBackupManager;
 using Kernova::Settings::SettingsStore;
 
+// The account e-mail lives in the organisation store's preferences
+// ("lastLoggedInUserEmail" of config.json). Earlier versions kept it in the
+// settings store under "CloudSync/LastLoggedInUserEmail": that value is still
+// read while the organisation store has none, and dropped once the new place
+// holds one.
+namespace {
+constexpr const char* kLegacyLastAccountKey = "CloudSync/LastLoggedInUserEmail";
+}
+
 QString FontSettingsController::lastAccountEmail() const
 {
     if (m_backup.readLastAccount)
         return m_backup.readLastAccount().trimmed();
-    return SettingsStore().text("CloudSync/LastLoggedInUserEmail", QString()).trimmed();
+    const QString recorded =
+        QString::fromStdString(CollectionStore::instance().getSettings().lastLoggedInUserEmail).trimmed();
+    if (!recorded.isEmpty())
+        return recorded;
+    return SettingsStore().text(kLegacyLastAccountKey, QString()).trimmed();
 }
 
 void FontSettingsController::storeLastAccountEmail(const QString& email)
 {
-    if (m_backup.writeLastAccount)
+    if (m_backup.writeLastAccount) {
         m_backup.writeLastAccount(email);
-    else
-        SettingsStore::write("CloudSync/LastLoggedInUserEmail", email);
+        return;
+    }
+    CollectionStore& store = CollectionStore::instance();
+    ConfigSettings settings = store.getSettings();
+    settings.lastLoggedInUserEmail = email.toStdString();
+    store.setSettings(settings);
+    QSettings legacy(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+    if (legacy.contains(QLatin1String(kLegacyLastAccountKey))) {
+        legacy.remove(QLatin1String(kLegacyLastAccountKey));
+        legacy.sync();
+    }
 }
 
 void FontSettingsController::writeSwitchSnapshot(std::function<void(const QString& path)> done)

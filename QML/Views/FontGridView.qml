@@ -811,5 +811,41 @@ FocusScope {
             font.pixelSize: view.isFavoritesTab || view.isGoogleCatalogLoading ? 13 : 12
             color: Theme.textMuted
         }
+        // With a classification filter over a library that is mostly not
+        // classified yet, the empty state offers to classify it.
+        Rectangle {
+            id: visualAiButton
+            objectName: "runVisualAiButton"
+            readonly property bool busy: catalogModel.isAiClassifying === true
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: view.isClassificationFilterActive && view.needsVisualAiAnalysis && !view.isGoogleCatalogLoading
+            height: 34
+            width: visualAiLabel.implicitWidth + 36
+            radius: Theme.radiusMd
+            color: busy ? Theme.bgSubtle
+                 : visualAiMouse.pressed ? Theme.colorAccentActive
+                 : visualAiMouse.containsMouse ? Theme.colorAccentHover : Theme.colorAccent
+            border.width: busy ? 1 : 0
+            border.color: Theme.borderColor
+            Text {
+                id: visualAiLabel
+                objectName: "runVisualAiLabel"
+                textFormat: Text.PlainText
+                anchors.centerIn: parent
+                text: visualAiButton.busy ? qsTr("Analyzing Fonts...") : qsTr("Run Visual AI Analysis")
+                font.family: Theme.fontUi
+                font.pixelSize: 13
+                font.bold: true
+                color: visualAiButton.busy ? Theme.textMuted : Theme.colorWhite
+            }
+            MouseArea {
+                id: visualAiMouse
+                anchors.fill: parent
+                enabled: !visualAiButton.busy
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: catalogModel.runAiClassification(catalogModel.unclassifiedCount <= 0)
+            }
+        }
     }
 }

@@ -64,6 +64,7 @@ void readSettings(Reader& r, ConfigSettings& s, bool allFields, const ConfigSett
     s.enablePreviewGradient = r.flag("enablePreviewGradient", fallback.enablePreviewGradient);
     s.enableCardVirtualization = r.flag("enableCardVirtualization", fallback.enableCardVirtualization);
     s.appTheme = r.text("appTheme", fallback.appTheme);
+    s.lastLoggedInUserEmail = r.text("lastLoggedInUserEmail", fallback.lastLoggedInUserEmail);
 }
 
 QJsonObject settingsObject(const ConfigSettings& s, bool allFields)
@@ -88,6 +89,7 @@ QJsonObject settingsObject(const ConfigSettings& s, bool allFields)
         o["enablePreviewGradient"] = s.enablePreviewGradient;
         o["enableCardVirtualization"] = s.enableCardVirtualization;
         o["appTheme"] = qs(s.appTheme);
+        o["lastLoggedInUserEmail"] = qs(s.lastLoggedInUserEmail);
     }
     return o;
 }

@@ -510,8 +510,19 @@ bool CollectionStore::restoreFromBackup(const std::string& collectionsJson, cons
                     rec.icon = r.text("icon", "folder");
                     rec.color = r.text("color", "#ea580c");
                     rec.isActive = r.flag("isActive", false);
-                    // Backups made here also keep the nesting.
+                    // Backups made here also keep the nesting, the smart
+                    // rules, the project data and the activation history.
                     rec.parentId = r.text("parentId", "");
+                    rec.isSmart = r.flag("isSmart", false);
+                    const QJsonValue rules = o.value("rules");
+                    if (rules.isString())
+                        rec.rules = str(rules.toString());
+                    else if (!rules.isUndefined() && !rules.isNull())
+                        rec.rules = compactJson(rules);
+                    rec.isProjectSet = r.flag("isProjectSet", false);
+                    rec.clientName = r.text("clientName", "");
+                    rec.lastActivatedAt = r.number("lastActivatedAt", 0);
+                    rec.activationCount = r.int32("activationCount", 0);
                     const QJsonValue members =
                         o.value("fontFilePaths").isArray() ? o.value("fontFilePaths") : o.value("fonts");
                     if (members.isArray())
@@ -526,16 +537,26 @@ bool CollectionStore::restoreFromBackup(const std::string& collectionsJson, cons
         if (!favoritesJson.empty()) {
             if (!parse(favoritesJson, doc))
                 return refuse("favourites");
-            if (doc.isArray()) {
+            // A plain array of paths, or the paths with the favourite
+            // families as captureBackup writes them.
+            const bool withFamilies = doc.isObject() && doc.object().value("favorites").isArray();
+            if (doc.isArray() || withFamilies) {
                 std::vector<std::string> items;
+                std::vector<std::string> families;
                 QJsonObject none;
                 Reader r(none);
-                if (!r.strings(doc.array(), items))
+                if (!r.strings(withFamilies ? doc.object().value("favorites").toArray() : doc.array(), items))
+                    return refuse("favourites");
+                const QJsonValue familyList = withFamilies ? doc.object().value("favoriteFamilies") : QJsonValue();
+                if (!familyList.isUndefined() && !familyList.isNull()
+                    && (!familyList.isArray() || !r.strings(familyList.toArray(), families)))
                     return refuse("favourites");
                 clearFavoritesLocked();
                 m_favoriteFamilies.clear();
                 for (const std::string& item : items)
                     appendFavoriteLocked(item);
+                for (const std::string& family : families)
+                    m_favoriteFamilies.insert(lowerAscii(family));
             }
         }
         if (!foldersJson.empty()) {
@@ -560,9 +581,11 @@ bool CollectionStore::restoreFromBackup(const std::string& collectionsJson, cons
                 const QJsonObject o = doc.object();
                 Reader r(o);
                 ConfigSettings s = m_settings;
-                readSettings(r, s, false, m_settings);
+                readSettings(r, s, true, m_settings);
                 if (!r.ok())
                     return refuse("settings");
+                // The account this computer's library belongs to is not the backup's.
+                s.lastLoggedInUserEmail = m_settings.lastLoggedInUserEmail;
                 m_settings = s;
             }
         }
@@ -585,13 +608,25 @@ void CollectionStore::captureBackup(std::string& collectionsJson, std::string& f
         c["color"] = qs(r.color);
         c["isActive"] = r.isActive;
         c["parentId"] = qs(r.parentId);
+        c["isSmart"] = r.isSmart;
+        c["rules"] = rulesValue(r.rules);
+        c["isProjectSet"] = r.isProjectSet;
+        c["clientName"] = qs(r.clientName);
+        c["lastActivatedAt"] = static_cast<qint64>(r.lastActivatedAt);
+        c["activationCount"] = r.activationCount;
         c["fontFilePaths"] = stringArray(r.fonts);
         collections.append(c);
     });
     collectionsJson = QJsonDocument(collections).toJson(QJsonDocument::Compact).toStdString();
-    favoritesJson = QJsonDocument(stringArray(m_favorites)).toJson(QJsonDocument::Compact).toStdString();
+    QJsonObject favorites;
+    favorites["favorites"] = stringArray(m_favorites);
+    favorites["favoriteFamilies"] =
+        stringArray(std::vector<std::string>(m_favoriteFamilies.begin(), m_favoriteFamilies.end()));
+    favoritesJson = QJsonDocument(favorites).toJson(QJsonDocument::Compact).toStdString();
     foldersJson = QJsonDocument(stringArray(m_folders)).toJson(QJsonDocument::Compact).toStdString();
-    settingsJson = QJsonDocument(settingsObject(m_settings, false)).toJson(QJsonDocument::Compact).toStdString();
+    QJsonObject settings = settingsObject(m_settings, true);
+    settings.remove("lastLoggedInUserEmail");
+    settingsJson = QJsonDocument(settings).toJson(QJsonDocument::Compact).toStdString();
 }
 
 // --- Reading ---

@@ -47,6 +47,9 @@ struct ConfigSettings {
     bool enablePreviewGradient = true;
     bool enableCardVirtualization = true;
     std::string appTheme = "light";
+    // The account e-mail the local library belongs to (empty: none recorded).
+    // A fact of this computer: database backups neither carry nor restore it.
+    std::string lastLoggedInUserEmail;
 };
 
 struct WindowPlacement {
@@ -111,7 +114,11 @@ public:
     // text possibly empty (that block is then left alone).
     [[nodiscard]] bool restoreFromBackup(const std::string& collectionsJson, const std::string& favoritesJson,
                            const std::string& foldersJson, const std::string& settingsJson);
-    // The four texts restoreFromBackup takes, from the current contents.
+    // The four texts restoreFromBackup takes, from the current contents:
+    // every collection field, the favourite paths with the favourite
+    // families ({"favorites": [...], "favoriteFamilies": [...]}; a plain
+    // array of paths is still read), the folders and every preference but
+    // the account e-mail, so a capture restored gives the same store.
     void captureBackup(std::string& collectionsJson, std::string& favoritesJson, std::string& foldersJson,
                        std::string& settingsJson) const;
 

@@ -33,6 +33,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdio>
 
 namespace {
@@ -63,12 +64,8 @@ struct PendingMember {
     const char* member;
     const char* waiting;
 };
-constexpr PendingMember kNotYetInTheController[] = {
-    {"FontCompareController", "clearAll", "the grid's \"compare the selection\" (the compare studio is a stand-in)"},
-    {"FontSettingsController", "greetingPrefix", "the sidebar greeting's own prefix"},
-    {"FontSettingsController", "userFirstName", "the sidebar greeting's first name"},
-    {"FontSettingsController", "accountEmail", "the sidebar greeting's name from the account address"},
-};
+// None today: every member the views use exists.
+constexpr std::array<PendingMember, 0> kNotYetInTheController{};
 
 bool isPending(const QMetaObject* meta, const QString& member)
 {

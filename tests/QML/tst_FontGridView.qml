@@ -71,6 +71,7 @@ Item {
         function unfavoriteSelected() { record("unfavoriteSelected") }
         function activateSelected() { record("activateSelected") }
         function deactivateSelected() { record("deactivateSelected") }
+        function runAiClassification(forceAll) { record("classify " + forceAll) }
     }
 
     // The main window as the grid and its cards reach it.
@@ -122,6 +123,17 @@ Item {
     readonly property var ascendingNames: ["1942 Report", "@Mono", "Abel", "Arial", "Cabin", "Crimson",
                                            "\uFF26ull Width", "Inter", "Lato", "Zilla"]
     ListModel { id: namedRows }
+
+    ListModel { id: noRows }
+
+    Component {
+        id: emptyGridComponent
+        FontGridView {
+            width: 900
+            height: 600
+            rowModel: noRows
+        }
+    }
 
     Component {
         id: gridComponent
@@ -417,6 +429,49 @@ Item {
             compare(g.loadingProgress, data.expected)
             catalogModel.isAiClassifying = false
             catalogModel.isIngesting = false
+        }
+
+        // The empty state's "Run Visual AI Analysis": shown only with a
+        // classification filter over a mostly unclassified library; forced
+        // when nothing is left unclassified; busy while classifying.
+        function test_visual_ai_button_data() {
+            return [
+                { tag: "filter, 100 of 120 unclassified", cls: 2, cat: "All", total: 120, unclassified: 100, shown: true, force: false },
+                { tag: "category filter, 40 of 40", cls: -1, cat: "Serif", total: 40, unclassified: 40, shown: true, force: false },
+                { tag: "83 of 120 is below 84", cls: 2, cat: "All", total: 120, unclassified: 83, shown: false },
+                { tag: "no classification filter", cls: -1, cat: "All", total: 120, unclassified: 120, shown: false },
+                { tag: "empty library", cls: 2, cat: "All", total: 0, unclassified: 0, shown: false },
+                { tag: "busy", cls: 2, cat: "All", total: 60, unclassified: 60, shown: true, busy: true },
+            ]
+        }
+        function test_visual_ai_button(data) {
+            catalogModel.calls = []
+            catalogModel.filterClassification = data.cls
+            catalogModel.categoryFilter = data.cat
+            catalogModel.totalCount = data.total
+            catalogModel.unclassifiedCount = data.unclassified
+            catalogModel.isAiClassifying = data.busy === true
+            var g = createTemporaryObject(emptyGridComponent, scene)
+            verify(g !== null)
+            var empty = findChild(g, "emptyState")
+            tryVerify(function() { return empty.visible }, 2000)
+            var button = findChild(g, "runVisualAiButton")
+            compare(button.visible, data.shown)
+            compare(findChild(g, "emptySubtitle").text,
+                    data.cls < 0 && data.cat === "All" ? "Try adjusting your search query or filters"
+                    : data.shown ? "This category filter requires Visual AI to analyze font letterforms."
+                                 : "No fonts match this category in your current library.")
+            if (data.shown) {
+                compare(findChild(g, "runVisualAiLabel").text, data.busy ? "Analyzing Fonts..." : "Run Visual AI Analysis")
+                mouseClick(button)
+                compare(catalogModel.calls.filter(function(c) { return c.indexOf("classify") === 0 }),
+                        data.busy ? [] : ["classify " + data.force])
+            }
+            catalogModel.filterClassification = -1
+            catalogModel.categoryFilter = "All"
+            catalogModel.totalCount = 0
+            catalogModel.unclassifiedCount = 0
+            catalogModel.isAiClassifying = false
         }
 
         function test_escape_clears_tags_before_selection() {

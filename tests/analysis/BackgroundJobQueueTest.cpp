@@ -173,6 +173,20 @@ TEST_F(JobQueue, StartUpChainRunsClassificationThenIndexing)
     EXPECT_EQ(queue->currentJob(), Job::None);
 }
 
+// A library scan at start pauses the queue while a start is pending, and its
+// end schedules the start again: one chain runs, not two.
+TEST_F(JobQueue, AStartUpScheduledTwiceRunsOneChain)
+{
+    make();
+    queue->pauseForExternalTask();
+    queue->scheduleStartup(30);
+    queue->resumeAfterExternalTask();
+    ASSERT_TRUE(waitFor([&] { return statuses.contains("Background tasks complete."); }, 5000));
+    ASSERT_TRUE(ticks(6));
+    EXPECT_EQ(warmup.starts.size(), 1u);
+    EXPECT_EQ(statuses.count("Background tasks complete."), 1);
+}
+
 TEST_F(JobQueue, StartUpDuringAJobIsDeferredAndNotRetried)
 {
     counts->unclassified = 3;

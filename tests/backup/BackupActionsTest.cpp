@@ -12,6 +12,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -514,6 +515,44 @@ TEST_F(BackupActions, AccountSwitchArchivesBeforeAnyClearing)
     EXPECT_TRUE(m_toasts.last().startsWith(QStringLiteral("The previous library could not be archived")));
     EXPECT_EQ(lib.store->getCollections().size(), 1u);
     EXPECT_EQ(last, QStringLiteral("other2@example.com"));
+}
+
+// Without its own place for the account e-mail, the controller keeps it in
+// the organisation store's preferences; a value an earlier version left in
+// the settings store is still read, and dropped once the new place holds one.
+TEST_F(BackupActions, TheAccountEmailMovesFromTheSettingsStoreToTheOrganisationStore)
+{
+    BackupLibrary lib;
+    auto c = controllerOver(lib, QString());
+    FontSettingsController::BackupSeams seams;
+    seams.manager = lib.manager.get();
+    seams.searchFolders = [] { return QStringList(); };
+    c->setBackupSeams(seams);
+    QSignalSpy switched(c.get(), &FontSettingsController::accountSwitchDetected);
+    CollectionStore& store = CollectionStore::instance();
+    ConfigSettings settings = store.getSettings();
+    settings.lastLoggedInUserEmail.clear();
+    store.setSettings(settings);
+    {
+        QSettings legacy(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+        legacy.setValue(QStringLiteral("CloudSync/LastLoggedInUserEmail"), QStringLiteral("legacy@example.com"));
+        legacy.sync();
+    }
+
+    c->onAccountEmailChanged(QStringLiteral(" LEGACY@example.com"));
+    EXPECT_EQ(switched.count(), 0) << "the earlier version's record still counts";
+
+    c->onAccountEmailChanged(QStringLiteral("second@example.com"));
+    ASSERT_TRUE(waitFor([&] { return switched.count() == 1; }, 10000));
+    EXPECT_EQ(switched.at(0).at(0).toString(), QStringLiteral("legacy@example.com"));
+    c->applyAccountSwitchChoice(1);
+    EXPECT_EQ(store.getSettings().lastLoggedInUserEmail, "second@example.com");
+    store.flush();
+    EXPECT_NE(readTextFile(store.configPath()).find("second@example.com"), std::string::npos);
+    EXPECT_FALSE(QSettings(QStringLiteral("Kernova"), QStringLiteral("Kernova"))
+                     .contains(QStringLiteral("CloudSync/LastLoggedInUserEmail")));
+    c->onAccountEmailChanged(QStringLiteral("Second@Example.com"));
+    EXPECT_EQ(switched.count(), 1);
 }
 
 }  // namespace

@@ -94,9 +94,9 @@ TEST(OrganisationStore, SavedFileHasSortedKeysFourSpaceIndentAndBothFolderLists)
     EXPECT_EQ(oneCollection, sorted);
     EXPECT_EQ(oneCollection.size(), 13);
     QStringList nested = keysAtIndent(text, 8);
-    EXPECT_EQ(nested.size(), 18 + 5);
-    EXPECT_TRUE(std::is_sorted(nested.begin(), nested.begin() + 18));
-    EXPECT_TRUE(std::is_sorted(nested.begin() + 18, nested.end()));
+    EXPECT_EQ(nested.size(), 19 + 5);
+    EXPECT_TRUE(std::is_sorted(nested.begin(), nested.begin() + 19));
+    EXPECT_TRUE(std::is_sorted(nested.begin() + 19, nested.end()));
     EXPECT_NE(bytes.back(), '\n');
     EXPECT_NE(bytes.find("Ünïcode"), std::string::npos) << "non-ASCII text is written as UTF-8";
 
@@ -506,7 +506,7 @@ TEST(OrganisationStore, RestoreFromBackup)
     EXPECT_TRUE(store.getFavoriteFamilies().empty());
     EXPECT_EQ(store.getWatchedFolders(), (std::vector<std::string>{"/new"}));
     EXPECT_EQ(store.getSettings().defaultPreviewSize, 20);
-    EXPECT_EQ(store.getSettings().appTheme, "light") << "the backup does not carry the theme";
+    EXPECT_EQ(store.getSettings().appTheme, "dark") << "every preference of the backup is restored";
     EXPECT_EQ(readJson(dir / "config.json")["syncedFolders"].toArray(), QJsonArray({"/new"}));
 
     // A block that does not parse stops there; earlier blocks stay applied.
@@ -516,6 +516,75 @@ TEST(OrganisationStore, RestoreFromBackup)
     // A value of another kind leaves its block alone.
     EXPECT_TRUE(store.restoreFromBackup("{}", "", "", ""));
     EXPECT_EQ(store.getCollections().size(), 2u);
+}
+
+// A capture restored into another store gives the same organisation: every
+// collection field (smart rules, project data, activation history, nesting),
+// the favourite paths and families, the folders and every preference. Only
+// the account e-mail stays the receiving computer's.
+TEST(OrganisationStore, ABackupRoundTripKeepsEverything)
+{
+    const fs::path from = makeTempDir("roundtrip-from");
+    const fs::path folder = makeTempDir("roundtrip-folder");
+    writeTextFile(from / "config.json", R"({
+        "collections": [
+            {"id": "c1", "name": "Smart", "icon": "bolt", "color": "#112233", "fonts": ["/f/a.ttf"],
+             "isActive": true, "isSmart": true, "rules": {"match": "all", "rules": [{"field": "family"}]},
+             "isProjectSet": true, "clientName": "ACME", "lastActivatedAt": 1700000000123,
+             "activationCount": 7, "parentId": ""},
+            {"id": "c2", "name": "Child", "icon": "folder", "color": "#445566", "fonts": ["/f/b.ttf", "/f/c.ttf"],
+             "parentId": "c1"}],
+        "favorites": ["/f/a.ttf", "/f/d.ttf"],
+        "favoriteFamilies": ["dejavu sans", "inter"],
+        "syncedFolders": [")" + folder.string() + R"("],
+        "settings": {"customManagedDir": "/m", "formatAlternativeHandling": "prefer_otf",
+                     "autoSyncAdobe": false, "defaultPreviewText": "Quiz", "defaultPreviewSize": 44,
+                     "fontPreviewRenderMode": "glyph", "enablePreviewGradient": false,
+                     "enableCardVirtualization": false, "appTheme": "dark",
+                     "lastLoggedInUserEmail": "old@example.com"}})");
+    CollectionStore source(from);
+    ASSERT_TRUE(source.load());
+    ASSERT_TRUE(source.save());  // the store's own form, to compare with
+    std::string collections, favorites, folders, settings;
+    source.captureBackup(collections, favorites, folders, settings);
+    EXPECT_EQ(settings.find("old@example.com"), std::string::npos) << "the account e-mail is not in the backup";
+
+    const fs::path to = makeTempDir("roundtrip-to");
+    CollectionStore target(to);
+    target.load();
+    ConfigSettings own = target.getSettings();
+    own.lastLoggedInUserEmail = "new@example.com";
+    target.setSettings(own);
+    ASSERT_TRUE(target.restoreFromBackup(collections, favorites, folders, settings));
+    source.flush();
+    target.flush();
+
+    QJsonObject expected = readJson(from / "config.json");
+    QJsonObject restored = readJson(to / "config.json");
+    for (const char* key : {"collections", "favorites", "syncedFolders"})
+        EXPECT_EQ(restored[key], expected[key]) << key;
+    auto sortedFamilies = [](const QJsonObject& root) {
+        QStringList families;
+        for (const QJsonValue& v : root["favoriteFamilies"].toArray())
+            families << v.toString();
+        families.sort();
+        return families;
+    };
+    EXPECT_EQ(sortedFamilies(restored), (QStringList{"dejavu sans", "inter"}));
+    QJsonObject expectedSettings = expected["settings"].toObject();
+    QJsonObject restoredSettings = restored["settings"].toObject();
+    EXPECT_EQ(restoredSettings.take("lastLoggedInUserEmail").toString(), "new@example.com");
+    expectedSettings.remove("lastLoggedInUserEmail");
+    EXPECT_EQ(restoredSettings, expectedSettings);
+    EXPECT_TRUE(target.isFamilyFavorite("DejaVu Sans"));
+
+    // A backup written before the families were kept (favourites as a plain
+    // array of paths) still restores its paths.
+    ASSERT_TRUE(target.restoreFromBackup("", R"(["/f/z.ttf"])", "", ""));
+    EXPECT_EQ(target.getFavorites(), (std::vector<std::string>{"/f/z.ttf"}));
+    EXPECT_TRUE(target.getFavoriteFamilies().empty());
+    // Families of the wrong type refuse the block.
+    EXPECT_FALSE(target.restoreFromBackup("", R"({"favorites":[],"favoriteFamilies":[1]})", "", ""));
 }
 
 // A process killed while it rewrites config.json again and again leaves one

@@ -7,6 +7,9 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace Kernova;
@@ -286,6 +289,38 @@ TEST(FamilyBook, PagesRowsAndAtlas)
     EXPECT_TRUE(single.strings().contains(QStringLiteral("Complete Family Hierarchy · 1 Style Available · Standard Set Glyphs")));
     EXPECT_TRUE(single.strings().contains(QStringLiteral("CHARACTER SET & NUMERICAL GLYPHS")));
     EXPECT_NE(single.find(QStringLiteral("BOOK")), nullptr);
+}
+
+// Rows take the full 48 pt on every paper, margin and orientation, on the
+// first page under the header and on the pages after it: the tightest share
+// (A4 landscape, 71-pt margin, a further page) is still 50.66 pt a row.
+TEST(FamilyBook, RowsAre48PointsOnEveryPaper)
+{
+    LayoutRig rig;
+    QVariantMap family = kt::fontRow(QStringLiteral("DejaVu Sans"), layoutFixture("fonts/DejaVuSans.ttf"));
+    family.insert(QStringLiteral("styles"), namedStyles(30));
+    rig.catalog.rows << family;
+    for (int orientation = 0; orientation < 2; ++orientation) {
+        rig.ctrl.setOrientation(orientation);
+        rig.ctrl.openForFamily(0);
+        ASSERT_GE(rig.ctrl.pageCount(), 2);
+        for (int paper = 0; paper < 3; ++paper)
+            for (int margin = 0; margin < 3; ++margin)
+                for (const int pageNumber : {1, 2}) {
+                    auto& page = rig.paint(pageNumber, pageSizePoints(paper, orientation), marginPoints(margin));
+                    std::vector<double> rows;
+                    for (const auto& t : page.texts)
+                        if (t.text.startsWith(QStringLiteral("STYLE ")))
+                            rows.push_back(t.origin.y());
+                    std::sort(rows.begin(), rows.end());
+                    const size_t capacity = orientation == 0 ? (pageNumber == 1 ? 8 : 10) : (pageNumber == 1 ? 6 : 8);
+                    ASSERT_EQ(rows.size(), capacity) << paper << margin << orientation << pageNumber;
+                    for (size_t i = 1; i < rows.size(); ++i)
+                        EXPECT_NEAR(rows[i] - rows[i - 1], 48, 0.01)
+                            << "paper " << paper << " margin " << margin << " orientation " << orientation
+                            << " page " << pageNumber << " row " << i;
+                }
+    }
 }
 
 }  // namespace

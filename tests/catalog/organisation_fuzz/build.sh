@@ -17,7 +17,9 @@ cd "$root"
 
 sources=(
   tests/catalog/organisation_fuzz/fuzz_organisation_store.cpp tests/catalog/organisation_fuzz/QuietLog.cpp
-  catalog/organisation/CollectionStore.cpp platform/AtomicFile.cpp platform/DataPaths.cpp platform/PathKey.cpp
+  catalog/organisation/CollectionStore.cpp catalog/organisation/CollectionStoreMembers.cpp
+  catalog/organisation/CollectionJson.cpp platform/AtomicFile.cpp platform/DataPaths.cpp platform/PathKey.cpp
+  platform/PseudoFileSystems.cpp
 )
 # Qt is not instrumented; only our code is.
 clang++ -std=c++20 -g -O1 -fno-omit-frame-pointer -fPIC \

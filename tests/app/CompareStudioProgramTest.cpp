@@ -1,0 +1,92 @@
+// The real program on a display, with three library fonts, all selected
+// and compared (Ctrl+A, Ctrl+K): Compare Studio in the dark theme, and a font activated from its
+// first card and deactivated again, each change reaching the desktop's
+// active-fonts folder and coming back to the card. The pictures are kept in
+// the build folder for the reader; QML warnings fail the run.
+#include "tests/app/ProgramScreens.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using namespace Kernova::Test;
+
+namespace {
+
+constexpr const char* kPresented = "Main application window presented to user smoothly.";
+
+// The files the desktop's active-fonts folder links to.
+std::vector<fs::path> activeFiles()
+{
+    std::vector<fs::path> out;
+    std::error_code ec;
+    const fs::path folder = fs::path(std::getenv("XDG_DATA_HOME")) / "fonts" / "kernova-active";
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+        std::error_code linkError;
+        const fs::path target = fs::is_symlink(e.symlink_status()) ? fs::read_symlink(e.path(), linkError) : e.path();
+        out.push_back(target);
+    }
+    return out;
+}
+
+bool isActive(const fs::path& font)
+{
+    for (const fs::path& f : activeFiles())
+        if (f.filename() == font.filename())
+            return true;
+    return false;
+}
+
+TEST(CompareStudioProgram, ThreeFontsInTheDarkThemeAndAnActivationRoundTrip)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display";
+    const fs::path library = makeTempDir("compare-library");
+    std::vector<fs::path> fonts;
+    for (const char* f : {"fonts/Cantarell-Regular.otf", "fonts/DejaVuSans.ttf", "fonts/DejaVuSansMono-Bold.ttf"}) {
+        fonts.push_back(library / fs::path(f).filename());
+        fs::copy_file(fixturePath(f), fonts.back());
+    }
+    ASSERT_TRUE(storeFonts(fonts));
+    setSetting("Theme/Mode", "dark");
+
+    const Installation inst;
+    const std::unique_ptr<QProcess> program = inst.start({}, "xcb");
+    ASSERT_TRUE(inst.waitForLog(kPresented, 0, 30000)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog("[Catalog] Compact Index loaded", 0, 30000)) << inst.log();
+    // As the user does it: the whole grid selected, then "compare the
+    // selection" (Ctrl+K).
+    settledScreen(fs::path(KERNOVA_SCREENSHOT_DIR) / "compare-library-dark.png");
+    ASSERT_TRUE(xdotool({"mousemove", "1100", "700"}));
+    ASSERT_TRUE(xdotool({"key", "ctrl+a"}));
+    ASSERT_TRUE(xdotool({"key", "ctrl+k"}));
+    const fs::path shots = fs::path(KERNOVA_SCREENSHOT_DIR);
+    const QImage studio = settledScreen(shots / "compare-studio-dark.png");
+    ASSERT_FALSE(isUniform(studio));
+    EXPECT_LT(middleLuminance(studio), 110) << "the dark theme is dark";
+
+    // The first card (Cantarell, the first row by name) has the activation
+    // circle at its top right.
+    ASSERT_FALSE(isActive(fonts[0]));
+    ASSERT_TRUE(clickAt("KERNOVA_COMPARE_ACTIVATE_POINT", 690, 257));
+    EXPECT_TRUE(waitFor([&] { return isActive(fonts[0]); }, 15000)) << inst.log();
+    settledScreen(shots / "compare-studio-activated-dark.png");
+    EXPECT_FALSE(isActive(fonts[1]));
+    EXPECT_FALSE(isActive(fonts[2]));
+
+    // Back in the library the catalogue shows the font active (its card and
+    // the sidebar's "Active Fonts" count); the studio opened again reads the
+    // state back from the activation, not from its own memory.
+    ASSERT_TRUE(clickAt("KERNOVA_COMPARE_BACK_POINT", 338, 129));
+    settledScreen(shots / "compare-activated-library-dark.png");
+    ASSERT_TRUE(xdotool({"key", "ctrl+k"}));
+    settledScreen(shots / "compare-studio-reopened-dark.png");
+
+    ASSERT_TRUE(clickAt("KERNOVA_COMPARE_ACTIVATE_POINT", 690, 257));
+    EXPECT_TRUE(waitFor([&] { return !isActive(fonts[0]); }, 15000)) << inst.log();
+    settledScreen(shots / "compare-studio-deactivated-dark.png");
+
+    quitAndExpectCleanExit(*program);
+    expectCleanProgramLog(inst.log());
+}
+
+}  // namespace
