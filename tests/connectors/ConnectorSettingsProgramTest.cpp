@@ -88,21 +88,23 @@ TEST(ConnectorSettingsProgram, InstallsTheLocalPackageAndRestartsTheBridge)
         EXPECT_FALSE(settledScreen(shots / (std::string("connectors-tab-") + theme + ".png")).isNull());
 
         if (std::string(theme) == "light") {
-            click("KERNOVA_INSTALL_POINT", "1468 331");
+            const size_t beforeInstall = inst.log().size();
+            click("KERNOVA_INSTALL_POINT", "1319 481");
             ASSERT_TRUE(inst.waitForLog(
                 "HostConnectorController: Successfully installed connector (from local package) to "
-                + (plugins / "Kernova Connector.aip").string()))
+                + (plugins / "Kernova Connector.aip").string(), beforeInstall))
                 << inst.log();
             EXPECT_NE(Kernova::Test::readTextFile(plugins / "Kernova Connector.aip").find("\"Kernova Connector\""),
                       std::string::npos);
-            const size_t scans = inst.log().size();
-            ASSERT_TRUE(inst.waitForLog(kScanned, scans)) << inst.log();
+            // The rescan that follows turns the row to "Reinstall".
+            ASSERT_TRUE(inst.waitForLog(kScanned, beforeInstall)) << inst.log();
             EXPECT_FALSE(settledScreen(shots / "connectors-tab-installed.png").isNull());
 
             const size_t before = inst.log().size();
-            click("KERNOVA_RESTART_POINT", "1560 207");
-            ASSERT_TRUE(inst.waitForLog(listening, before)) << inst.log();
+            click("KERNOVA_RESTART_POINT", "1375 371");
+            const bool restarted = inst.waitForLog(listening, before, 20000);
             EXPECT_FALSE(settledScreen(shots / "connectors-tab-restarted.png").isNull());
+            ASSERT_TRUE(restarted) << inst.log().substr(before);
         }
         Kernova::Test::quitAndExpectCleanExit(*program);
         const std::string log = inst.log();
