@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSettings>
+#include <QTimer>
 
 #include <string_view>
 
@@ -69,6 +70,8 @@ QNetworkReply* ConnectorPackageDownload::get(const QString& path)
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setTransferTimeout(kTimeoutMs);
     QNetworkReply* reply = m_network->get(request);
+    // The whole answer within the time, not only some bytes now and then.
+    QTimer::singleShot(kTimeoutMs, reply, [reply] { reply->abort(); });
     // A body past the cap is never read whole.
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
         if (received > kMaximumPackageBytes)

@@ -208,6 +208,7 @@ TEST(ConnectorDownload, OnlyASignedPackageOfMoreThan500BytesIsTakenFromTheServer
         int size;
         enum { Good, OtherKey, Missing, NoKey } signature;
         bool fromServer;
+        int delayMs = 0;
     };
     const Case cases[] = {
         {"501 bytes, signed", 200, 501, Case::Good, true},
@@ -216,6 +217,7 @@ TEST(ConnectorDownload, OnlyASignedPackageOfMoreThan500BytesIsTakenFromTheServer
         {"signed by another key", 200, 600, Case::OtherKey, false},
         {"no signature", 200, 600, Case::Missing, false},
         {"no key to check with", 200, 600, Case::NoKey, false},
+        {"later than the time allowed", 200, 600, Case::Good, false, 7000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,7 +225,9 @@ TEST(ConnectorDownload, OnlyASignedPackageOfMoreThan500BytesIsTakenFromTheServer
         writeFile(f.localAi, "local connector");
         const QByteArray body(c.size, 's');
         SigningKey other;
-        f.server.route(kAiPath, answer(c.status, body));
+        Route package = answer(c.status, body);
+        package.delayMs = c.delayMs;
+        f.server.route(kAiPath, package);
         if (c.signature != Case::Missing)
             f.server.route(kAiPath + ".sig", answer(200, (c.signature == Case::OtherKey ? other : f.key).sign(body)));
         if (c.signature == Case::NoKey)
