@@ -154,7 +154,11 @@ void HostConnectorController::startHostServices()
     // The server's result is not used: a failure is logged there, and the
     // settings may restart the server later. Started off the GUI thread,
     // since a busy port costs five attempts with pauses between them.
-    m_serverStarter = std::thread([port = Kernova::Connectors::configuredIpcPort()] { IPCServer::instance().start(port); });
+    // Once it listens (or gave up), the views showing its state read it again.
+    m_serverStarter = std::thread([this, port = Kernova::Connectors::configuredIpcPort()] {
+        IPCServer::instance().start(port);
+        QMetaObject::invokeMethod(this, [this] { emit connectionStatusChanged(); }, Qt::QueuedConnection);
+    });
     publishDrawvaneControlPort();
     startControlClients();
     // The catalogue opens on a start-up worker, often after this object was

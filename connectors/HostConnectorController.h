@@ -303,6 +303,12 @@ private:
     void announceFontChange();
     Kernova::Connectors::MissingFontResolverServices resolverServices();
     Kernova::Connectors::InstalledHostScanState installedHostScanState() const;
+    // The per-user plug-in cache: downloads, extraction folders, backups.
+    static QString pluginCacheFolder();
+    // Puts the downloaded package (empty: the first local candidate) in
+    // place on the pool; the completion comes back to this thread.
+    void startConnectorInstallTask(const QString& appType, const QString& version, const QString& installPath,
+                                   const QString& appDir, const QString& downloadedFile);
     QString findDrawvaneExecutable(QString* winePrefix) const;
 
     bool illustratorConnected = false;

@@ -1,10 +1,12 @@
 // Connector plug-in installation: the version rule, the plug-in folder
-// checked against the last scan, the local package, and the copy on a
-// worker thread.
+// checked against the last scan, the signed download or the local package,
+// and the unpacking and copying on a worker thread.
 #include "connectors/HostConnectorController.h"
 
 #include "connectors/ConnectorInstall.h"
+#include "connectors/ConnectorPackageDownload.h"
 #include "connectors/ConnectorPackages.h"
+#include "connectors/PeFileVersion.h"
 #include "connectors/PeerText.h"
 #include "platform/Logger.h"
 
@@ -51,43 +53,91 @@ bool HostConnectorController::installConnector(const QString& appType, const QSt
         logWarn("HostConnectorController: installation refused: " + escapePeerText(check.reason.toStdString()));
         return false;
     }
-    const QString hostKey = connectorHostKey(appType, version);
     isInstallingPlugin = true;
-    installingHostKey = hostKey;
+    installingHostKey = connectorHostKey(appType, version);
     emit isInstallingPluginChanged();
     logInfo("HostConnectorController: Installing connector for " + appType.toStdString() + " " + version.toStdString()
             + " at " + escapePeerText(installPath.toStdString()));
 
+    const QString cache = pluginCacheFolder();
+    QDir().mkpath(cache);
+    const QUrl base = connectorDownloadBase();
+    if (base.isEmpty()) {
+        logInfo("HostConnectorController: no download server is set");
+        startConnectorInstallTask(appType, version, installPath, check.appDir, QString());
+        return true;
+    }
+    // The download runs on this thread's event loop; the copying follows on
+    // the pool once it is over.
+    const ConnectorPackage package = connectorPackage(appType, version);
+    const QString cacheFile = cache + QLatin1Char('/') + package.cacheFileName;
+    auto* download = new ConnectorPackageDownload(base, package.downloadPath, cacheFile, connectorSigningKey(), this);
+    connect(download, &ConnectorPackageDownload::finished, this,
+            [this, download, appType, version, installPath, appDir = check.appDir, cacheFile](bool downloaded) {
+                download->deleteLater();
+                startConnectorInstallTask(appType, version, installPath, appDir, downloaded ? cacheFile : QString());
+            });
+    download->start();
+    return true;
+}
+
+QString HostConnectorController::pluginCacheFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Kernova/PluginCache");
+}
+
+void HostConnectorController::startConnectorInstallTask(const QString& appType, const QString& version,
+                                                        const QString& installPath, const QString& appDir,
+                                                        const QString& downloadedFile)
+{
+    const QString hostKey = connectorHostKey(appType, version);
     const QString appFolder = m_packageFoldersSet ? m_packageAppFolder : QCoreApplication::applicationDirPath();
     const QString devFolder = m_packageFoldersSet ? m_packageDevFolder : QString();
-    const QString cache =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Kernova/PluginCache");
+    const QString cache = pluginCacheFolder();
     const ConnectorPackage package = connectorPackage(appType, version);
     {
         const std::lock_guard lock(m_installMutex);
         m_installTaskRunning = true;
     }
-    QThreadPool::globalInstance()->start([this, appType, version, installPath, hostKey, appFolder, devFolder, cache,
-                                          package] {
-        QDir().mkpath(cache);
-        // No download server is configured in this build: the local package.
-        logInfo("HostConnectorController: Using local installation package fallback...");
+    QThreadPool::globalInstance()->start([this, appType, version, installPath, appDir, downloadedFile, hostKey,
+                                          appFolder, devFolder, cache, package] {
         QString source;
-        for (const QString& candidate : localPackageCandidates(appType, version, appFolder, devFolder))
-            if (QFileInfo(candidate).isFile()) {
-                source = candidate;
-                break;
+        const bool downloaded = !downloadedFile.isEmpty() && QFileInfo(downloadedFile).isFile();
+        if (downloaded) {
+            source = downloadedFile;
+        } else {
+            logInfo("HostConnectorController: Using local installation package fallback...");
+            QString fileVersion;
+            if (appType == QLatin1String("id")) {
+                const auto pe = readPeFileVersionOfFile(
+                    QFile::encodeName(QDir::cleanPath(installPath + QStringLiteral("/../InDesign.exe"))).toStdString());
+                if (pe)
+                    fileVersion = QStringLiteral("%1.%2").arg(pe->major).arg(pe->minor);
             }
+            for (const QString& candidate : localPackageCandidates(appType, version, appFolder, devFolder, fileVersion))
+                if (QFileInfo(candidate).isFile()) {
+                    source = candidate;
+                    break;
+                }
+        }
         PlainInstallResult result;
         result.installedPath = QDir(installPath).filePath(package.installedFile);
-        if (source.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
-            result.error = QStringLiteral("zip packages are not unpacked yet");
-        else if (!source.isEmpty())
-            result = installPlainPackage(source, installPath, package.installedFile, cache + QStringLiteral("/backups"),
-                                         hostKey, QDateTime::currentDateTime());
+        const QString backups = cache + QStringLiteral("/backups");
+        if (source.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)) {
+            logInfo("HostConnectorController: Extracting zip package " + source.toStdString() + " to "
+                    + installPath.toStdString());
+            const QStringList addons =
+                appType == QLatin1String("corel") ? corelUserAddonFolders(appDir, false) : QStringList();
+            result = installZipPackage(appType, version, source, installPath,
+                                       cache + QStringLiteral("/ext_") + hostKey, addons, backups,
+                                       QDateTime::currentDateTime());
+        } else if (!source.isEmpty()) {
+            result = installPlainPackage(source, installPath, package.installedFile, backups, hostKey,
+                                         QDateTime::currentDateTime());
+        }
         QMetaObject::invokeMethod(
             this,
-            [this, appType, version, source, result] {
+            [this, appType, version, hostKey, source, downloaded, result] {
                 isInstallingPlugin = false;
                 installingHostKey.clear();
                 emit isInstallingPluginChanged();
@@ -105,11 +155,24 @@ bool HostConnectorController::installConnector(const QString& appType, const QSt
                     return;
                 }
                 if (!result.backupPath.isEmpty())
-                    logInfo("HostConnectorController: kept the replaced plug-in at " + result.backupPath.toStdString());
-                logInfo("HostConnectorController: Successfully installed connector (from local package) to "
-                        + result.installedPath.toStdString());
-                showNotificationToast(QStringLiteral("Installed Kernova Connector for %1 %2 (Installed from local package)")
-                                          .arg(shownType, version));
+                    logInfo("HostConnectorController: kept the replaced plug-in files at "
+                            + result.backupPath.toStdString());
+                if (downloaded) {
+                    syncedFromServer.insert(hostKey);
+                    const QStringList synced(syncedFromServer.begin(), syncedFromServer.end());
+                    QSettings(QStringLiteral("Kernova"), QStringLiteral("Kernova"))
+                        .setValue(QStringLiteral("hostConnectors/syncedFromServer"), synced);
+                    logInfo("HostConnectorController: Successfully installed connector (Synced from server) to "
+                            + result.installedPath.toStdString());
+                    showNotificationToast(QStringLiteral("Installed Kernova Connector for %1 %2 (Synced from server)")
+                                              .arg(shownType, version));
+                } else {
+                    logInfo("HostConnectorController: Successfully installed connector (from local package) to "
+                            + result.installedPath.toStdString());
+                    showNotificationToast(
+                        QStringLiteral("Installed Kernova Connector for %1 %2 (Installed from local package)")
+                            .arg(shownType, version));
+                }
                 scanInstalledHosts();
             },
             Qt::QueuedConnection);
@@ -117,7 +180,6 @@ bool HostConnectorController::installConnector(const QString& appType, const QSt
         m_installTaskRunning = false;
         m_installDone.notify_all();
     });
-    return true;
 }
 
 namespace {
@@ -135,25 +197,6 @@ bool putAside(const QString& path, const QString& backups)
     return QDir().rename(path, target) && !QFileInfo::exists(path);
 }
 
-// CorelDRAW's per-user add-on folders in the prefix that holds `appDir`.
-QStringList corelUserAddonFolders(const QString& appDir)
-{
-    QStringList out;
-    const int driveC = appDir.indexOf(QLatin1String("/drive_c/"));
-    if (driveC < 0)
-        return out;
-    const QDir users(appDir.left(driveC) + QStringLiteral("/drive_c/users"));
-    for (const QString& user : users.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (user == QLatin1String("Public"))
-            continue;
-        const QString folder = users.filePath(user)
-                               + QStringLiteral("/AppData/Roaming/Corel/CorelDRAW Graphics Suite 2026/Addons/Kernova");
-        if (QFileInfo(folder).isDir())
-            out << folder;
-    }
-    return out;
-}
-
 }  // namespace
 
 bool HostConnectorController::uninstallConnector(const QString& appType, const QString& version,
@@ -167,12 +210,11 @@ bool HostConnectorController::uninstallConnector(const QString& appType, const Q
     logInfo("HostConnectorController: Uninstalling connector for " + appType.toStdString() + " at "
             + escapePeerText(installPath.toStdString()));
     const QString hostKey = connectorHostKey(appType, version);
-    const QString backups = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                            + QStringLiteral("/Kernova/PluginCache/backups/") + hostKey + QLatin1Char('-')
+    const QString backups = pluginCacheFolder() + QStringLiteral("/backups/") + hostKey + QLatin1Char('-')
                             + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QStringList targets;
     if (appType == QLatin1String("corel")) {
-        targets << corelUserAddonFolders(check.appDir);
+        targets << corelUserAddonFolders(check.appDir, true);
         if (QFileInfo::exists(installPath))
             targets << QDir::cleanPath(installPath);
     } else {

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QSettings>
 #include <QStringDecoder>
 #include <QSysInfo>
 #include <QThread>
@@ -171,6 +172,16 @@ void FontSettingsController::setConnectionService(ConnectionService* service)
     // The connector controller starts the service with the host services (off
     // the GUI thread); the settings restart it only when the port changes.
     m_connectionService = service;
+    // The service starts on the stored "ipcPort" (48850 when absent or out of
+    // range): a restart from here goes back to that port, not to the default.
+    bool ok = false;
+    const int stored = QSettings(QStringLiteral("Kernova"), QStringLiteral("Kernova"))
+                           .value(QStringLiteral("ipcPort"), m_ipcPort)
+                           .toInt(&ok);
+    if (ok && stored >= 1025 && stored <= 65534 && stored != m_ipcPort) {
+        m_ipcPort = stored;
+        emit ipcPortChanged();
+    }
     emit ipcStatusChanged();
 }
 

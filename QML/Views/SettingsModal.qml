@@ -15,7 +15,7 @@ ModalScaffold {
     readonly property var tabLabels: ["General", "Library & Sources", "Font Activation", "Host Connectors",
                                       "Appearance", "Sync & Backup", "Storage & Engine", "About & Legal"]
     // The tabs whose views exist so far; the others say they are not available yet.
-    readonly property var tabComponents: ({ 0: generalTab, 1: libraryTab, 2: policyTab, 4: appearanceTab, 5: syncBackupTab, 6: storageTab, 7: aboutTab })
+    readonly property var tabComponents: ({ 0: generalTab, 1: libraryTab, 2: policyTab, 3: connectorsTab, 4: appearanceTab, 5: syncBackupTab, 6: storageTab, 7: aboutTab })
     readonly property string appVersion: settingsCtrl.currentAppVersion ? settingsCtrl.currentAppVersion : "1.0.427"
     readonly property Item loadedTab: tabLoader.item as Item
     // Where the tabs' toasts and the specimen colour overrides live.
@@ -319,6 +319,10 @@ ModalScaffold {
     Component {
         id: storageTab
         SettingsTabStorage {}
+    }
+    Component {
+        id: connectorsTab
+        SettingsTabConnectors {}
     }
     Component {
         id: unavailableTab

@@ -327,6 +327,145 @@ UnpackReport unpack(archive* a, int openResult, const fs::path& stagingDir,
     return report;
 }
 
+// The checked parts of an entry name, "." and empty parts dropped and either
+// separator counting; empty when nothing is left.
+std::vector<std::string> nameParts(std::string_view name)
+{
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    while (from <= name.size()) {
+        std::size_t end = name.find_first_of("/\\", from);
+        if (end == std::string_view::npos)
+            end = name.size();
+        const std::string_view part = name.substr(from, end - from);
+        if (!part.empty() && part != ".")
+            parts.emplace_back(part);
+        from = end + 1;
+    }
+    return parts;
+}
+
+// Makes the folders of `parts` (all of them, or all but the last) under
+// `root`; a part that exists must be a real folder, never a link.
+bool makeFolders(const fs::path& root, const std::vector<std::string>& parts, std::size_t count)
+{
+    fs::path at = root;
+    for (std::size_t i = 0; i < count; ++i) {
+        at /= parts[i];
+        if (::mkdir(at.c_str(), 0700) == 0)
+            continue;
+        struct stat st {};
+        if (errno != EEXIST || ::lstat(at.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return false;
+    }
+    return true;
+}
+
+UnpackedTree refuseTree(const fs::path& destination, std::string error)
+{
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(destination, ec))
+        fs::remove_all(entry.path(), ec);
+    UnpackedTree tree;
+    tree.error = std::move(error);
+    return tree;
+}
+
+UnpackedTree unpackTree(archive* a, int openResult, const fs::path& destination, const UnpackLimits& limits)
+{
+    if (openResult != ARCHIVE_OK)
+        return refuseTree(destination, "The file cannot be read as an archive: " + archiveError(a));
+    const auto start = Clock::now();
+    std::vector<char> block(kBlockBytes);
+    std::size_t entries = 0;
+    std::uint64_t totalBytes = 0;
+    UnpackedTree tree;
+    for (;;) {
+        archive_entry* entry = nullptr;
+        const int rc = archive_read_next_header(a, &entry);
+        if (rc == ARCHIVE_EOF)
+            break;
+        if (rc < ARCHIVE_WARN)
+            return refuseTree(destination, (entries == 0 ? "The file cannot be read as an archive: "
+                                                         : "The archive is damaged: ") +
+                                               archiveError(a));
+        if (++entries > limits.maxEntries)
+            return refuseTree(destination, "The archive holds more than " + std::to_string(limits.maxEntries) +
+                                               " entries; nothing was extracted.");
+        if (Clock::now() - start > limits.deadline)
+            return refuseTree(destination, "Packaging operation timed out.");
+
+        const char* rawName = archive_entry_pathname(entry);
+        const std::string name = rawName ? rawName : "";
+        const auto type = archive_entry_filetype(entry);
+        std::string reason = unsafeEntryNameReason(name);
+        const std::vector<std::string> parts = nameParts(name);
+        if (reason.empty() && parts.empty())
+            reason = "an entry without a name";
+        if (reason.empty()) {
+            if (archive_entry_hardlink(entry))
+                reason = "a hard link";
+            else if (type == AE_IFLNK || archive_entry_symlink(entry))
+                reason = "a symbolic link";
+            else if (type != AE_IFREG && type != AE_IFDIR)
+                reason = "not a regular file";
+        }
+        if (!reason.empty())
+            return refuseTree(destination, "'" + name + "': " + reason + "; nothing was extracted.");
+        if (type == AE_IFDIR) {
+            if (!makeFolders(destination, parts, parts.size()))
+                return refuseTree(destination, "'" + name + "': cannot create the folder; nothing was extracted.");
+            continue;
+        }
+        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0 &&
+            static_cast<std::uint64_t>(archive_entry_size(entry)) > limits.maxFileBytes)
+            return refuseTree(destination, "An entry of the archive expands past the size limit (" +
+                                               mebibytes(limits.maxFileBytes) + " per file); nothing was extracted.");
+        if (!makeFolders(destination, parts, parts.size() - 1))
+            return refuseTree(destination, "'" + name + "': cannot create its folder; nothing was extracted.");
+        fs::path target = destination;
+        std::string relative;
+        for (const std::string& part : parts) {
+            target /= part;
+            relative += (relative.empty() ? "" : "/") + part;
+        }
+        StagedFile out;
+        if (!out.create(target))
+            return refuseTree(destination, "'" + name + "': " +
+                                               (errno == EEXIST ? std::string("named twice")
+                                                                : "cannot be written: " + std::string(std::strerror(errno))) +
+                                               "; nothing was extracted.");
+        std::uint64_t fileBytes = 0;
+        for (;;) {
+            const la_ssize_t n = archive_read_data(a, block.data(), block.size());
+            if (n == 0)
+                break;
+            if (n < 0)
+                return refuseTree(destination, "The archive is damaged: " + archiveError(a));
+            fileBytes += static_cast<std::uint64_t>(n);
+            totalBytes += static_cast<std::uint64_t>(n);
+            if (fileBytes > limits.maxFileBytes)
+                return refuseTree(destination, "An entry of the archive expands past the size limit (" +
+                                                   mebibytes(limits.maxFileBytes) +
+                                                   " per file); nothing was extracted.");
+            if (totalBytes > limits.maxTotalBytes)
+                return refuseTree(destination, "The archive expands past the size limit (" +
+                                                   mebibytes(limits.maxTotalBytes) +
+                                                   " in all); nothing was extracted.");
+            if (Clock::now() - start > limits.deadline)
+                return refuseTree(destination, "Packaging operation timed out.");
+            if (!out.write(block.data(), static_cast<std::size_t>(n)))
+                return refuseTree(destination, "Cannot write the extracted file: " + std::string(std::strerror(errno)));
+        }
+        if (!out.keep())
+            return refuseTree(destination, "Cannot write the extracted file: " + std::string(std::strerror(errno)));
+        ::chmod(target.c_str(), 0644);
+        tree.files.push_back(relative);
+    }
+    tree.ok = true;
+    return tree;
+}
+
 }  // namespace
 
 bool isPackagedFontName(std::string_view fileName)
@@ -408,6 +547,54 @@ UnpackReport unpackFontsFromMemory(const void* data, std::size_t size, const fs:
     Reader reader(newReader());
     const int rc = archive_read_open_memory(reader.get(), data, size);
     return unpack(reader.get(), rc, stagingDir, wanted, limits);
+}
+
+}  // namespace Kernova
+
+namespace Kernova {
+
+UnpackedTree unpackTreeFromFile(const fs::path& archivePath, const fs::path& destination, const UnpackLimits& limits)
+{
+    const int fd = ::open(archivePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        struct stat st {};
+        const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        const ByteSource read = [fd](std::uint64_t offset, std::size_t length, unsigned char* out) {
+            std::size_t done = 0;
+            while (done < length) {
+                const ssize_t n = ::pread(fd, out + done, length - done, off_t(offset + done));
+                if (n <= 0)
+                    return false;
+                done += std::size_t(n);
+            }
+            return true;
+        };
+        const bool refused = regular && zipNamesHoldANul(read, std::uint64_t(st.st_size));
+        ::close(fd);
+        if (refused)
+            return refuseTree(destination, kNulNameError);
+    }
+    Reader reader(newReader());
+    const int rc = archive_read_open_filename(reader.get(), archivePath.c_str(), kBlockBytes);
+    return unpackTree(reader.get(), rc, destination, limits);
+}
+
+UnpackedTree unpackTreeFromMemory(const void* data, std::size_t size, const fs::path& destination,
+                                  const UnpackLimits& limits)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    const ByteSource read = [bytes, size](std::uint64_t offset, std::size_t length, unsigned char* out) {
+        if (offset > size || length > size - offset)
+            return false;
+        if (length > 0)
+            std::memcpy(out, bytes + offset, length);
+        return true;
+    };
+    if (bytes && zipNamesHoldANul(read, size))
+        return refuseTree(destination, kNulNameError);
+    Reader reader(newReader());
+    const int rc = archive_read_open_memory(reader.get(), data, size);
+    return unpackTree(reader.get(), rc, destination, limits);
 }
 
 }  // namespace Kernova

@@ -57,4 +57,20 @@ UnpackReport unpackFontsFromFile(const std::filesystem::path& archive, const std
 UnpackReport unpackFontsFromMemory(const void* data, std::size_t size, const std::filesystem::path& stagingDir,
                                    const std::unordered_set<std::string>& wanted, const UnpackLimits& limits);
 
+// The other mode: every entry of the archive, with its relative folders,
+// under the same checks. Here any refused entry (an unsafe name, a link,
+// anything but a regular file or a folder, a name given twice) or a crossed
+// cap refuses the whole archive, and what was written so far is removed
+// again. The destination must be an existing empty folder private to the
+// caller; nothing is written outside it.
+struct UnpackedTree {
+    bool ok = false;
+    std::vector<std::string> files;  // "/"-separated, relative to the destination, in archive order
+    std::string error;
+};
+UnpackedTree unpackTreeFromFile(const std::filesystem::path& archive, const std::filesystem::path& destination,
+                                const UnpackLimits& limits);
+UnpackedTree unpackTreeFromMemory(const void* data, std::size_t size, const std::filesystem::path& destination,
+                                  const UnpackLimits& limits);
+
 }  // namespace Kernova

@@ -196,6 +196,12 @@ Item {
         signal toastChanged()
         property bool illustratorConnected: false
         property string connectedHostName: ""
+        // What the settings window's Host Connectors tab reads.
+        property bool isScanningHosts: false
+        property var installedHostApps: []
+        property bool isInstallingPlugin: false
+        property string installingHostKey: ""
+        property bool drawvaneRunning: false
         property var inTray: []
         signal trayNotificationRequested(string title, string message, bool isError)
         signal connectionStatusChanged()

@@ -28,6 +28,16 @@ Item {
         function showStatusToast(message, icon, colour) { toasts = toasts.concat([{ text: message, icon: icon }]) }
     }
 
+    // The connector controller's members the Host Connectors tab reads.
+    QtObject {
+        id: hostConnectorCtrl
+        property bool isScanningHosts: false
+        property var installedHostApps: []
+        property bool isInstallingPlugin: false
+        property string installingHostKey: ""
+        property bool drawvaneRunning: false
+    }
+
     SettingsModal { id: modal; anchors.fill: parent }
     // Made after the window, so it outlives it when the scene goes.
     Program.FontSettingsController { id: settingsCtrl }
@@ -83,7 +93,7 @@ Item {
                 { tag: "negative", index: -1, tab: 0, name: "tabGeneralRoot" },
                 { tag: "library", index: 1, tab: 1, name: "" },
                 { tag: "activation", index: 2, tab: 2, name: "tabPolicyRoot" },
-                { tag: "connectors", index: 3, tab: 3, text: "Host Connectors settings are not available yet." },
+                { tag: "connectors", index: 3, tab: 3, name: "tabConnectorsRoot" },
                 { tag: "appearance", index: 4, tab: 4, name: "tabAppearanceRoot" },
                 { tag: "sync", index: 5, tab: 5, name: "tabSyncBackupRoot" },
                 { tag: "storage", index: 6, tab: 6, name: "tabStorageRoot" },

@@ -106,3 +106,21 @@ kernova_test_uses_program(test_control_clients_program KERNOVA_SCREEN_GRAB catal
 # started meanwhile would connect and show more menu entries.
 set_tests_properties(test_control_clients_program test_connector_views_program test_program_connectors
                      test_program_installed_hosts PROPERTIES RESOURCE_LOCK kernova_control_ports)
+
+# Connector packages from a loopback download server (signed with a key the
+# test makes) and from local folders, zip packages under the archive checks.
+kernova_add_test(test_connector_install
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ConnectorDownloadTest.cpp ${PROJECT_SOURCE_DIR}/tests/google/LoopbackServer.cpp
+  LIBS kernova_connectors kernova_google Qt6::Network Qt6::Test OpenSSL::Crypto PkgConfig::LIBARCHIVE)
+kernova_test_uses_path(test_connector_install KERNOVA_GOOGLE_TLS_DIR "${PROJECT_SOURCE_DIR}/tests/google/tls")
+
+# The real program's Host Connectors tab: a local package installed into a
+# prefix's Illustrator, the bridge restarted, pictures in both themes.
+kernova_add_test(test_connector_settings_program
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ConnectorSettingsProgramTest.cpp
+  LIBS Qt6::Core Qt6::Gui Qt6::Test
+  TIMEOUT 300)
+kernova_test_uses_path(test_connector_settings_program KERNOVA_SCREENSHOT_DIR "${CMAKE_BINARY_DIR}/screenshots")
+kernova_test_uses_path(test_connector_settings_program KERNOVA_CONNECTOR_PACKAGES "${PROJECT_SOURCE_DIR}/Connectors")
+kernova_test_uses_program(test_connector_settings_program KERNOVA_PROGRAM kernova)
+kernova_test_uses_program(test_connector_settings_program KERNOVA_SCREEN_GRAB catalog_screen_grab)

@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
 
@@ -304,6 +305,25 @@ TEST_F(SettingsTest, PingCountsTheConnectedApplications)
     c->testPing();
     EXPECT_EQ(c->lastPingResult(), QStringLiteral("Active · 2 Applications Connected"));
     EXPECT_EQ(m_toasts, QStringList{QStringLiteral("Connection Service: Active (2 applications connected)")});
+}
+
+TEST_F(SettingsTest, RestartGoesBackToTheStoredPort)
+{
+    // The connector server starts on the stored port; a restart from the
+    // settings must not move it to the default one.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const int stored = probe.serverPort();
+    probe.close();
+    QSettings(QStringLiteral("Kernova"), QStringLiteral("Kernova")).setValue(QStringLiteral("ipcPort"), stored);
+    LoopbackService service;
+    const auto c = makeController(0);
+    c->setConnectionService(&service);
+    EXPECT_EQ(c->ipcPort(), stored);
+    c->restartIpcServer();
+    EXPECT_TRUE(c->isIpcRunning());
+    EXPECT_EQ(service.port(), stored);
+    QSettings(QStringLiteral("Kernova"), QStringLiteral("Kernova")).remove(QStringLiteral("ipcPort"));
 }
 
 }  // namespace
