@@ -81,14 +81,13 @@ ProtectedDoctorPaths::ProtectedDoctorPaths()
 {
 }
 
-std::string ProtectedDoctorPaths::resolved(const std::string& path) const
+std::string ProtectedDoctorPaths::resolved(const std::string& path, bool regularFile) const
 {
     // A regular file that is no link resolves to its resolved folder and its
     // own name; anything else (a link, a missing file, "..") is resolved
-    // whole, as before.
-    struct stat st {};
+    // whole.
     const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (!regularFile || slash == std::string::npos)
         return Platform::fileIdentity(path);
     const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
     auto it = m_resolvedFolders.find(folder);
@@ -115,17 +114,21 @@ bool ProtectedDoctorPaths::contains(const std::string& path) const
         return true;
     // Every link on the way counts: a link to a packaged font, which may
     // itself be a link into the package's own folder, is still that font.
-    std::filesystem::path hop = path;
-    std::error_code ec;
-    for (int step = 0; step < kMaxLinkHops && std::filesystem::is_symlink(hop, ec); ++step) {
-        const std::filesystem::path target = std::filesystem::read_symlink(hop, ec);
-        if (ec)
-            break;
-        hop = (target.is_absolute() ? target : hop.parent_path() / target).lexically_normal();
-        if (matchesWindowsRule(hop.string()) || insideProtectedFolder(hop.string(), m_roots))
-            return true;
+    struct stat st {};
+    const bool found = ::lstat(path.c_str(), &st) == 0;
+    if (found && S_ISLNK(st.st_mode)) {
+        std::filesystem::path hop = path;
+        std::error_code ec;
+        for (int step = 0; step < kMaxLinkHops && std::filesystem::is_symlink(hop, ec); ++step) {
+            const std::filesystem::path target = std::filesystem::read_symlink(hop, ec);
+            if (ec)
+                break;
+            hop = (target.is_absolute() ? target : hop.parent_path() / target).lexically_normal();
+            if (matchesWindowsRule(hop.string()) || insideProtectedFolder(hop.string(), m_roots))
+                return true;
+        }
     }
-    const std::string identity = resolved(path);
+    const std::string identity = resolved(path, found && S_ISREG(st.st_mode));
     return identity != path && (matchesWindowsRule(identity) || insideProtectedFolder(identity, m_roots));
 }
 

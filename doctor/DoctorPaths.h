@@ -35,7 +35,7 @@ public:
     bool contains(const std::string& path) const;
 
 private:
-    std::string resolved(const std::string& path) const;
+    std::string resolved(const std::string& path, bool regularFile) const;
 
     std::vector<std::string> m_roots;
     mutable std::unordered_map<std::string, std::string> m_resolvedFolders;
