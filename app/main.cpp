@@ -44,6 +44,7 @@
 #include "app/CompareCatalogLink.h"
 #include "app/PrintCatalogLink.h"
 #include "print/FontCompareController.h"
+#include "print/LargeGlyphCache.h"
 #include "print/PrintPreviewImageProvider.h"
 #include "print/SpecimenPrintController.h"
 #include "render/FontColorImageProvider.h"
@@ -193,6 +194,9 @@ int runInteractive(int argc, char** argv, const QStringList& args)
         return 1;
     }
     }
+
+    // Large print-preview text from the glyph cache (before anything paints).
+    Kernova::allowLargeCachedGlyphs();
 
     // 3. Application object. Plug-ins come only from the installed Qt.
     QCoreApplication::setLibraryPaths({QLibraryInfo::path(QLibraryInfo::PluginsPath)});
