@@ -35,6 +35,7 @@
 #include "library/DirectoryWatcher.h"
 #include "app/MatcherCatalogLink.h"
 #include "matcher/FontMatcherController.h"
+#include "matcher/MatcherShownImageProvider.h"
 #include "platform/CrashReporter.h"
 #include "platform/HangWatchdog.h"
 #include "platform/LinkedFontSessionTable.h"
@@ -417,6 +418,7 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     auto* previewProvider = new Kernova::PrintPreviewImageProvider();
     engine->addImageProvider(QStringLiteral("printpreview"), previewProvider);
     print->setPreviewProvider(previewProvider);
+    engine->addImageProvider(QString::fromLatin1(MatcherShownImageProvider::kProviderId), new MatcherShownImageProvider);
 
     // 22. Background workers.
     auto* warmup = new Kernova::SpecimenWarmupWorker(app.get());

@@ -1,11 +1,13 @@
 #include "matcher/FontMatcherController.h"
 
 #include "db/FontDatabase.h"
+#include "matcher/MatcherShownImageProvider.h"
 #include "matcher/engine/FontMatcherEngine.h"
 
 #include <QMetaObject>
 
-FontMatcherController::FontMatcherController(QObject* parent) : QObject(parent)
+FontMatcherController::FontMatcherController(QObject* parent)
+    : QObject(parent), m_shownImageId(MatcherShownImageProvider::registerController())
 {
     // The first count of the fingerprint index is a database query: it runs
     // off the GUI thread and is joined by the destructor, so it never posts
@@ -30,6 +32,7 @@ FontMatcherController::~FontMatcherController()
     shutdown();
     if (countingThread.joinable())
         countingThread.join();
+    MatcherShownImageProvider::withdraw(m_shownImageId);
 }
 
 void FontMatcherController::shutdown()

@@ -1,6 +1,7 @@
 // The matcher controller: its first values, property clamps and thresholds,
 // canvas edits and history, and the letter list with its characters.
 #include "matcher/CanvasEdits.h"
+#include "matcher/MatcherShownImageProvider.h"
 #include "tests/matcher/MatcherControllerTestSupport.h"
 
 #include <QSignalSpy>
@@ -314,6 +315,47 @@ TEST(CanvasEditTest, ResetMatcherKeepsHistoryAndSettings)
     c.undo();
     EXPECT_TRUE(c.hasImage());
     EXPECT_EQ(c.sourceImageWidth(), 60);
+}
+
+TEST(CanvasEditTest, TheViewIsServedEachControllersCurrentImage)
+{
+    QString oldAddress;
+    {
+        FontMatcherController a;
+        FontMatcherController b;
+        a.adoptSampleImage(barsImage(60, 40, {}), QStringLiteral("x"), QStringLiteral("x"));
+        b.adoptSampleImage(barsImage(30, 20, {}), QStringLiteral("y"), QStringLiteral("y"));
+        const QString prefix = QStringLiteral("image://matchershown/");
+        ASSERT_TRUE(a.sourceImageDataUrl().startsWith(prefix));
+        const auto served = [&](const QString& address) {
+            QSize size;
+            const QImage image =
+                MatcherShownImageProvider().requestImage(address.mid(prefix.size()), &size, QSize());
+            EXPECT_EQ(size, image.size());
+            return image.size();
+        };
+        EXPECT_EQ(served(a.sourceImageDataUrl()), QSize(60, 40));
+        EXPECT_EQ(served(b.sourceImageDataUrl()), QSize(30, 20));
+
+        // Every edit gives a new address (the view caches by address) and
+        // the edited image.
+        const QString before = a.sourceImageDataUrl();
+        a.rotateImage(90);
+        EXPECT_NE(a.sourceImageDataUrl(), before);
+        EXPECT_EQ(served(a.sourceImageDataUrl()), QSize(40, 60));
+        a.undo();
+        EXPECT_EQ(served(a.sourceImageDataUrl()), QSize(60, 40));
+
+        // A reset shows nothing, and its old address serves nothing either.
+        oldAddress = a.sourceImageDataUrl();
+        a.resetMatcher();
+        EXPECT_TRUE(a.sourceImageDataUrl().isEmpty());
+        EXPECT_EQ(served(oldAddress), QSize(0, 0));
+        EXPECT_EQ(served(b.sourceImageDataUrl()), QSize(30, 20));
+        oldAddress = b.sourceImageDataUrl();
+    }
+    // A controller that is gone serves nothing.
+    EXPECT_TRUE(MatcherShownImageProvider::shownImage(oldAddress.section(QLatin1Char('/'), 3)).isNull());
 }
 
 // ---- Letters ----
