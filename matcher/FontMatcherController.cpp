@@ -7,7 +7,9 @@
 #include <QMetaObject>
 
 FontMatcherController::FontMatcherController(QObject* parent)
-    : QObject(parent), m_shownImageId(MatcherShownImageProvider::registerController())
+    : QObject(parent),
+      m_shownImageId(MatcherShownImageProvider::registerController()),
+      m_shownCropId(MatcherShownImageProvider::registerController())
 {
     // The first count of the fingerprint index is a database query: it runs
     // off the GUI thread and is joined by the destructor, so it never posts
@@ -33,6 +35,7 @@ FontMatcherController::~FontMatcherController()
     if (countingThread.joinable())
         countingThread.join();
     MatcherShownImageProvider::withdraw(m_shownImageId);
+    MatcherShownImageProvider::withdraw(m_shownCropId);
 }
 
 void FontMatcherController::shutdown()

@@ -296,6 +296,7 @@ void FontMatcherController::resetMatcher()
     m_sourceImageDataUrl.clear();
     MatcherShownImageProvider::withdraw(m_shownImageId);
     m_croppedImageDataUrl.clear();
+    MatcherShownImageProvider::withdraw(m_shownCropId);
     m_sampleGlyphHeight = 52;
     m_selectedResultIndex = 0;
     glyphs.clear();

@@ -336,6 +336,14 @@ TEST(CanvasEditTest, TheViewIsServedEachControllersCurrentImage)
         };
         EXPECT_EQ(served(a.sourceImageDataUrl()), QSize(60, 40));
         EXPECT_EQ(served(b.sourceImageDataUrl()), QSize(30, 20));
+        // The crop the letters come from is served the same way.
+        a.setCropX(10);
+        a.setCropY(5);
+        a.setCropWidth(30);
+        a.setCropHeight(20);
+        a.performSegmentation();
+        ASSERT_TRUE(a.croppedImageDataUrl().startsWith(prefix));
+        EXPECT_EQ(served(a.croppedImageDataUrl()), QSize(30, 20));
 
         // Every edit gives a new address (the view caches by address) and
         // the edited image.
