@@ -5,6 +5,8 @@
 #include "tests/matcher/MatcherControllerTestSupport.h"
 
 #include <QSignalSpy>
+#include <QTransform>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -177,6 +179,27 @@ TEST(CanvasEditTest, RotationCornersTakeTheCanvasColour)
         EXPECT_EQ(c.currentWorkingImage().pixel(0, 0), dark ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
         const QImage& w = c.currentWorkingImage();
         EXPECT_EQ(QColor(w.pixel(w.width() / 2, w.height() / 2)).red(), 128);
+    }
+}
+
+TEST(CanvasEditTest, RotationKeepsTheSizeAQtTurnGives)
+{
+    // Angles off the quarter turns are drawn onto the canvas directly; the
+    // result must have the size, corners and middle a Qt turn and a
+    // flattening give.
+    QImage grey(201, 103, QImage::Format_RGB32);
+    grey.fill(qRgb(90, 90, 90));
+    for (const double degrees : {1.5, -2.5, 10.0, 45.0, 135.7, 90.0, -180.0}) {
+        SCOPED_TRACE(degrees);
+        QTransform turn;
+        turn.rotate(degrees);
+        const QImage expected = grey.transformed(turn, Qt::SmoothTransformation);
+        const QImage r = CanvasEdits::rotated(grey, degrees, false);
+        EXPECT_EQ(r.size(), expected.size());
+        EXPECT_FALSE(r.hasAlphaChannel());
+        EXPECT_EQ(QColor(r.pixel(r.width() / 2, r.height() / 2)).red(), 90);
+        if (std::fmod(degrees, 90.0) != 0.0)
+            EXPECT_EQ(r.pixel(0, 0), qRgb(255, 255, 255));
     }
 }
 
