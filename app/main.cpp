@@ -35,6 +35,7 @@
 #include "library/DirectoryWatcher.h"
 #include "app/MatcherCatalogLink.h"
 #include "matcher/FontMatcherController.h"
+#include "matcher/MatcherShownImageProvider.h"
 #include "platform/CrashReporter.h"
 #include "platform/HangWatchdog.h"
 #include "platform/LinkedFontSessionTable.h"
@@ -44,6 +45,7 @@
 #include "app/CompareCatalogLink.h"
 #include "app/PrintCatalogLink.h"
 #include "print/FontCompareController.h"
+#include "print/LargeGlyphCache.h"
 #include "print/PrintPreviewImageProvider.h"
 #include "print/SpecimenPrintController.h"
 #include "render/FontColorImageProvider.h"
@@ -193,6 +195,9 @@ int runInteractive(int argc, char** argv, const QStringList& args)
         return 1;
     }
     }
+
+    // Large print-preview text from the glyph cache (before anything paints).
+    Kernova::allowLargeCachedGlyphs();
 
     // 3. Application object. Plug-ins come only from the installed Qt.
     QCoreApplication::setLibraryPaths({QLibraryInfo::path(QLibraryInfo::PluginsPath)});
@@ -413,6 +418,7 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     auto* previewProvider = new Kernova::PrintPreviewImageProvider();
     engine->addImageProvider(QStringLiteral("printpreview"), previewProvider);
     print->setPreviewProvider(previewProvider);
+    engine->addImageProvider(QString::fromLatin1(MatcherShownImageProvider::kProviderId), new MatcherShownImageProvider);
 
     // 22. Background workers.
     auto* warmup = new Kernova::SpecimenWarmupWorker(app.get());

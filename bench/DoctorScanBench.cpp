@@ -23,7 +23,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -142,38 +145,84 @@ int runScanBench(const std::vector<std::string>& folders)
         }
     }
 
-    const long rssBefore = residentKiB("VmRSS:");
-    Kernova::DeepScanHooks hooks;
-    hooks.excluded = [](const Kernova::DbFontRecord& row) {
-        return row.isSystem || row.isProtected || Kernova::isProtectedDoctorPath(row.filePath);
-    };
-    hooks.readVersion = [](const std::string& path) {
-        Kernova::FontInfo info;
-        return parseFontFile(path, info) ? info.version : std::string();
-    };
-    auto start = std::chrono::steady_clock::now();
-    const Kernova::DeepScanResult result = Kernova::runDeepScan(rows, hooks);
-    const std::string report = Kernova::auditReportText(result, 0, "2026-01-01T00:00:00");
-    const double scanSeconds = secondsSince(start);
-    const long rssAfter = residentKiB("VmRSS:");
-    const long peak = residentKiB("VmHWM:");
-
-    start = std::chrono::steady_clock::now();
+    // Several rounds, each the scan, the parser and the plain read in turn, so
+    // that a load change on the machine touches all three; the figures are
+    // the minimum and the median of the rounds.
+    constexpr int kRounds = 5;
+    std::vector<double> scanTimes, parseTimes, readTimes;
+    Kernova::DeepScanResult result;
+    std::string report;
+    long rssGrowth = 0;
     std::size_t parsed = 0;
-    for (const auto& row : rows) {
-        Kernova::FontInfo info;
-        parsed += parseFontFile(row.filePath, info) ? 1 : 0;
-    }
-    const double parseSeconds = secondsSince(start);
+    for (int round = 0; round < kRounds; ++round) {
+        const long rssBefore = residentKiB("VmRSS:");
+        auto start = std::chrono::steady_clock::now();
+        Kernova::DeepScanHooks hooks;
+        const Kernova::ProtectedDoctorPaths protectedPaths;  // made once per scan, as the controller does
+        hooks.excluded = [&protectedPaths](const Kernova::DbFontRecord& row) {
+            return row.isSystem || row.isProtected || protectedPaths.contains(row.filePath);
+        };
+        hooks.readVersion = [](const std::string& path) {
+            Kernova::FontInfo info;
+            return parseFontFile(path, info) ? info.version : std::string();
+        };
+        result = Kernova::runDeepScan(rows, hooks);
+        report = Kernova::auditReportText(result, 0, "2026-01-01T00:00:00");
+        scanTimes.push_back(secondsSince(start));
+        if (round == 0)
+            rssGrowth = residentKiB("VmRSS:") - rssBefore;
 
-    std::printf("fonts %zu, names each %zu, catalogue rows %zu\n", fonts.size(), names, rows.size());
+        start = std::chrono::steady_clock::now();
+        parsed = 0;
+        for (const auto& row : rows) {
+            Kernova::FontInfo info;
+            parsed += parseFontFile(row.filePath, info) ? 1 : 0;
+        }
+        parseTimes.push_back(secondsSince(start));
+
+        // What any check that sums every byte pays at least: each file read
+        // whole into one reused buffer.
+        start = std::chrono::steady_clock::now();
+        for (const auto& row : rows) {
+            const int fd = ::open(row.filePath.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            struct stat st {};
+            if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+                if (buffer.size() < std::size_t(st.st_size))
+                    buffer.resize(std::size_t(st.st_size));
+                std::size_t done = 0;
+                while (done < std::size_t(st.st_size)) {
+                    const ssize_t n = ::pread(fd, buffer.data() + done, std::size_t(st.st_size) - done, off_t(done));
+                    if (n <= 0)
+                        break;
+                    done += std::size_t(n);
+                }
+            }
+            ::close(fd);
+        }
+        readTimes.push_back(secondsSince(start));
+    }
+    const long peak = residentKiB("VmHWM:");
+    const auto minOf = [](std::vector<double> v) { return *std::min_element(v.begin(), v.end()); };
+    const auto medianOf = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+
+    std::printf("fonts %zu, names each %zu, catalogue rows %zu, rounds %d\n", fonts.size(), names, rows.size(),
+                kRounds);
     std::printf("scan: %d visited, %zu records, %zu clusters, report %zu bytes\n", result.visited,
                 result.corruptions.size(), result.clusters.size(), report.size());
-    std::printf("scan seconds %.3f (target < 10)\n", scanSeconds);
-    std::printf("anchor parseFontFile seconds %.3f (%zu parsed)\n", parseSeconds, parsed);
-    std::printf("ratio scan/parse %.2f (target <= 3)\n", parseSeconds > 0 ? scanSeconds / parseSeconds : 0.0);
-    std::printf("resident growth %.1f MiB (target < 150), peak %.1f MiB\n", (rssAfter - rssBefore) / 1024.0,
-                peak / 1024.0);
+    std::printf("scan seconds min %.3f median %.3f (target < 10)\n", minOf(scanTimes), medianOf(scanTimes));
+    std::printf("anchor parseFontFile seconds min %.3f median %.3f (%zu parsed)\n", minOf(parseTimes),
+                medianOf(parseTimes), parsed);
+    std::printf("whole-file read of the same paths seconds min %.3f median %.3f\n", minOf(readTimes),
+                medianOf(readTimes));
+    std::printf("ratio scan/parse min %.2f median %.2f (target <= 3); whole read/parse min %.2f\n",
+                minOf(scanTimes) / minOf(parseTimes), medianOf(scanTimes) / medianOf(parseTimes),
+                minOf(readTimes) / minOf(parseTimes));
+    std::printf("resident growth %.1f MiB (target < 150), peak %.1f MiB\n", rssGrowth / 1024.0, peak / 1024.0);
     std::error_code ec;
     fs::remove_all(root, ec);
     return 0;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace Kernova {
 
 namespace {
@@ -74,7 +76,33 @@ bool insideProtectedFolder(const std::string& path, const std::vector<std::strin
 
 }  // namespace
 
-bool isProtectedDoctorPath(const std::string& path)
+ProtectedDoctorPaths::ProtectedDoctorPaths()
+    : m_roots(protectedRoots())
+{
+}
+
+std::string ProtectedDoctorPaths::resolved(const std::string& path, bool regularFile) const
+{
+    // A regular file that is no link resolves to its resolved folder and its
+    // own name; anything else (a link, a missing file, "..") is resolved
+    // whole.
+    const auto slash = path.find_last_of('/');
+    if (!regularFile || slash == std::string::npos)
+        return Platform::fileIdentity(path);
+    const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+    auto it = m_resolvedFolders.find(folder);
+    if (it == m_resolvedFolders.end()) {
+        std::error_code ec;
+        const std::filesystem::path canonical = std::filesystem::canonical(folder, ec);
+        if (ec)
+            return Platform::fileIdentity(path);
+        it = m_resolvedFolders.emplace(folder, canonical.string()).first;
+    }
+    const std::string& base = it->second;
+    return (base.size() > 1 && base.back() != '/' ? base + '/' : base) + path.substr(slash + 1);
+}
+
+bool ProtectedDoctorPaths::contains(const std::string& path) const
 {
     if (path.empty())
         return false;
@@ -82,23 +110,31 @@ bool isProtectedDoctorPath(const std::string& path)
         return true;
     if (path.front() != '/')
         return false;  // a relative or Windows path names nothing on this system
-    const std::vector<std::string> roots = protectedRoots();
-    if (insideProtectedFolder(path, roots))
+    if (insideProtectedFolder(path, m_roots))
         return true;
     // Every link on the way counts: a link to a packaged font, which may
     // itself be a link into the package's own folder, is still that font.
-    std::filesystem::path hop = path;
-    std::error_code ec;
-    for (int step = 0; step < kMaxLinkHops && std::filesystem::is_symlink(hop, ec); ++step) {
-        const std::filesystem::path target = std::filesystem::read_symlink(hop, ec);
-        if (ec)
-            break;
-        hop = (target.is_absolute() ? target : hop.parent_path() / target).lexically_normal();
-        if (matchesWindowsRule(hop.string()) || insideProtectedFolder(hop.string(), roots))
-            return true;
+    struct stat st {};
+    const bool found = ::lstat(path.c_str(), &st) == 0;
+    if (found && S_ISLNK(st.st_mode)) {
+        std::filesystem::path hop = path;
+        std::error_code ec;
+        for (int step = 0; step < kMaxLinkHops && std::filesystem::is_symlink(hop, ec); ++step) {
+            const std::filesystem::path target = std::filesystem::read_symlink(hop, ec);
+            if (ec)
+                break;
+            hop = (target.is_absolute() ? target : hop.parent_path() / target).lexically_normal();
+            if (matchesWindowsRule(hop.string()) || insideProtectedFolder(hop.string(), m_roots))
+                return true;
+        }
     }
-    const std::string resolved = Platform::fileIdentity(path);
-    return resolved != path && (matchesWindowsRule(resolved) || insideProtectedFolder(resolved, roots));
+    const std::string identity = resolved(path, found && S_ISREG(st.st_mode));
+    return identity != path && (matchesWindowsRule(identity) || insideProtectedFolder(identity, m_roots));
+}
+
+bool isProtectedDoctorPath(const std::string& path)
+{
+    return ProtectedDoctorPaths().contains(path);
 }
 
 bool isProtectedDoctorPath(const QString& path)

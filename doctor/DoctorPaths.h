@@ -6,6 +6,8 @@
 #include <QString>
 
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace Kernova {
 
@@ -21,5 +23,22 @@ namespace Kernova {
 // tested, so a link to a system font is protected too. Empty is not.
 bool isProtectedDoctorPath(const QString& path);
 bool isProtectedDoctorPath(const std::string& path);
+
+// The same test for many paths in a row (the deep scan asks it twice for
+// every catalogue row): the protected folders are resolved once, when the
+// object is made, and so is each folder that holds a tested file; a file that
+// is itself no link is then resolved through its folder without walking the
+// whole path again. Keep one only as long as one pass over the catalogue.
+class ProtectedDoctorPaths {
+public:
+    ProtectedDoctorPaths();
+    bool contains(const std::string& path) const;
+
+private:
+    std::string resolved(const std::string& path, bool regularFile) const;
+
+    std::vector<std::string> m_roots;
+    mutable std::unordered_map<std::string, std::string> m_resolvedFolders;
+};
 
 }  // namespace Kernova

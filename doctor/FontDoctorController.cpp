@@ -255,9 +255,9 @@ void FontDoctorController::recomputeHealthScore()
 
 // --- deep scan -------------------------------------------------------------
 
-bool FontDoctorController::isExcludedFromScan(const DbFontRecord& row) const
+bool FontDoctorController::isExcludedFromScan(const DbFontRecord& row, const ProtectedDoctorPaths& protectedPaths) const
 {
-    return row.isSystem || row.isProtected || isProtectedDoctorPath(row.filePath)
+    return row.isSystem || row.isProtected || protectedPaths.contains(row.filePath)
            || (m_services.isProtectedFont && m_services.isProtectedFont(row.familyName, row.filePath));
 }
 
@@ -293,7 +293,8 @@ void FontDoctorController::runScanBody()
         rows.clear();
     }
     DeepScanHooks hooks;
-    hooks.excluded = [this](const DbFontRecord& row) { return isExcludedFromScan(row); };
+    const ProtectedDoctorPaths protectedPaths;
+    hooks.excluded = [this, &protectedPaths](const DbFontRecord& row) { return isExcludedFromScan(row, protectedPaths); };
     hooks.cancel = &m_scanCancelRequested;
     hooks.progress = [this](int done, int total, const std::string& fileName) {
         const int percent = int(int64_t(done) * 100 / total);

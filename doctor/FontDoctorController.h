@@ -10,6 +10,7 @@
 #include "db/FontDatabaseRecords.h"
 #include "doctor/DeepScan.h"
 #include "doctor/DoctorLibraryLink.h"
+#include "doctor/DoctorPaths.h"
 #include "doctor/DoctorState.h"
 #include "doctor/DuplicateArchive.h"
 #include "doctor/FontDoctorEngine.h"
@@ -259,7 +260,7 @@ private:
     bool clusterResolved(const QVariantMap& cluster, const std::unordered_set<std::string>& archived) const;
     void afterDeduplication(const std::vector<std::string>& archived);
     void emitDedupFlags();
-    bool isExcludedFromScan(const Kernova::DbFontRecord& row) const;
+    bool isExcludedFromScan(const Kernova::DbFontRecord& row, const Kernova::ProtectedDoctorPaths& protectedPaths) const;
     void openFolder(const std::string& folder);
     std::shared_ptr<Kernova::DoctorLibraryLink> library() const;
 

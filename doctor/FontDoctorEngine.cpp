@@ -11,6 +11,7 @@
 #include <ctime>
 #include <exception>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,6 +26,26 @@ constexpr auto kWriteRetryDelay = std::chrono::milliseconds(30);
 bool isRemoteAddress(const std::string& path)
 {
     return path.rfind("http://", 0) == 0 || path.rfind("https://", 0) == 0;
+}
+
+// The image buffer of this thread's last diagnosis, kept for its next one: a
+// deep scan reads thousands of files one after the other, and a fresh buffer
+// costs a page fault and a zeroed page for every 4 KiB it is filled with.
+// Buffers above kKeptImageBytes are let go.
+constexpr std::size_t kKeptImageBytes = 8u << 20;
+thread_local FontImageBytes t_spareImage;
+
+FontImageBytes takeSpareImage()
+{
+    FontImageBytes bytes = std::exchange(t_spareImage, FontImageBytes());
+    bytes.clear();
+    return bytes;
+}
+
+void keepSpareImage(FontImageBytes&& bytes)
+{
+    if (bytes.capacity() <= kKeptImageBytes && bytes.capacity() >= t_spareImage.capacity())
+        t_spareImage = std::move(bytes);
 }
 
 // The first kMaxFontImageBytes of a regular file, and the file's whole size.
@@ -73,10 +94,12 @@ bool readFontBytes(const std::string& path, FontImageBytes& bytes, uint64_t& fil
 bool scanFile(const std::string& givenPath, const std::string& readPath, SfntHeaderScan& scan, std::string& error,
               uint64_t& fileSize)
 {
-    FontImageBytes bytes;
+    FontImageBytes bytes = takeSpareImage();
     fileSize = 0;
-    if (!readFontBytes(readPath, bytes, fileSize, error))
+    if (!readFontBytes(readPath, bytes, fileSize, error)) {
+        keepSpareImage(std::move(bytes));
         return false;
+    }
     return readSfntImage(std::move(bytes), givenPath, scan, error);
 }
 
@@ -104,6 +127,7 @@ FontDiagnosis diagnoseOrThrow(const std::string& filePath)
     SfntHeaderScan scan;
     std::string error;
     if (!scanSfntHeader(filePath, scan, error)) {
+        keepSpareImage(std::move(scan.bytes));
         logInfo("FontDoctorEngine: cannot read the header of " + filePath + ": " + error);
         if (isRemoteAddress(filePath)) {
             const std::string last = filePath.substr(filePath.rfind('/') + 1);
@@ -130,6 +154,7 @@ FontDiagnosis diagnoseOrThrow(const std::string& filePath)
         return d;
     }
     examineImage(scan, d);
+    keepSpareImage(std::move(scan.bytes));
     return d;
 }
 

@@ -12,6 +12,10 @@
 #include <cstdio>
 #include <filesystem>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Kernova::FontDoctorEngine {
 
 namespace {
@@ -156,20 +160,56 @@ uint32_t tableChecksum(const uint8_t* data, std::size_t length)
 {
     if (!data)
         return 0;
-    // The whole words lie inside [data, data + length) by construction, so
-    // they are summed without a check per word (the loop vectorises; whole
-    // files of tens of megabytes are summed this way).
-    uint32_t sum = 0;
+    // The sum of big-endian words, modulo 2^32, is the sum over the bytes at
+    // each of the four positions in a word, shifted into place: sums[k] adds
+    // the bytes at position k. Only their low bits count (the low 8 of the
+    // first, 16 of the second, 24 of the third), so the sums may wrap.
+    uint32_t sums[4] = {0, 0, 0, 0};
     const std::size_t whole = length / 4 * 4;
-    for (std::size_t i = 0; i < whole; i += 4) {
-        uint32_t word;
-        std::memcpy(&word, data + i, 4);
-        sum += __builtin_bswap32(word);
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time in 16-bit lanes: the even bytes of each word
+    // (positions 0 and 2) in one register, the odd (1 and 3) in another. A
+    // lane holds at most 256 bytes of 255 before it is widened into 32-bit
+    // lanes, so it never overflows.
+    const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+    const __m128i lowHalves = _mm_set1_epi32(0x0000FFFF);
+    __m128i wide[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+    const std::size_t vectors = length / 16;
+    for (std::size_t done = 0; done < vectors;) {
+        const std::size_t block = std::min<std::size_t>(vectors - done, 256);
+        __m128i even = _mm_setzero_si128(), odd = _mm_setzero_si128();
+        for (std::size_t v = 0; v < block; ++v) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * (done + v)));
+            even = _mm_add_epi16(even, _mm_and_si128(x, lowBytes));
+            odd = _mm_add_epi16(odd, _mm_and_si128(_mm_srli_epi16(x, 8), lowBytes));
+        }
+        // Little-endian lanes: byte 0 of a word is the low half of "even",
+        // byte 2 its high half; bytes 1 and 3 likewise in "odd".
+        wide[0] = _mm_add_epi32(wide[0], _mm_and_si128(even, lowHalves));
+        wide[2] = _mm_add_epi32(wide[2], _mm_srli_epi32(even, 16));
+        wide[1] = _mm_add_epi32(wide[1], _mm_and_si128(odd, lowHalves));
+        wide[3] = _mm_add_epi32(wide[3], _mm_srli_epi32(odd, 16));
+        done += block;
+    }
+    for (int k = 0; k < 4; ++k) {
+        alignas(16) uint32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), wide[k]);
+        sums[k] = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+    }
+    i = vectors * 16;
+#endif
+    // The whole words left lie inside [data, data + length) by construction.
+    for (; i < whole; i += 4) {
+        sums[0] += data[i];
+        sums[1] += data[i + 1];
+        sums[2] += data[i + 2];
+        sums[3] += data[i + 3];
     }
     // The last word is padded with zero bytes; the file's padding is not read.
-    for (std::size_t i = whole; i < length; ++i)
-        sum += uint32_t(data[i]) << (24 - 8 * (i - whole));
-    return sum;
+    for (std::size_t k = 0; whole + k < length; ++k)
+        sums[k] += data[whole + k];
+    return (sums[0] << 24) + (sums[1] << 16) + (sums[2] << 8) + sums[3];
 }
 
 std::string pathStem(const std::string& path, const std::string& fallback)

@@ -24,10 +24,24 @@ QImage rotated(const QImage& image, double degrees, bool canvasDark)
 {
     QTransform turn;
     turn.rotate(degrees);
-    const QImage r = image.transformed(turn, Qt::SmoothTransformation);
-    if (r.hasAlphaChannel())
-        return MatcherImage::flattenOnCanvas(r, canvasDark);
-    return r;
+    // Quarter turns move whole pixels.
+    if (image.isNull() || std::fmod(degrees, 90.0) == 0.0) {
+        const QImage r = image.transformed(turn, Qt::SmoothTransformation);
+        return r.hasAlphaChannel() ? MatcherImage::flattenOnCanvas(r, canvasDark) : r;
+    }
+    // Any other angle is drawn straight onto the canvas colour, the size
+    // QImage::transformed gives: one pass, and no transparent image of the
+    // whole sample in between to be flattened afterwards.
+    const QTransform placed = QImage::trueMatrix(turn, image.width(), image.height());
+    const QRect size = placed.map(QPolygonF(QRectF(image.rect()))).boundingRect().toAlignedRect();
+    QImage out(size.size(), QImage::Format_RGB32);
+    out.fill(canvasDark ? Qt::black : Qt::white);
+    QPainter painter(&out);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    painter.setTransform(placed);
+    painter.drawImage(QPoint(0, 0), image);
+    painter.end();
+    return out;
 }
 
 std::vector<QPoint> strokePoints(const QVariantList& entries, const QSize& size)

@@ -1,11 +1,15 @@
 #include "matcher/FontMatcherController.h"
 
 #include "db/FontDatabase.h"
+#include "matcher/MatcherShownImageProvider.h"
 #include "matcher/engine/FontMatcherEngine.h"
 
 #include <QMetaObject>
 
-FontMatcherController::FontMatcherController(QObject* parent) : QObject(parent)
+FontMatcherController::FontMatcherController(QObject* parent)
+    : QObject(parent),
+      m_shownImageId(MatcherShownImageProvider::registerController()),
+      m_shownCropId(MatcherShownImageProvider::registerController())
 {
     // The first count of the fingerprint index is a database query: it runs
     // off the GUI thread and is joined by the destructor, so it never posts
@@ -30,6 +34,8 @@ FontMatcherController::~FontMatcherController()
     shutdown();
     if (countingThread.joinable())
         countingThread.join();
+    MatcherShownImageProvider::withdraw(m_shownImageId);
+    MatcherShownImageProvider::withdraw(m_shownCropId);
 }
 
 void FontMatcherController::shutdown()

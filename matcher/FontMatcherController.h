@@ -324,7 +324,12 @@ private:
     std::vector<UndoSnapshot> undoStack;
     std::vector<UndoSnapshot> redoStack;
     QString m_sourceImagePath;
+    // The canvas image and the crop reach the view through
+    // MatcherShownImageProvider: m_sourceImageDataUrl and
+    // m_croppedImageDataUrl are their addresses there ("image://matchershown/...").
     QString m_sourceImageDataUrl;
+    const int m_shownImageId;
+    const int m_shownCropId;
     double m_cropX = 0, m_cropY = 0, m_cropWidth = 0, m_cropHeight = 0;
     double m_imageRotation = 0;
     int m_selectionTolerance = 32;

@@ -5,6 +5,7 @@
 #include "db/FontDatabase.h"
 #include "matcher/CanvasEdits.h"
 #include "matcher/MatcherImage.h"
+#include "matcher/MatcherShownImageProvider.h"
 #include "matcher/engine/FontMatcherEngine.h"
 
 #include <cmath>
@@ -12,7 +13,7 @@
 
 void FontMatcherController::showWorkingImage()
 {
-    m_sourceImageDataUrl = MatcherImage::toPngDataUrl(workingImage);
+    m_sourceImageDataUrl = MatcherShownImageProvider::publish(m_shownImageId, workingImage);
     emit imageChanged();
 }
 
@@ -40,7 +41,7 @@ void FontMatcherController::applyRotation(double degrees)
 {
     pushUndoState();
     workingImage = CanvasEdits::rotated(workingImage, degrees, m_isCanvasDark);
-    m_sourceImageDataUrl = MatcherImage::toPngDataUrl(workingImage);
+    m_sourceImageDataUrl = MatcherShownImageProvider::publish(m_shownImageId, workingImage);
     m_imageRotation = 0;
     m_cropX = 0;
     m_cropY = 0;
@@ -293,7 +294,9 @@ void FontMatcherController::resetMatcher()
     workingImage = QImage();
     m_sourceImagePath.clear();
     m_sourceImageDataUrl.clear();
+    MatcherShownImageProvider::withdraw(m_shownImageId);
     m_croppedImageDataUrl.clear();
+    MatcherShownImageProvider::withdraw(m_shownCropId);
     m_sampleGlyphHeight = 52;
     m_selectedResultIndex = 0;
     glyphs.clear();

@@ -4,6 +4,7 @@
 
 #include "matcher/GlyphSegmentation.h"
 #include "matcher/MatcherImage.h"
+#include "matcher/MatcherShownImageProvider.h"
 
 void FontMatcherController::performSegmentation()
 {
@@ -25,7 +26,7 @@ void FontMatcherController::segmentGlyphs()
                                                     workingImage.height());
     const QImage crop = workingImage.copy(rect);
     if (!crop.isNull()) {
-        m_croppedImageDataUrl = MatcherImage::toPngDataUrl(crop);
+        m_croppedImageDataUrl = MatcherShownImageProvider::publish(m_shownCropId, crop);
         emit croppedImageChanged();
     }
     const QImage opaque = MatcherImage::opaqueCopy(crop, m_isCanvasDark);

@@ -4,6 +4,7 @@
 
 #include "matcher/ImageIntake.h"
 #include "matcher/MatcherImage.h"
+#include "matcher/MatcherShownImageProvider.h"
 
 #include <QClipboard>
 #include <QFileDialog>
@@ -40,7 +41,7 @@ void FontMatcherController::adoptSampleImage(const QImage& image, const QString&
     m_brushColor = QColor::fromRgb(workingImage.pixel(0, 0));
     emit brushColorChanged();
     m_sourceImagePath = source;
-    m_sourceImageDataUrl = MatcherImage::toPngDataUrl(image);
+    m_sourceImageDataUrl = MatcherShownImageProvider::publish(m_shownImageId, image);
     m_imageRotation = 0;
     m_activeGlyphIndex = -1;
     m_zoomLevel = 1.0;

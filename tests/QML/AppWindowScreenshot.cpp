@@ -11,6 +11,7 @@
 #include "connectors/HostConnectorController.h"
 #include "doctor/FontDoctorController.h"
 #include "matcher/FontMatcherController.h"
+#include "matcher/MatcherShownImageProvider.h"
 #include "print/FontCompareController.h"
 #include "print/PrintPreviewImageProvider.h"
 #include "print/SpecimenPrintController.h"
@@ -121,6 +122,7 @@ int runPass(const Pass& pass, const QString& outDir)
     auto* previewProvider = new Kernova::PrintPreviewImageProvider();  // owned by the engine
     engine.addImageProvider(QStringLiteral("printpreview"), previewProvider);
     print.setPreviewProvider(previewProvider);
+    engine.addImageProvider(QString::fromLatin1(MatcherShownImageProvider::kProviderId), new MatcherShownImageProvider);
 
     g_warnings.clear();
     engine.load(QUrl(QStringLiteral("qrc:/AppWindow.qml")));

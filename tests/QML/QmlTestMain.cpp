@@ -19,6 +19,7 @@
 #include "connectors/HostConnectorController.h"
 #include "doctor/FontDoctorController.h"
 #include "matcher/FontMatcherController.h"
+#include "matcher/MatcherShownImageProvider.h"
 #include "print/FontCompareController.h"
 #include "print/PrintPreviewImageProvider.h"
 #include "print/SpecimenPrintController.h"
@@ -171,6 +172,8 @@ public slots:
         connect(engine, &QQmlEngine::warnings, this, &recordQmlProblems);
         engine->addImageProvider(QStringLiteral("fontspecimen"), new SpecimenStandIn);
         engine->addImageProvider(QStringLiteral("printpreview"), new Kernova::PrintPreviewImageProvider);
+        engine->addImageProvider(QString::fromLatin1(MatcherShownImageProvider::kProviderId),
+                                 new MatcherShownImageProvider);
     }
 
 private:

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -433,6 +435,33 @@ TEST(TableChecksum, PadsTheLastWordWithZeros)
     EXPECT_EQ(FontDoctorEngine::tableChecksum(bytes, 9), 0x11020303u);
     EXPECT_EQ(FontDoctorEngine::tableChecksum(bytes, 11), 0x11223303u);
     EXPECT_EQ(FontDoctorEngine::tableChecksum(bytes, 0), 0u);
+}
+
+TEST(TableChecksum, LongRunsAtAnyStartMatchTheWordByWordSum)
+{
+    // Long tables are summed many bytes at a time: every length around the
+    // block sizes, at unaligned starts, and runs of 0xFF (the largest bytes)
+    // must give the plain sum of big-endian words.
+    std::vector<uint8_t> bytes(3 * 4096 + 128);
+    uint32_t seed = 12345;
+    for (uint8_t& b : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        b = uint8_t(seed >> 16);
+    }
+    std::fill(bytes.begin() + 100, bytes.begin() + 100 + 4200, 0xFF);
+    const auto plainSum = [](const uint8_t* data, std::size_t length) {
+        uint32_t sum = 0;
+        for (std::size_t i = 0; i < length; ++i)
+            sum += uint32_t(data[i]) << (24 - 8 * (i % 4));
+        return sum;
+    };
+    for (const std::size_t start : {0u, 1u, 3u, 100u}) {
+        for (const std::size_t length : {15u, 16u, 17u, 4095u, 4096u, 4097u, 4100u, 8195u, 12288u}) {
+            ASSERT_LE(start + length, bytes.size());
+            EXPECT_EQ(FontDoctorEngine::tableChecksum(bytes.data() + start, length), plainSum(bytes.data() + start, length))
+                << "start " << start << ", length " << length;
+        }
+    }
 }
 
 TEST(ScanSfntHeader, ReadsTheDirectoryAndNamesOfTheFirstFace)

@@ -1,9 +1,12 @@
 // The matcher controller: its first values, property clamps and thresholds,
 // canvas edits and history, and the letter list with its characters.
 #include "matcher/CanvasEdits.h"
+#include "matcher/MatcherShownImageProvider.h"
 #include "tests/matcher/MatcherControllerTestSupport.h"
 
 #include <QSignalSpy>
+#include <QTransform>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -179,6 +182,27 @@ TEST(CanvasEditTest, RotationCornersTakeTheCanvasColour)
     }
 }
 
+TEST(CanvasEditTest, RotationKeepsTheSizeAQtTurnGives)
+{
+    // Angles off the quarter turns are drawn onto the canvas directly; the
+    // result must have the size, corners and middle a Qt turn and a
+    // flattening give.
+    QImage grey(201, 103, QImage::Format_RGB32);
+    grey.fill(qRgb(90, 90, 90));
+    for (const double degrees : {1.5, -2.5, 10.0, 45.0, 135.7, 90.0, -180.0}) {
+        SCOPED_TRACE(degrees);
+        QTransform turn;
+        turn.rotate(degrees);
+        const QImage expected = grey.transformed(turn, Qt::SmoothTransformation);
+        const QImage r = CanvasEdits::rotated(grey, degrees, false);
+        EXPECT_EQ(r.size(), expected.size());
+        EXPECT_FALSE(r.hasAlphaChannel());
+        EXPECT_EQ(QColor(r.pixel(r.width() / 2, r.height() / 2)).red(), 90);
+        if (std::fmod(degrees, 90.0) != 0.0)
+            EXPECT_EQ(r.pixel(0, 0), qRgb(255, 255, 255));
+    }
+}
+
 int paintedRadius(const QImage& image, QPoint centre)
 {
     int r = 0;
@@ -314,6 +338,55 @@ TEST(CanvasEditTest, ResetMatcherKeepsHistoryAndSettings)
     c.undo();
     EXPECT_TRUE(c.hasImage());
     EXPECT_EQ(c.sourceImageWidth(), 60);
+}
+
+TEST(CanvasEditTest, TheViewIsServedEachControllersCurrentImage)
+{
+    QString oldAddress;
+    {
+        FontMatcherController a;
+        FontMatcherController b;
+        a.adoptSampleImage(barsImage(60, 40, {}), QStringLiteral("x"), QStringLiteral("x"));
+        b.adoptSampleImage(barsImage(30, 20, {}), QStringLiteral("y"), QStringLiteral("y"));
+        const QString prefix = QStringLiteral("image://matchershown/");
+        ASSERT_TRUE(a.sourceImageDataUrl().startsWith(prefix));
+        const auto served = [&](const QString& address) {
+            QSize size;
+            const QImage image =
+                MatcherShownImageProvider().requestImage(address.mid(prefix.size()), &size, QSize());
+            EXPECT_EQ(size, image.size());
+            return image.size();
+        };
+        EXPECT_EQ(served(a.sourceImageDataUrl()), QSize(60, 40));
+        EXPECT_EQ(served(b.sourceImageDataUrl()), QSize(30, 20));
+        // The crop the letters come from is served the same way.
+        a.setCropX(10);
+        a.setCropY(5);
+        a.setCropWidth(30);
+        a.setCropHeight(20);
+        a.performSegmentation();
+        ASSERT_TRUE(a.croppedImageDataUrl().startsWith(prefix));
+        EXPECT_EQ(served(a.croppedImageDataUrl()), QSize(30, 20));
+
+        // Every edit gives a new address (the view caches by address) and
+        // the edited image.
+        const QString before = a.sourceImageDataUrl();
+        a.rotateImage(90);
+        EXPECT_NE(a.sourceImageDataUrl(), before);
+        EXPECT_EQ(served(a.sourceImageDataUrl()), QSize(40, 60));
+        a.undo();
+        EXPECT_EQ(served(a.sourceImageDataUrl()), QSize(60, 40));
+
+        // A reset shows nothing, and its old address serves nothing either.
+        oldAddress = a.sourceImageDataUrl();
+        a.resetMatcher();
+        EXPECT_TRUE(a.sourceImageDataUrl().isEmpty());
+        EXPECT_EQ(served(oldAddress), QSize(0, 0));
+        EXPECT_EQ(served(b.sourceImageDataUrl()), QSize(30, 20));
+        oldAddress = b.sourceImageDataUrl();
+    }
+    // A controller that is gone serves nothing.
+    EXPECT_TRUE(MatcherShownImageProvider::shownImage(oldAddress.section(QLatin1Char('/'), 3)).isNull());
 }
 
 // ---- Letters ----

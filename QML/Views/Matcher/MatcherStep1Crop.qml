@@ -298,6 +298,7 @@ FocusScope {
                 width: canvasView.shownWidth
                 height: canvasView.shownHeight
                 source: matcherCtrl.sourceImageDataUrl
+                cache: false  // a new address after every edit; old images are not kept
                 smooth: true
                 rotation: matcherCtrl.imageRotation
 
