@@ -175,6 +175,7 @@ int main(int argc, char** argv)
         // Best of two in each direction, each move beside a cp of the same
         // files, so both see the same page cache.
         double bestMove = 1e18;
+        double bestCopy = 1e18;  // the copying alone: first to last progress report
         double bestCp = 1e18;
         for (int round = 0; round < 2; ++round) {
             for (const fs::path& to : {away, home0}) {
@@ -187,7 +188,16 @@ int main(int argc, char** argv)
                 bestCp = std::min(bestCp, timeMs([&] { cpOk = copyWithCp(source, cpTarget); }));
                 std::string error;
                 bool moved = false;
-                bestMove = std::min(bestMove, timeMs([&] { moved = Kernova::moveStorageLocation(to.string(), error); }));
+                Clock::time_point first{};
+                Clock::time_point last{};
+                const auto progress = [&](std::uint64_t copied, std::uint64_t) {
+                    last = Clock::now();
+                    if (copied == 0)
+                        first = last;
+                };
+                bestMove = std::min(bestMove,
+                                    timeMs([&] { moved = Kernova::moveStorageLocation(to.string(), error, progress); }));
+                bestCopy = std::min(bestCopy, std::chrono::duration<double, std::milli>(last - first).count());
                 if (!cpOk || !moved) {
                     std::fprintf(stderr, "move failed: %s\n", moved ? "cp failed" : error.c_str());
                     rc = 1;
@@ -197,6 +207,7 @@ int main(int argc, char** argv)
         std::printf("storage move              %10.1f ms\n", bestMove);
         std::printf("  anchor: cp of the files %10.1f ms\n", bestCp);
         std::printf("  ratio                   %10.2fx (budget 1.30x)\n", bestMove / bestCp);
+        std::printf("  of which copying (fsync)%10.1f ms, %.2fx the anchor\n", bestCopy, bestCopy / bestCp);
 
         // Statistics: what the refresh runs on the worker, best of 20.
         double bestStats = 1e18;

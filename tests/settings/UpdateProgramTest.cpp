@@ -92,6 +92,21 @@ std::vector<pid_t> runningCopies(const fs::path& program)
     return out;
 }
 
+// The screen once two grabs in a row agree (animations have run); bounded.
+QImage settledScreen(const fs::path& file)
+{
+    QImage previous;
+    QImage image;
+    Kernova::Test::waitFor(
+        [&] {
+            previous = image;
+            image = Kernova::Test::grabScreen(file);
+            return !image.isNull() && image == previous;
+        },
+        15000);
+    return image;
+}
+
 void setSetting(const char* key, const QVariant& value)
 {
     QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
@@ -121,7 +136,14 @@ protected:
         setSetting("Update/LatestVersion", QString());
         qputenv("KERNOVA_UPDATE_URL", (server.base() + QStringLiteral("/version")).toUtf8());
     }
-    void TearDown() override { qunsetenv("KERNOVA_UPDATE_URL"); }
+    void TearDown() override
+    {
+        // A program the updater started is not the test's child: it is ended here.
+        for (const pid_t pid : runningCopies(inst.dir() / "kernova"))
+            ::kill(pid, SIGTERM);
+        Kernova::Test::waitFor([&] { return runningCopies(inst.dir() / "kernova").empty(); }, 20000);
+        qunsetenv("KERNOVA_UPDATE_URL");
+    }
 
     // The version reply for `package` with `signature`.
     void serve(const QByteArray& package, const QByteArray& signature)
@@ -165,14 +187,14 @@ TEST_F(UpdateProgramTest, TheClickedPillReplacesTheFilesAndStartsTheProgramAgain
     ASSERT_TRUE(inst.waitForLog(kPresented, 0, 30000)) << inst.log();
     ASSERT_TRUE(inst.waitForLog("Update found: v9.9.9", 0, 30000)) << inst.log();
     fs::create_directories(shots);
-    Kernova::Test::grabScreen(shots / "update-pill-available.png");
+    settledScreen(shots / "update-pill-available.png");
 
-    clickAt("KERNOVA_UPDATE_PILL_POINT", "1047 1035");
+    clickAt("KERNOVA_UPDATE_PILL_POINT", "1147 936");
     ASSERT_TRUE(inst.waitForLog("Update download finished successfully", 0, 30000)) << inst.log();
-    Kernova::Test::waitFor([&] { return !Kernova::Test::grabScreen(shots / "update-pill-ready.png").isNull(); }, 5000);
+    settledScreen(shots / "update-pill-ready.png");
     EXPECT_EQ(readme(), "Kernova 1.0\n");
 
-    clickAt("KERNOVA_RESTART_PILL_POINT", "1035 1035");
+    clickAt("KERNOVA_RESTART_PILL_POINT", "1138 936");
     ASSERT_TRUE(program->waitForFinished(30000)) << inst.log();
     EXPECT_EQ(program->exitCode(), 0);
     // The updater waits for the old process, installs and starts the
@@ -185,13 +207,14 @@ TEST_F(UpdateProgramTest, TheClickedPillReplacesTheFilesAndStartsTheProgramAgain
     EXPECT_TRUE(QDir(updatesFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     const std::string updaterLog = Kernova::Test::readTextFile(inst.logs() / "Kernova_Updater.log");
     EXPECT_NE(updaterLog.find("Relaunching application"), std::string::npos) << updaterLog;
-    // The new process is presented in the same log.
-    const std::string before = inst.log();
+    // The new process starts its session in the same log (which its start
+    // may have rotated).
+    const std::string session = "Kernova Session Started";
     EXPECT_TRUE(Kernova::Test::waitFor(
         [&] {
-            const std::string l = inst.log();
-            const auto first = l.find(kPresented);
-            return first != std::string::npos && l.find(kPresented, first + 1) != std::string::npos;
+            const std::string l = Kernova::Test::readTextFile(inst.logs() / "debug.log.old") + inst.log();
+            const auto first = l.find(session);
+            return first != std::string::npos && l.find(session, first + 1) != std::string::npos;
         },
         30000))
         << inst.log();
@@ -213,7 +236,8 @@ TEST_F(UpdateProgramTest, ATamperedPackageLeavesThePrefixAndTheProgramAsTheyWere
     const std::unique_ptr<QProcess> program = inst.start({}, "xcb");
     ASSERT_TRUE(inst.waitForLog(kPresented, 0, 30000)) << inst.log();
     ASSERT_TRUE(inst.waitForLog("Update found: v9.9.9", 0, 30000)) << inst.log();
-    clickAt("KERNOVA_UPDATE_PILL_POINT", "1047 1035");
+    settledScreen(shots / "update-pill-available-dark.png");
+    clickAt("KERNOVA_UPDATE_PILL_POINT", "1147 936");
     ASSERT_TRUE(inst.waitForLog("Update package refused", 0, 30000)) << inst.log();
     EXPECT_EQ(program->state(), QProcess::Running);
     EXPECT_EQ(readme(), "Kernova 1.0\n");
@@ -234,12 +258,14 @@ TEST_F(UpdateProgramTest, TheUpdateDetailsShowTheRelease)
         SCOPED_TRACE(theme);
         setSetting("Theme/Mode", theme);
         setSetting("Update/LastCheckedEpoch", 0);
+        setSetting("Update/LatestVersion", QString());
         const Installation run;
         fs::copy_file(KERNOVA_UPDATER, run.dir() / "kernova-updater");
         const std::unique_ptr<QProcess> program = run.start({"--settings-tab", "7"}, "xcb");
         ASSERT_TRUE(run.waitForLog(kPresented, 0, 30000)) << run.log();
         ASSERT_TRUE(run.waitForLog("Update found: v9.9.9", 0, 30000)) << run.log();
-        clickAt("KERNOVA_SETTINGS_UPDATE_PILL_POINT", "745 252");
+        settledScreen(shots / (std::string("update-settings-pill-") + theme + ".png"));
+        clickAt("KERNOVA_SETTINGS_UPDATE_PILL_POINT", "723 237");
         QImage shot;
         QImage previous;
         Kernova::Test::waitFor(
