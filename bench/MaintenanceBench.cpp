@@ -107,21 +107,27 @@ std::uint64_t totalBytes(const std::vector<std::string>& files)
     return total;
 }
 
-// `cp` of the files into `target`, as a separate program.
-bool copyWithCp(const std::vector<std::string>& files, const fs::path& target)
+// Runs `args` as a separate program; whether it exited with 0.
+bool run(std::vector<std::string> args)
 {
-    std::vector<std::string> args{"cp", "--"};
-    args.insert(args.end(), files.begin(), files.end());
-    args.push_back(target.string());
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    if (::posix_spawnp(&pid, "cp", nullptr, nullptr, argv.data(), environ) != 0)
+    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
         return false;
     int status = 0;
     return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// `cp` of the files into `target`.
+bool copyWithCp(const std::vector<std::string>& files, const fs::path& target)
+{
+    std::vector<std::string> args{"cp", "--"};
+    args.insert(args.end(), files.begin(), files.end());
+    args.push_back(target.string());
+    return run(args);
 }
 
 // The queries of the statistics refresh, on a connection of their own.
@@ -177,6 +183,7 @@ int main(int argc, char** argv)
         double bestMove = 1e18;
         double bestCopy = 1e18;  // the copying alone: first to last progress report
         double bestCp = 1e18;
+        double bestCpSync = 1e18;  // cp, then the target's file system flushed (`sync -f`)
         for (int round = 0; round < 2; ++round) {
             for (const fs::path& to : {away, home0}) {
                 const fs::path from = FontDatabase::getDataDirectory();
@@ -186,6 +193,11 @@ int main(int argc, char** argv)
                 const auto source = databaseFiles(from);
                 bool cpOk = true;
                 bestCp = std::min(bestCp, timeMs([&] { cpOk = copyWithCp(source, cpTarget); }));
+                fs::remove_all(cpTarget);
+                fs::create_directories(cpTarget);
+                bestCpSync = std::min(bestCpSync, timeMs([&] {
+                    cpOk = copyWithCp(source, cpTarget) && run({"sync", "-f", cpTarget.string()}) && cpOk;
+                }));
                 std::string error;
                 bool moved = false;
                 Clock::time_point first{};
@@ -208,6 +220,7 @@ int main(int argc, char** argv)
         std::printf("  anchor: cp of the files %10.1f ms\n", bestCp);
         std::printf("  ratio                   %10.2fx (budget 1.30x)\n", bestMove / bestCp);
         std::printf("  of which copying (fsync)%10.1f ms, %.2fx the anchor\n", bestCopy, bestCopy / bestCp);
+        std::printf("  cp then sync -f         %10.1f ms; the move is %.2fx that\n", bestCpSync, bestMove / bestCpSync);
 
         // Statistics: what the refresh runs on the worker, best of 20.
         double bestStats = 1e18;
