@@ -20,17 +20,16 @@ ModalScaffold {
     readonly property string headline: settingsCtrl.updateHeadline.length > 0 ? settingsCtrl.updateHeadline
         : stage === "current" ? "Kernova is up to date"
         : "Kernova " + settingsCtrl.latestVersion + " is available"
-    // The notice's button opens only a secure web address.
     readonly property bool noticeActionShown: settingsCtrl.serverNoticeActionLabel.length > 0
-        && /^https:\/\//i.test(settingsCtrl.serverNoticeActionUrl)
+        && settingsCtrl.serverNoticeActionUrl.length > 0
 
     function open() {
         isOpen = true
         forceActiveFocus()
     }
+    // The controller opens only secure web addresses.
     function openNoticeAction() {
-        if (noticeActionShown)
-            Qt.openUrlExternally(settingsCtrl.serverNoticeActionUrl)
+        settingsCtrl.openUrl(settingsCtrl.serverNoticeActionUrl)
     }
     // The main button: download, or restart once the package is verified.
     function primaryAction() {

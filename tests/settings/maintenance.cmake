@@ -16,3 +16,6 @@ kernova_add_test(test_settings_storage_move_program
 kernova_test_uses_path(test_settings_storage_move_program KERNOVA_SCREENSHOT_DIR "${CMAKE_BINARY_DIR}/screenshots")
 kernova_test_uses_program(test_settings_storage_move_program KERNOVA_PROGRAM kernova)
 kernova_test_uses_program(test_settings_storage_move_program KERNOVA_SCREEN_GRAB catalog_screen_grab)
+# It checks that the window never freezes while the library moves: other
+# tests' load on the machine must not make that answer.
+set_tests_properties(test_settings_storage_move_program PROPERTIES RUN_SERIAL TRUE)
