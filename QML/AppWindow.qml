@@ -50,7 +50,7 @@ ApplicationWindow {
         designerFoundryStudioModal, tagSettingsModal, tagManagerModal, timedActivationModal,
         fontLicenseNotesModal, fontNotesModal, settingsModal, keyboardShortcutsModal, fontImportModal,
         syncReportModal, accountSwitchModal, firstLoginCloudSyncModal, cloudSyncDiffModal,
-        systemFontUninstallDialog, batchOperationWarningDialog
+        systemFontUninstallDialog, batchOperationWarningDialog, updateDetailsModal
     ]
     readonly property bool anyModalOpen: {
         if (missingModalVisible)
@@ -1025,6 +1025,19 @@ ApplicationWindow {
         ModalHost { id: fontNotesModal; objectName: "fontNotesModal"; z: 10006; source: Qt.resolvedUrl("Views/FontNotesModal.qml") }
         ModalHost { id: settingsModal; objectName: "settingsModal"; z: 9995; source: Qt.resolvedUrl("Views/SettingsModal.qml"); asynchronous: true; reloadOnError: true }
         ModalHost { id: keyboardShortcutsModal; objectName: "keyboardShortcutsModal"; z: 10006; source: Qt.resolvedUrl("Views/KeyboardShortcutsModal.qml") }
+        // The settings window asks for the shortcuts view in customise mode
+        // and for the details of an available update.
+        ModalHost { id: updateDetailsModal; objectName: "updateDetailsModal"; z: 9996; source: Qt.resolvedUrl("Views/UpdateDetailsModal.qml") }
+        Connections {
+            target: settingsModal.view
+            function onShortcutsCustomizeRequested() {
+                rootWindow.closeExclusiveStudioModals("shortcuts")
+                keyboardShortcutsModal.show(function(v) { v.open(); v.customizeMode = true })
+            }
+            function onUpdateDetailsRequested() {
+                updateDetailsModal.show(function(v) { v.open() })
+            }
+        }
         ModalHost { id: fontImportModal; objectName: "fontImportModal"; z: 10007; source: Qt.resolvedUrl("Views/FontImportModal.qml") }
         ModalHost { id: syncReportModal; objectName: "syncReportModal"; z: 10012; source: Qt.resolvedUrl("Views/SyncReportModal.qml") }
         ModalHost { id: accountSwitchModal; objectName: "accountSwitchModal"; z: 10020; source: Qt.resolvedUrl("Views/AccountSwitchModal.qml") }

@@ -3,6 +3,7 @@
 #include "activation/FontActivator.h"
 #include "activation/FontBroadcaster.h"
 #include "db/FontDatabase.h"
+#include "db/StorageMove.h"
 #include "matcher/engine/GlyphFingerprinter.h"
 #include "platform/Logger.h"
 
@@ -11,6 +12,8 @@ namespace EngineLinks {
 bool initializeFontDatabase()
 {
     Kernova::FontDatabase::getInstance().setFingerprintFunction(Kernova::computeGlyphFingerprint);
+    // A data-folder move killed last time left partial copies at its target.
+    Kernova::removeInterruptedMoveCopies();
     return Kernova::FontDatabase::getInstance().initialize();
 }
 

@@ -44,6 +44,7 @@
 #include "platform/TerminationSignals.h"
 #include "app/CompareCatalogLink.h"
 #include "app/PrintCatalogLink.h"
+#include "app/SettingsFolderLink.h"
 #include "print/FontCompareController.h"
 #include "print/LargeGlyphCache.h"
 #include "print/PrintPreviewImageProvider.h"
@@ -463,6 +464,9 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     settings->setCatalogModel(model.get());
     // Portable backups: the catalogue as the restore and relink actions need it.
     settings->setBackupCatalogLink(new CatalogBackupLink(model.get(), settings.get()));
+    // Watched folders: the settings' folder actions reach the catalogue.
+    static SettingsFolderLink folderLink(model.get());
+    settings->setFolderCatalogLink(&folderLink);
     // The cloud library's account, when one is set: its snapshots, then the
     // account check (which may offer a backup or detect a switch).
     if (!settings->accountEmail().trimmed().isEmpty()) {

@@ -1,4 +1,5 @@
 #include "settings/FontSettingsController.h"
+#include "settings/ThemeLibrary.h"
 
 #include "activation/FontActivator.h"
 #include "analysis/BackgroundJobQueue.h"
@@ -472,11 +473,6 @@ void FontSettingsController::logUnbuilt(const char* what) const
     logInfo(std::string("FontSettingsController: ") + what + " is not part of this version.");
 }
 
-void FontSettingsController::reloadFolders()
-{
-    // The watched-folder list is the catalogue's; the settings window reads it there.
-}
-
 void FontSettingsController::rebuildSpecimenCache()
 {
     Kernova::BackgroundJobQueue::instance()->rebuildSpecimenCache();
@@ -507,10 +503,13 @@ bool FontSettingsController::exportThemeToFile(const QString& filePath, const QS
     const bool own = isOwnStateDocument(local);
     // Only JSON objects, and only into the views' own documents or a file
     // the user chose in the export dialog: QML cannot write anywhere else.
+    // What goes to a chosen file must be a theme document.
     const bool chosen = m_chosenExportPaths.contains(QFileInfo(local).absoluteFilePath());
-    if (!(own || chosen) || !local.endsWith(QLatin1String(".json"), Qt::CaseInsensitive)
-        || !QJsonDocument::fromJson(jsonContent.toUtf8()).isObject()) {
-        logError(("Refused theme export (not a JSON document into a chosen .json file): " + local).toStdString());
+    const QByteArray bytes = jsonContent.toUtf8();
+    const bool document = own ? QJsonDocument::fromJson(bytes).isObject()
+                              : Kernova::Settings::parseThemeDocument(bytes).has_value();
+    if (!(own || chosen) || !local.endsWith(QLatin1String(".json"), Qt::CaseInsensitive) || !document) {
+        logError(("Refused theme export (not a theme document into a chosen .json file): " + local).toStdString());
         return false;
     }
     if (own)

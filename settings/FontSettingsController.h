@@ -18,7 +18,9 @@
 #include <QUrl>
 #include <chrono>
 #include <ctime>
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -29,6 +31,9 @@ class FontColorImageProvider;
 namespace Kernova {
 class FontDatabase;
 class SpecimenWarmupWorker;
+}
+namespace Kernova::Settings {
+class FolderCatalogLink;
 }
 namespace Kernova::Backup {
 struct RestoreReport;
@@ -148,6 +153,8 @@ class FontSettingsController : public QObject {
     Q_PROPERTY(QString warmupStatusText READ warmupStatusText NOTIFY warmupProgressChanged)
     Q_PROPERTY(bool maintenanceBusy READ maintenanceBusy NOTIFY maintenanceChanged)
     Q_PROPERTY(QString maintenanceStatusText READ maintenanceStatusText NOTIFY maintenanceChanged)
+    // --- watched folders ---
+    Q_PROPERTY(QVariantList watchedFolders READ watchedFolders NOTIFY watchedFoldersChanged)
 
 public:
     explicit FontSettingsController(QObject* parent = nullptr);
@@ -260,9 +267,13 @@ public:
         std::function<void(const QUrl&)> openExternal;
         std::function<void()> quit;
         std::chrono::milliseconds stallTimeout{30000};  // a package transfer without data is aborted
+        qint64 maxPackageBytes = qint64(512) << 20;      // a larger package is refused
         QString programDir;  // where the program and its updater are installed; empty: this program's folder
     };
     void setUpdateSeams(UpdateSeams seams);
+    // Why the last package transfer was aborted (too large, stalled, not
+    // writable); empty when it was not.
+    QString updateDownloadFailure() const { return m_update.failure; }
 
     Q_INVOKABLE void setAutoSyncFolders(bool enabled);
     Q_INVOKABLE void setAutoActivateNewFonts(bool enabled);
@@ -285,6 +296,8 @@ public:
     Q_INVOKABLE bool exportThemeToFile(const QString& filePath, const QString& jsonContent);
     Q_INVOKABLE QString importThemeFromFile(const QString& filePath);
     Q_INVOKABLE QString pickThemeExportPath();
+    // Tests answer the export dialog instead of the user.
+    void setThemeExportPicker(std::function<QString()> picker) { m_themeExportPicker = std::move(picker); }
     Q_INVOKABLE QString pickThemeImportPath();
     Q_INVOKABLE QString pickColor(const QString& initialHex = QString());
     Q_INVOKABLE void saveThemePreference(const QString& mode, const QString& customJson = QString());
@@ -425,6 +438,8 @@ public:
         QString snapshotFolder;                     // empty: snapshotFolder()
         QString googleCacheFolder;                  // empty: the data folder's GoogleFontsCache
         bool useSpecimenDatabase = true;
+        // The watched folders; empty: the organisation store's.
+        std::function<std::vector<std::string>()> watchedFolderPaths;
     };
     void setMaintenanceSeams(MaintenanceSeams seams);
     // Blocks until the maintenance queue is idle (shut-down and tests).
@@ -440,6 +455,21 @@ public:
     Q_INVOKABLE void restoreSnapshotBackup();
     Q_INVOKABLE void clearMemoryCache();
     Q_INVOKABLE void purgeTemporaryFonts();
+
+    // --- watched folders (FontSettingsControllerMaintenance.cpp) ---
+    // One map per watched folder, in the organisation store's order: path,
+    // name, count (the stored font count, never negative) and autoSync.
+    QVariantList watchedFolders() const { return m_watchedFolders; }
+    // The entry of one folder: its name is the last component of the
+    // cleaned path, or the whole path for a root.
+    static QVariantMap watchedFolderEntry(const QString& path, std::int64_t storedCount, bool autoSync);
+    // Where the folder actions reach the catalogue; without one they change
+    // the organisation store alone. Not owned.
+    void setFolderCatalogLink(Kernova::Settings::FolderCatalogLink* link) { m_folderLink = link; }
+    Q_INVOKABLE void pickAndAddFolder();
+    Q_INVOKABLE void removeFolder(const QString& path);
+    Q_INVOKABLE void rescanFolder(const QString& path);
+    Q_INVOKABLE void rescanAllFolders();
 
     // Whether openUrl hands `url` to the system: https addresses only.
     static bool isOpenableAddress(const QString& url);
@@ -499,6 +529,7 @@ signals:
     void relinkReminderDismissedChanged();
     void currentDiffDataChanged();
     void dbStatsChanged();
+    void watchedFoldersChanged();
     void maintenanceChanged();
     void isWarmingUpChanged();
     void warmupProgressChanged();
@@ -546,6 +577,8 @@ private:
     void moveStorage(const QString& target, bool toDefault);
     void connectWarmupWorker();
     mutable std::shared_ptr<Maintenance> m_maintenance;
+    QVariantList m_watchedFolders;                            // watched folders
+    Kernova::Settings::FolderCatalogLink* m_folderLink = nullptr;  // watched folders
 
     StoreScreen m_storeScreen;
     std::unique_ptr<PreviewSizeRecord> m_previewRecord;
@@ -592,6 +625,7 @@ private:
     QVariantList m_availableThemes;
     // Files the user chose in the export dialog during this run.
     QSet<QString> m_chosenExportPaths;
+    std::function<QString()> m_themeExportPicker;  // empty: the save dialog
     // Shared with a scan running on the pool, which may outlive this object.
     std::shared_ptr<std::atomic<bool>> m_scanRunning = std::make_shared<std::atomic<bool>>(false);
 

@@ -7,6 +7,7 @@
 
 #include "db/DatabaseSnapshots.h"
 #include "db/FontDatabase.h"
+#include "db/StorageMove.h"
 #include "platform/DataPaths.h"
 #include "platform/Logger.h"
 #include "render/FontColorImageProvider.h"
@@ -14,6 +15,8 @@
 #include "render/SpecimenWarmupWorker.h"
 #include "activation/FontActivator.h"
 #include "settings/GoogleCacheFiles.h"
+#include "settings/FolderCatalogLink.h"
+#include "catalog/organisation/CollectionStore.h"
 
 #include <stdexcept>
 
@@ -21,10 +24,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
-#include <QTimer>
 #include <QStandardPaths>
 #include <QThreadPool>
 
+#include <limits>
 #include <malloc.h>
 
 using Kernova::DatabaseSnapshots;
@@ -35,6 +38,8 @@ namespace {
 // One statistics refresh at a time in the whole process; requests meanwhile
 // are dropped.
 std::atomic<bool> s_statsRefreshing{false};
+// The same for the watched-folder list.
+std::atomic<bool> s_foldersRefreshing{false};
 
 struct DbStatsValues {
     QString dbPath;
@@ -86,6 +91,8 @@ struct FontSettingsController::Maintenance {
         // A refresh whose result can no longer arrive gives up the flag.
         if (refreshing)
             s_statsRefreshing = false;
+        if (listingFolders)
+            s_foldersRefreshing = false;
     }
 
     FontDatabase& database() const { return seams.database ? *seams.database : FontDatabase::getInstance(); }
@@ -105,6 +112,7 @@ struct FontSettingsController::Maintenance {
     MaintenanceSeams seams;
     int pending = 0;     // GUI thread: actions queued or running
     bool refreshing = false;  // GUI thread: this controller holds the refresh flag
+    bool listingFolders = false;  // GUI thread: this controller holds the folder-list flag
     QString status;      // GUI thread
     DbStatsValues stats; // GUI thread
     bool warming = false;  // GUI thread: the preview warm-up
@@ -309,26 +317,9 @@ void FontSettingsController::resetDatabase()
 
 namespace {
 
-const char* const kMovedFiles[] = {"font_cache.db", "font_cache.db-wal", "specimens.db", "specimens.db-wal",
-                                   "visual_fingerprints.db", "visual_fingerprints.db-wal"};
-
-// Bytes of the moved files in `folder`: under their own names, or under the
-// temporary names the move copies them to first.
-qint64 movedBytes(const QString& folder, bool withCopies)
+QString megabytes(std::uint64_t bytes)
 {
-    qint64 total = 0;
-    for (const char* name : kMovedFiles) {
-        const QString path = folder + QLatin1Char('/') + QLatin1String(name);
-        total += QFileInfo(path).size();
-        if (withCopies)
-            total += QFileInfo(path + QStringLiteral(".kernova-move")).size();
-    }
-    return total;
-}
-
-QString megabytes(qint64 bytes)
-{
-    return QLocale(QLocale::English).toString((bytes + 524288) / 1048576);
+    return QLocale(QLocale::English).toString(static_cast<qulonglong>((bytes + 524288) / 1048576));
 }
 
 }  // namespace
@@ -337,22 +328,31 @@ void FontSettingsController::moveStorage(const QString& target, bool toDefault)
 {
     const QString label = toDefault ? QStringLiteral("Moving library to the default folder...")
                                     : QStringLiteral("Moving library to %1...").arg(target);
-    // Progress: the bytes copied to the target so far, read from the file
-    // sizes there while the move runs.
-    const qint64 total = movedBytes(QString::fromStdString(FontDatabase::getDataDirectory()), false);
-    auto* progress = new QTimer(this);
-    progress->setInterval(200);
-    connect(progress, &QTimer::timeout, this, [this, target, total] {
-        Maintenance& m = maintenance();
-        const qint64 copied = std::min(movedBytes(target, true), total);
-        m.status = QStringLiteral("Moving library: %1 of %2 MB").arg(megabytes(copied), megabytes(total));
-        emit maintenanceChanged();
-    });
-    progress->start();
-    runMaintenance(label, [this, target, toDefault, progress](Maintenance& m) {
+    runMaintenance(label, [this, target, toDefault](Maintenance& m) {
         std::string error;
         const std::string folder = target.toStdString();
-        bool ok = FontDatabase::migrateStorageLocation(folder, error);
+        // Progress: the bytes copied so far, posted to the strip whenever
+        // the whole megabytes change.
+        std::uint64_t shown = std::numeric_limits<std::uint64_t>::max();
+        const auto progress = [this, &shown](std::uint64_t copied, std::uint64_t total) {
+            const std::uint64_t mb = (copied + 524288) / 1048576;
+            if (mb == shown)
+                return;
+            shown = mb;
+            const QString text =
+                QStringLiteral("Moving library: %1 of %2 MB").arg(megabytes(copied), megabytes(total));
+            QMetaObject::invokeMethod(
+                this,
+                [this, text] {
+                    Maintenance& m = maintenance();
+                    if (m.pending == 0)
+                        return;
+                    m.status = text;
+                    emit maintenanceChanged();
+                },
+                Qt::QueuedConnection);
+        };
+        bool ok = Kernova::moveStorageLocation(folder, error, progress);
         // The move only counts when the program now reads the new folder:
         // a location file that could not be written leaves it on the old one.
         std::error_code ec;
@@ -366,9 +366,7 @@ void FontSettingsController::moveStorage(const QString& target, bool toDefault)
             specimens.shutdown();
             specimens.initialize();
         }
-        return std::function<void()>([this, ok, error, target, toDefault, progress] {
-            progress->stop();
-            progress->deleteLater();
+        return std::function<void()>([this, ok, error, target, toDefault] {
             if (ok) {
                 reloadDbStats();
                 reloadFolders();
@@ -546,4 +544,94 @@ void FontSettingsController::purgeTemporaryFonts()
             triggerToast(QStringLiteral("Cleaned up %1 temporary session font(s)").arg(removed));
         });
     });
+}
+
+// --- watched folders -------------------------------------------------------------------
+
+QVariantMap FontSettingsController::watchedFolderEntry(const QString& path, std::int64_t storedCount, bool autoSync)
+{
+    const QString cleaned = QDir::cleanPath(path);
+    const QString last = QFileInfo(cleaned).fileName();
+    return QVariantMap{
+        {QStringLiteral("path"), path},
+        {QStringLiteral("name"), last.isEmpty() ? path : last},
+        {QStringLiteral("count"), clampCount(storedCount)},
+        {QStringLiteral("autoSync"), autoSync},
+    };
+}
+
+void FontSettingsController::reloadFolders()
+{
+    if (s_foldersRefreshing.exchange(true))
+        return;
+    Maintenance& m = maintenance();
+    m.listingFolders = true;
+    const bool autoSync = autoSyncFolders();
+    m.queue.start([this, mp = &m, autoSync] {
+        const std::vector<std::string> paths = mp->seams.watchedFolderPaths
+                                                   ? mp->seams.watchedFolderPaths()
+                                                   : CollectionStore::instance().getWatchedFolders();
+        QVariantList list;
+        for (const auto& path : paths)
+            list.append(watchedFolderEntry(QString::fromStdString(path),
+                                           mp->database().getFontCountForFolder(path, false), autoSync));
+        QMetaObject::invokeMethod(
+            this,
+            [this, list] {
+                s_foldersRefreshing = false;
+                maintenance().listingFolders = false;
+                m_watchedFolders = list;
+                emit watchedFoldersChanged();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void FontSettingsController::pickAndAddFolder()
+{
+    const QString folder = maintenance().seams.pickFolder(QStringLiteral("Select Folder to Watch & Sync"));
+    if (folder.trimmed().isEmpty())
+        return;
+    if (m_folderLink)
+        m_folderLink->addWatchedFolder(folder);
+    else
+        CollectionStore::instance().addWatchedFolder(folder.toStdString());
+    reloadFolders();
+    triggerToast(QStringLiteral("Added watched folder: ") + folder);
+}
+
+void FontSettingsController::removeFolder(const QString& path)
+{
+    if (m_folderLink) {
+        // The catalogue reports the removal with its own toast.
+        m_folderLink->removeWatchedFolder(path);
+        reloadFolders();
+        reloadDbStats();
+        return;
+    }
+    CollectionStore::instance().removeWatchedFolder(path.toStdString());
+    if (!maintenance().database().removePathsStartingWith(path.toStdString()))
+        logError("Settings: could not remove the fonts of the watched folder " + path.toStdString());
+    reloadFolders();
+    reloadDbStats();
+    triggerToast(QStringLiteral("Removed watched folder: ") + path);
+}
+
+void FontSettingsController::rescanFolder(const QString& path)
+{
+    triggerToast(QStringLiteral("Rescanning folder: ") + path);
+    // Registering a folder that is already watched rescans it.
+    if (m_folderLink)
+        m_folderLink->addWatchedFolder(path);
+    reloadFolders();
+    reloadDbStats();
+}
+
+void FontSettingsController::rescanAllFolders()
+{
+    triggerToast(QStringLiteral("Initiating full catalog scan across all watched folders..."));
+    if (m_folderLink)
+        m_folderLink->rescanLibrary();
+    reloadFolders();
+    reloadDbStats();
 }

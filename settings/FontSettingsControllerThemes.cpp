@@ -141,14 +141,20 @@ bool FontSettingsController::saveCurrentThemePreset(const QString& name, const Q
 
 QString FontSettingsController::pickThemeExportPath()
 {
-    QFileDialog dialog(nullptr, QString(), QDir::homePath(), QString::fromLatin1(kFileFilters));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("json"));
-    dialog.selectFile(QStringLiteral("Kernova-Theme.json"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    QString path;
+    if (m_themeExportPicker) {
+        path = m_themeExportPicker();
+    } else {
+        QFileDialog dialog(nullptr, QString(), QDir::homePath(), QString::fromLatin1(kFileFilters));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(QStringLiteral("json"));
+        dialog.selectFile(QStringLiteral("Kernova-Theme.json"));
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            path = dialog.selectedFiles().constFirst();
+    }
+    if (path.isEmpty())
         return {};
-    const QString path = dialog.selectedFiles().constFirst();
     m_chosenExportPaths.insert(QFileInfo(path).absoluteFilePath());
     return path;
 }

@@ -33,7 +33,6 @@ constexpr const char* kLastCheckedKey = "Update/LastCheckedEpoch";
 constexpr const char* kLatestVersionKey = "Update/LatestVersion";
 constexpr qint64 kThrottleSeconds = 14400;
 constexpr int kCheckTimeoutMs = 8000;
-constexpr qint64 kMaxPackageBytes = qint64(512) << 20;
 const QString kPackageName = QStringLiteral("Kernova_Patch.zip");
 const QString kCheckedFormat = QStringLiteral("MMM d, yyyy h:mm ap");
 const QString kMismatchToast = QStringLiteral("Update verification failed: stale cache checksum mismatch. Please retry.");
@@ -43,6 +42,12 @@ const QString kDownloadFailedToast = QStringLiteral("Update download failed. Ple
 std::string utf8(const QString& s)
 {
     return s.toStdString();
+}
+
+QString packageTooLarge(qint64 cap)
+{
+    return cap % (qint64(1) << 20) == 0 ? QStringLiteral("the package is larger than %1 MiB").arg(cap >> 20)
+                                        : QStringLiteral("the package is larger than %1 bytes").arg(cap);
 }
 
 // Appends "<sep>key=value" with "&" when the address already has a query.
@@ -325,6 +330,12 @@ void FontSettingsController::startSelectiveUpdateDownload()
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
         if (m_update.transfer != reply)
             return;
+        // A package announced larger than the cap is refused before its bytes come.
+        if (total > m_update.seams.maxPackageBytes) {
+            m_update.failure = packageTooLarge(m_update.seams.maxPackageBytes);
+            reply->abort();
+            return;
+        }
         m_update.progress = total > 0 ? double(received) * 100.0 / double(total) : 0.0;
         emit updateDownloadStateChanged();
     });
@@ -334,8 +345,8 @@ void FontSettingsController::startSelectiveUpdateDownload()
         m_update.stallTimer.start();
         const QByteArray chunk = reply->readAll();
         m_update.received += chunk.size();
-        if (m_update.received > kMaxPackageBytes) {
-            m_update.failure = QStringLiteral("the package is larger than 512 MiB");
+        if (m_update.received > m_update.seams.maxPackageBytes) {
+            m_update.failure = packageTooLarge(m_update.seams.maxPackageBytes);
             reply->abort();
             return;
         }
@@ -393,7 +404,7 @@ void FontSettingsController::finishUpdateDownload()
     // project's signature); the package is read back once for both.
     QByteArray bytes;
     if (part.open(QIODevice::ReadOnly)) {
-        bytes = part.read(kMaxPackageBytes + 1);
+        bytes = part.read(m_update.seams.maxPackageBytes + 1);
         part.close();
     }
     const QString expected = m_update.packageSha256.trimmed().toUpper();

@@ -24,7 +24,7 @@ target_compile_definitions(kernova_qml_tests PRIVATE
   QUICK_TEST_SOURCE_DIR="${CMAKE_CURRENT_LIST_DIR}"
   KERNOVA_SOURCE_ASSETS="${PROJECT_SOURCE_DIR}/Assets")
 target_link_libraries(kernova_qml_tests PRIVATE Qt6::QuickTest Qt6::Quick Qt6::Qml Qt6::Gui Qt6::Widgets
-  ${KERNOVA_QML_CONTROLLER_LIBS})
+  ${KERNOVA_QML_CONTROLLER_LIBS} kernova_qml)
 add_test(NAME kernova_qml_tests COMMAND kernova_qml_tests -import ${PROJECT_SOURCE_DIR}/QML)
 set_tests_properties(kernova_qml_tests PROPERTIES TIMEOUT 300
   ENVIRONMENT "${KERNOVA_QML_TEST_ENV};QT_QPA_PLATFORM=offscreen")

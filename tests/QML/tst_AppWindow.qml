@@ -133,6 +133,23 @@ Item {
         property bool isDownloadingUpdate: false
         property bool isUpdateReadyToApply: false
         property int updateDownloadProgress: 0
+        // What the update details read.
+        property string updateStatus: "Ready"
+        property bool isCheckingUpdate: false
+        property string latestVersion: ""
+        property string updateHeadline: ""
+        property var updateChangelogList: []
+        property string updateReleaseNotes: ""
+        property string lastUpdateCheckedTime: "Never checked"
+        property bool hasSelectivePatch: false
+        property string selectivePatchSizeHuman: ""
+        property bool serverNoticeActive: false
+        property string serverNoticeTitle: ""
+        property string serverNoticeMessage: ""
+        property string serverNoticeActionLabel: ""
+        property string serverNoticeActionUrl: ""
+        function cancelUpdateDownload() {}
+        function openUpdateDownloadUrl() {}
         property bool showToast: false
         property string toastMessage: ""
         property string quickLightName: ""
@@ -592,6 +609,31 @@ Item {
             tryVerify(function() { return h.isOpen })
             h.close()
             waitClosed("fontMatcherModal")
+        }
+
+        // The settings window's requests open the shortcuts view in
+        // customise mode and the update details.
+        function test_settingsRequestsOpenTheirViews() {
+            var settings = host("settingsModal")
+            settings.show(function(v) { v.open(0) })
+            tryVerify(function() { return settings.view !== null }, 4000)
+            settings.view.shortcutsCustomizeRequested()
+            var shortcuts = host("keyboardShortcutsModal")
+            tryVerify(function() { return shortcuts.isOpen && shortcuts.view !== null && shortcuts.view.customizeMode }, 2000)
+            waitClosed("settingsModal")
+            shortcuts.close()
+            waitClosed("keyboardShortcutsModal")
+
+            settings.show(function(v) { v.open(0) })
+            settings.view.updateDetailsRequested()
+            var details = host("updateDetailsModal")
+            tryVerify(function() { return details.isOpen && details.view !== null }, 2000)
+            compare(details.view.stage, "current")
+            verify(scene.window.anyModalOpen)
+            details.close()
+            waitClosed("updateDetailsModal")
+            settings.close()
+            waitClosed("settingsModal")
         }
 
         // Switch timers run from the window's creation; settings after 1800 ms.

@@ -17,6 +17,10 @@ Item {
         property var watchedFolders: [{ name: "Fonts", path: "C:\\Fonts\\", count: 12, depth: 0 }]
         property bool isAiClassifying: false
         property int unclassifiedCount: 0
+        // What the Storage tab's catalogue tools read.
+        property bool isBatchDownloadingGoogle: false
+        property double batchDownloadGoogleProgress: 0
+        property string batchDownloadGoogleStatusText: ""
     }
 
     // The main window's members the tabs use.

@@ -45,6 +45,25 @@ Item {
             fakeModal.thirdPartyNoticesText = ""
         }
 
+        // The logo loads from the program's resources, in the colour of the
+        // surface it sits on, at the logo's proportions.
+        function test_logoFollowsTheSurface_data() {
+            return [
+                { tag: "light", preset: "light", file: "Kernova.svg" },
+                { tag: "dark", preset: "dark", file: "Kernova_white.svg" }
+            ]
+        }
+        function test_logoFollowsTheSurface(data) {
+            Theme.setPreset(data.preset)
+            var logo = findByName(about, "productLogo")
+            verify(String(logo.source).endsWith("/Assets/Icons/" + data.file), String(logo.source))
+            tryCompare(logo, "status", Image.Ready)
+            compare(logo.height, 32)
+            compare(logo.width, 121)
+            compare(logo.sourceSize.width, 596)
+            Theme.setPreset("light")
+        }
+
         function test_noticesSource_data() {
             return [
                 { tag: "built-in", window: "", builtIn: "BUILT", shown: "BUILT" },

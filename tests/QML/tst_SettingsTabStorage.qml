@@ -10,14 +10,23 @@ import Kernova.Controllers 1.0 as Program
 Item {
     id: scene
     width: 1100
-    height: 1400
+    height: 1800
 
     Program.FontSettingsController { id: settingsCtrl }
 
     QtObject {
         id: catalogModel
         property int systemScans: 0
+        property int googleReloads: 0
+        property int batchStarts: 0
+        property int batchCancels: 0
+        property bool isBatchDownloadingGoogle: false
+        property double batchDownloadGoogleProgress: 0.4
+        property string batchDownloadGoogleStatusText: "Downloading 400 of 1,000 families"
         function scanSystemFonts() { systemScans += 1 }
+        function reloadGoogleFonts() { googleReloads += 1 }
+        function startBatchGoogleFontsDownload() { batchStarts += 1 }
+        function cancelBatchGoogleFontsDownload() { batchCancels += 1 }
     }
 
     SettingsTabStorage { id: tab; width: 900 }
@@ -100,10 +109,42 @@ Item {
             compare(button.label, "Rebuild Previews")
         }
 
-        function test_rescanSystemFontsAsksTheCatalogueAndSaysSo() {
-            mouseClick(findByName(tab, "rescanSystemButton"))
-            compare(catalogModel.systemScans, 1)
-            compare(settingsCtrl.toastMessage, "Scanning system fonts...")
+        // Each catalogue tool asks the catalogue once and says so; the
+        // offline download button cancels while a download runs.
+        function test_catalogTools_data() {
+            return [
+                { tag: "rescan system fonts", button: "rescanSystemButton", downloading: false,
+                  counter: "systemScans", toast: "Scanning system fonts..." },
+                { tag: "reload Google Fonts", button: "reloadGoogleButton", downloading: false,
+                  counter: "googleReloads", toast: "Reloaded Google Fonts catalog." },
+                { tag: "start the offline download", button: "offlineDownloadButton", downloading: false,
+                  counter: "batchStarts", toast: "Started offline Google Fonts package download..." },
+                { tag: "cancel the offline download", button: "offlineDownloadButton", downloading: true,
+                  counter: "batchCancels", toast: "" }
+            ]
+        }
+        function test_catalogTools(data) {
+            catalogModel.isBatchDownloadingGoogle = data.downloading
+            settingsCtrl.triggerToast("")
+            var counters = ["systemScans", "googleReloads", "batchStarts", "batchCancels"]
+            var before = counters.map(function(c) { return catalogModel[c] })
+            mouseClick(findByName(tab, data.button))
+            for (var i = 0; i < counters.length; ++i)
+                compare(catalogModel[counters[i]], before[i] + (counters[i] === data.counter ? 1 : 0), counters[i])
+            compare(settingsCtrl.toastMessage, data.toast)
+            catalogModel.isBatchDownloadingGoogle = false
+        }
+
+        function test_offlineDownloadShowsItsProgress() {
+            var progress = findByName(tab, "offlineProgress")
+            verify(!progress.visible)
+            compare(findByName(tab, "offlineDownloadLabel").text, "Download All (~1.8 GB)")
+            catalogModel.isBatchDownloadingGoogle = true
+            verify(progress.visible)
+            compare(findByName(tab, "offlineDownloadLabel").text, "Cancel Download")
+            var bar = findByName(tab, "offlineProgressBar")
+            fuzzyCompare(bar.width, bar.parent.width * 0.4, 0.5)
+            catalogModel.isBatchDownloadingGoogle = false
         }
 
         function test_locationBadgeNamesTheDefaultFolder() {

@@ -106,7 +106,8 @@ LoopbackServer::LoopbackServer(Transport transport) : m_transport(transport)
                             }
                             QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + " X\r\n" + head;
                             if (!r.omitLength)
-                                out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+                                out += "Content-Length: "
+                                       + QByteArray::number(r.declaredLength >= 0 ? r.declaredLength : body.size()) + "\r\n";
                             out += "Connection: close\r\n\r\n";
                             out += r.closeMidBody ? body.left(body.size() / 2) : body;
                             socket->write(out);

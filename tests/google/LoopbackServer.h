@@ -23,6 +23,7 @@ struct Route {
     bool closeMidBody = false;  // declare the whole length, send half, close
     bool omitLength = false;  // no Content-Length header
     QString redirectTo;       // Location header ({PORT} replaced); status 302 unless set
+    qint64 declaredLength = -1;  // the Content-Length to announce instead of the body's
 };
 
 // One request as the server received it.

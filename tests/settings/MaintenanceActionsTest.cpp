@@ -3,10 +3,12 @@
 // library (reset and restore take a snapshot first).
 #include "db/DatabaseSnapshots.h"
 #include "db/FontDatabase.h"
+#include "settings/FolderCatalogLink.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitFor.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 namespace Kernova::Test {
@@ -60,6 +62,7 @@ protected:
         seams.useSpecimenDatabase = false;
         seams.pickFile = [this](const QString&, const QString&) { return chosenFile; };
         seams.pickFolder = [this](const QString&) { return chosenFolder; };
+        seams.watchedFolderPaths = [] { return std::vector<std::string>{}; };
         controller->setMaintenanceSeams(std::move(seams));
     }
 
@@ -208,6 +211,106 @@ TEST_F(MaintenanceActionsTest, WarmupProgressTextsAndTheirPercent)
     EXPECT_EQ(warming.count(), 2);
 }
 
+TEST(WatchedFolderEntry, NamesCountsAndTheSyncFlag)
+{
+    const struct {
+        const char* path;
+        std::int64_t stored;
+        const char* name;
+        int count;
+    } cases[] = {
+        {"/", 4, "/", 4},                              // a root is named by its whole path
+        {"/srv/Fonts/Serif", 12, "Serif", 12},
+        {"/srv/Fonts/Serif/", 12, "Serif", 12},       // a trailing separator does not hide the name
+        {"/srv/Fonts/Mono", -1, "Mono", 0},           // a count that could not be read shows 0
+        {"/srv/Fonts/Big", 5000000000LL, "Big", std::numeric_limits<int>::max()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        for (const bool sync : {true, false}) {
+            const QVariantMap e = FontSettingsController::watchedFolderEntry(QString::fromUtf8(c.path), c.stored, sync);
+            EXPECT_EQ(e.value("path").toString(), QString::fromUtf8(c.path));
+            EXPECT_EQ(e.value("name").toString(), QString::fromUtf8(c.name));
+            EXPECT_EQ(e.value("count").toInt(), c.count);
+            EXPECT_EQ(e.value("autoSync").toBool(), sync);
+        }
+    }
+}
+
+// The catalogue's side of the folder actions, recorded.
+class RecordingFolderLink : public Kernova::Settings::FolderCatalogLink {
+public:
+    void addWatchedFolder(const QString& path) override { calls << "add " + path; }
+    void removeWatchedFolder(const QString& path) override { calls << "remove " + path; }
+    void rescanLibrary() override { calls << "rescan"; }
+    QStringList calls;
+};
+
+TEST_F(MaintenanceActionsTest, TheFolderListFollowsTheStoreAndTwoQuickReloadsRunOnce)
+{
+    FontSettingsController::MaintenanceSeams seams;
+    seams.database = db.get();
+    seams.useSpecimenDatabase = false;
+    seams.pickFolder = [this](const QString&) { return chosenFolder; };
+    int listings = 0;
+    seams.watchedFolderPaths = [&listings] {
+        ++listings;
+        return std::vector<std::string>{"/", "/lib"};
+    };
+    controller->setMaintenanceSeams(std::move(seams));
+    QSignalSpy changed(controller.get(), &FontSettingsController::watchedFoldersChanged);
+    controller->reloadFolders();
+    controller->reloadFolders();
+    ASSERT_TRUE(waitFor([&] { return changed.count() >= 1; }, 5000));
+    controller->waitForMaintenance();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(listings, 1);
+    const QVariantList list = controller->watchedFolders();
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[0].toMap().value("name").toString(), QStringLiteral("/"));
+    EXPECT_EQ(list[1].toMap().value("name").toString(), QStringLiteral("lib"));
+    EXPECT_EQ(list[1].toMap().value("count").toInt(), 2);  // the two fonts under /lib
+    EXPECT_EQ(list[1].toMap().value("autoSync").toBool(), controller->autoSyncFolders());
+
+    // A later reload runs again.
+    controller->reloadFolders();
+    ASSERT_TRUE(waitFor([&] { return changed.count() >= 2; }, 5000));
+    EXPECT_EQ(listings, 2);
+}
+
+TEST_F(MaintenanceActionsTest, FolderActionsReachTheCatalogueAndSaySo)
+{
+    RecordingFolderLink link;
+    controller->setFolderCatalogLink(&link);
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        QStringList calls;
+        QString toast;  // empty: none from the settings
+    };
+    const std::vector<Case> cases = {
+        {"a cancelled pick", [&] { chosenFolder.clear(); controller->pickAndAddFolder(); }, {}, {}},
+        {"a picked folder", [&] { chosenFolder = "/srv/New Fonts"; controller->pickAndAddFolder(); },
+         {"add /srv/New Fonts"}, "Added watched folder: /srv/New Fonts"},
+        {"a removal", [&] { controller->removeFolder("/srv/Old"); }, {"remove /srv/Old"}, {}},
+        {"a rescan of one folder", [&] { controller->rescanFolder("/srv/Fonts"); }, {"add /srv/Fonts"},
+         "Rescanning folder: /srv/Fonts"},
+        {"a rescan of all", [&] { controller->rescanAllFolders(); }, {"rescan"},
+         "Initiating full catalog scan across all watched folders..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.calls.clear();
+        m_toasts.clear();
+        c.act();
+        EXPECT_EQ(link.calls, c.calls);
+        EXPECT_EQ(m_toasts, c.toast.isEmpty() ? QStringList{} : QStringList{c.toast});
+        ASSERT_TRUE(settle());
+    }
+    controller->setFolderCatalogLink(nullptr);
+}
+
 TEST_F(MaintenanceActionsTest, AMoveToTheCurrentFolderIsRefusedWithTheReason)
 {
     chosenFolder.clear();
@@ -246,10 +349,19 @@ TEST_F(SettingsTest, TheLibraryMovesToAnotherFolderAndBack)
     seams.pickFolder = [&](const QString&) { return target; };
     controller->setMaintenanceSeams(std::move(seams));
 
+    // The strip's texts while the move runs: the copied bytes, up to all.
+    QStringList strip;
+    QObject::connect(controller.get(), &FontSettingsController::maintenanceChanged, controller.get(),
+                     [&] { strip << controller->maintenanceStatusText(); });
     controller->pickCustomDatabaseDirectory();
     EXPECT_TRUE(controller->maintenanceBusy());
     controller->waitForMaintenance();
     ASSERT_TRUE(waitFor([&] { return !controller->maintenanceBusy(); }, 5000));
+    const QStringList progress = strip.filter(QRegularExpression(QStringLiteral("^Moving library: \\d+ of \\d+ MB$")));
+    ASSERT_FALSE(progress.isEmpty()) << strip.join(" | ").toStdString();
+    const QRegularExpressionMatch last =
+        QRegularExpression(QStringLiteral("^Moving library: (\\d+) of (\\d+) MB$")).match(progress.last());
+    EXPECT_EQ(last.captured(1), last.captured(2)) << progress.last().toStdString();
     ASSERT_FALSE(m_toasts.isEmpty());
     EXPECT_EQ(m_toasts.last(), QStringLiteral("Database storage moved to: ") + target);
     EXPECT_EQ(QString::fromStdString(FontDatabase::getDataDirectory()), target);

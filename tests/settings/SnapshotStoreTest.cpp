@@ -2,6 +2,7 @@
 // Google Fonts download cache as maintenance counts and clears it.
 #include "db/DatabaseSnapshots.h"
 #include "db/FontDatabase.h"
+#include "db/StorageMove.h"
 #include "settings/GoogleCacheFiles.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -303,6 +304,103 @@ TEST(StorageMove, AMoveThatRunsOutOfSpaceKeepsTheLibraryWhereItWas)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Runs in a child process: a catalogue of a few thousand rows, moved to
+// `target` while the process kills itself once `killAt` says so.
+[[noreturn]] void moveAndGetKilled(const fs::path& target, bool (*killAt)(std::uint64_t, std::uint64_t))
+{
+    FontDatabase& db = FontDatabase::getInstance();
+    if (!db.initialize())
+        ::_exit(10);
+    std::vector<CachedFontEntry> rows;
+    for (int i = 0; i < 4000; ++i)
+        rows.push_back(entry("/killed/Family" + std::to_string(i) + ".ttf", "Family " + std::to_string(i)));
+    if (!db.putBatch(rows))
+        ::_exit(11);
+    std::string error;
+    moveStorageLocation(target.string(), error, [killAt](std::uint64_t copied, std::uint64_t total) {
+        if (killAt(copied, total))
+            ::raise(SIGKILL);
+    });
+    ::_exit(12);  // the move ran to its end without being killed
+}
+
+bool integrityOk(sqlite3* handle)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(handle, "PRAGMA integrity_check;", -1, &st, nullptr) != SQLITE_OK)
+        return false;
+    const bool sound = sqlite3_step(st) == SQLITE_ROW &&
+                       std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) == "ok";
+    sqlite3_finalize(st);
+    return sound;
+}
+
+std::vector<std::string> leftCopies(const fs::path& folder)
+{
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+        if (e.path().string().ends_with(kStorageMoveSuffix))
+            out.push_back(e.path().filename().string());
+    return out;
+}
+
+// A program killed during a data-folder move starts again on the old folder
+// with every row, and the start removes the partial copies the move left.
+TEST(StorageMove, AMoveKilledMidwayLeavesTheLibraryOnTheOldFolder)
+{
+    struct Case {
+        const char* name;
+        bool (*killAt)(std::uint64_t copied, std::uint64_t total);
+    };
+    const Case cases[] = {
+        {"during the first file", [](std::uint64_t copied, std::uint64_t) { return copied > 0; }},
+        {"with every file copied, before any takes its name",
+         [](std::uint64_t copied, std::uint64_t total) { return total > 0 && copied == total; }},
+    };
+    const std::string savedDataHome = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A data folder of its own for each case.
+        const fs::path dataHome = makeTempDir("killed-data");
+        ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+        const std::string oldFolder = FontDatabase::getDefaultDataDirectory();
+        const fs::path target = makeTempDir("killed-target") / "Library";
+        fs::create_directories(target);
+
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            moveAndGetKilled(target, c.killAt);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+        // The kill happened mid-move: partial copies and the note are there.
+        const auto left = leftCopies(target);
+        EXPECT_FALSE(left.empty());
+        EXPECT_TRUE(fs::exists(fs::path(oldFolder) / kStorageMoveNote));
+
+        // A link under a copy's name is neither followed nor removed.
+        const fs::path outside = makeTempDir("killed-outside") / "keep.db";
+        std::ofstream(outside) << "keep";
+        fs::create_symlink(outside, target / "specimens.db.kernova-move");
+
+        // The next start.
+        EXPECT_EQ(FontDatabase::getDataDirectory(), oldFolder);
+        EXPECT_EQ(removeInterruptedMoveCopies(), static_cast<int>(left.size()));
+        EXPECT_EQ(leftCopies(target), std::vector<std::string>{"specimens.db.kernova-move"});
+        EXPECT_TRUE(fs::exists(outside));
+        EXPECT_FALSE(fs::exists(fs::path(oldFolder) / kStorageMoveNote));
+        FontDatabase& db = FontDatabase::getInstance();
+        ASSERT_TRUE(db.initialize());
+        EXPECT_EQ(db.catalogPath(), (fs::path(oldFolder) / "font_cache.db").string());
+        EXPECT_EQ(db.getCatalogFontCount(), 4000);
+        EXPECT_TRUE(integrityOk(db.catalogueHandle()));
+        db.close();
+    }
+    ::setenv("XDG_DATA_HOME", savedDataHome.c_str(), 1);
 }
 
 TEST(GoogleCacheFiles, OnlyCacheFilesDirectlyInTheFolderAreCountedAndCleared)

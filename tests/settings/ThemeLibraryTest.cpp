@@ -295,18 +295,50 @@ TEST(ShippedThemes, AllSixAreListedAsBuiltIn)
 
 namespace {
 
-// The views write only their own documents and files the user chose.
-TEST_F(SettingsTest, ExportWritesOnlyOwnDocumentsAsJsonObjects)
+// The views write only their own documents and files the user chose; a
+// chosen file takes only a theme document.
+TEST_F(SettingsTest, ExportWritesOnlyOwnDocumentsAndChosenThemeFiles)
 {
     const auto c = makeController(0);
     const QString own = QString::fromStdString(Kernova::Platform::configDirectory().string())
         + QStringLiteral("/shortcuts_config.json");
-    EXPECT_TRUE(c->exportThemeToFile(own, QStringLiteral("{\"sidebar\": \"Ctrl+B\"}")));
-    EXPECT_FALSE(c->exportThemeToFile(own, QStringLiteral("[1]")));
     const QString elsewhere = QString::fromStdString(makeTempDir("export").string());
-    for (const QString& path : {elsewhere + "/theme.json", elsewhere + "/.bashrc", own + ".sh"})
-        EXPECT_FALSE(c->exportThemeToFile(path, QStringLiteral("{}"))) << path.toStdString();
-    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+    const QString chosenJson = elsewhere + "/Ocean.json";
+    const QString chosenScript = elsewhere + "/run.sh";
+    for (const QString& path : {chosenJson, chosenScript}) {
+        c->setThemeExportPicker([path] { return path; });
+        EXPECT_EQ(c->pickThemeExportPath(), path);
+    }
+    const QString theme = QStringLiteral(
+        R"({"name": "Ocean", "colors": {"canvas": "#0b1020", "surface": "#111827", "text": "#f8fafc", "accent": "#38bdf8"}})");
+    struct Case {
+        const char* name;
+        QString path;
+        QString text;
+        bool written;
+    };
+    const Case cases[] = {
+        {"own document, an object", own, QStringLiteral(R"({"sidebar": "Ctrl+B"})"), true},
+        {"own document, an array", own, QStringLiteral("[1]"), false},
+        {"chosen file, a theme", chosenJson, theme, true},
+        {"chosen file, an object that is no theme", chosenJson, QStringLiteral(R"({"sidebar": "Ctrl+B"})"), false},
+        {"chosen file, not JSON", chosenJson, QStringLiteral("#!/bin/sh"), false},
+        {"chosen file without a .json name", chosenScript, theme, false},
+        {"a file nobody chose", elsewhere + "/theme.json", theme, false},
+        {"a dot file", elsewhere + "/.bashrc", theme, false},
+        {"beside the own document", own + ".sh", theme, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        QFile::remove(k.path);
+        EXPECT_EQ(c->exportThemeToFile(k.path, k.text), k.written);
+        EXPECT_EQ(QFile::exists(k.path), k.written);
+        if (k.written) {
+            QFile f(k.path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(QString::fromUtf8(f.readAll()), k.text);
+        }
+    }
     QFile::remove(own);
 }
 

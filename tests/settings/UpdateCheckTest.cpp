@@ -302,6 +302,57 @@ TEST_F(UpdateControllerTest, DownloadIsReadyOnlyWhenHashAndSignatureHold)
     }
 }
 
+// A package over the cap is refused: announced larger than 512 MiB before
+// its bytes come, or sent without a length past a (scaled) cap.
+TEST_F(UpdateControllerTest, APackageOverTheCapIsRefused)
+{
+    const QByteArray package = QByteArray("PK\x03\x04", 4) + QByteArray(100000, 'z');
+    const QByteArray signature = QByteArray::fromStdString(Kernova::Test::signUpdateBytes(package.toStdString()));
+    Route announced{200, package};
+    announced.declaredLength = (qint64(512) << 20) + 1;
+    Route unannounced{200, package};
+    unannounced.omitLength = true;
+    struct Case {
+        const char* what;
+        qint64 cap;
+        Route route;
+        QString failure;  // empty: taken
+    };
+    const Case cases[] = {
+        {"announced one byte over 512 MiB", qint64(512) << 20, announced, QStringLiteral("the package is larger than 512 MiB")},
+        {"no length, one byte over a scaled cap", package.size() - 1, unannounced,
+         QStringLiteral("the package is larger than %1 bytes").arg(package.size() - 1)},
+        {"no length, exactly the scaled cap", package.size(), unannounced, QString()},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto c = controller();
+        FontSettingsController::UpdateSeams seams;
+        seams.startDetached = [](const QString&, const QStringList&) { return true; };
+        seams.openExternal = [](const QUrl&) {};
+        seams.quit = [] {};
+        seams.maxPackageBytes = k.cap;
+        c->setUpdateSeams(seams);
+        serveInfo(packageInfo(package, signature));
+        m_server.route(QStringLiteral("/pkg"), k.route);
+        ASSERT_TRUE(check(*c));
+        m_toasts.clear();
+        c->startSelectiveUpdateDownload();
+        ASSERT_TRUE(waitFor([&] { return !c->isDownloadingUpdate(); }, 15000));
+        EXPECT_EQ(c->updateDownloadFailure(), k.failure);
+        EXPECT_EQ(c->isUpdateReadyToApply(), k.failure.isEmpty());
+        if (k.failure.isEmpty()) {
+            EXPECT_EQ(updatesFolderEntries(), (QStringList{QStringLiteral("Kernova_Patch.zip"), QStringLiteral("Kernova_Patch.zip.sig")}));
+            c->cancelUpdateDownload();
+            QFile::remove(FontSettingsController::updatesFolder() + QStringLiteral("/Kernova_Patch.zip"));
+            QFile::remove(FontSettingsController::updatesFolder() + QStringLiteral("/Kernova_Patch.zip.sig"));
+        } else {
+            EXPECT_TRUE(updatesFolderEntries().isEmpty()) << updatesFolderEntries().join(',').toStdString();
+            EXPECT_TRUE(m_toasts.contains(QStringLiteral("Update download failed. Please try again.")));
+        }
+    }
+}
+
 TEST_F(UpdateControllerTest, CancelLeavesNothingAndNoPackageOpensTheInstallerPage)
 {
     const QByteArray package(300000, 'p');

@@ -35,13 +35,18 @@ Column {
     SettingsCard {
         Row {
             spacing: 10
-            Text {
-                textFormat: Text.PlainText
-                text: "Kernova"
-                font.family: Theme.fontUi
-                font.pixelSize: 22
-                font.weight: Font.Bold
-                color: Theme.textPrimary
+            // The product logo, drawn for the surface it sits on.
+            Image {
+                objectName: "productLogo"
+                anchors.verticalCenter: parent.verticalCenter
+                source: Theme.isSurfaceDark ? "qrc:/Assets/Icons/Kernova_white.svg" : "qrc:/Assets/Icons/Kernova.svg"
+                height: 32
+                width: Math.round(32 * 595.9 / 157.5)
+                sourceSize.width: 596
+                sourceSize.height: 158
+                fillMode: Image.PreserveAspectFit
+                smooth: true
+                mipmap: true
             }
             Rectangle {
                 anchors.verticalCenter: parent.verticalCenter

@@ -33,6 +33,20 @@ Column {
         catalogModel.scanSystemFonts()
         settingsCtrl.triggerToast("Scanning system fonts...")
     }
+    function reloadGoogleFonts() {
+        catalogModel.reloadGoogleFonts()
+        settingsCtrl.triggerToast("Reloaded Google Fonts catalog.")
+    }
+    // Starts the offline download of every Google family, or cancels the
+    // one running.
+    function toggleOfflineDownload() {
+        if (catalogModel.isBatchDownloadingGoogle) {
+            catalogModel.cancelBatchGoogleFontsDownload()
+            return
+        }
+        catalogModel.startBatchGoogleFontsDownload()
+        settingsCtrl.triggerToast("Started offline Google Fonts package download...")
+    }
     function confirmReset() {
         confirmingReset = false
         settingsCtrl.resetDatabase()
@@ -280,10 +294,85 @@ Column {
     // --- Catalogue tools and the reset, asked first
     SettingsCard {
         title: "Catalog Tools"
-        SettingsButton {
-            objectName: "rescanSystemButton"
-            label: "Rescan System Fonts"
-            onClicked: tabStorageRoot.rescanSystemFonts()
+        Row {
+            spacing: 8
+            SettingsButton {
+                objectName: "rescanSystemButton"
+                label: "Rescan System Fonts"
+                onClicked: tabStorageRoot.rescanSystemFonts()
+            }
+            SettingsButton {
+                objectName: "reloadGoogleButton"
+                label: "Reload Google Fonts"
+                onClicked: tabStorageRoot.reloadGoogleFonts()
+            }
+        }
+        Item {
+            width: parent.width
+            height: 36
+            Text {
+                textFormat: Text.PlainText
+                anchors.left: parent.left
+                anchors.right: offlineButton.left
+                anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                elide: Text.ElideRight
+                text: "Download All Google Fonts for Offline Use"
+                font.family: Theme.fontUi
+                font.pixelSize: 12
+                font.weight: Font.Bold
+                color: Theme.textPrimary
+            }
+            Rectangle {
+                id: offlineButton
+                objectName: "offlineDownloadButton"
+                readonly property bool downloading: catalogModel.isBatchDownloadingGoogle
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                width: 180
+                height: 32
+                radius: Theme.btnRadius
+                color: downloading ? Theme.colorDangerBg
+                                   : (offlineArea.containsMouse ? Theme.btnSecondaryHover : Theme.btnSecondaryBg)
+                border.color: downloading ? Theme.colorDanger : Theme.borderColor
+                Text {
+                    objectName: "offlineDownloadLabel"
+                    textFormat: Text.PlainText
+                    anchors.centerIn: parent
+                    text: offlineButton.downloading ? "Cancel Download" : "Download All (~1.8 GB)"
+                    font.family: Theme.fontUi
+                    font.pixelSize: 12
+                    font.weight: Font.DemiBold
+                    color: offlineButton.downloading ? Theme.colorDanger : Theme.textPrimary
+                }
+                MouseArea {
+                    id: offlineArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: tabStorageRoot.toggleOfflineDownload()
+                }
+            }
+        }
+        Column {
+            objectName: "offlineProgress"
+            width: parent.width
+            spacing: 4
+            visible: catalogModel.isBatchDownloadingGoogle
+            Rectangle {
+                width: parent.width
+                height: 5
+                radius: 2.5
+                color: Theme.bgSubtle
+                Rectangle {
+                    objectName: "offlineProgressBar"
+                    height: parent.height
+                    radius: 2.5
+                    width: parent.width * Math.max(0, Math.min(1, catalogModel.batchDownloadGoogleProgress))
+                    color: Theme.colorAccent
+                }
+            }
+            Note { text: catalogModel.batchDownloadGoogleStatusText }
         }
         Rectangle { width: parent.width; height: 1; color: Theme.colorDanger }
         Note {
