@@ -468,3 +468,16 @@ TEST_F(WatcherTest, NestedWatchedFolderDeletedOnDiskLosesItsRows)
     for (const fs::path& p : {nested / "N.ttf", holder / "H.ttf", deeper / "D.ttf"})
         EXPECT_FALSE(catalogued(p.string())) << p;
 }
+
+TEST_F(WatcherTest, CollectionFacesComeAndGoWithTheirFile)
+{
+    const fs::path font = root / "Pair.ttc";
+    copyFont(fixturePath("generated/collection.ttc"), font);
+    recorder.waitFor(font.string());
+    EXPECT_TRUE(catalogued(font.string()));
+    EXPECT_TRUE(catalogued(font.string() + "#1")) << "the second face is catalogued";
+    fs::remove(font);
+    recorder.waitFor(font.string(), true);
+    EXPECT_FALSE(catalogued(font.string()));
+    EXPECT_FALSE(catalogued(font.string() + "#1")) << "the file's every face goes with it";
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace Kernova {
+
+// What a folder's first indexing tells the user: "Successfully indexed N
+// fonts from 'name'", with the skipped files' note ("2 files skipped: 2
+// damaged or not a font") when some were; when every file was skipped,
+// "No fonts indexed from 'name': " and the note.
+QString folderIndexedMessage(int fontCount, const QString& folderName, const QString& skippedNote);
+
+}  // namespace Kernova
