@@ -374,7 +374,11 @@ bool parseFontFaces(const std::string& path, const FontInfo& defaults, std::vect
         if (file.load(path, 12, kMaxFontFileBytes) != FileLoad::Ok)
             return false;
         const auto first = openSfntFace(file.bytes(), 0);
-        const uint32_t count = first && first->inCollection ? std::min(first->faceCount, kMaxCollectionFaces) : 1;
+        // Faces after the first are keyed "<path>#N", which names a face
+        // only for a collection's own extension.
+        const uint32_t count = first && first->inCollection && hasCollectionExtension(path)
+                                   ? std::min(first->faceCount, kMaxCollectionFaces)
+                                   : 1;
         for (uint32_t index = 0; index < count; ++index) {
             FontInfo info = defaults;
             if (parseBuffer(path, file.bytes(), info, index))

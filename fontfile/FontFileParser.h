@@ -23,7 +23,7 @@ inline constexpr uint64_t kMaxFontFileBytes = 209715200;
 bool parseFontFile(const std::string& path, FontInfo& info);
 
 // Reads every face of the file at `path` (one for a plain font, each face
-// of a collection, keyed as FaceKey.h says), each from a copy of
+// of a .ttc or .otc collection, keyed as FaceKey.h says), each from a copy of
 // `defaults`, loading the file once. Faces that cannot be catalogued are
 // left out; false when none can.
 bool parseFontFaces(const std::string& path, const FontInfo& defaults, std::vector<FontInfo>& faces);

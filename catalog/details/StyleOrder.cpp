@@ -72,12 +72,14 @@ QList<int> styleDisplayOrder(const QStringList& styleNames)
 int regularStyleIndex(const QStringList& styleNames)
 {
     int best = -1;
-    std::tuple<int, int, int, qsizetype> bestDistance;
+    std::tuple<int, int, int, int, qsizetype> bestDistance;
     for (int i = 0; i < styleNames.size(); ++i) {
         const StyleRank r = styleRankOf(styleNames.at(i));
-        // Among equals the plainest name ("Regular" before "08 Regular").
+        // As text engines match weight 400: Medium before Light at the same
+        // distance; among equals the plainest name ("Regular" before
+        // "08 Regular").
         const auto distance = std::make_tuple(std::abs(r.weight - 400), std::abs(r.width - 5), r.slope,
-                                              styleNames.at(i).trimmed().size());
+                                              r.weight < 400 ? 1 : 0, styleNames.at(i).trimmed().size());
         if (best < 0 || distance < bestDistance) {
             best = i;
             bestDistance = distance;

@@ -24,7 +24,8 @@ StyleRank styleRankOf(const QString& styleName);
 QList<int> styleDisplayOrder(const QStringList& styleNames);
 
 // The index (into `styleNames`) of the style nearest Regular: weight 400,
-// normal width, upright, in that order of importance, then the shortest
+// normal width, upright, in that order of importance; then the heavier of
+// two at the same distance (as text engines match 400) and the shortest
 // name; -1 for no styles.
 int regularStyleIndex(const QStringList& styleNames);
 

@@ -59,7 +59,8 @@ TEST_F(CatalogTest, ConstructorSeedsCountsFromStoredStatistics)
 {
     {
         auto model = makeModel();
-        EXPECT_EQ(model->systemCount() + model->googleCount() + model->colorCount(), 0);
+        EXPECT_EQ(model->systemCount() + model->colorCount(), 0);
+        EXPECT_EQ(model->googleCount(), -1) << "unknown until Google's catalogue loads";
         Access::setRows(*model, Kernova::Test::stubRows(7));
         EXPECT_EQ(model->totalCount(), 7) << "without statistics the held rows are counted";
         EXPECT_EQ(model->filterMode(), 0);

@@ -299,10 +299,12 @@ TEST(RowBuilder, GoogleStylesAndTheirCachedCopies)
          smallUrl, smallUrl},
         {"a whole copy stands in for the address", rec("Acme Web", "Bold", wholeUrl.toStdString()), true, true,
          cache + QLatin1Char('/') + G::hashFileName(wholeUrl), wholeUrl},
-        {"the catalogue lists the family", rec("Roboto", "Regular", local + "/Roboto-Regular.ttf"), true, true,
+        // A family name found in the Google catalogue does not make a local
+        // file Google's, even when the cache holds a copy of the style.
+        {"the catalogue lists the family", rec("Roboto", "Regular", local + "/Roboto-Regular.ttf"), false, true,
          watched.path() + QStringLiteral("/Roboto-Regular.ttf"), QString()},
-        {"the cache holds the family's style", rec("Open Sans", "Bold", local + "/OpenSans-Bold.ttf"), true, true,
-         cache + QLatin1Char('/') + G::namedFileName(QStringLiteral("Open Sans"), QStringLiteral("Bold")), QString()},
+        {"the cache holds the family's style", rec("Open Sans", "Bold", local + "/OpenSans-Bold.ttf"), false, true,
+         watched.path() + QStringLiteral("/OpenSans-Bold.ttf"), QString()},
         {"a Google download folder", rec("Zed Unlisted", "Regular", local + "/google_fonts/Zed.ttf"), true, true,
          watched.path() + QStringLiteral("/google_fonts/Zed.ttf"), QString()},
         {"a local font", rec("Acme Local", "Regular", local + "/Acme.ttf"), false, true,
