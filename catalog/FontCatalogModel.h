@@ -910,8 +910,7 @@ private:
     DirectoryWatcher& folderWatcher() const;
     QVariantList buildWatchedFolderTree() const;
     void markWatchedFoldersStale();
-    void finishFolderAddition(int fontCount, const QString& cleanPath, const QString& displayName,
-                              const QString& skippedNote = QString());
+    void finishFolderAddition(int fontCount, const QString& cleanPath, const QString& displayName);
     void finishFolderRemoval(const QString& key);
     void finishLibraryScan(bool systemOnly, int fontCount);
     // GUI-thread halves of a watcher batch.

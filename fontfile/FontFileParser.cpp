@@ -1,6 +1,7 @@
 #include "fontfile/FontFileParser.h"
 
 #include "fontfile/FaceKey.h"
+#include "fontfile/CollectionFaceParser.h"
 
 #include "fontfile/ByteReader.h"
 #include "fontfile/FontPropertyExtractor.h"

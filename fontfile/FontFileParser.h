@@ -15,18 +15,11 @@ namespace Kernova {
 // Largest font file the parser loads (200 MiB).
 inline constexpr uint64_t kMaxFontFileBytes = 209715200;
 
-// Reads one face into `info`: `path` is a face key (FaceKey.h), so a plain
-// path reads the file's first face. The caller passes a default record,
-// optionally with isSystem, isAdobe and isCreativeCloud set. False when the
-// face cannot be catalogued; the record is then to be discarded.
-// Thread-safe; keeps no state.
+// Reads one font file (the first face of a collection) into `info`. The
+// caller passes a default record, optionally with isSystem, isAdobe and
+// isCreativeCloud set. False when the file cannot be catalogued; the record
+// is then to be discarded. Thread-safe; keeps no state.
 bool parseFontFile(const std::string& path, FontInfo& info);
-
-// Reads every face of the file at `path` (one for a plain font, each face
-// of a .ttc or .otc collection, keyed as FaceKey.h says), each from a copy of
-// `defaults`, loading the file once. Faces that cannot be catalogued are
-// left out; false when none can.
-bool parseFontFaces(const std::string& path, const FontInfo& defaults, std::vector<FontInfo>& faces);
 
 // The same parse over file bytes already in memory; `path` is recorded in the
 // record and used for the file name and the log lines.

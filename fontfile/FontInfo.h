@@ -6,7 +6,7 @@
 
 namespace Kernova {
 
-// Metadata of one face of a font file (filePath is its face key, FaceKey.h). A plain
+// Metadata of one font file (for a collection, of its first face). A plain
 // value record: producers write the fields, consumers read them.
 struct FontInfo {
     std::string filePath;

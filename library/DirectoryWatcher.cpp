@@ -3,6 +3,7 @@
 #include "db/CachedFontEntry.h"
 #include "db/FontDatabase.h"
 #include "fontfile/FontFileParser.h"
+#include "fontfile/CollectionFaceParser.h"
 #include "library/FileStamp.h"
 #include "library/detail/FolderWalk.h"
 #include "library/detail/ParallelParse.h"

@@ -5,6 +5,7 @@
 #include "fontfile/FaceKey.h"
 #include "fontfile/FontFaces.h"
 #include "fontfile/FontFileParser.h"
+#include "fontfile/CollectionFaceParser.h"
 #include "fontfile/PathEncoding.h"
 #include "library/FileStamp.h"
 #include "library/SkippedFiles.h"

@@ -158,10 +158,8 @@ void FontCatalogModel::addWatchedFolder(const QString& path)
                 return;
             db->syncFolderFontCount(utf8(clean));
             const int count = static_cast<int>(records.size());
-            const QString skippedNote = QString::fromStdString(skipped.summary());
-            postToModel(self, [count, clean, name, skippedNote](FontCatalogModel* m) {
-                m->finishFolderAddition(count, clean, name, skippedNote);
-            });
+            Kernova::leaveSkippedNote(clean, QString::fromStdString(skipped.summary()));
+            postToModel(self, [count, clean, name](FontCatalogModel* m) { m->finishFolderAddition(count, clean, name); });
         } catch (const std::exception& e) {
             logError(std::string("Stage 1 Ingestion error: ") + e.what());
             postToModel(self, [](FontCatalogModel* m) {
@@ -173,10 +171,9 @@ void FontCatalogModel::addWatchedFolder(const QString& path)
     });
 }
 
-void FontCatalogModel::finishFolderAddition(int fontCount, const QString& cleanPath, const QString& displayName,
-                                            const QString& skippedNote)
+void FontCatalogModel::finishFolderAddition(int fontCount, const QString& cleanPath, const QString& displayName)
 {
-    Q_UNUSED(cleanPath);
+    const QString skippedNote = Kernova::takeSkippedNote(cleanPath);
     loadFromDatabase();
     updateCategoryCounts(false);  // the sidebar follows at once
     notifyWatchedFoldersChanged();

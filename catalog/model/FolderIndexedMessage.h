@@ -10,4 +10,10 @@ namespace Kernova {
 // "No fonts indexed from 'name': " and the note.
 QString folderIndexedMessage(int fontCount, const QString& folderName, const QString& skippedNote);
 
+// The skipped-files note of a folder's indexing, left by the scan (on its
+// worker) for the message that ends it (on the GUI thread). Taking it
+// removes it; empty when none was left.
+void leaveSkippedNote(const QString& folder, const QString& note);
+QString takeSkippedNote(const QString& folder);
+
 }  // namespace Kernova

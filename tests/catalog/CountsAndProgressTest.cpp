@@ -165,3 +165,11 @@ TEST(FolderIndexedMessage, SaysWhatWasSkippedAndWhy)
         EXPECT_EQ(Kernova::folderIndexedMessage(c.fonts, QStringLiteral("webfonts"), QString::fromUtf8(c.note)),
                   QString::fromUtf8(c.message));
 }
+
+TEST(FolderIndexedMessage, SkippedNotesAreTakenOncePerFolder)
+{
+    Kernova::leaveSkippedNote(QStringLiteral("/a"), QStringLiteral("1 file skipped: 1 damaged or not a font"));
+    EXPECT_EQ(Kernova::takeSkippedNote(QStringLiteral("/b")), QString());
+    EXPECT_EQ(Kernova::takeSkippedNote(QStringLiteral("/a")), QStringLiteral("1 file skipped: 1 damaged or not a font"));
+    EXPECT_EQ(Kernova::takeSkippedNote(QStringLiteral("/a")), QString()) << "taken once";
+}

@@ -1,5 +1,6 @@
 // Every face of a collection is catalogued under its own key.
 #include "fontfile/FaceKey.h"
+#include "fontfile/CollectionFaceParser.h"
 #include "fontfile/FontFaces.h"
 #include "fontfile/FontFileParser.h"
 #include "fontfile/SfntTables.h"
@@ -39,8 +40,9 @@ TEST(CollectionFaces, KeysNameFileAndFace)
         const FaceKeyParts parts = splitFaceKey(c.key);
         EXPECT_EQ(parts.path, c.path);
         EXPECT_EQ(parts.faceIndex, c.face);
-        if (c.face != 0 || std::string(c.key) == c.path)
+        if (c.face != 0 || std::string(c.key) == c.path) {
             EXPECT_EQ(makeFaceKey(parts.path, parts.faceIndex), c.key);
+        }
     }
 }
 

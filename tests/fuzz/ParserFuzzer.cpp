@@ -6,6 +6,7 @@
 // KERNOVA_FUZZ, replay_parser always); run by tests/fuzz/run.sh.
 #include "fontfile/FontFileLoader.h"
 #include "fontfile/FontFileParser.h"
+#include "fontfile/CollectionFaceParser.h"
 #include "fontfile/FontPropertyExtractor.h"
 #include "fontfile/NameDecoding.h"
 #include "fontfile/SfntFace.h"
