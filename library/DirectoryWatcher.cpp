@@ -4,6 +4,7 @@
 #include "db/FontDatabase.h"
 #include "fontfile/FontFileParser.h"
 #include "fontfile/CollectionFaceParser.h"
+#include "fontfile/FaceKey.h"
 #include "library/FileStamp.h"
 #include "library/detail/FolderWalk.h"
 #include "library/detail/ParallelParse.h"
@@ -808,8 +809,12 @@ void DirectoryWatcher::processBatch(std::vector<PendingChange> changes)
                     m_db.getAllFontStamps(stored);
                 }
                 const auto known = stored.find(FontDatabase::normalizePath(path));
+                // A collection catalogued by its first face only (an older
+                // catalogue) is read again for its other faces.
+                const bool facesKnown = !Kernova::hasCollectionExtension(path)
+                                        || stored.count(FontDatabase::normalizePath(Kernova::makeFaceKey(path, 1)));
                 if (known != stored.end() && known->second.first == stamp->lastWriteTime
-                    && known->second.second == stamp->fileSize)
+                    && known->second.second == stamp->fileSize && facesKnown)
                     return;
                 candidates.push_back({path, *stamp, false, change.root});
             });
@@ -819,7 +824,8 @@ void DirectoryWatcher::processBatch(std::vector<PendingChange> changes)
                     if (!isSameOrInside(path, change.path) || rowsKept(path))
                         continue;
                     struct stat gone {};
-                    if (::stat(path.c_str(), &gone) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+                    // A collection face's key names its file.
+                    if (::stat(Kernova::faceKeyPath(path).c_str(), &gone) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
                         m_db.removePath(path);
                         removed.push_back(path);
                         touched.emplace(parentOf(path), change.root);
