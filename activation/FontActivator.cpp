@@ -178,7 +178,7 @@ FontActivator::FaceRegistration FontActivator::readRegistration(const std::strin
     return result;
 }
 
-bool FontActivator::activateFont(const std::string& path, std::string& error)
+bool FontActivator::activateFile(const std::string& path, std::string& error)
 {
     const std::string key = normalizePathKey(path);
     // Set when the font is active already and only needs loading again.
@@ -272,7 +272,7 @@ bool FontActivator::activateFont(const std::string& path, std::string& error)
     return true;
 }
 
-bool FontActivator::isFontActive(const std::string& path)
+bool FontActivator::isFileActive(const std::string& path)
 {
     std::lock_guard lock(stateMutex);
     return activeKeys.count(normalizePathKey(path)) || activeKeys.count(path);
@@ -317,7 +317,7 @@ std::u16string FontActivator::fontRegistryName(const std::string& path)
     return utf8ToWide("KernovaFont_" + path);
 }
 
-bool FontActivator::deactivateFont(const std::string& path, std::string& error)
+bool FontActivator::deactivateFile(const std::string& path, std::string& error)
 {
     logInfo("FontActivator: Deactivating font: " + path);
     const std::string key = normalizePathKey(path);
@@ -575,7 +575,8 @@ std::vector<std::string> FontActivator::getActiveFonts(uint64_t* timing)
         timing[0] = uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(second - first).count());
         timing[1] = uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(third - second).count());
     }
-    return result;
+    // A collection's active faces are listed by their keys.
+    return expandCollectionFaces(std::move(result));
 }
 
 std::unordered_set<std::string> FontActivator::getActiveFamilyNames()

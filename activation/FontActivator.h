@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -38,6 +39,10 @@ public:
     static std::string normalizePathKey(const std::string& path);
 
     // --- activation and deactivation
+    // `path` may be a collection face's key ("<file>#N", fontfile/FaceKey.h):
+    // activating any face links the file once (every face of it becomes
+    // usable to the session); each face keeps its own active state, and the
+    // file is unloaded when its last active face is deactivated.
     bool activateFont(const std::string& path, std::string& error);
     bool isFontActive(const std::string& path);
     bool ensureFontLoaded(const std::string& path);
@@ -144,6 +149,14 @@ private:
     };
 
     FaceRegistration readRegistration(const std::string& path);
+    // The engine's own work on one whole file.
+    bool activateFile(const std::string& path, std::string& error);
+    bool deactivateFile(const std::string& path, std::string& error);
+    bool isFileActive(const std::string& path);
+    // Active files with each active collection replaced by its active faces'
+    // keys.
+    std::vector<std::string> expandCollectionFaces(std::vector<std::string> files);
+    uint32_t collectionFaceCount(const std::string& file);
     std::string originalPathLocked(const std::string& pathOrKey) const;
     void rememberOriginalLocked(const std::string& path, const std::string& key);
     bool isOurTemporaryCopy(const TemporaryFontRecord& record) const;
@@ -178,7 +191,10 @@ private:
     // Paths and keys of fonts adopted from registry values that other
     // software wrote: counted as active, never unloaded by the bulk unloads.
     std::unordered_set<std::string> adoptedKeys;
-
+    // Active file key of a collection -> its active faces. A file active
+    // without an entry (restored at start-up, activated by a plain path of
+    // an older build) has every face active.
+    std::unordered_map<std::string, std::set<uint32_t>> collectionFaces;
 };
 
 std::u16string utf8ToWide(const std::string& text);

@@ -3,11 +3,26 @@
 #include "db/FontDatabase.h"
 
 #include "db/detail/SqlSupport.h"
+#include "fontfile/FaceKey.h"
 #include "platform/Logger.h"
 
 #include <thread>
 
 namespace Kernova {
+
+namespace {
+
+// A file's rows: the file itself and, for a collection, its other faces
+// ("<path>#N", FaceKey.h). ?1 is the path, ?2 the face prefix.
+constexpr const char* kDeleteFileRows =
+    "DELETE FROM fonts WHERE file_path = ?1 OR (?2 <> '' AND substr(file_path, 1, length(?2)) = ?2);";
+
+std::string facePrefix(const std::string& key)
+{
+    return hasCollectionExtension(key) ? key + '#' : std::string();
+}
+
+}  // namespace
 
 bool FontDatabase::removePath(const std::string& path)
 {
@@ -16,8 +31,9 @@ bool FontDatabase::removePath(const std::string& path)
         return false;
     const std::string key = normalizePath(path);
     try {
-        SQLite::Statement q(*m_connections->catalog, "DELETE FROM fonts WHERE file_path = ?;");
+        SQLite::Statement q(*m_connections->catalog, kDeleteFileRows);
         q.bind(1, key);
+        q.bind(2, facePrefix(key));
         q.exec();
     } catch (const std::exception& e) {
         detail::logFailure("removePath", e);
@@ -59,9 +75,11 @@ bool FontDatabase::removePaths(const std::vector<std::string>& paths)
             try {
                 SQLite::Database& db = *m_connections->catalog;
                 detail::Transaction tx(db);
-                SQLite::Statement q(db, "DELETE FROM fonts WHERE file_path = ?;");
+                SQLite::Statement q(db, kDeleteFileRows);
                 for (std::size_t i = start; i < end; ++i) {
-                    q.bind(1, normalizePath(paths[i]));
+                    const std::string key = normalizePath(paths[i]);
+                    q.bind(1, key);
+                    q.bind(2, facePrefix(key));
                     q.exec();
                     q.reset();
                 }

@@ -1,6 +1,7 @@
 #include "fontfile/FontFileLoader.h"
 
 #include "fontfile/ByteReader.h"
+#include "fontfile/FaceKey.h"
 #include "fontfile/SfntFace.h"
 #include "fontfile/SfntViews.h"
 #include "fontfile/WebFontDecoder.h"
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -316,16 +318,31 @@ LoadedFontFile::PartsResult LoadedFontFile::readWantedParts(int fd)
     if (!face)
         return PartsResult::Done;  // the parser refuses it from the bytes already read
 
+    // Every face of a collection is catalogued: the parts of each face are
+    // read (faces mostly share their tables, so few extra bytes).
+    std::vector<SfntFace> faces;
+    faces.push_back(*face);
+    for (uint32_t i = 1; i < std::min(face->faceCount, kMaxCollectionFaces); ++i) {
+        auto other = openSfntFace(reader, i);
+        if (reader.failed())
+            return PartsResult::Failed;
+        if (other)
+            faces.push_back(std::move(*other));
+    }
+
     std::vector<Range> wanted;
     uint64_t total = 0;
-    for (const SfntTableRecord& r : face->tables) {
-        const uint64_t take = std::min<uint64_t>({r.length, wantedBytes(r.tag), m_size - r.offset});
-        if (take == 0)
-            continue;
-        wanted.push_back({r.offset, take});
-        total += take;
-        if (total > m_size / 2)
-            return PartsResult::ReadWhole;  // not worth picking parts
+    std::set<std::pair<uint64_t, uint64_t>> seen;
+    for (const SfntFace& each : faces) {
+        for (const SfntTableRecord& r : each.tables) {
+            const uint64_t take = std::min<uint64_t>({r.length, wantedBytes(r.tag), m_size - r.offset});
+            if (take == 0 || !seen.emplace(r.offset, take).second)
+                continue;
+            wanted.push_back({r.offset, take});
+            total += take;
+            if (total > m_size / 2)
+                return PartsResult::ReadWhole;  // not worth picking parts
+        }
     }
     if (!readRanges(reader, std::move(wanted)))
         return PartsResult::Failed;
@@ -334,7 +351,10 @@ LoadedFontFile::PartsResult LoadedFontFile::readWantedParts(int fd)
     // COLR base glyph and layer record arrays (inside the table, at most
     // 65535 records each).
     wanted.clear();
-    for (const SfntTableRecord& r : face->tables) {
+    std::vector<SfntTableRecord> records;
+    for (const SfntFace& each : faces)
+        records.insert(records.end(), each.tables.begin(), each.tables.end());
+    for (const SfntTableRecord& r : records) {
         const ByteReader table = file.tail(r.offset).sub(0, std::min<uint64_t>(r.length, m_size - r.offset))
                                      .value_or(ByteReader());
         if (isSvgTag(r.tag)) {
@@ -358,7 +378,8 @@ FileLoad LoadedFontFile::load(const std::string& path, uint64_t minimumSize, uin
     release();
     // O_NONBLOCK keeps a FIFO or device from blocking the open; only regular
     // files are read. The size and type are taken once, from the open file.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    // A collection face's key names its file.
+    const int fd = ::open(faceKeyPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return FileLoad::CannotOpen;
     struct stat st {};

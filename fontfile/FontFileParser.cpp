@@ -1,5 +1,8 @@
 #include "fontfile/FontFileParser.h"
 
+#include "fontfile/FaceKey.h"
+#include "fontfile/CollectionFaceParser.h"
+
 #include "fontfile/ByteReader.h"
 #include "fontfile/FontPropertyExtractor.h"
 #include "fontfile/LicenseClassifier.h"
@@ -104,7 +107,7 @@ bool hasGlyphTable(const std::vector<SfntTableRecord>& records)
     return false;
 }
 
-bool parseBuffer(const std::string& path, std::span<const uint8_t> bytes, FontInfo& info);
+bool parseBuffer(const std::string& path, std::span<const uint8_t> bytes, FontInfo& info, uint32_t faceIndex = 0);
 
 // A WOFF or WOFF2 file: the sfnt it carries is parsed; the record keeps the
 // web font's own size and format.
@@ -122,7 +125,7 @@ bool parseWebFont(const std::string& path, std::span<const uint8_t> bytes, WebFo
     return true;
 }
 
-bool parseBuffer(const std::string& path, std::span<const uint8_t> bytes, FontInfo& info)
+bool parseBuffer(const std::string& path, std::span<const uint8_t> bytes, FontInfo& info, uint32_t faceIndex)
 {
     if (const WebFontFormat format = webFontFormatOf(bytes); format != WebFontFormat::None)
         return parseWebFont(path, bytes, format, info);
@@ -130,11 +133,12 @@ bool parseBuffer(const std::string& path, std::span<const uint8_t> bytes, FontIn
     const ByteReader file(bytes);
     const uint64_t fileSize = bytes.size();
     info.fileSize = static_cast<int64_t>(fileSize);
-    info.filePath = path;
+    // A collection's faces after the first are keyed by path and face.
+    info.filePath = makeFaceKey(path, faceIndex);
     const auto slash = path.rfind('/');
     info.fileName = slash == std::string::npos ? path : path.substr(slash + 1);
 
-    const auto face = openSfntFace(bytes);
+    const auto face = openSfntFace(bytes, faceIndex);
     if (!face)
         return false;
     if (face->inCollection)
@@ -250,7 +254,7 @@ bool parseBuffer(const std::string& path, std::span<const uint8_t> bytes, FontIn
                                                    info.source == "google", info.source == "adobe", info.fsType);
 
     FontProperties properties;
-    if (FontPropertyExtractor::extractFromMemory(bytes.data(), bytes.size(), properties)) {
+    if (FontPropertyExtractor::extractFromMemory(bytes.data(), bytes.size(), properties, faceIndex)) {
         info.propWeight = properties.weightBucket;
         info.propWidth = properties.widthBucket;
         info.propXHeight = properties.xHeightBucket;
@@ -347,14 +351,45 @@ bool parseFontBuffer(const std::string& path, std::span<const uint8_t> file, Fon
 bool parseFontFile(const std::string& path, FontInfo& info)
 {
     try {
+        const FaceKeyParts key = splitFaceKey(path);
         LoadedFontFile file;
-        if (file.load(path, 12, kMaxFontFileBytes) != FileLoad::Ok)
+        if (file.load(key.path, 12, kMaxFontFileBytes) != FileLoad::Ok)
             return false;
-        return parseBuffer(path, file.bytes(), info);
+        return parseBuffer(key.path, file.bytes(), info, key.faceIndex);
     } catch (const std::exception& e) {
         Logger::getInstance().log("WARN", "Exception in parseFontFile for " + path + ": " + e.what());
     } catch (...) {
         Logger::getInstance().log("WARN", "Unknown exception in parseFontFile for " + path);
+    }
+    return false;
+}
+
+}  // namespace Kernova
+
+namespace Kernova {
+
+bool parseFontFaces(const std::string& path, const FontInfo& defaults, std::vector<FontInfo>& faces)
+{
+    try {
+        LoadedFontFile file;
+        if (file.load(path, 12, kMaxFontFileBytes) != FileLoad::Ok)
+            return false;
+        const auto first = openSfntFace(file.bytes(), 0);
+        // Faces after the first are keyed "<path>#N", which names a face
+        // only for a collection's own extension.
+        const uint32_t count = first && first->inCollection && hasCollectionExtension(path)
+                                   ? std::min(first->faceCount, kMaxCollectionFaces)
+                                   : 1;
+        for (uint32_t index = 0; index < count; ++index) {
+            FontInfo info = defaults;
+            if (parseBuffer(path, file.bytes(), info, index))
+                faces.push_back(std::move(info));
+        }
+        return !faces.empty();
+    } catch (const std::exception& e) {
+        Logger::getInstance().log("WARN", "Exception in parseFontFaces for " + path + ": " + e.what());
+    } catch (...) {
+        Logger::getInstance().log("WARN", "Unknown exception in parseFontFaces for " + path);
     }
     return false;
 }

@@ -1,5 +1,7 @@
 #include "fontfile/FontInspectorReport.h"
 
+#include "fontfile/FaceKey.h"
+
 #include "fontfile/ByteReader.h"
 #include "fontfile/FontFileStream.h"
 #include "fontfile/InspectorWording.h"
@@ -348,10 +350,13 @@ void readVariationSummary(const std::string& path, FontInspectorReport& r)
     r.instanceCount = uint32_t(data.instances.size());
 }
 
-bool inspect(const std::string& path, FontInspectorReport& report)
+bool inspect(const std::string& key, FontInspectorReport& report)
 {
     // A reused record would otherwise keep lists from an earlier file.
     report = FontInspectorReport{};
+    // A collection face's key names the file and the face to report.
+    const FaceKeyParts parts = splitFaceKey(key);
+    const std::string& path = parts.path;
     const auto size = FontFileStream::fileSize(path);
     if (!size || *size < 12 || *size > kMaxInspectedFileSize) {
         Logger::getInstance().log("ERROR", "extractFontInspectorReport: Invalid file or size for " + path);
@@ -362,7 +367,7 @@ bool inspect(const std::string& path, FontInspectorReport& report)
         Logger::getInstance().log("ERROR", "extractFontInspectorReport: Unable to open file: " + path);
         return false;
     }
-    auto face = openSfntFace(opened.file, opened.size);
+    auto face = openSfntFace(opened.file, opened.size, parts.faceIndex);
     if (!face)
         return false;
     opened.face = std::move(*face);
@@ -391,7 +396,7 @@ bool inspect(const std::string& path, FontInspectorReport& report)
     completeNames(report);
     readCmap(in);
     readLayoutSummary(path, report);
-    readVariationSummary(path, report);
+    readVariationSummary(key, report);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "fontfile/FontPropertyExtractor.h"
 
+#include "fontfile/FaceKey.h"
+
 #include "fontfile/AsciiText.h"
 #include "fontfile/ByteReader.h"
 #include "fontfile/FontFileParser.h"
@@ -180,14 +182,15 @@ uint16_t FontPropertyExtractor::lookupFormat4Glyph(const uint8_t* subtable, std:
     return 0;
 }
 
-bool FontPropertyExtractor::extractFromMemory(const uint8_t* data, std::size_t length, FontProperties& properties)
+bool FontPropertyExtractor::extractFromMemory(const uint8_t* data, std::size_t length, FontProperties& properties,
+                                              uint32_t faceIndex)
 {
     if (!data || length < 12)
         return false;
     properties = FontProperties{};
     const ByteReader file(std::span<const uint8_t>(data, length));
 
-    const auto face = openSfntFace(file.bytes());
+    const auto face = openSfntFace(file.bytes(), faceIndex);
     if (!face)
         return false;
 
@@ -218,7 +221,7 @@ bool FontPropertyExtractor::extractFromFile(const std::string& path, FontPropert
     case FileLoad::Ok:
         break;
     }
-    if (!extractFromMemory(file.bytes().data(), file.bytes().size(), properties))
+    if (!extractFromMemory(file.bytes().data(), file.bytes().size(), properties, splitFaceKey(path).faceIndex))
         return false;
 
     const std::string lower = lowerAscii(path);

@@ -28,9 +28,10 @@ struct FontProperties {
 
 class FontPropertyExtractor {
 public:
-    // Reads the properties from the bytes of a whole font file (the first face
-    // of a collection). False for missing data or an unreadable directory.
-    static bool extractFromMemory(const uint8_t* data, std::size_t length, FontProperties& properties);
+    // Reads the properties from the bytes of a whole font file (face
+    // `faceIndex` of a collection). False for missing data or an unreadable directory.
+    static bool extractFromMemory(const uint8_t* data, std::size_t length, FontProperties& properties,
+                                  uint32_t faceIndex = 0);
 
     // Reads the file, then refines the result with keywords of its path.
     static bool extractFromFile(const std::string& path, FontProperties& properties);

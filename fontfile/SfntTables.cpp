@@ -1,5 +1,7 @@
 #include "fontfile/SfntTables.h"
 
+#include "fontfile/FaceKey.h"
+
 #include "fontfile/NameDecoding.h"
 
 namespace Kernova {
@@ -26,10 +28,13 @@ std::optional<std::vector<uint8_t>> StreamedFontFile::readTable(uint32_t tag) co
 
 std::optional<StreamedFontFile> openStreamedFontFile(const std::string& path, uint32_t faceIndex)
 {
-    auto opened = openFontFile(path, 12);
+    // A collection face's key names its file and face; an index given
+    // explicitly wins.
+    const FaceKeyParts key = splitFaceKey(path);
+    auto opened = openFontFile(key.path, 12);
     if (!opened)
         return std::nullopt;
-    auto face = openSfntFace(opened->file, opened->size, faceIndex);
+    auto face = openSfntFace(opened->file, opened->size, faceIndex != 0 ? faceIndex : key.faceIndex);
     if (!face)
         return std::nullopt;
     return StreamedFontFile{std::move(opened->file), opened->size, std::move(*face)};

@@ -3,6 +3,8 @@
 #include "db/CachedFontEntry.h"
 #include "db/FontDatabase.h"
 #include "fontfile/FontFileParser.h"
+#include "fontfile/CollectionFaceParser.h"
+#include "fontfile/FaceKey.h"
 #include "library/FileStamp.h"
 #include "library/detail/FolderWalk.h"
 #include "library/detail/ParallelParse.h"
@@ -807,8 +809,12 @@ void DirectoryWatcher::processBatch(std::vector<PendingChange> changes)
                     m_db.getAllFontStamps(stored);
                 }
                 const auto known = stored.find(FontDatabase::normalizePath(path));
+                // A collection catalogued by its first face only (an older
+                // catalogue) is read again for its other faces.
+                const bool facesKnown = !Kernova::hasCollectionExtension(path)
+                                        || stored.count(FontDatabase::normalizePath(Kernova::makeFaceKey(path, 1)));
                 if (known != stored.end() && known->second.first == stamp->lastWriteTime
-                    && known->second.second == stamp->fileSize)
+                    && known->second.second == stamp->fileSize && facesKnown)
                     return;
                 candidates.push_back({path, *stamp, false, change.root});
             });
@@ -818,7 +824,8 @@ void DirectoryWatcher::processBatch(std::vector<PendingChange> changes)
                     if (!isSameOrInside(path, change.path) || rowsKept(path))
                         continue;
                     struct stat gone {};
-                    if (::stat(path.c_str(), &gone) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+                    // A collection face's key names its file.
+                    if (::stat(Kernova::faceKeyPath(path).c_str(), &gone) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
                         m_db.removePath(path);
                         removed.push_back(path);
                         touched.emplace(parentOf(path), change.root);
@@ -862,36 +869,40 @@ void DirectoryWatcher::processBatch(std::vector<PendingChange> changes)
     }
 
     // Parse on a short-lived team of threads; results keep candidate order.
-    std::vector<std::optional<Kernova::CachedFontEntry>> parsed(candidates.size());
+    // Every face of a collection is an entry of its own.
+    std::vector<std::vector<Kernova::CachedFontEntry>> parsed(candidates.size());
     const unsigned workers = detail::parseWorkerCount(candidates.size(), std::thread::hardware_concurrency());
     detail::runParallel(candidates.size(), workers, nullptr, [&](std::size_t index, unsigned) {
         const Candidate& candidate = candidates[index];
-        Kernova::FontInfo info;
-        bool ok = false;
+        std::vector<Kernova::FontInfo> faces;
         try {
-            ok = Kernova::parseFontFile(candidate.path, info);
+            Kernova::parseFontFaces(candidate.path, Kernova::FontInfo{}, faces);
         } catch (...) {
+            faces.clear();
         }
-        if (!ok) {
+        if (faces.empty()) {
             if (candidate.single)
                 logWarn("DirectoryWatcher: could not parse font file -> " + candidate.path);
             return;
         }
-        applyPathSourceFlags(candidate.path, info);
         if (candidate.single)
             logDebug("DirectoryWatcher: font parsed and indexed -> " + candidate.path);
-        parsed[index] = Kernova::CachedFontEntry{std::move(info), candidate.stamp.lastWriteTime,
-                                                 candidate.stamp.fileSize};
+        for (Kernova::FontInfo& info : faces) {
+            applyPathSourceFlags(candidate.path, info);
+            parsed[index].push_back(
+                Kernova::CachedFontEntry{std::move(info), candidate.stamp.lastWriteTime, candidate.stamp.fileSize});
+        }
     });
 
     std::vector<Kernova::CachedFontEntry> entries;
     std::vector<std::string> addedOrModified;
     for (std::size_t i = 0; i < parsed.size(); ++i) {
-        if (!parsed[i])
+        if (parsed[i].empty())
             continue;
         addedOrModified.push_back(candidates[i].path);
         touched.emplace(parentOf(candidates[i].path), candidates[i].root);
-        entries.push_back(std::move(*parsed[i]));
+        for (Kernova::CachedFontEntry& entry : parsed[i])
+            entries.push_back(std::move(entry));
     }
     if (!entries.empty())
         m_db.putBatch(entries);

@@ -2,9 +2,13 @@
 
 #include "db/CachedFontEntry.h"
 #include "db/FontCache.h"
+#include "fontfile/FaceKey.h"
+#include "fontfile/FontFaces.h"
 #include "fontfile/FontFileParser.h"
+#include "fontfile/CollectionFaceParser.h"
 #include "fontfile/PathEncoding.h"
 #include "library/FileStamp.h"
+#include "library/SkippedFiles.h"
 #include "library/WindowsFontProtection.h"
 #include "library/detail/FolderWalk.h"
 #include "library/detail/ParallelParse.h"
@@ -15,6 +19,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -155,9 +160,19 @@ struct ParseResult {
     std::vector<CachedFontEntry> fresh;  // parsed now, for the batch write
 };
 
+// Faces of the file: the collection header's count (capped) for a .ttc or
+// .otc, else one.
+uint32_t collectionFaceCount(const std::string& path)
+{
+    if (!hasCollectionExtension(path))
+        return 1;
+    const uint32_t count = readTtcFaceOffsets(path).numFonts;
+    return count == 0 ? 1 : std::min(count, kMaxCollectionFaces);
+}
+
 ParseResult parseCandidates(const std::vector<DiscoveredFontFile>& candidates, ParseKind kind,
                             std::atomic<bool>* cancel, const DiscoveryProgressCallback& progress, bool forceReparse,
-                            const DiscoveryServices& services)
+                            const DiscoveryServices& services, SkippedFiles* skipped = nullptr)
 {
     FontCache& cache = cacheOf(services);
     const unsigned hardware = services.hardwareThreads ? services.hardwareThreads : std::thread::hardware_concurrency();
@@ -182,20 +197,31 @@ ParseResult parseCandidates(const std::vector<DiscoveredFontFile>& candidates, P
         const DiscoveredFontFile& candidate = candidates[index];
         ParseResult& out = perWorker[worker];
         try {
-            FontInfo info;
-            bool hit = false;
-            if (!forceReparse) {
-                hit = cache.get(candidate.path, candidate.lastWriteTime, int64_t(candidate.fileSize), info)
+            // Every face of a collection is a record of its own; a catalogue
+            // that held only the first face gains the others here.
+            const uint32_t faceCount = collectionFaceCount(candidate.path);
+            std::vector<FontInfo> cached;
+            bool hit = !forceReparse;
+            for (uint32_t face = 0; hit && face < faceCount; ++face) {
+                FontInfo info;
+                hit = cache.get(makeFaceKey(candidate.path, face), candidate.lastWriteTime,
+                                int64_t(candidate.fileSize), info)
                       && info.familyName.find(kGarbledNameMarker) == std::string::npos;
                 if (hit && info.casing.empty())
                     info.casing = "mixed";
+                if (hit)
+                    cached.push_back(std::move(info));
             }
             if (hit) {
-                setFlags(info, candidate.path);
-                out.records.push_back(std::move(info));
+                for (FontInfo& info : cached) {
+                    setFlags(info, candidate.path);
+                    out.records.push_back(std::move(info));
+                }
             } else {
-                info = FontInfo{};
-                if (parseFontFile(candidate.path, info)) {
+                std::vector<FontInfo> faces;
+                if (!parseFontFaces(candidate.path, FontInfo{}, faces) && skipped)
+                    skipped->add(candidate.path);
+                for (FontInfo& info : faces) {
                     setFlags(info, candidate.path);
                     out.fresh.push_back(CachedFontEntry{info, candidate.lastWriteTime, int64_t(candidate.fileSize)});
                     out.records.push_back(std::move(info));
@@ -368,6 +394,13 @@ std::vector<FontInfo> scanDirectoryForFonts(std::atomic<bool>* cancel, const std
                                             DiscoveryProgressCallback progress, bool forceReparse,
                                             const DiscoveryServices& services)
 {
+    return scanDirectoryForFonts(cancel, folder, recursive, std::move(progress), forceReparse, services, nullptr);
+}
+
+std::vector<FontInfo> scanDirectoryForFonts(std::atomic<bool>* cancel, const std::string& folder, bool recursive,
+                                            DiscoveryProgressCallback progress, bool forceReparse,
+                                            const DiscoveryServices& services, SkippedFiles* skipped)
+{
     if (cancelled(cancel))
         return {};
     logInfo("Scanning directory: " + folder + (recursive ? " (recursive)" : " (flat)"));
@@ -404,7 +437,7 @@ std::vector<FontInfo> scanDirectoryForFonts(std::atomic<bool>* cancel, const std
     if (files.empty() || cancelled(cancel))
         return {};
 
-    ParseResult result = parseCandidates(files, ParseKind::Folder, cancel, progress, forceReparse, services);
+    ParseResult result = parseCandidates(files, ParseKind::Folder, cancel, progress, forceReparse, services, skipped);
     if (cancelled(cancel))
         return std::move(result.records);
     FontCache& cache = cacheOf(services);

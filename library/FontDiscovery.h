@@ -18,6 +18,8 @@
 
 namespace Kernova {
 
+class SkippedFiles;
+
 class FontCache;
 
 // One candidate file.
@@ -91,5 +93,10 @@ std::vector<FontInfo> scanDirectoryForFonts(std::atomic<bool>* cancel, const std
 std::vector<FontInfo> scanDirectoryForFonts(std::atomic<bool>* cancel, const std::string& folder, bool recursive,
                                             DiscoveryProgressCallback progress, bool forceReparse,
                                             const DiscoveryServices& services);
+// The same, counting in `skipped` (may be null) the font files found that
+// could not be catalogued, with their reasons.
+std::vector<FontInfo> scanDirectoryForFonts(std::atomic<bool>* cancel, const std::string& folder, bool recursive,
+                                            DiscoveryProgressCallback progress, bool forceReparse,
+                                            const DiscoveryServices& services, SkippedFiles* skipped);
 
 }  // namespace Kernova

@@ -1,5 +1,7 @@
 #include "render/FaceFile.h"
 
+#include "fontfile/FaceKey.h"
+
 #include <QFile>
 
 #include <fcntl.h>
@@ -58,10 +60,21 @@ bool readWhole(int fd, unsigned char* buffer, unsigned long size)
 
 }  // namespace
 
-FT_Face openStreamedFace(FT_Library library, const QString& path)
+QString faceKeyFile(const QString& key)
 {
-    if (!library || path.isEmpty())
+    if (!key.contains(QLatin1Char('#')))
+        return key;
+    return QString::fromStdString(faceKeyPath(key.toStdString()));
+}
+
+FT_Face openStreamedFace(FT_Library library, const QString& key)
+{
+    if (!library || key.isEmpty())
         return nullptr;
+    // A collection face's key names the file and the face.
+    const FaceKeyParts parts = splitFaceKey(key.toStdString());
+    const QString path = QString::fromStdString(parts.path);
+    const FT_Long faceIndex = FT_Long(parts.faceIndex);
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
@@ -105,7 +118,7 @@ FT_Face openStreamedFace(FT_Library library, const QString& path)
     args.stream = stream;
     FT_Face face = nullptr;
     // On failure FreeType closes the stream itself (our close callback runs).
-    if (FT_Open_Face(library, &args, 0, &face) != 0)
+    if (FT_Open_Face(library, &args, faceIndex, &face) != 0)
         return nullptr;
     return face;
 }

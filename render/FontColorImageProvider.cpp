@@ -1,6 +1,7 @@
 #include "render/FontColorImageProvider.h"
 
 #include "google/GoogleFontDownloadQueue.h"
+#include "render/FaceFile.h"
 #include "google/GoogleFontResolver.h"
 #include "google/MicroSubset.h"
 #include "render/SpecimenDatabase.h"
@@ -433,7 +434,7 @@ QImage FontColorImageProvider::glyphSheet(const SpecimenQuery& q, QSize* size)
         if (m_catalog->specimenRowSnapshot(q.row, row))
             fontFile = row.localPath.isEmpty() ? row.filePath : row.localPath;
     }
-    if (fontFile.isEmpty() || !QFileInfo(fontFile).isFile() || !startsLikeAFontFile(fontFile))
+    if (fontFile.isEmpty() || !QFileInfo(faceKeyFile(fontFile)).isFile() || !startsLikeAFontFile(faceKeyFile(fontFile)))
         return {};
     if (!m_catalog || q.category.isEmpty())
         return {};

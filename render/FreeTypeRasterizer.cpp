@@ -554,7 +554,7 @@ QImage renderSpecimenFreeType(const QString& fontPath, const QString& text, int 
                               const QVariantMap& axisValues, int wrapWidth, int alignment, const QColor& textColour,
                               float lineHeight, int tracking, bool italic, const QColor& background, bool glyphMode)
 {
-    if (fontPath.isEmpty() || !QFileInfo(fontPath).isFile())
+    if (fontPath.isEmpty() || !QFileInfo(faceKeyFile(fontPath)).isFile())
         return {};
     ThreadFaceCache& cache = threadCache();
     if (!cache.library && FT_Init_FreeType(&cache.library) != 0) {

@@ -103,7 +103,7 @@ ThreadLayoutState& threadState()
 
 QString cacheKeyOf(const QString& path)
 {
-    return path + QLatin1Char('_') + QString::number(QFileInfo(path).lastModified().toMSecsSinceEpoch());
+    return path + QLatin1Char('_') + QString::number(QFileInfo(faceKeyFile(path)).lastModified().toMSecsSinceEpoch());
 }
 
 struct LineGlyph {
@@ -185,7 +185,7 @@ bool LayoutRasterizer::isColorFont(const QString& path)
 bool LayoutRasterizer::getOrCreateFontData(const QString& path, FontData& out)
 {
     const QString p = normalizeFontFilePath(path);
-    const QFileInfo info(p);
+    const QFileInfo info(faceKeyFile(p));
     if (p.isEmpty() || !info.isFile() || info.size() < 1024) {
         logWarn(QStringLiteral("[LayoutRasterizer] Font file does not exist or invalid: %1").arg(p).toStdString());
         return false;

@@ -1,6 +1,7 @@
 #include "render/SpecimenFontResolver.h"
 
 #include "db/FontDatabase.h"
+#include "render/FaceFile.h"
 #include "fontfile/ByteReader.h"
 #include "fontfile/SfntFace.h"
 #include "fontfile/SfntTables.h"
@@ -41,7 +42,7 @@ bool isPlainHttp(const QString& s)
 
 bool existsAsFile(const QString& path)
 {
-    return !path.isEmpty() && QFileInfo(path).isFile();
+    return !path.isEmpty() && QFileInfo(faceKeyFile(path)).isFile();
 }
 
 

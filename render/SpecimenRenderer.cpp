@@ -1,6 +1,7 @@
 #include "render/SpecimenRenderer.h"
 #include "render/SpecimenRequest.h"
 
+#include "fontfile/FaceKey.h"
 #include "render/ColorSpecimen.h"
 #include "render/FreeTypeRasterizer.h"
 #include "render/LayoutRasterizer.h"
@@ -96,7 +97,8 @@ bool shouldUseFreeTypeFirst(const QString& path, const QVariantMap& axes, const 
     for (const QChar ch : text)
         if (ch.unicode() > 0x024F)
             return true;
-    if (path.endsWith(QLatin1String(".ttc"), Qt::CaseInsensitive)
+    // Collections (any face of one) go to FreeType, which opens the face.
+    if (hasCollectionExtension(faceKeyPath(path.toStdString()))
         || path.endsWith(QLatin1String(".otf"), Qt::CaseInsensitive))
         return true;
     QFile file(path);

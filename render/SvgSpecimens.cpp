@@ -1,6 +1,7 @@
 #include "render/SvgSpecimens.h"
 #include "render/SpecimenRequest.h"
 
+#include "fontfile/FaceKey.h"
 #include "render/SvgGlyphDocuments.h"
 #include "render/SvgTableIndex.h"
 
@@ -360,7 +361,8 @@ bool buildOutlineSvgSpecimen(const std::string& fontPath, const std::string& sam
         h.library = nullptr;
         return false;
     }
-    if (FT_New_Face(h.library, fontPath.c_str(), 0, &h.face) != 0) {
+    const FaceKeyParts key = splitFaceKey(fontPath);
+    if (FT_New_Face(h.library, key.path.c_str(), FT_Long(key.faceIndex), &h.face) != 0) {
         h.face = nullptr;
         return false;
     }

@@ -237,7 +237,8 @@ Item {
             Text {
                 textFormat: Text.PlainText
                 text: tester.view ? ("Format: " + tester.view.formatBadge + "\nGlyphs: " + tester.view.glyphCount
-                                     + "\nCasing: " + tester.view.casing + "\nCategory: " + (tester.view.category || "Sans Serif")) : ""
+                                     + "\nCasing: " + tester.view.casing
+                                     + (tester.view.category ? "\nCategory: " + tester.view.category : "")) : ""
                 color: Theme.textSecondary
                 font { family: Theme.fontUi; pixelSize: 12 }
             }

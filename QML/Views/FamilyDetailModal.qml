@@ -126,7 +126,7 @@ Rectangle {
             subfamilyName = d.subfamily || "Regular"
             formatBadge = d.format || "OTF"
             glyphCount = d.glyphCount || 0
-            category = d.category || "Sans-Serif"
+            category = d.category || ""
             casing = d.casing || "mixed"
             primaryScript = d.primaryScript || "latin"
             nativeSampleText = d.nativeSampleText || ""
@@ -166,7 +166,8 @@ Rectangle {
             axesList = catalogModel.getVariableAxes(row) || []
             if (axesList.length > 0)
                 isVariable = true
-            selectStyle(0)
+            // Opens on the style nearest Regular.
+            selectStyle(d.initialStyle || 0)
             resetAxes()
             waterfallInput = isZnamennyFont ? Logic.znamennyLine(true) : specimenRules.defaultText
             editorText = Logic.editorText(isEmojiFont, isSymbolFont, familyName)
@@ -238,6 +239,9 @@ Rectangle {
         activeFilePath = path
         activeFileUrl = Logic.fileUrlForPath(path)
         activeStyleName = st.styleName || "Regular"
+        // One glyph count: the shown style's, as its Details tab reads it.
+        if (st.glyphCount > 0)
+            glyphCount = st.glyphCount
         if (st.format)
             formatBadge = st.format
         if (st.isColor)
@@ -262,7 +266,7 @@ Rectangle {
         var st = Object.assign({}, list[index])
         var next = !st.isActivated
         if (fontRow >= 0)
-            catalogModel.toggleActivation(fontRow, index)
+            catalogModel.toggleActivation(fontRow, st.styleIndex !== undefined ? st.styleIndex : index)
         else
             catalogModel.setPathActivationAsync(st.localPath || st.filePath, next)
         st.isActivated = next

@@ -1186,6 +1186,16 @@ Rectangle {
             text: "Reveal in File Manager"
             onTriggered: catalogModel.revealInExplorer(card.fontFilePath)
         }
+        KernovaMenuSeparator { visible: card.isSystem; height: visible ? implicitHeight : 0 }
+        CardMenuItem {
+            objectName: "hideSystemFont"
+            shown: card.isSystem
+            text: "Hide System Font"
+            onTriggered: {
+                catalogModel.hideSystemFont(card.familyName)
+                card.toast("System font hidden: " + card.familyName, "visibility_off", Theme.colorAccent)
+            }
+        }
         KernovaMenuSeparator { visible: !card.isProtectedSystem; height: visible ? implicitHeight : 0 }
         CardMenuItem {
             objectName: "deleteEntry"

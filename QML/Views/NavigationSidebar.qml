@@ -127,7 +127,8 @@ Rectangle {
             { name: "Favorites", view: 2, icon: "favorite_border", count: catalog.favoriteCount }
         ]
         if (settings.enableGoogleFonts !== false)
-            list.push({ name: "Google Fonts", view: 3, icon: "public", count: catalog.googleCount })
+            list.push({ name: "Google Fonts", view: 3, icon: "public",
+                        count: catalog.googleCount < 0 ? "" : catalog.googleCount })
         list.push({ name: "Recently Used" + frameSuffix, tipName: "Recently Used" + frameTip, view: 10,
                     icon: "history", count: catalog.recentCount })
         list.push({ name: "Most Used", view: 11, icon: "trending_up", count: catalog.mostUsedCount })
@@ -448,9 +449,10 @@ Rectangle {
                 objectName: "libraryRow_" + modelData.view
                 label: modelData.name
                 iconName: modelData.icon
-                countText: sidebar.formatCount(modelData.count)
+                // An unknown count ("") shows no number.
+                countText: modelData.count === "" ? "" : sidebar.formatCount(modelData.count)
                 active: sidebar.catalog.filterMode === modelData.view
-                tooltip: (modelData.tipName || modelData.name) + " (" + countText + ")"
+                tooltip: (modelData.tipName || modelData.name) + (countText ? " (" + countText + ")" : "")
                 onClicked: sidebar.showView(modelData.view)
                 onRightClicked: function(mx, my) { sidebar.openMenu(sidebar.libraryMenuItems(modelData.view), libraryRow, mx, my) }
             }

@@ -41,7 +41,13 @@ const QString kFailureColor = QStringLiteral("#EF4444");
 
 bool isProtectedRow(const FontItem& row)
 {
-    return row.isProtected || Kernova::Platform::isOsManagedFontPath(utf8(row.filePath));
+    return row.isProtected || (row.isSystem && Kernova::Platform::isOsManagedFontPath(utf8(row.filePath)));
+}
+
+// A file the system manages or protects: never the user's to activate.
+bool isSystemStyle(const FontStyleItem& s)
+{
+    return s.isProtected || Kernova::Platform::isOsManagedFontPath(utf8(s.filePath));
 }
 
 QString noLocalFileMessage(const QString& family)
@@ -144,8 +150,9 @@ void FontCatalogModel::toggleActivation(int row, int styleIndex)
     } else {
         job.activate = !item.isActivated;
         for (const FontStyleItem& s : item.styles)
-            job.targets.append(
-                {s.localPath.isEmpty() ? s.filePath : s.localPath, s.remoteUrl, item.family, s.styleName});
+            if (!isSystemStyle(s))  // the user's own files of a mixed family
+                job.targets.append(
+                    {s.localPath.isEmpty() ? s.filePath : s.localPath, s.remoteUrl, item.family, s.styleName});
         if (item.styles.isEmpty())
             job.targets.append({item.localPath.isEmpty() ? item.filePath : item.localPath, item.remoteUrl,
                                 item.family, item.subfamily});

@@ -1,5 +1,6 @@
 #include "catalog/details/CompanionDocuments.h"
 
+#include "catalog/model/FaceFiles.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -112,10 +113,11 @@ QString readCompanionText(const QString& path)
     return QString::fromLatin1(bytes);
 }
 
-QVariantList folderCompanionDocuments(const QString& fontPath,
+QVariantList folderCompanionDocuments(const QString& fontKey,
                                       const std::function<bool(const QString&)>& isSystemFontPath)
 {
     QVariantList out;
+    const QString fontPath = faceFilePath(fontKey);
     if (fontPath.isEmpty() || !QFileInfo::exists(fontPath) || (isSystemFontPath && isSystemFontPath(fontPath)))
         return out;
     const QFileInfo font(fontPath);

@@ -1,6 +1,7 @@
 #include "catalog/details/DetailFiles.h"
 
 #include "catalog/details/GlyphGroups.h"
+#include "catalog/model/FaceFiles.h"
 #include "fontfile/FontFaces.h"
 
 #include <QFileInfo>
@@ -12,13 +13,16 @@ namespace {
 
 bool usable(const QString& path)
 {
-    return !path.isEmpty() && QFileInfo(path).isFile();
+    return !path.isEmpty() && QFileInfo(faceFilePath(path)).isFile();
 }
 
 }  // namespace
 
 uint32_t rowFaceIndex(const QString& path, const QString& family, const QString& style)
 {
+    // A row keyed by its face names it.
+    if (const uint32_t keyed = faceIndexOf(path); keyed != 0)
+        return keyed;
     const std::string file = path.toStdString();
     if (path.isEmpty() || detectSfntFlavor(file) != SfntCollection)
         return 0;

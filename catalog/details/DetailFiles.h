@@ -43,9 +43,9 @@ QString resolveGlyphFile(const DetailRowFiles* row, const QString& customPath, c
 // Whether a glyph list is built as an emoji one.
 bool glyphEmojiVerdict(const DetailRowFiles* row, const QString& resolvedPath);
 
-// The face of a font file a row stands for: in a collection, the first face
-// whose family (and then style) names match the row's, else face 0. Always
-// 0 for a single-face file.
+// The face of a font file a row stands for: the face a face key names; for
+// a plain path to a collection, the first face whose family (and then style)
+// names match the row's, else face 0. Always 0 for a single-face file.
 uint32_t rowFaceIndex(const QString& path, const QString& family, const QString& style);
 
 // The details view's preview text of a row.

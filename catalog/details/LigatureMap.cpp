@@ -1,5 +1,7 @@
 #include "catalog/details/LigatureMap.h"
 
+#include "catalog/model/FaceFiles.h"
+
 #include "fontfile/SfntFace.h"
 #include "fontfile/SfntViews.h"
 
@@ -159,11 +161,12 @@ std::shared_ptr<const FastGsubData> loadFastGsubData(const QString& path, uint32
     if (const auto it = cache.constFind(key); it != cache.constEnd())
         return *it;
     FastGsubData data;
-    QFile file(path);
+    // A collection face's key names the file and (unless given) the face.
+    QFile file(faceFilePath(path));
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = file.readAll();
         data = parseFastGsubData(std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), std::size_t(bytes.size())),
-                                 faceIndex);
+                                 faceIndex != 0 ? faceIndex : faceIndexOf(path));
     }
     auto shared = std::make_shared<const FastGsubData>(std::move(data));
     cache.insert(key, shared);

@@ -6,6 +6,7 @@
 #include "catalog/details/ApplicationFonts.h"
 #include "catalog/details/DetailFiles.h"
 #include "catalog/details/FontFileDetails.h"
+#include "catalog/details/StyleOrder.h"
 #include "catalog/detailsmodel/LocalFontFile.h"
 #include "catalog/model/RowKeys.h"
 
@@ -265,7 +266,8 @@ QVariantMap FontCatalogModel::getFontDetails(int row)
         styles.append(entry);
     }
     details.insert(QStringLiteral("styleCount"), static_cast<int>(styles.size()));
-    details.insert(QStringLiteral("styles"), styles);
+    details.insert(QStringLiteral("styles"), Kernova::orderDetailStyles(styles));
+    details.insert(QStringLiteral("initialStyle"), Kernova::initialDetailStyle(styles));
     // Naming, licence, embedding and metrics read from the file itself.
     // The row's own values stand; the file adds what the row lacks.
     if (found) {

@@ -164,11 +164,9 @@ QVariantList FontCatalogModel::getVariableAxes(int row)
     if (!detailRowCopy(row, true, item))
         return {};
     const QString path = detailFileOf(item, QString(), kLocalOrResolved, true);
-    if (!path.isEmpty()) {
-        const QVariantList axes = Kernova::variableAxesFromFile(path);
-        if (!axes.isEmpty())
-            return axes;
-    }
+    // A font file here decides: axes only from its `fvar` table.
+    if (!path.isEmpty())
+        return Kernova::variableAxesFromFile(path);
     return Kernova::BuiltInVariableAxes::instance().axesFor(item.family);
 }
 

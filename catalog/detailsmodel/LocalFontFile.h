@@ -1,6 +1,7 @@
 #pragma once
 // The resolver the details invokables hand to the detail-file rules.
 #include "catalog/details/DetailFiles.h"
+#include "catalog/model/FaceFiles.h"
 #include "google/GoogleFontCache.h"
 
 #include <QFileInfo>
@@ -15,7 +16,7 @@ inline QString localFontFile(const QString& path, const QString& remoteUrl, cons
     const QString cached = Google::resolveLocalFontFile(path, remoteUrl, family, style);
     if (!cached.isEmpty())
         return cached;
-    if (!path.isEmpty() && !isWebAddress(path) && QFileInfo(path).isFile())
+    if (!path.isEmpty() && !isWebAddress(path) && QFileInfo(faceFilePath(path)).isFile())
         return path;
     return {};
 }

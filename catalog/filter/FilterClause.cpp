@@ -96,6 +96,15 @@ SqlCondition viewCondition(const FilterClauseInputs& in, const QStringList& moun
     }
 }
 
+// A class condition that also keeps the rows no classifier decided: their
+// class comes from the family name when the rows are built, and the built
+// row (the class its card shows) decides whether it is kept.
+SqlCondition orUndecided(SqlCondition condition)
+{
+    condition.sql = "(" + condition.sql + ") OR classification IS NULL OR classification < 0 OR classification > 8";
+    return condition;
+}
+
 SqlCondition categoryCondition(const QString& category)
 {
     const QString t = category.trimmed().toLower();
@@ -115,7 +124,7 @@ SqlCondition categoryCondition(const QString& category)
     };
     for (const Word& w : words) {
         if (t == QLatin1String(w.text))
-            return sql(w.condition);
+            return orUndecided(sql(w.condition));
     }
     return {};
 }
@@ -273,8 +282,8 @@ SqlCondition buildFilterCondition(const FilterClauseInputs& in, const QStringLis
     }
 
     if (in.classification >= 0)
-        parts.push_back(in.classification == 5 ? sql(kMonospace)
-                                               : withValue("classification = ?", int64_t(in.classification)));
+        parts.push_back(orUndecided(in.classification == 5 ? sql(kMonospace)
+                                                            : withValue("classification = ?", int64_t(in.classification))));
     parts.push_back(categoryCondition(in.categoryFilter));
 
     if (in.weight >= 0)

@@ -253,6 +253,8 @@ void FontCatalogModel::applyFilter()
         // another active set.
         if (key == activeCacheKey)
             visible = refilterCachedViewRows(active, in, false);
+        // Only active fonts, and never a row without a family.
+        visible.keepIf([](const FontItem& row) { return row.isActivated && !row.family.trimmed().isEmpty(); });
         break;
     }
     case ViewPath::Members: {
@@ -282,6 +284,7 @@ void FontCatalogModel::applyFilter()
             QMetaObject::invokeMethod(this, &FontCatalogModel::loadGoogleFontsCatalog, Qt::QueuedConnection);
         else
             visible = filterGoogleViewRows(source, in);
+        visible.keepIf([](const FontItem& row) { return !row.family.trimmed().isEmpty(); });
         break;
     case ViewPath::System:
         visible = filterSystemViewRows(source, in);

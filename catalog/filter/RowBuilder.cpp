@@ -3,6 +3,7 @@
 #include "catalog/filter/FamilyAccumulator.h"
 #include "catalog/filter/FolderAvailability.h"
 #include "catalog/filter/RowInference.h"
+#include "catalog/model/FaceFiles.h"
 #include "catalog/filter/SortOrders.h"
 #include "catalog/systemfonts/HiddenSystemFonts.h"
 #include "fontfile/SampleTexts.h"
@@ -123,9 +124,10 @@ bool startsWithHttp(const QString& path)
            || path.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
-// A record from the Google library: flagged so, a web address, a file of a
-// Google cache or download folder, or a family the Google catalogue lists.
-bool isGoogleSource(bool flagged, const QString& path, const QString& family, const BuildContext& context)
+// A record from the Google library: flagged so, a web address, or a file of
+// a Google cache or download folder. A local file of a family the Google
+// catalogue lists stays a local file.
+bool isGoogleSource(bool flagged, const QString& path)
 {
     if (flagged || startsWithHttp(path))
         return true;
@@ -136,7 +138,7 @@ bool isGoogleSource(bool flagged, const QString& path, const QString& family, co
         if (path.contains(m, Qt::CaseInsensitive))
             return true;
     }
-    return context.isGoogleFamily(family);
+    return false;
 }
 
 QString fromUtf8(const std::string& s)
@@ -196,7 +198,7 @@ void accumulate(FamilyAccumulator& acc, const Kernova::DbFontRecord& r, const Pa
 
     // Google styles: the web address, and the copy the Google cache holds
     // (a copy under 8000 bytes is an unfinished download).
-    const bool google = isGoogleSource(r.isGoogle, path, family, context);
+    const bool google = isGoogleSource(r.isGoogle, path);
     QString filePath = path;
     QString localPath = path;
     QString remoteUrl;
@@ -343,16 +345,14 @@ bool anyStyle(const QList<FontStyleItem>& styles, int filter, uint8_t FontStyleI
     return std::any_of(styles.begin(), styles.end(), [&](const FontStyleItem& s) { return s.*field == filter; });
 }
 
-// The category and property filters of the view: the row or one of its
-// styles has the class; some style has each property class asked for.
+// The category and property filters of the view: the row has the class (the
+// one its card shows); some style has each property class asked for.
 bool passesRowFilters(const FontItem& row, int classificationFilter, const CatalogFilterSnapshot& f)
 {
     const auto matches = [&](int classification, bool monospace) {
         return classificationFilter == 5 ? (classification == 5 || monospace) : classification == classificationFilter;
     };
-    if (classificationFilter >= 0 && !matches(row.classification, row.isMonospace)
-        && std::none_of(row.styles.begin(), row.styles.end(),
-                        [&](const FontStyleItem& s) { return matches(s.classification, s.isMonospace); }))
+    if (classificationFilter >= 0 && !matches(row.classification, row.isMonospace))
         return false;
     const std::pair<int, uint8_t FontStyleItem::*> properties[] = {
         {f.weight, &FontStyleItem::propWeight},   {f.width, &FontStyleItem::propWidth},
@@ -489,11 +489,16 @@ std::optional<FontItem> makeRow(FamilyAccumulator&& acc, int familyId, const QSt
     row.isActivated = acc.isActivated;
     row.isFavorite = acc.isFavorite;
     // A Google row (some style came from the Google library, or the Google
-    // catalogue lists the family) takes its address, local copy and download
-    // state from its representative; a local row is its own file.
-    const bool google = acc.isGoogle || context.isGoogleFamily(acc.familyName)
-                        || std::any_of(acc.styles.cbegin(), acc.styles.cend(),
-                                       [](const FontStyleItem& s) { return s.isGoogle; });
+    // catalogue lists the family and no style is a file here) takes its
+    // address, local copy and download state from its representative; a
+    // local row is its own file: a family name found in the Google catalogue
+    // does not make a local file Google's.
+    const bool googleFiles = acc.isGoogle || std::any_of(acc.styles.cbegin(), acc.styles.cend(),
+                                                         [](const FontStyleItem& s) { return s.isGoogle; });
+    const bool localFiles = std::any_of(acc.styles.cbegin(), acc.styles.cend(), [](const FontStyleItem& s) {
+        return !s.filePath.isEmpty() && !s.filePath.startsWith(QLatin1String("http"), Qt::CaseInsensitive);
+    });
+    const bool google = googleFiles || (context.isGoogleFamily(acc.familyName) && !localFiles);
     if (google) {
         row.isGoogle = true;
         row.foundry = internString(QStringLiteral("Google Fonts"));
@@ -504,8 +509,19 @@ std::optional<FontItem> makeRow(FamilyAccumulator&& acc, int familyId, const QSt
         row.isDownloaded = true;
         row.isGoogle = false;
     }
-    row.isSystem = acc.isSystem;
-    row.isProtected = acc.isProtected;
+    // A family mixing system files with the user's own is the user's to
+    // activate: the row is a system row, and locked, only when every style
+    // is a system file, and a protected one.
+    const bool allSystem = !acc.styles.isEmpty()
+                           ? std::all_of(acc.styles.cbegin(), acc.styles.cend(),
+                                         [](const FontStyleItem& s) { return s.isSystem; })
+                           : acc.isSystem;
+    const bool allProtected = !acc.styles.isEmpty()
+                              ? std::all_of(acc.styles.cbegin(), acc.styles.cend(),
+                                            [](const FontStyleItem& s) { return s.isProtected; })
+                              : acc.isProtected;
+    row.isSystem = acc.isSystem && allSystem;
+    row.isProtected = acc.isProtected && allProtected;
     row.fileSize = acc.totalFileSize;
     row.lastWriteTime = static_cast<int64_t>(acc.newestWriteTime);
     row.timedExpiresAt = static_cast<int64_t>(acc.timedExpiresAt);
@@ -727,7 +743,7 @@ std::vector<bool> existingFontFiles(const QStringList& paths)
     const auto check = [&](qsizetype begin, qsizetype end) {
         for (qsizetype i = begin; i < end; ++i) {
             const QString& path = paths.at(i);
-            found[static_cast<std::size_t>(i)] = isDriveAvailable(path, mounts) && QFileInfo::exists(path);
+            found[static_cast<std::size_t>(i)] = isDriveAvailable(path, mounts) && QFileInfo::exists(faceFilePath(path));
         }
     };
     // Large batches are examined on a few threads: a cold disk answers each
@@ -747,7 +763,8 @@ std::vector<bool> existingFontFiles(const QStringList& paths)
             const qsizetype end = std::min(paths.size(), begin + chunk);
             auto& part = parts[static_cast<std::size_t>(t)];
             for (qsizetype i = begin; i < end; ++i)
-                part.push_back(isDriveAvailable(paths.at(i), mounts) && QFileInfo::exists(paths.at(i)) ? 1 : 0);
+                part.push_back(
+                    isDriveAvailable(paths.at(i), mounts) && QFileInfo::exists(faceFilePath(paths.at(i))) ? 1 : 0);
         });
     }
     for (auto& th : pool)

@@ -16,6 +16,7 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <optional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -187,17 +188,10 @@ bool rowPasses(const FontItem& row, size_t index, const FoldedRows& folded, cons
     const RowFilterInputs& in = p.in;
     if (p.categoryActive && !hasFolded(folded.categoryHas(index, p.foldedCategory), row.category, p.category))
         return false;
+    // The class is the row's, the one its card shows.
     const int wanted = in.snapshot.classification;
-    if (wanted >= 0) {
-        bool ok = classOf(row.classification) == wanted || (wanted == 5 && row.isMonospace);
-        if (!ok) {
-            ok = std::any_of(row.styles.cbegin(), row.styles.cend(), [&](const FontStyleItem& s) {
-                return classOf(s.classification) == wanted || (wanted == 5 && s.isMonospace);
-            });
-        }
-        if (!ok)
-            return false;
-    }
+    if (wanted >= 0 && !(classOf(row.classification) == wanted || (wanted == 5 && row.isMonospace)))
+        return false;
     if (!in.designer.isEmpty() && !has(row.designer, in.designer))
         return false;
     if (!in.foundry.isEmpty() && !has(row.foundry, in.foundry))
@@ -337,12 +331,12 @@ bool stylePasses(const FontStyleItem& s, qsizetype style, const FontItem& row, s
         break;
     }
     const bool variable = s.isVariable || row.isVariable;
+    // The class is the row's, the one its card shows.
     if (f.classification >= 0) {
-        const int sc = classOf(s.classification);
         if (f.classification == 5) {
-            if (!(s.isMonospace || row.isMonospace || sc == 5 || classOf(row.classification) == 5))
+            if (!(s.isMonospace || row.isMonospace || classOf(row.classification) == 5))
                 return false;
-        } else if (sc >= 0 ? sc != f.classification : classOf(row.classification) != f.classification) {
+        } else if (classOf(row.classification) != f.classification) {
             return false;
         }
     }
@@ -433,6 +427,35 @@ FontItem groupedRow(const FontItem& row, const FontStyleItem& s)
     out.isMonospace = s.isMonospace;
     out.glyphCount = s.glyphCount >= 1 ? s.glyphCount : row.glyphCount;
     return out;
+}
+
+// A folder's view lists that folder's files: the row keeps only the styles
+// inside `folder` (its system and protection flags follow them). `row`
+// itself when every style is there.
+std::optional<FontItem> folderOwnRow(const FontItem& row, const QString& folder)
+{
+    if (row.styles.isEmpty()
+        || std::all_of(row.styles.cbegin(), row.styles.cend(),
+                       [&](const FontStyleItem& s) { return isPathInsideFolder(s.filePath, folder); }))
+        return std::nullopt;
+    FontItem out = row;
+    out.styles.clear();
+    for (const FontStyleItem& s : row.styles)
+        if (isPathInsideFolder(s.filePath, folder))
+            out.styles.append(s);
+    if (out.styles.isEmpty())
+        return std::nullopt;
+    out.styleCount = static_cast<int32_t>(out.styles.size());
+    const auto all = [&](bool FontStyleItem::*flag) {
+        return std::all_of(out.styles.cbegin(), out.styles.cend(), [&](const FontStyleItem& s) { return s.*flag; });
+    };
+    const auto any = [&](bool FontStyleItem::*flag) {
+        return std::any_of(out.styles.cbegin(), out.styles.cend(), [&](const FontStyleItem& s) { return s.*flag; });
+    };
+    out.isSystem = all(&FontStyleItem::isSystem);
+    out.isProtected = all(&FontStyleItem::isProtected);
+    out.isActivated = any(&FontStyleItem::isActivated);
+    return groupedRow(out, out.styles.first());
 }
 
 FontItem styleRow(const FontItem& row, const FontStyleItem& s, const Prepared& p)
@@ -573,8 +596,16 @@ ShownRows filterLibraryShown(const QList<FontItem>& source, bool preFiltered, co
     std::vector<uint32_t> order;
     order.reserve(hits.size());
     const auto sourceSize = static_cast<uint32_t>(source.size());
+    const bool folderView = in.filterMode == FolderView && !in.activeFolderPath.isEmpty();
     for (const Hit& hit : hits) {
         const FontItem& row = source.at(hit.row);
+        if (folderView && !perStyle) {
+            if (std::optional<FontItem> own = folderOwnRow(row, in.activeFolderPath)) {
+                order.push_back(sourceSize + static_cast<uint32_t>(made.size()));
+                made.append(std::move(*own));
+                continue;
+            }
+        }
         if (!perStyle && hit.style >= 0 && describesStyle(row, row.styles.at(hit.style))) {
             order.push_back(static_cast<uint32_t>(hit.row));
             continue;

@@ -138,7 +138,8 @@ int familyClassification(const QString& family, int classification, bool isMonos
         return 3;
     if (hasAny(f, {"hand", "comic", "marker", "pen", "sketch"}))
         return 6;
-    return 7;
+    // Nothing decided a class: none is shown rather than a wrong one.
+    return -1;
 }
 
 bool isAdobeFontPath(const QString& path)

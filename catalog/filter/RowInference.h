@@ -23,7 +23,7 @@ void inferStyleClasses(FontStyleItem& style, bool recordMonospace);
 // The family's classification after the name rules: dingbat and icon
 // families are 8, monospaced ones 5; a classified family keeps its code;
 // otherwise words of the name decide (slab, blackletter, sans, serif,
-// script, hand), with 7 (decorative) when none fits.
+// script, hand), with -1 (no class) when none fits.
 int familyClassification(const QString& family, int classification, bool isMonospace);
 
 // Fonts that Adobe's font service placed (its font and disabled-font

@@ -16,8 +16,10 @@ using namespace RowFilterPass;
 void appendGoogleFlagRows(ShownRows& rows, const QList<FontItem>& googleRows, const RowFilterInputs& in)
 {
     const Prepared p(in);
-    const bool color = in.filterMode == ColorView || in.snapshot.isColor || in.facetColor;
-    const bool variable = in.filterMode == VariableView || in.snapshot.isVariable || in.facetVariable;
+    // Only the Color and Variable views show Google's rows: the library's
+    // own facets and filters list the fonts that are here.
+    const bool color = in.filterMode == ColorView;
+    const bool variable = in.filterMode == VariableView;
     if (!color && !variable)
         return;
     QList<FontItem> added;
@@ -81,8 +83,10 @@ void applyTagFilter(ShownRows& rows, const QStringList& tags, const QHash<QStrin
 void appendGoogleFlagRows(QList<FontItem>& rows, const QList<FontItem>& googleRows, const RowFilterInputs& in)
 {
     const Prepared p(in);
-    const bool color = in.filterMode == ColorView || in.snapshot.isColor || in.facetColor;
-    const bool variable = in.filterMode == VariableView || in.snapshot.isVariable || in.facetVariable;
+    // Only the Color and Variable views show Google's rows: the library's
+    // own facets and filters list the fonts that are here.
+    const bool color = in.filterMode == ColorView;
+    const bool variable = in.filterMode == VariableView;
     if (!color && !variable)
         return;
     for (const FontItem& row : googleRows) {

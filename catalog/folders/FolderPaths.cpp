@@ -1,5 +1,7 @@
 #include "catalog/folders/FolderPaths.h"
 
+#include "fontfile/FaceKey.h"
+
 #include "platform/PathKey.h"
 
 #include <QDir>
@@ -171,8 +173,9 @@ bool isConfirmedOrphan(const std::string& path, const std::vector<std::string>& 
         base = parentOf(path);
     if (base.empty() || volumes.isOnUnmountedVolume(base) || !isDirectory(base))
         return false;
+    // A collection face's key names its file.
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0)
+    if (::stat(Kernova::faceKeyPath(path).c_str(), &st) == 0)
         return false;
     return errno == ENOENT || errno == ENOTDIR;
 }

@@ -4,6 +4,7 @@
 #include "catalog/FontCatalogModel.h"
 
 #include "analysis/BackgroundJobQueue.h"
+#include "catalog/model/FolderIndexedMessage.h"
 #include "catalog/model/PostToModel.h"
 
 #include "catalog/folders/FolderPaths.h"
@@ -13,6 +14,7 @@
 #include "db/FontDatabase.h"
 #include "library/DirectoryWatcher.h"
 #include "library/FontDiscovery.h"
+#include "library/SkippedFiles.h"
 #include "platform/Logger.h"
 #include "platform/PathKey.h"
 
@@ -149,12 +151,14 @@ void FontCatalogModel::addWatchedFolder(const QString& path)
                     emit m->ingestionChanged();
                 });
             };
-            const auto records =
-                Kernova::scanDirectoryForFonts(cancel.get(), utf8(clean), true, progress, false, discoveryFor(*svc));
+            Kernova::SkippedFiles skipped;
+            const auto records = Kernova::scanDirectoryForFonts(cancel.get(), utf8(clean), true, progress, false,
+                                                                discoveryFor(*svc), &skipped);
             if (cancel->load())
                 return;
             db->syncFolderFontCount(utf8(clean));
             const int count = static_cast<int>(records.size());
+            Kernova::leaveSkippedNote(clean, QString::fromStdString(skipped.summary()));
             postToModel(self, [count, clean, name](FontCatalogModel* m) { m->finishFolderAddition(count, clean, name); });
         } catch (const std::exception& e) {
             logError(std::string("Stage 1 Ingestion error: ") + e.what());
@@ -169,12 +173,15 @@ void FontCatalogModel::addWatchedFolder(const QString& path)
 
 void FontCatalogModel::finishFolderAddition(int fontCount, const QString& cleanPath, const QString& displayName)
 {
-    Q_UNUSED(cleanPath);
+    const QString skippedNote = Kernova::takeSkippedNote(cleanPath);
     loadFromDatabase();
+    updateCategoryCounts(false);  // the sidebar follows at once
     notifyWatchedFoldersChanged();
-    const QString done = QStringLiteral("Successfully indexed %1 fonts from '%2'").arg(fontCount).arg(displayName);
+    const QString done = Kernova::folderIndexedMessage(fontCount, displayName, skippedNote);
     logInfo(done.toStdString());
-    emit folderSyncToast(done, QStringLiteral("check"), kFolderColour);
+    emit folderSyncToast(done, fontCount == 0 && !skippedNote.isEmpty() ? QStringLiteral("warning")
+                                                                          : QStringLiteral("check"),
+                         kFolderColour);
     m_ingestionStage = 2;
     m_ingestionCurrent = 0;
     m_ingestionTotal = fontCount;

@@ -5,6 +5,7 @@
 
 #include "analysis/BackgroundJobQueue.h"
 #include "catalog/model/PostToModel.h"
+#include "fontfile/FaceKey.h"
 
 #include "catalog/filter/RowBuilder.h"
 #include "catalog/folders/FolderPaths.h"
@@ -203,8 +204,13 @@ void FontCatalogModel::handleIncrementalChanges(const QStringList& addedOrModifi
 void FontCatalogModel::removeRowsForPaths(const QStringList& removed)
 {
     QSet<QString> keys;
-    for (const QString& p : removed)
+    for (const QString& p : removed) {
         keys.insert(normalizePathKey(p));
+        // A collection's other faces go with its file.
+        if (Kernova::hasCollectionExtension(p.toStdString()))
+            for (uint32_t face = 1; face < Kernova::kMaxCollectionFaces; ++face)
+                keys.insert(normalizePathKey(QString::fromStdString(Kernova::makeFaceKey(p.toStdString(), face))));
+    }
     keys.remove(QString());
 
     if (removed.size() > kInPlaceRemovalLimit) {

@@ -175,7 +175,7 @@ void FontCatalogModel::setGoogleFontsEnabled(bool enabled)
         return;
     m_googleFontsEnabled = enabled;
     if (enabled) {
-        m_googleCount = 1946;
+        m_googleCount = -1;  // unknown until the catalogue loads
         emit googleCountChanged();
         updateCategoryCounts(true);
         loadGoogleFontsCatalog();

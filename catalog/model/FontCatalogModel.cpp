@@ -53,8 +53,8 @@ void FontCatalogModel::construct()
     m_nativeScriptPreviewEnabled = settings.value(QStringLiteral("General/ShowAuthenticScriptPreviews"), false).toBool();
 
     // Seed the sidebar from the stored statistics so that it shows numbers
-    // before the first count query ends. Google's figures stand in for its
-    // catalogue until that is loaded.
+    // before the first count query ends. Google's count is unknown (-1, shown
+    // as no number) until its catalogue is loaded.
     const Kernova::CatalogStats stats = services.database->getCachedCatalogStats();
     if (stats.totalFonts != 0) {
         m_totalCount = low32(stats.totalFonts);
@@ -63,10 +63,10 @@ void FontCatalogModel::construct()
         m_adobeCount = low32(stats.adobeFonts);
         m_openTypeCount = low32(stats.openTypeFonts);
         m_variableCount = low32(stats.variableFonts);
-        m_googleCount = m_googleFontsEnabled ? 1946 : 0;
-        m_colorCount = low32(stats.colorFonts) + (m_googleFontsEnabled ? 21 : 0);
+        m_colorCount = low32(stats.colorFonts);
     }
 
+    m_googleCount = m_googleFontsEnabled ? -1 : 0;
     loadHiddenSystemFonts();
 
     batchTimer = new QTimer(this);

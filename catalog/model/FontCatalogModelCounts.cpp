@@ -52,21 +52,19 @@ void FontCatalogModel::updateCategoryCounts(bool preferCached)
     }
     countsRefreshRunning = true;
 
-    // The Google figures come from the rows held here, read now.
+    // The Google figures come from the rows held here, read now; before its
+    // catalogue is loaded its count is unknown (-1) and it adds nothing.
     CategoryCounts google;
     {
         auto lists = rowStore.read();
-        if (m_googleFontsEnabled && lists->googleRows.isEmpty()) {
-            google.googleColor = 21;
-            google.googleVariable = 565;
-        } else if (m_googleFontsEnabled) {
+        if (m_googleFontsEnabled) {
             for (const FontItem& row : lists->googleRows) {
                 google.googleColor += row.isColor ? 1 : 0;
                 google.googleVariable += row.isVariable ? 1 : 0;
             }
         }
         // Switched off, the catalogue counts nothing, whatever rows a late load left.
-        google.google = !m_googleFontsEnabled ? 0 : lists->googleRows.isEmpty() ? 1946 : static_cast<int>(lists->googleRows.size());
+        google.google = !m_googleFontsEnabled ? 0 : lists->googleRows.isEmpty() ? -1 : static_cast<int>(lists->googleRows.size());
     }
     const QPointer<FontCatalogModel> self(this);
     const CatalogServices s = services;

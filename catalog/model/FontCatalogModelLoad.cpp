@@ -3,6 +3,7 @@
 #include "catalog/model/PostToModel.h"
 
 #include "catalog/filter/RowBuilder.h"
+#include "catalog/filter/RowFilter.h"
 #include "catalog/filter/SortOrders.h"
 #include "catalog/model/CatalogLoader.h"
 #include "catalog/model/RowKeys.h"
@@ -89,8 +90,9 @@ void FontCatalogModel::applyInitialLoadResult(qint64 generation, InitialLoadResu
     }
 
     if (m_filterMode == 3) {
-        // The Google view lists the catalogue's rows, held in memory.
-        result.items = googleViewRows();
+        // The Google view lists the catalogue's rows, held in memory, that
+        // pass its search and filters, as the library narrows on them.
+        result.items = filterGoogleViewRows(googleViewRows(), filterInputs());
         result.loadedCount = static_cast<int>(result.items.size());
         result.totalAvailable = result.loadedCount;
     } else {

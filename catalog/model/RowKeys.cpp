@@ -1,5 +1,7 @@
 #include "catalog/model/RowKeys.h"
 
+#include "catalog/model/FaceFiles.h"
+
 #include "platform/PathKey.h"
 
 #include <QDir>
@@ -23,7 +25,7 @@ bool isWebAddress(const QString& text)
 bool styleOnDisk(const FontStyleItem& style)
 {
     const QString path = style.localPath.isEmpty() ? style.filePath : style.localPath;
-    return path.isEmpty() || QFileInfo::exists(path);
+    return path.isEmpty() || QFileInfo::exists(faceFilePath(path));
 }
 
 bool stylePasses(const FontItem& row, const FontStyleItem& s, const CatalogFilterSnapshot& f)

@@ -1,5 +1,6 @@
 #include "catalog/organisation/AutoTagger.h"
 
+#include "fontfile/FaceKey.h"
 #include "db/FontDatabase.h"
 #include "platform/Logger.h"
 
@@ -69,7 +70,8 @@ public:
         if (!m_library || path.empty())
             return storedSaysMono;
         FT_Face face = nullptr;
-        if (FT_New_Face(m_library, path.c_str(), 0, &face) != 0 || !face)
+        const Kernova::FaceKeyParts key = Kernova::splitFaceKey(path);
+        if (FT_New_Face(m_library, key.path.c_str(), FT_Long(key.faceIndex), &face) != 0 || !face)
             return storedSaysMono;
         bool result = storedSaysMono;
         FT_Pos advances[3] = {0, 0, 0};

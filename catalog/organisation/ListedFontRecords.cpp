@@ -1,5 +1,6 @@
 #include "catalog/organisation/ListedFontRecords.h"
 
+#include "fontfile/FaceKey.h"
 #include "activation/FontActivator.h"
 #include "catalog/organisation/CollectionStore.h"
 #include "catalog/organisation/CollectionTree.h"
@@ -112,7 +113,7 @@ std::vector<Kernova::DbFontRecord> recordsForListedPaths(
             }
         }
         std::error_code ec;
-        if (!fs::exists(fs::symlink_status(p, ec)))
+        if (!fs::exists(fs::symlink_status(Kernova::faceKeyPath(p), ec)))
             continue;
         Kernova::FontInfo info;
         if (!Kernova::parseFontFile(p, info))

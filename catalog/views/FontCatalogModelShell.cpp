@@ -3,6 +3,7 @@
 // dragging font files out to other applications, and the record of a font
 // used by a design application.
 #include "catalog/FontCatalogModel.h"
+#include "catalog/model/FaceFiles.h"
 
 #include "catalog/activation/ActivationSupport.h"
 #include "db/FontDatabase.h"
@@ -42,7 +43,7 @@ void FontCatalogModel::revealInExplorer(const QString& filePath)
     if (!fileManagerReveal)
         fileManagerReveal =
             std::make_shared<const Kernova::Platform::FileManagerReveal>(Kernova::Platform::FileManagerReveal::desktop());
-    fileManagerReveal->reveal(filePath);
+    fileManagerReveal->reveal(faceFilePath(filePath));  // a collection face's file
 }
 
 void FontCatalogModel::copyToClipboard(const QString& text)
@@ -110,8 +111,9 @@ FontCatalogModel::DragContents FontCatalogModel::dragContents(int row) const
     }
     DragContents out;
     for (const QString& path : paths) {
-        const QString clean = QDir::cleanPath(path);
-        if (QFile::exists(clean))
+        // A collection's file once, whichever faces were dragged.
+        const QString clean = QDir::cleanPath(faceFilePath(path));
+        if (QFile::exists(clean) && !out.urls.contains(QUrl::fromLocalFile(clean)))
             out.urls << QUrl::fromLocalFile(clean);
     }
     const auto n = static_cast<int>(out.urls.size());

@@ -1,6 +1,7 @@
 // What the catalogue views ask of the model: the rows as the specimen
 // provider reads them and file checks.
 #include "catalog/FontCatalogModel.h"
+#include "catalog/model/FaceFiles.h"
 
 #include "platform/Logger.h"
 
@@ -51,6 +52,7 @@ bool FontCatalogModel::fileExists(const QString& path) const
     const QString local = url.isLocalFile() ? url.toLocalFile() : path;
     if (local.startsWith(QLatin1String("http://")) || local.startsWith(QLatin1String("https://")))
         return false;
-    const QFileInfo info(local);
+    // A collection face's key names its file.
+    const QFileInfo info(faceFilePath(local));
     return info.exists() && info.isFile();
 }

@@ -31,6 +31,7 @@ Item {
         function startDrag(row) { record("drag " + row) }
         function deleteFont(row) { record("delete " + row) }
         function revealInExplorer(path) { record("reveal " + path) }
+        function hideSystemFont(name) { record("hide " + name) }
         function activateTimed(row, mode) { record("timed " + row + " " + mode) }
         function extendTimed(row, seconds) { record("extend " + row + " " + seconds) }
         function makeTimedPermanent(row) { record("permanent " + row) }
@@ -327,6 +328,32 @@ Item {
             hostConnectorCtrl.applied = []
             menuEntry(menu, "Apply to Adobe Illustrator").triggered()
             compare(hostConnectorCtrl.applied, ["illustrator 3"])
+        }
+
+        function test_hide_system_font_entry_data() {
+            return [
+                { tag: "system card", props: { isSystem: true, isActivated: true }, shown: true },
+                { tag: "protected system card", props: { isSystem: true, isProtected: true, isActivated: true },
+                  shown: true },
+                { tag: "library card", props: {}, shown: false },
+            ]
+        }
+        function test_hide_system_font_entry(data) {
+            var card = make(data.props)
+            var menu = card.ensureContextMenu()
+            var entry = null
+            for (var i = 0; i < menu.count; ++i) {
+                if (menu.itemAt(i) && menu.itemAt(i).objectName === "hideSystemFont")
+                    entry = menu.itemAt(i)
+            }
+            verify(entry !== null)
+            compare(entry.shown, data.shown)
+            if (!data.shown)
+                return
+            rootWindow.toasts = []
+            entry.triggered()
+            compare(catalogModel.calls, ["hide Inter"])
+            compare(rootWindow.toasts, ["System font hidden: Inter"])
         }
 
         function test_license_and_notes_open_the_window_views_data() {

@@ -12,6 +12,7 @@ kernova_add_test(test_activation
           ${CMAKE_CURRENT_LIST_DIR}/FontActivatorControllerTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/ActivationWorkerTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/HostileFilesTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/CollectionFacesActivationTest.cpp
   LIBS kernova_activation)
 kernova_test_uses_program(test_activation KERNOVA_STATE_WRITER_CHILD kernova_state_writer_child)
 

@@ -2,6 +2,7 @@
 #include "tests/support/WaitFor.h"
 #include "render/SpecimenWarmupWorker.h"
 #include "tests/catalog/CatalogTestSupport.h"
+#include "catalog/model/FolderIndexedMessage.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -32,8 +33,10 @@ TEST_F(CatalogTest, CountRefreshesRunOneAtATimeAndNoneIsLost)
     EXPECT_EQ(tasks.size(), 0u);
 }
 
-TEST_F(CatalogTest, GoogleFiguresStandInUntilItsCatalogueLoads)
+TEST_F(CatalogTest, GoogleCountIsUnknownUntilItsCatalogueLoads)
 {
+    // No invented figure: the count is unknown (-1, shown as no number) and
+    // Google adds nothing to the colour and variable counts.
     addFamilies(2);
     auto model = makeModel();
     QSignalSpy google(model.get(), &FontCatalogModel::googleCountChanged);
@@ -41,14 +44,14 @@ TEST_F(CatalogTest, GoogleFiguresStandInUntilItsCatalogueLoads)
     QSignalSpy active(model.get(), &FontCatalogModel::activeCountChanged);
     model->updateCategoryCounts(false);
     tasks.runAll();
-    EXPECT_EQ(model->googleCount(), 1946);
-    EXPECT_EQ(model->colorCount(), 21);
-    EXPECT_EQ(model->variableCount(), 565);
-    EXPECT_EQ(google.count(), 1);
+    EXPECT_EQ(model->googleCount(), -1);
+    EXPECT_EQ(model->colorCount(), 0);
+    EXPECT_EQ(model->variableCount(), 0);
+    EXPECT_EQ(google.count(), 0) << "unknown from the start: nothing changed";
     EXPECT_EQ(system.count(), 0) << "unchanged counts stay silent";
     model->updateCategoryCounts(true);
     tasks.runAll();
-    EXPECT_EQ(google.count(), 1);
+    EXPECT_EQ(google.count(), 0);
     EXPECT_EQ(active.count(), 2) << "computed counts are announced by every refresh";
 }
 
@@ -56,7 +59,8 @@ TEST_F(CatalogTest, ConstructorSeedsCountsFromStoredStatistics)
 {
     {
         auto model = makeModel();
-        EXPECT_EQ(model->systemCount() + model->googleCount() + model->colorCount(), 0);
+        EXPECT_EQ(model->systemCount() + model->colorCount(), 0);
+        EXPECT_EQ(model->googleCount(), -1) << "unknown until Google's catalogue loads";
         Access::setRows(*model, Kernova::Test::stubRows(7));
         EXPECT_EQ(model->totalCount(), 7) << "without statistics the held rows are counted";
         EXPECT_EQ(model->filterMode(), 0);
@@ -74,8 +78,8 @@ TEST_F(CatalogTest, ConstructorSeedsCountsFromStoredStatistics)
             .setValue(QStringLiteral("General/EnableGoogleFonts"), google);
         auto model = makeModel();
         EXPECT_EQ(model->totalCount(), 6);
-        EXPECT_EQ(model->googleCount(), google ? 1946 : 0);
-        EXPECT_EQ(model->colorCount(), google ? 21 : 0);
+        EXPECT_EQ(model->googleCount(), google ? -1 : 0) << "unknown until the catalogue loads";
+        EXPECT_EQ(model->colorCount(), 0);
     }
     QSettings(QStringLiteral("Kernova"), QStringLiteral("Kernova")).remove(QStringLiteral("General"));
 }
@@ -141,3 +145,31 @@ TEST_F(CatalogTest, WarmUpReportsDriveTheCachingStage)
 }
 
 }  // namespace
+
+TEST(FolderIndexedMessage, SaysWhatWasSkippedAndWhy)
+{
+    struct Case {
+        int fonts;
+        const char* note;
+        const char* message;
+    };
+    const Case cases[] = {
+        {3, "", "Successfully indexed 3 fonts from 'webfonts'"},
+        {0, "3 files skipped: 3 web font that could not be unpacked",
+         "No fonts indexed from 'webfonts': 3 files skipped: 3 web font that could not be unpacked"},
+        {2, "1 file skipped: 1 damaged or not a font",
+         "Successfully indexed 2 fonts from 'webfonts' (1 file skipped: 1 damaged or not a font)"},
+        {0, "", "Successfully indexed 0 fonts from 'webfonts'"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Kernova::folderIndexedMessage(c.fonts, QStringLiteral("webfonts"), QString::fromUtf8(c.note)),
+                  QString::fromUtf8(c.message));
+}
+
+TEST(FolderIndexedMessage, SkippedNotesAreTakenOncePerFolder)
+{
+    Kernova::leaveSkippedNote(QStringLiteral("/a"), QStringLiteral("1 file skipped: 1 damaged or not a font"));
+    EXPECT_EQ(Kernova::takeSkippedNote(QStringLiteral("/b")), QString());
+    EXPECT_EQ(Kernova::takeSkippedNote(QStringLiteral("/a")), QStringLiteral("1 file skipped: 1 damaged or not a font"));
+    EXPECT_EQ(Kernova::takeSkippedNote(QStringLiteral("/a")), QString()) << "taken once";
+}

@@ -177,6 +177,25 @@ TEST_F(FilterModel, ActiveViewListsActiveFilesOutsideTheDatabaseButNoSystemFont)
     EXPECT_TRUE(shown().isEmpty());
 }
 
+TEST_F(FilterModel, ActiveViewListsTheActiveFaceOfACollectionOnly)
+{
+    // The second face of a collection is active: the view lists its family,
+    // active, and not the file's other face.
+    const std::filesystem::path pair = Kernova::Test::makeTempDir("filter-active-face") / "Pair.ttc";
+    std::filesystem::copy_file(Kernova::Test::fixturePath("generated/collection.ttc"), pair);
+    addFamilies(2);
+    CatalogServices s = servicesWithQueue();
+    s.activeFontPaths = [pair] { return std::vector<std::string>{pair.string() + "#1"}; };
+    makeWith(s);
+    load(*model);
+    model->setFilterMode(1);
+    tasks.runAll();
+    ASSERT_EQ(families(), QStringList{QStringLiteral("Kernova Collection Two")});
+    EXPECT_TRUE(shown().first().isActivated);
+    for (const FontItem& row : shown())
+        EXPECT_FALSE(row.family.trimmed().isEmpty());
+}
+
 TEST_F(FilterModel, ClearAllPropertyFiltersKeepsTheGrouping)
 {
     // Files that exist: a view of one row per style lists only those.

@@ -140,7 +140,8 @@ TEST(RowBuilder, ClassificationFromVotesAndNames)
         {"fixedsys", {rec("Fixedsys Excelsior", "Regular", "/f/FSEX300.ttf")}, 5, "Monospace"},
         {"symbol sans", {rec("Symbol Sans", "Regular", "/f/SymSans.ttf")}, 8, "Dingbats & Ornaments"},
         {"wingdings over the classifier", {classified("Wingdings", "Regular", 0, 0.9f)}, 8, "Dingbats & Ornaments"},
-        {"acme", {rec("Acme", "Regular", "/f/Acme.ttf")}, 7, "Decorative"},
+        {"nothing decides: no class", {rec("Acme", "Regular", "/f/Acme.ttf")}, 255, ""},
+        {"lato: no class", {rec("Lato", "Regular", "/f/Lato.ttf")}, 255, ""},
         {"acme pen", {rec("Acme Pen", "Regular", "/f/AcmePen.ttf")}, 6, "Handwritten"},
         {"open sans before pen", {rec("Open Sans", "Regular", "/f/OpenSans.ttf")}, 1, "Sans-Serif"},
         {"tie to the lower class", {classified("Acme", "Bold", 1, 0.9f), classified("Acme", "Italic", 0, 0.9f)}, 0,
@@ -155,6 +156,22 @@ TEST(RowBuilder, ClassificationFromVotesAndNames)
         ASSERT_EQ(rows.size(), 1) << c.name;
         EXPECT_EQ(rows[0].classification, c.classification) << c.name;
         EXPECT_EQ(rows[0].category, QString::fromUtf8(c.category)) << c.name;
+    }
+    // The class filter keeps what the card shows: a family the classifier
+    // left alone but whose name says serif is a Serif card and passes the
+    // Serif filter; an undecided family passes no class.
+    const std::vector<Kernova::DbFontRecord> mixed = {rec("DejaVu Serif", "Book", "/f/DejaVuSerif.ttf"),
+                                                      rec("Noto Sans", "Regular", "/f/NotoSans.ttf"),
+                                                      rec("Carlito", "Regular", "/f/Carlito.ttf")};
+    for (const auto& [filter, family] : std::vector<std::pair<int, QString>>{
+             {0, QStringLiteral("DejaVu Serif")}, {1, QStringLiteral("Noto Sans")}, {7, QString()}}) {
+        const QList<FontItem> kept = build(mixed, {}, filter);
+        SCOPED_TRACE(filter);
+        ASSERT_EQ(kept.size(), family.isEmpty() ? 0 : 1);
+        if (!family.isEmpty()) {
+            EXPECT_EQ(kept[0].family, family);
+            EXPECT_EQ(kept[0].category, classificationName(filter));
+        }
     }
     const QList<FontItem> fixedsys = build({rec("Fixedsys Excelsior", "Regular", "/f/FSEX300.ttf")});
     EXPECT_FALSE(fixedsys[0].isMonospace) << "the row's spacing is its style's";
@@ -282,10 +299,12 @@ TEST(RowBuilder, GoogleStylesAndTheirCachedCopies)
          smallUrl, smallUrl},
         {"a whole copy stands in for the address", rec("Acme Web", "Bold", wholeUrl.toStdString()), true, true,
          cache + QLatin1Char('/') + G::hashFileName(wholeUrl), wholeUrl},
-        {"the catalogue lists the family", rec("Roboto", "Regular", local + "/Roboto-Regular.ttf"), true, true,
+        // A family name found in the Google catalogue does not make a local
+        // file Google's, even when the cache holds a copy of the style.
+        {"the catalogue lists the family", rec("Roboto", "Regular", local + "/Roboto-Regular.ttf"), false, true,
          watched.path() + QStringLiteral("/Roboto-Regular.ttf"), QString()},
-        {"the cache holds the family's style", rec("Open Sans", "Bold", local + "/OpenSans-Bold.ttf"), true, true,
-         cache + QLatin1Char('/') + G::namedFileName(QStringLiteral("Open Sans"), QStringLiteral("Bold")), QString()},
+        {"the cache holds the family's style", rec("Open Sans", "Bold", local + "/OpenSans-Bold.ttf"), false, true,
+         watched.path() + QStringLiteral("/OpenSans-Bold.ttf"), QString()},
         {"a Google download folder", rec("Zed Unlisted", "Regular", local + "/google_fonts/Zed.ttf"), true, true,
          watched.path() + QStringLiteral("/google_fonts/Zed.ttf"), QString()},
         {"a local font", rec("Acme Local", "Regular", local + "/Acme.ttf"), false, true,
@@ -409,3 +428,33 @@ TEST(RowBuilder, NativeSamplesAndPreviewTexts)
 }
 
 }  // namespace
+
+TEST(RowBuilder, AFamilyMixingSystemAndUserFilesIsTheUsers)
+{
+    // The lock and the system flag belong to a row whose every style is a
+    // protected system file; a family the user also has files of stays
+    // activatable.
+    auto system = [](const char* style) {
+        auto r = rec("Lato", style, std::string("/usr/share/fonts/truetype/lato/Lato-") + style + ".ttf");
+        r.isSystem = r.isProtected = true;
+        return r;
+    };
+    const auto user = rec("Lato", "Bold", "/home/ann/fonts/Lato-Bold.ttf");
+    struct Case {
+        const char* name;
+        std::vector<Kernova::DbFontRecord> records;
+        bool isSystem;
+        bool isProtected;
+    };
+    const Case cases[] = {
+        {"system only", {system("Black"), system("Italic")}, true, true},
+        {"system and the user's", {system("Black"), user}, false, false},
+        {"the user's only", {user}, false, false},
+    };
+    for (const Case& c : cases) {
+        const QList<FontItem> rows = build(c.records);
+        ASSERT_EQ(rows.size(), 1) << c.name;
+        EXPECT_EQ(rows[0].isSystem, c.isSystem) << c.name;
+        EXPECT_EQ(rows[0].isProtected, c.isProtected) << c.name;
+    }
+}

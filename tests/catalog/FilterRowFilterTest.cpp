@@ -215,6 +215,35 @@ TEST(RowFilter, FolderViewComparesWholePathComponents)
     EXPECT_FALSE(isPathInsideFolder(QString(), QStringLiteral("/fonts")));
 }
 
+TEST(RowFilter, FolderViewListsThatFoldersFilesOnly)
+{
+    // Lato from the system (protected) and two Lato files of the user's
+    // folder, merged into one family: the folder's view shows the user's two,
+    // unlocked.
+    FontItem lato = family(QStringLiteral("Lato"), {QStringLiteral("Black"), QStringLiteral("Bold"),
+                                                    QStringLiteral("Italic"), QStringLiteral("Regular")});
+    lato.isSystem = lato.isProtected = true;
+    for (int i : {0, 2}) {
+        lato.styles[i].filePath = QStringLiteral("/usr/share/fonts/truetype/lato/Lato-%1.ttf").arg(i);
+        lato.styles[i].isSystem = lato.styles[i].isProtected = true;
+    }
+    lato.styles[1].filePath = QStringLiteral("/home/ann/fonts/Lato-Bold.ttf");
+    lato.styles[3].filePath = QStringLiteral("/home/ann/fonts/Lato-Regular.ttf");
+    lato.filePath = lato.styles[0].filePath;
+    RowFilterInputs in = inputs();
+    in.filterMode = FolderView;
+    in.activeFolderPath = QStringLiteral("/home/ann/fonts");
+    const QList<FontItem> shown = filterLibraryRows({lato}, false, in, true);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].styleCount, 2);
+    ASSERT_EQ(shown[0].styles.size(), 2);
+    EXPECT_EQ(shown[0].styles[0].styleName, QStringLiteral("Bold"));
+    EXPECT_EQ(shown[0].styles[1].styleName, QStringLiteral("Regular"));
+    EXPECT_FALSE(shown[0].isSystem);
+    EXPECT_FALSE(shown[0].isProtected) << "the lock belongs to protected files only";
+    EXPECT_TRUE(shown[0].filePath.startsWith(QStringLiteral("/home/ann/fonts/")));
+}
+
 TEST(RowFilter, TagsCombineWithAndAndSearchFindsTagNames)
 {
     const FontItem a = family(QStringLiteral("Alpha"));

@@ -438,6 +438,7 @@ TEST(FolderOrphans, OnlyFilesConfirmedGoneOnAPresentVolume)
     const fs::path root = makeTempDir("orphans");
     fs::create_directories(root / "Fonts");
     writeTextFile(root / "Fonts" / "here.ttf", "x");
+    writeTextFile(root / "Fonts" / "pair.ttc", "x");
     const CatalogFolders::VolumeTable none("", "");
     const CatalogFolders::VolumeTable unplugged(
         "# comment\n/dev/sdb1 " + (root / "Fonts").string() + " ext4 defaults 0 2\n", "/dev/sda1 / ext4 rw 0 0\n");
@@ -454,6 +455,8 @@ TEST(FolderOrphans, OnlyFilesConfirmedGoneOnAPresentVolume)
         {"below a watched folder that is gone", (root / "GoneRoot" / "a.ttf").string(), &none, false},
         {"on a configured volume that is not mounted", (root / "Fonts" / "gone.ttf").string(), &unplugged, false},
         {"its parent is a file", (root / "Fonts" / "here.ttf" / "x.ttf").string(), &none, true},
+        {"a collection's second face, its file there", (root / "Fonts" / "pair.ttc").string() + "#1", &none, false},
+        {"a face of a collection that is gone", (root / "Fonts" / "gone.ttc").string() + "#2", &none, true},
         {"a web address", "https://example.com/a.ttf", &none, false},
         {"a resource", "qrc:/fonts/a.ttf", &none, false},
     };

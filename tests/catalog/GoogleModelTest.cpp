@@ -157,6 +157,14 @@ TEST_F(GoogleModelTest, GoogleViewListsTheCatalogueAndSwitchingOffReturnsToTheLi
     EXPECT_LT(model->rowCount(), 40);
     for (const QString& f : familiesOf(*model))
         EXPECT_TRUE(f.contains("roboto", Qt::CaseInsensitive)) << f.toStdString();
+    // A load of the view while searching narrows it the same way, rather
+    // than putting the matches first and every other family after them.
+    model->loadFromDatabase();
+    tasks.runAll();
+    EXPECT_GT(model->rowCount(), 1);
+    EXPECT_LT(model->rowCount(), 40);
+    for (const QString& f : familiesOf(*model))
+        EXPECT_TRUE(f.contains("roboto", Qt::CaseInsensitive)) << f.toStdString();
     model->setSearchQuery(QString());
     tasks.runAll();
 
@@ -172,7 +180,7 @@ TEST_F(GoogleModelTest, GoogleViewListsTheCatalogueAndSwitchingOffReturnsToTheLi
     EXPECT_FALSE(model->isLoadingGoogleCatalog());
 
     model->setGoogleFontsEnabled(true);
-    EXPECT_EQ(model->googleCount(), 1946);
+    EXPECT_EQ(model->googleCount(), -1) << "unknown until the catalogue loads";
     tasks.runAll();
     EXPECT_EQ(model->googleCount(), catalogueFamilies);
 }

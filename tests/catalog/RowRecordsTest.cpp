@@ -200,9 +200,14 @@ TEST(GroupRecordsIntoRows, FamiliesVotesAndFilters)
     EXPECT_EQ(rows[1].category, QStringLiteral("Slab Serif"));
     EXPECT_EQ(QSet<int>({rows[0].familyId, rows[1].familyId}), QSet<int>({7, 8}));
 
+    // The class filter reads the row's class, the one its card shows: Beta
+    // is a Slab Serif card, so the Blackletter filter leaves it out although
+    // one of its styles was voted Blackletter.
     const QList<FontItem> onlyClass4 = groupRecordsIntoRows(records, {}, {}, QString(), 1, nullptr, 4, false, {});
-    ASSERT_EQ(onlyClass4.size(), 1);
-    EXPECT_EQ(onlyClass4[0].family, QStringLiteral("Beta"));
+    EXPECT_TRUE(onlyClass4.isEmpty());
+    const QList<FontItem> onlyClass2 = groupRecordsIntoRows(records, {}, {}, QString(), 1, nullptr, 2, false, {});
+    ASSERT_EQ(onlyClass2.size(), 1);
+    EXPECT_EQ(onlyClass2[0].family, QStringLiteral("Beta"));
 }
 
 }  // namespace

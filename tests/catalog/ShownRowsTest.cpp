@@ -115,7 +115,14 @@ TEST(ShownRows, LibraryFilterShowsHeldRowsByPlace)
     in.facetVariable = true;
     ShownRows shown = filterLibraryShown(held, true, in, false);
     appendGoogleFlagRows(shown, withGoogle, in);
-    EXPECT_EQ(families(shown), (QStringList{"Alpha", "Charlie", "Echo", "Google Variable"}));
+    // The library's VAR facet lists the fonts that are here, never Google's.
+    EXPECT_EQ(families(shown), (QStringList{"Alpha", "Charlie", "Echo"}));
+    // The Variable view lists Google's variable families too.
+    RowFilterInputs variableView = in;
+    variableView.filterMode = VariableView;
+    ShownRows inView = filterLibraryShown(held, true, variableView, false);
+    appendGoogleFlagRows(inView, withGoogle, variableView);
+    EXPECT_TRUE(families(inView).contains(QStringLiteral("Google Variable")));
     EXPECT_TRUE(shown.base().isSharedWith(held));
     // The list form gives the same rows.
     EXPECT_EQ(filterLibraryRows(held, true, in, false).size(), 3);

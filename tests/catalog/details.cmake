@@ -3,6 +3,7 @@ kernova_add_test(test_catalog_details
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/detailsGlyphGroupsTest.cpp ${CMAKE_CURRENT_LIST_DIR}/detailsLigatureTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/detailsEmojiTest.cpp ${CMAKE_CURRENT_LIST_DIR}/detailsGlyphCatalogTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/detailsFontDetailsTest.cpp ${CMAKE_CURRENT_LIST_DIR}/detailsFilesTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/detailsStyleOrderTest.cpp
   LIBS kernova_catalog_details Qt6::Concurrent)
 # The program's emoji database, as the program carries it.
 qt_add_resources(test_catalog_details "details_data" PREFIX "/Data" BASE ${PROJECT_SOURCE_DIR}/Data

@@ -315,6 +315,46 @@ TEST_F(CatalogTest, RowFaceOfACollection)
     EXPECT_EQ(Kernova::rowFaceIndex(kDejaVuSans, QStringLiteral("Noto Sans CJK KR"), QString()), 0u);
 }
 
+TEST_F(CatalogTest, EveryReaderOfARowReadsItsCollectionFace)
+{
+    // A row keyed "<file>#1" is the collection's second face: the details,
+    // comprehensive details, inspector report and glyph list all read it.
+    const QString collection =
+        QString::fromStdString(Kernova::Test::fixturePath("generated/collection.ttc").string());
+    auto model = makeModel();
+    Access::setRows(*model, {row(QStringLiteral("Kernova Collection One"), collection),
+                             row(QStringLiteral("Kernova Collection Two"), collection + QStringLiteral("#1"))});
+    QList<QVariant> tables;
+    for (int r : {0, 1}) {
+        SCOPED_TRACE(r);
+        const QString family = r == 0 ? QStringLiteral("Kernova Collection One") : QStringLiteral("Kernova Collection Two");
+        const QVariantMap details = model->getFontDetails(r);
+        EXPECT_TRUE(details.value("isDownloaded").toBool());
+        EXPECT_EQ(details.value("filePath").toString(), Access::rows(*model).at(r).filePath);
+        EXPECT_EQ(model->getComprehensiveFontDetails(r).value("family").toString(), family);
+        const QVariantMap report = model->getTechnicalInspectorReport(r);
+        ASSERT_FALSE(report.isEmpty());
+        tables.append(report.value("tables"));
+        EXPECT_TRUE(model->getVariableAxes(r).isEmpty()) << "no fvar table: no axes";
+    }
+    EXPECT_NE(tables.at(0), tables.at(1)) << "each face's own table directory is reported";
+}
+
+TEST_F(CatalogTest, AxesOnlyFromAFontsOwnVariationTable)
+{
+    // A static local file of a family the built-in list calls variable has
+    // no axes; a variable file gives its own.
+    auto model = makeModel();
+    Access::setRows(*model, {row(QStringLiteral("Advent Pro"), kDejaVuSans),
+                             row(QStringLiteral("Kernova Variable"),
+                                 QString::fromStdString(Kernova::Test::fixturePath("generated/variable.ttf").string()))});
+    EXPECT_TRUE(model->getVariableAxes(0).isEmpty());
+    QStringList axes;
+    for (const QVariant& a : model->getVariableAxes(1))
+        axes << a.toMap().value("tag").toString();
+    EXPECT_EQ(axes, (QStringList{"wght", "wdth"}));
+}
+
 TEST_F(CatalogTest, FileReadersOfTheDetailsView)
 {
     auto model = makeModel();

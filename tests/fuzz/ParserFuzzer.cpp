@@ -6,6 +6,7 @@
 // KERNOVA_FUZZ, replay_parser always); run by tests/fuzz/run.sh.
 #include "fontfile/FontFileLoader.h"
 #include "fontfile/FontFileParser.h"
+#include "fontfile/CollectionFaceParser.h"
 #include "fontfile/FontPropertyExtractor.h"
 #include "fontfile/NameDecoding.h"
 #include "fontfile/SfntFace.h"
@@ -25,7 +26,7 @@ const std::string& scratchPath()
 {
     static const std::string path = [] {
         const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        return std::string(dir) + "/kernova-parser-fuzz-" + std::to_string(getpid()) + ".ttf";
+        return std::string(dir) + "/kernova-parser-fuzz-" + std::to_string(getpid()) + ".ttc";
     }();
     return path;
 }
@@ -135,6 +136,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         if (file.load(scratchPath(), 12, Kernova::kMaxFontFileBytes, sparseAbove) == Kernova::FileLoad::Ok) {
             Kernova::FontInfo parts;
             Kernova::parseFontBuffer("/fuzz/input.ttf", file.bytes(), parts);
+        }
+        // Every face of a collection, read in parts when the file is large,
+        // and a face again by its key.
+        std::vector<Kernova::FontInfo> faces;
+        Kernova::parseFontFaces(scratchPath(), Kernova::FontInfo{}, faces);
+        if (faces.size() > 1) {
+            Kernova::FontInfo again;
+            Kernova::parseFontFile(faces.back().filePath, again);
         }
     }
     return 0;

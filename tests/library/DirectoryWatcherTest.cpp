@@ -1,3 +1,4 @@
+#include "fontfile/FontFileParser.h"
 #include "library/DirectoryWatcher.h"
 #include "library/FileStamp.h"
 #include "tests/library/LibraryTestSupport.h"
@@ -467,4 +468,41 @@ TEST_F(WatcherTest, NestedWatchedFolderDeletedOnDiskLosesItsRows)
     settleWithMarker();
     for (const fs::path& p : {nested / "N.ttf", holder / "H.ttf", deeper / "D.ttf"})
         EXPECT_FALSE(catalogued(p.string())) << p;
+}
+
+TEST_F(WatcherTest, CollectionFacesComeAndGoWithTheirFile)
+{
+    const fs::path font = root / "Pair.ttc";
+    copyFont(fixturePath("generated/collection.ttc"), font);
+    recorder.waitFor(font.string());
+    EXPECT_TRUE(catalogued(font.string()));
+    EXPECT_TRUE(catalogued(font.string() + "#1")) << "the second face is catalogued";
+    fs::remove(font);
+    recorder.waitFor(font.string(), true);
+    EXPECT_FALSE(catalogued(font.string()));
+    EXPECT_FALSE(catalogued(font.string() + "#1")) << "the file's every face goes with it";
+}
+
+TEST_F(WatcherTest, ReconciliationGivesAnOlderCatalogueTheOtherFacesOfACollection)
+{
+    // A catalogue of an older build holds the collection's first face only.
+    const fs::path font = root / "Pair.ttc";
+    watcher->stopAll();
+    copyFont(fixturePath("generated/collection.ttc"), font);
+    const auto stamp = regularFileStamp(font.string());
+    ASSERT_TRUE(stamp);
+    CachedFontEntry old;
+    ASSERT_TRUE(parseFontFile(font.string(), old.info));
+    old.lastWriteTime = stamp->lastWriteTime;
+    old.fileSize = stamp->fileSize;
+    ASSERT_TRUE(db->putBatch({old}));
+    ASSERT_FALSE(catalogued(font.string() + "#1"));
+
+    watcher = std::make_unique<DirectoryWatcher>(*db, services);
+    watcher->setChangeCallback(recorder.callback());
+    watcher->setWatchedFolders({root.string()});
+    watcher->reconcileWatchedFolders();
+    recorder.waitFor(font.string());
+    EXPECT_TRUE(catalogued(font.string()));
+    EXPECT_TRUE(catalogued(font.string() + "#1")) << "the second face is added";
 }

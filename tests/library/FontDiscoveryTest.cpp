@@ -1,5 +1,7 @@
+#include "fontfile/FontFileParser.h"
 #include "library/FileStamp.h"
 #include "library/FontDiscovery.h"
+#include "library/SkippedFiles.h"
 #include "library/detail/ParallelParse.h"
 #include "tests/library/LibraryTestSupport.h"
 
@@ -332,4 +334,63 @@ TEST_F(FolderScanTest, AdobeFoldersSetTheirFlags)
         EXPECT_EQ(info->isActive, c.active) << c.path;
         EXPECT_EQ(info->isCreativeCloud, c.creativeCloud) << c.path;
     }
+}
+
+// Every face of a collection is a record of its own; a catalogue that held
+// only the first face gains the others at the next scan.
+TEST_F(FolderScanTest, CollectionFacesAreRecordsOfTheirOwn)
+{
+    const fs::path dir = makeTempDir("collection");
+    const fs::path path = dir / "Pair.ttc";
+    copyFont(fixturePath("generated/collection.ttc"), path);
+    const std::string first = path.string();
+    const std::string second = first + "#1";
+
+    // A catalogue of an older build: the file's first face only.
+    const auto stamp = regularFileStamp(first);
+    ASSERT_TRUE(stamp);
+    CachedFontEntry old;
+    ASSERT_TRUE(parseFontFile(first, old.info));
+    old.lastWriteTime = stamp->lastWriteTime;
+    old.fileSize = stamp->fileSize;
+    db->putBatch({old});
+    ASSERT_EQ(rowCount(), 1);
+
+    const auto found = scanDirectoryForFonts(nullptr, dir.string(), false, {}, false, services);
+    EXPECT_EQ(pathsOf(found), (std::set<std::string>{first, second}));
+    const FontInfo* two = find(found, second);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two->familyName, "Kernova Collection Two");
+    EXPECT_EQ(find(found, first)->familyName, "Kernova Collection One");
+    EXPECT_EQ(rowCount(), 2) << "the second face is stored";
+
+    // The next scan reads both from the catalogue.
+    const auto again = scanDirectoryForFonts(nullptr, dir.string(), false, {}, false, services);
+    EXPECT_EQ(pathsOf(again), (std::set<std::string>{first, second}));
+}
+
+// A folder whose files cannot be catalogued says how many and why.
+TEST_F(FolderScanTest, SkippedFilesAreCountedWithTheirReasons)
+{
+    const fs::path dir = makeTempDir("skipped");
+    writeTextFile(dir / "notes.ttf", "not a font at all");
+    writeTextFile(dir / "broken.woff2", std::string("wOF2") + std::string(60, '\x01'));
+    writeTextFile(dir / "broken.woff", std::string("wOFF") + std::string(60, '\x01'));
+    SkippedFiles skipped;
+    const auto found = scanDirectoryForFonts(nullptr, dir.string(), false, {}, false, services, &skipped);
+    EXPECT_TRUE(found.empty());
+    EXPECT_EQ(skipped.count(), 3u);
+    EXPECT_EQ(skipped.summary(), "3 files skipped: 1 damaged or not a font, 2 web font that could not be unpacked");
+
+    // A good font beside them is indexed; nothing skipped in a clean folder.
+    SkippedFiles clean;
+    copyFont(dejavu(), dir / "DejaVuSans.ttf");
+    EXPECT_EQ(scanDirectoryForFonts(nullptr, dir.string(), false, {}, false, services, &clean).size(), 1u);
+    EXPECT_EQ(clean.count(), 3u) << "the same three files are skipped again";
+    SkippedFiles none;
+    const fs::path good = makeTempDir("good");
+    copyFont(dejavu(), good / "DejaVuSans.ttf");
+    scanDirectoryForFonts(nullptr, good.string(), false, {}, false, services, &none);
+    EXPECT_EQ(none.count(), 0u);
+    EXPECT_EQ(none.summary(), "");
 }
