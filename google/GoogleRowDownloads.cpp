@@ -2,6 +2,7 @@
 
 #include "google/GoogleFontCache.h"
 #include "google/GoogleFontResolver.h"
+#include "google/OfflineState.h"
 
 #include <QFileInfo>
 
@@ -36,6 +37,7 @@ void forgetFailuresForRetry(const QString& filePath, const QString& remoteUrl, c
         forgetFailedDownload(normalisedDownloadUrl(remoteUrl, family, QString()));
     }
     clearFailedDownloads(family);
+    offlineState().forgetFamily(family);
 }
 
 QString downloadStatusText(const QString& family) { return QStringLiteral("Downloading Google Font: ") + family + QStringLiteral("..."); }
@@ -43,7 +45,7 @@ QString downloadStatusText(const QString& family) { return QStringLiteral("Downl
 QString downloadFinishedToast(const QString& family, bool success)
 {
     return success ? QStringLiteral("Downloaded ") + family + QStringLiteral(" successfully")
-                   : QStringLiteral("Failed to download ") + family;
+                   : offlineState().failureNotice(family);
 }
 
 }  // namespace Kernova::Google
