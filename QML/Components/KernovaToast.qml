@@ -188,8 +188,9 @@ Rectangle {
     onAnyModalOpenChanged: {
         if (anyModalOpen && isToastActive && activeIsBackground) {
             displayTimer.stop()
-            queue = [{ text: activeText, icon: activeIcon, color: activeIconColor, action: null, background: true }]
-                    .concat(queue)
+            var waiting = queue.slice()
+            waiting.unshift({ text: activeText, icon: activeIcon, color: activeIconColor, action: null, background: true })
+            queue = waiting
             activeText = ""
             activeAction = null
             activeIsBackground = false

@@ -253,7 +253,7 @@ Item {
         DetailButton { text: "\u2212"; onClicked: tester.view.setEditorSize(Logic.stepSize(tester.view.editorSize, -1)) }
         Text { textFormat: Text.PlainText; objectName: "editorSizeLabel"; text: tester.view ? tester.view.editorSize + "px" : ""; color: Theme.textPrimary; font.family: Theme.fontUi; font.pixelSize: 12; height: 28; verticalAlignment: Text.AlignVCenter }
         DetailButton { text: "+"; onClicked: tester.view.setEditorSize(Logic.stepSize(tester.view.editorSize, 1)) }
-        ComboBox {
+        KernovaComboBox {
             width: 80
             height: 28
             model: Logic.sizePresets
@@ -390,7 +390,7 @@ Item {
         border.width: 1
         border.color: Theme.borderColor
         radius: Theme.radiusLg
-        ComboBox {
+        KernovaComboBox {
             id: drawerMenu
             anchors { left: parent.left; top: parent.top; margins: 8 }
             width: 240

@@ -215,7 +215,7 @@ ModalScaffold {
                             font.pixelSize: 12
                             color: Theme.textSecondary
                         }
-                        TextField {
+                        OrganisationField {
                             id: nameField
                             objectName: "newFolderNameField"
                             width: parent.width - 78

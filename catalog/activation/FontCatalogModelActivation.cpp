@@ -129,6 +129,9 @@ void FontCatalogModel::toggleActivation(int row, int styleIndex)
         return;
     if (isProtectedRow(item)) {
         logWarn("Cannot toggle activation for protected system font: " + utf8(item.family));
+        emit folderSyncToast(QStringLiteral("'%1' is a system font: it is always available and cannot be "
+                                            "activated or deactivated here.").arg(item.family),
+                             QStringLiteral("warning"), QStringLiteral("warning"));
         return;
     }
 

@@ -11,6 +11,7 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QDir>
 #include <QDrag>
 #include <QFile>
@@ -42,7 +43,12 @@ void FontCatalogModel::revealInExplorer(const QString& filePath)
     if (!fileManagerReveal)
         fileManagerReveal =
             std::make_shared<const Kernova::Platform::FileManagerReveal>(Kernova::Platform::FileManagerReveal::desktop());
-    fileManagerReveal->reveal(filePath);
+    const QPointer<FontCatalogModel> self(this);
+    fileManagerReveal->reveal(filePath, [self](const QString& folder) {
+        if (self)
+            emit self->folderSyncToast(Kernova::Platform::FileManagerReveal::notShownMessage(folder),
+                                       QStringLiteral("warning"), QStringLiteral("warning"));
+    });
 }
 
 void FontCatalogModel::copyToClipboard(const QString& text)

@@ -2,78 +2,13 @@
 #include "google/GoogleRowDownloads.h"
 #include "google/OfflineState.h"
 #include "tests/google/GoogleTestSupport.h"
+#include "tests/google/SilentHost.h"
 #include "tests/support/WaitFor.h"
-
-#include <QTcpServer>
-#include <QTcpSocket>
 
 using namespace Kernova;
 using namespace Kernova::Test;
 
 namespace {
-
-// A host that takes every connection, reads its request line and hangs up
-// without an answer: what a transfer sees with no network (no HTTP status).
-// Records each request target, so attempts can be counted.
-class SilentHost {
-public:
-    SilentHost()
-    {
-        m_context.moveToThread(&m_thread);
-        m_thread.start();
-        QMetaObject::invokeMethod(
-            &m_context,
-            [this] {
-                m_server = new QTcpServer();
-                m_server->listen(QHostAddress::LocalHost, 0);
-                m_port = m_server->serverPort();
-                QObject::connect(m_server, &QTcpServer::newConnection, m_server, [this] {
-                    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
-                        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                            if (!socket->canReadLine())
-                                return;
-                            const QList<QByteArray> parts = socket->readLine().split(' ');
-                            {
-                                QMutexLocker lock(&m_mutex);
-                                m_targets << QString::fromLatin1(parts.value(1));
-                            }
-                            socket->abort();
-                            socket->deleteLater();
-                        });
-                    }
-                });
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    ~SilentHost()
-    {
-        QMetaObject::invokeMethod(&m_context, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
-    int countContaining(const QString& part) const
-    {
-        QMutexLocker lock(&m_mutex);
-        int n = 0;
-        for (const QString& t : m_targets)
-            n += t.contains(part) ? 1 : 0;
-        return n;
-    }
-    int total() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return int(m_targets.size());
-    }
-
-private:
-    QThread m_thread;
-    QObject m_context;  // lives on m_thread, with the server
-    QTcpServer* m_server = nullptr;
-    quint16 m_port = 0;
-    mutable QMutex m_mutex;
-    QStringList m_targets;
-};
 
 void pointEndpointsAt(const QString& base)
 {
@@ -215,7 +150,10 @@ TEST_F(OfflineTest, ScrollingOfflineAttemptsEachFamilyOnce)
     }
     EXPECT_TRUE(Google::offlineState().isOffline());
     for (const QString& family : families) {
-        // One attempt: the address, its mirror, nothing more.
-        EXPECT_LE(host.countContaining("/" + family + "-"), 2) << family.toStdString();
+        // One attempt: the address and its mirror, each asked twice (the
+        // network layer repeats a request whose connection closed before
+        // any answer); a second attempt would make it eight.
+        EXPECT_LE(host.countContaining("/" + family + "-"), 4) << family.toStdString();
+        EXPECT_GT(host.countContaining("/" + family + "-"), 0) << family.toStdString();
     }
 }

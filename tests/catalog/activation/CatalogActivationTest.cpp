@@ -143,6 +143,25 @@ TEST_F(CatalogActivationTest, EngineFailureIsShownAsFailure)
     }
 }
 
+// A row of the system's protected fonts never reaches the engine, and the
+// user is told why nothing changed.
+TEST_F(CatalogActivationTest, ProtectedRowIsRefusedAloud)
+{
+    FontItem row = family(5, "Noto Mono", 1, "noto");
+    row.isProtected = true;
+    setRows({row});
+    QSignalSpy toasts(model.get(), &FontCatalogModel::folderSyncToast);
+    QSignalSpy pending(model.get(), &FontCatalogModel::activationPendingChanged);
+    model->toggleActivation(0);
+    tasks.runAll();
+    EXPECT_FALSE(rows().at(0).isActivated);
+    EXPECT_EQ(pending.count(), 0);
+    ASSERT_EQ(toasts.count(), 1);
+    EXPECT_EQ(toasts.at(0).at(0).toString(),
+              "'Noto Mono' is a system font: it is always available and cannot be activated or deactivated here.");
+    EXPECT_EQ(toasts.at(0).at(2).toString(), "warning");
+}
+
 // A stub row has no files: every command fills it in before the engine is
 // called, and no empty path reaches the engine.
 TEST_F(CatalogActivationTest, StubRowsAreFilledInBeforeTheirFilesAreSent)
