@@ -95,6 +95,7 @@ TEST(RemovedFileProgram, DeletedActiveFontIsDeactivated)
     const fs::path dejavu = "/usr/share/fonts/truetype/dejavu";
     if (!fs::exists(dejavu / "DejaVuSans.ttf") || !fs::exists(dejavu / "DejaVuSerif.ttf"))
         GTEST_SKIP() << "no DejaVu fonts on this machine";
+    Kernova::Test::redirectHome(Kernova::Test::makeTempDir("removed-file"));
     const fs::path folder = fs::path(std::getenv("HOME")) / "Watched Fonts";
     fs::create_directories(folder);
     fs::copy_file(dejavu / "DejaVuSans.ttf", folder / "DejaVuSans.ttf", fs::copy_options::overwrite_existing);

@@ -6,12 +6,14 @@
 #include "tests/app/ProgramProcess.h"
 #include "tests/google/SilentHost.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 namespace fs = std::filesystem;
 using Kernova::Test::Installation;
@@ -35,7 +37,8 @@ Window {
     Connections {
         target: catalogModel
         function onFontDownloadedToast(message, success) {
-            console.log("HARNESS toast " + (success ? "ok" : "failed") + " " + message)
+            if (message.length > 0)
+                console.log("HARNESS toast " + (success ? "ok" : "failed") + " " + message)
         }
     }
     Timer {
@@ -111,28 +114,44 @@ TEST(OfflineProgram, EachFamilyIsTriedOnceAndOneNoticeIsShown)
         doc.write(kHarness);
     }
     auto p = inst.start({"--live"});
-    ASSERT_TRUE(inst.waitForLog("HARNESS google rows ", 0, 90000)) << inst.log();
-    ASSERT_TRUE(inst.waitForLog("HARNESS done", 0, 120000)) << inst.log();
+    // The program's output is read as it comes, so a full pipe never holds
+    // up its logger.
+    const auto waitDraining = [&](const std::string& text, int timeoutMs) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeoutMs) {
+            p->waitForReadyRead(100);
+            p->readAll();
+            if (inst.log().find(text) != std::string::npos)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitDraining("HARNESS google rows ", 90000)) << inst.log();
+    ASSERT_TRUE(waitDraining("HARNESS done", 120000)) << inst.log();
+    p->readAll();
     Kernova::Test::quitAndExpectCleanExit(*p);
 
     const std::string log = inst.log();
-    // Font files are asked for under /raw (then the /cdn mirror): per family,
-    // one attempt is the address and its mirror, each asked twice by the
-    // network layer (it repeats a request whose connection closed before
-    // any answer); a second attempt would make it eight.
-    std::map<std::string, int> attempts;
+    // Font files are asked for under /raw (then the /cdn mirror): one
+    // attempt asks each address of the family once, and the network layer
+    // repeats a request whose connection closed before any answer. Each
+    // family's addresses are asked for in one attempt: every later card of
+    // the family finds it paused.
+    std::map<std::string, int> perAddress;
+    std::set<std::string> families;
     for (const QString& target : host.targets()) {
         const bool fontFile = (target.startsWith("/raw/") || target.startsWith("/cdn/"))
                            && (target.endsWith(".ttf") || target.endsWith(".otf"));
         if (!fontFile)
             continue;
-        const QString family = target.section('/', -2, -2);
-        ++attempts[family.toStdString()];
+        ++perAddress[target.toStdString()];
+        families.insert(target.section('/', -2, -2).toStdString());
     }
-    ASSERT_FALSE(attempts.empty()) << "no font file was asked for";
-    for (const auto& [family, count] : attempts)
-        EXPECT_LE(count, 4) << family;
-    std::cout << attempts.size() << " families tried, " << host.total() << " requests in all\n";
+    ASSERT_FALSE(perAddress.empty()) << "no font file was asked for";
+    for (const auto& [address, count] : perAddress)
+        EXPECT_LE(count, 2) << address;
+    std::cout << families.size() << " families tried, " << host.total() << " requests in all\n";
 
     EXPECT_EQ(countOf(log, "HARNESS toast failed You appear to be offline"), 1u) << log;
     EXPECT_LE(countOf(log, "HARNESS toast failed Failed to download"), 3u) << log;
