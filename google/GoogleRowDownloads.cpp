@@ -40,6 +40,22 @@ void forgetFailuresForRetry(const QString& filePath, const QString& remoteUrl, c
     offlineState().forgetFamily(family);
 }
 
+QString fileForActivation(const QString& url, const QString& alternateUrl, const QString& family,
+                          const QString& style, QString* failure)
+{
+    QString path = existingRowFile(QString(), url, alternateUrl, family, style);
+    if (path.isEmpty())
+        path = resolveFontPath(url, alternateUrl, family, style);
+    if (!path.isEmpty() && QFileInfo(path).isFile())
+        return path;
+    if (failure)
+        *failure = offlineState().isOffline()
+                       ? QStringLiteral("Could not download ") + family
+                             + QStringLiteral(" to activate it: the computer appears to be offline.")
+                       : QStringLiteral("Could not download ") + family + QStringLiteral(" to activate it.");
+    return {};
+}
+
 QString downloadStatusText(const QString& family) { return QStringLiteral("Downloading Google Font: ") + family + QStringLiteral("..."); }
 
 QString downloadFinishedToast(const QString& family, bool success)

@@ -122,6 +122,14 @@ TEST_F(CatalogActivationTest, EngineFailureIsShownAsFailure)
          "System fonts are already managed by the system and cannot be activated."},
         {"file gone", [](FontItem& r) { QFile::remove(r.filePath); },
          "No local font file for Gamma: the family has no file on this computer to activate."},
+        {"google family that cannot be downloaded",
+         [](FontItem& r) {
+             r.isGoogle = true;
+             r.filePath = QStringLiteral("http://127.0.0.1:9/raw/google/fonts/main/ofl/gamma/Gamma-Regular.ttf");
+             for (FontStyleItem& s : r.styles)
+                 s.filePath = r.filePath;
+         },
+         "Could not download Gamma to activate it."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
