@@ -54,13 +54,13 @@ Window {
         if (stage === 0 && catalogModel.isStartupComplete) {
             stage = 1
             catalogModel.addWatchedFolder(folder)
-        } else if (stage === 1 && catalogModel.findFontByFamily("DejaVu Sans") >= 0
-                   && catalogModel.findFontByFamily("DejaVu Serif") >= 0) {
+        } else if (stage === 1 && catalogModel.findFontByFamily("Kernova Capitals") >= 0
+                   && catalogModel.findFontByFamily("Kernova Pixel Boxes") >= 0) {
             stage = 2
-            catalogModel.toggleActivation(catalogModel.findFontByFamily("DejaVu Sans"))
+            catalogModel.toggleActivation(catalogModel.findFontByFamily("Kernova Capitals"))
         } else if (stage === 3) {
             stage = 4
-            catalogModel.toggleActivation(catalogModel.findFontByFamily("DejaVu Serif"))
+            catalogModel.toggleActivation(catalogModel.findFontByFamily("Kernova Pixel Boxes"))
         }
     }
 }
@@ -92,14 +92,15 @@ std::string activeFontsSeen() { return Kernova::Test::fontsListedByFontconfig("/
 
 TEST(RemovedFileProgram, DeletedActiveFontIsDeactivated)
 {
-    const fs::path dejavu = "/usr/share/fonts/truetype/dejavu";
-    if (!fs::exists(dejavu / "DejaVuSans.ttf") || !fs::exists(dejavu / "DejaVuSerif.ttf"))
-        GTEST_SKIP() << "no DejaVu fonts on this machine";
+    // Two families the system does not have, so no system row (which is
+    // never activated) shares their names.
     Kernova::Test::redirectHome(Kernova::Test::makeTempDir("removed-file"));
     const fs::path folder = fs::path(std::getenv("HOME")) / "Watched Fonts";
     fs::create_directories(folder);
-    fs::copy_file(dejavu / "DejaVuSans.ttf", folder / "DejaVuSans.ttf", fs::copy_options::overwrite_existing);
-    fs::copy_file(dejavu / "DejaVuSerif.ttf", folder / "DejaVuSerif.ttf", fs::copy_options::overwrite_existing);
+    const fs::path gone = folder / "capitals-only.ttf";
+    const fs::path kept = folder / "pixel-boxes.ttf";
+    fs::copy_file(Kernova::Test::fixturePath("generated/capitals-only.ttf"), gone, fs::copy_options::overwrite_existing);
+    fs::copy_file(Kernova::Test::fixturePath("generated/pixel-boxes.ttf"), kept, fs::copy_options::overwrite_existing);
 
     const Installation inst;
     fs::create_directories(inst.dir() / "QML");
@@ -109,9 +110,9 @@ TEST(RemovedFileProgram, DeletedActiveFontIsDeactivated)
         doc.write(kHarness);
     }
     auto p = inst.start({"--live", QStringLiteral("--harness-folder=%1").arg(QString::fromStdString(folder.string()))});
-    ASSERT_TRUE(inst.waitForLog("HARNESS activation on " + (folder / "DejaVuSans.ttf").string(), 0, 90000))
+    ASSERT_TRUE(inst.waitForLog("HARNESS activation on " + gone.string(), 0, 90000))
         << inst.log();
-    ASSERT_TRUE(inst.waitForLog("HARNESS activation on " + (folder / "DejaVuSerif.ttf").string(), 0, 30000))
+    ASSERT_TRUE(inst.waitForLog("HARNESS activation on " + kept.string(), 0, 30000))
         << inst.log();
     ASSERT_TRUE(pollUntil([] { return countOf(activeFontsSeen(), "\n") == 2; }, 20000)) << activeFontsSeen();
 
@@ -120,12 +121,12 @@ TEST(RemovedFileProgram, DeletedActiveFontIsDeactivated)
     const std::string notified = "Emitting coalesced WM_FONTCHANGE";
     QThread::msleep(1500);
     const size_t before = inst.log().size();
-    fs::remove(folder / "DejaVuSans.ttf");
+    fs::remove(gone);
 
-    ASSERT_TRUE(inst.waitForLog("Removed file deactivated: " + (folder / "DejaVuSans.ttf").string(), before, 30000))
+    ASSERT_TRUE(inst.waitForLog("Removed file deactivated: " + gone.string(), before, 30000))
         << inst.log().substr(before);
     ASSERT_TRUE(pollUntil([] { return countOf(activeFontsSeen(), "\n") == 1; }, 20000)) << activeFontsSeen();
-    EXPECT_NE(activeFontsSeen().find(": DejaVu Serif"), std::string::npos) << activeFontsSeen();
+    EXPECT_NE(activeFontsSeen().find(": Kernova Pixel Boxes"), std::string::npos) << activeFontsSeen();
     EXPECT_TRUE(inst.waitForLog("HARNESS active 1", before, 20000)) << inst.log().substr(before);
     ASSERT_TRUE(inst.waitForLog(notified, before, 10000)) << inst.log().substr(before);
     // A second notice would follow within the debounce of the first.
