@@ -312,8 +312,15 @@ Item {
         Flickable {
             id: canvasFlick
             anchors { fill: parent; margins: tester.view ? tester.view.canvasMargin : 48 }
-            contentHeight: editor.implicitHeight
+            // The drawn lines may stand taller than the editor's own; either
+            // scrolls, and a scroll bar says there is more.
+            contentHeight: Math.max(editor.implicitHeight, rasterImage.visible ? rasterImage.height : 0)
             clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {
+                objectName: "testerScrollBar"
+                policy: canvasFlick.contentHeight > canvasFlick.height + 1 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            }
             TextEdit {
                 id: editor
                 objectName: "testerEditor"
