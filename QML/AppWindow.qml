@@ -1048,8 +1048,9 @@ ApplicationWindow {
             target: systemFontUninstallDialog.view
             function onUninstalled(row, family, doBackup, backupDir) {
                 systemFontUninstallDialog.close()
-                var ok = catalogModel.uninstallSystemFont(row, doBackup, backupDir)
-                rootWindow.showStatusToast(ok ? "System font uninstalled: " + family : "Failed to uninstall: " + family)
+                // The catalogue tells how the uninstall ended once it has.
+                if (!catalogModel.uninstallSystemFont(row, doBackup, backupDir))
+                    rootWindow.showStatusToast("Failed to uninstall: " + family)
             }
         }
         ModalHost { id: batchOperationWarningDialog; objectName: "batchOperationWarningDialog"; z: 10007; source: Qt.resolvedUrl("Views/BatchOperationWarningDialog.qml") }

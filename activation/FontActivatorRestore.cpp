@@ -131,7 +131,7 @@ void FontActivator::restoreStartupFonts(ProgressCallback progress, bool force, b
     // and every listed font really is in the session table now.
     if (!force && fingerprintValid(previousFingerprint, list.size()) && allLoadedInSession(list)) {
         logInfo("FontActivator: the font session is already active from current boot session ("
-                + std::to_string(total) + " fonts). Bypassing redundant GDI font re-injection (0 ms).");
+                + std::to_string(total) + " fonts). Bypassing redundant session font re-linking (0 ms).");
         if (progress)
             progress(total, total);
         return;

@@ -1112,6 +1112,8 @@ public:
     Q_INVOKABLE QStringList getHiddenSystemFonts() const;
     Q_INVOKABLE void clearHiddenSystemFonts();
     Q_INVOKABLE QVariantMap checkSystemFontLibraryStatus(int row) const;
+    // False when refused at once (a toast says why); true when the uninstall
+    // started on a worker: its outcome comes as a toast.
     Q_INVOKABLE bool uninstallSystemFont(int row, bool backupFirst = false, const QString& backupFolder = QString());
     // The trash and user font folders the uninstall uses; the desktop's
     // unless a test sets its own.

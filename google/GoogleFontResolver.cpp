@@ -4,6 +4,7 @@
 #include "google/GoogleEndpoints.h"
 #include "google/GoogleFontCache.h"
 #include "google/HttpTransfer.h"
+#include "google/OfflineState.h"
 #include "google/TargetLocks.h"
 #include "platform/AtomicFile.h"
 #include "platform/Logger.h"
@@ -152,6 +153,9 @@ QString resolveFromUrl(const QString& u, const QString& family, const QString& s
         }
     }
 
+    // Offline, a family that failed waits for a retry or the network.
+    if (!offlineState().mayAttempt(family))
+        return {};
     {
         QMutexLocker lock(&memo().mutex);
         if (memo().counts.value(w) >= kFailureThreshold) {
@@ -299,8 +303,11 @@ QString resolveFontPath(const QString& url, const QString& alternateUrl, const Q
     const QString verified = verifiedUpstreamUrl(family, style);
     if (!verified.isEmpty() && verified != url && verified != alternateUrl) {
         log("INFO", QStringLiteral("resolveFontPath: Trying verified upstream URL for '%1': %2").arg(family, verified));
-        return resolveFromUrl(verified, family, style, cancel);
+        if (const QString path = resolveFromUrl(verified, family, style, cancel); !path.isEmpty())
+            return path;
     }
+    if (!(cancel && cancel->load()))
+        offlineState().noteFamilyFailed(family);
     return {};
 }
 
@@ -332,8 +339,11 @@ int failedDownloadCount(const QString& url)
 
 void clearAllFailedDownloads()
 {
-    QMutexLocker lock(&memo().mutex);
-    memo().counts.clear();
+    {
+        QMutexLocker lock(&memo().mutex);
+        memo().counts.clear();
+    }
+    offlineState().reset();
 }
 
 }  // namespace Kernova::Google

@@ -2,6 +2,7 @@
 
 #include "google/GoogleFontCache.h"
 #include "google/GoogleFontResolver.h"
+#include "google/OfflineState.h"
 
 #include <QFileInfo>
 
@@ -36,6 +37,23 @@ void forgetFailuresForRetry(const QString& filePath, const QString& remoteUrl, c
         forgetFailedDownload(normalisedDownloadUrl(remoteUrl, family, QString()));
     }
     clearFailedDownloads(family);
+    offlineState().forgetFamily(family);
+}
+
+QString fileForActivation(const QString& url, const QString& alternateUrl, const QString& family,
+                          const QString& style, QString* failure)
+{
+    QString path = existingRowFile(QString(), url, alternateUrl, family, style);
+    if (path.isEmpty())
+        path = resolveFontPath(url, alternateUrl, family, style);
+    if (!path.isEmpty() && QFileInfo(path).isFile())
+        return path;
+    if (failure)
+        *failure = offlineState().isOffline()
+                       ? QStringLiteral("Could not download ") + family
+                             + QStringLiteral(" to activate it: the computer appears to be offline.")
+                       : QStringLiteral("Could not download ") + family + QStringLiteral(" to activate it.");
+    return {};
 }
 
 QString downloadStatusText(const QString& family) { return QStringLiteral("Downloading Google Font: ") + family + QStringLiteral("..."); }
@@ -43,7 +61,7 @@ QString downloadStatusText(const QString& family) { return QStringLiteral("Downl
 QString downloadFinishedToast(const QString& family, bool success)
 {
     return success ? QStringLiteral("Downloaded ") + family + QStringLiteral(" successfully")
-                   : QStringLiteral("Failed to download ") + family;
+                   : offlineState().failureNotice(family);
 }
 
 }  // namespace Kernova::Google

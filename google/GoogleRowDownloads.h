@@ -22,7 +22,15 @@ QString existingRowFile(const QString& localPath, const QString& filePath, const
 // Forgets the resolver's failures for a row before a retry the user asked for.
 void forgetFailuresForRetry(const QString& filePath, const QString& remoteUrl, const QString& family);
 
-// The texts the catalogue shows for downloads.
+// The file to activate for one style of a Google family: a usable cached
+// copy, else a download (blocking; for worker threads). Empty with
+// `failure` set to what the user reads when the file could not be had.
+QString fileForActivation(const QString& url, const QString& alternateUrl, const QString& family,
+                          const QString& style, QString* failure);
+
+// The texts the catalogue shows for downloads. A failure's text is empty
+// when nothing is to be shown: offline, the notice is given once and later
+// failures stay quiet (the cards show them) unless the user retried.
 QString downloadStatusText(const QString& family);
 QString downloadFinishedToast(const QString& family, bool success);
 

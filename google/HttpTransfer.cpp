@@ -1,6 +1,7 @@
 #include "google/HttpTransfer.h"
 
 #include "google/GoogleEndpoints.h"
+#include "google/OfflineState.h"
 #include "platform/Logger.h"
 
 #include <QCoreApplication>
@@ -141,6 +142,13 @@ Outcome fetch(const QUrl& url, int timeoutMs, qint64 maxBytes, const std::atomic
         out.failure = QStringLiteral("body cut short (%1 of %2 bytes)").arg(out.bytes).arg(declared);
     else
         out.ok = true;
+    // What the transfer says about the network: an HTTP answer of any kind
+    // means it is there; none at all (no host, refused, no data in time)
+    // counts towards being offline. A cancelled or refused transfer says nothing.
+    if (status.isValid())
+        offlineState().noteAnswer();
+    else if (!cancelled && redirectRefusal.isEmpty() && reply->error() != QNetworkReply::NoError)
+        offlineState().noteNoAnswer();
     delete reply;
     return out;
 }

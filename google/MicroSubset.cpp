@@ -4,6 +4,7 @@
 #include "google/GoogleEndpoints.h"
 #include "google/GoogleFontCache.h"
 #include "google/HttpTransfer.h"
+#include "google/OfflineState.h"
 #include "google/TargetLocks.h"
 
 #include <QCoreApplication>
@@ -126,6 +127,9 @@ QString fetchGoogleMicroSubset(const QString& family, const QString& style, cons
         if (memo().counts.value(name) >= kMicroSubsetFailureLimit)
             return {};
     }
+    // Offline, the whole file's download is the one attempt a family gets.
+    if (offlineState().isOffline())
+        return {};
 
     const GoogleEndpoints endpoints = GoogleEndpoints::current();
     const QString f = QString::fromLatin1(QUrl::toPercentEncoding(family));

@@ -54,7 +54,12 @@ FileManagerReveal FileManagerReveal::desktop()
     return r;
 }
 
-void FileManagerReveal::reveal(const QString& filePath) const
+QString FileManagerReveal::notShownMessage(const QString& folder)
+{
+    return QStringLiteral("No file manager could show the file. It is in %1").arg(folder);
+}
+
+void FileManagerReveal::reveal(const QString& filePath, std::function<void(const QString& folder)> notShown) const
 {
     if (filePath.trimmed().isEmpty())
         return;
@@ -66,9 +71,12 @@ void FileManagerReveal::reveal(const QString& filePath) const
     const QUrl item = QUrl::fromLocalFile(local);
     const QUrl folder = QUrl::fromLocalFile(QFileInfo(local).absolutePath());
     auto open = openFolder;
-    auto fallBack = [open, folder](bool shown) {
-        if (!shown && open && !open(folder))
-            logWarn("Could not open the folder " + folder.toLocalFile().toStdString());
+    auto fallBack = [open, folder, notShown = std::move(notShown)](bool shown) {
+        if (shown || (open && open(folder)))
+            return;
+        logWarn("Could not open the folder " + folder.toLocalFile().toStdString());
+        if (notShown)
+            notShown(folder.toLocalFile());
     };
     if (showItems)
         showItems({item}, fallBack);

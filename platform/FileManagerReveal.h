@@ -23,8 +23,13 @@ struct FileManagerReveal {
     static FileManagerReveal desktop();
 
     // Shows `filePath` (a path or a file URL); an empty path or a web
-    // address does nothing.
-    void reveal(const QString& filePath) const;
+    // address does nothing. When neither the file manager nor the desktop's
+    // handler could show it, `notShown` runs (later, on the calling thread)
+    // with the folder that holds the file, so the user can be told.
+    void reveal(const QString& filePath, std::function<void(const QString& folder)> notShown = {}) const;
+
+    // What the user reads when nothing could show the file.
+    static QString notShownMessage(const QString& folder);
 };
 
 }  // namespace Kernova::Platform

@@ -176,6 +176,9 @@ Item {
         if (img.requested === targetSource) {
             frontBuffer = buffer
             activeSource = targetSource
+            // The fetch is over: the card says where the download stands
+            // instead of going blank.
+            showCloudIndicator = false
         }
     }
 

@@ -25,7 +25,12 @@ Rectangle {
 
     readonly property bool isClassifying: catalogModel.isAiClassifying
     readonly property bool isBackgroundJobActive: catalogModel.isIngesting || isClassifying || catalogModel.isDownloadingFont
-    readonly property bool shown: isToastActive || isBackgroundJobActive
+    // Messages and the status of background work wait while a dialog is
+    // open, so the capsule never covers it; a message the user's own action
+    // in the dialog caused still shows.
+    property bool activeIsBackground: false
+    readonly property bool shown: (isToastActive && !(activeIsBackground && anyModalOpen))
+                                  || (isBackgroundJobActive && !isToastActive && !anyModalOpen)
 
     readonly property string backgroundText: {
         if (isClassifying)
@@ -63,6 +68,14 @@ Rectangle {
     }
 
     function show(msg, iconName, iconCol, actionCallback) {
+        enqueue(msg, iconName, iconCol, actionCallback, false)
+    }
+    // A message from work the user did not start just now (downloads,
+    // folder watching): it waits while a dialog is open.
+    function showBackground(msg, iconName, iconCol) {
+        enqueue(msg, iconName, iconCol, null, true)
+    }
+    function enqueue(msg, iconName, iconCol, actionCallback, background) {
         if (isBlank(msg))
             return
         var text = String(msg).trim()
@@ -76,7 +89,8 @@ Rectangle {
             text: text,
             icon: iconName ? String(iconName) : "check",
             color: iconCol ? iconCol : Theme.accentOrange,
-            action: typeof actionCallback === "function" ? actionCallback : null
+            action: typeof actionCallback === "function" ? actionCallback : null,
+            background: background === true
         }
         queue = queue.concat([entry])
         if (!isToastActive && !gapTimer.running)
@@ -123,13 +137,19 @@ Rectangle {
     }
 
     function showNext() {
-        if (queue.length === 0) {
+        // While a dialog is open only messages of the user's own actions show.
+        var at = 0
+        while (at < queue.length && anyModalOpen && queue[at].background)
+            ++at
+        if (at >= queue.length) {
             activeText = ""
             activeAction = null
+            activeIsBackground = false
             return
         }
-        var next = queue[0]
-        queue = queue.slice(1)
+        var next = queue[at]
+        queue = queue.slice(0, at).concat(queue.slice(at + 1))
+        activeIsBackground = next.background
         activeIcon = next.icon
         activeIconColor = next.color
         activeAction = next.action
@@ -162,6 +182,22 @@ Rectangle {
         activeText = ""
         activeAction = null
         showNext()
+    }
+
+    // A background message caught by a dialog waits for it to close.
+    onAnyModalOpenChanged: {
+        if (anyModalOpen && isToastActive && activeIsBackground) {
+            displayTimer.stop()
+            var waiting = queue.slice()
+            waiting.unshift({ text: activeText, icon: activeIcon, color: activeIconColor, action: null, background: true })
+            queue = waiting
+            activeText = ""
+            activeAction = null
+            activeIsBackground = false
+            showNext()
+        } else if (!anyModalOpen && !isToastActive && !gapTimer.running) {
+            showNext()
+        }
     }
 
     Timer { id: displayTimer; interval: toast.displayDuration; onTriggered: toast.finishActive() }
@@ -254,10 +290,17 @@ Rectangle {
     // Requests from the controllers.
     Connections {
         target: catalogModel
-        function onFontDownloadedToast(message) { toast.show(message, "download_done") }
+        // A failed download never shows the success icon.
+        function onFontDownloadedToast(message, success) {
+            if (success === false)
+                toast.showBackground(message, "warning", Theme.colorWarning)
+            else
+                toast.showBackground(message, "download_done")
+        }
         // The catalogue says what kind of message it is; the palette colours it.
         function onFolderSyncToast(message, iconName, kind) {
-            toast.show(message, iconName ? iconName : "check", Theme.toastColor(kind ? kind : toast.kindOfIcon(iconName)))
+            toast.showBackground(message, iconName ? iconName : "check",
+                                 Theme.toastColor(kind ? kind : toast.kindOfIcon(iconName)))
         }
     }
     Connections {

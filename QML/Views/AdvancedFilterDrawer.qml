@@ -305,7 +305,7 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignTop
                 RowLayout {
-                    TextField {
+                    OrganisationField {
                         id: designerField
                         objectName: "designerField"
                         Layout.fillWidth: true
@@ -332,7 +332,7 @@ Rectangle {
                     }
                 }
                 RowLayout {
-                    TextField {
+                    OrganisationField {
                         id: foundryField
                         objectName: "foundryField"
                         Layout.fillWidth: true
@@ -363,7 +363,7 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignTop
                 Text { text: "Writing System"; font.family: Theme.fontUi; font.pixelSize: 11; color: Theme.textMuted }
-                ComboBox {
+                KernovaComboBox {
                     id: scriptBox
                     objectName: "scriptBox"
                     Layout.fillWidth: true
@@ -371,7 +371,7 @@ Rectangle {
                     onActivated: function(index) { drawer.chooseScript(index) }
                 }
                 Text { text: "Min. Glyph Count"; font.family: Theme.fontUi; font.pixelSize: 11; color: Theme.textMuted }
-                TextField {
+                OrganisationField {
                     id: glyphField
                     objectName: "glyphField"
                     Layout.fillWidth: true
@@ -379,7 +379,7 @@ Rectangle {
                     onTextEdited: drawer.editGlyphs(text)
                 }
                 Text { text: "License Rights"; font.family: Theme.fontUi; font.pixelSize: 11; color: Theme.textMuted }
-                ComboBox {
+                KernovaComboBox {
                     id: licenseBox
                     objectName: "licenseBox"
                     Layout.fillWidth: true

@@ -93,8 +93,32 @@ Rectangle {
         if (index < 0 || index >= families.length)
             return
         var f = families[index]
+        // The button shows what the engine did: the state is read back when
+        // the catalogue's work ends, and a refusal changes nothing.
         catalog.toggleActivationByPath(f.filePath, f.family)
-        replaceFamily(index, { isActivated: !f.isActivated })
+        refreshActivation()
+    }
+    function refreshActivation() {
+        var copy = families.slice()
+        var changed = false
+        for (var i = 0; i < copy.length; ++i) {
+            if (!copy[i].filePath)
+                continue
+            var active = catalog.isPathActivated(copy[i].filePath)
+            if (active !== (copy[i].isActivated === true)) {
+                copy[i] = Object.assign({}, copy[i], { isActivated: active })
+                changed = true
+            }
+        }
+        if (changed)
+            families = copy
+    }
+    Connections {
+        target: studio.catalog
+        function onActivationPendingChanged(familyId, isPending) {
+            if (!isPending)
+                studio.refreshActivation()
+        }
     }
     function toggleFavorite(index) {
         if (index < 0 || index >= families.length)
@@ -241,7 +265,7 @@ Rectangle {
                             onClicked: studio.switchTab(1)
                         }
                     }
-                    TextField {
+                    OrganisationField {
                         objectName: "studioSearch"
                         Layout.fillWidth: true
                         placeholderText: studio.currentTab === 0 ? "Search foundry..." : "Search designer..."
@@ -378,7 +402,7 @@ Rectangle {
                     }
                     RowLayout {
                         Layout.fillWidth: true
-                        TextField {
+                        OrganisationField {
                             id: specimenField
                             objectName: "specimenField"
                             Layout.fillWidth: true

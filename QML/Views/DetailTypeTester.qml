@@ -254,7 +254,7 @@ Item {
         DetailButton { text: "\u2212"; onClicked: tester.view.setEditorSize(Logic.stepSize(tester.view.editorSize, -1)) }
         Text { textFormat: Text.PlainText; objectName: "editorSizeLabel"; text: tester.view ? tester.view.editorSize + "px" : ""; color: Theme.textPrimary; font.family: Theme.fontUi; font.pixelSize: 12; height: 28; verticalAlignment: Text.AlignVCenter }
         DetailButton { text: "+"; onClicked: tester.view.setEditorSize(Logic.stepSize(tester.view.editorSize, 1)) }
-        ComboBox {
+        KernovaComboBox {
             width: 80
             height: 28
             model: Logic.sizePresets
@@ -313,8 +313,15 @@ Item {
         Flickable {
             id: canvasFlick
             anchors { fill: parent; margins: tester.view ? tester.view.canvasMargin : 48 }
-            contentHeight: editor.implicitHeight
+            // The drawn lines may stand taller than the editor's own; either
+            // scrolls, and a scroll bar says there is more.
+            contentHeight: Math.max(editor.implicitHeight, rasterImage.visible ? rasterImage.height : 0)
             clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {
+                objectName: "testerScrollBar"
+                policy: canvasFlick.contentHeight > canvasFlick.height + 1 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            }
             TextEdit {
                 id: editor
                 objectName: "testerEditor"
@@ -391,7 +398,7 @@ Item {
         border.width: 1
         border.color: Theme.borderColor
         radius: Theme.radiusLg
-        ComboBox {
+        KernovaComboBox {
             id: drawerMenu
             anchors { left: parent.left; top: parent.top; margins: 8 }
             width: 240

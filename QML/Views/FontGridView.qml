@@ -359,7 +359,9 @@ FocusScope {
         objectName: "fontGrid"
         anchors.fill: parent
         anchors.leftMargin: scrubber.visible ? 36 : 18
-        anchors.rightMargin: 22
+        // Room for the batch pill where it stands by default, so it never
+        // covers the cards' edge (their licence tags).
+        anchors.rightMargin: batchPill.isShown && !batchPill.isUserDragged ? batchPill.width + 30 : 22
         anchors.topMargin: 14
         anchors.bottomMargin: 14
         clip: true
@@ -757,6 +759,10 @@ FocusScope {
             emptyTimer.restart()
     }
     onFilterModeChanged: {
+        // A selection belongs to the view it was made in: the batch pill
+        // never acts on cards another view showed.
+        if (catalogModel.selectedCount > 0)
+            catalogModel.clearSelection()
         if (isGoogleCatalogLoading)
             showEmptyState = true
         else if (modelBusy)

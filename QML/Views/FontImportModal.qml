@@ -47,7 +47,9 @@ ModalScaffold {
             selectedExistingFolder = folders[0].path
             var first = String(folders[0].path)
             var cut = Math.max(first.lastIndexOf("/"), first.lastIndexOf("\\"))
-            newFolderLocation = cut > 0 ? first.substring(0, cut) : first
+            // A package is unpacked where the user keeps fonts, not beside
+            // whatever folder happens to be watched first.
+            newFolderLocation = isZip ? defaultLocation() : (cut > 0 ? first.substring(0, cut) : first)
         } else {
             selectedExistingFolder = ""
             newFolderLocation = defaultLocation()
@@ -213,7 +215,7 @@ ModalScaffold {
                             font.pixelSize: 12
                             color: Theme.textSecondary
                         }
-                        TextField {
+                        OrganisationField {
                             id: nameField
                             objectName: "newFolderNameField"
                             width: parent.width - 78

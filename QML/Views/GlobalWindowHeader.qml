@@ -786,12 +786,18 @@ Rectangle {
                     hb.clicked()
             }
         }
-        ToolTip.visible: hb.tooltip.length > 0 && hbArea.containsMouse
-        ToolTip.delay: 400
-        ToolTip.text: hb.tooltip
-        // A tooltip already on screen shows the new text at once (the theme
-        // button's changes with the theme it offers next).
-        onTooltipChanged: if (ToolTip.visible && tooltip.length > 0) ToolTip.show(tooltip)
+        // Below the button it describes (above it would leave the window and
+        // come back over the button), and never over an open dialog. The
+        // text is bound, so it changes with the state it describes (the
+        // theme button's with the theme it offers next).
+        ToolTip {
+            objectName: "headerButtonTip"
+            parent: hb
+            y: hb.height + 6
+            visible: hb.tooltip.length > 0 && hbArea.containsMouse && !header.win.anyModalOpen
+            delay: 400
+            text: hb.tooltip
+        }
     }
 
     component CaptionButton: Rectangle {
@@ -815,9 +821,13 @@ Rectangle {
             hoverEnabled: true
             onClicked: cb.clicked()
         }
-        ToolTip.visible: cbArea.containsMouse
-        ToolTip.delay: 600
-        ToolTip.text: cb.tooltip
+        ToolTip {
+            parent: cb
+            y: cb.height + 6
+            visible: cbArea.containsMouse && !header.win.anyModalOpen
+            delay: 600
+            text: cb.tooltip
+        }
     }
 
     component SuggestionSection: Column {

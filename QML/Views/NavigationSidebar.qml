@@ -262,7 +262,18 @@ Rectangle {
         if (trimmed.length === 0)
             return false
         catalog.createCollection(trimmed)
+        // The new collection is brought into view, even below the section's edge.
+        Qt.callLater(revealCollectionNamed, trimmed)
         return true
+    }
+    function revealCollectionNamed(name) {
+        var tree = collectionTree
+        for (var i = tree.length - 1; i >= 0; --i) {
+            if (tree[i].name === name) {
+                collectionView.positionViewAtIndex(i, ListView.Contain)
+                return
+            }
+        }
     }
     function createSubCollectionNamed(parentId, name) {
         var trimmed = String(name).trim()
@@ -541,7 +552,12 @@ Rectangle {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: sidebar.collectionTree
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            // Shown whenever rows lie outside the section, so a row cut at its
+            // edge says there is more.
+            ScrollBar.vertical: ScrollBar {
+                objectName: "collectionScrollBar"
+                policy: collectionView.contentHeight > collectionView.height + 1 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            }
             delegate: CollectionRow { required property var modelData; node: modelData; width: collectionView.width }
 
             Text {

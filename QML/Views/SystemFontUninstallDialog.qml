@@ -231,7 +231,7 @@ ModalScaffold {
                 Row {
                     width: parent.width
                     spacing: 8
-                    TextField {
+                    OrganisationField {
                         id: destinationField
                         objectName: "backupDestinationField"
                         width: parent.width - browseButton.width - 8

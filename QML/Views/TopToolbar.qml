@@ -406,6 +406,8 @@ Rectangle {
         height: 104
         padding: 10
         modal: false
+        // Takes the keyboard while open, so Escape closes it.
+        focus: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         background: Rectangle {
             color: Theme.bgSurface

@@ -8,6 +8,7 @@
 #include "activation/FontActivator.h"
 #include "catalog/activation/ActivationSupport.h"
 #include "db/FontDatabase.h"
+#include "google/GoogleRowDownloads.h"
 #include "platform/Logger.h"
 #include "platform/SystemFontDirectories.h"
 
@@ -135,6 +136,9 @@ void FontCatalogModel::toggleActivation(int row, int styleIndex)
         return;
     if (isProtectedRow(item)) {
         logWarn("Cannot toggle activation for protected system font: " + utf8(item.family));
+        emit folderSyncToast(QStringLiteral("'%1' is a system font: it is always available and cannot be "
+                                            "activated or deactivated here.").arg(item.family),
+                             QStringLiteral("warning"), QStringLiteral("warning"));
         return;
     }
 
@@ -166,7 +170,17 @@ void FontCatalogModel::toggleActivation(int row, int styleIndex)
     Kernova::FontDatabase* db = services.database;
     runActivationTask([job, eng, db]() mutable -> std::function<void(FontCatalogModel&)> {
         for (const ActivationTarget& t : job.targets) {
-            const QString path = localFileOf(t.filePath, QString());
+            QString path = localFileOf(t.filePath, QString());
+            if (path.isEmpty() && job.isGoogle && job.activate) {
+                // A Google family's file is fetched to be activated.
+                QString failure;
+                path = Kernova::Google::fileForActivation(t.filePath, t.remoteUrl, t.familyName, t.styleName, &failure);
+                if (path.isEmpty()) {
+                    job.allResolved = false;
+                    job.errors << failure;
+                    continue;
+                }
+            }
             if (path.isEmpty()) {
                 // Remote files arrive with the Google Fonts downloads; until
                 // then a family without a local file cannot be activated.

@@ -3,6 +3,7 @@
 // in) and the low-priority pass that drops catalogued files confirmed gone.
 #include "catalog/FontCatalogModel.h"
 
+#include "activation/RemovedFileDeactivation.h"
 #include "analysis/BackgroundJobQueue.h"
 #include "catalog/model/PostToModel.h"
 #include "fontfile/FaceKey.h"
@@ -133,10 +134,16 @@ void FontCatalogModel::handleIncrementalChanges(const QStringList& addedOrModifi
     Kernova::FontDatabase* db = services.database;
 
     if (!removed.isEmpty()) {
-        services.runTask([self, db, paths = utf8List(removed)] {
+        FontActivator* eng = &engine();
+        services.runTask([self, db, eng, paths = utf8List(removed)] {
+            const int deactivated = Kernova::deactivateRemovedFiles(*eng, paths);
             db->removePaths(paths);
             db->resyncFolderFontCounts();
-            postToModel(self, [](FontCatalogModel* m) { m->notifyWatchedFoldersChanged(); });
+            postToModel(self, [deactivated](FontCatalogModel* m) {
+                m->notifyWatchedFoldersChanged();
+                if (deactivated > 0)
+                    emit m->activeCountChanged();
+            });
             db->prepareSearchIndex();  // the next keystroke finds the names read
         });
         removeRowsForPaths(removed);

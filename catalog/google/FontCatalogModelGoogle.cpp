@@ -12,6 +12,7 @@
 #include "google/GoogleOnlineSync.h"
 #include "google/GoogleEndpoints.h"
 #include "google/GoogleRowDownloads.h"
+#include "google/OfflineState.h"
 #include "platform/Logger.h"
 
 #include <QCoreApplication>
@@ -174,6 +175,7 @@ void FontCatalogModel::setGoogleFontsEnabled(bool enabled)
     if (enabled == m_googleFontsEnabled)
         return;
     m_googleFontsEnabled = enabled;
+    Kernova::Google::offlineState().reset();  // the switch is the user's way to try again
     if (enabled) {
         m_googleCount = -1;  // unknown until the catalogue loads
         emit googleCountChanged();

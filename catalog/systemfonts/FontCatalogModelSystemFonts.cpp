@@ -5,6 +5,7 @@
 
 #include "catalog/systemfonts/HiddenSystemFonts.h"
 #include "catalog/systemfonts/SystemFontUninstaller.h"
+#include "activation/RemovedFileDeactivation.h"
 #include "db/FontDatabase.h"
 #include "platform/Logger.h"
 #include "platform/UserFontFiles.h"
@@ -223,51 +224,74 @@ bool FontCatalogModel::uninstallSystemFont(int row, bool backupFirst, const QStr
             return refuse(message);
         }
     }
-    if (backupFirst) {
-        if (backupFolder.trimmed().isEmpty()) {
-            logError("Failed backing up font family " + family + ": no backup folder was given");
-            return refuse("No backup folder was given; nothing was uninstalled.");
-        }
-        for (const QString& path : paths) {
-            std::string backupPath;
-            std::string error;
-            if (!uninstaller.backupFontFile(path.toStdString(), backupFolder.toStdString(), backupPath, error)) {
-                logError("Failed backing up font " + path.toStdString() + ": " + error);
-                return refuse("Backup failed, nothing was uninstalled: " + error);
+    if (backupFirst && backupFolder.trimmed().isEmpty()) {
+        logError("Failed backing up font family " + family + ": no backup folder was given");
+        return refuse("No backup folder was given; nothing was uninstalled.");
+    }
+
+    // Copies, the Trash and the font cache refresh run on a worker; the
+    // files' activations go first, so no link is left pointing at the Trash.
+    FontActivator* eng = &engine();
+    runActivationTask([uninstaller, eng, paths, family, backupFirst,
+                       backupFolder]() -> std::function<void(FontCatalogModel&)> {
+        const auto refused = [](const std::string& message) {
+            return [message](FontCatalogModel& m) {
+                emit m.folderSyncToast(QString::fromStdString(message), QStringLiteral("close"),
+                                       QStringLiteral("#EF4444"));
+            };
+        };
+        if (backupFirst) {
+            for (const QString& path : paths) {
+                std::string backupPath;
+                std::string error;
+                if (!uninstaller.backupFontFile(path.toStdString(), backupFolder.toStdString(), backupPath, error)) {
+                    logError("Failed backing up font " + path.toStdString() + ": " + error);
+                    return refused("Backup failed, nothing was uninstalled: " + error);
+                }
             }
         }
-    }
+        std::vector<std::string> files;
+        for (const QString& path : paths)
+            files.push_back(path.toStdString());
+        const int deactivated = Kernova::deactivateRemovedFiles(*eng, files);
 
-    QStringList done;
-    QStringList cacheFolders;
-    std::string firstError;
-    for (const QString& path : paths) {
-        std::string error;
-        const auto result = uninstaller.uninstallFontFile(path.toStdString(), family, error);
-        if (result == SystemFontUninstaller::Result::Refused) {
-            logError("Failed to uninstall style " + path.toStdString() + ": " + error);
-            if (firstError.empty())
-                firstError = error;
-            continue;
+        QStringList done;
+        QStringList cacheFolders;
+        std::string firstError;
+        for (const QString& path : paths) {
+            std::string error;
+            const auto result = uninstaller.uninstallFontFile(path.toStdString(), family, error);
+            if (result == SystemFontUninstaller::Result::Refused) {
+                logError("Failed to uninstall style " + path.toStdString() + ": " + error);
+                if (firstError.empty())
+                    firstError = error;
+                continue;
+            }
+            done << path;
+            if (result == SystemFontUninstaller::Result::Trashed) {
+                const QString folder = uninstaller.userFontFolderOf(path.toStdString());
+                if (!folder.isEmpty() && !cacheFolders.contains(folder))
+                    cacheFolders << folder;
+            }
         }
-        done << path;
-        if (result == SystemFontUninstaller::Result::Trashed) {
-            const QString folder = uninstaller.userFontFolderOf(path.toStdString());
-            if (!folder.isEmpty() && !cacheFolders.contains(folder))
-                cacheFolders << folder;
-        }
-    }
-    if (done.isEmpty())
-        return refuse(firstError.empty() ? "Nothing could be uninstalled." : firstError);
+        if (done.isEmpty())
+            return refused(firstError.empty() ? "Nothing could be uninstalled." : firstError);
 
-    if (!cacheFolders.isEmpty()) {
-        QString error;
-        if (!Kernova::Platform::refreshFontconfigCache(cacheFolders, &error))
-            logWarn("Font cache refresh after uninstalling " + family + " failed: " + error.toStdString());
-    }
-    removeRowsForPaths(done);
-    updateCategoryCounts(false);
-    emit totalCountChanged();
-    emit systemCountChanged();
+        if (!cacheFolders.isEmpty()) {
+            QString error;
+            if (!Kernova::Platform::refreshFontconfigCache(cacheFolders, &error))
+                logWarn("Font cache refresh after uninstalling " + family + " failed: " + error.toStdString());
+        }
+        return [done, family, deactivated](FontCatalogModel& m) {
+            m.removeRowsForPaths(done);
+            m.updateCategoryCounts(false);
+            emit m.totalCountChanged();
+            emit m.systemCountChanged();
+            if (deactivated > 0)
+                emit m.activeCountChanged();
+            emit m.folderSyncToast(QStringLiteral("System font uninstalled: ") + QString::fromStdString(family),
+                                   QStringLiteral("delete"), QStringLiteral("success"));
+        };
+    });
     return true;
 }

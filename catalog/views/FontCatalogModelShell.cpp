@@ -12,6 +12,7 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QDir>
 #include <QDrag>
 #include <QFile>
@@ -43,7 +44,12 @@ void FontCatalogModel::revealInExplorer(const QString& filePath)
     if (!fileManagerReveal)
         fileManagerReveal =
             std::make_shared<const Kernova::Platform::FileManagerReveal>(Kernova::Platform::FileManagerReveal::desktop());
-    fileManagerReveal->reveal(faceFilePath(filePath));  // a collection face's file
+    const QPointer<FontCatalogModel> self(this);
+    fileManagerReveal->reveal(faceFilePath(filePath), [self](const QString& folder) {  // a collection face's file
+        if (self)
+            emit self->folderSyncToast(Kernova::Platform::FileManagerReveal::notShownMessage(folder),
+                                       QStringLiteral("warning"), QStringLiteral("warning"));
+    });
 }
 
 void FontCatalogModel::copyToClipboard(const QString& text)

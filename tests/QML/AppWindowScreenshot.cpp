@@ -31,7 +31,10 @@
 #include <QStringList>
 #include <QThread>
 #include <cstdio>
+#include <iterator>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -71,6 +74,8 @@ struct Pass
     const char* preset;
     const char* overlayName;   // second screenshot with this view open
     const char* overlayScript; // script that opens it, run in the window's context
+    int width = 0;             // the window's size; 0 keeps the document's own
+    int height = 0;
 };
 
 bool evaluate(QQuickWindow* window, const QString& script, const char* passName)
@@ -138,6 +143,10 @@ int runPass(const Pass& pass, const QString& outDir)
 
     if (!evaluate(window, QStringLiteral("Theme.setPreset(\"%1\")").arg(QLatin1String(pass.preset)), pass.name))
         return 1;
+    if (pass.width > 0 && pass.height > 0) {
+        window->setMinimumSize(QSize(pass.width, pass.height));
+        window->resize(pass.width, pass.height);
+    }
 
     if (!waitExposed(window, 5000)) {
         std::fprintf(stderr, "%s: the window was never exposed\n", pass.name);
@@ -213,5 +222,31 @@ int main(int argc, char** argv)
     };
     for (const Pass& pass : passes)
         failures += runPass(pass, outDir);
+
+    // Every dialog in both themes, at the smallest window and a large one.
+    struct Dialog {
+        const char* name;
+        const char* script;
+    };
+    const Dialog dialogs[] = {
+        {"settings", "openSettings(0)"},
+        {"shortcuts", "openShortcutSheet()"},
+        {"foundry-index", "openDesignerFoundryIndex(0)"},
+        {"import", "fontImportModal.show(function(v) { v.openForZip(\"/home/me/Downloads/Sans Pack 1.1.zip\") })"},
+        {"uninstall", "systemFontUninstallDialog.show(function(v) { v.openForFont(0, \"Uninstall Mono\", false, \"\") })"},
+        {"batch-warning", "batchOperationWarningDialog.show(function(v) { v.openForBatch(412, true) })"},
+    };
+    const std::pair<int, int> sizes[] = {{1080, 700}, {1600, 1000}};
+    std::vector<std::string> names;
+    names.reserve(std::size(dialogs) * 4);
+    for (const Dialog& dialog : dialogs) {
+        for (const char* preset : {"light", "dark"}) {
+            for (const auto& [w, h] : sizes) {
+                names.push_back(std::string(preset) + "-" + std::to_string(w) + "x" + std::to_string(h));
+                Pass pass{names.back().c_str(), preset, dialog.name, dialog.script, w, h};
+                failures += runPass(pass, outDir);
+            }
+        }
+    }
     return failures == 0 ? 0 : 1;
 }

@@ -129,6 +129,32 @@ Item {
             compare(drawer.license, "Open Source (OFL)")
         }
 
+        // The writing-system list and the fields take the theme's palette in
+        // both themes; "&" in a name is shown as written; the hovered entry's
+        // text stands out from its highlight.
+        function test_listsAndFieldsFollowTheTheme_data() {
+            return [{ tag: "light", mode: "light" }, { tag: "dark", mode: "dark" }]
+        }
+        function test_listsAndFieldsFollowTheTheme(data) {
+            var before = Theme.themeMode
+            Theme.setPreset(data.mode)
+            var box = findChild(drawer, "scriptBox")
+            compare(findChild(box, "comboText").text, "All Scripts & Languages")
+            verify(Qt.colorEqual(box.background.color, Theme.bgInput), "" + box.background.color)
+            box.popup.open()
+            tryCompare(box.popup, "opened", true)
+            compare(box.highlightedIndex, 0)
+            var entry = findChild(box.popup.contentItem, "comboEntryText")
+            verify(entry !== null)
+            compare(entry.text, "All Scripts & Languages")
+            verify(!Qt.colorEqual(entry.color, entry.parent.background.color), "highlighted text is visible")
+            box.popup.close()
+            var field = findChild(drawer, "designerField")
+            verify(Qt.colorEqual(field.color, Theme.textPrimary))
+            verify(Qt.colorEqual(field.background.color, Theme.bgInput))
+            Theme.setPreset(before)
+        }
+
         function test_glyphCountTakesDigitsAndAppliesAfterAPause() {
             drawer.currentTab = 1
             drawer.editGlyphs("4a0b0")

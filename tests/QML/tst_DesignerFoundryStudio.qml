@@ -14,7 +14,10 @@ Item {
         property var foundries: [{ name: "Bitstream", count: 5 }, { name: "Adobe", count: 9 }, { name: "Zed Type", count: 1 }]
         property var designers: []
         property bool favourite: false
+        property var activePaths: ["/f/Adobe2.ttf"]
+        property bool refuse: false
         signal suggestionsChanged()
+        signal activationPendingChanged(int familyId, bool isPending)
         function record(c) { calls = calls.concat([c]) }
         function getFoundryDirectory() { return foundries }
         function getDesignerDirectory() { return designers }
@@ -26,7 +29,15 @@ Item {
                       isActivated: true, isFavorite: false, catalogIndex: 4 }]
         }
         function getFontsByDesigner(name, limit) { record(["designer", name, limit]); return [] }
+        // The engine's answer comes later, as in the program.
         function toggleActivationByPath(path, family) { record(["activate", path, family]) }
+        function finishActivation(path) {
+            if (!refuse)
+                activePaths = activePaths.indexOf(path) >= 0 ? activePaths.filter(function(p) { return p !== path })
+                                                               : activePaths.concat([path])
+            activationPendingChanged(1, false)
+        }
+        function isPathActivated(path) { return activePaths.indexOf(path) >= 0 }
         function toggleFavoriteByPath(path) { favourite = !favourite; record(["favourite", path]) }
         function isPathFavorite(path) { return favourite }
         function findFontByFamily(family) { record(["find", family]); return family === "Adobe Sans" ? 7 : -1 }
@@ -49,6 +60,7 @@ Item {
 
         function init() {
             catalog.calls = []
+            catalog.activePaths = ["/f/Adobe2.ttf"]
             catalog.designers = []
             studio.sortOrder = "count"
             studio.searchText = ""
@@ -95,9 +107,21 @@ Item {
             studio.setSpecimenSize(32)
         }
 
+        // A refused activation (a protected system font) leaves the button as it was.
+        function test_refusedActivationStaysInactive() {
+            catalog.refuse = true
+            studio.toggleActivation(0)
+            catalog.finishActivation("/f/Adobe1.ttf")
+            compare(studio.families[0].isActivated, false)
+            compare(studio.families[1].isActivated, true)
+            catalog.refuse = false
+        }
+
         function test_cardActions() {
             studio.toggleActivation(0)
             compare(catalog.calls[catalog.calls.length - 1], ["activate", "/f/Adobe1.ttf", "Adobe Sans"])
+            compare(studio.families[0].isActivated, false)  // not before the engine answered
+            catalog.finishActivation("/f/Adobe1.ttf")
             compare(studio.families[0].isActivated, true)
             studio.toggleFavorite(1)
             compare(studio.families[1].isFavorite, true)

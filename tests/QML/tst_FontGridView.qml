@@ -183,6 +183,24 @@ Item {
             compare(g.lastSelectedRow, 4)
         }
 
+        // Another view starts without the last view's selection, and the
+        // pill takes its own room at the grid's edge.
+        function test_another_view_clears_the_selection_and_the_pill_has_room() {
+            var g = make()
+            var grid = findChild(g, "fontGrid")
+            var pill = findChild(g, "floatingBatchPill")
+            var widthBefore = grid.width
+            catalogModel.calls = []
+            catalogModel.selectedCount = 2
+            tryCompare(pill, "isShown", true)
+            verify(grid.width <= widthBefore - pill.width, grid.width + " of " + widthBefore)
+            verify(pill.x >= grid.x + grid.width, "pill at " + pill.x + ", grid ends at " + (grid.x + grid.width))
+            catalogModel.filterMode = 1
+            verify(catalogModel.calls.indexOf("clear") >= 0, catalogModel.calls)
+            catalogModel.selectedCount = 0
+            catalogModel.filterMode = 0
+        }
+
         function test_click_between_cards_clears_the_selection() {
             var g = make()
             var cell = g.grid.itemAtIndex(4)

@@ -78,6 +78,9 @@ Item {
                   summary: "2 font files", name: "A Library", location: "/data/Fonts", selected: "/data/Fonts/Mine" },
                 { tag: "a package", zip: true, paths: "/dl/Sans Pack 1.1.zip", folders: [],
                   summary: "Sans Pack 1.1.zip", name: "Sans Pack 1.1", location: "/home/me/Fonts", selected: "" },
+                { tag: "a package beside watched folders", zip: true, paths: "/work/dir/Pack.zip",
+                  folders: [{ path: "/work/dir/Mine", name: "Mine", count: 3 }],
+                  summary: "Pack.zip", name: "Pack", location: "/home/me/Fonts", selected: "/work/dir/Mine" },
             ]
         }
         function test_openingProposesNamesAndLocations(data) {

@@ -234,6 +234,29 @@ Item {
             compare(header.quickLightName, "Light Minimalist")
         }
 
+        // A header button's tip shows below it, not over it; its text follows
+        // the state while shown; an open dialog hides it.
+        function test_headerTipBelowItsButton() {
+            Theme.setPreset("light")
+            var button = scene.findByName(header, "themeButton")
+            var tip = findChild(button, "headerButtonTip")
+            verify(tip !== null)
+            mouseMove(button, button.width / 2, button.height / 2)
+            tryCompare(tip, "opened", true)
+            var origin = button.mapToItem(null, 0, 0)
+            var tipTop = tip.contentItem.mapToItem(null, 0, 0).y
+            verify(tipTop >= origin.y + button.height, "tip at " + tipTop + ", button ends at " + (origin.y + button.height))
+            var before = tip.text
+            Theme.setPreset("dark")
+            verify(tip.text !== before, tip.text)
+            compare(tip.text, button.tooltip)
+            rootWindow.anyModalOpen = true
+            tryCompare(tip, "visible", false)
+            rootWindow.anyModalOpen = false
+            mouseMove(scene, 5, 150)
+            Theme.setPreset("light")
+        }
+
         function test_syncState_data() {
             return [
                 { tag: "syncing", syncing: true, status: "CLOUD_UPDATE", last: "", state: "SYNCING" },

@@ -174,6 +174,24 @@ Item {
             }, 5000)
         }
 
+        // A fetch that ends in an error after "Fetching font..." showed says
+        // where the download stands, never a blank card.
+        function test_slowFetchThatFailsIsNeverBlank() {
+            ignoreWarning(/.*Failed to get image from provider.*/)
+            var p = make({ isGoogle: true, isDownloaded: false, fontIndex: 9, familyName: "Far Away",
+                           previewText: "Missing" })
+            p.showCloudIndicator = true
+            p.retryPending = true
+            p.updateSource()
+            tryCompare(p.activeImg, "status", Image.Error)
+            compare(p.showCloudIndicator, false)
+            var label = findChild(p, "downloadStateText")
+            tryVerify(function() { return label.parent.visible }, 2000)
+            catalogModel.fontDownloadFailed(9, "Far Away")
+            compare(label.text, "Preview unavailable")
+            verify(findChild(p, "retryButton").visible)
+        }
+
         function test_successfulDownloadLoadsAgain() {
             ignoreWarning(/.*Failed to get image from provider.*/)
             var p = make({ isGoogle: true, isDownloaded: false, fontIndex: 9, familyName: "Far Away",

@@ -139,6 +139,47 @@ Item {
             settingsCtrl.showToast = false
         }
 
+        // A download that failed never carries the success mark.
+        function test_downloadOutcomeIcons_data() {
+            return [
+                { tag: "success", success: true, icon: "download_done" },
+                { tag: "failure", success: false, icon: "warning" }
+            ]
+        }
+        function test_downloadOutcomeIcons(data) {
+            catalogModel.fontDownloadedToast("Download " + data.tag, data.success)
+            compare(toast.activeText, "Download " + data.tag)
+            compare(toast.activeIcon, data.icon)
+            toast.clickActive()
+        }
+
+        // Background messages and work wait while a dialog is open; the
+        // user's own outcome still shows; a waiting message follows the close.
+        function test_backgroundMessagesWaitForAnOpenDialog() {
+            toast.anyModalOpen = true
+            catalogModel.fontDownloadedToast("Failed to download Far Away", false)
+            compare(toast.activeText, "")
+            compare(toast.shown, false)
+            catalogModel.isIngesting = true
+            compare(toast.shown, false)
+            catalogModel.isIngesting = false
+            compareCtrl.actionFeedback("Comparison saved", true)
+            compare(toast.activeText, "Comparison saved")
+            compare(toast.shown, true)
+            toast.clickActive()
+            compare(toast.activeText, "")
+            toast.anyModalOpen = false
+            compare(toast.activeText, "Failed to download Far Away")
+            compare(toast.shown, true)
+            // One caught on screen by a dialog opening goes back to wait.
+            toast.anyModalOpen = true
+            compare(toast.activeText, "")
+            compare(toast.shown, false)
+            toast.anyModalOpen = false
+            compare(toast.activeText, "Failed to download Far Away")
+            toast.clickActive()
+        }
+
         function test_defaults() {
             compare(toast.displayDuration, 3400)
             compare(toast.gapDuration, 160)

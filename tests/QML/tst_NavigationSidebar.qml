@@ -270,6 +270,30 @@ Item {
             compare(JSON.stringify(importWindow.opened), JSON.stringify(data.opened))
         }
 
+        // At the smallest window the section holds three rows: a fourth one
+        // created is brought into view and a scroll bar says there is more.
+        function test_newCollectionBelowTheEdgeIsShown() {
+            sidebar.height = 560
+            for (var i = 1; i <= 5; ++i)
+                catalog.createCollection("Existing " + i, "#3b82f6")
+            var view = findChild(sidebar, "collectionView")
+            waitForRendering(sidebar)
+            verify(view.contentHeight > view.height, view.contentHeight + " in " + view.height)
+            compare(findChild(sidebar, "collectionScrollBar").policy, 2 /* ScrollBar.AlwaysOn */)
+            view.contentY = 0
+            verify(sidebar.createCollectionNamed("Newest"))
+            var id = catalog.collections[catalog.collections.length - 1].id
+            var row = null
+            tryVerify(function() {
+                row = findChild(sidebar, "collectionRow_" + id)
+                if (row === null || !row.visible)
+                    return false
+                var top = row.mapToItem(view, 0, 0).y
+                return top >= 0 && top + row.height <= view.height + 0.5
+            }, 2000)
+            sidebar.height = 800
+        }
+
         function test_splitterKeepsBothSections() {
             var sections = findChild(sidebar, "sidebarSections")
             sidebar.tagsHeightRatio = 0.99

@@ -109,6 +109,17 @@ Item {
             popup.close()
         }
 
+        // Opened by its button as a user does, the popup closes with Escape.
+        function test_columns_popup_closes_with_escape() {
+            var bar = make()
+            rootWindow.width = 1200
+            var popup = findChild(bar, "columnsPopup")
+            mouseClick(findChild(bar, "viewModeButton"))
+            tryVerify(function() { return popup.opened }, 2000)
+            keyClick(Qt.Key_Escape)
+            tryVerify(function() { return !popup.visible }, 2000)
+        }
+
         function test_sort_tooltip_names_the_mode_data() {
             return [
                 { tag: "name", mode: 0, text: "Name (A-Z)" },

@@ -2,6 +2,8 @@
 // process through fontconfig, with the registry values their faces give.
 #include "tests/activation/ActivationTestSupport.h"
 
+#include "activation/RemovedFileDeactivation.h"
+
 #include "library/WindowsFontProtection.h"
 #include "platform/JsonUserFontRegistry.h"
 #include "platform/LinkedFontSessionTable.h"
@@ -88,6 +90,40 @@ TEST(FontActivationEndToEnd, ActivatedFontIsSeenByNewProcessesUntilDeactivated)
     EXPECT_TRUE(r.registry->values().empty());
     EXPECT_TRUE(fs::exists(font));
     ASSERT_TRUE(waitUntil([&] { return r.notifier->count() >= 1; }));
+}
+
+// A file deleted from the disk (the watcher saw it, or an uninstall is about
+// to trash it) loses its activation: no link is left for other applications,
+// the state file forgets it, the other active font stays, and one font-change
+// notice covers the change.
+TEST(FontActivationEndToEnd, ARemovedFileIsDeactivated)
+{
+    RealEngine r;
+    const std::string gone = r.copy("fonts/DejaVuSans.ttf", "Gone.ttf");
+    const std::string kept = r.copy("fonts/DejaVuSansMono-Bold.ttf", "Kept.ttf");
+    const std::string inactive = r.copy("fonts/Cantarell-Regular.otf", "Inactive.otf");
+    std::string error;
+    ASSERT_TRUE(r.engine->activateFont(gone, error)) << error;
+    ASSERT_TRUE(r.engine->activateFont(kept, error)) << error;
+    const std::string goneLink = r.table->linkPathFor(gone).string();
+    const std::string keptLink = r.table->linkPathFor(kept).string();
+    ASSERT_TRUE(waitUntil([&] { return r.notifier->count() >= 1; }));
+    processEventsFor(300);
+    const int noticesBefore = r.notifier->count();
+
+    fs::remove(gone);
+    EXPECT_EQ(Kernova::deactivateRemovedFiles(*r.engine, {gone, inactive}), 1);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(goneLink)));
+    EXPECT_TRUE(fs::exists(keptLink));
+    EXPECT_EQ(seenByOtherApplications(), keptLink + ": DejaVu Sans Mono\n");
+    EXPECT_EQ(r.engine->getActiveFonts(), std::vector<std::string>{kept});
+    EXPECT_EQ(readTextFile(FontActivator::getActiveFontsPath()).find("Gone.ttf"), std::string::npos);
+    EXPECT_NE(readTextFile(FontActivator::getActiveFontsPath()).find("Kept.ttf"), std::string::npos);
+    EXPECT_TRUE(r.valueNamesFor(gone).empty());
+    ASSERT_TRUE(waitUntil([&] { return r.notifier->count() > noticesBefore; }));
+    processEventsFor(300);
+    EXPECT_EQ(r.notifier->count(), noticesBefore + 1);
+    EXPECT_EQ(Kernova::deactivateRemovedFiles(*r.engine, {gone}), 0);
 }
 
 TEST(FontActivationEndToEnd, RegistryValueNamesFollowTheFaces)

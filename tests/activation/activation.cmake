@@ -20,9 +20,10 @@ kernova_add_test(test_activation_qml
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ActivationFromQmlTest.cpp
   LIBS kernova_activation Qt6::Qml)
 
-# The real program with hostile state files.
+# The real program with hostile state files, and deleting an active font's file.
 kernova_add_test(test_activation_program
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ProgramWithHostileStateTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/RemovedFileProgramTest.cpp
   LIBS kernova_platform Qt6::Core
   TIMEOUT 240)
 kernova_test_uses_program(test_activation_program KERNOVA_PROGRAM kernova)

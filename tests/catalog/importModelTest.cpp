@@ -5,6 +5,7 @@
 #include "catalog/import/FolderMetadataImport.h"
 #include "tests/catalog/FoldersTestSupport.h"
 #include "tests/library/importArchiveWriter.h"
+#include "tests/support/WaitFor.h"
 
 #include <QDir>
 #include <QSettings>
@@ -268,7 +269,11 @@ TEST_F(Import, UninstallingTheUsersOwnInstalledFont)
     // A backup that cannot be made stops the uninstall.
     const fs::path blocked = makeTempDir("blocked") / "file";
     writeTextFile(blocked, "a file, not a folder");
-    EXPECT_FALSE(model->uninstallSystemFont(1, true, qs(blocked / "Backups")));
+    EXPECT_TRUE(model->uninstallSystemFont(1, true, qs(blocked / "Backups")));
+    EXPECT_TRUE(waitFor([&] {
+        tasks.runAll();
+        return !lastToastStarting("Backup failed").first.isEmpty();
+    }, 10000));
     EXPECT_TRUE(fs::exists(installed));
     EXPECT_FALSE(model->uninstallSystemFont(1, true, QString()));
     EXPECT_TRUE(fs::exists(installed));
@@ -280,6 +285,10 @@ TEST_F(Import, UninstallingTheUsersOwnInstalledFont)
 
     const fs::path backups = makeTempDir("backups") / "Saved" / "Fonts";
     ASSERT_TRUE(model->uninstallSystemFont(1, true, qs(backups)));
+    ASSERT_TRUE(waitFor([&] {
+        tasks.runAll();
+        return !lastToastStarting("System font uninstalled: Uninstall Mono").first.isEmpty();
+    }, 30000));
     EXPECT_EQ(fileBytes(backups / "KernovaUninstallCase.ttf"), fileBytes(fixtureFont("DejaVuSansMono-Bold.ttf")));
     EXPECT_FALSE(fs::exists(installed));
     const fs::path trash = fs::path(dataHome.toStdString()) / "Trash";

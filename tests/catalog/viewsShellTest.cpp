@@ -79,6 +79,25 @@ TEST_F(ViewsShellTest, RevealAsksTheFileManagerThenOpensTheFolder)
     }
 }
 
+// With no file manager and no desktop handler the user is told where the
+// file is, instead of nothing happening.
+TEST_F(ViewsShellTest, RevealWithNothingToShowItTellsTheUser)
+{
+    auto reveal = std::make_shared<Kernova::Platform::FileManagerReveal>();
+    reveal->showItems = [](const QList<QUrl>&, std::function<void(bool)> done) { done(false); };
+    reveal->openFolder = [](const QUrl&) { return false; };
+    model->setFileManagerReveal(reveal);
+    QSignalSpy toasts(model.get(), &FontCatalogModel::folderSyncToast);
+    model->revealInExplorer("/fonts/a b/Face.ttf");
+    ASSERT_EQ(toasts.count(), 1);
+    EXPECT_EQ(toasts.at(0).at(0).toString(), "No file manager could show the file. It is in /fonts/a b");
+    EXPECT_EQ(toasts.at(0).at(2).toString(), "warning");
+
+    reveal->openFolder = [](const QUrl&) { return true; };
+    model->revealInExplorer("/fonts/a b/Face.ttf");
+    EXPECT_EQ(toasts.count(), 1);
+}
+
 TEST_F(ViewsShellTest, LineHeightIsClampedOnEveryBlock)
 {
     // Called from QML as the views call it.

@@ -122,6 +122,14 @@ TEST_F(CatalogActivationTest, EngineFailureIsShownAsFailure)
          "System fonts are already managed by the system and cannot be activated."},
         {"file gone", [](FontItem& r) { QFile::remove(r.filePath); },
          "No local font file for Gamma: the family has no file on this computer to activate."},
+        {"google family that cannot be downloaded",
+         [](FontItem& r) {
+             r.isGoogle = true;
+             r.filePath = QStringLiteral("http://127.0.0.1:9/raw/google/fonts/main/ofl/gamma/Gamma-Regular.ttf");
+             for (FontStyleItem& s : r.styles)
+                 s.filePath = r.filePath;
+         },
+         "Could not download Gamma to activate it."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,6 +149,25 @@ TEST_F(CatalogActivationTest, EngineFailureIsShownAsFailure)
         EXPECT_FALSE(changes.at(0).at(1).toBool());
         fake.protectedFiles.clear();
     }
+}
+
+// A row of the system's protected fonts never reaches the engine, and the
+// user is told why nothing changed.
+TEST_F(CatalogActivationTest, ProtectedRowIsRefusedAloud)
+{
+    FontItem row = family(5, "Noto Mono", 1, "noto");
+    row.isProtected = true;
+    setRows({row});
+    QSignalSpy toasts(model.get(), &FontCatalogModel::folderSyncToast);
+    QSignalSpy pending(model.get(), &FontCatalogModel::activationPendingChanged);
+    model->toggleActivation(0);
+    tasks.runAll();
+    EXPECT_FALSE(rows().at(0).isActivated);
+    EXPECT_EQ(pending.count(), 0);
+    ASSERT_EQ(toasts.count(), 1);
+    EXPECT_EQ(toasts.at(0).at(0).toString(),
+              "'Noto Mono' is a system font: it is always available and cannot be activated or deactivated here.");
+    EXPECT_EQ(toasts.at(0).at(2).toString(), "warning");
 }
 
 // A stub row has no files: every command fills it in before the engine is

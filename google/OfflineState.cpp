@@ -1,0 +1,98 @@
+#include "google/OfflineState.h"
+
+#include "platform/Logger.h"
+
+namespace Kernova::Google {
+
+QString OfflineState::key(const QString& family) { return family.trimmed().toLower(); }
+
+QString OfflineState::offlineNotice()
+{
+    return QStringLiteral("You appear to be offline: Google Fonts downloads are paused until the network is back");
+}
+
+void OfflineState::noteNoAnswer()
+{
+    QMutexLocker lock(&m_mutex);
+    ++m_run;
+    if (!m_offline && m_run >= kOfflineRun) {
+        m_offline = true;
+        m_noticeGiven = false;
+        lock.unlock();
+        logWarn("Google Fonts: no answer from the network for " + std::to_string(kOfflineRun)
+                + " transfers in a row; downloads of families that failed are paused until the network is back.");
+    }
+}
+
+void OfflineState::noteAnswer()
+{
+    QMutexLocker lock(&m_mutex);
+    m_run = 0;
+    if (!m_offline)
+        return;
+    m_offline = false;
+    m_noticeGiven = false;
+    m_failedFamilies.clear();
+    m_retried.clear();
+    lock.unlock();
+    logInfo("Google Fonts: the network answers again; downloads resume.");
+}
+
+void OfflineState::noteFamilyFailed(const QString& family)
+{
+    if (family.trimmed().isEmpty())
+        return;
+    QMutexLocker lock(&m_mutex);
+    m_failedFamilies.insert(key(family));
+}
+
+bool OfflineState::isOffline() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_offline;
+}
+
+bool OfflineState::mayAttempt(const QString& family) const
+{
+    QMutexLocker lock(&m_mutex);
+    return !m_offline || !m_failedFamilies.contains(key(family));
+}
+
+void OfflineState::forgetFamily(const QString& family)
+{
+    QMutexLocker lock(&m_mutex);
+    m_failedFamilies.remove(key(family));
+    m_retried.insert(key(family));
+}
+
+void OfflineState::reset()
+{
+    QMutexLocker lock(&m_mutex);
+    m_run = 0;
+    m_offline = false;
+    m_noticeGiven = false;
+    m_failedFamilies.clear();
+    m_retried.clear();
+}
+
+QString OfflineState::failureNotice(const QString& family)
+{
+    const QString failed = QStringLiteral("Failed to download ") + family;
+    QMutexLocker lock(&m_mutex);
+    if (m_retried.remove(key(family)))
+        return failed;
+    if (!m_offline)
+        return failed;
+    if (m_noticeGiven)
+        return {};
+    m_noticeGiven = true;
+    return offlineNotice();
+}
+
+OfflineState& offlineState()
+{
+    static OfflineState state;
+    return state;
+}
+
+}  // namespace Kernova::Google

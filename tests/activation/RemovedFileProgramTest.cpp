@@ -1,0 +1,138 @@
+// The real program when the file of an active font is deleted from a watched
+// folder: the watcher's report takes the activation away, so a new process's
+// fc-list no longer lists it, the active count follows and other
+// applications are told once.
+//
+// A window document of its own (--live) drives the real catalogue: it
+// watches the folder, activates two families and logs what happens.
+#include "tests/app/ProgramProcess.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using Kernova::Test::Installation;
+
+namespace {
+
+const char* const kHarness = R"QML(
+import QtQuick
+import QtQuick.Window
+
+Window {
+    id: harness
+    width: 480
+    height: 320
+    property int stage: 0
+    property string folder: argument("--harness-folder")
+
+    function argument(name) {
+        var args = Qt.application.arguments
+        for (var i = 0; i < args.length; ++i)
+            if (args[i].indexOf(name + "=") === 0)
+                return args[i].substring(name.length + 1)
+        return ""
+    }
+    Connections {
+        target: catalogModel
+        function onFontActivationChanged(path, on, id) {
+            console.log("HARNESS activation " + (on ? "on" : "off") + " " + path)
+            if (on && harness.stage === 2)
+                harness.stage = 3
+        }
+        function onActiveCountChanged() { console.log("HARNESS active " + catalogModel.activeCount) }
+    }
+    Timer {
+        interval: 100
+        repeat: true
+        running: true
+        onTriggered: harness.advance()
+    }
+    function advance() {
+        if (stage === 0 && catalogModel.isStartupComplete) {
+            stage = 1
+            catalogModel.addWatchedFolder(folder)
+        } else if (stage === 1 && catalogModel.findFontByFamily("Kernova Capitals") >= 0
+                   && catalogModel.findFontByFamily("Kernova Pixel Boxes") >= 0) {
+            stage = 2
+            catalogModel.toggleActivation(catalogModel.findFontByFamily("Kernova Capitals"))
+        } else if (stage === 3) {
+            stage = 4
+            catalogModel.toggleActivation(catalogModel.findFontByFamily("Kernova Pixel Boxes"))
+        }
+    }
+}
+)QML";
+
+size_t countOf(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+bool pollUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(200);
+    }
+    return true;
+}
+
+std::string activeFontsSeen() { return Kernova::Test::fontsListedByFontconfig("/fonts/kernova-active/"); }
+
+}  // namespace
+
+TEST(RemovedFileProgram, DeletedActiveFontIsDeactivated)
+{
+    // Two families the system does not have, so no system row (which is
+    // never activated) shares their names.
+    Kernova::Test::redirectHome(Kernova::Test::makeTempDir("removed-file"));
+    const fs::path folder = fs::path(std::getenv("HOME")) / "Watched Fonts";
+    fs::create_directories(folder);
+    const fs::path gone = folder / "capitals-only.ttf";
+    const fs::path kept = folder / "pixel-boxes.ttf";
+    fs::copy_file(Kernova::Test::fixturePath("generated/capitals-only.ttf"), gone, fs::copy_options::overwrite_existing);
+    fs::copy_file(Kernova::Test::fixturePath("generated/pixel-boxes.ttf"), kept, fs::copy_options::overwrite_existing);
+
+    const Installation inst;
+    fs::create_directories(inst.dir() / "QML");
+    {
+        QFile doc(QString::fromStdString((inst.dir() / "QML" / "AppWindow.qml").string()));
+        ASSERT_TRUE(doc.open(QIODevice::WriteOnly));
+        doc.write(kHarness);
+    }
+    auto p = inst.start({"--live", QStringLiteral("--harness-folder=%1").arg(QString::fromStdString(folder.string()))});
+    ASSERT_TRUE(inst.waitForLog("HARNESS activation on " + gone.string(), 0, 90000))
+        << inst.log();
+    ASSERT_TRUE(inst.waitForLog("HARNESS activation on " + kept.string(), 0, 30000))
+        << inst.log();
+    ASSERT_TRUE(pollUntil([] { return countOf(activeFontsSeen(), "\n") == 2; }, 20000)) << activeFontsSeen();
+
+    // Other applications have been told of the activations; the deletion's
+    // notice is counted from here.
+    const std::string notified = "Emitting coalesced WM_FONTCHANGE";
+    QThread::msleep(1500);
+    const size_t before = inst.log().size();
+    fs::remove(gone);
+
+    ASSERT_TRUE(inst.waitForLog("Removed file deactivated: " + gone.string(), before, 30000))
+        << inst.log().substr(before);
+    ASSERT_TRUE(pollUntil([] { return countOf(activeFontsSeen(), "\n") == 1; }, 20000)) << activeFontsSeen();
+    EXPECT_NE(activeFontsSeen().find(": Kernova Pixel Boxes"), std::string::npos) << activeFontsSeen();
+    EXPECT_TRUE(inst.waitForLog("HARNESS active 1", before, 20000)) << inst.log().substr(before);
+    ASSERT_TRUE(inst.waitForLog(notified, before, 10000)) << inst.log().substr(before);
+    // A second notice would follow within the debounce of the first.
+    EXPECT_FALSE(pollUntil([&] { return countOf(inst.log().substr(before), notified) > 1; }, 2000))
+        << inst.log().substr(before);
+
+    Kernova::Test::quitAndExpectCleanExit(*p);
+    EXPECT_EQ(inst.log().find("[ERROR]"), std::string::npos) << inst.log();
+}
