@@ -3,9 +3,11 @@
 // thread which files are meant, runs the engine on the pool and applies the
 // engine's answer to every row list on the GUI thread.
 #include "catalog/FontCatalogModel.h"
+#include "catalog/model/ToastKind.h"
 #include "catalog/model/PostToModel.h"
 
 #include "activation/FontActivator.h"
+#include "catalog/activation/ActivationRowStates.h"
 #include "catalog/activation/ActivationSupport.h"
 #include "db/FontDatabase.h"
 #include "platform/Logger.h"
@@ -37,7 +39,6 @@ struct ToggleActivationJob {
 
 namespace {
 
-const QString kFailureColor = QStringLiteral("#EF4444");
 
 bool isProtectedRow(const FontItem& row)
 {
@@ -232,26 +233,17 @@ void FontCatalogModel::finishToggle(const ToggleActivationJob& job)
     emit fontActivationChanged(job.resolvedPaths.isEmpty() ? QString() : job.resolvedPaths.first(), nowState,
                                job.familyId);
     if (!job.errors.isEmpty())
-        emit folderSyncToast(failureText(job.errors), QStringLiteral("warning"), kFailureColor);
+        emit folderSyncToast(failureText(job.errors), QStringLiteral("warning"), ToastKind::failure);
 }
 
 QList<int> FontCatalogModel::applyFileStates(const QHash<QString, bool>& states, const int64_t* expiresAt)
 {
-    QList<int> changedVisible;
-    if (states.isEmpty())
-        return changedVisible;
-    auto lists = rowStore.write();
-    const HeldRows::SharedLists shared = lists->detachHeldLists();
-    for (QList<FontItem>* list : {&lists->allRows, &lists->cachedLibraryRows, &lists->cachedSystemRows}) {
-        for (FontItem& item : *list)
-            applyStatesToItem(item, states, expiresAt);
-    }
-    for (int i = 0; i < lists->rows.size(); ++i) {
-        if (applyStatesToItem(lists->rows[i], states, expiresAt))
-            changedVisible << i;
-    }
-    lists->reattachHeldLists(shared);
-    return changedVisible;
+    return ActivationRowStates::applyFileStates(rowStore, states, expiresAt);
+}
+
+QList<int> FontCatalogModel::recomputeActivationStates(bool& anyChanged)
+{
+    return ActivationRowStates::recomputeActivationStates(rowStore, engine(), anyChanged);
 }
 
 void FontCatalogModel::publishRowChanges(QList<int> changedRows, const QList<int>& roles)
@@ -385,7 +377,7 @@ void FontCatalogModel::setPathActivationAsync(const QString& filePath, bool acti
             emit model.activeCountChanged();
             emit model.fontActivationChanged(path, ok ? active : !active, familyId);
             if (!ok)
-                emit model.folderSyncToast(message, QStringLiteral("warning"), kFailureColor);
+                emit model.folderSyncToast(message, QStringLiteral("warning"), ToastKind::failure);
         };
     });
 }
