@@ -70,16 +70,7 @@ FontActivator& FontCatalogModel::engine() const
 
 void FontCatalogModel::runActivationTask(std::function<std::function<void(FontCatalogModel&)>()> work)
 {
-    const QPointer<FontCatalogModel> guard(this);
-    auto run = [guard, work = std::move(work)] {
-        std::function<void(FontCatalogModel&)> then = work();
-        if (then)
-            postToModel(guard, [then = std::move(then)](FontCatalogModel* model) { then(*model); });
-    };
-    if (services.runTask)
-        services.runTask(std::move(run));
-    else
-        run();
+    runModelTask(services.runTask, QPointer<FontCatalogModel>(this), std::move(work));
 }
 
 int FontCatalogModel::activeCount() const
