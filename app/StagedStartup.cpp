@@ -411,7 +411,7 @@ void showDatabaseNotice(StartupContext* ctx)
         return;
     logWarn("Main: Database notice shown to the user: " + ctx->databaseNotice.toStdString());
     emit ctx->catalogModel->folderSyncToast(ctx->databaseNotice, QStringLiteral("warning"),
-                                            QStringLiteral("#E5A50A"));
+                                            QStringLiteral("warning"));
     ctx->databaseNotice.clear();
 }
 

@@ -5,6 +5,7 @@
 #include "catalog/activation/ActivationBatch.h"
 #include "catalog/filter/CatalogFilterSnapshot.h"
 #include "catalog/filter/ClassificationBatch.h"
+#include "catalog/model/CatalogRoles.h"
 #include "catalog/model/CatalogRowStore.h"
 #include "catalog/model/CatalogServices.h"
 #include "catalog/model/FontItem.h"
@@ -36,7 +37,7 @@
 
 class CollectionStore;
 class CollectionExporter;
-class DirectoryWatcher;
+class WatchedFolders;
 struct CatalogFolderServices;
 
 class FontColorImageProvider;
@@ -173,54 +174,9 @@ class FontCatalogModel : public QAbstractListModel,
     Q_PROPERTY(bool isLoadingGoogleCatalog READ isLoadingGoogleCatalog NOTIFY isLoadingGoogleCatalogChanged)
 
 public:
-    // Roles of the rows, from the first user role on.
-    enum Role {
-        FontIdRole = Qt::UserRole + 1,  // 257
-        FamilyRole,
-        SubfamilyRole,
-        FormatRole,
-        GlyphCountRole,
-        IsActivatedRole,
-        IsFavoriteRole,
-        PreviewTextRole,
-        FilePathRole,
-        FileUrlRole,
-        CategoryRole,
-        IsVariableRole,
-        IsColorRole,
-        FileSizeRole,
-        DesignerRole,
-        FoundryRole,
-        LicenseRole,
-        IsSelectedRole,
-        StyleCountRole,
-        StylesRole,
-        IsGoogleRole,
-        CasingRole,
-        SourceOriginRole,
-        IsDownloadedRole,
-        IsActivationPendingRole,
-        ClassificationRole,
-        ClassificationNameRole,
-        PropWeightRole,
-        PropWidthRole,
-        PropXHeightRole,
-        PropContrastRole,
-        PropCaseRole,
-        IsMonospaceRole,
-        IsSystemRole,
-        IsProtectedRole,
-        UseCountRole,
-        LastUsedTimeRole,
-        LastUsedTextRole,
-        PrimaryScriptRole,
-        NativeSampleTextRole,
-        ScriptsRole,
-        VersionRole,
-        LastModifiedRole,
-        TimedExpiresAtRole,
-        IsTimedRole,  // 301
-    };
+    // Roles of the rows (catalog/model/CatalogRoles.h).
+    using Role = CatalogRoles::Role;
+    using enum CatalogRoles::Role;
 
     // What the model hands the warm-up worker for the visible rows: the
     // visible range, the requests, the margins and the first row of the
@@ -257,8 +213,9 @@ public:
 
     // --- Lookups and details of a row (catalog/detailsmodel/FontCatalogModelDetails.cpp)
     // Row of the family (exact, else a substring; visible rows before held
-    // ones, which join the view at its end), or -1. Any thread: a worker's
-    // call runs on the GUI thread.
+    // ones, which join the view at its end), or -1. Any thread: a worker
+    // gets shown rows only (a held family joins the view on the GUI thread
+    // later) and never waits for the GUI thread.
     Q_INVOKABLE int findFontByFamily(const QString& family);
     Q_INVOKABLE QVariantMap getFontDetails(int row);
     // First visible variable row, or -1 when there is none.
@@ -571,7 +528,9 @@ signals:
     void smartHybridActiveChanged();
     void downloadStateChanged();
     void fontDownloadedToast(const QString& message, bool success);
-    void folderSyncToast(const QString& message, const QString& iconName, const QString& color);
+    // A message for the toast; `kind` is one of ToastKind's (the theme
+    // colours it).
+    void folderSyncToast(const QString& message, const QString& iconName, const QString& kind);
     void downloadFinished(const QString& familyName, bool success);
     void fontDownloadFailed(int row, const QString& familyName);
     void batchDownloadGoogleChanged();
@@ -610,13 +569,8 @@ private:
     FontActivator& engine() const;
     void connectActivationTimers();
     void finishToggle(const ToggleActivationJob& job);
-    // Recomputes the rows from the engine's sets; returns the visible rows
-    // that changed (no signal).
+    // Row states from the engine (catalog/activation/ActivationRowStates.h).
     QList<int> recomputeActivationStates(bool& anyChanged);
-    // Sets the state of every row (visible, held, cached library and system
-    // rows) showing one of these files (activation key -> active), and, when
-    // given, the expiry of the rows so touched. Returns the visible rows
-    // that changed (no signal).
     QList<int> applyFileStates(const QHash<QString, bool>& states, const int64_t* expiresAt = nullptr);
     // dataChanged for the changed visible rows, last first; in the Active
     // view a row that is no longer active is removed instead.
@@ -903,16 +857,15 @@ public:
                                  const std::vector<std::string>& removed);
     Q_INVOKABLE void reconcileOrphanFontsAsync();
     // The condition of the folder view (mode 8): files below activeFolderPath.
-    bool isFolderScanRunning() const { return scanInProgress.load(); }
+    bool isFolderScanRunning() const;
 
 private:
-    const CatalogFolderServices& folderServicesOrDefault() const;
-    DirectoryWatcher& folderWatcher() const;
-    QVariantList buildWatchedFolderTree() const;
-    void markWatchedFoldersStale();
     void finishFolderAddition(int fontCount, const QString& cleanPath, const QString& displayName);
     void finishFolderRemoval(const QString& key);
     void finishLibraryScan(bool systemOnly, int fontCount);
+    // A rescan or system scan that threw: logged and told to the user (the
+    // reload that follows shows what was stored before the failure).
+    void reportScanFailure(bool systemOnly, const std::string& error);
     // GUI-thread halves of a watcher batch.
     void removeRowsForPaths(const QStringList& removed);
     // Rows built from new or changed files: their styles replace those held
@@ -926,24 +879,9 @@ private:
     // list caches follow `rows` and `allRows` again.
     void resyncRowCachesLocked(HeldRows& lists);
 
-    std::shared_ptr<const CatalogFolderServices> folderServices;
-    // Guards pendingRemovalFolders and expandedFolders (the tree may be built
-    // on the start-up worker as well as on the GUI thread).
-    mutable QMutex folderStateMutex;
-    QSet<QString> pendingRemovalFolders;
-    QSet<QString> expandedFolders;
-    // Guards the tree cache and its stale flag.
-    mutable QMutex folderTreeMutex;
-    mutable QVariantList folderTreeCache;
-    mutable bool folderTreeStale = true;
-    // True while a rescan or a system scan runs.
-    std::atomic<bool> scanInProgress{false};
-    // Set when the model goes, so scans still running stop at their next file.
-    struct FolderRunFlag {
-        std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
-        ~FolderRunFlag() { cancel->store(true); }
-    };
-    FolderRunFlag folderRuns;
+    // Services, folder tree, scan state and the scans' stop flag
+    // (catalog/folders/WatchedFolders.h).
+    std::unique_ptr<WatchedFolders> folderState;
 
     // --- Views: specimens, the selection, deleting to the Trash, and the
     // file, shell and view-setting actions (catalog/views/)

@@ -3,9 +3,11 @@
 // thread which files are meant, runs the engine on the pool and applies the
 // engine's answer to every row list on the GUI thread.
 #include "catalog/FontCatalogModel.h"
+#include "catalog/model/ToastKind.h"
 #include "catalog/model/PostToModel.h"
 
 #include "activation/FontActivator.h"
+#include "catalog/activation/ActivationRowStates.h"
 #include "catalog/activation/ActivationSupport.h"
 #include "db/FontDatabase.h"
 #include "google/GoogleRowDownloads.h"
@@ -38,7 +40,6 @@ struct ToggleActivationJob {
 
 namespace {
 
-const QString kFailureColor = QStringLiteral("#EF4444");
 
 bool isProtectedRow(const FontItem& row)
 {
@@ -76,16 +77,7 @@ FontActivator& FontCatalogModel::engine() const
 
 void FontCatalogModel::runActivationTask(std::function<std::function<void(FontCatalogModel&)>()> work)
 {
-    const QPointer<FontCatalogModel> guard(this);
-    auto run = [guard, work = std::move(work)] {
-        std::function<void(FontCatalogModel&)> then = work();
-        if (then)
-            postToModel(guard, [then = std::move(then)](FontCatalogModel* model) { then(*model); });
-    };
-    if (services.runTask)
-        services.runTask(std::move(run));
-    else
-        run();
+    runModelTask(services.runTask, QPointer<FontCatalogModel>(this), std::move(work));
 }
 
 int FontCatalogModel::activeCount() const
@@ -253,26 +245,17 @@ void FontCatalogModel::finishToggle(const ToggleActivationJob& job)
     emit fontActivationChanged(job.resolvedPaths.isEmpty() ? QString() : job.resolvedPaths.first(), nowState,
                                job.familyId);
     if (!job.errors.isEmpty())
-        emit folderSyncToast(failureText(job.errors), QStringLiteral("warning"), kFailureColor);
+        emit folderSyncToast(failureText(job.errors), QStringLiteral("warning"), ToastKind::failure);
 }
 
 QList<int> FontCatalogModel::applyFileStates(const QHash<QString, bool>& states, const int64_t* expiresAt)
 {
-    QList<int> changedVisible;
-    if (states.isEmpty())
-        return changedVisible;
-    auto lists = rowStore.write();
-    const HeldRows::SharedLists shared = lists->detachHeldLists();
-    for (QList<FontItem>* list : {&lists->allRows, &lists->cachedLibraryRows, &lists->cachedSystemRows}) {
-        for (FontItem& item : *list)
-            applyStatesToItem(item, states, expiresAt);
-    }
-    for (int i = 0; i < lists->rows.size(); ++i) {
-        if (applyStatesToItem(lists->rows[i], states, expiresAt))
-            changedVisible << i;
-    }
-    lists->reattachHeldLists(shared);
-    return changedVisible;
+    return ActivationRowStates::applyFileStates(rowStore, states, expiresAt);
+}
+
+QList<int> FontCatalogModel::recomputeActivationStates(bool& anyChanged)
+{
+    return ActivationRowStates::recomputeActivationStates(rowStore, engine(), anyChanged);
 }
 
 void FontCatalogModel::publishRowChanges(QList<int> changedRows, const QList<int>& roles)
@@ -406,7 +389,7 @@ void FontCatalogModel::setPathActivationAsync(const QString& filePath, bool acti
             emit model.activeCountChanged();
             emit model.fontActivationChanged(path, ok ? active : !active, familyId);
             if (!ok)
-                emit model.folderSyncToast(message, QStringLiteral("warning"), kFailureColor);
+                emit model.folderSyncToast(message, QStringLiteral("warning"), ToastKind::failure);
         };
     });
 }

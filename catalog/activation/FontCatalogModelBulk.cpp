@@ -5,6 +5,7 @@
 // previous one was applied, so the window stays responsive and the engine's
 // change requests fall within one coalesced notification.
 #include "catalog/FontCatalogModel.h"
+#include "catalog/model/ToastKind.h"
 #include "catalog/organisation/CollectionStore.h"
 
 #include "activation/FontActivator.h"
@@ -201,7 +202,7 @@ void FontCatalogModel::endBatch()
         emit folderSyncToast(QStringLiteral("%1 font file(s) could not be %2.")
                                  .arg(failed)
                                  .arg(batch.isActivating() ? QStringLiteral("activated") : QStringLiteral("deactivated")),
-                             QStringLiteral("warning"), QStringLiteral("#EF4444"));
+                             QStringLiteral("warning"), ToastKind::failure);
     }
 }
 

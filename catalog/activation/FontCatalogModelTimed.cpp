@@ -2,6 +2,7 @@
 // or drop the limit, and the one-second tick that clears the rows whose time
 // ran out. The engine keeps the timed entries and ends them; the rows follow.
 #include "catalog/FontCatalogModel.h"
+#include "catalog/model/ToastKind.h"
 
 #include "activation/FontActivator.h"
 #include "catalog/activation/ActivationSupport.h"
@@ -15,7 +16,6 @@ using namespace Kernova::CatalogActivation;
 
 namespace {
 
-const QString kTimerColor = QStringLiteral("#F15A24");
 
 // Seconds handed to the engine for a mode word (compared exactly).
 uint32_t secondsForMode(const QString& mode, int customSeconds)
@@ -88,7 +88,7 @@ void FontCatalogModel::activateTimed(int row, const QString& mode, int customSec
     if (target.files.isEmpty()) {
         emit folderSyncToast(QStringLiteral("No local font file for ") + target.family
                                  + QStringLiteral(": the family has no file on this computer to activate."),
-                             QStringLiteral("warning"), QStringLiteral("#EF4444"));
+                             QStringLiteral("warning"), ToastKind::failure);
         return;
     }
     const uint32_t seconds = secondsForMode(mode, customSeconds);
@@ -121,10 +121,10 @@ void FontCatalogModel::activateTimed(int row, const QString& mode, int customSec
             emit model.activeCountChanged();
             if (!states.isEmpty())
                 emit model.folderSyncToast(QStringLiteral("Activated font with timer: ") + family,
-                                           QStringLiteral("timer"), kTimerColor);
+                                           QStringLiteral("timer"), ToastKind::success);
             if (!errors.isEmpty())
                 emit model.folderSyncToast(errors.join(QLatin1Char(' ')), QStringLiteral("warning"),
-                                           QStringLiteral("#EF4444"));
+                                           ToastKind::failure);
         };
     });
 }
@@ -170,7 +170,7 @@ void FontCatalogModel::extendTimed(int row, int addSeconds)
             model.publishRowChanges(model.applyFileStates(states, &expiry), {TimedExpiresAtRole, IsTimedRole});
             emit model.folderSyncToast(
                 QStringLiteral("Extended timer by %1m for %2").arg(addSeconds / 60).arg(family),
-                QStringLiteral("timer"), kTimerColor);
+                QStringLiteral("timer"), ToastKind::success);
         };
     });
 }
@@ -198,7 +198,7 @@ void FontCatalogModel::makeTimedPermanent(int row)
             const int64_t none = 0;
             model.publishRowChanges(model.applyFileStates(states, &none), {TimedExpiresAtRole, IsTimedRole});
             emit model.folderSyncToast(QStringLiteral("Font activation is now permanent: ") + family,
-                                       QStringLiteral("check"), kTimerColor);
+                                       QStringLiteral("check"), ToastKind::success);
         };
     });
 }
@@ -224,5 +224,5 @@ void FontCatalogModel::checkTimedActivationExpiry()
     publishRowChanges(applyFileStates(states, &none), {IsActivatedRole, StylesRole, TimedExpiresAtRole, IsTimedRole});
     emit activeCountChanged();
     emit folderSyncToast(QStringLiteral("Timed font activation expired and was deactivated."),
-                         QStringLiteral("timer"), QStringLiteral("#EF4444"));
+                         QStringLiteral("timer"), ToastKind::failure);
 }

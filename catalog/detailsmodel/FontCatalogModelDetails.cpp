@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QPointer>
 #include <QThread>
 #include <QUrl>
 
@@ -22,59 +23,84 @@ QString originOf(bool google)
     return google ? QStringLiteral("GOOGLE") : QStringLiteral("LOCAL");
 }
 
+// Where a family is among the shown rows and the held ones: the first exact
+// match (any case), else the first row whose name contains it.
+struct FamilyMatch {
+    int visible = -1;
+    int visibleSub = -1;
+    int heldExact = -1;
+    int heldSub = -1;
+    FontItem heldCopy;  // the held row that would join the view
+};
+
+FamilyMatch matchFamily(const HeldRows& lists, const QString& wanted)
+{
+    const QString lowered = wanted.toLower();
+    FamilyMatch m;
+    for (int i = 0; i < lists.rows.size() && m.visible < 0; ++i) {
+        const QString& name = lists.rows.at(i).family;
+        if (name.compare(wanted, Qt::CaseInsensitive) == 0)
+            m.visible = i;
+        else if (m.visibleSub < 0 && name.toLower().contains(lowered))
+            m.visibleSub = i;
+    }
+    if (m.visible >= 0)
+        return m;
+    for (int i = 0; i < lists.allRows.size() && m.heldExact < 0; ++i) {
+        const QString& name = lists.allRows.at(i).family;
+        if (name.compare(wanted, Qt::CaseInsensitive) == 0)
+            m.heldExact = i;
+        else if (m.heldSub < 0 && name.toLower().contains(lowered))
+            m.heldSub = i;
+    }
+    if (m.heldExact >= 0)
+        m.heldCopy = lists.allRows.at(m.heldExact);
+    else if (m.visibleSub < 0 && m.heldSub >= 0)
+        m.heldCopy = lists.allRows.at(m.heldSub);
+    return m;
+}
+
 }  // namespace
 
 int FontCatalogModel::findFontByFamily(const QString& family)
 {
-    // Rows join the view only on the GUI thread, where views see the
-    // insertion; a worker's call is handed over and waited for.
-    if (QThread::currentThread() != thread()) {
-        int found = -1;
-        QMetaObject::invokeMethod(
-            this, [this, &family, &found] { found = findFontByFamily(family); }, Qt::BlockingQueuedConnection);
-        return found;
-    }
     const QString wanted = family.trimmed();
     if (wanted.isEmpty())
         return -1;
-    const QString lowered = wanted.toLower();
-
-    int visible = -1;
-    int heldExact = -1;
-    int visibleSub = -1;
-    int heldSub = -1;
-    FontItem heldCopy;
+    FamilyMatch match;
     {
         auto lists = rowStore.read();
-        for (int i = 0; i < lists->rows.size() && visible < 0; ++i) {
-            const QString& name = lists->rows.at(i).family;
-            if (name.compare(wanted, Qt::CaseInsensitive) == 0)
-                visible = i;
-            else if (visibleSub < 0 && name.toLower().contains(lowered))
-                visibleSub = i;
-        }
-        if (visible < 0) {
-            for (int i = 0; i < lists->allRows.size() && heldExact < 0; ++i) {
-                const QString& name = lists->allRows.at(i).family;
-                if (name.compare(wanted, Qt::CaseInsensitive) == 0)
-                    heldExact = i;
-                else if (heldSub < 0 && name.toLower().contains(lowered))
-                    heldSub = i;
-            }
-            if (heldExact >= 0)
-                heldCopy = lists->allRows.at(heldExact);
-            else if (visibleSub < 0 && heldSub >= 0)
-                heldCopy = lists->allRows.at(heldSub);
-        }
+        match = matchFamily(*lists, wanted);
     }
-    if (visible >= 0) {
-        ensureRangeHydrated(visible, visible);
-        return visible;
+    // Rows join the view only on the GUI thread, where views see the
+    // insertion. A worker is never made to wait for it: it gets a shown row
+    // at once, and a family only held joins the view on the GUI thread
+    // (found by the next look-up) while the worker gets -1.
+    if (QThread::currentThread() != thread()) {
+        if (match.visible >= 0)
+            return match.visible;
+        if (match.heldExact < 0 && match.visibleSub >= 0)
+            return match.visibleSub;
+        if (match.heldExact >= 0 || match.heldSub >= 0) {
+            const QPointer<FontCatalogModel> self(this);
+            QMetaObject::invokeMethod(
+                this,
+                [self, wanted] {
+                    if (self)
+                        self->findFontByFamily(wanted);
+                },
+                Qt::QueuedConnection);
+        }
+        return -1;
     }
-    const bool appendExact = heldExact >= 0;
-    if (!appendExact && visibleSub >= 0)
-        return visibleSub;
-    if (!appendExact && heldSub < 0)
+    if (match.visible >= 0) {
+        ensureRangeHydrated(match.visible, match.visible);
+        return match.visible;
+    }
+    const bool appendExact = match.heldExact >= 0;
+    if (!appendExact && match.visibleSub >= 0)
+        return match.visibleSub;
+    if (!appendExact && match.heldSub < 0)
         return -1;
 
     int index = -1;
@@ -86,7 +112,7 @@ int FontCatalogModel::findFontByFamily(const QString& family)
     {
         auto lists = rowStore.write();
         index = static_cast<int>(lists->rows.size());
-        lists->rows.append(heldCopy);
+        lists->rows.append(match.heldCopy);
     }
     endInsertRows();
     if (appendExact)

@@ -2,6 +2,7 @@
 // progress), removing one, the library and system rescans, the folder tree
 // of the sidebar and the folder view.
 #include "catalog/FontCatalogModel.h"
+#include "catalog/model/ToastKind.h"
 
 #include "analysis/BackgroundJobQueue.h"
 #include "catalog/model/FolderIndexedMessage.h"
@@ -9,6 +10,7 @@
 
 #include "catalog/folders/FolderPaths.h"
 #include "catalog/folders/FolderServices.h"
+#include "catalog/folders/WatchedFolders.h"
 #include "catalog/import/FolderMetadataImport.h"
 #include "catalog/organisation/CollectionStore.h"
 #include "db/FontDatabase.h"
@@ -31,7 +33,6 @@ using namespace CatalogFolders;
 
 namespace {
 
-const QString kFolderColour = QStringLiteral("#F15A24");
 
 std::string utf8(const QString& s)
 {
@@ -54,30 +55,12 @@ DirectoryWatcher& watcherOf(const CatalogFolderServices& s)
     return s.watcher ? *s.watcher : DirectoryWatcher::instance();
 }
 
-std::shared_ptr<const CatalogFolderServices> defaultFolderServices()
-{
-    static const auto services = std::make_shared<const CatalogFolderServices>();
-    return services;
-}
-
 }  // namespace
 
 void FontCatalogModel::setFolderServices(const CatalogFolderServices& s)
 {
-    folderServices = std::make_shared<const CatalogFolderServices>(s);
+    folderState->setServices(s);
 }
-
-const CatalogFolderServices& FontCatalogModel::folderServicesOrDefault() const
-{
-    return folderServices ? *folderServices : *defaultFolderServices();
-}
-
-DirectoryWatcher& FontCatalogModel::folderWatcher() const
-{
-    return watcherOf(folderServicesOrDefault());
-}
-
-// --- Adding a folder
 
 void FontCatalogModel::addWatchedFolder(const QString& path)
 {
@@ -86,16 +69,13 @@ void FontCatalogModel::addWatchedFolder(const QString& path)
         return;
     const QString key = folderKey(clean);
     const QString name = folderDisplayName(clean);
-    {
-        QMutexLocker lock(&folderStateMutex);
-        pendingRemovalFolders.remove(key);
-    }
+    folderState->clearRemovalPending(key);
     organisationStore().addWatchedFolder(utf8(clean));
     notifyWatchedFoldersChanged();
     emit collectionsChanged();
     const QString watching = QStringLiteral("Watching folder '%1'...").arg(name);
     logInfo(watching.toStdString());
-    emit folderSyncToast(watching, QStringLiteral("folder"), kFolderColour);
+    emit folderSyncToast(watching, QStringLiteral("folder"), ToastKind::success);
 
     m_isIngesting = true;
     m_ingestionStage = 1;
@@ -105,8 +85,8 @@ void FontCatalogModel::addWatchedFolder(const QString& path)
     emit ingestionChanged();
 
     const QPointer<FontCatalogModel> self(this);
-    const auto svc = folderServices ? folderServices : defaultFolderServices();
-    const auto cancel = folderRuns.cancel;
+    const auto svc = folderState->services();
+    const auto cancel = folderState->cancelFlag();
     Kernova::FontDatabase* db = services.database;
     CollectionStore* store = &organisationStore();
     services.runTask([self, svc, cancel, db, store, clean, name] {
@@ -121,7 +101,7 @@ void FontCatalogModel::addWatchedFolder(const QString& path)
                 m->m_ingestionStage = 0;
                 emit m->ingestionChanged();
                 emit m->folderSyncToast(QStringLiteral("Folder '%1' could not be read").arg(name),
-                                        QStringLiteral("warning"), QString());
+                                        QStringLiteral("warning"), ToastKind::warning);
             });
             return;
         }
@@ -162,10 +142,12 @@ void FontCatalogModel::addWatchedFolder(const QString& path)
             postToModel(self, [count, clean, name](FontCatalogModel* m) { m->finishFolderAddition(count, clean, name); });
         } catch (const std::exception& e) {
             logError(std::string("Stage 1 Ingestion error: ") + e.what());
-            postToModel(self, [](FontCatalogModel* m) {
+            postToModel(self, [name](FontCatalogModel* m) {
                 m->m_isIngesting = false;
                 m->m_ingestionStage = 0;
                 emit m->ingestionChanged();
+                emit m->folderSyncToast(QStringLiteral("Folder '%1' could not be indexed").arg(name),
+                                        QStringLiteral("warning"), ToastKind::failure);
             });
         }
     });
@@ -179,9 +161,9 @@ void FontCatalogModel::finishFolderAddition(int fontCount, const QString& cleanP
     notifyWatchedFoldersChanged();
     const QString done = Kernova::folderIndexedMessage(fontCount, displayName, skippedNote);
     logInfo(done.toStdString());
-    emit folderSyncToast(done, fontCount == 0 && !skippedNote.isEmpty() ? QStringLiteral("warning")
-                                                                          : QStringLiteral("check"),
-                         kFolderColour);
+    const bool nothingIndexed = fontCount == 0 && !skippedNote.isEmpty();
+    emit folderSyncToast(done, nothingIndexed ? QStringLiteral("warning") : QStringLiteral("check"),
+                         nothingIndexed ? ToastKind::warning : ToastKind::success);
     m_ingestionStage = 2;
     m_ingestionCurrent = 0;
     m_ingestionTotal = fontCount;
@@ -200,10 +182,7 @@ void FontCatalogModel::removeWatchedFolder(const QString& path)
         return;
     const QString key = folderKey(clean);
     const QString name = folderDisplayName(clean);
-    {
-        QMutexLocker lock(&folderStateMutex);
-        pendingRemovalFolders.insert(key);
-    }
+    folderState->markRemovalPending(key);
     if (!m_activeFolderPath.isEmpty()
         && (m_activeFolderPath == clean || cleanFolderPath(m_activeFolderPath) == clean)) {
         m_activeFolderPath.clear();
@@ -214,10 +193,10 @@ void FontCatalogModel::removeWatchedFolder(const QString& path)
     notifyWatchedFoldersChanged();
     const QString removedText = QStringLiteral("Removed '%1' from watched folders").arg(name);
     logInfo(removedText.toStdString());
-    emit folderSyncToast(removedText, QStringLiteral("close"), QStringLiteral("#EF4444"));
+    emit folderSyncToast(removedText, QStringLiteral("close"), ToastKind::failure);
 
     const QPointer<FontCatalogModel> self(this);
-    const auto svc = folderServices ? folderServices : defaultFolderServices();
+    const auto svc = folderState->services();
     CollectionStore* store = &organisationStore();
     Kernova::FontDatabase* db = services.database;
     services.runTask([self, svc, store, db, clean, key] {
@@ -274,10 +253,7 @@ void FontCatalogModel::removeWatchedFolder(const QString& path)
 
 void FontCatalogModel::finishFolderRemoval(const QString& key)
 {
-    {
-        QMutexLocker lock(&folderStateMutex);
-        pendingRemovalFolders.remove(key);
-    }
+    folderState->clearRemovalPending(key);
     emit collectionsChanged();
     notifyWatchedFoldersChanged();
     updateCategoryCounts(false);
@@ -288,21 +264,22 @@ void FontCatalogModel::finishFolderRemoval(const QString& key)
 
 void FontCatalogModel::rescanLibrary()
 {
-    if (scanInProgress.exchange(true)) {
-        emit folderSyncToast(QStringLiteral("A library scan is already running"), QStringLiteral("info"), QString());
+    if (!folderState->beginScan()) {
+        emit folderSyncToast(QStringLiteral("A library scan is already running"), QStringLiteral("info"), ToastKind::info);
         return;
     }
     // Background analysis waits until the scanned catalogue is loaded again.
     Kernova::BackgroundJobQueue::instance()->pauseForExternalTask();
     setIsLoading(true);
-    emit folderSyncToast(QStringLiteral("Rescanning the library..."), QStringLiteral("info"), QString());
+    emit folderSyncToast(QStringLiteral("Rescanning the library..."), QStringLiteral("info"), ToastKind::info);
     const QPointer<FontCatalogModel> self(this);
-    const auto svc = folderServices ? folderServices : defaultFolderServices();
-    const auto cancel = folderRuns.cancel;
+    const auto svc = folderState->services();
+    const auto cancel = folderState->cancelFlag();
     CollectionStore* store = &organisationStore();
     services.runTask([self, svc, cancel, store] {
         logInfo("Full library rescan initiated (System Fonts + Adobe Fonts + Watched Folders)...");
         int found = 0;
+        std::string failure;
         try {
             const Kernova::DiscoveryServices discovery = discoveryFor(*svc);
             found += static_cast<int>(Kernova::discoverSystemFonts(cancel.get(), {}, false, discovery).size());
@@ -313,10 +290,17 @@ void FontCatalogModel::rescanLibrary()
                 found += static_cast<int>(
                     Kernova::scanDirectoryForFonts(cancel.get(), folder, true, {}, false, discovery).size());
             }
+        } catch (const std::exception& e) {
+            failure = e.what();
         } catch (...) {
-            // The reload below shows whatever was stored before the failure.
+            failure = "unknown error";
         }
-        postToModel(self, [found](FontCatalogModel* m) { m->finishLibraryScan(false, found); });
+        // The reload shows whatever was stored before a failure.
+        postToModel(self, [found, failure](FontCatalogModel* m) {
+            if (!failure.empty())
+                m->reportScanFailure(false, failure);
+            m->finishLibraryScan(false, found);
+        });
     });
     emit collectionsChanged();
     notifyWatchedFoldersChanged();
@@ -324,34 +308,50 @@ void FontCatalogModel::rescanLibrary()
 
 void FontCatalogModel::scanSystemFonts()
 {
-    if (scanInProgress.exchange(true)) {
-        emit folderSyncToast(QStringLiteral("A library scan is already running"), QStringLiteral("info"), QString());
+    if (!folderState->beginScan()) {
+        emit folderSyncToast(QStringLiteral("A library scan is already running"), QStringLiteral("info"), ToastKind::info);
         return;
     }
     // Background analysis waits until the scanned catalogue is loaded again.
     Kernova::BackgroundJobQueue::instance()->pauseForExternalTask();
     setIsLoading(true);
-    emit folderSyncToast(QStringLiteral("Scanning system fonts..."), QStringLiteral("info"), QString());
+    emit folderSyncToast(QStringLiteral("Scanning system fonts..."), QStringLiteral("info"), ToastKind::info);
     const QPointer<FontCatalogModel> self(this);
-    const auto svc = folderServices ? folderServices : defaultFolderServices();
-    const auto cancel = folderRuns.cancel;
+    const auto svc = folderState->services();
+    const auto cancel = folderState->cancelFlag();
     services.runTask([self, svc, cancel] {
         logInfo("Scanning system fonts and Adobe fonts into local SQLite database...");
         int found = 0;
+        std::string failure;
         try {
             const Kernova::DiscoveryServices discovery = discoveryFor(*svc);
             found += static_cast<int>(Kernova::discoverSystemFonts(cancel.get(), {}, false, discovery).size());
             found += static_cast<int>(Kernova::scanAdobeFonts(cancel.get(), {}, false, discovery).size());
+        } catch (const std::exception& e) {
+            failure = e.what();
         } catch (...) {
-            // The reload below shows whatever was stored before the failure.
+            failure = "unknown error";
         }
-        postToModel(self, [found](FontCatalogModel* m) { m->finishLibraryScan(true, found); });
+        // The reload shows whatever was stored before a failure.
+        postToModel(self, [found, failure](FontCatalogModel* m) {
+            if (!failure.empty())
+                m->reportScanFailure(true, failure);
+            m->finishLibraryScan(true, found);
+        });
     });
+}
+
+void FontCatalogModel::reportScanFailure(bool systemOnly, const std::string& error)
+{
+    logError(std::string(systemOnly ? "System font scan" : "Library rescan") + " failed: " + error);
+    emit folderSyncToast(systemOnly ? QStringLiteral("The system font scan failed: %1").arg(QString::fromStdString(error))
+                                    : QStringLiteral("The library rescan failed: %1").arg(QString::fromStdString(error)),
+                         QStringLiteral("warning"), ToastKind::failure);
 }
 
 void FontCatalogModel::finishLibraryScan(bool systemOnly, int fontCount)
 {
-    scanInProgress.store(false);
+    folderState->endScan();
     if (systemOnly) {
         auto lists = rowStore.write();
         lists->cachedSystemRows.clear();
@@ -364,15 +364,20 @@ void FontCatalogModel::finishLibraryScan(bool systemOnly, int fontCount)
     Kernova::BackgroundJobQueue::instance()->resumeAfterExternalTask();
     if (!systemOnly)
         updateCategoryCounts(false);
-    emit folderSyncToast(done, QStringLiteral("check"), kFolderColour);
+    emit folderSyncToast(done, QStringLiteral("check"), ToastKind::success);
+}
+
+bool FontCatalogModel::isFolderScanRunning() const
+{
+    return folderState->isScanning();
 }
 
 void FontCatalogModel::pickAndAddFolder()
 {
-    const auto& picker = folderServicesOrDefault().pickFolder;
+    const auto& picker = folderState->services()->pickFolder;
     if (!picker) {
         emit folderSyncToast(QStringLiteral("Choosing a folder is not available here"), QStringLiteral("info"),
-                             QString());
+                             ToastKind::info);
         return;
     }
     const QString chosen = picker(QStringLiteral("Select Font Folder to Sync"));
@@ -421,114 +426,27 @@ void FontCatalogModel::toggleFolderExpansion(const QString& path)
     const QString key = folderKey(cleanFolderPath(path));
     if (key.isEmpty())
         return;
-    {
-        QMutexLocker lock(&folderStateMutex);
-        if (!expandedFolders.remove(key))
-            expandedFolders.insert(key);
-    }
+    folderState->toggleExpansion(key);
     notifyWatchedFoldersChanged();
 }
 
 bool FontCatalogModel::isFolderExpanded(const QString& path) const
 {
-    const QString key = folderKey(cleanFolderPath(path));
-    QMutexLocker lock(&folderStateMutex);
-    return expandedFolders.contains(key);
-}
-
-void FontCatalogModel::markWatchedFoldersStale()
-{
-    QMutexLocker lock(&folderTreeMutex);
-    folderTreeStale = true;
+    return folderState->isExpanded(folderKey(cleanFolderPath(path)));
 }
 
 void FontCatalogModel::notifyWatchedFoldersChanged()
 {
-    markWatchedFoldersStale();
+    folderState->markTreeStale();
     emit watchedFoldersChanged();
 }
 
 QVariantList FontCatalogModel::watchedFolders() const
 {
-    {
-        QMutexLocker lock(&folderTreeMutex);
-        if (!folderTreeStale && !folderTreeCache.isEmpty())
-            return folderTreeCache;
-    }
-    QVariantList tree = buildWatchedFolderTree();
-    QMutexLocker lock(&folderTreeMutex);
-    folderTreeCache = tree;
-    folderTreeStale = false;
-    return tree;
+    return folderState->tree(organisationStore().getWatchedFolders(), *services.database);
 }
 
 void FontCatalogModel::refreshWatchedFoldersCache()
 {
-    QVariantList tree = buildWatchedFolderTree();
-    QMutexLocker lock(&folderTreeMutex);
-    folderTreeCache = std::move(tree);
-    folderTreeStale = false;
-}
-
-QVariantList FontCatalogModel::buildWatchedFolderTree() const
-{
-    const std::vector<std::string> listed = organisationStore().getWatchedFolders();
-    QSet<QString> pending;
-    QSet<QString> expanded;
-    {
-        QMutexLocker lock(&folderStateMutex);
-        pending = pendingRemovalFolders;
-        expanded = expandedFolders;
-    }
-    struct Folder {
-        QString clean;
-        QString key;
-    };
-    std::vector<Folder> folders;
-    for (const std::string& f : listed) {
-        const QString clean = cleanFolderPath(QString::fromStdString(f));
-        if (!clean.isEmpty())
-            folders.push_back({clean, folderKey(clean)});
-    }
-    std::vector<Folder> roots;
-    QSet<QString> rootKeys;
-    for (const Folder& f : folders) {
-        if (pending.contains(f.key) || rootKeys.contains(f.key))
-            continue;
-        bool nested = false;
-        for (const Folder& other : folders)
-            nested = nested || (other.clean != f.clean && isBelowFolder(f.key, other.key));
-        if (nested)
-            continue;
-        rootKeys.insert(f.key);
-        roots.push_back(f);
-    }
-
-    const int64_t now = QDateTime::currentMSecsSinceEpoch();
-    QVariantList tree;
-    std::function<void(const QString&, int)> add = [&](const QString& path, int depth) {
-        const QString key = folderKey(path);
-        if (pending.contains(key))
-            return;
-        const int count = services.database->getFontCountForFolder(utf8(path), false);
-        const bool online = isFolderAvailable(path);
-        const QStringList subfolders = online ? cachedSubfolders(path, key, now) : QStringList();
-        const bool isExpanded = expanded.contains(key);
-        tree.append(QVariantMap{{QStringLiteral("path"), QDir::toNativeSeparators(path)},
-                                {QStringLiteral("name"), folderDisplayName(path)},
-                                {QStringLiteral("depth"), depth},
-                                {QStringLiteral("count"), count},
-                                {QStringLiteral("hasChildren"), !subfolders.isEmpty()},
-                                {QStringLiteral("isExpanded"), isExpanded},
-                                {QStringLiteral("isOnline"), online},
-                                {QStringLiteral("cloudProvider"), QString()},
-                                {QStringLiteral("cloudProviderName"), QString()}});
-        if (subfolders.isEmpty() || !isExpanded || depth >= 5)
-            return;
-        for (const QString& sub : subfolders)
-            add(path == QLatin1String("/") ? path + sub : path + QLatin1Char('/') + sub, depth + 1);
-    };
-    for (const Folder& root : roots)
-        add(root.clean, 0);
-    return tree;
+    folderState->refreshTree(organisationStore().getWatchedFolders(), *services.database);
 }

@@ -2,6 +2,7 @@
 // (removed files leave the rows at once, new and changed files are merged
 // in) and the low-priority pass that drops catalogued files confirmed gone.
 #include "catalog/FontCatalogModel.h"
+#include "catalog/model/ToastKind.h"
 
 #include "activation/RemovedFileDeactivation.h"
 #include "analysis/BackgroundJobQueue.h"
@@ -11,6 +12,7 @@
 #include "catalog/filter/RowBuilder.h"
 #include "catalog/folders/FolderPaths.h"
 #include "catalog/folders/FolderServices.h"
+#include "catalog/folders/WatchedFolders.h"
 #include "catalog/model/CatalogLoader.h"
 #include "catalog/model/RowKeys.h"
 #include "catalog/organisation/CollectionStore.h"
@@ -423,12 +425,12 @@ void FontCatalogModel::afterIncrementalChange(qsizetype added, qsizetype removed
 
     QString message;
     QString icon;
-    QString colour = QStringLiteral("#ff6b00");
+    QString kind = ToastKind::success;
     if (added == 0) {
         message = removed == 1 ? QStringLiteral("Removed font: %1").arg(firstName)
                                : QStringLiteral("Removed %1 font(s) from Folders TROVE").arg(removed);
         icon = QStringLiteral("delete");
-        colour = QStringLiteral("#ef4444");
+        kind = ToastKind::failure;
     } else if (removed > 0) {
         message = QStringLiteral("Synced: +%1, -%2 font(s)").arg(added).arg(removed);
         icon = QStringLiteral("sync");
@@ -441,15 +443,15 @@ void FontCatalogModel::afterIncrementalChange(qsizetype added, qsizetype removed
     }
     logInfo(message.toStdString());
     if (emitToast)
-        emit folderSyncToast(message, icon, colour);
+        emit folderSyncToast(message, icon, kind);
 }
 
 void FontCatalogModel::reconcileOrphanFontsAsync()
 {
     const QPointer<FontCatalogModel> self(this);
     Kernova::FontDatabase* db = services.database;
-    const auto svc = folderServices;
-    const auto cancel = folderRuns.cancel;
+    const auto svc = folderState->services();
+    const auto cancel = folderState->cancelFlag();
     CollectionStore* store = &organisationStore();
     services.runTask([self, db, svc, cancel, store] {
         // The pass runs on a thread of its own at the lowest priority: a

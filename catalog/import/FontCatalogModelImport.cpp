@@ -2,6 +2,8 @@
 // and copying font files into a folder (a new folder becomes a watched
 // folder), the folder picker and the cloud-drive roots.
 #include "catalog/FontCatalogModel.h"
+#include "catalog/folders/WatchedFolders.h"
+#include "catalog/model/ToastKind.h"
 #include "catalog/model/PostToModel.h"
 
 #include "catalog/folders/FolderServices.h"
@@ -18,8 +20,6 @@
 
 namespace {
 
-const QString kFolderColour = QStringLiteral("#F15A24");
-const QString kFailureColour = QStringLiteral("#EF4444");
 
 QString lastComponent(const QString& cleanPath)
 {
@@ -71,7 +71,7 @@ void FontCatalogModel::extractZipToFolder(const QString& zipPath, const QString&
     const QString archive = QDir::cleanPath(zipPath);
     const QString target = QDir::cleanPath(targetDir);
     emit folderSyncToast(QStringLiteral("Extracting fonts from '%1'...").arg(QFileInfo(archive).fileName()),
-                         QStringLiteral("folder"), kFolderColour);
+                         QStringLiteral("folder"), ToastKind::success);
     const QPointer<FontCatalogModel> self(this);
     services.runTask([self, archive, target, registerAsWatched] {
         std::vector<std::string> extracted;
@@ -92,7 +92,7 @@ void FontCatalogModel::finishPackageExtraction(bool ok, int count, const QString
     if (!ok) {
         const QString message = QStringLiteral("Failed to extract zip: ") + error;
         logWarn(message.toStdString());
-        emit folderSyncToast(message, QStringLiteral("close"), kFailureColour);
+        emit folderSyncToast(message, QStringLiteral("close"), ToastKind::failure);
         return;
     }
     if (registerAsWatched) {
@@ -100,7 +100,7 @@ void FontCatalogModel::finishPackageExtraction(bool ok, int count, const QString
         return;
     }
     emit folderSyncToast(QStringLiteral("Extracted %1 font(s) into '%2'").arg(count).arg(lastComponent(target)),
-                         QStringLiteral("check"), kFolderColour);
+                         QStringLiteral("check"), ToastKind::success);
     loadFromDatabase();
 }
 
@@ -136,7 +136,7 @@ void FontCatalogModel::importFontsToFolder(const QStringList& fontPaths, const Q
             }
             emit m->folderSyncToast(
                 QStringLiteral("Imported %1 font(s) into '%2'").arg(copied).arg(lastComponent(target)),
-                QStringLiteral("folder"), kFolderColour);
+                QStringLiteral("folder"), ToastKind::success);
             m->loadFromDatabase();
         });
     });
@@ -149,7 +149,7 @@ QString FontCatalogModel::defaultImportLocation() const
 
 QString FontCatalogModel::pickFolder(const QString& title)
 {
-    const auto& picker = folderServicesOrDefault().pickFolder;
+    const auto& picker = folderState->services()->pickFolder;
     if (!picker)
         return {};
     return picker(title.isEmpty() ? QStringLiteral("Select Destination Folder") : title);

@@ -1,5 +1,6 @@
 // Construction of the catalogue model and the state shared by its facets.
 #include "catalog/FontCatalogModel.h"
+#include "catalog/folders/WatchedFolders.h"
 
 #include "catalog/filter/RowBuilder.h"
 #include "db/FontDatabase.h"
@@ -21,6 +22,7 @@ FontCatalogModel::FontCatalogModel(QObject* parent) : FontCatalogModel(defaultCa
 FontCatalogModel::FontCatalogModel(CatalogServices s, QObject* parent)
     : QAbstractListModel(parent), services(std::move(s))
 {
+    folderState = std::make_unique<WatchedFolders>();
     if (services.runTask) {
         modelWork = std::make_unique<ModelWork>(std::move(services.runTask));
         services.runTask = modelWork->runner();
@@ -39,7 +41,7 @@ void FontCatalogModel::stopBackgroundWork()
     // their flags; the results of all of them find the model gone or the
     // generation moved on and are dropped.
     ++*loadGeneration;
-    folderRuns.cancel->store(true);
+    folderState->cancelRuns();
     batch.cancel();
     stopGoogleWork();
     if (modelWork)

@@ -749,12 +749,13 @@ void FontCatalogModel::autoTagLibrary(bool includeGoogleFonts)
         }
     }
 
-    QPointer<FontCatalogModel> self(this);
-    auto run = [self, db, google = std::move(google), includeGoogleFonts]() mutable {
+    auto work = [db, google = std::move(google),
+                 includeGoogleFonts]() mutable -> std::function<void(FontCatalogModel&)> {
         if (includeGoogleFonts && google.empty())
             google = googleRowsFromCatalog(readGoogleCatalogue(), readResource(":/Data/google_variable_fonts.json"));
         AutoTagResult result = runAutoTagging(*db, google, includeGoogleFonts, &tagPathKey);
-        postToModel(self, [result = std::move(result)](FontCatalogModel* m) {
+        return [result = std::move(result)](FontCatalogModel& model) {
+            FontCatalogModel* m = &model;
             m->m_isAutoTagging = false;
             emit m->isAutoTaggingChanged();
             {
@@ -770,10 +771,7 @@ void FontCatalogModel::autoTagLibrary(bool includeGoogleFonts)
             emit m->autoTagFinished(result.tagsCount, result.fontsCount);
             if (!m->m_activeFilterTags.isEmpty())
                 m->loadFromDatabase();
-        });
+        };
     };
-    if (services.runTask)
-        services.runTask(std::move(run));
-    else
-        run();
+    runModelTask<FontCatalogModel>(services.runTask, this, std::move(work));
 }

@@ -2,6 +2,7 @@
 // installed font family (the user's own installed fonts go to the Trash; the
 // system's packages are never touched).
 #include "catalog/FontCatalogModel.h"
+#include "catalog/model/ToastKind.h"
 
 #include "catalog/systemfonts/HiddenSystemFonts.h"
 #include "catalog/systemfonts/SystemFontUninstaller.h"
@@ -196,7 +197,7 @@ bool FontCatalogModel::uninstallSystemFont(int row, bool backupFirst, const QStr
     }
     const std::string family = item.family.toStdString();
     auto refuse = [this](const std::string& message) {
-        emit folderSyncToast(QString::fromStdString(message), QStringLiteral("close"), QStringLiteral("#EF4444"));
+        emit folderSyncToast(QString::fromStdString(message), QStringLiteral("close"), ToastKind::failure);
         return false;
     };
     if (item.isProtected) {

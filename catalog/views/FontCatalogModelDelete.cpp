@@ -5,6 +5,7 @@
 // deactivated, moved and unrecorded on the pool; the rows change on the GUI
 // thread afterwards.
 #include "catalog/FontCatalogModel.h"
+#include "catalog/model/ToastKind.h"
 
 #include "activation/FontActivator.h"
 #include "catalog/activation/ActivationSupport.h"
@@ -223,12 +224,12 @@ void FontCatalogModel::applyDeletionReport(const DeletionReport& report)
     const auto failed = static_cast<int>(report.failed.size());
     if (failed == 0)
         emit folderSyncToast(QStringLiteral("Moved %1 font file(s) to the Trash").arg(trashed), QStringLiteral("delete"),
-                             QStringLiteral("#ef4444"));
+                             ToastKind::failure);
     else
         emit folderSyncToast(QStringLiteral("Moved %1 font file(s) to the Trash; %2 could not be moved and stay "
                                             "in the library")
                                  .arg(trashed)
                                  .arg(failed),
-                             QStringLiteral("warning"), QStringLiteral("#ef4444"));
+                             QStringLiteral("warning"), ToastKind::failure);
     emit fontsDeleted(trashed, failed);
 }

@@ -7,6 +7,8 @@
 #include <QQmlEngine>
 #include <QReadLocker>
 
+#include <stdexcept>
+
 namespace {
 
 using namespace Kernova::Test;
@@ -229,6 +231,45 @@ TEST_F(Folders, OneScanAtATime)
     EXPECT_EQ(tasks.size(), 1u) << "a new scan once the last one ended";
     tasks.runAll();
     EXPECT_TRUE(toastTexts().contains("System fonts scanned: 2 fonts found"));
+}
+
+// A scan that throws is logged and told to the user, and the scan state
+// ends, so the next scan can run.
+TEST_F(Folders, AFailedScanIsToldToTheUser)
+{
+    struct Case {
+        const char* name;
+        bool systemOnly;
+        const char* toast;
+    };
+    const std::vector<Case> cases = {
+        {"rescan", false, "The library rescan failed: the disk went away"},
+        {"system scan", true, "The system font scan failed: the disk went away"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        discovery.systemFontFolders = {makeFontFolder("Failing").string()};
+        discovery.isInternalStoragePath = [](const std::string&) -> bool {
+            throw std::runtime_error("the disk went away");
+        };
+        CatalogFolderServices s;
+        s.watcher = watcher.get();
+        s.discovery = discovery;
+        model->setFolderServices(s);
+        toasts->clear();
+
+        if (c.systemOnly)
+            model->scanSystemFonts();
+        else
+            model->rescanLibrary();
+        tasks.runAll();
+        EXPECT_FALSE(model->isFolderScanRunning());
+        EXPECT_TRUE(toastTexts().contains(QString::fromLatin1(c.toast))) << toastTexts().join(" | ").toStdString();
+        bool failureKind = false;
+        for (const auto& args : *toasts)
+            failureKind = failureKind || (args.at(0).toString() == QLatin1String(c.toast) && args.at(2) == "failure");
+        EXPECT_TRUE(failureKind) << "the toast says it is a failure";
+    }
 }
 
 TEST_F(Folders, AScanOutlivingItsModelStoresNothing)

@@ -115,7 +115,7 @@ TEST_F(CatalogTest, FindFontByFamilyTiers)
     EXPECT_EQ(inserted.count(), 1);
 }
 
-TEST_F(CatalogTest, FindFontByFamilyFromAWorkerInsertsOnTheGuiThread)
+TEST_F(CatalogTest, FindFontByFamilyFromAWorkerNeverWaitsForTheGuiThread)
 {
     auto model = makeModel();
     const FontItem shown = row(QStringLiteral("Shown Sans"));
@@ -125,13 +125,22 @@ TEST_F(CatalogTest, FindFontByFamilyFromAWorkerInsertsOnTheGuiThread)
     std::atomic<QThread*> insertThread{nullptr};
     QObject::connect(model.get(), &QAbstractItemModel::rowsInserted, model.get(),
                      [&] { insertThread = QThread::currentThread(); }, Qt::DirectConnection);
-    std::atomic<int> found{-2};
-    std::thread worker([&] { found = model->findFontByFamily(QStringLiteral("Hidden Grotesk")); });
-    ASSERT_TRUE(Kernova::Test::waitFor([&] { return found.load() != -2; }, 10000));
+    // The GUI thread runs no events while the worker asks: a look-up that
+    // waited for it would never return.
+    int shownRow = -2;
+    int heldRow = -2;
+    std::thread worker([&] {
+        shownRow = model->findFontByFamily(QStringLiteral("shown sans"));
+        heldRow = model->findFontByFamily(QStringLiteral("Hidden Grotesk"));
+    });
     worker.join();
-    EXPECT_EQ(found.load(), 1);
+    EXPECT_EQ(shownRow, 0);
+    EXPECT_EQ(heldRow, -1) << "a held family is not shown yet";
+    EXPECT_EQ(model->rowCount(), 1);
+    // The held family joins the view on the GUI thread.
+    ASSERT_TRUE(Kernova::Test::waitFor([&] { return model->rowCount() == 2; }, 10000));
     EXPECT_EQ(insertThread.load(), QCoreApplication::instance()->thread());
-    EXPECT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->findFontByFamily(QStringLiteral("Hidden Grotesk")), 1);
 }
 
 TEST_F(CatalogTest, FirstVariableFontIsAShownRow)

@@ -101,10 +101,18 @@ int prepareCatalogue(const fs::path& library)
     fs::create_directories(library / "batch");
     std::error_code ec;
     fs::path smallest;
+    // The machine's fonts stand in for part of the library, at most 150 of
+    // them (DejaVu always), so the batch copies make up the rest however
+    // many fonts the machine has.
+    int taken = 0;
     for (const auto& file : fs::recursive_directory_iterator("/usr/share/fonts/truetype", ec)) {
         if (file.path().extension() != ".ttf")
             continue;
-        fs::copy_file(file.path(), library / "system" / file.path().filename(), fs::copy_options::skip_existing);
+        const bool dejavu = file.path().filename().string().rfind("DejaVu", 0) == 0;
+        if (dejavu || taken < 150) {
+            taken += dejavu ? 0 : 1;
+            fs::copy_file(file.path(), library / "system" / file.path().filename(), fs::copy_options::skip_existing);
+        }
         if (file.path().filename().string().rfind("DejaVuSansMono", 0) == 0
             && (smallest.empty() || fs::file_size(file.path()) < fs::file_size(smallest)))
             smallest = file.path();
