@@ -5,6 +5,7 @@
 
 #include "db/FontCache.h"
 #include "db/FontDatabase.h"
+#include "platform/Logger.h"
 #include "fontfile/FontFileParser.h"
 #include "fontfile/FontInfo.h"
 #include "library/WindowsFontProtection.h"
@@ -62,7 +63,8 @@ ActivationServices ActivationServices::platformDefaults()
         }
     };
     services.clearSystemFlags = [](const std::string& path) {
-        FontDatabase::getInstance().setFontSystemFlags(path, false, false);
+        if (!FontDatabase::getInstance().setFontSystemFlags(path, false, false))
+            logWarn("Activation: the library keeps the system flags of " + path + " until its next scan.");
     };
     services.catalogFileRemoved = [](const std::string& path) {
         FontCache::getInstance().remove(path);

@@ -14,6 +14,7 @@
 #include "catalog/organisation/CollectionStore.h"
 #include "db/FontDatabase.h"
 
+#include <stdexcept>
 #include <QCoreApplication>
 
 #include <nlohmann/json.hpp>
@@ -81,7 +82,8 @@ int main(int argc, char** argv)
         e.lastWriteTime = 1;
         e.fileSize = 1000;
     }
-    db.putBatch(entries);
+    if (!(db.putBatch(entries)))
+        throw std::runtime_error("benchmark set-up failed: putBatch");
     store.addWatchedFolder(root);
     for (int c = 0; c < kCollections; ++c) {
         const std::string id = store.mergeCollection("col_" + std::to_string(c), "Collection " + std::to_string(c),
@@ -89,17 +91,19 @@ int main(int argc, char** argv)
         std::vector<std::string> paths;
         for (int k = 0; k < kFontsPerCollection; ++k)
             paths.push_back(fontPath(root, (c * 157 + k * 13) % kFonts));
-        store.addFontsToCollection(id, paths);
+        (void)store.addFontsToCollection(id, paths);
     }
     for (int t = 0; t < kTags; ++t) {
         Kernova::TagRecord tag;
         tag.id = "tag-custom-" + std::to_string(t);
         tag.name = "Custom " + std::to_string(t);
-        db.saveTag(tag);
+        if (!(db.saveTag(tag)))
+            throw std::runtime_error("benchmark set-up failed: saveTag");
         std::vector<std::string> paths;
         for (int k = 0; k < kFontsPerTag; ++k)
             paths.push_back(fontPath(root, (t * 911 + k * 7) % kFonts));
-        db.batchAssignFontTags(tag.id, paths, false, true);
+        if (!(db.batchAssignFontTags(tag.id, paths, false, true)))
+            throw std::runtime_error("benchmark set-up failed: batchAssignFontTags");
     }
     std::vector<std::string> favourites;
     for (int f = 0; f < kFavorites; ++f)
@@ -110,7 +114,8 @@ int main(int argc, char** argv)
         note.fontKey = fontPath(root, n * 23 % kFonts);
         note.notes = "Licensed for client work, note " + std::to_string(n);
         note.licenseCategory = "commercial";
-        db.setFontNote(note);
+        if (!(db.setFontNote(note)))
+            throw std::runtime_error("benchmark set-up failed: setFontNote");
     }
     store.flush();
 

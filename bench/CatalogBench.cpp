@@ -10,6 +10,7 @@
 #include "db/FontDatabase.h"
 #include "render/SpecimenWarmupWorker.h"
 
+#include <stdexcept>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -119,7 +120,8 @@ std::vector<std::string> generate(Kernova::FontDatabase& db, int count)
         }
         ++family;
     }
-    db.putBatch(entries);
+    if (!(db.putBatch(entries)))
+        throw std::runtime_error("benchmark set-up failed: putBatch");
     return families;
 }
 
@@ -216,7 +218,8 @@ void run(int count)
     const std::filesystem::path dir(tmpl);
     {
         Kernova::FontDatabase db(dir);
-        db.initialize();
+        if (!(db.initialize()))
+            throw std::runtime_error("benchmark set-up failed: initialize");
         const std::vector<std::string> families = generate(db, count);
         if (!g_json)
             std::printf("%d fonts, %zu families\n", count, families.size());

@@ -11,6 +11,7 @@
 #include "db/FontDocument.h"
 #include "db/TagRecord.h"
 
+#include <stdexcept>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
@@ -211,11 +212,13 @@ int main(int argc, char** argv)
             Kernova::TagRecord tag;
             tag.id = "bench-tag";
             tag.name = "Headline Picks";
-            db.saveTag(tag);
+            if (!(db.saveTag(tag)))
+                throw std::runtime_error("benchmark set-up failed: saveTag");
             std::vector<std::string> tagged;
             for (std::size_t i = 0; i < entries.size(); i += 50)
                 tagged.push_back(entries[i].info.filePath);
-            db.batchAssignFontTags(tag.id, tagged, true, true);
+            if (!(db.batchAssignFontTags(tag.id, tagged, true, true)))
+                throw std::runtime_error("benchmark set-up failed: batchAssignFontTags");
             const std::vector<std::pair<const char*, std::vector<std::string>>> typed = {
                 {"family", {"r", "ro", "rob", "robo", "robot", "roboto", "roboto s", "roboto sans"}},
                 {"two words", {"plex", "plex ", "plex m", "plex mo", "plex mon", "plex mono"}},
@@ -310,13 +313,15 @@ int main(int argc, char** argv)
             // (as the model does after each load), then the keystroke.
             {
                 std::vector<Kernova::CachedFontEntry> one(entries.begin(), entries.begin() + 1);
-                db.putBatch(one);
+                if (!(db.putBatch(one)))
+                    throw std::runtime_error("benchmark set-up failed: putBatch");
                 measure("prepare after a change (off GUI)", [&] {
                     db.prepareSearchIndex();
                     return std::size_t{0};
                 });
                 measure("first keystroke after it", [&] { return db.getUniqueFontNames(100, 0, "rob", {}).size(); });
-                db.putBatch(one);
+                if (!(db.putBatch(one)))
+                    throw std::runtime_error("benchmark set-up failed: putBatch");
                 measure("first keystroke, nothing prepared", [&] {
                     return db.getUniqueFontNames(100, 0, "rob", {}).size();
                 });

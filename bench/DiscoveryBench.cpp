@@ -19,6 +19,7 @@
 #include "library/FontDiscovery.h"
 #include "platform/SystemFontDirectories.h"
 
+#include <stdexcept>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -101,7 +102,8 @@ std::string shellQuote(const std::string& text)
 struct Catalogue {
     explicit Catalogue(const fs::path& dir) : db(dir)
     {
-        db.initialize();
+        if (!(db.initialize()))
+            throw std::runtime_error("benchmark set-up failed: initialize");
         cache = std::make_unique<Kernova::FontCache>(db);
     }
     Kernova::FontDatabase db;
@@ -183,9 +185,11 @@ int main(int argc, char** argv)
             entries.push_back({info, stamp ? stamp->lastWriteTime : 0, stamp ? stamp->fileSize : 0});
         }
         Kernova::FontDatabase other(work / "putbatch");
-        other.initialize();
+        if (!(other.initialize()))
+            throw std::runtime_error("benchmark set-up failed: initialize");
         start = Clock::now();
-        other.putBatch(entries);
+        if (!(other.putBatch(entries)))
+            throw std::runtime_error("benchmark set-up failed: putBatch");
         const double putMs = msSince(start);
         report("putBatch of those rows (ratio = share)", putMs, entries.size(), putMs / discoverMs);
     }
@@ -228,7 +232,8 @@ int main(int argc, char** argv)
     // --- 3. a burst into a watched folder ---
     if (burst > 0 && !records.empty()) {
         Kernova::FontDatabase watchedDb(work / "watched-db");
-        watchedDb.initialize();
+        if (!(watchedDb.initialize()))
+            throw std::runtime_error("benchmark set-up failed: initialize");
         const fs::path watched = work / "watched";
         fs::create_directories(watched);
         std::mutex mutex;
@@ -280,9 +285,11 @@ int main(int argc, char** argv)
             entries.push_back({info, stamp ? stamp->lastWriteTime : 0, stamp ? stamp->fileSize : 0});
         }
         Kernova::FontDatabase other(work / "big-putbatch");
-        other.initialize();
+        if (!(other.initialize()))
+            throw std::runtime_error("benchmark set-up failed: initialize");
         start = Clock::now();
-        other.putBatch(entries);
+        if (!(other.putBatch(entries)))
+            throw std::runtime_error("benchmark set-up failed: putBatch");
         const double putMs = msSince(start);
         report("putBatch of those rows (ratio = share)", putMs, entries.size(), putMs / scanMs);
         big.cache = std::make_unique<Kernova::FontCache>(big.db);

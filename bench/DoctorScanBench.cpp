@@ -14,6 +14,7 @@
 #include "fontfile/FontFileParser.h"
 #include "fontfile/FontInfo.h"
 
+#include <stdexcept>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -133,9 +134,11 @@ int runScanBench(const std::vector<std::string>& folders)
         entry.lastWriteTime = 1;
         entries.push_back(std::move(entry));
     }
-    db.putBatch(entries);
+    if (!(db.putBatch(entries)))
+        throw std::runtime_error("benchmark set-up failed: putBatch");
     std::vector<Kernova::DbFontRecord> rows;
-    db.getFastCatalogSummary(-1, 0, rows);
+    if (!(db.getFastCatalogSummary(-1, 0, rows)))
+        throw std::runtime_error("benchmark set-up failed: getFastCatalogSummary");
 
     // Warm cache: every file read once.
     std::vector<char> buffer(1 << 20);

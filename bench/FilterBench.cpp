@@ -11,6 +11,7 @@
 #include "catalog/organisation/CollectionStore.h"
 #include "db/FontDatabase.h"
 
+#include <stdexcept>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThreadPool>
@@ -157,7 +158,8 @@ void run(int n, const std::filesystem::path& dir)
     if (!g_json)
         std::printf("%d rows\n", n);
     Kernova::FontDatabase db(dir / ("db" + std::to_string(n)));
-    db.initialize();
+    if (!(db.initialize()))
+        throw std::runtime_error("benchmark set-up failed: initialize");
     CatalogServices services;
     services.database = &db;
     services.activeFontPaths = [] { return std::vector<std::string>(); };
@@ -166,7 +168,7 @@ void run(int n, const std::filesystem::path& dir)
     // shown) runs on a pool, as in the program.
     services.runTask = [](std::function<void()> task) { QThreadPool::globalInstance()->start(std::move(task)); };
     CollectionStore store(dir / ("store" + std::to_string(n)));
-    store.load();
+    (void)store.load();
     FontCatalogModel model(services);
     model.setCollectionStore(&store);
     const QList<FontItem> rows = generateRows(n);

@@ -26,6 +26,7 @@
 
 #include "PrivateHome.h"
 
+#include <stdexcept>
 #include <sqlite3.h>
 #include <sys/resource.h>
 
@@ -300,9 +301,11 @@ int main(int argc, char** argv)
     for (int r = 0; r < rounds; ++r) {
         start = Clock::now();
         std::size_t rows = 0;
-        database.visitFingerprintPaths([&](int64_t, const std::string&) { ++rows; });
+        if (!(database.visitFingerprintPaths([&](int64_t, const std::string&) { ++rows; })))
+            throw std::runtime_error("benchmark set-up failed: visitFingerprintPaths");
         for (const int32_t cp : codePoints)
-            database.visitFingerprintsOf(cp, [&](int64_t, const Kernova::GlyphFingerprint&) { ++rows; });
+            if (!(database.visitFingerprintsOf(cp, [&](int64_t, const Kernova::GlyphFingerprint&) { ++rows; })))
+                throw std::runtime_error("benchmark set-up failed: visitFingerprintsOf");
         storeReads.push_back(secondsSince(start));
         volatile std::size_t sink = rows;
         (void)sink;

@@ -8,6 +8,7 @@
 #include "db/CachedFontEntry.h"
 #include "db/FontDatabase.h"
 
+#include <stdexcept>
 #include <sqlite3.h>
 
 #include <chrono>
@@ -73,7 +74,8 @@ int main(int argc, char** argv)
         e.fileSize = e.info.fileSize;
         entries.push_back(std::move(e));
     }
-    db.putBatch(entries);
+    if (!(db.putBatch(entries)))
+        throw std::runtime_error("benchmark set-up failed: putBatch");
     std::string error;
     const std::string genuine = (work / "genuine.db").string();
     if (!db.backupDatabase(genuine, error)) {

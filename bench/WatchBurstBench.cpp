@@ -168,7 +168,7 @@ int main(int argc, char** argv)
         discovery.useFontconfigFileList = false;
         DirectoryWatcher watcher(db, discovery);
         CollectionStore store(work / "store");
-        store.load();
+        (void)store.load();
         FontCatalogModel model(catalogServicesFor(&db));
         model.setCollectionStore(&store);
         CatalogFolderServices folderServices;

@@ -806,7 +806,8 @@ void DirectoryWatcher::processBatch(std::vector<PendingChange> changes)
                 // read once per batch, not one record per file.
                 if (!stampsRead) {
                     stampsRead = true;
-                    m_db.getAllFontStamps(stored);
+                    if (!m_db.getAllFontStamps(stored))
+                        logWarn("DirectoryWatcher: stored file stamps unreadable; every changed file is read again.");
                 }
                 const auto known = stored.find(FontDatabase::normalizePath(path));
                 // A collection catalogued by its first face only (an older
@@ -826,8 +827,10 @@ void DirectoryWatcher::processBatch(std::vector<PendingChange> changes)
                     struct stat gone {};
                     // A collection face's key names its file.
                     if (::stat(Kernova::faceKeyPath(path).c_str(), &gone) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
-                        m_db.removePath(path);
-                        removed.push_back(path);
+                        if (m_db.removePath(path))
+                            removed.push_back(path);
+                        else
+                            logWarn("DirectoryWatcher: a deleted font stays listed until the next scan: " + path);
                         touched.emplace(parentOf(path), change.root);
                     }
                 }
@@ -851,16 +854,18 @@ void DirectoryWatcher::processBatch(std::vector<PendingChange> changes)
                 for (std::string& path : m_db.getAllFontPaths())
                     if (isSameOrInside(path, change.path) && !rowsKept(path))
                         paths.push_back(std::move(path));
-                m_db.removePaths(paths);
+                if (!m_db.removePaths(paths))
+                    logWarn("DirectoryWatcher: fonts of a removed path stay listed until the next scan: " + change.path);
             } else if (change.isDirectory) {
                 logDebug("DirectoryWatcher: folder removed -> " + change.path);
-                m_db.removePathsStartingWith(change.path);
-                m_db.removeFolderState(change.path);
+                if (!m_db.removePathsStartingWith(change.path) || !m_db.removeFolderState(change.path))
+                    logWarn("DirectoryWatcher: a removed folder stays listed until the next scan: " + change.path);
             } else {
                 if (!isWatchedFontFile(change.path))
                     continue;
                 logDebug("DirectoryWatcher: font removed -> " + change.path);
-                m_db.removePath(change.path);
+                if (!m_db.removePath(change.path))
+                    logWarn("DirectoryWatcher: a deleted font stays listed until the next scan: " + change.path);
             }
             removed.push_back(change.path);
             touched.emplace(parentOf(change.path), change.root);
@@ -904,8 +909,9 @@ void DirectoryWatcher::processBatch(std::vector<PendingChange> changes)
         for (Kernova::CachedFontEntry& entry : parsed[i])
             entries.push_back(std::move(entry));
     }
-    if (!entries.empty())
-        m_db.putBatch(entries);
+    if (!entries.empty() && !m_db.putBatch(entries))
+        logWarn("DirectoryWatcher: " + std::to_string(entries.size())
+                + " changed fonts were not written to the library; the next scan reads them again.");
 
     // Folder counts are recounted from the catalogue, for each folder that
     // changed and its parents up to the root, so a file stored again (saved
@@ -920,7 +926,7 @@ void DirectoryWatcher::processBatch(std::vector<PendingChange> changes)
     for (const std::string& folder : recount) {
         struct stat st {};
         if (::stat(folder.c_str(), &st) == 0)
-            m_db.syncFolderFontCount(folder);
+            (void)m_db.syncFolderFontCount(folder);  // a display count; a failure is logged and the old one stays
     }
 
     if (addedOrModified.empty() && removed.empty())

@@ -194,7 +194,7 @@ void FontCatalogModel::toggleActivation(int row, int styleIndex)
             }
         }
         if (job.activate && job.succeeded > 0 && db && !job.familyName.isEmpty())
-            db->recordUsage(utf8(job.familyName), "activate");
+            (void)db->recordUsage(utf8(job.familyName), "activate");  // history only; a failure is logged
         return [job](FontCatalogModel& model) { model.finishToggle(job); };
     });
 }

@@ -145,8 +145,9 @@ void FontCatalogModel::setManualClassification(const QString& filePath, int newC
         Kernova::FontDatabase* db = services.database;
         const std::string path = filePath.toStdString();
         services.runTask([db, path, newCategory, weight, width, xHeight, contrast, caseClass, monospace] {
-            db->updateFontClassificationAndProperties(path, newCategory, weight, width, xHeight, contrast, caseClass,
-                                                      monospace, 1.0f, 1);
+            if (!db->updateFontClassificationAndProperties(path, newCategory, weight, width, xHeight, contrast,
+                                                           caseClass, monospace, 1.0f, 1))
+                logError("The chosen classification of " + path + " was not saved; it shows until the next start.");
         });
     }
     if (visibleRow >= 0)

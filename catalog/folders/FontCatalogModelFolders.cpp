@@ -136,7 +136,7 @@ void FontCatalogModel::addWatchedFolder(const QString& path)
                                                                 discoveryFor(*svc), &skipped);
             if (cancel->load())
                 return;
-            db->syncFolderFontCount(utf8(clean));
+            (void)db->syncFolderFontCount(utf8(clean));  // a display count; a failure is logged
             const int count = static_cast<int>(records.size());
             Kernova::leaveSkippedNote(clean, QString::fromStdString(skipped.summary()));
             postToModel(self, [count, clean, name](FontCatalogModel* m) { m->finishFolderAddition(count, clean, name); });
@@ -240,7 +240,7 @@ void FontCatalogModel::removeWatchedFolder(const QString& path)
                 }
                 ok = ok && db->removePaths(doomed);
                 for (const std::string& n : nested)
-                    db->syncFolderFontCount(n);
+                    (void)db->syncFolderFontCount(n);  // a display count; a failure is logged
             }
             if (!ok)
                 throw std::runtime_error("the folder's fonts could not be removed from the catalogue");
@@ -414,7 +414,7 @@ void FontCatalogModel::setActiveFolderPath(const QString& path)
     const QPointer<FontCatalogModel> self(this);
     Kernova::FontDatabase* db = services.database;
     services.runTask([self, db, folder = utf8(cleanFolderPath(native))] {
-        db->syncFolderFontCount(folder);
+        (void)db->syncFolderFontCount(folder);  // a display count; a failure is logged
         postToModel(self, [](FontCatalogModel* m) { m->notifyWatchedFoldersChanged(); });
     });
 }

@@ -139,8 +139,9 @@ void FontCatalogModel::handleIncrementalChanges(const QStringList& addedOrModifi
         FontActivator* eng = &engine();
         services.runTask([self, db, eng, paths = utf8List(removed)] {
             const int deactivated = Kernova::deactivateRemovedFiles(*eng, paths);
-            db->removePaths(paths);
-            db->resyncFolderFontCounts();
+            if (!db->removePaths(paths))
+                logWarn("Removed fonts stay in the library until the next scan.");
+            (void)db->resyncFolderFontCounts();  // display counts; a failure is logged
             postToModel(self, [deactivated](FontCatalogModel* m) {
                 m->notifyWatchedFoldersChanged();
                 if (deactivated > 0)

@@ -13,6 +13,7 @@
 #include "catalog/organisation/ListedFontRecords.h"
 #include "db/FontDatabase.h"
 #include "platform/Logger.h"
+#include "catalog/model/ToastKind.h"
 #include "platform/PathKey.h"
 
 #include <QColor>
@@ -296,7 +297,7 @@ void FontCatalogModel::addSelectedToCollection(const QString& collectionId)
                     paths.push_back(utf8(p));
     }
     if (!paths.empty())
-        organisationStore().addFontsToCollection(utf8(collectionId), paths);
+        (void)organisationStore().addFontsToCollection(utf8(collectionId), paths);  // fonts already in it stay
     emit collectionsChanged();
     refreshShownCollection(collectionId);
 }
@@ -315,7 +316,7 @@ void FontCatalogModel::removeSelectedFromCollection(const QString& collectionId)
                     paths.push_back(utf8(p));
     }
     if (!paths.empty())
-        organisationStore().removeFontsFromCollection(utf8(collectionId), paths);
+        (void)organisationStore().removeFontsFromCollection(utf8(collectionId), paths);  // fonts not in it stay out
     emit collectionsChanged();
     refreshShownCollection(collectionId);
 }
@@ -638,7 +639,9 @@ void FontCatalogModel::assignTagToSelected(const QString& tagId)
             add(s.filePath);
     }
     if (!keys.empty())
-        services.database->batchAssignFontTags(utf8(tagId), keys, false, true);
+        if (!services.database->batchAssignFontTags(utf8(tagId), keys, false, true))
+            emit folderSyncToast(QStringLiteral("The tag could not be saved."), QStringLiteral("warning"),
+                                 ToastKind::failure);
     emit userTagsChanged();
     emit selectedFontTagsChanged();
 }
@@ -668,7 +671,9 @@ void FontCatalogModel::removeTagFromSelected(const QString& tagId)
             remove(s.filePath);
     }
     if (!keys.empty())
-        services.database->batchRemoveFontTags(utf8(tagId), keys);
+        if (!services.database->batchRemoveFontTags(utf8(tagId), keys))
+            emit folderSyncToast(QStringLiteral("The tag could not be removed."), QStringLiteral("warning"),
+                                 ToastKind::failure);
     emit userTagsChanged();
     emit selectedFontTagsChanged();
 }

@@ -3,6 +3,7 @@
 // the usage lists, and the cached collection tree.
 #include "catalog/FontCatalogModel.h"
 #include "catalog/model/PostToModel.h"
+#include "catalog/model/ToastKind.h"
 
 #include "catalog/model/CatalogLoader.h"
 #include "catalog/organisation/CollectionStore.h"
@@ -140,7 +141,9 @@ void FontCatalogModel::favoriteMostUsedFonts()
 
 void FontCatalogModel::clearRecentHistory()
 {
-    services.database->clearRecentUsage();
+    if (!services.database->clearRecentUsage())
+        emit folderSyncToast(QStringLiteral("Recent history could not be cleared."), QStringLiteral("warning"),
+                             ToastKind::failure);
     updateCategoryCounts(true);
     if (m_filterMode == 10)
         loadFromDatabase();
@@ -148,7 +151,9 @@ void FontCatalogModel::clearRecentHistory()
 
 void FontCatalogModel::clearMostUsedHistory()
 {
-    services.database->clearUsage();
+    if (!services.database->clearUsage())
+        emit folderSyncToast(QStringLiteral("Usage history could not be cleared."), QStringLiteral("warning"),
+                             ToastKind::failure);
     updateCategoryCounts(true);
     if (m_filterMode == 11)
         loadFromDatabase();

@@ -5,6 +5,7 @@
 #include "catalog/organisation/CollectionStore.h"
 #include "catalog/organisation/CollectionTree.h"
 #include "db/FontDatabase.h"
+#include "platform/Logger.h"
 #include "fontfile/FontFileParser.h"
 
 #include <algorithm>
@@ -145,7 +146,8 @@ void storeUnlistedFont(Kernova::FontDatabase& db, const Kernova::FontInfo& info)
     int64_t seconds = 0;
     if (!ec)
         seconds = std::chrono::duration_cast<std::chrono::seconds>(written.time_since_epoch()).count();
-    db.putFont(info.filePath, seconds, info.fileSize, info);
+    if (!db.putFont(info.filePath, seconds, info.fileSize, info))
+        logWarn("A listed font was not stored in the library; it is read again next time: " + info.filePath);
 }
 
 std::vector<std::string> collectionViewPathList(const CollectionStore& store, const std::string& collectionId,

@@ -258,7 +258,7 @@ TEST_F(BackupActions, CloudListGivesTheStatus)
               lib.manager->computeLibraryFingerprint());
 
     // A changed library with the same snapshot: local changes.
-    lib.store->mergeCollection("n", "New", "folder", "#ea580c", "");
+    (void)lib.store->mergeCollection("n", "New", "folder", "#ea580c", "");
     c->refreshCloudSnapshots();
     ASSERT_TRUE(waitFor([&] { return status.count() == 3; }, 10000));
     EXPECT_EQ(c->cloudStatusBadge(), QStringLiteral("LOCAL CHANGES"));
@@ -290,7 +290,7 @@ namespace {
 TEST_F(BackupActions, PushSendsTheArchiveAndRemembersIt)
 {
     BackupLibrary lib;
-    lib.store->mergeCollection("c", "Brand", "folder", "#ea580c", "");
+    (void)lib.store->mergeCollection("c", "Brand", "folder", "#ea580c", "");
     JsonService service;
     service.routes.insert("/api/v1/sync/push", R"({"success":true,"backup":{"id":5,"checksum_sha256":" EE "}})");
     service.routes.insert("/api/v1/sync/list", R"({"success":true,"backups":[{"id":5,"checksum_sha256":"ee"}]})");
@@ -349,16 +349,16 @@ TEST_F(BackupActions, CloudSnapshotComparedAppliedAndOffered)
 {
     BackupLibrary lib;
     lib.addFont("/lib/A.otf", "A", "Regular", "A-Regular");
-    lib.store->mergeCollection("loc", "Local", "folder", "#ea580c", "");
+    (void)lib.store->mergeCollection("loc", "Local", "folder", "#ea580c", "");
     TagRecord serif;
     serif.id = "tag-serif";
     serif.name = "Serif";
-    lib.db->saveTag(serif);
-    lib.db->assignFontTag("/lib/A.otf", "tag-serif", false);
+    EXPECT_TRUE(lib.db->saveTag(serif));
+    EXPECT_TRUE(lib.db->assignFontTag("/lib/A.otf", "tag-serif", false));
     TagRecord own;
     own.id = "t-own";
     own.name = "Own";
-    lib.db->saveTag(own);
+    EXPECT_TRUE(lib.db->saveTag(own));
     const std::string packed = Backup::packContainer(R"({"manifest":{"deviceName":"Studio"},
         "collections":[{"id":"r","name":"Remote","fonts":[{"ps":"A-Regular"}]}]})");
     const QByteArray archive(packed.data(), static_cast<qsizetype>(packed.size()));
@@ -454,12 +454,12 @@ TEST_F(BackupActions, AccountSwitchArchivesBeforeAnyClearing)
     TagRecord serif;
     serif.id = "tag-serif";
     serif.name = "Serif";
-    lib.db->saveTag(serif);
+    EXPECT_TRUE(lib.db->saveTag(serif));
     TagRecord own;
     own.id = "t-own";
     own.name = "Own";
-    lib.db->saveTag(own);
-    lib.store->mergeCollection("c", "Mine", "folder", "#ea580c", "");
+    EXPECT_TRUE(lib.db->saveTag(own));
+    (void)lib.store->mergeCollection("c", "Mine", "folder", "#ea580c", "");
 
     QString last;
     auto c = controllerOver(lib, QString());
@@ -494,7 +494,7 @@ TEST_F(BackupActions, AccountSwitchArchivesBeforeAnyClearing)
     EXPECT_EQ(tags[0].id, "tag-serif");
 
     // Choices 1 and 2 keep the library.
-    lib.store->mergeCollection("k", "Kept", "folder", "#ea580c", "");
+    (void)lib.store->mergeCollection("k", "Kept", "folder", "#ea580c", "");
     for (const int choice : {1, 2}) {
         c->onAccountEmailChanged(QStringLiteral("other%1@example.com").arg(choice));
         ASSERT_TRUE(waitFor([&] { return switched.count() == 2 + choice; }, 10000));

@@ -21,12 +21,12 @@ std::vector<std::string> sorted(std::vector<std::string> v)
 TEST(BackupCompare, CollectionsTagsAndFavourites)
 {
     BackupLibrary lib;
-    lib.store->mergeCollection("l1", "Local Only", "folder", "#ea580c", "");
-    lib.store->mergeCollection("l2", "Shared", "folder", "#ea580c", "");
+    (void)lib.store->mergeCollection("l1", "Local Only", "folder", "#ea580c", "");
+    (void)lib.store->mergeCollection("l2", "Shared", "folder", "#ea580c", "");
     TagRecord tag;
     tag.id = "t-mine";
     tag.name = "Mine";
-    lib.db->saveTag(tag);
+    EXPECT_TRUE(lib.db->saveTag(tag));
     lib.store->setFavorite("/f/a.otf", true);
     const std::string doc = R"({"manifest":{"deviceName":"Studio","createdIso":"2026-03-01T14:05:09Z"},
         "collections":[{"name":"Brand"},{"name":"brand"},{"name":"shared"},{}],
@@ -60,7 +60,7 @@ TEST(BackupCompare, CollectionsTagsAndFavourites)
 TEST(BackupCompare, ManifestsAndFaults)
 {
     BackupLibrary lib;
-    lib.store->mergeCollection("l1", "Local", "folder", "#ea580c", "");
+    (void)lib.store->mergeCollection("l1", "Local", "folder", "#ea580c", "");
     Backup::BackupDiffSummary s;
     std::string error;
     ASSERT_TRUE(lib.manager->compareWithLibrary("[1,2]", s, error));

@@ -58,8 +58,8 @@ void fillSmallLibrary(BackupLibrary& lib)
     TagRecord tag;
     tag.id = "tag-x";
     tag.name = "Retro";
-    lib.db->saveTag(tag);
-    lib.db->assignFontTag("/srv/Fonts/Brand/A.otf", "tag-x", true);
+    EXPECT_TRUE(lib.db->saveTag(tag));
+    EXPECT_TRUE(lib.db->assignFontTag("/srv/Fonts/Brand/A.otf", "tag-x", true));
 }
 
 TEST(BackupFormat, ContainerHeaderLengthAndQtCompressedStream)
@@ -95,12 +95,12 @@ TEST(BackupFormat, ContainerHeaderLengthAndQtCompressedStream)
 TEST(BackupFormat, NonAsciiIsWrittenRawAndInvalidUtf8FailsWithoutAFile)
 {
     BackupLibrary lib;
-    lib.store->mergeCollection("col_u", "Schrift \xC3\xA4", "folder", "#ea580c", "");
+    (void)lib.store->mergeCollection("col_u", "Schrift \xC3\xA4", "folder", "#ea580c", "");
     std::string json, error;
     ASSERT_TRUE(lib.manager->buildBackupJson(false, json, error));
     EXPECT_NE(json.find("Schrift \xC3\xA4"), std::string::npos);
 
-    lib.store->mergeCollection("col_bad", "Bad \xFF name", "folder", "#ea580c", "");
+    (void)lib.store->mergeCollection("col_bad", "Bad \xFF name", "folder", "#ea580c", "");
     const std::string path = (lib.root / "bad.json").string();
     EXPECT_FALSE(lib.manager->exportBackup(path, error, false));
     EXPECT_EQ(error.rfind("Export failed: ", 0), 0u) << error;
@@ -124,7 +124,7 @@ TEST(BackupFormat, FullDiskKeepsTheOlderFile)
 {
     BackupLibrary lib;
     for (int i = 0; i < 400; ++i)
-        lib.store->mergeCollection("col_" + std::to_string(i), "Collection number " + std::to_string(i), "folder",
+        (void)lib.store->mergeCollection("col_" + std::to_string(i), "Collection number " + std::to_string(i), "folder",
                                    "#ea580c", "");
     const std::string path = (lib.root / "keep.json").string();
     writeTextFile(path, "older backup");
@@ -267,19 +267,19 @@ TEST(BackupFormat, FingerprintOfTheOrganisationOutline)
         TagRecord tag;
         tag.id = "tag-x";
         tag.name = "Retro";
-        lib.db->saveTag(tag);
+        EXPECT_TRUE(lib.db->saveTag(tag));
         TagRecord system;
         system.id = "tag-serif";
         system.name = "Serif";
-        lib.db->saveTag(system);
+        EXPECT_TRUE(lib.db->saveTag(system));
         lib.store->setFavorite("/f/1.otf", true);
         lib.store->setFavorite("/f/2.otf", true);
         EXPECT_EQ(lib.manager->computeLibraryFingerprint(), sha("C:col_1:Brand:3;T:tag-x:Retro;F:2;"));
     }
     {
         BackupLibrary lib;
-        lib.store->mergeCollection("c_a", "a", "folder", "#ea580c", "");
-        lib.store->mergeCollection("c_b", "B", "folder", "#ea580c", "");
+        (void)lib.store->mergeCollection("c_a", "a", "folder", "#ea580c", "");
+        (void)lib.store->mergeCollection("c_b", "B", "folder", "#ea580c", "");
         EXPECT_EQ(lib.manager->computeLibraryFingerprint(), sha("C:c_b:B:0;C:c_a:a:0;F:0;"));
     }
 }

@@ -158,16 +158,16 @@ TEST(BackupRestore, FaultyDocumentLeavesEverythingByteIdentical)
     for (const bool clearFirst : {false, true}) {
         BackupLibrary lib("faulty");
         lib.addFont("/lib/A.otf", "A", "Regular", "A-Regular");
-        lib.store->mergeCollection("keep", "Keep", "folder", "#123456", "");
+        (void)lib.store->mergeCollection("keep", "Keep", "folder", "#123456", "");
         lib.store->addFontToCollection("keep", "/lib/A.otf");
         TagRecord tag;
         tag.id = "tag-mine";
         tag.name = "Mine";
-        lib.db->saveTag(tag);
-        lib.db->assignFontTag("/lib/A.otf", "tag-mine", true);
-        lib.db->savePendingRelinksBatch({PendingRelink{"Old-PS", "Old", "", "collection", "keep", 5}});
+        EXPECT_TRUE(lib.db->saveTag(tag));
+        EXPECT_TRUE(lib.db->assignFontTag("/lib/A.otf", "tag-mine", true));
+        EXPECT_TRUE(lib.db->savePendingRelinksBatch({PendingRelink{"Old-PS", "Old", "", "collection", "keep", 5}}));
         writeTextFile(lib.licencePath(), "{\n  \"a\": {\n    \"notes\": \"x\"\n  }\n}\n");
-        lib.store->save();
+        EXPECT_TRUE(lib.store->save());
         lib.store->flush();
         const std::string configBefore = readTextFile(lib.store->configPath());
         const std::string licenceBefore = readTextFile(lib.licencePath());
@@ -196,9 +196,9 @@ TEST(BackupRestore, FailureDuringApplyRollsBackAllThree)
 {
     BackupLibrary lib;
     lib.addFont("/lib/A.otf", "A", "Regular", "A-Regular");
-    lib.store->mergeCollection("keep", "Keep", "folder", "#123456", "");
+    (void)lib.store->mergeCollection("keep", "Keep", "folder", "#123456", "");
     writeTextFile(lib.licencePath(), "{\n  \"a\": {\n    \"notes\": \"x\"\n  }\n}\n");
-    lib.store->save();
+    EXPECT_TRUE(lib.store->save());
     lib.store->flush();
     const std::string configBefore = readTextFile(lib.store->configPath());
     const std::string licenceBefore = readTextFile(lib.licencePath());
@@ -250,14 +250,14 @@ TEST(BackupRestore, ClearingKeepsBuiltInTags)
     TagRecord serif;
     serif.id = "tag-serif";
     serif.name = "Serif";
-    lib.db->saveTag(serif);
-    lib.db->assignFontTag("/lib/A.otf", "tag-serif", false);
+    EXPECT_TRUE(lib.db->saveTag(serif));
+    EXPECT_TRUE(lib.db->assignFontTag("/lib/A.otf", "tag-serif", false));
     TagRecord own;
     own.id = "t-own";
     own.name = "Own";
-    lib.db->saveTag(own);
+    EXPECT_TRUE(lib.db->saveTag(own));
     lib.store->addWatchedFolder("/lib");
-    lib.store->mergeCollection("c", "C", "folder", "#ea580c", "");
+    (void)lib.store->mergeCollection("c", "C", "folder", "#ea580c", "");
     lib.store->setFavorite("/lib/A.otf", true);
     EXPECT_TRUE(lib.manager->clearLibrary());
     const auto tags = lib.db->getAllTags();

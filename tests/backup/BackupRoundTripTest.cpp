@@ -19,22 +19,22 @@ TEST(BackupRoundTrip, EveryMembershipComesBackUnderTheNewPaths)
     const char* names[] = {"Alpha", "Beta", "Gamma", "Late"};
     for (const char* n : names)
         a.addFont(aFonts + "/Brand/" + n + ".otf", std::string("Fam ") + n, "Regular", std::string(n) + "-Regular");
-    a.store->mergeCollection("col_brand", "Brand", "star", "#111111", "");
+    (void)a.store->mergeCollection("col_brand", "Brand", "star", "#111111", "");
     a.store->setCollectionProject("col_brand", "Client Co", true);
     for (const char* n : names)
         a.store->addFontToCollection("col_brand", aFonts + "/Brand/" + n + ".otf");
     TagRecord tag;
     tag.id = "tag-custom";
     tag.name = "Custom";
-    a.db->saveTag(tag);
-    a.db->assignFontTag(aFonts + "/Brand/Beta.otf", "tag-custom", true);
-    a.db->assignFontTag(aFonts + "/Brand/Late.otf", "tag-custom", true);
+    EXPECT_TRUE(a.db->saveTag(tag));
+    EXPECT_TRUE(a.db->assignFontTag(aFonts + "/Brand/Beta.otf", "tag-custom", true));
+    EXPECT_TRUE(a.db->assignFontTag(aFonts + "/Brand/Late.otf", "tag-custom", true));
     TagRecord serif;
     serif.id = "tag-serif";
     serif.name = "Serif";
-    a.db->saveTag(serif);
-    a.db->assignFontTag(aFonts + "/Brand/Gamma.otf", "tag-serif", true);
-    a.db->assignFontTag(aFonts + "/Brand/Alpha.otf", "tag-serif", false);  // automatic: not carried
+    EXPECT_TRUE(a.db->saveTag(serif));
+    EXPECT_TRUE(a.db->assignFontTag(aFonts + "/Brand/Gamma.otf", "tag-serif", true));
+    EXPECT_TRUE(a.db->assignFontTag(aFonts + "/Brand/Alpha.otf", "tag-serif", false));  // automatic: not carried
     a.store->setFavorite(aFonts + "/Brand/Alpha.otf", true);
     a.store->setFavorite(aFonts + "/Brand/Late.otf", true);
     a.store->addFavoriteFamily("Fam Alpha");

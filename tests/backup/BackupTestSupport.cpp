@@ -2,6 +2,7 @@
 
 #include "tests/support/TestEnvironment.h"
 
+#include <stdexcept>
 #include <algorithm>
 #include <fstream>
 #include <map>
@@ -22,7 +23,8 @@ BackupLibrary::BackupLibrary(const std::string& prefix)
       db(std::make_unique<FontDatabase>(dataDir)), store(std::make_unique<CollectionStore>(dataDir))
 {
     std::filesystem::create_directories(dataDir);
-    db->initialize();
+    if (!(db->initialize()))
+        throw std::runtime_error("test set-up failed: initialize");
     google.loadFromDocument(testGoogleCatalogue());
     manager = std::make_unique<Backup::LibraryBackupManager>(*db, *store, google);
     manager->setSnapshotDirectory(root / "Backups");
@@ -46,7 +48,8 @@ void BackupLibrary::addFont(const std::string& path, const std::string& family, 
     info.styleName = style;
     info.postscriptName = postscript;
     info.format = "OTF";
-    db->putFont(path, 1, 1000, info);
+    if (!(db->putFont(path, 1, 1000, info)))
+        throw std::runtime_error("test set-up failed: putFont");
 }
 
 std::string BackupLibrary::licencePath() const

@@ -23,7 +23,7 @@ protected:
         model.reset();
         CatalogTest::SetUp();
         store = std::make_unique<CollectionStore>(Kernova::Test::makeTempDir("filter-store"));
-        store->load();
+        (void)store->load();
     }
     void TearDown() override
     {

@@ -83,7 +83,7 @@ TEST_F(SearchIndexTest, FollowsChangesToTheCatalogue)
     EXPECT_EQ(typed("rob"), std::vector<std::string>{"Roboto"});
     ASSERT_TRUE(db->putBatch({font("Robin", "Regular", "/f/Robin.ttf")}));
     EXPECT_EQ(typed("rob"), (std::vector<std::string>{"Robin", "Roboto"}));
-    db->removePath("/f/Roboto.ttf");
+    EXPECT_TRUE(db->removePath("/f/Roboto.ttf"));
     EXPECT_EQ(typed("rob"), std::vector<std::string>{"Robin"});
     // Another connection's write is seen as well.
     {

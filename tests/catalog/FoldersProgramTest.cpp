@@ -42,7 +42,7 @@ TEST(FoldersProgram, FirstStartFindsTheSystemFontsAndAWatchedFolderFillsItself)
     const fs::path watched = Kernova::Test::makeTempDir("dropbox-fonts");
     {
         CollectionStore store(data);
-        store.load();
+        (void)store.load();
         store.addWatchedFolder(watched.string());
         ASSERT_TRUE(store.save());
     }

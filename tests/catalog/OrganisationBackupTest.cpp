@@ -16,14 +16,14 @@ TEST(OrganisationBackup, ARestoreBringsCollectionsTagsAndFavouritesBack)
     Kernova::FontDatabase db(dataDir);
     ASSERT_TRUE(db.initialize());
     CollectionStore store(Kernova::Test::makeTempDir("backup-store"));
-    store.load();
+    (void)store.load();
     installOrganisationBackupHooks(db, store);
 
     store.createCollection("Logos", "tag", "#112233");
     const std::string logos = store.getCollections().back().id;
     store.createSubCollection("Print", logos, "");
     const std::string print = store.getCollections().back().id;
-    store.addFontsToCollection(print, {"/fonts/a.ttf", "/fonts/b.otf"});
+    (void)store.addFontsToCollection(print, {"/fonts/a.ttf", "/fonts/b.otf"});
     store.setFavorites({"/fonts/a.ttf", "/fonts/c.ttf"}, true);
     store.addWatchedFolder("/home/u/Fonts");
     Kernova::TagRecord tag;

@@ -46,7 +46,7 @@ TEST(CollectionExport, ATwoLevelCollectionBecomesANestedTreeOfLinks)
         Kernova::Test::writeTextFile(sources / f, std::string("font data of ") + f);
 
     CollectionStore store(Kernova::Test::makeTempDir("export-store"));
-    store.load();
+    (void)store.load();
     store.createCollection("Top: Brand/Work", "folder", "");
     const std::string top = store.getCollections().back().id;
     store.createSubCollection("..", top, "");
@@ -57,9 +57,9 @@ TEST(CollectionExport, ATwoLevelCollectionBecomesANestedTreeOfLinks)
     const std::string loop = store.getCollections().back().id;
     store.reparentCollection(loop, loop);  // its own parent: never its own child
 
-    store.addFontsToCollection(top, {(sources / "one/Name.ttf").string(), (sources / "two/Name.ttf").string(),
+    (void)store.addFontsToCollection(top, {(sources / "one/Name.ttf").string(), (sources / "two/Name.ttf").string(),
                                      "https://fonts.gstatic.com/s/x/Remote.ttf", "/missing/file.ttf"});
-    store.addFontsToCollection(grand, {(sources / "three/Name.ttf").string(), (sources / "Deep.otf").string(),
+    (void)store.addFontsToCollection(grand, {(sources / "three/Name.ttf").string(), (sources / "Deep.otf").string(),
                                        sources.string()});
 
     CollectionExporter exporter(store);

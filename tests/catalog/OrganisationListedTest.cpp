@@ -53,11 +53,11 @@ TEST(ListedFontRecords, UnlistedFilesAreParsedOnceAndStored)
 TEST(ListedFontRecords, CollectionViewPathsAreSortedWithoutRepeats)
 {
     CollectionStore store(Kernova::Test::makeTempDir("listed-store"));
-    store.load();
+    (void)store.load();
     store.createSubCollection("Child", "col_brand", "");
     const std::string child = store.getCollections().back().id;
-    store.addFontsToCollection("col_brand", {"/b.ttf", "/a.ttf"});
-    store.addFontsToCollection(child, {"/a.ttf", "/c.ttf"});
+    (void)store.addFontsToCollection("col_brand", {"/b.ttf", "/a.ttf"});
+    (void)store.addFontsToCollection(child, {"/a.ttf", "/c.ttf"});
     EXPECT_EQ(collectionViewPathList(store, "col_brand", true), (std::vector<std::string>{"/a.ttf", "/b.ttf", "/c.ttf"}));
     EXPECT_EQ(collectionViewPathList(store, "col_brand", false), (std::vector<std::string>{"/a.ttf", "/b.ttf"}));
     EXPECT_TRUE(collectionViewPathList(store, "missing", true).empty());

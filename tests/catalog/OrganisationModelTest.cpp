@@ -17,7 +17,7 @@ protected:
     {
         CatalogTest::SetUp();
         store = std::make_unique<CollectionStore>(Kernova::Test::makeTempDir("model-store"));
-        store->load();
+        (void)store->load();
         model = makeModel();
         model->setCollectionStore(store.get());
     }
@@ -150,7 +150,7 @@ TEST_F(OrganisationModel, FavouritesByPath)
     EXPECT_TRUE(model->isPathFavorite("/fonts/not-shown.ttf"));
     EXPECT_FALSE(model->isPathFavorite(""));
 
-    store->addFontsToCollection("col_brand", {"/fonts/a.ttf", "/fonts/b.ttf"});
+    (void)store->addFontsToCollection("col_brand", {"/fonts/a.ttf", "/fonts/b.ttf"});
     model->favoriteCollection("col_brand");
     EXPECT_EQ(model->favoriteCount(), 3);
     model->clearAllFavorites();
@@ -242,7 +242,7 @@ TEST_F(OrganisationModel, SelectingASmartListShowsItAndSelectsItsRows)
         SetUp();
         addFamilies(3, 1);
         load(*model);
-        store->addFontsToCollection("col_brand", {"/fonts/" + Kernova::Test::familyName(0) + "-0.ttf"});
+        (void)store->addFontsToCollection("col_brand", {"/fonts/" + Kernova::Test::familyName(0) + "-0.ttf"});
         model->setActiveCollectionId("col_brand");
         tasks.runAll();
         ASSERT_EQ(model->filterMode(), 7) << c.name;

@@ -12,7 +12,7 @@ int main(int argc, char** argv)
     if (argc < 2)
         return 2;
     CollectionStore store(argv[1]);
-    store.load();
+    (void)store.load();
     for (unsigned n = 0;; ++n) {
         const char generation = (n % 2) ? 'b' : 'a';
         std::vector<std::string> paths;

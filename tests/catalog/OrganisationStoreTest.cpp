@@ -75,7 +75,7 @@ TEST(OrganisationStore, SavedFileHasSortedKeysFourSpaceIndentAndBothFolderLists)
 {
     const fs::path dir = makeTempDir("layout");
     CollectionStore store(dir);
-    store.load();
+    (void)store.load();
     store.addWatchedFolder("/home/u/Fonts");
     store.addWatchedFolder("/srv/Schriften/Ünïcode");
     store.createSubCollection("Child", "col_brand", "");
@@ -264,7 +264,7 @@ TEST(OrganisationStore, PseudoFileSystemsAreNeverWatchedFolders)
     writeTextFile(dir / "config.json", R"({"syncedFolders":["/proc","/sys/kernel","/dev","/","/proc/self/","/dev/shm",")"
                                            + real.string() + R"("]})");
     CollectionStore store(dir);
-    store.load();
+    (void)store.load();
     EXPECT_EQ(store.getWatchedFolders(), std::vector<std::string>{real.string()});
     store.addWatchedFolder("/proc/1");
     store.addWatchedFolder("/sys");
@@ -350,7 +350,7 @@ TEST(OrganisationStore, PathsEqualFollowsThePlatformPathKey)
 TEST(OrganisationStore, CollectionIdsAreUniqueWithinOneTick)
 {
     CollectionStore store(makeTempDir("ids"));
-    store.load();
+    (void)store.load();
     for (int i = 0; i < 40; ++i) {
         store.createCollection("Top " + std::to_string(i), "folder", "");
         store.createSubCollection("Sub " + std::to_string(i), "col_brand", "");
@@ -364,7 +364,7 @@ TEST(OrganisationStore, CollectionIdsAreUniqueWithinOneTick)
 TEST(OrganisationStore, CreatingAndDeletingCollections)
 {
     CollectionStore store(makeTempDir("tree"));
-    store.load();
+    (void)store.load();
     store.createCollection("branding FONTS", "tag", "");  // same name, other case: refused
     EXPECT_EQ(store.getCollections().size(), 3u);
     store.createSubCollection("A", "col_brand", "#000000");
@@ -387,9 +387,9 @@ TEST(OrganisationStore, CreatingAndDeletingCollections)
     };
     for (const auto& c : cases) {
         CollectionStore copy(makeTempDir("tree-del"));
-        copy.load();
-        copy.mergeCollection(a, "A", "", "", "col_brand");
-        copy.mergeCollection(b, "B", "", "", a);
+        (void)copy.load();
+        (void)copy.mergeCollection(a, "A", "", "", "col_brand");
+        (void)copy.mergeCollection(b, "B", "", "", a);
         copy.deleteCollection("col_brand", c.cascade);
         EXPECT_EQ(ids(copy.getCollections()), c.left) << c.name;
         if (!c.cascade) {
@@ -405,7 +405,7 @@ TEST(OrganisationStore, CreatingAndDeletingCollections)
 TEST(OrganisationStore, MembersUseLooseOrFullPathEquality)
 {
     CollectionStore store(makeTempDir("members"));
-    store.load();
+    (void)store.load();
     store.addFontToCollection("col_brand", "/f/a.ttf");
     store.addFontToCollection("col_brand", "/f/a.ttf/");  // loose equality keeps the trailing slash
     EXPECT_EQ(store.findCollection("col_brand")->fonts.size(), 2u);
@@ -417,7 +417,7 @@ TEST(OrganisationStore, MembersUseLooseOrFullPathEquality)
 TEST(OrganisationStore, FavouritesAndFamilies)
 {
     CollectionStore store(makeTempDir("fav"));
-    store.load();
+    (void)store.load();
     store.setFavorites({"/f/1.ttf", "/f/2.ttf", "/f/3.ttf"}, true);
     store.toggleFavorite("/f/9.ttf");
     store.toggleFavorite("/f/9.ttf");
@@ -439,7 +439,7 @@ TEST(OrganisationStore, ABurstOfFavouritesIsWrittenOnce)
 {
     const fs::path dir = makeTempDir("burst");
     CollectionStore store(dir);
-    store.load();
+    (void)store.load();
     for (int i = 0; i < 5000; ++i)
         store.setFavorite("/fonts/f" + std::to_string(i) + ".ttf", true);
     store.flush();
@@ -451,7 +451,7 @@ TEST(OrganisationStore, VaultFoldersAndInternalPaths)
 {
     const fs::path dir = makeTempDir("vault");
     CollectionStore store(dir);
-    store.load();
+    (void)store.load();
     for (const auto& [folder, name] : std::vector<std::pair<std::string, std::string>>{
              {store.getManagedFontsDirectory(), "ManagedFonts"},
              {store.getQuarantineDirectory(), "Quarantine"},
@@ -489,7 +489,7 @@ TEST(OrganisationStore, RestoreFromBackup)
 {
     const fs::path dir = makeTempDir("restore");
     CollectionStore store(dir);
-    store.load();
+    (void)store.load();
     store.setFamilyFavorite("Family", {"/f/old.ttf"}, true);
     store.addWatchedFolder("/old");
 
@@ -551,7 +551,7 @@ TEST(OrganisationStore, ABackupRoundTripKeepsEverything)
 
     const fs::path to = makeTempDir("roundtrip-to");
     CollectionStore target(to);
-    target.load();
+    (void)target.load();
     ConfigSettings own = target.getSettings();
     own.lastLoggedInUserEmail = "new@example.com";
     target.setSettings(own);

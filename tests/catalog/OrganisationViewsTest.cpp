@@ -23,7 +23,7 @@ protected:
         CatalogTest::SetUp();
         addFamilies(4);
         store = std::make_unique<CollectionStore>(Kernova::Test::makeTempDir("views-store"));
-        store->load();
+        (void)store->load();
         model = makeModel();
         model->setCollectionStore(store.get());
     }
@@ -98,9 +98,9 @@ TEST_F(OrganisationViews, CollectionViewListsItsMembers)
 {
     store->createSubCollection("Child", "col_brand", "");
     const std::string child = store->getCollections().back().id;
-    store->addFontsToCollection("col_brand", {fileOf(0), fileOf(2)});
+    (void)store->addFontsToCollection("col_brand", {fileOf(0), fileOf(2)});
     // The child shares one file with its parent: listed once.
-    store->addFontsToCollection(child, {fileOf(2), fileOf(3)});
+    (void)store->addFontsToCollection(child, {fileOf(2), fileOf(3)});
     const QString f0 = QString::fromStdString(familyName(0));
     const QString f2 = QString::fromStdString(familyName(2));
     const QString f3 = QString::fromStdString(familyName(3));

@@ -70,14 +70,14 @@ bool prepareLibrary()
         db.close();
     }
     CollectionStore store(dataFolder());
-    store.load();
+    (void)store.load();
     store.createCollection("Brand", "folder", "#3b82f6");
     const std::string brand = idNamed(store, "Brand");
     store.createSubCollection("Sub", brand, "#10b981");
     const std::string sub = idNamed(store, "Sub");
     store.createSubCollection("Print", sub, "#f59e0b");
-    store.addFontsToCollection(brand, {first});
-    store.addFontsToCollection(sub, {first});
+    (void)store.addFontsToCollection(brand, {first});
+    (void)store.addFontsToCollection(sub, {first});
     store.addWatchedFolder(kFonts);
     store.flush();
     return !brand.empty() && !sub.empty() && !idNamed(store, "Print").empty();

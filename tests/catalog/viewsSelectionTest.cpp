@@ -153,9 +153,9 @@ TEST_F(ViewsSelectionTest, SelectCollectionSelectsItsOwnRows)
 {
     addFamilies(4);
     CollectionStore store(makeTempDir("selection-store"));
-    store.load();
+    (void)store.load();
     model->setCollectionStore(&store);
-    store.addFontsToCollection("col_brand", {"/fonts/" + familyName(2) + "-0.ttf", "/fonts/" + familyName(3) + "-0.ttf"});
+    (void)store.addFontsToCollection("col_brand", {"/fonts/" + familyName(2) + "-0.ttf", "/fonts/" + familyName(3) + "-0.ttf"});
     load(*model);
     ASSERT_EQ(rows().size(), 4);
     model->selectSingle(0);

@@ -43,7 +43,7 @@ protected:
         EXPECT_EQ(scalar("SELECT family_name FROM fonts;"), "Live");
         EXPECT_FALSE(fs::exists(db->catalogPath() + ".restore"));
         EXPECT_TRUE(db->putBatch({makeEntry("/lib/After.ttf", "After")}));
-        db->removePath("/lib/After.ttf");
+        EXPECT_TRUE(db->removePath("/lib/After.ttf"));
     }
 };
 
@@ -61,7 +61,7 @@ TEST_F(BackupRestoreTest, BackupToANameWithApostropheAndSpacesRestores)
     EXPECT_FALSE(fs::exists(target.string() + ".kernova-tmp"));
 
     ASSERT_TRUE(db->putBatch({makeEntry("/lib/Later.ttf", "Later")}));
-    db->removePath("/lib/Live.ttf");
+    EXPECT_TRUE(db->removePath("/lib/Live.ttf"));
     ASSERT_TRUE(db->restoreDatabaseFromFile(target.string(), error)) << error;
     EXPECT_TRUE(db->isInitialized());
     EXPECT_EQ(scalar("SELECT group_concat(family_name) FROM fonts;"), "Live");

@@ -58,7 +58,7 @@ TEST_F(CatalogStatsTest, CategoryCountsAreCachedAndLogged)
     EXPECT_EQ(cached.colorFonts, 2);
 
     // An empty catalogue never overwrites the cache.
-    db->removePathsStartingWith("/");
+    EXPECT_TRUE(db->removePathsStartingWith("/"));
     exec("DELETE FROM fonts;");
     EXPECT_EQ(db->getCatalogCategoryCounts().totalFonts, 0);
     EXPECT_EQ(db->getCachedCatalogStats().totalFonts, 5);
@@ -118,7 +118,7 @@ TEST_F(CatalogStatsTest, PathsFlagsAndPostscriptMaps)
                                       nullptr});
     std::thread holder([&] {
         std::string error;
-        db->backupDatabase((dir / "held.db").string(), error);
+        EXPECT_TRUE(db->backupDatabase((dir / "held.db").string(), error));
     });
     for (int i = 0; i < 5000 && !holding; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -245,10 +245,10 @@ TEST_F(CatalogStatsTest, SuggestionsFollowTheCatalogue)
     ASSERT_TRUE(db->getMetadataAutocomplete(designers, foundries));
     EXPECT_EQ(designers.size(), 3u);
     ASSERT_EQ(foundries.size(), 2u);
-    db->removePath("/l/1.ttf");
+    EXPECT_TRUE(db->removePath("/l/1.ttf"));
     ASSERT_TRUE(db->getMetadataAutocomplete(designers, foundries));
     EXPECT_EQ(foundries[0].fontCount, 1);
-    db->removePaths({"/l/2.ttf", "/l/5.ttf"});
+    EXPECT_TRUE(db->removePaths({"/l/2.ttf", "/l/5.ttf"}));
     ASSERT_TRUE(db->getMetadataAutocomplete(designers, foundries));
     EXPECT_TRUE(foundries.empty());
     // A font without a foundry gives its vendor instead; one whose foundry is

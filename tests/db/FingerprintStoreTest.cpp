@@ -172,7 +172,7 @@ TEST_F(FingerprintStore, IndexedAndUnindexedFonts)
         EXPECT_EQ(db->getFingerprintIndexedCount(), 0);
         EXPECT_EQ(db->getFingerprintIndexedCount(), 0);
         EXPECT_EQ(trace.countStartingWith("SELECT COUNT(*) FROM fp_paths"), 1);
-        db->markFingerprintIndexed("/u/b.ttf");  // no glyphs, still indexed
+        EXPECT_TRUE(db->markFingerprintIndexed("/u/b.ttf"));  // no glyphs, still indexed
         EXPECT_EQ(db->getFingerprintIndexedCount(), 1);
         EXPECT_EQ(trace.countStartingWith("SELECT COUNT(*) FROM fp_paths"), 2);
     }
@@ -215,7 +215,7 @@ TEST(FingerprintStoreUnavailable, NeutralResults)
     EXPECT_EQ(db.getFingerprintIndexedCount(), 0);
     std::unordered_map<std::string, GlyphFingerprint> found;
     EXPECT_FALSE(db.getFeaturesForCodePoint(65, found));
-    db.removePath("/u/a.ttf");  // the catalogue row still goes
+    EXPECT_TRUE(db.removePath("/u/a.ttf"));  // the catalogue row still goes
     EXPECT_EQ(db.getCatalogFontCount(), 0);
 }
 

@@ -100,7 +100,7 @@ TEST_F(FontDatabaseSchema, MigrationFlagCountsOnlyWhenExactlyOneOrTrue)
         SCOPED_TRACE(c.stored);
         ASSERT_TRUE(db->saveAppConfig("system_flags_cleaned_v1", c.stored));
         ASSERT_TRUE(db->putBatch({makeEntry("/f/a.ttf", "A")}));
-        db->saveAppConfig("cached_catalog_stats", "{}");
+        EXPECT_TRUE(db->saveAppConfig("cached_catalog_stats", "{}"));
         reopen();
         // The clean-up deletes the cached statistics and rewrites its flag.
         EXPECT_EQ(db->getAppConfig("cached_catalog_stats").empty(), c.rerun);

@@ -94,7 +94,7 @@ TEST_F(MaintenanceOpen, QuickCheckReportsADamagedFile)
 TEST_F(MaintenanceOpen, ResetWipesBothDatabasesAndTheLegacyCache)
 {
     ASSERT_TRUE(db->putBatch({makeEntry("/r/a.ttf", "A")}));
-    db->markFingerprintIndexed("/r/a.ttf");
+    EXPECT_TRUE(db->markFingerprintIndexed("/r/a.ttf"));
     std::ofstream(dir / "font_cache.json") << "[]";
     std::ofstream(dir / "other_state.json") << "{}";
     std::string error;

@@ -32,11 +32,11 @@ TEST_F(Removal, SinglePathWithItsFingerprints)
 {
     addFonts({"/d/a.ttf", "/d/b.ttf"});
     EXPECT_EQ(db->getFingerprintIndexedCount(), 2);
-    db->removePath("/d/a.ttf/");
+    EXPECT_TRUE(db->removePath("/d/a.ttf/"));
     EXPECT_EQ(db->getCatalogFontCount(), 1);
     EXPECT_EQ(fingerprintRows(), 1);
     EXPECT_EQ(db->getFingerprintIndexedCount(), 1);  // the cached count was invalidated
-    db->removePath("/never/there.ttf");
+    EXPECT_TRUE(db->removePath("/never/there.ttf"));
     EXPECT_EQ(db->getCatalogFontCount(), 1);
 }
 
@@ -50,7 +50,7 @@ TEST_F(Removal, ManyPathsInChunksOfThreeHundred)
     {
         StatementTrace catalogue(db->catalogueHandle());
         StatementTrace fingerprints(db->fingerprintHandle());
-        db->removePaths(paths);
+        EXPECT_TRUE(db->removePaths(paths));
         EXPECT_EQ(catalogue.countStartingWith("BEGIN"), 3);
         EXPECT_EQ(catalogue.countStartingWith("COMMIT"), 3);
         EXPECT_EQ(fingerprints.countStartingWith("BEGIN"), 3);
@@ -64,9 +64,9 @@ TEST_F(Removal, FolderPrefixTakesWholeComponentsOnly)
 {
     addFonts({"/d/fonts/x.ttf", "/d/fonts/sub/y.otf", "/d/fontsextra/z.ttf", "/d/font.ttf", "/d/fonts",
               "/d/my_fonts/a.ttf", "/d/myXfonts/b.ttf"});
-    db->saveFolderState("/d/fontsextra", "fontsextra", "/d", 0);
-    db->saveFolderState("/d/fonts", "fonts", "/d", 5);
-    db->removePathsStartingWith("/d/fonts/");
+    EXPECT_TRUE(db->saveFolderState("/d/fontsextra", "fontsextra", "/d", 0));
+    EXPECT_TRUE(db->saveFolderState("/d/fonts", "fonts", "/d", 5));
+    EXPECT_TRUE(db->removePathsStartingWith("/d/fonts/"));
     auto remaining = db->getFontsFiltered({}, "");
     std::vector<std::string> paths;
     for (const auto& r : remaining)
@@ -78,11 +78,11 @@ TEST_F(Removal, FolderPrefixTakesWholeComponentsOnly)
     EXPECT_EQ(db->getStoredFolderFontCount("/d/fontsextra"), 1);  // recounted afterwards
     EXPECT_EQ(db->getStoredFolderFontCount("/d/fonts"), 0);
 
-    db->removePathsStartingWith("/d/my_fonts");
+    EXPECT_TRUE(db->removePathsStartingWith("/d/my_fonts"));
     EXPECT_EQ(db->getCatalogFontCount(), 3);
     EXPECT_EQ(db->getFontsByPaths({"/d/myXfonts/b.ttf"}).size(), 1u);
 
-    db->removePathsStartingWith("/");
+    EXPECT_TRUE(db->removePathsStartingWith("/"));
     EXPECT_EQ(db->getCatalogFontCount(), 0);
     EXPECT_EQ(fingerprintRows(), 0);
 }

@@ -33,7 +33,7 @@ protected:
         EXPECT_EQ(live().catalogPath(), (fs::path(defaultFolder) / "font_cache.db").string());
         EXPECT_EQ(live().getCatalogFontCount(), 1);
         EXPECT_TRUE(live().putBatch({makeEntry("/lib/Later.ttf", "Later")}));
-        live().removePath("/lib/Later.ttf");
+        EXPECT_TRUE(live().removePath("/lib/Later.ttf"));
     }
 
     std::string defaultFolder;

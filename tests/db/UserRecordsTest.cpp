@@ -165,7 +165,7 @@ TEST_F(UserRecordsTest, PendingRelinks)
     EXPECT_TRUE(db->removePendingRelink("Inter-Bold", "tag", "t1"));
     EXPECT_TRUE(db->removePendingRelink("Nothing", "tag", "t1"));
     EXPECT_EQ(db->getPendingRelinkCount(), 2);
-    db->clearPendingRelinks();
+    EXPECT_TRUE(db->clearPendingRelinks());
     EXPECT_EQ(db->getPendingRelinkCount(), 0);
 
     db->close();

@@ -66,7 +66,7 @@ struct RemovalRig {
         };
         s.forgetCatalogued = [this](const std::string& path) {
             cache->remove(path);
-            db.removePath(path);
+            EXPECT_TRUE(db.removePath(path));
             cache->save();
         };
         return s;

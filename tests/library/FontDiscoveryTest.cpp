@@ -169,7 +169,7 @@ TEST_F(FolderScanTest, CachedRecordsAreUsedOnlyWhenValid)
         c.alterStored(e);
         stored.push_back(e);
     }
-    db->putBatch(stored);
+    EXPECT_TRUE(db->putBatch(stored));
 
     const auto found = scanDirectoryForFonts(nullptr, dir.string(), false, {}, false, services);
     ASSERT_EQ(found.size(), cases.size());
@@ -353,7 +353,7 @@ TEST_F(FolderScanTest, CollectionFacesAreRecordsOfTheirOwn)
     ASSERT_TRUE(parseFontFile(first, old.info));
     old.lastWriteTime = stamp->lastWriteTime;
     old.fileSize = stamp->fileSize;
-    db->putBatch({old});
+    EXPECT_TRUE(db->putBatch({old}));
     ASSERT_EQ(rowCount(), 1);
 
     const auto found = scanDirectoryForFonts(nullptr, dir.string(), false, {}, false, services);
