@@ -61,7 +61,7 @@ def windows(sheets, index, side, generator):
     return torch.from_numpy(out)
 
 
-def learning_rate(progress, peak=2e-3, warmup=0.05):
+def learning_rate(progress, peak=float(os.environ.get("PEAK_LR", "2e-3")), warmup=0.05):
     if progress < warmup:
         return peak * progress / warmup
     return peak * 0.5 * (1 + np.cos(np.pi * min(1.0, (progress - warmup) / (1 - warmup))))
