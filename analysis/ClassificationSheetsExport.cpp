@@ -1,5 +1,6 @@
 #include "analysis/ClassificationSheetsExport.h"
 
+#include "analysis/ClassificationDecision.h"
 #include "analysis/ClassificationSheet.h"
 #include "fontfile/FontPropertyExtractor.h"
 
@@ -65,6 +66,18 @@ nlohmann::json propertiesJson(const FontProperties& p)
     };
 }
 
+// The family name FreeType reads from face 0 (typographic family first),
+// empty when the file does not open.
+std::string familyName(FT_Library library, const std::string& path)
+{
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, path.c_str(), 0, &face) != 0)
+        return {};
+    std::string family = face->family_name ? face->family_name : "";
+    FT_Done_Face(face);
+    return family;
+}
+
 struct FreeType {
     FT_Library library = nullptr;
     FreeType() { FT_Init_FreeType(&library); }
@@ -104,8 +117,23 @@ int exportClassificationSheets(const std::string& listFile, const std::string& o
             err << "classification sheets: cannot write the sheet of " << paths[i] << '\n';
             complete = false;
         }
+        // The decision the rules reach without a network: the seed of a label.
+        const std::string family = familyName(freeType.library, paths[i]);
+        ClassificationEvidence evidence;
+        evidence.rendered = rendered;
+        evidence.hasLatinLetters = hasLatinLetters;
+        evidence.monospaceByAdvance = monospaceByAdvance;
+        evidence.propertiesOk = propertiesOk;
+        evidence.properties = properties;
+        evidence.family = QString::fromUtf8(family.c_str()).toLower();
+        evidence.path = QString::fromUtf8(paths[i].c_str()).toLower();
+        const ClassificationDecision rules = decideClassification(evidence);
         nlohmann::json line = {
             {"path", paths[i]},
+            {"family", family},
+            {"rulesClass", rules.classification},
+            {"rulesConfidence", rules.categoryConf},
+            {"rulesSource", rules.categorySource},
             {"rendered", rendered},
             {"hasLatinLetters", hasLatinLetters},
             {"monospaceByAdvance", monospaceByAdvance},

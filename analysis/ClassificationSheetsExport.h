@@ -10,7 +10,9 @@ namespace Kernova {
 // the sheet exactly as a classification pass does, writes it as
 // `<n>.pgm` (binary PGM, 224 × 224, n counting listed fonts from 1) into
 // `outFolder` (created when missing), and appends one JSON line per font to
-// `sheets.jsonl` there: its path, "rendered", "hasLatinLetters",
+// `sheets.jsonl` there: its path, its "family" (as FreeType names face 0),
+// the decision the rules reach without a network ("rulesClass",
+// "rulesConfidence", "rulesSource"), "rendered", "hasLatinLetters",
 // "monospaceByAdvance" and the file's style properties. No display is used.
 // Returns 0 when the list was read and everything written, 2 otherwise
 // (with a line on `err`).

@@ -3,6 +3,7 @@
 #include "analysis/ClassificationDecision.h"
 #include "analysis/ClassificationSheet.h"
 #include "analysis/FontClassifier.h"
+#include "analysis/ModelResources.h"
 #include "db/FontDatabase.h"
 #include "fontfile/FontPropertyExtractor.h"
 #include "platform/Logger.h"
@@ -52,6 +53,7 @@ bool readResource(const QString& name, QByteArray& bytes)
 // folders beside the program. False when neither gives a usable network.
 bool loadNetwork(FontClassifier& classifier)
 {
+    initModelResources();
     QByteArray param, weights;
     if (readResource(QStringLiteral(":/Models/font_classifier.param"), param)
         && readResource(QStringLiteral(":/Models/font_classifier.bin"), weights)

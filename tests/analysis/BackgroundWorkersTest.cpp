@@ -198,7 +198,7 @@ TEST_F(ClassificationWorkerTest, ClassifiesInBatchesOfThirty)
     EXPECT_EQ(finished, std::vector<int>{65});
     EXPECT_EQ(version, 3);
     EXPECT_EQ(db->getUnclassifiedFontCount(), 0);
-    EXPECT_FALSE(worker->isModelLoaded());  // no network in this build of the tests
+    EXPECT_TRUE(worker->isModelLoaded());  // the network carried in the resources
 }
 
 TEST_F(ClassificationWorkerTest, SixtyFontsAreExactlyTwoBatches)

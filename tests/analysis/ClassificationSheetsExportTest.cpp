@@ -73,6 +73,14 @@ void expectOutput(const std::filesystem::path& out)
     EXPECT_EQ(lines[1]["propertiesOk"], false);
     EXPECT_EQ(lines[2]["monospaceByAdvance"], true);
     EXPECT_EQ(lines[2]["isFixedPitch"], true);
+    // The rules' own decision travels with each sheet: the seed of its label.
+    EXPECT_EQ(lines[0]["family"], "DejaVu Sans");
+    EXPECT_EQ(lines[0]["rulesClass"], 1) << "\"sans\" in the family, no network";
+    EXPECT_EQ(lines[0]["rulesSource"], 3);
+    EXPECT_EQ(lines[1]["family"], "");
+    EXPECT_EQ(lines[2]["family"], "DejaVu Sans Mono");
+    EXPECT_EQ(lines[2]["rulesClass"], 5) << "monospace by name and advance";
+    EXPECT_NEAR(lines[2]["rulesConfidence"].get<double>(), 0.99, 1e-6);
 
     EXPECT_EQ(pgmPixels(out / "1.pgm"), sheetOf(fixturePath("fonts/DejaVuSans.ttf").string()));
     EXPECT_FALSE(std::filesystem::exists(out / "2.pgm")) << "no sheet for a font that did not render";

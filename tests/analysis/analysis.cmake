@@ -20,3 +20,9 @@ kernova_add_test(test_background_analysis
           ${CMAKE_CURRENT_LIST_DIR}/BackgroundWorkersTest.cpp
   LIBS kernova_analysis kernova_db kernova_matcher_engine SQLiteCpp Qt6::Test
   TIMEOUT 180)
+
+# The network the program carries, loaded from its resources and checked
+# against the golden outputs the training tools' exporter wrote.
+kernova_add_test(test_classifier_model
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ClassifierModelTest.cpp
+  LIBS kernova_analysis Qt6::Core nlohmann_json::nlohmann_json)
