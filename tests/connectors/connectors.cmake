@@ -103,9 +103,11 @@ kernova_test_uses_path(test_control_clients_program KERNOVA_SCREENSHOT_DIR "${CM
 kernova_test_uses_program(test_control_clients_program KERNOVA_PROGRAM kernova)
 kernova_test_uses_program(test_control_clients_program KERNOVA_SCREEN_GRAB catalog_screen_grab)
 # The stand-ins listen on the fixed ports 6767 and 7979, where any program
-# started meanwhile would connect and show more menu entries.
+# started meanwhile would connect and show more menu entries, and would log an
+# error when the stand-ins go away: the test that runs them runs alone.
 set_tests_properties(test_control_clients_program test_connector_views_program test_program_connectors
                      test_program_installed_hosts PROPERTIES RESOURCE_LOCK kernova_control_ports)
+set_tests_properties(test_control_clients_program PROPERTIES RUN_SERIAL TRUE)
 
 # Connector packages from a loopback download server (signed with a key the
 # test makes) and from local folders, zip packages under the archive checks.
