@@ -1,4 +1,5 @@
 #include "analysis/FontClassificationWorker.h"
+#include "platform/ProgramSettings.h"
 
 #include "analysis/ClassificationDecision.h"
 #include "analysis/ClassificationSheet.h"
@@ -29,7 +30,7 @@ constexpr unsigned long kPauseAfterBatchMs = 35;
 
 FontClassificationWorker::VersionStore applicationVersionStore()
 {
-    const auto settings = [] { return std::make_unique<QSettings>(QStringLiteral("Kernova"), QStringLiteral("Kernova")); };
+    const auto settings = [] { return std::make_unique<Kernova::Platform::ProgramSettings>(); };
     return {[settings] { return settings()->value(QLatin1String(FontClassificationWorker::kVersionKey), 0).toInt(); },
             [settings](int version) {
                 auto s = settings();

@@ -1,4 +1,5 @@
 #include "app/ThemeChoice.h"
+#include "platform/ProgramSettings.h"
 
 #include "app/Theme.h"
 #include "settings/SettingsFiles.h"
@@ -22,7 +23,7 @@ void applyThemeChoice(Theme& theme, const QString& mode, const QString& customTh
 
 void followSystemColorScheme(Theme& theme)
 {
-    QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+    Kernova::Platform::ProgramSettings settings;
     if (!settings.contains(QLatin1String(Kernova::Settings::keys::ThemeMode)))
         theme.syncWithSystem();
 }

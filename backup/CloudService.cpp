@@ -1,4 +1,5 @@
 #include "backup/CloudService.h"
+#include "platform/ProgramSettings.h"
 
 #include "platform/AtomicFile.h"
 
@@ -31,7 +32,7 @@ constexpr char kDeviceIdKey[] = "Kernova cloud library device id v1";
 
 CloudServiceAddress CloudServiceAddress::fromSettings()
 {
-    const QSettings store(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+    const Kernova::Platform::ProgramSettings store;
     CloudServiceAddress a;
     a.host = store.value(QStringLiteral("Service/Host")).toString().trimmed();
     a.port = store.value(QStringLiteral("Service/Port"), 443).toInt();

@@ -1,4 +1,5 @@
 #include "connectors/ConnectorPackageDownload.h"
+#include "platform/ProgramSettings.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/Logger.h"
@@ -17,7 +18,7 @@ namespace Kernova::Connectors {
 
 QUrl connectorDownloadBase()
 {
-    const QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+    const Kernova::Platform::ProgramSettings settings;
     const QString text = settings.value(QStringLiteral("hostConnectors/downloadBaseUrl")).toString().trimmed();
     if (text.isEmpty())
         return {};
@@ -33,7 +34,7 @@ QUrl connectorDownloadBase()
 
 QByteArray connectorSigningKey()
 {
-    const QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+    const Kernova::Platform::ProgramSettings settings;
     const QByteArray configured = settings.value(QStringLiteral("hostConnectors/packageSigningKey")).toString().toUtf8();
     if (!configured.trimmed().isEmpty())
         return configured;

@@ -1,4 +1,5 @@
 #include "connectors/ConnectorSettings.h"
+#include "platform/ProgramSettings.h"
 
 #include "connectors/IPCServer.h"
 
@@ -9,7 +10,7 @@ namespace Kernova::Connectors {
 
 int configuredIpcPort()
 {
-    const QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+    const Kernova::Platform::ProgramSettings settings;
     bool ok = false;
     const int port = settings.value(QStringLiteral("ipcPort"), IPCServer::kDefaultPort).toInt(&ok);
     return ok && port >= 1025 && port <= 65534 ? port : IPCServer::kDefaultPort;
@@ -22,7 +23,7 @@ QStringList drawvaneExecutables()
         QStringLiteral("/opt/Drawvane/drawvane"),
         QStringLiteral("/usr/bin/drawvane"),
     };
-    const QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+    const Kernova::Platform::ProgramSettings settings;
     return settings.value(QStringLiteral("hostConnectors/drawvaneExecutables"), defaults).toStringList();
 }
 

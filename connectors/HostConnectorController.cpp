@@ -1,4 +1,5 @@
 #include "connectors/HostConnectorController.h"
+#include "platform/ProgramSettings.h"
 
 #include "connectors/AffinityMCPClient.h"
 #include "connectors/DrawvaneMCPClient.h"
@@ -37,7 +38,7 @@ namespace {
 
 QStringList defaultWinePrefixes()
 {
-    const QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+    const Kernova::Platform::ProgramSettings settings;
     return Kernova::Connectors::WinePrefix::findPrefixes(
         QDir::homePath(), qEnvironmentVariable("WINEPREFIX"),
         settings.value(QStringLiteral("hostConnectors/extraPrefixes")).toStringList());
@@ -64,7 +65,7 @@ HostConnectorController::HostConnectorController(QObject* parent)
       m_announceEnvironment(Kernova::Connectors::sessionEnvironmentAnnouncer())
 {
     s_instance = this;
-    const QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+    const Kernova::Platform::ProgramSettings settings;
     const QStringList synced = settings.value(QStringLiteral("hostConnectors/syncedFromServer")).toStringList();
     syncedFromServer = QSet<QString>(synced.begin(), synced.end());
 

@@ -2,6 +2,7 @@
 // checked against the last scan, the signed download or the local package,
 // and the unpacking and copying on a worker thread.
 #include "connectors/HostConnectorController.h"
+#include "platform/ProgramSettings.h"
 
 #include "connectors/ConnectorInstall.h"
 #include "connectors/ConnectorPackageDownload.h"
@@ -160,7 +161,7 @@ void HostConnectorController::startConnectorInstallTask(const QString& appType, 
                 if (downloaded) {
                     syncedFromServer.insert(hostKey);
                     const QStringList synced(syncedFromServer.begin(), syncedFromServer.end());
-                    QSettings(QStringLiteral("Kernova"), QStringLiteral("Kernova"))
+                    Kernova::Platform::ProgramSettings()
                         .setValue(QStringLiteral("hostConnectors/syncedFromServer"), synced);
                     logInfo("HostConnectorController: Successfully installed connector (Synced from server) to "
                             + result.installedPath.toStdString());
@@ -249,7 +250,7 @@ bool HostConnectorController::uninstallConnector(const QString& appType, const Q
     }
     syncedFromServer.remove(hostKey);
     const QStringList synced(syncedFromServer.begin(), syncedFromServer.end());
-    QSettings(QStringLiteral("Kernova"), QStringLiteral("Kernova"))
+    Kernova::Platform::ProgramSettings()
         .setValue(QStringLiteral("hostConnectors/syncedFromServer"), synced);
     showNotificationToast(QStringLiteral("Removed Kernova Connector from %1 %2").arg(appType.toUpper(), version));
     scanInstalledHosts();

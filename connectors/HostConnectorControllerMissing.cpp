@@ -1,6 +1,7 @@
 // Missing-font reports: accepting them, the resolver task on the pool, and
 // the auto-activate switches.
 #include "connectors/HostConnectorController.h"
+#include "platform/ProgramSettings.h"
 
 #include "activation/FontActivator.h"
 #include "activation/FontBroadcaster.h"
@@ -310,7 +311,7 @@ bool HostConnectorController::isAutoActivateEnabled(const QString& appType)
         enabled = stored == "true" || stored == "1";
     } else {
         // The old settings key is read once, then the database holds the value.
-        const QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+        const Kernova::Platform::ProgramSettings settings;
         const QString legacy = QStringLiteral("hostConnectors/autoActivate_") + key;
         enabled = settings.contains(legacy) ? settings.value(legacy).toBool() : true;
         if (database.isInitialized() && !database.saveAppConfig(configKey, enabled ? "true" : "false"))

@@ -2,6 +2,7 @@
 // properties, the resolve log, the toast, the tray message or the view, and
 // the commands around the view.
 #include "connectors/HostConnectorController.h"
+#include "platform/ProgramSettings.h"
 
 #include "connectors/ConnectorPackages.h"
 
@@ -44,7 +45,7 @@ void HostConnectorController::completeMissingFontsResolution(const MissingFontsO
                     + Kernova::Connectors::escapePeerText(outcome.signature.toStdString())
                     + ") was previously dismissed by user. Suppressing repeated modal popup.");
         } else {
-            const QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+            const Kernova::Platform::ProgramSettings settings;
             const QString mode =
                 settings.value(QStringLiteral("Activation/MissingFontNotificationMode"), QStringLiteral("toast"))
                     .toString();
@@ -116,7 +117,7 @@ void HostConnectorController::purgeTemporaryFonts()
 
 QUrl HostConnectorController::fontSearchUrl(const QString& name)
 {
-    const QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+    const Kernova::Platform::ProgramSettings settings;
     QUrl url(settings.value(QStringLiteral("hostConnectors/fontSearchUrl"), QString::fromLatin1(kDefaultFontSearch))
                  .toString());
     // Only an https address with a host: anything else falls back to the default.

@@ -1,4 +1,5 @@
 #include "google/GoogleEndpoints.h"
+#include "platform/ProgramSettings.h"
 
 #include <QMutex>
 #include <QSettings>
@@ -73,7 +74,7 @@ GoogleEndpoints GoogleEndpoints::current()
             return *override();
     }
     GoogleEndpoints e;
-    QSettings settings;
+    Kernova::Platform::ProgramSettings settings;
     const auto read = [&](const char* key, QString& field) {
         const QString value = trimmedBase(settings.value(QLatin1String(key), field).toString());
         if (!value.isEmpty())

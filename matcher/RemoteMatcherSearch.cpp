@@ -1,4 +1,5 @@
 #include "matcher/RemoteMatcherSearch.h"
+#include "platform/ProgramSettings.h"
 
 #include "google/GoogleEndpoints.h"
 #include "matcher/GoogleCacheLookup.h"
@@ -35,7 +36,7 @@ bool isLoopbackHost(const QString& host)
 
 RemoteMatcherService RemoteMatcherService::fromSettings()
 {
-    const QSettings store(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+    const Kernova::Platform::ProgramSettings store;
     RemoteMatcherService service;
     service.host = store.value(QStringLiteral("Service/Host")).toString().trimmed();
     service.port = store.value(QStringLiteral("Service/Port"), 443).toInt();

@@ -1,4 +1,5 @@
 #include "settings/FontSettingsController.h"
+#include "platform/ProgramSettings.h"
 #include "settings/ThemeLibrary.h"
 
 #include "activation/FontActivator.h"
@@ -176,7 +177,7 @@ void FontSettingsController::setConnectionService(ConnectionService* service)
     // The service starts on the stored "ipcPort" (48850 when absent or out of
     // range): a restart from here goes back to that port, not to the default.
     bool ok = false;
-    const int stored = QSettings(QStringLiteral("Kernova"), QStringLiteral("Kernova"))
+    const int stored = Kernova::Platform::ProgramSettings()
                            .value(QStringLiteral("ipcPort"), m_ipcPort)
                            .toInt(&ok);
     if (ok && stored >= 1025 && stored <= 65534 && stored != m_ipcPort) {

@@ -3,6 +3,7 @@
 // pending switch, written on the pool), and the user then chooses how the
 // new account starts. No choice clears a library that was not archived.
 #include "settings/FontSettingsController.h"
+#include "platform/ProgramSettings.h"
 
 #include "backup/BackupCatalogLink.h"
 #include "backup/BackupText.h"
@@ -50,7 +51,7 @@ void FontSettingsController::storeLastAccountEmail(const QString& email)
     ConfigSettings settings = store.getSettings();
     settings.lastLoggedInUserEmail = email.toStdString();
     store.setSettings(settings);
-    QSettings legacy(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+    Kernova::Platform::ProgramSettings legacy;
     if (legacy.contains(QLatin1String(kLegacyLastAccountKey))) {
         legacy.remove(QLatin1String(kLegacyLastAccountKey));
         legacy.sync();

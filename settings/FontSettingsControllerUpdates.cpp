@@ -2,6 +2,7 @@
 // the web service, the download of a signed package into the per-user
 // Updates folder, and the hand-over to kernova-updater.
 #include "settings/FontSettingsController.h"
+#include "platform/ProgramSettings.h"
 
 #include "platform/Logger.h"
 #include "platform/UpdateSignature.h"
@@ -133,7 +134,7 @@ void FontSettingsController::initUpdateState()
 
     const SettingsStore store;
     m_update.latestVersion = store.text(kLatestVersionKey, QString());
-    const qint64 checked = QSettings(QStringLiteral("Kernova"), QStringLiteral("Kernova")).value(QLatin1String(kLastCheckedKey), 0).toLongLong();
+    const qint64 checked = Kernova::Platform::ProgramSettings().value(QLatin1String(kLastCheckedKey), 0).toLongLong();
     m_update.lastCheckedTime = checked < 1 ? QStringLiteral("Never checked")
                                            : QDateTime::fromSecsSinceEpoch(checked).toString(kCheckedFormat);
     if (!m_update.latestVersion.isEmpty() && isNewerVersion(m_update.latestVersion, currentAppVersion())) {
@@ -147,7 +148,7 @@ void FontSettingsController::initUpdateState()
 
 void FontSettingsController::checkForUpdates(bool forceManual)
 {
-    const qint64 stored = QSettings(QStringLiteral("Kernova"), QStringLiteral("Kernova")).value(QLatin1String(kLastCheckedKey), 0).toLongLong();
+    const qint64 stored = Kernova::Platform::ProgramSettings().value(QLatin1String(kLastCheckedKey), 0).toLongLong();
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     if (!forceManual) {
         if (m_update.available) {

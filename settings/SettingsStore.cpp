@@ -1,4 +1,5 @@
 #include "settings/SettingsStore.h"
+#include "platform/ProgramSettings.h"
 
 #include "platform/Logger.h"
 
@@ -6,7 +7,7 @@ namespace Kernova::Settings {
 
 void SettingsStore::write(const char* key, const QVariant& value)
 {
-    QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+    Kernova::Platform::ProgramSettings settings;
     settings.setValue(QLatin1String(key), value);
     settings.sync();
     if (settings.status() != QSettings::NoError)

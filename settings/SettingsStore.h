@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ProgramSettings.h"
+
 #include <QSettings>
 #include <QString>
 #include <QVariant>
@@ -34,7 +36,7 @@ inline constexpr const char* DefaultPreviewSize = "General/DefaultPreviewSize";
 // Reads typed values; a number that does not parse reads as 0.
 class SettingsStore {
 public:
-    SettingsStore() : m_settings(QStringLiteral("Kernova"), QStringLiteral("Kernova")) {}
+    SettingsStore() = default;
 
     bool boolean(const char* key, bool fallback) const { return value(key, fallback).toBool(); }
     int integer(const char* key, int fallback) const { return value(key, fallback).toInt(); }
@@ -50,7 +52,7 @@ private:
     {
         return m_settings.value(QLatin1String(key), fallback);
     }
-    QSettings m_settings;
+    Kernova::Platform::ProgramSettings m_settings;
 };
 
 }  // namespace Kernova::Settings

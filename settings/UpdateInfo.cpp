@@ -1,4 +1,5 @@
 #include "settings/UpdateInfo.h"
+#include "platform/ProgramSettings.h"
 
 #include <QHostAddress>
 #include <QJsonArray>
@@ -143,7 +144,7 @@ QUrl updateEndpoint(QString* error)
     if (!override.isEmpty()) {
         url = QUrl(override, QUrl::StrictMode);
     } else {
-        const QSettings store(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+        const Kernova::Platform::ProgramSettings store;
         const QString host = store.value(QStringLiteral("Service/Host")).toString().trimmed();
         if (host.isEmpty()) {
             *error = QStringLiteral("No update service is configured.");

@@ -3,6 +3,7 @@
 // of the current view. Changing a value reloads the view once the first
 // load has run. Filtering held rows in memory comes with the filter facet.
 #include "catalog/FontCatalogModel.h"
+#include "platform/ProgramSettings.h"
 
 #include "catalog/filter/FilterClause.h"
 #include "catalog/filter/FilterState.h"
@@ -228,7 +229,7 @@ void FontCatalogModel::setGroupByFamily(bool value)
 void FontCatalogModel::setNativeScriptPreviewEnabled(bool enabled)
 {
     if (assign(m_nativeScriptPreviewEnabled, enabled)) {
-        QSettings(QStringLiteral("Kernova"), QStringLiteral("Kernova"))
+        Kernova::Platform::ProgramSettings()
             .setValue(QStringLiteral("General/ShowAuthenticScriptPreviews"), enabled);
         refreshHydrationInputs();
         emit nativeScriptPreviewEnabledChanged();

@@ -1,5 +1,6 @@
 // Construction of the catalogue model and the state shared by its facets.
 #include "catalog/FontCatalogModel.h"
+#include "platform/ProgramSettings.h"
 #include "catalog/folders/WatchedFolders.h"
 
 #include "catalog/filter/RowBuilder.h"
@@ -50,7 +51,7 @@ void FontCatalogModel::stopBackgroundWork()
 
 void FontCatalogModel::construct()
 {
-    QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+    Kernova::Platform::ProgramSettings settings;
     m_googleFontsEnabled = settings.value(QStringLiteral("General/EnableGoogleFonts"), true).toBool();
     m_nativeScriptPreviewEnabled = settings.value(QStringLiteral("General/ShowAuthenticScriptPreviews"), false).toBool();
 

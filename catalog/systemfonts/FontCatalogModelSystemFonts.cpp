@@ -2,6 +2,7 @@
 // installed font family (the user's own installed fonts go to the Trash; the
 // system's packages are never touched).
 #include "catalog/FontCatalogModel.h"
+#include "platform/ProgramSettings.h"
 #include "catalog/model/ToastKind.h"
 
 #include "catalog/systemfonts/HiddenSystemFonts.h"
@@ -41,7 +42,7 @@ QString filePathOf(const FontStyleItem& s)
 void FontCatalogModel::loadHiddenSystemFonts()
 {
     const QStringList stored =
-        QSettings(QStringLiteral("Kernova"), QStringLiteral("Kernova")).value(kHiddenListKey).toStringList();
+        Kernova::Platform::ProgramSettings().value(kHiddenListKey).toStringList();
     std::lock_guard lock(HiddenSystemFonts::mutex());
     auto& shared = HiddenSystemFonts::sharedLocked();
     hiddenSystemFonts.clear();
@@ -64,7 +65,7 @@ void FontCatalogModel::saveHiddenSystemFonts()
         std::lock_guard lock(HiddenSystemFonts::mutex());
         list = QStringList(hiddenSystemFonts.cbegin(), hiddenSystemFonts.cend());
     }
-    QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+    Kernova::Platform::ProgramSettings settings;
     settings.setValue(kHiddenListKey, list);
     settings.sync();
 }
