@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/CatalogAccess.h"
+#include "fontfile/SampleTexts.h"
 #include "catalog/GoogleFontsSwitch.h"
 #include "catalog/activation/ActivationBatch.h"
 #include "catalog/filter/CatalogFilterSnapshot.h"
@@ -688,7 +689,7 @@ private:
     int m_filterMode = 0;
     int m_gridColumns = 1;
     int m_sortMode = 0;
-    QString defaultPreviewText = QStringLiteral("Sphinx of black quartz, judge my vow.");
+    QString defaultPreviewText = QString::fromUtf8(Kernova::kDefaultSampleText);
     QString customPreviewText;
     bool m_nativeScriptPreviewEnabled = false;
     bool m_groupByFamily = true;

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr auto kPangram = "Sphinx of black quartz, judge my vow.";
-
 // Visible rows beyond this are updated quietly: one large batch must not
 // flood the views with changes of rows nobody sees.
 constexpr int kAnnouncedRows = 60;
@@ -56,7 +54,7 @@ void FontCatalogModel::clearAllFilters()
     filterIsVariable = filterIsColor = filterIsOtf = filterIsTtf = false;
     m_activeFilterTags.clear();
     if (customPreviewText.isEmpty()) {
-        defaultPreviewText = QString::fromLatin1(kPangram);
+        defaultPreviewText = QString::fromUtf8(Kernova::kDefaultSampleText);
         if (warmupWorker)
             warmupWorker->setPreviewText(defaultPreviewText);
     }

@@ -373,7 +373,7 @@ void FontCatalogModel::updateDefaultPreviewText()
         QString sample;
         if (!id.isEmpty())
             sample = QString::fromStdString(Kernova::sampleTextForScript(id.toStdString()));
-        defaultPreviewText = sample.isEmpty() ? QStringLiteral("Sphinx of black quartz, judge my vow.") : sample;
+        defaultPreviewText = sample.isEmpty() ? QString::fromUtf8(Kernova::kDefaultSampleText) : sample;
         if (warmupWorker)
             warmupWorker->setPreviewText(defaultPreviewText);
     }
@@ -385,7 +385,7 @@ void FontCatalogModel::setCustomPreviewText(const QString& text)
     // The pangram itself, or nothing, means no custom text.
     const QString trimmed = text.trimmed();
     const QString custom =
-        trimmed == QLatin1String("Sphinx of black quartz, judge my vow.") ? QString() : trimmed;
+        trimmed == QString::fromUtf8(Kernova::kDefaultSampleText) ? QString() : trimmed;
     if (custom == customPreviewText)
         return;
     customPreviewText = custom;
