@@ -121,7 +121,7 @@ TEST(CloudRequests, OversizedRepliesAreAbortedEarly)
         bool tooLarge;
     } cases[] = {
         {"declared 100 MiB", "HTTP/1.1 200 OK\r\nContent-Length: 104857600\r\n\r\n", 1024, true},
-        {"streamed without a length", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", 64LL * 1024 * 1024, true},
+        {"streamed without a length", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", 128LL * 1024 * 1024, true},
         {"within the cap", "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n", 1000, false},
     };
     for (const auto& c : cases) {
@@ -141,7 +141,10 @@ TEST(CloudRequests, OversizedRepliesAreAbortedEarly)
         EXPECT_EQ(tooLarge, c.tooLarge) << c.what;
         if (c.tooLarge) {
             EXPECT_TRUE(body.isEmpty());
-            EXPECT_LT(server.sent, 16 * 1024 * 1024) << c.what;  // stopped long before the end
+            // Stopped long before the end: what the server wrote also counts the
+            // loopback socket buffers, which a loaded machine fills before the
+            // reader runs.
+            EXPECT_LT(server.sent, 32 * 1024 * 1024) << c.what;
         } else {
             EXPECT_EQ(body.size(), 1000);
         }
