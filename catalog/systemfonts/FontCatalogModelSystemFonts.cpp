@@ -5,6 +5,7 @@
 #include "platform/ProgramSettings.h"
 #include "catalog/model/ToastKind.h"
 
+#include "catalog/model/FaceFiles.h"
 #include "catalog/systemfonts/HiddenSystemFonts.h"
 #include "catalog/systemfonts/SystemFontUninstaller.h"
 #include "activation/RemovedFileDeactivation.h"
@@ -208,12 +209,14 @@ bool FontCatalogModel::uninstallSystemFont(int row, bool backupFirst, const QStr
     logInfo("Uninstalling system font family: " + family +
             (backupFirst ? " (with backup to " + backupFolder.toStdString() + ")" : std::string()));
 
+    // The files, each once: a collection's face names its whole file, which
+    // goes with every font in it.
     QStringList paths;
     for (const FontStyleItem& s : item.styles)
-        if (!filePathOf(s).isEmpty() && !paths.contains(filePathOf(s)))
-            paths << filePathOf(s);
+        if (!filePathOf(s).isEmpty() && !paths.contains(faceFilePath(filePathOf(s))))
+            paths << faceFilePath(filePathOf(s));
     if (paths.isEmpty() && !item.filePath.isEmpty())
-        paths << item.filePath;
+        paths << faceFilePath(item.filePath);
 
     const SystemFontUninstaller uninstaller = systemFontUninstaller();
     // Every file is refused before anything is backed up or moved, so the

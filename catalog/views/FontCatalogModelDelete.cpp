@@ -1,21 +1,26 @@
 // Deleting fonts: every file of the chosen family (or of the chosen style,
 // when rows are styles) goes to the user's Trash; only the records of files
 // that got there leave the database and the rows. A file that stays keeps
-// its record, and the user is told how many stayed. The files are read,
-// deactivated, moved and unrecorded on the pool; the rows change on the GUI
-// thread afterwards.
+// its record, and the user is told how many stayed. A row naming one face of
+// a collection takes the whole file: the Trash holds files, not faces, so
+// every font of that file goes with it and the toast says so. The files are
+// read, deactivated, moved and unrecorded on the pool; the rows change on
+// the GUI thread afterwards.
 #include "catalog/FontCatalogModel.h"
 #include "catalog/model/ToastKind.h"
 
 #include "activation/FontActivator.h"
+#include "activation/RemovedFileDeactivation.h"
 #include "catalog/activation/ActivationSupport.h"
 #include "catalog/model/CatalogLoader.h"
+#include "catalog/model/FaceFiles.h"
 #include "catalog/organisation/CollectionStore.h"
 #include "db/FontDatabase.h"
 #include "platform/FileTrash.h"
 #include "platform/Logger.h"
 #include "platform/SystemFontDirectories.h"
 
+#include <QFileInfo>
 #include <QReadLocker>
 #include <QWriteLocker>
 
@@ -32,6 +37,12 @@ struct FontCatalogModel::DeletionReport {
     QStringList failed;           // files still in place; their records stay
     QSet<QString> goneKeys;       // targets none of whose files is left
     QStringList goneFamilies;     // their family names, for the favourites
+    QStringList goneFaceKeys;     // every catalogued face of the trashed collections
+    struct Collection {
+        QString fileName;
+        qsizetype fonts = 0;      // its catalogued faces
+    };
+    QList<Collection> collections;  // the trashed collections
 };
 
 namespace {
@@ -41,17 +52,30 @@ bool isStubRow(const FontItem& row)
     return !row.hydrated || (row.styles.isEmpty() && row.filePath.isEmpty());
 }
 
-// The files a target names: each style's file, or the row's own file when it
+// The faces a target names: each style's key, or the row's own key when it
 // lists no styles. Web addresses have nothing on disk and are left out.
-QStringList filesOfTarget(const FontItem& row)
+QStringList keysOfTarget(const FontItem& row)
 {
-    QStringList files;
+    QStringList keys;
     for (const FontStyleItem& s : row.styles)
-        if (!s.filePath.isEmpty() && !isRemote(s.filePath) && !files.contains(s.filePath))
-            files << s.filePath;
+        if (!s.filePath.isEmpty() && !isRemote(s.filePath) && !keys.contains(s.filePath))
+            keys << s.filePath;
     if (row.styles.isEmpty() && !row.filePath.isEmpty() && !isRemote(row.filePath))
-        files << row.filePath;
-    return files;
+        keys << row.filePath;
+    return keys;
+}
+
+// The catalogued faces of a collection file, read before its records go.
+QStringList catalogedFacesOf(Kernova::FontDatabase& db, const QString& file)
+{
+    std::vector<std::string> candidates;
+    candidates.reserve(Kernova::kMaxCollectionFaces);
+    for (uint32_t face = 0; face < Kernova::kMaxCollectionFaces; ++face)
+        candidates.push_back(Kernova::makeFaceKey(utf8(file), face));
+    QStringList keys;
+    for (const Kernova::DbFontRecord& r : db.getFontsByPaths(candidates))
+        keys << QString::fromStdString(r.filePath);
+    return keys;
 }
 
 // Fonts of the system's own folders belong to its packages: never deleted.
@@ -78,7 +102,7 @@ bool FontCatalogModel::deleteFont(int row)
     }
     target.key = CatalogSelection::keyOf(target.row);
     target.wholeFamily = !CatalogSelection::isStyleKey(target.key);
-    if (!isStubRow(target.row) && filesOfTarget(target.row).isEmpty())
+    if (!isStubRow(target.row) && keysOfTarget(target.row).isEmpty())
         return false;
     startDeletion({target});
     return true;
@@ -98,7 +122,7 @@ void FontCatalogModel::deleteSelected()
             t.row = item;
             t.key = CatalogSelection::keyOf(item);
             t.wholeFamily = !CatalogSelection::isStyleKey(t.key);
-            if (isStubRow(item) || !filesOfTarget(item).isEmpty())
+            if (isStubRow(item) || !keysOfTarget(item).isEmpty())
                 targets << t;
         }
     }
@@ -137,24 +161,42 @@ void FontCatalogModel::startDeletion(QList<DeletionTarget> targets)
 
         DeletionReport report;
         std::vector<std::string> removedRecords;
+        // A file two targets share (faces of one collection) is moved once.
+        QSet<QString> movedFiles;
+        QSet<QString> keptFiles;
         for (const DeletionTarget& t : targets) {
             bool anyLeft = false;
-            for (const QString& file : filesOfTarget(t.row)) {
-                if (isSystemFile(t.row, file)) {
-                    logWarn("Delete refused for a font of the system: " + utf8(file));
-                    report.failed << file;
+            for (const QString& key : keysOfTarget(t.row)) {
+                const QString file = faceFilePath(key);
+                if (movedFiles.contains(file))
+                    continue;
+                if (keptFiles.contains(file)) {
                     anyLeft = true;
                     continue;
                 }
+                if (isSystemFile(t.row, key)) {
+                    logWarn("Delete refused for a font of the system: " + utf8(file));
+                    report.failed << file;
+                    keptFiles.insert(file);
+                    anyLeft = true;
+                    continue;
+                }
+                const bool collection = Kernova::hasCollectionExtension(utf8(file));
+                const QStringList faces = collection && s.database ? catalogedFacesOf(*s.database, file) : QStringList();
+                (void)Kernova::deactivateRemovedFiles(*eng, {utf8(file)});  // failures are logged
                 std::string error;
-                if (eng->isFontActive(utf8(file)) && !eng->deactivateFont(utf8(file), error))
-                    logWarn("Delete: could not deactivate " + utf8(file) + ": " + error);
                 if (trash(file, error)) {
                     report.trashed << file;
+                    movedFiles.insert(file);
                     removedRecords.push_back(utf8(file));
+                    if (collection) {
+                        report.goneFaceKeys << faces;
+                        report.collections.append({QFileInfo(file).fileName(), std::max<qsizetype>(1, faces.size())});
+                    }
                 } else {
                     logWarn("Delete: " + error);
                     report.failed << file;
+                    keptFiles.insert(file);
                     anyLeft = true;
                 }
             }
@@ -177,6 +219,8 @@ void FontCatalogModel::applyDeletionReport(const DeletionReport& report)
         std::vector<std::string> paths;
         for (const QString& p : report.trashed)
             paths.push_back(utf8(p));
+        for (const QString& key : report.goneFaceKeys)
+            paths.push_back(utf8(key));
         organisationStore().setFavorites(paths, false);
         for (const QString& family : report.goneFamilies)
             organisationStore().setFamilyFavorite(utf8(family), {}, false);
@@ -222,14 +266,16 @@ void FontCatalogModel::applyDeletionReport(const DeletionReport& report)
 
     const auto trashed = static_cast<int>(report.trashed.size());
     const auto failed = static_cast<int>(report.failed.size());
-    if (failed == 0)
-        emit folderSyncToast(QStringLiteral("Moved %1 font file(s) to the Trash").arg(trashed), QStringLiteral("delete"),
-                             ToastKind::failure);
-    else
-        emit folderSyncToast(QStringLiteral("Moved %1 font file(s) to the Trash; %2 could not be moved and stay "
-                                            "in the library")
-                                 .arg(trashed)
-                                 .arg(failed),
-                             QStringLiteral("warning"), ToastKind::failure);
+    QString message = QStringLiteral("Moved %1 font file(s) to the Trash").arg(trashed);
+    if (failed > 0)
+        message += QStringLiteral("; %1 could not be moved and stay in the library").arg(failed);
+    // A collection is one file holding several fonts: all of them went.
+    if (report.collections.size() == 1 && report.collections.first().fonts > 1)
+        message += QStringLiteral(". '%1' is a collection: all %2 fonts in it were removed")
+                       .arg(report.collections.first().fileName)
+                       .arg(report.collections.first().fonts);
+    else if (report.collections.size() > 1)
+        message += QStringLiteral(". %1 collection files went with all the fonts in them").arg(report.collections.size());
+    emit folderSyncToast(message, failed == 0 ? QStringLiteral("delete") : QStringLiteral("warning"), ToastKind::failure);
     emit fontsDeleted(trashed, failed);
 }

@@ -1,4 +1,5 @@
 // A collection's faces over one activation of their file.
+#include "activation/RemovedFileDeactivation.h"
 #include "tests/activation/ActivationTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -66,4 +67,25 @@ TEST(CollectionFacesActivation, TheFirstFaceIsKeyedByThePathAlone)
     EXPECT_TRUE(f.engine->isFontActive(path + "#1"));
     EXPECT_EQ(f.table->loadCount(path), 1);
     EXPECT_EQ(f.engine->getActiveFonts(), std::vector<std::string>{path + "#1"});
+}
+
+TEST(CollectionFacesActivation, ARemovedCollectionFileLosesEveryActiveFace)
+{
+    // The watcher, the Trash and uninstalling name the file: every active
+    // face of it goes, and the file's one link with them.
+    FakeEngine f;
+    const std::string path =
+        f.font("Trio.ttc", {{u"One", u"One", false}, {u"Two", u"Two", false}, {u"Three", u"Three", false}});
+    const std::string plain = f.font("Plain.ttf");
+    const std::string idle = f.font("Idle.ttc", {{u"A", u"A", false}, {u"B", u"B", false}});
+    std::string error;
+    ASSERT_TRUE(f.engine->activateFont(path + "#1", error)) << error;
+    ASSERT_TRUE(f.engine->activateFont(path + "#2", error)) << error;
+    ASSERT_TRUE(f.engine->activateFont(plain, error)) << error;
+
+    EXPECT_EQ(Kernova::deactivateRemovedFiles(*f.engine, {path, idle}), 1);
+    EXPECT_FALSE(f.engine->isFontActive(path + "#1"));
+    EXPECT_FALSE(f.engine->isFontActive(path + "#2"));
+    EXPECT_EQ(f.table->loadCount(path), 0);
+    EXPECT_EQ(f.engine->getActiveFonts(), std::vector<std::string>{plain}) << "other files stay active";
 }
