@@ -136,6 +136,62 @@ TEST_F(Import, APackageIntoAnExistingFolderOrAFailingOne)
     EXPECT_EQ(tasks.size(), 0u);
 }
 
+TEST_F(Import, SidebarCountsFollowAnImportAtOnce)
+{
+    // After an import the library's count and the folder's count read what
+    // the catalogue holds, without waiting for another event.
+    struct Case {
+        const char* name;
+        bool package;    // a ZIP, else font files
+        bool newFolder;  // into a new folder, else into a watched one
+    };
+    const std::vector<Case> cases = {
+        {"a package into a new folder", true, true},
+        {"a package into a watched folder", true, false},
+        {"font files into a new folder", false, true},
+        {"font files into a watched folder", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        connectWatcher();
+        load(*model);
+        // Two styles of one family: the count of fonts differs from the
+        // count of rows.
+        const fs::path watched = makeTempDir("watched") / "Mine";
+        copyInto(fixtureFont("DejaVuSansMono-Bold.ttf"), watched / "DejaVuSansMono-Bold.ttf");
+        copyInto("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", watched / "DejaVuSansMono.ttf");
+        model->addWatchedFolder(qs(watched));
+        ASSERT_TRUE(runUntil([&] { return model->totalCount() == 2; })) << model->totalCount();
+
+        const fs::path target = c.newFolder ? makeTempDir("new") / "Fresh" : watched;
+        if (c.package) {
+            model->extractZipToFolder(qs(twoFontPackage()), qs(target), c.newFolder);
+        } else {
+            const fs::path sources = makeTempDir("sources");
+            copyInto(fixtureFont("DejaVuSans.ttf"), sources / "DejaVuSans.ttf");
+            copyInto(fixtureFont("Cantarell-Regular.otf"), sources / "Cantarell-Regular.otf");
+            model->importFontsToFolder({qs(sources / "DejaVuSans.ttf"), qs(sources / "Cantarell-Regular.otf")},
+                                       qs(target), c.newFolder);
+        }
+        ASSERT_TRUE(runUntil([&] { return db->getCatalogFontCount() == 4; })) << db->getCatalogFontCount();
+        const auto folderCount = [&](const fs::path& folder) {
+            for (const QVariant& entry : model->watchedFolders()) {
+                const QVariantMap map = entry.toMap();
+                if (map.value("path").toString() == qs(folder))
+                    return map.value("count").toInt();
+            }
+            return -1;
+        };
+        const int expectedInTarget = c.newFolder ? 2 : 4;
+        EXPECT_TRUE(runUntil([&] { return model->totalCount() == 4 && folderCount(target) == expectedInTarget; },
+                             std::chrono::seconds(5)))
+            << "TROVES " << model->totalCount() << ", folder " << folderCount(target) << " of "
+            << db->getCatalogFontCount() << " catalogued";
+        EXPECT_EQ(familiesShown(), (QStringList{"Cantarell", "DejaVu Sans", "DejaVu Sans Mono"}));
+    }
+}
+
 TEST_F(Import, FontFilesAreCopiedWithoutReplacingAnything)
 {
     load(*model);
