@@ -235,6 +235,7 @@ Item {
 
             Text { text: "SPECIFICATIONS"; color: Theme.textMuted; font { family: Theme.fontUi; pixelSize: 10; bold: true } }
             Text {
+                objectName: "testerSpecifications"
                 textFormat: Text.PlainText
                 text: tester.view ? ("Format: " + tester.view.formatBadge + "\nGlyphs: " + tester.view.glyphCount
                                      + "\nCasing: " + tester.view.casing

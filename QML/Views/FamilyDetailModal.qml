@@ -498,6 +498,7 @@ Rectangle {
                 accent: true
             }
             Text {
+                objectName: "headerGlyphCount"
                 textFormat: Text.PlainText
                 text: root.glyphCount > 0 ? root.glyphCount + " glyphs" : "Standard Subset"
                 font { family: Theme.fontUi; pixelSize: 12 }

@@ -24,12 +24,14 @@ Item {
         property int filterMode: 0
         property var calls: []
         property var rows: [
-            { id: 1, family: "Static Sans", subfamily: "Regular", format: "TTF", glyphCount: 300,
+            { id: 1, family: "Static Sans", subfamily: "Regular", format: "TTF", glyphCount: 420,
               localPath: "/fonts/StaticSans-Regular.ttf", filePath: "/fonts/StaticSans-Regular.ttf",
-              styles: [{ styleName: "Regular", filePath: "/fonts/StaticSans-Regular.ttf", localPath: "/fonts/StaticSans-Regular.ttf" },
-                       { styleName: "Bold", filePath: "/fonts/StaticSans-Bold.ttf", localPath: "/fonts/StaticSans-Bold.ttf" }] },
+              styles: [{ styleName: "Regular", filePath: "/fonts/StaticSans-Regular.ttf", localPath: "/fonts/StaticSans-Regular.ttf", glyphCount: 300 },
+                       { styleName: "Bold", filePath: "/fonts/StaticSans-Bold.ttf", localPath: "/fonts/StaticSans-Bold.ttf", glyphCount: 420 }] },
             { id: 2, family: "Flex Optical", subfamily: "Regular", format: "TTF", glyphCount: 500, isVariable: true,
-              localPath: "/fonts/Flex.ttf", filePath: "/fonts/Flex.ttf", styles: [] }
+              localPath: "/fonts/Flex.ttf", filePath: "/fonts/Flex.ttf", styles: [] },
+            { id: 3, family: "Book Serif", subfamily: "Regular", format: "OTF", glyphCount: 250, category: "Serif",
+              localPath: "/fonts/BookSerif.otf", filePath: "/fonts/BookSerif.otf", styles: [] }
         ]
         property var axes: [[], [{ tag: "wght", name: "Weight", min: 200, max: 800, "default": 400 },
                                  { tag: "opsz", name: "Optical size", min: 14, max: 72, "default": 14 }]]
@@ -290,6 +292,35 @@ Item {
             catalogModel.filterMode = 0
             v.openForFont(0, -1)
             compare(v.currentTab, 0)
+        }
+
+        function test_headerGlyphCountFollowsTheSelectedStyle() {
+            // The family's count is its largest style's; the header shows
+            // the style the view opened on, then each one chosen.
+            var v = open(0, 0)
+            var header = find(v, "headerGlyphCount")
+            compare(v.activeStyleName, "Regular")
+            compare(header.text, "300 glyphs")
+            v.selectStyle(1)
+            compare(header.text, "420 glyphs")
+            v.selectStyle(0)
+            compare(header.text, "300 glyphs")
+        }
+
+        function test_typeTesterNamesOnlyADecidedCategory() {
+            var cases = [
+                { row: 0, category: "" },        // nothing decided one
+                { row: 2, category: "Serif" }
+            ]
+            for (var i = 0; i < cases.length; ++i) {
+                var v = open(cases[i].row, 2)
+                var text = find(v, "testerSpecifications").text
+                verify(text.indexOf("Format: ") === 0, text)
+                if (cases[i].category === "")
+                    verify(text.indexOf("Category") < 0, text)
+                else
+                    verify(text.indexOf("\nCategory: " + cases[i].category) >= 0, text)
+            }
         }
 
         function test_weightPresetsAndClamping() {
