@@ -250,9 +250,11 @@ std::optional<SpecimenFontRecord> identifySpecimenFont(const SpecimenQuery& quer
     }
 
     if (existsAsFile(P)) {
-        if (!startsLikeAFontFile(P))
+        // A collection's face ("<file>#N") is read from its file.
+        const QString file = faceKeyFile(P);
+        if (!startsLikeAFontFile(file))
             return std::nullopt;
-        const QFileInfo info(P);
+        const QFileInfo info(file);
         font.filePath = font.localPath = P;
         font.isDownloaded = true;
         font.fileSize = info.size();
@@ -292,7 +294,7 @@ std::optional<SpecimenFontRecord> identifySpecimenFont(const SpecimenQuery& quer
         const QString file = e.localPath.isEmpty() ? e.filePath : e.localPath;
         if (!existsAsFile(file))
             continue;
-        const QFileInfo info(file);
+        const QFileInfo info(faceKeyFile(file));
         font.filePath = font.localPath = file;
         font.fileSize = info.size();
         font.lastWriteTime = info.lastModified().toMSecsSinceEpoch();

@@ -3,6 +3,7 @@
 
 #include "fontfile/FaceKey.h"
 #include "render/ColorSpecimen.h"
+#include "render/FaceFile.h"
 #include "render/FreeTypeRasterizer.h"
 #include "render/LayoutRasterizer.h"
 #include "render/SkiaEngine.h"
@@ -34,7 +35,7 @@ QString resolveFont(const QString& location)
     }
     if (resolver)
         return resolver(location);
-    return QFileInfo(location).isFile() ? location : QString();
+    return QFileInfo(faceKeyFile(location)).isFile() ? location : QString();
 }
 
 bool isCombiningMark(char32_t c)
@@ -135,7 +136,8 @@ QImage renderSpecimenImage(const QString& fontPath, const QString& text, int pix
                            int tracking, bool italic, const QColor& background, bool glyphMode)
 {
     const QString P = fontPath.isEmpty() ? QString() : resolveFont(fontPath);
-    if (P.isEmpty() || !QFileInfo(P).isFile())
+    // A collection's face is keyed "<file>#N": the file is what must exist.
+    if (P.isEmpty() || !QFileInfo(faceKeyFile(P)).isFile())
         return {};
 
     if (!glyphMode && hasSvgGlyphDocuments(P)) {

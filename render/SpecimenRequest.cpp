@@ -2,6 +2,7 @@
 
 #include "render/SpecimenTextChoice.h"
 
+#include "render/FaceFile.h"
 #include "render/SpecimenDatabase.h"
 
 #include <QDateTime>
@@ -283,7 +284,8 @@ QString specimenCompositePath(const QString& localPath, const QString& axisStrin
 
 std::optional<FileStamp> specimenFileStamp(const QString& path)
 {
-    const QFileInfo info(path);
+    // A collection's face ("<file>#N") is stamped by its file.
+    const QFileInfo info(faceKeyFile(path));
     if (path.isEmpty() || !info.isFile())
         return std::nullopt;
     return FileStamp{info.lastModified().toMSecsSinceEpoch(), info.size()};

@@ -309,3 +309,16 @@ TEST_F(ProviderTest, AFontWithoutTheCardsTextShowsItsOwnScriptAndTheRawTextStays
     ASSERT_FALSE(request(id + QStringLiteral("&raw=1")).isNull());
     EXPECT_EQ(renderer.texts().constLast(), kDefaultSpecimenText);
 }
+
+TEST_F(ProviderTest, ACollectionsLaterFaceIsDrawn)
+{
+    // A card of Noto Sans CJK HK names the fifth face of its file.
+    const QString file = QStringLiteral("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
+    if (!QFileInfo(file).isFile())
+        GTEST_SKIP() << "fonts-noto-cjk is not installed";
+    const QString id = QStringLiteral("path?path=") + enc(file + QStringLiteral("#4")) + QStringLiteral("&t=")
+                       + enc(kDefaultSpecimenText) + QStringLiteral("&fam=") + enc(QStringLiteral("Noto Sans CJK HK"));
+    EXPECT_FALSE(request(id).isNull());
+    ASSERT_EQ(renderer.texts().size(), 1);
+    EXPECT_EQ(renderer.texts().constFirst(), kDefaultSpecimenText) << "the face has Latin letters";
+}

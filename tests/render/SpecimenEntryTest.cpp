@@ -3,6 +3,7 @@
 #include "render/SkiaEngine.h"
 #include "render/SpecimenProbes.h"
 #include "render/SpecimenRenderer.h"
+#include "render/SpecimenRequest.h"
 #include "tests/render/RenderTestSupport.h"
 
 #include <QDir>
@@ -183,4 +184,28 @@ TEST(ColourSpecimenCache, CachedFilesAreReusedUnlessAKnownColourFontShowsNoColou
         const QImage image = renderColorSpecimen(font, QStringLiteral("Abc def ghi"), 0, {}, 0, 0, QColor(0, 0, 255));
         EXPECT_EQ(!image.isNull(), c.returned) << c.file;
     }
+}
+
+TEST(SpecimenEntry, EachFaceOfACollectionDrawsItsOwnGlyphs)
+{
+    // A card of a collection's later face asks for "<file>#N": the file is
+    // there, and the face itself is drawn (face 5, Noto Sans Mono CJK JP,
+    // sets Latin letters on one width; face 0 does not).
+    const QString file = QStringLiteral("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
+    if (!QFileInfo(file).isFile())
+        GTEST_SKIP() << "fonts-noto-cjk is not installed";
+    const QString text = QStringLiteral("Sphinx of black quartz");
+    const QImage first = entry(file, text, 64);
+    const QImage hongKong = entry(file + QStringLiteral("#4"), text, 64);
+    const QImage mono = entry(file + QStringLiteral("#5"), text, 64);
+    for (const QImage* image : {&first, &hongKong, &mono}) {
+        ASSERT_FALSE(image->isNull());
+        EXPECT_FALSE(isBlankSpecimenImage(*image, 5));
+    }
+    EXPECT_NE(first.width(), mono.width()) << "face 5 is drawn, not face 0";
+    EXPECT_TRUE(entry(file + QStringLiteral("#99"), text, 64).isNull()) << "a face the file lacks draws nothing";
+    // The provider stamps its cached pictures of a face with its file's.
+    const std::optional<FileStamp> stamp = specimenFileStamp(file + QStringLiteral("#4"));
+    ASSERT_TRUE(stamp.has_value());
+    EXPECT_EQ(stamp->size, QFileInfo(file).size());
 }
