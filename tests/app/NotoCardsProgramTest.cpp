@@ -62,11 +62,22 @@ TEST(NotoCardsProgram, ScriptsWithoutLatinAndEveryCjkFace)
     const fs::path shots = fs::path(KERNOVA_SCREENSHOT_DIR);
     const QImage library = settledScreen(shots / "noto-cards-library.png");
     ASSERT_FALSE(isUniform(library));
-
+    // The later CJK faces, further down the grid.
     ASSERT_TRUE(xdotool({"mousemove", "1100", "700"}));
+    for (int step = 0; step < 3; ++step) {
+        ASSERT_TRUE(xdotool({"click", "--repeat", "5", "5"}));
+        settledScreen(shots / ("noto-cards-library-" + std::to_string(step + 2) + ".png"));
+    }
+
     ASSERT_TRUE(xdotool({"key", "ctrl+shift+f"}));
     const QImage index = settledScreen(shots / "noto-cards-foundry-index.png");
     ASSERT_FALSE(isUniform(index));
+    // The other foundries of the list: Monotype (Batak, Caucasian Albanian)
+    // and JamraPatel (Adlam).
+    ASSERT_TRUE(clickAt("KERNOVA_NOTO_SECOND_FOUNDRY_POINT", 322, 330));
+    settledScreen(shots / "noto-cards-foundry-second.png");
+    ASSERT_TRUE(clickAt("KERNOVA_NOTO_THIRD_FOUNDRY_POINT", 322, 366));
+    settledScreen(shots / "noto-cards-foundry-third.png");
 
     quitAndExpectCleanExit(*program);
     expectCleanProgramLog(inst.log());
