@@ -147,48 +147,64 @@ TEST_F(BatchDeleteTest, DeletingOneFaceOfACollectionTakesTheWholeFileWithItsFace
 {
     // A collection holds three families, one face each; the Trash takes the
     // file, so every face of it leaves: its records, its rows and, for the
-    // faces that were active, the file's one activation.
-    const QString file = QString::fromStdString(fake.font(
-        "lib/Set.ttc", {{u"Set Sans", u"Set Sans", false}, {u"Set Serif", u"Set Serif", false},
-                        {u"Set Mono", u"Set Mono", false}}));
-    const QStringList families = {"Set Sans", "Set Serif", "Set Mono"};
-    std::vector<Kernova::CachedFontEntry> entries;
-    for (int face = 0; face < families.size(); ++face)
-        entries.push_back(styleEntry(families.at(face).toStdString(), "Regular",
-                                     Kernova::makeFaceKey(file.toStdString(), static_cast<uint32_t>(face))));
-    ASSERT_TRUE(db->putBatch(entries));
+    // faces that were active, the file's one activation. Two faces of one
+    // file deleted together move it once.
+    struct Case {
+        const char* name;
+        bool twoSelected;  // "Serif" and "Mono" selected and deleted, else "Serif" alone
+    };
+    const std::vector<Case> cases = {{"one face", false}, {"two faces of the file selected", true}};
     const QStringList keeper = addFamily("Keeper", 1);
-    std::string error;
-    ASSERT_TRUE(fake.engine->activateFont(file.toStdString() + "#1", error)) << error;
-    ASSERT_TRUE(fake.engine->activateFont(file.toStdString() + "#2", error)) << error;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString set = QStringLiteral("Set%1").arg(n++);
+        const QString file = QString::fromStdString(fake.font(
+            "lib/" + set.toStdString() + ".ttc",
+            {{u"Sans", u"Sans", false}, {u"Serif", u"Serif", false}, {u"Mono", u"Mono", false}}));
+        const QStringList families = {set + " Sans", set + " Serif", set + " Mono"};
+        std::vector<Kernova::CachedFontEntry> entries;
+        for (int face = 0; face < families.size(); ++face)
+            entries.push_back(styleEntry(families.at(face).toStdString(), "Regular",
+                                         Kernova::makeFaceKey(file.toStdString(), static_cast<uint32_t>(face))));
+        ASSERT_TRUE(db->putBatch(entries));
+        std::string error;
+        ASSERT_TRUE(fake.engine->activateFont(file.toStdString() + "#1", error)) << error;
+        ASSERT_TRUE(fake.engine->activateFont(file.toStdString() + "#2", error)) << error;
 
-    load(*model);
-    const int row = rowOf("Set Serif");
-    ASSERT_GE(row, 0);
-    QSignalSpy done(model.get(), &FontCatalogModel::fontsDeleted);
-    QSignalSpy toasts(model.get(), &FontCatalogModel::folderSyncToast);
-    ASSERT_TRUE(model->deleteFont(row));
-    ASSERT_TRUE(settle([&] { return done.count() == 1; }));
-    EXPECT_EQ(done.at(0).at(0).toInt(), 1) << "one file went to the Trash";
-    EXPECT_EQ(done.at(0).at(1).toInt(), 0);
-    ASSERT_GE(toasts.count(), 1);
-    const QString toast = toasts.last().at(0).toString();
-    EXPECT_TRUE(toast.startsWith(QStringLiteral("Moved 1 font file(s) to the Trash"))) << toast.toStdString();
-    EXPECT_TRUE(toast.contains(QStringLiteral("Set.ttc"))) << toast.toStdString();
-    EXPECT_TRUE(toast.contains(QStringLiteral("3 fonts"))) << "the toast says the file's other faces went too: "
-                                                            << toast.toStdString();
+        load(*model);
+        ASSERT_GE(rowOf(families.at(1)), 0);
+        QSignalSpy done(model.get(), &FontCatalogModel::fontsDeleted);
+        QSignalSpy toasts(model.get(), &FontCatalogModel::folderSyncToast);
+        if (c.twoSelected) {
+            model->toggleSelection(rowOf(families.at(1)));
+            model->toggleSelection(rowOf(families.at(2)));
+            model->deleteSelected();
+        } else {
+            ASSERT_TRUE(model->deleteFont(rowOf(families.at(1))));
+        }
+        ASSERT_TRUE(settle([&] { return done.count() == 1; }));
+        EXPECT_EQ(done.at(0).at(0).toInt(), 1) << "one file went to the Trash";
+        EXPECT_EQ(done.at(0).at(1).toInt(), 0);
+        ASSERT_GE(toasts.count(), 1);
+        const QString toast = toasts.last().at(0).toString();
+        EXPECT_TRUE(toast.startsWith(QStringLiteral("Moved 1 font file(s) to the Trash"))) << toast.toStdString();
+        EXPECT_TRUE(toast.contains(set + QStringLiteral(".ttc"))) << toast.toStdString();
+        EXPECT_TRUE(toast.contains(QStringLiteral("3 fonts"))) << "the toast says the file's other faces went too: "
+                                                                << toast.toStdString();
 
-    EXPECT_FALSE(QFileInfo::exists(file));
-    EXPECT_TRUE(inTrash(file));
-    for (const QString& family : families) {
-        EXPECT_TRUE(recordedPaths(family.toStdString()).isEmpty()) << family.toStdString();
-        EXPECT_EQ(rowOf(family), -1) << family.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(file));
+        EXPECT_TRUE(inTrash(file));
+        for (const QString& family : families) {
+            EXPECT_TRUE(recordedPaths(family.toStdString()).isEmpty()) << family.toStdString();
+            EXPECT_EQ(rowOf(family), -1) << family.toStdString();
+        }
+        EXPECT_EQ(recordedPaths("Keeper"), keeper);
+        EXPECT_GE(rowOf("Keeper"), 0);
+        EXPECT_FALSE(fake.engine->isFontActive(file.toStdString() + "#1"));
+        EXPECT_FALSE(fake.engine->isFontActive(file.toStdString() + "#2"));
+        EXPECT_EQ(fake.table->loadCount(file.toStdString()), 0) << "no link is left pointing at the Trash";
     }
-    EXPECT_EQ(recordedPaths("Keeper"), keeper);
-    EXPECT_GE(rowOf("Keeper"), 0);
-    EXPECT_FALSE(fake.engine->isFontActive(file.toStdString() + "#1"));
-    EXPECT_FALSE(fake.engine->isFontActive(file.toStdString() + "#2"));
-    EXPECT_EQ(fake.table->loadCount(file.toStdString()), 0) << "no link is left pointing at the Trash";
 }
 
 TEST_F(BatchDeleteTest, DeleteSelectedTakesEverySelectedFamilyAndEmptiesTheSelection)
