@@ -358,6 +358,42 @@ TEST_F(Import, UninstallingTheUsersOwnInstalledFont)
     EXPECT_FALSE(model->uninstallSystemFont(5, false, QString()));
 }
 
+TEST_F(Import, UninstallingOneFaceOfAnInstalledCollectionTakesTheFile)
+{
+    // The row of a collection's second face names "<file>#1": the file is
+    // what is uninstalled, and every face of it leaves the library.
+    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    ASSERT_FALSE(dataHome.isEmpty());
+    const fs::path installed = fs::path(dataHome.toStdString()) / "fonts" / "KernovaUninstallSet.ttc";
+    copyInto(fixturePath("generated/collection.ttc"), installed);
+    std::vector<CachedFontEntry> entries;
+    for (const auto& [family, key] : {std::pair<std::string, std::string>{"Set One", installed.string()},
+                                      {"Set Two", installed.string() + "#1"}}) {
+        CachedFontEntry face = styleEntry(family, "Regular", key);
+        face.info.isSystem = true;
+        entries.push_back(face);
+    }
+    ASSERT_TRUE(db->putBatch(entries));
+    load(*model);
+    ASSERT_EQ(familiesShown(), (QStringList{"Set One", "Set Two"}));
+
+    // The uninstall ends with one toast: done, or refused (icon "close").
+    const qsizetype before = toasts->size();
+    ASSERT_TRUE(model->uninstallSystemFont(1, false, QString()));
+    ASSERT_TRUE(waitFor([&] {
+        tasks.runAll();
+        for (qsizetype i = before; i < toasts->size(); ++i)
+            if (toasts->at(i).at(0).toString().contains("Set Two") || toasts->at(i).at(1).toString() == "close")
+                return true;
+        return false;
+    }, 30000)) << toastTexts().join("|").toStdString();
+    EXPECT_FALSE(lastToastStarting("System font uninstalled: Set Two").first.isEmpty())
+        << toastTexts().join("|").toStdString();
+    EXPECT_FALSE(fs::exists(installed));
+    EXPECT_TRUE(fs::exists(fs::path(dataHome.toStdString()) / "Trash" / "files" / "KernovaUninstallSet.ttc"));
+    EXPECT_EQ(familiesShown(), QStringList{});
+}
+
 TEST_F(Import, AFolderMetadataFileOrganisesTheNewWatchedFolder)
 {
     store->createCollection("Existing", "folder", "#111111");
