@@ -329,3 +329,34 @@ TEST_F(JobQueue, CacheRebuildStopsClassificationAndWarmsUp)
 
 }  // namespace
 }  // namespace Kernova::Test
+
+// The program's own timings come from the environment only when it names a
+// factor the queue can use; anything else keeps the real pauses.
+TEST(JobQueueTimings, EnvironmentScalesEveryPauseOrLeavesThemAlone)
+{
+    struct Row {
+        const char* value;
+        int idleThresholdSeconds;
+        int idleTickMs;
+        int afterWarmupMs;
+        double startupDelayFactor;
+    };
+    const Row rows[] = {
+        {"", 90, 2000, 2000, 1.0},        {"0.05", 5, 100, 100, 0.05}, {" 0.5 ", 45, 1000, 1000, 0.5},
+        {"0.001", 1, 10, 10, 0.001},      {"0", 90, 2000, 2000, 1.0},  {"2", 90, 2000, 2000, 1.0},
+        {"fast", 90, 2000, 2000, 1.0},    {"nan", 90, 2000, 2000, 1.0},
+    };
+    const QByteArray saved = qgetenv("KERNOVA_BACKGROUND_TIME_SCALE");
+    for (const Row& row : rows) {
+        qputenv("KERNOVA_BACKGROUND_TIME_SCALE", row.value);
+        const Kernova::BackgroundJobTimings t = Kernova::BackgroundJobTimings::fromEnvironment();
+        EXPECT_EQ(t.idleThresholdSeconds, row.idleThresholdSeconds) << row.value;
+        EXPECT_EQ(t.idleTickMs, row.idleTickMs) << row.value;
+        EXPECT_EQ(t.afterWarmupMs, row.afterWarmupMs) << row.value;
+        EXPECT_DOUBLE_EQ(t.startupDelayFactor, row.startupDelayFactor) << row.value;
+    }
+    if (saved.isNull())
+        qunsetenv("KERNOVA_BACKGROUND_TIME_SCALE");
+    else
+        qputenv("KERNOVA_BACKGROUND_TIME_SCALE", saved);
+}
