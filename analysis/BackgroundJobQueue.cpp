@@ -311,6 +311,9 @@ void BackgroundJobQueue::onClassificationFinished(int totalProcessed)
             + " items processed).");
     m_currentJob = BackgroundJobType::None;
     m_smartHybridActive = false;
+    // The count the pass started from is out of date: an idle check waits
+    // for the fresh one rather than starting another pass from it.
+    m_cachedUnclassifiedCount = -1;
     refreshUnclassifiedCount();
     emit smartHybridStateChanged();
     emit jobFinished(BackgroundJobType::AiClassification);
@@ -352,6 +355,7 @@ void BackgroundJobQueue::onFingerprintFinished(int totalProcessed)
     logInfo("BackgroundJobQueue: Job 3 (Visual Fingerprint Indexing) completed (" + std::to_string(totalProcessed)
             + " items processed).");
     m_currentJob = BackgroundJobType::None;
+    m_cachedUnindexedFingerprintCount = -1;
     refreshUnindexedFingerprintCount();
     emit jobFinished(BackgroundJobType::VisualFingerprinting);
     emit statusChanged(QStringLiteral("Visual fingerprint indexing complete."));

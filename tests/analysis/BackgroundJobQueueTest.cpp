@@ -59,6 +59,8 @@ public:
     std::atomic<int> unclassified{0};
     std::atomic<int> unindexed{0};
     std::atomic<int> askedOnGuiThread{0};
+    // While set, a count does not answer (a slow scan of the catalogue).
+    std::atomic<bool> held{false};
     int unclassifiedFontCount() override
     {
         note();
@@ -75,6 +77,8 @@ private:
     {
         if (QThread::currentThread() == QCoreApplication::instance()->thread())
             ++askedOnGuiThread;
+        while (held)
+            QThread::msleep(1);
     }
 };
 
@@ -249,6 +253,30 @@ TEST_F(JobQueue, IdleForNinetySecondsStartsWorkAndActivityPausesIt)
     EXPECT_TRUE(fingerprint.starts.empty());
     classification.finish(1);
     ASSERT_TRUE(waitFor([&] { return !fingerprint.starts.empty(); }, 5000));
+}
+
+// The user is away while the start-up classification ends: the count it
+// started with is out of date, and no idle check may start a second pass
+// from it while the fresh count is still being taken.
+TEST_F(JobQueue, AFinishedPassLeavesNoOutOfDateCountForTheIdleCheck)
+{
+    counts->unclassified = 5;
+    counts->unindexed = 7;
+    idle->seconds = 120;
+    make();
+    queue->scheduleStartup(0);
+    ASSERT_TRUE(waitFor([&] { return !classification.starts.empty(); }, 5000));
+    counts->unclassified = 0;
+    counts->held = true;
+    classification.finish(5);
+    ASSERT_TRUE(ticks(6));
+    EXPECT_EQ(classification.starts.size(), 1u);
+    EXPECT_TRUE(fingerprint.starts.empty());
+    counts->held = false;
+    ASSERT_TRUE(waitFor([&] { return !fingerprint.starts.empty(); }, 5000));
+    ASSERT_TRUE(ticks(6));
+    EXPECT_EQ(classification.starts.size(), 1u);
+    EXPECT_EQ(fingerprint.starts.size(), 1u);
 }
 
 TEST_F(JobQueue, MinimisingStartsAtOnceAndRestoringPausesOnlyWhatTheUserMayInterrupt)
