@@ -119,7 +119,7 @@ constexpr int kDecorative = 7;
 // calls the font Decorative. Fonts there are mostly display designs, so the
 // network replaces that only with a class it finds at least this many times as
 // likely as Decorative (chosen on the training tools' validation families).
-constexpr float kDecorativeOdds = 8.0f;
+constexpr float kDecorativeOdds = 6.0f;
 
 // The network's vote, or -1 when it did not run or is not sure enough.
 // `namelessFallback`: no name, file or PANOSE evidence gives a class.

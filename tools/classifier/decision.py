@@ -12,7 +12,7 @@ chosen on the validation side (`search_decision.py`)."""
 import numpy as np
 
 MONOSPACE, DECORATIVE, DINGBATS, BLACKLETTER = 5, 7, 8, 4
-DECORATIVE_ODDS = 8.0
+DECORATIVE_ODDS = 6.0
 
 
 def settled_before_network(line):
