@@ -198,6 +198,8 @@ TEST(BackgroundJobsProgram, InputPausesIndexingIdleResumesItAndAQuitMidPassResum
         // The user stays at the desk through the start-up chain, so the idle
         // check takes no part in it.
         ASSERT_TRUE(keepMovingUntil(inst, kJob3, 0, 180000)) << inst.log();
+        QElapsedTimer sinceInput;  // the last move was at most one poll ago
+        sinceInput.start();
         const std::string atJob3 = inst.log();
         EXPECT_LT(atJob3.find(kJob1), atJob3.find(kJob2));
         EXPECT_LT(atJob3.find(kJob2), atJob3.find(kJob3));
@@ -206,10 +208,8 @@ TEST(BackgroundJobsProgram, InputPausesIndexingIdleResumesItAndAQuitMidPassResum
         const size_t job3 = inst.log().find(kJob3);
         ASSERT_TRUE(inst.waitForLog(kIndexingPaused, job3, 10000)) << inst.log();
         const size_t paused = inst.log().find(kIndexingPaused, job3);
-        QElapsedTimer sincePause;
-        sincePause.start();
         ASSERT_TRUE(inst.waitForLog(kIndexingResumed, paused, 60000)) << inst.log();
-        EXPECT_GE(sincePause.elapsed(), (kIdleThresholdSeconds - 1) * 1000) << "resumed before the idle threshold";
+        EXPECT_GE(sinceInput.elapsed(), (kIdleThresholdSeconds - 1) * 1000) << "resumed before the idle threshold";
         const std::string atResume = inst.log();
         const size_t resumed = atResume.find(kIndexingResumed, paused);
         const int remaining = numberAfter(atResume, kIndexingResumed, paused);
