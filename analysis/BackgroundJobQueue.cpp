@@ -8,6 +8,7 @@
 #include "render/SpecimenDatabase.h"
 #include "render/SpecimenWarmupWorker.h"
 
+#include <QByteArray>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -87,6 +88,41 @@ QThreadPool& countingPool()
 
 }  // namespace
 
+BackgroundJobTimings BackgroundJobTimings::scaledBy(double factor)
+{
+    factor = std::clamp(factor, 0.001, 1.0);
+    const auto pause = [factor](int ms) { return std::max(10, int(ms * factor + 0.5)); };
+    BackgroundJobTimings t;
+    t.afterWarmupMs = pause(t.afterWarmupMs);
+    t.beforeFingerprintMs = pause(t.beforeFingerprintMs);
+    t.idleTickMs = pause(t.idleTickMs);
+    t.afterWindowStateMs = pause(t.afterWindowStateMs);
+    t.resumeAfterExternalMs = pause(t.resumeAfterExternalMs);
+    t.autoStartFingerprintMs = pause(t.autoStartFingerprintMs);
+    t.idleThresholdSeconds = std::max(1, int(t.idleThresholdSeconds * factor + 0.5));
+    t.startupDelayFactor = factor;
+    return t;
+}
+
+BackgroundJobTimings BackgroundJobTimings::fromEnvironment()
+{
+    const QByteArray text = qgetenv("KERNOVA_BACKGROUND_TIME_SCALE").trimmed();
+    if (text.isEmpty())
+        return {};
+    bool ok = false;
+    const double factor = text.toDouble(&ok);
+    if (!ok || !(factor >= 0.001 && factor <= 1.0)) {
+        logWarn("BackgroundJobQueue: KERNOVA_BACKGROUND_TIME_SCALE must be a number from 0.001 to 1; the normal "
+                "timings stay.");
+        return {};
+    }
+    const BackgroundJobTimings t = scaledBy(factor);
+    logInfo("BackgroundJobQueue: Timings scaled by " + text.toStdString() + " (idle threshold "
+            + std::to_string(t.idleThresholdSeconds) + " s, idle check every " + std::to_string(t.idleTickMs)
+            + " ms).");
+    return t;
+}
+
 BackgroundJobQueue* BackgroundJobQueue::instance()
 {
     static BackgroundJobQueue queue;
@@ -150,7 +186,7 @@ void BackgroundJobQueue::initialize(SpecimenWarmupWorker* warmup, FontClassifica
                 Qt::QueuedConnection);
     }
     setUp(workers, std::make_shared<DatabaseCounts>(), Platform::makeDesktopIdleSource(),
-          [] { (void)SpecimenDatabase::instance().clearCache(); }, BackgroundJobTimings{});
+          [] { (void)SpecimenDatabase::instance().clearCache(); }, BackgroundJobTimings::fromEnvironment());
     logInfo("BackgroundJobQueue: Initialized sequential task manager (SpecimenWarmup + AI Classification + "
             "Visual Fingerprinting).");
 }
@@ -162,6 +198,7 @@ void BackgroundJobQueue::later(int delayMs, void (BackgroundJobQueue::*step)())
 
 void BackgroundJobQueue::scheduleStartup(int delayMs)
 {
+    delayMs = int(delayMs * m_timings.startupDelayFactor + 0.5);
     logInfo("BackgroundJobQueue: Scheduling sequential startup background queue in " + std::to_string(delayMs)
             + " ms...");
     if (m_stopped)
@@ -274,6 +311,9 @@ void BackgroundJobQueue::onClassificationFinished(int totalProcessed)
             + " items processed).");
     m_currentJob = BackgroundJobType::None;
     m_smartHybridActive = false;
+    // The count the pass started from is out of date: an idle check waits
+    // for the fresh one rather than starting another pass from it.
+    m_cachedUnclassifiedCount = -1;
     refreshUnclassifiedCount();
     emit smartHybridStateChanged();
     emit jobFinished(BackgroundJobType::AiClassification);
@@ -315,6 +355,7 @@ void BackgroundJobQueue::onFingerprintFinished(int totalProcessed)
     logInfo("BackgroundJobQueue: Job 3 (Visual Fingerprint Indexing) completed (" + std::to_string(totalProcessed)
             + " items processed).");
     m_currentJob = BackgroundJobType::None;
+    m_cachedUnindexedFingerprintCount = -1;
     refreshUnindexedFingerprintCount();
     emit jobFinished(BackgroundJobType::VisualFingerprinting);
     emit statusChanged(QStringLiteral("Visual fingerprint indexing complete."));

@@ -57,6 +57,15 @@ struct BackgroundJobTimings {
     int resumeAfterExternalMs = 2000;
     int autoStartFingerprintMs = 2000;
     int idleThresholdSeconds = 90;
+    // Applied to the delay `scheduleStartup` is given.
+    double startupDelayFactor = 1.0;
+
+    // Every pause and the idle threshold times `factor` (0.001 to 1); the
+    // threshold stays at least one second, each pause at least 10 ms.
+    static BackgroundJobTimings scaledBy(double factor);
+    // The program's timings: the defaults, or scaled by the factor in the
+    // environment variable "KERNOVA_BACKGROUND_TIME_SCALE" (program tests).
+    static BackgroundJobTimings fromEnvironment();
 };
 
 // Decides when the background workers run, one heavy job at a time, while

@@ -113,8 +113,17 @@ int classOfIndex(int index, std::size_t outputs)
     return index;
 }
 
+constexpr int kDecorative = 7;
+
+// Where neither the name nor the file gives a class, the rules' last step
+// calls the font Decorative. Fonts there are mostly display designs, so the
+// network replaces that only with a class it finds at least this many times as
+// likely as Decorative (chosen on the training tools' validation families).
+constexpr float kDecorativeOdds = 6.0f;
+
 // The network's vote, or -1 when it did not run or is not sure enough.
-int networkClass(const ClassificationResult& result, float& confidence)
+// `namelessFallback`: no name, file or PANOSE evidence gives a class.
+int networkClass(const ClassificationResult& result, bool namelessFallback, float& confidence)
 {
     if (result.classId == -1 || result.probabilities.empty())
         return -1;
@@ -136,6 +145,14 @@ int networkClass(const ClassificationResult& result, float& confidence)
     const float threshold = (code == 4 || code == 8) ? 0.40f : 0.35f;
     if (bestValue < threshold)
         return -1;
+    if (namelessFallback && code != kDecorative) {
+        float decorative = 0.0f;
+        for (std::size_t i = 0; i < p.size(); ++i)
+            if (classOfIndex(int(i), p.size()) == kDecorative)
+                decorative += p[i];
+        if (bestValue < kDecorativeOdds * decorative)
+            return -1;
+    }
     confidence = bestValue;
     return code;
 }
@@ -146,6 +163,9 @@ ClassificationDecision decideClassification(const ClassificationEvidence& e)
 {
     const NameFlags f = nameFlags(e);
     ClassificationDecision d;
+    const bool panoseGuess = e.propertiesOk && e.properties.categoryHint >= 0 && e.properties.categoryConfidence >= 0.85f;
+    const bool namelessFallback =
+        !f.blackletter && !f.slab && !f.sans && !f.serif && !f.script && !f.hand && !panoseGuess;
 
     if (f.mono && f.dingbat) {
         d.classification = 8;
@@ -159,11 +179,10 @@ ClassificationDecision decideClassification(const ClassificationEvidence& e)
         d.classification = 8;
         d.categoryConf = 0.95f;
         d.categorySource = 2;
-    } else if (float confidence = 0.0f; (d.classification = networkClass(e.network, confidence)) >= 0) {
+    } else if (float confidence = 0.0f; (d.classification = networkClass(e.network, namelessFallback, confidence)) >= 0) {
         d.categoryConf = confidence;
         d.categorySource = 2;
-    } else if (!f.blackletter && !f.slab && !f.sans && !f.serif && e.propertiesOk && e.properties.categoryHint >= 0
-               && e.properties.categoryConfidence >= 0.85f) {
+    } else if (!f.blackletter && !f.slab && !f.sans && !f.serif && panoseGuess) {
         d.classification = e.properties.categoryHint;
         d.categoryConf = e.properties.categoryConfidence;
         d.categorySource = 2;

@@ -59,6 +59,8 @@ public:
     std::atomic<int> unclassified{0};
     std::atomic<int> unindexed{0};
     std::atomic<int> askedOnGuiThread{0};
+    // While set, a count does not answer (a slow scan of the catalogue).
+    std::atomic<bool> held{false};
     int unclassifiedFontCount() override
     {
         note();
@@ -75,6 +77,8 @@ private:
     {
         if (QThread::currentThread() == QCoreApplication::instance()->thread())
             ++askedOnGuiThread;
+        while (held)
+            QThread::msleep(1);
     }
 };
 
@@ -251,6 +255,30 @@ TEST_F(JobQueue, IdleForNinetySecondsStartsWorkAndActivityPausesIt)
     ASSERT_TRUE(waitFor([&] { return !fingerprint.starts.empty(); }, 5000));
 }
 
+// The user is away while the start-up classification ends: the count it
+// started with is out of date, and no idle check may start a second pass
+// from it while the fresh count is still being taken.
+TEST_F(JobQueue, AFinishedPassLeavesNoOutOfDateCountForTheIdleCheck)
+{
+    counts->unclassified = 5;
+    counts->unindexed = 7;
+    idle->seconds = 120;
+    make();
+    queue->scheduleStartup(0);
+    ASSERT_TRUE(waitFor([&] { return !classification.starts.empty(); }, 5000));
+    counts->unclassified = 0;
+    counts->held = true;
+    classification.finish(5);
+    ASSERT_TRUE(ticks(6));
+    EXPECT_EQ(classification.starts.size(), 1u);
+    EXPECT_TRUE(fingerprint.starts.empty());
+    counts->held = false;
+    ASSERT_TRUE(waitFor([&] { return !fingerprint.starts.empty(); }, 5000));
+    ASSERT_TRUE(ticks(6));
+    EXPECT_EQ(classification.starts.size(), 1u);
+    EXPECT_EQ(fingerprint.starts.size(), 1u);
+}
+
 TEST_F(JobQueue, MinimisingStartsAtOnceAndRestoringPausesOnlyWhatTheUserMayInterrupt)
 {
     counts->unindexed = 6;
@@ -329,3 +357,34 @@ TEST_F(JobQueue, CacheRebuildStopsClassificationAndWarmsUp)
 
 }  // namespace
 }  // namespace Kernova::Test
+
+// The program's own timings come from the environment only when it names a
+// factor the queue can use; anything else keeps the real pauses.
+TEST(JobQueueTimings, EnvironmentScalesEveryPauseOrLeavesThemAlone)
+{
+    struct Row {
+        const char* value;
+        int idleThresholdSeconds;
+        int idleTickMs;
+        int afterWarmupMs;
+        double startupDelayFactor;
+    };
+    const Row rows[] = {
+        {"", 90, 2000, 2000, 1.0},        {"0.05", 5, 100, 100, 0.05}, {" 0.5 ", 45, 1000, 1000, 0.5},
+        {"0.001", 1, 10, 10, 0.001},      {"0", 90, 2000, 2000, 1.0},  {"2", 90, 2000, 2000, 1.0},
+        {"fast", 90, 2000, 2000, 1.0},    {"nan", 90, 2000, 2000, 1.0},
+    };
+    const QByteArray saved = qgetenv("KERNOVA_BACKGROUND_TIME_SCALE");
+    for (const Row& row : rows) {
+        qputenv("KERNOVA_BACKGROUND_TIME_SCALE", row.value);
+        const Kernova::BackgroundJobTimings t = Kernova::BackgroundJobTimings::fromEnvironment();
+        EXPECT_EQ(t.idleThresholdSeconds, row.idleThresholdSeconds) << row.value;
+        EXPECT_EQ(t.idleTickMs, row.idleTickMs) << row.value;
+        EXPECT_EQ(t.afterWarmupMs, row.afterWarmupMs) << row.value;
+        EXPECT_DOUBLE_EQ(t.startupDelayFactor, row.startupDelayFactor) << row.value;
+    }
+    if (saved.isNull())
+        qunsetenv("KERNOVA_BACKGROUND_TIME_SCALE");
+    else
+        qputenv("KERNOVA_BACKGROUND_TIME_SCALE", saved);
+}

@@ -94,6 +94,19 @@ std::vector<Case> cases()
         {"BlackletterBelowItsThreshold", withNetwork(named("plain"), nine(4, 0.39f)), 7, 0.5f, 3, false},
         {"SerifExactlyAtThreshold", withNetwork(named("plain"), nine(0, 0.35f)), 0, 0.35f, 2, false},
         {"DingbatsNeedForty", withNetwork(named("plain"), nine(8, 0.40f)), 8, 0.40f, 2, false},
+        // With no name or file evidence the network must find its class six
+        // times as likely as Decorative to replace the Decorative fallback.
+        {"NamelessNetworkAtSixfoldDecorative", withNetwork(named("plain"), nine(0, 0.75f, 7, 0.125f)), 0, 0.75f, 2,
+         false},
+        {"NamelessNetworkBelowSixfoldDecorative", withNetwork(named("plain"), nine(1, 0.74f, 7, 0.125f)), 7, 0.5f, 3,
+         false},
+        {"NamelessNetworkSaysDecorative", withNetwork(named("plain"), nine(7, 0.4f, 1, 0.3f)), 7, 0.4f, 2, false},
+        {"NameRuleLeavesTheNetworkItsThreshold", withNetwork(named("old times"), nine(1, 0.5f, 7, 0.3f)), 1, 0.5f, 2,
+         false},
+        {"PanoseGuessLeavesTheNetworkItsThreshold",
+         withProperties(withNetwork(named("plain"), nine(0, 0.5f, 7, 0.3f)), panoseSans), 0, 0.5f, 2, false},
+        {"ScriptNameLeavesTheNetworkItsThreshold", withNetwork(named("brush script"), nine(6, 0.5f, 7, 0.3f)), 6,
+         0.5f, 2, false},
         {"HelveticaNeueByNameAlone", named("helvetica neue"), 7, 0.5f, 3, false},
         {"HelveticaNeueByPath", named("helvetica neue", "/fonts/helveticaneue.ttf"), 1, 0.5f, 3, false},
         {"SansAndSerifIsSans", named("pt sans serif"), 1, 0.5f, 3, false},
@@ -141,8 +154,11 @@ TEST(ClassificationDecision, OtherNetworkSizesMapThroughTheirClassTables)
     // Five outputs: index 4 is Decorative, index 3 Script; nothing is zeroed.
     std::vector<float> five{0.1f, 0.1f, 0.1f, 0.2f, 0.5f};
     EXPECT_EQ(decideClassification(withNetwork(named("plain"), five)).classification, 7);
-    five = {0.1f, 0.1f, 0.1f, 0.6f, 0.1f};
+    five = {0.1f, 0.1f, 0.15f, 0.6f, 0.05f};
     EXPECT_EQ(decideClassification(withNetwork(named("plain"), five)).classification, 3);
+    // Index 4 is the Decorative a nameless font's network answer is weighed against.
+    five = {0.1f, 0.1f, 0.05f, 0.6f, 0.15f};
+    EXPECT_EQ(decideClassification(withNetwork(named("plain"), five)).classification, 7);
 }
 
 TEST(ClassificationDecision, AuxiliaryHeadsFillInOnlyForUnreadableFiles)
