@@ -65,6 +65,26 @@ void runStage1Worker(FontCatalogModel* model, FontMatcherController* matcher, Ca
             Qt::QueuedConnection);
         return;
     }
+    // On a first start the installed fonts are discovered while the rest of
+    // start-up runs, so that the workspace opens on a full catalogue.
+    if (Kernova::FontDatabase::getInstance().getCatalogFontCount() == 0)
+        QMetaObject::invokeMethod(
+            model,
+            [model, cancel, ctx] {
+                if (cancel->load())
+                    return;
+                // The scan's own load, when it lands before the workspace
+                // exists, is the workspace's first load.
+                QObject::connect(
+                    model, &FontCatalogModel::initialLoadCompleted, model,
+                    [ctx] {
+                        if (!ctx->workspaceRoot)
+                            ctx->catalogueLoadedEarly = true;
+                    },
+                    Qt::SingleShotConnection);
+                model->scanEmptyCatalogue();
+            },
+            Qt::QueuedConnection);
     if (QString notice = EngineLinks::fontDatabaseNotice(); !notice.isEmpty())
         QMetaObject::invokeMethod(
             model,
@@ -295,8 +315,19 @@ void onWorkspaceComponentStatus(StartupContext* ctx, QQmlComponent* component)
     setupRootWindow(ctx, root, ctx->mainDocumentUrl);
     progress(ctx, 90, "Stage 3/3: Loading font catalog...");
     QCoreApplication::processEvents();
+    if (ctx->catalogueLoadedEarly) {
+        logInfo("Main: Catalog loaded by the first font scan.");
+        onInitialLoadCompleted(ctx);
+        return;
+    }
     QObject::connect(ctx->catalogModel, &FontCatalogModel::initialLoadCompleted, ctx->catalogModel,
                      [ctx] { onInitialLoadCompleted(ctx); }, Qt::SingleShotConnection);
+    // The first start's scan ends with a load of its own: the workspace
+    // waits for that one instead of showing the catalogue still empty.
+    if (ctx->catalogModel->isFolderScanRunning()) {
+        logInfo("Main: Waiting for the first font scan to load the catalog...");
+        return;
+    }
     ctx->catalogModel->loadFromDatabase();
 }
 

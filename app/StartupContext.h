@@ -50,6 +50,8 @@ struct StartupContext {
     bool stage2Started = false;
     bool stage3Started = false;
     bool workspaceRevealed = false;
+    // The first start's scan loaded the catalogue before the workspace existed.
+    bool catalogueLoadedEarly = false;
 
     // Frees the splash window and its engine once the splash has gone, so its
     // animation does not run for the rest of the session.

@@ -5,17 +5,18 @@
 // Each run starts the program in a private home (every XDG folder its own,
 // no catalogue) and reads the times of its log lines, from the launch:
 //   - the splash and the main window shown;
-//   - the first card picture answered by the specimen provider;
+//   - the first card picture answered by the specimen provider (or the
+//     window's first frame, when the answer came before it);
 //   - every picture the views asked for answered (the last time the
 //     provider had no request left before a quiet second: the visible cards
-//     then all show their specimens);
+//     then all show their specimens), or the first frame when later;
 //   - the catalogue written (the discovery's last write) and shown.
 // In the same run, beside it: `fc-cache -f` with a private cache over the
 // same folders, and GNOME Font Manager's first start in a private home of
 // its own when it is installed (the time of its last write to that home
 // once it has gone quiet). Each figure is printed with the minimum and
 // median over the runs, and the ratios against the anchors.
-#include "bench/ProgramRun.h"
+#include "ProgramRun.h"
 #include "platform/SystemFontDirectories.h"
 
 #include <algorithm>
@@ -89,9 +90,10 @@ FirstStart runProgram(const std::string& program, bool keep, int run)
         if (!quiet && epochMs() - settled->atMs < kQuietMs + 200)
             continue;
         result.splash = since(firstLine(lines, "Standalone Splash Screen presented"), launch);
-        result.window = since(firstLine(lines, "Main application window presented"), launch);
-        result.firstSpecimen = since(first, launch);
-        result.visibleSpecimens = settled->atMs - launch;
+        result.window = since(firstLine(lines, "First GPU frame rendered"), launch);
+        // A picture answered before the window's first frame is seen with it.
+        result.firstSpecimen = std::max(since(first, launch), result.window);
+        result.visibleSpecimens = std::max(settled->atMs - launch, result.window);
         result.specimensAtVisible = count;
         result.catalogueWritten = since(written, launch);
         result.catalogueShown = since(shown, launch);
@@ -247,11 +249,11 @@ int main(int argc, char** argv)
     std::printf("\nFirst start on an empty profile, %lld faces from %zu folders, %d runs\n", fonts, folders.size(),
                 runs);
     row("splash shown", splash);
-    row("main window shown", window);
-    row("first card specimen answered", first, "(target: visible cards within 1000 ms)");
+    row("main window first frame", window);
+    row("first card specimen on screen", first, "(target: visible cards within 1000 ms)");
     char note[96];
     std::snprintf(note, sizeof note, "(%d pictures)", specimens);
-    row("all requested card specimens answered", visible, note);
+    row("all requested card specimens on screen", visible, note);
     row("catalogue written (discovery's last write)", written);
     row("catalogue shown (reload asked)", shown);
     row("anchor: fc-cache -f, private cache, same folders", fcCache, "(includes its own 2 s sleep)");

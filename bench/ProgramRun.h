@@ -213,6 +213,18 @@ inline long long residentBytes(pid_t pid)
     return 0;
 }
 
+// One field of /proc/PID/status given in kB ("RssAnon:", "RssFile:"), in
+// bytes; 0 when absent.
+inline long long statusBytes(pid_t pid, const std::string& field)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field, 0) == 0)
+            return std::atoll(line.c_str() + field.size()) * 1024LL;
+    return 0;
+}
+
 // Processor time the process has used so far, in milliseconds.
 inline double processorMs(pid_t pid)
 {
