@@ -144,6 +144,28 @@ void runStage1Worker(FontCatalogModel* model, FontMatcherController* matcher, Ca
 
 }  // namespace
 
+namespace {
+
+// Starts compiling the workspace document in the background; stage 3 then
+// creates it once it is ready (and the earlier stages are done).
+void beginWorkspaceCompile(StartupContext* ctx)
+{
+    if (ctx->workspaceComponent || !ctx->mainEngine || ctx->mainDocumentUrl.isEmpty())
+        return;
+    auto* component =
+        new QQmlComponent(ctx->mainEngine, ctx->mainDocumentUrl, QQmlComponent::Asynchronous, ctx->mainEngine);
+    ctx->workspaceComponent = component;
+    // The engine's destruction at exit can still report a status; by then
+    // the cancel flag is set.
+    const CancelFlag cancel = ctx->cancelFlag;
+    QObject::connect(component, &QQmlComponent::statusChanged, component, [ctx, component, cancel] {
+        if (!cancel->load() && ctx->stage3Started)
+            onWorkspaceComponentStatus(ctx, component);
+    });
+}
+
+}  // namespace
+
 void startStage1(StartupContext* ctx)
 {
     if (ctx->stage1Started)
@@ -151,6 +173,7 @@ void startStage1(StartupContext* ctx)
     ctx->stage1Started = true;
     logInfo("Main: Starting Stage 1: Asynchronous SQLite Core Database & Service Verification...");
     progress(ctx, 10, "Stage 1/3: Initializing database & font cache...");
+    beginWorkspaceCompile(ctx);
     try {
         ctx->stage1Thread = std::thread(runStage1Worker, ctx->catalogModel, ctx->matcherController, ctx->cancelFlag, ctx);
     } catch (const std::exception& e) {
@@ -248,20 +271,14 @@ void startStage3(StartupContext* ctx)
     ctx->stage3Started = true;
     logInfo("Main: Starting Stage 3: Workspace UI Pre-warming (Asynchronous background compilation)...");
     progress(ctx, 75, "Stage 3/3: Preparing workspace interface...");
-    QCoreApplication::processEvents();
-    auto* component =
-        new QQmlComponent(ctx->mainEngine, ctx->mainDocumentUrl, QQmlComponent::Asynchronous, ctx->mainEngine);
-    if (component->isReady() || component->isError()) {
+    beginWorkspaceCompile(ctx);
+    QQmlComponent* component = ctx->workspaceComponent;
+    if (component && (component->isReady() || component->isError())) {
         onWorkspaceComponentStatus(ctx, component);
-    } else {
-        // The engine's destruction at exit can still report a status; by
-        // then the cancel flag is set.
-        const CancelFlag cancel = ctx->cancelFlag;
-        QObject::connect(component, &QQmlComponent::statusChanged, component, [ctx, component, cancel] {
-            if (!cancel->load())
-                onWorkspaceComponentStatus(ctx, component);
-        });
+        return;
     }
+    // Not ready yet: its status change, from here on, creates the workspace.
+    QCoreApplication::processEvents();
 }
 
 void failStartup(StartupContext* ctx)
