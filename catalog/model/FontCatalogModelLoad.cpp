@@ -238,7 +238,7 @@ void FontCatalogModel::scanEmptyCatalogue()
     // The first load then finds the scanned rows and asks for no scan of
     // its own, even where the scan found nothing.
     emptyLibraryScanRequested = true;
-    logInfo("Local font database is empty. Scanning system fonts while the workspace is prepared...");
+    logInfo("Local font database is empty. Triggering background system fonts scan...");
     scanSystemFonts();
 }
 
