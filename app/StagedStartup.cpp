@@ -65,6 +65,26 @@ void runStage1Worker(FontCatalogModel* model, FontMatcherController* matcher, Ca
             Qt::QueuedConnection);
         return;
     }
+    // On a first start the installed fonts are discovered while the rest of
+    // start-up runs, so that the workspace opens on a full catalogue.
+    if (Kernova::FontDatabase::getInstance().getCatalogFontCount() == 0)
+        QMetaObject::invokeMethod(
+            model,
+            [model, cancel, ctx] {
+                if (cancel->load())
+                    return;
+                // The scan's own load, when it lands before the workspace
+                // exists, is the workspace's first load.
+                QObject::connect(
+                    model, &FontCatalogModel::initialLoadCompleted, model,
+                    [ctx] {
+                        if (!ctx->workspaceRoot)
+                            ctx->catalogueLoadedEarly = true;
+                    },
+                    Qt::SingleShotConnection);
+                model->scanEmptyCatalogue();
+            },
+            Qt::QueuedConnection);
     if (QString notice = EngineLinks::fontDatabaseNotice(); !notice.isEmpty())
         QMetaObject::invokeMethod(
             model,
@@ -124,6 +144,28 @@ void runStage1Worker(FontCatalogModel* model, FontMatcherController* matcher, Ca
 
 }  // namespace
 
+namespace {
+
+// Starts compiling the workspace document in the background; stage 3 then
+// creates it once it is ready (and the earlier stages are done).
+void beginWorkspaceCompile(StartupContext* ctx)
+{
+    if (ctx->workspaceComponent || !ctx->mainEngine || ctx->mainDocumentUrl.isEmpty())
+        return;
+    auto* component =
+        new QQmlComponent(ctx->mainEngine, ctx->mainDocumentUrl, QQmlComponent::Asynchronous, ctx->mainEngine);
+    ctx->workspaceComponent = component;
+    // The engine's destruction at exit can still report a status; by then
+    // the cancel flag is set.
+    const CancelFlag cancel = ctx->cancelFlag;
+    QObject::connect(component, &QQmlComponent::statusChanged, component, [ctx, component, cancel] {
+        if (!cancel->load() && ctx->stage3Started)
+            onWorkspaceComponentStatus(ctx, component);
+    });
+}
+
+}  // namespace
+
 void startStage1(StartupContext* ctx)
 {
     if (ctx->stage1Started)
@@ -131,6 +173,7 @@ void startStage1(StartupContext* ctx)
     ctx->stage1Started = true;
     logInfo("Main: Starting Stage 1: Asynchronous SQLite Core Database & Service Verification...");
     progress(ctx, 10, "Stage 1/3: Initializing database & font cache...");
+    beginWorkspaceCompile(ctx);
     try {
         ctx->stage1Thread = std::thread(runStage1Worker, ctx->catalogModel, ctx->matcherController, ctx->cancelFlag, ctx);
     } catch (const std::exception& e) {
@@ -228,20 +271,14 @@ void startStage3(StartupContext* ctx)
     ctx->stage3Started = true;
     logInfo("Main: Starting Stage 3: Workspace UI Pre-warming (Asynchronous background compilation)...");
     progress(ctx, 75, "Stage 3/3: Preparing workspace interface...");
-    QCoreApplication::processEvents();
-    auto* component =
-        new QQmlComponent(ctx->mainEngine, ctx->mainDocumentUrl, QQmlComponent::Asynchronous, ctx->mainEngine);
-    if (component->isReady() || component->isError()) {
+    beginWorkspaceCompile(ctx);
+    QQmlComponent* component = ctx->workspaceComponent;
+    if (component && (component->isReady() || component->isError())) {
         onWorkspaceComponentStatus(ctx, component);
-    } else {
-        // The engine's destruction at exit can still report a status; by
-        // then the cancel flag is set.
-        const CancelFlag cancel = ctx->cancelFlag;
-        QObject::connect(component, &QQmlComponent::statusChanged, component, [ctx, component, cancel] {
-            if (!cancel->load())
-                onWorkspaceComponentStatus(ctx, component);
-        });
+        return;
     }
+    // Not ready yet: its status change, from here on, creates the workspace.
+    QCoreApplication::processEvents();
 }
 
 void failStartup(StartupContext* ctx)
@@ -295,8 +332,19 @@ void onWorkspaceComponentStatus(StartupContext* ctx, QQmlComponent* component)
     setupRootWindow(ctx, root, ctx->mainDocumentUrl);
     progress(ctx, 90, "Stage 3/3: Loading font catalog...");
     QCoreApplication::processEvents();
+    if (ctx->catalogueLoadedEarly) {
+        logInfo("Main: Catalog loaded by the first font scan.");
+        onInitialLoadCompleted(ctx);
+        return;
+    }
     QObject::connect(ctx->catalogModel, &FontCatalogModel::initialLoadCompleted, ctx->catalogModel,
                      [ctx] { onInitialLoadCompleted(ctx); }, Qt::SingleShotConnection);
+    // The first start's scan ends with a load of its own: the workspace
+    // waits for that one instead of showing the catalogue still empty.
+    if (ctx->catalogModel->isFolderScanRunning()) {
+        logInfo("Main: Waiting for the first font scan to load the catalog...");
+        return;
+    }
     ctx->catalogModel->loadFromDatabase();
 }
 

@@ -18,6 +18,7 @@ class FontSettingsController;
 class HostConnectorController;
 class FramelessShadowFilter;
 class QQmlApplicationEngine;
+class QQmlComponent;
 
 // The state that main shares with the staged start-up and the root-window
 // set-up. It lives in main until the event loop has returned.
@@ -50,6 +51,10 @@ struct StartupContext {
     bool stage2Started = false;
     bool stage3Started = false;
     bool workspaceRevealed = false;
+    // The workspace document, compiling in the background from stage 1 on.
+    QPointer<QQmlComponent> workspaceComponent;
+    // The first start's scan loaded the catalogue before the workspace existed.
+    bool catalogueLoadedEarly = false;
 
     // Frees the splash window and its engine once the splash has gone, so its
     // animation does not run for the rest of the session.

@@ -841,6 +841,8 @@ public:
     Q_INVOKABLE void removeWatchedFolder(const QString& path);
     Q_INVOKABLE void rescanLibrary();
     Q_INVOKABLE void scanSystemFonts();
+    // The first start's scan, begun as soon as the empty catalogue is open.
+    void scanEmptyCatalogue();
     Q_INVOKABLE void pickAndAddFolder();
     Q_INVOKABLE void toggleFolderExpansion(const QString& path);
     Q_INVOKABLE bool isFolderExpanded(const QString& path) const;

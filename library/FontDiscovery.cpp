@@ -27,6 +27,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <sys/stat.h>
@@ -358,12 +359,19 @@ std::vector<FontInfo> discoverSystemFonts(std::atomic<bool>* cancel, DiscoveryPr
     if (services.useFontconfigFileList && !cancelled(cancel)) {
         std::vector<std::string> roots = services.systemFontFolders;
         roots.insert(roots.end(), services.userFontFolders.begin(), services.userFontFolders.end());
+        // Many files share a folder: each folder is judged once.
+        std::unordered_map<std::string, bool> excluded;
         for (const auto& file : fontconfigFileList(roots)) {
             bool inside = false;
             for (const auto& root : roots)
                 inside = inside || Platform::isSameOrInside(file, root);
+            if (!inside)
+                continue;
             const auto parent = fs::path(file).parent_path().string();
-            if (inside && !isExcludedFolder(services, parent))
+            auto known = excluded.find(parent);
+            if (known == excluded.end())
+                known = excluded.emplace(parent, isExcludedFolder(services, parent)).first;
+            if (!known->second)
                 candidates.add(file);
         }
     }

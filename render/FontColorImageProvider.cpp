@@ -8,6 +8,7 @@
 #include "render/SpecimenFontResolver.h"
 #include "render/SpecimenProbes.h"
 #include "render/SpecimenTextChoice.h"
+#include "platform/Logger.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -191,9 +192,11 @@ QQuickImageResponse* FontColorImageProvider::requestImageResponse(const QString&
     if (m_loaderState.load() == 0)
         prepareLoaders();
     auto* response = new SpecimenResponse(id);
+    m_outstanding.fetch_add(1);
     // A picture already in memory is answered on the calling thread.
     if (QImage hit = requestImage(id, nullptr, requestedSize, MemoryOnly); !hit.isNull()) {
         response->setImage(std::move(hit));
+        noteAnswered(true);
         QMetaObject::invokeMethod(response, [response] { emit response->finished(); }, Qt::QueuedConnection);
         return response;
     }
@@ -202,11 +205,28 @@ QQuickImageResponse* FontColorImageProvider::requestImageResponse(const QString&
     // the response's own thread: the reader connects to it only after this
     // call returns, and a signal sent before that would be lost.
     m_pool.start([this, response, id, requestedSize] {
-        if (!m_stopping)
-            response->setImage(requestImage(id, nullptr, requestedSize));
+        bool drawn = false;
+        if (!m_stopping) {
+            QImage image = requestImage(id, nullptr, requestedSize);
+            drawn = !image.isNull();
+            response->setImage(std::move(image));
+        }
+        noteAnswered(drawn);
         QMetaObject::invokeMethod(response, [response] { emit response->finished(); }, Qt::QueuedConnection);
     });
     return response;
+}
+
+void FontColorImageProvider::noteAnswered(bool drawn)
+{
+    // Start-up timing points: the first picture handed to a view, and each
+    // moment every request asked for so far has its answer (the views then
+    // show all they asked for). Lines for the debug log only.
+    const int answered = drawn ? m_answered.fetch_add(1) + 1 : m_answered.load();
+    if (drawn && answered == 1)
+        logDebug("Specimen provider: first specimen answered");
+    if (m_outstanding.fetch_sub(1) == 1 && answered > 0)
+        logDebug("Specimen provider: requests settled, " + std::to_string(answered) + " specimens answered");
 }
 
 QImage FontColorImageProvider::cached(QCache<QString, QImage>& cache, const QString& key)

@@ -87,6 +87,8 @@ private:
     QImage cached(QCache<QString, QImage>& cache, const QString& key);
     void insertLocked(QCache<QString, QImage>& cache, const QString& key, const QImage& image);
     void trimWorkingSetLocked();
+    // Counts an answer of requestImageResponse (drawn: not null).
+    void noteAnswered(bool drawn);
 
     Kernova::SpecimenCatalog* m_catalog = nullptr;
     SpecimenDatabase* m_database = nullptr;
@@ -100,6 +102,8 @@ private:
     QHash<QString, std::shared_ptr<QWaitCondition>> m_inFlight;
     qint64 m_specimenLimit = 64LL * 1024 * 1024;
     int m_waiting = 0;
+    std::atomic<int> m_outstanding{0};  // responses made and not yet answered
+    std::atomic<int> m_answered{0};     // pictures answered so far
 
     std::atomic<bool> m_stopping{false};
     std::atomic<int> m_loaderState{0};  // 0 not prepared, 1 preparing, 2 prepared

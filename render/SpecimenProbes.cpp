@@ -96,6 +96,10 @@ bool isBlankSpecimenImage(const QImage& image, int textLength)
     return true;
 }
 
+namespace {
+constexpr qsizetype kRememberedAxisProbes = 8192;
+}
+
 bool hasCustomVariationAxes(const QString& fontPath)
 {
     if (fontPath.isEmpty())
@@ -110,6 +114,10 @@ bool hasCustomVariationAxes(const QString& fontPath)
     }
     const auto store = [&](bool value) {
         QMutexLocker lock(&mutex);
+        // One answer per file ever asked about: a long session over a large
+        // library starts again rather than growing without end.
+        if (cache.size() >= kRememberedAxisProbes)
+            cache.clear();
         cache.insert(fontPath, value);
         return value;
     };

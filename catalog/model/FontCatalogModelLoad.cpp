@@ -233,6 +233,15 @@ int FontCatalogModel::mergeGoogleRows(QList<FontItem>& items)
     return merged;
 }
 
+void FontCatalogModel::scanEmptyCatalogue()
+{
+    // The first load then finds the scanned rows and asks for no scan of
+    // its own, even where the scan found nothing.
+    emptyLibraryScanRequested = true;
+    logInfo("Local font database is empty. Triggering background system fonts scan...");
+    scanSystemFonts();
+}
+
 void FontCatalogModel::armPostLoadTimers()
 {
     if (!initialCountsRequested) {

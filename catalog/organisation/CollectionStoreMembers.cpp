@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <mutex>
+#include <set>
 
 using namespace CollectionKeys;
 
@@ -451,8 +453,17 @@ std::string CollectionStore::vaultPath(std::string ConfigSettings::*field, const
         // storage: a relative path would follow the working folder.
         if (fs::path(custom).is_absolute() && !Kernova::Platform::isOnPseudoFileSystem(custom))
             return custom;
-        logWarn("CollectionStore: the custom folder " + custom + " is not an absolute folder on real storage; the "
-                + defaultName + " folder of the data folder is used");
+        // Asked for every folder a scan walks: each refused value is told once.
+        static std::mutex toldMutex;
+        static std::set<std::string> told;
+        bool first = false;
+        {
+            std::lock_guard toldLock(toldMutex);
+            first = told.insert(custom + '\n' + defaultName).second;
+        }
+        if (first)
+            logWarn("CollectionStore: the custom folder " + custom + " is not an absolute folder on real storage; the "
+                    + defaultName + " folder of the data folder is used");
     }
     const std::string dir = dataDirectory();
     if (dir.empty())

@@ -77,6 +77,34 @@ TEST(Program, StartsInStagesAndShutsDownInOrder)
     }
 }
 
+// A first start discovers the installed fonts once, while the workspace is
+// prepared, and the window opens on the scanned catalogue.
+TEST(Program, FirstStartOpensOnTheScannedCatalogue)
+{
+    std::error_code ec;
+    fs::remove_all(fs::path(std::getenv("XDG_DATA_HOME")) / "Kernova", ec);
+    const Installation inst;
+    auto p = inst.start();
+    ASSERT_TRUE(inst.waitForLog(kPresented)) << inst.log();
+    quitAndExpectCleanExit(*p);
+
+    const std::string log = inst.log();
+    const size_t s3 = pos(log, "Main: Starting Stage 3:");
+    const size_t scanned = pos(log, "System fonts scanned:");
+    const size_t loaded = pos(log, "Main: Initial catalog load completed.");
+    const size_t shown = pos(log, kPresented);
+    ASSERT_NE(scanned, std::string::npos) << log;
+    EXPECT_LT(pos(log, "Local font database is empty. Triggering background system fonts scan..."), s3)
+        << log;
+    EXPECT_TRUE(scanned < loaded && loaded < shown) << log;
+    size_t discoveries = 0;
+    for (size_t at = log.find("Starting full system fonts discovery"); at != std::string::npos;
+         at = log.find("Starting full system fonts discovery", at + 1))
+        ++discoveries;
+    EXPECT_EQ(discoveries, 1u) << log;
+    EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
+}
+
 TEST(Program, SecondLaunchRaisesTheFirst)
 {
     const Installation inst;

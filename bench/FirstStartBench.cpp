@@ -1,0 +1,278 @@
+// The first start of the real program on an empty profile, on a display.
+//
+//   xvfb-run -a -s "-screen 0 1920x1080x24" bench_first_start [--runs N] [--program PATH] [--keep]
+//
+// Each run starts the program in a private home (every XDG folder its own,
+// no catalogue) and reads the times of its log lines, from the launch:
+//   - the splash and the main window shown;
+//   - the first card picture answered by the specimen provider (or the
+//     window's first frame, when the answer came before it);
+//   - every picture the views asked for answered (the last time the
+//     provider had no request left before a quiet second: the visible cards
+//     then all show their specimens), or the first frame when later;
+//   - the catalogue written (the discovery's last write) and shown.
+// In the same run, beside it: `fc-cache -f` with a private cache over the
+// same folders, and GNOME Font Manager's first start in a private home of
+// its own when it is installed (the time of its last write to that home
+// once it has gone quiet). Each figure is printed with the minimum and
+// median over the runs, and the ratios against the anchors.
+#include "ProgramRun.h"
+#include "platform/SystemFontDirectories.h"
+
+#include <algorithm>
+#include <iostream>
+
+using namespace KernovaBench;
+
+namespace {
+
+constexpr double kQuietMs = 1000.0;
+constexpr double kLimitMs = 90000.0;
+
+struct FirstStart {
+    double splash = -1, window = -1, firstSpecimen = -1, visibleSpecimens = -1, catalogueWritten = -1,
+           catalogueShown = -1;
+    int specimensAtVisible = 0;
+    long long fonts = 0;
+    long long residentBytes = 0;
+};
+
+double since(const std::optional<LogLine>& line, double launch)
+{
+    return line ? line->atMs - launch : -1;
+}
+
+long long numberAfter(const std::string& text, const std::string& marker)
+{
+    const auto at = text.find(marker);
+    return at == std::string::npos ? 0 : std::atoll(text.c_str() + at + marker.size());
+}
+
+FirstStart runProgram(const std::string& program, bool keep, int run)
+{
+    PrivateProfile profile("first-start");
+    if (keep)
+        profile.keep();
+    writeConnectorPort(profile);
+    const fs::path log = profile.state() / "Kernova" / "debug.log";
+    Child child({program}, profile.environment({"QT_QPA_PLATFORM=xcb", "KERNOVA_DEBUG=1"}),
+                profile.root() / "output.txt");
+    const double launch = child.startedAtEpochMs();
+
+    FirstStart result;
+    while (epochMs() - launch < kLimitMs && child.running()) {
+        sleepMs(50);
+        const std::vector<LogLine> lines = readLog(log);
+        const auto written = firstLine(lines, "System fonts scan completed.");
+        const auto shown = firstLine(lines, "System fonts scanned:");
+        const auto first = firstLine(lines, "Specimen provider: first specimen answered");
+        if (!written || !shown || !first)
+            continue;
+        // The last settle before a quiet second.
+        std::optional<LogLine> settled;
+        int count = 0;
+        bool quiet = false;
+        for (const auto& l : lines) {
+            if (l.text.find("Specimen provider: requests settled, ") == std::string::npos)
+                continue;
+            const int answered = static_cast<int>(numberAfter(l.text, "requests settled, "));
+            if (settled && answered > count && l.atMs - settled->atMs >= kQuietMs) {
+                quiet = true;
+                break;
+            }
+            if (!settled || answered > count) {
+                settled = l;
+                count = answered;
+            }
+        }
+        if (!settled)
+            continue;
+        if (!quiet && epochMs() - settled->atMs < kQuietMs + 200)
+            continue;
+        result.splash = since(firstLine(lines, "Standalone Splash Screen presented"), launch);
+        result.window = since(firstLine(lines, "First GPU frame rendered"), launch);
+        // A picture answered before the window's first frame is seen with it.
+        result.firstSpecimen = std::max(since(first, launch), result.window);
+        result.visibleSpecimens = std::max(settled->atMs - launch, result.window);
+        result.specimensAtVisible = count;
+        result.catalogueWritten = since(written, launch);
+        result.catalogueShown = since(shown, launch);
+        result.fonts = numberAfter(written->text, "Valid fonts: ");
+        break;
+    }
+    result.residentBytes = residentBytes(child.pid());
+    if (keep) {
+        const std::string shot = (profile.root() / ("screen-" + std::to_string(run) + ".png")).string();
+        (void)std::system(("import -window root " + shellQuote(shot) + " >/dev/null 2>&1").c_str());
+        std::cout << "kept: " << profile.root().string() << "\n";
+    }
+    child.stop();
+    return result;
+}
+
+// fc-cache -f with a cache folder of its own over `folders`: wall ms.
+double fcCacheFirst(const std::vector<std::string>& folders)
+{
+    PrivateProfile profile("fc-cache");
+    const fs::path conf = profile.root() / "fonts.conf";
+    std::ofstream out(conf);
+    out << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n";
+    for (const auto& f : folders)
+        out << "<dir>" << f << "</dir>\n";
+    out << "<cachedir>" << (profile.root() / "cache").string() << "</cachedir>\n</fontconfig>\n";
+    out.close();
+    return timeShell("FONTCONFIG_FILE=" + shellQuote(conf.string()) + " fc-cache -f >/dev/null 2>&1");
+}
+
+// GNOME Font Manager's first start in a private home: the time of its last
+// write into that home, once it has used no processor time for a while.
+// -1 when it is not installed or never went quiet.
+struct Anchor {
+    double ms = -1;
+    long long residentBytes = 0;
+};
+
+Anchor fontManagerFirst()
+{
+    const char* program = "/usr/bin/font-manager";
+    if (::access(program, X_OK) != 0)
+        return {};
+    PrivateProfile profile("font-manager");
+    Child child({program}, profile.environment({"NO_AT_BRIDGE=1", "GSETTINGS_BACKEND=memory"}),
+                profile.root() / "output.txt");
+    const double launch = child.startedAtEpochMs();
+    double lastCpu = -1, idleSince = -1;
+    Anchor anchor;
+    while (epochMs() - launch < kLimitMs && child.running()) {
+        sleepMs(100);
+        const double cpu = processorMs(child.pid());
+        if (cpu != lastCpu) {
+            lastCpu = cpu;
+            idleSince = epochMs();
+            continue;
+        }
+        const double newest = newestWriteMs(profile.home());
+        if (newest > 0 && epochMs() - idleSince >= 1500) {
+            anchor.ms = newest - launch;
+            anchor.residentBytes = residentBytes(child.pid());
+            break;
+        }
+    }
+    child.stop();
+    return anchor;
+}
+
+double minimum(std::vector<double> v)
+{
+    v.erase(std::remove_if(v.begin(), v.end(), [](double x) { return x < 0; }), v.end());
+    return v.empty() ? -1 : *std::min_element(v.begin(), v.end());
+}
+
+double median(std::vector<double> v)
+{
+    v.erase(std::remove_if(v.begin(), v.end(), [](double x) { return x < 0; }), v.end());
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void row(const char* name, const std::vector<double>& values, const char* note = "")
+{
+    std::printf("%-52s min %8.0f ms  median %8.0f ms  %s\n", name, minimum(values), median(values), note);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int runs = 3;
+    bool keep = false;
+    std::string program = defaultProgram(argv[0]);
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--runs" && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--program" && i + 1 < argc)
+            program = argv[++i];
+        else if (arg == "--keep")
+            keep = true;
+        else {
+            std::cerr << "usage: bench_first_start [--runs N] [--program PATH] [--keep]\n";
+            return 2;
+        }
+    }
+    if (!std::getenv("DISPLAY")) {
+        std::cerr << "bench_first_start needs a display: run it under xvfb-run -a -s \"-screen 0 1920x1080x24\"\n";
+        return 2;
+    }
+    if (::access(program.c_str(), X_OK) != 0) {
+        std::cerr << "no program at " << program << " (build the target kernova, or pass --program)\n";
+        return 2;
+    }
+
+    std::vector<std::string> folders;
+    for (const auto& f : Kernova::Platform::systemFontDirectories())
+        if (fs::is_directory(f))
+            folders.push_back(f);
+    // Every contender reads the files from memory.
+    for (const auto& f : folders)
+        (void)std::system(("find " + shellQuote(f) + " -type f -exec cat {} + >/dev/null 2>&1").c_str());
+
+    std::printf("load average before: %s\n", loadAverage().c_str());
+    std::vector<double> splash, window, first, visible, written, shown, fcCache, fontManager;
+    std::vector<double> resident, fmResident;
+    long long fonts = 0;
+    int specimens = 0;
+    for (int run = 0; run < runs; ++run) {
+        const FirstStart s = runProgram(program, keep, run);
+        splash.push_back(s.splash);
+        window.push_back(s.window);
+        first.push_back(s.firstSpecimen);
+        visible.push_back(s.visibleSpecimens);
+        written.push_back(s.catalogueWritten);
+        shown.push_back(s.catalogueShown);
+        resident.push_back(s.residentBytes / 1048576.0);
+        fonts = std::max(fonts, s.fonts);
+        specimens = std::max(specimens, s.specimensAtVisible);
+        fcCache.push_back(fcCacheFirst(folders));
+        const Anchor fm = fontManagerFirst();
+        fontManager.push_back(fm.ms);
+        fmResident.push_back(fm.residentBytes / 1048576.0);
+        std::printf("run %d: first specimen %.0f ms, visible %.0f ms (%d pictures), catalogue %.0f ms; "
+                    "fc-cache %.0f ms; font-manager %.0f ms\n",
+                    run + 1, s.firstSpecimen, s.visibleSpecimens, s.specimensAtVisible, s.catalogueWritten,
+                    fcCache.back(), fm.ms);
+        std::fflush(stdout);
+    }
+
+    std::printf("\nFirst start on an empty profile, %lld faces from %zu folders, %d runs\n", fonts, folders.size(),
+                runs);
+    row("splash shown", splash);
+    row("main window first frame", window);
+    row("first card specimen on screen", first, "(target: visible cards within 1000 ms)");
+    char note[96];
+    std::snprintf(note, sizeof note, "(%d pictures)", specimens);
+    row("all requested card specimens on screen", visible, note);
+    row("catalogue written (discovery's last write)", written);
+    row("catalogue shown (reload asked)", shown);
+    row("anchor: fc-cache -f, private cache, same folders", fcCache, "(includes its own 2 s sleep)");
+    const double ours = median(written);
+    const double fc = median(fcCache);
+    if (ours > 0 && fc > 0)
+        std::printf("ratio fc-cache / catalogue written (median): %.2f (less its 2 s sleep: %.2f)\n", fc / ours,
+                    (fc - 2000) / ours);
+    if (minimum(fontManager) < 0) {
+        std::printf("anchor: GNOME Font Manager: not installed, skipped\n");
+    } else {
+        row("anchor: GNOME Font Manager first-start cache", fontManager);
+        std::printf("ratio font-manager / catalogue written (median): %.2f  (target >= 3)\n",
+                    median(fontManager) / ours);
+        std::printf("resident memory at the end: ours median %.0f MiB, font-manager median %.0f MiB\n",
+                    median(resident), median(fmResident));
+    }
+    if (minimum(fontManager) < 0)
+        std::printf("resident memory at the end: ours median %.0f MiB\n", median(resident));
+    std::printf("load average after: %s\n", loadAverage().c_str());
+    return 0;
+}
