@@ -313,7 +313,9 @@ bool moveStorageLocation(const std::string& targetFolder, std::string& error, co
     FontDatabase::writeStorageLocation(targetFolder);
     if (!fs::equivalent(FontDatabase::getDataDirectory(), target, ec) || ec) {
         // Not recorded: a later start would not find the library there, so
-        // the program stays where it was and the copies go.
+        // the program stays where it was (recorded again, should the new
+        // location have been half-taken) and the copies go.
+        FontDatabase::writeStorageLocation(current);
         for (const Copy& copy : planned)
             removeRegularFile(copy.final);
         copies.clear();
