@@ -141,11 +141,20 @@ int main(int argc, char** argv)
         // Best of two in each direction, each move beside a cp of the same
         // files, so both see the same page cache.
         double bestMove = 1e18;
+        double bestReplacing = 1e18;  // moves onto older copies of the databases
         double bestCopy = 1e18;  // the copying alone: first to last progress report
         double bestCp = 1e18;
         double bestCpSync = 1e18;  // cp, then the target's file system flushed (`sync -f`)
-        for (int round = 0; round < 2; ++round) {
+        // Rounds 0 and 1 move into a folder emptied beforehand (untimed), as
+        // the anchor's cp copies into an empty folder; rounds 2 and 3 move
+        // onto the older copies the earlier rounds left, which the move
+        // replaces (the file system frees their blocks).
+        for (int round = 0; round < 4; ++round) {
+            const bool replacing = round >= 2;
             for (const fs::path& to : {away, home0}) {
+                if (!replacing)
+                    for (const auto& file : databaseFiles(to))
+                        fs::remove(file);
                 const fs::path from = FontDatabase::getDataDirectory();
                 const fs::path cpTarget = fs::path(home) / ("cp-" + std::to_string(round));
                 fs::remove_all(cpTarget);
@@ -167,9 +176,13 @@ int main(int argc, char** argv)
                     if (copied == 0)
                         first = last;
                 };
-                bestMove = std::min(bestMove,
-                                    timeMs([&] { moved = Kernova::moveStorageLocation(to.string(), error, progress); }));
-                bestCopy = std::min(bestCopy, std::chrono::duration<double, std::milli>(last - first).count());
+                const double ms = timeMs([&] { moved = Kernova::moveStorageLocation(to.string(), error, progress); });
+                if (replacing) {
+                    bestReplacing = std::min(bestReplacing, ms);
+                } else {
+                    bestMove = std::min(bestMove, ms);
+                    bestCopy = std::min(bestCopy, std::chrono::duration<double, std::milli>(last - first).count());
+                }
                 if (!cpOk || !moved) {
                     std::fprintf(stderr, "move failed: %s\n", moved ? "cp failed" : error.c_str());
                     rc = 1;
@@ -181,6 +194,8 @@ int main(int argc, char** argv)
         std::printf("  ratio                   %10.2fx (budget 1.30x)\n", bestMove / bestCp);
         std::printf("  of which copying (fsync)%10.1f ms, %.2fx the anchor\n", bestCopy, bestCopy / bestCp);
         std::printf("  cp then sync -f         %10.1f ms; the move is %.2fx that\n", bestCpSync, bestMove / bestCpSync);
+        std::printf("  onto older copies       %10.1f ms, %.2fx cp, %.2fx cp then sync -f\n", bestReplacing,
+                    bestReplacing / bestCp, bestReplacing / bestCpSync);
 
         // Statistics: what the refresh runs on the worker, best of 20.
         double bestStats = 1e18;

@@ -92,7 +92,9 @@ void removeMoveNote()
 // Copies `source` to a new file `destination` (never through a link there),
 // with the source's permission bits, reporting each block. Kernel-side copy
 // where the file systems allow it, else reads and writes. The copy is on
-// disk before it returns.
+// disk before it returns: each block is handed to the disk as soon as it is
+// copied, so the final flush waits only for the last ones instead of the
+// whole file.
 bool copyWithProgress(const fs::path& source, const fs::path& destination, std::uint64_t& copiedSoFar,
                       std::uint64_t total, const StorageMoveProgress& progress, std::string& why)
 {
@@ -118,6 +120,7 @@ bool copyWithProgress(const fs::path& source, const fs::path& destination, std::
     bool kernelCopy = true;
     std::vector<char> buffer;
     bool ok = true;
+    off64_t offset = 0;
     for (;;) {
         ssize_t n = -1;
         if (kernelCopy) {
@@ -151,11 +154,15 @@ bool copyWithProgress(const fs::path& source, const fs::path& destination, std::
         }
         if (n == 0)
             break;
+        // Starts the write-back of this block and returns at once; errors
+        // surface in the flush below.
+        ::sync_file_range(out, offset, n, SYNC_FILE_RANGE_WRITE);
+        offset += n;
         copiedSoFar += static_cast<std::uint64_t>(n);
         if (progress)
             progress(copiedSoFar, total);
     }
-    if (ok && ::fsync(out) != 0) {
+    if (ok && ::fdatasync(out) != 0) {
         why = std::strerror(errno);
         ok = false;
     }
@@ -165,6 +172,16 @@ bool copyWithProgress(const fs::path& source, const fs::path& destination, std::
         ok = false;
     }
     return ok;
+}
+
+// Puts the entries of `folder` (new names, renames) on disk.
+void syncFolder(const fs::path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
 }
 
 }  // namespace
@@ -290,8 +307,20 @@ bool moveStorageLocation(const std::string& targetFolder, std::string& error, co
     }
     for (const auto& stale : staleCompanions)
         removeRegularFile(stale);
+    // The copies' names are on disk before the location names their folder.
+    syncFolder(target);
 
     FontDatabase::writeStorageLocation(targetFolder);
+    if (!fs::equivalent(FontDatabase::getDataDirectory(), target, ec) || ec) {
+        // Not recorded: a later start would not find the library there, so
+        // the program stays where it was (recorded again, should the new
+        // location have been half-taken) and the copies go.
+        FontDatabase::writeStorageLocation(current);
+        for (const Copy& copy : planned)
+            removeRegularFile(copy.final);
+        copies.clear();
+        return failWith("Could not record the new storage location.");
+    }
     removeMoveNote();
     if (db.initialize()) {
         logInfo("Database migration completed successfully.");

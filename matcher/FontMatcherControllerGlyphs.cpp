@@ -24,13 +24,15 @@ void FontMatcherController::segmentGlyphs()
 {
     const QRect rect = GlyphSegmentation::clampCrop(m_cropX, m_cropY, m_cropWidth, m_cropHeight, workingImage.width(),
                                                     workingImage.height());
-    const QImage crop = workingImage.copy(rect);
-    if (!crop.isNull()) {
-        m_croppedImageDataUrl = MatcherShownImageProvider::publish(m_shownCropId, crop);
-        emit croppedImageChanged();
-    }
-    const QImage opaque = MatcherImage::opaqueCopy(crop, m_isCanvasDark);
-    GlyphSegmentation::Segmentation found = GlyphSegmentation::segmentCrop(opaque, rect.topLeft(), m_isInverted);
+    // The crop is neither copied for the view (it is cut out when shown)
+    // nor for the segmentation, which reads the working image in place.
+    m_croppedImageDataUrl = MatcherShownImageProvider::publish(m_shownCropId, workingImage, rect);
+    emit croppedImageChanged();
+    GlyphSegmentation::Segmentation found =
+        workingImage.hasAlphaChannel()
+            ? GlyphSegmentation::segmentCrop(MatcherImage::opaqueCopy(workingImage.copy(rect), m_isCanvasDark),
+                                             rect.topLeft(), m_isInverted)
+            : GlyphSegmentation::segmentCrop(workingImage, rect, rect.topLeft(), m_isInverted);
     glyphs = std::move(found.glyphs);
     sortGlyphsInReadingOrder();
     if (!m_predictedWord.isEmpty())
@@ -40,7 +42,7 @@ void FontMatcherController::segmentGlyphs()
     int tallest = 0;
     for (const ExtractedGlyph& glyph : glyphs)
         tallest = std::max(tallest, glyph.box.height());
-    m_sampleGlyphHeight = glyphs.empty() ? crop.height() : tallest;
+    m_sampleGlyphHeight = glyphs.empty() ? rect.height() : tallest;
     emit sampleGlyphHeightChanged();
     emit actionFeedback(QStringLiteral("Extracted %1 character glyphs").arg(glyphs.size()), true);
 }

@@ -2,6 +2,8 @@
 
 #include "matcher/MatcherImage.h"
 
+#include <QColorSpace>
+
 #include <algorithm>
 #include <cmath>
 #include <deque>
@@ -48,6 +50,23 @@ GlyphRaster normaliseMask(const Mask& mask)
     return raster;
 }
 
+QString previewDataUrl(const Mask& mask)
+{
+    // Two colours, one bit a pixel: a large letter encodes in a fraction
+    // of the time a 32-bit image takes, and decodes to the same pixels.
+    QImage preview(mask.width, mask.height, QImage::Format_Mono);
+    preview.setColorTable({qRgba(0, 0, 0, 0), qRgba(0, 0, 0, 255)});
+    preview.fill(0);
+    for (int y = 0; y < mask.height; ++y) {
+        const uint8_t* cells = mask.cells.data() + std::size_t(y) * std::size_t(mask.width);
+        uchar* bits = preview.scanLine(y);
+        for (int x = 0; x < mask.width; ++x)
+            if (cells[x] != 0)
+                bits[x >> 3] |= uchar(0x80 >> (x & 7));
+    }
+    return MatcherImage::toPngDataUrl(preview);
+}
+
 void refreshGlyphRaster(ExtractedGlyph& glyph)
 {
     if (glyph.points.empty()) {
@@ -67,16 +86,10 @@ void refreshGlyphRaster(ExtractedGlyph& glyph)
     glyph.box = QRect(minX, minY, maxX - minX + 1, maxY - minY + 1);
     Mask mask{glyph.box.width(), glyph.box.height(), {}};
     mask.cells.assign(std::size_t(mask.width) * std::size_t(mask.height), 0);
-    QImage preview(glyph.box.size(), QImage::Format_ARGB32_Premultiplied);
-    preview.fill(Qt::transparent);
-    for (const QPoint& p : glyph.points) {
-        const int x = p.x() - minX;
-        const int y = p.y() - minY;
-        mask.cells[std::size_t(y) * std::size_t(mask.width) + std::size_t(x)] = 1;
-        preview.setPixel(x, y, qRgba(0, 0, 0, 255));
-    }
+    for (const QPoint& p : glyph.points)
+        mask.cells[std::size_t(p.y() - minY) * std::size_t(mask.width) + std::size_t(p.x() - minX)] = 1;
     glyph.bitmap = normaliseMask(mask);
-    glyph.previewDataUrl = MatcherImage::toPngDataUrl(preview);
+    glyph.previewDataUrl = previewDataUrl(mask);
 }
 
 namespace {
@@ -150,15 +163,17 @@ double borderMean(const QImage& grey)
     return count < 1 ? 255.0 : sum / count;
 }
 
-std::vector<std::pair<int, int>> columnRuns(const Mask& ink)
+namespace {
+
+// Runs of columns whose ink count is 2 or more, 3 or more columns wide; the
+// whole width when none qualifies.
+std::vector<std::pair<int, int>> runsOfColumns(const std::vector<int>& counts)
 {
+    const int width = int(counts.size());
     std::vector<std::pair<int, int>> runs;
     int start = -1;
-    for (int x = 0; x < ink.width; ++x) {
-        int count = 0;
-        for (int y = 0; y < ink.height && count < 2; ++y)
-            count += ink.at(x, y) ? 1 : 0;
-        if (count < 2) {
+    for (int x = 0; x < width; ++x) {
+        if (counts[std::size_t(x)] < 2) {
             if (start >= 0 && x - start >= 3)
                 runs.emplace_back(start, x - 1);
             start = -1;
@@ -166,19 +181,45 @@ std::vector<std::pair<int, int>> columnRuns(const Mask& ink)
             start = x;
         }
     }
-    if (start >= 0 && ink.width - start >= 3)
-        runs.emplace_back(start, ink.width - 1);
-    if (runs.empty() && ink.width > 0)
-        runs.emplace_back(0, ink.width - 1);
+    if (start >= 0 && width - start >= 3)
+        runs.emplace_back(start, width - 1);
+    if (runs.empty() && width > 0)
+        runs.emplace_back(0, width - 1);
     return runs;
+}
+
+}  // namespace
+
+std::vector<std::pair<int, int>> columnRuns(const Mask& ink)
+{
+    // Counted row by row: a column-wise walk misses the cache on every cell.
+    std::vector<int> counts(std::size_t(std::max(0, ink.width)), 0);
+    for (int y = 0; y < ink.height; ++y) {
+        const uint8_t* row = ink.cells.data() + std::size_t(y) * std::size_t(ink.width);
+        for (int x = 0; x < ink.width; ++x)
+            counts[std::size_t(x)] += row[x] != 0 ? 1 : 0;
+    }
+    return runsOfColumns(counts);
 }
 
 Segmentation segmentCrop(const QImage& crop, const QPoint& origin, bool inverted)
 {
+    return segmentCrop(crop, crop.rect(), origin, inverted);
+}
+
+Segmentation segmentCrop(const QImage& image, const QRect& area, const QPoint& origin, bool inverted)
+{
     Segmentation out;
-    if (crop.isNull())
+    const QRect rect = area & image.rect();
+    if (image.isNull() || rect.isEmpty())
         return out;
-    const QImage grey = crop.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_Grayscale8);
+    // The grey levels of the area only; Qt's own conversion, so the levels
+    // are the ones a grey copy of the crop would have.
+    const QImage opaque = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
+    QImage area32(opaque.constScanLine(rect.top()) + std::size_t(rect.left()) * 4, rect.width(), rect.height(),
+                  opaque.bytesPerLine(), QImage::Format_RGB32);
+    area32.setColorSpace(opaque.colorSpace());
+    const QImage grey = area32.convertToFormat(QImage::Format_Grayscale8);
     const int w = grey.width();
     const int h = grey.height();
     const int threshold = otsuThreshold(grey);
@@ -188,26 +229,35 @@ Segmentation segmentCrop(const QImage& crop, const QPoint& origin, bool inverted
     bool inkBright = double(threshold) >= borderMean(grey);
     if (inverted)
         inkBright = !inkBright;
+    // Ink is read from the grey levels where needed; no mask of the whole
+    // area is made.
+    const auto isInk = [inkBright, threshold](uchar level) {
+        return inkBright ? level > threshold : level <= threshold;
+    };
 
-    Mask ink{w, h, std::vector<uint8_t>(std::size_t(w) * std::size_t(h), 0)};
+    std::vector<int> counts(std::size_t(w), 0);
     for (int y = 0; y < h; ++y) {
         const uchar* row = grey.constScanLine(y);
         for (int x = 0; x < w; ++x)
-            ink.cells[std::size_t(y) * std::size_t(w) + std::size_t(x)] =
-                (inkBright ? row[x] > threshold : row[x] <= threshold) ? 1 : 0;
+            counts[std::size_t(x)] += isInk(row[x]) ? 1 : 0;
     }
 
-    for (const auto& [x0, x1] : columnRuns(ink)) {
+    for (const auto& [x0, x1] : runsOfColumns(counts)) {
         int top = -1;
         int bottom = -1;
-        for (int y = 0; y < h; ++y)
+        std::size_t inkCount = 0;
+        for (int y = 0; y < h; ++y) {
+            const uchar* row = grey.constScanLine(y);
+            std::size_t inRow = 0;
             for (int x = x0; x <= x1; ++x)
-                if (ink.at(x, y)) {
-                    if (top < 0)
-                        top = y;
-                    bottom = y;
-                    break;
-                }
+                inRow += isInk(row[x]) ? 1 : 0;
+            if (inRow > 0) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+                inkCount += inRow;
+            }
+        }
         if (top < 0 || bottom - top + 1 < 3)
             continue;
         ExtractedGlyph glyph;
@@ -215,17 +265,18 @@ Segmentation segmentCrop(const QImage& crop, const QPoint& origin, bool inverted
         glyph.box = QRect(origin.x() + x0, origin.y() + top, x1 - x0 + 1, bottom - top + 1);
         Mask block{x1 - x0 + 1, bottom - top + 1, {}};
         block.cells.assign(std::size_t(block.width) * std::size_t(block.height), 0);
-        QImage preview(block.width, block.height, QImage::Format_ARGB32_Premultiplied);
-        preview.fill(Qt::transparent);
-        for (int y = top; y <= bottom; ++y)
+        glyph.points.reserve(inkCount);
+        for (int y = top; y <= bottom; ++y) {
+            const uchar* row = grey.constScanLine(y);
+            uint8_t* cells = block.cells.data() + std::size_t(y - top) * std::size_t(block.width);
             for (int x = x0; x <= x1; ++x)
-                if (ink.at(x, y)) {
-                    block.cells[std::size_t(y - top) * std::size_t(block.width) + std::size_t(x - x0)] = 1;
+                if (isInk(row[x])) {
+                    cells[x - x0] = 1;
                     glyph.points.emplace_back(origin.x() + x, origin.y() + y);
-                    preview.setPixel(x - x0, y - top, qRgba(0, 0, 0, 255));
                 }
+        }
         glyph.bitmap = normaliseMask(block);
-        glyph.previewDataUrl = MatcherImage::toPngDataUrl(preview);
+        glyph.previewDataUrl = previewDataUrl(block);
         out.glyphs.push_back(std::move(glyph));
     }
     return out;

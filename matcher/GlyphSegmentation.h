@@ -23,6 +23,10 @@ struct Mask {
 // The mask scaled so its longer side spans 48 cells, centred in 64 by 64.
 GlyphRaster normaliseMask(const Mask& mask);
 
+// The letter preview the view shows: the mask's cells opaque black on a
+// transparent ground, as a PNG data URL.
+QString previewDataUrl(const Mask& mask);
+
 // Box, raster and preview of a glyph recomputed from its points.
 void refreshGlyphRaster(ExtractedGlyph& glyph);
 
@@ -48,6 +52,9 @@ struct Segmentation {
 // The letters of `crop` (a rectangle of `image`, an RGB32 or flattened
 // image) found by Otsu's threshold, border polarity and column runs.
 Segmentation segmentCrop(const QImage& crop, const QPoint& origin, bool inverted);
+// The same over the rectangle `area` of `image`, read in place (no copy of
+// the crop); glyph positions are offset by `origin`.
+Segmentation segmentCrop(const QImage& image, const QRect& area, const QPoint& origin, bool inverted);
 
 // The colour region under a click.
 struct PickResult {

@@ -6,9 +6,16 @@
 
 namespace {
 
+// An image as shown: the whole of `image`, or only `region` of it, cut out
+// when the view asks.
+struct Shown {
+    QImage image;
+    QRect region;
+};
+
 struct ShownImages {
     QMutex mutex;
-    QHash<int, QImage> images;
+    QHash<int, Shown> images;
     int nextController = 1;
     quint64 nextRevision = 1;
 };
@@ -30,7 +37,7 @@ int MatcherShownImageProvider::registerController()
     return table.nextController++;
 }
 
-QString MatcherShownImageProvider::publish(int controller, const QImage& image)
+QString MatcherShownImageProvider::publish(int controller, const QImage& image, const QRect& region)
 {
     ShownImages& table = shownImages();
     QMutexLocker lock(&table.mutex);
@@ -38,7 +45,7 @@ QString MatcherShownImageProvider::publish(int controller, const QImage& image)
         table.images.remove(controller);
         return {};
     }
-    table.images.insert(controller, image);
+    table.images.insert(controller, Shown{image, region.isNull() ? QRect() : region & image.rect()});
     // A new address for every change: the view caches images by address.
     return QStringLiteral("image://%1/%2/%3")
         .arg(QLatin1String(kProviderId))
@@ -60,9 +67,13 @@ QImage MatcherShownImageProvider::shownImage(const QString& id)
     const int controller = controllerText.toInt(&ok);
     if (!ok)
         return {};
-    ShownImages& table = shownImages();
-    QMutexLocker lock(&table.mutex);
-    return table.images.value(controller);
+    Shown shown;
+    {
+        ShownImages& table = shownImages();
+        QMutexLocker lock(&table.mutex);
+        shown = table.images.value(controller);
+    }
+    return shown.region.isNull() ? shown.image : shown.image.copy(shown.region);
 }
 
 QImage MatcherShownImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)

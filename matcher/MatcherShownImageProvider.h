@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QQuickImageProvider>
+#include <QRect>
 #include <QString>
 
 // The images the matcher's canvas and results show (the working image, the
@@ -24,8 +25,10 @@ public:
     // A new slot number for one image a controller shows.
     static int registerController();
     // Stores `image` as what slot `controller` shows now and returns the
-    // address for the view ("image://matchershown/<slot>/<revision>").
-    static QString publish(int controller, const QImage& image);
+    // address for the view ("image://matchershown/<slot>/<revision>"). With
+    // a `region`, the slot shows only that rectangle of the image, cut out
+    // when asked for (a crop costs nothing until the view shows it).
+    static QString publish(int controller, const QImage& image, const QRect& region = QRect());
     static void withdraw(int controller);
     // The image an id names; null for an unknown controller or a bad id.
     static QImage shownImage(const QString& id);

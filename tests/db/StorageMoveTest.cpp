@@ -71,6 +71,19 @@ TEST_F(StorageMoveTest, FailedMovesSwitchNothing)
     EXPECT_FALSE(fs::exists(squatted / "font_cache.db"));
     for (const auto& entry : fs::directory_iterator(squatted))
         EXPECT_EQ(entry.path().filename(), "visual_fingerprints.db");
+
+    // Every copy succeeds but the new location cannot be recorded (a folder
+    // squats the location file's temporary name): reporting success would
+    // leave the program on the old folder while saying it moved.
+    const fs::path blocked = fs::path(defaultFolder) / "storage_location.cfg.tmp";
+    fs::create_directories(blocked);
+    const fs::path unrecorded = root / "unrecorded";
+    std::string error;
+    EXPECT_FALSE(FontDatabase::migrateStorageLocation(unrecorded.string(), error));
+    EXPECT_EQ(error, "Could not record the new storage location.");
+    fs::remove(blocked);
+    expectStillOnTheDefaultFolder();
+    EXPECT_TRUE(fs::is_empty(unrecorded));
 }
 
 TEST_F(StorageMoveTest, MovesThereAndBack)

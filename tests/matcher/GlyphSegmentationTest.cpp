@@ -3,8 +3,10 @@
 // reading order and the letters of a word.
 #include "matcher/GlyphSegmentation.h"
 
+#include <QColorSpace>
 #include <QImage>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -57,13 +59,30 @@ TEST(GlyphRasterTest, LongerSideSpans48CellsCentred)
     }
 }
 
+QImage decodedPreview(const QString& url)
+{
+    const QString prefix = QStringLiteral("data:image/png;base64,");
+    if (!url.startsWith(prefix))
+        return {};
+    QImage image;
+    image.loadFromData(QByteArray::fromBase64(url.mid(prefix.size()).toLatin1()), "PNG");
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
 TEST(GlyphRasterTest, RefreshFromPointsGivesBoxAndPreview)
 {
     ExtractedGlyph glyph;
     glyph.points = {{10, 20}, {12, 20}, {12, 23}, {10, 20}};  // a repeated point is harmless
     refreshGlyphRaster(glyph);
     EXPECT_EQ(glyph.box, QRect(10, 20, 3, 4));
-    EXPECT_TRUE(glyph.previewDataUrl.startsWith(QStringLiteral("data:image/png;base64,")));
+    // The preview is opaque black on the points and transparent elsewhere.
+    const QImage preview = decodedPreview(glyph.previewDataUrl);
+    ASSERT_EQ(preview.size(), QSize(3, 4));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 3; ++x) {
+            const bool ink = (y == 0 && (x == 0 || x == 2)) || (y == 3 && x == 2);
+            EXPECT_EQ(preview.pixel(x, y), ink ? qRgba(0, 0, 0, 255) : qRgba(0, 0, 0, 0)) << x << "," << y;
+        }
     glyph.points.clear();
     refreshGlyphRaster(glyph);
     EXPECT_TRUE(glyph.box.isNull());
@@ -143,6 +162,59 @@ TEST(SegmentCropTest, UniformAndThinCropsGiveNothingOrOneRun)
     ASSERT_EQ(found.glyphs.size(), 1u);
     EXPECT_EQ(found.glyphs[0].box.left(), 0);
     EXPECT_EQ(found.glyphs[0].box.width(), 40);
+}
+
+TEST(SegmentCropTest, AnAreaReadInPlaceGivesWhatItsCopyGives)
+{
+    // A noisy colour photograph of coloured bars in a wide-gamut colour
+    // space: the grey levels, ink, positions and previews of an area read in
+    // place must be those of a copy of that area.
+    QImage image(160, 90, QImage::Format_RGB32);
+    QRandomGenerator random(5);
+    const int red = int(random.bounded(256u)), green = int(random.bounded(256u)), blue = int(random.bounded(256u));
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const int noise = int(random.bounded(40u)) - 20;
+            image.setPixel(x, y, qRgb(std::clamp(red + noise - x / 4, 0, 255), std::clamp(green + noise, 0, 255),
+                                      std::clamp(blue + y / 2 + noise, 0, 255)));
+        }
+    QPainter p(&image);
+    for (int i = 0; i < 9; ++i)
+        p.fillRect(4 + i * 17, 10 + (i % 3) * 7, 5 + i % 4, 40 + i * 3,
+                   QColor(int(random.bounded(256u)), int(random.bounded(256u)), int(random.bounded(256u))));
+    p.end();
+    // The colour space decides the grey levels, and here the letters.
+    const std::size_t lettersInSrgb = segmentCrop(image, QPoint(), false).glyphs.size();
+    image.setColorSpace(QColorSpace::AdobeRgb);
+    ASSERT_NE(segmentCrop(image, QPoint(), false).glyphs.size(), lettersInSrgb);
+
+    struct Case {
+        const char* name;
+        QRect area;
+    };
+    const Case cases[] = {
+        {"inside", QRect(13, 7, 101, 61)},
+        {"touching the right and bottom edges", QRect(40, 30, 120, 60)},
+        {"the whole image", image.rect()},
+        {"4 by 4 in a corner", QRect(156, 0, 4, 4)},
+    };
+    for (const Case& c : cases)
+        for (const bool inverted : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (inverted ? ", inverted" : ""));
+            const QPoint origin = c.area.topLeft() + QPoint(1000, 2000);
+            const Segmentation copied = segmentCrop(image.copy(c.area), origin, inverted);
+            const Segmentation inPlace = segmentCrop(image, c.area, origin, inverted);
+            ASSERT_EQ(inPlace.glyphs.size(), copied.glyphs.size());
+            for (std::size_t i = 0; i < copied.glyphs.size(); ++i) {
+                EXPECT_EQ(inPlace.glyphs[i].box, copied.glyphs[i].box);
+                EXPECT_EQ(inPlace.glyphs[i].points, copied.glyphs[i].points);
+                EXPECT_EQ(inPlace.glyphs[i].bitmap, copied.glyphs[i].bitmap);
+                EXPECT_EQ(decodedPreview(inPlace.glyphs[i].previewDataUrl),
+                          decodedPreview(copied.glyphs[i].previewDataUrl));
+            }
+            if (!inverted && c.area.width() > 100)
+                EXPECT_GE(copied.glyphs.size(), 5u);
+        }
 }
 
 TEST(OtsuTest, SplitsTwoLevelsAndBorderMean)

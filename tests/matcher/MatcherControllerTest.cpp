@@ -367,11 +367,18 @@ TEST(CanvasEditTest, TheViewIsServedEachControllersCurrentImage)
         a.performSegmentation();
         ASSERT_TRUE(a.croppedImageDataUrl().startsWith(prefix));
         EXPECT_EQ(served(a.croppedImageDataUrl()), QSize(30, 20));
+        // It is cut out of the image as it was when the letters were found,
+        // whatever the canvas does later.
+        const QString cropAddress = a.croppedImageDataUrl().mid(prefix.size());
+        const QImage cropped =
+            MatcherShownImageProvider::shownImage(a.sourceImageDataUrl().mid(prefix.size())).copy(10, 5, 30, 20);
+        EXPECT_EQ(MatcherShownImageProvider::shownImage(cropAddress), cropped);
 
         // Every edit gives a new address (the view caches by address) and
         // the edited image.
         const QString before = a.sourceImageDataUrl();
         a.rotateImage(90);
+        EXPECT_EQ(MatcherShownImageProvider::shownImage(cropAddress), cropped);
         EXPECT_NE(a.sourceImageDataUrl(), before);
         EXPECT_EQ(served(a.sourceImageDataUrl()), QSize(40, 60));
         a.undo();
