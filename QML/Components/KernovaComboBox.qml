@@ -18,6 +18,8 @@ ComboBox {
         border.width: box.visualFocus ? 2 : 1
     }
 
+    FocusRing { shown: box.visualFocus }
+
     contentItem: Text {
         objectName: "comboText"
         leftPadding: 10

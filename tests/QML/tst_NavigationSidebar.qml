@@ -152,6 +152,38 @@ Item {
             compare(sidebar.libraryEntries.filter(function(e) { return e.view === 3 }).length, 0)
         }
 
+        // Tab walks the sidebar's rows; the focused row shows the focus ring
+        // and Return opens what it names.
+        function test_tabWalksTheRowsWithAFocusRing() {
+            catalog.createCollection("Brand", "#3b82f6")
+            var brand = catalog.collections[0].id
+            waitForRendering(sidebar)
+            var troves = findChild(sidebar, "libraryRow_0")
+            var ring = findChild(troves, "rowFocusRing")
+            compare(ring.visible, false)
+            troves.forceActiveFocus(Qt.TabFocusReason)
+            compare(ring.visible, true)
+            verify(Qt.colorEqual(ring.border.color, Theme.borderFocus))
+            keyClick(Qt.Key_Tab)
+            compare(ring.visible, false, "the ring leaves with the focus")
+            var next = troves.Window.activeFocusItem
+            verify(next.objectName.indexOf("libraryRow_") === 0, next.objectName)
+            compare(findChild(next, "rowFocusRing").visible, true)
+            keyClick(Qt.Key_Return)
+            compare(catalog.filterMode, Number(next.objectName.split("_")[1]))
+            verify(next.active)
+
+            var row = null
+            tryVerify(function() {
+                row = findChild(sidebar, "collectionRow_" + brand)
+                return row !== null && row.visible
+            })
+            row.forceActiveFocus(Qt.TabFocusReason)
+            compare(findChild(row, "rowFocusRing").visible, true)
+            keyClick(Qt.Key_Return)
+            compare(catalog.activeCollectionId, brand)
+        }
+
         function test_treeListsSevenLevelsAndRootsOrphans() {
             var list = []
             for (var i = 0; i < 8; ++i)

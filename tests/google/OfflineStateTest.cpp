@@ -5,6 +5,8 @@
 #include "tests/google/SilentHost.h"
 #include "tests/support/WaitFor.h"
 
+#include <vector>
+
 using namespace Kernova;
 using namespace Kernova::Test;
 
@@ -156,4 +158,36 @@ TEST_F(OfflineTest, ScrollingOfflineAttemptsEachFamilyOnce)
         EXPECT_LE(host.countContaining("/" + family + "-"), 4) << family.toStdString();
         EXPECT_GT(host.countContaining("/" + family + "-"), 0) << family.toStdString();
     }
+}
+
+// Listeners hear each change of the offline state once, whoever caused it,
+// and nothing after they are removed.
+TEST(OfflineStateListeners, HearEachChangeOnce)
+{
+    Google::OfflineState state;
+    std::vector<bool> heard;
+    const int id = state.addListener([&](bool offline) { heard.push_back(offline); });
+
+    for (int i = 0; i < Google::OfflineState::kOfflineRun - 1; ++i)
+        state.noteNoAnswer();
+    EXPECT_TRUE(heard.empty()) << "a run shorter than the offline run is not offline";
+    state.noteNoAnswer();
+    state.noteNoAnswer();  // still offline: no second news
+    EXPECT_EQ(heard, (std::vector<bool>{true}));
+
+    state.noteAnswer();
+    state.noteAnswer();
+    EXPECT_EQ(heard, (std::vector<bool>{true, false}));
+
+    state.reset();  // online already: nothing changes
+    EXPECT_EQ(heard, (std::vector<bool>{true, false}));
+    for (int i = 0; i < Google::OfflineState::kOfflineRun; ++i)
+        state.noteNoAnswer();
+    state.reset();  // the settings switch while offline
+    EXPECT_EQ(heard, (std::vector<bool>{true, false, true, false}));
+
+    state.removeListener(id);
+    for (int i = 0; i < Google::OfflineState::kOfflineRun; ++i)
+        state.noteNoAnswer();
+    EXPECT_EQ(heard.size(), 4u);
 }
