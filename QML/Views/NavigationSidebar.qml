@@ -190,9 +190,24 @@ Rectangle {
     }
 
     // ---- COLLECTIONS -----------------------------------------------------
-    readonly property var collectionList: {
+    // Read when the catalogue says the collections changed, and once more
+    // after that signal has gone through: the catalogue marks its cached list
+    // stale in answer to the same signal, and the views hear a signal before
+    // the catalogue's own handlers do (a new first collection stayed out of
+    // the sidebar until the next change).
+    property var collectionList: []
+    function readCollections() {
         var list = catalog.collections
-        return list && list.length !== undefined ? list : []
+        collectionList = list && list.length !== undefined ? list : []
+    }
+    onCatalogChanged: readCollections()
+    Component.onCompleted: readCollections()
+    Connections {
+        target: sidebar.catalog
+        function onCollectionsChanged() {
+            sidebar.readCollections()
+            Qt.callLater(sidebar.readCollections) // qmllint disable
+        }
     }
     readonly property var collectionTree: buildCollectionTree(collectionList, collapsedCollectionIds, collectionParentMap)
 
@@ -1267,15 +1282,13 @@ Rectangle {
                 font.weight: Font.DemiBold
                 color: Theme.textPrimary
             }
-            TextField {
+            // The themed field: a plain one here had no height, so the
+            // typed name could not be seen.
+            OrganisationField {
                 id: nameField
+                objectName: np.objectName + "_field"
                 width: parent.width
                 placeholderText: np.placeholder
-                font.family: Theme.fontUi
-                font.pixelSize: 12
-                color: Theme.textPrimary
-                placeholderTextColor: Theme.textMuted
-                background: Rectangle { color: Theme.bgInput; border.color: nameField.activeFocus ? Theme.borderFocus : Theme.borderColor; radius: Theme.radiusMd }
                 onAccepted: np.submit()
             }
             Row {

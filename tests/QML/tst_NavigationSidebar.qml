@@ -40,6 +40,20 @@ Item {
     }
 
     Program.FontCatalogModel { id: programModel }
+    readonly property QtObject settingsStandIn: settings
+
+    // The sidebar over the program's own model class, which tells the views
+    // about a change before its cached list knows it.
+    Component {
+        id: programSidebar
+        NavigationSidebar {
+            width: 270
+            height: 800
+            catalog: programModel
+            settings: scene.settingsStandIn
+            win: importWindow
+        }
+    }
 
     TestCase {
         name: "NavigationSidebar"
@@ -182,6 +196,38 @@ Item {
             compare(findChild(row, "rowFocusRing").visible, true)
             keyClick(Qt.Key_Return)
             compare(catalog.activeCollectionId, brand)
+        }
+
+        // A collection created in the program's model is in the sidebar at
+        // once, the first one too.
+        function test_createdCollectionShowsAtOnceWithTheProgramModel() {
+            var side = createTemporaryObject(programSidebar, scene)
+            var name = "Fresh " + Date.now()
+            var before = side.collectionList.length
+            verify(side.createCollectionNamed(name))
+            tryVerify(function() {
+                return side.collectionList.some(function(c) { return c.name === name })
+            }, 2000, "the new collection is listed")
+            compare(side.collectionList.length, before + 1)
+            for (var i = 0; i < side.collectionList.length; ++i) {
+                if (side.collectionList[i].name === name)
+                    programModel.deleteCollection(side.collectionList[i].id)
+            }
+        }
+
+        // The "+" of the collections opens the name field, which shows what
+        // is typed; Enter creates the collection.
+        function test_newCollectionFieldIsShown() {
+            mouseClick(findChild(sidebar, "collectionsHeader_add"))
+            var popup = findChild(sidebar, "newCollectionPopup")
+            tryCompare(popup, "opened", true)
+            var field = findChild(popup.contentItem, "newCollectionPopup_field")
+            verify(field.height >= 24, "field height " + field.height)
+            verify(field.activeFocus)
+            keyClick(Qt.Key_B)
+            keyClick(Qt.Key_Return)
+            compare(catalog.callsNamed("createCollection").length, 1)
+            tryCompare(popup, "opened", false)
         }
 
         function test_treeListsSevenLevelsAndRootsOrphans() {
