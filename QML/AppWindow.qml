@@ -778,6 +778,8 @@ ApplicationWindow {
                         active: false
                         source: Qt.resolvedUrl("Views/AdvancedFilterDrawer.qml")
                         clip: true
+                        // Closed, out of sight: its open lists close with it.
+                        visible: height > 0
                         height: rootWindow.filterDrawerOpen && rootWindow.filterDrawer
                                 ? (rootWindow.filterDrawer.implicitHeight > 0 ? rootWindow.filterDrawer.implicitHeight : 160) : 0
                         Behavior on height { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
@@ -995,6 +997,7 @@ ApplicationWindow {
         }
         Connections {
             target: designerFoundryStudioModal.view
+            function onCatalogAnswerExpected(expected) { statusToast.answersUser = expected }
             function onFilterInCatalogRequested(type, name) { rootWindow.filterDrawerInCatalog(type, name) }
             function onViewFamilyDetailsRequested(row, family) {
                 var target = row

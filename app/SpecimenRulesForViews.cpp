@@ -1,7 +1,32 @@
 #include "app/SpecimenRulesForViews.h"
 
+#include "google/OfflineState.h"
 #include "render/SpecimenAddress.h"
 #include "render/SpecimenRequest.h"
+
+SpecimenRulesForViews::SpecimenRulesForViews(QObject* parent)
+    : QObject(parent), m_googleOffline(Kernova::Google::offlineState().isOffline())
+{
+    // The state changes on transfer threads: the news is queued to this
+    // object's thread. Removing the listener waits for a running call, and
+    // queued calls die with the object.
+    m_offlineListener = Kernova::Google::offlineState().addListener([this](bool offline) {
+        QMetaObject::invokeMethod(this, [this, offline] { followOfflineState(offline); }, Qt::QueuedConnection);
+    });
+}
+
+SpecimenRulesForViews::~SpecimenRulesForViews()
+{
+    Kernova::Google::offlineState().removeListener(m_offlineListener);
+}
+
+void SpecimenRulesForViews::followOfflineState(bool offline)
+{
+    if (offline == m_googleOffline)
+        return;
+    m_googleOffline = offline;
+    emit googleOfflineChanged();
+}
 
 QString SpecimenRulesForViews::defaultText() const
 {

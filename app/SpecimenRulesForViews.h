@@ -8,14 +8,17 @@
 // The specimen rules the views need, offered to QML as the context property
 // "specimenRules": the default sample text, the specimen picture addresses
 // (built by the code whose counterpart reads them in the image provider),
-// and the font-kind and style-weight words of the renderer. The views hold
-// none of these rules themselves.
+// and the font-kind and style-weight words of the renderer, and whether
+// Google Fonts previews cannot be fetched because the computer is offline.
+// The views hold none of these rules themselves.
 class SpecimenRulesForViews : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString defaultText READ defaultText CONSTANT)
     Q_PROPERTY(QStringList defaultFeatures READ defaultFeatures CONSTANT)
+    Q_PROPERTY(bool googleOffline READ googleOffline NOTIFY googleOfflineChanged)
 public:
-    using QObject::QObject;
+    explicit SpecimenRulesForViews(QObject* parent = nullptr);
+    ~SpecimenRulesForViews() override;
 
     // The pangram every specimen shows when nobody asked for other text.
     QString defaultText() const;
@@ -37,4 +40,17 @@ public:
     Q_INVOKABLE bool isEmojiFont(const QString& family, const QString& filePath, const QString& category) const;
     // The weight a style name stands for (400 when it names none).
     Q_INVOKABLE int weightForStyle(const QString& styleName) const;
+
+    // The process's Google Fonts transfers found no network (see
+    // Google::OfflineState); follows it on this object's thread.
+    bool googleOffline() const { return m_googleOffline; }
+
+signals:
+    void googleOfflineChanged();
+
+private:
+    void followOfflineState(bool offline);
+
+    bool m_googleOffline = false;
+    int m_offlineListener = 0;
 };

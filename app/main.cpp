@@ -22,6 +22,7 @@
 #include "app/StartupContext.h"
 #include "app/SystemColorSchemeWatcher.h"
 #include "app/Theme.h"
+#include "app/WidgetPalette.h"
 #include "app/ThemeChoice.h"
 #include "app/UiFonts.h"
 #include "activation/FontActivator.h"
@@ -404,6 +405,7 @@ int runInteractive(int argc, char** argv, const QStringList& args)
 
     // 20. Initial theme, and later changes of the stored choice or the desktop's.
     applyThemeFromSettings(settings.get());
+    followThemeInWidgets(*Theme::instance());  // the folder and file dialogs
     QObject::connect(settings.get(), &FontSettingsController::themeModeChanged, settings.get(),
                      [s = settings.get()] { applyThemeFromSettings(s); });
     QObject::connect(settings.get(), &FontSettingsController::customThemeJsonChanged, settings.get(),

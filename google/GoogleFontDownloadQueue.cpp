@@ -1,6 +1,7 @@
 #include "google/GoogleFontDownloadQueue.h"
 
 #include "google/GoogleFontResolver.h"
+#include "google/OfflineState.h"
 #include "platform/Logger.h"
 
 #include <QFileInfo>
@@ -86,18 +87,27 @@ void GoogleFontDownloadQueue::run()
             m_activeFamilies.insert(request.family);
         }
 
-        logInfo(QStringLiteral("GoogleFontDownloadQueue: Worker started downloading '%1'...").arg(request.family).toStdString());
-        if (m_callbacks.onStarted)
-            m_callbacks.onStarted(request.family);
-        emit downloadStarted(request.family);
+        // Offline, a family that failed is only looked for on disk (the
+        // resolver makes no transfer for it): cards ask for it every time
+        // they show, and none of those is a download to show or log.
+        const bool paused = !offlineState().mayAttempt(request.family);
+        if (!paused) {
+            logInfo(QStringLiteral("GoogleFontDownloadQueue: Worker started downloading '%1'...")
+                        .arg(request.family)
+                        .toStdString());
+            if (m_callbacks.onStarted)
+                m_callbacks.onStarted(request.family);
+            emit downloadStarted(request.family);
+        }
 
         const QString localPath = m_resolver(request, &m_cancel);
         const bool success = !localPath.isEmpty() && QFileInfo::exists(localPath);
         if (!success) {
-            logWarn(QStringLiteral("GoogleFontDownloadQueue: Download failed for '%1' (row %2)")
-                        .arg(request.family)
-                        .arg(request.row)
-                        .toStdString());
+            if (!paused)
+                logWarn(QStringLiteral("GoogleFontDownloadQueue: Download failed for '%1' (row %2)")
+                            .arg(request.family)
+                            .arg(request.row)
+                            .toStdString());
             if (m_callbacks.onFailed)
                 m_callbacks.onFailed(request.row, request.family);
         } else {

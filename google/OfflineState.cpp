@@ -21,6 +21,7 @@ void OfflineState::noteNoAnswer()
         lock.unlock();
         logWarn("Google Fonts: no answer from the network for " + std::to_string(kOfflineRun)
                 + " transfers in a row; downloads of families that failed are paused until the network is back.");
+        tellListeners(true);
     }
 }
 
@@ -36,6 +37,7 @@ void OfflineState::noteAnswer()
     m_retried.clear();
     lock.unlock();
     logInfo("Google Fonts: the network answers again; downloads resume.");
+    tellListeners(false);
 }
 
 void OfflineState::noteFamilyFailed(const QString& family)
@@ -68,11 +70,39 @@ void OfflineState::forgetFamily(const QString& family)
 void OfflineState::reset()
 {
     QMutexLocker lock(&m_mutex);
+    const bool wasOffline = m_offline;
     m_run = 0;
     m_offline = false;
     m_noticeGiven = false;
     m_failedFamilies.clear();
     m_retried.clear();
+    lock.unlock();
+    if (wasOffline)
+        tellListeners(false);
+}
+
+int OfflineState::addListener(Listener listener)
+{
+    QMutexLocker lock(&m_listenerMutex);
+    const int id = m_nextListener++;
+    m_listeners.emplace(id, std::move(listener));
+    return id;
+}
+
+void OfflineState::removeListener(int id)
+{
+    QMutexLocker lock(&m_listenerMutex);
+    m_listeners.erase(id);
+}
+
+// Listeners run under their own lock, so a listener being removed is never
+// running at the same time; they must not call back into this state's
+// listener functions.
+void OfflineState::tellListeners(bool offline)
+{
+    QMutexLocker lock(&m_listenerMutex);
+    for (const auto& [id, listener] : m_listeners)
+        listener(offline);
 }
 
 QString OfflineState::failureNotice(const QString& family)

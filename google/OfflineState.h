@@ -4,6 +4,9 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+#include <map>
+
 namespace Kernova::Google {
 
 // Whether the Google Fonts hosts can be reached, as the transfers of this run
@@ -45,7 +48,15 @@ public:
 
     static QString offlineNotice();
 
+    // Called with the new value each time isOffline() changes, on the thread
+    // whose transfer changed it (so a listener only hands the news on).
+    // removeListener() returns once no call of that listener is running.
+    using Listener = std::function<void(bool offline)>;
+    int addListener(Listener listener);
+    void removeListener(int id);
+
 private:
+    void tellListeners(bool offline);
     static QString key(const QString& family);
 
     mutable QMutex m_mutex;
@@ -54,6 +65,10 @@ private:
     bool m_noticeGiven = false;
     QSet<QString> m_failedFamilies;
     QSet<QString> m_retried;
+
+    QMutex m_listenerMutex;
+    std::map<int, Listener> m_listeners;
+    int m_nextListener = 1;
 };
 
 // The process's state.

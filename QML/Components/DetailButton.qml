@@ -26,6 +26,13 @@ Rectangle {
         color: button.checked || button.accent ? Theme.colorAccentText : Theme.textSecondary
         font { family: Theme.fontUi; pixelSize: 12; bold: button.checked }
     }
+    // A Tab stop (a click does not take the focus, so focus here came from
+    // the keyboard): Space or Return presses it.
+    activeFocusOnTab: true
+    Keys.onSpacePressed: button.clicked()
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
+    FocusRing { shown: button.activeFocus; controlRadius: button.radius }
     MouseArea {
         id: area
         anchors.fill: parent

@@ -12,6 +12,7 @@ Rectangle {
     color: Theme.bgInput
     border.width: 1
     border.color: input.activeFocus ? Theme.borderFocus : Theme.borderColor
+    FocusRing { shown: input.activeFocus; controlRadius: field.radius }
     TextInput {
         id: input
         anchors { fill: parent; leftMargin: 8; rightMargin: 8 }
@@ -19,6 +20,7 @@ Rectangle {
         clip: true
         color: Theme.textPrimary
         selectByMouse: true
+        activeFocusOnTab: true
         font { family: Theme.fontUi; pixelSize: 13 }
         onTextEdited: field.textEdited()
     }

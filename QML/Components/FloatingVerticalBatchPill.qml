@@ -188,9 +188,11 @@ Item {
                 }
                 onDoubleClicked: pill.resetPosition()
             }
-            ToolTip.visible: handleArea.containsMouse && !handleArea.pressed
-            ToolTip.delay: 350
-            ToolTip.text: "Drag anywhere to move\nDouble-click to reset position"
+            KernovaToolTip {
+                shown: handleArea.containsMouse && !handleArea.pressed
+                delay: 350
+                text: "Drag anywhere to move\nDouble-click to reset position"
+            }
         }
 
         // Batch activation toggle, showing the count.
@@ -250,9 +252,11 @@ Item {
                     pill.movedByToggle = false
                 }
             }
-            ToolTip.visible: toggleArea.containsMouse && !toggleArea.pressed
-            ToolTip.delay: 300
-            ToolTip.text: pill.toggleTip
+            KernovaToolTip {
+                shown: toggleArea.containsMouse && !toggleArea.pressed
+                delay: 300
+                text: pill.toggleTip
+            }
         }
 
         Divider {}
@@ -326,6 +330,7 @@ Item {
         property color edgeColor: iconColor
         property bool active: true
         property string tip: ""
+        property bool tipAllowed: true
         property real diameter: 28
         readonly property bool hovered: area.containsMouse
         signal clicked()
@@ -351,9 +356,11 @@ Item {
             cursorShape: Qt.PointingHandCursor
             onClicked: button.clicked()
         }
-        ToolTip.visible: area.containsMouse && tip.length > 0
-        ToolTip.delay: 300
-        ToolTip.text: tip
+        KernovaToolTip {
+            shown: area.containsMouse && button.tipAllowed
+            delay: 300
+            text: button.tip
+        }
     }
 
     // A button that opens one of the window's pickers; lit while it is open.
@@ -365,6 +372,6 @@ Item {
         edgeColor: open ? Theme.accentOrange : Theme.borderColor
         fill: open ? Theme.colorAccentSubtle : hovered ? Theme.bgSubtle : "transparent"
         // No tooltip over an open picker.
-        ToolTip.visible: hovered && !open && tip.length > 0
+        tipAllowed: !open
     }
 }

@@ -124,7 +124,9 @@ Item {
         onClicked: function(event) { circle.handleClick(event.button) }
     }
 
-    ToolTip.visible: mouse.containsMouse
-    ToolTip.delay: 300
-    ToolTip.text: tooltipText
+    KernovaToolTip {
+        shown: mouse.containsMouse
+        delay: 300
+        text: tooltipText
+    }
 }

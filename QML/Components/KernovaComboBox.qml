@@ -18,6 +18,12 @@ ComboBox {
         border.width: box.visualFocus ? 2 : 1
     }
 
+    FocusRing { shown: box.visualFocus }
+
+    // A list whose box goes out of sight (its tab or drawer closed) closes
+    // with it rather than staying on screen alone.
+    onVisibleChanged: if (!visible) popup.close()
+
     contentItem: Text {
         objectName: "comboText"
         leftPadding: 10

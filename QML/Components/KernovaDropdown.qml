@@ -111,9 +111,11 @@ Popup {
                     onClicked: dropdown.activate(row.modelData)
                 }
 
-                ToolTip.visible: !row.separator && !!row.modelData.tooltip && area.containsMouse
-                ToolTip.delay: 250
-                ToolTip.text: row.modelData.tooltip ? String(row.modelData.tooltip) : ""
+                KernovaToolTip {
+                    shown: !row.separator && !!row.modelData.tooltip && area.containsMouse
+                    delay: 250
+                    text: row.modelData.tooltip ? String(row.modelData.tooltip) : ""
+                }
             }
         }
     }

@@ -32,6 +32,8 @@ Rectangle {
         onTriggered: search.textModified(field.text)
     }
 
+    FocusRing { shown: field.activeFocus && (field.focusReason === Qt.TabFocusReason || field.focusReason === Qt.BacktabFocusReason || field.focusReason === Qt.ShortcutFocusReason); controlRadius: search.radius }
+
     KernovaIcon {
         id: searchIcon
         anchors.left: parent.left

@@ -201,9 +201,11 @@ Item {
                                 root.rangeModified(s, e)
                             }
                         }
-                        ToolTip.visible: markerArea.containsMouse || markerArea.pressed
-                        ToolTip.text: (isStart ? "Start (From): " : "End (To): ") + root.formatValue(markerValue)
-                                      + (root.unit.length > 0 ? " " + root.unit : "")
+                        KernovaToolTip {
+                            shown: markerArea.containsMouse || markerArea.pressed
+                            text: (marker.isStart ? "Start (From): " : "End (To): ") + root.formatValue(marker.markerValue)
+                                          + (root.unit.length > 0 ? " " + root.unit : "")
+                        }
                     }
                 }
             }

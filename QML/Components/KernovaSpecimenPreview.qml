@@ -405,7 +405,10 @@ Item {
             textFormat: Text.PlainText
             objectName: "downloadStateText"
             anchors.verticalCenter: parent.verticalCenter
-            text: root.isFailureState ? qsTr("Preview unavailable") : qsTr("Queued for download")
+            // Offline, a failed fetch says why in plain words.
+            text: !root.isFailureState ? qsTr("Queued for download")
+                  : specimenRules.googleOffline ? qsTr("Offline: no network connection")
+                  : qsTr("Preview unavailable")
             font.pixelSize: 11
             font.family: Theme.fontUi
             color: Theme.textMuted

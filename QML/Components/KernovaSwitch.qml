@@ -53,15 +53,23 @@ Item {
         }
     }
 
+    function flip() {
+        if (toggle.isBusy || !toggle.enabled)
+            return
+        toggle.checked = !toggle.checked
+        toggle.toggled(toggle.checked)
+    }
+
+    // A Tab stop (a click does not take the focus, so focus here came from
+    // the keyboard): Space flips it.
+    activeFocusOnTab: true
+    Keys.onSpacePressed: toggle.flip()
+    FocusRing { shown: toggle.activeFocus; controlRadius: toggle.height / 2 }
+
     MouseArea {
         anchors.fill: parent
         enabled: toggle.enabled
         cursorShape: Qt.PointingHandCursor
-        onClicked: {
-            if (toggle.isBusy)
-                return
-            toggle.checked = !toggle.checked
-            toggle.toggled(toggle.checked)
-        }
+        onClicked: toggle.flip()
     }
 }

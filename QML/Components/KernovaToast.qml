@@ -12,6 +12,9 @@ Rectangle {
     property real toolbarHeight: 60
     property real topMargin: 12
     property bool anyModalOpen: false
+    // Set while a view asks the catalogue for something the user clicked:
+    // the catalogue's message in answer is not background work.
+    property bool answersUser: false
 
     property int displayDuration: 3400
     property int gapDuration: 160
@@ -298,9 +301,14 @@ Rectangle {
                 toast.showBackground(message, "download_done")
         }
         // The catalogue says what kind of message it is; the palette colours it.
+        // In answer to the user's own request it shows at once, dialog or not.
         function onFolderSyncToast(message, iconName, kind) {
-            toast.showBackground(message, iconName ? iconName : "check",
-                                 Theme.toastColor(kind ? kind : toast.kindOfIcon(iconName)))
+            var icon = iconName ? iconName : "check"
+            var colour = Theme.toastColor(kind ? kind : toast.kindOfIcon(iconName))
+            if (toast.answersUser)
+                toast.show(message, icon, colour)
+            else
+                toast.showBackground(message, icon, colour)
         }
     }
     Connections {

@@ -41,6 +41,13 @@ Rectangle {
             color: button.danger ? "#ffffff" : button.primary ? Theme.btnPrimaryText : Theme.textPrimary
         }
     }
+    // A Tab stop (a click does not take the focus, so focus here came from
+    // the keyboard): Space or Return presses it.
+    activeFocusOnTab: enabledState
+    Keys.onSpacePressed: if (button.enabledState) button.clicked()
+    Keys.onReturnPressed: if (button.enabledState) button.clicked()
+    Keys.onEnterPressed: if (button.enabledState) button.clicked()
+    FocusRing { shown: button.activeFocus; controlRadius: button.radius }
     MouseArea {
         id: area
         anchors.fill: parent

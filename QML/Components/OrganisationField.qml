@@ -14,6 +14,7 @@ TextField {
     verticalAlignment: TextInput.AlignVCenter
     leftPadding: 10
     rightPadding: 10
+    FocusRing { shown: field.activeFocus && (field.focusReason === Qt.TabFocusReason || field.focusReason === Qt.BacktabFocusReason || field.focusReason === Qt.ShortcutFocusReason) }
     background: Rectangle {
         color: Theme.bgInput
         radius: Theme.radiusMd

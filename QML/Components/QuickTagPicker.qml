@@ -85,6 +85,7 @@ QuickPickerPopup {
             Repeater {
                 model: picker.shownTags
                 delegate: Rectangle {
+                    id: tagChip
                     required property var modelData
                     readonly property bool applied: picker.appliedIds[modelData.id] === true
                     objectName: "quickTagChip_" + modelData.id
@@ -104,9 +105,11 @@ QuickPickerPopup {
                         color: parent.applied ? Theme.colorAccentText : Theme.textPrimary
                     }
                     MouseArea { id: chipArea; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: picker.toggleTag(modelData) }
-                    ToolTip.visible: chipArea.containsMouse
-                    ToolTip.delay: 500
-                    ToolTip.text: applied ? "Click to remove tag" : "Click to apply tag"
+                    KernovaToolTip {
+                        shown: chipArea.containsMouse
+                        delay: 500
+                        text: tagChip.applied ? "Click to remove tag" : "Click to apply tag"
+                    }
                 }
             }
         }

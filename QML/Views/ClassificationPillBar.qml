@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import ".."
+import "../Components"
 
 // The pop-up of classification labels under a card's classification badge:
 // choosing one reclassifies every file of the family by hand.
@@ -97,8 +98,10 @@ Popup {
                     hoverEnabled: true
                     onClicked: bar.choose(pill.index)
                 }
-                ToolTip.visible: !pill.current && pillArea.containsMouse
-                ToolTip.text: "Set to " + pill.modelData
+                KernovaToolTip {
+                    shown: !pill.current && pillArea.containsMouse
+                    text: "Set to " + pill.modelData
+                }
             }
         }
     }

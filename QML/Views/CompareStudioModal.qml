@@ -51,9 +51,11 @@ Rectangle {
         property bool active: false
         property string tip: ""
         signal activated()
-        ToolTip.visible: tip !== "" && pillArea.containsMouse
-        ToolTip.delay: 300
-        ToolTip.text: tip
+        KernovaToolTip {
+            shown: tip !== "" && pillArea.containsMouse
+            delay: 300
+            text: tip
+        }
         height: 30
         width: pillText.implicitWidth + 22
         radius: Theme.radiusSm

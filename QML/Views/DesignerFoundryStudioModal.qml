@@ -39,6 +39,9 @@ Rectangle {
     readonly property string listTitle: (currentTab === 0 ? "Foundries" : "Designers") + " (" + shownEntries.length + ")"
 
     signal closed()
+    // Around a request of the user's own click: what the catalogue says in
+    // answer (a refusal) is shown at once, over the index.
+    signal catalogAnswerExpected(bool expected)
     signal filterInCatalogRequested(string type, string name)
     signal viewFamilyDetailsRequested(int row, string family)
 
@@ -95,7 +98,9 @@ Rectangle {
         var f = families[index]
         // The button shows what the engine did: the state is read back when
         // the catalogue's work ends, and a refusal changes nothing.
+        catalogAnswerExpected(true)
         catalog.toggleActivationByPath(f.filePath, f.family)
+        catalogAnswerExpected(false)
         refreshActivation()
     }
     function refreshActivation() {
@@ -469,6 +474,7 @@ Rectangle {
                                     onClicked: studio.toggleFavorite(card.index)
                                 }
                                 Button2 {
+                                    objectName: "familyActivate_" + card.index
                                     text: card.modelData.isActivated ? "Active" : "Activate"
                                     selected: card.modelData.isActivated === true
                                     onClicked: studio.toggleActivation(card.index)

@@ -352,8 +352,10 @@ Item {
                         width: 24; height: 24; radius: 12
                         color: "#FFCC4D"
                         border.width: 1; border.color: Theme.borderColor
-                        ToolTip.visible: defaultArea.containsMouse
-                        ToolTip.text: "Default"
+                        KernovaToolTip {
+                            shown: defaultArea.containsMouse
+                            text: "Default"
+                        }
                         MouseArea {
                             id: defaultArea
                             anchors.fill: parent
@@ -364,13 +366,16 @@ Item {
                     Repeater {
                         model: inspector.g ? inspector.g.variants : []
                         delegate: Rectangle {
+                            id: toneSwatch
                             required property var modelData
                             objectName: "skinToneSwatch"
                             width: 24; height: 24; radius: 12
                             color: modelData.swatchColor || "#FFCC4D"
                             border.width: 1; border.color: Theme.borderColor
-                            ToolTip.visible: swatchArea.containsMouse
-                            ToolTip.text: modelData.name || modelData.toneName || ""
+                            KernovaToolTip {
+                                shown: swatchArea.containsMouse
+                                text: toneSwatch.modelData.name || toneSwatch.modelData.toneName || ""
+                            }
                             MouseArea {
                                 id: swatchArea
                                 anchors.fill: parent

@@ -221,12 +221,15 @@ Item {
                 Repeater {
                     model: tester.view ? tester.view.supportedTags : []
                     delegate: DetailButton {
+                        id: featureButton
                         required property string modelData
                         objectName: "feature_" + modelData
                         text: modelData
                         checked: { void tester.view.featureRevision; return tester.view.activeFeatures.indexOf(modelData) >= 0 }
-                        ToolTip.visible: featureHover.hovered
-                        ToolTip.text: Logic.featureName(modelData) + " \u2014 " + Logic.featureDescription(modelData)
+                        KernovaToolTip {
+                            shown: featureHover.hovered
+                            text: Logic.featureName(featureButton.modelData) + " \u2014 " + Logic.featureDescription(featureButton.modelData)
+                        }
                         HoverHandler { id: featureHover }
                         onClicked: tester.view.toggleFeature(modelData)
                     }

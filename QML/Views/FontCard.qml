@@ -291,14 +291,13 @@ Rectangle {
             tipItem = null
     }
     Loader {
+        objectName: "cardTipLoader"
         active: card.tipItem !== null
-        sourceComponent: ToolTip {
+        sourceComponent: KernovaToolTip {
             parent: card.tipItem
+            shown: card.tipItem !== null
             delay: card.tipItem ? card.tipItem.tipDelay : 300
             text: card.tipItem ? card.tipItem.tip : ""
-            font.family: Theme.fontUi
-            font.pixelSize: 10
-            Component.onCompleted: open()
         }
     }
 

@@ -946,9 +946,11 @@ FocusScope {
             cursorShape: button.active ? Qt.PointingHandCursor : Qt.ArrowCursor
             onClicked: if (button.active) button.clicked()
         }
-        ToolTip.visible: toolTip.length > 0 && area.containsMouse
-        ToolTip.text: toolTip
-        ToolTip.delay: 400
+        KernovaToolTip {
+            shown: toolTip.length > 0 && area.containsMouse
+            text: toolTip
+            delay: 400
+        }
     }
 
     component Pill: Rectangle {
@@ -967,8 +969,10 @@ FocusScope {
             color: Theme.isDark ? Qt.lighter(pill.tint, 1.35) : Qt.darker(pill.tint, 1.25)
         }
         MouseArea { id: pillArea; anchors.fill: parent; hoverEnabled: pill.toolTip.length > 0; acceptedButtons: Qt.NoButton }
-        ToolTip.visible: toolTip.length > 0 && pillArea.containsMouse
-        ToolTip.text: toolTip
+        KernovaToolTip {
+            shown: toolTip.length > 0 && pillArea.containsMouse
+            text: toolTip
+        }
     }
 
     component TickBox: Rectangle {
@@ -987,8 +991,10 @@ FocusScope {
             iconColor: tick.checked ? Theme.textOnAccent : Theme.textMuted
         }
         MouseArea { id: tickArea; anchors.fill: parent; anchors.margins: -4; hoverEnabled: true; onClicked: tick.toggled() }
-        ToolTip.visible: toolTip.length > 0 && tickArea.containsMouse
-        ToolTip.text: toolTip
+        KernovaToolTip {
+            shown: toolTip.length > 0 && tickArea.containsMouse
+            text: toolTip
+        }
     }
 
     component Bar: Rectangle {
@@ -1365,8 +1371,10 @@ FocusScope {
                         text: fontRow.modelData.filePath
                         font.family: Theme.fontMono; font.pixelSize: 11; color: Theme.textMuted
                         MouseArea { id: pathArea; anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.NoButton }
-                        ToolTip.visible: pathArea.containsMouse
-                        ToolTip.text: fontRow.modelData.filePath
+                        KernovaToolTip {
+                            shown: pathArea.containsMouse
+                            text: fontRow.modelData.filePath
+                        }
                     }
                     DoctorButton {
                         objectName: "revealButton"

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Window
 import ".."
 import "../Components"
+import "../Components/TipRegistry.js" as TipRegistry
 
 // Title bar and command strip of the frameless main window.
 Rectangle {
@@ -509,9 +510,10 @@ Rectangle {
                 cursorShape: Qt.PointingHandCursor
                 onClicked: header.syncClicked()
             }
-            ToolTip.visible: syncArea.containsMouse
-            ToolTip.delay: 400
-            ToolTip.text: header.syncTooltip
+            KernovaToolTip {
+                shown: syncArea.containsMouse && !header.win.anyModalOpen
+                text: header.syncTooltip
+            }
         }
 
         HeaderButton {
@@ -791,12 +793,15 @@ Rectangle {
         // text is bound, so it changes with the state it describes (the
         // theme button's with the theme it offers next).
         ToolTip {
+            id: hbTip
             objectName: "headerButtonTip"
             parent: hb
             y: hb.height + 6
             visible: hb.tooltip.length > 0 && hbArea.containsMouse && !header.win.anyModalOpen
             delay: 400
             text: hb.tooltip
+            onOpened: TipRegistry.opened(hbTip)
+            onClosed: TipRegistry.closed(hbTip)
         }
     }
 
@@ -822,11 +827,14 @@ Rectangle {
             onClicked: cb.clicked()
         }
         ToolTip {
+            id: cbTip
             parent: cb
             y: cb.height + 6
             visible: cbArea.containsMouse && !header.win.anyModalOpen
             delay: 600
             text: cb.tooltip
+            onOpened: TipRegistry.opened(cbTip)
+            onClosed: TipRegistry.closed(cbTip)
         }
     }
 

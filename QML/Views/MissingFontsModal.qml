@@ -440,8 +440,10 @@ Item {
             cursorShape: Qt.PointingHandCursor
             onClicked: button.activated()
         }
-        ToolTip.visible: tip.length > 0 && buttonArea.containsMouse
-        ToolTip.delay: 400
-        ToolTip.text: tip
+        KernovaToolTip {
+            shown: tip.length > 0 && buttonArea.containsMouse
+            delay: 400
+            text: tip
+        }
     }
 }

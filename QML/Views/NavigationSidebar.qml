@@ -190,9 +190,24 @@ Rectangle {
     }
 
     // ---- COLLECTIONS -----------------------------------------------------
-    readonly property var collectionList: {
+    // Read when the catalogue says the collections changed, and once more
+    // after that signal has gone through: the catalogue marks its cached list
+    // stale in answer to the same signal, and the views hear a signal before
+    // the catalogue's own handlers do (a new first collection stayed out of
+    // the sidebar until the next change).
+    property var collectionList: []
+    function readCollections() {
         var list = catalog.collections
-        return list && list.length !== undefined ? list : []
+        collectionList = list && list.length !== undefined ? list : []
+    }
+    onCatalogChanged: readCollections()
+    Component.onCompleted: readCollections()
+    Connections {
+        target: sidebar.catalog
+        function onCollectionsChanged() {
+            sidebar.readCollections()
+            Qt.callLater(sidebar.readCollections) // qmllint disable
+        }
     }
     readonly property var collectionTree: buildCollectionTree(collectionList, collapsedCollectionIds, collectionParentMap)
 
@@ -636,9 +651,11 @@ Rectangle {
                     sidebar.tagsHeightRatio = body / sections.bodySpace
                 }
             }
-            ToolTip.visible: splitArea.containsMouse && !splitArea.pressed
-            ToolTip.delay: 600
-            ToolTip.text: "Drag up/down to resize sections"
+            KernovaToolTip {
+                shown: splitArea.containsMouse && !splitArea.pressed
+                delay: 600
+                text: "Drag up/down to resize sections"
+            }
         }
 
         SectionHeader {
@@ -696,6 +713,7 @@ Rectangle {
                 Repeater {
                     model: sidebar.compact ? sidebar.rootFolders : []
                     delegate: Rectangle {
+                        id: rootSquare
                         required property var modelData
                         required property int index
                         width: 30; height: 30
@@ -728,11 +746,13 @@ Rectangle {
                             cursorShape: Qt.PointingHandCursor
                             onClicked: sidebar.catalog.activeFolderPath = modelData.path
                         }
-                        ToolTip.visible: sqArea.containsMouse
-                        ToolTip.delay: 400
-                        ToolTip.text: modelData.isOnline === false
-                                      ? (modelData.name || modelData.path) + " (Disconnected / Drive Offline)"
-                                      : (modelData.name || modelData.path) + " (" + sidebar.formatCount(modelData.count) + ")"
+                        KernovaToolTip {
+                            shown: sqArea.containsMouse
+                            delay: 400
+                            text: rootSquare.modelData.isOnline === false
+                                  ? (rootSquare.modelData.name || rootSquare.modelData.path) + " (Disconnected / Drive Offline)"
+                                  : (rootSquare.modelData.name || rootSquare.modelData.path) + " (" + sidebar.formatCount(rootSquare.modelData.count) + ")"
+                        }
                     }
                 }
             }
@@ -852,13 +872,17 @@ Rectangle {
                 cursorShape: Qt.PointingHandCursor
                 onClicked: sh.addClicked()
             }
-            ToolTip.visible: addArea.containsMouse
-            ToolTip.delay: 400
-            ToolTip.text: sh.addTooltip
+            KernovaToolTip {
+                shown: addArea.containsMouse
+                delay: 400
+                text: sh.addTooltip
+            }
         }
-        ToolTip.visible: sh.foldTooltip.length > 0 && shArea.containsMouse && !addArea.containsMouse
-        ToolTip.delay: 600
-        ToolTip.text: sh.foldTooltip
+        KernovaToolTip {
+            shown: sh.foldTooltip.length > 0 && shArea.containsMouse && !addArea.containsMouse
+            delay: 600
+            text: sh.foldTooltip
+        }
     }
 
     component NavRow: Rectangle {
@@ -918,9 +942,17 @@ Rectangle {
                 else nr.clicked()
             }
         }
-        ToolTip.visible: nrArea.containsMouse && (sidebar.compact || nr.tooltip !== nr.label)
-        ToolTip.delay: 500
-        ToolTip.text: nr.tooltip
+        // A Tab stop: Return or Space opens the view.
+        activeFocusOnTab: true
+        Keys.onReturnPressed: nr.clicked()
+        Keys.onEnterPressed: nr.clicked()
+        Keys.onSpacePressed: nr.clicked()
+        FocusRing { objectName: "rowFocusRing"; anchors.margins: 0; shown: nr.activeFocus; controlRadius: nr.radius }
+        KernovaToolTip {
+            shown: nrArea.containsMouse && (sidebar.compact || nr.tooltip !== nr.label)
+            delay: 500
+            text: nr.tooltip
+        }
     }
 
     component CollectionRow: Rectangle {
@@ -1027,6 +1059,12 @@ Rectangle {
             }
             onDoubleClicked: if (cr.node.hasChildren) sidebar.toggleCollectionFold(cr.node.id)
         }
+        // A Tab stop: Return or Space opens the collection.
+        activeFocusOnTab: true
+        Keys.onReturnPressed: sidebar.catalog.activeCollectionId = cr.node.id
+        Keys.onEnterPressed: sidebar.catalog.activeCollectionId = cr.node.id
+        Keys.onSpacePressed: sidebar.catalog.activeCollectionId = cr.node.id
+        FocusRing { objectName: "rowFocusRing"; anchors.margins: 0; shown: cr.activeFocus; controlRadius: cr.radius }
         Row {
             id: hoverButtons
             visible: cr.hovered && !sidebar.compact
@@ -1061,9 +1099,11 @@ Rectangle {
                 }
             }
         }
-        ToolTip.visible: crArea.containsMouse && !crArea.pressed
-        ToolTip.delay: 600
-        ToolTip.text: cr.node.name + " (" + cr.node.count + (cr.node.count === 1 ? " font" : " fonts") + ")"
+        KernovaToolTip {
+            shown: crArea.containsMouse && !crArea.pressed
+            delay: 600
+            text: cr.node.name + " (" + cr.node.count + (cr.node.count === 1 ? " font" : " fonts") + ")"
+        }
     }
 
     component FolderRow: Rectangle {
@@ -1127,9 +1167,11 @@ Rectangle {
                 hoverEnabled: true
                 onClicked: sidebar.catalog.activeFolderPath = fr.folder.path
             }
-            ToolTip.visible: cloudArea.containsMouse
-            ToolTip.text: fr.folder.cloudProviderName ? fr.folder.cloudProviderName
-                          : (fr.folder.cloudProvider ? String(fr.folder.cloudProvider).toUpperCase() : "Cloud")
+            KernovaToolTip {
+                shown: cloudArea.containsMouse
+                text: fr.folder.cloudProviderName ? fr.folder.cloudProviderName
+                              : (fr.folder.cloudProvider ? String(fr.folder.cloudProvider).toUpperCase() : "Cloud")
+            }
         }
         Text {
             id: folderCount
@@ -1156,6 +1198,12 @@ Rectangle {
                     sidebar.catalog.activeFolderPath = fr.folder.path
             }
         }
+        // A Tab stop: Return or Space opens the folder.
+        activeFocusOnTab: true
+        Keys.onReturnPressed: sidebar.catalog.activeFolderPath = fr.folder.path
+        Keys.onEnterPressed: sidebar.catalog.activeFolderPath = fr.folder.path
+        Keys.onSpacePressed: sidebar.catalog.activeFolderPath = fr.folder.path
+        FocusRing { objectName: "rowFocusRing"; anchors.margins: 0; shown: fr.activeFocus; controlRadius: fr.radius }
         RowButton {
             id: removeButton
             visible: frArea.containsMouse || hovered
@@ -1166,9 +1214,11 @@ Rectangle {
             tooltip: "Remove Folder"
             onClicked: sidebar.catalog.removeWatchedFolder(fr.folder.path)
         }
-        ToolTip.visible: frArea.containsMouse
-        ToolTip.delay: 600
-        ToolTip.text: sidebar.folderTooltip(fr.folder)
+        KernovaToolTip {
+            shown: frArea.containsMouse
+            delay: 600
+            text: sidebar.folderTooltip(fr.folder)
+        }
     }
 
     component RowButton: Rectangle {
@@ -1188,9 +1238,11 @@ Rectangle {
             cursorShape: Qt.PointingHandCursor
             onClicked: rb.clicked()
         }
-        ToolTip.visible: rbArea.containsMouse
-        ToolTip.delay: 400
-        ToolTip.text: rb.tooltip
+        KernovaToolTip {
+            shown: rbArea.containsMouse
+            delay: 400
+            text: rb.tooltip
+        }
     }
 
     // ---- Popups ----------------------------------------------------------
@@ -1230,15 +1282,13 @@ Rectangle {
                 font.weight: Font.DemiBold
                 color: Theme.textPrimary
             }
-            TextField {
+            // The themed field: a plain one here had no height, so the
+            // typed name could not be seen.
+            OrganisationField {
                 id: nameField
+                objectName: np.objectName + "_field"
                 width: parent.width
                 placeholderText: np.placeholder
-                font.family: Theme.fontUi
-                font.pixelSize: 12
-                color: Theme.textPrimary
-                placeholderTextColor: Theme.textMuted
-                background: Rectangle { color: Theme.bgInput; border.color: nameField.activeFocus ? Theme.borderFocus : Theme.borderColor; radius: Theme.radiusMd }
                 onAccepted: np.submit()
             }
             Row {

@@ -182,9 +182,11 @@ Rectangle {
             enabled: !hb.inert
             onClicked: hb.activated()
         }
-        ToolTip.visible: hbArea.containsMouse && tip !== ""
-        ToolTip.delay: 300
-        ToolTip.text: tip
+        KernovaToolTip {
+            shown: hbArea.containsMouse && tip !== ""
+            delay: 300
+            text: tip
+        }
     }
 
     component IconButton: Rectangle {

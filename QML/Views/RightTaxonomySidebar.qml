@@ -81,9 +81,11 @@ Rectangle {
             color: closeArea.containsMouse ? Theme.bgHover : "transparent"
             KernovaIcon { anchors.centerIn: parent; name: "close"; size: 16 }
             MouseArea { id: closeArea; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: inspector.catalog.isRightBarOpen = false }
-            ToolTip.visible: closeArea.containsMouse
-            ToolTip.delay: 400
-            ToolTip.text: "Close Inspector (Ctrl+T)"
+            KernovaToolTip {
+                shown: closeArea.containsMouse
+                delay: 400
+                text: "Close Inspector (Ctrl+T)"
+            }
         }
         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.borderColor }
     }

@@ -292,9 +292,11 @@ Rectangle {
                 cursorShape: Qt.PointingHandCursor
                 onClicked: sortMenu.opened ? sortMenu.close() : sortMenu.open()
             }
-            ToolTip.visible: sortArea.containsMouse && !sortMenu.opened
-            ToolTip.delay: 300
-            ToolTip.text: "Sort: " + bar.sortText
+            KernovaToolTip {
+                shown: sortArea.containsMouse && !sortMenu.opened
+                delay: 300
+                text: "Sort: " + bar.sortText
+            }
 
             KernovaDropdown {
                 id: sortMenu
@@ -366,9 +368,11 @@ Rectangle {
             cursorShape: Qt.PointingHandCursor
             onClicked: appMenu.opened ? appMenu.close() : appMenu.open()
         }
-        ToolTip.visible: appArea.containsMouse && !appMenu.opened
-        ToolTip.delay: 350
-        ToolTip.text: "Kernova Menu"
+        KernovaToolTip {
+            shown: appArea.containsMouse && !appMenu.opened
+            delay: 350
+            text: "Kernova Menu"
+        }
 
         KernovaDropdown {
             id: appMenu
@@ -512,9 +516,11 @@ Rectangle {
                             cursorShape: chip.allowed ? Qt.PointingHandCursor : Qt.ArrowCursor
                             onClicked: if (chip.allowed) bar.setColumns(chip.cols)
                         }
-                        ToolTip.visible: chipArea.containsMouse && !chip.allowed
-                        ToolTip.delay: 300
-                        ToolTip.text: "Requires wider window or Fullscreen"
+                        KernovaToolTip {
+                            shown: chipArea.containsMouse && !chip.allowed
+                            delay: 300
+                            text: "Requires wider window or Fullscreen"
+                        }
                     }
                 }
             }
@@ -577,8 +583,10 @@ Rectangle {
             cursorShape: Qt.PointingHandCursor
             onClicked: tb.clicked()
         }
-        ToolTip.visible: tbArea.containsMouse && tip.length > 0
-        ToolTip.delay: tipDelay
-        ToolTip.text: tip
+        KernovaToolTip {
+            shown: tbArea.containsMouse && tip.length > 0
+            delay: tipDelay
+            text: tip
+        }
     }
 }

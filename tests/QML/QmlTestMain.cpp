@@ -18,6 +18,7 @@
 #include "catalog/organisation/FontLicenseStore.h"
 #include "connectors/HostConnectorController.h"
 #include "doctor/FontDoctorController.h"
+#include "google/OfflineState.h"
 #include "matcher/FontMatcherController.h"
 #include "matcher/MatcherShownImageProvider.h"
 #include "print/FontCompareController.h"
@@ -118,6 +119,20 @@ private:
     bool m_smoothScrolling = true;
 };
 
+// Lets a view test take the process's Google Fonts transfers offline (as a
+// run of transfers without an answer does) and back online.
+class NetworkDriver : public QObject
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE void goOffline() const
+    {
+        for (int i = 0; i < Kernova::Google::OfflineState::kOfflineRun; ++i)
+            Kernova::Google::offlineState().noteNoAnswer();
+    }
+    Q_INVOKABLE void goOnline() const { Kernova::Google::offlineState().noteAnswer(); }
+};
+
 // Stands in for the specimen provider: a solid picture of the asked height in
 // the asked colour, or no picture when the text is "Missing".
 class SpecimenStandIn : public QQuickImageProvider
@@ -169,6 +184,7 @@ public slots:
         engine->rootContext()->setContextProperty(QStringLiteral("fontLicenseStore"), &m_licences);
         engine->rootContext()->setContextProperty(QStringLiteral("commandLine"), &m_commandLine);
         engine->rootContext()->setContextProperty(QStringLiteral("specimenRules"), &m_specimenRules);
+        engine->rootContext()->setContextProperty(QStringLiteral("networkDriver"), &m_network);
         connect(engine, &QQmlEngine::warnings, this, &recordQmlProblems);
         engine->addImageProvider(QStringLiteral("fontspecimen"), new SpecimenStandIn);
         engine->addImageProvider(QStringLiteral("printpreview"), new Kernova::PrintPreviewImageProvider);
@@ -182,6 +198,7 @@ private:
     FontLicenseStore m_licences;
     CommandLineSwitches m_commandLine;
     SpecimenRulesForViews m_specimenRules;
+    NetworkDriver m_network;
 };
 
 // The main window's tray icon needs the widgets application object, as in

@@ -148,7 +148,12 @@ Item {
             verify(entry !== null)
             compare(entry.text, "All Scripts & Languages")
             verify(!Qt.colorEqual(entry.color, entry.parent.background.color), "highlighted text is visible")
-            box.popup.close()
+            // Its tab changed, the list goes with the box.
+            var tab = drawer.currentTab
+            drawer.currentTab = 1
+            drawer.currentTab = 0
+            tryCompare(box.popup, "visible", false)
+            drawer.currentTab = tab
             var field = findChild(drawer, "designerField")
             verify(Qt.colorEqual(field.color, Theme.textPrimary))
             verify(Qt.colorEqual(field.background.color, Theme.bgInput))

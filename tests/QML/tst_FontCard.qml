@@ -420,6 +420,28 @@ Item {
             compare(heart.width, 0)
         }
 
+        // The heart's tip sits below the heart and says what a click does
+        // now: it follows the favourite state while it is shown.
+        function test_heart_tip_follows_the_state() {
+            var card = make({ isFavorite: false })
+            var heart = findChild(card, "heart")
+            mouseMove(card, 10, card.height / 2)
+            tryCompare(heart, "width", 18)
+            // What the heart's hover area does when the pointer rests on it.
+            card.hoverTip(heart, true)
+            var tips = findChild(card, "cardTipLoader")
+            tryVerify(function() { return tips.item !== null && tips.item.opened }, 3000)
+            var tip = tips.item
+            compare(tip.text, "Add to Favorites (F / Space)")
+            var heartBottom = heart.mapToItem(null, 0, heart.height).y
+            verify(tip.contentItem.mapToItem(null, 0, 0).y >= heartBottom, "the tip does not cover the heart")
+            card.isFavorite = true
+            compare(tip.text, "Remove from Favorites (F / Space)")
+            verify(tip.opened)
+            card.hoverTip(heart, false)
+            tryCompare(tips, "item", null)
+        }
+
         function test_typing_into_the_specimen_data() {
             return [
                 { tag: "plain click edits", modifiers: Qt.NoModifier, edits: true },

@@ -46,6 +46,8 @@ Item {
             return q
         }
 
+        function cleanup() { networkDriver.goOnline() }
+
         function init() {
             catalogModel.retries = []
         }
@@ -172,6 +174,27 @@ Item {
             tryVerify(function() {
                 return p.activeImg.requested === p.targetSource && p.activeImg.status === Image.Error
             }, 5000)
+        }
+
+        // Offline, a preview that could not be fetched says so in plain
+        // words, with Retry; when the network answers again it goes back to
+        // the plain failure.
+        function test_offlineFailureSaysSo() {
+            ignoreWarning(/.*Failed to get image from provider.*/)
+            var p = make({ isGoogle: true, isDownloaded: false, fontIndex: 9, familyName: "Far Away",
+                           previewText: "Missing" })
+            var label = findChild(p, "downloadStateText")
+            tryCompare(label, "text", "Queued for download")
+            tryVerify(function() { return label.parent.opacity > 0 }, 2000)
+            networkDriver.goOffline()
+            tryCompare(specimenRules, "googleOffline", true)
+            compare(label.text, "Queued for download", "nothing failed yet")
+            catalogModel.fontDownloadFailed(9, "Far Away")
+            compare(label.text, "Offline: no network connection")
+            verify(findChild(p, "retryButton").visible)
+            networkDriver.goOnline()
+            tryCompare(specimenRules, "googleOffline", false)
+            compare(label.text, "Preview unavailable")
         }
 
         // A fetch that ends in an error after "Fetching font..." showed says

@@ -180,6 +180,25 @@ Item {
             toast.clickActive()
         }
 
+        // The catalogue's answer to the user's own click (a refusal) shows
+        // over the open dialog; the same kind of message from background
+        // work waits for it.
+        function test_anAnswerToTheUserShowsOverADialog() {
+            toast.anyModalOpen = true
+            catalogModel.folderSyncToast("Folder synced", "", "")
+            compare(toast.activeText, "")
+            toast.answersUser = true
+            catalogModel.folderSyncToast("'Noto Mono' is a system font", "warning", "warning")
+            toast.answersUser = false
+            compare(toast.activeText, "'Noto Mono' is a system font")
+            compare(toast.shown, true)
+            toast.clickActive()
+            compare(toast.activeText, "", "the background message still waits")
+            toast.anyModalOpen = false
+            compare(toast.activeText, "Folder synced")
+            toast.clickActive()
+        }
+
         function test_defaults() {
             compare(toast.displayDuration, 3400)
             compare(toast.gapDuration, 160)

@@ -40,6 +40,20 @@ Item {
     }
 
     Program.FontCatalogModel { id: programModel }
+    readonly property QtObject settingsStandIn: settings
+
+    // The sidebar over the program's own model class, which tells the views
+    // about a change before its cached list knows it.
+    Component {
+        id: programSidebar
+        NavigationSidebar {
+            width: 270
+            height: 800
+            catalog: programModel
+            settings: scene.settingsStandIn
+            win: importWindow
+        }
+    }
 
     TestCase {
         name: "NavigationSidebar"
@@ -150,6 +164,70 @@ Item {
             settings.enableGoogleFonts = false
             wait(0)
             compare(sidebar.libraryEntries.filter(function(e) { return e.view === 3 }).length, 0)
+        }
+
+        // Tab walks the sidebar's rows; the focused row shows the focus ring
+        // and Return opens what it names.
+        function test_tabWalksTheRowsWithAFocusRing() {
+            catalog.createCollection("Brand", "#3b82f6")
+            var brand = catalog.collections[0].id
+            waitForRendering(sidebar)
+            var troves = findChild(sidebar, "libraryRow_0")
+            var ring = findChild(troves, "rowFocusRing")
+            compare(ring.visible, false)
+            troves.forceActiveFocus(Qt.TabFocusReason)
+            compare(ring.visible, true)
+            verify(Qt.colorEqual(ring.border.color, Theme.borderFocus))
+            keyClick(Qt.Key_Tab)
+            compare(ring.visible, false, "the ring leaves with the focus")
+            var next = troves.Window.activeFocusItem
+            verify(next.objectName.indexOf("libraryRow_") === 0, next.objectName)
+            compare(findChild(next, "rowFocusRing").visible, true)
+            keyClick(Qt.Key_Return)
+            compare(catalog.filterMode, Number(next.objectName.split("_")[1]))
+            verify(next.active)
+
+            var row = null
+            tryVerify(function() {
+                row = findChild(sidebar, "collectionRow_" + brand)
+                return row !== null && row.visible
+            })
+            row.forceActiveFocus(Qt.TabFocusReason)
+            compare(findChild(row, "rowFocusRing").visible, true)
+            keyClick(Qt.Key_Return)
+            compare(catalog.activeCollectionId, brand)
+        }
+
+        // A collection created in the program's model is in the sidebar at
+        // once, the first one too.
+        function test_createdCollectionShowsAtOnceWithTheProgramModel() {
+            var side = createTemporaryObject(programSidebar, scene)
+            var name = "Fresh " + Date.now()
+            var before = side.collectionList.length
+            verify(side.createCollectionNamed(name))
+            tryVerify(function() {
+                return side.collectionList.some(function(c) { return c.name === name })
+            }, 2000, "the new collection is listed")
+            compare(side.collectionList.length, before + 1)
+            for (var i = 0; i < side.collectionList.length; ++i) {
+                if (side.collectionList[i].name === name)
+                    programModel.deleteCollection(side.collectionList[i].id)
+            }
+        }
+
+        // The "+" of the collections opens the name field, which shows what
+        // is typed; Enter creates the collection.
+        function test_newCollectionFieldIsShown() {
+            mouseClick(findChild(sidebar, "collectionsHeader_add"))
+            var popup = findChild(sidebar, "newCollectionPopup")
+            tryCompare(popup, "opened", true)
+            var field = findChild(popup.contentItem, "newCollectionPopup_field")
+            verify(field.height >= 24, "field height " + field.height)
+            verify(field.activeFocus)
+            keyClick(Qt.Key_B)
+            keyClick(Qt.Key_Return)
+            compare(catalog.callsNamed("createCollection").length, 1)
+            tryCompare(popup, "opened", false)
         }
 
         function test_treeListsSevenLevelsAndRootsOrphans() {

@@ -1,4 +1,7 @@
 #include "app/Theme.h"
+#include "app/WidgetPalette.h"
+
+#include <QGuiApplication>
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -283,4 +286,27 @@ TEST(Theme, ToastColoursByKind)
                           {"#EF4444", t.colorDanger()},   {"#F15A24", t.colorAccent()}, {" Warning ", t.colorWarning()}};
     for (const Case& c : cases)
         EXPECT_EQ(t.toastColor(QString::fromLatin1(c.kind)), c.expected) << c.kind;
+}
+
+// The widget dialogs (choosing a folder or a file) take the theme's colours:
+// dark surfaces with light text in the dark theme, and the other way round,
+// following every change of the theme.
+TEST(Theme, WidgetDialogsFollowTheTheme)
+{
+    Theme theme;
+    const QPalette before = QGuiApplication::palette();
+    followThemeInWidgets(theme);
+    for (const char* preset : {"dark", "light", "dark"}) {
+        theme.setPreset(QString::fromLatin1(preset));
+        const QPalette p = QGuiApplication::palette();
+        const bool dark = QByteArray(preset) == "dark";
+        for (QPalette::ColorRole surface : {QPalette::Window, QPalette::Base, QPalette::Button})
+            EXPECT_EQ(p.color(surface).lightnessF() < 0.4, dark) << preset << " surface " << int(surface);
+        for (QPalette::ColorRole text : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            EXPECT_EQ(p.color(text).lightnessF() > 0.6, dark) << preset << " text " << int(text);
+        EXPECT_EQ(p.color(QPalette::Base), theme.bgInput()) << preset;
+        EXPECT_NE(p.color(QPalette::Disabled, QPalette::Text), p.color(QPalette::Active, QPalette::Text)) << preset;
+    }
+    theme.disconnect();
+    QGuiApplication::setPalette(before);
 }

@@ -5,6 +5,9 @@
 #include "tests/google/SilentHost.h"
 #include "tests/support/WaitFor.h"
 
+#include <map>
+#include <vector>
+
 using namespace Kernova;
 using namespace Kernova::Test;
 
@@ -126,14 +129,26 @@ TEST_F(OfflineTest, NoMicroSubsetsWhileOffline)
 }
 
 // The program's path: cards ask the download queue again and again while
-// the user scrolls and searches; each family is fetched at most once.
+// the user scrolls and searches; each family is fetched at most once, and
+// shown as downloading once, while every card asking still hears it failed.
 TEST_F(OfflineTest, ScrollingOfflineAttemptsEachFamilyOnce)
 {
     SilentHost host;
     pointEndpointsAt(host.base());
     std::atomic<int> finished{0};
+    QMutex countsMutex;
+    std::map<QString, int> started;
+    std::map<QString, int> failed;
     Google::GoogleFontDownloadCallbacks callbacks;
     callbacks.onFinished = [&](const QString&, bool) { ++finished; };
+    callbacks.onStarted = [&](const QString& family) {
+        QMutexLocker lock(&countsMutex);
+        ++started[family];
+    };
+    callbacks.onFailed = [&](int, const QString& family) {
+        QMutexLocker lock(&countsMutex);
+        ++failed[family];
+    };
     Google::GoogleFontDownloadQueue queue(callbacks);
     const QStringList families = {"Ash", "Birch", "Cedar", "Elm", "Fir", "Hazel", "Larch", "Maple", "Oak", "Yew"};
     int asked = 0;
@@ -155,5 +170,40 @@ TEST_F(OfflineTest, ScrollingOfflineAttemptsEachFamilyOnce)
         // any answer); a second attempt would make it eight.
         EXPECT_LE(host.countContaining("/" + family + "-"), 4) << family.toStdString();
         EXPECT_GT(host.countContaining("/" + family + "-"), 0) << family.toStdString();
+        QMutexLocker lock(&countsMutex);
+        EXPECT_EQ(started[family], 1) << family.toStdString();
+        EXPECT_EQ(failed[family], 4) << family.toStdString();
     }
+}
+
+// Listeners hear each change of the offline state once, whoever caused it,
+// and nothing after they are removed.
+TEST(OfflineStateListeners, HearEachChangeOnce)
+{
+    Google::OfflineState state;
+    std::vector<bool> heard;
+    const int id = state.addListener([&](bool offline) { heard.push_back(offline); });
+
+    for (int i = 0; i < Google::OfflineState::kOfflineRun - 1; ++i)
+        state.noteNoAnswer();
+    EXPECT_TRUE(heard.empty()) << "a run shorter than the offline run is not offline";
+    state.noteNoAnswer();
+    state.noteNoAnswer();  // still offline: no second news
+    EXPECT_EQ(heard, (std::vector<bool>{true}));
+
+    state.noteAnswer();
+    state.noteAnswer();
+    EXPECT_EQ(heard, (std::vector<bool>{true, false}));
+
+    state.reset();  // online already: nothing changes
+    EXPECT_EQ(heard, (std::vector<bool>{true, false}));
+    for (int i = 0; i < Google::OfflineState::kOfflineRun; ++i)
+        state.noteNoAnswer();
+    state.reset();  // the settings switch while offline
+    EXPECT_EQ(heard, (std::vector<bool>{true, false, true, false}));
+
+    state.removeListener(id);
+    for (int i = 0; i < Google::OfflineState::kOfflineRun; ++i)
+        state.noteNoAnswer();
+    EXPECT_EQ(heard.size(), 4u);
 }

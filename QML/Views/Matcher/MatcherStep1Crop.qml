@@ -657,7 +657,9 @@ FocusScope {
         Text { id: tbText; anchors.centerIn: parent; text: tb.text; font.family: Theme.fontUi; font.pixelSize: 11
                color: tb.checked ? Theme.textOnAccent : Theme.textPrimary }
         MouseArea { id: tbArea; anchors.fill: parent; hoverEnabled: true; onClicked: tb.clicked() }
-        ToolTip.visible: toolTip.length > 0 && tbArea.containsMouse
-        ToolTip.text: toolTip
+        KernovaToolTip {
+            shown: tb.toolTip.length > 0 && tbArea.containsMouse
+            text: tb.toolTip
+        }
     }
 }

@@ -322,8 +322,10 @@ FocusScope {
                         Text { objectName: "licenseTitle"; text: step.currentBadge.title || ""
                                font.family: Theme.fontUi; font.pixelSize: 11; color: Theme.textPrimary }
                     }
-                    ToolTip.visible: badgeArea.containsMouse
-                    ToolTip.text: step.currentBadge.desc || ""
+                    KernovaToolTip {
+                        shown: badgeArea.containsMouse
+                        text: step.currentBadge.desc || ""
+                    }
                     MouseArea { id: badgeArea; anchors.fill: parent; hoverEnabled: true }
                 }
             }
@@ -459,8 +461,10 @@ FocusScope {
                         width: 26; height: 26; radius: 13
                         color: step.fontLayerColor
                         border.color: Theme.borderColor; border.width: 2
-                        ToolTip.visible: colorArea.containsMouse
-                        ToolTip.text: "Font Overlay Color: " + step.colorText(step.fontLayerColor) + " (Click to change)"
+                        KernovaToolTip {
+                            shown: colorArea.containsMouse
+                            text: "Font Overlay Color: " + step.colorText(step.fontLayerColor) + " (Click to change)"
+                        }
                         MouseArea { id: colorArea; anchors.fill: parent; hoverEnabled: true
                                     onClicked: colorPopup.open() }
                     }
@@ -690,8 +694,10 @@ FocusScope {
                         x: handles.width / 2 - width / 2
                         y: -28 / Math.max(0.05, handles.scale)
                         color: Theme.bgSurface; border.color: Theme.colorAccent; border.width: 2
-                        ToolTip.visible: rotateArea.containsMouse
-                        ToolTip.text: step.activeLayer === "font" ? "Drag to rotate font" : "Drag to rotate image"
+                        KernovaToolTip {
+                            shown: rotateArea.containsMouse
+                            text: step.activeLayer === "font" ? "Drag to rotate font" : "Drag to rotate image"
+                        }
                         MouseArea {
                             id: rotateArea
                             anchors.fill: parent
@@ -842,8 +848,10 @@ FocusScope {
                font.family: Theme.fontUi; font.pixelSize: 12
                color: sb.selected ? Theme.textOnAccent : Theme.textPrimary }
         KernovaIcon { anchors.centerIn: parent; visible: sb.icon.length > 0; name: sb.icon; size: 16 }
-        ToolTip.visible: sb.tip.length > 0 && sbArea.containsMouse
-        ToolTip.text: sb.tip
+        KernovaToolTip {
+            shown: sb.tip.length > 0 && sbArea.containsMouse
+            text: sb.tip
+        }
         MouseArea { id: sbArea; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor
                     onClicked: sb.clicked() }
     }

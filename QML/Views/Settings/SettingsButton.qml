@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import "../.."
+import "../../Components"
 
 // A button of the settings tabs: secondary by default, accent-filled when
 // primary, with an optional hover text.
@@ -36,7 +37,9 @@ Rectangle {
         cursorShape: Qt.PointingHandCursor
         onClicked: button.clicked()
     }
-    ToolTip.visible: tip.length > 0 && area.containsMouse
-    ToolTip.text: tip
-    ToolTip.delay: 200
+    KernovaToolTip {
+        shown: tip.length > 0 && area.containsMouse
+        text: tip
+        delay: 200
+    }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import "../.."
+import "../../Components"
 
 // The "Appearance" tab, the theme builder: preset cards, the light/dark
 // pairing of the title bar's theme button, accent chips and the six colour
@@ -361,9 +362,11 @@ Column {
                         cursorShape: Qt.PointingHandCursor
                         onClicked: tabAppearanceRoot.pickRoleColor(roleRow.modelData)
                     }
-                    ToolTip.visible: swatchArea.containsMouse
-                    ToolTip.text: "Click to open Color Picker"
-                    ToolTip.delay: 200
+                    KernovaToolTip {
+                        shown: swatchArea.containsMouse
+                        text: "Click to open Color Picker"
+                        delay: 200
+                    }
                 }
                 Column {
                     anchors.left: roleSwatch.right
@@ -443,9 +446,11 @@ Column {
                         cursorShape: Qt.PointingHandCursor
                         onClicked: tabAppearanceRoot.pickRoleColor(roleRow.modelData)
                     }
-                    ToolTip.visible: pickArea.containsMouse
-                    ToolTip.text: "Open Color Picker"
-                    ToolTip.delay: 200
+                    KernovaToolTip {
+                        shown: pickArea.containsMouse
+                        text: "Open Color Picker"
+                        delay: 200
+                    }
                 }
             }
         }
@@ -790,9 +795,11 @@ Column {
                     color: tabAppearanceRoot.isColorText(value) ? value : "#cccccc"
                     border.color: Theme.borderColor
                     MouseArea { id: swatchHover; anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.NoButton }
-                    ToolTip.visible: swatchHover.containsMouse
-                    ToolTip.delay: 200
-                    ToolTip.text: modelData.label + ": " + (value || "#cccccc")
+                    KernovaToolTip {
+                        shown: swatchHover.containsMouse
+                        delay: 200
+                        text: modelData.label + ": " + (swatch.value || "#cccccc")
+                    }
                 }
             }
         }

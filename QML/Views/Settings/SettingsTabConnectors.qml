@@ -216,9 +216,11 @@ Column {
                                 cursorShape: Qt.PointingHandCursor
                                 onClicked: hostConnectorCtrl.openPluginFolder(hostRow.pluginDir)
                             }
-                            ToolTip.visible: folderArea.containsMouse
-                            ToolTip.text: "Open Plugin Folder"
-                            ToolTip.delay: 350
+                            KernovaToolTip {
+                                shown: folderArea.containsMouse
+                                text: "Open Plugin Folder"
+                                delay: 350
+                            }
                         }
 
                         Rectangle {
@@ -245,9 +247,11 @@ Column {
                                         hostConnectorCtrl.uninstallConnector(hostRow.appType, hostRow.version, hostRow.pluginDir)
                                 }
                             }
-                            ToolTip.visible: removeArea.containsMouse
-                            ToolTip.text: "Uninstall Plugin"
-                            ToolTip.delay: 350
+                            KernovaToolTip {
+                                shown: removeArea.containsMouse
+                                text: "Uninstall Plugin"
+                                delay: 350
+                            }
                         }
 
                         SettingsButton {

@@ -1,0 +1,351 @@
+// The real program on a display, its views read from a copy of the source
+// views (--live) with a small harness added to the main window. The harness
+// takes commands from a file the test writes (theme, window size, open a
+// drawer or a dialog, where is a control, what does a row show) and answers
+// in the log; the test clicks and types with xdotool as a user does. Flows:
+// the first collection created through the sidebar shows at once; at the
+// smallest window the collection list scrolls; the Foundry index refuses to
+// activate a system font aloud and its button keeps saying "Activate"; the
+// filter drawer with its writing-system list, the folder dialog and the
+// Foundry index are photographed in both themes at 1080x700 and 1600x1000
+// (kept in the build folder for the reader). QML warnings fail the run.
+#include "tests/app/ProgramScreens.h"
+
+#include <QDirIterator>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+namespace fs = std::filesystem;
+using namespace Kernova::Test;
+
+namespace {
+
+constexpr const char* kPresented = "Main application window presented to user smoothly.";
+
+// Added at the end of the main window: runs the commands the test appends
+// to @COMMANDS@, one a line, and logs "HARNESS <n> <answer>" for each.
+const char* const kHarness = R"QML(
+    Item {
+        id: flowHarness
+        property int done: 0
+        Connections {
+            target: rootWindow
+            function onActiveToastTextChanged() {
+                if (rootWindow.activeToastText.length > 0)
+                    console.log("HARNESS toast " + rootWindow.activeToastText)
+            }
+        }
+        Timer {
+            interval: 100
+            repeat: true
+            running: true
+            onTriggered: flowHarness.poll()
+        }
+        function findIn(item, name) {
+            if (!item)
+                return null
+            if (item.objectName === name)
+                return item
+            for (var i = 0; i < item.children.length; ++i) {
+                var found = findIn(item.children[i], name)
+                if (found)
+                    return found
+            }
+            return null
+        }
+        function find(name) {
+            return findIn(rootWindow.contentItem, name) || findIn(flowHarness.Overlay.overlay, name)
+        }
+        function shown(item) {
+            for (var p = item; p; p = p.parent) {
+                if (!p.visible)
+                    return false
+            }
+            return true
+        }
+        function poll() {
+            var request = new XMLHttpRequest()
+            request.open("GET", "file://@COMMANDS@", false)
+            request.send(null)
+            var lines = request.responseText.split("\n")
+            while (done < lines.length && lines[done].length > 0) {
+                var answer = run(lines[done].split(" "))
+                done += 1
+                console.log("HARNESS " + done + " " + answer)
+            }
+        }
+        function run(words) {
+            switch (words[0]) {
+            case "ready":
+                return "ready"
+            case "theme":
+                Theme.setPreset(words[1])
+                return Theme.isDark ? "dark" : "light"
+            case "size":
+                rootWindow.x = 0
+                rootWindow.y = 0
+                rootWindow.width = Number(words[1])
+                rootWindow.height = Number(words[2])
+                return rootWindow.width + "x" + rootWindow.height
+            case "at": {
+                var item = find(words[1])
+                if (!item || !shown(item))
+                    return "missing"
+                var p = item.mapToGlobal(item.width / 2, item.height / 2)
+                return Math.round(p.x) + " " + Math.round(p.y)
+            }
+            case "drawer": {
+                rootWindow.openFilterDrawer()
+                return "open"
+            }
+            case "listOpen": {
+                var box = find(words[1])
+                return box ? (box.popup.visible ? "open" : "closed") : "missing"
+            }
+            case "folderDialog":
+                Qt.callLater(catalogModel.pickAndAddFolder)
+                return "asked"
+            case "foundry":
+                rootWindow.openDesignerFoundryIndex(0)
+                return "open"
+            case "closeAll":
+                rootWindow.closeFilterDrawer()
+                for (var i = 0; i < rootWindow.modalHosts.length; ++i)
+                    rootWindow.modalHosts[i].close()
+                return "closed"
+            case "collection": {
+                var tree = find("collectionView")
+                for (var r = 0; tree && r < tree.contentItem.children.length; ++r) {
+                    var row = tree.contentItem.children[r]
+                    if (row.node && row.node.name === words[1])
+                        return shown(row) ? "shown" : "hidden"
+                }
+                return "missing"
+            }
+            case "collectionNames": {
+                var cv = find("collectionView")
+                var names = []
+                for (var n = 0; cv && n < cv.model.length; ++n)
+                    names.push(cv.model[n].name)
+                return names.join("|")
+            }
+            case "collectionList": {
+                var list = find("collectionView")
+                return list ? Math.round(list.height) + " " + Math.round(list.contentHeight) + " "
+                              + (list.ScrollBar.vertical && list.ScrollBar.vertical.visible ? "bar" : "nobar") : "missing"
+            }
+            case "protectedFamily": {
+                // A foundry whose first family is a file the system manages.
+                var studio = find("designerFoundryStudio")
+                if (!studio)
+                    return "missing"
+                var entries = studio.foundryList
+                for (var e = 0; e < entries.length; ++e) {
+                    studio.selectEntry(entries[e].name)
+                    var f = studio.families
+                    if (f.length > 0 && String(f[0].filePath).indexOf("/usr/share/fonts/") === 0)
+                        return f[0].family
+                }
+                return "none"
+            }
+            case "text": {
+                var t = find(words[1])
+                return t ? t.text : "missing"
+            }
+            }
+            return "unknown " + words[0]
+        }
+    }
+)QML";
+
+// The source views copied beside the program, with the harness added to the
+// main window before its last closing brace.
+bool copyViews(const fs::path& to, const fs::path& commands)
+{
+    const fs::path from = KERNOVA_VIEWS_SOURCE;
+    std::error_code ec;
+    fs::copy(from, to, fs::copy_options::recursive, ec);
+    if (ec)
+        return false;
+    std::ifstream in(to / "AppWindow.qml");
+    std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const size_t last = doc.rfind('}');
+    if (last == std::string::npos)
+        return false;
+    std::string harness = kHarness;
+    harness = std::regex_replace(harness, std::regex("@COMMANDS@"), commands.string());
+    doc.insert(last, harness);
+    std::ofstream out(to / "AppWindow.qml", std::ios::trunc);
+    out << doc;
+    return bool(out);
+}
+
+class Harness {
+public:
+    Harness(const Installation& inst, fs::path commands) : m_inst(inst), m_commands(std::move(commands))
+    {
+        std::ofstream(m_commands, std::ios::trunc);
+    }
+    // Sends one command and returns its answer ("" when none came).
+    std::string ask(const std::string& command, int timeoutMs = 20000)
+    {
+        {
+            std::ofstream out(m_commands, std::ios::app);
+            out << command << "\n";
+        }
+        const std::string marker = "HARNESS " + std::to_string(++m_sent) + " ";
+        if (!m_inst.waitForLog(marker, 0, timeoutMs))
+            return {};
+        const std::string log = m_inst.log();
+        const size_t at = log.find(marker) + marker.size();
+        return log.substr(at, log.find('\n', at) - at);
+    }
+    // Asks `command` until the answer is not `unwanted` (what a click or a
+    // key press has not changed yet); bounded.
+    std::string askUntilNot(const std::string& command, const std::string& unwanted, int tries = 40)
+    {
+        std::string answer = ask(command);
+        for (int i = 1; i < tries && answer == unwanted; ++i)
+            answer = ask(command);
+        return answer;
+    }
+    // Clicks the middle of the control named `name`; false when it is not shown.
+    bool click(const std::string& name)
+    {
+        const QStringList at = QString::fromStdString(ask("at " + name)).split(QLatin1Char(' '));
+        return at.size() == 2 && clickAt("KERNOVA_UNUSED_POINT", at[0].toInt(), at[1].toInt());
+    }
+
+private:
+    const Installation& m_inst;
+    fs::path m_commands;
+    int m_sent = 0;
+};
+
+// The window's part of the screen, saved for the reader.
+void photograph(const std::string& name, int width, int height)
+{
+    const fs::path file = fs::path(KERNOVA_SCREENSHOT_DIR) / ("flows-" + name + ".png");
+    const QImage screen = settledScreen(file);
+    ASSERT_FALSE(isUniform(screen)) << name;
+    ASSERT_TRUE(screen.copy(0, 0, width, height).save(QString::fromStdString(file.string()))) << name;
+}
+
+class FlowsProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs a display";
+        // The harness reads its commands from a file.
+        setenv("QML_XHR_ALLOW_FILE_READ", "1", 1);
+        m_inst = std::make_unique<Installation>();
+        ASSERT_TRUE(copyViews(m_inst->dir() / "QML", m_inst->dir() / "commands.txt"));
+        m_program = m_inst->start({"--live"}, "xcb");
+        ASSERT_TRUE(m_inst->waitForLog(kPresented, 0, 30000)) << m_inst->log();
+        m_harness = std::make_unique<Harness>(*m_inst, m_inst->dir() / "commands.txt");
+        ASSERT_EQ(m_harness->ask("ready", 30000), "ready") << m_inst->log();
+    }
+    void TearDown() override
+    {
+        if (!m_program)
+            return;
+        quitAndExpectCleanExit(*m_program);
+        expectCleanProgramLog(m_inst->log());
+    }
+
+    std::unique_ptr<Installation> m_inst;
+    std::unique_ptr<QProcess> m_program;
+    std::unique_ptr<Harness> m_harness;
+};
+
+// Typed into the sidebar's new-collection field and confirmed with Enter,
+// the first collection is in the sidebar at once; five of them at the
+// smallest window overflow the list, which then scrolls.
+TEST_F(FlowsProgram, TheFirstCollectionShowsAtOnceAndTheListScrolls)
+{
+    Harness& h = *m_harness;
+    ASSERT_EQ(h.ask("size 1080 700"), "1080x700");
+    ASSERT_EQ(h.ask("theme dark"), "dark");
+    const std::vector<std::string> names = {"Brand", "Display", "Editorial", "Signage", "Web"};
+    for (const std::string& name : names) {
+        ASSERT_TRUE(h.click("collectionsHeader_add")) << m_inst->log();
+        ASSERT_NE(h.askUntilNot("at newCollectionPopup_field", "missing"), "missing") << name;
+        ASSERT_TRUE(xdotool({"type", "--delay", "20", QString::fromStdString(name)}));
+        ASSERT_EQ(h.askUntilNot("text newCollectionPopup_field", ""), name);
+        ASSERT_TRUE(xdotool({"key", "Return"}));
+        // The row comes without anything else happening first (the fault
+        // showed it only after a second creation).
+        const std::string state = h.askUntilNot("collection " + name, "missing");
+        if (name == names.front()) {
+            EXPECT_EQ(state, "shown") << "the first collection: " << h.ask("collectionNames");
+            photograph("first-collection-dark-1080x700", 1080, 700);
+        } else {
+            EXPECT_NE(state, "missing") << name;
+        }
+    }
+    const QStringList list = QString::fromStdString(h.ask("collectionList")).split(QLatin1Char(' '));
+    ASSERT_EQ(list.size(), 3) << m_inst->log();
+    EXPECT_GT(list[1].toInt(), list[0].toInt()) << "five rows do not fit at 1080x700";
+    EXPECT_EQ(list[2], "bar") << "the list shows that it scrolls";
+    photograph("collections-dark-1080x700", 1080, 700);
+}
+
+// "Activate" on a system font in the Foundry index: the refusal is shown and
+// the button still says "Activate".
+TEST_F(FlowsProgram, TheFoundryIndexRefusesASystemFontAloud)
+{
+    Harness& h = *m_harness;
+    ASSERT_EQ(h.ask("size 1600 1000"), "1600x1000");
+    ASSERT_EQ(h.ask("foundry"), "open");
+    const std::string family = h.ask("protectedFamily");
+    if (family == "none" || family.empty())
+        GTEST_SKIP() << "no foundry lists a system font first on this machine";
+    ASSERT_EQ(h.ask("text familyActivate_0"), "Activate");
+    ASSERT_TRUE(h.click("familyActivate_0"));
+    const std::string refusal = "HARNESS toast '" + family + "' is a system font";
+    EXPECT_TRUE(m_inst->waitForLog(refusal, 0, 10000)) << m_inst->log();
+    EXPECT_EQ(h.ask("text familyActivate_0"), "Activate") << "nothing was activated";
+    photograph("foundry-refusal-light-1600x1000", 1600, 1000);
+}
+
+// The dialogs and popups in both themes at the smallest window and a large
+// one: the filter drawer with the writing-system list open, the folder
+// dialog, the Foundry index.
+TEST_F(FlowsProgram, DialogsInBothThemesAtTwoSizes)
+{
+    Harness& h = *m_harness;
+    for (const char* theme : {"light", "dark"}) {
+        ASSERT_EQ(h.ask(std::string("theme ") + theme), theme);
+        for (const auto& [w, hgt] : {std::pair{1080, 700}, std::pair{1600, 1000}}) {
+            const std::string size = std::to_string(w) + "x" + std::to_string(hgt);
+            const std::string tag = std::string(theme) + "-" + size;
+            ASSERT_EQ(h.ask("size " + std::to_string(w) + " " + std::to_string(hgt)), size);
+            // The writing-system list, opened as a user does.
+            ASSERT_EQ(h.ask("drawer"), "open");
+            ASSERT_TRUE(h.click("drawerTab1"));
+            ASSERT_TRUE(h.click("scriptBox"));
+            ASSERT_EQ(h.askUntilNot("listOpen scriptBox", "closed"), "open");
+            photograph("filters-" + tag, w, hgt);
+            // Closing the drawer takes the list with it.
+            ASSERT_EQ(h.ask("closeAll"), "closed");
+            EXPECT_NE(h.askUntilNot("listOpen scriptBox", "open"), "open");
+
+            ASSERT_EQ(h.ask("foundry"), "open");
+            photograph("foundry-" + tag, w, hgt);
+            ASSERT_EQ(h.ask("closeAll"), "closed");
+
+            ASSERT_EQ(h.ask("folderDialog"), "asked");
+            photograph("folder-dialog-" + tag, w, hgt);
+            ASSERT_TRUE(xdotool({"key", "Escape"}));
+            ASSERT_EQ(h.ask("ready"), "ready") << "the window answers again after the dialog";
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,11 @@
+# The real program on the test's display with its views read from a copy of
+# the source views and a harness added: the collection, Foundry index and
+# dialog flows, with pictures for the reader.
+kernova_add_test(test_flows_program
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/FlowsProgramTest.cpp
+  LIBS kernova_db kernova_fontfile Qt6::Core Qt6::Gui Qt6::Test
+  TIMEOUT 300)
+kernova_test_uses_path(test_flows_program KERNOVA_SCREENSHOT_DIR "${CMAKE_BINARY_DIR}/screenshots")
+kernova_test_uses_path(test_flows_program KERNOVA_VIEWS_SOURCE "${PROJECT_SOURCE_DIR}/QML")
+kernova_test_uses_program(test_flows_program KERNOVA_PROGRAM kernova)
+kernova_test_uses_program(test_flows_program KERNOVA_SCREEN_GRAB catalog_screen_grab)
