@@ -35,6 +35,17 @@ ToolTip {
     font.family: Theme.fontUi
     font.pixelSize: 10
 
+    // Tooltips often carry names from the user's files (collections,
+    // folders, fonts): always plain text, so markup in a name is shown as
+    // written and never fetches anything.
+    contentItem: Text {
+        text: tip.text
+        font: tip.font
+        color: tip.palette.toolTipText
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+    }
+
     function place() {
         if (!parent)
             return

@@ -116,22 +116,23 @@ TEST(RemovedFileProgram, DeletedActiveFontIsDeactivated)
         << inst.log();
     ASSERT_TRUE(pollUntil([] { return countOf(activeFontsSeen(), "\n") == 2; }, 20000)) << activeFontsSeen();
 
-    // Other applications have been told of the activations; the deletion's
-    // notice is counted from here.
+    // Other applications are told of the activations too, possibly late on a
+    // loaded machine: the deletion's notice is counted from the line that
+    // says the removed file was deactivated.
     const std::string notified = "Emitting coalesced WM_FONTCHANGE";
-    QThread::msleep(1500);
     const size_t before = inst.log().size();
     fs::remove(gone);
 
-    ASSERT_TRUE(inst.waitForLog("Removed file deactivated: " + gone.string(), before, 30000))
-        << inst.log().substr(before);
+    const std::string deactivated = "Removed file deactivated: " + gone.string();
+    ASSERT_TRUE(inst.waitForLog(deactivated, before, 30000)) << inst.log().substr(before);
+    const size_t from = inst.log().find(deactivated, before);
     ASSERT_TRUE(pollUntil([] { return countOf(activeFontsSeen(), "\n") == 1; }, 20000)) << activeFontsSeen();
     EXPECT_NE(activeFontsSeen().find(": Kernova Pixel Boxes"), std::string::npos) << activeFontsSeen();
     EXPECT_TRUE(inst.waitForLog("HARNESS active 1", before, 20000)) << inst.log().substr(before);
-    ASSERT_TRUE(inst.waitForLog(notified, before, 10000)) << inst.log().substr(before);
+    ASSERT_TRUE(inst.waitForLog(notified, from, 10000)) << inst.log().substr(from);
     // A second notice would follow within the debounce of the first.
-    EXPECT_FALSE(pollUntil([&] { return countOf(inst.log().substr(before), notified) > 1; }, 2000))
-        << inst.log().substr(before);
+    EXPECT_FALSE(pollUntil([&] { return countOf(inst.log().substr(from), notified) > 1; }, 2000))
+        << inst.log().substr(from);
 
     Kernova::Test::quitAndExpectCleanExit(*p);
     EXPECT_EQ(inst.log().find("[ERROR]"), std::string::npos) << inst.log();
