@@ -1,19 +1,24 @@
 #pragma once
 
 #include "catalog/CatalogAccess.h"
-#include "fontfile/SampleTexts.h"
 #include "catalog/GoogleFontsSwitch.h"
-#include "catalog/activation/ActivationBatch.h"
+#include "catalog/activation/CatalogActivation.h"
 #include "catalog/filter/CatalogFilterSnapshot.h"
+#include "catalog/filter/CatalogViewState.h"
 #include "catalog/filter/ClassificationBatch.h"
+#include "catalog/google/GoogleCatalogState.h"
+#include "catalog/model/CatalogCountsState.h"
+#include "catalog/model/CatalogLoadState.h"
+#include "catalog/model/CatalogProgressState.h"
 #include "catalog/model/CatalogRoles.h"
 #include "catalog/model/CatalogRowStore.h"
 #include "catalog/model/CatalogServices.h"
 #include "catalog/model/FontItem.h"
 #include "catalog/model/ModelWork.h"
 #include "catalog/model/ShownRows.h"
-#include "catalog/systemfonts/SystemFontUninstaller.h"
-#include "catalog/views/CatalogSelection.h"
+#include "catalog/organisation/OrganisationState.h"
+#include "catalog/systemfonts/SystemFontsState.h"
+#include "catalog/views/CatalogViewsState.h"
 #include "db/SqlCondition.h"
 #include "render/SpecimenCatalog.h"
 
@@ -21,23 +26,19 @@
 #include <QColor>
 #include <QHash>
 #include <QMap>
-#include <QMutex>
 #include <QPointer>
-#include <QReadWriteLock>
 #include <QSet>
 #include <QStringList>
-#include <QTimer>
 #include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class CollectionStore;
-class CollectionExporter;
+class RowDetails;
 class WatchedFolders;
 struct CatalogFolderServices;
 
@@ -77,7 +78,15 @@ class FontCatalogModel : public QAbstractListModel,
                          public GoogleFontsSwitch,
                          public CatalogFilesActivation,
                          public CatalogReload,
-                         public CatalogFamilyLookup {
+                         public CatalogFamilyLookup,
+                         private CatalogCountsState,
+                         private CatalogProgressState,
+                         private CatalogLoadState,
+                         private CatalogViewState,
+                         private GoogleCatalogState,
+                         private OrganisationState,
+                         private CatalogViewsState,
+                         private SystemFontsState {
     Q_OBJECT
     // Counts (catalog/model/FontCatalogModelCounts.cpp)
     Q_PROPERTY(int totalCount READ totalCount NOTIFY totalCountChanged)
@@ -179,12 +188,8 @@ public:
     using Role = CatalogRoles::Role;
     using enum CatalogRoles::Role;
 
-    // What the model hands the warm-up worker for the visible rows: the
-    // visible range, the requests, the margins and the first row of the
-    // widened window.
-    using WarmupViewportHandler = std::function<void(int firstRow, int lastRow,
-                                                     const QList<SpecimenWarmupRequest>& requests,
-                                                     int marginBefore, int marginAfter, int startRow)>;
+    // What the model hands the warm-up worker (catalog/model/CatalogLoadState.h).
+    using WarmupViewportHandler = CatalogLoadState::WarmupViewportHandler;
 
     explicit FontCatalogModel(QObject* parent = nullptr);
     explicit FontCatalogModel(CatalogServices services, QObject* parent = nullptr);
@@ -380,7 +385,7 @@ public:
     Q_INVOKABLE void startBatchActivation(bool active, const QList<int>& familyIds);
     Q_INVOKABLE void startBatchActivation(bool active) { startBatchActivation(active, QList<int>()); }
     // The engine the activation commands drive (the program's by default).
-    void setActivationEngine(FontActivator* engine) { activationEngine = engine; }
+    void setActivationEngine(FontActivator* engine) { activation.setEngine(engine); }
     // One timer tick of the timed activations (the timer calls it each second).
     void checkTimedActivationExpiry();
 
@@ -410,10 +415,10 @@ public:
     int selectedCount() const { return static_cast<int>(selection.count()); }
     bool hasSelectedActive() const { return m_hasSelectedActive; }
     bool areAllSelectedFavorite() const { return m_areAllSelectedFavorite; }
-    bool isBatchOperating() const { return batch.isRunning(); }
-    int batchCurrent() const { return batch.current(); }
-    int batchTotal() const { return batch.total(); }
-    bool batchIsActivating() const { return batch.isActivating(); }
+    bool isBatchOperating() const { return activation.batch().isRunning(); }
+    int batchCurrent() const { return activation.batch().current(); }
+    int batchTotal() const { return activation.batch().total(); }
+    bool batchIsActivating() const { return activation.batch().isActivating(); }
     QStringList designerSuggestions() const { return m_designerSuggestions; }
     QStringList foundrySuggestions() const { return m_foundrySuggestions; }
     QVariantList designerDirectory() const { return m_designerDirectory; }
@@ -587,152 +592,22 @@ private:
                              std::function<void(FontCatalogModel&, const QString&, bool)> after);
     void runBatchStep();
     void endBatch();
-    FontActivator* activationEngine = nullptr;
-    // The paced batch (catalog/activation/ActivationBatch.h).
-    ActivationBatch batch;
-    // Files the engine refused in the last runFamiliesOnEngine.
-    int engineFailuresOfLastRun = 0;
     void beginBatch(bool active, const QList<int>& ids);
+    // The engine, the batch, the pending families and the timers
+    // (catalog/activation/CatalogActivation.h).
+    CatalogActivation activation;
 
     CatalogServices services;
     // Every task the model starts through services.runTask runs as part of
     // it; absent when the services have no runner (work then runs inline).
     std::unique_ptr<ModelWork> modelWork;
-    Kernova::SpecimenWarmupWorker* warmupWorker = nullptr;
-    WarmupViewportHandler warmupViewportHandler;
-    // round(36 × 1.4): the cards' height at the grid's default size.
-    int warmupSpecimenHeight = 50;
     Kernova::FontClassificationWorker* classificationWorker = nullptr;
     FontColorImageProvider* imageProvider = nullptr;
-
-    // --- Glyph lists and file readers (catalog/detailsmodel/FontCatalogModelGlyphs.cpp)
-    // Copies a row under the read lock; with `hydrate`, a stub is completed
-    // first when the call runs on the model's thread. False for a bad row.
-    bool detailRowCopy(int row, bool hydrate, FontItem& out);
-    QString glyphFileFor(int row, const QString& customPath, bool& haveRow, bool& emoji);
-
-    bool m_isDownloadingFont = false;
-    QString m_downloadStatusText;
-    double m_downloadProgress = 0.0;
-    bool m_isBatchDownloadingGoogle = false;
-    int m_batchDownloadGoogleCurrent = 0;
-    int m_batchDownloadGoogleTotal = 0;
-    double m_batchDownloadGoogleProgress = 0.0;
-    QString m_batchDownloadGoogleStatusText;
-    bool m_hasSelectedActive = false;
-    bool m_areAllSelectedFavorite = false;
-    QTimer* batchTimer = nullptr;
-    QTimer* timedActivationTimer = nullptr;
-    // The grid's selection (catalog/views/CatalogSelection.h).
-    CatalogSelection selection;
-    QString m_activeCollectionId;
-    QString m_activeFolderPath;
-    QStringList m_activeFilterTags;
-    bool m_isRightBarOpen = false;
-    QMap<QString, QStringList> fontTagsByPath;  // path key -> tag ids
-    bool m_includeSubCollectionFonts = true;
-    bool m_facetVariable = false;
-    bool m_facetColor = false;
-    bool m_facetOpenType = false;
-    bool m_facetMonospace = false;
-    int m_totalCount = 0;
-    int m_uniqueLocalCount = 0;
-    int m_systemCount = 0;
-    int m_googleCount = 0;
-    int m_adobeCount = 0;
-    int m_colorCount = 0;
-    int m_openTypeCount = 0;
-    int m_variableCount = 0;
-    int m_recentCount = 0;
-    int m_mostUsedCount = 0;
-    int m_recentTimeFrame = 0;
-
     // The row lists, their indexes and the one lock that guards them.
     CatalogRowStore rowStore;
+    // The details views' readers (catalog/detailsmodel/RowDetails.h).
+    std::unique_ptr<RowDetails> details;
 
-    int libraryRevision = 0;
-    bool m_isLoading = false;
-    bool m_isAutoTagging = false;
-    int loadedCount = 0;
-    int totalAvailable = 0;
-    bool m_isFetchingMore = false;
-    bool fetchMoreEnabled = false;
-    // Families (their row keys) with an asynchronous hydration in flight,
-    // and the view state a hydration task builds its rows with; both under
-    // hydrationMutex, since row snapshots schedule from other threads.
-    mutable QSet<QString> pendingHydrationRows;
-    struct HydrationInputs {
-        QString previewText;
-        bool hasCustomPreviewText = false;
-        int classificationFilter = -1;
-        CatalogFilterSnapshot filter;
-    };
-    HydrationInputs hydrationInputs;
-    mutable QMutex hydrationMutex;
-    bool m_googleFontsEnabled = true;
-    bool m_isLoadingGoogleCatalog = false;
-    bool m_isIngesting = false;
-    int m_ingestionStage = 0;
-    int m_ingestionCurrent = 0;
-    int m_ingestionTotal = 0;
-    QString m_ingestionStatusText;
-    int m_startupProgress = 10;
-    QString m_startupStatusText = QStringLiteral("Initializing typography engine...");
-    bool m_isStartupComplete = false;
-    QString m_searchQuery;
-    // Shared with the load tasks, which stop early once it moves on.
-    std::shared_ptr<std::atomic<qint64>> loadGeneration = std::make_shared<std::atomic<qint64>>(0);
-    // Generation of the newest load request; its result, even when dropped
-    // as stale, ends the loading state.
-    qint64 latestLoadRequest = 0;
-    QString m_categoryFilter = QStringLiteral("All");
-    int m_filterMode = 0;
-    int m_gridColumns = 1;
-    int m_sortMode = 0;
-    QString defaultPreviewText = QString::fromUtf8(Kernova::kDefaultSampleText);
-    QString customPreviewText;
-    bool m_nativeScriptPreviewEnabled = false;
-    bool m_groupByFamily = true;
-    int firstVisibleRow = -1;
-    int lastVisibleRow = -1;
-    int m_filterClassification = -1;
-    int m_filterWeight = -1;
-    int m_filterWidth = -1;
-    int m_filterXHeight = -1;
-    int m_filterContrast = -1;
-    int m_filterCase = -1;
-    int m_filterMonospace = -1;
-    QString designerFilter;
-    QString foundryFilter;
-    QString scriptFilter;
-    int minGlyphs = 0;
-    QString licenseFilter;
-    bool filterIsVariable = false;
-    bool filterIsColor = false;
-    bool filterIsOtf = false;
-    bool filterIsTtf = false;
-    QStringList m_designerSuggestions;
-    QStringList m_foundrySuggestions;
-    QVariantList m_designerDirectory;
-    QVariantList m_foundryDirectory;
-    QSet<int> activationPendingFamilies;
-    bool m_isAiClassifying = false;
-    int m_aiClassificationCurrent = 0;
-    int m_aiClassificationTotal = 0;
-    QString m_aiClassificationStatusText;
-    QSet<QString> hiddenSystemFonts;
-
-    // Once-only follow-ups of the first applied load.
-    bool initialCountsRequested = false;
-    bool emptyLibraryScanRequested = false;
-    bool anyLoadApplied = false;
-    // Count refresh: single flight; a request made meanwhile runs once more
-    // after it (cached statistics only when every queued request allowed it).
-    bool countsRefreshRunning = false;
-    bool countsRefreshQueued = false;
-    bool countsQueuedPreferCached = true;
-    std::atomic<bool> systemScanRunning{false};
-    std::atomic<bool> pathToFamilyLoading{false};
     // --- Library organisation: collections, user tags, favourites, automatic
     // tagging and collection drags (catalog/organisation/FontCatalogModelOrganisation.cpp)
 public:
@@ -814,20 +689,6 @@ private:
     void favoriteHeldRows(const std::function<bool(const FontItem&)>& test);
     void selectSmartList(int view);
 
-    CollectionStore* m_collectionStore = nullptr;
-    QSet<QString> collapsedCollectionIds;
-    // Bumped by every membership and favourite change; part of the cache key
-    // of the collection views.
-    int pathListRevision = 0;
-    std::shared_ptr<CollectionExporter> collectionExporter;  // shared: the type is complete only here
-    // The collection tree as `collections` last built it; rebuilt on the
-    // next read after collectionsChanged.
-    mutable bool collectionsDirty = true;
-    mutable QVariantList collectionsCache;
-    // The tag list as `userTags` last built it; every userTagsChanged marks
-    // it for rebuilding on the next read.
-    mutable bool userTagsDirty = true;
-    mutable QVariantList userTagsCache;
 
     // --- Watched folders, discovery runs and changes on disk: adding and
     // removing folders, the rescans, the folder tree and view, the batches the
@@ -929,7 +790,7 @@ public:
     Q_INVOKABLE void syncWithFigma(int row, int styleIndex = -1);
     // How files go to the Trash and are shown in the file manager; the
     // desktop's own unless a test sets its own.
-    using FileTrashFunction = std::function<bool(const QString& path, std::string& error)>;
+    using FileTrashFunction = CatalogViewsState::FileTrashFunction;
     void setFileTrash(FileTrashFunction trash) { fileTrash = std::move(trash); }
     void setFileManagerReveal(std::shared_ptr<const Kernova::Platform::FileManagerReveal> reveal);
     // The card colours of the drag image: the theme's surface, accent and
@@ -960,19 +821,6 @@ private:
     void applyDeletionReport(const DeletionReport& report);
     void recordDesignAppUse(int row, int styleIndex, const char* action);
 
-    // The load after which selectCollection or selectFolder selects its
-    // rows; -1 when none is awaited.
-    qint64 selectAllAfterLoad = -1;
-    int dragSourceRow = -1;
-    QSet<int> dragSelectedIds;
-    FileTrashFunction fileTrash;
-    struct DragColors {
-        QColor surface{0xff, 0xff, 0xff};
-        QColor accent{0xff, 0x6b, 0x00};
-        QColor text{0x0f, 0x17, 0x2a};
-    };
-    DragColors dragColors;
-    std::shared_ptr<const Kernova::Platform::FileManagerReveal> fileManagerReveal;
 
     // --- The Google Fonts catalogue: loading, switching, the online check,
     // downloads from the catalogue and the offline download of every family
@@ -1064,7 +912,6 @@ private:
     void finishPackageExtraction(bool ok, int count, const QString& error, const QString& target,
                                  bool registerAsWatched);
     SystemFontUninstaller systemFontUninstaller() const;
-    std::shared_ptr<const SystemFontUninstaller::Services> uninstallServices;
     // --- Filter commands, the special views' caches, the maker directories
     // and suggestions, and classification control (catalog/filter/:
     // FontCatalogModelFilter.cpp, FontCatalogModelFilterCommands.cpp,
@@ -1116,9 +963,6 @@ private:
     void loadUsageThen(std::function<void(FontCatalogModel&)> then);
     void annotateUsage(QList<FontItem>& rows) const;
     void annotateUsage(ShownRows& rows) const;
-    QHash<QString, QPair<qint64, int>> usageByFamily;  // family key -> (last use, count)
-    QString activeCacheKey;
-    QString activeBuildKey;  // key of the Active build in flight
 };
 
 

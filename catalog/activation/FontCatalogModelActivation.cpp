@@ -72,7 +72,7 @@ QString failureText(const QStringList& errors)
 
 FontActivator& FontCatalogModel::engine() const
 {
-    return activationEngine ? *activationEngine : FontActivator::getInstance();
+    return activation.engine();
 }
 
 void FontCatalogModel::runActivationTask(std::function<std::function<void(FontCatalogModel&)>()> work)
@@ -87,7 +87,7 @@ int FontCatalogModel::activeCount() const
 
 bool FontCatalogModel::isFamilyPending(int familyId) const
 {
-    return activationPendingFamilies.contains(familyId);
+    return activation.isPending(familyId);
 }
 
 bool FontCatalogModel::isRowPending(int row) const
@@ -95,7 +95,7 @@ bool FontCatalogModel::isRowPending(int row) const
     auto lists = rowStore.read();
     if (row < 0 || row >= lists->rows.size())
         return false;
-    return activationPendingFamilies.contains(lists->rows.at(row).familyId);
+    return activation.isPending(lists->rows.at(row).familyId);
 }
 
 bool FontCatalogModel::isPathActivated(const QString& filePath) const
@@ -124,7 +124,7 @@ void FontCatalogModel::toggleActivation(int row, int styleIndex)
             return;
         item = lists->rows.at(row);
     }
-    if (activationPendingFamilies.contains(item.familyId))
+    if (activation.isPending(item.familyId))
         return;
     if (isProtectedRow(item)) {
         logWarn("Cannot toggle activation for protected system font: " + utf8(item.family));
@@ -154,7 +154,7 @@ void FontCatalogModel::toggleActivation(int row, int styleIndex)
                                 item.family, item.subfamily});
     }
 
-    activationPendingFamilies.insert(job.familyId);
+    activation.markPending(job.familyId);
     emit activationPendingChanged(job.familyId, true);
     emit dataChanged(index(row), index(row), {IsActivationPendingRole});
 
@@ -201,7 +201,7 @@ void FontCatalogModel::toggleActivation(int row, int styleIndex)
 
 void FontCatalogModel::finishToggle(const ToggleActivationJob& job)
 {
-    activationPendingFamilies.remove(job.familyId);
+    activation.clearPending(job.familyId);
     emit activationPendingChanged(job.familyId, false);
 
     QList<int> changed = applyFileStates(job.fileStates);
@@ -435,14 +435,13 @@ void FontCatalogModel::setFamilyActivationAsync(int familyId, bool active)
     }
     if (!haveHeld || isProtectedRow(held))
         return;
-    if (activationPendingFamilies.contains(familyId))
-        return;
     // A held row that is still a stub has no files yet: they are read on the
     // pool with the engine calls.
-    activationPendingFamilies.insert(familyId);
+    if (!activation.markPending(familyId))
+        return;
     emit activationPendingChanged(familyId, true);
     runFamiliesOnEngine(active, {held}, [familyId, active](FontCatalogModel& model, const QString& first, bool anyOk) {
-        model.activationPendingFamilies.remove(familyId);
+        model.activation.clearPending(familyId);
         emit model.activationPendingChanged(familyId, false);
         emit model.activeCountChanged();
         emit model.fontActivationChanged(first, anyOk ? active : !active, familyId);

@@ -34,8 +34,8 @@ uint32_t secondsForMode(const QString& mode, int customSeconds)
 
 void FontCatalogModel::connectActivationTimers()
 {
-    connect(timedActivationTimer, &QTimer::timeout, this, &FontCatalogModel::checkTimedActivationExpiry);
-    connect(batchTimer, &QTimer::timeout, this, &FontCatalogModel::runBatchStep);
+    connect(&activation.expiryTimer(), &QTimer::timeout, this, &FontCatalogModel::checkTimedActivationExpiry);
+    connect(&activation.batchTimer(), &QTimer::timeout, this, &FontCatalogModel::runBatchStep);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // Construction of the catalogue model and the state shared by its facets.
 #include "catalog/FontCatalogModel.h"
 #include "platform/ProgramSettings.h"
+#include "catalog/detailsmodel/RowDetails.h"
 #include "catalog/folders/WatchedFolders.h"
 
 #include "catalog/filter/RowBuilder.h"
@@ -8,6 +9,7 @@
 #include "platform/Logger.h"
 
 #include <QSettings>
+#include <QThread>
 
 namespace {
 
@@ -28,6 +30,11 @@ FontCatalogModel::FontCatalogModel(CatalogServices s, QObject* parent)
         modelWork = std::make_unique<ModelWork>(std::move(services.runTask));
         services.runTask = modelWork->runner();
     }
+    details = std::make_unique<RowDetails>(rowStore, RowDetails::Hooks{
+                                                         [this](int row) { ensureRangeHydrated(row, row); },
+                                                         [this] { return QThread::currentThread() == thread(); },
+                                                         services.runTask,
+                                                     });
     construct();
 }
 
@@ -43,7 +50,7 @@ void FontCatalogModel::stopBackgroundWork()
     // generation moved on and are dropped.
     ++*loadGeneration;
     folderState->cancelRuns();
-    batch.cancel();
+    activation.batch().cancel();
     stopGoogleWork();
     if (modelWork)
         modelWork->cancelAndJoin();
@@ -72,10 +79,6 @@ void FontCatalogModel::construct()
     m_googleCount = m_googleFontsEnabled ? -1 : 0;
     loadHiddenSystemFonts();
 
-    batchTimer = new QTimer(this);
-    batchTimer->setSingleShot(true);
-    timedActivationTimer = new QTimer(this);
-    timedActivationTimer->setInterval(1000);
     connectActivationTimers();
     refreshHydrationInputs();
     connectOrganisationSignals();

@@ -223,7 +223,7 @@ QVariant FontCatalogModel::data(const QModelIndex& index, int role) const
     case IsDownloadedRole:
         return row.isGoogle ? row.isDownloaded : true;
     case IsActivationPendingRole:
-        return activationPendingFamilies.contains(row.familyId);
+        return activation.isPending(row.familyId);
     case ClassificationRole:
         return signedByte(row.classification);
     case PropWeightRole:
