@@ -23,13 +23,11 @@
 #include "render/SpecimenCatalog.h"
 
 #include <QAbstractListModel>
-#include <QColor>
 #include <QHash>
 #include <QMap>
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
-#include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -41,7 +39,6 @@ class CollectionStore;
 class RowDetails;
 class WatchedFolders;
 struct CatalogFolderServices;
-
 class FontColorImageProvider;
 class QQuickTextDocument;
 class FontActivator;
@@ -52,10 +49,6 @@ struct CatalogQuery;
 struct CategoryCounts;
 struct RowFilterInputs;
 namespace Kernova {
-namespace Platform {
-struct FileManagerReveal;
-}
-class SpecimenWarmupWorker;
 class FontClassificationWorker;
 struct AutocompleteEntry;
 }  // namespace Kernova
@@ -64,15 +57,7 @@ struct AutocompleteEntry;
 // "catalogModel": one row per family (or per style when families are not
 // grouped), loaded from the font database as a compact index whose stub rows
 // are filled in as they come into view.
-//
-// Threading: lives on the GUI thread. Background work starts through
-// services.runTask, which runs it as part of the model's ModelWork (joined by
-// stopBackgroundWork and the destructor), with copies of its inputs; results
-// come back through postToModel, guarded by the model's pointer and dropped
-// when `loadGeneration` moved on. The shown rows are places in the held lists
-// (ShownRows), so a filter or sort builds an index list. Lock order:
-// the hydration serialiser, then the row store's lock, then `hydrationMutex`; no model
-// notification is emitted while the row store's lock is held.
+// Threading and lock order: catalog/model/FontCatalogModel.cpp.
 class FontCatalogModel : public QAbstractListModel,
                          public Kernova::SpecimenCatalog,
                          public GoogleFontsSwitch,
@@ -174,8 +159,7 @@ class FontCatalogModel : public QAbstractListModel,
     Q_PROPERTY(bool isFetchingMore READ isFetchingMore NOTIFY isFetchingMoreChanged)
     Q_PROPERTY(bool isAutoTagging READ isAutoTagging NOTIFY isAutoTaggingChanged)
     Q_PROPERTY(bool isBatchDownloadingGoogle READ isBatchDownloadingGoogle NOTIFY batchDownloadGoogleChanged)
-    Q_PROPERTY(int batchDownloadGoogleCurrent READ batchDownloadGoogleCurrent
-                   NOTIFY batchDownloadGoogleProgressChanged)
+    Q_PROPERTY(int batchDownloadGoogleCurrent READ batchDownloadGoogleCurrent NOTIFY batchDownloadGoogleProgressChanged)
     Q_PROPERTY(int batchDownloadGoogleTotal READ batchDownloadGoogleTotal NOTIFY batchDownloadGoogleProgressChanged)
     Q_PROPERTY(double batchDownloadGoogleProgress READ batchDownloadGoogleProgress
                    NOTIFY batchDownloadGoogleProgressChanged)
@@ -185,21 +169,13 @@ class FontCatalogModel : public QAbstractListModel,
 
 public:
     // Roles of the rows (catalog/model/CatalogRoles.h).
-    using Role = CatalogRoles::Role;
     using enum CatalogRoles::Role;
-
-    // What the model hands the warm-up worker (catalog/model/CatalogLoadState.h).
     using WarmupViewportHandler = CatalogLoadState::WarmupViewportHandler;
 
     explicit FontCatalogModel(QObject* parent = nullptr);
     explicit FontCatalogModel(CatalogServices services, QObject* parent = nullptr);
-    // Stops and joins the background work (see stopBackgroundWork).
     ~FontCatalogModel() override;
 
-    // Cancels the model's background work (loads, hydration, folder scans,
-    // activation batches, Google downloads, the automatic tagger) and waits
-    // until none of it runs, so the databases and engines it uses can close.
-    // Work started afterwards is dropped. GUI thread.
     void stopBackgroundWork();
     // Model tasks begun and not yet finished. Any thread.
     int runningBackgroundTasks() const { return modelWork ? modelWork->running() : 0; }
@@ -209,38 +185,24 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
     static QString lastUsedText(int64_t lastUsedTime, int64_t now);
-    // The three path keys, the URL of a path and the index rebuilds.
     static QString normalizePathKey(const QString& path);
     void rebuildPathIndex();
     void rebuildGoogleIndexes();
-    // Copies a row under the read lock; a stub schedules its neighbourhood.
-    // Any thread.
     bool getFontRowSnapshot(int row, FontItem& out) const;
 
     // --- Lookups and details of a row (catalog/detailsmodel/FontCatalogModelDetails.cpp)
-    // Row of the family (exact, else a substring; visible rows before held
-    // ones, which join the view at its end), or -1. Any thread: a worker
-    // gets shown rows only (a held family joins the view on the GUI thread
-    // later) and never waits for the GUI thread.
     Q_INVOKABLE int findFontByFamily(const QString& family);
     Q_INVOKABLE QVariantMap getFontDetails(int row);
-    // First visible variable row, or -1 when there is none.
     Q_INVOKABLE int findFirstVariableFont() const;
     Q_INVOKABLE QString getFilePath(int row) const;
     Q_INVOKABLE bool isColorFont(int row) const;
     Q_INVOKABLE QString registerApplicationFont(const QString& pathOrUrl);
 
-    // --- Glyph lists and file readers of the details views
-    // (catalog/detailsmodel/FontCatalogModelGlyphs.cpp). `customPath` is a
-    // font file, a "file:" URL or empty; the row's own files stand in.
-    // getActualFontGlyphs may be called from any thread (a stub row is then
-    // used as it stands); the others belong to the GUI thread.
+    // --- Glyph lists and file readers of the details views (catalog/detailsmodel/RowDetails.h)
     Q_INVOKABLE QVariantList getActualFontGlyphs(int row, const QString& categoryFilter = QString(),
                                                  const QString& customPath = QString());
     Q_INVOKABLE QVariantList getActualFontCategories(int row, const QString& customPath = QString());
     Q_INVOKABLE QStringList getActualFontCategoryNames(int row, const QString& customPath = QString());
-    // Builds the font's glyph catalogue on a pool thread, then emits
-    // fontGlyphsReady; the lists above are then served from the cache.
     Q_INVOKABLE void prepareFontGlyphs(int row, const QString& customPath = QString());
     Q_INVOKABLE void clearGlyphCache();
     Q_INVOKABLE QVariantList getGlyphsForCategory(const QString& category) const;
@@ -268,7 +230,6 @@ public:
     // caller holds the row store's lock (or is the model's thread).
     void scheduleRangeHydration(const ShownRows& rows, int first, int last) const;
     void setWarmupViewportHandler(WarmupViewportHandler handler) { warmupViewportHandler = std::move(handler); }
-    // The text a row's card shows (its preview text role).
     QString cardPreviewText(const FontItem& row) const;
 
     // --- Counts (catalog/model/FontCatalogModelCounts.cpp)
@@ -326,40 +287,31 @@ public:
     Q_INVOKABLE void toggleFilterTag(const QString& tagId);
     Q_INVOKABLE QVariantMap getSearchSuggestions(const QString& query) const;
 
-    // --- Filtering, toggles and the in-memory pass of the filter facet
-    // (catalog/filter/FontCatalogModelFilter.cpp)
+    // --- Filtering, toggles and the in-memory pass (catalog/filter/FontCatalogModelFilter.cpp)
     Q_INVOKABLE void toggleFacet(const QString& facetName);
     Q_INVOKABLE void togglePropertyFilter(const QString& propName, int value);
     Q_INVOKABLE void toggleClassificationFilter(int catId);
     Q_INVOKABLE void shuffle();
-    static bool isStyleQuery(const QString& text);
     bool usesDatabaseFiltering() const;
     bool hasActiveFacet() const { return activeFacetCount() > 0; }
-    // Rebuilds the visible rows from the held rows (the caller brackets it
-    // with a model reset).
     void applyFilter();
 
-    // --- Facets of later subsystems: the state they share with the shell
-    // (catalog/FontCatalogModelPending.cpp). Each says when it does nothing.
+    // --- Facets of later subsystems, each saying when it does nothing (catalog/FontCatalogModelPending.cpp)
     Q_INVOKABLE void loadGoogleFontsCatalog();
     void setClassificationWorker(Kernova::FontClassificationWorker* worker);
     void setImageProvider(FontColorImageProvider* provider);
     Q_INVOKABLE void quitApp();
     Q_INVOKABLE void setAppMinimized(bool minimized);
     Q_INVOKABLE void refreshActivationStates();
-    Q_INVOKABLE void markFontActivated(const QString& filePath, bool activated,
-                                       const QString& familyName = QString(),
+    Q_INVOKABLE void markFontActivated(const QString& filePath, bool activated, const QString& familyName = QString(),
                                        const QString& styleName = QString());
     Q_INVOKABLE void deactivateAll();
     Q_INVOKABLE void toggleActivation(int row, int styleIndex = -1);
-    // Font path -> tag ids.
     void applyFontTagMap(const QMap<QString, QStringList>& map);
     Q_INVOKABLE void cancelBatchOperation();
     Q_INVOKABLE void confirmBatchOperation(bool proceed);
 
-    // --- Activation: toggles, timed activations, bulk commands and row state
-    // sync (catalog/activation/). Engine calls run on the pool; rows change on
-    // the GUI thread.
+    // --- Activation: toggles, timed activations, bulk commands, row states (catalog/activation/)
     Q_INVOKABLE void toggleActivationByPath(const QString& filePath, const QString& familyName = QString());
     Q_INVOKABLE void setPathActivationAsync(const QString& filePath, bool active,
                                             const QString& familyName = QString());
@@ -386,7 +338,6 @@ public:
     Q_INVOKABLE void startBatchActivation(bool active) { startBatchActivation(active, QList<int>()); }
     // The engine the activation commands drive (the program's by default).
     void setActivationEngine(FontActivator* engine) { activation.setEngine(engine); }
-    // One timer tick of the timed activations (the timer calls it each second).
     void checkTimedActivationExpiry();
 
     // --- Property accessors
@@ -534,8 +485,7 @@ signals:
     void smartHybridActiveChanged();
     void downloadStateChanged();
     void fontDownloadedToast(const QString& message, bool success);
-    // A message for the toast; `kind` is one of ToastKind's (the theme
-    // colours it).
+    // A toast; `kind` is one of ToastKind's (the theme colours it).
     void folderSyncToast(const QString& message, const QString& iconName, const QString& kind);
     void downloadFinished(const QString& familyName, bool success);
     void fontDownloadFailed(int row, const QString& familyName);
@@ -548,15 +498,13 @@ signals:
 
 private:
     friend class FontCatalogModelTestAccess;
-
     void construct();
     bool isViewUnfiltered() const;
     void applyInitialLoadResult(qint64 generation, InitialLoadResult result);
     void fetchPageAsync(int offset, int limit, const QString& searchText);
     void applyPageResult(qint64 generation, PageFetchResult result);
     void armPostLoadTimers();
-    // Appends the Google colour or variable rows the view asks for; returns
-    // how many.
+    // Appends the Google colour or variable rows the view asks for; how many.
     int mergeGoogleRows(QList<FontItem>& items);
     void applyHydrationResult(qint64 generation, const std::vector<QString>& familyKeys,
                               const std::vector<int>& rowIndexes, const QList<FontItem>& built);
@@ -566,8 +514,6 @@ private:
     void setIsLoading(bool value);
     void setIsFetchingMore(bool value);
     void reloadIfDatabaseBacked();
-    // After a filter change: reload from the database or filter in memory
-    // (filter facet, catalog/filter/FontCatalogModelFilter.cpp).
     void refreshView();
 
     // --- Activation (catalog/activation/)
@@ -575,44 +521,28 @@ private:
     FontActivator& engine() const;
     void connectActivationTimers();
     void finishToggle(const ToggleActivationJob& job);
-    // Row states from the engine (catalog/activation/ActivationRowStates.h).
     QList<int> recomputeActivationStates(bool& anyChanged);
     QList<int> applyFileStates(const QHash<QString, bool>& states, const int64_t* expiresAt = nullptr);
-    // dataChanged for the changed visible rows, last first; in the Active
-    // view a row that is no longer active is removed instead.
     void publishRowChanges(QList<int> changedRows, const QList<int>& roles);
-    // Runs `work` on the pool and `then` on the GUI thread afterwards,
-    // unless the model is gone by then.
     void runActivationTask(std::function<std::function<void(FontCatalogModel&)>()> work);
-    // Activates or deactivates the files of these families on the pool
-    // (reading the files of stub rows there first), applies the engine's
-    // answers to the rows, then calls `after` with the first file handed to
-    // the engine and whether any call succeeded.
     void runFamiliesOnEngine(bool active, const QList<FontItem>& families,
                              std::function<void(FontCatalogModel&, const QString&, bool)> after);
     void runBatchStep();
     void endBatch();
     void beginBatch(bool active, const QList<int>& ids);
-    // The engine, the batch, the pending families and the timers
-    // (catalog/activation/CatalogActivation.h).
     CatalogActivation activation;
 
     CatalogServices services;
-    // Every task the model starts through services.runTask runs as part of
-    // it; absent when the services have no runner (work then runs inline).
+    // Runs every model task; absent when the services have no runner (work runs inline).
     std::unique_ptr<ModelWork> modelWork;
     Kernova::FontClassificationWorker* classificationWorker = nullptr;
     FontColorImageProvider* imageProvider = nullptr;
     // The row lists, their indexes and the one lock that guards them.
     CatalogRowStore rowStore;
-    // The details views' readers (catalog/detailsmodel/RowDetails.h).
     std::unique_ptr<RowDetails> details;
-
-    // --- Library organisation: collections, user tags, favourites, automatic
-    // tagging and collection drags (catalog/organisation/FontCatalogModelOrganisation.cpp)
+    // --- Collections, tags, favourites, automatic tagging (catalog/organisation/FontCatalogModelOrganisation.cpp)
 public:
-    // The store the organisation members use; the process-wide one unless a
-    // test sets its own (which must outlive the model).
+    // The store the organisation uses; a test's own must outlive the model.
     void setCollectionStore(CollectionStore* store) { m_collectionStore = store; }
     QVariantList organisationCollections() const;
     QVariantList organisationUserTags() const;
@@ -633,8 +563,6 @@ public:
     Q_INVOKABLE void removeSelectedFromCollection(const QString& collectionId);
     Q_INVOKABLE int addDroppedFontsToCollection(const QString& collectionId, const QVariantList& urls);
     Q_INVOKABLE void startDragCollection(const QString& collectionId);
-    // Member paths the collection view shows: the collection's own and, with
-    // includeSubCollectionFonts, those of its descendants; sorted, no repeats.
     QStringList collectionViewPaths(const QString& collectionId) const;
     int pathListRevisionValue() const { return pathListRevision; }
     Q_INVOKABLE QString createTag(const QString& name, const QString& color = QStringLiteral("#ea580c"));
@@ -661,15 +589,11 @@ public:
     Q_INVOKABLE void favoriteMostUsedFonts();
     Q_INVOKABLE void clearRecentHistory();
     Q_INVOKABLE void clearMostUsedHistory();
-    // Show a smart list (leaving any collection or folder) and select every
-    // row it shows at that moment.
     Q_INVOKABLE void selectTroves();
     Q_INVOKABLE void selectActiveFonts();
     Q_INVOKABLE void selectFavorites();
     Q_INVOKABLE void selectRecentFonts();
     Q_INVOKABLE void selectMostUsedFonts();
-    // The favourites, collection, recently used and most used views, which
-    // load their rows through the organisation.
     static bool isOrganisationView(int filterMode);
 
 private:
@@ -677,26 +601,16 @@ private:
     void startOrganisationViewLoad(qint64 generation, const CatalogQuery& query);
     void favoriteUsageRows(bool recent);
     CollectionStore& organisationStore() const;
-    // Resets the view when it shows that collection.
     void refreshShownCollection(const QString& collectionId);
-    // Files of a row as the membership operations send them to the store.
     static QStringList collectionFilesOfRow(const FontItem& row);
     QList<int> selectedVisibleRows() const;
     void emitFavoriteFlags(const QSet<QString>& paths);
-    // Sets the flag on the first row of the same id or family (any case) in
-    // the held lists.
     void propagateFavoriteLocked(HeldRows& lists, const FontItem& changed, bool favourite);
     void favoriteHeldRows(const std::function<bool(const FontItem&)>& test);
     void selectSmartList(int view);
 
-
-    // --- Watched folders, discovery runs and changes on disk: adding and
-    // removing folders, the rescans, the folder tree and view, the batches the
-    // watcher reports and the orphan pass (catalog/folders/)
+    // --- Watched folders, rescans, the folder tree and changes on disk (catalog/folders/)
 public:
-    // The watcher, discovery services and folder picker the folder members
-    // use; the process-wide ones unless a test or the program sets its own
-    // (which must outlive the model).
     void setFolderServices(const CatalogFolderServices& folderServices);
     Q_INVOKABLE void addWatchedFolder(const QString& path);
     Q_INVOKABLE void removeWatchedFolder(const QString& path);
@@ -705,62 +619,38 @@ public:
     Q_INVOKABLE void pickAndAddFolder();
     Q_INVOKABLE void toggleFolderExpansion(const QString& path);
     Q_INVOKABLE bool isFolderExpanded(const QString& path) const;
-    // Builds and keeps the folder tree; safe from any thread.
     void refreshWatchedFoldersCache();
-    // Marks the folder tree for rebuilding, then announces the change. The
-    // tree is marked first because QML bindings hear a signal before any
-    // other receiver and read the tree at once.
     void notifyWatchedFoldersChanged();
     Q_INVOKABLE void handleIncrementalChanges(const QStringList& addedOrModified, const QStringList& removed,
                                               bool emitToast = true);
-    // Hands a batch of the directory watcher's changes to the GUI thread's
-    // handleIncrementalChanges; safe from any thread.
     void queueIncrementalChanges(const std::vector<std::string>& addedOrModified,
                                  const std::vector<std::string>& removed);
     Q_INVOKABLE void reconcileOrphanFontsAsync();
-    // The condition of the folder view (mode 8): files below activeFolderPath.
     bool isFolderScanRunning() const;
 
 private:
     void finishFolderAddition(int fontCount, const QString& cleanPath, const QString& displayName);
     void finishFolderRemoval(const QString& key);
     void finishLibraryScan(bool systemOnly, int fontCount);
-    // A rescan or system scan that threw: logged and told to the user (the
-    // reload that follows shows what was stored before the failure).
     void reportScanFailure(bool systemOnly, const std::string& error);
     // GUI-thread halves of a watcher batch.
     void removeRowsForPaths(const QStringList& removed);
-    // Rows built from new or changed files: their styles replace those held
-    // under the same path; new styles and families join only when their
-    // paths are in `shownPaths`.
     void mergeIngestedRows(const QList<FontItem>& built, const QSet<QString>& shownPaths);
-    // Counts, tree and the toast of a batch; `firstName` is the file name of
-    // the first added path, or of the first removed one when none was added.
     void afterIncrementalChange(qsizetype added, qsizetype removed, bool emitToast, const QString& firstName);
-    // Under the write lock, after rows moved: the hydrated set and the held
-    // list caches follow `rows` and `allRows` again.
     void resyncRowCachesLocked(HeldRows& lists);
 
-    // Services, folder tree, scan state and the scans' stop flag
-    // (catalog/folders/WatchedFolders.h).
     std::unique_ptr<WatchedFolders> folderState;
 
-    // --- Views: specimens, the selection, deleting to the Trash, and the
-    // file, shell and view-setting actions (catalog/views/)
+    // --- Views: specimens, the selection, deleting, file and shell actions (catalog/views/)
 public:
-    // The specimen provider's view of the rows; any thread.
     bool specimenRowSnapshot(int row, Kernova::SpecimenFontRow& out) const override;
     QVariantList specimenGlyphs(int row, const QString& category, const QString& fontPath) override;
     bool googleFontsEnabled() const override { return m_googleFontsEnabled; }
-    // The narrow ways into the catalogue (catalog/CatalogAccess.h;
-    // catalog/model/FontCatalogModelAccess.cpp).
+    // The narrow ways into the catalogue (catalog/CatalogAccess.h).
     void setFilesActive(const QStringList& filePaths, bool active) override;
     void reloadCatalog() override;
     QStringList filesOfFamily(const QString& family) const override;
     Q_INVOKABLE bool fileExists(const QString& path) const;
-    // The selection is kept by family (a style, when rows are styles), so it
-    // survives sorting, filtering and other views' loads; its ids follow
-    // it with the rows now held (catalog/views/CatalogSelection.h).
     Q_INVOKABLE bool isSelected(int row) const;
     Q_INVOKABLE void selectSingle(int row);
     Q_INVOKABLE void toggleSelection(int row);
@@ -771,34 +661,21 @@ public:
     Q_INVOKABLE void selectCollection(const QString& collectionId);
     Q_INVOKABLE void selectFolder(const QString& folderPath);
     QVariantMap selectedFontSummary() const;
-    // Moves the files of the row's family (or style) to the Trash and then
-    // drops the records of the files that got there; true when it started.
     Q_INVOKABLE bool deleteFont(int row);
     Q_INVOKABLE void deleteSelected();
     Q_INVOKABLE void revealInExplorer(const QString& filePath);
     Q_INVOKABLE void copyToClipboard(const QString& text);
     Q_INVOKABLE void setDocumentLineHeight(QQuickTextDocument* quickDoc, double multiplier);
     Q_INVOKABLE void startDrag(int row);
-    // What a drag of the row carries: the font files that exist, as file
-    // URLs, and the text of its image ("Drag 3 Fonts", or the family).
-    struct DragContents {
-        QList<QUrl> urls;
-        QString label;
-    };
+    using DragContents = CatalogViewsState::DragContents;
     DragContents dragContents(int row) const;
     Q_INVOKABLE void syncWithAffinity(int row, int styleIndex = -1);
     Q_INVOKABLE void syncWithFigma(int row, int styleIndex = -1);
-    // How files go to the Trash and are shown in the file manager; the
-    // desktop's own unless a test sets its own.
+    // The desktop's Trash and file manager unless a test sets its own.
     using FileTrashFunction = CatalogViewsState::FileTrashFunction;
     void setFileTrash(FileTrashFunction trash) { fileTrash = std::move(trash); }
     void setFileManagerReveal(std::shared_ptr<const Kernova::Platform::FileManagerReveal> reveal);
-    // The card colours of the drag image: the theme's surface, accent and
-    // text colours.
-    void setDragColors(const QColor& surface, const QColor& accent, const QColor& text)
-    {
-        dragColors = {surface, accent, text};
-    }
+    void setDragColors(const QColor& surface, const QColor& accent, const QColor& text);
 
 signals:
     // A delete finished: files moved to the Trash, files that stayed.
@@ -809,9 +686,6 @@ private:
     struct DeletionReport;
     void connectSelectionSignals();
     QString selectionKeyOfRow(int row) const;
-    // Recomputes the selected ids from the keys against the rows now held,
-    // dropping the keys of families the whole library no longer has;
-    // returns whether keys were dropped (no signal).
     bool recomputeSelectedIds();
     void onHeldRowsChanged();
     void repaintSelection();
@@ -821,16 +695,12 @@ private:
     void applyDeletionReport(const DeletionReport& report);
     void recordDesignAppUse(int row, int styleIndex, const char* action);
 
-
-    // --- The Google Fonts catalogue: loading, switching, the online check,
-    // downloads from the catalogue and the offline download of every family
-    // (catalog/google/FontCatalogModelGoogle.cpp)
+    // --- The Google Fonts catalogue and its downloads (catalog/google/FontCatalogModelGoogle.cpp)
 public:
     Q_INVOKABLE void reloadGoogleFonts();
     Q_INVOKABLE void setGoogleFontsEnabled(bool enabled) override;
     Q_INVOKABLE void syncGoogleFontsOnline();
     bool isGoogleFontsEnabled() const { return m_googleFontsEnabled; }
-    // A copy of the held Google rows. Any thread.
     QList<FontItem> googleRowsSnapshot() const;
     Q_INVOKABLE void downloadFontForInspection(int row);
     Q_INVOKABLE void retryDownloadFont(int row, const QString& family = QString());
@@ -838,8 +708,6 @@ public:
     // Any thread: each posts its work to the model's thread.
     void notifyDownloadStarted(const QString& family);
     void notifyDownloadFinished(const QString& family, bool success);
-    // A file of `family` arrived: the style named `style` (the row's own
-    // style when empty) points at it. `row` finds the family when it is empty.
     void postGoogleFontDownloaded(const QString& family, int row, const QString& localPath,
                                   const QString& style = QString());
     void postGoogleFontDownloadedRow(int row, const QString& localPath);
@@ -847,15 +715,8 @@ public:
     Q_INVOKABLE void cancelBatchGoogleFontsDownload();
     // The specimen provider's download queue reports here (its threads).
     void specimenDownloadStarted(const QString& family) override { notifyDownloadStarted(family); }
-    void specimenDownloadFinished(const QString& family, bool success) override
-    {
-        notifyDownloadFinished(family, success);
-    }
-    void specimenFileDownloaded(const QString& family, int row, const QString& localPath,
-                                const QString& style) override
-    {
-        postGoogleFontDownloaded(family, row, localPath, style);
-    }
+    void specimenDownloadFinished(const QString& family, bool success) override;
+    void specimenFileDownloaded(const QString& family, int row, const QString& localPath, const QString& style) override;
     void specimenDownloadFailed(int row, const QString& family) override { notifyDownloadFailed(row, family); }
 
 private:
@@ -863,31 +724,22 @@ private:
     void applyGoogleCatalog(QList<FontItem> loaded);
     void refreshViewAfterGoogleChange();
     bool viewMergesGoogleRows() const;
-    // The rows of the Google view: the held rows that match the search. In
-    // the Google view a load asks for the catalogue when none is held.
     QList<FontItem> googleViewRows();
     void applyGoogleFontDownloaded(const QString& family, int row, const QString& localPath, const QString& style);
     void finishInspectionDownload(const QString& family, int row, const QString& localPath);
-    // Runs `work` on the model's own pool, which the model drains before it goes.
     void runGoogleWork(std::function<void()> work);
-    // Stops the downloads and checks and waits for them.
     void stopGoogleWork();
 
     // Destroyed first: stops and joins the downloads and checks it runs.
     std::shared_ptr<GoogleWork> googleWork;
 
-    // --- Import and system fonts: sorting drops, unpacking packages and
-    // copying font files in (catalog/import/FontCatalogModelImport.cpp), the
-    // folder picker and cloud-drive roots (same file), hidden system fonts
-    // and uninstalling installed fonts
-    // (catalog/systemfonts/FontCatalogModelSystemFonts.cpp)
+    // --- Drops, imports and cloud roots (catalog/import/); hidden and uninstalled system fonts (catalog/systemfonts/)
 public:
     Q_INVOKABLE QVariantMap classifyDroppedUrls(const QVariantList& urls) const;
     Q_INVOKABLE void extractZipToFolder(const QString& zipPath, const QString& targetDir,
                                         bool registerAsWatched = false);
     Q_INVOKABLE void importFontsToFolder(const QStringList& fontPaths, const QString& targetDir,
                                          bool registerAsWatched = false);
-    // Where a new import folder goes by default: ~/Fonts.
     Q_INVOKABLE QString defaultImportLocation() const;
     Q_INVOKABLE QString pickFolder(const QString& title = QString());
     Q_INVOKABLE QString detectCloudPath(const QString& provider) const;
@@ -899,11 +751,7 @@ public:
     Q_INVOKABLE QStringList getHiddenSystemFonts() const;
     Q_INVOKABLE void clearHiddenSystemFonts();
     Q_INVOKABLE QVariantMap checkSystemFontLibraryStatus(int row) const;
-    // False when refused at once (a toast says why); true when the uninstall
-    // started on a worker: its outcome comes as a toast.
     Q_INVOKABLE bool uninstallSystemFont(int row, bool backupFirst = false, const QString& backupFolder = QString());
-    // The trash and user font folders the uninstall uses; the desktop's
-    // unless a test sets its own.
     void setSystemFontUninstallServices(const SystemFontUninstaller::Services& services);
 
 private:
@@ -912,21 +760,12 @@ private:
     void finishPackageExtraction(bool ok, int count, const QString& error, const QString& target,
                                  bool registerAsWatched);
     SystemFontUninstaller systemFontUninstaller() const;
-    // --- Filter commands, the special views' caches, the maker directories
-    // and suggestions, and classification control (catalog/filter/:
-    // FontCatalogModelFilter.cpp, FontCatalogModelFilterCommands.cpp,
-    // FontCatalogModelSuggestions.cpp, FontCatalogModelClassification.cpp)
-    // Sets the seven property filters to "any"; whether one was set.
-    bool resetPropertyFilters();
-    // Tells the views that the property filters and their counts changed.
-    void announcePropertyFilters();
 
+    // --- Filter commands, maker directories, suggestions and classification (catalog/filter/)
 public:
     Q_INVOKABLE void clearAllFilters();
     Q_INVOKABLE void clearAllPropertyFilters();
     Q_INVOKABLE void clearFacets();
-    // Writes classification results into every held list, each row found by
-    // its file in the list being written.
     Q_SLOT void applyClassificationBatch(const QList<Kernova::ClassificationItem>& items);
     Q_INVOKABLE QVariantList getDesignerDirectory();
     Q_INVOKABLE QVariantList getFoundryDirectory();
@@ -947,22 +786,15 @@ public:
     void onClassificationFinished(int totalProcessed);
 
 private:
-    // The model's filter state as the in-memory filter takes it.
+    bool resetPropertyFilters();
+    void announcePropertyFilters();
     RowFilterInputs filterInputs() const;
-    // Rebuilds the Active view's rows on the pool (parsing files the
-    // database lacks there) and filters again when they arrive.
     void startActiveViewBuild(const QString& key, const std::vector<std::string>& paths);
-    // True when the held rows cannot answer the current view in memory
-    // (stub rows where rows must be examined), so the view is reloaded.
     bool heldRowsNeedReload() const;
-    // The whole-library cache as the view shows it, without the database.
     void restoreCachedLibraryRows();
-    // Under the write lock: the visible rows and the caches that follow them.
     void setVisibleRowsLocked(HeldRows& lists, ShownRows visible);
-    // Last use and use count of the families, for the "Recently Used" order.
     void loadUsageThen(std::function<void(FontCatalogModel&)> then);
     void annotateUsage(QList<FontItem>& rows) const;
     void annotateUsage(ShownRows& rows) const;
 };
-
 

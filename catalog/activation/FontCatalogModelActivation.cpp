@@ -75,6 +75,8 @@ FontActivator& FontCatalogModel::engine() const
     return activation.engine();
 }
 
+// Runs `work` on the pool and `then` on the GUI thread afterwards,
+// unless the model is gone by then.
 void FontCatalogModel::runActivationTask(std::function<std::function<void(FontCatalogModel&)>()> work)
 {
     runModelTask(services.runTask, QPointer<FontCatalogModel>(this), std::move(work));
@@ -248,6 +250,7 @@ void FontCatalogModel::finishToggle(const ToggleActivationJob& job)
         emit folderSyncToast(failureText(job.errors), QStringLiteral("warning"), ToastKind::failure);
 }
 
+// Row states from the engine (catalog/activation/ActivationRowStates.h).
 QList<int> FontCatalogModel::applyFileStates(const QHash<QString, bool>& states, const int64_t* expiresAt)
 {
     return ActivationRowStates::applyFileStates(rowStore, states, expiresAt);
@@ -258,6 +261,8 @@ QList<int> FontCatalogModel::recomputeActivationStates(bool& anyChanged)
     return ActivationRowStates::recomputeActivationStates(rowStore, engine(), anyChanged);
 }
 
+// dataChanged for the changed visible rows, last first; in the Active
+// view a row that is no longer active is removed instead.
 void FontCatalogModel::publishRowChanges(QList<int> changedRows, const QList<int>& roles)
 {
     std::sort(changedRows.begin(), changedRows.end(), std::greater<int>());

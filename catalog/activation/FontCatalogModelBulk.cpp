@@ -38,6 +38,10 @@ bool isStub(const FontItem& row)
 
 }  // namespace
 
+// Activates or deactivates the files of these families on the pool
+// (reading the files of stub rows there first), applies the engine's
+// answers to the rows, then calls `after` with the first file handed to
+// the engine and whether any call succeeded.
 void FontCatalogModel::runFamiliesOnEngine(bool active, const QList<FontItem>& families,
                                            std::function<void(FontCatalogModel&, const QString&, bool)> after)
 {

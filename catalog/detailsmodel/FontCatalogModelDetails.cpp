@@ -10,6 +10,10 @@
 #include <QPointer>
 #include <QThread>
 
+// Row of the family (exact, else a substring; visible rows before held
+// ones, which join the view at its end), or -1. Any thread: a worker
+// gets shown rows only (a held family joins the view on the GUI thread
+// later) and never waits for the GUI thread.
 int FontCatalogModel::findFontByFamily(const QString& family)
 {
     const QString wanted = family.trimmed();
@@ -68,6 +72,7 @@ int FontCatalogModel::findFontByFamily(const QString& family)
     return index;
 }
 
+// First visible variable row, or -1 when there is none.
 int FontCatalogModel::findFirstVariableFont() const
 {
     return details->firstVariableRow();
@@ -121,6 +126,8 @@ QStringList FontCatalogModel::getActualFontCategoryNames(int row, const QString&
     return details->glyphCategoryNames(row, customPath);
 }
 
+// Builds the font's glyph catalogue on a pool thread, then emits
+// fontGlyphsReady; the lists above are then served from the cache.
 void FontCatalogModel::prepareFontGlyphs(int row, const QString& customPath)
 {
     QPointer<FontCatalogModel> guard(this);

@@ -59,7 +59,8 @@ public:
     bool isColorRow(int row) const;
 
     // `customPath` is a font file, a "file:" URL or empty; the row's own
-    // files stand in.
+    // files stand in. glyphs() may be called from any thread (a stub row is
+    // then used as it stands); the others belong to the GUI thread.
     QVariantList glyphs(int row, const QString& categoryFilter, const QString& customPath);
     QVariantList glyphCategories(int row, const QString& customPath);
     QStringList glyphCategoryNames(int row, const QString& customPath);

@@ -1,4 +1,14 @@
 // Construction of the catalogue model and the state shared by its facets.
+//
+// Threading: the model lives on the GUI thread. Background work starts
+// through services.runTask, which runs it as part of the model's ModelWork
+// (joined by stopBackgroundWork and the destructor), with copies of its
+// inputs; results come back through postToModel, guarded by the model's
+// pointer and dropped when `loadGeneration` moved on. The shown rows are
+// places in the held lists (ShownRows), so a filter or sort builds an index
+// list. Lock order: the hydration serialiser, then the row store's lock,
+// then `hydrationMutex`; no model notification is emitted while the row
+// store's lock is held.
 #include "catalog/FontCatalogModel.h"
 #include "platform/ProgramSettings.h"
 #include "catalog/detailsmodel/RowDetails.h"
@@ -38,11 +48,16 @@ FontCatalogModel::FontCatalogModel(CatalogServices s, QObject* parent)
     construct();
 }
 
+// Stops and joins the background work (see stopBackgroundWork).
 FontCatalogModel::~FontCatalogModel()
 {
     stopBackgroundWork();
 }
 
+// Cancels the model's background work (loads, hydration, folder scans,
+// activation batches, Google downloads, the automatic tagger) and waits
+// until none of it runs, so the databases and engines it uses can close.
+// Work started afterwards is dropped. GUI thread.
 void FontCatalogModel::stopBackgroundWork()
 {
     // Loads see a new generation and stop early; scans and batches see

@@ -3,6 +3,8 @@
 #include "catalog/views/CatalogSelection.h"
 
 #include <QColor>
+#include <QList>
+#include <QUrl>
 #include <QSet>
 #include <QString>
 
@@ -17,6 +19,12 @@ struct FileManagerReveal;
 // What the views keep: the grid's selection, the drag in progress, and the
 // Trash and file manager they use (catalog/views/).
 struct CatalogViewsState {
+    // What a drag of the row carries: the font files that exist, as file
+    // URLs, and the text of its image ("Drag 3 Fonts", or the family).
+    struct DragContents {
+        QList<QUrl> urls;
+        QString label;
+    };
     // How files go to the Trash; the desktop's own unless a test sets its own.
     using FileTrashFunction = std::function<bool(const QString& path, std::string& error)>;
     // The card colours of the drag image.

@@ -2,6 +2,7 @@
 // provider reads them.
 #include "catalog/FontCatalogModel.h"
 
+// The specimen provider's view of the rows; any thread.
 bool FontCatalogModel::specimenRowSnapshot(int row, Kernova::SpecimenFontRow& out) const
 {
     FontItem item;
