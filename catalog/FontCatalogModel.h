@@ -57,7 +57,7 @@ struct AutocompleteEntry;
 // "catalogModel": one row per family (or per style when families are not
 // grouped), loaded from the font database as a compact index whose stub rows
 // are filled in as they come into view.
-// Threading and lock order: catalog/model/FontCatalogModel.cpp.
+// Threading, lock order and where its state lives: catalog/model/FontCatalogModel.cpp.
 class FontCatalogModel : public QAbstractListModel,
                          public Kernova::SpecimenCatalog,
                          public GoogleFontsSwitch,
@@ -498,7 +498,6 @@ signals:
 
 private:
     friend class FontCatalogModelTestAccess;
-    void construct();
     bool isViewUnfiltered() const;
     void applyInitialLoadResult(qint64 generation, InitialLoadResult result);
     void fetchPageAsync(int offset, int limit, const QString& searchText);
@@ -540,6 +539,7 @@ private:
     // The row lists, their indexes and the one lock that guards them.
     CatalogRowStore rowStore;
     std::unique_ptr<RowDetails> details;
+
     // --- Collections, tags, favourites, automatic tagging (catalog/organisation/FontCatalogModelOrganisation.cpp)
 public:
     // The store the organisation uses; a test's own must outlive the model.
