@@ -101,8 +101,7 @@ bool FontCatalogModel::heldRowsNeedReload() const
     return !fastPath && holdsStubs(source);
 }
 
-// After a filter change: reload from the database or filter in memory
-// (filter facet, catalog/filter/FontCatalogModelFilter.cpp).
+// After a filter change: reload from the database or filter in memory.
 void FontCatalogModel::refreshView()
 {
     if (usesDatabaseFiltering() || heldRowsNeedReload()) {
