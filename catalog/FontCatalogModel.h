@@ -1,46 +1,44 @@
 #pragma once
 
 #include "catalog/CatalogAccess.h"
-#include "fontfile/SampleTexts.h"
 #include "catalog/GoogleFontsSwitch.h"
-#include "catalog/activation/ActivationBatch.h"
+#include "catalog/activation/CatalogActivation.h"
 #include "catalog/filter/CatalogFilterSnapshot.h"
+#include "catalog/filter/CatalogViewState.h"
 #include "catalog/filter/ClassificationBatch.h"
+#include "catalog/google/GoogleCatalogState.h"
+#include "catalog/model/CatalogCountsState.h"
+#include "catalog/model/CatalogLoadState.h"
+#include "catalog/model/CatalogProgressState.h"
 #include "catalog/model/CatalogRoles.h"
 #include "catalog/model/CatalogRowStore.h"
 #include "catalog/model/CatalogServices.h"
 #include "catalog/model/FontItem.h"
 #include "catalog/model/ModelWork.h"
 #include "catalog/model/ShownRows.h"
-#include "catalog/systemfonts/SystemFontUninstaller.h"
-#include "catalog/views/CatalogSelection.h"
+#include "catalog/organisation/OrganisationState.h"
+#include "catalog/systemfonts/SystemFontsState.h"
+#include "catalog/views/CatalogViewsState.h"
 #include "db/SqlCondition.h"
 #include "render/SpecimenCatalog.h"
 
 #include <QAbstractListModel>
-#include <QColor>
 #include <QHash>
 #include <QMap>
-#include <QMutex>
 #include <QPointer>
-#include <QReadWriteLock>
 #include <QSet>
 #include <QStringList>
-#include <QTimer>
-#include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class CollectionStore;
-class CollectionExporter;
+class RowDetails;
 class WatchedFolders;
 struct CatalogFolderServices;
-
 class FontColorImageProvider;
 class QQuickTextDocument;
 class FontActivator;
@@ -51,10 +49,6 @@ struct CatalogQuery;
 struct CategoryCounts;
 struct RowFilterInputs;
 namespace Kernova {
-namespace Platform {
-struct FileManagerReveal;
-}
-class SpecimenWarmupWorker;
 class FontClassificationWorker;
 struct AutocompleteEntry;
 }  // namespace Kernova
@@ -63,21 +57,21 @@ struct AutocompleteEntry;
 // "catalogModel": one row per family (or per style when families are not
 // grouped), loaded from the font database as a compact index whose stub rows
 // are filled in as they come into view.
-//
-// Threading: lives on the GUI thread. Background work starts through
-// services.runTask, which runs it as part of the model's ModelWork (joined by
-// stopBackgroundWork and the destructor), with copies of its inputs; results
-// come back through postToModel, guarded by the model's pointer and dropped
-// when `loadGeneration` moved on. The shown rows are places in the held lists
-// (ShownRows), so a filter or sort builds an index list. Lock order:
-// the hydration serialiser, then the row store's lock, then `hydrationMutex`; no model
-// notification is emitted while the row store's lock is held.
+// Threading, lock order and where its state lives: catalog/model/FontCatalogModel.cpp.
 class FontCatalogModel : public QAbstractListModel,
                          public Kernova::SpecimenCatalog,
                          public GoogleFontsSwitch,
                          public CatalogFilesActivation,
                          public CatalogReload,
-                         public CatalogFamilyLookup {
+                         public CatalogFamilyLookup,
+                         private CatalogCountsState,
+                         private CatalogProgressState,
+                         private CatalogLoadState,
+                         private CatalogViewState,
+                         private GoogleCatalogState,
+                         private OrganisationState,
+                         private CatalogViewsState,
+                         private SystemFontsState {
     Q_OBJECT
     // Counts (catalog/model/FontCatalogModelCounts.cpp)
     Q_PROPERTY(int totalCount READ totalCount NOTIFY totalCountChanged)
@@ -165,8 +159,7 @@ class FontCatalogModel : public QAbstractListModel,
     Q_PROPERTY(bool isFetchingMore READ isFetchingMore NOTIFY isFetchingMoreChanged)
     Q_PROPERTY(bool isAutoTagging READ isAutoTagging NOTIFY isAutoTaggingChanged)
     Q_PROPERTY(bool isBatchDownloadingGoogle READ isBatchDownloadingGoogle NOTIFY batchDownloadGoogleChanged)
-    Q_PROPERTY(int batchDownloadGoogleCurrent READ batchDownloadGoogleCurrent
-                   NOTIFY batchDownloadGoogleProgressChanged)
+    Q_PROPERTY(int batchDownloadGoogleCurrent READ batchDownloadGoogleCurrent NOTIFY batchDownloadGoogleProgressChanged)
     Q_PROPERTY(int batchDownloadGoogleTotal READ batchDownloadGoogleTotal NOTIFY batchDownloadGoogleProgressChanged)
     Q_PROPERTY(double batchDownloadGoogleProgress READ batchDownloadGoogleProgress
                    NOTIFY batchDownloadGoogleProgressChanged)
@@ -176,25 +169,13 @@ class FontCatalogModel : public QAbstractListModel,
 
 public:
     // Roles of the rows (catalog/model/CatalogRoles.h).
-    using Role = CatalogRoles::Role;
     using enum CatalogRoles::Role;
-
-    // What the model hands the warm-up worker for the visible rows: the
-    // visible range, the requests, the margins and the first row of the
-    // widened window.
-    using WarmupViewportHandler = std::function<void(int firstRow, int lastRow,
-                                                     const QList<SpecimenWarmupRequest>& requests,
-                                                     int marginBefore, int marginAfter, int startRow)>;
+    using WarmupViewportHandler = CatalogLoadState::WarmupViewportHandler;
 
     explicit FontCatalogModel(QObject* parent = nullptr);
     explicit FontCatalogModel(CatalogServices services, QObject* parent = nullptr);
-    // Stops and joins the background work (see stopBackgroundWork).
     ~FontCatalogModel() override;
 
-    // Cancels the model's background work (loads, hydration, folder scans,
-    // activation batches, Google downloads, the automatic tagger) and waits
-    // until none of it runs, so the databases and engines it uses can close.
-    // Work started afterwards is dropped. GUI thread.
     void stopBackgroundWork();
     // Model tasks begun and not yet finished. Any thread.
     int runningBackgroundTasks() const { return modelWork ? modelWork->running() : 0; }
@@ -204,38 +185,24 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
     static QString lastUsedText(int64_t lastUsedTime, int64_t now);
-    // The three path keys, the URL of a path and the index rebuilds.
     static QString normalizePathKey(const QString& path);
     void rebuildPathIndex();
     void rebuildGoogleIndexes();
-    // Copies a row under the read lock; a stub schedules its neighbourhood.
-    // Any thread.
     bool getFontRowSnapshot(int row, FontItem& out) const;
 
     // --- Lookups and details of a row (catalog/detailsmodel/FontCatalogModelDetails.cpp)
-    // Row of the family (exact, else a substring; visible rows before held
-    // ones, which join the view at its end), or -1. Any thread: a worker
-    // gets shown rows only (a held family joins the view on the GUI thread
-    // later) and never waits for the GUI thread.
     Q_INVOKABLE int findFontByFamily(const QString& family);
     Q_INVOKABLE QVariantMap getFontDetails(int row);
-    // First visible variable row, or -1 when there is none.
     Q_INVOKABLE int findFirstVariableFont() const;
     Q_INVOKABLE QString getFilePath(int row) const;
     Q_INVOKABLE bool isColorFont(int row) const;
     Q_INVOKABLE QString registerApplicationFont(const QString& pathOrUrl);
 
-    // --- Glyph lists and file readers of the details views
-    // (catalog/detailsmodel/FontCatalogModelGlyphs.cpp). `customPath` is a
-    // font file, a "file:" URL or empty; the row's own files stand in.
-    // getActualFontGlyphs may be called from any thread (a stub row is then
-    // used as it stands); the others belong to the GUI thread.
+    // --- Glyph lists and file readers of the details views (catalog/detailsmodel/RowDetails.h)
     Q_INVOKABLE QVariantList getActualFontGlyphs(int row, const QString& categoryFilter = QString(),
                                                  const QString& customPath = QString());
     Q_INVOKABLE QVariantList getActualFontCategories(int row, const QString& customPath = QString());
     Q_INVOKABLE QStringList getActualFontCategoryNames(int row, const QString& customPath = QString());
-    // Builds the font's glyph catalogue on a pool thread, then emits
-    // fontGlyphsReady; the lists above are then served from the cache.
     Q_INVOKABLE void prepareFontGlyphs(int row, const QString& customPath = QString());
     Q_INVOKABLE void clearGlyphCache();
     Q_INVOKABLE QVariantList getGlyphsForCategory(const QString& category) const;
@@ -263,7 +230,6 @@ public:
     // caller holds the row store's lock (or is the model's thread).
     void scheduleRangeHydration(const ShownRows& rows, int first, int last) const;
     void setWarmupViewportHandler(WarmupViewportHandler handler) { warmupViewportHandler = std::move(handler); }
-    // The text a row's card shows (its preview text role).
     QString cardPreviewText(const FontItem& row) const;
 
     // --- Counts (catalog/model/FontCatalogModelCounts.cpp)
@@ -321,40 +287,31 @@ public:
     Q_INVOKABLE void toggleFilterTag(const QString& tagId);
     Q_INVOKABLE QVariantMap getSearchSuggestions(const QString& query) const;
 
-    // --- Filtering, toggles and the in-memory pass of the filter facet
-    // (catalog/filter/FontCatalogModelFilter.cpp)
+    // --- Filtering, toggles and the in-memory pass (catalog/filter/FontCatalogModelFilter.cpp)
     Q_INVOKABLE void toggleFacet(const QString& facetName);
     Q_INVOKABLE void togglePropertyFilter(const QString& propName, int value);
     Q_INVOKABLE void toggleClassificationFilter(int catId);
     Q_INVOKABLE void shuffle();
-    static bool isStyleQuery(const QString& text);
     bool usesDatabaseFiltering() const;
     bool hasActiveFacet() const { return activeFacetCount() > 0; }
-    // Rebuilds the visible rows from the held rows (the caller brackets it
-    // with a model reset).
     void applyFilter();
 
-    // --- Facets of later subsystems: the state they share with the shell
-    // (catalog/FontCatalogModelPending.cpp). Each says when it does nothing.
+    // --- Facets of later subsystems, each saying when it does nothing (catalog/FontCatalogModelPending.cpp)
     Q_INVOKABLE void loadGoogleFontsCatalog();
     void setClassificationWorker(Kernova::FontClassificationWorker* worker);
     void setImageProvider(FontColorImageProvider* provider);
     Q_INVOKABLE void quitApp();
     Q_INVOKABLE void setAppMinimized(bool minimized);
     Q_INVOKABLE void refreshActivationStates();
-    Q_INVOKABLE void markFontActivated(const QString& filePath, bool activated,
-                                       const QString& familyName = QString(),
+    Q_INVOKABLE void markFontActivated(const QString& filePath, bool activated, const QString& familyName = QString(),
                                        const QString& styleName = QString());
     Q_INVOKABLE void deactivateAll();
     Q_INVOKABLE void toggleActivation(int row, int styleIndex = -1);
-    // Font path -> tag ids.
     void applyFontTagMap(const QMap<QString, QStringList>& map);
     Q_INVOKABLE void cancelBatchOperation();
     Q_INVOKABLE void confirmBatchOperation(bool proceed);
 
-    // --- Activation: toggles, timed activations, bulk commands and row state
-    // sync (catalog/activation/). Engine calls run on the pool; rows change on
-    // the GUI thread.
+    // --- Activation: toggles, timed activations, bulk commands, row states (catalog/activation/)
     Q_INVOKABLE void toggleActivationByPath(const QString& filePath, const QString& familyName = QString());
     Q_INVOKABLE void setPathActivationAsync(const QString& filePath, bool active,
                                             const QString& familyName = QString());
@@ -380,8 +337,7 @@ public:
     Q_INVOKABLE void startBatchActivation(bool active, const QList<int>& familyIds);
     Q_INVOKABLE void startBatchActivation(bool active) { startBatchActivation(active, QList<int>()); }
     // The engine the activation commands drive (the program's by default).
-    void setActivationEngine(FontActivator* engine) { activationEngine = engine; }
-    // One timer tick of the timed activations (the timer calls it each second).
+    void setActivationEngine(FontActivator* engine) { activation.setEngine(engine); }
     void checkTimedActivationExpiry();
 
     // --- Property accessors
@@ -410,10 +366,10 @@ public:
     int selectedCount() const { return static_cast<int>(selection.count()); }
     bool hasSelectedActive() const { return m_hasSelectedActive; }
     bool areAllSelectedFavorite() const { return m_areAllSelectedFavorite; }
-    bool isBatchOperating() const { return batch.isRunning(); }
-    int batchCurrent() const { return batch.current(); }
-    int batchTotal() const { return batch.total(); }
-    bool batchIsActivating() const { return batch.isActivating(); }
+    bool isBatchOperating() const { return activation.batch().isRunning(); }
+    int batchCurrent() const { return activation.batch().current(); }
+    int batchTotal() const { return activation.batch().total(); }
+    bool batchIsActivating() const { return activation.batch().isActivating(); }
     QStringList designerSuggestions() const { return m_designerSuggestions; }
     QStringList foundrySuggestions() const { return m_foundrySuggestions; }
     QVariantList designerDirectory() const { return m_designerDirectory; }
@@ -529,8 +485,7 @@ signals:
     void smartHybridActiveChanged();
     void downloadStateChanged();
     void fontDownloadedToast(const QString& message, bool success);
-    // A message for the toast; `kind` is one of ToastKind's (the theme
-    // colours it).
+    // A toast; `kind` is one of ToastKind's (the theme colours it).
     void folderSyncToast(const QString& message, const QString& iconName, const QString& kind);
     void downloadFinished(const QString& familyName, bool success);
     void fontDownloadFailed(int row, const QString& familyName);
@@ -543,15 +498,12 @@ signals:
 
 private:
     friend class FontCatalogModelTestAccess;
-
-    void construct();
     bool isViewUnfiltered() const;
     void applyInitialLoadResult(qint64 generation, InitialLoadResult result);
     void fetchPageAsync(int offset, int limit, const QString& searchText);
     void applyPageResult(qint64 generation, PageFetchResult result);
     void armPostLoadTimers();
-    // Appends the Google colour or variable rows the view asks for; returns
-    // how many.
+    // Appends the Google colour or variable rows the view asks for; how many.
     int mergeGoogleRows(QList<FontItem>& items);
     void applyHydrationResult(qint64 generation, const std::vector<QString>& familyKeys,
                               const std::vector<int>& rowIndexes, const QList<FontItem>& built);
@@ -561,8 +513,6 @@ private:
     void setIsLoading(bool value);
     void setIsFetchingMore(bool value);
     void reloadIfDatabaseBacked();
-    // After a filter change: reload from the database or filter in memory
-    // (filter facet, catalog/filter/FontCatalogModelFilter.cpp).
     void refreshView();
 
     // --- Activation (catalog/activation/)
@@ -570,174 +520,29 @@ private:
     FontActivator& engine() const;
     void connectActivationTimers();
     void finishToggle(const ToggleActivationJob& job);
-    // Row states from the engine (catalog/activation/ActivationRowStates.h).
     QList<int> recomputeActivationStates(bool& anyChanged);
     QList<int> applyFileStates(const QHash<QString, bool>& states, const int64_t* expiresAt = nullptr);
-    // dataChanged for the changed visible rows, last first; in the Active
-    // view a row that is no longer active is removed instead.
     void publishRowChanges(QList<int> changedRows, const QList<int>& roles);
-    // Runs `work` on the pool and `then` on the GUI thread afterwards,
-    // unless the model is gone by then.
     void runActivationTask(std::function<std::function<void(FontCatalogModel&)>()> work);
-    // Activates or deactivates the files of these families on the pool
-    // (reading the files of stub rows there first), applies the engine's
-    // answers to the rows, then calls `after` with the first file handed to
-    // the engine and whether any call succeeded.
     void runFamiliesOnEngine(bool active, const QList<FontItem>& families,
                              std::function<void(FontCatalogModel&, const QString&, bool)> after);
     void runBatchStep();
     void endBatch();
-    FontActivator* activationEngine = nullptr;
-    // The paced batch (catalog/activation/ActivationBatch.h).
-    ActivationBatch batch;
-    // Files the engine refused in the last runFamiliesOnEngine.
-    int engineFailuresOfLastRun = 0;
     void beginBatch(bool active, const QList<int>& ids);
+    CatalogActivation activation;
 
     CatalogServices services;
-    // Every task the model starts through services.runTask runs as part of
-    // it; absent when the services have no runner (work then runs inline).
+    // Runs every model task; absent when the services have no runner (work runs inline).
     std::unique_ptr<ModelWork> modelWork;
-    Kernova::SpecimenWarmupWorker* warmupWorker = nullptr;
-    WarmupViewportHandler warmupViewportHandler;
-    // round(36 × 1.4): the cards' height at the grid's default size.
-    int warmupSpecimenHeight = 50;
     Kernova::FontClassificationWorker* classificationWorker = nullptr;
     FontColorImageProvider* imageProvider = nullptr;
-
-    // --- Glyph lists and file readers (catalog/detailsmodel/FontCatalogModelGlyphs.cpp)
-    // Copies a row under the read lock; with `hydrate`, a stub is completed
-    // first when the call runs on the model's thread. False for a bad row.
-    bool detailRowCopy(int row, bool hydrate, FontItem& out);
-    QString glyphFileFor(int row, const QString& customPath, bool& haveRow, bool& emoji);
-
-    bool m_isDownloadingFont = false;
-    QString m_downloadStatusText;
-    double m_downloadProgress = 0.0;
-    bool m_isBatchDownloadingGoogle = false;
-    int m_batchDownloadGoogleCurrent = 0;
-    int m_batchDownloadGoogleTotal = 0;
-    double m_batchDownloadGoogleProgress = 0.0;
-    QString m_batchDownloadGoogleStatusText;
-    bool m_hasSelectedActive = false;
-    bool m_areAllSelectedFavorite = false;
-    QTimer* batchTimer = nullptr;
-    QTimer* timedActivationTimer = nullptr;
-    // The grid's selection (catalog/views/CatalogSelection.h).
-    CatalogSelection selection;
-    QString m_activeCollectionId;
-    QString m_activeFolderPath;
-    QStringList m_activeFilterTags;
-    bool m_isRightBarOpen = false;
-    QMap<QString, QStringList> fontTagsByPath;  // path key -> tag ids
-    bool m_includeSubCollectionFonts = true;
-    bool m_facetVariable = false;
-    bool m_facetColor = false;
-    bool m_facetOpenType = false;
-    bool m_facetMonospace = false;
-    int m_totalCount = 0;
-    int m_uniqueLocalCount = 0;
-    int m_systemCount = 0;
-    int m_googleCount = 0;
-    int m_adobeCount = 0;
-    int m_colorCount = 0;
-    int m_openTypeCount = 0;
-    int m_variableCount = 0;
-    int m_recentCount = 0;
-    int m_mostUsedCount = 0;
-    int m_recentTimeFrame = 0;
-
     // The row lists, their indexes and the one lock that guards them.
     CatalogRowStore rowStore;
+    std::unique_ptr<RowDetails> details;
 
-    int libraryRevision = 0;
-    bool m_isLoading = false;
-    bool m_isAutoTagging = false;
-    int loadedCount = 0;
-    int totalAvailable = 0;
-    bool m_isFetchingMore = false;
-    bool fetchMoreEnabled = false;
-    // Families (their row keys) with an asynchronous hydration in flight,
-    // and the view state a hydration task builds its rows with; both under
-    // hydrationMutex, since row snapshots schedule from other threads.
-    mutable QSet<QString> pendingHydrationRows;
-    struct HydrationInputs {
-        QString previewText;
-        bool hasCustomPreviewText = false;
-        int classificationFilter = -1;
-        CatalogFilterSnapshot filter;
-    };
-    HydrationInputs hydrationInputs;
-    mutable QMutex hydrationMutex;
-    bool m_googleFontsEnabled = true;
-    bool m_isLoadingGoogleCatalog = false;
-    bool m_isIngesting = false;
-    int m_ingestionStage = 0;
-    int m_ingestionCurrent = 0;
-    int m_ingestionTotal = 0;
-    QString m_ingestionStatusText;
-    int m_startupProgress = 10;
-    QString m_startupStatusText = QStringLiteral("Initializing typography engine...");
-    bool m_isStartupComplete = false;
-    QString m_searchQuery;
-    // Shared with the load tasks, which stop early once it moves on.
-    std::shared_ptr<std::atomic<qint64>> loadGeneration = std::make_shared<std::atomic<qint64>>(0);
-    // Generation of the newest load request; its result, even when dropped
-    // as stale, ends the loading state.
-    qint64 latestLoadRequest = 0;
-    QString m_categoryFilter = QStringLiteral("All");
-    int m_filterMode = 0;
-    int m_gridColumns = 1;
-    int m_sortMode = 0;
-    QString defaultPreviewText = QString::fromUtf8(Kernova::kDefaultSampleText);
-    QString customPreviewText;
-    bool m_nativeScriptPreviewEnabled = false;
-    bool m_groupByFamily = true;
-    int firstVisibleRow = -1;
-    int lastVisibleRow = -1;
-    int m_filterClassification = -1;
-    int m_filterWeight = -1;
-    int m_filterWidth = -1;
-    int m_filterXHeight = -1;
-    int m_filterContrast = -1;
-    int m_filterCase = -1;
-    int m_filterMonospace = -1;
-    QString designerFilter;
-    QString foundryFilter;
-    QString scriptFilter;
-    int minGlyphs = 0;
-    QString licenseFilter;
-    bool filterIsVariable = false;
-    bool filterIsColor = false;
-    bool filterIsOtf = false;
-    bool filterIsTtf = false;
-    QStringList m_designerSuggestions;
-    QStringList m_foundrySuggestions;
-    QVariantList m_designerDirectory;
-    QVariantList m_foundryDirectory;
-    QSet<int> activationPendingFamilies;
-    bool m_isAiClassifying = false;
-    int m_aiClassificationCurrent = 0;
-    int m_aiClassificationTotal = 0;
-    QString m_aiClassificationStatusText;
-    QSet<QString> hiddenSystemFonts;
-
-    // Once-only follow-ups of the first applied load.
-    bool initialCountsRequested = false;
-    bool emptyLibraryScanRequested = false;
-    bool anyLoadApplied = false;
-    // Count refresh: single flight; a request made meanwhile runs once more
-    // after it (cached statistics only when every queued request allowed it).
-    bool countsRefreshRunning = false;
-    bool countsRefreshQueued = false;
-    bool countsQueuedPreferCached = true;
-    std::atomic<bool> systemScanRunning{false};
-    std::atomic<bool> pathToFamilyLoading{false};
-    // --- Library organisation: collections, user tags, favourites, automatic
-    // tagging and collection drags (catalog/organisation/FontCatalogModelOrganisation.cpp)
+    // --- Collections, tags, favourites, automatic tagging (catalog/organisation/FontCatalogModelOrganisation.cpp)
 public:
-    // The store the organisation members use; the process-wide one unless a
-    // test sets its own (which must outlive the model).
+    // The store the organisation uses; a test's own must outlive the model.
     void setCollectionStore(CollectionStore* store) { m_collectionStore = store; }
     QVariantList organisationCollections() const;
     QVariantList organisationUserTags() const;
@@ -758,8 +563,6 @@ public:
     Q_INVOKABLE void removeSelectedFromCollection(const QString& collectionId);
     Q_INVOKABLE int addDroppedFontsToCollection(const QString& collectionId, const QVariantList& urls);
     Q_INVOKABLE void startDragCollection(const QString& collectionId);
-    // Member paths the collection view shows: the collection's own and, with
-    // includeSubCollectionFonts, those of its descendants; sorted, no repeats.
     QStringList collectionViewPaths(const QString& collectionId) const;
     int pathListRevisionValue() const { return pathListRevision; }
     Q_INVOKABLE QString createTag(const QString& name, const QString& color = QStringLiteral("#ea580c"));
@@ -786,15 +589,11 @@ public:
     Q_INVOKABLE void favoriteMostUsedFonts();
     Q_INVOKABLE void clearRecentHistory();
     Q_INVOKABLE void clearMostUsedHistory();
-    // Show a smart list (leaving any collection or folder) and select every
-    // row it shows at that moment.
     Q_INVOKABLE void selectTroves();
     Q_INVOKABLE void selectActiveFonts();
     Q_INVOKABLE void selectFavorites();
     Q_INVOKABLE void selectRecentFonts();
     Q_INVOKABLE void selectMostUsedFonts();
-    // The favourites, collection, recently used and most used views, which
-    // load their rows through the organisation.
     static bool isOrganisationView(int filterMode);
 
 private:
@@ -802,40 +601,16 @@ private:
     void startOrganisationViewLoad(qint64 generation, const CatalogQuery& query);
     void favoriteUsageRows(bool recent);
     CollectionStore& organisationStore() const;
-    // Resets the view when it shows that collection.
     void refreshShownCollection(const QString& collectionId);
-    // Files of a row as the membership operations send them to the store.
     static QStringList collectionFilesOfRow(const FontItem& row);
     QList<int> selectedVisibleRows() const;
     void emitFavoriteFlags(const QSet<QString>& paths);
-    // Sets the flag on the first row of the same id or family (any case) in
-    // the held lists.
     void propagateFavoriteLocked(HeldRows& lists, const FontItem& changed, bool favourite);
     void favoriteHeldRows(const std::function<bool(const FontItem&)>& test);
     void selectSmartList(int view);
 
-    CollectionStore* m_collectionStore = nullptr;
-    QSet<QString> collapsedCollectionIds;
-    // Bumped by every membership and favourite change; part of the cache key
-    // of the collection views.
-    int pathListRevision = 0;
-    std::shared_ptr<CollectionExporter> collectionExporter;  // shared: the type is complete only here
-    // The collection tree as `collections` last built it; rebuilt on the
-    // next read after collectionsChanged.
-    mutable bool collectionsDirty = true;
-    mutable QVariantList collectionsCache;
-    // The tag list as `userTags` last built it; every userTagsChanged marks
-    // it for rebuilding on the next read.
-    mutable bool userTagsDirty = true;
-    mutable QVariantList userTagsCache;
-
-    // --- Watched folders, discovery runs and changes on disk: adding and
-    // removing folders, the rescans, the folder tree and view, the batches the
-    // watcher reports and the orphan pass (catalog/folders/)
+    // --- Watched folders, rescans, the folder tree and changes on disk (catalog/folders/)
 public:
-    // The watcher, discovery services and folder picker the folder members
-    // use; the process-wide ones unless a test or the program sets its own
-    // (which must outlive the model).
     void setFolderServices(const CatalogFolderServices& folderServices);
     Q_INVOKABLE void addWatchedFolder(const QString& path);
     Q_INVOKABLE void removeWatchedFolder(const QString& path);
@@ -846,62 +621,38 @@ public:
     Q_INVOKABLE void pickAndAddFolder();
     Q_INVOKABLE void toggleFolderExpansion(const QString& path);
     Q_INVOKABLE bool isFolderExpanded(const QString& path) const;
-    // Builds and keeps the folder tree; safe from any thread.
     void refreshWatchedFoldersCache();
-    // Marks the folder tree for rebuilding, then announces the change. The
-    // tree is marked first because QML bindings hear a signal before any
-    // other receiver and read the tree at once.
     void notifyWatchedFoldersChanged();
     Q_INVOKABLE void handleIncrementalChanges(const QStringList& addedOrModified, const QStringList& removed,
                                               bool emitToast = true);
-    // Hands a batch of the directory watcher's changes to the GUI thread's
-    // handleIncrementalChanges; safe from any thread.
     void queueIncrementalChanges(const std::vector<std::string>& addedOrModified,
                                  const std::vector<std::string>& removed);
     Q_INVOKABLE void reconcileOrphanFontsAsync();
-    // The condition of the folder view (mode 8): files below activeFolderPath.
     bool isFolderScanRunning() const;
 
 private:
     void finishFolderAddition(int fontCount, const QString& cleanPath, const QString& displayName);
     void finishFolderRemoval(const QString& key);
     void finishLibraryScan(bool systemOnly, int fontCount);
-    // A rescan or system scan that threw: logged and told to the user (the
-    // reload that follows shows what was stored before the failure).
     void reportScanFailure(bool systemOnly, const std::string& error);
     // GUI-thread halves of a watcher batch.
     void removeRowsForPaths(const QStringList& removed);
-    // Rows built from new or changed files: their styles replace those held
-    // under the same path; new styles and families join only when their
-    // paths are in `shownPaths`.
     void mergeIngestedRows(const QList<FontItem>& built, const QSet<QString>& shownPaths);
-    // Counts, tree and the toast of a batch; `firstName` is the file name of
-    // the first added path, or of the first removed one when none was added.
     void afterIncrementalChange(qsizetype added, qsizetype removed, bool emitToast, const QString& firstName);
-    // Under the write lock, after rows moved: the hydrated set and the held
-    // list caches follow `rows` and `allRows` again.
     void resyncRowCachesLocked(HeldRows& lists);
 
-    // Services, folder tree, scan state and the scans' stop flag
-    // (catalog/folders/WatchedFolders.h).
     std::unique_ptr<WatchedFolders> folderState;
 
-    // --- Views: specimens, the selection, deleting to the Trash, and the
-    // file, shell and view-setting actions (catalog/views/)
+    // --- Views: specimens, the selection, deleting, file and shell actions (catalog/views/)
 public:
-    // The specimen provider's view of the rows; any thread.
     bool specimenRowSnapshot(int row, Kernova::SpecimenFontRow& out) const override;
     QVariantList specimenGlyphs(int row, const QString& category, const QString& fontPath) override;
     bool googleFontsEnabled() const override { return m_googleFontsEnabled; }
-    // The narrow ways into the catalogue (catalog/CatalogAccess.h;
-    // catalog/model/FontCatalogModelAccess.cpp).
+    // The narrow ways into the catalogue (catalog/CatalogAccess.h).
     void setFilesActive(const QStringList& filePaths, bool active) override;
     void reloadCatalog() override;
     QStringList filesOfFamily(const QString& family) const override;
     Q_INVOKABLE bool fileExists(const QString& path) const;
-    // The selection is kept by family (a style, when rows are styles), so it
-    // survives sorting, filtering and other views' loads; its ids follow
-    // it with the rows now held (catalog/views/CatalogSelection.h).
     Q_INVOKABLE bool isSelected(int row) const;
     Q_INVOKABLE void selectSingle(int row);
     Q_INVOKABLE void toggleSelection(int row);
@@ -912,34 +663,21 @@ public:
     Q_INVOKABLE void selectCollection(const QString& collectionId);
     Q_INVOKABLE void selectFolder(const QString& folderPath);
     QVariantMap selectedFontSummary() const;
-    // Moves the files of the row's family (or style) to the Trash and then
-    // drops the records of the files that got there; true when it started.
     Q_INVOKABLE bool deleteFont(int row);
     Q_INVOKABLE void deleteSelected();
     Q_INVOKABLE void revealInExplorer(const QString& filePath);
     Q_INVOKABLE void copyToClipboard(const QString& text);
     Q_INVOKABLE void setDocumentLineHeight(QQuickTextDocument* quickDoc, double multiplier);
     Q_INVOKABLE void startDrag(int row);
-    // What a drag of the row carries: the font files that exist, as file
-    // URLs, and the text of its image ("Drag 3 Fonts", or the family).
-    struct DragContents {
-        QList<QUrl> urls;
-        QString label;
-    };
+    using DragContents = CatalogViewsState::DragContents;
     DragContents dragContents(int row) const;
     Q_INVOKABLE void syncWithAffinity(int row, int styleIndex = -1);
     Q_INVOKABLE void syncWithFigma(int row, int styleIndex = -1);
-    // How files go to the Trash and are shown in the file manager; the
-    // desktop's own unless a test sets its own.
-    using FileTrashFunction = std::function<bool(const QString& path, std::string& error)>;
+    // The desktop's Trash and file manager unless a test sets its own.
+    using FileTrashFunction = CatalogViewsState::FileTrashFunction;
     void setFileTrash(FileTrashFunction trash) { fileTrash = std::move(trash); }
     void setFileManagerReveal(std::shared_ptr<const Kernova::Platform::FileManagerReveal> reveal);
-    // The card colours of the drag image: the theme's surface, accent and
-    // text colours.
-    void setDragColors(const QColor& surface, const QColor& accent, const QColor& text)
-    {
-        dragColors = {surface, accent, text};
-    }
+    void setDragColors(const QColor& surface, const QColor& accent, const QColor& text);
 
 signals:
     // A delete finished: files moved to the Trash, files that stayed.
@@ -950,9 +688,6 @@ private:
     struct DeletionReport;
     void connectSelectionSignals();
     QString selectionKeyOfRow(int row) const;
-    // Recomputes the selected ids from the keys against the rows now held,
-    // dropping the keys of families the whole library no longer has;
-    // returns whether keys were dropped (no signal).
     bool recomputeSelectedIds();
     void onHeldRowsChanged();
     void repaintSelection();
@@ -962,29 +697,12 @@ private:
     void applyDeletionReport(const DeletionReport& report);
     void recordDesignAppUse(int row, int styleIndex, const char* action);
 
-    // The load after which selectCollection or selectFolder selects its
-    // rows; -1 when none is awaited.
-    qint64 selectAllAfterLoad = -1;
-    int dragSourceRow = -1;
-    QSet<int> dragSelectedIds;
-    FileTrashFunction fileTrash;
-    struct DragColors {
-        QColor surface{0xff, 0xff, 0xff};
-        QColor accent{0xff, 0x6b, 0x00};
-        QColor text{0x0f, 0x17, 0x2a};
-    };
-    DragColors dragColors;
-    std::shared_ptr<const Kernova::Platform::FileManagerReveal> fileManagerReveal;
-
-    // --- The Google Fonts catalogue: loading, switching, the online check,
-    // downloads from the catalogue and the offline download of every family
-    // (catalog/google/FontCatalogModelGoogle.cpp)
+    // --- The Google Fonts catalogue and its downloads (catalog/google/FontCatalogModelGoogle.cpp)
 public:
     Q_INVOKABLE void reloadGoogleFonts();
     Q_INVOKABLE void setGoogleFontsEnabled(bool enabled) override;
     Q_INVOKABLE void syncGoogleFontsOnline();
     bool isGoogleFontsEnabled() const { return m_googleFontsEnabled; }
-    // A copy of the held Google rows. Any thread.
     QList<FontItem> googleRowsSnapshot() const;
     Q_INVOKABLE void downloadFontForInspection(int row);
     Q_INVOKABLE void retryDownloadFont(int row, const QString& family = QString());
@@ -992,8 +710,6 @@ public:
     // Any thread: each posts its work to the model's thread.
     void notifyDownloadStarted(const QString& family);
     void notifyDownloadFinished(const QString& family, bool success);
-    // A file of `family` arrived: the style named `style` (the row's own
-    // style when empty) points at it. `row` finds the family when it is empty.
     void postGoogleFontDownloaded(const QString& family, int row, const QString& localPath,
                                   const QString& style = QString());
     void postGoogleFontDownloadedRow(int row, const QString& localPath);
@@ -1001,15 +717,8 @@ public:
     Q_INVOKABLE void cancelBatchGoogleFontsDownload();
     // The specimen provider's download queue reports here (its threads).
     void specimenDownloadStarted(const QString& family) override { notifyDownloadStarted(family); }
-    void specimenDownloadFinished(const QString& family, bool success) override
-    {
-        notifyDownloadFinished(family, success);
-    }
-    void specimenFileDownloaded(const QString& family, int row, const QString& localPath,
-                                const QString& style) override
-    {
-        postGoogleFontDownloaded(family, row, localPath, style);
-    }
+    void specimenDownloadFinished(const QString& family, bool success) override;
+    void specimenFileDownloaded(const QString& family, int row, const QString& localPath, const QString& style) override;
     void specimenDownloadFailed(int row, const QString& family) override { notifyDownloadFailed(row, family); }
 
 private:
@@ -1017,31 +726,22 @@ private:
     void applyGoogleCatalog(QList<FontItem> loaded);
     void refreshViewAfterGoogleChange();
     bool viewMergesGoogleRows() const;
-    // The rows of the Google view: the held rows that match the search. In
-    // the Google view a load asks for the catalogue when none is held.
     QList<FontItem> googleViewRows();
     void applyGoogleFontDownloaded(const QString& family, int row, const QString& localPath, const QString& style);
     void finishInspectionDownload(const QString& family, int row, const QString& localPath);
-    // Runs `work` on the model's own pool, which the model drains before it goes.
     void runGoogleWork(std::function<void()> work);
-    // Stops the downloads and checks and waits for them.
     void stopGoogleWork();
 
     // Destroyed first: stops and joins the downloads and checks it runs.
     std::shared_ptr<GoogleWork> googleWork;
 
-    // --- Import and system fonts: sorting drops, unpacking packages and
-    // copying font files in (catalog/import/FontCatalogModelImport.cpp), the
-    // folder picker and cloud-drive roots (same file), hidden system fonts
-    // and uninstalling installed fonts
-    // (catalog/systemfonts/FontCatalogModelSystemFonts.cpp)
+    // --- Drops, imports and cloud roots (catalog/import/); hidden and uninstalled system fonts (catalog/systemfonts/)
 public:
     Q_INVOKABLE QVariantMap classifyDroppedUrls(const QVariantList& urls) const;
     Q_INVOKABLE void extractZipToFolder(const QString& zipPath, const QString& targetDir,
                                         bool registerAsWatched = false);
     Q_INVOKABLE void importFontsToFolder(const QStringList& fontPaths, const QString& targetDir,
                                          bool registerAsWatched = false);
-    // Where a new import folder goes by default: ~/Fonts.
     Q_INVOKABLE QString defaultImportLocation() const;
     Q_INVOKABLE QString pickFolder(const QString& title = QString());
     Q_INVOKABLE QString detectCloudPath(const QString& provider) const;
@@ -1053,11 +753,7 @@ public:
     Q_INVOKABLE QStringList getHiddenSystemFonts() const;
     Q_INVOKABLE void clearHiddenSystemFonts();
     Q_INVOKABLE QVariantMap checkSystemFontLibraryStatus(int row) const;
-    // False when refused at once (a toast says why); true when the uninstall
-    // started on a worker: its outcome comes as a toast.
     Q_INVOKABLE bool uninstallSystemFont(int row, bool backupFirst = false, const QString& backupFolder = QString());
-    // The trash and user font folders the uninstall uses; the desktop's
-    // unless a test sets its own.
     void setSystemFontUninstallServices(const SystemFontUninstaller::Services& services);
 
 private:
@@ -1066,22 +762,12 @@ private:
     void finishPackageExtraction(bool ok, int count, const QString& error, const QString& target,
                                  bool registerAsWatched);
     SystemFontUninstaller systemFontUninstaller() const;
-    std::shared_ptr<const SystemFontUninstaller::Services> uninstallServices;
-    // --- Filter commands, the special views' caches, the maker directories
-    // and suggestions, and classification control (catalog/filter/:
-    // FontCatalogModelFilter.cpp, FontCatalogModelFilterCommands.cpp,
-    // FontCatalogModelSuggestions.cpp, FontCatalogModelClassification.cpp)
-    // Sets the seven property filters to "any"; whether one was set.
-    bool resetPropertyFilters();
-    // Tells the views that the property filters and their counts changed.
-    void announcePropertyFilters();
 
+    // --- Filter commands, maker directories, suggestions and classification (catalog/filter/)
 public:
     Q_INVOKABLE void clearAllFilters();
     Q_INVOKABLE void clearAllPropertyFilters();
     Q_INVOKABLE void clearFacets();
-    // Writes classification results into every held list, each row found by
-    // its file in the list being written.
     Q_SLOT void applyClassificationBatch(const QList<Kernova::ClassificationItem>& items);
     Q_INVOKABLE QVariantList getDesignerDirectory();
     Q_INVOKABLE QVariantList getFoundryDirectory();
@@ -1102,25 +788,15 @@ public:
     void onClassificationFinished(int totalProcessed);
 
 private:
-    // The model's filter state as the in-memory filter takes it.
+    bool resetPropertyFilters();
+    void announcePropertyFilters();
     RowFilterInputs filterInputs() const;
-    // Rebuilds the Active view's rows on the pool (parsing files the
-    // database lacks there) and filters again when they arrive.
     void startActiveViewBuild(const QString& key, const std::vector<std::string>& paths);
-    // True when the held rows cannot answer the current view in memory
-    // (stub rows where rows must be examined), so the view is reloaded.
     bool heldRowsNeedReload() const;
-    // The whole-library cache as the view shows it, without the database.
     void restoreCachedLibraryRows();
-    // Under the write lock: the visible rows and the caches that follow them.
     void setVisibleRowsLocked(HeldRows& lists, ShownRows visible);
-    // Last use and use count of the families, for the "Recently Used" order.
     void loadUsageThen(std::function<void(FontCatalogModel&)> then);
     void annotateUsage(QList<FontItem>& rows) const;
     void annotateUsage(ShownRows& rows) const;
-    QHash<QString, QPair<qint64, int>> usageByFamily;  // family key -> (last use, count)
-    QString activeCacheKey;
-    QString activeBuildKey;  // key of the Active build in flight
 };
-
 

@@ -25,6 +25,7 @@ void FontCatalogModel::setAppMinimized(bool minimized)
     Kernova::BackgroundJobQueue::instance()->setAppMinimized(minimized);
 }
 
+// Font path -> tag ids.
 void FontCatalogModel::applyFontTagMap(const QMap<QString, QStringList>& map)
 {
     fontTagsByPath.clear();

@@ -72,9 +72,11 @@ QString failureText(const QStringList& errors)
 
 FontActivator& FontCatalogModel::engine() const
 {
-    return activationEngine ? *activationEngine : FontActivator::getInstance();
+    return activation.engine();
 }
 
+// Runs `work` on the pool and `then` on the GUI thread afterwards,
+// unless the model is gone by then.
 void FontCatalogModel::runActivationTask(std::function<std::function<void(FontCatalogModel&)>()> work)
 {
     runModelTask(services.runTask, QPointer<FontCatalogModel>(this), std::move(work));
@@ -87,7 +89,7 @@ int FontCatalogModel::activeCount() const
 
 bool FontCatalogModel::isFamilyPending(int familyId) const
 {
-    return activationPendingFamilies.contains(familyId);
+    return activation.isPending(familyId);
 }
 
 bool FontCatalogModel::isRowPending(int row) const
@@ -95,7 +97,7 @@ bool FontCatalogModel::isRowPending(int row) const
     auto lists = rowStore.read();
     if (row < 0 || row >= lists->rows.size())
         return false;
-    return activationPendingFamilies.contains(lists->rows.at(row).familyId);
+    return activation.isPending(lists->rows.at(row).familyId);
 }
 
 bool FontCatalogModel::isPathActivated(const QString& filePath) const
@@ -124,7 +126,7 @@ void FontCatalogModel::toggleActivation(int row, int styleIndex)
             return;
         item = lists->rows.at(row);
     }
-    if (activationPendingFamilies.contains(item.familyId))
+    if (activation.isPending(item.familyId))
         return;
     if (isProtectedRow(item)) {
         logWarn("Cannot toggle activation for protected system font: " + utf8(item.family));
@@ -154,7 +156,7 @@ void FontCatalogModel::toggleActivation(int row, int styleIndex)
                                 item.family, item.subfamily});
     }
 
-    activationPendingFamilies.insert(job.familyId);
+    activation.markPending(job.familyId);
     emit activationPendingChanged(job.familyId, true);
     emit dataChanged(index(row), index(row), {IsActivationPendingRole});
 
@@ -201,7 +203,7 @@ void FontCatalogModel::toggleActivation(int row, int styleIndex)
 
 void FontCatalogModel::finishToggle(const ToggleActivationJob& job)
 {
-    activationPendingFamilies.remove(job.familyId);
+    activation.clearPending(job.familyId);
     emit activationPendingChanged(job.familyId, false);
 
     QList<int> changed = applyFileStates(job.fileStates);
@@ -248,6 +250,7 @@ void FontCatalogModel::finishToggle(const ToggleActivationJob& job)
         emit folderSyncToast(failureText(job.errors), QStringLiteral("warning"), ToastKind::failure);
 }
 
+// Row states from the engine (catalog/activation/ActivationRowStates.h).
 QList<int> FontCatalogModel::applyFileStates(const QHash<QString, bool>& states, const int64_t* expiresAt)
 {
     return ActivationRowStates::applyFileStates(rowStore, states, expiresAt);
@@ -258,6 +261,8 @@ QList<int> FontCatalogModel::recomputeActivationStates(bool& anyChanged)
     return ActivationRowStates::recomputeActivationStates(rowStore, engine(), anyChanged);
 }
 
+// dataChanged for the changed visible rows, last first; in the Active
+// view a row that is no longer active is removed instead.
 void FontCatalogModel::publishRowChanges(QList<int> changedRows, const QList<int>& roles)
 {
     std::sort(changedRows.begin(), changedRows.end(), std::greater<int>());
@@ -435,14 +440,13 @@ void FontCatalogModel::setFamilyActivationAsync(int familyId, bool active)
     }
     if (!haveHeld || isProtectedRow(held))
         return;
-    if (activationPendingFamilies.contains(familyId))
-        return;
     // A held row that is still a stub has no files yet: they are read on the
     // pool with the engine calls.
-    activationPendingFamilies.insert(familyId);
+    if (!activation.markPending(familyId))
+        return;
     emit activationPendingChanged(familyId, true);
     runFamiliesOnEngine(active, {held}, [familyId, active](FontCatalogModel& model, const QString& first, bool anyOk) {
-        model.activationPendingFamilies.remove(familyId);
+        model.activation.clearPending(familyId);
         emit model.activationPendingChanged(familyId, false);
         emit model.activeCountChanged();
         emit model.fontActivationChanged(first, anyOk ? active : !active, familyId);

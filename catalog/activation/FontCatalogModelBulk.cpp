@@ -38,6 +38,10 @@ bool isStub(const FontItem& row)
 
 }  // namespace
 
+// Activates or deactivates the files of these families on the pool
+// (reading the files of stub rows there first), applies the engine's
+// answers to the rows, then calls `after` with the first file handed to
+// the engine and whether any call succeeded.
 void FontCatalogModel::runFamiliesOnEngine(bool active, const QList<FontItem>& families,
                                            std::function<void(FontCatalogModel&, const QString&, bool)> after)
 {
@@ -97,7 +101,7 @@ void FontCatalogModel::runFamiliesOnEngine(bool active, const QList<FontItem>& f
                     + (active ? "activated" : "deactivated") + ": " + utf8(errors.first()));
         const int failures = static_cast<int>(errors.size());
         return [states, stubStates, first, anyOk, failures, after](FontCatalogModel& model) {
-            model.engineFailuresOfLastRun = failures;
+            model.activation.engineFailuresOfLastRun = failures;
             QList<int> changed = model.applyFileStates(states);
             if (!stubStates.isEmpty()) {
                 auto lists = model.rowStore.write();
@@ -134,7 +138,7 @@ void FontCatalogModel::startBatchActivation(bool active, const QList<int>& famil
     const QList<int> ids = familyIds.isEmpty() ? selection.idList() : familyIds;
     if (ids.isEmpty())
         return;
-    if (batch.parkIfLarge(active, ids)) {
+    if (activation.batch().parkIfLarge(active, ids)) {
         emit batchOperationWarning(static_cast<int>(ids.size()), active);
         return;
     }
@@ -143,6 +147,7 @@ void FontCatalogModel::startBatchActivation(bool active, const QList<int>& famil
 
 void FontCatalogModel::beginBatch(bool active, const QList<int>& ids)
 {
+    ActivationBatch& batch = activation.batch();
     batch.begin(active, ids, *rowStore.read());
     if (!batch.broadcastHold) {
         FontActivator* eng = &engine();
@@ -152,39 +157,39 @@ void FontCatalogModel::beginBatch(bool active, const QList<int>& ids)
     emit batchProgressChanged();
     // A step in flight starts the next one when it is applied.
     if (!batch.stepInFlight())
-        batchTimer->start(kBatchStepMs);
+        activation.batchTimer().start(kBatchStepMs);
 }
 
 void FontCatalogModel::confirmBatchOperation(bool proceed)
 {
     bool active = true;
     QList<int> parked;
-    if (!batch.takeParked(active, parked) || !proceed)
+    if (!activation.batch().takeParked(active, parked) || !proceed)
         return;
     beginBatch(active, parked);
 }
 
 void FontCatalogModel::cancelBatchOperation()
 {
-    batch.cancel();
+    activation.batch().cancel();
     emit batchProgressChanged();
     updateBatchSelectionState();
 }
 
 void FontCatalogModel::runBatchStep()
 {
-    if (batch.stepInFlight())
+    if (activation.batch().stepInFlight())
         return;
-    if (!batch.hasWork()) {
+    if (!activation.batch().hasWork()) {
         endBatch();
         return;
     }
-    const QList<FontItem> families = batch.takeStep(*rowStore.read(), isUnprotected);
-    runFamiliesOnEngine(batch.isActivating(), families, [](FontCatalogModel& model, const QString&, bool) {
-        const bool more = model.batch.stepDone(model.engineFailuresOfLastRun);
+    const QList<FontItem> families = activation.batch().takeStep(*rowStore.read(), isUnprotected);
+    runFamiliesOnEngine(activation.batch().isActivating(), families, [](FontCatalogModel& model, const QString&, bool) {
+        const bool more = model.activation.batch().stepDone(model.activation.engineFailuresOfLastRun);
         emit model.batchProgressChanged();
         if (more)
-            model.batchTimer->start(kBatchStepMs);
+            model.activation.batchTimer().start(kBatchStepMs);
         else
             model.endBatch();
     });
@@ -193,7 +198,7 @@ void FontCatalogModel::runBatchStep()
 void FontCatalogModel::endBatch()
 {
     // Letting go of the hold sends one font-change notice for the batch.
-    const int failed = batch.finish();
+    const int failed = activation.batch().finish();
     emit batchProgressChanged();
     emit activeCountChanged();
     updateBatchSelectionState();
@@ -201,7 +206,8 @@ void FontCatalogModel::endBatch()
     if (failed > 0) {
         emit folderSyncToast(QStringLiteral("%1 font file(s) could not be %2.")
                                  .arg(failed)
-                                 .arg(batch.isActivating() ? QStringLiteral("activated") : QStringLiteral("deactivated")),
+                                 .arg(activation.batch().isActivating() ? QStringLiteral("activated")
+                                                                       : QStringLiteral("deactivated")),
                              QStringLiteral("warning"), ToastKind::failure);
     }
 }

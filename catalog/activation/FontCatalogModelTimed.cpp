@@ -34,8 +34,8 @@ uint32_t secondsForMode(const QString& mode, int customSeconds)
 
 void FontCatalogModel::connectActivationTimers()
 {
-    connect(timedActivationTimer, &QTimer::timeout, this, &FontCatalogModel::checkTimedActivationExpiry);
-    connect(batchTimer, &QTimer::timeout, this, &FontCatalogModel::runBatchStep);
+    connect(&activation.expiryTimer(), &QTimer::timeout, this, &FontCatalogModel::checkTimedActivationExpiry);
+    connect(&activation.batchTimer(), &QTimer::timeout, this, &FontCatalogModel::runBatchStep);
 }
 
 namespace {
@@ -211,6 +211,7 @@ qulonglong FontCatalogModel::getTimedExpiresAt(int row) const
     return static_cast<qulonglong>(std::max<int64_t>(lists->rows.at(row).timedExpiresAt, 0));
 }
 
+// One timer tick of the timed activations (the timer calls it each second).
 void FontCatalogModel::checkTimedActivationExpiry()
 {
     std::vector<std::string> expired;

@@ -1,67 +1,19 @@
-// The catalogue's lookups and details of one row: thin calls into the
-// details engines, over a copy of the row taken under the read lock.
-
+// The catalogue's lookups and the readers of the details views: the
+// model's side of them. The readers live in RowDetails.
 #include "catalog/FontCatalogModel.h"
-#include "catalog/detailsmodel/RowDetailFiles.h"
 #include "catalog/details/ApplicationFonts.h"
-#include "catalog/details/DetailFiles.h"
-#include "catalog/details/FontFileDetails.h"
-#include "catalog/details/StyleOrder.h"
-#include "catalog/detailsmodel/LocalFontFile.h"
-#include "catalog/model/RowKeys.h"
+#include "catalog/details/GlyphTableCache.h"
+#include "catalog/details/NamedGlyphLists.h"
+#include "catalog/detailsmodel/RowDetails.h"
+#include "render/FontColorImageProvider.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
 #include <QPointer>
 #include <QThread>
-#include <QUrl>
 
-namespace {
-
-QString originOf(bool google)
-{
-    return google ? QStringLiteral("GOOGLE") : QStringLiteral("LOCAL");
-}
-
-// Where a family is among the shown rows and the held ones: the first exact
-// match (any case), else the first row whose name contains it.
-struct FamilyMatch {
-    int visible = -1;
-    int visibleSub = -1;
-    int heldExact = -1;
-    int heldSub = -1;
-    FontItem heldCopy;  // the held row that would join the view
-};
-
-FamilyMatch matchFamily(const HeldRows& lists, const QString& wanted)
-{
-    const QString lowered = wanted.toLower();
-    FamilyMatch m;
-    for (int i = 0; i < lists.rows.size() && m.visible < 0; ++i) {
-        const QString& name = lists.rows.at(i).family;
-        if (name.compare(wanted, Qt::CaseInsensitive) == 0)
-            m.visible = i;
-        else if (m.visibleSub < 0 && name.toLower().contains(lowered))
-            m.visibleSub = i;
-    }
-    if (m.visible >= 0)
-        return m;
-    for (int i = 0; i < lists.allRows.size() && m.heldExact < 0; ++i) {
-        const QString& name = lists.allRows.at(i).family;
-        if (name.compare(wanted, Qt::CaseInsensitive) == 0)
-            m.heldExact = i;
-        else if (m.heldSub < 0 && name.toLower().contains(lowered))
-            m.heldSub = i;
-    }
-    if (m.heldExact >= 0)
-        m.heldCopy = lists.allRows.at(m.heldExact);
-    else if (m.visibleSub < 0 && m.heldSub >= 0)
-        m.heldCopy = lists.allRows.at(m.heldSub);
-    return m;
-}
-
-}  // namespace
-
+// Row of the family (exact, else a substring; visible rows before held
+// ones, which join the view at its end), or -1. Any thread: a worker
+// gets shown rows only (a held family joins the view on the GUI thread
+// later) and never waits for the GUI thread.
 int FontCatalogModel::findFontByFamily(const QString& family)
 {
     const QString wanted = family.trimmed();
@@ -120,14 +72,10 @@ int FontCatalogModel::findFontByFamily(const QString& family)
     return index;
 }
 
+// First visible variable row, or -1 when there is none.
 int FontCatalogModel::findFirstVariableFont() const
 {
-    auto lists = rowStore.read();
-    for (int i = 0; i < lists->rows.size(); ++i) {
-        if (lists->rows.at(i).isVariable)
-            return i;
-    }
-    return -1;
+    return details->firstVariableRow();
 }
 
 QString FontCatalogModel::getFilePath(int row) const
@@ -143,10 +91,7 @@ QString FontCatalogModel::getFilePath(int row) const
 
 bool FontCatalogModel::isColorFont(int row) const
 {
-    auto lists = rowStore.read();
-    if (row < 0 || row >= lists->rows.size())
-        return false;
-    return lists->rows.at(row).isColor;
+    return details->isColorRow(row);
 }
 
 QString FontCatalogModel::registerApplicationFont(const QString& pathOrUrl)
@@ -154,155 +99,89 @@ QString FontCatalogModel::registerApplicationFont(const QString& pathOrUrl)
     return Kernova::ApplicationFontCache::instance().registerFont(pathOrUrl);
 }
 
+bool FontCatalogModel::fileExists(const QString& path) const
+{
+    return RowDetails::fileExists(path);
+}
+
 QVariantMap FontCatalogModel::getFontDetails(int row)
 {
-    {
-        auto lists = rowStore.read();
-        if (row < 0 || row >= lists->rows.size())
-            return {};
-    }
-    ensureRangeHydrated(row, row);
-    FontItem item;
-    {
-        auto lists = rowStore.read();
-        if (row < 0 || row >= lists->rows.size())
-            return {};
-        item = lists->rows.at(row);
-    }
+    const RowDetails::PreviewInputs preview{m_filterMode == 9, m_nativeScriptPreviewEnabled, customPreviewText,
+                                            defaultPreviewText};
+    return details->fontDetails(row, preview);
+}
 
-    QVariantMap details;
-    details.insert(QStringLiteral("id"), static_cast<int>(item.familyId));
-    details.insert(QStringLiteral("family"), item.family);
-    details.insert(QStringLiteral("subfamily"), item.subfamily);
-    details.insert(QStringLiteral("format"), item.format);
+QVariantList FontCatalogModel::getActualFontGlyphs(int row, const QString& categoryFilter, const QString& customPath)
+{
+    return details->glyphs(row, categoryFilter, customPath);
+}
 
-    const QString detailFile = Kernova::resolveDetailFile(
-        detailFilesOf(item), QString(),
-        Kernova::DetailStep::LocalPath | Kernova::DetailStep::Resolver | Kernova::DetailStep::RowPath, true,
-        Kernova::localFontFile);
-    const bool found = fileExists(detailFile);
-    if (found) {
-        const int counted = item.glyphCount > 0 ? item.glyphCount : Kernova::faceGlyphCount(detailFile);
-        auto lists = rowStore.write();
-        // The row may have moved while unlocked: write back only to the same family.
-        if (row < lists->rows.size() && lists->rows.at(row).family == item.family) {
-            FontItem& target = lists->rows[row];
-            target.localPath = detailFile;
-            target.isDownloaded = true;
-            if (target.glyphCount <= 0 && counted > 0)
-                target.glyphCount = counted;
-        }
-        item.localPath = detailFile;
-        item.isDownloaded = true;
-        if (item.glyphCount <= 0 && counted > 0)
-            item.glyphCount = counted;
-    }
-    details.insert(QStringLiteral("glyphCount"), static_cast<int>(item.glyphCount));
+QVariantList FontCatalogModel::getActualFontCategories(int row, const QString& customPath)
+{
+    return details->glyphCategories(row, customPath);
+}
 
-    const bool isSystem = m_filterMode == 9 || item.isSystem;
-    const QUrl fileUrl = found ? QUrl::fromLocalFile(detailFile) : fontUrlFromPath(item.filePath);
-    const bool downloaded = !item.isGoogle || found;
-    details.insert(QStringLiteral("isSystem"), isSystem);
-    details.insert(QStringLiteral("isProtected"), item.isProtected);
-    details.insert(QStringLiteral("isActivated"), isSystem || item.isActivated);
-    details.insert(QStringLiteral("isFavorite"), item.isFavorite);
-    details.insert(QStringLiteral("filePath"), found ? detailFile : QString());
-    details.insert(QStringLiteral("localPath"), found ? detailFile : QString());
-    details.insert(QStringLiteral("remoteUrl"), item.remoteUrl);
-    details.insert(QStringLiteral("fileUrl"), fileUrl);
-    details.insert(QStringLiteral("category"), item.category);
-    details.insert(QStringLiteral("isVariable"), item.isVariable);
-    details.insert(QStringLiteral("isColor"), item.isColor);
-    details.insert(QStringLiteral("hasOpenType"), item.isOpenType);
-    details.insert(QStringLiteral("fileSize"), static_cast<qint64>(item.fileSize));
-    details.insert(QStringLiteral("designer"), item.designer);
-    details.insert(QStringLiteral("foundry"), item.foundry);
-    details.insert(QStringLiteral("license"), item.license);
-    details.insert(QStringLiteral("casing"), item.casing);
-    details.insert(QStringLiteral("isGoogle"), item.isGoogle);
-    details.insert(QStringLiteral("sourceOrigin"), originOf(item.isGoogle));
-    details.insert(QStringLiteral("isDownloaded"), downloaded);
+QStringList FontCatalogModel::getActualFontCategoryNames(int row, const QString& customPath)
+{
+    return details->glyphCategoryNames(row, customPath);
+}
 
-    const QString catalogPreview = customPreviewText.isEmpty() ? defaultPreviewText : customPreviewText;
-    details.insert(QStringLiteral("previewText"),
-                   Kernova::detailPreviewText(item.family, item.primaryScript, item.nativeSampleText,
-                                              m_nativeScriptPreviewEnabled, !customPreviewText.isEmpty(),
-                                              catalogPreview));
-    details.insert(QStringLiteral("primaryScript"), item.primaryScript);
-    details.insert(QStringLiteral("nativeSampleText"), item.nativeSampleText);
-    details.insert(QStringLiteral("scripts"), item.scripts);
-    details.insert(QStringLiteral("version"), item.version);
-    details.insert(QStringLiteral("lastModified"), item.lastModified);
+// Builds the font's glyph catalogue on a pool thread, then emits
+// fontGlyphsReady; the lists above are then served from the cache.
+void FontCatalogModel::prepareFontGlyphs(int row, const QString& customPath)
+{
+    QPointer<FontCatalogModel> guard(this);
+    details->prepareGlyphs(row, customPath, [guard, row, customPath] {
+        if (guard)
+            emit guard->fontGlyphsReady(row, customPath);
+    });
+}
 
-    const QString loadedFamily = found
-        ? Kernova::ApplicationFontCache::instance().loadedFamily(detailFile, item.family, item.filePath)
-        : item.family;
-    details.insert(QStringLiteral("loadedFamily"), loadedFamily);
+void FontCatalogModel::clearGlyphCache()
+{
+    if (imageProvider)
+        imageProvider->clearGlyphCache();
+    // Empties the catalogues, re-arms the emoji loader and hands the freed
+    // pages back to the system.
+    Kernova::GlyphTableCache::instance().clear();
+}
 
-    QVariantList styles;
-    for (const FontStyleItem& style : item.styles) {
-        QString styleFile = style.localPath;
-        if (!fileExists(styleFile))
-            styleFile = Kernova::isWebAddress(style.filePath) || !fileExists(style.filePath) ? QString() : style.filePath;
-        const bool styleFound = !styleFile.isEmpty();
-        QVariantMap entry;
-        entry.insert(QStringLiteral("styleName"), style.styleName);
-        entry.insert(QStringLiteral("filePath"), styleFound ? styleFile : style.filePath);
-        entry.insert(QStringLiteral("localPath"), styleFound ? styleFile : style.filePath);
-        entry.insert(QStringLiteral("fileUrl"), styleFound ? QUrl::fromLocalFile(styleFile)
-                                                           : fontUrlFromPath(style.filePath));
-        entry.insert(QStringLiteral("remoteUrl"), style.remoteUrl);
-        entry.insert(QStringLiteral("format"), style.format.isEmpty() ? item.format : style.format);
-        entry.insert(QStringLiteral("glyphCount"),
-                     static_cast<int>(style.glyphCount > 0 ? style.glyphCount : item.glyphCount));
-        entry.insert(QStringLiteral("isActivated"), style.isActivated);
-        entry.insert(QStringLiteral("isFavorite"), style.isFavorite);
-        entry.insert(QStringLiteral("isVariable"), style.isVariable);
-        entry.insert(QStringLiteral("isColor"), style.isColor);
-        entry.insert(QStringLiteral("isGoogle"), style.isGoogle);
-        entry.insert(QStringLiteral("sourceOrigin"), originOf(style.isGoogle));
-        entry.insert(QStringLiteral("isDownloaded"), !style.isGoogle || styleFound);
-        entry.insert(QStringLiteral("fileSize"), static_cast<qint64>(style.fileSize > 0 ? style.fileSize : item.fileSize));
-        entry.insert(QStringLiteral("casing"), style.casing);
-        entry.insert(QStringLiteral("version"), style.version.isEmpty() ? item.version : style.version);
-        entry.insert(QStringLiteral("loadedFamily"), loadedFamily);
-        styles.append(entry);
-    }
-    if (styles.isEmpty()) {
-        QVariantMap entry;
-        entry.insert(QStringLiteral("styleName"),
-                     item.subfamily.isEmpty() ? QStringLiteral("Regular") : item.subfamily);
-        entry.insert(QStringLiteral("filePath"), found ? detailFile : item.filePath);
-        entry.insert(QStringLiteral("localPath"), found ? detailFile : item.filePath);
-        entry.insert(QStringLiteral("fileUrl"), fileUrl);
-        entry.insert(QStringLiteral("remoteUrl"), item.remoteUrl);
-        entry.insert(QStringLiteral("format"), item.format);
-        entry.insert(QStringLiteral("glyphCount"), static_cast<int>(item.glyphCount));
-        entry.insert(QStringLiteral("isActivated"), isSystem || item.isActivated);
-        entry.insert(QStringLiteral("isFavorite"), item.isFavorite);
-        entry.insert(QStringLiteral("isVariable"), item.isVariable);
-        entry.insert(QStringLiteral("isColor"), item.isColor);
-        entry.insert(QStringLiteral("isGoogle"), item.isGoogle);
-        entry.insert(QStringLiteral("sourceOrigin"), originOf(item.isGoogle));
-        entry.insert(QStringLiteral("isDownloaded"), downloaded);
-        entry.insert(QStringLiteral("fileSize"), static_cast<qint64>(item.fileSize));
-        entry.insert(QStringLiteral("casing"), item.casing);
-        entry.insert(QStringLiteral("version"), item.version);
-        entry.insert(QStringLiteral("loadedFamily"), loadedFamily);
-        styles.append(entry);
-    }
-    details.insert(QStringLiteral("styleCount"), static_cast<int>(styles.size()));
-    details.insert(QStringLiteral("styles"), Kernova::orderDetailStyles(styles));
-    details.insert(QStringLiteral("initialStyle"), Kernova::initialDetailStyle(styles));
-    // Naming, licence, embedding and metrics read from the file itself.
-    // The row's own values stand; the file adds what the row lacks.
-    if (found) {
-        QVariantMap fromFile;
-        Kernova::addFileDetails(fromFile, detailFile);
-        for (auto it = fromFile.cbegin(); it != fromFile.cend(); ++it) {
-            if (!details.contains(it.key()))
-                details.insert(it.key(), it.value());
-        }
-    }
-    return details;
+QVariantList FontCatalogModel::getGlyphsForCategory(const QString& category) const
+{
+    return Kernova::glyphsForNamedCategory(category);
+}
+
+QVariantList FontCatalogModel::searchFontGlyphs(int row, const QString& query, const QString& customPath)
+{
+    return details->searchGlyphs(row, query, customPath);
+}
+
+QVariantList FontCatalogModel::getDetailedOpenTypeFeatures(int row, const QString& customPath)
+{
+    return details->openTypeFeatures(row, customPath);
+}
+
+QStringList FontCatalogModel::getSupportedOpenTypeTags(int row)
+{
+    return details->openTypeTags(row);
+}
+
+QVariantList FontCatalogModel::getVariableAxes(int row)
+{
+    return details->variableAxes(row);
+}
+
+QVariantMap FontCatalogModel::getTechnicalInspectorReport(int row)
+{
+    return details->inspectorReport(row);
+}
+
+QVariantList FontCatalogModel::getFolderCompanionDocuments(int row, const QString& customPath)
+{
+    return details->companionDocuments(row, customPath);
+}
+
+QVariantMap FontCatalogModel::getComprehensiveFontDetails(int row, const QString& customPath)
+{
+    return details->comprehensiveDetails(row, customPath);
 }

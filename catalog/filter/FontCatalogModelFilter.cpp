@@ -55,16 +55,13 @@ void addMember(QSet<QString>& set, const QString& path)
 
 }  // namespace
 
-bool FontCatalogModel::isStyleQuery(const QString& text)
-{
-    return ::isStyleQuery(text);
-}
-
 bool FontCatalogModel::usesDatabaseFiltering() const
 {
     return ::usesDatabaseFiltering(m_filterMode, cachedSystemRowCount() > 0, !m_activeCollectionId.isEmpty());
 }
 
+// True when the held rows cannot answer the current view in memory
+// (stub rows where rows must be examined), so the view is reloaded.
 bool FontCatalogModel::heldRowsNeedReload() const
 {
     auto lists = rowStore.read();
@@ -104,6 +101,7 @@ bool FontCatalogModel::heldRowsNeedReload() const
     return !fastPath && holdsStubs(source);
 }
 
+// After a filter change: reload from the database or filter in memory.
 void FontCatalogModel::refreshView()
 {
     if (usesDatabaseFiltering() || heldRowsNeedReload()) {
@@ -118,6 +116,7 @@ void FontCatalogModel::refreshView()
     endResetModel();
 }
 
+// The model's filter state as the in-memory filter takes it.
 RowFilterInputs FontCatalogModel::filterInputs() const
 {
     RowFilterInputs in;
@@ -177,6 +176,7 @@ RowFilterInputs FontCatalogModel::filterInputs() const
     return in;
 }
 
+// Under the write lock: the visible rows and the caches that follow them.
 void FontCatalogModel::setVisibleRowsLocked(HeldRows& lists, ShownRows visible)
 {
     // A large list of rows no longer shown is destroyed on the pool: freeing
@@ -193,6 +193,8 @@ void FontCatalogModel::setVisibleRowsLocked(HeldRows& lists, ShownRows visible)
     pendingHydrationRows.clear();
 }
 
+// Rebuilds the visible rows from the held rows (the caller brackets it
+// with a model reset).
 void FontCatalogModel::applyFilter()
 {
     const RowFilterInputs in = filterInputs();
@@ -307,6 +309,8 @@ void FontCatalogModel::applyFilter()
     setVisibleRowsLocked(*lists, std::move(visible));
 }
 
+// Rebuilds the Active view's rows on the pool (parsing files the
+// database lacks there) and filters again when they arrive.
 void FontCatalogModel::startActiveViewBuild(const QString& key, const std::vector<std::string>& paths)
 {
     if (key == activeBuildKey || !services.database || !services.runTask)
@@ -394,6 +398,7 @@ void FontCatalogModel::annotateUsage(ShownRows& shown) const
     }
 }
 
+// Last use and use count of the families, for the "Recently Used" order.
 void FontCatalogModel::loadUsageThen(std::function<void(FontCatalogModel&)> then)
 {
     if (!services.database || !services.runTask) {
@@ -418,6 +423,7 @@ void FontCatalogModel::loadUsageThen(std::function<void(FontCatalogModel&)> then
     });
 }
 
+// The whole-library cache as the view shows it, without the database.
 void FontCatalogModel::restoreCachedLibraryRows()
 {
     beginResetModel();

@@ -16,6 +16,7 @@ constexpr int kAnnouncedRows = 60;
 
 }  // namespace
 
+// Sets the seven property filters to "any"; whether one was set.
 bool FontCatalogModel::resetPropertyFilters()
 {
     bool changed = false;
@@ -27,6 +28,7 @@ bool FontCatalogModel::resetPropertyFilters()
     return changed;
 }
 
+// Tells the views that the property filters and their counts changed.
 void FontCatalogModel::announcePropertyFilters()
 {
     emit filterClassificationChanged();
@@ -106,6 +108,8 @@ void FontCatalogModel::clearFacets()
     refreshView();
 }
 
+// Writes classification results into every held list, each row found by
+// its file in the list being written.
 void FontCatalogModel::applyClassificationBatch(const QList<Kernova::ClassificationItem>& items)
 {
     if (items.isEmpty())

@@ -57,6 +57,9 @@ DirectoryWatcher& watcherOf(const CatalogFolderServices& s)
 
 }  // namespace
 
+// The watcher, discovery services and folder picker the folder members
+// use; the process-wide ones unless a test or the program sets its own
+// (which must outlive the model).
 void FontCatalogModel::setFolderServices(const CatalogFolderServices& s)
 {
     folderState->setServices(s);
@@ -341,6 +344,8 @@ void FontCatalogModel::scanSystemFonts()
     });
 }
 
+// A rescan or system scan that threw: logged and told to the user (the
+// reload that follows shows what was stored before the failure).
 void FontCatalogModel::reportScanFailure(bool systemOnly, const std::string& error)
 {
     logError(std::string(systemOnly ? "System font scan" : "Library rescan") + " failed: " + error);
@@ -367,6 +372,7 @@ void FontCatalogModel::finishLibraryScan(bool systemOnly, int fontCount)
     emit folderSyncToast(done, QStringLiteral("check"), ToastKind::success);
 }
 
+// The condition of the folder view (mode 8): files below activeFolderPath.
 bool FontCatalogModel::isFolderScanRunning() const
 {
     return folderState->isScanning();
@@ -435,6 +441,9 @@ bool FontCatalogModel::isFolderExpanded(const QString& path) const
     return folderState->isExpanded(folderKey(cleanFolderPath(path)));
 }
 
+// Marks the folder tree for rebuilding, then announces the change. The
+// tree is marked first because QML bindings hear a signal before any
+// other receiver and read the tree at once.
 void FontCatalogModel::notifyWatchedFoldersChanged()
 {
     folderState->markTreeStale();
@@ -446,6 +455,7 @@ QVariantList FontCatalogModel::watchedFolders() const
     return folderState->tree(organisationStore().getWatchedFolders(), *services.database);
 }
 
+// Builds and keeps the folder tree; safe from any thread.
 void FontCatalogModel::refreshWatchedFoldersCache()
 {
     folderState->refreshTree(organisationStore().getWatchedFolders(), *services.database);

@@ -95,6 +95,8 @@ void dropFromFamilyRows(QList<FontItem>& rows, const QSet<QString>& keys)
 
 }  // namespace
 
+// Under the write lock, after rows moved: the hydrated set and the held
+// list caches follow `rows` and `allRows` again.
 void FontCatalogModel::resyncRowCachesLocked(HeldRows& lists)
 {
     lists.hydratedRows.follow();
@@ -110,6 +112,8 @@ void FontCatalogModel::resyncRowCachesLocked(HeldRows& lists)
         lists.cachedSystemRows.clear();
 }
 
+// Hands a batch of the directory watcher's changes to the GUI thread's
+// handleIncrementalChanges; safe from any thread.
 void FontCatalogModel::queueIncrementalChanges(const std::vector<std::string>& addedOrModified,
                                                const std::vector<std::string>& removed)
 {
@@ -286,6 +290,9 @@ void FontCatalogModel::removeRowsForPaths(const QStringList& removed)
     rebuildPathIndex();
 }
 
+// Rows built from new or changed files: their styles replace those held
+// under the same path; new styles and families join only when their
+// paths are in `shownPaths`.
 void FontCatalogModel::mergeIngestedRows(const QList<FontItem>& built, const QSet<QString>& shownPaths)
 {
     if (built.isEmpty())
@@ -411,6 +418,8 @@ void FontCatalogModel::mergeIngestedRows(const QList<FontItem>& built, const QSe
     }
 }
 
+// Counts, tree and the toast of a batch; `firstName` is the file name of
+// the first added path, or of the first removed one when none was added.
 void FontCatalogModel::afterIncrementalChange(qsizetype added, qsizetype removed, bool emitToast,
                                               const QString& firstName)
 {

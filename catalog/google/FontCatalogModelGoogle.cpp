@@ -54,6 +54,7 @@ const QList<int> kDownloadRoles = {FontCatalogModel::IsDownloadedRole, FontCatal
 
 }  // namespace
 
+// Runs `work` on the model's own pool, which the model drains before it goes.
 void FontCatalogModel::runGoogleWork(std::function<void()> work)
 {
     if (!googleWork)
@@ -62,12 +63,14 @@ void FontCatalogModel::runGoogleWork(std::function<void()> work)
         googleWork->pool.start(std::move(work));
 }
 
+// Stops the downloads and checks and waits for them.
 void FontCatalogModel::stopGoogleWork()
 {
     if (googleWork)
         googleWork->stop();
 }
 
+// A copy of the held Google rows. Any thread.
 QList<FontItem> FontCatalogModel::googleRowsSnapshot() const
 {
     auto lists = rowStore.read();
@@ -133,6 +136,8 @@ void FontCatalogModel::refreshViewAfterGoogleChange()
         loadFromDatabase();
 }
 
+// The rows of the Google view: the held rows that match the search. In
+// the Google view a load asks for the catalogue when none is held.
 QList<FontItem> FontCatalogModel::googleViewRows()
 {
     QList<FontItem> shown;
@@ -334,6 +339,8 @@ void FontCatalogModel::retryDownloadFont(int row, const QString& family)
     downloadFontForInspection(target);
 }
 
+// A file of `family` arrived: the style named `style` (the row's own
+// style when empty) points at it. `row` finds the family when it is empty.
 void FontCatalogModel::postGoogleFontDownloaded(const QString& family, int row, const QString& localPath,
                                                 const QString& style)
 {
@@ -442,4 +449,15 @@ void FontCatalogModel::cancelBatchGoogleFontsDownload()
     googleWork->batchCancel = true;
     m_batchDownloadGoogleStatusText = QStringLiteral("Cancelling offline sync...");
     emit batchDownloadGoogleProgressChanged();
+}
+
+void FontCatalogModel::specimenDownloadFinished(const QString& family, bool success)
+{
+    notifyDownloadFinished(family, success);
+}
+
+void FontCatalogModel::specimenFileDownloaded(const QString& family, int row, const QString& localPath,
+                                              const QString& style)
+{
+    postGoogleFontDownloaded(family, row, localPath, style);
 }

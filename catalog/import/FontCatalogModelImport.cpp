@@ -142,6 +142,7 @@ void FontCatalogModel::importFontsToFolder(const QStringList& fontPaths, const Q
     });
 }
 
+// Where a new import folder goes by default: ~/Fonts.
 QString FontCatalogModel::defaultImportLocation() const
 {
     return QDir::homePath() + QStringLiteral("/Fonts");

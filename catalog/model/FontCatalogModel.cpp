@@ -1,6 +1,19 @@
 // Construction of the catalogue model and the state shared by its facets.
+//
+// Threading: the model lives on the GUI thread. Background work starts
+// through services.runTask, which runs it as part of the model's ModelWork
+// (joined by stopBackgroundWork and the destructor), with copies of its
+// inputs; results come back through postToModel, guarded by the model's
+// pointer and dropped when `loadGeneration` moved on. The shown rows are
+// places in the held lists (ShownRows), so a filter or sort builds an index
+// list. Lock order: the hydration serialiser, then the row store's lock,
+// then `hydrationMutex`; no model notification is emitted while the row
+// store's lock is held. The state of each facet lives in its folder's
+// *State struct, which the model inherits privately so that the facet's
+// files read it by name.
 #include "catalog/FontCatalogModel.h"
 #include "platform/ProgramSettings.h"
+#include "catalog/detailsmodel/RowDetails.h"
 #include "catalog/folders/WatchedFolders.h"
 
 #include "catalog/filter/RowBuilder.h"
@@ -8,6 +21,7 @@
 #include "platform/Logger.h"
 
 #include <QSettings>
+#include <QThread>
 
 namespace {
 
@@ -28,29 +42,12 @@ FontCatalogModel::FontCatalogModel(CatalogServices s, QObject* parent)
         modelWork = std::make_unique<ModelWork>(std::move(services.runTask));
         services.runTask = modelWork->runner();
     }
-    construct();
-}
+    RowDetails::Hooks detailHooks;
+    detailHooks.hydrateRow = [this](int row) { ensureRangeHydrated(row, row); };
+    detailHooks.onModelThread = [this] { return QThread::currentThread() == thread(); };
+    detailHooks.runTask = services.runTask;
+    details = std::make_unique<RowDetails>(rowStore, std::move(detailHooks));
 
-FontCatalogModel::~FontCatalogModel()
-{
-    stopBackgroundWork();
-}
-
-void FontCatalogModel::stopBackgroundWork()
-{
-    // Loads see a new generation and stop early; scans and batches see
-    // their flags; the results of all of them find the model gone or the
-    // generation moved on and are dropped.
-    ++*loadGeneration;
-    folderState->cancelRuns();
-    batch.cancel();
-    stopGoogleWork();
-    if (modelWork)
-        modelWork->cancelAndJoin();
-}
-
-void FontCatalogModel::construct()
-{
     Kernova::Platform::ProgramSettings settings;
     m_googleFontsEnabled = settings.value(QStringLiteral("General/EnableGoogleFonts"), true).toBool();
     m_nativeScriptPreviewEnabled = settings.value(QStringLiteral("General/ShowAuthenticScriptPreviews"), false).toBool();
@@ -72,12 +69,31 @@ void FontCatalogModel::construct()
     m_googleCount = m_googleFontsEnabled ? -1 : 0;
     loadHiddenSystemFonts();
 
-    batchTimer = new QTimer(this);
-    batchTimer->setSingleShot(true);
-    timedActivationTimer = new QTimer(this);
-    timedActivationTimer->setInterval(1000);
     connectActivationTimers();
     refreshHydrationInputs();
     connectOrganisationSignals();
     connectSelectionSignals();
+}
+
+// Stops and joins the background work (see stopBackgroundWork).
+FontCatalogModel::~FontCatalogModel()
+{
+    stopBackgroundWork();
+}
+
+// Cancels the model's background work (loads, hydration, folder scans,
+// activation batches, Google downloads, the automatic tagger) and waits
+// until none of it runs, so the databases and engines it uses can close.
+// Work started afterwards is dropped. GUI thread.
+void FontCatalogModel::stopBackgroundWork()
+{
+    // Loads see a new generation and stop early; scans and batches see
+    // their flags; the results of all of them find the model gone or the
+    // generation moved on and are dropped.
+    ++*loadGeneration;
+    folderState->cancelRuns();
+    activation.batch().cancel();
+    stopGoogleWork();
+    if (modelWork)
+        modelWork->cancelAndJoin();
 }

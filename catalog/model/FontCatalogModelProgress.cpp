@@ -21,8 +21,8 @@ void FontCatalogModel::markStartupComplete()
         return;
     m_isStartupComplete = true;
     emit isStartupCompleteChanged();
-    if (timedActivationTimer && !timedActivationTimer->isActive())
-        timedActivationTimer->start();
+    if (!activation.expiryTimer().isActive())
+        activation.expiryTimer().start();
 }
 
 void FontCatalogModel::setWarmupWorker(Kernova::SpecimenWarmupWorker* worker)

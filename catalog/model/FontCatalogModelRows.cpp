@@ -125,6 +125,7 @@ QString FontCatalogModel::lastUsedText(int64_t lastUsedTime, int64_t now)
     return QDateTime::fromSecsSinceEpoch(lastUsedTime).toString(QStringLiteral("MMM d"));
 }
 
+// The text a row's card shows (its preview text role).
 QString FontCatalogModel::cardPreviewText(const FontItem& row) const
 {
     const bool symbolLike = row.primaryScript == QLatin1String("symbol")
@@ -223,7 +224,7 @@ QVariant FontCatalogModel::data(const QModelIndex& index, int role) const
     case IsDownloadedRole:
         return row.isGoogle ? row.isDownloaded : true;
     case IsActivationPendingRole:
-        return activationPendingFamilies.contains(row.familyId);
+        return activation.isPending(row.familyId);
     case ClassificationRole:
         return signedByte(row.classification);
     case PropWeightRole:
@@ -283,6 +284,8 @@ void FontCatalogModel::rebuildGoogleIndexes()
     rowStore.write()->rebuildGoogleIndexes();
 }
 
+// Copies a row under the read lock; a stub schedules its neighbourhood.
+// Any thread.
 bool FontCatalogModel::getFontRowSnapshot(int row, FontItem& out) const
 {
     auto lists = rowStore.read();

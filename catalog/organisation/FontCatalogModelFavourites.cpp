@@ -178,6 +178,8 @@ void setFavoriteFlags(FontItem& row, bool favourite)
 
 }  // namespace
 
+// Sets the flag on the first row of the same id or family (any case) in
+// the held lists.
 void FontCatalogModel::propagateFavoriteLocked(HeldRows& lists, const FontItem& changed, bool favourite)
 {
     auto apply = [&](QList<FontItem>& list) {

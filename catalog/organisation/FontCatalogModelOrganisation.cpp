@@ -200,12 +200,14 @@ bool FontCatalogModel::reparentCollection(const QString& collectionId, const QSt
     return true;
 }
 
+// Resets the view when it shows that collection.
 void FontCatalogModel::refreshShownCollection(const QString& collectionId)
 {
     if (m_filterMode == 7 && m_activeCollectionId == collectionId)
         loadFromDatabase();
 }
 
+// Files of a row as the membership operations send them to the store.
 QStringList FontCatalogModel::collectionFilesOfRow(const FontItem& row)
 {
     QStringList files;
@@ -357,6 +359,8 @@ int FontCatalogModel::addDroppedFontsToCollection(const QString& collectionId, c
     return static_cast<int>(added);
 }
 
+// Member paths the collection view shows: the collection's own and, with
+// includeSubCollectionFonts, those of its descendants; sorted, no repeats.
 QStringList FontCatalogModel::collectionViewPaths(const QString& collectionId) const
 {
     QStringList out;

@@ -26,6 +26,8 @@ int64_t nowSeconds()
 
 }  // namespace
 
+// The favourites, collection, recently used and most used views, which
+// load their rows through the organisation.
 bool FontCatalogModel::isOrganisationView(int filterMode)
 {
     return filterMode == 2 || filterMode == 7 || filterMode == 10 || filterMode == 11;
@@ -54,6 +56,8 @@ void FontCatalogModel::selectSmartList(int view)
     selectAll();
 }
 
+// Show a smart list (leaving any collection or folder) and select every
+// row it shows at that moment.
 void FontCatalogModel::selectTroves() { selectSmartList(0); }
 void FontCatalogModel::selectActiveFonts() { selectSmartList(1); }
 void FontCatalogModel::selectFavorites() { selectSmartList(2); }

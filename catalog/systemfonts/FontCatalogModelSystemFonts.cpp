@@ -146,6 +146,8 @@ void FontCatalogModel::clearHiddenSystemFonts()
 
 // --- Uninstalling
 
+// The trash and user font folders the uninstall uses; the desktop's
+// unless a test sets its own.
 void FontCatalogModel::setSystemFontUninstallServices(const SystemFontUninstaller::Services& s)
 {
     uninstallServices = std::make_shared<const SystemFontUninstaller::Services>(s);
@@ -185,6 +187,8 @@ QVariantMap FontCatalogModel::checkSystemFontLibraryStatus(int row) const
     return status;
 }
 
+// False when refused at once (a toast says why); true when the uninstall
+// started on a worker: its outcome comes as a toast.
 bool FontCatalogModel::uninstallSystemFont(int row, bool backupFirst, const QString& backupFolder)
 {
     if (row < 0 || row >= rowCount())

@@ -91,6 +91,8 @@ bool isSystemFile(const FontItem& row, const QString& file)
 
 }  // namespace
 
+// Moves the files of the row's family (or style) to the Trash and then
+// drops the records of the files that got there; true when it started.
 bool FontCatalogModel::deleteFont(int row)
 {
     DeletionTarget target;

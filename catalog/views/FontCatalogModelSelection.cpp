@@ -36,6 +36,9 @@ void FontCatalogModel::onHeldRowsChanged()
     updateBatchSelectionState();
 }
 
+// Recomputes the selected ids from the keys against the rows now held,
+// dropping the keys of families the whole library no longer has;
+// returns whether keys were dropped (no signal).
 bool FontCatalogModel::recomputeSelectedIds()
 {
     const bool wholeLibrary =
@@ -43,6 +46,9 @@ bool FontCatalogModel::recomputeSelectedIds()
     return selection.recompute(*rowStore.read(), wholeLibrary);
 }
 
+// The selection is kept by family (a style, when rows are styles), so it
+// survives sorting, filtering and other views' loads; its ids follow
+// it with the rows now held (catalog/views/CatalogSelection.h).
 bool FontCatalogModel::isSelected(int row) const
 {
     auto lists = rowStore.read();

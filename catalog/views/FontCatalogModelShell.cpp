@@ -86,6 +86,12 @@ QFont dragLabelFont()
 
 }  // namespace
 
+// The drag image's card colours: the theme's surface, accent and text.
+void FontCatalogModel::setDragColors(const QColor& surface, const QColor& accent, const QColor& text)
+{
+    dragColors = {surface, accent, text};
+}
+
 FontCatalogModel::DragContents FontCatalogModel::dragContents(int row) const
 {
     QStringList paths;

@@ -1,13 +1,8 @@
 // What the catalogue views ask of the model: the rows as the specimen
-// provider reads them and file checks.
+// provider reads them.
 #include "catalog/FontCatalogModel.h"
-#include "catalog/model/FaceFiles.h"
 
-#include "platform/Logger.h"
-
-#include <QFileInfo>
-#include <QUrl>
-
+// The specimen provider's view of the rows; any thread.
 bool FontCatalogModel::specimenRowSnapshot(int row, Kernova::SpecimenFontRow& out) const
 {
     FontItem item;
@@ -42,17 +37,4 @@ QVariantList FontCatalogModel::specimenGlyphs(int, const QString&, const QString
     // The per-category glyph lists come with the glyph explorer; until then
     // a glyph sheet has nothing to draw.
     return {};
-}
-
-bool FontCatalogModel::fileExists(const QString& path) const
-{
-    if (path.isEmpty())
-        return false;
-    const QUrl url(path);
-    const QString local = url.isLocalFile() ? url.toLocalFile() : path;
-    if (local.startsWith(QLatin1String("http://")) || local.startsWith(QLatin1String("https://")))
-        return false;
-    // A collection face's key names its file.
-    const QFileInfo info(faceFilePath(local));
-    return info.exists() && info.isFile();
 }
