@@ -147,23 +147,18 @@ bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const Re
     doc = nullptr;
 
     // 2. The library as it is now, kept where the user can find it; written
-    // while the lookup tables are built.
+    // while the lookup tables are built. 3. The lookup tables over this
+    // machine's catalogue. One read of the catalogue serves both.
+    std::vector<FontIdentity> identities;
+    const bool catalogueRead = m_db.getFontIdentities(identities);
     std::string snapshotError;
-    std::future<std::string> snapshot =
-        std::async(std::launch::async, [this, &snapshotError] { return createPreRestoreSnapshot(snapshotError); });
-
-    // 3. The lookup tables over this machine's catalogue.
-    std::vector<DbFontRecord> rows;
-    const bool catalogueRead = m_db.getFastCatalogSummary(0, 0, rows);
-    std::vector<FontLookupRow> lookupRows;
-    lookupRows.reserve(rows.size());
-    for (DbFontRecord& r : rows)
-        lookupRows.push_back({std::move(r.filePath), std::move(r.familyName), std::move(r.styleName)});
-    rows.clear();
-    const FontLookupIndex index =
-        buildFontLookupIndex(lookupRows, m_store.getWatchedFolders(), m_db.getPostscriptToPathMap());
-    lookupRows.clear();
+    std::future<std::string> snapshot = std::async(std::launch::async, [&] {
+        // Without a catalogue the snapshot reads it itself (and fails alike).
+        return createPreRestoreSnapshot(snapshotError, catalogueRead ? &identities : nullptr);
+    });
+    const FontLookupIndex index = buildFontLookupIndex(identities, m_store.getWatchedFolders());
     report.snapshotPath = snapshot.get();
+    identities = {};
     if (report.snapshotPath.empty())
         return fail("The library could not be saved before restoring, so nothing was changed: " + snapshotError);
     if (!catalogueRead)

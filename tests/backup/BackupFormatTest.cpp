@@ -92,6 +92,66 @@ TEST(BackupFormat, ContainerHeaderLengthAndQtCompressedStream)
     EXPECT_EQ(doc.size(), 7u);
 }
 
+// The document is written as it goes rather than built and dumped: its text
+// must be exactly nlohmann's compact dump of itself (members in byte order,
+// the same escapes and number forms), over every part of the document and
+// texts that need escaping.
+TEST(BackupFormat, TheWrittenTextIsTheCompactDumpOfItsDocument)
+{
+    BackupLibrary lib;
+    const std::string odd = "Q\"uote \\ tab\t nl\n ctl\x01 del\x7F \xC3\xA4";
+    lib.addFont("/srv/Fonts/Brand/A.otf", "Brand Sans", "Bold", "BrandSans-Bold");
+    lib.addFont("/srv/Fonts/" + odd + ".otf", odd, odd, "");
+    lib.addFont("/home/u/Dropbox/Type/B.ttf", "Cloud", "Regular", "Cloud-Regular");
+    lib.store->addWatchedFolder("/srv/Fonts");
+    const std::string id = lib.store->mergeCollection("col_1", odd, "folder", "#ea580c", "");
+    lib.store->setCollectionProject(id, odd, true);
+    lib.store->addFontToCollection(id, "/srv/Fonts/Brand/A.otf");
+    lib.store->addFontToCollection(id, "/srv/Fonts/" + odd + ".otf");
+    lib.store->addFontToCollection(id, "https://fonts.gstatic.com/s/roboto/v30/Roboto-Bold.ttf");
+    (void)lib.store->mergeCollection("col_2", "Empty", "folder", "#ea580c", id);
+    lib.store->setFavorite("/home/u/Dropbox/Type/B.ttf", true);
+    lib.store->addFavoriteFamily(odd);
+    TagRecord tag;
+    tag.id = "tag-x";
+    tag.name = odd;
+    tag.createdAt = -5;
+    ASSERT_TRUE(lib.db->saveTag(tag));
+    ASSERT_TRUE(lib.db->assignFontTag("/srv/Fonts/" + odd + ".otf", "tag-x", true));
+    FontNote note;
+    note.fontKey = "/srv/Fonts/Brand/A.otf";
+    note.notes = odd;
+    note.updatedAt = 1700000000;
+    ASSERT_TRUE(lib.db->setFontNote(note));
+    ManualStyleOverride style;
+    style.postscriptName = "BrandSans-Bold";
+    style.familyName = "Brand Sans";
+    style.styleName = odd;
+    style.classification = 2;
+    (void)lib.db->applyManualStyleOverride(style);
+
+    std::string json, error;
+    ASSERT_TRUE(lib.manager->buildBackupJson(false, json, error)) << error;
+    EXPECT_EQ(json, nlohmann::json::parse(json).dump());
+    const nlohmann::json doc = nlohmann::json::parse(json);
+    EXPECT_EQ(doc["collections"].size(), 2u);
+    EXPECT_EQ(doc["collections"][0]["fonts"].size(), 3u);
+    EXPECT_EQ(doc["collections"][0]["fonts"][1]["fam"], odd);
+    EXPECT_EQ(doc["collections"][0]["fonts"][2]["provider"], "google");
+    EXPECT_EQ(doc["collections"][1]["fonts"], nlohmann::json::array());
+    EXPECT_EQ(doc["favorites"]["fonts"][0]["cloudRel"], "Type/B.ttf");
+    EXPECT_EQ(doc["favorites"]["families"].size(), 1u);
+    EXPECT_EQ(doc["fontNotes"][0]["notes"], odd);
+    EXPECT_EQ(doc["manifest"]["stats"]["favoritesCount"], 1);
+
+    // The indented form is the same document.
+    std::string pretty;
+    ASSERT_TRUE(lib.manager->buildBackupJson(true, pretty, error)) << error;
+    const nlohmann::json prettyDoc = nlohmann::json::parse(pretty);
+    EXPECT_EQ(pretty, prettyDoc.dump(2));
+    EXPECT_EQ(prettyDoc["collections"], doc["collections"]);
+}
+
 TEST(BackupFormat, NonAsciiIsWrittenRawAndInvalidUtf8FailsWithoutAFile)
 {
     BackupLibrary lib;
