@@ -5,6 +5,7 @@
 #include "backup/GoogleCatalogIndex.h"
 #include "platform/PathKey.h"
 
+#include <algorithm>
 #include <array>
 
 namespace Kernova::Backup {
@@ -108,14 +109,33 @@ RelativePaths computeRelativePaths(const std::vector<std::string>& watchedFolder
 
 namespace {
 
+// The name a file without a PostScript name is referred to by.
+std::string nameFromFamily(const std::string& familyName, const std::string& styleName)
+{
+    return styleName.empty() ? familyName : familyName + "-" + styleName;
+}
+
 LibraryFontInfo libraryInfo(const std::string& path, const std::string& familyName, const std::string& styleName)
 {
     LibraryFontInfo info;
     info.familyName = familyName;
     info.styleName = styleName;
     info.fileName = fileNameOf(path);
-    info.referenceName = styleName.empty() ? familyName : familyName + "-" + styleName;
+    info.referenceName = nameFromFamily(familyName, styleName);
     return info;
+}
+
+// Takes the row's texts over rather than copying them.
+void addIdentity(ReferenceContext& context, FontIdentity row)
+{
+    LibraryFontInfo info;
+    info.fileName = fileNameOf(row.filePath);
+    info.referenceName = row.postscriptName.empty() ? nameFromFamily(row.familyName, row.styleName)
+                                                    : std::move(row.postscriptName);
+    info.familyName = std::move(row.familyName);
+    info.styleName = std::move(row.styleName);
+    std::replace(row.filePath.begin(), row.filePath.end(), '\\', '/');
+    context.paths.insert_or_assign(std::move(row.filePath), std::move(info));
 }
 
 // Every member a reference may hold; which are written follows its kind.
@@ -198,15 +218,19 @@ ReferenceContext makeReferenceContext(const std::vector<FontIdentity>& identitie
                                       const std::vector<std::string>& watchedFolders,
                                       const GoogleCatalogIndex* google)
 {
+    return makeReferenceContext(std::vector<FontIdentity>(identities), watchedFolders, google);
+}
+
+ReferenceContext makeReferenceContext(std::vector<FontIdentity>&& identities,
+                                      const std::vector<std::string>& watchedFolders,
+                                      const GoogleCatalogIndex* google)
+{
     ReferenceContext context;
     context.google = google;
     context.paths.reserve(identities.size() + identities.size() / 4);
-    for (const FontIdentity& row : identities) {
-        LibraryFontInfo info = libraryInfo(row.filePath, row.familyName, row.styleName);
-        if (!row.postscriptName.empty())
-            info.referenceName = row.postscriptName;
-        context.paths.insert_or_assign(toForwardSlashes(row.filePath), std::move(info));
-    }
+    for (FontIdentity& row : identities)
+        addIdentity(context, std::move(row));
+    identities.clear();
     context.watchedFolders = normaliseRoots(watchedFolders);
     return context;
 }

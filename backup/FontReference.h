@@ -51,6 +51,10 @@ ReferenceContext makeReferenceContext(const std::vector<ReferenceRow>& rows,
 ReferenceContext makeReferenceContext(const std::vector<FontIdentity>& identities,
                                       const std::vector<std::string>& watchedFolders,
                                       const GoogleCatalogIndex* google);
+// The same, taking the identities' texts over.
+ReferenceContext makeReferenceContext(std::vector<FontIdentity>&& identities,
+                                      const std::vector<std::string>& watchedFolders,
+                                      const GoogleCatalogIndex* google);
 
 // Watched folders in the form both the writer and the lookup index use.
 std::vector<std::string> normaliseRoots(const std::vector<std::string>& folders);

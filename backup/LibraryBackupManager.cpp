@@ -4,6 +4,7 @@
 #include "backup/BackupJson.h"
 #include "backup/BackupJsonWriter.h"
 #include "backup/BackupText.h"
+#include "backup/ContainerPacker.h"
 #include "backup/FontReference.h"
 #include "backup/GoogleCatalogIndex.h"
 #include "catalog/organisation/CollectionStore.h"
@@ -153,7 +154,7 @@ bool LibraryBackupManager::buildBackupJson(bool pretty, std::string& out, std::s
 }
 
 bool LibraryBackupManager::writeBackupDocument(const std::vector<FontIdentity>* identities, std::string& out,
-                                               std::string& error)
+                                               std::string& error, const std::function<void(std::string&)>& drain)
 {
     try {
         const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -173,15 +174,21 @@ bool LibraryBackupManager::writeBackupDocument(const std::vector<FontIdentity>* 
             identities = &read;
         }
         loadGoogleCatalogIndex();
-        const ReferenceContext context = makeReferenceContext(*identities, m_store.getWatchedFolders(), &m_google);
-        read = {};
+        // A read made here is taken over; identities handed in are shared.
+        const ReferenceContext context =
+            identities == &read ? makeReferenceContext(std::move(read), m_store.getWatchedFolders(), &m_google)
+                                : makeReferenceContext(*identities, m_store.getWatchedFolders(), &m_google);
         // The font lists are the bulk of the document: they are written as
         // they go, never held as a document.
-        auto references = [&context](const std::vector<std::string>& paths) {
-            return [&context, &paths](JsonTextWriter& writer) {
+        constexpr std::size_t kDrainBytes = 512 * 1024;
+        auto references = [&context, &out, &drain](const std::vector<std::string>& paths) {
+            return [&context, &out, &drain, &paths](JsonTextWriter& writer) {
                 writer.beginArray();
-                for (const std::string& p : paths)
+                for (const std::string& p : paths) {
                     writeFontReference(writer, context, p);
+                    if (drain && out.size() >= kDrainBytes)
+                        drain(out);
+                }
                 writer.endArray();
             };
         };
@@ -328,11 +335,25 @@ bool LibraryBackupManager::exportBackup(const std::string& path, std::string& er
 bool LibraryBackupManager::exportBackupOf(const std::vector<FontIdentity>* identities, const std::string& path,
                                           std::string& error, bool compress)
 {
-    std::string jsonText;
-    if (!writeBackupDocument(identities, jsonText, error))
+    std::string bytes;
+    if (compress) {
+        // Compressed while it is written; the same bytes as packContainer.
+        ContainerPacker packer;
+        std::string text;
+        if (!writeBackupDocument(identities, text, error, [&packer](std::string& written) {
+                packer.add(std::move(written));
+                written.clear();
+            }))
+            return false;
+        packer.add(std::move(text));
+        if (!packer.finish(bytes)) {
+            error = "Export failed: the backup could not be compressed";
+            logError("LibraryBackupManager::exportBackup: " + error);
+            return false;
+        }
+    } else if (!writeBackupDocument(identities, bytes, error)) {
         return false;
-    const std::string bytes = compress ? packContainer(jsonText) : jsonText;
-    jsonText.clear();
+    }
     QSaveFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::WriteOnly)) {
         error = "Cannot open output file for writing: " + path;

@@ -4,6 +4,7 @@
 #include "backup/BackupContainer.h"
 #include "backup/BackupJson.h"
 #include "backup/BackupText.h"
+#include "backup/ContainerPacker.h"
 #include "tests/backup/BackupTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -150,6 +151,39 @@ TEST(BackupFormat, TheWrittenTextIsTheCompactDumpOfItsDocument)
     const nlohmann::json prettyDoc = nlohmann::json::parse(pretty);
     EXPECT_EQ(pretty, prettyDoc.dump(2));
     EXPECT_EQ(prettyDoc["collections"], doc["collections"]);
+}
+
+// Exports compress the document while it is written: however the text is
+// cut into pieces, the container must be the one packContainer gives for
+// the whole text.
+TEST(BackupFormat, ContainerPackedInPiecesEqualsTheWholeText)
+{
+    std::string text = "{\"collections\":[";
+    uint32_t state = 12345;
+    while (text.size() < 3 * 1024 * 1024) {
+        state = state * 1103515245u + 12345u;
+        text += "{\"fam\":\"Family " + std::to_string(state % 977) + "\",\"path\":\"/srv/Fonts/F" +
+                std::to_string(state % 131) + "/" + std::to_string(state) + ".otf\"},";
+    }
+    text += "{}]}";
+    const std::string whole = Backup::packContainer(text);
+    for (const std::size_t piece : {std::size_t(1), std::size_t(7), std::size_t(4096), std::size_t(65537),
+                                    std::size_t(512 * 1024), text.size()}) {
+        Backup::ContainerPacker packer;
+        // Tiny pieces only over the start: a million of them proves nothing more.
+        const std::size_t cutUntil = piece < 4096 ? 200000 : text.size();
+        std::size_t at = 0;
+        for (; at < cutUntil; at += piece)
+            packer.add(text.substr(at, std::min(piece, text.size() - at)));
+        if (at < text.size())
+            packer.add(text.substr(at));
+        std::string packed;
+        ASSERT_TRUE(packer.finish(packed));
+        EXPECT_TRUE(packed == whole) << "pieces of " << piece;
+    }
+    // An abandoned packer stops without a finish.
+    Backup::ContainerPacker abandoned;
+    abandoned.add(text.substr(0, 1000));
 }
 
 TEST(BackupFormat, NonAsciiIsWrittenRawAndInvalidUtf8FailsWithoutAFile)
