@@ -138,15 +138,23 @@ void FontMatcherController::matchingTask(quint64 run, std::shared_ptr<std::atomi
             }
             return results;
         };
-        try {
-            local = std::async(std::launch::async, compare);
-        } catch (const std::system_error& error) {
-            // No thread for the comparison: compare here instead.
-            Logger::getInstance().log("WARN", std::string("FontMatcherController: comparing on the run's thread: ")
-                                                  + error.what());
+        auto compareHere = [&] {
             std::promise<std::vector<Kernova::MatchCandidateResult>> done;
             done.set_value(compare());
             local = done.get_future();
+        };
+        if (!searchGoogleFonts) {
+            // Nothing to wait for meanwhile: no thread of its own.
+            compareHere();
+        } else {
+            try {
+                local = std::async(std::launch::async, compare);
+            } catch (const std::system_error& error) {
+                // No thread for the comparison: compare here instead.
+                Logger::getInstance().log("WARN", std::string("FontMatcherController: comparing on the run's thread: ")
+                                                      + error.what());
+                compareHere();
+            }
         }
     }
 
