@@ -67,4 +67,9 @@ void linkMatcherToCatalog(FontMatcherController& matcher, FontCatalogModel& mode
                      &FontMatcherController::onFontActivationChanged);
     QObject::connect(&model, &FontCatalogModel::downloadFinished, &matcher,
                      &FontMatcherController::onGoogleFontDownloaded);
+    // The matcher keeps the catalogue's fonts between runs: whatever changes
+    // the files, their count or their classes drops that list.
+    for (auto changed : {&FontCatalogModel::totalCountChanged, &FontCatalogModel::ingestionChanged,
+                         &FontCatalogModel::aiClassificationChanged})
+        QObject::connect(&model, changed, &matcher, &FontMatcherController::onCatalogueChanged);
 }

@@ -113,13 +113,12 @@ bool fileOpensAsFont(const std::string& path)
     return true;
 }
 
-FontLookupIndex buildFontLookupIndex(const std::vector<FontLookupRow>& rows,
-                                     const std::vector<std::string>& watchedFolders,
-                                     const std::unordered_map<std::string, std::string>& postscriptToPath)
+namespace {
+
+FontLookupIndex startIndex(std::size_t n, const std::vector<std::string>& watchedFolders)
 {
     FontLookupIndex index;
     index.roots = normaliseRoots(watchedFolders);
-    const std::size_t n = rows.size();
     index.drivelessPathIndex.reserve(n);
     index.relIndex.reserve(n);
     index.cloudIndex.reserve(n / 4);
@@ -127,52 +126,81 @@ FontLookupIndex buildFontLookupIndex(const std::vector<FontLookupRow>& rows,
     index.nameIndex.reserve(n * 3);
     index.postscriptIndex.reserve(n * 2);
     index.familyStyleIndex.reserve(n * 3);
-    for (const FontLookupRow& row : rows) {
-        const std::string& p = row.path;
-        const std::string forward = toForwardSlashes(p);
-        const std::string lower = toLowerAscii(forward);
+    return index;
+}
 
-        takeLast(index.drivelessPathIndex, toLowerAscii(withoutDrive(forward)), p);
+// The path, name and family keys of one catalogue file.
+void addRow(FontLookupIndex& index, const std::string& p, const std::string& familyName, const std::string& styleName)
+{
+    const std::string forward = toForwardSlashes(p);
 
-        for (const std::string& root : index.roots) {
-            std::string rest;
-            if (pathBelowFolder(forward, root, rest)) {
-                keepFirst(index.relIndex, toLowerAscii(rest), p);
-                break;
-            }
-        }
-        const RelativePaths relative = computeRelativePaths({}, forward);
-        keepFirst(index.cloudIndex, toLowerAscii(relative.cloudRel), p);
+    takeLast(index.drivelessPathIndex, toLowerAscii(withoutDrive(forward)), p);
 
-        const std::string fileName = fileNameOf(forward);
-        const std::string base = baseNameOf(forward);
-        takeLast(index.nameIndex, toLowerAscii(fileName), p);
-        takeLast(index.nameIndex, toLowerAscii(base), p);
-        takeLast(index.nameIndex, normalizeNameKey(base), p);
-
-        if (!row.familyName.empty()) {
-            const std::string fam = toLowerAscii(row.familyName);
-            keepFirst(index.familyIndex, fam, p);
-            if (!row.styleName.empty()) {
-                const std::string style = toLowerAscii(row.styleName);
-                takeLast(index.familyStyleIndex, fam + "|" + style, p);
-                takeLast(index.familyStyleIndex, fam + " " + style, p);
-                takeLast(index.familyStyleIndex, normalizeNameKey(row.familyName + row.styleName), p);
-            }
-        }
-        if (!row.styleName.empty()) {
-            takeLast(index.postscriptIndex, toLowerAscii(row.styleName), p);
-            takeLast(index.postscriptIndex, normalizeNameKey(row.styleName), p);
+    for (const std::string& root : index.roots) {
+        std::string rest;
+        if (pathBelowFolder(forward, root, rest)) {
+            keepFirst(index.relIndex, toLowerAscii(rest), p);
+            break;
         }
     }
-    for (const auto& [ps, path] : postscriptToPath) {
-        if (ps.empty() || path.empty())
-            continue;
-        index.postscriptIndex[toLowerAscii(ps)] = path;
-        const std::string key = normalizeNameKey(ps);
-        if (!key.empty())
-            index.postscriptIndex[key] = path;
+    const RelativePaths relative = computeRelativePaths({}, forward);
+    keepFirst(index.cloudIndex, toLowerAscii(relative.cloudRel), p);
+
+    const std::string fileName = fileNameOf(forward);
+    const std::string base = baseNameOf(forward);
+    takeLast(index.nameIndex, toLowerAscii(fileName), p);
+    takeLast(index.nameIndex, toLowerAscii(base), p);
+    takeLast(index.nameIndex, normalizeNameKey(base), p);
+
+    if (!familyName.empty()) {
+        const std::string fam = toLowerAscii(familyName);
+        keepFirst(index.familyIndex, fam, p);
+        if (!styleName.empty()) {
+            const std::string style = toLowerAscii(styleName);
+            takeLast(index.familyStyleIndex, fam + "|" + style, p);
+            takeLast(index.familyStyleIndex, fam + " " + style, p);
+            takeLast(index.familyStyleIndex, normalizeNameKey(familyName + styleName), p);
+        }
     }
+    if (!styleName.empty()) {
+        takeLast(index.postscriptIndex, toLowerAscii(styleName), p);
+        takeLast(index.postscriptIndex, normalizeNameKey(styleName), p);
+    }
+}
+
+// A PostScript name's keys; they win over the style texts of addRow.
+void addPostscript(FontLookupIndex& index, const std::string& ps, const std::string& path)
+{
+    if (ps.empty() || path.empty())
+        return;
+    index.postscriptIndex[toLowerAscii(ps)] = path;
+    const std::string key = normalizeNameKey(ps);
+    if (!key.empty())
+        index.postscriptIndex[key] = path;
+}
+
+}  // namespace
+
+FontLookupIndex buildFontLookupIndex(const std::vector<FontLookupRow>& rows,
+                                     const std::vector<std::string>& watchedFolders,
+                                     const std::unordered_map<std::string, std::string>& postscriptToPath)
+{
+    FontLookupIndex index = startIndex(rows.size(), watchedFolders);
+    for (const FontLookupRow& row : rows)
+        addRow(index, row.path, row.familyName, row.styleName);
+    for (const auto& [ps, path] : postscriptToPath)
+        addPostscript(index, ps, path);
+    return index;
+}
+
+FontLookupIndex buildFontLookupIndex(const std::vector<FontIdentity>& identities,
+                                     const std::vector<std::string>& watchedFolders)
+{
+    FontLookupIndex index = startIndex(identities.size(), watchedFolders);
+    for (const FontIdentity& row : identities)
+        addRow(index, row.filePath, row.familyName, row.styleName);
+    for (const FontIdentity& row : identities)
+        addPostscript(index, row.postscriptName, row.filePath);
     return index;
 }
 

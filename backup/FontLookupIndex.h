@@ -4,6 +4,8 @@
 // local catalogue, built once per restore, and the resolution of one
 // reference from its most specific clue to its most general.
 
+#include "db/FontIdentity.h"
+
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -34,6 +36,10 @@ struct FontLookupIndex {
 FontLookupIndex buildFontLookupIndex(const std::vector<FontLookupRow>& rows,
                                      const std::vector<std::string>& watchedFolders,
                                      const std::unordered_map<std::string, std::string>& postscriptToPath);
+// The same from the catalogue's identities: one read gives the rows and
+// their PostScript names (of two files with one name, the later row wins).
+FontLookupIndex buildFontLookupIndex(const std::vector<FontIdentity>& identities,
+                                     const std::vector<std::string>& watchedFolders);
 
 struct ReferenceClues {
     std::string ps;

@@ -1,9 +1,11 @@
 #include "backup/FontReference.h"
 
+#include "backup/BackupJsonWriter.h"
 #include "backup/BackupText.h"
 #include "backup/GoogleCatalogIndex.h"
 #include "platform/PathKey.h"
 
+#include <algorithm>
 #include <array>
 
 namespace Kernova::Backup {
@@ -105,6 +107,92 @@ RelativePaths computeRelativePaths(const std::vector<std::string>& watchedFolder
     return out;
 }
 
+namespace {
+
+// The name a file without a PostScript name is referred to by.
+std::string nameFromFamily(const std::string& familyName, const std::string& styleName)
+{
+    return styleName.empty() ? familyName : familyName + "-" + styleName;
+}
+
+LibraryFontInfo libraryInfo(const std::string& path, const std::string& familyName, const std::string& styleName)
+{
+    LibraryFontInfo info;
+    info.familyName = familyName;
+    info.styleName = styleName;
+    info.fileName = fileNameOf(path);
+    info.referenceName = nameFromFamily(familyName, styleName);
+    return info;
+}
+
+// Takes the row's texts over rather than copying them.
+void addIdentity(ReferenceContext& context, FontIdentity row)
+{
+    LibraryFontInfo info;
+    info.fileName = fileNameOf(row.filePath);
+    info.referenceName = row.postscriptName.empty() ? nameFromFamily(row.familyName, row.styleName)
+                                                    : std::move(row.postscriptName);
+    info.familyName = std::move(row.familyName);
+    info.styleName = std::move(row.styleName);
+    std::replace(row.filePath.begin(), row.filePath.end(), '\\', '/');
+    context.paths.insert_or_assign(std::move(row.filePath), std::move(info));
+}
+
+// Every member a reference may hold; which are written follows its kind.
+struct ReferenceFields {
+    bool isGoogle = false;
+    std::string ps;
+    std::string fam;
+    std::string style;
+    std::string file;
+    std::string url;       // Google only
+    std::string rel;       // local only, written when not empty
+    std::string cloudRel;  // local only, written when not empty
+    std::string path;      // local only
+};
+
+ReferenceFields describeFontReference(const ReferenceContext& context, const std::string& path)
+{
+    ReferenceFields ref;
+    const std::string forward = toForwardSlashes(path);
+    if (looksLikeGoogleFontPath(path)) {
+        // Only the form of the path makes a Google reference: a local file
+        // that happens to share a catalogue file name keeps its path.
+        const GoogleCatalogIndex::Variant* variant = context.google ? context.google->findVariant(forward) : nullptr;
+        ref.isGoogle = true;
+        ref.file = fileNameOf(forward);
+        if (variant) {
+            ref.fam = variant->family;
+            ref.style = variant->name;
+            ref.ps = variant->family + "-" + variant->name;
+        } else {
+            ref.fam = baseNameOf(ref.file);
+            ref.style = "Regular";
+            ref.ps = baseNameOf(ref.file);
+        }
+        ref.url = path;
+        return ref;
+    }
+    const auto it = context.paths.find(forward);
+    if (it != context.paths.end()) {
+        ref.ps = it->second.referenceName;
+        ref.fam = it->second.familyName;
+        ref.style = it->second.styleName;
+        ref.file = it->second.fileName.empty() ? fileNameOf(forward) : it->second.fileName;
+    } else {
+        ref.ps = baseNameOf(forward);
+        ref.fam = baseNameOf(forward);
+        ref.file = fileNameOf(forward);
+    }
+    RelativePaths relative = computeRelativePaths(context.watchedFolders, path);
+    ref.rel = std::move(relative.rel);
+    ref.cloudRel = std::move(relative.cloudRel);
+    ref.path = forward;
+    return ref;
+}
+
+}  // namespace
+
 ReferenceContext makeReferenceContext(const std::vector<ReferenceRow>& rows,
                                       const std::unordered_map<std::string, std::string>& pathToPostscript,
                                       const std::vector<std::string>& watchedFolders,
@@ -116,14 +204,8 @@ ReferenceContext makeReferenceContext(const std::vector<ReferenceRow>& rows,
     ReferenceContext context;
     context.google = google;
     context.paths.reserve(rows.size() + rows.size() / 4);
-    for (const ReferenceRow& row : rows) {
-        LibraryFontInfo info;
-        info.familyName = row.familyName;
-        info.styleName = row.styleName;
-        info.fileName = fileNameOf(row.path);
-        info.referenceName = row.styleName.empty() ? row.familyName : row.familyName + "-" + row.styleName;
-        context.paths.insert_or_assign(toForwardSlashes(row.path), std::move(info));
-    }
+    for (const ReferenceRow& row : rows)
+        context.paths.insert_or_assign(toForwardSlashes(row.path), libraryInfo(row.path, row.familyName, row.styleName));
     for (const auto& [path, ps] : pathToPostscript) {
         if (!ps.empty())
             context.paths[toForwardSlashes(path)].referenceName = ps;
@@ -132,49 +214,90 @@ ReferenceContext makeReferenceContext(const std::vector<ReferenceRow>& rows,
     return context;
 }
 
+ReferenceContext makeReferenceContext(const std::vector<FontIdentity>& identities,
+                                      const std::vector<std::string>& watchedFolders,
+                                      const GoogleCatalogIndex* google)
+{
+    return makeReferenceContext(std::vector<FontIdentity>(identities), watchedFolders, google);
+}
+
+ReferenceContext makeReferenceContext(std::vector<FontIdentity>&& identities,
+                                      const std::vector<std::string>& watchedFolders,
+                                      const GoogleCatalogIndex* google)
+{
+    ReferenceContext context;
+    context.google = google;
+    context.paths.reserve(identities.size() + identities.size() / 4);
+    for (FontIdentity& row : identities)
+        addIdentity(context, std::move(row));
+    identities.clear();
+    context.watchedFolders = normaliseRoots(watchedFolders);
+    return context;
+}
+
 nlohmann::json makeFontReference(const ReferenceContext& context, const std::string& path)
 {
-    const std::string forward = toForwardSlashes(path);
+    const ReferenceFields f = describeFontReference(context, path);
     nlohmann::json ref = nlohmann::json::object();
-    if (looksLikeGoogleFontPath(path)) {
-        // Only the form of the path makes a Google reference: a local file
-        // that happens to share a catalogue file name keeps its path.
-        const GoogleCatalogIndex::Variant* variant = context.google ? context.google->findVariant(forward) : nullptr;
-        const std::string fileName = fileNameOf(forward);
+    ref["ps"] = f.ps;
+    ref["fam"] = f.fam;
+    ref["style"] = f.style;
+    ref["file"] = f.file;
+    if (f.isGoogle) {
         ref["provider"] = "google";
         ref["isGoogle"] = true;
-        if (variant) {
-            ref["fam"] = variant->family;
-            ref["style"] = variant->name;
-            ref["ps"] = variant->family + "-" + variant->name;
-        } else {
-            ref["fam"] = baseNameOf(fileName);
-            ref["style"] = "Regular";
-            ref["ps"] = baseNameOf(fileName);
-        }
-        ref["file"] = fileName;
-        ref["url"] = path;
+        ref["url"] = f.url;
         return ref;
     }
-    const auto it = context.paths.find(forward);
-    if (it != context.paths.end()) {
-        ref["ps"] = it->second.referenceName;
-        ref["fam"] = it->second.familyName;
-        ref["style"] = it->second.styleName;
-        ref["file"] = it->second.fileName.empty() ? fileNameOf(forward) : it->second.fileName;
-    } else {
-        ref["ps"] = baseNameOf(forward);
-        ref["fam"] = baseNameOf(forward);
-        ref["style"] = "";
-        ref["file"] = fileNameOf(forward);
-    }
-    const RelativePaths relative = computeRelativePaths(context.watchedFolders, path);
-    if (!relative.rel.empty())
-        ref["rel"] = relative.rel;
-    if (!relative.cloudRel.empty())
-        ref["cloudRel"] = relative.cloudRel;
-    ref["path"] = forward;
+    if (!f.rel.empty())
+        ref["rel"] = f.rel;
+    if (!f.cloudRel.empty())
+        ref["cloudRel"] = f.cloudRel;
+    ref["path"] = f.path;
     return ref;
+}
+
+void writeFontReference(JsonTextWriter& writer, const ReferenceContext& context, const std::string& path)
+{
+    const ReferenceFields f = describeFontReference(context, path);
+    // Members in byte order of their names, as the document writer sorts them.
+    writer.beginObject();
+    if (f.isGoogle) {
+        writer.key("fam");
+        writer.string(f.fam);
+        writer.key("file");
+        writer.string(f.file);
+        writer.key("isGoogle");
+        writer.boolean(true);
+        writer.key("provider");
+        writer.string("google");
+        writer.key("ps");
+        writer.string(f.ps);
+        writer.key("style");
+        writer.string(f.style);
+        writer.key("url");
+        writer.string(f.url);
+    } else {
+        if (!f.cloudRel.empty()) {
+            writer.key("cloudRel");
+            writer.string(f.cloudRel);
+        }
+        writer.key("fam");
+        writer.string(f.fam);
+        writer.key("file");
+        writer.string(f.file);
+        writer.key("path");
+        writer.string(f.path);
+        writer.key("ps");
+        writer.string(f.ps);
+        if (!f.rel.empty()) {
+            writer.key("rel");
+            writer.string(f.rel);
+        }
+        writer.key("style");
+        writer.string(f.style);
+    }
+    writer.endObject();
 }
 
 ReadReference readFontReference(const nlohmann::json& value, const GoogleCatalogIndex* google)

@@ -6,6 +6,8 @@
 // restore on another machine can find the same font under another path; or,
 // for a Google Fonts file, its catalogue identity.
 
+#include "db/FontIdentity.h"
+
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -44,6 +46,15 @@ ReferenceContext makeReferenceContext(const std::vector<ReferenceRow>& rows,
                                       const std::unordered_map<std::string, std::string>& pathToPostscript,
                                       const std::vector<std::string>& watchedFolders,
                                       const GoogleCatalogIndex* google);
+// The same from the catalogue's identities (one read gives the rows and
+// their PostScript names).
+ReferenceContext makeReferenceContext(const std::vector<FontIdentity>& identities,
+                                      const std::vector<std::string>& watchedFolders,
+                                      const GoogleCatalogIndex* google);
+// The same, taking the identities' texts over.
+ReferenceContext makeReferenceContext(std::vector<FontIdentity>&& identities,
+                                      const std::vector<std::string>& watchedFolders,
+                                      const GoogleCatalogIndex* google);
 
 // Watched folders in the form both the writer and the lookup index use.
 std::vector<std::string> normaliseRoots(const std::vector<std::string>& folders);
@@ -69,6 +80,11 @@ struct RelativePaths {
 RelativePaths computeRelativePaths(const std::vector<std::string>& watchedFolders, const std::string& path);
 
 nlohmann::json makeFontReference(const ReferenceContext& context, const std::string& path);
+
+class JsonTextWriter;
+// The same reference written as it goes: the bytes the compact dump of
+// makeFontReference gives.
+void writeFontReference(JsonTextWriter& writer, const ReferenceContext& context, const std::string& path);
 
 // A reference as read back.
 struct ReadReference {

@@ -2,7 +2,9 @@
 
 #include "backup/BackupContainer.h"
 #include "backup/BackupJson.h"
+#include "backup/BackupJsonWriter.h"
 #include "backup/BackupText.h"
+#include "backup/ContainerPacker.h"
 #include "backup/FontReference.h"
 #include "backup/GoogleCatalogIndex.h"
 #include "catalog/organisation/CollectionStore.h"
@@ -136,8 +138,25 @@ void LibraryBackupManager::loadGoogleCatalogIndex()
 
 bool LibraryBackupManager::buildBackupJson(bool pretty, std::string& out, std::string& error)
 {
+    if (!writeBackupDocument(nullptr, out, error))
+        return false;
+    if (pretty) {
+        try {
+            out = writeBackupJson(json::parse(out), true);
+        } catch (const std::exception& e) {
+            out.clear();
+            error = std::string("Export failed: ") + e.what();
+            logError(error);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool LibraryBackupManager::writeBackupDocument(const std::vector<FontIdentity>* identities, std::string& out,
+                                               std::string& error, const std::function<void(std::string&)>& drain)
+{
     try {
-        json doc = json::object();
         const QDateTime now = QDateTime::currentDateTimeUtc();
         json manifest = json::object();
         manifest["format"] = "kernova_portable_backup";
@@ -147,48 +166,42 @@ bool LibraryBackupManager::buildBackupJson(bool pretty, std::string& out, std::s
         manifest["deviceName"] = getDeviceName();
         manifest["appVersion"] = "1.0.0 (Build 522)";
 
-        std::vector<DbFontRecord> rows;
-        if (!m_db.getFastCatalogSummary(0, 0, rows))
-            throw std::runtime_error("the font catalogue could not be read");
-        std::vector<ReferenceRow> refRows;
-        refRows.reserve(rows.size());
-        for (DbFontRecord& r : rows)
-            refRows.push_back({std::move(r.filePath), std::move(r.familyName), std::move(r.styleName)});
-        rows.clear();
+        // One narrow read of the catalogue names every library file.
+        std::vector<FontIdentity> read;
+        if (!identities) {
+            if (!m_db.getFontIdentities(read))
+                throw std::runtime_error("the font catalogue could not be read");
+            identities = &read;
+        }
         loadGoogleCatalogIndex();
+        // A read made here is taken over; identities handed in are shared.
         const ReferenceContext context =
-            makeReferenceContext(refRows, m_db.getPathToPostscriptMap(), m_store.getWatchedFolders(), &m_google);
-        refRows.clear();
-        auto references = [&](const std::vector<std::string>& paths) {
-            json list = json::array();
-            for (const std::string& p : paths)
-                list.push_back(makeFontReference(context, p));
-            return list;
+            identities == &read ? makeReferenceContext(std::move(read), m_store.getWatchedFolders(), &m_google)
+                                : makeReferenceContext(*identities, m_store.getWatchedFolders(), &m_google);
+        // The font lists are the bulk of the document: they are written as
+        // they go, never held as a document.
+        constexpr std::size_t kDrainBytes = 512 * 1024;
+        auto references = [&context, &out, &drain](const std::vector<std::string>& paths) {
+            return [&context, &out, &drain, &paths](JsonTextWriter& writer) {
+                writer.beginArray();
+                for (const std::string& p : paths) {
+                    writeFontReference(writer, context, p);
+                    if (drain && out.size() >= kDrainBytes)
+                        drain(out);
+                }
+                writer.endArray();
+            };
         };
 
-        json collections = json::array();
-        for (const CollectionRecord& c : m_store.getCollections()) {
-            json e = json::object();
-            e["id"] = c.id;
-            e["name"] = c.name;
-            e["parentId"] = c.parentId;
-            e["color"] = c.color;
-            e["icon"] = c.icon;
-            e["isActive"] = c.isActive;
-            e["isSmart"] = c.isSmart;
-            e["rulesJson"] = c.rules;
-            e["isProjectSet"] = c.isProjectSet;
-            e["clientName"] = c.clientName;
-            e["lastActivatedAt"] = std::max<int64_t>(c.lastActivatedAt, 0);
-            e["activationCount"] = std::max<int32_t>(c.activationCount, 0);
-            e["fonts"] = references(c.fonts);
-            collections.push_back(std::move(e));
-        }
-
-        json tags = json::array();
+        const std::vector<CollectionRecord> collectionRecords = m_store.getCollections();
+        struct TagEntry {
+            json members;
+            std::vector<std::string> paths;
+        };
+        std::vector<TagEntry> tags;
         for (const TagRecord& t : m_db.getAllTags()) {
             const bool system = isSystemTagId(t.id);
-            const std::vector<std::string> paths = m_db.getTagFontPaths(t.id, system);
+            std::vector<std::string> paths = m_db.getTagFontPaths(t.id, system);
             if (system && paths.empty())
                 continue;
             json e = json::object();
@@ -202,12 +215,11 @@ bool LibraryBackupManager::buildBackupJson(bool pretty, std::string& out, std::s
             e["createdAt"] = t.createdAt;
             e["isSystemTag"] = system;
             e["isCustom"] = !system;
-            e["fonts"] = references(paths);
-            tags.push_back(std::move(e));
+            tags.push_back({std::move(e), std::move(paths)});
         }
 
+        const std::vector<std::string> favoriteFonts = m_store.getFavorites();
         json favorites = json::object();
-        favorites["fonts"] = references(m_store.getFavorites());
         favorites["families"] = m_store.getFavoriteFamilies();
 
         std::map<std::string, json> noteTable;
@@ -259,22 +271,53 @@ bool LibraryBackupManager::buildBackupJson(bool pretty, std::string& out, std::s
         prefs["autoSyncAdobe"] = s.autoSyncAdobe;
 
         json stats = json::object();
-        stats["collectionsCount"] = collections.size();
+        stats["collectionsCount"] = collectionRecords.size();
         stats["tagsCount"] = tags.size();
-        stats["favoritesCount"] = favorites["fonts"].size();
+        stats["favoritesCount"] = favoriteFonts.size();
         stats["favoriteFamiliesCount"] = favorites["families"].size();
         stats["notesCount"] = notes.size();
         stats["styleOverridesCount"] = overrides.size();
         manifest["stats"] = std::move(stats);
 
-        doc["manifest"] = std::move(manifest);
-        doc["collections"] = std::move(collections);
-        doc["tags"] = std::move(tags);
-        doc["favorites"] = std::move(favorites);
-        doc["fontNotes"] = std::move(notes);
-        doc["styleOverrides"] = std::move(overrides);
-        doc["preferences"] = std::move(prefs);
-        out = writeBackupJson(doc, pretty);
+        // The top-level members in byte order of their names.
+        out.clear();
+        JsonTextWriter writer(out);
+        writer.beginObject();
+        writer.key("collections");
+        writer.beginArray();
+        for (const CollectionRecord& c : collectionRecords) {
+            json e = json::object();
+            e["id"] = c.id;
+            e["name"] = c.name;
+            e["parentId"] = c.parentId;
+            e["color"] = c.color;
+            e["icon"] = c.icon;
+            e["isActive"] = c.isActive;
+            e["isSmart"] = c.isSmart;
+            e["rulesJson"] = c.rules;
+            e["isProjectSet"] = c.isProjectSet;
+            e["clientName"] = c.clientName;
+            e["lastActivatedAt"] = std::max<int64_t>(c.lastActivatedAt, 0);
+            e["activationCount"] = std::max<int32_t>(c.activationCount, 0);
+            writeObjectWith(writer, e, {{"fonts", references(c.fonts)}});
+        }
+        writer.endArray();
+        writer.key("favorites");
+        writeObjectWith(writer, favorites, {{"fonts", references(favoriteFonts)}});
+        writer.key("fontNotes");
+        writer.value(notes);
+        writer.key("manifest");
+        writer.value(manifest);
+        writer.key("preferences");
+        writer.value(prefs);
+        writer.key("styleOverrides");
+        writer.value(overrides);
+        writer.key("tags");
+        writer.beginArray();
+        for (const TagEntry& t : tags)
+            writeObjectWith(writer, t.members, {{"fonts", references(t.paths)}});
+        writer.endArray();
+        writer.endObject();
         return true;
     } catch (const std::exception& e) {
         out.clear();
@@ -286,11 +329,31 @@ bool LibraryBackupManager::buildBackupJson(bool pretty, std::string& out, std::s
 
 bool LibraryBackupManager::exportBackup(const std::string& path, std::string& error, bool compress)
 {
-    std::string jsonText;
-    if (!buildBackupJson(false, jsonText, error))
+    return exportBackupOf(nullptr, path, error, compress);
+}
+
+bool LibraryBackupManager::exportBackupOf(const std::vector<FontIdentity>* identities, const std::string& path,
+                                          std::string& error, bool compress)
+{
+    std::string bytes;
+    if (compress) {
+        // Compressed while it is written; the same bytes as packContainer.
+        ContainerPacker packer;
+        std::string text;
+        if (!writeBackupDocument(identities, text, error, [&packer](std::string& written) {
+                packer.add(std::move(written));
+                written.clear();
+            }))
+            return false;
+        packer.add(std::move(text));
+        if (!packer.finish(bytes)) {
+            error = "Export failed: the backup could not be compressed";
+            logError("LibraryBackupManager::exportBackup: " + error);
+            return false;
+        }
+    } else if (!writeBackupDocument(identities, bytes, error)) {
         return false;
-    const std::string bytes = compress ? packContainer(jsonText) : jsonText;
-    jsonText.clear();
+    }
     QSaveFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::WriteOnly)) {
         error = "Cannot open output file for writing: " + path;
@@ -308,13 +371,14 @@ bool LibraryBackupManager::exportBackup(const std::string& path, std::string& er
     return true;
 }
 
-std::string LibraryBackupManager::writeSnapshot(const std::string& fileName, std::string& error)
+std::string LibraryBackupManager::writeSnapshot(const std::string& fileName, std::string& error,
+                                                const std::vector<FontIdentity>* identities)
 {
     const std::filesystem::path folder = snapshotDirectory();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     const std::string path = (folder / fileName).string();
-    if (!exportBackup(path, error, true))
+    if (!exportBackupOf(identities, path, error, true))
         return {};
     return path;
 }
@@ -338,7 +402,13 @@ std::string LibraryBackupManager::createSafetySnapshot(const std::string& previo
 
 std::string LibraryBackupManager::createPreRestoreSnapshot(std::string& error)
 {
-    return writeSnapshot("before_restore_" + localStamp() + ".knbackup", error);
+    return createPreRestoreSnapshot(error, nullptr);
+}
+
+std::string LibraryBackupManager::createPreRestoreSnapshot(std::string& error,
+                                                           const std::vector<FontIdentity>* identities)
+{
+    return writeSnapshot("before_restore_" + localStamp() + ".knbackup", error, identities);
 }
 
 bool LibraryBackupManager::clearLibrary()

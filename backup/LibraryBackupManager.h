@@ -11,11 +11,13 @@
 // its own.
 
 #include "backup/RestoreReport.h"
+#include "db/FontIdentity.h"
 
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class CollectionStore;
 namespace Kernova {
@@ -90,7 +92,17 @@ public:
     void loadGoogleCatalogIndex();
 
 private:
-    std::string writeSnapshot(const std::string& fileName, std::string& error);
+    // The compact document; over `identities` when given, else over a read
+    // of the catalogue made here.
+    // `drain`, when given, is handed the text written so far every so often
+    // (and may take it), so that it can be compressed meanwhile.
+    bool writeBackupDocument(const std::vector<FontIdentity>* identities, std::string& json, std::string& error,
+                             const std::function<void(std::string&)>& drain = {});
+    bool exportBackupOf(const std::vector<FontIdentity>* identities, const std::string& path, std::string& error,
+                        bool compress);
+    std::string writeSnapshot(const std::string& fileName, std::string& error,
+                              const std::vector<FontIdentity>* identities = nullptr);
+    std::string createPreRestoreSnapshot(std::string& error, const std::vector<FontIdentity>* identities);
 
     FontDatabase& m_db;
     CollectionStore& m_store;

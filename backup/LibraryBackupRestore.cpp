@@ -135,6 +135,25 @@ bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const Re
         return false;
     };
 
+    // The catalogue is read and its lookup tables are built while the
+    // document is read: neither changes anything. One read of the catalogue
+    // serves the tables and the pre-restore snapshot.
+    std::vector<FontIdentity> identities;
+    std::promise<bool> readPromise;
+    std::future<bool> catalogue = readPromise.get_future();
+    const std::vector<std::string> roots = m_store.getWatchedFolders();
+    std::future<FontLookupIndex> tables = std::async(std::launch::async, [&] {
+        bool read = false;
+        try {
+            read = m_db.getFontIdentities(identities);
+        } catch (...) {
+            readPromise.set_exception(std::current_exception());
+            throw;
+        }
+        readPromise.set_value(read);
+        return buildFontLookupIndex(identities, roots);
+    });
+
     // 1. The whole document, read and type-checked before anything changes.
     json doc;
     std::string detail;
@@ -147,23 +166,17 @@ bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const Re
     doc = nullptr;
 
     // 2. The library as it is now, kept where the user can find it; written
-    // while the lookup tables are built.
+    // while the lookup tables are finished.
+    const bool catalogueRead = catalogue.get();
     std::string snapshotError;
-    std::future<std::string> snapshot =
-        std::async(std::launch::async, [this, &snapshotError] { return createPreRestoreSnapshot(snapshotError); });
-
+    std::future<std::string> snapshot = std::async(std::launch::async, [&] {
+        // Without a catalogue the snapshot reads it itself (and fails alike).
+        return createPreRestoreSnapshot(snapshotError, catalogueRead ? &identities : nullptr);
+    });
     // 3. The lookup tables over this machine's catalogue.
-    std::vector<DbFontRecord> rows;
-    const bool catalogueRead = m_db.getFastCatalogSummary(0, 0, rows);
-    std::vector<FontLookupRow> lookupRows;
-    lookupRows.reserve(rows.size());
-    for (DbFontRecord& r : rows)
-        lookupRows.push_back({std::move(r.filePath), std::move(r.familyName), std::move(r.styleName)});
-    rows.clear();
-    const FontLookupIndex index =
-        buildFontLookupIndex(lookupRows, m_store.getWatchedFolders(), m_db.getPostscriptToPathMap());
-    lookupRows.clear();
+    const FontLookupIndex index = tables.get();
     report.snapshotPath = snapshot.get();
+    identities = {};
     if (report.snapshotPath.empty())
         return fail("The library could not be saved before restoring, so nothing was changed: " + snapshotError);
     if (!catalogueRead)

@@ -5,7 +5,7 @@
 //
 // Export (build the document, write the container) is compared with its
 // anchor, nlohmann's dump of the same document plus zlib at level 9 alone,
-// measured in the same run. The restore (read, validate, index, resolve,
+// measured in the same run (each the faster of two). The restore (read, validate, index, resolve,
 // apply, with its safety snapshot first) is timed against its 5 s budget.
 #include "backup/BackupContainer.h"
 #include "backup/GoogleCatalogIndex.h"
@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -119,32 +120,43 @@ int main(int argc, char** argv)
     }
     store.flush();
 
-    // Export.
-    const std::string file = (data / "bench.knbackup").string();
+    // The anchor first: the same document dumped by nlohmann and compressed
+    // by zlib. Both figures are the faster of two runs, so that neither
+    // depends on which one found the heap or the page cache warm.
     std::string error;
-    auto start = Clock::now();
-    if (!manager.exportBackup(file, error, true)) {
-        std::fprintf(stderr, "export failed: %s\n", error.c_str());
-        return 1;
-    }
-    const double exportMs = msSince(start);
-
-    // Anchor: the same document dumped by nlohmann and compressed by zlib.
     std::string jsonText;
     manager.buildBackupJson(false, jsonText, error);
     const nlohmann::json doc = nlohmann::json::parse(jsonText);
-    start = Clock::now();
-    const std::string dumped = doc.dump();
-    uLongf packedSize = compressBound(dumped.size());
-    std::string packed(packedSize, '\0');
-    compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(dumped.data()),
-              dumped.size(), 9);
-    const double anchorMs = msSince(start);
+    double anchorMs = 1e300;
+    for (int run = 0; run < 2; ++run) {
+        const auto start = Clock::now();
+        const std::string dumped = doc.dump();
+        uLongf packedSize = compressBound(dumped.size());
+        std::string packed(packedSize, '\0');
+        compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(dumped.data()),
+                  dumped.size(), 9);
+        anchorMs = std::min(anchorMs, msSince(start));
+    }
+
+    // Export.
+    const std::string file = (data / "bench.knbackup").string();
+    double exportMs = 1e300;
+    double firstExportMs = 0;
+    for (int run = 0; run < 2; ++run) {
+        const auto start = Clock::now();
+        if (!manager.exportBackup(file, error, true)) {
+            std::fprintf(stderr, "export failed: %s\n", error.c_str());
+            return 1;
+        }
+        exportMs = std::min(exportMs, msSince(start));
+        if (run == 0)
+            firstExportMs = exportMs;
+    }
 
     // Restore into the same library (every font is found; the safety
     // snapshot comes first).
     Kernova::Backup::RestoreReport report;
-    start = Clock::now();
+    const auto start = Clock::now();
     if (!manager.importBackup(file, {}, report, error)) {
         std::fprintf(stderr, "restore failed: %s\n", error.c_str());
         return 1;
@@ -162,6 +174,7 @@ int main(int argc, char** argv)
         std::printf("%-48s %10.1f ms\n", "nlohmann dump + zlib level 9 (anchor)", anchorMs);
         std::printf("%-48s %10.1f ms  ratio %.2f  (target < 2, < 3000 ms)\n", "export (build + container + write)",
                     exportMs, ratio);
+        std::printf("%-48s %10.1f ms  ratio %.2f\n", "  first export alone", firstExportMs, firstExportMs / anchorMs);
         std::printf("%-48s %10.1f ms  (target < 5000 ms; %d placed, %d missing)\n",
                     "restore (snapshot, validate, index, resolve, apply)", restoreMs, report.totalMapped,
                     report.skippedCount);

@@ -12,7 +12,9 @@
 // Cases:
 // - offline run: startMatching to matchFinished with the library only,
 //   against matchFonts over the same fonts (the controller's added work:
-//   catalogue rows, file checks, result rows, posting back);
+//   result rows, posting back), over the font list kept from the run before;
+//   and the same right after a catalogue change notice, when the run reads
+//   the catalogue's rows again;
 // - run with the service: both sources, against the slower of matchFonts and
 //   the service's 3 s (the two run side by side);
 // - GUI stall: the longest gap between ticks of a 2 ms timer during start,
@@ -264,9 +266,11 @@ int main(int argc, char** argv)
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
-    std::vector<double> alone, offline;
+    std::vector<double> alone, offline, changed;
     std::size_t aloneCount = 0;
-    for (int r = 0; r < rounds; ++r) {
+    // First the runs that read the catalogue (each after a change notice),
+    // then the runs over the list kept from the run before.
+    for (int r = 0; r < 2 * rounds; ++r) {
         auto start = Clock::now();
         auto results = engine.matchFonts(targets, options, fonts, {});
         if (results.empty() && options.category == "serif") {
@@ -277,17 +281,27 @@ int main(int argc, char** argv)
         alone.push_back(secondsSince(start));
 
         controller.setSearchGoogleFonts(false);
+        const bool afterChange = r < rounds;
+        if (afterChange)
+            controller.onCatalogueChanged();
         start = Clock::now();
         controller.startMatching();
         if (!waitForSignalCount(finished, r + 1, 120000)) {
             std::fprintf(stderr, "bench_matcher_run: the run did not end\n");
             return 1;
         }
-        offline.push_back(secondsSince(start));
+        (afterChange ? changed : offline).push_back(secondsSince(start));
     }
     const double aloneMedian = median(alone);
     {
+        // The catalogue read a run makes after a change, against the whole
+        // summary rows and a check of every file that runs used to make.
         auto start = Clock::now();
+        std::vector<Kernova::FontInfo> matchable;
+        if (!database.getMatchableFonts(matchable))
+            return 1;
+        const double narrow = secondsSince(start);
+        start = Clock::now();
         const auto rows = database.getFastCatalogSummary(-1, 0);
         const double summary = secondsSince(start);
         start = Clock::now();
@@ -296,11 +310,13 @@ int main(int argc, char** argv)
             std::error_code error;
             n += fs::is_regular_file(row.filePath, error) ? 1 : 0;
         }
-        // The two parts of the run the engine does not do, alone.
         if (!json)
-            std::printf("%-30s %10.3f s    file checks %.3f s (%d files)\n", "catalogue read", summary,
-                        secondsSince(start), n);
+            std::printf("%-30s %10.3f s    (whole summary %.3f s, file checks %.3f s for %d files)\n",
+                        "catalogue read (narrow)", narrow, summary, secondsSince(start), n);
     }
+    const double changedMedian = median(changed);
+    report("offline run, catalogue read", "s", changedMedian, "matchFonts alone", aloneMedian,
+           changedMedian / aloneMedian, "after a change notice");
     const double offlineMedian = median(offline);
     report("offline run to results", "s", offlineMedian, "matchFonts alone", aloneMedian,
            offlineMedian / aloneMedian, "target: under 20 % added");

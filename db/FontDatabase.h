@@ -2,6 +2,7 @@
 
 #include "db/CachedFontEntry.h"
 #include "db/DbFontRecord.h"
+#include "db/FontIdentity.h"
 #include "db/FontDatabaseRecords.h"
 #include "db/GlyphFingerprint.h"
 #include "db/SqlCondition.h"
@@ -164,6 +165,14 @@ public:
     [[nodiscard]] bool getUniqueFontNames(int32_t limit, int32_t offset, const std::string& searchText,
                             const SqlCondition& extraWhere, std::vector<std::string>& out);
     [[nodiscard]] bool getFastCatalogSummary(int32_t limit, int32_t offset, std::vector<DbFontRecord>& out);
+    // Narrow reads of the whole catalogue, in the table's order, for callers
+    // that need a few columns of every file: one statement each, no other
+    // metadata member read. False (with `out` empty) when the read failed.
+    // Path, family, style text (as the summary gives them) and PostScript name.
+    [[nodiscard]] bool getFontIdentities(std::vector<FontIdentity>& out);
+    // What the matcher compares: path, family, style text, format, glyph
+    // count, variable, colour, classification and system flags.
+    [[nodiscard]] bool getMatchableFonts(std::vector<FontInfo>& out);
 
     // --- Statistics and other reads ---
     CatalogStats getCachedCatalogStats();

@@ -1,6 +1,7 @@
 #include "matcher/FontMatcherController.h"
 
 #include "db/FontDatabase.h"
+#include "matcher/MatcherFontList.h"
 #include "matcher/MatcherShownImageProvider.h"
 #include "matcher/engine/FontMatcherEngine.h"
 
@@ -8,6 +9,7 @@
 
 FontMatcherController::FontMatcherController(QObject* parent)
     : QObject(parent),
+      m_fontList(std::make_shared<MatcherFontList>()),
       m_shownImageId(MatcherShownImageProvider::registerController()),
       m_shownCropId(MatcherShownImageProvider::registerController())
 {
@@ -72,6 +74,12 @@ void FontMatcherController::setEngine(Kernova::FontMatcherEngine* engine, Kernov
 {
     m_engine = engine;
     m_database = database;
+    m_fontList->invalidate();
+}
+
+void FontMatcherController::onCatalogueChanged()
+{
+    m_fontList->invalidate();
 }
 
 Kernova::FontMatcherEngine& FontMatcherController::engine() const

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+class MatcherFontList;
+
 namespace Kernova {
 class FontDatabase;
 class FontMatcherEngine;
@@ -203,6 +205,9 @@ public:
 public slots:
     void onFontActivationChanged(const QString& filePath, bool isActivated, int familyId);
     void onGoogleFontDownloaded(const QString& family, bool success);
+    // The catalogue's files or their details changed: the next run reads
+    // the catalogue again instead of the list kept from an earlier run.
+    void onCatalogueChanged();
 
 public:
     Q_INVOKABLE void setActiveGlyphIndex(int idx);
@@ -306,6 +311,8 @@ private:
     std::shared_ptr<MatcherLibrary> library;
     Kernova::FontMatcherEngine* m_engine = nullptr;
     Kernova::FontDatabase* m_database = nullptr;
+    // The catalogue's fonts kept between runs; shared with the runs' threads.
+    std::shared_ptr<MatcherFontList> m_fontList;
     int m_remoteTimeoutMs = 8000;
     Kernova::Platform::FileManagerReveal m_reveal = Kernova::Platform::FileManagerReveal::desktop();
     quint64 m_runSerial = 0;

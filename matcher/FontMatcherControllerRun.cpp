@@ -5,6 +5,7 @@
 #include "google/GoogleFontCache.h"
 #include "matcher/FontMatcherController.h"
 #include "matcher/MatchRun.h"
+#include "matcher/MatcherFontList.h"
 #include "matcher/RemoteMatcherSearch.h"
 #include "matcher/engine/FontMatcherEngine.h"
 #include "platform/Logger.h"
@@ -84,29 +85,27 @@ void FontMatcherController::matchingTask(quint64 run, std::shared_ptr<std::atomi
     std::future<std::vector<Kernova::MatchCandidateResult>> local;
     if (searchOffline && !abandon->load()) {
         auto compare = [this, run, abandon, lib, targets, scope, category, searchGoogleFonts, votedSerif,
-                        userCategory] {
-            std::vector<Kernova::DbFontRecord> rows = database().getFastCatalogSummary(-1, 0);
-            std::vector<Kernova::FontInfo> fonts;
-            fonts.reserve(rows.size());
-            for (Kernova::DbFontRecord& row : rows) {
-                if (abandon->load())
-                    return std::vector<Kernova::MatchCandidateResult>();
-                if (row.filePath.empty() || !Kernova::Platform::isRegularFile(row.filePath))
-                    continue;
-                Kernova::FontInfo& font = fonts.emplace_back();
-                font.isActive = lib ? lib->isFontActive(QString::fromStdString(row.filePath)) : false;
-                font.filePath = std::move(row.filePath);
-                font.familyName = std::move(row.familyName);
-                font.styleName = std::move(row.styleName);
-                font.format = std::move(row.format);
-                font.glyphCount = row.glyphCount;
-                font.isVariable = row.isVariable;
-                font.isColor = row.isColor;
-                font.classification = row.classification;
-                font.isSystem = row.isSystem;
-            }
-            if (abandon->load())
+                        userCategory, fontList = m_fontList] {
+            // The list kept since the catalogue last changed; read here
+            // otherwise. Files are not checked one by one: the catalogue
+            // drops what its watcher sees go, and the engine opens every
+            // candidate it offers (a file gone meanwhile is not offered).
+            const MatcherFontList::Fonts catalogue = fontList->fonts(database());
+            if (!catalogue || abandon->load())
                 return std::vector<Kernova::MatchCandidateResult>();
+            const std::vector<Kernova::FontInfo>* fonts = catalogue.get();
+            // Activation is not catalogue state: read it now, and only
+            // when the scope asks for it.
+            std::vector<Kernova::FontInfo> withActivation;
+            if (scope == "active") {
+                withActivation = *catalogue;
+                for (Kernova::FontInfo& font : withActivation) {
+                    if (abandon->load())
+                        return std::vector<Kernova::MatchCandidateResult>();
+                    font.isActive = lib && lib->isFontActive(QString::fromStdString(font.filePath));
+                }
+                fonts = &withActivation;
+            }
             Kernova::MatchFilterOptions options;
             options.scope = scope;
             options.category = category;
@@ -129,25 +128,33 @@ void FontMatcherController::matchingTask(quint64 run, std::shared_ptr<std::atomi
                     },
                     Qt::QueuedConnection);
             };
-            std::vector<Kernova::MatchCandidateResult> results = engine().matchFonts(targets, options, fonts, progress);
+            std::vector<Kernova::MatchCandidateResult> results = engine().matchFonts(targets, options, *fonts, progress);
             // The serif vote only narrows the search: when no font of the
             // library passes it (unclassified sans fonts, say), the whole
             // library is compared after all.
             if (results.empty() && votedSerif && !abandon->load()) {
                 options.category = userCategory;
-                results = engine().matchFonts(targets, options, fonts, progress);
+                results = engine().matchFonts(targets, options, *fonts, progress);
             }
             return results;
         };
-        try {
-            local = std::async(std::launch::async, compare);
-        } catch (const std::system_error& error) {
-            // No thread for the comparison: compare here instead.
-            Logger::getInstance().log("WARN", std::string("FontMatcherController: comparing on the run's thread: ")
-                                                  + error.what());
+        auto compareHere = [&] {
             std::promise<std::vector<Kernova::MatchCandidateResult>> done;
             done.set_value(compare());
             local = done.get_future();
+        };
+        if (!searchGoogleFonts) {
+            // Nothing to wait for meanwhile: no thread of its own.
+            compareHere();
+        } else {
+            try {
+                local = std::async(std::launch::async, compare);
+            } catch (const std::system_error& error) {
+                // No thread for the comparison: compare here instead.
+                Logger::getInstance().log("WARN", std::string("FontMatcherController: comparing on the run's thread: ")
+                                                      + error.what());
+                compareHere();
+            }
         }
     }
 

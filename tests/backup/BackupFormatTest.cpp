@@ -4,6 +4,7 @@
 #include "backup/BackupContainer.h"
 #include "backup/BackupJson.h"
 #include "backup/BackupText.h"
+#include "backup/ContainerPacker.h"
 #include "tests/backup/BackupTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -90,6 +91,99 @@ TEST(BackupFormat, ContainerHeaderLengthAndQtCompressedStream)
     EXPECT_EQ(doc["manifest"]["stats"]["collectionsCount"], 1);
     EXPECT_EQ(doc["collections"][0]["fonts"][0]["rel"], "Brand/A.otf");
     EXPECT_EQ(doc.size(), 7u);
+}
+
+// The document is written as it goes rather than built and dumped: its text
+// must be exactly nlohmann's compact dump of itself (members in byte order,
+// the same escapes and number forms), over every part of the document and
+// texts that need escaping.
+TEST(BackupFormat, TheWrittenTextIsTheCompactDumpOfItsDocument)
+{
+    BackupLibrary lib;
+    const std::string odd = "Q\"uote \\ tab\t nl\n ctl\x01 del\x7F \xC3\xA4";
+    lib.addFont("/srv/Fonts/Brand/A.otf", "Brand Sans", "Bold", "BrandSans-Bold");
+    lib.addFont("/srv/Fonts/" + odd + ".otf", odd, odd, "");
+    lib.addFont("/home/u/Dropbox/Type/B.ttf", "Cloud", "Regular", "Cloud-Regular");
+    lib.store->addWatchedFolder("/srv/Fonts");
+    const std::string id = lib.store->mergeCollection("col_1", odd, "folder", "#ea580c", "");
+    lib.store->setCollectionProject(id, odd, true);
+    lib.store->addFontToCollection(id, "/srv/Fonts/Brand/A.otf");
+    lib.store->addFontToCollection(id, "/srv/Fonts/" + odd + ".otf");
+    lib.store->addFontToCollection(id, "https://fonts.gstatic.com/s/roboto/v30/Roboto-Bold.ttf");
+    (void)lib.store->mergeCollection("col_2", "Empty", "folder", "#ea580c", id);
+    lib.store->setFavorite("/home/u/Dropbox/Type/B.ttf", true);
+    lib.store->addFavoriteFamily(odd);
+    TagRecord tag;
+    tag.id = "tag-x";
+    tag.name = odd;
+    tag.createdAt = -5;
+    ASSERT_TRUE(lib.db->saveTag(tag));
+    ASSERT_TRUE(lib.db->assignFontTag("/srv/Fonts/" + odd + ".otf", "tag-x", true));
+    FontNote note;
+    note.fontKey = "/srv/Fonts/Brand/A.otf";
+    note.notes = odd;
+    note.updatedAt = 1700000000;
+    ASSERT_TRUE(lib.db->setFontNote(note));
+    ManualStyleOverride style;
+    style.postscriptName = "BrandSans-Bold";
+    style.familyName = "Brand Sans";
+    style.styleName = odd;
+    style.classification = 2;
+    (void)lib.db->applyManualStyleOverride(style);
+
+    std::string json, error;
+    ASSERT_TRUE(lib.manager->buildBackupJson(false, json, error)) << error;
+    EXPECT_EQ(json, nlohmann::json::parse(json).dump());
+    const nlohmann::json doc = nlohmann::json::parse(json);
+    EXPECT_EQ(doc["collections"].size(), 2u);
+    EXPECT_EQ(doc["collections"][0]["fonts"].size(), 3u);
+    EXPECT_EQ(doc["collections"][0]["fonts"][1]["fam"], odd);
+    EXPECT_EQ(doc["collections"][0]["fonts"][2]["provider"], "google");
+    EXPECT_EQ(doc["collections"][1]["fonts"], nlohmann::json::array());
+    EXPECT_EQ(doc["favorites"]["fonts"][0]["cloudRel"], "Type/B.ttf");
+    EXPECT_EQ(doc["favorites"]["families"].size(), 1u);
+    EXPECT_EQ(doc["fontNotes"][0]["notes"], odd);
+    EXPECT_EQ(doc["manifest"]["stats"]["favoritesCount"], 1);
+
+    // The indented form is the same document.
+    std::string pretty;
+    ASSERT_TRUE(lib.manager->buildBackupJson(true, pretty, error)) << error;
+    const nlohmann::json prettyDoc = nlohmann::json::parse(pretty);
+    EXPECT_EQ(pretty, prettyDoc.dump(2));
+    EXPECT_EQ(prettyDoc["collections"], doc["collections"]);
+}
+
+// Exports compress the document while it is written: however the text is
+// cut into pieces, the container must be the one packContainer gives for
+// the whole text.
+TEST(BackupFormat, ContainerPackedInPiecesEqualsTheWholeText)
+{
+    std::string text = "{\"collections\":[";
+    uint32_t state = 12345;
+    while (text.size() < 3 * 1024 * 1024) {
+        state = state * 1103515245u + 12345u;
+        text += "{\"fam\":\"Family " + std::to_string(state % 977) + "\",\"path\":\"/srv/Fonts/F" +
+                std::to_string(state % 131) + "/" + std::to_string(state) + ".otf\"},";
+    }
+    text += "{}]}";
+    const std::string whole = Backup::packContainer(text);
+    for (const std::size_t piece : {std::size_t(1), std::size_t(7), std::size_t(4096), std::size_t(65537),
+                                    std::size_t(512 * 1024), text.size()}) {
+        Backup::ContainerPacker packer;
+        // Tiny pieces only over the start: a million of them proves nothing more.
+        const std::size_t cutUntil = piece < 4096 ? 200000 : text.size();
+        std::size_t at = 0;
+        for (; at < cutUntil; at += piece)
+            packer.add(text.substr(at, std::min(piece, text.size() - at)));
+        if (at < text.size())
+            packer.add(text.substr(at));
+        std::string packed;
+        ASSERT_TRUE(packer.finish(packed));
+        EXPECT_TRUE(packed == whole) << "pieces of " << piece;
+    }
+    // An abandoned packer stops without a finish.
+    Backup::ContainerPacker abandoned;
+    abandoned.add(text.substr(0, 1000));
 }
 
 TEST(BackupFormat, NonAsciiIsWrittenRawAndInvalidUtf8FailsWithoutAFile)

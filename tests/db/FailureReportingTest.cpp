@@ -98,6 +98,16 @@ TEST_F(FailureReporting, ReadsTellFailedFromAbsent)
              std::vector<DbFontRecord> rows{DbFontRecord{}};
              return !d.getFastCatalogSummary(0, 0, rows) && rows.empty();
          }},
+        {"identity rows", false, "ALTER TABLE fonts RENAME TO kept;", "ALTER TABLE kept RENAME TO fonts;",
+         [](FontDatabase& d) {
+             std::vector<FontIdentity> rows{FontIdentity{}};
+             return !d.getFontIdentities(rows) && rows.empty();
+         }},
+        {"matchable rows", false, "ALTER TABLE fonts RENAME TO kept;", "ALTER TABLE kept RENAME TO fonts;",
+         [](FontDatabase& d) {
+             std::vector<FontInfo> rows{FontInfo{}};
+             return !d.getMatchableFonts(rows) && rows.empty();
+         }},
         {"filtered rows", false, "ALTER TABLE fonts RENAME TO kept;", "ALTER TABLE kept RENAME TO fonts;",
          [](FontDatabase& d) {
              std::vector<DbFontRecord> rows;

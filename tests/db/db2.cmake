@@ -3,6 +3,7 @@
 kernova_add_test(test_db_records
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/UserRecordsTest.cpp ${CMAKE_CURRENT_LIST_DIR}/NameLookupTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/UsageTest.cpp ${CMAKE_CURRENT_LIST_DIR}/CatalogStatsTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/NarrowReadsTest.cpp
   LIBS kernova_db SQLite::SQLite3)
 
 kernova_add_test(test_db_backup

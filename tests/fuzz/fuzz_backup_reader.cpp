@@ -3,9 +3,13 @@
 // resolution of each reference against a small lookup index.
 #include "backup/BackupContainer.h"
 #include "backup/BackupJson.h"
+#include "backup/BackupJsonWriter.h"
 #include "backup/BackupRecords.h"
 #include "backup/FontLookupIndex.h"
+#include "backup/FontReference.h"
 #include "backup/GoogleCatalogIndex.h"
+
+#include <cstdlib>
 
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +40,36 @@ const FontLookupIndex& lookup()
     return index;
 }
 
+const ReferenceContext& context()
+{
+    static const ReferenceContext c = makeReferenceContext(
+        std::vector<Kernova::FontIdentity>{{"/lib/Brand/A.otf", "Brand", "Bold", "Brand-Bold"}}, {"/lib"}, &google());
+    return c;
+}
+
+// A hostile path written back as a reference: the text written as it goes
+// must be the compact dump of the reference as a document, or both raise.
+void writeBack(const std::string& path)
+{
+    std::string written;
+    std::string dumped;
+    bool writtenRaised = false;
+    bool dumpedRaised = false;
+    try {
+        JsonTextWriter writer(written);
+        writeFontReference(writer, context(), path);
+    } catch (const nlohmann::json::exception&) {
+        writtenRaised = true;
+    }
+    try {
+        dumped = makeFontReference(context(), path).dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+    } catch (const nlohmann::json::exception&) {
+        dumpedRaised = true;
+    }
+    if (writtenRaised != dumpedRaised || (!writtenRaised && written != dumped))
+        std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
@@ -52,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     if (!readBackupRecords(doc, &google(), records, error))
         return 0;
     auto resolve = [](const ReadReference& r) {
+        writeBack(r.path);
         if (!r.isGoogle)
             (void)resolveFontReference(lookup(), {r.ps, r.fam, r.style, r.file, r.rel, r.cloudRel, r.path});
     };

@@ -3,7 +3,8 @@
 set(kernova_backup_reader_sources
   ${CMAKE_CURRENT_LIST_DIR}/fuzz_backup_reader.cpp ${PROJECT_SOURCE_DIR}/backup/BackupContainer.cpp
   ${PROJECT_SOURCE_DIR}/backup/BackupJson.cpp ${PROJECT_SOURCE_DIR}/backup/BackupRecords.cpp
-  ${PROJECT_SOURCE_DIR}/backup/FontReference.cpp ${PROJECT_SOURCE_DIR}/backup/FontLookupIndex.cpp
+  ${PROJECT_SOURCE_DIR}/backup/FontReference.cpp ${PROJECT_SOURCE_DIR}/backup/BackupJsonWriter.cpp
+  ${PROJECT_SOURCE_DIR}/backup/FontLookupIndex.cpp
   ${PROJECT_SOURCE_DIR}/backup/BackupText.cpp ${PROJECT_SOURCE_DIR}/backup/GoogleCatalogIndex.cpp
   ${PROJECT_SOURCE_DIR}/platform/AtomicFile.cpp ${PROJECT_SOURCE_DIR}/platform/PathKey.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NullLogger.cpp ${PROJECT_SOURCE_DIR}/tests/settings/FuzzLogShorthands.cpp)

@@ -312,6 +312,80 @@ TEST_F(MatcherRun, WithNoSourceTheRunEndsEmpty)
     EXPECT_EQ(feedback.last().message, "Found 0 matching fonts");
 }
 
+// The catalogue's fonts are kept between runs: a change notice makes the
+// next run read them again, activation is read at every run, and a file gone
+// since the catalogue was read is not offered.
+TEST(MatcherRunKeptFonts, FollowCatalogueChangesActivationAndFilesOnDisk)
+{
+    const std::filesystem::path folder = makeTempDir("matcher-kept");
+    auto copyOf = [&](const std::string& name) {
+        const std::filesystem::path to = folder / name;
+        std::filesystem::copy_file(fixtureFont(name), to);
+        return to.string();
+    };
+    const std::string sans = copyOf("DejaVuSans.ttf");
+    const std::string mono = copyOf("DejaVuSansMono-Bold.ttf");
+    const std::string cantarell = copyOf("Cantarell-Regular.otf");
+    MatcherLibraryDb library{{sans, mono}};
+    ASSERT_TRUE(library.ok);
+    // Indexed, so that comparing a font does not open its file.
+    std::vector<FontInfo> all;
+    for (const std::string& path : {sans, mono, cantarell}) {
+        FontInfo& font = all.emplace_back();
+        ASSERT_TRUE(parseFontFile(path, font));
+        font.filePath = path;
+    }
+    library.engine->buildFingerprintIndex(all, {}, {}, {});
+    auto fake = std::make_shared<FakeMatcherLibrary>();
+    FontMatcherController controller;
+    controller.setEngine(library.engine.get(), library.db.get());
+    controller.setLibrary(fake);
+    controller.setSearchGoogleFonts(false);
+    controller.loadImageFile(QString::fromStdString(fixturePath("matcher/hamburg.png").string()));
+    controller.performSegmentation();
+    controller.distributeWord(QStringLiteral("Hamburg"));
+    QSignalSpy finished(&controller, &FontMatcherController::matchFinished);
+    auto runPaths = [&] {
+        const int before = int(finished.count());
+        controller.startMatching();
+        EXPECT_TRUE(waitFor([&] { return finished.count() == before + 1; }, 30000));
+        QSet<QString> paths;
+        for (const QVariant& row : controller.matchResults())
+            paths.insert(row.toMap().value("filePath").toString());
+        return paths;
+    };
+    const QString qSans = QString::fromStdString(sans);
+    const QString qMono = QString::fromStdString(mono);
+    const QString qCantarell = QString::fromStdString(cantarell);
+
+    EXPECT_EQ(runPaths(), (QSet<QString>{qSans, qMono}));
+
+    // A font catalogued after the list was kept is compared once the
+    // catalogue says it changed.
+    ASSERT_TRUE(library.db->putFont(cantarell, 100, int64_t(std::filesystem::file_size(cantarell)), all[2]));
+    controller.onCatalogueChanged();
+    EXPECT_EQ(runPaths(), (QSet<QString>{qSans, qMono, qCantarell}));
+
+    // Activation is not kept with the list.
+    controller.setScopeFilter(QStringLiteral("active"));
+    {
+        std::lock_guard lock(fake->mutex);
+        fake->active = {qMono};
+    }
+    EXPECT_EQ(runPaths(), (QSet<QString>{qMono}));
+    {
+        std::lock_guard lock(fake->mutex);
+        fake->active = {qSans, qCantarell};
+    }
+    EXPECT_EQ(runPaths(), (QSet<QString>{qSans, qCantarell}));
+
+    // A file removed behind the catalogue's back is not offered.
+    controller.setScopeFilter(QStringLiteral("all"));
+    std::filesystem::remove(mono);
+    EXPECT_EQ(runPaths(), (QSet<QString>{qSans, qCantarell}));
+    controller.shutdown();
+}
+
 // ---- The index build ----
 
 TEST_F(MatcherRun, IndexingReportsNewFontsThenAllIndexed)
