@@ -27,12 +27,8 @@ void CatalogBackupLink::reloadLibrary()
     m_model->loadFromDatabase();
     m_model->loadTagsFromDb();
     // A restore rewrites the organisation store too, and the sidebar must
-    // show its collections and folders. The model marks its collection list
-    // stale in a receiver of collectionsChanged, and QML bindings hear a
-    // signal before any other receiver: the first announcement marks the
-    // list stale, the second has the views read the restored one.
-    emit m_model->collectionsChanged();
-    emit m_model->collectionsChanged();
+    // show its collections, tags and folders.
+    m_model->notifyOrganisationChanged();
     m_model->notifyWatchedFoldersChanged();
 }
 

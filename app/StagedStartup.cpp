@@ -192,7 +192,7 @@ void onStage1Completed(StartupContext* ctx, const QMap<QString, QStringList>& fo
     progress(ctx, 30, "Stage 1/3: Core database & services ready.");
     ctx->catalogModel->applyFontTagMap(fontTagMap);
     ctx->catalogModel->notifyWatchedFoldersChanged();
-    emit ctx->catalogModel->userTagsChanged();
+    ctx->catalogModel->notifyOrganisationChanged();
     const CancelFlag cancel = ctx->cancelFlag;
     QTimer::singleShot(20, ctx->catalogModel, [ctx, cancel] {
         if (!cancel->load())

@@ -222,12 +222,8 @@ public:
     qint64 currentLoadGeneration() const { return loadGeneration->load(); }
 
     // --- Hydration and the viewport (catalog/model/FontCatalogModelHydration.cpp)
-    // `specimenHeight` is the pixel height the grid's cards ask specimens
-    // at; the warm-up renders at that height (the last one given when -1).
     Q_INVOKABLE void updateVisibleViewport(int firstVisibleRow, int lastVisibleRow, int specimenHeight = -1);
     void ensureRangeHydrated(int first, int last);
-    // Queues the stub rows among `rows` [first, last] for hydration; the
-    // caller holds the row store's lock (or is the model's thread).
     void scheduleRangeHydration(const ShownRows& rows, int first, int last) const;
     void setWarmupViewportHandler(WarmupViewportHandler handler) { warmupViewportHandler = std::move(handler); }
     QString cardPreviewText(const FontItem& row) const;
@@ -595,9 +591,12 @@ public:
     Q_INVOKABLE void selectRecentFonts();
     Q_INVOKABLE void selectMostUsedFonts();
     static bool isOrganisationView(int filterMode);
+    void notifyOrganisationChanged();  // collections and tags read again (after a restore)
 
 private:
     void connectOrganisationSignals();
+    void announceCollectionsChanged();
+    void announceUserTagsChanged();
     void startOrganisationViewLoad(qint64 generation, const CatalogQuery& query);
     void favoriteUsageRows(bool recent);
     CollectionStore& organisationStore() const;
@@ -616,7 +615,6 @@ public:
     Q_INVOKABLE void removeWatchedFolder(const QString& path);
     Q_INVOKABLE void rescanLibrary();
     Q_INVOKABLE void scanSystemFonts();
-    // The first start's scan, begun as soon as the empty catalogue is open.
     void scanEmptyCatalogue();
     Q_INVOKABLE void pickAndAddFolder();
     Q_INVOKABLE void toggleFolderExpansion(const QString& path);

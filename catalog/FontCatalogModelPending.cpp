@@ -31,6 +31,6 @@ void FontCatalogModel::applyFontTagMap(const QMap<QString, QStringList>& map)
     fontTagsByPath.clear();
     for (auto it = map.cbegin(); it != map.cend(); ++it)
         fontTagsByPath.insert(QString::fromStdString(normalizedPathKey(it.key())), it.value());
-    emit userTagsChanged();
+    announceUserTagsChanged();
     emit selectedFontTagsChanged();
 }

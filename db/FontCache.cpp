@@ -104,7 +104,8 @@ void FontCache::put(const std::string& path, int64_t lastWriteTime, int64_t file
         storeLocked(normalizePath(path), info, lastWriteTime, fileSize, true);
         ++m_generation;
     }
-    m_db.putFont(path, lastWriteTime, fileSize, info);
+    if (!m_db.putFont(path, lastWriteTime, fileSize, info))
+        logWarn("FontCache: not written to the catalogue, the next scan reads it again: " + path);
 }
 
 void FontCache::putBatch(const std::vector<CachedFontEntry>& entries)
@@ -119,7 +120,9 @@ void FontCache::putBatch(const std::vector<CachedFontEntry>& entries)
             storeLocked(normalizePath(entry.info.filePath), entry.info, entry.lastWriteTime, entry.fileSize, false);
         ++m_generation;
     }
-    m_db.putBatch(entries);
+    if (!m_db.putBatch(entries))
+        logWarn("FontCache: a batch of " + std::to_string(entries.size())
+                + " fonts was not written to the catalogue; the next scan reads them again");
 }
 
 void FontCache::remove(const std::string& path)
@@ -133,7 +136,8 @@ void FontCache::remove(const std::string& path)
         }
         ++m_generation;
     }
-    m_db.removePath(path);
+    if (!m_db.removePath(path))
+        logWarn("FontCache: the record could not be removed from the catalogue: " + path);
 }
 
 bool FontCache::save()

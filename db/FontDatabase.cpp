@@ -674,7 +674,8 @@ bool FontDatabase::initialize()
         std::error_code ec;
         if (count == 0 && fs::exists(legacy, ec)) {
             logInfo("Empty SQLite database detected with existing legacy font_cache.json. Starting auto-migration...");
-            migrateLegacyJsonCache(legacy.string());
+            if (!migrateLegacyJsonCache(legacy.string()))
+                logWarn("The legacy font_cache.json could not be migrated; the next scan catalogues the fonts");
             count = getCatalogFontCount();
         }
         if (count > 0) {
@@ -684,7 +685,8 @@ bool FontDatabase::initialize()
                 suggestions = q.getColumn(0).getInt64();
             if (suggestions == 0) {
                 logInfo("Building initial metadata_autocomplete cache for " + std::to_string(count) + " fonts...");
-                rebuildMetadataAutocomplete();
+                if (!rebuildMetadataAutocomplete())
+                    logWarn("The designer and foundry suggestions could not be built; they are built on first use");
             }
         }
     } catch (const std::exception& e) {
@@ -735,7 +737,8 @@ std::string FontDatabase::normalizePath(const std::string& path)
 std::string FontDatabase::getAppConfig(const std::string& key)
 {
     std::optional<std::string> value;
-    getAppConfig(key, value);
+    // A failed read is logged by the reader; this form answers empty for it.
+    (void)getAppConfig(key, value);
     return value.value_or(std::string());
 }
 

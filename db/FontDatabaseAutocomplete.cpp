@@ -158,12 +158,13 @@ bool FontDatabase::getMetadataAutocomplete(std::vector<AutocompleteEntry>& desig
         SQLite::Database& db = *m_connections->catalog;
         // The stored suggestions follow the catalogue: rows written or
         // removed since the last build make the next request rebuild them.
+        // A failed rebuild is logged; the suggestions stored before are read.
         if (m_suggestionsStale)
-            rebuildMetadataAutocomplete();
+            (void)rebuildMetadataAutocomplete();
         readSuggestions(db, "designer", designers);
         readSuggestions(db, "foundry", foundries);
         if (designers.empty() && foundries.empty() && getCatalogFontCount() > 0) {
-            rebuildMetadataAutocomplete();
+            (void)rebuildMetadataAutocomplete();
             readSuggestions(db, "designer", designers);
             readSuggestions(db, "foundry", foundries);
         }

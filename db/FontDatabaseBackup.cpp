@@ -433,10 +433,15 @@ bool FontDatabase::backupDatabase(const std::string& targetPath, std::string& er
     try {
         if (m_organisationHooks.capture) {
             const OrganisationSnapshot snapshot = m_organisationHooks.capture();
-            saveAppConfig(kSnapshotKeys[0], snapshot.collections);
-            saveAppConfig(kSnapshotKeys[1], snapshot.favorites);
-            saveAppConfig(kSnapshotKeys[2], snapshot.syncedFolders);
-            saveAppConfig(kSnapshotKeys[3], snapshot.settings);
+            // A backup without the organisation would restore an empty one.
+            if (!saveAppConfig(kSnapshotKeys[0], snapshot.collections)
+                || !saveAppConfig(kSnapshotKeys[1], snapshot.favorites)
+                || !saveAppConfig(kSnapshotKeys[2], snapshot.syncedFolders)
+                || !saveAppConfig(kSnapshotKeys[3], snapshot.settings)) {
+                error = "Backup file could not be created: the collections and settings could not be stored.";
+                logError(error);
+                return false;
+            }
         }
         SQLite::Database& db = *m_connections->catalog;
         db.exec("PRAGMA wal_checkpoint(PASSIVE);");
@@ -568,6 +573,11 @@ bool FontDatabase::restoreStagedCatalogue(const std::string& staged, const std::
 {
     const std::string catalog = catalogPath();
     const std::string kept = catalog + ".bak";
+    // After a failed step the catalogue as it was is opened again.
+    auto reopen = [this, &error] {
+        if (!initialize())
+            logError("The catalogue could not be opened again after a failed restore (" + error + ")");
+    };
     std::error_code ec;
     close();
     // Without a copy of the live catalogue nothing is replaced.
@@ -576,7 +586,7 @@ bool FontDatabase::restoreStagedCatalogue(const std::string& staged, const std::
     if (ec) {
         error = "Could not keep a copy of the current database: " + ec.message();
         fs::remove(staged, ec);
-        initialize();
+        reopen();
         return false;
     }
     removeCompanions(catalog);
@@ -584,7 +594,7 @@ bool FontDatabase::restoreStagedCatalogue(const std::string& staged, const std::
     if (ec) {
         error = "Failed to copy backup file into active database: " + ec.message();
         fs::remove(staged, ec);
-        initialize();
+        reopen();
         return false;
     }
     if (!initialize()) {
@@ -593,7 +603,7 @@ bool FontDatabase::restoreStagedCatalogue(const std::string& staged, const std::
         close();
         removeCompanions(catalog);
         fs::copy_file(kept, catalog, fs::copy_options::overwrite_existing, ec);
-        initialize();
+        reopen();
         return false;
     }
     OrganisationSnapshot snapshot{getAppConfig(kSnapshotKeys[0]), getAppConfig(kSnapshotKeys[1]),

@@ -223,14 +223,15 @@ int32_t FontDatabase::getFontCountForFolder(const std::string& folderPath, bool 
     if (folderPath.empty())
         return 0;
     std::lock_guard lock(m_catalogMutex);
+    // A failed recount is logged and leaves the stored count, read next.
     if (forceRecount) {
-        syncFolderFontCount(folderPath);
+        (void)syncFolderFontCount(folderPath);
         return getStoredFolderFontCount(folderPath);
     }
     const int32_t stored = getStoredFolderFontCount(folderPath);
     if (stored > 0)
         return stored;
-    syncFolderFontCount(folderPath);
+    (void)syncFolderFontCount(folderPath);
     const int32_t recounted = getStoredFolderFontCount(folderPath);
     return recounted < 0 ? 0 : recounted;
 }

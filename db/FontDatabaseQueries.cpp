@@ -267,7 +267,8 @@ bool FontDatabase::getFontsFiltered(const SqlCondition& where, const std::string
 std::vector<DbFontRecord> FontDatabase::getFontsFiltered(const SqlCondition& where, const std::string& searchText)
 {
     std::vector<DbFontRecord> out;
-    getFontsFiltered(where, searchText, out);
+    // A failed read is logged by the reader; this form answers empty.
+    (void)getFontsFiltered(where, searchText, out);
     return out;
 }
 
@@ -401,7 +402,8 @@ std::vector<std::string> FontDatabase::getUniqueFontNames(int32_t limit, int32_t
                                                           const SqlCondition& extraWhere)
 {
     std::vector<std::string> out;
-    getUniqueFontNames(limit, offset, searchText, extraWhere, out);
+    // A failed read is logged by the reader; this form answers empty.
+    (void)getUniqueFontNames(limit, offset, searchText, extraWhere, out);
     return out;
 }
 
@@ -574,7 +576,8 @@ bool FontDatabase::getFastCatalogSummary(int32_t limit, int32_t offset, std::vec
 std::vector<DbFontRecord> FontDatabase::getFastCatalogSummary(int32_t limit, int32_t offset)
 {
     std::vector<DbFontRecord> records;
-    getFastCatalogSummary(limit, offset, records);
+    // A failed read is logged by the reader; this form answers empty.
+    (void)getFastCatalogSummary(limit, offset, records);
     return records;
 }
 

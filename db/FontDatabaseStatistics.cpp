@@ -167,7 +167,8 @@ int64_t FontDatabase::getCatalogFontCount()
 std::vector<std::string> FontDatabase::getAllFontPaths()
 {
     std::vector<std::string> paths;
-    getAllFontPaths(paths);
+    // A failed read is logged by the reader; this form answers empty.
+    (void)getAllFontPaths(paths);
     return paths;
 }
 

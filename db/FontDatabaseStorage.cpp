@@ -276,7 +276,8 @@ bool moveStorageLocation(const std::string& targetFolder, std::string& error, co
         for (const Copy* c : copies)
             removeRegularFile(c->temporary);
         removeMoveNote();
-        db.initialize();
+        if (!db.initialize())
+            logError("The catalogue could not be opened again on its old folder after a failed move");
         return false;
     };
     writeMoveNote(targetFolder);
@@ -330,7 +331,8 @@ bool moveStorageLocation(const std::string& targetFolder, std::string& error, co
     error = "Failed to reinitialize database at new location.";
     logError(error);
     FontDatabase::writeStorageLocation(current);
-    db.initialize();
+    if (!db.initialize())
+        logError("The catalogue could not be opened again on its old folder after a failed move");
     return false;
 }
 

@@ -173,19 +173,19 @@ void Logger::close()
     m_path.clear();
 }
 
-void logDebug(std::string_view message, std::source_location where)
+void logDebug(std::string_view message, LogSource where)
 {
     Logger::getInstance().log("DEBUG", message, Kernova::Platform::logComponentOfSource(where.file_name()));
 }
-void logInfo(std::string_view message, std::source_location where)
+void logInfo(std::string_view message, LogSource where)
 {
     Logger::getInstance().log("INFO", message, Kernova::Platform::logComponentOfSource(where.file_name()));
 }
-void logWarn(std::string_view message, std::source_location where)
+void logWarn(std::string_view message, LogSource where)
 {
     Logger::getInstance().log("WARN", message, Kernova::Platform::logComponentOfSource(where.file_name()));
 }
-void logError(std::string_view message, std::source_location where)
+void logError(std::string_view message, LogSource where)
 {
     Logger::getInstance().log("ERROR", message, Kernova::Platform::logComponentOfSource(where.file_name()));
 }

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <fstream>
 #include <mutex>
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -64,9 +63,18 @@ private:
     std::atomic<int> m_minLevel{2};
 };
 
+// The source file of a log call, filled in at the call site. Standard
+// std::source_location needs a compiler builtin that the clang of the fuzzing
+// builds lacks; __builtin_FILE works in both compilers.
+struct LogSource {
+    const char* file = "";
+    static constexpr LogSource current(const char* caller = __builtin_FILE()) { return LogSource{caller}; }
+    constexpr const char* file_name() const { return file; }
+};
+
 // Shorthands: logDebug("FontDatabase: opened ..."). The line's component is
 // the folder of the calling source file.
-void logDebug(std::string_view message, std::source_location where = std::source_location::current());
-void logInfo(std::string_view message, std::source_location where = std::source_location::current());
-void logWarn(std::string_view message, std::source_location where = std::source_location::current());
-void logError(std::string_view message, std::source_location where = std::source_location::current());
+void logDebug(std::string_view message, LogSource where = LogSource::current());
+void logInfo(std::string_view message, LogSource where = LogSource::current());
+void logWarn(std::string_view message, LogSource where = LogSource::current());
+void logError(std::string_view message, LogSource where = LogSource::current());

@@ -190,24 +190,9 @@ Rectangle {
     }
 
     // ---- COLLECTIONS -----------------------------------------------------
-    // Read when the catalogue says the collections changed, and once more
-    // after that signal has gone through: the catalogue marks its cached list
-    // stale in answer to the same signal, and the views hear a signal before
-    // the catalogue's own handlers do (a new first collection stayed out of
-    // the sidebar until the next change).
-    property var collectionList: []
-    function readCollections() {
+    readonly property var collectionList: {
         var list = catalog.collections
-        collectionList = list && list.length !== undefined ? list : []
-    }
-    onCatalogChanged: readCollections()
-    Component.onCompleted: readCollections()
-    Connections {
-        target: sidebar.catalog
-        function onCollectionsChanged() {
-            sidebar.readCollections()
-            Qt.callLater(sidebar.readCollections) // qmllint disable
-        }
+        return list && list.length !== undefined ? list : []
     }
     readonly property var collectionTree: buildCollectionTree(collectionList, collapsedCollectionIds, collectionParentMap)
 

@@ -62,7 +62,7 @@ void FontCatalogModel::clearAllFilters()
     }
     refreshHydrationInputs();
     emit activeFilterTagsChanged();
-    emit userTagsChanged();
+    announceUserTagsChanged();
     emit searchQueryChanged();
     emit categoryFilterChanged();
     emit filterModeChanged();

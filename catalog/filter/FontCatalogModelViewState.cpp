@@ -310,7 +310,7 @@ void FontCatalogModel::setActiveFilterTags(const QStringList& tags)
     if (!assign(m_activeFilterTags, tags))
         return;
     emit activeFilterTagsChanged();
-    emit userTagsChanged();
+    announceUserTagsChanged();
     reloadIfDatabaseBacked();
 }
 

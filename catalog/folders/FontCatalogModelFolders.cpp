@@ -75,7 +75,7 @@ void FontCatalogModel::addWatchedFolder(const QString& path)
     folderState->clearRemovalPending(key);
     organisationStore().addWatchedFolder(utf8(clean));
     notifyWatchedFoldersChanged();
-    emit collectionsChanged();
+    announceCollectionsChanged();
     const QString watching = QStringLiteral("Watching folder '%1'...").arg(name);
     logInfo(watching.toStdString());
     emit folderSyncToast(watching, QStringLiteral("folder"), ToastKind::success);
@@ -110,7 +110,7 @@ void FontCatalogModel::addWatchedFolder(const QString& path)
         }
         watcherOf(*svc).addDirectory(utf8(clean));
         if (importFolderMetadata(*store, clean))
-            postToModel(self, [](FontCatalogModel* m) { emit m->collectionsChanged(); });
+            postToModel(self, [](FontCatalogModel* m) { m->announceCollectionsChanged(); });
         logInfo("Stage 1 Ingestion: rapid metadata indexing for " + utf8(clean));
         try {
             // Progress reaches the GUI thread at most every 50 ms, and always
@@ -257,7 +257,7 @@ void FontCatalogModel::removeWatchedFolder(const QString& path)
 void FontCatalogModel::finishFolderRemoval(const QString& key)
 {
     folderState->clearRemovalPending(key);
-    emit collectionsChanged();
+    announceCollectionsChanged();
     notifyWatchedFoldersChanged();
     updateCategoryCounts(false);
     loadFromDatabase();
@@ -305,7 +305,7 @@ void FontCatalogModel::rescanLibrary()
             m->finishLibraryScan(false, found);
         });
     });
-    emit collectionsChanged();
+    announceCollectionsChanged();
     notifyWatchedFoldersChanged();
 }
 

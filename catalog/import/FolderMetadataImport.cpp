@@ -42,10 +42,10 @@ bool importFolderMetadata(CollectionStore& store, const QString& folder)
         if (font.favorite && !store.isFavorite(path))
             newFavorites.push_back(path);
     }
+    // Fonts already in a collection stay; the count added is not needed.
     for (const auto& [id, paths] : pathsById)
-        store.addFontsToCollection(id, paths);
+        (void)store.addFontsToCollection(id, paths);
     if (!newFavorites.empty())
         store.setFavorites(newFavorites, true);
-    store.save();
-    return true;
+    return store.save();
 }

@@ -56,6 +56,8 @@ void FontCatalogModel::refreshHydrationInputs()
 
 // The caller holds the row store's lock (or is its owner's thread, which is
 // the only writer) while `rows` are read.
+// Queues the stub rows among `rows` [first, last] for hydration; the caller
+// holds the row store's lock (or is the model's thread).
 void FontCatalogModel::scheduleRangeHydration(const ShownRows& rows, int first, int last) const
 {
     const int size = static_cast<int>(rows.size());
@@ -238,6 +240,8 @@ void FontCatalogModel::ensureRangeHydrated(int first, int last)
         Qt::QueuedConnection);
 }
 
+// `specimenHeight` is the pixel height the grid's cards ask specimens at;
+// the warm-up renders at that height (the last one given when -1).
 void FontCatalogModel::updateVisibleViewport(int firstVisible, int lastVisible, int specimenHeight)
 {
     if (specimenHeight > 0)

@@ -164,7 +164,7 @@ void FontCatalogModel::applyInitialLoadResult(qint64 generation, InitialLoadResu
 
     if (!m_isStartupComplete)
         setStartupProgress(95, QStringLiteral("Stage 3/3: Primary catalog ready."));
-    emit userTagsChanged();
+    announceUserTagsChanged();
     emit initialLoadCompleted();
     m_isLoading = false;
     m_isIngesting = false;
@@ -233,6 +233,7 @@ int FontCatalogModel::mergeGoogleRows(QList<FontItem>& items)
     return merged;
 }
 
+// The first start's scan, begun as soon as the empty catalogue is open.
 void FontCatalogModel::scanEmptyCatalogue()
 {
     // The first load then finds the scanned rows and asks for no scan of

@@ -67,7 +67,7 @@ void FontCatalogModel::ensureDbPathToFamilyLoaded()
                     return;
                 self->pathToFamilyLoading = false;
                 self->rowStore.write()->dbPathToFamily = map;
-                emit self->userTagsChanged();
+                self->announceUserTagsChanged();
             },
             Qt::QueuedConnection);
     });

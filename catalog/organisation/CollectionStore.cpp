@@ -116,8 +116,8 @@ CollectionStore& CollectionStore::instance()
 {
     static CollectionStore store;
     // Loaded once as part of creating it; start-up loads again later.
-    static const bool loaded = (store.load(), true);
-    (void)loaded;
+    // A failed load is logged, and start-up's own load reports it.
+    [[maybe_unused]] static const bool loaded = store.load();
     return store;
 }
 
@@ -255,7 +255,8 @@ void CollectionStore::writerLoop()
         if (m_requested <= m_written)
             continue;  // a flush wrote it meanwhile
         lock.unlock();
-        save();
+        // A failed write is logged; the next change writes the whole document again.
+        (void)save();
         lock.lock();
     }
 }
@@ -268,8 +269,8 @@ void CollectionStore::flush()
         return;
     m_writerWake.notify_all();
     lock.unlock();
-    // Write now rather than wait for the burst to settle.
-    save();
+    // Write now rather than wait for the burst to settle; a failed write is logged.
+    (void)save();
     lock.lock();
     m_writesDone.wait(lock, [&] { return m_written >= target; });
 }
@@ -591,8 +592,8 @@ bool CollectionStore::restoreFromBackup(const std::string& collectionsJson, cons
         }
         ++m_requested;
     }
-    save();
-    return true;
+    // Restored but not on disk is a failed restore: the caller rolls back.
+    return save();
 }
 
 void CollectionStore::captureBackup(std::string& collectionsJson, std::string& favoritesJson,

@@ -130,7 +130,7 @@ void FontCatalogModel::toggleCollectionExpansion(const QString& collectionId)
         return;
     if (!collapsedCollectionIds.remove(collectionId))
         collapsedCollectionIds.insert(collectionId);
-    emit collectionsChanged();
+    announceCollectionsChanged();
 }
 
 void FontCatalogModel::createCollection(const QString& name, const QString& color)
@@ -139,7 +139,7 @@ void FontCatalogModel::createCollection(const QString& name, const QString& colo
     if (trimmed.isEmpty())
         return;
     organisationStore().createCollection(utf8(trimmed), "folder", utf8(color));
-    emit collectionsChanged();
+    announceCollectionsChanged();
 }
 
 void FontCatalogModel::createSubCollection(const QString& parentId, const QString& name, const QString& color)
@@ -149,7 +149,7 @@ void FontCatalogModel::createSubCollection(const QString& parentId, const QStrin
         return;
     organisationStore().createSubCollection(utf8(trimmed), utf8(parentId), utf8(color));
     collapsedCollectionIds.remove(parentId);
-    emit collectionsChanged();
+    announceCollectionsChanged();
 }
 
 void FontCatalogModel::updateCollection(const QString& id, const QString& name, const QString& color)
@@ -158,7 +158,7 @@ void FontCatalogModel::updateCollection(const QString& id, const QString& name, 
     if (trimmed.isEmpty() || id.isEmpty())
         return;
     organisationStore().updateCollection(utf8(id), utf8(trimmed), utf8(color));
-    emit collectionsChanged();
+    announceCollectionsChanged();
 }
 
 void FontCatalogModel::deleteCollection(const QString& id, bool cascadeDelete)
@@ -176,7 +176,7 @@ void FontCatalogModel::deleteCollection(const QString& id, bool cascadeDelete)
         }
         setFilterMode(0);
     }
-    emit collectionsChanged();
+    announceCollectionsChanged();
 }
 
 bool FontCatalogModel::canReparentCollection(const QString& collectionId, const QString& targetParentId) const
@@ -194,7 +194,7 @@ bool FontCatalogModel::reparentCollection(const QString& collectionId, const QSt
     organisationStore().reparentCollection(utf8(id), utf8(parent));
     if (!parent.isEmpty())
         collapsedCollectionIds.remove(parent);
-    emit collectionsChanged();
+    announceCollectionsChanged();
     if (m_filterMode == 7 && !m_activeCollectionId.isEmpty())
         loadFromDatabase();
     return true;
@@ -241,7 +241,7 @@ void FontCatalogModel::addFontToCollection(const QString& collectionId, int row)
     ++pathListRevision;
     for (const QString& path : collectionFilesOfRow(item))
         organisationStore().addFontToCollection(utf8(collectionId), utf8(path));
-    emit collectionsChanged();
+    announceCollectionsChanged();
     refreshShownCollection(collectionId);
 }
 
@@ -259,7 +259,7 @@ void FontCatalogModel::removeFontFromCollection(const QString& collectionId, int
     ++pathListRevision;
     for (const QString& path : collectionFilesOfRow(item))
         organisationStore().removeFontFromCollection(utf8(collectionId), utf8(path));
-    emit collectionsChanged();
+    announceCollectionsChanged();
     refreshShownCollection(collectionId);
 }
 
@@ -269,7 +269,7 @@ void FontCatalogModel::removeFontPathFromCollection(const QString& collectionId,
         return;
     ++pathListRevision;
     organisationStore().removeFontFromCollection(utf8(collectionId), utf8(filePath));
-    emit collectionsChanged();
+    announceCollectionsChanged();
     refreshShownCollection(collectionId);
 }
 
@@ -300,7 +300,7 @@ void FontCatalogModel::addSelectedToCollection(const QString& collectionId)
     }
     if (!paths.empty())
         (void)organisationStore().addFontsToCollection(utf8(collectionId), paths);  // fonts already in it stay
-    emit collectionsChanged();
+    announceCollectionsChanged();
     refreshShownCollection(collectionId);
 }
 
@@ -319,7 +319,7 @@ void FontCatalogModel::removeSelectedFromCollection(const QString& collectionId)
     }
     if (!paths.empty())
         (void)organisationStore().removeFontsFromCollection(utf8(collectionId), paths);  // fonts not in it stay out
-    emit collectionsChanged();
+    announceCollectionsChanged();
     refreshShownCollection(collectionId);
 }
 
@@ -352,7 +352,7 @@ int FontCatalogModel::addDroppedFontsToCollection(const QString& collectionId, c
     for (const QString& p : dropped)
         paths.push_back(utf8(p));
     const int64_t added = organisationStore().addFontsToCollection(utf8(collectionId), paths);
-    emit collectionsChanged();
+    announceCollectionsChanged();
     refreshShownCollection(collectionId);
     logInfo("addDroppedFontsToCollection: Added " + std::to_string(added) +
             " font(s) to collection ID: " + utf8(collectionId));
@@ -575,7 +575,7 @@ QString FontCatalogModel::createTag(const QString& name, const QString& color)
     tag.createdAt = static_cast<int64_t>(std::time(nullptr));
     if (!services.database->saveTag(tag))
         return {};
-    emit userTagsChanged();
+    announceUserTagsChanged();
     return qs(id);
 }
 
@@ -592,7 +592,7 @@ bool FontCatalogModel::updateTag(const QString& id, const QString& newName, cons
             tag.color = utf8(newColor);
         const bool saved = services.database->saveTag(tag);
         if (saved)
-            emit userTagsChanged();
+            announceUserTagsChanged();
         return saved;
     }
     return false;
@@ -613,7 +613,7 @@ bool FontCatalogModel::deleteTag(const QString& id)
         setActiveFilterTags(tags);
         emit hasActiveFiltersChanged();
     }
-    emit userTagsChanged();
+    announceUserTagsChanged();
     emit selectedFontTagsChanged();
     return true;
 }
@@ -646,7 +646,7 @@ void FontCatalogModel::assignTagToSelected(const QString& tagId)
         if (!services.database->batchAssignFontTags(utf8(tagId), keys, false, true))
             emit folderSyncToast(QStringLiteral("The tag could not be saved."), QStringLiteral("warning"),
                                  ToastKind::failure);
-    emit userTagsChanged();
+    announceUserTagsChanged();
     emit selectedFontTagsChanged();
 }
 
@@ -678,7 +678,7 @@ void FontCatalogModel::removeTagFromSelected(const QString& tagId)
         if (!services.database->batchRemoveFontTags(utf8(tagId), keys))
             emit folderSyncToast(QStringLiteral("The tag could not be removed."), QStringLiteral("warning"),
                                  ToastKind::failure);
-    emit userTagsChanged();
+    announceUserTagsChanged();
     emit selectedFontTagsChanged();
 }
 
@@ -775,7 +775,7 @@ void FontCatalogModel::autoTagLibrary(bool includeGoogleFonts)
             m->loadTagsFromDb();
             m->rebuildPathIndex();
             m->updateCategoryCounts(true);
-            emit m->userTagsChanged();
+            m->announceUserTagsChanged();
             emit m->selectedFontTagsChanged();
             emit m->autoTagFinished(result.tagsCount, result.fontsCount);
             if (!m->m_activeFilterTags.isEmpty())

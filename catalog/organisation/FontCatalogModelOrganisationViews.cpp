@@ -35,12 +35,28 @@ bool FontCatalogModel::isOrganisationView(int filterMode)
 
 void FontCatalogModel::connectOrganisationSignals()
 {
-    // Made before any view binds to the model, so the flag is set before a
-    // view re-reads the list in answer to the same signal.
-    connect(this, &FontCatalogModel::collectionsChanged, this, [this] { collectionsDirty = true; });
-    connect(this, &FontCatalogModel::userTagsChanged, this, [this] { userTagsDirty = true; });
     // Tag counts are of families or of files, by the grouping.
-    connect(this, &FontCatalogModel::groupByFamilyChanged, this, &FontCatalogModel::userTagsChanged);
+    connect(this, &FontCatalogModel::groupByFamilyChanged, this, [this] { announceUserTagsChanged(); });
+}
+
+// QML bindings hear a signal before any connection made here, so the cached
+// lists are marked stale before the signal goes out, never in a receiver.
+void FontCatalogModel::announceCollectionsChanged()
+{
+    collectionsDirty = true;
+    emit collectionsChanged();
+}
+
+void FontCatalogModel::announceUserTagsChanged()
+{
+    userTagsDirty = true;
+    emit userTagsChanged();
+}
+
+void FontCatalogModel::notifyOrganisationChanged()
+{
+    announceCollectionsChanged();
+    announceUserTagsChanged();
 }
 
 void FontCatalogModel::selectSmartList(int view)

@@ -111,8 +111,8 @@ SystemFontUninstaller::Result SystemFontUninstaller::uninstallFontFile(const std
             return Result::Refused;
         }
         logInfo("Moved installed font file to the Trash: " + path);
-        if (m_services.database)
-            m_services.database->removePath(path);
+        if (m_services.database && !m_services.database->removePath(path))
+            logWarn("Uninstall: the trashed file's record could not be removed from the catalogue: " + path);
         logInfo("Successfully uninstalled system font: " + family);
         return Result::Trashed;
     }
@@ -120,8 +120,8 @@ SystemFontUninstaller::Result SystemFontUninstaller::uninstallFontFile(const std
     // Neither the system's nor an installed copy: the file stays, and the
     // catalogue treats it as an ordinary library font from now on.
     logInfo("Preserving external master shortcut file at: " + path);
-    if (m_services.database)
-        m_services.database->setFontSystemFlags(path, false, false);
+    if (m_services.database && !m_services.database->setFontSystemFlags(path, false, false))
+        logWarn("Uninstall: the kept file could not be marked as a library font: " + path);
     logInfo("Successfully uninstalled system font: " + family);
     return Result::KeptAsLibraryFont;
 }

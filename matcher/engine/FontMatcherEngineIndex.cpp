@@ -3,6 +3,7 @@
 
 #include "db/FontDatabase.h"
 #include "matcher/engine/GlyphRenderer.h"
+#include "platform/Logger.h"
 #include "platform/ThreadPriority.h"
 
 #include <algorithm>
@@ -94,7 +95,11 @@ void FontMatcherEngine::buildFingerprintIndex(const std::vector<FontInfo>& fonts
 
     std::atomic<uint64_t> next{0};
     std::atomic<uint64_t> processed{0};
+    // Fonts with glyphs count once their batch is stored; a refused write
+    // ends the build (the store is full or read-only) instead of rendering
+    // every remaining font for nothing.
     std::atomic<uint64_t> withGlyphs{0};
+    std::atomic<bool> writeFailed{false};
     std::mutex progressMutex;
     auto work = [&] {
         Platform::setCurrentThreadPriority(Platform::ThreadPriority::BelowNormal);
@@ -103,7 +108,16 @@ void FontMatcherEngine::buildFingerprintIndex(const std::vector<FontInfo>& fonts
             return;
         std::vector<FingerprintBatchEntry> pending;
         pending.reserve(kBuildHandOver + 100);
-        while (!m_indexCancel.load()) {
+        uint64_t pendingWithGlyphs = 0;
+        auto handOver = [&] {
+            if (m_database.putFingerprintBatch(pending))
+                withGlyphs += pendingWithGlyphs;
+            else
+                writeFailed = true;
+            pending.clear();
+            pendingWithGlyphs = 0;
+        };
+        while (!m_indexCancel.load() && !writeFailed.load()) {
             const uint64_t i = next++;
             if (i >= n)
                 break;
@@ -114,19 +128,17 @@ void FontMatcherEngine::buildFingerprintIndex(const std::vector<FontInfo>& fonts
                 continue;
             }
             if (rendering == FontRendering::Glyphs)
-                ++withGlyphs;
-            if (pending.size() >= kBuildHandOver) {
-                m_database.putFingerprintBatch(pending);  // a failure is logged by the store
-                pending.clear();
-            }
+                ++pendingWithGlyphs;
+            if (pending.size() >= kBuildHandOver)
+                handOver();
             const uint64_t p = ++processed;
             if (progress && (p % 25 == 0 || p == n)) {
                 std::lock_guard lock(progressMutex);
                 progress(int(p * 100 / n), p, n, font.familyName);
             }
         }
-        if (!pending.empty())
-            m_database.putFingerprintBatch(pending);
+        if (!pending.empty() && !writeFailed.load())
+            handOver();
     };
     std::vector<std::thread> pool;
     try {
@@ -140,6 +152,9 @@ void FontMatcherEngine::buildFingerprintIndex(const std::vector<FontInfo>& fonts
     }
     for (auto& thread : pool)
         thread.join();
+    if (writeFailed.load())
+        logError("FontMatcherEngine: the index build stopped because the fingerprint store refused a write; "
+                 + std::to_string(withGlyphs.load()) + " fonts were stored");
     if (done)
         done(withGlyphs.load(), n);
 }

@@ -151,7 +151,7 @@ Library prepareLibrary()
     EXPECT_TRUE(db.putBatch(entries));
     db.close();
     CollectionStore store(catalogueFolder());
-    store.load();
+    EXPECT_TRUE(store.load());
     store.addWatchedFolder(lib.folder.string());
 
     EXPECT_TRUE(store.save());

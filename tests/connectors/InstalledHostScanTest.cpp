@@ -324,7 +324,7 @@ TEST(InstalledHostsController, ScansOnceCachesAndDropsMalformedEntries)
     ASSERT_TRUE(database.isInitialized() || database.initialize()) << database.openError();
     const FakeWinePrefix prefix(Kernova::Test::makeTempDir("ctl") / "pfx");
     prefix.folder("Program Files/Adobe/Adobe Illustrator 2025");
-    database.saveAppConfig("cached_installed_hosts", "");
+    ASSERT_TRUE(database.saveAppConfig("cached_installed_hosts", ""));
 
     {
         HostConnectorController controller;
@@ -354,12 +354,12 @@ TEST(InstalledHostsController, ScansOnceCachesAndDropsMalformedEntries)
         R"({"appType":"figma","appName":"Figma","version":"","detailedVersion":"","appDir":"a","pluginDir":"c","iconCode":"Fi","accentColor":"#000"},)"
         R"({"appType":"ps","appName":7,"version":"2024"},"text",)"
         + cached.substr(1);
-    database.saveAppConfig("cached_installed_hosts", extra);
+    ASSERT_TRUE(database.saveAppConfig("cached_installed_hosts", extra));
     {
         HostConnectorController restarted;
         EXPECT_EQ(namesOf(restarted.installedHostAppsList()), QStringList{"Adobe Illustrator 2025"});
     }
-    database.saveAppConfig("cached_installed_hosts", "{not json");
+    ASSERT_TRUE(database.saveAppConfig("cached_installed_hosts", "{not json"));
     {
         HostConnectorController restarted;
         EXPECT_TRUE(restarted.installedHostAppsList().isEmpty());

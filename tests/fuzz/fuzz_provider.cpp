@@ -17,10 +17,10 @@
 #include <string>
 #include <unistd.h>
 
-void logDebug(std::string_view, std::source_location) {}
-void logInfo(std::string_view, std::source_location) {}
-void logWarn(std::string_view, std::source_location) {}
-void logError(std::string_view, std::source_location) {}
+void logDebug(std::string_view, LogSource) {}
+void logInfo(std::string_view, LogSource) {}
+void logWarn(std::string_view, LogSource) {}
+void logError(std::string_view, LogSource) {}
 
 // The storage folder is not needed here.
 std::string Kernova::FontDatabase::getDataDirectory()

@@ -19,10 +19,10 @@
 #include <unistd.h>
 
 // The log reduced to nothing: rejected files would otherwise log per input.
-void logDebug(std::string_view, std::source_location) {}
-void logInfo(std::string_view, std::source_location) {}
-void logWarn(std::string_view, std::source_location) {}
-void logError(std::string_view, std::source_location) {}
+void logDebug(std::string_view, LogSource) {}
+void logInfo(std::string_view, LogSource) {}
+void logWarn(std::string_view, LogSource) {}
+void logError(std::string_view, LogSource) {}
 
 namespace {
 

@@ -2,7 +2,7 @@
 // link the platform library.
 #include "platform/Logger.h"
 
-void logDebug(std::string_view message, std::source_location) { Logger::getInstance().log("DEBUG", message); }
-void logInfo(std::string_view message, std::source_location) { Logger::getInstance().log("INFO", message); }
-void logWarn(std::string_view message, std::source_location) { Logger::getInstance().log("WARN", message); }
-void logError(std::string_view message, std::source_location) { Logger::getInstance().log("ERROR", message); }
+void logDebug(std::string_view message, LogSource) { Logger::getInstance().log("DEBUG", message); }
+void logInfo(std::string_view message, LogSource) { Logger::getInstance().log("INFO", message); }
+void logWarn(std::string_view message, LogSource) { Logger::getInstance().log("WARN", message); }
+void logError(std::string_view message, LogSource) { Logger::getInstance().log("ERROR", message); }

@@ -1,7 +1,7 @@
 // The log shorthands reduced to nothing for fuzzing.
 #include "platform/Logger.h"
 
-void logDebug(std::string_view, std::source_location) {}
-void logInfo(std::string_view, std::source_location) {}
-void logWarn(std::string_view, std::source_location) {}
-void logError(std::string_view, std::source_location) {}
+void logDebug(std::string_view, LogSource) {}
+void logInfo(std::string_view, LogSource) {}
+void logWarn(std::string_view, LogSource) {}
+void logError(std::string_view, LogSource) {}
