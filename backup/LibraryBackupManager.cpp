@@ -1,4 +1,5 @@
 #include "backup/LibraryBackupManager.h"
+#include "platform/DataPaths.h"
 
 #include "backup/BackupContainer.h"
 #include "backup/BackupJson.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QSysInfo>
 
 #include <algorithm>
@@ -117,10 +117,7 @@ std::filesystem::path LibraryBackupManager::snapshotDirectory() const
         if (!m_snapshotDirectory.empty())
             return m_snapshotDirectory;
     }
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/.local/share");
-    return std::filesystem::path((base + QStringLiteral("/Kernova/Backups")).toStdString());
+    return Platform::programDataDirectory() / "Backups";
 }
 
 std::string LibraryBackupManager::getDeviceName()

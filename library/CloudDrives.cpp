@@ -1,4 +1,5 @@
 #include "library/CloudDrives.h"
+#include "platform/DataPaths.h"
 
 #include "platform/PathKey.h"
 
@@ -27,12 +28,6 @@ QString cleanIfFolder(const QString& path)
         return {};
     const QString clean = QDir::cleanPath(path);
     return QFileInfo(clean).isDir() ? clean : QString();
-}
-
-QString envOr(const char* name, const QString& fallback)
-{
-    const QString value = qEnvironmentVariable(name);
-    return value.isEmpty() ? fallback : value;
 }
 
 // Undoes the octal escapes of /proc/self/mounts ("\040" for a space).
@@ -108,7 +103,7 @@ QString CloudFolderLocator::configDir() const
 {
     if (!m_places.configHome.isEmpty())
         return m_places.configHome;
-    return envOr("XDG_CONFIG_HOME", homeDir() + QStringLiteral("/.config"));
+    return QString::fromStdString(Kernova::Platform::userConfigHome().string());
 }
 
 QString CloudFolderLocator::runtimeDir() const

@@ -3,6 +3,7 @@
 // fonts left pending by a restore, and the search for a local backup to
 // offer.
 #include "settings/FontSettingsController.h"
+#include "platform/DataPaths.h"
 
 #include "backup/BackupArchiveSearch.h"
 #include "backup/BackupCatalogLink.h"
@@ -19,7 +20,6 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QThreadPool>
 
 using Kernova::Backup::LibraryBackupManager;
@@ -50,9 +50,7 @@ QString programPickFolder(const QString& title)
 
 QStringList programSearchFolders()
 {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/.local/share");
+    const QString base = QString::fromStdString(Kernova::Platform::userDataHome().string());
     return Kernova::Backup::backupSearchFolders(base, CloudFolderLocator::instance().listProviders());
 }
 
