@@ -350,7 +350,7 @@ Item {
                     Rectangle {
                         objectName: "skinToneSwatch"
                         width: 24; height: 24; radius: 12
-                        color: "#FFCC4D"
+                        color: Theme.emojiDefaultSkin
                         border.width: 1; border.color: Theme.borderColor
                         ToolTip.visible: defaultArea.containsMouse
                         ToolTip.text: "Default"
@@ -367,7 +367,7 @@ Item {
                             required property var modelData
                             objectName: "skinToneSwatch"
                             width: 24; height: 24; radius: 12
-                            color: modelData.swatchColor || "#FFCC4D"
+                            color: modelData.swatchColor || Theme.emojiDefaultSkin
                             border.width: 1; border.color: Theme.borderColor
                             ToolTip.visible: swatchArea.containsMouse
                             ToolTip.text: modelData.name || modelData.toneName || ""

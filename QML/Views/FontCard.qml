@@ -130,8 +130,6 @@ Rectangle {
     }
 
     readonly property bool isEmojiFont: specimenRules.isEmojiFont(familyName, fontFilePath, "")
-                                        || fontFilePath.toLowerCase().indexOf("emoj") >= 0
-                                        || fontFilePath.toLowerCase().indexOf("seguiemj") >= 0
     readonly property bool isSymbolFont: {
         var fam = familyName.toLowerCase()
         return primaryScript === "symbol" || classificationName.toLowerCase().indexOf("symbol") >= 0
@@ -506,7 +504,7 @@ Rectangle {
                         font.family: Theme.fontUi
                         font.pixelSize: 10
                         font.weight: Font.Bold
-                        color: "#4285f4"
+                        color: Theme.brandGoogle
                     }
                     HoverHandler { id: googleHover; onHoveredChanged: card.hoverTip(parent, hovered) }
                     readonly property int tipDelay: 300
