@@ -14,12 +14,22 @@ class SpecimenRulesForViews : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString defaultText READ defaultText CONSTANT)
     Q_PROPERTY(QStringList defaultFeatures READ defaultFeatures CONSTANT)
+    // The sample-text presets of the header, print and compare menus.
+    Q_PROPERTY(QStringList headerPresets READ headerPresets CONSTANT)
+    Q_PROPERTY(QString figuresPreset READ figuresPreset CONSTANT)
+    Q_PROPERTY(QStringList printPresets READ printPresets CONSTANT)
+    Q_PROPERTY(QStringList comparePresetLabels READ comparePresetLabels CONSTANT)
 public:
     using QObject::QObject;
 
     // The pangram every specimen shows when nobody asked for other text.
     QString defaultText() const;
     QStringList defaultFeatures() const;
+    QStringList headerPresets() const;
+    QString figuresPreset() const;
+    QStringList printPresets() const;
+    // The compare menu's item labels, by preset index.
+    QStringList comparePresetLabels() const;
 
     // A text raster: `request` holds row, text, pixelSize, wrapWidth,
     // alignment, textColor, lineHeight, tracking, italic, supersample, path,

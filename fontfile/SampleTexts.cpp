@@ -255,4 +255,34 @@ std::vector<std::string_view> allSampleTexts()
     return texts;
 }
 
+std::vector<std::string_view> headerSamplePresets()
+{
+    return {kDefaultSampleText, kQuickBrownFoxText, kPackMyBoxText, kAlmostBeforeText, kVexinglyQuickText,
+            kJackdawsText};
+}
+
+std::vector<std::string_view> printSamplePresets()
+{
+    return {kDefaultSampleText, kQuickBrownFoxText, kPackMyBoxText, kVexinglyQuickText, "Hamburgefontsiv"};
+}
+
+std::vector<SamplePreset> compareSamplePresets()
+{
+    const std::string_view same;
+    std::vector<SamplePreset> presets{
+        {kDefaultSampleText, same},
+        {kQuickBrownFoxText, same},
+        {kPackMyBoxText, same},
+        {"HAMBURGEVONS", same},
+        {kJackdawsText, same},
+        {kVexinglyQuickText, same},
+        {"0123456789 & ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz", "0123456789 Numbers & Symbols"},
+        {"Grumpy wizards make toxic brew for the evil Queen and Jack.", "Grumpy wizards make toxic brew..."},
+    };
+    for (SamplePreset& preset : presets)
+        if (preset.label.empty())
+            preset.label = preset.text;
+    return presets;
+}
+
 }  // namespace Kernova
