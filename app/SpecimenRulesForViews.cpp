@@ -49,6 +49,11 @@ QStringList SpecimenRulesForViews::comparePresetLabels() const
     return textsOf(labels);
 }
 
+bool SpecimenRulesForViews::isStockPangram(const QString& text) const
+{
+    return Kernova::containsStockPangram(text.toStdString());
+}
+
 QString SpecimenRulesForViews::textRasterAddress(const QVariantMap& request) const
 {
     Kernova::TextRasterRequest r;

@@ -42,6 +42,8 @@ public:
     Q_INVOKABLE QString glyphDisplayText(const QString& glyph, const QString& category) const;
     Q_INVOKABLE bool sameFeatureSet(const QStringList& a, const QStringList& b) const;
 
+    // Whether the text holds a stock pangram (see containsStockPangram).
+    Q_INVOKABLE bool isStockPangram(const QString& text) const;
     // Whether a family or file is an emoji font, as the renderer decides it,
     // or the catalogue filed it under an emoji category.
     Q_INVOKABLE bool isEmojiFont(const QString& family, const QString& filePath, const QString& category) const;

@@ -255,6 +255,22 @@ std::vector<std::string_view> allSampleTexts()
     return texts;
 }
 
+bool containsStockPangram(std::string_view text)
+{
+    const auto lower = [](std::string_view in) {
+        std::string out(in);
+        for (char& c : out)
+            c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+        return out;
+    };
+    const std::string folded = lower(text);
+    for (const std::string_view marker : {std::string_view("sphinx of black quartz"), std::string_view("almost before"),
+                                          std::string_view("the quick brown fox")})
+        if (folded.find(marker) != std::string::npos)
+            return true;
+    return false;
+}
+
 std::vector<std::string_view> headerSamplePresets()
 {
     return {kDefaultSampleText, kQuickBrownFoxText, kPackMyBoxText, kAlmostBeforeText, kVexinglyQuickText,

@@ -27,6 +27,11 @@ inline constexpr std::string_view kAlmostBeforeText = "Almost before we knew it,
 // The line below the header menu's separator: figures and capitals.
 inline constexpr std::string_view kFiguresAndCapitalsText = "0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
+// Whether `text` holds one of the stock pangrams (letter case ignored): a
+// text of the program's own rather than one the user wrote. Symbol fonts
+// show their own sample instead of such a text.
+bool containsStockPangram(std::string_view text);
+
 // A preset and the label of its menu item (the text itself unless shortened).
 struct SamplePreset {
     std::string_view text;

@@ -159,9 +159,7 @@ Rectangle {
     function wantsSymbolSample(text) {
         if (text.length === 0 || text === familyName)
             return true
-        var t = text.toLowerCase()
-        return t.indexOf("almost before") >= 0 || t.indexOf("sphinx of black quartz") >= 0
-                || t.indexOf("the quick brown fox") >= 0 || text.indexOf("✦") >= 0 || text.indexOf("★") >= 0
+        return specimenRules.isStockPangram(text) || text.indexOf("✦") >= 0 || text.indexOf("★") >= 0
                 || text.indexOf("←") >= 0
     }
 

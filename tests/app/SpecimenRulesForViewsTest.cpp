@@ -138,3 +138,20 @@ TEST(SpecimenRulesForViews, PresetMenusOfferTheSharedSampleLines)
     }
     EXPECT_FALSE(rules.headerPresets().contains(rules.figuresPreset()));
 }
+
+TEST(SpecimenRulesForViews, StockPangramsAreKnownInAnyCase)
+{
+    SpecimenRulesForViews rules;
+    const std::pair<const char*, bool> cases[] = {
+        {"Sphinx of black quartz, judge my vow.", true},
+        {"THE QUICK BROWN FOX jumps", true},
+        {"…almost Before we knew it", true},
+        {"Jackdaws love my big sphinx of quartz.", false},  // the card's rule names three pangrams only
+        {"Sphinx of black", false},
+        {"", false},
+        {"Grüße aus Köln", false},
+    };
+    for (const auto& [text, stock] : cases)
+        EXPECT_EQ(rules.isStockPangram(QString::fromUtf8(text)), stock) << text;
+    EXPECT_TRUE(rules.isStockPangram(rules.defaultText()));
+}
