@@ -108,7 +108,8 @@ QString CloudFolderLocator::configDir() const
 
 QString CloudFolderLocator::runtimeDir() const
 {
-    return m_places.runtimeDir.isEmpty() ? qEnvironmentVariable("XDG_RUNTIME_DIR") : m_places.runtimeDir;
+    return m_places.runtimeDir.isEmpty() ? QString::fromStdString(Kernova::Platform::userRuntimeFolder().string())
+                                         : m_places.runtimeDir;
 }
 
 QStringList CloudFolderLocator::mountPointsNaming(const QStringList& words) const

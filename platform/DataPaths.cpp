@@ -67,6 +67,11 @@ fs::path userStateHome()
     return xdgFolder("XDG_STATE_HOME", ".local/state");
 }
 
+fs::path userRuntimeFolder()
+{
+    return absoluteFolder(std::getenv("XDG_RUNTIME_DIR"));
+}
+
 std::vector<fs::path> userFontFolders()
 {
     std::vector<fs::path> folders;

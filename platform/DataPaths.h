@@ -21,6 +21,9 @@ std::filesystem::path userConfigHome();  // $XDG_CONFIG_HOME, ~/.config
 std::filesystem::path userCacheHome();   // $XDG_CACHE_HOME, ~/.cache
 std::filesystem::path userStateHome();   // $XDG_STATE_HOME, ~/.local/state
 
+// $XDG_RUNTIME_DIR when it is absolute; empty otherwise (it has no default).
+std::filesystem::path userRuntimeFolder();
+
 // The folders the user's own fonts are installed in, as fontconfig reads
 // them: $XDG_DATA_HOME/fonts, then ~/.fonts. Unknown ones are left out.
 std::vector<std::filesystem::path> userFontFolders();

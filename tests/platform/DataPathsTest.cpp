@@ -146,3 +146,13 @@ TEST(DataPaths, UserFontFoldersAreTheDataFontsFolderThenDotFonts)
     EXPECT_EQ(Kernova::Platform::userFontFolders(),
               (std::vector<fs::path>{home / ".local/share/fonts", home / ".fonts"}));
 }
+
+TEST(DataPaths, RuntimeFolderIsTheVariableOnlyWhenAbsolute)
+{
+    const std::pair<const char*, fs::path> cases[] = {
+        {"/run/user/1000/", "/run/user/1000"}, {"run/user", {}}, {"", {}}, {nullptr, {}}};
+    for (const auto& [value, expected] : cases) {
+        const ScopedVariable set("XDG_RUNTIME_DIR", value);
+        EXPECT_EQ(Kernova::Platform::userRuntimeFolder(), expected) << (value ? value : "(unset)");
+    }
+}
