@@ -1,5 +1,4 @@
 #include "backup/LibraryBackupManager.h"
-#include "platform/DataPaths.h"
 
 #include "backup/BackupContainer.h"
 #include "backup/BackupJson.h"
@@ -9,6 +8,7 @@
 #include "catalog/organisation/CollectionStore.h"
 #include "catalog/organisation/LicenceDocument.h"
 #include "db/FontDatabase.h"
+#include "platform/DataPaths.h"
 #include "platform/Logger.h"
 
 #include <QCryptographicHash>

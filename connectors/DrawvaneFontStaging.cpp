@@ -1,6 +1,6 @@
 #include "connectors/DrawvaneFontStaging.h"
-#include "platform/DataPaths.h"
 
+#include "platform/DataPaths.h"
 #include "platform/Logger.h"
 #include "platform/SystemFontDirectories.h"
 

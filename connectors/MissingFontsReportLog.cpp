@@ -1,7 +1,7 @@
 #include "connectors/MissingFontsReportLog.h"
-#include "platform/DataPaths.h"
 
 #include "connectors/PeerText.h"
+#include "platform/DataPaths.h"
 
 #include <QDir>
 #include <QFileInfo>

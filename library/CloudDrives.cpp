@@ -1,6 +1,6 @@
 #include "library/CloudDrives.h"
-#include "platform/DataPaths.h"
 
+#include "platform/DataPaths.h"
 #include "platform/PathKey.h"
 
 #include <QDir>

@@ -1,5 +1,4 @@
 #include "library/FontDiscovery.h"
-#include "platform/DataPaths.h"
 
 #include "db/CachedFontEntry.h"
 #include "db/FontCache.h"
@@ -13,6 +12,7 @@
 #include "library/WindowsFontProtection.h"
 #include "library/detail/FolderWalk.h"
 #include "library/detail/ParallelParse.h"
+#include "platform/DataPaths.h"
 #include "platform/LinkedFontSessionTable.h"
 #include "platform/Logger.h"
 #include "platform/PathKey.h"
@@ -268,7 +268,6 @@ private:
     std::unordered_set<std::string> m_keys;
     std::vector<DiscoveredFontFile> m_files;
 };
-
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 #include "platform/LinkedFontSessionTable.h"
-#include "platform/DataPaths.h"
 
+#include "platform/DataPaths.h"
 #include "platform/Logger.h"
 #include "platform/PathKey.h"
 

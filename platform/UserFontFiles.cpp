@@ -1,4 +1,5 @@
 #include "platform/UserFontFiles.h"
+
 #include "platform/DataPaths.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // The whole job to a vector PDF or a printer, one page to the clipboard as
 // a 300 dpi image, and the file names and save dialog of the PDF.
 #include "print/SpecimenPrintController.h"
-#include "platform/DataPaths.h"
 
+#include "platform/DataPaths.h"
 #include "print/PrintGeometry.h"
 
 #include <QClipboard>

@@ -3,7 +3,6 @@
 // fonts left pending by a restore, and the search for a local backup to
 // offer.
 #include "settings/FontSettingsController.h"
-#include "platform/DataPaths.h"
 
 #include "backup/BackupArchiveSearch.h"
 #include "backup/BackupCatalogLink.h"
@@ -11,6 +10,7 @@
 #include "backup/LibraryBackupManager.h"
 #include "backup/RestoreReportText.h"
 #include "library/CloudDrives.h"
+#include "platform/DataPaths.h"
 
 #include <QClipboard>
 #include <QDateTime>

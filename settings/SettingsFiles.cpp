@@ -1,7 +1,7 @@
 #include "settings/SettingsFiles.h"
-#include "platform/DataPaths.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/DataPaths.h"
 #include "platform/Logger.h"
 
 #include <QFile>

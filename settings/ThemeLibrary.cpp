@@ -1,6 +1,6 @@
 #include "settings/ThemeLibrary.h"
-#include "platform/DataPaths.h"
 
+#include "platform/DataPaths.h"
 #include "settings/SettingsFiles.h"
 
 #include <QColor>
