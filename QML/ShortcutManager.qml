@@ -1,6 +1,9 @@
 pragma Singleton
 import QtQuick
-import Qt.labs.platform as Platform
+// Unused here, but kept: on this Qt (6.4) the views' menus, which import this
+// folder, fail to build their MenuItem ("non-existent property background")
+// in a view loaded without this module having been imported first.
+import Qt.labs.platform as Platform // qmllint disable unused-imports
 
 // The rebindable keyboard shortcuts: defaults, the user's overrides and the
 // file they persist in. Views bind their Shortcut items to getSequence() and
@@ -32,11 +35,7 @@ QtObject {
 
     // The per-user configuration folder ($XDG_CONFIG_HOME/Kernova), never the
     // program's own folder, which is usually not writable.
-    readonly property string configFilePath: {
-        var url = String(Platform.StandardPaths.writableLocation(Platform.StandardPaths.ConfigLocation))
-        var dir = url.indexOf("file://") === 0 ? decodeURIComponent(url.substring(7)) : url
-        return dir + "/Kernova/shortcuts_config.json"
-    }
+    readonly property string configFilePath: settingsCtrl.configFolder + "/shortcuts_config.json"
 
     function findAction(actionId) {
         for (var i = 0; i < actions.length; ++i) {

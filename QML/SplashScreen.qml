@@ -124,7 +124,7 @@ Window {
                             font.family: "DejaVu Sans"
                             font.bold: true
                             font.pixelSize: 64
-                            color: "#ffffff"
+                            color: Theme.colorWhite
                         }
                     }
                     Text {

@@ -1,5 +1,6 @@
 #include "app/SpecimenRulesForViews.h"
 
+#include "fontfile/SampleTexts.h"
 #include "google/OfflineState.h"
 #include "render/SpecimenAddress.h"
 #include "render/SpecimenRequest.h"
@@ -36,6 +37,46 @@ QString SpecimenRulesForViews::defaultText() const
 QStringList SpecimenRulesForViews::defaultFeatures() const
 {
     return Kernova::defaultSpecimenFeatures();
+}
+
+namespace {
+
+QStringList textsOf(const std::vector<std::string_view>& texts)
+{
+    QStringList list;
+    for (const std::string_view text : texts)
+        list << QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return list;
+}
+
+}  // namespace
+
+QStringList SpecimenRulesForViews::headerPresets() const
+{
+    return textsOf(Kernova::headerSamplePresets());
+}
+
+QString SpecimenRulesForViews::figuresPreset() const
+{
+    return QString::fromUtf8(Kernova::kFiguresAndCapitalsText.data(), qsizetype(Kernova::kFiguresAndCapitalsText.size()));
+}
+
+QStringList SpecimenRulesForViews::printPresets() const
+{
+    return textsOf(Kernova::printSamplePresets());
+}
+
+QStringList SpecimenRulesForViews::comparePresetLabels() const
+{
+    std::vector<std::string_view> labels;
+    for (const Kernova::SamplePreset& preset : Kernova::compareSamplePresets())
+        labels.push_back(preset.label);
+    return textsOf(labels);
+}
+
+bool SpecimenRulesForViews::isStockPangram(const QString& text) const
+{
+    return Kernova::containsStockPangram(text.toStdString());
 }
 
 QString SpecimenRulesForViews::textRasterAddress(const QVariantMap& request) const

@@ -16,6 +16,11 @@ class SpecimenRulesForViews : public QObject {
     Q_PROPERTY(QString defaultText READ defaultText CONSTANT)
     Q_PROPERTY(QStringList defaultFeatures READ defaultFeatures CONSTANT)
     Q_PROPERTY(bool googleOffline READ googleOffline NOTIFY googleOfflineChanged)
+    // The sample-text presets of the header, print and compare menus.
+    Q_PROPERTY(QStringList headerPresets READ headerPresets CONSTANT)
+    Q_PROPERTY(QString figuresPreset READ figuresPreset CONSTANT)
+    Q_PROPERTY(QStringList printPresets READ printPresets CONSTANT)
+    Q_PROPERTY(QStringList comparePresetLabels READ comparePresetLabels CONSTANT)
 public:
     explicit SpecimenRulesForViews(QObject* parent = nullptr);
     ~SpecimenRulesForViews() override;
@@ -23,6 +28,11 @@ public:
     // The pangram every specimen shows when nobody asked for other text.
     QString defaultText() const;
     QStringList defaultFeatures() const;
+    QStringList headerPresets() const;
+    QString figuresPreset() const;
+    QStringList printPresets() const;
+    // The compare menu's item labels, by preset index.
+    QStringList comparePresetLabels() const;
 
     // A text raster: `request` holds row, text, pixelSize, wrapWidth,
     // alignment, textColor, lineHeight, tracking, italic, supersample, path,
@@ -35,6 +45,8 @@ public:
     Q_INVOKABLE QString glyphDisplayText(const QString& glyph, const QString& category) const;
     Q_INVOKABLE bool sameFeatureSet(const QStringList& a, const QStringList& b) const;
 
+    // Whether the text holds a stock pangram (see containsStockPangram).
+    Q_INVOKABLE bool isStockPangram(const QString& text) const;
     // Whether a family or file is an emoji font, as the renderer decides it,
     // or the catalogue filed it under an emoji category.
     Q_INVOKABLE bool isEmojiFont(const QString& family, const QString& filePath, const QString& category) const;

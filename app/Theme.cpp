@@ -189,6 +189,57 @@ QColor Theme::textSubtle() const { return isDark() ? scaled(m_muted, 0.75) : QCo
 QColor Theme::textDisabled() const { return isDark() ? scaled(m_muted, 0.45) : QColor("#cbd5e1"); }
 QColor Theme::textOnAccent() const { return isAccentBright() ? QColor("#0f172a") : QColor("#ffffff"); }
 QColor Theme::colorWhite() const { return QColor("#ffffff"); }
+
+QColor Theme::paper() const { return QColor("#ffffff"); }
+QColor Theme::paperBorder() const { return QColor("#d0d0d2"); }
+QColor Theme::paperDark() const { return QColor("#1e293b"); }
+QColor Theme::inkDark() const { return QColor("#0f172a"); }
+QColor Theme::inkLight() const { return QColor("#f8fafc"); }
+QStringList Theme::inkSwatches() const
+{
+    return {QStringLiteral("#0f172a"), QStringLiteral("#f8fafc"), QStringLiteral("#ea580c"), QStringLiteral("#2563eb"),
+            QStringLiteral("#16a34a")};
+}
+QStringList Theme::paperSwatches() const
+{
+    return {QStringLiteral("#ffffff"), QStringLiteral("#f1f5f9"), QStringLiteral("#fef3c7"), QStringLiteral("#1e293b")};
+}
+QColor Theme::printDesk() const { return isDark() ? QColor("#121214") : QColor("#eaeaea"); }
+QColor Theme::printPageShadow() const { return isDark() ? QColor("#050505") : QColor("#b8b8b8"); }
+QColor Theme::workspaceBg() const { return isDark() ? QColor("#15171c") : QColor("#eef0f3"); }
+QStringList Theme::labelPalette() const
+{
+    return {QStringLiteral("#ea580c"), QStringLiteral("#ef4444"), QStringLiteral("#f59e0b"), QStringLiteral("#10b981"),
+            QStringLiteral("#06b6d4"), QStringLiteral("#3b82f6"), QStringLiteral("#8b5cf6"), QStringLiteral("#ec4899")};
+}
+QVariantList Theme::accentChoices() const
+{
+    const std::pair<const char*, const char*> choices[] = {{"Orange", "#ff6b00"}, {"Ocean Blue", "#0284c7"},
+                                                           {"Emerald", "#10b981"}, {"Purple", "#8b5cf6"},
+                                                           {"Rose", "#f43f5e"},     {"Amber", "#f59e0b"}};
+    QVariantList list;
+    for (const auto& [name, hex] : choices)
+        list.append(QVariantMap{{QStringLiteral("name"), QString::fromLatin1(name)},
+                                {QStringLiteral("hex"), QString::fromLatin1(hex)}});
+    return list;
+}
+QColor Theme::swatchPlaceholder() const { return QColor("#cccccc"); }
+QStringList Theme::brushPalette() const
+{
+    return {QStringLiteral("#000000"), QStringLiteral("#1e1e24"), QStringLiteral("#374151"), QStringLiteral("#64748b"),
+            QStringLiteral("#94a3b8"), QStringLiteral("#cbd5e1"), QStringLiteral("#f1f5f9"), QStringLiteral("#ffffff"),
+            QStringLiteral("#fef3c7"), QStringLiteral("#fde047"), QStringLiteral("#f97316"), QStringLiteral("#ef4444"),
+            QStringLiteral("#2563eb"), QStringLiteral("#10b981"), QStringLiteral("#8b5cf6"), QStringLiteral("#ec4899")};
+}
+QStringList Theme::overlayPalette() const
+{
+    return {QStringLiteral("#FF00FF"), QStringLiteral("#00FFFF"), QStringLiteral("#00FF00"), QStringLiteral("#FFE600"),
+            QStringLiteral("#EF4444"), QStringLiteral("#3B82F6"), QStringLiteral("#A855F7"), QStringLiteral("#FF6B00"),
+            QStringLiteral("#10B981"), QStringLiteral("#EC4899"), QStringLiteral("#000000"), QStringLiteral("#FFFFFF")};
+}
+QColor Theme::emojiDefaultSkin() const { return QColor("#ffcc4d"); }
+QColor Theme::brandGoogle() const { return QColor("#4285f4"); }
+QColor Theme::windowCloseHover() const { return QColor("#e81123"); }
 QColor Theme::colorAccent() const { return m_accent; }
 QColor Theme::accentBlue() const { return m_accent; }
 QColor Theme::colorAccentHover() const { return isDark() ? m_accent.lighter(110) : m_accent.darker(110); }

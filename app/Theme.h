@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 #include <QVariantMap>
 #include <optional>
 
@@ -114,6 +116,27 @@ class Theme : public QObject {
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
     Q_PROPERTY(QString fontMono READ fontMono CONSTANT)
     Q_PROPERTY(QString fontIcon READ fontIcon CONSTANT)
+    // Colours of particular views: the paper and ink of specimens, the print
+    // desk, the matcher's workspace, the pickers' palettes and a few brand
+    // colours. Named here so no view writes a colour of its own.
+    Q_PROPERTY(QColor paper READ paper CONSTANT)
+    Q_PROPERTY(QColor paperBorder READ paperBorder CONSTANT)
+    Q_PROPERTY(QColor paperDark READ paperDark CONSTANT)
+    Q_PROPERTY(QColor inkDark READ inkDark CONSTANT)
+    Q_PROPERTY(QColor inkLight READ inkLight CONSTANT)
+    Q_PROPERTY(QStringList inkSwatches READ inkSwatches CONSTANT)
+    Q_PROPERTY(QStringList paperSwatches READ paperSwatches CONSTANT)
+    Q_PROPERTY(QColor printDesk READ printDesk NOTIFY isDarkChanged)
+    Q_PROPERTY(QColor printPageShadow READ printPageShadow NOTIFY isDarkChanged)
+    Q_PROPERTY(QColor workspaceBg READ workspaceBg NOTIFY isDarkChanged)
+    Q_PROPERTY(QStringList labelPalette READ labelPalette CONSTANT)
+    Q_PROPERTY(QVariantList accentChoices READ accentChoices CONSTANT)
+    Q_PROPERTY(QColor swatchPlaceholder READ swatchPlaceholder CONSTANT)
+    Q_PROPERTY(QStringList brushPalette READ brushPalette CONSTANT)
+    Q_PROPERTY(QStringList overlayPalette READ overlayPalette CONSTANT)
+    Q_PROPERTY(QColor emojiDefaultSkin READ emojiDefaultSkin CONSTANT)
+    Q_PROPERTY(QColor brandGoogle READ brandGoogle CONSTANT)
+    Q_PROPERTY(QColor windowCloseHover READ windowCloseHover CONSTANT)
 
 public:
     explicit Theme(QObject* parent = nullptr);
@@ -221,6 +244,36 @@ public:
     QString fontFamily() const;
     QString fontMono() const;
     QString fontIcon() const;
+    // A specimen's white paper, its edge on the print desk, and the dark
+    // paper of the type tester.
+    QColor paper() const;
+    QColor paperBorder() const;
+    QColor paperDark() const;
+    // Text on light paper and on dark paper.
+    QColor inkDark() const;
+    QColor inkLight() const;
+    // The type tester's text and paper swatches.
+    QStringList inkSwatches() const;
+    QStringList paperSwatches() const;
+    QColor printDesk() const;
+    QColor printPageShadow() const;
+    // The matcher's image workspace.
+    QColor workspaceBg() const;
+    // The colours a tag or collection can take.
+    QStringList labelPalette() const;
+    // The accent colours offered in the appearance settings: name and hex.
+    QVariantList accentChoices() const;
+    // A swatch of a colour that cannot be read.
+    QColor swatchPlaceholder() const;
+    // The matcher's brush colours and its font-overlay colours (the first is
+    // the overlay's default).
+    QStringList brushPalette() const;
+    QStringList overlayPalette() const;
+    // The yellow of an emoji without a skin-tone modifier.
+    QColor emojiDefaultSkin() const;
+    QColor brandGoogle() const;
+    // The window's close button under the pointer.
+    QColor windowCloseHover() const;
 
     void setThemeMode(const QString& mode);
     void setThemeName(const QString& name);

@@ -10,6 +10,7 @@
 #include "catalog/organisation/CollectionStore.h"
 #include "catalog/organisation/LicenceDocument.h"
 #include "db/FontDatabase.h"
+#include "platform/DataPaths.h"
 #include "platform/Logger.h"
 
 #include <QCryptographicHash>
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QSysInfo>
 
 #include <algorithm>
@@ -119,10 +119,7 @@ std::filesystem::path LibraryBackupManager::snapshotDirectory() const
         if (!m_snapshotDirectory.empty())
             return m_snapshotDirectory;
     }
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/.local/share");
-    return std::filesystem::path((base + QStringLiteral("/Kernova/Backups")).toStdString());
+    return Platform::programDataDirectory() / "Backups";
 }
 
 std::string LibraryBackupManager::getDeviceName()

@@ -1,10 +1,10 @@
 #include "connectors/ConnectorSettings.h"
+#include "platform/DataPaths.h"
 #include "platform/ProgramSettings.h"
 
 #include "connectors/IPCServer.h"
 
 #include <QSettings>
-#include <QStandardPaths>
 
 namespace Kernova::Connectors {
 
@@ -19,7 +19,7 @@ int configuredIpcPort()
 QStringList drawvaneExecutables()
 {
     const QStringList defaults = {
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Drawvane/drawvane"),
+        QString::fromStdString((Kernova::Platform::userDataHome() / "Drawvane/drawvane").string()),
         QStringLiteral("/opt/Drawvane/drawvane"),
         QStringLiteral("/usr/bin/drawvane"),
     };

@@ -1,5 +1,6 @@
 #include "connectors/DrawvaneFontStaging.h"
 
+#include "platform/DataPaths.h"
 #include "platform/Logger.h"
 #include "platform/SystemFontDirectories.h"
 
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,7 +62,7 @@ bool placeFile(const QString& source, const QString& target)
 
 QString drawvaneFontsFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Drawvane/Fonts");
+    return QString::fromStdString((Kernova::Platform::userDataHome() / "Drawvane/Fonts").string());
 }
 
 QString stageDrawvaneFont(const QString& filePath, const QString& fontsFolder)

@@ -1,4 +1,5 @@
 #include "connectors/HostConnectorController.h"
+#include "platform/DataPaths.h"
 #include "platform/ProgramSettings.h"
 
 #include "connectors/AffinityMCPClient.h"
@@ -22,7 +23,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStandardPaths>
 #include <QThreadPool>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -506,7 +506,7 @@ void HostConnectorController::scanInstalledHosts()
     Kernova::Connectors::InstalledHostPlaces places;
     places.prefixes = m_winePrefixes ? m_winePrefixes() : QStringList();
     places.nativeDrawvaneFolder =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Drawvane");
+        QString::fromStdString((Kernova::Platform::userDataHome() / "Drawvane").string());
     {
         const std::lock_guard lock(m_scanMutex);
         m_scanTaskRunning = true;

@@ -2,6 +2,7 @@
 // checked against the last scan, the signed download or the local package,
 // and the unpacking and copying on a worker thread.
 #include "connectors/HostConnectorController.h"
+#include "platform/DataPaths.h"
 #include "platform/ProgramSettings.h"
 
 #include "connectors/ConnectorInstall.h"
@@ -15,7 +16,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QHash>
 #include <QSettings>
 #include <QThreadPool>
@@ -84,7 +84,7 @@ bool HostConnectorController::installConnector(const QString& appType, const QSt
 
 QString HostConnectorController::pluginCacheFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Kernova/PluginCache");
+    return QString::fromStdString((Kernova::Platform::programDataDirectory() / "PluginCache").string());
 }
 
 void HostConnectorController::startConnectorInstallTask(const QString& appType, const QString& version,

@@ -1,6 +1,7 @@
 #include "connectors/MissingFontsReportLog.h"
 
 #include "connectors/PeerText.h"
+#include "platform/DataPaths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -55,10 +56,7 @@ QString missingFontsReportText(const MissingFontsOutcome& outcome, const QDateTi
 
 QString missingFontsLogPath()
 {
-    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    if (dataHome.isEmpty() || !QDir::isAbsolutePath(dataHome))
-        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
-    return dataHome + QStringLiteral("/Kernova/missing_fonts_report.log");
+    return QString::fromStdString((Kernova::Platform::programDataDirectory() / "missing_fonts_report.log").string());
 }
 
 bool appendToMissingFontsLog(const QString& path, const QString& text, QString* error)

@@ -1,5 +1,6 @@
 #include "doctor/DoctorPaths.h"
 
+#include "platform/DataPaths.h"
 #include "platform/PathKey.h"
 #include "platform/SystemFontDirectories.h"
 
@@ -35,25 +36,15 @@ bool matchesWindowsRule(const std::string& path)
            || folded.rfind("appdata/", 0) == 0;
 }
 
-std::string environmentFolder(const char* name, const std::string& home, const char* fallback)
-{
-    const char* value = std::getenv(name);
-    if (value != nullptr && value[0] == '/')
-        return value;
-    return home.empty() ? std::string() : home + fallback;
-}
-
 // The folders below which this system keeps what the doctor must not touch,
 // as configured now.
 std::vector<std::string> protectedRoots()
 {
-    const char* homeValue = std::getenv("HOME");
-    const std::string home = homeValue != nullptr && homeValue[0] == '/' ? homeValue : std::string();
+    const std::filesystem::path home = Platform::userHomeFolder();
     std::vector<std::string> roots;
-    for (const std::string& folder : {environmentFolder("XDG_DATA_HOME", home, "/.local/share"),
-                                      environmentFolder("XDG_CONFIG_HOME", home, "/.config"),
-                                      environmentFolder("XDG_CACHE_HOME", home, "/.cache"),
-                                      home.empty() ? std::string() : home + "/.fonts"}) {
+    for (const std::string& folder : {Platform::userDataHome().string(), Platform::userConfigHome().string(),
+                                     Platform::userCacheHome().string(),
+                                     home.empty() ? std::string() : (home / ".fonts").string()}) {
         if (folder.empty())
             continue;
         roots.push_back(folder);

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "fontfile/SfntTables.h"
-
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +14,7 @@ struct OpenTypeFeature {
     std::string table;        // GSUB, GPOS, or BOTH
     std::string description;
     std::string sampleText;
+    std::string sampleGlyph;  // the few characters on the feature's tile
     bool isDefaultOn = false; // applied by text engines without being asked for
 };
 
@@ -32,28 +30,19 @@ struct OpenTypeCatalog {
     std::vector<OpenTypeFeature> features;
 };
 
-// Reads the feature lists of GSUB and GPOS. True when a feature was found or
-// either table is present; false when the file cannot be read or has neither.
-bool extractOpenTypeCatalog(const std::string& path, OpenTypeCatalog& catalog);
+// The one catalogue of layout features: the inspector report, the details
+// view and the feature tiles all read it.
 
-// The built-in title, category, description, sample and default flag of a
-// tag (`table` left empty).
+// Reads the feature lists of GSUB and GPOS of face `faceIndex` (a
+// collection's faces included). True when a feature was found or either
+// table is present; false when the face cannot be read or has neither.
+bool extractOpenTypeCatalog(const std::string& path, OpenTypeCatalog& catalog, uint32_t faceIndex = 0);
+
+// The built-in title, category, description, sample, tile glyphs and default
+// flag of a tag (`table` left empty).
 OpenTypeFeature describeOpenTypeFeature(const std::string& tag);
 
 // ligatures 1, capitals 2, numbers 3, stylistic 4, positioning 5, else 6.
 int featureCategoryRank(const std::string& category);
-
-// State of one catalogue walk, shared by the GSUB and GPOS passes.
-struct LayoutFeatureContext {
-    const StreamedFontFile& font;
-    const std::map<uint16_t, std::string>& names;  // name ID -> text
-    std::map<std::string, std::string> uiNames;    // tag -> the font's own feature name
-    std::map<std::string, OpenTypeFeature> features;
-};
-
-// Walks the feature list of one layout table (`tableTag` "GSUB" or "GPOS")
-// into the context; `featureCount` receives the count the list states.
-void collectLayoutFeatures(LayoutFeatureContext& context, uint32_t tag, const std::string& tableTag,
-                           uint32_t& featureCount);
 
 }  // namespace Kernova

@@ -255,4 +255,50 @@ std::vector<std::string_view> allSampleTexts()
     return texts;
 }
 
+bool containsStockPangram(std::string_view text)
+{
+    const auto lower = [](std::string_view in) {
+        std::string out(in);
+        for (char& c : out)
+            c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+        return out;
+    };
+    const std::string folded = lower(text);
+    for (const std::string_view marker : {std::string_view("sphinx of black quartz"), std::string_view("almost before"),
+                                          std::string_view("the quick brown fox")})
+        if (folded.find(marker) != std::string::npos)
+            return true;
+    return false;
+}
+
+std::vector<std::string_view> headerSamplePresets()
+{
+    return {kDefaultSampleText, kQuickBrownFoxText, kPackMyBoxText, kAlmostBeforeText, kVexinglyQuickText,
+            kJackdawsText};
+}
+
+std::vector<std::string_view> printSamplePresets()
+{
+    return {kDefaultSampleText, kQuickBrownFoxText, kPackMyBoxText, kVexinglyQuickText, "Hamburgefontsiv"};
+}
+
+std::vector<SamplePreset> compareSamplePresets()
+{
+    const std::string_view same;
+    std::vector<SamplePreset> presets{
+        {kDefaultSampleText, same},
+        {kQuickBrownFoxText, same},
+        {kPackMyBoxText, same},
+        {"HAMBURGEVONS", same},
+        {kJackdawsText, same},
+        {kVexinglyQuickText, same},
+        {"0123456789 & ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz", "0123456789 Numbers & Symbols"},
+        {"Grumpy wizards make toxic brew for the evil Queen and Jack.", "Grumpy wizards make toxic brew..."},
+    };
+    for (SamplePreset& preset : presets)
+        if (preset.label.empty())
+            preset.label = preset.text;
+    return presets;
+}
+
 }  // namespace Kernova

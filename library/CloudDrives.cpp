@@ -1,5 +1,6 @@
 #include "library/CloudDrives.h"
 
+#include "platform/DataPaths.h"
 #include "platform/PathKey.h"
 
 #include <QDir>
@@ -27,12 +28,6 @@ QString cleanIfFolder(const QString& path)
         return {};
     const QString clean = QDir::cleanPath(path);
     return QFileInfo(clean).isDir() ? clean : QString();
-}
-
-QString envOr(const char* name, const QString& fallback)
-{
-    const QString value = qEnvironmentVariable(name);
-    return value.isEmpty() ? fallback : value;
 }
 
 // Undoes the octal escapes of /proc/self/mounts ("\040" for a space).
@@ -108,12 +103,13 @@ QString CloudFolderLocator::configDir() const
 {
     if (!m_places.configHome.isEmpty())
         return m_places.configHome;
-    return envOr("XDG_CONFIG_HOME", homeDir() + QStringLiteral("/.config"));
+    return QString::fromStdString(Kernova::Platform::userConfigHome().string());
 }
 
 QString CloudFolderLocator::runtimeDir() const
 {
-    return m_places.runtimeDir.isEmpty() ? qEnvironmentVariable("XDG_RUNTIME_DIR") : m_places.runtimeDir;
+    return m_places.runtimeDir.isEmpty() ? QString::fromStdString(Kernova::Platform::userRuntimeFolder().string())
+                                         : m_places.runtimeDir;
 }
 
 QStringList CloudFolderLocator::mountPointsNaming(const QStringList& words) const

@@ -12,6 +12,7 @@
 #include "library/WindowsFontProtection.h"
 #include "library/detail/FolderWalk.h"
 #include "library/detail/ParallelParse.h"
+#include "platform/DataPaths.h"
 #include "platform/LinkedFontSessionTable.h"
 #include "platform/Logger.h"
 #include "platform/PathKey.h"
@@ -269,27 +270,14 @@ private:
     std::vector<DiscoveredFontFile> m_files;
 };
 
-std::string userDataFontsFolder()
-{
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && data[0] == '/')
-        return (fs::path(data) / "fonts").string();
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/')
-        return (fs::path(home) / ".local/share/fonts").string();
-    return {};
-}
-
 }  // namespace
 
 DiscoveryServices DiscoveryServices::platformDefaults()
 {
     DiscoveryServices services;
     services.systemFontFolders = Platform::systemFontDirectories();
-    if (const std::string data = userDataFontsFolder(); !data.empty())
-        services.userFontFolders.push_back(data);
-    if (const char* home = std::getenv("HOME"); home && home[0] == '/')
-        services.userFontFolders.push_back((fs::path(home) / ".fonts").string());
+    for (const fs::path& folder : Platform::userFontFolders())
+        services.userFontFolders.push_back(folder.string());
     services.managedLinkFolder = Platform::LinkedFontSessionTable::defaultFolder().string();
     return services;
 }

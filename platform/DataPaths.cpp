@@ -3,31 +3,105 @@
 #include <cstdlib>
 #include <system_error>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace Kernova::Platform {
 namespace {
 
+// An absolute folder from the environment, without a trailing separator.
+fs::path absoluteFolder(const char* value)
+{
+    if (value == nullptr || value[0] != '/')
+        return {};
+    fs::path folder = fs::path(value).lexically_normal();
+    if (!folder.has_filename() && folder != folder.root_path())
+        folder = folder.parent_path();
+    return folder;
+}
+
 fs::path xdgFolder(const char* variable, const char* homeRelative)
 {
-    const char* value = std::getenv(variable);
-    // The XDG base-directory rules ignore relative values.
-    if (value && *value && value[0] == '/')
-        return fs::path(value);
-    const char* home = std::getenv("HOME");
-    return fs::path(home && *home ? home : "/tmp") / homeRelative;
+    if (fs::path folder = absoluteFolder(std::getenv(variable)); !folder.empty())
+        return folder;
+    const fs::path home = userHomeFolder();
+    return home.empty() ? fs::path() : home / homeRelative;
+}
+
+// `base` / `name`, or empty when the base is unknown: never a folder
+// relative to wherever the program happens to run.
+fs::path below(const fs::path& base, const char* name)
+{
+    return base.empty() ? fs::path() : base / name;
 }
 
 }  // namespace
 
+fs::path userHomeFolder()
+{
+    if (fs::path home = absoluteFolder(std::getenv("HOME")); !home.empty())
+        return home;
+    const passwd* entry = ::getpwuid(::getuid());
+    return entry != nullptr ? absoluteFolder(entry->pw_dir) : fs::path();
+}
+
+fs::path userDataHome()
+{
+    return xdgFolder("XDG_DATA_HOME", ".local/share");
+}
+
+fs::path userConfigHome()
+{
+    return xdgFolder("XDG_CONFIG_HOME", ".config");
+}
+
+fs::path userCacheHome()
+{
+    return xdgFolder("XDG_CACHE_HOME", ".cache");
+}
+
+fs::path userStateHome()
+{
+    return xdgFolder("XDG_STATE_HOME", ".local/state");
+}
+
+fs::path userRuntimeFolder()
+{
+    return absoluteFolder(std::getenv("XDG_RUNTIME_DIR"));
+}
+
+std::vector<fs::path> userFontFolders()
+{
+    std::vector<fs::path> folders;
+    if (fs::path data = below(userDataHome(), "fonts"); !data.empty())
+        folders.push_back(std::move(data));
+    if (fs::path dotFonts = below(userHomeFolder(), ".fonts"); !dotFonts.empty())
+        folders.push_back(std::move(dotFonts));
+    return folders;
+}
+
+fs::path programDataDirectory()
+{
+    return below(userDataHome(), "Kernova");
+}
+
+fs::path applicationDataDirectory()
+{
+    return below(programDataDirectory(), "Kernova");
+}
+
 fs::path defaultDataDirectory()
 {
-    return xdgFolder("XDG_DATA_HOME", ".local/share") / "Kernova" / "ViroRizoduz";
+    return below(programDataDirectory(), "ViroRizoduz");
 }
 
 fs::path ensureDefaultDataDirectory()
 {
     const fs::path dir = defaultDataDirectory();
+    if (dir.empty())
+        return {};
     std::error_code ec;
     fs::create_directories(dir, ec);
     return fs::is_directory(dir, ec) ? dir : fs::path();
@@ -35,17 +109,24 @@ fs::path ensureDefaultDataDirectory()
 
 fs::path configDirectory()
 {
-    return xdgFolder("XDG_CONFIG_HOME", ".config") / "Kernova";
+    return below(userConfigHome(), "Kernova");
+}
+
+fs::path cacheDirectory()
+{
+    return below(userCacheHome(), "Kernova");
 }
 
 fs::path stateDirectory()
 {
-    return xdgFolder("XDG_STATE_HOME", ".local/state") / "Kernova";
+    return below(userStateHome(), "Kernova");
 }
 
 fs::path ensureStateDirectory()
 {
     const fs::path dir = stateDirectory();
+    if (dir.empty())
+        return {};
     std::error_code ec;
     if (fs::create_directories(dir, ec))
         fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);

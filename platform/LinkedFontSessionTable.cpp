@@ -1,5 +1,6 @@
 #include "platform/LinkedFontSessionTable.h"
 
+#include "platform/DataPaths.h"
 #include "platform/Logger.h"
 #include "platform/PathKey.h"
 
@@ -218,15 +219,8 @@ LinkedFontSessionTable::LinkedFontSessionTable(fs::path folder, bool addToProces
 
 fs::path LinkedFontSessionTable::defaultFolder()
 {
-    const char* value = std::getenv("XDG_DATA_HOME");
-    fs::path base;
-    if (value && value[0] == '/') {
-        base = value;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = fs::path(home && *home ? home : "/tmp") / ".local/share";
-    }
-    return base / "fonts" / "kernova-active";
+    const fs::path base = userDataHome();
+    return base.empty() ? fs::path() : base / "fonts" / "kernova-active";
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "platform/SingleInstanceGuard.h"
 
+#include "platform/DataPaths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -155,9 +157,8 @@ SingleInstanceGuard::~SingleInstanceGuard()
 
 QString SingleInstanceGuard::defaultSocketPath()
 {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && runtime.startsWith('/'))
-        return QString::fromLocal8Bit(runtime) + QStringLiteral("/kernova-instance.sock");
+    if (const std::filesystem::path runtime = userRuntimeFolder(); !runtime.empty())
+        return QString::fromStdString((runtime / "kernova-instance.sock").string());
     const QString dir = QDir::tempPath() + QStringLiteral("/kernova-") + QString::number(::getuid());
     ::mkdir(QFile::encodeName(dir).constData(), 0700);
     return dir + QStringLiteral("/kernova-instance.sock");

@@ -1,5 +1,7 @@
 #include "platform/UserFontFiles.h"
 
+#include "platform/DataPaths.h"
+
 #include <QDir>
 #include <QProcess>
 
@@ -7,10 +9,10 @@ namespace Kernova::Platform {
 
 QStringList userInstalledFontFolders()
 {
-    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    if (!dataHome.startsWith(QLatin1Char('/')))
-        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
-    return {QDir::cleanPath(dataHome + QStringLiteral("/fonts")), QDir::cleanPath(QDir::homePath() + QStringLiteral("/.fonts"))};
+    QStringList folders;
+    for (const std::filesystem::path& folder : userFontFolders())
+        folders << QString::fromStdString(folder.string());
+    return folders;
 }
 
 bool refreshFontconfigCache(const QStringList& folders, QString* error)

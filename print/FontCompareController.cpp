@@ -4,6 +4,7 @@
 #include "activation/FontActivator.h"
 #include "connectors/IPCServer.h"
 #include "fontfile/FontInspectorReport.h"
+#include "fontfile/SampleTexts.h"
 #include "platform/FileManagerReveal.h"
 #include "platform/PathKey.h"
 #include "print/CompareCatalog.h"
@@ -52,14 +53,10 @@ void FontCompareController::setRevealer(std::function<void(const QString&)> reve
 
 QStringList FontCompareController::presetTexts()
 {
-    return {Kernova::kDefaultSpecimenText,
-            QStringLiteral("The quick brown fox jumps over the lazy dog."),
-            QStringLiteral("Pack my box with five dozen liquor jugs."),
-            QStringLiteral("HAMBURGEVONS"),
-            QStringLiteral("Jackdaws love my big sphinx of quartz."),
-            QStringLiteral("How vexingly quick daft zebras jump!"),
-            QStringLiteral("0123456789 & ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz"),
-            QStringLiteral("Grumpy wizards make toxic brew for the evil Queen and Jack.")};
+    QStringList texts;
+    for (const Kernova::SamplePreset& preset : Kernova::compareSamplePresets())
+        texts << QString::fromUtf8(preset.text.data(), qsizetype(preset.text.size()));
+    return texts;
 }
 
 // Paths are compared through the platform's path key: on Linux two files

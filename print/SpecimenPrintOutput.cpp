@@ -2,6 +2,7 @@
 // a 300 dpi image, and the file names and save dialog of the PDF.
 #include "print/SpecimenPrintController.h"
 
+#include "platform/DataPaths.h"
 #include "print/PrintGeometry.h"
 
 #include <QClipboard>
@@ -202,8 +203,7 @@ QString SpecimenPrintController::pickSavePdfPath(const QString& suggestedName)
 // user-only), never a guessable name in the shared temporary folder.
 QString SpecimenPrintController::getSystemTempPdfPath()
 {
-    const QString folder =
-        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Kernova");
+    const QString folder = QString::fromStdString(Kernova::Platform::cacheDirectory().string());
     if (!QDir().mkpath(folder))
         return {};
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

@@ -498,6 +498,11 @@ bool FontSettingsController::isOwnStateDocument(const QString& localPath) const
         || isInside(dir, appDir + QStringLiteral("/themes")) || isInside(dir, appDir + QStringLiteral("/../themes"));
 }
 
+QString FontSettingsController::configFolder() const
+{
+    return QString::fromStdString(Kernova::Platform::configDirectory().string());
+}
+
 bool FontSettingsController::exportThemeToFile(const QString& filePath, const QString& jsonContent)
 {
     const QString local = localPathOf(filePath);

@@ -155,6 +155,8 @@ class FontSettingsController : public QObject {
     Q_PROPERTY(QString maintenanceStatusText READ maintenanceStatusText NOTIFY maintenanceChanged)
     // --- watched folders ---
     Q_PROPERTY(QVariantList watchedFolders READ watchedFolders NOTIFY watchedFoldersChanged)
+    // --- the program's configuration folder (the views' own documents) ---
+    Q_PROPERTY(QString configFolder READ configFolder CONSTANT)
 
 public:
     explicit FontSettingsController(QObject* parent = nullptr);
@@ -293,6 +295,7 @@ public:
     Q_INVOKABLE bool deleteCustomTheme(const QString& filePath);
     Q_INVOKABLE QString importAndSaveTheme(const QString& filePath);
     Q_INVOKABLE bool saveCurrentThemePreset(const QString& name, const QString& jsonContent);
+    QString configFolder() const;
     Q_INVOKABLE bool exportThemeToFile(const QString& filePath, const QString& jsonContent);
     Q_INVOKABLE QString importThemeFromFile(const QString& filePath);
     Q_INVOKABLE QString pickThemeExportPath();

@@ -10,6 +10,7 @@
 #include "backup/LibraryBackupManager.h"
 #include "backup/RestoreReportText.h"
 #include "library/CloudDrives.h"
+#include "platform/DataPaths.h"
 
 #include <QClipboard>
 #include <QDateTime>
@@ -19,7 +20,6 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QThreadPool>
 
 using Kernova::Backup::LibraryBackupManager;
@@ -50,9 +50,7 @@ QString programPickFolder(const QString& title)
 
 QStringList programSearchFolders()
 {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/.local/share");
+    const QString base = QString::fromStdString(Kernova::Platform::userDataHome().string());
     return Kernova::Backup::backupSearchFolders(base, CloudFolderLocator::instance().listProviders());
 }
 

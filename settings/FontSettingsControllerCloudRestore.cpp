@@ -24,7 +24,6 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QThreadPool>
 
 #include <sys/stat.h>
@@ -81,11 +80,9 @@ QStringList texts(const std::vector<std::string>& list)
 
 QString FontSettingsController::cloudTransferFolder()
 {
-    QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (cache.isEmpty())
-        cache = QDir::homePath() + QStringLiteral("/.cache");
-    const QString folder = cache + QStringLiteral("/Kernova/cloud");
-    QDir().mkpath(cache + QStringLiteral("/Kernova"));
+    const QString cache = QString::fromStdString(Kernova::Platform::cacheDirectory().string());
+    const QString folder = cache + QStringLiteral("/cloud");
+    QDir().mkpath(cache);
     ::mkdir(QFile::encodeName(folder).constData(), 0700);
     struct stat st {};
     // A real folder of ours, private: never a link someone placed there.

@@ -24,7 +24,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
-#include <QStandardPaths>
 #include <QThreadPool>
 
 #include <limits>
@@ -171,8 +170,7 @@ QString FontSettingsController::formatSize(qint64 bytes)
 
 QString FontSettingsController::snapshotFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/Kernova/ViroRizoduz/Backups");
+    return QString::fromStdString((Kernova::Platform::defaultDataDirectory() / "Backups").string());
 }
 
 // --- the queue --------------------------------------------------------------

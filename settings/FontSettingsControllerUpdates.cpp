@@ -2,6 +2,7 @@
 // the web service, the download of a signed package into the per-user
 // Updates folder, and the hand-over to kernova-updater.
 #include "settings/FontSettingsController.h"
+#include "platform/DataPaths.h"
 #include "platform/ProgramSettings.h"
 
 #include "platform/Logger.h"
@@ -21,7 +22,6 @@
 #include <QProcess>
 #include <QSslConfiguration>
 #include <QSslError>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -105,10 +105,7 @@ void FontSettingsController::setUpdateSeams(UpdateSeams seams)
 
 QString FontSettingsController::updatesFolder()
 {
-    // AppDataLocation for organisation and application "Kernova", whatever
-    // names the running process carries (tests, the updater).
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-           + QStringLiteral("/Kernova/Kernova/Updates");
+    return QString::fromStdString((Kernova::Platform::applicationDataDirectory() / "Updates").string());
 }
 
 void FontSettingsController::setUpdateStatus(const QString& status)

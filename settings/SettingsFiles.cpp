@@ -1,10 +1,10 @@
 #include "settings/SettingsFiles.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/DataPaths.h"
 #include "platform/Logger.h"
 
 #include <QFile>
-#include <QStandardPaths>
 #include <QStringDecoder>
 
 #include <cerrno>
@@ -142,8 +142,7 @@ QString screenSettingsStore(const QString& path)
 
 QString settingsStorePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/Kernova/Kernova.conf");
+    return QString::fromStdString((Kernova::Platform::configDirectory() / "Kernova.conf").string());
 }
 
 }  // namespace Kernova::Settings

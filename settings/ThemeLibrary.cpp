@@ -1,5 +1,6 @@
 #include "settings/ThemeLibrary.h"
 
+#include "platform/DataPaths.h"
 #include "settings/SettingsFiles.h"
 
 #include <QColor>
@@ -9,7 +10,6 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QSet>
-#include <QStandardPaths>
 #include <QVariantMap>
 
 namespace Kernova::Settings {
@@ -93,8 +93,7 @@ ThemeFolders themeFolders()
     ThemeFolders f;
     f.program = QDir(beside).exists() ? beside : (QDir(above).exists() ? above : beside);
     f.sibling = above;
-    f.user = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                             + QStringLiteral("/Themes"));
+    f.user = QString::fromStdString((Kernova::Platform::applicationDataDirectory() / "Themes").string());
     return f;
 }
 

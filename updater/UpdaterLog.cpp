@@ -1,5 +1,7 @@
 #include "updater/UpdaterLog.h"
 
+#include "platform/DataPaths.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <cstdlib>
@@ -16,19 +18,13 @@ namespace {
 
 constexpr off_t kMaxLogBytes = 1 << 20;
 
-std::string stateFolder()
-{
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/')
-        return std::string(state) + "/Kernova";
-    const char* home = std::getenv("HOME");
-    return std::string(home && home[0] == '/' ? home : "/nonexistent") + "/.local/state/Kernova";
-}
-
 }  // namespace
 
 void logLine(std::string_view text)
 {
-    const std::string folder = stateFolder();
+    const std::string folder = Platform::stateDirectory().string();
+    if (folder.empty())
+        return;
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     ::chmod(folder.c_str(), 0700);

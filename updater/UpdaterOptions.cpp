@@ -1,5 +1,7 @@
 #include "updater/UpdaterOptions.h"
 
+#include "platform/DataPaths.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -139,20 +141,16 @@ std::optional<Checked> checkOptions(const Options& options, const fs::path& self
 
 fs::path updatesFolderOf(unsigned uid, bool fromPasswd)
 {
-    fs::path data;
     if (!fromPasswd) {
-        if (const char* d = std::getenv("XDG_DATA_HOME"); d && d[0] == '/')
-            data = d;
-        else if (const char* h = std::getenv("HOME"); h && h[0] == '/')
-            data = fs::path(h) / ".local/share";
+        const fs::path app = Platform::applicationDataDirectory();
+        return app.empty() ? fs::path() : app / "Updates";
     }
-    if (data.empty()) {
-        const passwd* pw = ::getpwuid(uid);
-        if (!pw || !pw->pw_dir)
-            return {};
-        data = fs::path(pw->pw_dir) / ".local/share";
-    }
-    return data / "Kernova/Kernova/Updates";
+    // The elevated run takes nothing from the environment: the default data
+    // folder of the user's password entry.
+    const passwd* pw = ::getpwuid(uid);
+    if (!pw || !pw->pw_dir)
+        return {};
+    return fs::path(pw->pw_dir) / ".local/share/Kernova/Kernova/Updates";
 }
 
 std::vector<std::string> elevationCommand(bool targetWritable, const fs::path& target, const fs::path& self,

@@ -5,7 +5,7 @@ import ".."
 // hexadecimal field. `picked` reports every choice.
 Row {
     id: picker
-    property color value: "#000000"
+    property color value: Theme.inkDark
     property var swatches: []
     signal picked(color colour)
     spacing: 4
@@ -29,13 +29,13 @@ Row {
         width: 70; height: 20; radius: 4
         gradient: Gradient {
             orientation: Gradient.Horizontal
-            GradientStop { position: 0.0; color: "#ff0000" }
-            GradientStop { position: 0.17; color: "#ffff00" }
-            GradientStop { position: 0.33; color: "#00ff00" }
-            GradientStop { position: 0.5; color: "#00ffff" }
-            GradientStop { position: 0.67; color: "#0000ff" }
-            GradientStop { position: 0.83; color: "#ff00ff" }
-            GradientStop { position: 1.0; color: "#ff0000" }
+            GradientStop { position: 0.0; color: Qt.hsva(0, 1, 1, 1) }
+            GradientStop { position: 0.17; color: Qt.hsva(1 / 6, 1, 1, 1) }
+            GradientStop { position: 0.33; color: Qt.hsva(2 / 6, 1, 1, 1) }
+            GradientStop { position: 0.5; color: Qt.hsva(3 / 6, 1, 1, 1) }
+            GradientStop { position: 0.67; color: Qt.hsva(4 / 6, 1, 1, 1) }
+            GradientStop { position: 0.83; color: Qt.hsva(5 / 6, 1, 1, 1) }
+            GradientStop { position: 1.0; color: Qt.hsva(0, 1, 1, 1) }
         }
         MouseArea {
             anchors.fill: parent
@@ -51,9 +51,9 @@ Row {
         width: 70; height: 20; radius: 4
         gradient: Gradient {
             orientation: Gradient.Horizontal
-            GradientStop { position: 0.0; color: "#000000" }
+            GradientStop { position: 0.0; color: Qt.hsva(0, 0, 0, 1) }
             GradientStop { position: 0.5; color: Qt.hsla(Math.max(0, picker.value.hslHue), Math.max(0, picker.value.hslSaturation), 0.5, 1) }
-            GradientStop { position: 1.0; color: "#ffffff" }
+            GradientStop { position: 1.0; color: Qt.hsva(0, 0, 1, 1) }
         }
         MouseArea {
             anchors.fill: parent

@@ -33,7 +33,7 @@ Item {
         }
         ShapePath {
             strokeWidth: -1
-            fillColor: "#ffffff"
+            fillColor: Theme.colorWhite
             startX: 5.5; startY: 4.5
             PathLine { x: 8; y: 4.5 }
             PathLine { x: 8; y: 8.6 }

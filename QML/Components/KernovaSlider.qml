@@ -136,7 +136,7 @@ Item {
                     width: 14
                     height: 14
                     radius: 7
-                    color: "#ffffff"
+                    color: Theme.colorWhite
                     border.color: track.pressed ? Theme.colorAccentActive : Theme.colorAccent
                     border.width: 2
                 }

@@ -29,7 +29,7 @@ Item {
         radius: 6
         y: (toggle.height - height) / 2
         x: toggle.checked ? 17 : 3
-        color: "#ffffff"
+        color: Theme.colorWhite
         Behavior on x { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
 
         Shape {

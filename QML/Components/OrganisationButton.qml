@@ -38,7 +38,7 @@ Rectangle {
             font.family: Theme.fontUi
             font.pixelSize: 12
             font.weight: Font.DemiBold
-            color: button.danger ? "#ffffff" : button.primary ? Theme.btnPrimaryText : Theme.textPrimary
+            color: button.danger ? Theme.colorWhite : button.primary ? Theme.btnPrimaryText : Theme.textPrimary
         }
     }
     // A Tab stop (a click does not take the focus, so focus here came from

@@ -9,7 +9,7 @@ OrganisationDialog {
     title: confirmingDelete ? "Delete Collection" : "Collection Settings"
     cardWidth: 420
 
-    readonly property var palette: ["#ea580c", "#ef4444", "#f59e0b", "#10b981", "#06b6d4", "#3b82f6", "#8b5cf6", "#ec4899"]
+    readonly property var palette: Theme.labelPalette
 
     property var catalog: catalogModel
     property string collectionId: ""
@@ -68,7 +68,7 @@ OrganisationDialog {
                     color: modelData
                     border.width: chosen ? 3 : 0
                     border.color: Theme.textPrimary
-                    KernovaIcon { anchors.centerIn: parent; visible: parent.chosen; name: "check"; size: 14; iconColor: "#ffffff" }
+                    KernovaIcon { anchors.centerIn: parent; visible: parent.chosen; name: "check"; size: 14; iconColor: Theme.colorWhite }
                     MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: modal.selectedColor = modelData }
                 }
             }

@@ -16,12 +16,7 @@ Rectangle {
 
     signal closed()
 
-    readonly property var presetLabels: ["Sphinx of black quartz, judge my vow.",
-                                         "The quick brown fox jumps over the lazy dog.",
-                                         "Pack my box with five dozen liquor jugs.", "HAMBURGEVONS",
-                                         "Jackdaws love my big sphinx of quartz.",
-                                         "How vexingly quick daft zebras jump!", "0123456789 Numbers & Symbols",
-                                         "Grumpy wizards make toxic brew..."]
+    readonly property var presetLabels: specimenRules.comparePresetLabels
     readonly property string shownText: compareCtrl.textTransform === "uppercase" ? compareCtrl.sharedPreviewText.toUpperCase()
                                         : compareCtrl.textTransform === "lowercase" ? compareCtrl.sharedPreviewText.toLowerCase()
                                         : compareCtrl.sharedPreviewText

@@ -350,7 +350,7 @@ Item {
                     Rectangle {
                         objectName: "skinToneSwatch"
                         width: 24; height: 24; radius: 12
-                        color: "#FFCC4D"
+                        color: Theme.emojiDefaultSkin
                         border.width: 1; border.color: Theme.borderColor
                         KernovaToolTip {
                             shown: defaultArea.containsMouse
@@ -370,7 +370,7 @@ Item {
                             required property var modelData
                             objectName: "skinToneSwatch"
                             width: 24; height: 24; radius: 12
-                            color: modelData.swatchColor || "#FFCC4D"
+                            color: modelData.swatchColor || Theme.emojiDefaultSkin
                             border.width: 1; border.color: Theme.borderColor
                             KernovaToolTip {
                                 shown: swatchArea.containsMouse

@@ -17,7 +17,7 @@ Item {
     readonly property var offeredFeatures: view ? Logic.selectionFeatures(selection, view.supportedTags) : []
     readonly property bool showFeatures: view && (view.supportedTags.length > 0 || view.hasOpenType || view.formatBadge === "OTF")
     readonly property string styleName: view ? view.activeStyleName.toLowerCase() : ""
-    readonly property bool boldActive: styleName.indexOf("bold") >= 0 || styleName.indexOf("black") >= 0 || styleName.indexOf("heavy") >= 0
+    readonly property bool boldActive: specimenRules.weightForStyle(styleName) >= 600
     readonly property bool italicActive: styleName.indexOf("italic") >= 0 || styleName.indexOf("oblique") >= 0
     readonly property string rasterSource: {
         if (!view || !view.useRaster || !visible || editor.activeFocus)
@@ -57,8 +57,8 @@ Item {
         view.editorAlignment = 0
         view.editorItalic = false
         view.lineHeightDelta = 0
-        view.editorTextColor = Theme.isDark ? "#f8fafc" : "#0f172a"
-        view.canvasColor = "#ffffff"
+        view.editorTextColor = Theme.isDark ? Theme.inkLight : Theme.inkDark
+        view.canvasColor = Theme.paper
         view.editorText = Logic.editorText(view.isEmojiFont, view.isSymbolFont, view.familyName)
     }
 
@@ -283,20 +283,20 @@ Item {
         }
         DetailColorPicker {
             objectName: "textColourPicker"
-            value: tester.view ? tester.view.editorTextColor : "#000000"
-            swatches: ["#0f172a", "#f8fafc", "#ea580c", "#2563eb", "#16a34a"]
+            value: tester.view ? tester.view.editorTextColor : Theme.inkDark
+            swatches: Theme.inkSwatches
             onPicked: function(colour) { tester.view.editorTextColor = colour }
         }
         DetailColorPicker {
             objectName: "canvasColourPicker"
-            value: tester.view ? tester.view.canvasColor : "#ffffff"
-            swatches: ["#ffffff", "#f1f5f9", "#fef3c7", "#1e293b"]
+            value: tester.view ? tester.view.canvasColor : Theme.paper
+            swatches: Theme.paperSwatches
             onPicked: function(colour) {
                 tester.view.canvasColor = colour
-                if (String(colour) === "#1e293b")
-                    tester.view.editorTextColor = "#f8fafc"
-                else if (String(colour) === "#ffffff")
-                    tester.view.editorTextColor = "#0f172a"
+                if (Qt.colorEqual(colour, Theme.paperDark))
+                    tester.view.editorTextColor = Theme.inkLight
+                else if (Qt.colorEqual(colour, Theme.paper))
+                    tester.view.editorTextColor = Theme.inkDark
             }
         }
         DetailButton { objectName: "drawerToggle"; text: "Glyphs"; checked: tester.drawerOpen; onClicked: tester.setDrawerOpen(!tester.drawerOpen) }

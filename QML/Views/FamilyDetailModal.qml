@@ -69,7 +69,7 @@ Rectangle {
         if (st && (st.isColor || st.format === "COLOR" || st.format === "SVG")) return true
         if (isColor || formatBadge === "COLOR" || formatBadge === "SVG" || isEmojiFont) return true
         var f = familyName.toLowerCase()
-        if (f.indexOf("color") >= 0 || f.indexOf("colr") >= 0 || f.indexOf("emoji") >= 0) return true
+        if (f.indexOf("color") >= 0 || f.indexOf("colr") >= 0) return true
         return fontRow >= 0 && catalogModel.isColorFont(fontRow)
     }
 
@@ -95,8 +95,8 @@ Rectangle {
     property real lineHeightDelta: 0
     property int editorAlignment: 0
     property bool editorItalic: false
-    property color editorTextColor: "#0f172a"
-    property color canvasColor: "#ffffff"
+    property color editorTextColor: Theme.inkDark
+    property color canvasColor: Theme.paper
     property real canvasMargin: 48
     readonly property real editorLineHeight: Logic.clampLineHeight(lineHeightDelta)
     readonly property string axisQueryText: {
@@ -479,7 +479,7 @@ Rectangle {
             Rectangle {
                 visible: root.sourceOrigin === "GOOGLE" || root.familyName.toLowerCase().indexOf("noto color emoji") >= 0
                          || root.familyName.toLowerCase().indexOf("noto emoji") >= 0
-                width: 22; height: 22; radius: 11; color: "#4285f4"
+                width: 22; height: 22; radius: 11; color: Theme.brandGoogle
                 Text { anchors.centerIn: parent; text: "G"; color: "white"; font.bold: true; font.family: Theme.fontUi }
             }
             Text {

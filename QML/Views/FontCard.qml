@@ -130,8 +130,6 @@ Rectangle {
     }
 
     readonly property bool isEmojiFont: specimenRules.isEmojiFont(familyName, fontFilePath, "")
-                                        || fontFilePath.toLowerCase().indexOf("emoj") >= 0
-                                        || fontFilePath.toLowerCase().indexOf("seguiemj") >= 0
     readonly property bool isSymbolFont: {
         var fam = familyName.toLowerCase()
         return primaryScript === "symbol" || classificationName.toLowerCase().indexOf("symbol") >= 0
@@ -161,9 +159,7 @@ Rectangle {
     function wantsSymbolSample(text) {
         if (text.length === 0 || text === familyName)
             return true
-        var t = text.toLowerCase()
-        return t.indexOf("almost before") >= 0 || t.indexOf("sphinx of black quartz") >= 0
-                || t.indexOf("the quick brown fox") >= 0 || text.indexOf("✦") >= 0 || text.indexOf("★") >= 0
+        return specimenRules.isStockPangram(text) || text.indexOf("✦") >= 0 || text.indexOf("★") >= 0
                 || text.indexOf("←") >= 0
     }
 
@@ -505,7 +501,7 @@ Rectangle {
                         font.family: Theme.fontUi
                         font.pixelSize: 10
                         font.weight: Font.Bold
-                        color: "#4285f4"
+                        color: Theme.brandGoogle
                     }
                     HoverHandler { id: googleHover; onHoveredChanged: card.hoverTip(parent, hovered) }
                     readonly property int tipDelay: 300

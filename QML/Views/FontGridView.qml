@@ -620,7 +620,7 @@ FocusScope {
             font.family: Theme.fontMono
             font.pixelSize: 14
             font.bold: true
-            color: Theme.isDark ? Theme.coreSurface : "#ffffff"
+            color: Theme.isDark ? Theme.coreSurface : Theme.colorWhite
         }
         Timer {
             id: sizePillTimer

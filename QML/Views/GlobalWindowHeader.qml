@@ -349,16 +349,11 @@ Rectangle {
                     y: presetButton.height + 6
                     menuWidth: 260
                     items: {
-                        var texts = [specimenRules.defaultText,
-                                     "The quick brown fox jumps over the lazy dog.",
-                                     "Pack my box with five dozen liquor jugs.",
-                                     "Almost before we knew it, we had left the ground.",
-                                     "How vexingly quick daft zebras jump!",
-                                     "Jackdaws love my big sphinx of quartz."]
+                        var texts = specimenRules.headerPresets
                         var list = texts.map(function(t) { return { text: t, action: function() { specimenField.text = t } } }) // qmllint disable
                         list.push({ isSeparator: true })
-                        list.push({ text: "0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ",
-                                    action: function() { specimenField.text = "0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ" } })
+                        list.push({ text: specimenRules.figuresPreset,
+                                    action: function() { specimenField.text = specimenRules.figuresPreset } })
                         return list
                     }
                 }
@@ -813,12 +808,12 @@ Rectangle {
         signal clicked()
         width: 46
         height: 42
-        color: cbArea.containsMouse ? (danger ? "#e81123" : Theme.bgHover) : "transparent"
+        color: cbArea.containsMouse ? (danger ? Theme.windowCloseHover : Theme.bgHover) : "transparent"
         KernovaIcon {
             anchors.centerIn: parent
             name: cb.iconName
             size: 16
-            iconColor: cbArea.containsMouse && cb.danger ? "#ffffff" : Theme.textSecondary
+            iconColor: cbArea.containsMouse && cb.danger ? Theme.colorWhite : Theme.textSecondary
         }
         MouseArea {
             id: cbArea

@@ -106,7 +106,7 @@ Rectangle {
         if (hex.length !== 6)
             return Theme.textPrimary
         var r = parseInt(hex.slice(0, 2), 16), g = parseInt(hex.slice(2, 4), 16), b = parseInt(hex.slice(4, 6), 16)
-        return (r * 299 + g * 587 + b * 114) / 1000 > 155 ? Theme.textPrimary : "#ffffff"
+        return (r * 299 + g * 587 + b * 114) / 1000 > 155 ? Theme.textPrimary : Theme.colorWhite
     }
 
     function toast(message, icon) {
@@ -1305,7 +1305,7 @@ Rectangle {
             font.family: Theme.fontUi
             font.pixelSize: 12
             font.weight: Font.DemiBold
-            color: db.danger ? "#ffffff" : db.primary ? Theme.btnPrimaryText : Theme.textPrimary
+            color: db.danger ? Theme.colorWhite : db.primary ? Theme.btnPrimaryText : Theme.textPrimary
         }
         MouseArea { id: dbArea; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor; onClicked: db.clicked() }
     }

@@ -19,10 +19,7 @@ Rectangle {
 
     readonly property bool landscape: printCtrl.orientation === 1
     readonly property var scopeBadges: ["SINGLE STYLE", "COMPLETE FAMILY", "GLYPH MATRIX", "COLLECTION"]
-    readonly property var pangrams: ["Sphinx of black quartz, judge my vow.",
-                                     "The quick brown fox jumps over the lazy dog.",
-                                     "Pack my box with five dozen liquor jugs.",
-                                     "How vexingly quick daft zebras jump!", "Hamburgefontsiv"]
+    readonly property var pangrams: specimenRules.printPresets
 
     signal closed()
 
@@ -345,7 +342,7 @@ Rectangle {
                 anchors.top: parent.top
                 anchors.bottom: parent.bottom
                 anchors.right: inspector.left
-                color: Theme.isDark ? "#121214" : "#EAEAEA"
+                color: Theme.printDesk
                 clip: true
 
                 readonly property real sheetWidth: {
@@ -371,7 +368,7 @@ Rectangle {
                         width: sheet.width + 1
                         height: sheet.height + 1
                         radius: 3
-                        color: Theme.isDark ? "#050505" : "#B8B8B8"
+                        color: Theme.printPageShadow
                         opacity: Theme.isDark ? 0.7 : 0.35
                     }
                     Rectangle {
@@ -381,10 +378,10 @@ Rectangle {
                         height: canvas.sheetHeight
                         x: (flick.contentWidth - width) / 2
                         y: (flick.contentHeight - height) / 2
-                        color: "#FFFFFF"
+                        color: Theme.paper
                         radius: 2
                         border.width: 1
-                        border.color: "#D0D0D2"
+                        border.color: Theme.paperBorder
                         clip: true
                         Image {
                             objectName: "pageImage"
@@ -777,7 +774,7 @@ Rectangle {
                                     anchors.fill: parent
                                     anchors.margins: 8
                                     wrapMode: TextEdit.Wrap
-                                    text: printCtrl.previewText !== "" ? printCtrl.previewText : "Sphinx of black quartz, judge my vow."
+                                    text: printCtrl.previewText !== "" ? printCtrl.previewText : specimenRules.defaultText
                                     font.family: Theme.fontUi; font.pixelSize: 12
                                     color: Theme.textPrimary
                                     selectByMouse: true

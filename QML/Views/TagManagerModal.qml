@@ -10,7 +10,7 @@ OrganisationDialog {
     title: "Tag Manager"
     cardWidth: 520
 
-    readonly property var palette: ["#ea580c", "#ef4444", "#f59e0b", "#10b981", "#06b6d4", "#3b82f6", "#8b5cf6", "#ec4899"]
+    readonly property var palette: Theme.labelPalette
 
     property var catalog: catalogModel
     property string searchText: ""

@@ -21,6 +21,7 @@
 #include "google/OfflineState.h"
 #include "matcher/FontMatcherController.h"
 #include "matcher/MatcherShownImageProvider.h"
+#include "platform/DataPaths.h"
 #include "print/FontCompareController.h"
 #include "print/PrintPreviewImageProvider.h"
 #include "print/SpecimenPrintController.h"
@@ -85,8 +86,11 @@ class SettingsFileStandIn : public QObject
     Q_PROPERTY(QString defaultDuration MEMBER m_defaultDuration CONSTANT)
     Q_PROPERTY(double scrollSpeed MEMBER m_scrollSpeed CONSTANT)
     Q_PROPERTY(bool smoothScrolling MEMBER m_smoothScrolling CONSTANT)
+    Q_PROPERTY(QString configFolder READ configFolder CONSTANT)
 public:
     using QObject::QObject;
+
+    QString configFolder() const { return QString::fromStdString(Kernova::Platform::configDirectory().string()); }
 
     Q_INVOKABLE QString importThemeFromFile(const QString& path) const
     {

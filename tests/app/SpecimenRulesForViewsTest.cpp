@@ -1,7 +1,10 @@
 // The specimen addresses the views ask for, read back by the image
 // provider's own parser: what one side writes, the other reads.
 #include "app/SpecimenRulesForViews.h"
+#include "print/FontCompareController.h"
 #include "render/SpecimenRequest.h"
+
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -112,4 +115,43 @@ TEST(SpecimenRulesForViews, OneListOfWordsWithTheRenderer)
     EXPECT_TRUE(rules.isEmojiFont("Some Family", "/fonts/seguiemj.ttf", ""));
     EXPECT_TRUE(rules.isEmojiFont("Some Family", "", "Emoji"));
     EXPECT_FALSE(rules.isEmojiFont("Inter", "/fonts/Inter.ttf", "Sans Serif"));
+}
+
+// The compare menu's item i sets the compare controller's preset i: each
+// label is its preset's text or the text's shortened start, in the same order.
+TEST(SpecimenRulesForViews, PresetMenusOfferTheSharedSampleLines)
+{
+    SpecimenRulesForViews rules;
+    const QStringList labels = rules.comparePresetLabels();
+    const QStringList texts = FontCompareController::presetTexts();
+    ASSERT_EQ(labels.size(), texts.size());
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        QString start = labels[i];
+        if (start.endsWith(QLatin1String("...")))
+            start.chop(3);
+        EXPECT_TRUE(labels[i] == texts[i] || texts[i].startsWith(start.left(10))) << i << " " << labels[i].toStdString();
+    }
+    for (const QStringList& menu : {rules.headerPresets(), rules.printPresets(), texts}) {
+        ASSERT_FALSE(menu.isEmpty());
+        EXPECT_EQ(menu.first(), rules.defaultText()) << "every menu starts with the default sample text";
+        EXPECT_EQ(QSet<QString>(menu.begin(), menu.end()).size(), menu.size()) << menu.join('|').toStdString();
+    }
+    EXPECT_FALSE(rules.headerPresets().contains(rules.figuresPreset()));
+}
+
+TEST(SpecimenRulesForViews, StockPangramsAreKnownInAnyCase)
+{
+    SpecimenRulesForViews rules;
+    const std::pair<const char*, bool> cases[] = {
+        {"Sphinx of black quartz, judge my vow.", true},
+        {"THE QUICK BROWN FOX jumps", true},
+        {"…almost Before we knew it", true},
+        {"Jackdaws love my big sphinx of quartz.", false},  // the card's rule names three pangrams only
+        {"Sphinx of black", false},
+        {"", false},
+        {"Grüße aus Köln", false},
+    };
+    for (const auto& [text, stock] : cases)
+        EXPECT_EQ(rules.isStockPangram(QString::fromUtf8(text)), stock) << text;
+    EXPECT_TRUE(rules.isStockPangram(rules.defaultText()));
 }

@@ -5,6 +5,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMetaProperty>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -309,4 +310,44 @@ TEST(Theme, WidgetDialogsFollowTheTheme)
     }
     theme.disconnect();
     QGuiApplication::setPalette(before);
+}
+
+// The views read every colour through the palette's properties, as QML does.
+// A colour that differs between the light and dark presets must announce its
+// change (a constant one would stay stale after a switch), and every swatch
+// of the palettes the views list must be a colour.
+TEST(Theme, ViewColoursAreReadableAndFollowTheMode)
+{
+    Theme light;
+    light.setPreset("light");
+    Theme dark;
+    dark.setPreset("dark");
+    const QMetaObject& meta = Theme::staticMetaObject;
+    int changing = 0;
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+        const QMetaProperty property = meta.property(i);
+        const QVariant l = property.read(&light);
+        const QVariant d = property.read(&dark);
+        if (property.metaType() == QMetaType::fromType<QColor>()) {
+            EXPECT_TRUE(l.value<QColor>().isValid()) << property.name();
+            if (l != d) {
+                ++changing;
+                EXPECT_TRUE(property.hasNotifySignal()) << property.name() << " changes with the mode but is constant";
+            }
+        } else if (property.metaType() == QMetaType::fromType<QStringList>()) {
+            EXPECT_FALSE(l.toStringList().isEmpty()) << property.name();
+            for (const QString& swatch : l.toStringList())
+                EXPECT_TRUE(QColor::isValidColorName(swatch)) << property.name() << " " << swatch.toStdString();
+        }
+    }
+    EXPECT_GT(changing, 0);
+    for (const auto& [name, colours] : {std::pair{"printDesk", std::pair{light.printDesk(), dark.printDesk()}},
+                                        {"printPageShadow", {light.printPageShadow(), dark.printPageShadow()}},
+                                        {"workspaceBg", {light.workspaceBg(), dark.workspaceBg()}}})
+        EXPECT_LT(light.luminance(colours.second), light.luminance(colours.first)) << name << " is darker in dark mode";
+    for (const QVariant& choice : light.accentChoices()) {
+        const QVariantMap map = choice.toMap();
+        EXPECT_FALSE(map.value("name").toString().isEmpty());
+        EXPECT_TRUE(QColor::isValidColorName(map.value("hex").toString())) << map.value("name").toString().toStdString();
+    }
 }

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 
 namespace {
@@ -385,6 +386,54 @@ TEST_F(FilterModel, SearchSuggestionsStopAtFourOfEachKind)
     got = model->getSearchSuggestions(QStringLiteral("CLIENT"));
     EXPECT_EQ(got.value(QStringLiteral("collections")).toList().size(), 4);
     EXPECT_EQ(got.value(QStringLiteral("tags")).toList().size(), 4);
+}
+
+// Over the catalogue of the installed fonts: the licence badge each card
+// shows is what the licence filters select. A card reads the class stored
+// with its font from the font's details (a Google row is open source); it
+// says "Open Source", "Personal Use", or otherwise "Commercial" (or "System"),
+// which the filters split into "Commercial" and "Unknown". Each family is
+// selected by the filter of its badge and by no other.
+TEST_F(FilterModel, EveryCardsLicenceBadgeIsWhatTheLicenceFiltersSelect)
+{
+    if (Kernova::Test::storeFolderFonts(*db, "/usr/share/fonts", true).empty())
+        GTEST_SKIP() << "no installed fonts";
+    make();
+    load(*model);
+    const int rows = model->rowCount();
+    ASSERT_GT(rows, 0);
+    // Every row completed, as each card's row is when the card shows.
+    model->ensureRangeHydrated(0, rows - 1);
+    tasks.runAll();
+    std::map<QString, QString> badgeOf;  // family -> "opensource", "personal" or "other"
+    for (int row = 0; row < rows; ++row) {
+        const QString family = read(*model, row, FontCatalogModel::FamilyRole).toString();
+        const QString path = read(*model, row, FontCatalogModel::FilePathRole).toString();
+        ASSERT_FALSE(path.isEmpty()) << family.toStdString();
+        const QString category =
+            model->getComprehensiveFontDetails(row, path).value(QStringLiteral("licenseCategory")).toString().toLower();
+        const bool google = read(*model, row, FontCatalogModel::IsGoogleRole).toBool();
+        badgeOf[family] = google || category == QLatin1String("opensource") ? QStringLiteral("opensource")
+                          : category == QLatin1String("personal")            ? QStringLiteral("personal")
+                                                                              : QStringLiteral("other");
+    }
+    const std::pair<const char*, const char*> filters[] = {{"Open Source (OFL)", "opensource"},
+                                                           {"Personal Use Only", "personal"},
+                                                           {"Commercial", "other"},
+                                                           {"Unknown", "other"}};
+    std::map<QString, int> timesSelected;
+    for (const auto& [filter, badge] : filters) {
+        model->applyAdvancedFilters({}, {}, {}, 0, QString::fromLatin1(filter), false, false, false, false);
+        tasks.runAll();
+        for (const QString& family : families()) {
+            ++timesSelected[family];
+            EXPECT_EQ(badgeOf[family], QString::fromLatin1(badge))
+                << family.toStdString() << " is selected by \"" << filter << "\" but its card says "
+                << badgeOf[family].toStdString();
+        }
+    }
+    for (const auto& [family, badge] : badgeOf)
+        EXPECT_EQ(timesSelected[family], 1) << family.toStdString() << " (" << badge.toStdString() << ")";
 }
 
 }  // namespace

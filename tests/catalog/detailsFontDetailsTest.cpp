@@ -4,6 +4,7 @@
 #include "catalog/details/FontFileDetails.h"
 #include "catalog/details/InspectorReportMap.h"
 #include "catalog/details/VariationAxes.h"
+#include "fontfile/OpenTypeCatalog.h"
 #include "tests/catalog/detailsFontBuilder.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -129,6 +130,43 @@ TEST(FontFeatures, ACollectionListsTheFeaturesOfItsFace)
         EXPECT_TRUE(tags.contains(tag)) << tag;
     EXPECT_FALSE(supportedOpenTypeTags(cjk, 1).isEmpty());
     EXPECT_TRUE(supportedOpenTypeTags(cjk, 1000).isEmpty());
+}
+
+// The details view and the inspector report read one feature catalogue: the
+// details' list is the catalogue's, entry for entry, for a built font and for
+// each face of an installed collection.
+TEST(FontFeatures, TheDetailsListIsTheInspectorCatalogue)
+{
+    const QString built = writeFont(
+        tempDir("samecatalogue"),
+        buildSfnt({{"GSUB", gsubTable({"liga", "ss01", "zero", "abcd", "SS01", "cv07", "liga"}, {})},
+                   {"maxp", maxpTable(1)}}));
+    struct Case {
+        QString path;
+        uint32_t face;
+    };
+    std::vector<Case> cases{{built, 0}};
+    const QString cjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+    if (QFileInfo::exists(cjk))
+        cases.insert(cases.end(), {{cjk, 0}, {cjk, 3}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString() + " #" + std::to_string(c.face));
+        OpenTypeCatalog catalog;
+        ASSERT_TRUE(extractOpenTypeCatalog(c.path.toStdString(), catalog, c.face));
+        const QVariantList detailed = detailedOpenTypeFeatures(c.path, c.face);
+        ASSERT_EQ(detailed.size(), qsizetype(catalog.features.size()));
+        for (size_t i = 0; i < catalog.features.size(); ++i) {
+            const OpenTypeFeature& f = catalog.features[i];
+            const QVariantMap shown = detailed[qsizetype(i)].toMap();
+            EXPECT_EQ(shown.value("tag").toString().toStdString(), f.tag);
+            EXPECT_EQ(shown.value("name").toString().toStdString(), f.name) << f.tag;
+            EXPECT_EQ(shown.value("category").toString().toStdString(), f.category) << f.tag;
+            EXPECT_EQ(shown.value("description").toString().toStdString(), f.description) << f.tag;
+            EXPECT_EQ(shown.value("sampleText").toString().toStdString(), f.sampleText) << f.tag;
+            EXPECT_EQ(shown.value("glyph").toString(), featureSampleGlyph(shown.value("tag").toString())) << f.tag;
+            EXPECT_EQ(shown.value("isDefaultOn").toBool(), f.isDefaultOn) << f.tag;
+        }
+    }
 }
 
 TEST(VariationAxes, FileAxesComeInFileOrderAndTheBuiltInListByFamily)

@@ -2,6 +2,8 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -38,4 +40,119 @@ TEST(DataPaths, LogsGoToAPrivateStateFolder)
     ::setenv("XDG_STATE_HOME", "relative/dir", 1);
     EXPECT_EQ(Kernova::Platform::stateDirectory(), fs::path(std::getenv("HOME")) / ".local/state/Kernova");
     ::setenv("XDG_STATE_HOME", saved.c_str(), 1);
+}
+
+namespace {
+
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name)) {
+            m_had = true;
+            m_old = old;
+        }
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedVariable()
+    {
+        if (m_had)
+            ::setenv(m_name, m_old.c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* m_name;
+    bool m_had = false;
+    std::string m_old;
+};
+
+}  // namespace
+
+// Each base folder and the program's folder below it: the variable when it
+// is absolute (a trailing separator dropped), else the default under $HOME.
+TEST(DataPaths, EachProgramFolderFollowsItsXdgVariable)
+{
+    struct Case {
+        const char* variable;
+        const char* homeDefault;
+        fs::path (*base)();
+        fs::path (*program)();
+        const char* below;  // the program folder, below the base
+    };
+    const Case cases[] = {
+        {"XDG_DATA_HOME", ".local/share", Kernova::Platform::userDataHome, Kernova::Platform::programDataDirectory,
+         "Kernova"},
+        {"XDG_DATA_HOME", ".local/share", Kernova::Platform::userDataHome,
+         Kernova::Platform::applicationDataDirectory, "Kernova/Kernova"},
+        {"XDG_DATA_HOME", ".local/share", Kernova::Platform::userDataHome, Kernova::Platform::defaultDataDirectory,
+         "Kernova/ViroRizoduz"},
+        {"XDG_CONFIG_HOME", ".config", Kernova::Platform::userConfigHome, Kernova::Platform::configDirectory,
+         "Kernova"},
+        {"XDG_CACHE_HOME", ".cache", Kernova::Platform::userCacheHome, Kernova::Platform::cacheDirectory, "Kernova"},
+        {"XDG_STATE_HOME", ".local/state", Kernova::Platform::userStateHome, Kernova::Platform::stateDirectory,
+         "Kernova"},
+    };
+    const fs::path home = Kernova::Test::makeTempDir("home");
+    const ScopedVariable homeVariable("HOME", home.c_str());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.variable) + " -> " + c.below);
+        {
+            const ScopedVariable set(c.variable, "/srv/xdg/place/");
+            EXPECT_EQ(c.base(), fs::path("/srv/xdg/place"));
+            EXPECT_EQ(c.program(), fs::path("/srv/xdg/place") / c.below);
+        }
+        for (const char* ignored : {"", "relative/dir", static_cast<const char*>(nullptr)}) {
+            const ScopedVariable set(c.variable, ignored);
+            EXPECT_EQ(c.base(), home / c.homeDefault);
+            EXPECT_EQ(c.program(), home / c.homeDefault / c.below);
+        }
+    }
+}
+
+// Without a usable $HOME the folders come from the password entry: never
+// relative to the working folder, never a shared folder such as /tmp.
+TEST(DataPaths, WithoutAUsableHomeThePasswordEntryIsUsed)
+{
+    const ScopedVariable data("XDG_DATA_HOME", nullptr);
+    for (const char* home : {"", "relative/home", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(home ? home : "(unset)");
+        const ScopedVariable set("HOME", home);
+        const fs::path folder = Kernova::Platform::programDataDirectory();
+        if (folder.empty())
+            continue;  // no password entry for this user: nothing at all
+        EXPECT_TRUE(folder.is_absolute()) << folder;
+        EXPECT_EQ(folder.string().rfind("/tmp", 0), std::string::npos) << folder;
+        EXPECT_EQ(folder.filename(), "Kernova");
+    }
+}
+
+TEST(DataPaths, UserFontFoldersAreTheDataFontsFolderThenDotFonts)
+{
+    const fs::path home = Kernova::Test::makeTempDir("home");
+    const ScopedVariable homeVariable("HOME", home.c_str());
+    {
+        const ScopedVariable data("XDG_DATA_HOME", "/srv/data");
+        EXPECT_EQ(Kernova::Platform::userFontFolders(), (std::vector<fs::path>{"/srv/data/fonts", home / ".fonts"}));
+    }
+    const ScopedVariable data("XDG_DATA_HOME", nullptr);
+    EXPECT_EQ(Kernova::Platform::userFontFolders(),
+              (std::vector<fs::path>{home / ".local/share/fonts", home / ".fonts"}));
+}
+
+TEST(DataPaths, RuntimeFolderIsTheVariableOnlyWhenAbsolute)
+{
+    const std::pair<const char*, fs::path> cases[] = {
+        {"/run/user/1000/", "/run/user/1000"}, {"run/user", {}}, {"", {}}, {nullptr, {}}};
+    for (const auto& [value, expected] : cases) {
+        const ScopedVariable set("XDG_RUNTIME_DIR", value);
+        EXPECT_EQ(Kernova::Platform::userRuntimeFolder(), expected) << (value ? value : "(unset)");
+    }
 }

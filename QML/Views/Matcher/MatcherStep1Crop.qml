@@ -150,8 +150,7 @@ FocusScope {
                                   toolTip: "Change Barrier Brush Paint Color (Alt+Click on image to sample)"
                                   onClicked: matcherCtrl.brushColor = matcherCtrl.autoBgColor }
                 Repeater {
-                    model: ["#000000", "#1e1e24", "#374151", "#64748b", "#94a3b8", "#cbd5e1", "#f1f5f9", "#ffffff",
-                            "#fef3c7", "#fde047", "#f97316", "#ef4444", "#2563eb", "#10b981", "#8b5cf6", "#ec4899"]
+                    model: Theme.brushPalette
                     delegate: Rectangle {
                         required property string modelData
                         width: 16; height: 16; radius: 8
@@ -208,13 +207,13 @@ FocusScope {
                     anchors.verticalCenter: parent.verticalCenter
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
-                        GradientStop { position: 0.0; color: "#ff0000" }
-                        GradientStop { position: 0.17; color: "#ffff00" }
-                        GradientStop { position: 0.33; color: "#00ff00" }
-                        GradientStop { position: 0.5; color: "#00ffff" }
-                        GradientStop { position: 0.67; color: "#0000ff" }
-                        GradientStop { position: 0.83; color: "#ff00ff" }
-                        GradientStop { position: 1.0; color: "#ff0000" }
+                        GradientStop { position: 0.0; color: Qt.hsva(0, 1, 1, 1) }
+                        GradientStop { position: 0.17; color: Qt.hsva(1 / 6, 1, 1, 1) }
+                        GradientStop { position: 0.33; color: Qt.hsva(2 / 6, 1, 1, 1) }
+                        GradientStop { position: 0.5; color: Qt.hsva(3 / 6, 1, 1, 1) }
+                        GradientStop { position: 0.67; color: Qt.hsva(4 / 6, 1, 1, 1) }
+                        GradientStop { position: 0.83; color: Qt.hsva(5 / 6, 1, 1, 1) }
+                        GradientStop { position: 1.0; color: Qt.hsva(0, 1, 1, 1) }
                     }
                     MouseArea {
                         anchors.fill: parent

@@ -27,7 +27,7 @@ FocusScope {
     property real fontLayerScale: 1.0
     property real fontLayerRotation: 0.0
     property real fontLayerOpacity: 0.70
-    property color fontLayerColor: "#FF00FF"
+    property color fontLayerColor: Theme.overlayPalette[0]
     property bool fontLayerVisible: true
     property int candidateListFontSize: 48
     property real step4SidebarWidth: 490
@@ -475,7 +475,7 @@ FocusScope {
                 id: workspace
                 objectName: "workspace"
                 anchors { left: parent.left; right: parent.right; top: layerBar.bottom; bottom: footer.top }
-                color: Theme.isDark ? "#15171c" : "#eef0f3"
+                color: Theme.workspaceBg
                 clip: true
 
                 readonly property real cx: width / 2
@@ -751,8 +751,7 @@ FocusScope {
                 columns: 6
                 spacing: 8
                 Repeater {
-                    model: ["#FF00FF", "#00FFFF", "#00FF00", "#FFE600", "#EF4444", "#3B82F6",
-                            "#A855F7", "#FF6B00", "#10B981", "#EC4899", "#000000", "#FFFFFF"]
+                    model: Theme.overlayPalette
                     delegate: Rectangle {
                         required property string modelData
                         width: 28; height: 28; radius: 14

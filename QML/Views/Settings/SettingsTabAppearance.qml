@@ -25,17 +25,14 @@ Column {
                                            canvas: Theme.presets.dark.canvas, surface: Theme.presets.dark.surface,
                                            border: Theme.presets.dark.border, accent: Theme.presets.dark.accent,
                                            jsonString: "" })
-    readonly property var accentChips: [
-        { name: "Orange", hex: "#ff6b00" }, { name: "Ocean Blue", hex: "#0284c7" },
-        { name: "Emerald", hex: "#10b981" }, { name: "Purple", hex: "#8b5cf6" },
-        { name: "Rose", hex: "#f43f5e" }, { name: "Amber", hex: "#f59e0b" }]
+    readonly property var accentChips: Theme.accentChoices
     readonly property var colorRoles: [
-        { title: "Canvas (Background)", description: "Base application background", role: "coreCanvas", hex: "canvasHex" },
-        { title: "Surface (Cards & Modals)", description: "Card, modal, and drawer panels", role: "coreSurface", hex: "surfaceHex" },
-        { title: "Border & Dividers", description: "Hairline contours and separators", role: "coreBorder", hex: "borderHex" },
-        { title: "Primary Text & Glyphs", description: "Headings, specimen vector glyphs", role: "coreText", hex: "textHex" },
-        { title: "Muted Text & Hints", description: "Subtitles, metadata, placeholders", role: "coreMuted", hex: "mutedHex" },
-        { title: "Accent Highlights", description: "Active states, pills, focus rings", role: "coreAccent", hex: "accentHex" }]
+        { title: "Canvas (Background)", description: "Base application background", role: "coreCanvas" },
+        { title: "Surface (Cards & Modals)", description: "Card, modal, and drawer panels", role: "coreSurface" },
+        { title: "Border & Dividers", description: "Hairline contours and separators", role: "coreBorder" },
+        { title: "Primary Text & Glyphs", description: "Headings, specimen vector glyphs", role: "coreText" },
+        { title: "Muted Text & Hints", description: "Subtitles, metadata, placeholders", role: "coreMuted" },
+        { title: "Accent Highlights", description: "Active states, pills, focus rings", role: "coreAccent" }]
 
     readonly property var themes: settingsCtrl.availableThemes
     readonly property var lightThemes: themeList(false)
@@ -136,8 +133,40 @@ Column {
         saveCustom()
         toast("Accent color updated to " + chip.name)
     }
+    // A role's colour, its hex text and its setter, each through the
+    // palette's own member.
+    function roleColor(role) {
+        switch (role) {
+        case "coreCanvas": return Theme.coreCanvas
+        case "coreSurface": return Theme.coreSurface
+        case "coreBorder": return Theme.coreBorder
+        case "coreText": return Theme.coreText
+        case "coreMuted": return Theme.coreMuted
+        default: return Theme.coreAccent
+        }
+    }
+    function roleHex(role) {
+        switch (role) {
+        case "coreCanvas": return Theme.canvasHex
+        case "coreSurface": return Theme.surfaceHex
+        case "coreBorder": return Theme.borderHex
+        case "coreText": return Theme.textHex
+        case "coreMuted": return Theme.mutedHex
+        default: return Theme.accentHex
+        }
+    }
+    function setRoleColor(role, colorText) {
+        switch (role) {
+        case "coreCanvas": Theme.coreCanvas = colorText; break
+        case "coreSurface": Theme.coreSurface = colorText; break
+        case "coreBorder": Theme.coreBorder = colorText; break
+        case "coreText": Theme.coreText = colorText; break
+        case "coreMuted": Theme.coreMuted = colorText; break
+        default: Theme.coreAccent = colorText
+        }
+    }
     function applyRoleColor(role, colorText) {
-        Theme[role.role] = colorText
+        setRoleColor(role.role, colorText)
         Theme.themeMode = "custom"
         saveCustom()
         toast(role.title + " set to " + String(colorText).toUpperCase())
@@ -151,13 +180,13 @@ Column {
         if ((text.length !== 4 && text.length !== 7) || !Qt.color(text).valid)
             return false
         // Focus leaving an untouched field is no edit.
-        if (Qt.colorEqual(text, Theme[role.hex]))
+        if (Qt.colorEqual(text, roleHex(role.role)))
             return false
         applyRoleColor(role, text)
         return true
     }
     function pickRoleColor(role) {
-        var picked = settingsCtrl.pickColor(Theme[role.hex])
+        var picked = settingsCtrl.pickColor(roleHex(role.role))
         if (picked.length > 0)
             applyRoleColor(role, picked)
     }
@@ -353,7 +382,7 @@ Column {
                     anchors.leftMargin: 10
                     anchors.verticalCenter: parent.verticalCenter
                     width: 34; height: 34; radius: 6
-                    color: Theme[roleRow.modelData.role]
+                    color: tabAppearanceRoot.roleColor(roleRow.modelData.role)
                     border.color: Theme.borderColor
                     MouseArea {
                         id: swatchArea
@@ -408,7 +437,7 @@ Column {
                     topPadding: 0
                     bottomPadding: 0
                     verticalAlignment: TextInput.AlignVCenter
-                    text: Theme[roleRow.modelData.hex]
+                    text: tabAppearanceRoot.roleHex(roleRow.modelData.role)
                     font.family: Theme.fontMono
                     font.pixelSize: 11
                     color: Theme.textPrimary
@@ -421,7 +450,7 @@ Column {
                     // Shows the role's colour again after every edit, applied or not.
                     onEditingFinished: {
                         tabAppearanceRoot.applyTypedHex(roleRow.modelData, text)
-                        text = Qt.binding(function() { return Theme[roleRow.modelData.hex] })
+                        text = Qt.binding(function() { return tabAppearanceRoot.roleHex(roleRow.modelData.role) })
                     }
                 }
                 Rectangle {
@@ -437,7 +466,7 @@ Column {
                         anchors.centerIn: parent
                         text: "\u25CF"
                         font.pixelSize: 12
-                        color: Theme[roleRow.modelData.role]
+                        color: tabAppearanceRoot.roleColor(roleRow.modelData.role)
                     }
                     MouseArea {
                         id: pickArea
@@ -685,7 +714,7 @@ Column {
                             anchors.leftMargin: 8
                             anchors.verticalCenter: parent.verticalCenter
                             width: 14; height: 14; radius: 3
-                            color: tabAppearanceRoot.isColorText(choice.modelData.canvas) ? choice.modelData.canvas : "#cccccc"
+                            color: tabAppearanceRoot.isColorText(choice.modelData.canvas) ? choice.modelData.canvas : Theme.swatchPlaceholder
                             border.color: Theme.borderColor
                         }
                         Text {
@@ -792,13 +821,13 @@ Column {
                     required property var modelData
                     readonly property string value: row.modelData[modelData.key] ? row.modelData[modelData.key] : ""
                     width: 22; height: 22; radius: 4
-                    color: tabAppearanceRoot.isColorText(value) ? value : "#cccccc"
+                    color: tabAppearanceRoot.isColorText(value) ? value : Theme.swatchPlaceholder
                     border.color: Theme.borderColor
                     MouseArea { id: swatchHover; anchors.fill: parent; hoverEnabled: true; acceptedButtons: Qt.NoButton }
                     KernovaToolTip {
                         shown: swatchHover.containsMouse
                         delay: 200
-                        text: modelData.label + ": " + (swatch.value || "#cccccc")
+                        text: modelData.label + ": " + (swatch.value || Theme.toHex(Theme.swatchPlaceholder).toLowerCase())
                     }
                 }
             }
