@@ -35,6 +35,10 @@ bool FontCatalogModel::isOrganisationView(int filterMode)
 
 void FontCatalogModel::connectOrganisationSignals()
 {
+    // An announcement from outside the model marks the lists stale for the
+    // next read too (views already bound have read them by then).
+    connect(this, &FontCatalogModel::collectionsChanged, this, [this] { collectionsDirty = true; });
+    connect(this, &FontCatalogModel::userTagsChanged, this, [this] { userTagsDirty = true; });
     // Tag counts are of families or of files, by the grouping.
     connect(this, &FontCatalogModel::groupByFamilyChanged, this, [this] { announceUserTagsChanged(); });
 }

@@ -120,6 +120,11 @@ TEST(RemovedFileProgram, DeletedActiveFontIsDeactivated)
     // loaded machine: the deletion's notice is counted from the line that
     // says the removed file was deactivated.
     const std::string notified = "Emitting coalesced WM_FONTCHANGE";
+    // Start-up tells other applications once more after the window shows;
+    // that notice goes out before the deletion.
+    const std::string startupNotice = "Main: Broadcasting deferred ";
+    ASSERT_TRUE(inst.waitForLog(startupNotice, 0, 30000)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog(notified, inst.log().find(startupNotice), 10000)) << inst.log();
     const size_t before = inst.log().size();
     fs::remove(gone);
 

@@ -151,7 +151,7 @@ Library prepareLibrary()
     EXPECT_TRUE(db.putBatch(entries));
     db.close();
     CollectionStore store(catalogueFolder());
-    EXPECT_TRUE(store.load());
+    (void)store.load();  // no organisation file yet: the defaults
     store.addWatchedFolder(lib.folder.string());
 
     EXPECT_TRUE(store.save());
