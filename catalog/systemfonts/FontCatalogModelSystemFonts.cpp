@@ -245,8 +245,7 @@ bool FontCatalogModel::uninstallSystemFont(int row, bool backupFirst, const QStr
                        backupFolder]() -> std::function<void(FontCatalogModel&)> {
         const auto refused = [](const std::string& message) {
             return [message](FontCatalogModel& m) {
-                emit m.folderSyncToast(QString::fromStdString(message), QStringLiteral("close"),
-                                       QStringLiteral("#EF4444"));
+                emit m.folderSyncToast(QString::fromStdString(message), QStringLiteral("close"), ToastKind::failure);
             };
         };
         if (backupFirst) {
