@@ -202,14 +202,8 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (!std::getenv("DISPLAY")) {
-        std::cerr << "bench_first_start needs a display: run it under xvfb-run -a -s \"-screen 0 1920x1080x24\"\n";
+    if (!canStartProgram("bench_first_start", program))
         return 2;
-    }
-    if (::access(program.c_str(), X_OK) != 0) {
-        std::cerr << "no program at " << program << " (build the target kernova, or pass --program)\n";
-        return 2;
-    }
 
     std::vector<std::string> folders;
     for (const auto& f : Kernova::Platform::systemFontDirectories())

@@ -36,6 +36,21 @@ namespace KernovaBench {
 namespace fs = std::filesystem;
 
 // Milliseconds since the epoch, on the clock the program's log uses.
+// Whether the benchmark can start the program: a display and an executable.
+// Says why not on standard error.
+inline bool canStartProgram(const char* bench, const std::string& program)
+{
+    if (!std::getenv("DISPLAY")) {
+        std::fprintf(stderr, "%s needs a display: run it under xvfb-run -a -s \"-screen 0 1920x1080x24\"\n", bench);
+        return false;
+    }
+    if (::access(program.c_str(), X_OK) != 0) {
+        std::fprintf(stderr, "no program at %s (build the target kernova, or pass --program)\n", program.c_str());
+        return false;
+    }
+    return true;
+}
+
 inline double epochMs()
 {
     return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();

@@ -153,14 +153,8 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (!std::getenv("DISPLAY")) {
-        std::cerr << "bench_window_memory needs a display: run it under xvfb-run -a -s \"-screen 0 1920x1080x24\"\n";
+    if (!canStartProgram("bench_window_memory", program))
         return 2;
-    }
-    if (::access(program.c_str(), X_OK) != 0) {
-        std::cerr << "no program at " << program << " (build the target kernova, or pass --program)\n";
-        return 2;
-    }
     std::printf("load average before: %s\n", loadAverage().c_str());
 
     PrivateProfile profile("window-memory");
