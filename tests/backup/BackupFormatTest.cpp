@@ -310,10 +310,12 @@ TEST(BackupFormat, HostileContainersAreRefused)
     for (const auto& c : cases) {
         std::string json;
         EXPECT_EQ(Backup::unpackBackupBytes(c.bytes, json), c.expected) << c.what;
-        if (c.expected == Backup::ContainerStatus::Unpacked)
+        if (c.expected == Backup::ContainerStatus::Unpacked) {
             EXPECT_EQ(json, doc);
-        if (c.expected == Backup::ContainerStatus::Corrupted)
+        }
+        if (c.expected == Backup::ContainerStatus::Corrupted) {
             EXPECT_TRUE(json.empty()) << c.what;
+        }
     }
 
     BackupLibrary lib;

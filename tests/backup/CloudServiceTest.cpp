@@ -33,8 +33,9 @@ TEST(CloudService, BaseAddress)
         QString refusal;
         EXPECT_EQ(cloudApiBaseUrl(c.address, &refusal), QString::fromLatin1(c.expected))
             << c.address.host.toStdString() << " " << c.address.port;
-        if (QString::fromLatin1(c.expected).isEmpty())
+        if (QString::fromLatin1(c.expected).isEmpty()) {
             EXPECT_FALSE(refusal.isEmpty());
+        }
     }
 }
 

@@ -6,6 +6,10 @@
 
 #include <filesystem>
 
+// The cases name only the clues they give, by designated initializers, and
+// this compiler warns about every member left to its default.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace {
 
 using namespace Kernova;

@@ -212,8 +212,9 @@ TEST(SegmentCropTest, AnAreaReadInPlaceGivesWhatItsCopyGives)
                 EXPECT_EQ(decodedPreview(inPlace.glyphs[i].previewDataUrl),
                           decodedPreview(copied.glyphs[i].previewDataUrl));
             }
-            if (!inverted && c.area.width() > 100)
+            if (!inverted && c.area.width() > 100) {
                 EXPECT_GE(copied.glyphs.size(), 5u);
+            }
         }
 }
 

@@ -198,8 +198,9 @@ TEST(CanvasEditTest, RotationKeepsTheSizeAQtTurnGives)
         EXPECT_EQ(r.size(), expected.size());
         EXPECT_FALSE(r.hasAlphaChannel());
         EXPECT_EQ(QColor(r.pixel(r.width() / 2, r.height() / 2)).red(), 90);
-        if (std::fmod(degrees, 90.0) != 0.0)
+        if (std::fmod(degrees, 90.0) != 0.0) {
             EXPECT_EQ(r.pixel(0, 0), qRgb(255, 255, 255));
+        }
     }
 }
 

@@ -111,8 +111,9 @@ TEST(RemoteMatcherTest, ReplyChecks)
     for (const Case& c : cases) {
         const auto matches = parseRemoteMatcherReply(c.body, 40);
         ASSERT_EQ(matches.size(), c.matches) << c.name;
-        if (!matches.empty())
+        if (!matches.empty()) {
             EXPECT_EQ(matches.front().score, c.firstScore) << c.name;
+        }
     }
     const auto defaults = parseRemoteMatcherReply("{\"matches\":[{\"family\":\"A\",\"format\":7}]}", 40);
     ASSERT_EQ(defaults.size(), 1u);

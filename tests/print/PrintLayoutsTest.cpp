@@ -237,11 +237,12 @@ TEST(Catalog, AFullPageOfCardsEndsAboveTheFooter)
                 const double lastEnd = T + (per - 1) * 118 * f + 108 * f;
                 EXPECT_LE(lastEnd, Z + 1e-9) << paper << margin << orientation;
                 EXPECT_LE(f, 1.0);
-                if (paper == 2)
+                if (paper == 2) {
                     EXPECT_EQ(f, 1.0);  // A3 holds full pages unchanged
             }
     // Letter portrait with the 71-pt margin: the sixth card used to end at 789.
     EXPECT_LT(catalogCardScale(6, 91, 792 - 71 - 18), 1.0);
+                }
 }
 
 TEST(FamilyBook, PagesRowsAndAtlas)

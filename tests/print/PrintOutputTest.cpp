@@ -84,8 +84,9 @@ TEST(PrintOutput, SheetToPdf)
     const std::string fonts = run(QStringLiteral("pdffonts ") + quoted(pdf));
     EXPECT_NE(fonts.find("DejaVuSans"), std::string::npos) << fonts;
     for (const QString& line : QString::fromStdString(fonts).split(QLatin1Char('\n')))
-        if (line.contains(QLatin1String("DejaVuSans")))
+        if (line.contains(QLatin1String("DejaVuSans"))) {
             EXPECT_TRUE(line.contains(QLatin1String(" yes "))) << line.toStdString();  // embedded
+        }
     const std::string text = run(QStringLiteral("pdftotext ") + quoted(pdf) + QStringLiteral(" -"));
     EXPECT_NE(text.find("Sphinx of black quartz"), std::string::npos) << text;
     EXPECT_NE(text.find("PAGE 1 OF 1"), std::string::npos);

@@ -88,8 +88,9 @@ TEST(SpecimenTextChoice, FontsWithoutLatinShowASampleOfTheirOwnScript)
         for (const QString& asked : {kDefaultSpecimenText, QStringLiteral("Noto Sans")}) {
             const QString shown = coveredSpecimenText(path, asked);
             EXPECT_EQ(notdefCount(path, shown), 0) << shown.toStdString();
-            if (c.script != HB_SCRIPT_LATIN)
+            if (c.script != HB_SCRIPT_LATIN) {
                 EXPECT_EQ(mainScriptOf(shown), c.script) << shown.toStdString();
+            }
         }
     }
     EXPECT_EQ(coveredSpecimenText(kNotoFolder + "NotoSans-Regular.ttf", kDefaultSpecimenText), kDefaultSpecimenText);
