@@ -195,7 +195,8 @@ TEST(CatalogFromMetadata, VariantsAreNamedFromTheWeightScale)
         {"familyMetadataList",
          {{{"family", "Demo Sans"},
            {"category", "SANS_SERIF"},
-           {"fonts", {{"100", {}}, {"400", {}}, {"400i", {}}, {"700i", {}}, {"900", {}}, {"0400", {}}, {"950", {}}}}}}}};
+           {"fonts",
+            {{"100", {}}, {"400", {}}, {"400i", {}}, {"700i", {}}, {"900", {}}, {"0400", {}}, {"950", {}}}}}}}};
     const auto converted = Google::catalogFromMetadata(metadata.dump(), "", "https://cdn.example/");
     ASSERT_TRUE(converted);
     const auto catalog = nlohmann::json::parse(*converted);
