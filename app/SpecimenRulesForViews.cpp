@@ -1,7 +1,9 @@
 #include "app/SpecimenRulesForViews.h"
 
 #include "fontfile/SampleTexts.h"
+#include "fontfile/WeightNames.h"
 #include "google/OfflineState.h"
+#include "render/EmojiFonts.h"
 #include "render/SpecimenAddress.h"
 #include "render/SpecimenRequest.h"
 
@@ -74,6 +76,14 @@ QStringList SpecimenRulesForViews::comparePresetLabels() const
     return textsOf(labels);
 }
 
+QVariantList SpecimenRulesForViews::weightPresets() const
+{
+    QVariantList presets;
+    for (const Kernova::NamedWeight& w : Kernova::kNamedWeights)
+        presets.append(QVariant(QVariantList{QString::fromUtf8(w.name.data(), qsizetype(w.name.size())), w.weight}));
+    return presets;
+}
+
 bool SpecimenRulesForViews::isStockPangram(const QString& text) const
 {
     return Kernova::containsStockPangram(text.toStdString());
@@ -131,6 +141,11 @@ bool SpecimenRulesForViews::isEmojiFont(const QString& family, const QString& fi
                                         const QString& category) const
 {
     return Kernova::isEmojiFont(family, filePath) || category.contains(QLatin1String("emoji"), Qt::CaseInsensitive);
+}
+
+bool SpecimenRulesForViews::isNotoEmoji(const QString& family) const
+{
+    return Kernova::isNotoEmojiFamily(family);
 }
 
 int SpecimenRulesForViews::weightForStyle(const QString& styleName) const

@@ -3,12 +3,13 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QVariantMap>
 
 // The specimen rules the views need, offered to QML as the context property
 // "specimenRules": the default sample text, the specimen picture addresses
 // (built by the code whose counterpart reads them in the image provider),
-// and the font-kind and style-weight words of the renderer, and whether
+// the font-kind and style-weight words of the renderer, and whether
 // Google Fonts previews cannot be fetched because the computer is offline.
 // The views hold none of these rules themselves.
 class SpecimenRulesForViews : public QObject {
@@ -21,6 +22,8 @@ class SpecimenRulesForViews : public QObject {
     Q_PROPERTY(QString figuresPreset READ figuresPreset CONSTANT)
     Q_PROPERTY(QStringList printPresets READ printPresets CONSTANT)
     Q_PROPERTY(QStringList comparePresetLabels READ comparePresetLabels CONSTANT)
+    // The weight buttons of the type tester: [name, weight] pairs, lightest first.
+    Q_PROPERTY(QVariantList weightPresets READ weightPresets CONSTANT)
 public:
     explicit SpecimenRulesForViews(QObject* parent = nullptr);
     ~SpecimenRulesForViews() override;
@@ -33,6 +36,7 @@ public:
     QStringList printPresets() const;
     // The compare menu's item labels, by preset index.
     QStringList comparePresetLabels() const;
+    QVariantList weightPresets() const;
 
     // A text raster: `request` holds row, text, pixelSize, wrapWidth,
     // alignment, textColor, lineHeight, tracking, italic, supersample, path,
@@ -50,6 +54,9 @@ public:
     // Whether a family or file is an emoji font, as the renderer decides it,
     // or the catalogue filed it under an emoji category.
     Q_INVOKABLE bool isEmojiFont(const QString& family, const QString& filePath, const QString& category) const;
+    // Whether the family is one of Google's Noto emoji families, which count
+    // as Google fonts wherever their file came from.
+    Q_INVOKABLE bool isNotoEmoji(const QString& family) const;
     // The weight a style name stands for (400 when it names none).
     Q_INVOKABLE int weightForStyle(const QString& styleName) const;
 

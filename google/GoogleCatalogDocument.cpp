@@ -1,6 +1,7 @@
 #include "google/GoogleCatalogDocument.h"
 
 #include "fontfile/SampleTexts.h"
+#include "fontfile/WeightNames.h"
 
 #include <nlohmann/json.hpp>
 
@@ -600,9 +601,6 @@ std::optional<std::string> catalogFromMetadata(std::string_view metadata, std::s
                 if (const auto f = optionalString(*element, "family"))
                     known.emplace(asciiLower(trimmed(*f)), *element);
 
-    static const std::map<std::string, std::string, std::less<>> weightNames = {
-        {"100", "Thin"}, {"200", "ExtraLight"}, {"300", "Light"}, {"400", "Regular"}, {"500", "Medium"},
-        {"600", "SemiBold"}, {"700", "Bold"}, {"800", "ExtraBold"}, {"900", "Black"}};
     static const std::map<std::string, std::string, std::less<>> categories = {
         {"SANS_SERIF", "Sans Serif"}, {"Sans Serif", "Sans Serif"}, {"SERIF", "Serif"}, {"DISPLAY", "Display"},
         {"HANDWRITING", "Handwriting"}, {"MONOSPACE", "Monospace"}};
@@ -652,10 +650,10 @@ std::optional<std::string> catalogFromMetadata(std::string_view metadata, std::s
             for (const auto& [code, unused] : fonts->items()) {
                 const bool italic = !code.empty() && code.back() == 'i';
                 const std::string weight = italic ? code.substr(0, code.size() - 1) : code;
-                const auto named = weightNames.find(weight);
-                if (named == weightNames.end())
+                const auto named = namedWeight(weight);
+                if (!named)
                     continue;
-                std::string name = named->second;
+                std::string name(*named);
                 if (italic)
                     name = name == "Regular" ? "Italic" : name + " Italic";
                 std::string url;

@@ -186,8 +186,7 @@ const QString& emojiLine()
 
 QString chooseText(FT_Face face, const QString& fontPath, QString t)
 {
-    const bool emojiFont = fontPath.contains(QLatin1String("emoji"), Qt::CaseInsensitive)
-                        || fontPath.contains(QLatin1String("seguiemj"), Qt::CaseInsensitive)
+    const bool emojiFont = isEmojiFont(QString(), fontPath)
                         || (FT_Get_Char_Index(face, 0x1F600) != 0 && FT_Get_Char_Index(face, 0x61) == 0);
     if (emojiFont && t.size() >= 3) {
         static const QRegularExpression emojiRange(QStringLiteral("[\\x{1F300}-\\x{1F9FF}]"));

@@ -228,15 +228,6 @@ QStringList parseFeatureList(const QString& value)
     return tags;
 }
 
-bool isEmojiFont(const QString& family, const QString& filePath)
-{
-    return family.contains(QLatin1String("Emoji"), Qt::CaseInsensitive)
-           || family.contains(QLatin1String("OpenMoji"), Qt::CaseInsensitive)
-           || family.contains(QLatin1String("JoyPixels"), Qt::CaseInsensitive)
-           || filePath.contains(QLatin1String("emoj"), Qt::CaseInsensitive)
-           || filePath.contains(QLatin1String("seguiemj"), Qt::CaseInsensitive);
-}
-
 bool startsWithCombiningMark(const QString& text)
 {
     if (text.isEmpty())

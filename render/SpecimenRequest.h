@@ -12,6 +12,7 @@
 #include <QVariantMap>
 
 #include "fontfile/SampleTexts.h"
+#include "render/EmojiFonts.h"
 
 #include <cstdint>
 #include <optional>
@@ -84,8 +85,6 @@ QString specimenVariantSuffix(const QColor& colour, const QColor& background, do
 // The tags of a `feat` value: four characters each (letters, digits,
 // spaces), in order, each once, at most 64; anything else is dropped.
 QStringList parseFeatureList(const QString& value);
-
-bool isEmojiFont(const QString& family, const QString& filePath);
 
 // Emoji fonts get the emoji line unless the text already holds emoji; other
 // fonts follow their casing class. Glyph requests only get a dotted circle

@@ -384,8 +384,7 @@ bool buildOutlineSvgSpecimen(const std::string& fontPath, const std::string& sam
         FT_Done_MM_Var(h.library, mm);
     }
 
-    const QString lowerPath = QString::fromStdString(fontPath).toLower();
-    const bool emoji = lowerPath.contains(QLatin1String("emoji")) || lowerPath.contains(QLatin1String("seguiemj"));
+    const bool emoji = Kernova::isEmojiFont(QString(), QString::fromStdString(fontPath));
     const QString emojiSample = QString::fromUcs4(kEmojiSample, sizeof kEmojiSample / sizeof kEmojiSample[0]);
     QString text = sampleText.empty() ? Kernova::kDefaultSpecimenText : QString::fromStdString(sampleText);
     if (emoji && text.contains(QLatin1String("Sphinx")))

@@ -190,7 +190,8 @@ Item {
                         width: parent.width
                         spacing: 3
                         Repeater {
-                            model: Logic.axisPresets(axisBox.modelData.tag, axisBox.modelData.min, axisBox.modelData.max)
+                            model: Logic.axisPresets(axisBox.modelData.tag, axisBox.modelData.min, axisBox.modelData.max,
+                                                     specimenRules.weightPresets)
                             delegate: DetailButton { required property var modelData
                                 text: modelData[0]
                                 checked: Math.abs(axisBox.current - modelData[1]) <= (axisBox.modelData.tag === "wght" ? 10 : 2)

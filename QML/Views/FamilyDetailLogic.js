@@ -207,13 +207,13 @@ function axisDescription(tag, name) {
     return axisDescriptions[tag] || ("Custom variation axis \"" + (name || tag) + "\" (" + tag + ") defined by the font designer.")
 }
 
-var weightPresets = [["Thin", 100], ["ExtraLight", 200], ["Light", 300], ["Regular", 400], ["Medium", 500],
-                     ["SemiBold", 600], ["Bold", 700], ["ExtraBold", 800], ["Black", 900]]
 var widthPresets = [["ExtraCondensed", 62.5], ["Condensed", 75], ["SemiCondensed", 87.5], ["Normal", 100],
                     ["SemiExpanded", 112.5], ["Expanded", 125], ["ExtraExpanded", 150]]
 
-function axisPresets(tag, min, max) {
-    var list = tag === "wght" ? weightPresets : tag === "wdth" ? widthPresets : []
+// The preset buttons of an axis within [min, max]; `weights` are the named
+// weights ([name, weight] pairs) the program offers as specimenRules.weightPresets.
+function axisPresets(tag, min, max, weights) {
+    var list = tag === "wght" ? weights : tag === "wdth" ? widthPresets : []
     return list.filter(function(p) { return p[1] >= min && p[1] <= max })
 }
 

@@ -148,7 +148,7 @@ Rectangle {
                 category = "Dingbats & Ornaments"
                 casing = "none"
                 primaryScript = "emoji"
-                if (familyName.toLowerCase().indexOf("noto") >= 0)
+                if (specimenRules.isNotoEmoji(familyName))
                     sourceOrigin = "GOOGLE"
             }
             previewText = isZnamennyFont ? (nativeSampleText || Logic.znamennyLine(false))
@@ -477,8 +477,7 @@ Rectangle {
             spacing: 10
             DetailButton { objectName: "backButton"; text: "\u2190 Back"; onClicked: root.close() }
             Rectangle {
-                visible: root.sourceOrigin === "GOOGLE" || root.familyName.toLowerCase().indexOf("noto color emoji") >= 0
-                         || root.familyName.toLowerCase().indexOf("noto emoji") >= 0
+                visible: root.sourceOrigin === "GOOGLE" || specimenRules.isNotoEmoji(root.familyName)
                 width: 22; height: 22; radius: 11; color: Theme.brandGoogle
                 Text { anchors.centerIn: parent; text: "G"; color: "white"; font.bold: true; font.family: Theme.fontUi }
             }

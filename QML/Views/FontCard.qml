@@ -116,7 +116,7 @@ Rectangle {
         return familyName
     }
 
-    readonly property bool isNotoEmoji: familyName === "Noto Color Emoji" || familyName === "Noto Emoji"
+    readonly property bool isNotoEmoji: specimenRules.isNotoEmoji(familyName)
     readonly property string effectiveOrigin: {
         if (sourceOrigin === "GOOGLE" || isGoogle) {
             var p = fontFilePath.toLowerCase()

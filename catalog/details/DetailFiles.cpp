@@ -1,8 +1,8 @@
 #include "catalog/details/DetailFiles.h"
 
-#include "catalog/details/GlyphGroups.h"
 #include "catalog/model/FaceFiles.h"
 #include "fontfile/FontFaces.h"
+#include "render/EmojiFonts.h"
 
 #include <QFileInfo>
 #include <QUrl>

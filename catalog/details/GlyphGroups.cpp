@@ -230,18 +230,6 @@ QString emojiGroupForCodePoint(uint32_t cp)
     return emojiGroupOrder()[8];
 }
 
-bool isEmojiFont(const QString& name, const QString& path, const QString& scriptId)
-{
-    const QString n = name.toLower();
-    const QString p = path.toLower();
-    for (const char* word : {"emoji", "noto color", "twemoji", "apple color", "openmoji", "fluent emoji", "joypixels"})
-        if (n.contains(QLatin1String(word)))
-            return true;
-    if (p.contains(QLatin1String("notocoloremoji")) || p.contains(QLatin1String("seguiemj")))
-        return true;
-    return scriptId.toLower() == QLatin1String("emoji");
-}
-
 QString categoryIdFor(const QString& name)
 {
     if (name == kAllGlyphs)

@@ -1,8 +1,9 @@
 #pragma once
 
 // The groups the glyph browser sorts characters into: the block groups of
-// text fonts, the emoji groups, the display name of a code point and the
-// name test for emoji fonts. Pure functions, safe from any thread.
+// text fonts, the emoji groups and the display name of a code point (which
+// fonts are emoji fonts is render/EmojiFonts.h's). Pure functions, safe from
+// any thread.
 
 #include <QString>
 #include <QStringList>
@@ -31,9 +32,6 @@ QString glyphDisplayName(uint32_t codePoint, const QString& group);
 // The same with the code point's codePointHex() already made.
 QString glyphDisplayName(uint32_t codePoint, const QString& group, const QString& hex);
 QString emojiGroupForCodePoint(uint32_t codePoint);
-
-// True for a family or file base name, path or script id that marks an emoji font.
-bool isEmojiFont(const QString& name, const QString& path, const QString& scriptId);
 
 // "all" for "All Glyphs"; otherwise lower case with every run outside a-z, 0-9 made "_".
 QString categoryIdFor(const QString& name);

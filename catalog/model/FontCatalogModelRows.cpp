@@ -11,18 +11,6 @@
 
 namespace {
 
-const QString kPangramMarkers[] = {QStringLiteral("Sphinx of black quartz"), QStringLiteral("Almost before"),
-                                   QStringLiteral("The quick brown fox")};
-
-bool isPangramText(const QString& text)
-{
-    for (const QString& marker : kPangramMarkers) {
-        if (text.contains(marker, Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
-}
-
 QString iconSample()
 {
     static const char16_t codes[] = {0xE88A, 0xE8B8, 0xE87C, 0xE838, 0xE872, 0xE145,
@@ -130,7 +118,8 @@ QString FontCatalogModel::cardPreviewText(const FontItem& row) const
 {
     const bool symbolLike = row.primaryScript == QLatin1String("symbol")
                             || row.family.contains(QLatin1String("Material"), Qt::CaseInsensitive);
-    if (!customPreviewText.isEmpty() && !(symbolLike && isPangramText(customPreviewText)))
+    const bool stockText = Kernova::containsStockPangram(customPreviewText.toStdString());
+    if (!customPreviewText.isEmpty() && !(symbolLike && stockText))
         return customPreviewText;
     if (!scriptFilter.trimmed().isEmpty()) {
         const QString id = normalizeScriptName(scriptFilter);

@@ -333,6 +333,10 @@ Item {
             compare(specimenRules.weightForStyle("Heavy"), 900)
             compare(specimenRules.weightForStyle("Hairline"), 100)
             compare(specimenRules.weightForStyle("Oblique"), 400)
+            var names = Logic.axisPresets("wght", 200, 800, specimenRules.weightPresets).map(function(p) { return p[0] })
+            compare(names, ["ExtraLight", "Light", "Regular", "Medium", "SemiBold", "Bold", "ExtraBold"])
+            compare(Logic.axisPresets("wght", 650, 950, specimenRules.weightPresets), [["Bold", 700], ["ExtraBold", 800],
+                                                                                      ["Black", 900]])
             compare(Logic.stepSize(56, 1), 64)
             compare(Logic.stepSize(57, -1), 56)
             compare(Logic.stepSize(240, 1), 240)

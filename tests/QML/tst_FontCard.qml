@@ -211,6 +211,23 @@ Item {
             compare(card.effectivePreviewText, data.expected)
         }
 
+        function test_origin_data() {
+            return [
+                { tag: "Noto emoji on disk counts as Google", props: { familyName: "Noto Color Emoji" }, origin: "GOOGLE" },
+                { tag: "in any letter case", props: { familyName: "noto emoji" }, origin: "GOOGLE" },
+                { tag: "other local font", props: { familyName: "Inter", fontFilePath: "/fonts/Inter.ttf" }, origin: "LOCAL" },
+                { tag: "Google row from the cache", props: { familyName: "Inter", isGoogle: true,
+                                                             fontFilePath: "/c/googlefontscache/Inter.ttf" }, origin: "GOOGLE" },
+                { tag: "Google row with a local file", props: { familyName: "Inter", isGoogle: true,
+                                                                fontFilePath: "/fonts/Inter.ttf" }, origin: "LOCAL" },
+            ]
+        }
+        function test_origin(data) {
+            var card = make(data.props)
+            compare(card.effectiveOrigin, data.origin)
+            compare(shows(card, "googleBadge"), data.origin === "GOOGLE")
+        }
+
         function test_format_data() {
             return [
                 { tag: "colour wins", props: { isColor: true, isVariable: true }, expected: "COLOR" },

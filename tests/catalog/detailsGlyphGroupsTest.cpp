@@ -80,22 +80,6 @@ TEST(GlyphGroups, EmojiGroupsOfSingleCodePoints)
         EXPECT_EQ(emojiGroupForCodePoint(c.cp), c.group) << std::hex << c.cp;
 }
 
-TEST(GlyphGroups, EmojiFontsAreKnownByNamePathOrScript)
-{
-    const struct {
-        const char *name, *path, *script;
-        bool emoji;
-    } cases[] = {
-        {"Segoe UI Emoji", "/x/a.ttf", "latin", true},
-        {"Other", "/fonts/SEGUIEMJ.TTF", "", true},
-        {"Other", "/x/a.ttf", "Emoji", true},
-        {"Noto Color Emoji", "", "", true},
-        {"Segoe UI Symbol", "/x/seguisym.ttf", "symbol", false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(isEmojiFont(c.name, c.path, c.script), c.emoji) << c.name << " " << c.path;
-}
-
 TEST(GlyphGroups, CategoryIdsLowerCaseAndJoinRunsOfOtherCharacters)
 {
     EXPECT_EQ(categoryIdFor("All Glyphs"), "all");

@@ -186,3 +186,33 @@ TEST_F(CatalogTest, MalformedDownloadEntriesCostOnlyThemselves)
     EXPECT_TRUE(Google::catalogDownloadTasks("{}", &readable, &skipped).empty());
     EXPECT_FALSE(readable);
 }
+
+namespace {
+
+TEST(CatalogFromMetadata, VariantsAreNamedFromTheWeightScale)
+{
+    const nlohmann::json metadata = {
+        {"familyMetadataList",
+         {{{"family", "Demo Sans"},
+           {"category", "SANS_SERIF"},
+           {"fonts",
+            {{"100", {}}, {"400", {}}, {"400i", {}}, {"700i", {}}, {"900", {}}, {"0400", {}}, {"950", {}}}}}}}};
+    const auto converted = Google::catalogFromMetadata(metadata.dump(), "", "https://cdn.example/");
+    ASSERT_TRUE(converted);
+    const auto catalog = nlohmann::json::parse(*converted);
+    ASSERT_EQ(catalog.size(), 1u);
+    std::vector<std::pair<std::string, std::string>> variants;
+    for (const auto& v : catalog[0]["variants"])
+        variants.emplace_back(v["name"].get<std::string>(), v["url"].get<std::string>());
+    // Codes outside the nine named weights ("0400", "950") give no variant.
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"Thin", "https://cdn.example/ofl/demosans/DemoSans-Thin.ttf"},
+        {"Regular", "https://cdn.example/ofl/demosans/DemoSans-Regular.ttf"},
+        {"Italic", "https://cdn.example/ofl/demosans/DemoSans-Italic.ttf"},
+        {"Bold Italic", "https://cdn.example/ofl/demosans/DemoSans-BoldItalic.ttf"},
+        {"Black", "https://cdn.example/ofl/demosans/DemoSans-Black.ttf"},
+    };
+    EXPECT_EQ(variants, expected);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@ kernova_add_test(test_provider
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/SpecimenDatabaseTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SpecimenRequestTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/SpecimenFontResolverTest.cpp ${CMAKE_CURRENT_LIST_DIR}/FontColorImageProviderTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/SpecimenWarmupWorkerTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/EmojiFontsTest.cpp
   LIBS kernova_render Qt6::Test Qt6::Qml Qt6::Quick SQLite::SQLite3)
 
 # Google Fonts families in the provider, against a loopback server.
