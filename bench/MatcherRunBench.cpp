@@ -319,7 +319,7 @@ int main(int argc, char** argv)
     // The studio gets its image after a change; the list is read ahead
     // while the user picks letters (here: a pause of twice the read).
     std::vector<double> ahead;
-    double aheadStall = 0;
+    double adoptStall = 0, readStall = 0;
     {
         auto start = Clock::now();
         std::vector<Kernova::FontInfo> matchable;
@@ -329,12 +329,12 @@ int main(int argc, char** argv)
         for (int r = 0; r < rounds; ++r) {
             const int before = finished;
             controller.onCatalogueChanged();
-            aheadStall = std::max(aheadStall, longestStallMs([&] {
+            adoptStall = std::max(adoptStall, longestStallMs([&] {
                 controller.adoptSampleImage(sample, QStringLiteral("bench"), QString());
             }, 0));
             controller.performSegmentation();
             controller.distributeWord(QStringLiteral("Hamburg"));
-            aheadStall = std::max(aheadStall, longestStallMs([] {}, pauseMs));
+            readStall = std::max(readStall, longestStallMs([] {}, pauseMs));
             start = Clock::now();
             controller.startMatching();
             if (!waitForSignalCount(finished, before + 1, 120000)) {
@@ -353,8 +353,11 @@ int main(int argc, char** argv)
     const double aheadMedian = median(ahead);
     report("run after the studio opened", "s", aheadMedian, "matchFonts alone", aloneMedian,
            aheadMedian / aloneMedian, "list read ahead");
+    const double aheadStall = std::max(adoptStall, readStall);
     report("GUI stall, list read ahead", "ms", aheadStall, "frame at 60 Hz", 16.7, aheadStall / 16.7,
            "target under 50 ms");
+    if (!json)
+        std::printf("  taking the image %.1f ms, while the list is read %.1f ms\n", adoptStall, readStall);
     if (!json)
         std::printf("%-30s %10d      matchFonts gave %zu\n", "results", controller.totalResults(), aloneCount);
 
