@@ -14,7 +14,9 @@
 //   against matchFonts over the same fonts (the controller's added work:
 //   result rows, posting back), over the font list kept from the run before;
 //   and the same right after a catalogue change notice, when the run reads
-//   the catalogue's rows again;
+//   the catalogue's rows again; and the same when the studio got its image
+//   after the change and the user took a moment before starting the run
+//   (the list is read ahead meanwhile, off the GUI thread);
 // - run with the service: both sources, against the slower of matchFonts and
 //   the service's 3 s (the two run side by side);
 // - GUI stall: the longest gap between ticks of a 2 ms timer during start,
@@ -314,12 +316,48 @@ int main(int argc, char** argv)
             std::printf("%-30s %10.3f s    (whole summary %.3f s, file checks %.3f s for %d files)\n",
                         "catalogue read (narrow)", narrow, summary, secondsSince(start), n);
     }
+    // The studio gets its image after a change; the list is read ahead
+    // while the user picks letters (here: a pause of twice the read).
+    std::vector<double> ahead;
+    double adoptStall = 0, readStall = 0;
+    {
+        auto start = Clock::now();
+        std::vector<Kernova::FontInfo> matchable;
+        if (!database.getMatchableFonts(matchable))
+            return 1;
+        const int pauseMs = std::max(500, int(2000 * secondsSince(start)));
+        for (int r = 0; r < rounds; ++r) {
+            const int before = finished;
+            controller.onCatalogueChanged();
+            adoptStall = std::max(adoptStall, longestStallMs([&] {
+                controller.adoptSampleImage(sample, QStringLiteral("bench"), QString());
+            }, 0));
+            controller.performSegmentation();
+            controller.distributeWord(QStringLiteral("Hamburg"));
+            readStall = std::max(readStall, longestStallMs([] {}, pauseMs));
+            start = Clock::now();
+            controller.startMatching();
+            if (!waitForSignalCount(finished, before + 1, 120000)) {
+                std::fprintf(stderr, "bench_matcher_run: the run did not end\n");
+                return 1;
+            }
+            ahead.push_back(secondsSince(start));
+        }
+    }
     const double changedMedian = median(changed);
     report("offline run, catalogue read", "s", changedMedian, "matchFonts alone", aloneMedian,
            changedMedian / aloneMedian, "after a change notice");
     const double offlineMedian = median(offline);
     report("offline run to results", "s", offlineMedian, "matchFonts alone", aloneMedian,
            offlineMedian / aloneMedian, "target: under 20 % added");
+    const double aheadMedian = median(ahead);
+    report("run after the studio opened", "s", aheadMedian, "matchFonts alone", aloneMedian,
+           aheadMedian / aloneMedian, "list read ahead");
+    const double aheadStall = std::max(adoptStall, readStall);
+    report("GUI stall, list read ahead", "ms", aheadStall, "frame at 60 Hz", 16.7, aheadStall / 16.7,
+           "target under 50 ms");
+    if (!json)
+        std::printf("  taking the image %.1f ms, while the list is read %.1f ms\n", adoptStall, readStall);
     if (!json)
         std::printf("%-30s %10d      matchFonts gave %zu\n", "results", controller.totalResults(), aloneCount);
 

@@ -4,6 +4,7 @@
 #include "matcher/MatcherFontList.h"
 #include "matcher/MatcherShownImageProvider.h"
 #include "matcher/engine/FontMatcherEngine.h"
+#include "platform/Logger.h"
 
 #include <QMetaObject>
 
@@ -13,6 +14,9 @@ FontMatcherController::FontMatcherController(QObject* parent)
       m_shownImageId(MatcherShownImageProvider::registerController()),
       m_shownCropId(MatcherShownImageProvider::registerController())
 {
+    m_readAheadDelay.setSingleShot(true);
+    m_readAheadDelay.setInterval(2000);
+    connect(&m_readAheadDelay, &QTimer::timeout, this, &FontMatcherController::readFontListAhead);
     // The first count of the fingerprint index is a database query: it runs
     // off the GUI thread and is joined by the destructor, so it never posts
     // to a controller that is gone.
@@ -59,6 +63,7 @@ void FontMatcherController::shutdown()
         emit isIndexingChanged();
         emit indexStatusTextChanged();
     }
+    stopReadAhead();
     if (matchingThread.joinable())
         matchingThread.join();
     if (indexingThread.joinable())
@@ -77,9 +82,53 @@ void FontMatcherController::setEngine(Kernova::FontMatcherEngine* engine, Kernov
     m_fontList->invalidate();
 }
 
+void FontMatcherController::setFontListReader(std::function<bool(std::vector<Kernova::FontInfo>&)> reader)
+{
+    m_fontListReader = std::move(reader);
+    m_fontList->invalidate();
+}
+
+std::function<bool(std::vector<Kernova::FontInfo>&)> FontMatcherController::fontListReader() const
+{
+    return m_fontListReader ? m_fontListReader : MatcherFontList::databaseReader(database());
+}
+
 void FontMatcherController::onCatalogueChanged()
 {
     m_fontList->invalidate();
+    if (hasImage())
+        m_readAheadDelay.start();  // a later notice starts the wait again
+}
+
+void FontMatcherController::readFontListAhead()
+{
+    if (!hasImage() || m_fontList->ready() || (m_readAheadBusy && m_readAheadBusy->load()))
+        return;
+    // The thread before is done reading: it only has to end.
+    if (readAheadThread.joinable())
+        readAheadThread.join();
+    m_readAheadStop = std::make_shared<std::atomic<bool>>(false);
+    m_readAheadBusy = std::make_shared<std::atomic<bool>>(true);
+    try {
+        readAheadThread = std::thread([list = m_fontList, read = fontListReader(), stop = m_readAheadStop,
+                                       busy = m_readAheadBusy] {
+            list->prepare(read, *stop);
+            busy->store(false);
+        });
+    } catch (const std::system_error& error) {
+        // No thread: the run reads the list itself.
+        m_readAheadBusy->store(false);
+        Logger::getInstance().log("WARN", std::string("FontMatcherController: fonts not read ahead: ") + error.what());
+    }
+}
+
+void FontMatcherController::stopReadAhead()
+{
+    m_readAheadDelay.stop();
+    if (m_readAheadStop)
+        m_readAheadStop->store(true);
+    if (readAheadThread.joinable())
+        readAheadThread.join();
 }
 
 Kernova::FontMatcherEngine& FontMatcherController::engine() const

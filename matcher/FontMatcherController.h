@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QHash>
@@ -22,6 +23,7 @@ class MatcherFontList;
 
 namespace Kernova {
 class FontDatabase;
+struct FontInfo;
 class FontMatcherEngine;
 struct TargetGlyphInput;
 }  // namespace Kernova
@@ -107,6 +109,9 @@ public:
     // Another engine and database than the process-wide ones (tests,
     // benchmarks). Both must outlive the controller.
     void setEngine(Kernova::FontMatcherEngine* engine, Kernova::FontDatabase* database);
+    // How the catalogue's matchable fonts are read (tests count the reads);
+    // through the controller's database by default.
+    void setFontListReader(std::function<bool(std::vector<Kernova::FontInfo>&)> reader);
     // The wait for the remote matcher (8000 ms; tests shorten it).
     void setRemoteTimeoutMs(int ms) { m_remoteTimeoutMs = ms; }
     // How a file is shown in the file manager (tests give a fake).
@@ -207,6 +212,8 @@ public slots:
     void onGoogleFontDownloaded(const QString& family, bool success);
     // The catalogue's files or their details changed: the next run reads
     // the catalogue again instead of the list kept from an earlier run.
+    // While the studio holds an image, the list is read again ahead of the
+    // next run once the changes have settled.
     void onCatalogueChanged();
 
 public:
@@ -293,6 +300,13 @@ private:
     void applyWordToGlyphs(const QString& word);
     Kernova::FontMatcherEngine& engine() const;
     Kernova::FontDatabase& database() const;
+    std::function<bool(std::vector<Kernova::FontInfo>&)> fontListReader() const;
+    // Reads the catalogue's fonts on a thread of its own unless the list is
+    // kept or such a read is under way, so that a run normally finds it
+    // ready. Only while the studio holds an image.
+    void readFontListAhead();
+    // Stops the read-ahead and waits for its thread (at most one read).
+    void stopReadAhead();
     // Ends the current run's claim on the controller: its later posts are
     // dropped and its remote request stops.
     void abandonRun();
@@ -313,6 +327,16 @@ private:
     Kernova::FontDatabase* m_database = nullptr;
     // The catalogue's fonts kept between runs; shared with the runs' threads.
     std::shared_ptr<MatcherFontList> m_fontList;
+    std::function<bool(std::vector<Kernova::FontInfo>&)> m_fontListReader;
+    // The read-ahead: its thread, its stop flag and whether it still reads
+    // (then a new one is not needed, and once it is done its thread only
+    // has to end, so joining it does not stall the GUI thread).
+    std::thread readAheadThread;
+    std::shared_ptr<std::atomic<bool>> m_readAheadStop;
+    std::shared_ptr<std::atomic<bool>> m_readAheadBusy;
+    // Catalogue changes come in bursts: the list is read ahead once they
+    // have settled.
+    QTimer m_readAheadDelay;
     int m_remoteTimeoutMs = 8000;
     Kernova::Platform::FileManagerReveal m_reveal = Kernova::Platform::FileManagerReveal::desktop();
     quint64 m_runSerial = 0;

@@ -271,6 +271,7 @@ void FontMatcherController::setCurrentStep(int value)
         return;
     m_currentStep = value;
     emit currentStepChanged();
+    readFontListAhead();
     if (value == 2 && glyphs.empty() && !workingImage.isNull()) {
         performSegmentation();
     } else if (value == 3) {

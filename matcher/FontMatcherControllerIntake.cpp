@@ -58,6 +58,8 @@ void FontMatcherController::adoptSampleImage(const QImage& image, const QString&
     emit imageChanged();
     resetCrop();
     emit actionFeedback(message, true);
+    // A run is likely to follow: its font list is read meanwhile.
+    readFontListAhead();
 }
 
 void FontMatcherController::openImageDialog()

@@ -85,12 +85,12 @@ void FontMatcherController::matchingTask(quint64 run, std::shared_ptr<std::atomi
     std::future<std::vector<Kernova::MatchCandidateResult>> local;
     if (searchOffline && !abandon->load()) {
         auto compare = [this, run, abandon, lib, targets, scope, category, searchGoogleFonts, votedSerif,
-                        userCategory, fontList = m_fontList] {
+                        userCategory, fontList = m_fontList, readFonts = fontListReader()] {
             // The list kept since the catalogue last changed; read here
             // otherwise. Files are not checked one by one: the catalogue
             // drops what its watcher sees go, and the engine opens every
             // candidate it offers (a file gone meanwhile is not offered).
-            const MatcherFontList::Fonts catalogue = fontList->fonts(database());
+            const MatcherFontList::Fonts catalogue = fontList->fonts(readFonts);
             if (!catalogue || abandon->load())
                 return std::vector<Kernova::MatchCandidateResult>();
             const std::vector<Kernova::FontInfo>* fonts = catalogue.get();
