@@ -7,6 +7,7 @@
 #include "catalog/model/PostToModel.h"
 
 #include "activation/FontActivator.h"
+#include "catalog/activation/ActivationDecisions.h"
 #include "catalog/activation/ActivationRowStates.h"
 #include "catalog/activation/ActivationSupport.h"
 #include "db/FontDatabase.h"
@@ -38,37 +39,7 @@ struct ToggleActivationJob {
     QStringList errors;  // the engine's messages, one per failed file
 };
 
-namespace {
-
-
-bool isProtectedRow(const FontItem& row)
-{
-    return row.isProtected || (row.isSystem && Kernova::Platform::isOsManagedFontPath(utf8(row.filePath)));
-}
-
-// A file the system manages or protects: never the user's to activate.
-bool isSystemStyle(const FontStyleItem& s)
-{
-    return s.isProtected || Kernova::Platform::isOsManagedFontPath(utf8(s.filePath));
-}
-
-QString noLocalFileMessage(const QString& family)
-{
-    return QStringLiteral("No local font file for ") + family
-           + QStringLiteral(": the family has no file on this computer to activate.");
-}
-
-// One line for the user out of the engine's messages.
-QString failureText(const QStringList& errors)
-{
-    QStringList distinct;
-    for (const QString& e : errors)
-        if (!distinct.contains(e))
-            distinct << e;
-    return distinct.join(QLatin1Char(' '));
-}
-
-}  // namespace
+using namespace ActivationDecisions;
 
 FontActivator& FontCatalogModel::engine() const
 {
@@ -130,9 +101,8 @@ void FontCatalogModel::toggleActivation(int row, int styleIndex)
         return;
     if (isProtectedRow(item)) {
         logWarn("Cannot toggle activation for protected system font: " + utf8(item.family));
-        emit folderSyncToast(QStringLiteral("'%1' is a system font: it is always available and cannot be "
-                                            "activated or deactivated here.").arg(item.family),
-                             QStringLiteral("warning"), QStringLiteral("warning"));
+        const ActivationToast toast = protectedRowToast(item.family);
+        emit folderSyncToast(toast.text, toast.icon, toast.kind);
         return;
     }
 
@@ -141,20 +111,9 @@ void FontCatalogModel::toggleActivation(int row, int styleIndex)
     job.familyName = item.family;
     job.isGoogle = item.isGoogle;
     job.styleIndex = styleIndex;
-    if (styleIndex >= 0 && styleIndex < item.styles.size()) {
-        const FontStyleItem& s = item.styles.at(styleIndex);
-        job.activate = !s.isActivated;
-        job.targets.append({s.localPath.isEmpty() ? s.filePath : s.localPath, s.remoteUrl, item.family, s.styleName});
-    } else {
-        job.activate = !item.isActivated;
-        for (const FontStyleItem& s : item.styles)
-            if (!isSystemStyle(s))  // the user's own files of a mixed family
-                job.targets.append(
-                    {s.localPath.isEmpty() ? s.filePath : s.localPath, s.remoteUrl, item.family, s.styleName});
-        if (item.styles.isEmpty())
-            job.targets.append({item.localPath.isEmpty() ? item.filePath : item.localPath, item.remoteUrl,
-                                item.family, item.subfamily});
-    }
+    ToggleDecision decision = decideToggle(item, styleIndex);
+    job.activate = decision.activate;
+    job.targets = std::move(decision.targets);
 
     activation.markPending(job.familyId);
     emit activationPendingChanged(job.familyId, true);
@@ -214,12 +173,7 @@ void FontCatalogModel::finishToggle(const ToggleActivationJob& job)
         const int64_t now = nowSeconds();
         for (int i = 0; i < lists->rows.size(); ++i) {
             FontItem& r = lists->rows[i];
-            bool ours = false;
-            for (const FontStyleItem& s : r.styles)
-                ours = ours || job.fileStates.contains(activationKey(s.filePath));
-            ours = ours || job.fileStates.contains(activationKey(r.filePath))
-                   || rowFamilyKey(r.family) == rowFamilyKey(job.familyName);
-            if (!ours)
+            if (!isRowOfToggle(r, job.fileStates, job.familyName))
                 continue;
             if (job.activate && job.succeeded > 0) {
                 r.lastUsedTime = now;
@@ -243,11 +197,10 @@ void FontCatalogModel::finishToggle(const ToggleActivationJob& job)
 
     ++libraryRevision;
     emit activeCountChanged();
-    const bool nowState = job.succeeded > 0 ? job.activate : !job.activate;
-    emit fontActivationChanged(job.resolvedPaths.isEmpty() ? QString() : job.resolvedPaths.first(), nowState,
-                               job.familyId);
-    if (!job.errors.isEmpty())
-        emit folderSyncToast(failureText(job.errors), QStringLiteral("warning"), ToastKind::failure);
+    emit fontActivationChanged(job.resolvedPaths.isEmpty() ? QString() : job.resolvedPaths.first(),
+                               stateAfterToggle(job.activate, job.succeeded), job.familyId);
+    if (const auto toast = engineFailureToast(job.errors))
+        emit folderSyncToast(toast->text, toast->icon, toast->kind);
 }
 
 // Row states from the engine (catalog/activation/ActivationRowStates.h).
