@@ -10,8 +10,8 @@
 #include "catalog/activation/ActivationDecisions.h"
 #include "catalog/activation/ActivationRowStates.h"
 #include "catalog/activation/ActivationSupport.h"
+#include "catalog/activation/ToggleRun.h"
 #include "db/FontDatabase.h"
-#include "google/GoogleRowDownloads.h"
 #include "platform/Logger.h"
 #include "platform/SystemFontDirectories.h"
 
@@ -22,22 +22,6 @@
 
 using namespace Kernova::CatalogActivation;
 
-// What a toggle hands to its pool task and, with the engine's answers, to
-// its continuation.
-struct ToggleActivationJob {
-    int familyId = 0;
-    QString familyName;
-    QList<ActivationTarget> targets;
-    bool activate = true;
-    int styleIndex = -1;
-    bool isGoogle = false;
-    // Filled in by the task, in target order.
-    QStringList resolvedPaths;
-    bool allResolved = true;
-    QHash<QString, bool> fileStates;  // activation key -> state after the engine call
-    int succeeded = 0;
-    QStringList errors;  // the engine's messages, one per failed file
-};
 
 using namespace ActivationDecisions;
 
@@ -122,38 +106,7 @@ void FontCatalogModel::toggleActivation(int row, int styleIndex)
     FontActivator* eng = &engine();
     Kernova::FontDatabase* db = services.database;
     runActivationTask([job, eng, db]() mutable -> std::function<void(FontCatalogModel&)> {
-        for (const ActivationTarget& t : job.targets) {
-            QString path = localFileOf(t.filePath, QString());
-            if (path.isEmpty() && job.isGoogle && job.activate) {
-                // A Google family's file is fetched to be activated.
-                QString failure;
-                path = Kernova::Google::fileForActivation(t.filePath, t.remoteUrl, t.familyName, t.styleName, &failure);
-                if (path.isEmpty()) {
-                    job.allResolved = false;
-                    job.errors << failure;
-                    continue;
-                }
-            }
-            if (path.isEmpty()) {
-                // Remote files arrive with the Google Fonts downloads; until
-                // then a family without a local file cannot be activated.
-                job.allResolved = false;
-                job.errors << noLocalFileMessage(job.familyName);
-                continue;
-            }
-            job.resolvedPaths << path;
-            std::string error;
-            const bool ok = job.activate ? eng->activateFont(utf8(path), error) : eng->deactivateFont(utf8(path), error);
-            if (ok) {
-                ++job.succeeded;
-                job.fileStates.insert(activationKey(path), job.activate);
-                job.fileStates.insert(activationKey(t.filePath), job.activate);
-            } else {
-                job.errors << QString::fromStdString(error.empty() ? "The font could not be changed." : error);
-                logWarn("FontCatalogModel: " + std::string(job.activate ? "activating " : "deactivating ")
-                        + utf8(path) + " failed: " + error);
-            }
-        }
+        runToggleFiles(*eng, job);
         if (job.activate && job.succeeded > 0 && db && !job.familyName.isEmpty())
             (void)db->recordUsage(utf8(job.familyName), "activate");  // history only; a failure is logged
         return [job](FontCatalogModel& model) { model.finishToggle(job); };

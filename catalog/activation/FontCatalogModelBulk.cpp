@@ -11,6 +11,7 @@
 #include "activation/FontActivator.h"
 #include "catalog/activation/ActivationDecisions.h"
 #include "catalog/activation/ActivationSupport.h"
+#include "catalog/activation/FamilyEngineRun.h"
 #include "catalog/model/CatalogLoader.h"
 #include "db/FontDatabase.h"
 #include "platform/Logger.h"
@@ -57,36 +58,10 @@ void FontCatalogModel::runFamiliesOnEngine(bool active, const QList<FontItem>& f
                  buildFamilyRows(s, stubNames, preview, -1, false, CatalogFilterSnapshot()))
                 built.insert(rowFamilyKey(row.family), row);
         }
-        QHash<QString, bool> states;
-        QHash<QString, bool> stubStates;  // family key -> state, for rows still without files
-        QStringList errors;
-        QString first;
-        bool anyOk = false;
-        for (const FontItem& f : families) {
-            const FontItem item = isStub(f) ? built.value(rowFamilyKey(f.family)) : f;
-            bool familyOk = false;
-            for (const auto& [file, local] : engineFilesOf(item)) {
-                if (first.isEmpty())
-                    first = local;
-                std::string error;
-                const bool ok = active ? eng->activateFont(utf8(local), error) : eng->deactivateFont(utf8(local), error);
-                if (ok) {
-                    states.insert(activationKey(file), active);
-                    states.insert(activationKey(local), active);
-                    familyOk = true;
-                } else {
-                    errors << QString::fromStdString(error);
-                }
-            }
-            if (familyOk)
-                stubStates.insert(rowFamilyKey(f.family), active);
-            anyOk = anyOk || familyOk;
-        }
-        if (!errors.isEmpty())
-            logWarn("FontCatalogModel: " + std::to_string(errors.size()) + " font files could not be "
-                    + (active ? "activated" : "deactivated") + ": " + utf8(errors.first()));
-        const int failures = static_cast<int>(errors.size());
-        return [states, stubStates, first, anyOk, failures, after](FontCatalogModel& model) {
+        FamilyEngineRun run = runFamilyFiles(*eng, active, families, built);
+        const int failures = static_cast<int>(run.errors.size());
+        return [states = std::move(run.fileStates), stubStates = std::move(run.familyStates),
+                first = run.firstFile, anyOk = run.anyOk, failures, after](FontCatalogModel& model) {
             model.activation.engineFailuresOfLastRun = failures;
             QList<int> changed = model.applyFileStates(states);
             if (!stubStates.isEmpty()) {
