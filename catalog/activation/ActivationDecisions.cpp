@@ -67,6 +67,22 @@ bool isRowOfToggle(const FontItem& row, const QHash<QString, bool>& fileStates, 
     return fileStates.contains(activationKey(row.filePath)) || rowFamilyKey(row.family) == rowFamilyKey(familyName);
 }
 
+int styleWithFile(const FontItem& row, const QString& fileKey)
+{
+    for (int k = 0; k < row.styles.size(); ++k) {
+        const FontStyleItem& s = row.styles.at(k);
+        if (activationKey(s.filePath) == fileKey || (!s.localPath.isEmpty() && activationKey(s.localPath) == fileKey))
+            return k;
+    }
+    return -1;
+}
+
+bool rowShowsFile(const FontItem& row, const QString& fileKey)
+{
+    return activationKey(row.filePath) == fileKey
+           || (!row.localPath.isEmpty() && activationKey(row.localPath) == fileKey) || styleWithFile(row, fileKey) >= 0;
+}
+
 QList<EngineFile> engineFilesOf(const FontItem& row)
 {
     QList<EngineFile> out;

@@ -49,6 +49,12 @@ inline bool stateAfterToggle(bool activate, int succeeded)
 // the engine answered for, or it is the toggled family.
 bool isRowOfToggle(const FontItem& row, const QHash<QString, bool>& fileStates, const QString& familyName);
 
+// The style of `row` whose file (or local copy) has the activation key
+// `fileKey`; -1 when none has.
+int styleWithFile(const FontItem& row, const QString& fileKey);
+// Whether `row` shows the file: as its own file, its local copy or a style's.
+bool rowShowsFile(const FontItem& row, const QString& fileKey);
+
 // One file handed to the engine: the row's path (rows compare by it) and
 // the local file the engine is given.
 struct EngineFile {

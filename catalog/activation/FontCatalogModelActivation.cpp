@@ -217,14 +217,7 @@ void FontCatalogModel::setPathActivationAsync(const QString& filePath, bool acti
     if (filePath.isEmpty())
         return;
     const QString key = activationKey(filePath);
-    auto styleOf = [&key](const FontItem& item) {
-        for (int k = 0; k < item.styles.size(); ++k) {
-            const FontStyleItem& s = item.styles.at(k);
-            if (activationKey(s.filePath) == key || (!s.localPath.isEmpty() && activationKey(s.localPath) == key))
-                return k;
-        }
-        return -1;
-    };
+    const auto styleOf = [&key](const FontItem& item) { return styleWithFile(item, key); };
     // Toggles `row` when the matching style (or the row) differs from `active`.
     auto toggleIfDifferent = [&](int row) {
         bool stub = false;
@@ -256,9 +249,7 @@ void FontCatalogModel::setPathActivationAsync(const QString& filePath, bool acti
     {
         auto lists = rowStore.read();
         for (int i = 0; i < lists->rows.size() && visibleRow < 0; ++i) {
-            const FontItem& item = lists->rows.at(i);
-            if (activationKey(item.filePath) == key || (!item.localPath.isEmpty() && activationKey(item.localPath) == key)
-                || styleOf(item) >= 0)
+            if (rowShowsFile(lists->rows.at(i), key))
                 visibleRow = i;
         }
     }

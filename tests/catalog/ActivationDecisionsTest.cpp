@@ -310,4 +310,32 @@ TEST(ActivationDecisions, FinishedToggleFindsItsRowsAndStubStates)
     EXPECT_TRUE(applyStubFamilyStates(lists, familyStates).isEmpty()) << "a second pass changes nothing";
 }
 
+TEST(ActivationDecisions, ACommandByPathFindsTheRowAndStyleOfTheFile)
+{
+    FontItem row = family(1, QStringLiteral("Fam"),
+                          {style(QStringLiteral("/f/R.ttf")),
+                           style(QStringLiteral("https://fonts.example/B.ttf"), false, QStringLiteral("/cache/B.ttf"))});
+    FontItem single = family(2, QStringLiteral("Single"));
+    single.localPath = QStringLiteral("/cache/Single.ttf");
+    struct Case {
+        const char* name;
+        FontItem row;
+        QString key;
+        int style;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"a style's own file", row, QStringLiteral("/f/R.ttf"), 0, true},
+        {"a style's local copy", row, QStringLiteral("/cache/B.ttf"), 1, true},
+        {"another file", row, QStringLiteral("/f/Other.ttf"), -1, false},
+        {"the local copy of a row without styles", single, QStringLiteral("/cache/Single.ttf"), -1, true},
+        {"the own file of a row without styles", single, QStringLiteral("/fonts/Single.ttf"), -1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(styleWithFile(c.row, c.key), c.style);
+        EXPECT_EQ(rowShowsFile(c.row, c.key), c.shown);
+    }
+}
+
 }  // namespace
