@@ -7,10 +7,11 @@
 #include "catalog/model/PostToModel.h"
 
 #include "activation/FontActivator.h"
+#include "catalog/activation/ActivationDecisions.h"
 #include "catalog/activation/ActivationRowStates.h"
 #include "catalog/activation/ActivationSupport.h"
+#include "catalog/activation/ToggleRun.h"
 #include "db/FontDatabase.h"
-#include "google/GoogleRowDownloads.h"
 #include "platform/Logger.h"
 #include "platform/SystemFontDirectories.h"
 
@@ -21,54 +22,8 @@
 
 using namespace Kernova::CatalogActivation;
 
-// What a toggle hands to its pool task and, with the engine's answers, to
-// its continuation.
-struct ToggleActivationJob {
-    int familyId = 0;
-    QString familyName;
-    QList<ActivationTarget> targets;
-    bool activate = true;
-    int styleIndex = -1;
-    bool isGoogle = false;
-    // Filled in by the task, in target order.
-    QStringList resolvedPaths;
-    bool allResolved = true;
-    QHash<QString, bool> fileStates;  // activation key -> state after the engine call
-    int succeeded = 0;
-    QStringList errors;  // the engine's messages, one per failed file
-};
 
-namespace {
-
-
-bool isProtectedRow(const FontItem& row)
-{
-    return row.isProtected || (row.isSystem && Kernova::Platform::isOsManagedFontPath(utf8(row.filePath)));
-}
-
-// A file the system manages or protects: never the user's to activate.
-bool isSystemStyle(const FontStyleItem& s)
-{
-    return s.isProtected || Kernova::Platform::isOsManagedFontPath(utf8(s.filePath));
-}
-
-QString noLocalFileMessage(const QString& family)
-{
-    return QStringLiteral("No local font file for ") + family
-           + QStringLiteral(": the family has no file on this computer to activate.");
-}
-
-// One line for the user out of the engine's messages.
-QString failureText(const QStringList& errors)
-{
-    QStringList distinct;
-    for (const QString& e : errors)
-        if (!distinct.contains(e))
-            distinct << e;
-    return distinct.join(QLatin1Char(' '));
-}
-
-}  // namespace
+using namespace ActivationDecisions;
 
 FontActivator& FontCatalogModel::engine() const
 {
@@ -130,9 +85,8 @@ void FontCatalogModel::toggleActivation(int row, int styleIndex)
         return;
     if (isProtectedRow(item)) {
         logWarn("Cannot toggle activation for protected system font: " + utf8(item.family));
-        emit folderSyncToast(QStringLiteral("'%1' is a system font: it is always available and cannot be "
-                                            "activated or deactivated here.").arg(item.family),
-                             QStringLiteral("warning"), QStringLiteral("warning"));
+        const ActivationToast toast = protectedRowToast(item.family);
+        emit folderSyncToast(toast.text, toast.icon, toast.kind);
         return;
     }
 
@@ -141,20 +95,9 @@ void FontCatalogModel::toggleActivation(int row, int styleIndex)
     job.familyName = item.family;
     job.isGoogle = item.isGoogle;
     job.styleIndex = styleIndex;
-    if (styleIndex >= 0 && styleIndex < item.styles.size()) {
-        const FontStyleItem& s = item.styles.at(styleIndex);
-        job.activate = !s.isActivated;
-        job.targets.append({s.localPath.isEmpty() ? s.filePath : s.localPath, s.remoteUrl, item.family, s.styleName});
-    } else {
-        job.activate = !item.isActivated;
-        for (const FontStyleItem& s : item.styles)
-            if (!isSystemStyle(s))  // the user's own files of a mixed family
-                job.targets.append(
-                    {s.localPath.isEmpty() ? s.filePath : s.localPath, s.remoteUrl, item.family, s.styleName});
-        if (item.styles.isEmpty())
-            job.targets.append({item.localPath.isEmpty() ? item.filePath : item.localPath, item.remoteUrl,
-                                item.family, item.subfamily});
-    }
+    ToggleDecision decision = decideToggle(item, styleIndex);
+    job.activate = decision.activate;
+    job.targets = std::move(decision.targets);
 
     activation.markPending(job.familyId);
     emit activationPendingChanged(job.familyId, true);
@@ -163,38 +106,7 @@ void FontCatalogModel::toggleActivation(int row, int styleIndex)
     FontActivator* eng = &engine();
     Kernova::FontDatabase* db = services.database;
     runActivationTask([job, eng, db]() mutable -> std::function<void(FontCatalogModel&)> {
-        for (const ActivationTarget& t : job.targets) {
-            QString path = localFileOf(t.filePath, QString());
-            if (path.isEmpty() && job.isGoogle && job.activate) {
-                // A Google family's file is fetched to be activated.
-                QString failure;
-                path = Kernova::Google::fileForActivation(t.filePath, t.remoteUrl, t.familyName, t.styleName, &failure);
-                if (path.isEmpty()) {
-                    job.allResolved = false;
-                    job.errors << failure;
-                    continue;
-                }
-            }
-            if (path.isEmpty()) {
-                // Remote files arrive with the Google Fonts downloads; until
-                // then a family without a local file cannot be activated.
-                job.allResolved = false;
-                job.errors << noLocalFileMessage(job.familyName);
-                continue;
-            }
-            job.resolvedPaths << path;
-            std::string error;
-            const bool ok = job.activate ? eng->activateFont(utf8(path), error) : eng->deactivateFont(utf8(path), error);
-            if (ok) {
-                ++job.succeeded;
-                job.fileStates.insert(activationKey(path), job.activate);
-                job.fileStates.insert(activationKey(t.filePath), job.activate);
-            } else {
-                job.errors << QString::fromStdString(error.empty() ? "The font could not be changed." : error);
-                logWarn("FontCatalogModel: " + std::string(job.activate ? "activating " : "deactivating ")
-                        + utf8(path) + " failed: " + error);
-            }
-        }
+        runToggleFiles(*eng, job);
         if (job.activate && job.succeeded > 0 && db && !job.familyName.isEmpty())
             (void)db->recordUsage(utf8(job.familyName), "activate");  // history only; a failure is logged
         return [job](FontCatalogModel& model) { model.finishToggle(job); };
@@ -214,12 +126,7 @@ void FontCatalogModel::finishToggle(const ToggleActivationJob& job)
         const int64_t now = nowSeconds();
         for (int i = 0; i < lists->rows.size(); ++i) {
             FontItem& r = lists->rows[i];
-            bool ours = false;
-            for (const FontStyleItem& s : r.styles)
-                ours = ours || job.fileStates.contains(activationKey(s.filePath));
-            ours = ours || job.fileStates.contains(activationKey(r.filePath))
-                   || rowFamilyKey(r.family) == rowFamilyKey(job.familyName);
-            if (!ours)
+            if (!isRowOfToggle(r, job.fileStates, job.familyName))
                 continue;
             if (job.activate && job.succeeded > 0) {
                 r.lastUsedTime = now;
@@ -243,11 +150,10 @@ void FontCatalogModel::finishToggle(const ToggleActivationJob& job)
 
     ++libraryRevision;
     emit activeCountChanged();
-    const bool nowState = job.succeeded > 0 ? job.activate : !job.activate;
-    emit fontActivationChanged(job.resolvedPaths.isEmpty() ? QString() : job.resolvedPaths.first(), nowState,
-                               job.familyId);
-    if (!job.errors.isEmpty())
-        emit folderSyncToast(failureText(job.errors), QStringLiteral("warning"), ToastKind::failure);
+    emit fontActivationChanged(job.resolvedPaths.isEmpty() ? QString() : job.resolvedPaths.first(),
+                               stateAfterToggle(job.activate, job.succeeded), job.familyId);
+    if (const auto toast = engineFailureToast(job.errors))
+        emit folderSyncToast(toast->text, toast->icon, toast->kind);
 }
 
 // Row states from the engine (catalog/activation/ActivationRowStates.h).
@@ -311,14 +217,7 @@ void FontCatalogModel::setPathActivationAsync(const QString& filePath, bool acti
     if (filePath.isEmpty())
         return;
     const QString key = activationKey(filePath);
-    auto styleOf = [&key](const FontItem& item) {
-        for (int k = 0; k < item.styles.size(); ++k) {
-            const FontStyleItem& s = item.styles.at(k);
-            if (activationKey(s.filePath) == key || (!s.localPath.isEmpty() && activationKey(s.localPath) == key))
-                return k;
-        }
-        return -1;
-    };
+    const auto styleOf = [&key](const FontItem& item) { return styleWithFile(item, key); };
     // Toggles `row` when the matching style (or the row) differs from `active`.
     auto toggleIfDifferent = [&](int row) {
         bool stub = false;
@@ -350,9 +249,7 @@ void FontCatalogModel::setPathActivationAsync(const QString& filePath, bool acti
     {
         auto lists = rowStore.read();
         for (int i = 0; i < lists->rows.size() && visibleRow < 0; ++i) {
-            const FontItem& item = lists->rows.at(i);
-            if (activationKey(item.filePath) == key || (!item.localPath.isEmpty() && activationKey(item.localPath) == key)
-                || styleOf(item) >= 0)
+            if (rowShowsFile(lists->rows.at(i), key))
                 visibleRow = i;
         }
     }

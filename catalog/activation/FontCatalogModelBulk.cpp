@@ -9,7 +9,9 @@
 #include "catalog/organisation/CollectionStore.h"
 
 #include "activation/FontActivator.h"
+#include "catalog/activation/ActivationDecisions.h"
 #include "catalog/activation/ActivationSupport.h"
+#include "catalog/activation/FamilyEngineRun.h"
 #include "catalog/model/CatalogLoader.h"
 #include "db/FontDatabase.h"
 #include "platform/Logger.h"
@@ -20,21 +22,12 @@
 #include <QWriteLocker>
 
 using namespace Kernova::CatalogActivation;
+using namespace ActivationDecisions;
 
 namespace {
 
 constexpr int kBatchStepMs = 20;
 constexpr int kUsageRecordLimit = 300;
-
-bool isUnprotected(const FontItem& row)
-{
-    return !row.isSystem && !row.isProtected && !Kernova::Platform::isOsManagedFontPath(utf8(row.filePath));
-}
-
-bool isStub(const FontItem& row)
-{
-    return !row.hydrated || (row.styles.isEmpty() && row.filePath.isEmpty());
-}
 
 }  // namespace
 
@@ -65,66 +58,21 @@ void FontCatalogModel::runFamiliesOnEngine(bool active, const QList<FontItem>& f
                  buildFamilyRows(s, stubNames, preview, -1, false, CatalogFilterSnapshot()))
                 built.insert(rowFamilyKey(row.family), row);
         }
-        QHash<QString, bool> states;
-        QHash<QString, bool> stubStates;  // family key -> state, for rows still without files
-        QStringList errors;
-        QString first;
-        bool anyOk = false;
-        for (const FontItem& f : families) {
-            const FontItem item = isStub(f) ? built.value(rowFamilyKey(f.family)) : f;
-            bool familyOk = false;
-            for (const QString& file : filesOfRow(item)) {
-                QString local = file;
-                for (const FontStyleItem& st : item.styles)
-                    if (st.filePath == file && !st.localPath.isEmpty())
-                        local = st.localPath;
-                if (isRemote(local))
-                    continue;
-                if (first.isEmpty())
-                    first = local;
-                std::string error;
-                const bool ok = active ? eng->activateFont(utf8(local), error) : eng->deactivateFont(utf8(local), error);
-                if (ok) {
-                    states.insert(activationKey(file), active);
-                    states.insert(activationKey(local), active);
-                    familyOk = true;
-                } else {
-                    errors << QString::fromStdString(error);
-                }
-            }
-            if (familyOk)
-                stubStates.insert(rowFamilyKey(f.family), active);
-            anyOk = anyOk || familyOk;
-        }
-        if (!errors.isEmpty())
-            logWarn("FontCatalogModel: " + std::to_string(errors.size()) + " font files could not be "
-                    + (active ? "activated" : "deactivated") + ": " + utf8(errors.first()));
-        const int failures = static_cast<int>(errors.size());
-        return [states, stubStates, first, anyOk, failures, after](FontCatalogModel& model) {
+        FamilyEngineRun run = runFamilyFiles(*eng, active, families, built);
+        const int failures = static_cast<int>(run.errors.size());
+        return [states = std::move(run.fileStates), stubStates = std::move(run.familyStates),
+                first = run.firstFile, anyOk = run.anyOk, failures, after](FontCatalogModel& model) {
             model.activation.engineFailuresOfLastRun = failures;
             QList<int> changed = model.applyFileStates(states);
             if (!stubStates.isEmpty()) {
-                auto lists = model.rowStore.write();
-                for (QList<FontItem>* list : {&lists->allRows, &lists->cachedLibraryRows}) {
-                    for (FontItem& item : *list) {
-                        if (isStub(item)) {
-                            const auto it = stubStates.constFind(rowFamilyKey(item.family));
-                            if (it != stubStates.constEnd())
-                                item.isActivated = it.value();
-                        }
-                    }
+                QList<int> stubRows;
+                {
+                    auto lists = model.rowStore.write();
+                    stubRows = applyStubFamilyStates(*lists, stubStates);
                 }
-                for (int i = 0; i < lists->rows.size(); ++i) {
-                    FontItem& item = lists->rows[i];
-                    if (!isStub(item))
-                        continue;
-                    const auto it = stubStates.constFind(rowFamilyKey(item.family));
-                    if (it != stubStates.constEnd() && item.isActivated != it.value()) {
-                        item.isActivated = it.value();
-                        if (!changed.contains(i))
-                            changed << i;
-                    }
-                }
+                for (int i : stubRows)
+                    if (!changed.contains(i))
+                        changed << i;
             }
             model.publishRowChanges(changed, {IsActivatedRole, StylesRole});
             if (after)
@@ -184,7 +132,7 @@ void FontCatalogModel::runBatchStep()
         endBatch();
         return;
     }
-    const QList<FontItem> families = activation.batch().takeStep(*rowStore.read(), isUnprotected);
+    const QList<FontItem> families = activation.batch().takeStep(*rowStore.read(), isBatchEligible);
     runFamiliesOnEngine(activation.batch().isActivating(), families, [](FontCatalogModel& model, const QString&, bool) {
         const bool more = model.activation.batch().stepDone(model.activation.engineFailuresOfLastRun);
         emit model.batchProgressChanged();
@@ -203,36 +151,19 @@ void FontCatalogModel::endBatch()
     emit activeCountChanged();
     updateBatchSelectionState();
     // Failed files keep their state; the user learns how many there were.
-    if (failed > 0) {
-        emit folderSyncToast(QStringLiteral("%1 font file(s) could not be %2.")
-                                 .arg(failed)
-                                 .arg(activation.batch().isActivating() ? QStringLiteral("activated")
-                                                                       : QStringLiteral("deactivated")),
-                             QStringLiteral("warning"), ToastKind::failure);
-    }
+    if (const auto toast = batchEndToast(failed, activation.batch().isActivating()))
+        emit folderSyncToast(toast->text, toast->icon, toast->kind);
 }
 
 void FontCatalogModel::activateTroves(bool active)
 {
-    QList<int> ids;
-    {
-        auto lists = rowStore.read();
-        for (const FontItem& item : lists->allRows)
-            if (isUnprotected(item) && (active || item.isActivated))
-                ids << item.familyId;
-    }
+    const QList<int> ids = libraryFamilies(rowStore.read()->allRows, active);
     startBatchActivation(active, ids);
 }
 
 void FontCatalogModel::activateActiveFonts(bool active)
 {
-    QList<int> ids;
-    {
-        auto lists = rowStore.read();
-        for (const FontItem& item : lists->allRows)
-            if (isUnprotected(item) && item.isActivated)
-                ids << item.familyId;
-    }
+    const QList<int> ids = activeFamilies(rowStore.read()->allRows);
     startBatchActivation(active, ids);
 }
 
@@ -241,10 +172,7 @@ void FontCatalogModel::activateFavorites(bool active)
     QList<int> ids;
     {
         auto lists = rowStore.read();
-        const bool favoritesView = m_filterMode == 2;
-        for (const FontItem& item : favoritesView ? lists->rows : lists->allRows)
-            if (isUnprotected(item) && (favoritesView || item.isFavorite))
-                ids << item.familyId;
+        ids = favouriteFamilies(lists->rows, lists->allRows, m_filterMode == 2);
     }
     startBatchActivation(active, ids);
 }
@@ -261,17 +189,7 @@ void FontCatalogModel::activateCollection(const QString& collectionId, bool acti
     QSet<QString> keys;
     for (const std::string& p : members)
         keys.insert(activationKey(QString::fromStdString(p)));
-    QList<int> ids;
-    {
-        auto lists = rowStore.read();
-        for (const FontItem& item : lists->allRows) {
-            bool member = keys.contains(activationKey(item.filePath));
-            for (int k = 0; k < item.styles.size() && !member; ++k)
-                member = keys.contains(activationKey(item.styles.at(k).filePath));
-            if (member)
-                ids << item.familyId;
-        }
-    }
+    const QList<int> ids = familiesWithFiles(rowStore.read()->allRows, keys);
     startBatchActivation(active, ids);
 }
 
@@ -279,49 +197,9 @@ void FontCatalogModel::activateFolder(const QString& folderPath, bool active)
 {
     if (folderPath.trimmed().isEmpty())
         return;
-    // Whole path components: "/fonts" does not take "/fonts2".
-    const std::string folder = utf8(QDir::cleanPath(folderPath.trimmed()));
-    auto inside = [&folder](const QString& path) {
-        return !path.isEmpty() && Kernova::Platform::isSameOrInside(utf8(QDir::cleanPath(path)), folder);
-    };
-    QList<int> ids;
-    {
-        auto lists = rowStore.read();
-        for (const FontItem& item : lists->allRows) {
-            bool member = inside(item.filePath);
-            for (int k = 0; k < item.styles.size() && !member; ++k)
-                member = inside(item.styles.at(k).filePath);
-            if (member)
-                ids << item.familyId;
-        }
-    }
+    const QList<int> ids = familiesInFolder(rowStore.read()->allRows, folderPath);
     startBatchActivation(active, ids);
 }
-
-namespace {
-
-// The families of the usage records in `view` (when the model shows that
-// view) or among the held rows.
-QList<int> familiesOfUsage(const std::vector<Kernova::FontUsageRecord>& records, const ShownRows& visible,
-                           const QList<FontItem>& held, bool inView, bool active)
-{
-    QList<int> ids;
-    if (inView) {
-        for (const FontItem& item : visible)
-            if (isUnprotected(item) && (active || item.isActivated))
-                ids << item.familyId;
-        return ids;
-    }
-    QSet<QString> keys;
-    for (const auto& r : records)
-        keys.insert(QString::fromStdString(r.fontKey).trimmed().toLower());
-    for (const FontItem& item : held)
-        if (isUnprotected(item) && keys.contains(item.family.trimmed().toLower()) && (active || item.isActivated))
-            ids << item.familyId;
-    return ids;
-}
-
-}  // namespace
 
 void FontCatalogModel::activateMostUsedFonts(bool active)
 {
@@ -342,14 +220,7 @@ void FontCatalogModel::activateRecentFonts(bool active)
 {
     if (!services.database)
         return;
-    int64_t since = 0;
-    const int64_t now = nowSeconds();
-    if (m_recentTimeFrame == 1)
-        since = now - 86400;
-    else if (m_recentTimeFrame == 2)
-        since = now - 604800;
-    else if (m_recentTimeFrame == 3)
-        since = now - 2592000;
+    const int64_t since = recentUseSince(m_recentTimeFrame, nowSeconds());
     const auto records = services.database->getRecentlyUsedRecords(since, kUsageRecordLimit);
     if (records.empty())
         return;

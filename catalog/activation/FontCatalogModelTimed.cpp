@@ -5,6 +5,7 @@
 #include "catalog/model/ToastKind.h"
 
 #include "activation/FontActivator.h"
+#include "catalog/activation/ActivationDecisions.h"
 #include "catalog/activation/ActivationSupport.h"
 #include "platform/Logger.h"
 
@@ -13,24 +14,7 @@
 #include <limits>
 
 using namespace Kernova::CatalogActivation;
-
-namespace {
-
-
-// Seconds handed to the engine for a mode word (compared exactly).
-uint32_t secondsForMode(const QString& mode, int customSeconds)
-{
-    static const QHash<QString, uint32_t> presets = {
-        {QStringLiteral("15m"), 900},   {QStringLiteral("30m"), 1800},   {QStringLiteral("1h"), 3600},
-        {QStringLiteral("2h"), 7200},   {QStringLiteral("4h"), 14400},   {QStringLiteral("8h"), 28800},
-        {QStringLiteral("today"), 86400}, {QStringLiteral("session"), 0},
-    };
-    if (mode == QLatin1String("custom"))
-        return customSeconds > 0 ? static_cast<uint32_t>(customSeconds) : 3600;
-    return presets.value(mode, 3600);
-}
-
-}  // namespace
+using namespace ActivationDecisions;
 
 void FontCatalogModel::connectActivationTimers()
 {
@@ -62,14 +46,8 @@ static RowFiles rowFilesFor(FontCatalogModel& model, int row, const std::functio
     }
     out.valid = true;
     out.family = item.family;
-    for (const QString& f : filesOfRow(item)) {
-        QString local = f;
-        for (const FontStyleItem& s : item.styles)
-            if (s.filePath == f && !s.localPath.isEmpty())
-                local = s.localPath;
-        if (!isRemote(local))
-            out.files << local;
-    }
+    for (const EngineFile& file : engineFilesOf(item))
+        out.files << file.local;
     return out;
 }
 
@@ -86,12 +64,11 @@ void FontCatalogModel::activateTimed(int row, const QString& mode, int customSec
     if (!target.valid)
         return;
     if (target.files.isEmpty()) {
-        emit folderSyncToast(QStringLiteral("No local font file for ") + target.family
-                                 + QStringLiteral(": the family has no file on this computer to activate."),
-                             QStringLiteral("warning"), ToastKind::failure);
+        const ActivationToast toast = noLocalFileToast(target.family);
+        emit folderSyncToast(toast.text, toast.icon, toast.kind);
         return;
     }
-    const uint32_t seconds = secondsForMode(mode, customSeconds);
+    const uint32_t seconds = secondsForTimedMode(mode, customSeconds);
     FontActivator* eng = &engine();
     runActivationTask([eng, target, mode, seconds]() -> std::function<void(FontCatalogModel&)> {
         QHash<QString, bool> states;

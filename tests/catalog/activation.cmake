@@ -1,6 +1,7 @@
 # The catalogue's activation commands over an engine on in-memory fakes.
 kernova_add_test(test_catalog_activation
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/activation/CatalogActivationTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/activation/FamilyEngineRunTest.cpp
   LIBS kernova_catalog kernova_activation Qt6::Test)
 
 # Closing the catalogue while a folder scan, a batch activation and a
