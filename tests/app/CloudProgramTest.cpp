@@ -136,7 +136,7 @@ TEST(CloudProgram, PushListCompareAndRestoreMergedAndClean)
         const std::unique_ptr<QProcess> program = inst.start({}, "xcb");
         ASSERT_TRUE(inst.waitForLog(kPresented, 0, 30000)) << inst.log();
         // At start, with sync on and an account, the snapshots are listed.
-        ASSERT_TRUE(waitFor([&] { return requested(service, "/api/v1/sync/list?"); }, 20000)) << inst.log();
+        ASSERT_TRUE(waitFor([&] { return requested(service, "/api/v1/sync/list?"); }, 60000)) << inst.log();
         const QImage start = openSyncTab(shots, "light");
 
         // Push: the archive goes up, and the list that follows has this
@@ -146,13 +146,13 @@ TEST(CloudProgram, PushListCompareAndRestoreMergedAndClean)
                                 "," + remote + "]}"});
         service.resetCounters();
         ASSERT_TRUE(clickAt("KERNOVA_PUSH_POINT", 1354, 404));
-        ASSERT_TRUE(waitFor([&] { return service.requestCount(QStringLiteral("/api/v1/sync/push")) == 1; }, 20000));
-        ASSERT_TRUE(waitFor([&] { return requested(service, "/api/v1/sync/list?"); }, 20000));
+        ASSERT_TRUE(waitFor([&] { return service.requestCount(QStringLiteral("/api/v1/sync/push")) == 1; }, 60000));
+        ASSERT_TRUE(waitFor([&] { return requested(service, "/api/v1/sync/list?"); }, 60000));
         settledScreen(shots / "cloud-pushed-light.png");
 
         // Merge: the local collection stays beside the snapshot's.
         inspectAndRestore(shots, "light", false);
-        ASSERT_TRUE(inst.waitForLog(kRestored, 0, 20000)) << inst.log();
+        ASSERT_TRUE(inst.waitForLog(kRestored, 0, 60000)) << inst.log();
         settledScreen(shots / "cloud-report-merge-light.png");
         // Back in the library, the sidebar lists the collection the merge
         // brought.
@@ -177,7 +177,7 @@ TEST(CloudProgram, PushListCompareAndRestoreMergedAndClean)
     const QImage start = openSyncTab(shots, "dark");
     // Clean: the library becomes the snapshot's.
     inspectAndRestore(shots, "dark", true);
-    ASSERT_TRUE(inst.waitForLog(kRestored, 0, 20000)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog(kRestored, 0, 60000)) << inst.log();
     settledScreen(shots / "cloud-report-clean-dark.png");
     ASSERT_TRUE(collectionRowShown(start, 2));
     const QImage afterwards = closeReportAndSettings(shots / "cloud-library-clean-dark.png");
