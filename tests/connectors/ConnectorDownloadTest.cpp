@@ -150,6 +150,8 @@ struct InstallFixture {
     LoopbackServer server;
     HostConnectorController controller;
     QStringList toasts;
+    const QVariantList hosts{record("ai", "2024", aiApp, aiPlugins), record("id", "2024", idApp, idPlugins),
+                             record("corel", "2026", corelApp, corelPlugins)};
 
     InstallFixture()
     {
@@ -158,9 +160,7 @@ struct InstallFixture {
             QDir().mkpath(folder);
         controller.setWinePrefixSource([] { return QStringList(); });
         controller.setConnectorPackageFolders(program, QString());
-        HostConnectorControllerProbe::setInstalledHosts(
-            controller, {record("ai", "2024", aiApp, aiPlugins), record("id", "2024", idApp, idPlugins),
-                         record("corel", "2026", corelApp, corelPlugins)});
+        HostConnectorControllerProbe::setInstalledHosts(controller, hosts);
         QObject::connect(&controller, &HostConnectorController::toastChanged, &controller,
                          [this] { toasts << controller.toastMessageText(); });
         settings().setValue(QStringLiteral("hostConnectors/downloadBaseUrl"), server.base());
@@ -187,7 +187,12 @@ struct InstallFixture {
             return false;
         const bool ended = Kernova::Test::waitFor([&] { return !controller.isInstallingPluginFlag(); }, 20000);
         controller.waitForConnectorInstall();
-        return ended;
+        // An installation ends with a new scan of the installed applications,
+        // which finds none in this fixture's empty prefix list: let it finish,
+        // then put the fixture's applications back.
+        const bool scanned = Kernova::Test::waitFor([&] { return !controller.isScanningHostsFlag(); }, 20000);
+        HostConnectorControllerProbe::setInstalledHosts(controller, hosts);
+        return ended && scanned;
     }
     QStringList synced() { return settings().value(QStringLiteral("hostConnectors/syncedFromServer")).toStringList(); }
     QStringList backups(const QString& hostKey)
