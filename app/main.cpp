@@ -271,55 +271,6 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     // The user's theme from the first frame on: the splash follows it too.
     applyStoredThemeChoice(*Theme::instance());
 
-    // 12-13. Splash window.
-    QString splashDocument;
-    QString splashGif;
-    if (ctx.liveMode && !ctx.startHidden) {
-        splashDocument = firstExisting(appDir, {"../QML/SplashScreen.qml", "../../QML/SplashScreen.qml",
-                                                "../../Kernova/QML/SplashScreen.qml", "../Kernova/QML/SplashScreen.qml",
-                                                "QML/SplashScreen.qml"});
-        splashGif = firstExisting(appDir, {"Assets/splash-screen.gif", "../Assets/splash-screen.gif",
-                                           "../../Assets/splash-screen.gif", "../Kernova/Assets/splash-screen.gif",
-                                           "../../Kernova/Assets/splash-screen.gif"});
-    }
-    const QUrl splashUrl = splashDocument.isEmpty() ? QUrl(QStringLiteral("qrc:/SplashScreen.qml"))
-                                                    : QUrl::fromLocalFile(splashDocument);
-    const QString splashGifSource = splashGif.isEmpty() ? QStringLiteral("qrc:/Assets/splash-screen.gif")
-                                                        : QUrl::fromLocalFile(splashGif).toString();
-    auto splashEngine = std::make_unique<QQmlApplicationEngine>();
-    dropApplicationFolderImports(*splashEngine, appDir);
-    if (ctx.startHidden) {
-        logInfo("Login start (--startup): Splash screen suppressed for silent background startup.");
-    } else {
-        splashEngine->rootContext()->setContextProperty(QStringLiteral("catalogModel"), model.get());
-        splashEngine->rootContext()->setContextProperty(QStringLiteral("Theme"), Theme::instance());
-        splashEngine->rootContext()->setContextProperty(QStringLiteral("splashGifSource"), splashGifSource);
-        if (!splashDocument.isEmpty())
-            splashEngine->addImportPath(QFileInfo(splashDocument).path());
-        logInfo("Loading standalone SplashScreen from: " + splashUrl.toString().toStdString());
-        splashEngine->load(splashUrl);
-        const QList<QObject*> roots = splashEngine->rootObjects();
-        if (auto* splash = roots.isEmpty() ? nullptr : qobject_cast<QWindow*>(roots.first())) {
-            splash->setFlags(splash->flags() | Qt::WindowStaysOnTopHint);
-            if (const QScreen* screen = splash->screen() ? splash->screen() : QGuiApplication::primaryScreen()) {
-                const QRect area = screen->geometry();
-                splash->setPosition(area.x() + (area.width() - splash->width()) / 2,
-                                    area.y() + (area.height() - splash->height()) / 2);
-            }
-            splash->setCursor(Qt::ArrowCursor);
-            splash->show();
-            splash->raise();
-            splash->requestActivate();
-            QCoreApplication::processEvents();
-            ctx.splashWindow = splash;
-            ctx.releaseSplash = [&splashEngine] {
-                splashEngine.reset();
-                logInfo("Main: Splash window released.");
-            };
-            logInfo("Standalone Splash Screen presented to user with TOPMOST protection.");
-        }
-    }
-
     // 14. Theme and typography warm-up.
     Theme::instance();
     (void)QFontMetrics(QFont(QStringLiteral("Plus Jakarta Sans"))).horizontalAdvance(QStringLiteral("Kernova Typography"));
@@ -555,7 +506,61 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     ctx.matcherController = matcher.get();
     ctx.settingsController = settings.get();
     ctx.hostConnectorController = host.get();
-    QTimer::singleShot(30, model.get(), [c = &ctx] { startStage1(c); });
+    // The database opens and, on a first start, the font scan begins on the
+    // stage-1 thread while the splash below loads and draws its first frame
+    // (the window system and the renderer's first set-up take the longest).
+    startStage1(&ctx);
+
+    // 29b. Splash window, once everything it waits on has started.
+    QString splashDocument;
+    QString splashGif;
+    if (ctx.liveMode && !ctx.startHidden) {
+        splashDocument = firstExisting(appDir, {"../QML/SplashScreen.qml", "../../QML/SplashScreen.qml",
+                                                "../../Kernova/QML/SplashScreen.qml", "../Kernova/QML/SplashScreen.qml",
+                                                "QML/SplashScreen.qml"});
+        splashGif = firstExisting(appDir, {"Assets/splash-screen.gif", "../Assets/splash-screen.gif",
+                                           "../../Assets/splash-screen.gif", "../Kernova/Assets/splash-screen.gif",
+                                           "../../Kernova/Assets/splash-screen.gif"});
+    }
+    const QUrl splashUrl = splashDocument.isEmpty() ? QUrl(QStringLiteral("qrc:/SplashScreen.qml"))
+                                                    : QUrl::fromLocalFile(splashDocument);
+    const QString splashGifSource = splashGif.isEmpty() ? QStringLiteral("qrc:/Assets/splash-screen.gif")
+                                                        : QUrl::fromLocalFile(splashGif).toString();
+    auto splashEngine = std::make_unique<QQmlApplicationEngine>();
+    dropApplicationFolderImports(*splashEngine, appDir);
+    if (ctx.startHidden) {
+        logInfo("Login start (--startup): Splash screen suppressed for silent background startup.");
+    } else {
+        splashEngine->rootContext()->setContextProperty(QStringLiteral("catalogModel"), model.get());
+        splashEngine->rootContext()->setContextProperty(QStringLiteral("Theme"), Theme::instance());
+        splashEngine->rootContext()->setContextProperty(QStringLiteral("splashGifSource"), splashGifSource);
+        if (!splashDocument.isEmpty())
+            splashEngine->addImportPath(QFileInfo(splashDocument).path());
+        logInfo("Loading standalone SplashScreen from: " + splashUrl.toString().toStdString());
+        splashEngine->load(splashUrl);
+        const QList<QObject*> roots = splashEngine->rootObjects();
+        if (auto* splash = roots.isEmpty() ? nullptr : qobject_cast<QWindow*>(roots.first())) {
+            splash->setFlags(splash->flags() | Qt::WindowStaysOnTopHint);
+            if (const QScreen* screen = splash->screen() ? splash->screen() : QGuiApplication::primaryScreen()) {
+                const QRect area = screen->geometry();
+                splash->setPosition(area.x() + (area.width() - splash->width()) / 2,
+                                    area.y() + (area.height() - splash->height()) / 2);
+            }
+            splash->setCursor(Qt::ArrowCursor);
+            splash->show();
+            splash->raise();
+            splash->requestActivate();
+            QCoreApplication::processEvents();
+            ctx.splashWindow = splash;
+            ctx.releaseSplash = [&splashEngine] {
+                splashEngine.reset();
+                logInfo("Main: Splash window released.");
+            };
+            logInfo("Standalone Splash Screen presented to user with TOPMOST protection.");
+        }
+    }
+
+
 
     // 30. Event loop, then the orderly shut-down.
     if (terminationPending)
