@@ -23,6 +23,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QThread>
 #include <QTimer>
 #include <chrono>
 
@@ -66,15 +67,16 @@ void runStage1Worker(FontCatalogModel* model, FontMatcherController* matcher, Ca
         return;
     }
     // On a first start the installed fonts are discovered while the rest of
-    // start-up runs, so that the workspace opens on a full catalogue.
-    if (Kernova::FontDatabase::getInstance().getCatalogFontCount() == 0)
+    // start-up runs, so that the workspace opens on a full catalogue. The
+    // scan starts from here, not from the GUI thread, which may be busy with
+    // the splash's first frame.
+    if (Kernova::FontDatabase::getInstance().getCatalogFontCount() == 0 && !cancelled()) {
+        // Connected before the scan starts, so before its load can land
+        // (events to the GUI thread keep their order): the scan's own load,
+        // when it lands before the workspace exists, is the workspace's first.
         QMetaObject::invokeMethod(
             model,
-            [model, cancel, ctx] {
-                if (cancel->load())
-                    return;
-                // The scan's own load, when it lands before the workspace
-                // exists, is the workspace's first load.
+            [model, ctx] {
                 QObject::connect(
                     model, &FontCatalogModel::initialLoadCompleted, model,
                     [ctx] {
@@ -82,9 +84,10 @@ void runStage1Worker(FontCatalogModel* model, FontMatcherController* matcher, Ca
                             ctx->catalogueLoadedEarly = true;
                     },
                     Qt::SingleShotConnection);
-                model->scanEmptyCatalogue();
             },
             Qt::QueuedConnection);
+        model->scanEmptyCatalogue();
+    }
     if (QString notice = EngineLinks::fontDatabaseNotice(); !notice.isEmpty())
         QMetaObject::invokeMethod(
             model,
@@ -294,6 +297,13 @@ void failStartup(StartupContext* ctx)
 
 void failStartup(StartupContext* ctx, const QString& text)
 {
+    // Stage 1 may fail while main still sets up the splash, before the event
+    // loop runs: neither exit() nor a quit request (which would close the
+    // dialog) reaches a loop that has not started, so both wait for it.
+    if (QThread::currentThread()->loopLevel() == 0) {
+        QTimer::singleShot(0, QCoreApplication::instance(), [ctx, text] { failStartup(ctx, text); });
+        return;
+    }
     logError("Main: Start-up ended: " + text.toStdString());
     if (ctx->showStartupError)
         ctx->showStartupError(text);

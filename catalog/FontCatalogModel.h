@@ -615,6 +615,7 @@ public:
     Q_INVOKABLE void removeWatchedFolder(const QString& path);
     Q_INVOKABLE void rescanLibrary();
     Q_INVOKABLE void scanSystemFonts();
+    // The first start's scan; from any thread (see FontCatalogModelLoad.cpp).
     void scanEmptyCatalogue();
     Q_INVOKABLE void pickAndAddFolder();
     Q_INVOKABLE void toggleFolderExpansion(const QString& path);
@@ -631,6 +632,8 @@ public:
 private:
     void finishFolderAddition(int fontCount, const QString& cleanPath, const QString& displayName);
     void finishFolderRemoval(const QString& key);
+    void announceSystemScan();
+    void runSystemScan();
     void finishLibraryScan(bool systemOnly, int fontCount);
     void reportScanFailure(bool systemOnly, const std::string& error);
     // GUI-thread halves of a watcher batch.

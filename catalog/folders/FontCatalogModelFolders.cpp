@@ -315,10 +315,22 @@ void FontCatalogModel::scanSystemFonts()
         emit folderSyncToast(QStringLiteral("A library scan is already running"), QStringLiteral("info"), ToastKind::info);
         return;
     }
+    announceSystemScan();
+    runSystemScan();
+}
+
+// What the views and the background jobs learn when a system scan begins.
+void FontCatalogModel::announceSystemScan()
+{
     // Background analysis waits until the scanned catalogue is loaded again.
     Kernova::BackgroundJobQueue::instance()->pauseForExternalTask();
     setIsLoading(true);
     emit folderSyncToast(QStringLiteral("Scanning system fonts..."), QStringLiteral("info"), ToastKind::info);
+}
+
+// The scan itself, once beginScan has claimed it; from any thread.
+void FontCatalogModel::runSystemScan()
+{
     const QPointer<FontCatalogModel> self(this);
     const auto svc = folderState->services();
     const auto cancel = folderState->cancelFlag();

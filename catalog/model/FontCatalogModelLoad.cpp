@@ -5,8 +5,10 @@
 #include "catalog/filter/RowBuilder.h"
 #include "catalog/filter/RowFilter.h"
 #include "catalog/filter/SortOrders.h"
+#include "catalog/folders/WatchedFolders.h"
 #include "catalog/model/CatalogLoader.h"
 #include "catalog/model/RowKeys.h"
+#include "catalog/model/ToastKind.h"
 #include "catalog/organisation/OrganisationViews.h"
 #include "db/FontDatabase.h"
 #include "platform/Logger.h"
@@ -233,14 +235,26 @@ int FontCatalogModel::mergeGoogleRows(QList<FontItem>& items)
     return merged;
 }
 
-// The first start's scan, begun as soon as the empty catalogue is open.
+// The first start's scan, begun as soon as the empty catalogue is open, on
+// the thread that opened it: the discovery does not wait for the GUI thread,
+// which may still be drawing the splash. What the views and the background
+// jobs are told follows on the GUI thread, before the scan's own result.
 void FontCatalogModel::scanEmptyCatalogue()
 {
-    // The first load then finds the scanned rows and asks for no scan of
-    // its own, even where the scan found nothing.
-    emptyLibraryScanRequested = true;
     logInfo("Local font database is empty. Triggering background system fonts scan...");
-    scanSystemFonts();
+    const bool claimed = folderState->beginScan();
+    postToModel(QPointer<FontCatalogModel>(this), [claimed](FontCatalogModel* m) {
+        // The first load then finds the scanned rows and asks for no scan
+        // of its own, even where the scan found nothing.
+        m->emptyLibraryScanRequested = true;
+        if (claimed)
+            m->announceSystemScan();
+        else
+            emit m->folderSyncToast(QStringLiteral("A library scan is already running"), QStringLiteral("info"),
+                                    ToastKind::info);
+    });
+    if (claimed)
+        runSystemScan();
 }
 
 void FontCatalogModel::armPostLoadTimers()

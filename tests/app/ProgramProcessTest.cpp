@@ -43,7 +43,11 @@ TEST(Program, StartsInStagesAndShutsDownInOrder)
         const size_t shown = pos(log, kPresented);
         ASSERT_NE(s1, std::string::npos) << log;
         EXPECT_TRUE(s1 < s2 && s2 < s3 && s3 < reveal && reveal < shown) << log;
-        EXPECT_LT(pos(log, "Standalone Splash Screen presented"), pos(log, "Main: Initializing FontActivatorController..."));
+        // The catalogue opens on its own thread before the splash loads, so
+        // the first scan never waits for the splash's first frame.
+        const size_t splash = pos(log, "Loading standalone SplashScreen from:");
+        ASSERT_NE(splash, std::string::npos) << log;
+        EXPECT_TRUE(pos(log, "Main: HostConnectorController initialized") < s1 && s1 < splash) << log;
 
         // Shut-down: the quit hook, the drained loop, the objects, in order,
         // and nothing after the last line.

@@ -6,6 +6,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QReadLocker>
+#include <QThread>
 
 #include <stdexcept>
 
@@ -231,6 +232,44 @@ TEST_F(Folders, OneScanAtATime)
     EXPECT_EQ(tasks.size(), 1u) << "a new scan once the last one ended";
     tasks.runAll();
     EXPECT_TRUE(toastTexts().contains("System fonts scanned: 2 fonts found"));
+}
+
+// The first start's scan begins on the thread that opened the empty
+// catalogue, without waiting for the GUI thread; the views hear of it on the
+// GUI thread only, before they hear of its result, and it is the one scan.
+TEST_F(Folders, TheFirstScanBeginsOffTheGuiThreadAndTellsTheViewsOnIt)
+{
+    discovery.systemFontFolders = {makeFontFolder("SystemFonts").string()};
+    CatalogFolderServices s;
+    s.watcher = watcher.get();
+    s.discovery = discovery;
+    model->setFolderServices(s);
+    std::vector<QThread*> loadingThreads;
+    QObject::connect(model.get(), &FontCatalogModel::isLoadingChanged, model.get(),
+                     [&] { loadingThreads.push_back(QThread::currentThread()); }, Qt::DirectConnection);
+
+    std::thread opener([&] { model->scanEmptyCatalogue(); });
+    opener.join();
+    EXPECT_EQ(tasks.size(), 1u) << "the discovery is under way with no event delivered";
+    EXPECT_TRUE(model->isFolderScanRunning());
+    EXPECT_TRUE(toastTexts().isEmpty()) << toastTexts().join("|").toStdString();
+    EXPECT_TRUE(loadingThreads.empty());
+
+    // The discovery ends before the GUI thread gets to the announcement.
+    tasks.runFirstHeld();
+    EXPECT_EQ(db->getCatalogFontCount(), 2);
+    model->scanSystemFonts();
+    ASSERT_TRUE(runUntil([&] { return model->rowCount() == 2; })) << "the scan's own load shows its fonts";
+    const QStringList told = toastTexts();
+    ASSERT_EQ(told.size(), 3) << told.join("|").toStdString();
+    EXPECT_EQ(told.at(0), "A library scan is already running") << "a second scan is refused while it runs";
+    EXPECT_EQ(told.at(1), "Scanning system fonts...");
+    EXPECT_EQ(told.at(2), "System fonts scanned: 2 fonts found");
+    EXPECT_FALSE(model->isFolderScanRunning());
+    EXPECT_EQ(familiesShown(), (QStringList{"Cantarell", "DejaVu Sans"}));
+    ASSERT_FALSE(loadingThreads.empty());
+    for (QThread* t : loadingThreads)
+        EXPECT_EQ(t, QCoreApplication::instance()->thread()) << "loading state changes only on the GUI thread";
 }
 
 // A scan that throws is logged and told to the user, and the scan state
