@@ -66,28 +66,6 @@ void runStage1Worker(FontCatalogModel* model, FontMatcherController* matcher, Ca
             Qt::QueuedConnection);
         return;
     }
-    // On a first start the installed fonts are discovered while the rest of
-    // start-up runs, so that the workspace opens on a full catalogue. The
-    // scan starts from here, not from the GUI thread, which may be busy with
-    // the splash's first frame.
-    if (Kernova::FontDatabase::getInstance().getCatalogFontCount() == 0 && !cancelled()) {
-        // Connected before the scan starts, so before its load can land
-        // (events to the GUI thread keep their order): the scan's own load,
-        // when it lands before the workspace exists, is the workspace's first.
-        QMetaObject::invokeMethod(
-            model,
-            [model, ctx] {
-                QObject::connect(
-                    model, &FontCatalogModel::initialLoadCompleted, model,
-                    [ctx] {
-                        if (!ctx->workspaceRoot)
-                            ctx->catalogueLoadedEarly = true;
-                    },
-                    Qt::SingleShotConnection);
-            },
-            Qt::QueuedConnection);
-        model->scanEmptyCatalogue();
-    }
     if (QString notice = EngineLinks::fontDatabaseNotice(); !notice.isEmpty())
         QMetaObject::invokeMethod(
             model,
@@ -116,6 +94,29 @@ void runStage1Worker(FontCatalogModel* model, FontMatcherController* matcher, Ca
     // kept aside and logged by load() itself, and the defaults are used.
     (void)CollectionStore::instance().load();
     installOrganisationBackupHooks(Kernova::FontDatabase::getInstance(), CollectionStore::instance());
+    // On a first start the installed fonts are discovered while the rest of
+    // start-up runs, so that the workspace opens on a full catalogue. The
+    // scan starts from here, not from the GUI thread, which may be busy with
+    // the splash's first frame, and after the organisation store has read
+    // the user's own storage folders, which the scan leaves out.
+    if (Kernova::FontDatabase::getInstance().getCatalogFontCount() == 0 && !cancelled()) {
+        // Connected before the scan starts, so before its load can land
+        // (events to the GUI thread keep their order): the scan's own load,
+        // when it lands before the workspace exists, is the workspace's first.
+        QMetaObject::invokeMethod(
+            model,
+            [model, ctx] {
+                QObject::connect(
+                    model, &FontCatalogModel::initialLoadCompleted, model,
+                    [ctx] {
+                        if (!ctx->workspaceRoot)
+                            ctx->catalogueLoadedEarly = true;
+                    },
+                    Qt::SingleShotConnection);
+            },
+            Qt::QueuedConnection);
+        model->scanEmptyCatalogue();
+    }
 
     if (cancelled())
         return;
