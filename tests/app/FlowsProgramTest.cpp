@@ -214,6 +214,15 @@ public:
             answer = ask(command);
         return answer;
     }
+    // Asks `command` until the answer is `wanted` (keys typed reach the
+    // window one by one); bounded, and the last answer is returned.
+    std::string askUntil(const std::string& command, const std::string& wanted, int tries = 40)
+    {
+        std::string answer = ask(command);
+        for (int i = 1; i < tries && answer != wanted; ++i)
+            answer = ask(command);
+        return answer;
+    }
     // Clicks the middle of the control named `name`; false when it is not shown.
     bool click(const std::string& name)
     {
@@ -277,7 +286,7 @@ TEST_F(FlowsProgram, TheFirstCollectionShowsAtOnceAndTheListScrolls)
         ASSERT_TRUE(h.click("collectionsHeader_add")) << m_inst->log();
         ASSERT_NE(h.askUntilNot("at newCollectionPopup_field", "missing"), "missing") << name;
         ASSERT_TRUE(xdotool({"type", "--delay", "20", QString::fromStdString(name)}));
-        ASSERT_EQ(h.askUntilNot("text newCollectionPopup_field", ""), name);
+        ASSERT_EQ(h.askUntil("text newCollectionPopup_field", name), name);
         ASSERT_TRUE(xdotool({"key", "Return"}));
         // The row comes without anything else happening first (the fault
         // showed it only after a second creation).
