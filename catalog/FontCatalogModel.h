@@ -43,6 +43,10 @@ class FontColorImageProvider;
 class QQuickTextDocument;
 class FontActivator;
 struct ToggleActivationJob;
+struct TimedRun;
+namespace ActivationDispatch {
+struct Lookups;
+}
 struct InitialLoadResult;
 struct PageFetchResult;
 struct CatalogQuery;
@@ -522,6 +526,9 @@ private:
     void runActivationTask(std::function<std::function<void(FontCatalogModel&)>()> work);
     void runFamiliesOnEngine(bool active, const QList<FontItem>& families,
                              std::function<void(FontCatalogModel&, const QString&, bool)> after);
+    bool timedTargetOf(int row, QString& family, QStringList& files);
+    void applyTimedRun(const TimedRun& run, const QList<int>& roles);
+    ActivationDispatch::Lookups dispatchLookups();
     void runBatchStep();
     void endBatch();
     void beginBatch(bool active, const QList<int>& ids);
