@@ -6,7 +6,7 @@
 #include "catalog/filter/CatalogFilterSnapshot.h"
 #include "catalog/filter/CatalogViewState.h"
 #include "catalog/filter/ClassificationBatch.h"
-#include "catalog/google/GoogleCatalogState.h"
+#include "catalog/google/CatalogGoogle.h"
 #include "catalog/model/CatalogCountsState.h"
 #include "catalog/model/CatalogLoadState.h"
 #include "catalog/model/CatalogProgressState.h"
@@ -72,7 +72,6 @@ class FontCatalogModel : public QAbstractListModel,
                          private CatalogProgressState,
                          private CatalogLoadState,
                          private CatalogViewState,
-                         private GoogleCatalogState,
                          private OrganisationState,
                          private CatalogViewsState,
                          private SystemFontsState {
@@ -412,17 +411,17 @@ public:
     bool isAiModelLoaded() const;
     int unclassifiedCount() const;
     bool isSmartHybridActive() const;
-    bool isDownloadingFont() const { return m_isDownloadingFont; }
-    QString downloadStatusText() const { return m_downloadStatusText; }
-    double downloadProgress() const { return m_downloadProgress; }
+    bool isDownloadingFont() const { return googleCatalog.isDownloading(); }
+    QString downloadStatusText() const { return googleCatalog.downloadStatusText(); }
+    double downloadProgress() const { return googleCatalog.downloadProgress(); }
     bool isFetchingMore() const { return m_isFetchingMore; }
     bool isAutoTagging() const { return m_isAutoTagging; }
-    bool isBatchDownloadingGoogle() const { return m_isBatchDownloadingGoogle; }
-    int batchDownloadGoogleCurrent() const { return m_batchDownloadGoogleCurrent; }
-    int batchDownloadGoogleTotal() const { return m_batchDownloadGoogleTotal; }
-    double batchDownloadGoogleProgress() const { return m_batchDownloadGoogleProgress; }
-    QString batchDownloadGoogleStatusText() const { return m_batchDownloadGoogleStatusText; }
-    bool isLoadingGoogleCatalog() const { return m_isLoadingGoogleCatalog; }
+    bool isBatchDownloadingGoogle() const { return googleCatalog.isBatchRunning(); }
+    int batchDownloadGoogleCurrent() const { return googleCatalog.batchCurrent(); }
+    int batchDownloadGoogleTotal() const { return googleCatalog.batchTotal(); }
+    double batchDownloadGoogleProgress() const { return googleCatalog.batchProgress(); }
+    QString batchDownloadGoogleStatusText() const { return googleCatalog.batchStatusText(); }
+    bool isLoadingGoogleCatalog() const { return googleCatalog.isLoading(); }
 
 signals:
     void fontActivationChanged(const QString& filePath, bool isActivated, int familyId);
@@ -727,18 +726,15 @@ public:
     void specimenDownloadFailed(int row, const QString& family) override { notifyDownloadFailed(row, family); }
 
 private:
-    struct GoogleWork;
     void applyGoogleCatalog(QList<FontItem> loaded);
     void refreshViewAfterGoogleChange();
     bool viewMergesGoogleRows() const;
     QList<FontItem> googleViewRows();
     void applyGoogleFontDownloaded(const QString& family, int row, const QString& localPath, const QString& style);
     void finishInspectionDownload(const QString& family, int row, const QString& localPath);
-    void runGoogleWork(std::function<void()> work);
-    void stopGoogleWork();
-
     // Destroyed first: stops and joins the downloads and checks it runs.
-    std::shared_ptr<GoogleWork> googleWork;
+    CatalogGoogle googleCatalog;
+    bool m_googleFontsEnabled = true;  // the switch; read by the loads
 
     // --- Drops, imports and cloud roots (catalog/import/); hidden and uninstalled system fonts (catalog/systemfonts/)
 public:

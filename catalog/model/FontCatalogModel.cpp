@@ -93,7 +93,7 @@ void FontCatalogModel::stopBackgroundWork()
     ++*loadGeneration;
     folderState->cancelRuns();
     activation.batch().cancel();
-    stopGoogleWork();
+    googleCatalog.stop();
     if (modelWork)
         modelWork->cancelAndJoin();
 }
