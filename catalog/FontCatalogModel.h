@@ -363,8 +363,8 @@ public:
     bool nativeScriptPreviewEnabled() const { return m_nativeScriptPreviewEnabled; }
     bool hasActiveFilters() const;
     int selectedCount() const { return static_cast<int>(selection.count()); }
-    bool hasSelectedActive() const { return m_hasSelectedActive; }
-    bool areAllSelectedFavorite() const { return m_areAllSelectedFavorite; }
+    bool hasSelectedActive() const { return selection.publishedFlags().hasActive; }
+    bool areAllSelectedFavorite() const { return selection.publishedFlags().allFavorite; }
     bool isBatchOperating() const { return activation.batch().isRunning(); }
     int batchCurrent() const { return activation.batch().current(); }
     int batchTotal() const { return activation.batch().total(); }
