@@ -17,7 +17,7 @@
 #include "catalog/model/ModelWork.h"
 #include "catalog/model/ShownRows.h"
 #include "catalog/organisation/OrganisationState.h"
-#include "catalog/systemfonts/SystemFontsState.h"
+#include "catalog/systemfonts/CatalogSystemFonts.h"
 #include "catalog/views/CatalogViewsState.h"
 #include "db/SqlCondition.h"
 #include "render/SpecimenCatalog.h"
@@ -73,8 +73,7 @@ class FontCatalogModel : public QAbstractListModel,
                          private CatalogLoadState,
                          private CatalogViewState,
                          private OrganisationState,
-                         private CatalogViewsState,
-                         private SystemFontsState {
+                         private CatalogViewsState {
     Q_OBJECT
     // Counts (catalog/model/FontCatalogModelCounts.cpp)
     Q_PROPERTY(int totalCount READ totalCount NOTIFY totalCountChanged)
@@ -515,7 +514,6 @@ private:
     void refreshView();
 
     // --- Activation (catalog/activation/)
-    friend struct ToggleActivationJob;
     FontActivator& engine() const;
     void connectActivationTimers();
     void finishToggle(const ToggleActivationJob& job);
@@ -758,11 +756,10 @@ public:
     void setSystemFontUninstallServices(const SystemFontUninstaller::Services& services);
 
 private:
-    void loadHiddenSystemFonts();
-    void saveHiddenSystemFonts();
+    void afterHiddenFontsChanged();
     void finishPackageExtraction(bool ok, int count, const QString& error, const QString& target,
                                  bool registerAsWatched);
-    SystemFontUninstaller systemFontUninstaller() const;
+    CatalogSystemFonts systemFonts;
 
     // --- Filter commands, maker directories, suggestions and classification (catalog/filter/)
 public:

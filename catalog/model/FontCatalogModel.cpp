@@ -67,7 +67,7 @@ FontCatalogModel::FontCatalogModel(CatalogServices s, QObject* parent)
     }
 
     m_googleCount = m_googleFontsEnabled ? -1 : 0;
-    loadHiddenSystemFonts();
+    systemFonts.load();
 
     connectActivationTimers();
     refreshHydrationInputs();
