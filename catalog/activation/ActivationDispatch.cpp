@@ -12,7 +12,23 @@ namespace ActivationDispatch {
 
 namespace {
 
-// Shown row `row` after filling it in; false when there is none.
+// The toggle of `row` that brings the file of key `key` to `active`; none
+// when the row is gone.
+std::optional<Step> toggleIfDifferent(const CatalogRowStore& store, const Lookups& lookups, int row,
+                                      const QString& key, bool active)
+{
+    FontItem item;
+    if (!filledRow(store, lookups, row, item))
+        return std::nullopt;
+    const int style = ActivationDecisions::styleWithFile(item, key);
+    const bool current = style >= 0 ? item.styles.at(style).isActivated : item.isActivated;
+    if (current == active)
+        return Step{};
+    return Step{Step::Kind::ToggleRow, row, style, {}};
+}
+
+}  // namespace
+
 bool filledRow(const CatalogRowStore& store, const Lookups& lookups, int row, FontItem& out)
 {
     bool stub = false;
@@ -30,23 +46,6 @@ bool filledRow(const CatalogRowStore& store, const Lookups& lookups, int row, Fo
     out = lists->rows.at(row);
     return true;
 }
-
-// The toggle of `row` that brings the file of key `key` to `active`; none
-// when the row is gone.
-std::optional<Step> toggleIfDifferent(const CatalogRowStore& store, const Lookups& lookups, int row,
-                                      const QString& key, bool active)
-{
-    FontItem item;
-    if (!filledRow(store, lookups, row, item))
-        return std::nullopt;
-    const int style = ActivationDecisions::styleWithFile(item, key);
-    const bool current = style >= 0 ? item.styles.at(style).isActivated : item.isActivated;
-    if (current == active)
-        return Step{};
-    return Step{Step::Kind::ToggleRow, row, style, {}};
-}
-
-}  // namespace
 
 Step forPath(const CatalogRowStore& store, const Lookups& lookups, const QString& filePath, bool active,
              const QString& familyName)

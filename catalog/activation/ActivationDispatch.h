@@ -25,6 +25,9 @@ struct Lookups {
     std::function<QString(const QString& path)> familyOfFile;
 };
 
+// Shown row `row`, a stub filled in first; false when there is none.
+bool filledRow(const CatalogRowStore& store, const Lookups& lookups, int row, FontItem& out);
+
 // What a command does.
 struct Step {
     enum class Kind {

@@ -64,23 +64,10 @@ bool FontCatalogModel::isPathActivated(const QString& filePath) const
 
 void FontCatalogModel::toggleActivation(int row, int styleIndex)
 {
-    if (row < 0 || row >= rowCount())
-        return;
-    bool stub = false;
-    {
-        auto lists = rowStore.read();
-        stub = !lists->rows.at(row).hydrated;
-    }
     // The files of a stub are not known until it is filled in.
-    if (stub)
-        ensureRangeHydrated(row, row);
     FontItem item;
-    {
-        auto lists = rowStore.read();
-        if (row >= lists->rows.size())
-            return;
-        item = lists->rows.at(row);
-    }
+    if (!ActivationDispatch::filledRow(rowStore, dispatchLookups(), row, item))
+        return;
     if (activation.isPending(item.familyId))
         return;
     if (isProtectedRow(item)) {

@@ -5,6 +5,7 @@
 
 #include "activation/FontActivator.h"
 #include "catalog/activation/ActivationDecisions.h"
+#include "catalog/activation/ActivationDispatch.h"
 #include "catalog/activation/ActivationSupport.h"
 #include "catalog/activation/TimedRun.h"
 #include "platform/Logger.h"
@@ -26,19 +27,9 @@ void FontCatalogModel::connectActivationTimers()
 // false when there is no such row.
 bool FontCatalogModel::timedTargetOf(int row, QString& family, QStringList& files)
 {
-    bool stub = false;
-    {
-        auto lists = rowStore.read();
-        if (row < 0 || row >= lists->rows.size())
-            return false;
-        stub = !lists->rows.at(row).hydrated;
-    }
-    if (stub)
-        ensureRangeHydrated(row, row);
-    auto lists = rowStore.read();
-    if (row >= lists->rows.size())
+    FontItem item;
+    if (!ActivationDispatch::filledRow(rowStore, dispatchLookups(), row, item))
         return false;
-    const FontItem& item = lists->rows.at(row);
     family = item.family;
     for (const EngineFile& file : engineFilesOf(item))
         files << file.local;

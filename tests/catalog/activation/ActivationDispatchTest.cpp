@@ -1,7 +1,9 @@
 // The activation parts that run beside the model: where a command by path
 // or by family goes, the engine calls of the timed commands, the rows a
-// finished toggle touches, and how changed rows are announced.
+// finished toggle touches, how changed rows are announced, and the rows
+// following a change reported from elsewhere.
 #include "catalog/activation/ActivationDispatch.h"
+#include "catalog/activation/ActivationRowStates.h"
 #include "catalog/activation/RowChangePlan.h"
 #include "catalog/activation/TimedRun.h"
 #include "catalog/activation/ToggleRun.h"
@@ -273,6 +275,75 @@ TEST(RowChangePlan, ChangedRowsAreAnnouncedLastFirstAndOnce)
         for (const RowChange& change : planRowChanges(rows, c.changed, c.activeView))
             got.emplace_back(change.row, change.remove);
         EXPECT_EQ(got, c.expected);
+    }
+}
+
+TEST(ActivationRowStates, AFileReportedFromElsewhereMarksOnlyItsRows)
+{
+    struct Case {
+        const char* name;
+        QString file;
+        bool activated;
+        QString family;
+        QString style;
+        bool changed;
+        QList<int> shownRows;
+        int familyId;
+        // Styles of shown row 0 (Alpha) and styles of row 2 (Bare) after.
+        QList<bool> alpha;
+        int bareStyles;
+    };
+    const Case cases[] = {
+        {"a style's own file", "/f/Alpha-B.ttf", true, {}, {}, true, {0}, 1, {false, true}, 0},
+        {"a copy we do not know: the style of that name", "/tmp/copy.ttf", true, "alpha", "Style1", true, {0}, 1,
+         {false, true}, 0},
+        {"the family name alone marks no style", "/tmp/copy.ttf", true, "Alpha", {}, false, {}, -1, {false, false},
+         0},
+        {"a row of the family without styles gains the file", "/tmp/bare.ttf", true, "Bare", {}, true, {2}, 3,
+         {false, false}, 1},
+        {"a file no row shows", "/f/None.ttf", true, {}, {}, false, {}, -1, {false, false}, 0},
+        {"nothing named", {}, true, {}, {}, false, {}, -1, {false, false}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FontItem bare;
+        bare.familyId = 3;
+        bare.family = QStringLiteral("Bare");
+        const QList<FontItem> shown = {row(1, QStringLiteral("Alpha"), {"/f/Alpha-R.ttf", "/f/Alpha-B.ttf"}),
+                                       row(2, QStringLiteral("Other"), {"/f/Other.ttf"}), bare};
+        CatalogRowStore store;
+        store.replaceAll(shown, shown);
+        const auto marked = ActivationRowStates::markFile(store, c.file, c.activated, c.family, c.style);
+        EXPECT_EQ(marked.changed, c.changed);
+        EXPECT_EQ(marked.shownRows, c.shownRows);
+        EXPECT_EQ(marked.familyId, c.familyId);
+        auto lists = store.read();
+        for (int k = 0; k < 2; ++k)
+            EXPECT_EQ(lists->rows.at(0).styles.at(k).isActivated, c.alpha.at(k));
+        EXPECT_EQ(lists->rows.at(2).styles.size(), c.bareStyles);
+        EXPECT_EQ(lists->allRows.at(0).styles.at(1).isActivated, c.alpha.at(1)) << "the held rows follow";
+    }
+}
+
+TEST(ActivationRowStates, DeactivatingEverythingEmptiesTheActiveViewOnly)
+{
+    for (const bool activeView : {false, true}) {
+        SCOPED_TRACE(activeView ? "the Active view" : "another view");
+        HeldRows lists;
+        const QList<FontItem> held = {row(1, QStringLiteral("A"), {"/a"}, {true}),
+                                      row(2, QStringLiteral("B"), {"/b1", "/b2"}, {false, true})};
+        lists.allRows = held;
+        lists.cachedLibraryRows = held;
+        lists.rows = held;
+        EXPECT_EQ(ActivationRowStates::clearAll(lists, activeView), activeView ? 0 : 2);
+        for (const QList<FontItem>* list : {&lists.allRows, &lists.cachedLibraryRows})
+            for (const FontItem& r : *list) {
+                EXPECT_FALSE(r.isActivated);
+                for (const FontStyleItem& st : r.styles)
+                    EXPECT_FALSE(st.isActivated);
+            }
+        for (const FontItem& r : lists.rows)
+            EXPECT_FALSE(r.isActivated);
     }
 }
 
