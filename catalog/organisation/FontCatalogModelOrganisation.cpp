@@ -462,7 +462,7 @@ QVariantList FontCatalogModel::organisationUserTags() const
     {
         auto lists = rowStore.read();
         const QList<FontItem>& library = lists->cachedLibraryRows.isEmpty() ? lists->allRows : lists->cachedLibraryRows;
-        for (auto it = fontTagsByPath.cbegin(); it != fontTagsByPath.cend(); ++it) {
+        for (auto it = fileTags.byKey().cbegin(); it != fileTags.byKey().cend(); ++it) {
             QString counted = it.key();
             if (m_groupByFamily) {
                 const int held = lists->pathIndex.value(pathIndexKey(it.key()), -1);
@@ -521,16 +521,7 @@ QVariantList FontCatalogModel::organisationSelectedFontTags() const
         for (const FontItem& row : lists->rows) {
             if (!selection.containsId(row.familyId))
                 continue;
-            QSet<QString> tags;
-            auto collect = [&](const QString& path) {
-                if (!path.isEmpty())
-                    for (const QString& t : fontTagsByPath.value(qs(normalizedPathKey(path))))
-                        tags.insert(t);
-            };
-            collect(row.filePath);
-            for (const FontStyleItem& s : row.styles)
-                collect(s.filePath);
-            for (const QString& t : tags)
+            for (const QString& t : fileTags.tagsOfRow(row))
                 ++applied[t];
         }
     }
@@ -602,11 +593,7 @@ bool FontCatalogModel::deleteTag(const QString& id)
 {
     if (id.isEmpty() || !services.database || !services.database->deleteTag(utf8(id)))
         return false;
-    for (auto it = fontTagsByPath.begin(); it != fontTagsByPath.end();)
-        if (it.value().removeAll(id) && it.value().isEmpty())
-            it = fontTagsByPath.erase(it);
-        else
-            ++it;
+    fileTags.dropTag(id);
     if (m_activeFilterTags.contains(id)) {
         QStringList tags = m_activeFilterTags;
         tags.removeAll(id);
@@ -629,18 +616,8 @@ void FontCatalogModel::assignTagToSelected(const QString& tagId)
             auto lists = rowStore.read();
             row = lists->rows.at(i);
         }
-        auto add = [&](const QString& path) {
-            if (path.isEmpty())
-                return;
-            const std::string key = normalizedPathKey(path);
-            keys.push_back(key);
-            QStringList& tags = fontTagsByPath[qs(key)];
-            if (!tags.contains(tagId))
-                tags << tagId;
-        };
-        add(row.filePath);
-        for (const FontStyleItem& s : row.styles)
-            add(s.filePath);
+        for (std::string& key : fileTags.assignToRow(row, tagId))
+            keys.push_back(std::move(key));
     }
     if (!keys.empty())
         if (!services.database->batchAssignFontTags(utf8(tagId), keys, false, true))
@@ -661,18 +638,8 @@ void FontCatalogModel::removeTagFromSelected(const QString& tagId)
             auto lists = rowStore.read();
             row = lists->rows.at(i);
         }
-        auto remove = [&](const QString& path) {
-            if (path.isEmpty())
-                return;
-            const std::string key = normalizedPathKey(path);
-            keys.push_back(key);
-            const auto it = fontTagsByPath.find(qs(key));
-            if (it != fontTagsByPath.end() && it.value().removeAll(tagId) && it.value().isEmpty())
-                fontTagsByPath.erase(it);
-        };
-        remove(row.filePath);
-        for (const FontStyleItem& s : row.styles)
-            remove(s.filePath);
+        for (std::string& key : fileTags.removeFromRow(row, tagId))
+            keys.push_back(std::move(key));
     }
     if (!keys.empty())
         if (!services.database->batchRemoveFontTags(utf8(tagId), keys))
@@ -694,7 +661,7 @@ QVariantList FontCatalogModel::getTagsForFont(const QString& filePath)
     QVariantList list;
     if (filePath.isEmpty() || !services.database)
         return list;
-    const QStringList ids = fontTagsByPath.value(qs(normalizedPathKey(filePath)));
+    const QStringList ids = fileTags.tagsOf(filePath);
     if (ids.isEmpty())
         return list;
     for (const Kernova::TagRecord& tag : services.database->getAllTags()) {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QMap>
+#include "catalog/organisation/FileTags.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -17,7 +18,7 @@ class CollectionExporter;
 struct OrganisationState {
     CollectionStore* m_collectionStore = nullptr;
     QSet<QString> collapsedCollectionIds;
-    QMap<QString, QStringList> fontTagsByPath;  // path key -> tag ids
+    FileTags fileTags;
     // Bumped by every membership and favourite change; part of the cache key
     // of the collection views.
     int pathListRevision = 0;
