@@ -142,7 +142,8 @@ QList<int> FontCatalogModel::recomputeActivationStates(bool& anyChanged)
 // no longer active leaves it (catalog/activation/RowChangePlan.h).
 void FontCatalogModel::publishRowChanges(QList<int> changedRows, const QList<int>& roles)
 {
-    const std::vector<RowChange> plan = planRowChanges(rowStore.owned()->rows, std::move(changedRows), m_filterMode == 1);
+    const bool activeView = m_filterMode == 1;
+    const std::vector<RowChange> plan = planRowChanges(rowStore.owned()->rows, std::move(changedRows), activeView);
     bool removed = false;
     for (const RowChange& change : plan) {
         if (!change.remove) {
