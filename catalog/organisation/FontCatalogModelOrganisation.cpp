@@ -96,11 +96,9 @@ int FontCatalogModel::favoriteCount() const
 
 QVariantList FontCatalogModel::organisationCollections() const
 {
-    std::set<std::string> collapsed;
-    for (const QString& id : collapsedCollectionIds)
-        collapsed.insert(utf8(id));
     QVariantList list;
-    for (const CollectionTreeEntry& e : buildCollectionTree(organisationStore().getCollections(), collapsed)) {
+    for (const CollectionTreeEntry& e :
+         buildCollectionTree(organisationStore().getCollections(), collectionExpansion.collapsed())) {
         QVariantMap m;
         m.insert(QStringLiteral("id"), qs(e.id));
         m.insert(QStringLiteral("name"), qs(e.name));
@@ -121,15 +119,14 @@ QVariantList FontCatalogModel::organisationCollections() const
 
 bool FontCatalogModel::isCollectionExpanded(const QString& collectionId) const
 {
-    return !collapsedCollectionIds.contains(collectionId);
+    return collectionExpansion.isExpanded(collectionId);
 }
 
 void FontCatalogModel::toggleCollectionExpansion(const QString& collectionId)
 {
     if (collectionId.isEmpty())
         return;
-    if (!collapsedCollectionIds.remove(collectionId))
-        collapsedCollectionIds.insert(collectionId);
+    collectionExpansion.toggle(collectionId);
     announceCollectionsChanged();
 }
 
@@ -148,7 +145,7 @@ void FontCatalogModel::createSubCollection(const QString& parentId, const QStrin
     if (trimmed.isEmpty() || parentId.isEmpty())
         return;
     organisationStore().createSubCollection(utf8(trimmed), utf8(parentId), utf8(color));
-    collapsedCollectionIds.remove(parentId);
+    collectionExpansion.expand(parentId);
     announceCollectionsChanged();
 }
 
@@ -165,7 +162,7 @@ void FontCatalogModel::deleteCollection(const QString& id, bool cascadeDelete)
 {
     ++pathListRevision;
     organisationStore().deleteCollection(utf8(id), cascadeDelete);
-    collapsedCollectionIds.remove(id);
+    collectionExpansion.expand(id);
     const bool shownIsGone = !m_activeCollectionId.isEmpty() &&
                              (m_activeCollectionId == id || !organisationStore().findCollection(utf8(m_activeCollectionId)));
     if (shownIsGone) {
@@ -193,7 +190,7 @@ bool FontCatalogModel::reparentCollection(const QString& collectionId, const QSt
         return false;
     organisationStore().reparentCollection(utf8(id), utf8(parent));
     if (!parent.isEmpty())
-        collapsedCollectionIds.remove(parent);
+        collectionExpansion.expand(parent);
     announceCollectionsChanged();
     if (m_filterMode == 7 && !m_activeCollectionId.isEmpty())
         loadFromDatabase();
@@ -494,8 +491,8 @@ QVariantList FontCatalogModel::organisationUserTags() const
 
 QVariantList FontCatalogModel::userTags() const
 {
-    if (!userTagsDirty)
-        return userTagsCache;
+    if (!userTagsList.isStale())
+        return userTagsList.read({});
     bool indexMissing = false;
     {
         auto lists = rowStore.read();
@@ -505,9 +502,7 @@ QVariantList FontCatalogModel::userTags() const
     // reader of the model sees.
     if (indexMissing)
         const_cast<FontCatalogModel*>(this)->rebuildPathIndex();
-    userTagsCache = organisationUserTags();
-    userTagsDirty = false;
-    return userTagsCache;
+    return userTagsList.read([this] { return organisationUserTags(); });
 }
 
 QVariantList FontCatalogModel::organisationSelectedFontTags() const
