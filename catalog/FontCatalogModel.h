@@ -6,7 +6,7 @@
 #include "catalog/filter/CatalogFilterSnapshot.h"
 #include "catalog/filter/CatalogViewState.h"
 #include "catalog/filter/ClassificationBatch.h"
-#include "catalog/google/GoogleCatalogState.h"
+#include "catalog/google/CatalogGoogle.h"
 #include "catalog/model/CatalogCountsState.h"
 #include "catalog/model/CatalogLoadState.h"
 #include "catalog/model/CatalogProgressState.h"
@@ -17,7 +17,7 @@
 #include "catalog/model/ModelWork.h"
 #include "catalog/model/ShownRows.h"
 #include "catalog/organisation/OrganisationState.h"
-#include "catalog/systemfonts/SystemFontsState.h"
+#include "catalog/systemfonts/CatalogSystemFonts.h"
 #include "catalog/views/CatalogViewsState.h"
 #include "db/SqlCondition.h"
 #include "render/SpecimenCatalog.h"
@@ -43,6 +43,10 @@ class FontColorImageProvider;
 class QQuickTextDocument;
 class FontActivator;
 struct ToggleActivationJob;
+struct TimedRun;
+namespace ActivationDispatch {
+struct Lookups;
+}
 struct InitialLoadResult;
 struct PageFetchResult;
 struct CatalogQuery;
@@ -68,10 +72,8 @@ class FontCatalogModel : public QAbstractListModel,
                          private CatalogProgressState,
                          private CatalogLoadState,
                          private CatalogViewState,
-                         private GoogleCatalogState,
                          private OrganisationState,
-                         private CatalogViewsState,
-                         private SystemFontsState {
+                         private CatalogViewsState {
     Q_OBJECT
     // Counts (catalog/model/FontCatalogModelCounts.cpp)
     Q_PROPERTY(int totalCount READ totalCount NOTIFY totalCountChanged)
@@ -360,8 +362,8 @@ public:
     bool nativeScriptPreviewEnabled() const { return m_nativeScriptPreviewEnabled; }
     bool hasActiveFilters() const;
     int selectedCount() const { return static_cast<int>(selection.count()); }
-    bool hasSelectedActive() const { return m_hasSelectedActive; }
-    bool areAllSelectedFavorite() const { return m_areAllSelectedFavorite; }
+    bool hasSelectedActive() const { return selection.publishedFlags().hasActive; }
+    bool areAllSelectedFavorite() const { return selection.publishedFlags().allFavorite; }
     bool isBatchOperating() const { return activation.batch().isRunning(); }
     int batchCurrent() const { return activation.batch().current(); }
     int batchTotal() const { return activation.batch().total(); }
@@ -408,17 +410,17 @@ public:
     bool isAiModelLoaded() const;
     int unclassifiedCount() const;
     bool isSmartHybridActive() const;
-    bool isDownloadingFont() const { return m_isDownloadingFont; }
-    QString downloadStatusText() const { return m_downloadStatusText; }
-    double downloadProgress() const { return m_downloadProgress; }
+    bool isDownloadingFont() const { return googleCatalog.isDownloading(); }
+    QString downloadStatusText() const { return googleCatalog.downloadStatusText(); }
+    double downloadProgress() const { return googleCatalog.downloadProgress(); }
     bool isFetchingMore() const { return m_isFetchingMore; }
     bool isAutoTagging() const { return m_isAutoTagging; }
-    bool isBatchDownloadingGoogle() const { return m_isBatchDownloadingGoogle; }
-    int batchDownloadGoogleCurrent() const { return m_batchDownloadGoogleCurrent; }
-    int batchDownloadGoogleTotal() const { return m_batchDownloadGoogleTotal; }
-    double batchDownloadGoogleProgress() const { return m_batchDownloadGoogleProgress; }
-    QString batchDownloadGoogleStatusText() const { return m_batchDownloadGoogleStatusText; }
-    bool isLoadingGoogleCatalog() const { return m_isLoadingGoogleCatalog; }
+    bool isBatchDownloadingGoogle() const { return googleCatalog.isBatchRunning(); }
+    int batchDownloadGoogleCurrent() const { return googleCatalog.batchCurrent(); }
+    int batchDownloadGoogleTotal() const { return googleCatalog.batchTotal(); }
+    double batchDownloadGoogleProgress() const { return googleCatalog.batchProgress(); }
+    QString batchDownloadGoogleStatusText() const { return googleCatalog.batchStatusText(); }
+    bool isLoadingGoogleCatalog() const { return googleCatalog.isLoading(); }
 
 signals:
     void fontActivationChanged(const QString& filePath, bool isActivated, int familyId);
@@ -512,7 +514,6 @@ private:
     void refreshView();
 
     // --- Activation (catalog/activation/)
-    friend struct ToggleActivationJob;
     FontActivator& engine() const;
     void connectActivationTimers();
     void finishToggle(const ToggleActivationJob& job);
@@ -522,6 +523,9 @@ private:
     void runActivationTask(std::function<std::function<void(FontCatalogModel&)>()> work);
     void runFamiliesOnEngine(bool active, const QList<FontItem>& families,
                              std::function<void(FontCatalogModel&, const QString&, bool)> after);
+    bool timedTargetOf(int row, QString& family, QStringList& files);
+    void applyTimedRun(const TimedRun& run, const QList<int>& roles);
+    ActivationDispatch::Lookups dispatchLookups();
     void runBatchStep();
     void endBatch();
     void beginBatch(bool active, const QList<int>& ids);
@@ -723,18 +727,15 @@ public:
     void specimenDownloadFailed(int row, const QString& family) override { notifyDownloadFailed(row, family); }
 
 private:
-    struct GoogleWork;
     void applyGoogleCatalog(QList<FontItem> loaded);
     void refreshViewAfterGoogleChange();
     bool viewMergesGoogleRows() const;
     QList<FontItem> googleViewRows();
     void applyGoogleFontDownloaded(const QString& family, int row, const QString& localPath, const QString& style);
     void finishInspectionDownload(const QString& family, int row, const QString& localPath);
-    void runGoogleWork(std::function<void()> work);
-    void stopGoogleWork();
-
     // Destroyed first: stops and joins the downloads and checks it runs.
-    std::shared_ptr<GoogleWork> googleWork;
+    CatalogGoogle googleCatalog;
+    bool m_googleFontsEnabled = true;  // the switch; read by the loads
 
     // --- Drops, imports and cloud roots (catalog/import/); hidden and uninstalled system fonts (catalog/systemfonts/)
 public:
@@ -758,11 +759,10 @@ public:
     void setSystemFontUninstallServices(const SystemFontUninstaller::Services& services);
 
 private:
-    void loadHiddenSystemFonts();
-    void saveHiddenSystemFonts();
+    void afterHiddenFontsChanged();
     void finishPackageExtraction(bool ok, int count, const QString& error, const QString& target,
                                  bool registerAsWatched);
-    SystemFontUninstaller systemFontUninstaller() const;
+    CatalogSystemFonts systemFonts;
 
     // --- Filter commands, maker directories, suggestions and classification (catalog/filter/)
 public:

@@ -28,9 +28,7 @@ void FontCatalogModel::setAppMinimized(bool minimized)
 // Font path -> tag ids.
 void FontCatalogModel::applyFontTagMap(const QMap<QString, QStringList>& map)
 {
-    fontTagsByPath.clear();
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
-        fontTagsByPath.insert(QString::fromStdString(normalizedPathKey(it.key())), it.value());
+    fileTags.replace(map);
     announceUserTagsChanged();
     emit selectedFontTagsChanged();
 }

@@ -273,4 +273,27 @@ std::optional<ActivationToast> batchEndToast(int failedFiles, bool activating)
                            QStringLiteral("warning"), ToastKind::failure};
 }
 
+ActivationToast timedActivatedToast(const QString& family)
+{
+    return {QStringLiteral("Activated font with timer: ") + family, QStringLiteral("timer"), ToastKind::success};
+}
+
+ActivationToast timedExtendedToast(int addSeconds, const QString& family)
+{
+    return {QStringLiteral("Extended timer by %1m for %2").arg(addSeconds / 60).arg(family), QStringLiteral("timer"),
+            ToastKind::success};
+}
+
+ActivationToast timedPermanentToast(const QString& family)
+{
+    return {QStringLiteral("Font activation is now permanent: ") + family, QStringLiteral("check"),
+            ToastKind::success};
+}
+
+ActivationToast timedExpiredToast()
+{
+    return {QStringLiteral("Timed font activation expired and was deactivated."), QStringLiteral("timer"),
+            ToastKind::failure};
+}
+
 }  // namespace ActivationDecisions

@@ -99,6 +99,12 @@ ActivationToast noLocalFileToast(const QString& family);
 QString noLocalFileMessage(const QString& family);
 // The engine's messages as one line; none when there were none.
 std::optional<ActivationToast> engineFailureToast(const QStringList& errors);
+// The timed commands: activated, extended, made permanent, and a timer
+// that ran out.
+ActivationToast timedActivatedToast(const QString& family);
+ActivationToast timedExtendedToast(int addSeconds, const QString& family);
+ActivationToast timedPermanentToast(const QString& family);
+ActivationToast timedExpiredToast();
 // The end of a batch: how many files kept their state; none when all went.
 std::optional<ActivationToast> batchEndToast(int failedFiles, bool activating);
 

@@ -3,6 +3,9 @@
 #include "activation/FontActivator.h"
 #include "catalog/activation/ActivationDecisions.h"
 #include "catalog/activation/ActivationSupport.h"
+#include "catalog/filter/CatalogFilterSnapshot.h"
+#include "catalog/model/CatalogLoader.h"
+#include "catalog/model/CatalogServices.h"
 #include "catalog/model/RowKeys.h"
 #include "platform/Logger.h"
 
@@ -39,4 +42,20 @@ FamilyEngineRun runFamilyFiles(FontActivator& engine, bool active, const QList<F
         logWarn("FontCatalogModel: " + std::to_string(run.errors.size()) + " font files could not be "
                 + (active ? "activated" : "deactivated") + ": " + utf8(run.errors.first()));
     return run;
+}
+
+FamilyEngineRun runFamiliesReadingStubs(FontActivator& engine, const CatalogServices& services, bool active,
+                                        const QList<FontItem>& families, const QString& previewText)
+{
+    std::vector<std::string> stubNames;
+    for (const FontItem& f : families)
+        if (ActivationDecisions::isStub(f))
+            stubNames.push_back(utf8(f.family));
+    QHash<QString, FontItem> built;
+    if (!stubNames.empty() && services.database) {
+        for (const FontItem& row :
+             buildFamilyRows(services, stubNames, previewText, -1, false, CatalogFilterSnapshot()))
+            built.insert(rowFamilyKey(row.family), row);
+    }
+    return runFamilyFiles(engine, active, families, built);
 }

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 class FontActivator;
+struct CatalogServices;
 
 struct FamilyEngineRun {
     QHash<QString, bool> fileStates;    // activation key -> state, of the files the engine changed
@@ -25,3 +26,10 @@ struct FamilyEngineRun {
 // (family key -> the row read for it) and is skipped when it is not there.
 FamilyEngineRun runFamilyFiles(FontActivator& engine, bool active, const QList<FontItem>& families,
                                const QHash<QString, FontItem>& filled);
+
+// The same run for the pool, reading first the families of the stub rows
+// among `families` from the catalogue (stub rows carry no files, so no empty
+// path reaches the engine); `previewText` is the text their rows are built
+// with.
+FamilyEngineRun runFamiliesReadingStubs(FontActivator& engine, const CatalogServices& services, bool active,
+                                        const QList<FontItem>& families, const QString& previewText);

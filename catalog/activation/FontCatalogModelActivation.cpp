@@ -8,8 +8,10 @@
 
 #include "activation/FontActivator.h"
 #include "catalog/activation/ActivationDecisions.h"
+#include "catalog/activation/ActivationDispatch.h"
 #include "catalog/activation/ActivationRowStates.h"
 #include "catalog/activation/ActivationSupport.h"
+#include "catalog/activation/RowChangePlan.h"
 #include "catalog/activation/ToggleRun.h"
 #include "db/FontDatabase.h"
 #include "platform/Logger.h"
@@ -21,8 +23,6 @@
 #include <QWriteLocker>
 
 using namespace Kernova::CatalogActivation;
-
-
 using namespace ActivationDecisions;
 
 FontActivator& FontCatalogModel::engine() const
@@ -64,23 +64,10 @@ bool FontCatalogModel::isPathActivated(const QString& filePath) const
 
 void FontCatalogModel::toggleActivation(int row, int styleIndex)
 {
-    if (row < 0 || row >= rowCount())
-        return;
-    bool stub = false;
-    {
-        auto lists = rowStore.read();
-        stub = !lists->rows.at(row).hydrated;
-    }
     // The files of a stub are not known until it is filled in.
-    if (stub)
-        ensureRangeHydrated(row, row);
     FontItem item;
-    {
-        auto lists = rowStore.read();
-        if (row >= lists->rows.size())
-            return;
-        item = lists->rows.at(row);
-    }
+    if (!ActivationDispatch::filledRow(rowStore, dispatchLookups(), row, item))
+        return;
     if (activation.isPending(item.familyId))
         return;
     if (isProtectedRow(item)) {
@@ -118,30 +105,14 @@ void FontCatalogModel::finishToggle(const ToggleActivationJob& job)
     activation.clearPending(job.familyId);
     emit activationPendingChanged(job.familyId, false);
 
-    QList<int> changed = applyFileStates(job.fileStates);
     // The rows of the family: the pending role changed on them whatever the
     // engine answered, and an activation counts as a use.
-    {
-        auto lists = rowStore.write();
-        const int64_t now = nowSeconds();
-        for (int i = 0; i < lists->rows.size(); ++i) {
-            FontItem& r = lists->rows[i];
-            if (!isRowOfToggle(r, job.fileStates, job.familyName))
-                continue;
-            if (job.activate && job.succeeded > 0) {
-                r.lastUsedTime = now;
-                ++r.useCount;
-            }
-            if (!changed.contains(i))
-                changed << i;
-        }
-    }
+    QList<int> changed = applyFileStates(job.fileStates);
+    changed = markRowsOfToggle(*rowStore.write(), job, nowSeconds(), std::move(changed));
     // What the engine reports for the rest (a file of the family that was
     // activated elsewhere meanwhile, another row of the same file).
     bool anyChanged = false;
-    for (int i : recomputeActivationStates(anyChanged))
-        if (!changed.contains(i))
-            changed << i;
+    changed << recomputeActivationStates(anyChanged);
     publishRowChanges(changed, {IsActivatedRole, StylesRole, IsActivationPendingRole, IsDownloadedRole,
                                 UseCountRole, LastUsedTimeRole, LastUsedTextRole, TimedExpiresAtRole, IsTimedRole});
 
@@ -167,32 +138,26 @@ QList<int> FontCatalogModel::recomputeActivationStates(bool& anyChanged)
     return ActivationRowStates::recomputeActivationStates(rowStore, engine(), anyChanged);
 }
 
-// dataChanged for the changed visible rows, last first; in the Active
-// view a row that is no longer active is removed instead.
+// dataChanged for the changed shown rows; in the Active view a row that is
+// no longer active leaves it (catalog/activation/RowChangePlan.h).
 void FontCatalogModel::publishRowChanges(QList<int> changedRows, const QList<int>& roles)
 {
-    std::sort(changedRows.begin(), changedRows.end(), std::greater<int>());
+    const bool activeView = m_filterMode == 1;
+    const std::vector<RowChange> plan = planRowChanges(rowStore.owned()->rows, std::move(changedRows), activeView);
     bool removed = false;
-    for (int i : changedRows) {
-        bool drop = false;
+    for (const RowChange& change : plan) {
+        if (!change.remove) {
+            emit dataChanged(index(change.row), index(change.row), roles);
+            continue;
+        }
+        beginRemoveRows(QModelIndex(), change.row, change.row);
         {
-            auto lists = rowStore.read();
-            if (i >= lists->rows.size())
-                continue;
-            drop = m_filterMode == 1 && !lists->rows.at(i).isActivated;
+            auto lists = rowStore.write();
+            lists->rows.removeAt(change.row);
+            lists->hydratedRows.follow();
         }
-        if (drop) {
-            beginRemoveRows(QModelIndex(), i, i);
-            {
-                auto lists = rowStore.write();
-                lists->rows.removeAt(i);
-                lists->hydratedRows.follow();
-            }
-            endRemoveRows();
-            removed = true;
-        } else {
-            emit dataChanged(index(i), index(i), roles);
-        }
+        endRemoveRows();
+        removed = true;
     }
     if (removed)
         rebuildPathIndex();
@@ -212,159 +177,69 @@ void FontCatalogModel::toggleActivationByPath(const QString& filePath, const QSt
     setPathActivationAsync(filePath, !engine().isFontActive(utf8(filePath)), QString());
 }
 
+// The ways the activation dispatch reads rows through the model.
+ActivationDispatch::Lookups FontCatalogModel::dispatchLookups()
+{
+    ActivationDispatch::Lookups lookups;
+    lookups.fillRow = [this](int row) { ensureRangeHydrated(row, row); };
+    lookups.findFamily = [this](const QString& family) { return findFontByFamily(family); };
+    lookups.familyOfFile = [db = services.database](const QString& path) {
+        if (!db)
+            return QString();
+        const auto records = db->getFontsByPaths({utf8(path)});
+        return records.empty() ? QString() : QString::fromStdString(records.front().familyName);
+    };
+    return lookups;
+}
+
 void FontCatalogModel::setPathActivationAsync(const QString& filePath, bool active, const QString& familyName)
 {
-    if (filePath.isEmpty())
+    using Step = ActivationDispatch::Step;
+    const Step step = ActivationDispatch::forPath(rowStore, dispatchLookups(), filePath, active, familyName);
+    if (step.kind == Step::Kind::ToggleRow)
+        toggleActivation(step.row, step.style);
+    if (step.kind != Step::Kind::EngineFile)
         return;
-    const QString key = activationKey(filePath);
-    const auto styleOf = [&key](const FontItem& item) { return styleWithFile(item, key); };
-    // Toggles `row` when the matching style (or the row) differs from `active`.
-    auto toggleIfDifferent = [&](int row) {
-        bool stub = false;
-        {
-            auto lists = rowStore.read();
-            if (row < 0 || row >= lists->rows.size())
-                return false;
-            stub = !lists->rows.at(row).hydrated;
-        }
-        if (stub)
-            ensureRangeHydrated(row, row);
-        int style = -1;
-        bool current = false;
-        {
-            auto lists = rowStore.read();
-            if (row >= lists->rows.size())
-                return false;
-            const FontItem& item = lists->rows.at(row);
-            style = styleOf(item);
-            current = style >= 0 ? item.styles.at(style).isActivated : item.isActivated;
-        }
-        if (current != active)
-            toggleActivation(row, style);
-        return true;
-    };
-
-    // The visible rows first.
-    int visibleRow = -1;
-    {
-        auto lists = rowStore.read();
-        for (int i = 0; i < lists->rows.size() && visibleRow < 0; ++i) {
-            if (rowShowsFile(lists->rows.at(i), key))
-                visibleRow = i;
-        }
-    }
-    if (visibleRow >= 0 && toggleIfDifferent(visibleRow))
-        return;
-
-    QString name = familyName.trimmed();
-    if (name.isEmpty() && services.database) {
-        const auto records = services.database->getFontsByPaths({utf8(filePath)});
-        if (!records.empty())
-            name = QString::fromStdString(records.front().familyName).trimmed();
-    }
-    if (!name.isEmpty()) {
-        const int row = findFontByFamily(name);
-        if (row >= 0 && toggleIfDifferent(row))
-            return;
-    }
-
     // A file that no row shows: the engine alone, then the rows that hold it.
     FontActivator* eng = &engine();
-    const QString path = filePath;
-    runActivationTask([eng, path, active, key]() -> std::function<void(FontCatalogModel&)> {
-        std::string error;
-        const bool ok = active ? eng->activateFont(utf8(path), error) : eng->deactivateFont(utf8(path), error);
-        const QString message = QString::fromStdString(error);
-        return [ok, path, active, key, message](FontCatalogModel& model) {
+    runActivationTask([eng, path = filePath, active]() -> std::function<void(FontCatalogModel&)> {
+        const ActivationDispatch::FileRun run = ActivationDispatch::runFileOnEngine(*eng, path, active);
+        return [run, path, active](FontCatalogModel& model) {
+            const QString key = activationKey(path);
             int familyId = -1;
-            if (ok) {
-                QHash<QString, bool> states;
-                states.insert(key, active);
-                model.publishRowChanges(model.applyFileStates(states), {IsActivatedRole, StylesRole});
-                auto lists = model.rowStore.read();
-                for (const FontItem& item : lists->allRows) {
-                    for (const FontStyleItem& s : item.styles)
-                        if (activationKey(s.filePath) == key && familyId < 0)
-                            familyId = item.familyId;
-                }
+            if (run.ok) {
+                model.publishRowChanges(model.applyFileStates({{key, active}}), {IsActivatedRole, StylesRole});
+                familyId = ActivationDispatch::familyIdWithFile(model.rowStore.owned()->allRows, key);
             }
             emit model.activeCountChanged();
-            emit model.fontActivationChanged(path, ok ? active : !active, familyId);
-            if (!ok)
-                emit model.folderSyncToast(message, QStringLiteral("warning"), ToastKind::failure);
+            emit model.fontActivationChanged(path, run.ok ? active : !active, familyId);
+            if (!run.ok)
+                emit model.folderSyncToast(run.message, QStringLiteral("warning"), ToastKind::failure);
         };
     });
 }
 
 void FontCatalogModel::setFamilyActivationAsync(int familyId, bool active)
 {
-    int visibleRow = -1;
-    FontItem held;
-    bool haveHeld = false;
-    {
-        auto lists = rowStore.read();
-        for (int i = 0; i < lists->rows.size() && visibleRow < 0; ++i)
-            if (lists->rows.at(i).familyId == familyId)
-                visibleRow = i;
-        if (visibleRow < 0) {
-            for (const FontItem& item : lists->allRows) {
-                if (item.familyId == familyId) {
-                    held = item;
-                    haveHeld = true;
-                    break;
-                }
-            }
-        }
-    }
-    if (visibleRow >= 0) {
-        bool stub = false;
-        {
-            auto lists = rowStore.read();
-            stub = !lists->rows.at(visibleRow).hydrated;
-        }
-        if (stub)
-            ensureRangeHydrated(visibleRow, visibleRow);
-        FontItem item;
-        {
-            auto lists = rowStore.read();
-            if (visibleRow >= lists->rows.size())
-                return;
-            item = lists->rows.at(visibleRow);
-        }
-        if (!isProtectedRow(item) && item.isActivated != active)
-            toggleActivation(visibleRow, -1);
-        return;
-    }
-    if (!haveHeld || isProtectedRow(held))
-        return;
-    // A held row that is still a stub has no files yet: they are read on the
-    // pool with the engine calls.
-    if (!activation.markPending(familyId))
+    using Step = ActivationDispatch::Step;
+    const Step step = ActivationDispatch::forFamily(rowStore, dispatchLookups(), familyId, active);
+    if (step.kind == Step::Kind::ToggleRow)
+        toggleActivation(step.row, -1);
+    if (step.kind != Step::Kind::EngineFamily || !activation.markPending(familyId))
         return;
     emit activationPendingChanged(familyId, true);
-    runFamiliesOnEngine(active, {held}, [familyId, active](FontCatalogModel& model, const QString& first, bool anyOk) {
-        model.activation.clearPending(familyId);
-        emit model.activationPendingChanged(familyId, false);
-        emit model.activeCountChanged();
-        emit model.fontActivationChanged(first, anyOk ? active : !active, familyId);
-    });
+    runFamiliesOnEngine(active, {step.family},
+                        [familyId, active](FontCatalogModel& model, const QString& first, bool anyOk) {
+                            model.activation.clearPending(familyId);
+                            emit model.activationPendingChanged(familyId, false);
+                            emit model.activeCountChanged();
+                            emit model.fontActivationChanged(first, anyOk ? active : !active, familyId);
+                        });
 }
 
 void FontCatalogModel::setFamilyActivationByNameAsync(const QString& familyName, bool active)
 {
-    const QString name = familyName.trimmed().toLower();
-    if (name.isEmpty())
-        return;
-    int id = -1;
-    {
-        auto lists = rowStore.read();
-        for (const FontItem& item : lists->allRows) {
-            if (item.family.trimmed().toLower() == name) {
-                id = item.familyId;
-                break;
-            }
-        }
-    }
+    const int id = ActivationDispatch::familyIdByName(rowStore.owned()->allRows, familyName);
     if (id >= 0)
         setFamilyActivationAsync(id, active);
 }

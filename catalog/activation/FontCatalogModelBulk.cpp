@@ -12,7 +12,6 @@
 #include "catalog/activation/ActivationDecisions.h"
 #include "catalog/activation/ActivationSupport.h"
 #include "catalog/activation/FamilyEngineRun.h"
-#include "catalog/model/CatalogLoader.h"
 #include "db/FontDatabase.h"
 #include "platform/Logger.h"
 #include "platform/PathKey.h"
@@ -46,34 +45,14 @@ void FontCatalogModel::runFamiliesOnEngine(bool active, const QList<FontItem>& f
         preview = hydrationInputs.previewText;
     }
     runActivationTask([eng, s, families, active, preview, after]() -> std::function<void(FontCatalogModel&)> {
-        // Stub rows carry no files: read their families first, so that no
-        // empty path reaches the engine.
-        std::vector<std::string> stubNames;
-        for (const FontItem& f : families)
-            if (isStub(f))
-                stubNames.push_back(utf8(f.family));
-        QHash<QString, FontItem> built;
-        if (!stubNames.empty() && s.database) {
-            for (const FontItem& row :
-                 buildFamilyRows(s, stubNames, preview, -1, false, CatalogFilterSnapshot()))
-                built.insert(rowFamilyKey(row.family), row);
-        }
-        FamilyEngineRun run = runFamilyFiles(*eng, active, families, built);
+        FamilyEngineRun run = runFamiliesReadingStubs(*eng, s, active, families, preview);
         const int failures = static_cast<int>(run.errors.size());
         return [states = std::move(run.fileStates), stubStates = std::move(run.familyStates),
                 first = run.firstFile, anyOk = run.anyOk, failures, after](FontCatalogModel& model) {
             model.activation.engineFailuresOfLastRun = failures;
             QList<int> changed = model.applyFileStates(states);
-            if (!stubStates.isEmpty()) {
-                QList<int> stubRows;
-                {
-                    auto lists = model.rowStore.write();
-                    stubRows = applyStubFamilyStates(*lists, stubStates);
-                }
-                for (int i : stubRows)
-                    if (!changed.contains(i))
-                        changed << i;
-            }
+            if (!stubStates.isEmpty())
+                changed << applyStubFamilyStates(*model.rowStore.write(), stubStates);
             model.publishRowChanges(changed, {IsActivatedRole, StylesRole});
             if (after)
                 after(model, first, anyOk);

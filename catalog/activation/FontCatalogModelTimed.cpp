@@ -2,11 +2,12 @@
 // or drop the limit, and the one-second tick that clears the rows whose time
 // ran out. The engine keeps the timed entries and ends them; the rows follow.
 #include "catalog/FontCatalogModel.h"
-#include "catalog/model/ToastKind.h"
 
 #include "activation/FontActivator.h"
 #include "catalog/activation/ActivationDecisions.h"
+#include "catalog/activation/ActivationDispatch.h"
 #include "catalog/activation/ActivationSupport.h"
+#include "catalog/activation/TimedRun.h"
 #include "platform/Logger.h"
 
 #include <QReadLocker>
@@ -22,86 +23,48 @@ void FontCatalogModel::connectActivationTimers()
     connect(&activation.batchTimer(), &QTimer::timeout, this, &FontCatalogModel::runBatchStep);
 }
 
-namespace {
-
-// The row's files after filling in a stub; empty for a row out of range.
-struct RowFiles {
-    bool valid = false;
-    QString family;
-    QStringList files;  // local files, distinct, in style order
-};
-
-}  // namespace
-
-static RowFiles rowFilesFor(FontCatalogModel& model, int row, const std::function<bool(int, FontItem&)>& copyRow)
+// The family and local files of shown row `row`, a stub filled in first;
+// false when there is no such row.
+bool FontCatalogModel::timedTargetOf(int row, QString& family, QStringList& files)
 {
-    RowFiles out;
     FontItem item;
-    if (!copyRow(row, item))
-        return out;
-    if (!item.hydrated) {
-        model.ensureRangeHydrated(row, row);
-        if (!copyRow(row, item))
-            return out;
-    }
-    out.valid = true;
-    out.family = item.family;
+    if (!ActivationDispatch::filledRow(rowStore, dispatchLookups(), row, item))
+        return false;
+    family = item.family;
     for (const EngineFile& file : engineFilesOf(item))
-        out.files << file.local;
-    return out;
+        files << file.local;
+    return true;
+}
+
+void FontCatalogModel::applyTimedRun(const TimedRun& run, const QList<int>& roles)
+{
+    publishRowChanges(applyFileStates(run.fileStates, &run.expiresAt), roles);
 }
 
 void FontCatalogModel::activateTimed(int row, const QString& mode, int customSeconds)
 {
-    auto copyRow = [this](int r, FontItem& item) {
-        auto lists = rowStore.read();
-        if (r < 0 || r >= lists->rows.size())
-            return false;
-        item = lists->rows.at(r);
-        return true;
-    };
-    const RowFiles target = rowFilesFor(*this, row, copyRow);
-    if (!target.valid)
+    QString family;
+    QStringList files;
+    if (!timedTargetOf(row, family, files))
         return;
-    if (target.files.isEmpty()) {
-        const ActivationToast toast = noLocalFileToast(target.family);
+    if (files.isEmpty()) {
+        const ActivationToast toast = noLocalFileToast(family);
         emit folderSyncToast(toast.text, toast.icon, toast.kind);
         return;
     }
     const uint32_t seconds = secondsForTimedMode(mode, customSeconds);
     FontActivator* eng = &engine();
-    runActivationTask([eng, target, mode, seconds]() -> std::function<void(FontCatalogModel&)> {
-        QHash<QString, bool> states;
-        QStringList errors;
-        for (const QString& f : target.files) {
-            std::string error;
-            if (eng->activateFontTimed(utf8(f), utf8(target.family), utf8(mode), seconds, error))
-                states.insert(activationKey(f), true);
-            else
-                errors << QString::fromStdString(error);
-        }
-        int64_t expiry = 0;
-        TimedActivation entry;
-        for (const QString& f : target.files) {
-            if (eng->getTimedActivation(utf8(f), entry) && entry.expiresAt != 0) {
-                expiry = entry.expiresAt;
-                break;
-            }
-        }
-        if (expiry == 0 && eng->getTimedActivationByFamily(utf8(target.family), entry))
-            expiry = entry.expiresAt;
-        if (expiry == 0 && seconds != 0 && mode != QLatin1String("session"))
-            expiry = nowSeconds() + seconds;
-        return [states, errors, expiry, family = target.family](FontCatalogModel& model) {
-            model.publishRowChanges(model.applyFileStates(states, &expiry),
-                                    {IsActivatedRole, StylesRole, TimedExpiresAtRole, IsTimedRole});
+    runActivationTask([eng, family, files, mode, seconds]() -> std::function<void(FontCatalogModel&)> {
+        const TimedRun run = runActivateTimed(*eng, family, files, mode, seconds, nowSeconds());
+        return [run, family](FontCatalogModel& model) {
+            model.applyTimedRun(run, {IsActivatedRole, StylesRole, TimedExpiresAtRole, IsTimedRole});
             emit model.activeCountChanged();
-            if (!states.isEmpty())
-                emit model.folderSyncToast(QStringLiteral("Activated font with timer: ") + family,
-                                           QStringLiteral("timer"), ToastKind::success);
-            if (!errors.isEmpty())
-                emit model.folderSyncToast(errors.join(QLatin1Char(' ')), QStringLiteral("warning"),
-                                           ToastKind::failure);
+            if (!run.fileStates.isEmpty()) {
+                const ActivationToast toast = timedActivatedToast(family);
+                emit model.folderSyncToast(toast.text, toast.icon, toast.kind);
+            }
+            if (const auto toast = engineFailureToast(run.errors))
+                emit model.folderSyncToast(toast->text, toast->icon, toast->kind);
         };
     });
 }
@@ -120,62 +83,36 @@ void FontCatalogModel::activateTimedUntil(int row, qulonglong targetEpochSeconds
 
 void FontCatalogModel::extendTimed(int row, int addSeconds)
 {
-    if (addSeconds <= 0)
-        return;
-    auto copyRow = [this](int r, FontItem& item) {
-        auto lists = rowStore.read();
-        if (r < 0 || r >= lists->rows.size())
-            return false;
-        item = lists->rows.at(r);
-        return true;
-    };
-    const RowFiles target = rowFilesFor(*this, row, copyRow);
-    if (!target.valid || target.files.isEmpty())
+    QString family;
+    QStringList files;
+    if (addSeconds <= 0 || !timedTargetOf(row, family, files) || files.isEmpty())
         return;
     FontActivator* eng = &engine();
-    runActivationTask([eng, target, addSeconds]() -> std::function<void(FontCatalogModel&)> {
-        for (const QString& f : target.files)
-            eng->extendTimedActivation(utf8(f), static_cast<uint32_t>(addSeconds));
-        TimedActivation entry;
-        if (!eng->getTimedActivation(utf8(target.files.first()), entry))
+    runActivationTask([eng, family, files, addSeconds]() -> std::function<void(FontCatalogModel&)> {
+        const TimedRun run = runExtendTimed(*eng, files, static_cast<uint32_t>(addSeconds));
+        if (!run.known)
             return {};
-        QHash<QString, bool> states;
-        for (const QString& f : target.files)
-            states.insert(activationKey(f), eng->isFontActive(utf8(f)));
-        const int64_t expiry = entry.expiresAt;
-        return [states, expiry, addSeconds, family = target.family](FontCatalogModel& model) {
-            model.publishRowChanges(model.applyFileStates(states, &expiry), {TimedExpiresAtRole, IsTimedRole});
-            emit model.folderSyncToast(
-                QStringLiteral("Extended timer by %1m for %2").arg(addSeconds / 60).arg(family),
-                QStringLiteral("timer"), ToastKind::success);
+        return [run, addSeconds, family](FontCatalogModel& model) {
+            model.applyTimedRun(run, {TimedExpiresAtRole, IsTimedRole});
+            const ActivationToast toast = timedExtendedToast(addSeconds, family);
+            emit model.folderSyncToast(toast.text, toast.icon, toast.kind);
         };
     });
 }
 
 void FontCatalogModel::makeTimedPermanent(int row)
 {
-    auto copyRow = [this](int r, FontItem& item) {
-        auto lists = rowStore.read();
-        if (r < 0 || r >= lists->rows.size())
-            return false;
-        item = lists->rows.at(r);
-        return true;
-    };
-    const RowFiles target = rowFilesFor(*this, row, copyRow);
-    if (!target.valid || target.files.isEmpty())
+    QString family;
+    QStringList files;
+    if (!timedTargetOf(row, family, files) || files.isEmpty())
         return;
     FontActivator* eng = &engine();
-    runActivationTask([eng, target]() -> std::function<void(FontCatalogModel&)> {
-        QHash<QString, bool> states;
-        for (const QString& f : target.files) {
-            eng->makeTimedActivationPermanent(utf8(f));
-            states.insert(activationKey(f), eng->isFontActive(utf8(f)));
-        }
-        return [states, family = target.family](FontCatalogModel& model) {
-            const int64_t none = 0;
-            model.publishRowChanges(model.applyFileStates(states, &none), {TimedExpiresAtRole, IsTimedRole});
-            emit model.folderSyncToast(QStringLiteral("Font activation is now permanent: ") + family,
-                                       QStringLiteral("check"), ToastKind::success);
+    runActivationTask([eng, family, files]() -> std::function<void(FontCatalogModel&)> {
+        const TimedRun run = runMakeTimedPermanent(*eng, files);
+        return [run, family](FontCatalogModel& model) {
+            model.applyTimedRun(run, {TimedExpiresAtRole, IsTimedRole});
+            const ActivationToast toast = timedPermanentToast(family);
+            emit model.folderSyncToast(toast.text, toast.icon, toast.kind);
         };
     });
 }
@@ -201,6 +138,6 @@ void FontCatalogModel::checkTimedActivationExpiry()
     const int64_t none = 0;
     publishRowChanges(applyFileStates(states, &none), {IsActivatedRole, StylesRole, TimedExpiresAtRole, IsTimedRole});
     emit activeCountChanged();
-    emit folderSyncToast(QStringLiteral("Timed font activation expired and was deactivated."),
-                         QStringLiteral("timer"), ToastKind::failure);
+    const ActivationToast toast = timedExpiredToast();
+    emit folderSyncToast(toast.text, toast.icon, toast.kind);
 }

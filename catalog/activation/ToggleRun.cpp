@@ -6,6 +6,8 @@
 #include "google/GoogleRowDownloads.h"
 #include "platform/Logger.h"
 
+#include <QSet>
+
 #include <string>
 
 using namespace Kernova::CatalogActivation;
@@ -44,4 +46,24 @@ void runToggleFiles(FontActivator& engine, ToggleActivationJob& job)
                     + utf8(path) + " failed: " + error);
         }
     }
+}
+
+QList<int> markRowsOfToggle(HeldRows& lists, const ToggleActivationJob& job, int64_t now, QList<int> changed)
+{
+    const bool used = job.activate && job.succeeded > 0;
+    QSet<int> listed(changed.cbegin(), changed.cend());
+    for (int i = 0; i < lists.rows.size(); ++i) {
+        if (!ActivationDecisions::isRowOfToggle(lists.rows.at(i), job.fileStates, job.familyName))
+            continue;
+        if (used) {
+            FontItem& r = lists.rows[i];
+            r.lastUsedTime = now;
+            ++r.useCount;
+        }
+        if (!listed.contains(i)) {
+            listed.insert(i);
+            changed << i;
+        }
+    }
+    return changed;
 }

@@ -31,3 +31,10 @@ struct ToggleActivationJob {
 
 // Runs the job's targets on `engine`, filling in its answers.
 void runToggleFiles(FontActivator& engine, ToggleActivationJob& job);
+
+struct HeldRows;
+
+// The shown rows of a finished toggle (isRowOfToggle): an activation that
+// succeeded counts as a use of each at `now`. Returns `changed` with those
+// rows added once each.
+QList<int> markRowsOfToggle(HeldRows& lists, const ToggleActivationJob& job, int64_t now, QList<int> changed);

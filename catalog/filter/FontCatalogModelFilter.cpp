@@ -136,26 +136,14 @@ RowFilterInputs FontCatalogModel::filterInputs() const
     in.facetOpenType = m_facetOpenType;
     in.facetMonospace = m_facetMonospace;
     in.activeFilterTags = m_activeFilterTags;
-    for (auto it = fontTagsByPath.cbegin(); it != fontTagsByPath.cend(); ++it) {
-        for (const QString& tag : it.value())
-            in.tagPathKeys[tag].insert(it.key());
-    }
+    in.tagPathKeys = fileTags.keysByTag();
     const QString search = m_searchQuery.trimmed();
     if (!search.isEmpty()) {
-        if (!fontTagsByPath.isEmpty() && services.database) {
+        if (!fileTags.isEmpty() && services.database) {
             QHash<QString, QString> names;
             for (const Kernova::TagRecord& tag : services.database->getAllTags())
                 names.insert(qs(tag.id), qs(tag.name));
-            for (auto it = fontTagsByPath.cbegin(); it != fontTagsByPath.cend(); ++it) {
-                QStringList tagNames;
-                for (const QString& id : it.value()) {
-                    const QString name = names.value(id);
-                    if (!name.isEmpty())
-                        tagNames.append(name);
-                }
-                if (!tagNames.isEmpty())
-                    in.tagNamesByPath.insert(it.key(), tagNames);
-            }
+            in.tagNamesByPath = fileTags.namesByKey(names);
         }
         for (const CollectionRecord& c : organisationStore().getCollections()) {
             const QString name = qs(c.name);

@@ -4,6 +4,7 @@
 #include "catalog/FontCatalogModel.h"
 #include "catalog/model/PostToModel.h"
 
+#include "catalog/google/CatalogGoogle.h"
 #include "catalog/google/GoogleRows.h"
 #include "google/GoogleBatchDownload.h"
 #include "google/GoogleCatalog.h"
@@ -19,28 +20,9 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QReadLocker>
-#include <QThreadPool>
 #include <QUrl>
 #include <QWriteLocker>
 
-
-// Background work of the Google members that touches the network. The model
-// owns it; its destructor ends the transfers and waits for every task, so no
-// task outlives the model.
-struct FontCatalogModel::GoogleWork {
-    QThreadPool pool;
-    std::atomic<bool> abort{false};
-    std::atomic<bool> batchCancel{false};
-
-    GoogleWork() { pool.setMaxThreadCount(4); }
-    ~GoogleWork() { stop(); }
-    void stop()
-    {
-        abort = true;
-        batchCancel = true;
-        pool.waitForDone();
-    }
-};
 
 namespace {
 
@@ -54,22 +36,6 @@ const QList<int> kDownloadRoles = {FontCatalogModel::IsDownloadedRole, FontCatal
 
 }  // namespace
 
-// Runs `work` on the model's own pool, which the model drains before it goes.
-void FontCatalogModel::runGoogleWork(std::function<void()> work)
-{
-    if (!googleWork)
-        googleWork = std::make_shared<GoogleWork>();
-    if (!googleWork->abort)
-        googleWork->pool.start(std::move(work));
-}
-
-// Stops the downloads and checks and waits for them.
-void FontCatalogModel::stopGoogleWork()
-{
-    if (googleWork)
-        googleWork->stop();
-}
-
 // A copy of the held Google rows. Any thread.
 QList<FontItem> FontCatalogModel::googleRowsSnapshot() const
 {
@@ -81,21 +47,15 @@ QList<FontItem> FontCatalogModel::googleRowsSnapshot() const
 
 void FontCatalogModel::loadGoogleFontsCatalog()
 {
-    if (!m_googleFontsEnabled || m_isLoadingGoogleCatalog)
+    if (!m_googleFontsEnabled || !rowStore.read()->googleRows.isEmpty() || !googleCatalog.beginLoad())
         return;
-    {
-        auto lists = rowStore.read();
-        if (!lists->googleRows.isEmpty())
-            return;
-    }
-    m_isLoadingGoogleCatalog = true;
     emit isLoadingGoogleCatalogChanged();
     const QPointer<FontCatalogModel> self(this);
     services.runTask([self] {
         Kernova::Google::GoogleCatalogLoad load = Kernova::Google::loadGoogleCatalog();
         if (!load.opened) {
             postToModel(self, [](FontCatalogModel* m) {
-                m->m_isLoadingGoogleCatalog = false;
+                m->googleCatalog.endLoad();
                 emit m->isLoadingGoogleCatalogChanged();
             });
             return;
@@ -107,7 +67,7 @@ void FontCatalogModel::loadGoogleFontsCatalog()
 
 void FontCatalogModel::applyGoogleCatalog(QList<FontItem> loaded)
 {
-    m_isLoadingGoogleCatalog = false;
+    googleCatalog.endLoad();
     emit isLoadingGoogleCatalogChanged();
     logInfo("Google Fonts catalog loaded: " + std::to_string(loaded.size()) + " families.");
     {
@@ -122,12 +82,9 @@ void FontCatalogModel::applyGoogleCatalog(QList<FontItem> loaded)
 
 bool FontCatalogModel::viewMergesGoogleRows() const
 {
-    if (m_filterMode == 5 || m_filterMode == 6)
-        return true;
-    if (m_filterMode != 0)
-        return false;
-    return filterIsColor || m_facetColor || m_activeFilterTags.contains(QLatin1String("tag-color")) || filterIsVariable
-           || m_facetVariable || m_activeFilterTags.contains(QLatin1String("tag-variable"));
+    return CatalogGoogle::viewMergesRows(
+        m_filterMode, filterIsColor || m_facetColor || m_activeFilterTags.contains(QLatin1String("tag-color")),
+        filterIsVariable || m_facetVariable || m_activeFilterTags.contains(QLatin1String("tag-variable")));
 }
 
 void FontCatalogModel::refreshViewAfterGoogleChange()
@@ -140,24 +97,10 @@ void FontCatalogModel::refreshViewAfterGoogleChange()
 // the Google view a load asks for the catalogue when none is held.
 QList<FontItem> FontCatalogModel::googleViewRows()
 {
-    QList<FontItem> shown;
-    bool empty = false;
-    {
-        auto lists = rowStore.read();
-        empty = lists->googleRows.isEmpty();
-        const QString search = m_searchQuery.trimmed();
-        for (const FontItem& row : lists->googleRows) {
-            if (!search.isEmpty() && !row.family.contains(search, Qt::CaseInsensitive)
-                && !row.category.contains(search, Qt::CaseInsensitive))
-                continue;
-            if (m_filterClassification >= 0 && row.classification != m_filterClassification)
-                continue;
-            shown.append(row);
-        }
-    }
-    if (empty)
+    const QList<FontItem> held = rowStore.read()->googleRows;
+    if (held.isEmpty())
         loadGoogleFontsCatalog();
-    return shown;
+    return CatalogGoogle::viewRows(held, m_searchQuery, m_filterClassification);
 }
 
 void FontCatalogModel::reloadGoogleFonts()
@@ -210,10 +153,8 @@ void FontCatalogModel::syncGoogleFontsOnline()
     logInfo("Starting background Google Fonts online synchronization from "
             + QUrl(Kernova::Google::GoogleEndpoints::current().metadataBase).host().toStdString() + "...");
     const QPointer<FontCatalogModel> self(this);
-    if (!googleWork)
-        googleWork = std::make_shared<GoogleWork>();
-    const std::atomic<bool>* abort = &googleWork->abort;
-    runGoogleWork([self, abort] {
+    const std::atomic<bool>* abort = googleCatalog.abortFlag();
+    googleCatalog.run([self, abort] {
         const Kernova::Google::MetadataCheckResult result = Kernova::Google::checkGoogleMetadataOnline(abort);
         if (result.outcome != Kernova::Google::MetadataCheck::Synced)
             return;
@@ -226,9 +167,7 @@ void FontCatalogModel::syncGoogleFontsOnline()
 void FontCatalogModel::notifyDownloadStarted(const QString& family)
 {
     postToModel(QPointer<FontCatalogModel>(this), [family](FontCatalogModel* m) {
-        m->m_isDownloadingFont = true;
-        m->m_downloadProgress = 0.0;
-        m->m_downloadStatusText = Kernova::Google::downloadStatusText(family);
+        m->googleCatalog.downloadStarted(family);
         emit m->downloadStateChanged();
     });
 }
@@ -236,9 +175,7 @@ void FontCatalogModel::notifyDownloadStarted(const QString& family)
 void FontCatalogModel::notifyDownloadFinished(const QString& family, bool success)
 {
     postToModel(QPointer<FontCatalogModel>(this), [family, success](FontCatalogModel* m) {
-        m->m_isDownloadingFont = false;
-        m->m_downloadProgress = 1.0;
-        m->m_downloadStatusText.clear();
+        m->googleCatalog.downloadFinished();
         emit m->downloadStateChanged();
         emit m->downloadFinished(family, success);
         emit m->fontDownloadedToast(Kernova::Google::downloadFinishedToast(family, success), success);
@@ -275,10 +212,8 @@ void FontCatalogModel::downloadFontForInspection(int row)
         return;
     notifyDownloadStarted(item.family);
     const QPointer<FontCatalogModel> self(this);
-    if (!googleWork)
-        googleWork = std::make_shared<GoogleWork>();
-    const std::atomic<bool>* abort = &googleWork->abort;
-    runGoogleWork([self, abort, row, family = item.family, url = item.filePath, alternate = item.remoteUrl,
+    const std::atomic<bool>* abort = googleCatalog.abortFlag();
+    googleCatalog.run([self, abort, row, family = item.family, url = item.filePath, alternate = item.remoteUrl,
                    style = item.subfamily] {
         QString path = Kernova::Google::resolveFontPath(url, alternate, family, style, abort);
         if (!isUsableFile(path))
@@ -370,12 +305,8 @@ void FontCatalogModel::applyGoogleFontDownloaded(const QString& family, int row,
 
 void FontCatalogModel::startBatchGoogleFontsDownload()
 {
-    if (m_isBatchDownloadingGoogle)
+    if (!googleCatalog.beginBatch())
         return;
-    if (!googleWork)
-        googleWork = std::make_shared<GoogleWork>();
-    m_isBatchDownloadingGoogle = true;
-    googleWork->batchCancel = false;
     emit batchDownloadGoogleChanged();
 
     // The families still to fetch, one task per row, for its own style.
@@ -390,14 +321,15 @@ void FontCatalogModel::startBatchGoogleFontsDownload()
         }
     }
     const QPointer<FontCatalogModel> self(this);
-    GoogleWork* work = googleWork.get();
-    runGoogleWork([self, work, tasks, haveRows]() mutable {
+    std::atomic<bool>* cancel = &googleCatalog.batchCancelFlag();
+    const std::atomic<bool>* abort = googleCatalog.abortFlag();
+    googleCatalog.run([self, cancel, abort, tasks, haveRows]() mutable {
         using namespace Kernova::Google;
         ensureCacheDirectory();
         if (tasks.isEmpty() && haveRows) {
             // Every held row is downloaded already.
             postToModel(self, [](FontCatalogModel* m) {
-                m->m_isBatchDownloadingGoogle = false;
+                m->googleCatalog.batchFinished(true);
                 emit m->batchDownloadGoogleChanged();
                 emit m->fontDownloadedToast(QStringLiteral("All Google Fonts are already cached locally."), true);
             });
@@ -415,26 +347,20 @@ void FontCatalogModel::startBatchGoogleFontsDownload()
         callbacks.onDownloaded = marked;
         callbacks.onPrepared = [self](int total, const QString& text) {
             postToModel(self, [total, text](FontCatalogModel* m) {
-                m->m_batchDownloadGoogleTotal = total;
-                m->m_batchDownloadGoogleCurrent = 0;
-                m->m_batchDownloadGoogleProgress = 0.0;
-                m->m_batchDownloadGoogleStatusText = text;
+                m->googleCatalog.batchPrepared(total, text);
                 emit m->batchDownloadGoogleProgressChanged();
             });
         };
         callbacks.onProgress = [self](int handled, int, double progress, const QString& text) {
             postToModel(self, [handled, progress, text](FontCatalogModel* m) {
-                m->m_batchDownloadGoogleCurrent = handled;
-                m->m_batchDownloadGoogleProgress = progress;
-                m->m_batchDownloadGoogleStatusText = text;
+                m->googleCatalog.batchProgressed(handled, progress, text);
                 emit m->batchDownloadGoogleProgressChanged();
             });
         };
-        const GoogleBatchResult result = runGoogleBatchDownload(tasks, work->batchCancel, callbacks, &work->abort);
+        const GoogleBatchResult result = runGoogleBatchDownload(tasks, *cancel, callbacks, abort);
         postToModel(self, [result](FontCatalogModel* m) {
-            m->m_isBatchDownloadingGoogle = false;
-            if (result.outcome != GoogleBatchOutcome::AllCached && result.outcome != GoogleBatchOutcome::CatalogueUnreadable)
-                m->m_batchDownloadGoogleStatusText.clear();
+            m->googleCatalog.batchFinished(result.outcome == GoogleBatchOutcome::AllCached
+                                           || result.outcome == GoogleBatchOutcome::CatalogueUnreadable);
             emit m->batchDownloadGoogleChanged();
             emit m->batchDownloadGoogleProgressChanged();
             emit m->fontDownloadedToast(result.message, result.success);
@@ -444,11 +370,8 @@ void FontCatalogModel::startBatchGoogleFontsDownload()
 
 void FontCatalogModel::cancelBatchGoogleFontsDownload()
 {
-    if (!m_isBatchDownloadingGoogle || !googleWork)
-        return;
-    googleWork->batchCancel = true;
-    m_batchDownloadGoogleStatusText = QStringLiteral("Cancelling offline sync...");
-    emit batchDownloadGoogleProgressChanged();
+    if (googleCatalog.cancelBatch())
+        emit batchDownloadGoogleProgressChanged();
 }
 
 void FontCatalogModel::specimenDownloadFinished(const QString& family, bool success)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalog/model/CountsRefresh.h"
+
 // The sidebar's counts as the model last published them, and the single
 // flight of their refresh (catalog/model/FontCatalogModelCounts.cpp).
 struct CatalogCountsState {
@@ -14,9 +16,5 @@ struct CatalogCountsState {
     int m_recentCount = 0;
     int m_mostUsedCount = 0;
     int m_recentTimeFrame = 0;
-    // A request made while a refresh runs runs once more after it (cached
-    // statistics only when every queued request allowed it).
-    bool countsRefreshRunning = false;
-    bool countsRefreshQueued = false;
-    bool countsQueuedPreferCached = true;
+    CountsRefresh countsRefresh;
 };

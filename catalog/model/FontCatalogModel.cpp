@@ -8,9 +8,17 @@
 // places in the held lists (ShownRows), so a filter or sort builds an index
 // list. Lock order: the hydration serialiser, then the row store's lock,
 // then `hydrationMutex`; no model notification is emitted while the row
-// store's lock is held. The state of each facet lives in its folder's
-// *State struct, which the model inherits privately so that the facet's
-// files read it by name.
+// store's lock is held. The network work of the Google rows runs on
+// CatalogGoogle's own pool, which stopBackgroundWork drains.
+//
+// Where state lives: the parts own theirs and the model forwards to them:
+// CatalogRowStore (rows), CatalogActivation (engine, batch, pending
+// families), CatalogGoogle (Google loading and downloads), CatalogSelection
+// (selection), CatalogSystemFonts (hidden fonts, uninstalls), WatchedFolders
+// (folders), RowDetails (details). What is still plain state (counts,
+// progress, loads, view choices, organisation caches, drag) lives in its
+// folder's *State struct, which the model inherits privately so that the
+// facet's files read it by name.
 #include "catalog/FontCatalogModel.h"
 #include "platform/ProgramSettings.h"
 #include "catalog/detailsmodel/RowDetails.h"
@@ -67,7 +75,7 @@ FontCatalogModel::FontCatalogModel(CatalogServices s, QObject* parent)
     }
 
     m_googleCount = m_googleFontsEnabled ? -1 : 0;
-    loadHiddenSystemFonts();
+    systemFonts.load();
 
     connectActivationTimers();
     refreshHydrationInputs();
@@ -93,7 +101,7 @@ void FontCatalogModel::stopBackgroundWork()
     ++*loadGeneration;
     folderState->cancelRuns();
     activation.batch().cancel();
-    stopGoogleWork();
+    googleCatalog.stop();
     if (modelWork)
         modelWork->cancelAndJoin();
 }

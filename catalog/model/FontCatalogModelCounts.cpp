@@ -1,10 +1,10 @@
 // Sidebar counts.
 #include "catalog/FontCatalogModel.h"
+#include "catalog/model/PostToModel.h"
 
 #include "catalog/organisation/OrganisationViews.h"  // recentWindowStart, shared with the Recent view
 #include "db/FontDatabase.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QReadLocker>
 
@@ -43,14 +43,10 @@ void FontCatalogModel::refreshStats()
 
 void FontCatalogModel::updateCategoryCounts(bool preferCached)
 {
-    if (countsRefreshRunning) {
-        // One more refresh follows the running one, so that a change made
-        // meanwhile is counted too.
-        countsQueuedPreferCached = countsRefreshQueued ? (countsQueuedPreferCached && preferCached) : preferCached;
-        countsRefreshQueued = true;
+    // One more refresh follows a running one, so that a change made
+    // meanwhile is counted too.
+    if (!countsRefresh.begin(preferCached))
         return;
-    }
-    countsRefreshRunning = true;
 
     // The Google figures come from the rows held here, read now; before its
     // catalogue is loaded its count is unknown (-1) and it adds nothing.
@@ -66,10 +62,10 @@ void FontCatalogModel::updateCategoryCounts(bool preferCached)
         // Switched off, the catalogue counts nothing, whatever rows a late load left.
         google.google = !m_googleFontsEnabled ? 0 : lists->googleRows.isEmpty() ? -1 : static_cast<int>(lists->googleRows.size());
     }
-    const QPointer<FontCatalogModel> self(this);
     const CatalogServices s = services;
     const int timeFrame = m_recentTimeFrame;
-    services.runTask([self, s, timeFrame, preferCached, counts = google]() mutable {
+    runModelTask<FontCatalogModel>(services.runTask, this, [s, timeFrame, preferCached, counts = google]() mutable
+                                   -> std::function<void(FontCatalogModel&)> {
         Kernova::FontDatabase& db = *s.database;
         bool haveStats = false;
         if (preferCached) {
@@ -80,19 +76,13 @@ void FontCatalogModel::updateCategoryCounts(bool preferCached)
             counts.stats = db.getCatalogCategoryCounts(nullptr);
         counts.recent = db.getRecentlyUsedCount(recentWindowStart(timeFrame, QDateTime::currentSecsSinceEpoch()));
         counts.mostUsed = db.getMostUsedCount();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, counts] {
-                if (self)
-                    self->applyCounts(counts);
-            },
-            Qt::QueuedConnection);
+        return [counts](FontCatalogModel& model) { model.applyCounts(counts); };
     });
 }
 
 void FontCatalogModel::applyCounts(const CategoryCounts& c)
 {
-    countsRefreshRunning = false;
+    const std::optional<bool> queued = countsRefresh.finish();
     m_totalCount = low32(c.stats.totalFonts);
     m_uniqueLocalCount = low32(c.stats.uniqueLocal);
     const auto store = [this](int& member, int value, void (FontCatalogModel::*signal)()) {
@@ -113,8 +103,6 @@ void FontCatalogModel::applyCounts(const CategoryCounts& c)
     emit uniqueLocalCountChanged();
     emit activeCountChanged();
     emit favoriteCountChanged();
-    if (countsRefreshQueued) {
-        countsRefreshQueued = false;
-        updateCategoryCounts(countsQueuedPreferCached);
-    }
+    if (queued)
+        updateCategoryCounts(*queued);
 }

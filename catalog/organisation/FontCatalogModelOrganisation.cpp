@@ -96,11 +96,9 @@ int FontCatalogModel::favoriteCount() const
 
 QVariantList FontCatalogModel::organisationCollections() const
 {
-    std::set<std::string> collapsed;
-    for (const QString& id : collapsedCollectionIds)
-        collapsed.insert(utf8(id));
     QVariantList list;
-    for (const CollectionTreeEntry& e : buildCollectionTree(organisationStore().getCollections(), collapsed)) {
+    for (const CollectionTreeEntry& e :
+         buildCollectionTree(organisationStore().getCollections(), collectionExpansion.collapsed())) {
         QVariantMap m;
         m.insert(QStringLiteral("id"), qs(e.id));
         m.insert(QStringLiteral("name"), qs(e.name));
@@ -121,15 +119,14 @@ QVariantList FontCatalogModel::organisationCollections() const
 
 bool FontCatalogModel::isCollectionExpanded(const QString& collectionId) const
 {
-    return !collapsedCollectionIds.contains(collectionId);
+    return collectionExpansion.isExpanded(collectionId);
 }
 
 void FontCatalogModel::toggleCollectionExpansion(const QString& collectionId)
 {
     if (collectionId.isEmpty())
         return;
-    if (!collapsedCollectionIds.remove(collectionId))
-        collapsedCollectionIds.insert(collectionId);
+    collectionExpansion.toggle(collectionId);
     announceCollectionsChanged();
 }
 
@@ -148,7 +145,7 @@ void FontCatalogModel::createSubCollection(const QString& parentId, const QStrin
     if (trimmed.isEmpty() || parentId.isEmpty())
         return;
     organisationStore().createSubCollection(utf8(trimmed), utf8(parentId), utf8(color));
-    collapsedCollectionIds.remove(parentId);
+    collectionExpansion.expand(parentId);
     announceCollectionsChanged();
 }
 
@@ -165,7 +162,7 @@ void FontCatalogModel::deleteCollection(const QString& id, bool cascadeDelete)
 {
     ++pathListRevision;
     organisationStore().deleteCollection(utf8(id), cascadeDelete);
-    collapsedCollectionIds.remove(id);
+    collectionExpansion.expand(id);
     const bool shownIsGone = !m_activeCollectionId.isEmpty() &&
                              (m_activeCollectionId == id || !organisationStore().findCollection(utf8(m_activeCollectionId)));
     if (shownIsGone) {
@@ -193,7 +190,7 @@ bool FontCatalogModel::reparentCollection(const QString& collectionId, const QSt
         return false;
     organisationStore().reparentCollection(utf8(id), utf8(parent));
     if (!parent.isEmpty())
-        collapsedCollectionIds.remove(parent);
+        collectionExpansion.expand(parent);
     announceCollectionsChanged();
     if (m_filterMode == 7 && !m_activeCollectionId.isEmpty())
         loadFromDatabase();
@@ -462,7 +459,7 @@ QVariantList FontCatalogModel::organisationUserTags() const
     {
         auto lists = rowStore.read();
         const QList<FontItem>& library = lists->cachedLibraryRows.isEmpty() ? lists->allRows : lists->cachedLibraryRows;
-        for (auto it = fontTagsByPath.cbegin(); it != fontTagsByPath.cend(); ++it) {
+        for (auto it = fileTags.byKey().cbegin(); it != fileTags.byKey().cend(); ++it) {
             QString counted = it.key();
             if (m_groupByFamily) {
                 const int held = lists->pathIndex.value(pathIndexKey(it.key()), -1);
@@ -494,8 +491,8 @@ QVariantList FontCatalogModel::organisationUserTags() const
 
 QVariantList FontCatalogModel::userTags() const
 {
-    if (!userTagsDirty)
-        return userTagsCache;
+    if (!userTagsList.isStale())
+        return userTagsList.read({});
     bool indexMissing = false;
     {
         auto lists = rowStore.read();
@@ -505,9 +502,7 @@ QVariantList FontCatalogModel::userTags() const
     // reader of the model sees.
     if (indexMissing)
         const_cast<FontCatalogModel*>(this)->rebuildPathIndex();
-    userTagsCache = organisationUserTags();
-    userTagsDirty = false;
-    return userTagsCache;
+    return userTagsList.read([this] { return organisationUserTags(); });
 }
 
 QVariantList FontCatalogModel::organisationSelectedFontTags() const
@@ -521,16 +516,7 @@ QVariantList FontCatalogModel::organisationSelectedFontTags() const
         for (const FontItem& row : lists->rows) {
             if (!selection.containsId(row.familyId))
                 continue;
-            QSet<QString> tags;
-            auto collect = [&](const QString& path) {
-                if (!path.isEmpty())
-                    for (const QString& t : fontTagsByPath.value(qs(normalizedPathKey(path))))
-                        tags.insert(t);
-            };
-            collect(row.filePath);
-            for (const FontStyleItem& s : row.styles)
-                collect(s.filePath);
-            for (const QString& t : tags)
+            for (const QString& t : fileTags.tagsOfRow(row))
                 ++applied[t];
         }
     }
@@ -602,11 +588,7 @@ bool FontCatalogModel::deleteTag(const QString& id)
 {
     if (id.isEmpty() || !services.database || !services.database->deleteTag(utf8(id)))
         return false;
-    for (auto it = fontTagsByPath.begin(); it != fontTagsByPath.end();)
-        if (it.value().removeAll(id) && it.value().isEmpty())
-            it = fontTagsByPath.erase(it);
-        else
-            ++it;
+    fileTags.dropTag(id);
     if (m_activeFilterTags.contains(id)) {
         QStringList tags = m_activeFilterTags;
         tags.removeAll(id);
@@ -629,18 +611,8 @@ void FontCatalogModel::assignTagToSelected(const QString& tagId)
             auto lists = rowStore.read();
             row = lists->rows.at(i);
         }
-        auto add = [&](const QString& path) {
-            if (path.isEmpty())
-                return;
-            const std::string key = normalizedPathKey(path);
-            keys.push_back(key);
-            QStringList& tags = fontTagsByPath[qs(key)];
-            if (!tags.contains(tagId))
-                tags << tagId;
-        };
-        add(row.filePath);
-        for (const FontStyleItem& s : row.styles)
-            add(s.filePath);
+        for (std::string& key : fileTags.assignToRow(row, tagId))
+            keys.push_back(std::move(key));
     }
     if (!keys.empty())
         if (!services.database->batchAssignFontTags(utf8(tagId), keys, false, true))
@@ -661,18 +633,8 @@ void FontCatalogModel::removeTagFromSelected(const QString& tagId)
             auto lists = rowStore.read();
             row = lists->rows.at(i);
         }
-        auto remove = [&](const QString& path) {
-            if (path.isEmpty())
-                return;
-            const std::string key = normalizedPathKey(path);
-            keys.push_back(key);
-            const auto it = fontTagsByPath.find(qs(key));
-            if (it != fontTagsByPath.end() && it.value().removeAll(tagId) && it.value().isEmpty())
-                fontTagsByPath.erase(it);
-        };
-        remove(row.filePath);
-        for (const FontStyleItem& s : row.styles)
-            remove(s.filePath);
+        for (std::string& key : fileTags.removeFromRow(row, tagId))
+            keys.push_back(std::move(key));
     }
     if (!keys.empty())
         if (!services.database->batchRemoveFontTags(utf8(tagId), keys))
@@ -694,7 +656,7 @@ QVariantList FontCatalogModel::getTagsForFont(const QString& filePath)
     QVariantList list;
     if (filePath.isEmpty() || !services.database)
         return list;
-    const QStringList ids = fontTagsByPath.value(qs(normalizedPathKey(filePath)));
+    const QStringList ids = fileTags.tagsOf(filePath);
     if (ids.isEmpty())
         return list;
     for (const Kernova::TagRecord& tag : services.database->getAllTags()) {

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QMap>
+#include "catalog/organisation/FileTags.h"
+#include "catalog/organisation/OrganisationLists.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -16,18 +18,14 @@ class CollectionExporter;
 // (catalog/organisation/).
 struct OrganisationState {
     CollectionStore* m_collectionStore = nullptr;
-    QSet<QString> collapsedCollectionIds;
-    QMap<QString, QStringList> fontTagsByPath;  // path key -> tag ids
+    CollectionExpansion collectionExpansion;
+    FileTags fileTags;
     // Bumped by every membership and favourite change; part of the cache key
     // of the collection views.
     int pathListRevision = 0;
     std::shared_ptr<CollectionExporter> collectionExporter;  // shared: the type is complete only where used
-    // The collection tree as `collections` last built it; rebuilt on the
-    // next read after collectionsChanged.
-    mutable bool collectionsDirty = true;
-    mutable QVariantList collectionsCache;
-    // The tag list as `userTags` last built it; every userTagsChanged marks
-    // it for rebuilding on the next read.
-    mutable bool userTagsDirty = true;
-    mutable QVariantList userTagsCache;
+    // The collection tree and the tag list as `collections` and `userTags`
+    // last built them; marked stale before each change is announced.
+    mutable StaleList collectionsList;
+    mutable StaleList userTagsList;
 };

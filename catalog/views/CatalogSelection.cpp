@@ -137,3 +137,65 @@ CatalogSelection::Flags CatalogSelection::flagsOver(const ShownRows& rows) const
     }
     return flags;
 }
+
+bool CatalogSelection::publishFlags(const ShownRows& rows)
+{
+    const Flags flags = isEmpty() ? Flags{false, false} : flagsOver(rows);
+    if (flags.hasActive == m_published.hasActive && flags.allFavorite == m_published.allFavorite)
+        return false;
+    m_published = flags;
+    return true;
+}
+
+QVariantMap CatalogSelection::summary(const ShownRows& rows) const
+{
+    QVariantMap map;
+    map.insert(QStringLiteral("selectedCount"), static_cast<qint64>(count()));
+    if (isEmpty()) {
+        map.insert(QStringLiteral("family"), QString());
+        map.insert(QStringLiteral("subfamily"), QString());
+        map.insert(QStringLiteral("format"), QString());
+        map.insert(QStringLiteral("styleCount"), 0);
+        map.insert(QStringLiteral("isActivated"), false);
+        map.insert(QStringLiteral("isFavorite"), false);
+        map.insert(QStringLiteral("foundry"), QString());
+        map.insert(QStringLiteral("filePath"), QString());
+        map.insert(QStringLiteral("isVariable"), false);
+        map.insert(QStringLiteral("isColor"), false);
+        map.insert(QStringLiteral("glyphCount"), 0);
+        return map;
+    }
+    FontItem row;
+    if (!describingRow(rows, row))
+        return map;
+    map.insert(QStringLiteral("family"), row.family);
+    map.insert(QStringLiteral("subfamily"), row.subfamily);
+    map.insert(QStringLiteral("format"), row.format);
+    map.insert(QStringLiteral("styleCount"), row.styleCount);
+    map.insert(QStringLiteral("isActivated"), row.isActivated);
+    map.insert(QStringLiteral("isFavorite"), row.isFavorite);
+    map.insert(QStringLiteral("foundry"), row.foundry.isEmpty() ? QStringLiteral("Unknown Foundry") : row.foundry);
+    map.insert(QStringLiteral("filePath"), row.filePath);
+    map.insert(QStringLiteral("isVariable"), row.isVariable);
+    map.insert(QStringLiteral("isColor"), row.isColor);
+    map.insert(QStringLiteral("glyphCount"), row.glyphCount);
+    return map;
+}
+
+void CatalogSelection::addIndices(const ShownRows& rows, const QVariantList& indices)
+{
+    for (const QVariant& v : indices) {
+        bool ok = false;
+        const int i = v.toInt(&ok);
+        if (ok && i >= 0 && i < rows.size())
+            add(rows.at(i));
+    }
+}
+
+bool CatalogSelection::takeAwaitedLoad(qint64 generation)
+{
+    if (m_awaitedLoad < 0 || m_awaitedLoad != generation)
+        return false;
+    m_awaitedLoad = -1;
+    return true;
+}

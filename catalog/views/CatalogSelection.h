@@ -6,6 +6,8 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QVariantList>
+#include <QVariantMap>
 
 struct HeldRows;
 
@@ -62,9 +64,27 @@ public:
         bool allFavorite = true;
     };
     Flags flagsOver(const ShownRows& rows) const;
+    // The flags as last published: hasSelectedActive, areAllSelectedFavorite.
+    const Flags& publishedFlags() const { return m_published; }
+    // Publishes the flags over `rows` (all false without a selection); true
+    // when they changed.
+    bool publishFlags(const ShownRows& rows);
+    // The summary the details bar shows of the selection (its count, and the
+    // describing row's family, styles, state and file).
+    QVariantMap summary(const ShownRows& rows) const;
+    // Adds the shown rows at `indices` (numbers in range; others skipped).
+    void addIndices(const ShownRows& rows, const QVariantList& indices);
+
+    // A command that selects a view's rows once its load lands: the load
+    // to wait for, and whether `generation` is it (then it is no longer
+    // awaited).
+    void selectAllAfterLoad(qint64 generation) { m_awaitedLoad = generation; }
+    bool takeAwaitedLoad(qint64 generation);
 
 private:
     QSet<QString> m_keys;
     QSet<int> m_ids;
     int m_anchor = -1;
+    Flags m_published{false, false};
+    qint64 m_awaitedLoad = -1;  // -1: none
 };

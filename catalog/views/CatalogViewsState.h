@@ -35,11 +35,6 @@ struct CatalogViewsState {
     };
 
     CatalogSelection selection;
-    bool m_hasSelectedActive = false;
-    bool m_areAllSelectedFavorite = false;
-    // The load after which selectCollection or selectFolder selects its
-    // rows; -1 when none is awaited.
-    qint64 selectAllAfterLoad = -1;
     int dragSourceRow = -1;
     QSet<int> dragSelectedIds;
     FileTrashFunction fileTrash;

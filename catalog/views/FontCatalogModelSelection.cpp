@@ -20,10 +20,8 @@ void FontCatalogModel::connectSelectionSignals()
     connect(this, &QAbstractItemModel::rowsInserted, this, &FontCatalogModel::onHeldRowsChanged);
     connect(this, &QAbstractItemModel::rowsRemoved, this, &FontCatalogModel::onHeldRowsChanged);
     connect(this, &FontCatalogModel::initialLoadCompleted, this, [this] {
-        if (selectAllAfterLoad >= 0 && currentLoadGeneration() == selectAllAfterLoad) {
-            selectAllAfterLoad = -1;
+        if (selection.takeAwaitedLoad(currentLoadGeneration()))
             selectAll();
-        }
     });
 }
 
@@ -109,15 +107,7 @@ void FontCatalogModel::selectRange(int fromRow, int toRow)
 
 void FontCatalogModel::selectIndices(const QVariantList& indices)
 {
-    {
-        auto lists = rowStore.read();
-        for (const QVariant& v : indices) {
-            bool ok = false;
-            const int i = v.toInt(&ok);
-            if (ok && i >= 0 && i < lists->rows.size())
-                selection.add(lists->rows.at(i));
-        }
-    }
+    selection.addIndices(rowStore.read()->rows, indices);
     recomputeSelectedIds();
     repaintSelection();
     finishSelectionChange();
@@ -146,7 +136,7 @@ void FontCatalogModel::selectCollection(const QString& collectionId)
         // The rows of the collection arrive with its load; they are selected
         // then, not the rows of the view being left.
         setActiveCollectionId(collectionId);
-        selectAllAfterLoad = currentLoadGeneration();
+        selection.selectAllAfterLoad(currentLoadGeneration());
         return;
     }
     selectAll();
@@ -159,62 +149,20 @@ void FontCatalogModel::selectFolder(const QString& folderPath)
     const qint64 before = currentLoadGeneration();
     setActiveFolderPath(folderPath);
     if (currentLoadGeneration() != before)
-        selectAllAfterLoad = currentLoadGeneration();
+        selection.selectAllAfterLoad(currentLoadGeneration());
     else
         selectAll();
 }
 
 QVariantMap FontCatalogModel::selectedFontSummary() const
 {
-    QVariantMap map;
-    map.insert(QStringLiteral("selectedCount"), static_cast<qint64>(selection.count()));
-    if (selection.isEmpty()) {
-        map.insert(QStringLiteral("family"), QString());
-        map.insert(QStringLiteral("subfamily"), QString());
-        map.insert(QStringLiteral("format"), QString());
-        map.insert(QStringLiteral("styleCount"), 0);
-        map.insert(QStringLiteral("isActivated"), false);
-        map.insert(QStringLiteral("isFavorite"), false);
-        map.insert(QStringLiteral("foundry"), QString());
-        map.insert(QStringLiteral("filePath"), QString());
-        map.insert(QStringLiteral("isVariable"), false);
-        map.insert(QStringLiteral("isColor"), false);
-        map.insert(QStringLiteral("glyphCount"), 0);
-        return map;
-    }
-    FontItem row;
-    if (!selection.describingRow(rowStore.read()->rows, row))
-        return map;
-    map.insert(QStringLiteral("family"), row.family);
-    map.insert(QStringLiteral("subfamily"), row.subfamily);
-    map.insert(QStringLiteral("format"), row.format);
-    map.insert(QStringLiteral("styleCount"), row.styleCount);
-    map.insert(QStringLiteral("isActivated"), row.isActivated);
-    map.insert(QStringLiteral("isFavorite"), row.isFavorite);
-    map.insert(QStringLiteral("foundry"), row.foundry.isEmpty() ? QStringLiteral("Unknown Foundry") : row.foundry);
-    map.insert(QStringLiteral("filePath"), row.filePath);
-    map.insert(QStringLiteral("isVariable"), row.isVariable);
-    map.insert(QStringLiteral("isColor"), row.isColor);
-    map.insert(QStringLiteral("glyphCount"), row.glyphCount);
-    return map;
+    return selection.summary(rowStore.read()->rows);
 }
 
 void FontCatalogModel::updateBatchSelectionState()
 {
     emit selectedFontTagsChanged();
     emit selectedFontSummaryChanged();
-    if (selection.isEmpty()) {
-        if (m_hasSelectedActive || m_areAllSelectedFavorite) {
-            m_hasSelectedActive = false;
-            m_areAllSelectedFavorite = false;
-            emit selectionStateChanged();
-        }
-        return;
-    }
-    const CatalogSelection::Flags flags = selection.flagsOver(rowStore.read()->rows);
-    if (flags.hasActive != m_hasSelectedActive || flags.allFavorite != m_areAllSelectedFavorite) {
-        m_hasSelectedActive = flags.hasActive;
-        m_areAllSelectedFavorite = flags.allFavorite;
+    if (selection.publishFlags(rowStore.read()->rows))
         emit selectionStateChanged();
-    }
 }

@@ -2,6 +2,7 @@
 #include "tests/support/WaitFor.h"
 #include "render/SpecimenWarmupWorker.h"
 #include "tests/catalog/CatalogTestSupport.h"
+#include "catalog/model/CountsRefresh.h"
 #include "catalog/model/FolderIndexedMessage.h"
 
 #include <QSettings>
@@ -31,6 +32,30 @@ TEST_F(CatalogTest, CountRefreshesRunOneAtATimeAndNoneIsLost)
     tasks.runFirst();
     EXPECT_EQ(model->totalCount(), 10) << "the queued refresh recounts, as one of its requests asked";
     EXPECT_EQ(tasks.size(), 0u);
+}
+
+TEST(CountsRefresh, RequestsWhileOneRunsMakeOneMoreRun)
+{
+    struct Case {
+        const char* name;
+        std::vector<bool> meanwhile;  // preferCached of each request while one runs
+        std::optional<bool> next;     // the run that follows, and its choice
+    };
+    const Case cases[] = {
+        {"none: nothing follows", {}, std::nullopt},
+        {"cached allowed", {true, true}, true},
+        {"one request wants a recount", {true, false, true}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountsRefresh flight;
+        ASSERT_TRUE(flight.begin(true));
+        for (bool preferCached : c.meanwhile)
+            EXPECT_FALSE(flight.begin(preferCached));
+        EXPECT_EQ(flight.finish(), c.next);
+        EXPECT_EQ(flight.finish(), std::nullopt) << "the queue is taken once";
+        EXPECT_TRUE(flight.begin(true)) << "nothing runs any more";
+    }
 }
 
 TEST_F(CatalogTest, GoogleCountIsUnknownUntilItsCatalogueLoads)

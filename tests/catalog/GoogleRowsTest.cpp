@@ -1,6 +1,7 @@
 // A Google file that arrived, written through the row lists on their own:
 // the catalogue row, the shown Google rows and the held lists point at it;
 // a local family of the same name keeps its own file.
+#include "catalog/google/CatalogGoogle.h"
 #include "catalog/google/GoogleRows.h"
 #include "catalog/model/CatalogRowStore.h"
 
@@ -61,6 +62,109 @@ TEST(GoogleRows, ADownloadedFileReachesEveryListShowingTheFamily)
         EXPECT_FALSE(store.googleRowsSnapshot().at(0).isDownloaded);
         EXPECT_NE(before.at(1).filePath, local) << "an earlier snapshot is left as it was";
     }
+}
+
+}  // namespace
+
+namespace {
+
+FontItem classified(const QString& family, const QString& category, int classification)
+{
+    FontItem r = row(0, family, true);
+    r.category = category;
+    r.classification = classification;
+    return r;
+}
+
+TEST(CatalogGoogle, TheGoogleViewNarrowsTheHeldRows)
+{
+    const QList<FontItem> held = {classified(QStringLiteral("Roboto"), QStringLiteral("sans-serif"), 1),
+                                  classified(QStringLiteral("Roboto Slab"), QStringLiteral("serif"), 2),
+                                  classified(QStringLiteral("Lobster"), QStringLiteral("display"), 4)};
+    struct Case {
+        const char* name;
+        QString search;
+        int classification;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"no search, any class", {}, -1, {"Roboto", "Roboto Slab", "Lobster"}},
+        {"family, case and outer spaces ignored", QStringLiteral("  ROBOTO "), -1, {"Roboto", "Roboto Slab"}},
+        {"category", QStringLiteral("serif"), -1, {"Roboto", "Roboto Slab"}},
+        {"search and class together", QStringLiteral("roboto"), 2, {"Roboto Slab"}},
+        {"class alone", {}, 4, {"Lobster"}},
+        {"nothing matches", QStringLiteral("mono"), -1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList got;
+        for (const FontItem& r : CatalogGoogle::viewRows(held, c.search, c.classification))
+            got << r.family;
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
+TEST(CatalogGoogle, OnlyTheGoogleViewsAndTheLibraryAskingForColourOrVariableMergeGoogleRows)
+{
+    struct Case {
+        int mode;
+        bool colour;
+        bool variable;
+        bool merges;
+    };
+    const Case cases[] = {
+        {0, false, false, false}, {0, true, false, true}, {0, false, true, true}, {5, false, false, true},
+        {6, false, false, true},  {1, true, true, false}, {3, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "view " << c.mode << " colour " << c.colour << " variable " << c.variable);
+        EXPECT_EQ(CatalogGoogle::viewMergesRows(c.mode, c.colour, c.variable), c.merges);
+    }
+}
+
+TEST(CatalogGoogle, DownloadStateFollowsItsRuns)
+{
+    CatalogGoogle google;
+    EXPECT_TRUE(google.beginLoad());
+    EXPECT_FALSE(google.beginLoad());  // one load at a time
+    google.endLoad();
+    EXPECT_FALSE(google.isLoading());
+
+    google.downloadStarted(QStringLiteral("Lato"));
+    EXPECT_TRUE(google.isDownloading());
+    EXPECT_TRUE(google.downloadStatusText().contains(QStringLiteral("Lato")));
+    google.downloadFinished();
+    EXPECT_FALSE(google.isDownloading());
+    EXPECT_TRUE(google.downloadStatusText().isEmpty());
+    EXPECT_EQ(google.downloadProgress(), 1.0);
+
+    EXPECT_FALSE(google.cancelBatch());  // nothing runs
+    ASSERT_TRUE(google.beginBatch());
+    EXPECT_FALSE(google.beginBatch());
+    google.batchPrepared(4, QStringLiteral("Preparing"));
+    google.batchProgressed(2, 0.5, QStringLiteral("2 of 4"));
+    EXPECT_EQ(google.batchCurrent(), 2);
+    EXPECT_EQ(google.batchTotal(), 4);
+    EXPECT_TRUE(google.cancelBatch());
+    EXPECT_TRUE(google.batchCancelFlag().load());
+    EXPECT_EQ(google.batchStatusText(), QStringLiteral("Cancelling offline sync..."));
+    google.batchFinished(false);
+    EXPECT_FALSE(google.isBatchRunning());
+    EXPECT_TRUE(google.batchStatusText().isEmpty());
+    // A new run starts uncancelled; its last message can stay.
+    ASSERT_TRUE(google.beginBatch());
+    EXPECT_FALSE(google.batchCancelFlag().load());
+    google.batchProgressed(4, 1.0, QStringLiteral("All cached"));
+    google.batchFinished(true);
+    EXPECT_EQ(google.batchStatusText(), QStringLiteral("All cached"));
+
+    // Once stopped, no more work starts.
+    google.stop();
+    EXPECT_TRUE(google.abortFlag()->load());
+    std::atomic<bool> ran{false};
+    google.run([&ran] { ran = true; });
+    google.stop();
+    EXPECT_FALSE(ran.load());
 }
 
 }  // namespace

@@ -122,4 +122,78 @@ TEST(CatalogSelection, FlagsDescribeTheSelectedShownRows)
     EXPECT_TRUE(selection.isEmpty());
 }
 
+TEST(CatalogSelection, PublishedFlagsChangeOnlyWhenTheSelectionDoes)
+{
+    FontItem active = familyRow(1, "Alpha");
+    active.isActivated = true;
+    FontItem favourite = familyRow(2, "Bravo");
+    favourite.isFavorite = true;
+    const ShownRows rows(QList<FontItem>{active, favourite});
+    struct Case {
+        const char* name;
+        QVariantList indices;  // the selection, by shown row
+        bool changed;
+        bool hasActive;
+        bool allFavorite;
+    };
+    // Each case starts from the one before it.
+    const Case cases[] = {
+        {"nothing selected: both false, as at the start", {}, false, false, false},
+        {"the favourite", {1}, true, false, true},
+        {"the same again", {1}, false, false, true},
+        {"both", {0, 1}, true, true, false},
+        {"rows out of range and words are skipped", {0, 1, 7, -1, QStringLiteral("x")}, false, true, false},
+        {"cleared", {}, true, false, false},
+    };
+    CatalogSelection selection;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        selection.clear();
+        selection.addIndices(rows, c.indices);
+        HeldRows lists = heldOf({active, favourite}, {active, favourite});
+        selection.recompute(lists, false);
+        EXPECT_EQ(selection.publishFlags(rows), c.changed);
+        EXPECT_EQ(selection.publishedFlags().hasActive, c.hasActive);
+        EXPECT_EQ(selection.publishedFlags().allFavorite, c.allFavorite);
+    }
+}
+
+TEST(CatalogSelection, TheSummaryDescribesTheAnchorOrTheFirstSelectedRow)
+{
+    FontItem alpha = familyRow(1, "Alpha");
+    alpha.foundry = QStringLiteral("Type Co");
+    const FontItem bravo = familyRow(2, "Bravo");
+    const ShownRows rows(QList<FontItem>{alpha, bravo});
+    HeldRows lists = heldOf({alpha, bravo}, {alpha, bravo});
+    CatalogSelection selection;
+
+    QVariantMap map = selection.summary(rows);
+    EXPECT_EQ(map.value("selectedCount").toInt(), 0);
+    EXPECT_EQ(map.value("family").toString(), QString());
+
+    selection.toggle(CatalogSelection::keyOf(alpha), 0);
+    selection.toggle(CatalogSelection::keyOf(bravo), 1);
+    selection.recompute(lists, false);
+    map = selection.summary(rows);
+    EXPECT_EQ(map.value("selectedCount").toInt(), 2);
+    EXPECT_EQ(map.value("family").toString(), QStringLiteral("Bravo"));  // the anchor
+    EXPECT_EQ(map.value("foundry").toString(), QStringLiteral("Unknown Foundry"));
+
+    selection.toggle(CatalogSelection::keyOf(bravo), 1);  // the anchor is no longer selected
+    selection.recompute(lists, false);
+    map = selection.summary(rows);
+    EXPECT_EQ(map.value("family").toString(), QStringLiteral("Alpha"));
+    EXPECT_EQ(map.value("foundry").toString(), QStringLiteral("Type Co"));
+}
+
+TEST(CatalogSelection, AnAwaitedLoadIsTakenOnce)
+{
+    CatalogSelection selection;
+    EXPECT_FALSE(selection.takeAwaitedLoad(-1));  // none awaited
+    selection.selectAllAfterLoad(4);
+    EXPECT_FALSE(selection.takeAwaitedLoad(3));   // an older load lands
+    EXPECT_TRUE(selection.takeAwaitedLoad(4));
+    EXPECT_FALSE(selection.takeAwaitedLoad(4));
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 kernova_add_test(test_catalog_activation
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/activation/CatalogActivationTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/activation/FamilyEngineRunTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/activation/ActivationDispatchTest.cpp
   LIBS kernova_catalog kernova_activation Qt6::Test)
 
 # Closing the catalogue while a folder scan, a batch activation and a
