@@ -57,10 +57,8 @@ class FontClassificationWorker;
 struct AutocompleteEntry;
 }  // namespace Kernova
 
-// The catalogue list model behind every catalogue view, exposed to QML as
-// "catalogModel": one row per family (or per style when families are not
-// grouped), loaded from the font database as a compact index whose stub rows
-// are filled in as they come into view.
+// The catalogue list model behind every view, "catalogModel" in QML: one row per family (or per
+// style when families are not grouped), a compact index whose stub rows fill as they come into view.
 // Threading, lock order and where its state lives: catalog/model/FontCatalogModel.cpp.
 class FontCatalogModel : public QAbstractListModel,
                          public Kernova::SpecimenCatalog,
@@ -619,8 +617,7 @@ public:
     Q_INVOKABLE void removeWatchedFolder(const QString& path);
     Q_INVOKABLE void rescanLibrary();
     Q_INVOKABLE void scanSystemFonts();
-    // The first start's scan; from any thread (see FontCatalogModelLoad.cpp).
-    void scanEmptyCatalogue();
+    void scanEmptyCatalogue();  // the first start's scan; from any thread
     Q_INVOKABLE void pickAndAddFolder();
     Q_INVOKABLE void toggleFolderExpansion(const QString& path);
     Q_INVOKABLE bool isFolderExpanded(const QString& path) const;
