@@ -1,7 +1,9 @@
 #include "catalog/filter/FilterClause.h"
 
+#include "catalog/filter/FamilyNameRules.h"
 #include "catalog/filter/FolderAvailability.h"
 #include "catalog/filter/ScriptRules.h"
+#include "fontfile/ColourFontNames.h"
 
 #include <QDir>
 #include <QSet>
@@ -50,18 +52,49 @@ SqlCondition notIn(const std::string& column, std::initializer_list<std::initial
     return c;
 }
 
-const std::initializer_list<const char*> kCommonNine = {
-    "Arial", "Arial Unicode MS", "Calibri", "Times New Roman", "Tahoma", "Segoe UI", "Courier New",
-    "Lucida Sans Unicode", "Microsoft Sans Serif"};
-const std::initializer_list<const char*> kRobotoFlex = {"Roboto Flex"};
-
 const char* const kGoogleRow =
     "file_path LIKE 'http%' OR file_path LIKE '%google%' OR json_extract(metadata_json, '$.source') = 'google' "
     "OR json_extract(metadata_json, '$.foundry') LIKE '%google%'";
 
-const char* const kColorView =
-    "is_color = 1 OR UPPER(format) = 'SVG' OR file_path LIKE '%color%' OR file_path LIKE '%-svg%' "
-    "OR file_path LIKE '%\\_svg%' ESCAPE '\\' OR family_name LIKE '%color%' OR family_name LIKE '%svg%'";
+// Any of the words in the column (LIKE ignores the case of ASCII letters,
+// as the rules in memory do).
+SqlCondition anyWordIn(const std::string& column, std::span<const std::string_view> words)
+{
+    std::vector<SqlCondition> parts;
+    for (const std::string_view word : words)
+        parts.push_back(SqlCondition::contains(column, word));
+    return SqlCondition::anyOf(parts);
+}
+
+// None of the words in the column.
+SqlCondition noWordIn(const std::string& column, std::span<const std::string_view> words)
+{
+    SqlCondition any = anyWordIn(column, words);
+    any.sql = "NOT (" + any.sql + ")";
+    return any;
+}
+
+// The last component of file_path: what is left once the path up to its last
+// '/' is removed.
+const char* const kFileName = "replace(file_path, rtrim(file_path, replace(file_path, '/', '')), '')";
+
+// The colour rule of the rows (isColourFont): the stored flag, an SVG font,
+// or a family or path that names a colour font.
+SqlCondition colourCondition()
+{
+    SqlCondition known;
+    known.sql = "LOWER(TRIM(family_name, ' ' || char(9, 10, 13))) IN (";
+    bool first = true;
+    for (const std::string_view family : Kernova::knownColourFamilies()) {
+        known.sql += first ? "?" : ", ?";
+        known.values.emplace_back(std::string(family));
+        first = false;
+    }
+    known.sql += ")";
+    return SqlCondition::anyOf({sql("is_color = 1 OR UPPER(format) = 'SVG'"), known,
+                                anyWordIn("family_name", Kernova::colourFamilyWords()),
+                                anyWordIn(kFileName, Kernova::colourFileNameWords())});
+}
 
 const char* const kMonospace = "classification = 5 OR is_monospace = 1";
 
@@ -78,7 +111,7 @@ SqlCondition viewCondition(const FilterClauseInputs& in, const QStringList& moun
     case 4:
         return sql("file_path LIKE '%adobe%'");
     case 5:
-        return sql(kColorView);
+        return colourCondition();
     case 6:
         return sql("is_variable = 1");
     case 8:
@@ -164,90 +197,71 @@ SqlCondition scriptCondition(const QString& script)
     const std::string H = "file_path LIKE 'http%'";
     const auto has = [&](const char* id) { return L + " LIKE '%\"" + id + "\"%'"; };
     const auto notHas = [&](const char* id) { return L + " NOT LIKE '%\"" + id + "\"%'"; };
-    const std::string X3 =
-        "(family_name NOT LIKE '%Dingbat%' AND family_name NOT LIKE '%Symbol%' AND family_name NOT LIKE '%Ornament%')";
-    const std::string X5 =
-        "(family_name NOT LIKE '%Dingbat%' AND family_name NOT LIKE '%Symbol%' AND family_name NOT LIKE "
-        "'%Ornament%' AND family_name NOT LIKE '%Wingdings%' AND family_name NOT LIKE '%Webdings%')";
-    const auto nameOrPath = [&](const char* word) {
-        return "LOWER(family_name) LIKE '%" + std::string(word) + "%' OR file_path LIKE '%" + word + "%'";
+    // Symbol families are in no writing system's list (matchesScriptFilter).
+    const SqlCondition notSymbol = noWordIn("family_name", symbolFamilyWords());
+    const auto withNotSymbol = [&](SqlCondition c) { return SqlCondition::allOf({std::move(c), notSymbol}); };
+    const auto primaryNotIn = [&](std::initializer_list<const char*> ids) {
+        std::string list;
+        for (const char* id : ids)
+            list += (list.empty() ? "'" : ", '") + std::string(id) + "'";
+        return "(" + P + " IS NULL OR " + P + " NOT IN (" + list + "))";
     };
-    const auto primaryNotIn = [&](const char* list) { return "(" + P + " IS NULL OR " + P + " NOT IN (" + list + "))"; };
 
     const std::string id = utf8(s);
     if (id == "japanese") {
         SqlCondition names = notIn("family_name", {{"Bullets 4(Japanese)", "Celticmd", "Champagne & Limousines",
                                                     "Xiomara", "Bad Comic", "Cherry Bomb One", "210 가로세로"}});
         std::string text = "((" + P + " = 'japanese' AND (" + G + " >= 1000 OR " + H + ")) OR (" + has("japanese")
-                           + " AND " + G + " >= 1200 AND " + primaryNotIn("'korean', 'chinese', 'cjk'") + " AND ("
-                           + notHas("korean") + " OR " + P + " = 'japanese'))) AND " + X5 + " AND " + names.sql
+                           + " AND " + G + " >= 1200 AND " + primaryNotIn({"korean", "chinese", "cjk"}) + " AND ("
+                           + notHas("korean") + " OR " + P + " = 'japanese'))) AND " + names.sql
                            + " AND file_path NOT LIKE '%celticm0%'";
         for (const char* part : {" sc", " tc", " hk", " kr", "hans", "hant"})
             text += " AND LOWER(family_name) NOT LIKE '%" + std::string(part) + "%'";
         for (const char* part : {"微軟", "微软雅黑", "宋体", "SimSun", "SimHei", "KaiTi", "FangSong"})
             text += " AND family_name NOT LIKE '%" + std::string(part) + "%'";
-        return {text, names.values};
+        return withNotSymbol({text, names.values});
     }
     if (id == "chinese")
-        return sql("((" + P + " IN ('chinese', 'cjk') AND (" + G + " >= 1000 OR " + H + ")) OR (" + has("chinese")
-                   + " AND " + G + " >= 1200)) AND " + X3);
+        return withNotSymbol(sql("((" + P + " IN ('chinese', 'cjk') AND (" + G + " >= 1000 OR " + H + ")) OR ("
+                                 + has("chinese") + " AND " + G + " >= 1200))"));
     if (id == "korean")
-        return sql("((" + P + " = 'korean' AND (" + G + " >= 800 OR " + H + ")) OR (" + has("korean") + " AND " + G
-                   + " >= 1000)) AND " + X3);
+        return withNotSymbol(sql("((" + P + " = 'korean' AND (" + G + " >= 800 OR " + H + ")) OR (" + has("korean")
+                                 + " AND " + G + " >= 1000))"));
 
-    struct Limited {
-        const char* id;
-        int threshold;
-        const char* excludedPrimaries;
-        bool withRobotoFlex;
-    };
-    static const Limited limited[] = {
-        {"arabic", 150, "'hebrew', 'japanese', 'chinese', 'cjk', 'korean', 'thai', 'devanagari', 'greek', 'cyrillic', 'syriac'", true},
-        {"cyrillic", 150, "'arabic', 'hebrew', 'japanese', 'chinese', 'korean', 'thai', 'syriac'", false},
-        {"thai", 100, "'arabic', 'hebrew', 'japanese', 'chinese', 'korean', 'cyrillic', 'greek', 'syriac'", false},
-        {"greek", 120, "'arabic', 'hebrew', 'japanese', 'chinese', 'korean', 'thai', 'syriac'", false},
-        {"hebrew", 100, "'arabic', 'japanese', 'chinese', 'cjk', 'korean', 'thai', 'devanagari', 'bengali', 'tamil', 'telugu', 'syriac'", true},
-        {"syriac", 40, "'arabic', 'hebrew', 'japanese', 'chinese', 'cjk', 'korean', 'thai', 'devanagari', 'bengali', 'tamil', 'telugu', 'cyrillic', 'greek'", true},
-    };
-    for (const Limited& rule : limited) {
-        if (id != rule.id)
-            continue;
-        std::string listProof = nameOrPath(rule.id);
-        if (id == "cyrillic")
-            listProof += " OR " + G + " >= 400";
-        if (id == "syriac")
-            listProof = "LOWER(family_name) LIKE '%syriac%' OR LOWER(family_name) LIKE '%estrangelo%' OR "
-                        "LOWER(family_name) LIKE '%idiqlat%' OR LOWER(family_name) LIKE '%ramsina%' OR "
-                        "file_path LIKE '%syriac%'";
-        SqlCondition names = id == "hebrew"
-                                 ? notIn("family_name", {{"Amatic SC", "Arimo", "Bona Nova", "Bona Nova SC", "Cardo",
-                                                          "Cousine", "Fredoka", "Google Sans", "Libertinus Serif",
-                                                          "Lunasima", "M PLUS 1p", "M PLUS Rounded 1c", "Open Sans",
-                                                          "Tinos", "Andra"},
-                                                         kCommonNine, kRobotoFlex,
-                                                         {"Linux Libertine Initials", "BN BenWitch Project",
-                                                          "BN Niv 5000"}})
-                             : rule.withRobotoFlex ? notIn("family_name", {kCommonNine, kRobotoFlex})
-                                                   : notIn("family_name", {kCommonNine});
-        std::string text = "((" + P + " = '" + rule.id + "' AND (" + G + " >= " + std::to_string(rule.threshold)
-                           + " OR " + H + ")) OR (" + has(rule.id) + " AND (" + listProof + "))) AND "
-                           + primaryNotIn(rule.excludedPrimaries) + " AND " + names.sql;
-        if (id == "hebrew")
-            text += " AND family_name NOT LIKE 'Rubik%'";
-        if (id == "syriac")
-            text += " AND family_name NOT LIKE 'Google Sans%'";
-        text += " AND " + X3;
-        return {text, names.values};
+    if (const LimitedScriptRule* rule = limitedScriptRule(s)) {
+        std::vector<SqlCondition> proofs;
+        const std::initializer_list<const char*> own = {rule->id};
+        for (const char* word : rule->nameWords.size() > 0 ? rule->nameWords : own) {
+            proofs.push_back(SqlCondition::contains("family_name", word));
+            proofs.push_back(SqlCondition::contains("file_path", word));
+        }
+        if (rule->listedGlyphs > 0)
+            proofs.push_back(sql(G + " >= " + std::to_string(rule->listedGlyphs)));
+        const SqlCondition listProof = SqlCondition::anyOf(proofs);
+        std::vector<SqlCondition> parts = {
+            {"(" + P + " = '" + rule->id + "' AND (" + G + " >= " + std::to_string(rule->threshold) + " OR " + H
+                 + ")) OR (" + has(rule->id) + " AND (" + listProof.sql + "))",
+             listProof.values},
+            sql(primaryNotIn(rule->excludedPrimaries)),
+            notIn("family_name", {commonFamilies(rule->withRobotoFlex), rule->excludedFamilies}),
+        };
+        for (const char* prefix : rule->excludedPrefixes)
+            parts.push_back({"family_name NOT LIKE ? ESCAPE '\\'", {Kernova::escapeLikePattern(prefix) + "%"}});
+        parts.push_back(notSymbol);
+        return SqlCondition::allOf(parts);
     }
 
     // Any other id comes from the user's text: bound, and matched literally
     // inside the scripts list.
     const std::string listPattern = "%\"" + Kernova::escapeLikePattern(id) + "\"%";
-    if (id == "latin" || id == "latin_ext")
+    // Symbol and emoji fonts are the fonts the symbol words name.
+    if (id == "symbol" || id == "emoji")
         return {P + " = ? OR " + L + " LIKE ? ESCAPE '\\'", {id, listPattern}};
-    return {"((" + P + " = ? AND (" + G + " >= 80 OR " + H + ")) OR (" + L + " LIKE ? ESCAPE '\\' AND " + G
-                + " >= 100)) AND " + X5,
-            {id, listPattern}};
+    if (id == "latin" || id == "latin_ext")
+        return withNotSymbol({P + " = ? OR " + L + " LIKE ? ESCAPE '\\'", {id, listPattern}});
+    return withNotSymbol({"((" + P + " = ? AND (" + G + " >= 80 OR " + H + ")) OR (" + L + " LIKE ? ESCAPE '\\' AND "
+                              + G + " >= 100))",
+                          {id, listPattern}});
 }
 
 }  // namespace
@@ -295,10 +309,8 @@ SqlCondition buildFilterCondition(const FilterClauseInputs& in, const QStringLis
     if (in.contrast >= 0)
         parts.push_back(withValue("prop_contrast = ?", int64_t(in.contrast)));
     if (in.caseFilter == 1)
-        parts.push_back(sql("prop_case = 1 AND classification != 8 AND family_name NOT LIKE '%emoji%' AND "
-                            "family_name NOT LIKE '%mdl2%' AND family_name NOT LIKE '%symbol%' AND family_name NOT "
-                            "LIKE '%dingbat%' AND family_name NOT LIKE '%wingdings%' AND family_name NOT LIKE "
-                            "'%webdings%'"));
+        parts.push_back(SqlCondition::allOf(
+            {sql("prop_case = 1 AND classification != 8"), noWordIn("family_name", notCapitalsFamilyWords())}));
     else if (in.caseFilter >= 0)
         parts.push_back(withValue("prop_case = ?", int64_t(in.caseFilter)));
     if (in.monospace == 1)
@@ -317,7 +329,7 @@ SqlCondition buildFilterCondition(const FilterClauseInputs& in, const QStringLis
     if (in.isVariable || in.facetVariable)
         parts.push_back(sql("is_variable = 1"));
     if (in.isColor || in.facetColor)
-        parts.push_back(sql(kColorView));
+        parts.push_back(colourCondition());
     const bool otf = in.isOtf || in.facetOpenType;
     if (otf && in.isTtf)
         parts.push_back(sql("UPPER(format) IN ('OTF', 'TTF')"));

@@ -1,6 +1,7 @@
 #include "catalog/filter/RowBuilder.h"
 
 #include "catalog/filter/FamilyAccumulator.h"
+#include "catalog/filter/FamilyNameRules.h"
 #include "catalog/filter/FolderAvailability.h"
 #include "catalog/filter/RowInference.h"
 #include "catalog/model/FaceFiles.h"
@@ -215,7 +216,7 @@ void accumulate(FamilyAccumulator& acc, const Kernova::DbFontRecord& r, const Pa
     }
     const bool active = contains(activePaths, r.filePath);
     const bool favourite = contains(favoritePaths, r.filePath);
-    const bool color = r.isColor || looksLikeColorFont(family, path);
+    const bool color = isColourFont(r.isColor, fromUtf8(r.format), family, path);
     const QString format = internString(color ? QStringLiteral("COLOR") : fromUtf8(r.format).toUpper());
 
     FontStyleItem style;

@@ -2,6 +2,7 @@
 
 #include "catalog/filter/RowFilterPass.h"
 
+#include "catalog/filter/FamilyNameRules.h"
 #include "catalog/filter/FilterState.h"
 #include "catalog/filter/RowBuilder.h"
 #include "catalog/filter/RowInference.h"
@@ -239,9 +240,8 @@ FontStyleItem fallbackStyle(const FontItem& row, const Prepared& p)
 
 bool colorStyle(const FontStyleItem& s, const FontItem& row)
 {
-    return s.isColor || row.isColor || s.format == QLatin1String("SVG") || row.format == QLatin1String("SVG")
-           || has(s.filePath, QLatin1String("color")) || has(row.family, QLatin1String("color"))
-           || has(s.filePath, QLatin1String("-svg")) || has(s.filePath, QLatin1String("_svg"));
+    return isColourFont(s.isColor || row.isColor, s.format, row.family, s.filePath)
+           || isColourFont(false, row.format, row.family, row.filePath);
 }
 
 // The search words (their indices) that neither the family name nor the
@@ -305,10 +305,7 @@ bool stylePasses(const FontStyleItem& s, qsizetype style, const FontItem& row, s
             return false;
         break;
     case ColorView:
-        if (!(s.isColor || s.format == QLatin1String("SVG") || has(s.filePath, QLatin1String("-SVG"))
-              || has(s.filePath, QLatin1String("_SVG")) || has(s.filePath, QLatin1String("Color"))
-              || has(s.styleName, QLatin1String("Color")) || has(s.styleName, QLatin1String("SVG")) || row.isColor
-              || row.format == QLatin1String("SVG")))
+        if (!colorStyle(s, row))
             return false;
         break;
     case VariableView:
@@ -352,22 +349,12 @@ bool stylePasses(const FontStyleItem& s, qsizetype style, const FontItem& row, s
         if (f.caseFilter == 1) {
             if (s.propCase != 1 || classOf(s.classification) == 8 || classOf(row.classification) == 8)
                 return false;
-            for (const char* word : {"emoji", "mdl2", "symbol", "dingbat", "wingdings", "webdings"}) {
-                if (has(row.family, QLatin1String(word)))
-                    return false;
-            }
-            if (s.casing == QLatin1String("mixed")) {
-                bool named = false;
-                for (const char* word : {"bebas", "titling", "all caps", "small caps", "scaps", "allcaps"}) {
-                    const QLatin1String w(word);
-                    if (has(s.filePath, w) || has(s.styleName, w) || has(row.family, w)) {
-                        named = true;
-                        break;
-                    }
-                }
-                if (!named)
-                    return false;
-            }
+            if (holdsAnyWord(row.family, notCapitalsFamilyWords()))
+                return false;
+            if (s.casing == QLatin1String("mixed")
+                && !(holdsAnyWord(s.filePath, capitalsWords()) || holdsAnyWord(s.styleName, capitalsWords())
+                     || holdsAnyWord(row.family, capitalsWords())))
+                return false;
         } else if (s.propCase != f.caseFilter) {
             return false;
         }

@@ -1,6 +1,6 @@
 #include "catalog/filter/RowInference.h"
 
-#include <QSet>
+#include "catalog/filter/FamilyNameRules.h"
 
 #include <initializer_list>
 
@@ -41,26 +41,6 @@ QString familyFromRecord(const QString& familyName, const QString& path)
     return name;
 }
 
-bool looksLikeColorFont(const QString& family, const QString& path)
-{
-    static const QSet<QString> known = {
-        QStringLiteral("aref ruqaa ink"),          QStringLiteral("bitcount grid double ink"),
-        QStringLiteral("bitcount grid single ink"), QStringLiteral("bitcount ink"),
-        QStringLiteral("bitcount prop double ink"), QStringLiteral("bitcount prop single ink"),
-        QStringLiteral("bitcount single ink"),     QStringLiteral("blaka ink"),
-        QStringLiteral("bungee spice"),            QStringLiteral("bungee tint"),
-        QStringLiteral("cairo play"),              QStringLiteral("coral pixels"),
-        QStringLiteral("foldit"),                  QStringLiteral("honk"),
-        QStringLiteral("kalnia glaze"),            QStringLiteral("nabla"),
-        QStringLiteral("noto color emoji"),        QStringLiteral("noto znamenny musical notation"),
-        QStringLiteral("reem kufi fun"),           QStringLiteral("reem kufi ink"),
-        QStringLiteral("sixtyfour convergence"),
-    };
-    const QString f = family.trimmed().toLower();
-    return known.contains(f) || f.contains(QLatin1String("color"))
-           || path.contains(QLatin1String("color"), Qt::CaseInsensitive);
-}
-
 void inferStyleClasses(FontStyleItem& style, bool recordMonospace)
 {
     const QString s = style.styleName.toLower();
@@ -87,8 +67,8 @@ void inferStyleClasses(FontStyleItem& style, bool recordMonospace)
     else if (expanded && !condensed)
         style.propWidth = 2;
 
-    const Words capsWords = {"bebas", "titling", "all caps", "small caps", "scaps", "allcaps"};
-    if (hasAny(s, capsWords) || hasAny(p, capsWords) || style.casing == QLatin1String("uppercase"))
+    if (holdsAnyWord(s, capitalsWords()) || holdsAnyWord(p, capitalsWords())
+        || style.casing == QLatin1String("uppercase"))
         style.propCase = 1;
     else if (style.casing == QLatin1String("mixed"))
         style.propCase = 0;

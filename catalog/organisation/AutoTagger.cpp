@@ -1,5 +1,6 @@
 #include "catalog/organisation/AutoTagger.h"
 
+#include "fontfile/ColourFontNames.h"
 #include "fontfile/FaceKey.h"
 #include "db/FontDatabase.h"
 #include "platform/Logger.h"
@@ -94,16 +95,6 @@ private:
     FT_Library m_library = nullptr;
 };
 
-const std::unordered_set<std::string>& colourFamilies()
-{
-    static const std::unordered_set<std::string> families = {
-        "aref ruqaa ink", "bitcount grid double ink", "bitcount grid single ink", "bitcount ink",
-        "bitcount prop double ink", "bitcount prop single ink", "bitcount single ink", "blaka ink", "bungee spice",
-        "bungee tint", "cairo play", "coral pixels", "foldit", "honk", "kalnia glaze", "nabla", "noto color emoji",
-        "noto znamenny musical notation", "reem kufi fun", "reem kufi ink", "sixtyfour convergence"};
-    return families;
-}
-
 }  // namespace
 
 const std::vector<BuiltInTag>& builtInTags()
@@ -194,7 +185,7 @@ std::vector<AutoTagGoogleRow> googleRowsFromCatalog(const std::string& catalogJs
         } else if (contains(k, "serif")) {
             row.classification = 0;
         }
-        row.isColor = colourFamilies().count(f) || contains(f, "color") || o.value("isColor").toBool() || k == "color";
+        row.isColor = Kernova::namesColourFont(f, {}) || o.value("isColor").toBool() || k == "color";
         if (row.isColor)
             row.format = "COLOR";
         row.filePath = o.value("downloadUrl").toString().toStdString();

@@ -1,0 +1,29 @@
+#pragma once
+
+// The name rule that marks a colour font where the font's tables were not
+// read or say nothing: the catalogue's rows and cards, the Colour view's
+// database condition and the automatic "Color Font" tag all ask it, so a
+// family is a colour font in all of them or in none.
+
+#include <span>
+#include <string_view>
+
+namespace Kernova {
+
+// Families (lower case) that are colour fonts although their names do not
+// say so.
+std::span<const std::string_view> knownColourFamilies();
+
+// Words (lower case) that mark a colour font when the family name holds one.
+std::span<const std::string_view> colourFamilyWords();
+
+// Words (lower case) that mark a colour font when the file's own name holds
+// one (its folders do not count: a folder "color-fonts" holds any font).
+std::span<const std::string_view> colourFileNameWords();
+
+// True when the family (trimmed) is a known colour family, or the family or
+// the file name of `path` holds one of the words above. Letter case is
+// ignored.
+bool namesColourFont(std::string_view family, std::string_view path);
+
+}  // namespace Kernova

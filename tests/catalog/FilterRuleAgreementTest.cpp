@@ -1,0 +1,183 @@
+// A view selects the same families whether it is read from the database (its
+// SQL condition) or filtered in memory from the rows already held, and a
+// family the Colour view selects is one whose card says it is a colour font.
+#include "catalog/filter/FilterClause.h"
+#include "catalog/filter/FilterState.h"
+#include "catalog/filter/RowBuilder.h"
+#include "catalog/filter/RowFilter.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Font {
+    std::string family;
+    std::string path;
+    std::string format = "TTF";
+    bool isColor = false;
+    std::string primaryScript = "latin";
+    std::vector<std::string> scripts = {"latin"};
+    int glyphs = 300;
+};
+
+class BothFilters {
+public:
+    explicit BothFilters(const std::vector<Font>& fonts) : m_fonts(fonts)
+    {
+        db.exec("CREATE TABLE fonts (id INTEGER, file_path TEXT, family_name TEXT, format TEXT, is_variable INTEGER "
+                "DEFAULT 0, is_color INTEGER, is_system INTEGER DEFAULT 0, is_monospace INTEGER DEFAULT 0, "
+                "classification INTEGER DEFAULT -1, prop_weight INTEGER DEFAULT 1, prop_width INTEGER DEFAULT 1, "
+                "prop_xheight INTEGER DEFAULT 1, prop_contrast INTEGER DEFAULT 1, prop_case INTEGER DEFAULT 0, "
+                "metadata_json TEXT);"
+                "CREATE TABLE font_tags (font_path TEXT, tag_id TEXT);");
+        std::vector<Kernova::DbFontRecord> records;
+        for (const Font& f : fonts) {
+            SQLite::Statement insert(db, "INSERT INTO fonts (file_path, family_name, format, is_color, metadata_json) "
+                                         "VALUES (?, ?, ?, ?, ?)");
+            insert.bind(1, f.path);
+            insert.bind(2, f.family);
+            insert.bind(3, f.format);
+            insert.bind(4, f.isColor ? 1 : 0);
+            insert.bind(5, nlohmann::json{{"primaryScript", f.primaryScript}, {"scripts", f.scripts},
+                                          {"glyphCount", f.glyphs}}
+                               .dump());
+            insert.exec();
+            Kernova::DbFontRecord r;
+            r.familyName = f.family;
+            r.filePath = f.path;
+            r.styleName = "Regular";
+            r.format = f.format;
+            r.isColor = f.isColor;
+            r.primaryScript = f.primaryScript;
+            r.glyphCount = f.glyphs;
+            records.push_back(r);
+        }
+        rows = groupRecordsIntoRows(records, {}, {}, QStringLiteral("preview"), 1, nullptr, -1, false, {});
+        for (FontItem& row : rows) {
+            for (const Font& f : fonts) {
+                if (row.family == QString::fromStdString(f.family)) {
+                    for (const std::string& s : f.scripts)
+                        row.scripts.append(QString::fromStdString(s));
+                }
+            }
+        }
+    }
+
+    std::set<std::string> fromDatabase(const FilterClauseInputs& in)
+    {
+        const Kernova::SqlCondition where = buildFilterCondition(in, {QStringLiteral("/")});
+        EXPECT_TRUE(where.isWellFormed()) << where.sql;
+        SQLite::Statement q(db, "SELECT family_name FROM fonts" + (where.empty() ? std::string() : " WHERE " + where.sql));
+        Kernova::bindSqlValues(q, 1, where.values);
+        std::set<std::string> families;
+        while (q.executeStep())
+            families.insert(q.getColumn(0).getString());
+        return families;
+    }
+
+    std::set<std::string> inMemory(const RowFilterInputs& in) const
+    {
+        std::set<std::string> families;
+        for (const FontItem& row : filterLibraryRows(rows, false, in, true))
+            families.insert(row.family.toStdString());
+        return families;
+    }
+
+    std::set<std::string> cardsSayingColour() const
+    {
+        std::set<std::string> families;
+        for (const FontItem& row : rows) {
+            if (row.isColor)
+                families.insert(row.family.toStdString());
+        }
+        return families;
+    }
+
+    SQLite::Database db{":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE};
+    QList<FontItem> rows;
+
+private:
+    std::vector<Font> m_fonts;
+};
+
+// Each family of the table is one the two filters once judged differently.
+TEST(FilterRuleAgreement, TheColourViewSelectsTheFamiliesWhoseCardsSayColour)
+{
+    const std::vector<Font> fonts = {
+        {"Nabla", "/home/me/fonts/Nabla.ttf"},                  // known colour family; tables not read
+        {"Honk", "/home/me/fonts/Honk-Regular.ttf"},            // the same
+        {"Trajan SVG", "/home/me/fonts/TrajanSVG.otf", "OTF"},  // "svg" in the family alone names no colour font
+        {"Bixa", "/home/me/fonts/Bixa-SVG.otf", "OTF"},         // an SVG-in-OpenType file named so
+        {"Gilbert", "/home/me/fonts/Gilbert_svg.otf", "OTF"},
+        {"Plain", "/home/me/fonts/Plain.ttf"},
+        {"Tinted", "/home/me/fonts/Tinted.ttf", "TTF", true},  // the tables said so
+        {"Vector", "/home/me/fonts/Vector.svg", "SVG"},
+        {"Bungee Color", "/home/me/fonts/BungeeColor.ttf"},
+        {"Folder Kept", "/home/me/color-fonts/Kept.ttf"},  // a folder's name says nothing of its fonts
+    };
+    BothFilters filters(fonts);
+    const std::set<std::string> colour = {"Nabla", "Honk", "Bixa", "Gilbert", "Tinted", "Vector", "Bungee Color"};
+    EXPECT_EQ(filters.cardsSayingColour(), colour);
+
+    FilterClauseInputs view;
+    view.filterMode = ColorView;
+    EXPECT_EQ(filters.fromDatabase(view), colour);
+    FilterClauseInputs facet;
+    facet.facetColor = true;
+    EXPECT_EQ(filters.fromDatabase(facet), colour);
+
+    RowFilterInputs memoryView;
+    memoryView.filterMode = ColorView;
+    EXPECT_EQ(filters.inMemory(memoryView), colour);
+    RowFilterInputs memoryFacet;
+    memoryFacet.facetColor = true;
+    EXPECT_EQ(filters.inMemory(memoryFacet), colour);
+}
+
+TEST(FilterRuleAgreement, ScriptFiltersSelectTheSameFamiliesFromTheDatabaseAndInMemory)
+{
+    const std::vector<Font> fonts = {
+        {"Noto Sans Symbols", "/f/NotoSansSymbols.ttf", "TTF", false, "latin", {"latin", "symbol"}, 900},
+        {"Wingdings Latin", "/f/wl.ttf", "TTF", false, "latin", {"latin"}, 200},
+        {"Lora", "/f/Lora.ttf", "TTF", false, "latin", {"latin", "cyrillic"}, 300},
+        // A symbol font with few glyphs: the symbol filter shows every font
+        // whose primary script is "symbol".
+        {"Pi Marks", "/f/PiMarks.ttf", "TTF", false, "symbol", {"symbol"}, 40},
+        {"Frank Ruhl Libre", "/f/FrankRuhl.ttf", "TTF", false, "hebrew", {"hebrew", "latin"}, 400},
+        {"Linux Libertine Initials", "/f/LinLibertineI.ttf", "TTF", false, "hebrew", {"hebrew", "latin"}, 400},
+        {"Shiru Hebrew", "/f/ShiruHebrew.ttf", "TTF", false, "bengali", {"bengali", "hebrew"}, 400},
+        {"Rubik Mono", "/f/RubikMono.ttf", "TTF", false, "syriac", {"syriac"}, 400},
+        {"Estrangelo Edessa", "/f/estre.ttf", "TTF", false, "latin", {"latin", "syriac"}, 300},
+        {"Noto Sans Tamil", "/f/NotoSansTamil.ttf", "TTF", false, "tamil", {"tamil", "syriac"}, 300},
+        {"Plex Cyrillic", "/f/plex.ttf", "TTF", false, "latin", {"latin", "cyrillic"}, 450},
+    };
+    BothFilters filters(fonts);
+    struct Case {
+        const char* script;
+        std::set<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"Latin", {"Lora", "Frank Ruhl Libre", "Linux Libertine Initials", "Estrangelo Edessa", "Plex Cyrillic"}},
+        {"symbol", {"Noto Sans Symbols", "Pi Marks"}},
+        {"Hebrew", {"Frank Ruhl Libre"}},
+        {"syriac", {"Estrangelo Edessa"}},
+        {"Cyrillic", {"Plex Cyrillic"}},
+    };
+    for (const Case& c : cases) {
+        FilterClauseInputs sqlIn;
+        sqlIn.script = QString::fromLatin1(c.script);
+        RowFilterInputs memoryIn;
+        memoryIn.script = sqlIn.script;
+        EXPECT_EQ(filters.fromDatabase(sqlIn), c.expected) << c.script;
+        EXPECT_EQ(filters.inMemory(memoryIn), c.expected) << c.script;
+    }
+}
+
+}  // namespace
