@@ -64,4 +64,9 @@ bool namesColourFont(std::string_view family, std::string_view path)
     return holdsAny(f, kFamilyWords) || holdsAny(Text::lowerAscii(fileName), kFileNameWords);
 }
 
+bool isColourFont(bool tablesSayColour, std::string_view format, std::string_view family, std::string_view path)
+{
+    return tablesSayColour || Text::lowerAscii(format) == "svg" || namesColourFont(family, path);
+}
+
 }  // namespace Kernova

@@ -26,4 +26,8 @@ std::span<const std::string_view> colourFileNameWords();
 // ignored.
 bool namesColourFont(std::string_view family, std::string_view path);
 
+// Whether a font is a colour font: its tables said so, it is an SVG font
+// (format "SVG", any case), or its names say so (namesColourFont).
+bool isColourFont(bool tablesSayColour, std::string_view format, std::string_view family, std::string_view path);
+
 }  // namespace Kernova

@@ -18,8 +18,8 @@ constexpr std::array<std::string_view, 5> kSymbolFamilyWords = {"dingbat", "symb
 
 bool isColourFont(bool tablesSayColour, const QString& format, const QString& family, const QString& path)
 {
-    return tablesSayColour || format.compare(QLatin1String("SVG"), Qt::CaseInsensitive) == 0
-           || Kernova::namesColourFont(family.toStdString(), path.toStdString());
+    return tablesSayColour
+           || Kernova::isColourFont(false, format.toStdString(), family.toStdString(), path.toStdString());
 }
 
 std::span<const std::string_view> capitalsWords()
