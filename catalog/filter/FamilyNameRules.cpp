@@ -9,10 +9,11 @@ namespace {
 
 constexpr std::array<std::string_view, 6> kCapitalsWords = {"bebas",      "titling", "all caps",
                                                             "small caps", "scaps",   "allcaps"};
-constexpr std::array<std::string_view, 6> kNotCapitalsFamilyWords = {"emoji",    "mdl2",      "symbol",
-                                                                     "dingbat",  "wingdings", "webdings"};
-constexpr std::array<std::string_view, 5> kSymbolFamilyWords = {"dingbat", "symbol", "ornament", "wingdings",
-                                                                "webdings"};
+constexpr std::array<std::string_view, 25> kDingbatFamilyWords = {
+    "icon ",  " icons",  "-icon",     "_icon",    "material icon", "feather icon", "wingdings", "webdings", "dingbat",
+    "symbol", "mdl2",    "fontawesome", "font awesome", "emoji", "pictogram", "ornament", "flourish", "swash",
+    "fleuron", "doodle", "border",   "vignette", "divider",  "zodiac",   "medieval daze"};
+constexpr std::array<std::string_view, 2> kDingbatFamilyEndings = {"icon", "icons"};
 
 }  // namespace
 
@@ -27,14 +28,22 @@ std::span<const std::string_view> capitalsWords()
     return kCapitalsWords;
 }
 
-std::span<const std::string_view> notCapitalsFamilyWords()
+std::span<const std::string_view> dingbatFamilyWords()
 {
-    return kNotCapitalsFamilyWords;
+    return kDingbatFamilyWords;
 }
 
-std::span<const std::string_view> symbolFamilyWords()
+std::span<const std::string_view> dingbatFamilyEndings()
 {
-    return kSymbolFamilyWords;
+    return kDingbatFamilyEndings;
+}
+
+bool namesDingbatFamily(const QString& family)
+{
+    return holdsAnyWord(family, kDingbatFamilyWords)
+           || std::any_of(kDingbatFamilyEndings.begin(), kDingbatFamilyEndings.end(), [&](std::string_view w) {
+                  return family.endsWith(QLatin1String(w.data(), static_cast<qsizetype>(w.size())), Qt::CaseInsensitive);
+              });
 }
 
 bool holdsAnyWord(const QString& text, std::span<const std::string_view> words)

@@ -18,13 +18,15 @@ bool isColourFont(bool tablesSayColour, const QString& format, const QString& fa
 // capitals only.
 std::span<const std::string_view> capitalsWords();
 
-// Words (lower case) of a family name that keep it out of the capitals
-// filter: symbol, icon and emoji families have no letters to be capitals.
-std::span<const std::string_view> notCapitalsFamilyWords();
+// Words (lower case) of a family name that make it a dingbat family (class
+// 8: symbols, icons, emoji, ornaments), found anywhere in the name, and the
+// endings that do. Such a family has no letters: it is in neither the
+// capitals filter nor the filter of a writing system.
+std::span<const std::string_view> dingbatFamilyWords();
+std::span<const std::string_view> dingbatFamilyEndings();
 
-// Words (lower case) of a family name that keep it out of the filters of
-// writing systems: symbol and dingbat families claim letters they do not draw.
-std::span<const std::string_view> symbolFamilyWords();
+// True when the family's name makes it a dingbat family (letter case ignored).
+bool namesDingbatFamily(const QString& family);
 
 // True when the text holds one of the words, letter case ignored.
 bool holdsAnyWord(const QString& text, std::span<const std::string_view> words);

@@ -66,12 +66,16 @@ SqlCondition anyWordIn(const std::string& column, std::span<const std::string_vi
     return SqlCondition::anyOf(parts);
 }
 
-// None of the words in the column.
-SqlCondition noWordIn(const std::string& column, std::span<const std::string_view> words)
+// A family the name rules make a dingbat family (namesDingbatFamily), or
+// one stored with that class: it has no letters.
+SqlCondition notDingbatFamily()
 {
-    SqlCondition any = anyWordIn(column, words);
-    any.sql = "NOT (" + any.sql + ")";
-    return any;
+    std::vector<SqlCondition> endings;
+    for (const std::string_view ending : dingbatFamilyEndings())
+        endings.push_back({"family_name LIKE ? ESCAPE '\\'", {"%" + Kernova::escapeLikePattern(ending)}});
+    SqlCondition dingbat = SqlCondition::anyOf({anyWordIn("family_name", dingbatFamilyWords()), SqlCondition::anyOf(endings)});
+    dingbat.sql = "(classification IS NULL OR classification != 8) AND NOT (" + dingbat.sql + ")";
+    return dingbat;
 }
 
 // The last component of file_path: what is left once the path up to its last
@@ -197,8 +201,8 @@ SqlCondition scriptCondition(const QString& script)
     const std::string H = "file_path LIKE 'http%'";
     const auto has = [&](const char* id) { return L + " LIKE '%\"" + id + "\"%'"; };
     const auto notHas = [&](const char* id) { return L + " NOT LIKE '%\"" + id + "\"%'"; };
-    // Symbol families are in no writing system's list (matchesScriptFilter).
-    const SqlCondition notSymbol = noWordIn("family_name", symbolFamilyWords());
+    // Dingbat families are in no writing system's list (matchesScriptFilter).
+    const SqlCondition notSymbol = notDingbatFamily();
     const auto withNotSymbol = [&](SqlCondition c) { return SqlCondition::allOf({std::move(c), notSymbol}); };
     const auto primaryNotIn = [&](std::initializer_list<const char*> ids) {
         std::string list;
@@ -310,7 +314,7 @@ SqlCondition buildFilterCondition(const FilterClauseInputs& in, const QStringLis
         parts.push_back(withValue("prop_contrast = ?", int64_t(in.contrast)));
     if (in.caseFilter == 1)
         parts.push_back(SqlCondition::allOf(
-            {sql("prop_case = 1 AND classification != 8"), noWordIn("family_name", notCapitalsFamilyWords())}));
+            {sql("prop_case = 1"), notDingbatFamily()}));
     else if (in.caseFilter >= 0)
         parts.push_back(withValue("prop_case = ?", int64_t(in.caseFilter)));
     if (in.monospace == 1)

@@ -349,7 +349,7 @@ bool stylePasses(const FontStyleItem& s, qsizetype style, const FontItem& row, s
         if (f.caseFilter == 1) {
             if (s.propCase != 1 || classOf(s.classification) == 8 || classOf(row.classification) == 8)
                 return false;
-            if (holdsAnyWord(row.family, notCapitalsFamilyWords()))
+            if (namesDingbatFamily(row.family))
                 return false;
             if (s.casing == QLatin1String("mixed")
                 && !(holdsAnyWord(s.filePath, capitalsWords()) || holdsAnyWord(s.styleName, capitalsWords())

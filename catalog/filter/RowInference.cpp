@@ -87,13 +87,7 @@ void inferStyleClasses(FontStyleItem& style, bool recordMonospace)
 int familyClassification(const QString& family, int classification, bool isMonospace)
 {
     const QString f = family.toLower();
-    const bool icon = hasAny(f, {"icon ", " icons", "-icon", "_icon", "material icon", "feather icon"})
-                      || endsWithAny(f, {"icon", "icons"});
-    const bool dingbat = icon
-                         || hasAny(f, {"wingdings", "webdings", "dingbat", "symbol", "fontawesome", "font awesome",
-                                       "emoji", "pictogram", "ornament", "flourish", "swash", "fleuron", "doodle",
-                                       "border", "vignette", "divider", "zodiac", "runic", "medieval daze"});
-    if (dingbat)
+    if (namesDingbatFamily(family))
         return 8;
     const bool monospaced = isMonospace
                             || hasAny(f, {"mono ", " mono", "-mono", "_mono", "monospace", "monospaced", "courier",

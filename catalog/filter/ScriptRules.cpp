@@ -330,7 +330,7 @@ bool matchesScriptFilter(const FontItem& row, const QString& s)
     const bool symbolic = s == QLatin1String("symbol") || s == QLatin1String("emoji");
     if (!symbolic
         && (containsAny(row.category, {"Dingbat", "Symbol", "Ornament"}, Qt::CaseInsensitive)
-            || holdsAnyWord(row.family, symbolFamilyWords())))
+            || namesDingbatFamily(row.family)))
         return false;
 
     const QString& primary = row.primaryScript;

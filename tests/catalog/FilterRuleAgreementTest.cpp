@@ -157,6 +157,10 @@ TEST(FilterRuleAgreement, ScriptFiltersSelectTheSameFamiliesFromTheDatabaseAndIn
         {"Estrangelo Edessa", "/f/estre.ttf", "TTF", false, "latin", {"latin", "syriac"}, 300},
         {"Noto Sans Tamil", "/f/NotoSansTamil.ttf", "TTF", false, "tamil", {"tamil", "syriac"}, 300},
         {"Plex Cyrillic", "/f/plex.ttf", "TTF", false, "latin", {"latin", "cyrillic"}, 450},
+        // An icon font whose name says so and nothing else.
+        {"Font Awesome 6 Free", "/f/fa.otf", "OTF", false, "latin", {"latin"}, 2000},
+        // Runic is a writing system, not an ornament.
+        {"Noto Sans Runic", "/f/NotoSansRunic.ttf", "TTF", false, "runic", {"runic"}, 120},
     };
     BothFilters filters(fonts);
     struct Case {
@@ -169,6 +173,7 @@ TEST(FilterRuleAgreement, ScriptFiltersSelectTheSameFamiliesFromTheDatabaseAndIn
         {"Hebrew", {"Frank Ruhl Libre"}},
         {"syriac", {"Estrangelo Edessa"}},
         {"Cyrillic", {"Plex Cyrillic"}},
+        {"runic", {"Noto Sans Runic"}},
     };
     for (const Case& c : cases) {
         FilterClauseInputs sqlIn;
