@@ -2,6 +2,7 @@
 
 #include "catalog/filter/FamilyNameRules.h"
 #include "catalog/filter/FolderAvailability.h"
+#include "catalog/filter/LicenceFilter.h"
 #include "catalog/filter/ScriptRules.h"
 #include "fontfile/ColourFontNames.h"
 
@@ -171,20 +172,16 @@ SqlCondition licenseCondition(const QString& license)
     const QString t = license.trimmed();
     if (t.isEmpty())
         return {};
-    // The class is the one the font's classifier stored with the row
-    // (fontfile/LicenseClassifier), the same class the font cards show; a
-    // Google row not yet downloaded is open source, as the classifier has it.
-    const auto has = [&](const char* word) { return t.contains(QLatin1String(word), Qt::CaseInsensitive); };
-    const std::string category = "json_extract(metadata_json, '$.licenseCategory')";
-    const std::string google = "COALESCE((" + std::string(kGoogleRow) + "), 0)";
-    if (has("Open Source") || has("OFL"))
-        return sql("(" + category + " = 'opensource' OR " + google + ")");
-    if (has("Commercial"))
-        return sql("(" + category + " = 'commercial' AND NOT " + google + ")");
-    if (has("Personal"))
-        return sql("(" + category + " = 'personal' AND NOT " + google + ")");
-    if (has("Unknown"))
-        return sql("(COALESCE(" + category + ", 'unknown') = 'unknown' AND NOT " + google + ")");
+    // The class is the one the font's classifier stored with the row, as
+    // licenceClassPasses reads it.
+    const QString cls = licenceClassOfFilter(t);
+    if (!cls.isEmpty()) {
+        const std::string stored = "COALESCE(NULLIF(json_extract(metadata_json, '$.licenseCategory'), ''), 'unknown')";
+        const std::string google = "COALESCE((" + std::string(kGoogleRow) + "), 0)";
+        if (cls == QLatin1String("opensource"))
+            return withValue("(" + stored + " = ? OR " + google + ")", utf8(cls));
+        return withValue("(" + stored + " = ? AND NOT " + google + ")", utf8(cls));
+    }
     return containsText("json_extract(metadata_json, '$.license')", t);
 }
 

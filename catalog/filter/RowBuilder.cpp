@@ -239,6 +239,7 @@ void accumulate(FamilyAccumulator& acc, const Kernova::DbFontRecord& r, const Pa
     style.lastWriteTime = r.lastWriteTime;
     const QString casing = fromUtf8(r.casing).trimmed();
     style.casing = internString(casing.isEmpty() ? QStringLiteral("mixed") : casing);
+    style.licenseCategory = internString(fromUtf8(r.licenseCategory));
     style.classification = classByte(r.classification);
     style.propWeight = classByte(r.propWeight);
     style.propWidth = classByte(r.propWidth);

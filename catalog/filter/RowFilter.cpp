@@ -4,6 +4,7 @@
 
 #include "catalog/filter/FamilyNameRules.h"
 #include "catalog/filter/FilterState.h"
+#include "catalog/filter/LicenceFilter.h"
 #include "catalog/filter/RowBuilder.h"
 #include "catalog/filter/RowInference.h"
 #include "catalog/filter/ScriptRules.h"
@@ -158,24 +159,6 @@ std::shared_ptr<const FoldedRows> foldedRowsOf(const QList<FontItem>& rows)
     return slot.folded;
 }
 
-bool licensePasses(const FontItem& row, const QString& filter)
-{
-    const QString& lic = row.license;
-    if (has(filter, QLatin1String("Open Source")) || has(filter, QLatin1String("OFL")))
-        return row.isGoogle || has(lic, QLatin1String("open font license")) || has(lic, QLatin1String("ofl"))
-               || has(lic, QLatin1String("apache")) || has(lic, QLatin1String("opensource"));
-    if (has(filter, QLatin1String("Commercial"))) {
-        // "non-commercial" says the opposite of "commercial".
-        QString rest = lic.toLower();
-        rest.remove(QLatin1String("non-commercial"));
-        return rest.contains(QLatin1String("commercial")) || has(lic, QLatin1String("purchased"))
-               || has(lic, QLatin1String("end user license"));
-    }
-    if (has(filter, QLatin1String("Personal")))
-        return has(lic, QLatin1String("personal use")) || has(lic, QLatin1String("non-commercial"));
-    return has(lic, filter);
-}
-
 // A text test answered from the folded texts when they can, else with the
 // full case folding.
 bool hasFolded(int folded, const QString& text, const QString& part)
@@ -197,7 +180,8 @@ bool rowPasses(const FontItem& row, size_t index, const FoldedRows& folded, cons
         return false;
     if (!in.foundry.isEmpty() && !has(row.foundry, in.foundry))
         return false;
-    if (!in.license.isEmpty() && !licensePasses(row, in.license))
+    // A licence text other than a class is looked for in the licence itself.
+    if (p.licenceClass.isEmpty() && !in.license.trimmed().isEmpty() && !has(row.license, in.license.trimmed()))
         return false;
     if (!p.script.isEmpty() && !matchesScriptFilter(row, p.script))
         return false;
@@ -365,6 +349,8 @@ bool stylePasses(const FontStyleItem& s, qsizetype style, const FontItem& row, s
         if ((f.monospace == 1) != mono)
             return false;
     }
+    if (!p.licenceClass.isEmpty() && !licenceClassPasses(p.licenceClass, s.licenseCategory, s.isGoogle || row.isGoogle))
+        return false;
     if ((f.isVariable || in.facetVariable) && !variable)
         return false;
     if ((f.isColor || in.facetColor) && !colorStyle(s, row))

@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+// The tables of fonts name only the fields they set; the others keep their
+// defaults on purpose.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace {
 
 struct Font {
@@ -25,6 +29,7 @@ struct Font {
     std::string primaryScript = "latin";
     std::vector<std::string> scripts = {"latin"};
     int glyphs = 300;
+    std::string licenceClass;  // as the licence classifier stored it
 };
 
 class BothFilters {
@@ -45,9 +50,10 @@ public:
             insert.bind(2, f.family);
             insert.bind(3, f.format);
             insert.bind(4, f.isColor ? 1 : 0);
-            insert.bind(5, nlohmann::json{{"primaryScript", f.primaryScript}, {"scripts", f.scripts},
-                                          {"glyphCount", f.glyphs}}
-                               .dump());
+            nlohmann::json document{{"primaryScript", f.primaryScript}, {"scripts", f.scripts}, {"glyphCount", f.glyphs}};
+            if (!f.licenceClass.empty())
+                document["licenseCategory"] = f.licenceClass;
+            insert.bind(5, document.dump());
             insert.exec();
             Kernova::DbFontRecord r;
             r.familyName = f.family;
@@ -57,6 +63,7 @@ public:
             r.isColor = f.isColor;
             r.primaryScript = f.primaryScript;
             r.glyphCount = f.glyphs;
+            r.licenseCategory = f.licenceClass;
             records.push_back(r);
         }
         rows = groupRecordsIntoRows(records, {}, {}, QStringLiteral("preview"), 1, nullptr, -1, false, {});
@@ -182,6 +189,39 @@ TEST(FilterRuleAgreement, ScriptFiltersSelectTheSameFamiliesFromTheDatabaseAndIn
         memoryIn.script = sqlIn.script;
         EXPECT_EQ(filters.fromDatabase(sqlIn), c.expected) << c.script;
         EXPECT_EQ(filters.inMemory(memoryIn), c.expected) << c.script;
+    }
+}
+
+// The filter in memory (a view of held rows) once read a licence text the
+// rows never carry, and dropped every font that was not from Google.
+TEST(FilterRuleAgreement, LicenceFiltersSelectTheSameFamiliesFromTheDatabaseAndInMemory)
+{
+    const auto font = [](const char* family, const char* path, const char* cls) {
+        Font f{family, path};
+        f.licenceClass = cls;
+        return f;
+    };
+    BothFilters filters({font("Libre", "/f/Libre.ttf", "opensource"), font("Sold", "/f/Sold.otf", "commercial"),
+                         font("Home", "/f/Home.ttf", "personal"), font("Nameless", "/f/Nameless.ttf", ""),
+                         font("Asked", "/f/Asked.ttf", "unknown"),
+                         font("Served", "https://fonts.example/Served.ttf", "commercial")});
+    struct Case {
+        const char* filter;
+        std::set<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"Open Source (OFL)", {"Libre", "Served"}},
+        {"Commercial", {"Sold"}},
+        {"Personal Use Only", {"Home"}},
+        {"Unknown", {"Nameless", "Asked"}},
+    };
+    for (const Case& c : cases) {
+        FilterClauseInputs sqlIn;
+        sqlIn.license = QString::fromLatin1(c.filter);
+        RowFilterInputs memoryIn;
+        memoryIn.license = sqlIn.license;
+        EXPECT_EQ(filters.fromDatabase(sqlIn), c.expected) << c.filter;
+        EXPECT_EQ(filters.inMemory(memoryIn), c.expected) << c.filter;
     }
 }
 
