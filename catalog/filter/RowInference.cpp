@@ -26,6 +26,10 @@ bool endsWithAny(const QString& text, Words words)
     return false;
 }
 
+// Words of a style or family name (lower case) that make it monospaced; a
+// name ending in "mono" does too.
+const Words kMonospaceWords = {"mono ", " mono", "-mono", "_mono", "monospace", "monospaced", "courier", "consolas"};
+
 }  // namespace
 
 QString familyFromRecord(const QString& familyName, const QString& path)
@@ -74,9 +78,7 @@ void inferStyleClasses(FontStyleItem& style, bool recordMonospace)
         style.propCase = 0;
 
     if (!recordMonospace) {
-        const bool byStyle = hasAny(s, {"mono ", " mono", "-mono", "_mono", "monospace", "monospaced", "courier",
-                                        "consolas"})
-                             || s.endsWith(QLatin1String("mono"));
+        const bool byStyle = hasAny(s, kMonospaceWords) || s.endsWith(QLatin1String("mono"));
         const bool byPath = hasAny(p, {"/mono/", "\\mono\\", "-mono", "_mono", "monospace", "courier", "consolas"})
                             && !p.contains(QLatin1String("monotype"));
         if (byStyle || byPath)
@@ -90,8 +92,7 @@ int familyClassification(const QString& family, int classification, bool isMonos
     if (namesDingbatFamily(family))
         return 8;
     const bool monospaced = isMonospace
-                            || hasAny(f, {"mono ", " mono", "-mono", "_mono", "monospace", "monospaced", "courier",
-                                          "consolas", "fixedsys", "typewriter"})
+                            || hasAny(f, kMonospaceWords) || hasAny(f, {"fixedsys", "typewriter"})
                             || f.endsWith(QLatin1String("mono"))
                             || (f.contains(QLatin1String("console")) && !f.contains(QLatin1String("controller")));
     if (monospaced)

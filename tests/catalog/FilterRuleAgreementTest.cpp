@@ -34,7 +34,7 @@ struct Font {
 
 class BothFilters {
 public:
-    explicit BothFilters(const std::vector<Font>& fonts) : m_fonts(fonts)
+    explicit BothFilters(const std::vector<Font>& fonts)
     {
         db.exec("CREATE TABLE fonts (id INTEGER, file_path TEXT, family_name TEXT, format TEXT, is_variable INTEGER "
                 "DEFAULT 0, is_color INTEGER, is_system INTEGER DEFAULT 0, is_monospace INTEGER DEFAULT 0, "
@@ -97,6 +97,18 @@ public:
         return families;
     }
 
+    // Both filters, given the same setting, select `expected`.
+    template <typename Set>
+    void expectBothSelect(const Set& set, const std::set<std::string>& expected, const char* name)
+    {
+        FilterClauseInputs sqlIn;
+        set(sqlIn);
+        RowFilterInputs memoryIn;
+        set(memoryIn);
+        EXPECT_EQ(fromDatabase(sqlIn), expected) << name << ", from the database";
+        EXPECT_EQ(inMemory(memoryIn), expected) << name << ", in memory";
+    }
+
     std::set<std::string> cardsSayingColour() const
     {
         std::set<std::string> families;
@@ -109,9 +121,6 @@ public:
 
     SQLite::Database db{":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE};
     QList<FontItem> rows;
-
-private:
-    std::vector<Font> m_fonts;
 };
 
 // Each family of the table is one the two filters once judged differently.
@@ -133,19 +142,8 @@ TEST(FilterRuleAgreement, TheColourViewSelectsTheFamiliesWhoseCardsSayColour)
     const std::set<std::string> colour = {"Nabla", "Honk", "Bixa", "Gilbert", "Tinted", "Vector", "Bungee Color"};
     EXPECT_EQ(filters.cardsSayingColour(), colour);
 
-    FilterClauseInputs view;
-    view.filterMode = ColorView;
-    EXPECT_EQ(filters.fromDatabase(view), colour);
-    FilterClauseInputs facet;
-    facet.facetColor = true;
-    EXPECT_EQ(filters.fromDatabase(facet), colour);
-
-    RowFilterInputs memoryView;
-    memoryView.filterMode = ColorView;
-    EXPECT_EQ(filters.inMemory(memoryView), colour);
-    RowFilterInputs memoryFacet;
-    memoryFacet.facetColor = true;
-    EXPECT_EQ(filters.inMemory(memoryFacet), colour);
+    filters.expectBothSelect([](auto& in) { in.filterMode = ColorView; }, colour, "the Colour view");
+    filters.expectBothSelect([](auto& in) { in.facetColor = true; }, colour, "the colour facet");
 }
 
 TEST(FilterRuleAgreement, ScriptFiltersSelectTheSameFamiliesFromTheDatabaseAndInMemory)
@@ -182,14 +180,8 @@ TEST(FilterRuleAgreement, ScriptFiltersSelectTheSameFamiliesFromTheDatabaseAndIn
         {"Cyrillic", {"Plex Cyrillic"}},
         {"runic", {"Noto Sans Runic"}},
     };
-    for (const Case& c : cases) {
-        FilterClauseInputs sqlIn;
-        sqlIn.script = QString::fromLatin1(c.script);
-        RowFilterInputs memoryIn;
-        memoryIn.script = sqlIn.script;
-        EXPECT_EQ(filters.fromDatabase(sqlIn), c.expected) << c.script;
-        EXPECT_EQ(filters.inMemory(memoryIn), c.expected) << c.script;
-    }
+    for (const Case& c : cases)
+        filters.expectBothSelect([&](auto& in) { in.script = QString::fromLatin1(c.script); }, c.expected, c.script);
 }
 
 // The filter in memory (a view of held rows) once read a licence text the
@@ -215,14 +207,8 @@ TEST(FilterRuleAgreement, LicenceFiltersSelectTheSameFamiliesFromTheDatabaseAndI
         {"Personal Use Only", {"Home"}},
         {"Unknown", {"Nameless", "Asked"}},
     };
-    for (const Case& c : cases) {
-        FilterClauseInputs sqlIn;
-        sqlIn.license = QString::fromLatin1(c.filter);
-        RowFilterInputs memoryIn;
-        memoryIn.license = sqlIn.license;
-        EXPECT_EQ(filters.fromDatabase(sqlIn), c.expected) << c.filter;
-        EXPECT_EQ(filters.inMemory(memoryIn), c.expected) << c.filter;
-    }
+    for (const Case& c : cases)
+        filters.expectBothSelect([&](auto& in) { in.license = QString::fromLatin1(c.filter); }, c.expected, c.filter);
 }
 
 }  // namespace
