@@ -12,7 +12,7 @@ namespace Kernova {
 
 namespace {
 
-// Columns 0-21 of every list query. Texts are cut to lengths no real font
+// Columns 0-22 of every list query. Texts are cut to lengths no real font
 // reaches (paths 16 KiB, names 4 KiB), so a catalogue written by hand or by
 // an older version never hands the views an unbounded string.
 #define ROW_COLUMNS                                                                                           \

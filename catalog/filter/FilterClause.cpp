@@ -79,6 +79,21 @@ SqlCondition notDingbatFamily()
     return dingbat;
 }
 
+// The capitals filter as the rows built from the records read it
+// (inferStyleClasses and the capitals test of the filter in memory): a
+// capitals word in the style name or path, or a casing other than mixed with
+// an upper-case casing or a stored capitals class; never a dingbat family.
+SqlCondition capitalsCondition()
+{
+    const std::string casing = "COALESCE(NULLIF(TRIM(casing), ''), 'mixed')";
+    const std::string style = "COALESCE(NULLIF(TRIM(json_extract(metadata_json, '$.styleName')), ''), "
+                              "NULLIF(TRIM(postscript_name), ''), '')";
+    const SqlCondition named =
+        SqlCondition::anyOf({anyWordIn(style, capitalsWords()), anyWordIn("file_path", capitalsWords()),
+                             sql(casing + " != 'mixed' AND (" + casing + " = 'uppercase' OR prop_case = 1)")});
+    return SqlCondition::allOf({named, notDingbatFamily()});
+}
+
 // The last component of file_path: what is left once the path up to its last
 // '/' is removed.
 const char* const kFileName = "replace(file_path, rtrim(file_path, replace(file_path, '/', '')), '')";
@@ -310,8 +325,7 @@ SqlCondition buildFilterCondition(const FilterClauseInputs& in, const QStringLis
     if (in.contrast >= 0)
         parts.push_back(withValue("prop_contrast = ?", int64_t(in.contrast)));
     if (in.caseFilter == 1)
-        parts.push_back(SqlCondition::allOf(
-            {sql("prop_case = 1"), notDingbatFamily()}));
+        parts.push_back(capitalsCondition());
     else if (in.caseFilter >= 0)
         parts.push_back(withValue("prop_case = ?", int64_t(in.caseFilter)));
     if (in.monospace == 1)

@@ -21,6 +21,16 @@
 
 namespace {
 
+void capitalsOnly(FilterClauseInputs& in)
+{
+    in.caseFilter = 1;
+}
+
+void capitalsOnly(RowFilterInputs& in)
+{
+    in.snapshot.caseFilter = 1;
+}
+
 struct Font {
     std::string family;
     std::string path;
@@ -30,6 +40,9 @@ struct Font {
     std::vector<std::string> scripts = {"latin"};
     int glyphs = 300;
     std::string licenceClass;  // as the licence classifier stored it
+    std::string style = "Regular";
+    std::string casing;  // as the parser stored it; empty reads as "mixed"
+    int propCase = 0;
 };
 
 class BothFilters {
@@ -40,12 +53,12 @@ public:
                 "DEFAULT 0, is_color INTEGER, is_system INTEGER DEFAULT 0, is_monospace INTEGER DEFAULT 0, "
                 "classification INTEGER DEFAULT -1, prop_weight INTEGER DEFAULT 1, prop_width INTEGER DEFAULT 1, "
                 "prop_xheight INTEGER DEFAULT 1, prop_contrast INTEGER DEFAULT 1, prop_case INTEGER DEFAULT 0, "
-                "metadata_json TEXT);"
+                "casing TEXT, postscript_name TEXT, metadata_json TEXT);"
                 "CREATE TABLE font_tags (font_path TEXT, tag_id TEXT);");
         std::vector<Kernova::DbFontRecord> records;
         for (const Font& f : fonts) {
-            SQLite::Statement insert(db, "INSERT INTO fonts (file_path, family_name, format, is_color, metadata_json) "
-                                         "VALUES (?, ?, ?, ?, ?)");
+            SQLite::Statement insert(db, "INSERT INTO fonts (file_path, family_name, format, is_color, metadata_json, "
+                                         "casing, prop_case) VALUES (?, ?, ?, ?, ?, ?, ?)");
             insert.bind(1, f.path);
             insert.bind(2, f.family);
             insert.bind(3, f.format);
@@ -53,12 +66,17 @@ public:
             nlohmann::json document{{"primaryScript", f.primaryScript}, {"scripts", f.scripts}, {"glyphCount", f.glyphs}};
             if (!f.licenceClass.empty())
                 document["licenseCategory"] = f.licenceClass;
+            document["styleName"] = f.style;
             insert.bind(5, document.dump());
+            insert.bind(6, f.casing);
+            insert.bind(7, f.propCase);
             insert.exec();
             Kernova::DbFontRecord r;
             r.familyName = f.family;
             r.filePath = f.path;
-            r.styleName = "Regular";
+            r.styleName = f.style;
+            r.casing = f.casing;
+            r.propCase = f.propCase;
             r.format = f.format;
             r.isColor = f.isColor;
             r.primaryScript = f.primaryScript;
@@ -182,6 +200,28 @@ TEST(FilterRuleAgreement, ScriptFiltersSelectTheSameFamiliesFromTheDatabaseAndIn
     };
     for (const Case& c : cases)
         filters.expectBothSelect([&](auto& in) { in.script = QString::fromLatin1(c.script); }, c.expected, c.script);
+}
+
+// The capitals filter: what the row builder makes of the stored class, the
+// casing and the capitals words, and no dingbat family.
+TEST(FilterRuleAgreement, TheCapitalsFilterSelectsTheSameFamiliesFromTheDatabaseAndInMemory)
+{
+    const auto font = [](const char* family, const char* style, const char* casing, int propCase) {
+        Font f{family, std::string("/f/") + family + ".ttf"};
+        f.style = style;
+        f.casing = casing;
+        f.propCase = propCase;
+        return f;
+    };
+    BothFilters filters({
+        font("Stored Mixed", "Regular", "", 1),  // a mixed casing undoes a stored capitals class
+        font("Titled", "Titling", "mixed", 0),   // a capitals word in the style name
+        font("Upper", "Regular", "uppercase", 0),
+        font("Upper Stored", "Regular", "uppercase", 1),
+        font("Lower", "Regular", "mixed", 0),
+        font("Awesome Icons", "Regular", "uppercase", 1),  // a dingbat family has no capitals
+    });
+    filters.expectBothSelect([](auto& in) { capitalsOnly(in); }, {"Titled", "Upper", "Upper Stored"}, "capitals");
 }
 
 // The filter in memory (a view of held rows) once read a licence text the
