@@ -15,12 +15,16 @@ constexpr std::array<std::string_view, 25> kDingbatFamilyWords = {
     "fleuron", "doodle", "border",   "vignette", "divider",  "zodiac",   "medieval daze"};
 constexpr std::array<std::string_view, 2> kDingbatFamilyEndings = {"icon", "icons"};
 
+std::u16string_view utf16(const QString& text)
+{
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())};
+}
+
 }  // namespace
 
 bool isColourFont(bool tablesSayColour, const QString& format, const QString& family, const QString& path)
 {
-    return tablesSayColour
-           || Kernova::isColourFont(false, format.toStdString(), family.toStdString(), path.toStdString());
+    return Kernova::isColourFont(tablesSayColour, utf16(format), utf16(family), utf16(path));
 }
 
 std::span<const std::string_view> capitalsWords()
