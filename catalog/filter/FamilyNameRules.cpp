@@ -1,14 +1,13 @@
 #include "catalog/filter/FamilyNameRules.h"
 
 #include "fontfile/ColourFontNames.h"
+#include "fontfile/StyleClassWords.h"
 
 #include <algorithm>
 #include <array>
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kCapitalsWords = {"bebas",      "titling", "all caps",
-                                                            "small caps", "scaps",   "allcaps"};
 constexpr std::array<std::string_view, 25> kDingbatFamilyWords = {
     "icon ",  " icons",  "-icon",     "_icon",    "material icon", "feather icon", "wingdings", "webdings", "dingbat",
     "symbol", "mdl2",    "fontawesome", "font awesome", "emoji", "pictogram", "ornament", "flourish", "swash",
@@ -29,7 +28,7 @@ bool isColourFont(bool tablesSayColour, const QString& format, const QString& fa
 
 std::span<const std::string_view> capitalsWords()
 {
-    return kCapitalsWords;
+    return Kernova::StyleWords::kCapitals;
 }
 
 std::span<const std::string_view> dingbatFamilyWords()

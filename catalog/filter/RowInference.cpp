@@ -1,8 +1,10 @@
 #include "catalog/filter/RowInference.h"
 
 #include "catalog/filter/FamilyNameRules.h"
+#include "fontfile/StyleClassWords.h"
 
 #include <initializer_list>
+#include <span>
 
 namespace {
 
@@ -12,6 +14,16 @@ bool hasAny(const QString& text, Words words)
 {
     for (const char* w : words) {
         if (text.contains(QLatin1String(w)))
+            return true;
+    }
+    return false;
+}
+
+// The same over a list of the shared style words (the text is lower case).
+bool hasAny(const QString& text, std::span<const std::string_view> words)
+{
+    for (const std::string_view w : words) {
+        if (text.contains(QLatin1String(w.data(), static_cast<qsizetype>(w.size()))))
             return true;
     }
     return false;
@@ -49,23 +61,18 @@ void inferStyleClasses(FontStyleItem& style, bool recordMonospace)
 {
     const QString s = style.styleName.toLower();
     const QString p = style.filePath.toLower();
-    const Words boldWords = {"bold", "black", "heavy", "extrabold", "extra bold", "ultra bold", "semibold",
-                             "semi bold", "demibold", "demi bold"};
-    const bool bold = hasAny(s, boldWords) || hasAny(p, boldWords)
+    using namespace Kernova::StyleWords;
+    const bool bold = hasAny(s, kBold) || hasAny(p, kBold)
                       || (s.contains(QLatin1String("ultra")) && !hasAny(s, {"ultralight", "ultra light"}));
-    const Words lightWords = {"thin", "hairline", "extralight", "extra light", "ultralight", "ultra light", "light"};
-    const Words notLight = {"aachen", "highlight", "delight", "flight", "enlight"};
-    const bool light = (hasAny(s, lightWords) || hasAny(p, lightWords) || endsWithAny(s, {"-lt", "-th"}))
-                       && !hasAny(s, notLight) && !hasAny(p, notLight);
+    const bool light = (hasAny(s, kLight) || hasAny(p, kLight) || endsWithAny(s, {"-lt", "-th"}))
+                       && !hasAny(s, kNotLight) && !hasAny(p, kNotLight);
     if (bold && !light)
         style.propWeight = 2;
     else if (light && !bold)
         style.propWeight = 0;
 
-    const Words condensedWords = {"condensed", "narrow", "compressed", "cond", "compact"};
-    const Words expandedWords = {"expanded", "extended", "wide"};
-    const bool condensed = hasAny(s, condensedWords) || hasAny(p, condensedWords);
-    const bool expanded = hasAny(s, expandedWords) || hasAny(p, expandedWords);
+    const bool condensed = hasAny(s, kCondensed) || hasAny(p, kCondensed);
+    const bool expanded = hasAny(s, kExpanded) || hasAny(p, kExpanded);
     if (condensed && !expanded)
         style.propWidth = 0;
     else if (expanded && !condensed)
