@@ -28,5 +28,20 @@ std::span<const std::string_view> dingbatFamilyEndings();
 // True when the family's name makes it a dingbat family (letter case ignored).
 bool namesDingbatFamily(const QString& family);
 
+// Monospace by name. Words (lower case) of a style or family name, which a
+// name ending in "mono" stands with; words of a file path, which never count
+// in a path holding "monotype"; and words only a family name is read for.
+std::span<const std::string_view> monospaceNameWords();
+std::span<const std::string_view> monospacePathWords();
+std::span<const std::string_view> monospaceFamilyWords();
+
+// A style (its lower-case name and path) that its names make monospaced.
+bool namesMonospaceStyle(const QString& lowerStyle, const QString& lowerPath);
+
+// A family that its name makes monospaced (a dingbat family aside, which
+// the caller tests first): the words above, or "console" in a name that is
+// no "controller".
+bool namesMonospaceFamily(const QString& family);
+
 // True when the text holds one of the words, letter case ignored.
 bool holdsAnyWord(const QString& text, std::span<const std::string_view> words);

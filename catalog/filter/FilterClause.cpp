@@ -67,16 +67,55 @@ SqlCondition anyWordIn(const std::string& column, std::span<const std::string_vi
     return SqlCondition::anyOf(parts);
 }
 
-// A family the name rules make a dingbat family (namesDingbatFamily), or
-// one stored with that class: it has no letters.
-SqlCondition notDingbatFamily()
+// A family the name rules make a dingbat family (namesDingbatFamily).
+SqlCondition dingbatFamilyName()
 {
     std::vector<SqlCondition> endings;
     for (const std::string_view ending : dingbatFamilyEndings())
         endings.push_back({"family_name LIKE ? ESCAPE '\\'", {"%" + Kernova::escapeLikePattern(ending)}});
-    SqlCondition dingbat = SqlCondition::anyOf({anyWordIn("family_name", dingbatFamilyWords()), SqlCondition::anyOf(endings)});
+    return SqlCondition::anyOf({anyWordIn("family_name", dingbatFamilyWords()), SqlCondition::anyOf(endings)});
+}
+
+// Neither a dingbat family by name nor one stored with that class: it has
+// letters.
+SqlCondition notDingbatFamily()
+{
+    SqlCondition dingbat = dingbatFamilyName();
     dingbat.sql = "(classification IS NULL OR classification != 8) AND NOT (" + dingbat.sql + ")";
     return dingbat;
+}
+
+// The style name of a record, as the rows read it.
+const char* const kStyleName =
+    "COALESCE(NULLIF(TRIM(json_extract(metadata_json, '$.styleName')), ''), NULLIF(TRIM(postscript_name), ''), '')";
+
+// The column ends in the word.
+SqlCondition endsWith(const std::string& column, std::string_view word)
+{
+    return {column + " LIKE ? ESCAPE '\\'", {"%" + Kernova::escapeLikePattern(word)}};
+}
+
+// Monospaced as the rows built from the records read it: the stored class or
+// flag, the style's or path's names (inferStyleClasses), or the family's name
+// unless it is a dingbat family (familyClassification). Never NULL, so that
+// its negation holds for the proportional fonts.
+SqlCondition monospaceCondition()
+{
+    const std::string family = "COALESCE(family_name, '')";
+    const std::string path = "COALESCE(file_path, '')";
+    const SqlCondition byStyle =
+        SqlCondition::anyOf({anyWordIn(kStyleName, monospaceNameWords()), endsWith(kStyleName, "mono")});
+    const SqlCondition byPath =
+        SqlCondition::allOf({anyWordIn(path, monospacePathWords()), sql(path + " NOT LIKE '%monotype%'")});
+    SqlCondition dingbat = dingbatFamilyName();
+    dingbat.sql = "NOT (" + dingbat.sql + ")";
+    const SqlCondition byFamily = SqlCondition::allOf(
+        {SqlCondition::anyOf({anyWordIn(family, monospaceNameWords()), anyWordIn(family, monospaceFamilyWords()),
+                              endsWith(family, "mono"),
+                              sql(family + " LIKE '%console%' AND " + family + " NOT LIKE '%controller%'")}),
+         dingbat});
+    return SqlCondition::anyOf({sql("COALESCE(classification, -1) = 5 OR COALESCE(is_monospace, 0) = 1"), byStyle,
+                                byPath, byFamily});
 }
 
 // The capitals filter as the rows built from the records read it
@@ -86,10 +125,8 @@ SqlCondition notDingbatFamily()
 SqlCondition capitalsCondition()
 {
     const std::string casing = "COALESCE(NULLIF(TRIM(casing), ''), 'mixed')";
-    const std::string style = "COALESCE(NULLIF(TRIM(json_extract(metadata_json, '$.styleName')), ''), "
-                              "NULLIF(TRIM(postscript_name), ''), '')";
     const SqlCondition named =
-        SqlCondition::anyOf({anyWordIn(style, capitalsWords()), anyWordIn("file_path", capitalsWords()),
+        SqlCondition::anyOf({anyWordIn(kStyleName, capitalsWords()), anyWordIn("file_path", capitalsWords()),
                              sql(casing + " != 'mixed' AND (" + casing + " = 'uppercase' OR prop_case = 1)")});
     return SqlCondition::allOf({named, notDingbatFamily()});
 }
@@ -312,7 +349,7 @@ SqlCondition buildFilterCondition(const FilterClauseInputs& in, const QStringLis
     }
 
     if (in.classification >= 0)
-        parts.push_back(orUndecided(in.classification == 5 ? sql(kMonospace)
+        parts.push_back(orUndecided(in.classification == 5 ? monospaceCondition()
                                                             : withValue("classification = ?", int64_t(in.classification))));
     parts.push_back(categoryCondition(in.categoryFilter));
 
@@ -328,10 +365,13 @@ SqlCondition buildFilterCondition(const FilterClauseInputs& in, const QStringLis
         parts.push_back(capitalsCondition());
     else if (in.caseFilter >= 0)
         parts.push_back(withValue("prop_case = ?", int64_t(in.caseFilter)));
-    if (in.monospace == 1)
-        parts.push_back(sql(kMonospace));
-    else if (in.monospace >= 0)
-        parts.push_back(sql("is_monospace = 0 AND (classification != 5 OR classification IS NULL)"));
+    if (in.monospace == 1) {
+        parts.push_back(monospaceCondition());
+    } else if (in.monospace >= 0) {
+        SqlCondition proportional = monospaceCondition();
+        proportional.sql = "NOT (" + proportional.sql + ")";
+        parts.push_back(proportional);
+    }
 
     if (!in.designer.trimmed().isEmpty())
         parts.push_back(containsText("json_extract(metadata_json, '$.designer')", in.designer.trimmed()));
@@ -353,7 +393,7 @@ SqlCondition buildFilterCondition(const FilterClauseInputs& in, const QStringLis
     else if (in.isTtf)
         parts.push_back(sql("UPPER(format) = 'TTF'"));
     if (in.facetMonospace)
-        parts.push_back(sql(kMonospace));
+        parts.push_back(monospaceCondition());
 
     parts.push_back(scriptCondition(in.script));
     if (in.minGlyphs > 0)

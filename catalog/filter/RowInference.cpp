@@ -38,10 +38,6 @@ bool endsWithAny(const QString& text, Words words)
     return false;
 }
 
-// Words of a style or family name (lower case) that make it monospaced; a
-// name ending in "mono" does too.
-const Words kMonospaceWords = {"mono ", " mono", "-mono", "_mono", "monospace", "monospaced", "courier", "consolas"};
-
 }  // namespace
 
 QString familyFromRecord(const QString& familyName, const QString& path)
@@ -85,10 +81,7 @@ void inferStyleClasses(FontStyleItem& style, bool recordMonospace)
         style.propCase = 0;
 
     if (!recordMonospace) {
-        const bool byStyle = hasAny(s, kMonospaceWords) || s.endsWith(QLatin1String("mono"));
-        const bool byPath = hasAny(p, {"/mono/", "\\mono\\", "-mono", "_mono", "monospace", "courier", "consolas"})
-                            && !p.contains(QLatin1String("monotype"));
-        if (byStyle || byPath)
+        if (namesMonospaceStyle(s, p))
             style.isMonospace = true;
     }
 }
@@ -98,11 +91,7 @@ int familyClassification(const QString& family, int classification, bool isMonos
     const QString f = family.toLower();
     if (namesDingbatFamily(family))
         return 8;
-    const bool monospaced = isMonospace
-                            || hasAny(f, kMonospaceWords) || hasAny(f, {"fixedsys", "typewriter"})
-                            || f.endsWith(QLatin1String("mono"))
-                            || (f.contains(QLatin1String("console")) && !f.contains(QLatin1String("controller")));
-    if (monospaced)
+    if (isMonospace || namesMonospaceFamily(f))
         return 5;
     if (classification >= 0 && classification <= 8)
         return classification;

@@ -31,6 +31,16 @@ void capitalsOnly(RowFilterInputs& in)
     in.snapshot.caseFilter = 1;
 }
 
+void monospace(FilterClauseInputs& in, int value)
+{
+    in.monospace = value;
+}
+
+void monospace(RowFilterInputs& in, int value)
+{
+    in.snapshot.monospace = value;
+}
+
 struct Font {
     std::string family;
     std::string path;
@@ -222,6 +232,32 @@ TEST(FilterRuleAgreement, TheCapitalsFilterSelectsTheSameFamiliesFromTheDatabase
         font("Awesome Icons", "Regular", "uppercase", 1),  // a dingbat family has no capitals
     });
     filters.expectBothSelect([](auto& in) { capitalsOnly(in); }, {"Titled", "Upper", "Upper Stored"}, "capitals");
+}
+
+// Monospaced by the stored flag, or by the names the rows read: the
+// database once read the flag and the class alone.
+TEST(FilterRuleAgreement, MonospaceFiltersSelectTheSameFamiliesFromTheDatabaseAndInMemory)
+{
+    const auto font = [](const char* family, const char* path, const char* style) {
+        Font f{family, path};
+        f.style = style;
+        return f;
+    };
+    BothFilters filters({
+        font("Fira Mono", "/f/FiraMono.ttf", "Regular"),
+        font("Plex", "/f/Plex-Regular.ttf", "Mono"),  // a style named so
+        font("Courier Prime", "/f/CourierPrime.ttf", "Regular"),
+        font("Typewriter Sans", "/f/TypewriterSans.ttf", "Regular"),
+        font("Gamma", "/f/mono/Gamma.ttf", "Regular"),                   // its folder says so
+        font("Monotype Corsiva", "/f/Monotype_Mono/Corsiva.ttf", "Regular"),  // no path of Monotype's
+        font("Mono Icons", "/f/MonoIcons.ttf", "Regular"),               // a dingbat family
+        font("Lora", "/f/Lora.ttf", "Regular"),
+    });
+    const std::set<std::string> mono = {"Fira Mono", "Plex", "Courier Prime", "Typewriter Sans", "Gamma"};
+    filters.expectBothSelect([](auto& in) { in.facetMonospace = true; }, mono, "the monospace facet");
+    filters.expectBothSelect([](auto& in) { monospace(in, 1); }, mono, "monospaced");
+    filters.expectBothSelect([](auto& in) { monospace(in, 0); }, {"Monotype Corsiva", "Mono Icons", "Lora"},
+                             "proportional");
 }
 
 // The filter in memory (a view of held rows) once read a licence text the
