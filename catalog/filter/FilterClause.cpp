@@ -153,8 +153,6 @@ SqlCondition colourCondition()
                                 anyWordIn(kFileName, Kernova::colourFileNameWords())});
 }
 
-const char* const kMonospace = "classification = 5 OR is_monospace = 1";
-
 SqlCondition viewCondition(const FilterClauseInputs& in, const QStringList& mountPoints)
 {
     switch (in.filterMode) {
@@ -208,10 +206,12 @@ SqlCondition categoryCondition(const QString& category)
         {"serif", "classification = 0"},       {"sans-serif", "classification = 1"},
         {"sans", "classification = 1"},        {"slab serif", "classification = 2"},
         {"slab", "classification = 2"},        {"script", "classification = 3"},
-        {"blackletter", "classification = 4"}, {"monospace", kMonospace},
+        {"blackletter", "classification = 4"},
         {"handwritten", "classification = 6"}, {"decorative", "classification = 7"},
         {"dingbats & ornaments", "classification = 8"}, {"dingbats", "classification = 8"},
     };
+    if (t == QLatin1String("monospace"))
+        return orUndecided(monospaceCondition());
     for (const Word& w : words) {
         if (t == QLatin1String(w.text))
             return orUndecided(sql(w.condition));
