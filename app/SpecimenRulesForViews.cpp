@@ -140,7 +140,7 @@ bool SpecimenRulesForViews::sameFeatureSet(const QStringList& a, const QStringLi
 bool SpecimenRulesForViews::isEmojiFont(const QString& family, const QString& filePath,
                                         const QString& category) const
 {
-    return Kernova::isEmojiFont(family, filePath) || category.contains(QLatin1String("emoji"), Qt::CaseInsensitive);
+    return Kernova::isEmojiFont(family, filePath, QString(), category);
 }
 
 bool SpecimenRulesForViews::isNotoEmoji(const QString& family) const

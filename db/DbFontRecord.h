@@ -30,6 +30,7 @@ struct DbFontRecord {
     bool isSystem = false;
     bool isProtected = false;
     std::string primaryScript = "latin";
+    std::string licenseCategory;  // the licence classifier's class; empty when not stored
     bool isGoogle = false;
     int32_t glyphCount = 0;
 };

@@ -12,7 +12,7 @@ namespace Kernova {
 
 namespace {
 
-// Columns 0-21 of every list query. Texts are cut to lengths no real font
+// Columns 0-22 of every list query. Texts are cut to lengths no real font
 // reaches (paths 16 KiB, names 4 KiB), so a catalogue written by hand or by
 // an older version never hands the views an unbounded string.
 #define ROW_COLUMNS                                                                                           \
@@ -24,7 +24,8 @@ namespace {
     "COALESCE(prop_xheight, 1), COALESCE(prop_contrast, 1), COALESCE(prop_case, 0), COALESCE(is_monospace, 0), " \
     "COALESCE(category_conf, 0.0), COALESCE(category_source, 0), "                                           \
     "substr(COALESCE(json_extract(metadata_json, '$.version'), ''), 1, 4096), COALESCE(is_system, 0), "       \
-    "COALESCE(is_protected, 0), substr(COALESCE(json_extract(metadata_json, '$.primaryScript'), 'latin'), 1, 64), "
+    "COALESCE(is_protected, 0), substr(COALESCE(json_extract(metadata_json, '$.primaryScript'), 'latin'), 1, 64), " \
+    "substr(COALESCE(json_extract(metadata_json, '$.licenseCategory'), ''), 1, 64), "
 #define GOOGLE_FLAG                                                                                    \
     "(file_path LIKE 'http%' OR file_path LIKE '%google%' OR json_extract(metadata_json, '$.source') = " \
     "'google' OR json_extract(metadata_json, '$.foundry') LIKE '%google%'), "
@@ -59,10 +60,11 @@ DbFontRecord readRecord(const SQLite::Statement& q, bool withGoogleFlag)
     r.isSystem = q.getColumn(19).getInt64() != 0;
     r.isProtected = q.getColumn(20).getInt64() != 0;
     r.primaryScript = q.getColumn(21).isNull() ? std::string("latin") : detail::text(q.getColumn(21));
-    int glyphColumn = 22;
+    r.licenseCategory = detail::text(q.getColumn(22));
+    int glyphColumn = 23;
     if (withGoogleFlag) {
-        r.isGoogle = q.getColumn(22).getInt64() != 0;
-        glyphColumn = 23;
+        r.isGoogle = q.getColumn(23).getInt64() != 0;
+        glyphColumn = 24;
     }
     const int64_t glyphs = q.getColumn(glyphColumn).getInt64();
     r.glyphCount = glyphs < 1 ? 0 : static_cast<int32_t>(std::min<int64_t>(glyphs, INT32_MAX));

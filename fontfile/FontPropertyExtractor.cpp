@@ -8,6 +8,7 @@
 #include "fontfile/FontFileLoader.h"
 #include "fontfile/SfntFace.h"
 #include "fontfile/SfntViews.h"
+#include "fontfile/StyleClassWords.h"
 
 #include <initializer_list>
 #include <iostream>
@@ -226,13 +227,10 @@ bool FontPropertyExtractor::extractFromFile(const std::string& path, FontPropert
 
     const std::string lower = lowerAscii(path);
 
-    const bool heavy = containsAny(lower, {"bold", "black", "heavy", "extrabold", "extra bold", "ultra bold",
-                                           "semibold", "semi bold", "demibold", "demi bold"})
+    const bool heavy = StyleWords::holdsAny(lower, StyleWords::kBold)
                     || (lower.find("ultra") != std::string::npos
                         && !containsAny(lower, {"ultralight", "ultra light"}));
-    const bool light = containsAny(lower, {"thin", "hairline", "extralight", "extra light", "ultralight",
-                                           "ultra light", "light"})
-                    && !containsAny(lower, {"aachen", "highlight", "delight", "flight", "enlight"});
+    const bool light = StyleWords::holdsAny(lower, StyleWords::kLight) && !StyleWords::holdsAny(lower, StyleWords::kNotLight);
     if (heavy && !light)
         properties.weightBucket = 2;
     else if (light && !heavy)
@@ -240,14 +238,14 @@ bool FontPropertyExtractor::extractFromFile(const std::string& path, FontPropert
     if (lower.find("aachen") != std::string::npos && properties.weightBucket == 0)
         properties.weightBucket = containsAny(lower, {"bold", "black"}) ? 2 : 1;
 
-    const bool condensed = containsAny(lower, {"condensed", "narrow", "compressed", "cond", "compact"});
-    const bool expanded = containsAny(lower, {"expanded", "extended", "wide"});
+    const bool condensed = StyleWords::holdsAny(lower, StyleWords::kCondensed);
+    const bool expanded = StyleWords::holdsAny(lower, StyleWords::kExpanded);
     if (condensed && !expanded)
         properties.widthBucket = 0;
     else if (expanded && !condensed)
         properties.widthBucket = 2;
 
-    if (containsAny(lower, {"bebas", "titling", "all caps", "small caps", "scaps", "allcaps"}))
+    if (StyleWords::holdsAny(lower, StyleWords::kCapitals))
         properties.caseBucket = 1;
     else if (properties.hasUppercase && properties.hasDistinctLowercase)
         properties.caseBucket = 0;

@@ -1,5 +1,6 @@
 #include "google/GoogleCatalogDocument.h"
 
+#include "fontfile/ColourFontNames.h"
 #include "fontfile/SampleTexts.h"
 #include "fontfile/WeightNames.h"
 
@@ -81,17 +82,6 @@ const std::string& znamennySampleText()
         return out;
     }();
     return text;
-}
-
-const std::unordered_set<std::string>& colorFamilyNames()
-{
-    static const std::unordered_set<std::string> names = {
-        "aref ruqaa ink", "bitcount grid double ink", "bitcount grid single ink", "bitcount ink",
-        "bitcount prop double ink", "bitcount prop single ink", "bitcount single ink", "blaka ink",
-        "bungee spice", "bungee tint", "cairo play", "coral pixels", "foldit", "honk", "kalnia glaze",
-        "nabla", "noto color emoji", "noto znamenny musical notation", "reem kufi fun", "reem kufi ink",
-        "sixtyfour convergence"};
-    return names;
 }
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
@@ -332,7 +322,7 @@ public:
                 throw MalformedEntry();
             isColorKey = it->get<bool>();
         }
-        row.isColor = colorFamilyNames().count(n) || contains(n, "color") || isColorKey || c == "color";
+        row.isColor = namesColourFont(n, {}) || isColorKey || c == "color";
         if (row.isColor)
             row.format = "COLOR";
         if (contains(n, "emoji"))

@@ -6,8 +6,11 @@
 #include "google/HttpTransfer.h"
 #include "google/OfflineState.h"
 #include "google/TargetLocks.h"
+#include "fontfile/WeightNames.h"
 
 #include <QCoreApplication>
+
+#include <algorithm>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -77,22 +80,8 @@ QString microSubsetFileName(const QString& family, const QString& style, const Q
 
 int microSubsetWeight(const QString& style)
 {
-    const QString s = style.toLower();
-    const auto has = [&](std::initializer_list<const char*> words) {
-        for (const char* w : words)
-            if (s.contains(QLatin1String(w)))
-                return true;
-        return false;
-    };
-    if (has({"black", "900"})) return 900;
-    if (has({"extrabold", "extra-bold", "800"})) return 800;
-    if (has({"semibold", "semi-bold", "600"})) return 600;
-    if (has({"bold", "700"})) return 700;
-    if (has({"medium", "500"})) return 500;
-    if (has({"extralight", "extra-light", "200"})) return 200;
-    if (has({"light", "300"})) return 300;
-    if (has({"thin", "100"})) return 100;
-    return 400;
+    // Google serves static weights up to 900.
+    return std::min(900, weightOfStyleName(style.toStdString()).value_or(400));
 }
 
 bool microSubsetItalic(const QString& style)

@@ -1,6 +1,8 @@
 #include "platform/DataPaths.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <system_error>
 
 #include <pwd.h>
@@ -37,7 +39,67 @@ fs::path below(const fs::path& base, const char* name)
     return base.empty() ? fs::path() : base / name;
 }
 
+// The value of `key` in a user-dirs.dirs file (lines KEY="$HOME/name" or
+// KEY="/absolute", backslash escapes in the quotes), as a folder; empty when
+// the file does not set it or sets it to anything else. The last setting of
+// a key counts, as when the shell reads the file.
+fs::path userDirsEntry(const fs::path& file, const std::string& key, const fs::path& home)
+{
+    std::ifstream in(file);
+    fs::path found;
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line[start] == '#' || line.compare(start, key.size() + 1, key + "=") != 0)
+            continue;
+        const std::string raw = line.substr(start + key.size() + 1);
+        if (raw.size() < 2 || raw.front() != '"')
+            continue;
+        std::string value;
+        bool closed = false;
+        for (size_t i = 1; i < raw.size(); ++i) {
+            if (raw[i] == '\\' && i + 1 < raw.size()) {
+                value += raw[++i];
+            } else if (raw[i] == '"') {
+                closed = true;
+                break;
+            } else {
+                value += raw[i];
+            }
+        }
+        if (!closed)
+            continue;
+        if (value == "$HOME" || value == "$HOME/")
+            found = home;
+        else if (value.rfind("$HOME/", 0) == 0)
+            found = home.empty() ? fs::path() : (home / value.substr(6)).lexically_normal();
+        else if (!value.empty() && value.front() == '/')
+            found = absoluteFolder(value.c_str());
+        else
+            found.clear();
+    }
+    if (!found.empty() && !found.has_filename() && found != found.root_path())
+        found = found.parent_path();
+    return found;
+}
+
 }  // namespace
+
+fs::path userFolder(UserFolder which)
+{
+    const fs::path home = userHomeFolder();
+    if (home.empty())
+        return {};
+    const char* name = which == UserFolder::Desktop ? "DESKTOP" : which == UserFolder::Documents ? "DOCUMENTS" : "PICTURES";
+    const std::string key = std::string("XDG_") + name + "_DIR";
+    if (const fs::path config = userConfigHome(); !config.empty()) {
+        if (fs::path entry = userDirsEntry(config / "user-dirs.dirs", key, home); !entry.empty())
+            return entry;
+    }
+    if (fs::path variable = absoluteFolder(std::getenv(key.c_str())); !variable.empty())
+        return variable;
+    return which == UserFolder::Desktop ? home / "Desktop" : home;
+}
 
 fs::path userHomeFolder()
 {

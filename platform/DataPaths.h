@@ -28,6 +28,14 @@ std::filesystem::path userRuntimeFolder();
 // them: $XDG_DATA_HOME/fonts, then ~/.fonts. Unknown ones are left out.
 std::vector<std::filesystem::path> userFontFolders();
 
+// The user's own folders of the desktop, as `xdg-user-dir` names them: the
+// entry of $XDG_CONFIG_HOME/user-dirs.dirs ("$HOME/…" or an absolute path),
+// else the XDG_*_DIR variable when it is absolute, else ~/Desktop for the
+// desktop and the home folder itself for the others. Empty when the home
+// folder is unknown.
+enum class UserFolder { Desktop, Documents, Pictures };
+std::filesystem::path userFolder(UserFolder which);
+
 // The program's data folder: $XDG_DATA_HOME/Kernova (backups, the connector
 // plug-in cache, the missing-fonts report).
 std::filesystem::path programDataDirectory();

@@ -18,7 +18,6 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QUrl>
 
@@ -190,7 +189,8 @@ QString SpecimenPrintController::pickSavePdfPath(const QString& suggestedName)
     dialog.setWindowTitle(QStringLiteral("Export Font Specimen as PDF"));
     dialog.setNameFilters({QStringLiteral("PDF Documents (*.pdf)"), QStringLiteral("All Files (*.*)")});
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString documents =
+        QString::fromStdString(Kernova::Platform::userFolder(Kernova::Platform::UserFolder::Documents).string());
     if (!documents.isEmpty() && QFileInfo(documents).isDir())
         dialog.setDirectory(documents);
     dialog.selectFile(suggestedName.isEmpty() ? suggestedPdfFileName() : suggestedName);

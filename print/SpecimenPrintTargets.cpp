@@ -5,6 +5,7 @@
 
 #include "print/PrintCatalog.h"
 #include "print/PrintGeometry.h"
+#include "render/EmojiFonts.h"
 #include "render/LayoutRasterizer.h"
 
 #include <QFileInfo>
@@ -25,8 +26,7 @@ QString localFileOf(const QVariantMap& map)
 
 bool isEmoji(const PrintJobState& job)
 {
-    return job.primaryScript == QLatin1String("emoji") || job.category.contains(QLatin1String("Emoji"), Qt::CaseInsensitive)
-           || job.familyName.contains(QLatin1String("Emoji"), Qt::CaseInsensitive);
+    return Kernova::isEmojiFont(job.familyName, job.filePath, job.primaryScript, job.category);
 }
 
 bool isSymbol(const PrintJobState& job)

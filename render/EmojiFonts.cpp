@@ -4,7 +4,7 @@
 
 namespace Kernova {
 
-bool isEmojiFont(const QString& family, const QString& filePath, const QString& scriptId)
+bool isEmojiFont(const QString& family, const QString& filePath, const QString& scriptId, const QString& category)
 {
     for (const char* word : {"emoji", "openmoji", "joypixels", "noto color", "apple color"})
         if (family.contains(QLatin1String(word), Qt::CaseInsensitive))
@@ -16,7 +16,8 @@ bool isEmojiFont(const QString& family, const QString& filePath, const QString& 
             if (file.contains(QLatin1String(word), Qt::CaseInsensitive))
                 return true;
     }
-    return scriptId.compare(QLatin1String("emoji"), Qt::CaseInsensitive) == 0;
+    return scriptId.compare(QLatin1String("emoji"), Qt::CaseInsensitive) == 0
+           || category.contains(QLatin1String("emoji"), Qt::CaseInsensitive);
 }
 
 bool isNotoEmojiFamily(const QString& family)

@@ -9,9 +9,11 @@
 namespace Kernova {
 
 // True when the family (or a file's base name) names an emoji font, the
-// file's own name does (folders do not count), or the catalogue detected the
-// "emoji" script for it. Letter case is ignored throughout.
-bool isEmojiFont(const QString& family, const QString& filePath, const QString& scriptId = QString());
+// file's own name does (folders do not count), the catalogue detected the
+// "emoji" script for it, or its category names emoji. Letter case is ignored
+// throughout.
+bool isEmojiFont(const QString& family, const QString& filePath, const QString& scriptId = QString(),
+                 const QString& category = QString());
 
 // True for Google's Noto emoji families ("Noto Color Emoji", "Noto Emoji"),
 // which count as Google fonts wherever the copy on disk came from.

@@ -4,6 +4,7 @@
 
 #include "render/FaceFile.h"
 #include "render/SpecimenDatabase.h"
+#include "fontfile/WeightNames.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -132,30 +133,7 @@ int specimenTargetHeight(const SpecimenQuery& query, const QSize& requestedSize)
 
 std::optional<int> inferWeightFromStyle(const QString& lowerStyle)
 {
-    struct Rule {
-        std::initializer_list<const char*> words;
-        int weight;
-    };
-    // The program's one list of style words (the detail view asks for it
-    // too); words are matched with spaces, hyphens and underscores removed.
-    static const Rule rules[] = {
-        {{"black", "heavy", "900"}, 900},
-        {{"extrabold", "ultrabold", "800"}, 800},
-        {{"semibold", "demibold", "600"}, 600},
-        {{"bold", "700"}, 700},
-        {{"medium", "500"}, 500},
-        {{"extralight", "ultralight", "200"}, 200},
-        {{"light", "300"}, 300},
-        {{"thin", "hairline", "100"}, 100},
-        {{"regular", "normal", "400"}, 400},
-    };
-    QString s = lowerStyle;
-    s.remove(QLatin1Char(' ')).remove(QLatin1Char('-')).remove(QLatin1Char('_'));
-    for (const Rule& rule : rules)
-        for (const char* w : rule.words)
-            if (s.contains(QLatin1String(w)))
-                return rule.weight;
-    return std::nullopt;
+    return weightOfStyleName(lowerStyle.toStdString());
 }
 
 QVariantMap specimenAxisMap(const QVariantMap& fontAxes, const QString& axesParam, const QString& style,

@@ -3,6 +3,7 @@
 // scan, the clipboard, web addresses and the hidden screenshot shortcuts.
 #include "settings/FontSettingsController.h"
 
+#include "platform/DataPaths.h"
 #include "platform/Logger.h"
 #include "render/FontColorImageProvider.h"
 #include "render/SpecimenWarmupWorker.h"
@@ -19,7 +20,6 @@
 #include <QQuickItem>
 #include <QQuickItemGrabResult>
 #include <QQuickWindow>
-#include <QStandardPaths>
 #include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
@@ -174,12 +174,10 @@ void FontSettingsController::openUrl(const QString& url)
 
 QString FontSettingsController::getDevScreenshotDirectory() const
 {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (base.isEmpty())
-        base = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (base.isEmpty())
+    const std::filesystem::path desktop = Kernova::Platform::userFolder(Kernova::Platform::UserFolder::Desktop);
+    if (desktop.empty())
         return {};
-    const QString folder = base + QStringLiteral("/Kernova_Screenshots");
+    const QString folder = QString::fromStdString((desktop / "Kernova_Screenshots").string());
     QDir().mkpath(folder);
     return folder;
 }

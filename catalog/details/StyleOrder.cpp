@@ -1,5 +1,7 @@
 #include "catalog/details/StyleOrder.h"
 
+#include "fontfile/WeightNames.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <numeric>
@@ -12,14 +14,6 @@ namespace {
 struct Word {
     const char* text;
     int value;
-};
-
-// Longer words first, so "extrabold" is not read as "bold".
-constexpr Word kWeights[] = {
-    {"hairline", 100}, {"extralight", 200}, {"ultralight", 200}, {"extrabold", 800}, {"ultrabold", 800},
-    {"extrablack", 950}, {"ultrablack", 950}, {"semibold", 600}, {"demibold", 600}, {"heavy", 900},
-    {"black", 900}, {"medium", 500}, {"light", 300}, {"thin", 100}, {"bold", 700}, {"book", 400},
-    {"regular", 400}, {"normal", 400}, {"demi", 600},
 };
 
 constexpr Word kWidths[] = {
@@ -45,7 +39,7 @@ StyleRank styleRankOf(const QString& styleName)
     text.remove(QLatin1Char('-'));
     text.remove(QLatin1Char('_'));
     StyleRank rank;
-    rank.weight = firstMatch(text, kWeights, std::size(kWeights), 400);
+    rank.weight = Kernova::weightOfStyleName(styleName.toStdString()).value_or(400);
     rank.width = firstMatch(text, kWidths, std::size(kWidths), 5);
     rank.slope = text.contains(QLatin1String("italic")) || text.contains(QLatin1String("oblique"))
                      || text.contains(QLatin1String("slanted"))

@@ -1,7 +1,10 @@
 #include "catalog/filter/FilterClause.h"
 
+#include "catalog/filter/FamilyNameRules.h"
 #include "catalog/filter/FolderAvailability.h"
+#include "catalog/filter/LicenceFilter.h"
 #include "catalog/filter/ScriptRules.h"
+#include "fontfile/ColourFontNames.h"
 
 #include <QDir>
 #include <QSet>
@@ -50,20 +53,105 @@ SqlCondition notIn(const std::string& column, std::initializer_list<std::initial
     return c;
 }
 
-const std::initializer_list<const char*> kCommonNine = {
-    "Arial", "Arial Unicode MS", "Calibri", "Times New Roman", "Tahoma", "Segoe UI", "Courier New",
-    "Lucida Sans Unicode", "Microsoft Sans Serif"};
-const std::initializer_list<const char*> kRobotoFlex = {"Roboto Flex"};
-
 const char* const kGoogleRow =
     "file_path LIKE 'http%' OR file_path LIKE '%google%' OR json_extract(metadata_json, '$.source') = 'google' "
     "OR json_extract(metadata_json, '$.foundry') LIKE '%google%'";
 
-const char* const kColorView =
-    "is_color = 1 OR UPPER(format) = 'SVG' OR file_path LIKE '%color%' OR file_path LIKE '%-svg%' "
-    "OR file_path LIKE '%\\_svg%' ESCAPE '\\' OR family_name LIKE '%color%' OR family_name LIKE '%svg%'";
+// Any of the words in the column (LIKE ignores the case of ASCII letters,
+// as the rules in memory do).
+SqlCondition anyWordIn(const std::string& column, std::span<const std::string_view> words)
+{
+    std::vector<SqlCondition> parts;
+    for (const std::string_view word : words)
+        parts.push_back(SqlCondition::contains(column, word));
+    return SqlCondition::anyOf(parts);
+}
 
-const char* const kMonospace = "classification = 5 OR is_monospace = 1";
+// A family the name rules make a dingbat family (namesDingbatFamily).
+SqlCondition dingbatFamilyName()
+{
+    std::vector<SqlCondition> endings;
+    for (const std::string_view ending : dingbatFamilyEndings())
+        endings.push_back({"family_name LIKE ? ESCAPE '\\'", {"%" + Kernova::escapeLikePattern(ending)}});
+    return SqlCondition::anyOf({anyWordIn("family_name", dingbatFamilyWords()), SqlCondition::anyOf(endings)});
+}
+
+// Neither a dingbat family by name nor one stored with that class: it has
+// letters.
+SqlCondition notDingbatFamily()
+{
+    SqlCondition dingbat = dingbatFamilyName();
+    dingbat.sql = "(classification IS NULL OR classification != 8) AND NOT (" + dingbat.sql + ")";
+    return dingbat;
+}
+
+// The style name of a record, as the rows read it.
+const char* const kStyleName =
+    "COALESCE(NULLIF(TRIM(json_extract(metadata_json, '$.styleName')), ''), NULLIF(TRIM(postscript_name), ''), '')";
+
+// The column ends in the word.
+SqlCondition endsWith(const std::string& column, std::string_view word)
+{
+    return {column + " LIKE ? ESCAPE '\\'", {"%" + Kernova::escapeLikePattern(word)}};
+}
+
+// Monospaced as the rows built from the records read it: the stored class or
+// flag, the style's or path's names (inferStyleClasses), or the family's name
+// unless it is a dingbat family (familyClassification). Never NULL, so that
+// its negation holds for the proportional fonts.
+SqlCondition monospaceCondition()
+{
+    const std::string family = "COALESCE(family_name, '')";
+    const std::string path = "COALESCE(file_path, '')";
+    const SqlCondition byStyle =
+        SqlCondition::anyOf({anyWordIn(kStyleName, monospaceNameWords()), endsWith(kStyleName, "mono")});
+    const SqlCondition byPath =
+        SqlCondition::allOf({anyWordIn(path, monospacePathWords()), sql(path + " NOT LIKE '%monotype%'")});
+    SqlCondition dingbat = dingbatFamilyName();
+    dingbat.sql = "NOT (" + dingbat.sql + ")";
+    const SqlCondition byFamily = SqlCondition::allOf(
+        {SqlCondition::anyOf({anyWordIn(family, monospaceNameWords()), anyWordIn(family, monospaceFamilyWords()),
+                              endsWith(family, "mono"),
+                              sql(family + " LIKE '%console%' AND " + family + " NOT LIKE '%controller%'")}),
+         dingbat});
+    return SqlCondition::anyOf({sql("COALESCE(classification, -1) = 5 OR COALESCE(is_monospace, 0) = 1"), byStyle,
+                                byPath, byFamily});
+}
+
+// The capitals filter as the rows built from the records read it
+// (inferStyleClasses and the capitals test of the filter in memory): a
+// capitals word in the style name or path, or a casing other than mixed with
+// an upper-case casing or a stored capitals class; never a dingbat family.
+SqlCondition capitalsCondition()
+{
+    const std::string casing = "COALESCE(NULLIF(TRIM(casing), ''), 'mixed')";
+    const SqlCondition named =
+        SqlCondition::anyOf({anyWordIn(kStyleName, capitalsWords()), anyWordIn("file_path", capitalsWords()),
+                             sql(casing + " != 'mixed' AND (" + casing + " = 'uppercase' OR prop_case = 1)")});
+    return SqlCondition::allOf({named, notDingbatFamily()});
+}
+
+// The last component of file_path: what is left once the path up to its last
+// '/' is removed.
+const char* const kFileName = "replace(file_path, rtrim(file_path, replace(file_path, '/', '')), '')";
+
+// The colour rule of the rows (isColourFont): the stored flag, an SVG font,
+// or a family or path that names a colour font.
+SqlCondition colourCondition()
+{
+    SqlCondition known;
+    known.sql = "LOWER(TRIM(family_name, ' ' || char(9, 10, 13))) IN (";
+    bool first = true;
+    for (const std::string_view family : Kernova::knownColourFamilies()) {
+        known.sql += first ? "?" : ", ?";
+        known.values.emplace_back(std::string(family));
+        first = false;
+    }
+    known.sql += ")";
+    return SqlCondition::anyOf({sql("is_color = 1 OR UPPER(format) = 'SVG'"), known,
+                                anyWordIn("family_name", Kernova::colourFamilyWords()),
+                                anyWordIn(kFileName, Kernova::colourFileNameWords())});
+}
 
 SqlCondition viewCondition(const FilterClauseInputs& in, const QStringList& mountPoints)
 {
@@ -78,7 +166,7 @@ SqlCondition viewCondition(const FilterClauseInputs& in, const QStringList& moun
     case 4:
         return sql("file_path LIKE '%adobe%'");
     case 5:
-        return sql(kColorView);
+        return colourCondition();
     case 6:
         return sql("is_variable = 1");
     case 8:
@@ -118,10 +206,12 @@ SqlCondition categoryCondition(const QString& category)
         {"serif", "classification = 0"},       {"sans-serif", "classification = 1"},
         {"sans", "classification = 1"},        {"slab serif", "classification = 2"},
         {"slab", "classification = 2"},        {"script", "classification = 3"},
-        {"blackletter", "classification = 4"}, {"monospace", kMonospace},
+        {"blackletter", "classification = 4"},
         {"handwritten", "classification = 6"}, {"decorative", "classification = 7"},
         {"dingbats & ornaments", "classification = 8"}, {"dingbats", "classification = 8"},
     };
+    if (t == QLatin1String("monospace"))
+        return orUndecided(monospaceCondition());
     for (const Word& w : words) {
         if (t == QLatin1String(w.text))
             return orUndecided(sql(w.condition));
@@ -134,20 +224,16 @@ SqlCondition licenseCondition(const QString& license)
     const QString t = license.trimmed();
     if (t.isEmpty())
         return {};
-    // The class is the one the font's classifier stored with the row
-    // (fontfile/LicenseClassifier), the same class the font cards show; a
-    // Google row not yet downloaded is open source, as the classifier has it.
-    const auto has = [&](const char* word) { return t.contains(QLatin1String(word), Qt::CaseInsensitive); };
-    const std::string category = "json_extract(metadata_json, '$.licenseCategory')";
-    const std::string google = "COALESCE((" + std::string(kGoogleRow) + "), 0)";
-    if (has("Open Source") || has("OFL"))
-        return sql("(" + category + " = 'opensource' OR " + google + ")");
-    if (has("Commercial"))
-        return sql("(" + category + " = 'commercial' AND NOT " + google + ")");
-    if (has("Personal"))
-        return sql("(" + category + " = 'personal' AND NOT " + google + ")");
-    if (has("Unknown"))
-        return sql("(COALESCE(" + category + ", 'unknown') = 'unknown' AND NOT " + google + ")");
+    // The class is the one the font's classifier stored with the row, as
+    // licenceClassPasses reads it.
+    const QString cls = licenceClassOfFilter(t);
+    if (!cls.isEmpty()) {
+        const std::string stored = "COALESCE(NULLIF(json_extract(metadata_json, '$.licenseCategory'), ''), 'unknown')";
+        const std::string google = "COALESCE((" + std::string(kGoogleRow) + "), 0)";
+        if (cls == QLatin1String("opensource"))
+            return withValue("(" + stored + " = ? OR " + google + ")", utf8(cls));
+        return withValue("(" + stored + " = ? AND NOT " + google + ")", utf8(cls));
+    }
     return containsText("json_extract(metadata_json, '$.license')", t);
 }
 
@@ -164,90 +250,71 @@ SqlCondition scriptCondition(const QString& script)
     const std::string H = "file_path LIKE 'http%'";
     const auto has = [&](const char* id) { return L + " LIKE '%\"" + id + "\"%'"; };
     const auto notHas = [&](const char* id) { return L + " NOT LIKE '%\"" + id + "\"%'"; };
-    const std::string X3 =
-        "(family_name NOT LIKE '%Dingbat%' AND family_name NOT LIKE '%Symbol%' AND family_name NOT LIKE '%Ornament%')";
-    const std::string X5 =
-        "(family_name NOT LIKE '%Dingbat%' AND family_name NOT LIKE '%Symbol%' AND family_name NOT LIKE "
-        "'%Ornament%' AND family_name NOT LIKE '%Wingdings%' AND family_name NOT LIKE '%Webdings%')";
-    const auto nameOrPath = [&](const char* word) {
-        return "LOWER(family_name) LIKE '%" + std::string(word) + "%' OR file_path LIKE '%" + word + "%'";
+    // Dingbat families are in no writing system's list (matchesScriptFilter).
+    const SqlCondition notSymbol = notDingbatFamily();
+    const auto withNotSymbol = [&](SqlCondition c) { return SqlCondition::allOf({std::move(c), notSymbol}); };
+    const auto primaryNotIn = [&](std::initializer_list<const char*> ids) {
+        std::string list;
+        for (const char* id : ids)
+            list += (list.empty() ? "'" : ", '") + std::string(id) + "'";
+        return "(" + P + " IS NULL OR " + P + " NOT IN (" + list + "))";
     };
-    const auto primaryNotIn = [&](const char* list) { return "(" + P + " IS NULL OR " + P + " NOT IN (" + list + "))"; };
 
     const std::string id = utf8(s);
     if (id == "japanese") {
         SqlCondition names = notIn("family_name", {{"Bullets 4(Japanese)", "Celticmd", "Champagne & Limousines",
                                                     "Xiomara", "Bad Comic", "Cherry Bomb One", "210 가로세로"}});
         std::string text = "((" + P + " = 'japanese' AND (" + G + " >= 1000 OR " + H + ")) OR (" + has("japanese")
-                           + " AND " + G + " >= 1200 AND " + primaryNotIn("'korean', 'chinese', 'cjk'") + " AND ("
-                           + notHas("korean") + " OR " + P + " = 'japanese'))) AND " + X5 + " AND " + names.sql
+                           + " AND " + G + " >= 1200 AND " + primaryNotIn({"korean", "chinese", "cjk"}) + " AND ("
+                           + notHas("korean") + " OR " + P + " = 'japanese'))) AND " + names.sql
                            + " AND file_path NOT LIKE '%celticm0%'";
         for (const char* part : {" sc", " tc", " hk", " kr", "hans", "hant"})
             text += " AND LOWER(family_name) NOT LIKE '%" + std::string(part) + "%'";
         for (const char* part : {"微軟", "微软雅黑", "宋体", "SimSun", "SimHei", "KaiTi", "FangSong"})
             text += " AND family_name NOT LIKE '%" + std::string(part) + "%'";
-        return {text, names.values};
+        return withNotSymbol({text, names.values});
     }
     if (id == "chinese")
-        return sql("((" + P + " IN ('chinese', 'cjk') AND (" + G + " >= 1000 OR " + H + ")) OR (" + has("chinese")
-                   + " AND " + G + " >= 1200)) AND " + X3);
+        return withNotSymbol(sql("((" + P + " IN ('chinese', 'cjk') AND (" + G + " >= 1000 OR " + H + ")) OR ("
+                                 + has("chinese") + " AND " + G + " >= 1200))"));
     if (id == "korean")
-        return sql("((" + P + " = 'korean' AND (" + G + " >= 800 OR " + H + ")) OR (" + has("korean") + " AND " + G
-                   + " >= 1000)) AND " + X3);
+        return withNotSymbol(sql("((" + P + " = 'korean' AND (" + G + " >= 800 OR " + H + ")) OR (" + has("korean")
+                                 + " AND " + G + " >= 1000))"));
 
-    struct Limited {
-        const char* id;
-        int threshold;
-        const char* excludedPrimaries;
-        bool withRobotoFlex;
-    };
-    static const Limited limited[] = {
-        {"arabic", 150, "'hebrew', 'japanese', 'chinese', 'cjk', 'korean', 'thai', 'devanagari', 'greek', 'cyrillic', 'syriac'", true},
-        {"cyrillic", 150, "'arabic', 'hebrew', 'japanese', 'chinese', 'korean', 'thai', 'syriac'", false},
-        {"thai", 100, "'arabic', 'hebrew', 'japanese', 'chinese', 'korean', 'cyrillic', 'greek', 'syriac'", false},
-        {"greek", 120, "'arabic', 'hebrew', 'japanese', 'chinese', 'korean', 'thai', 'syriac'", false},
-        {"hebrew", 100, "'arabic', 'japanese', 'chinese', 'cjk', 'korean', 'thai', 'devanagari', 'bengali', 'tamil', 'telugu', 'syriac'", true},
-        {"syriac", 40, "'arabic', 'hebrew', 'japanese', 'chinese', 'cjk', 'korean', 'thai', 'devanagari', 'bengali', 'tamil', 'telugu', 'cyrillic', 'greek'", true},
-    };
-    for (const Limited& rule : limited) {
-        if (id != rule.id)
-            continue;
-        std::string listProof = nameOrPath(rule.id);
-        if (id == "cyrillic")
-            listProof += " OR " + G + " >= 400";
-        if (id == "syriac")
-            listProof = "LOWER(family_name) LIKE '%syriac%' OR LOWER(family_name) LIKE '%estrangelo%' OR "
-                        "LOWER(family_name) LIKE '%idiqlat%' OR LOWER(family_name) LIKE '%ramsina%' OR "
-                        "file_path LIKE '%syriac%'";
-        SqlCondition names = id == "hebrew"
-                                 ? notIn("family_name", {{"Amatic SC", "Arimo", "Bona Nova", "Bona Nova SC", "Cardo",
-                                                          "Cousine", "Fredoka", "Google Sans", "Libertinus Serif",
-                                                          "Lunasima", "M PLUS 1p", "M PLUS Rounded 1c", "Open Sans",
-                                                          "Tinos", "Andra"},
-                                                         kCommonNine, kRobotoFlex,
-                                                         {"Linux Libertine Initials", "BN BenWitch Project",
-                                                          "BN Niv 5000"}})
-                             : rule.withRobotoFlex ? notIn("family_name", {kCommonNine, kRobotoFlex})
-                                                   : notIn("family_name", {kCommonNine});
-        std::string text = "((" + P + " = '" + rule.id + "' AND (" + G + " >= " + std::to_string(rule.threshold)
-                           + " OR " + H + ")) OR (" + has(rule.id) + " AND (" + listProof + "))) AND "
-                           + primaryNotIn(rule.excludedPrimaries) + " AND " + names.sql;
-        if (id == "hebrew")
-            text += " AND family_name NOT LIKE 'Rubik%'";
-        if (id == "syriac")
-            text += " AND family_name NOT LIKE 'Google Sans%'";
-        text += " AND " + X3;
-        return {text, names.values};
+    if (const LimitedScriptRule* rule = limitedScriptRule(s)) {
+        std::vector<SqlCondition> proofs;
+        const std::initializer_list<const char*> own = {rule->id};
+        for (const char* word : rule->nameWords.size() > 0 ? rule->nameWords : own) {
+            proofs.push_back(SqlCondition::contains("family_name", word));
+            proofs.push_back(SqlCondition::contains("file_path", word));
+        }
+        if (rule->listedGlyphs > 0)
+            proofs.push_back(sql(G + " >= " + std::to_string(rule->listedGlyphs)));
+        const SqlCondition listProof = SqlCondition::anyOf(proofs);
+        std::vector<SqlCondition> parts = {
+            {"(" + P + " = '" + rule->id + "' AND (" + G + " >= " + std::to_string(rule->threshold) + " OR " + H
+                 + ")) OR (" + has(rule->id) + " AND (" + listProof.sql + "))",
+             listProof.values},
+            sql(primaryNotIn(rule->excludedPrimaries)),
+            notIn("family_name", {commonFamilies(rule->withRobotoFlex), rule->excludedFamilies}),
+        };
+        for (const char* prefix : rule->excludedPrefixes)
+            parts.push_back({"family_name NOT LIKE ? ESCAPE '\\'", {Kernova::escapeLikePattern(prefix) + "%"}});
+        parts.push_back(notSymbol);
+        return SqlCondition::allOf(parts);
     }
 
     // Any other id comes from the user's text: bound, and matched literally
     // inside the scripts list.
     const std::string listPattern = "%\"" + Kernova::escapeLikePattern(id) + "\"%";
-    if (id == "latin" || id == "latin_ext")
+    // Symbol and emoji fonts are the fonts the symbol words name.
+    if (id == "symbol" || id == "emoji")
         return {P + " = ? OR " + L + " LIKE ? ESCAPE '\\'", {id, listPattern}};
-    return {"((" + P + " = ? AND (" + G + " >= 80 OR " + H + ")) OR (" + L + " LIKE ? ESCAPE '\\' AND " + G
-                + " >= 100)) AND " + X5,
-            {id, listPattern}};
+    if (id == "latin" || id == "latin_ext")
+        return withNotSymbol({P + " = ? OR " + L + " LIKE ? ESCAPE '\\'", {id, listPattern}});
+    return withNotSymbol({"((" + P + " = ? AND (" + G + " >= 80 OR " + H + ")) OR (" + L + " LIKE ? ESCAPE '\\' AND "
+                              + G + " >= 100))",
+                          {id, listPattern}});
 }
 
 }  // namespace
@@ -282,7 +349,7 @@ SqlCondition buildFilterCondition(const FilterClauseInputs& in, const QStringLis
     }
 
     if (in.classification >= 0)
-        parts.push_back(orUndecided(in.classification == 5 ? sql(kMonospace)
+        parts.push_back(orUndecided(in.classification == 5 ? monospaceCondition()
                                                             : withValue("classification = ?", int64_t(in.classification))));
     parts.push_back(categoryCondition(in.categoryFilter));
 
@@ -295,16 +362,16 @@ SqlCondition buildFilterCondition(const FilterClauseInputs& in, const QStringLis
     if (in.contrast >= 0)
         parts.push_back(withValue("prop_contrast = ?", int64_t(in.contrast)));
     if (in.caseFilter == 1)
-        parts.push_back(sql("prop_case = 1 AND classification != 8 AND family_name NOT LIKE '%emoji%' AND "
-                            "family_name NOT LIKE '%mdl2%' AND family_name NOT LIKE '%symbol%' AND family_name NOT "
-                            "LIKE '%dingbat%' AND family_name NOT LIKE '%wingdings%' AND family_name NOT LIKE "
-                            "'%webdings%'"));
+        parts.push_back(capitalsCondition());
     else if (in.caseFilter >= 0)
         parts.push_back(withValue("prop_case = ?", int64_t(in.caseFilter)));
-    if (in.monospace == 1)
-        parts.push_back(sql(kMonospace));
-    else if (in.monospace >= 0)
-        parts.push_back(sql("is_monospace = 0 AND (classification != 5 OR classification IS NULL)"));
+    if (in.monospace == 1) {
+        parts.push_back(monospaceCondition());
+    } else if (in.monospace >= 0) {
+        SqlCondition proportional = monospaceCondition();
+        proportional.sql = "NOT (" + proportional.sql + ")";
+        parts.push_back(proportional);
+    }
 
     if (!in.designer.trimmed().isEmpty())
         parts.push_back(containsText("json_extract(metadata_json, '$.designer')", in.designer.trimmed()));
@@ -317,7 +384,7 @@ SqlCondition buildFilterCondition(const FilterClauseInputs& in, const QStringLis
     if (in.isVariable || in.facetVariable)
         parts.push_back(sql("is_variable = 1"));
     if (in.isColor || in.facetColor)
-        parts.push_back(sql(kColorView));
+        parts.push_back(colourCondition());
     const bool otf = in.isOtf || in.facetOpenType;
     if (otf && in.isTtf)
         parts.push_back(sql("UPPER(format) IN ('OTF', 'TTF')"));
@@ -326,7 +393,7 @@ SqlCondition buildFilterCondition(const FilterClauseInputs& in, const QStringLis
     else if (in.isTtf)
         parts.push_back(sql("UPPER(format) = 'TTF'"));
     if (in.facetMonospace)
-        parts.push_back(sql(kMonospace));
+        parts.push_back(monospaceCondition());
 
     parts.push_back(scriptCondition(in.script));
     if (in.minGlyphs > 0)

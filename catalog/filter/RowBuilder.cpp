@@ -1,6 +1,7 @@
 #include "catalog/filter/RowBuilder.h"
 
 #include "catalog/filter/FamilyAccumulator.h"
+#include "catalog/filter/FamilyNameRules.h"
 #include "catalog/filter/FolderAvailability.h"
 #include "catalog/filter/RowInference.h"
 #include "catalog/model/FaceFiles.h"
@@ -215,7 +216,7 @@ void accumulate(FamilyAccumulator& acc, const Kernova::DbFontRecord& r, const Pa
     }
     const bool active = contains(activePaths, r.filePath);
     const bool favourite = contains(favoritePaths, r.filePath);
-    const bool color = r.isColor || looksLikeColorFont(family, path);
+    const bool color = isColourFont(r.isColor, fromUtf8(r.format), family, path);
     const QString format = internString(color ? QStringLiteral("COLOR") : fromUtf8(r.format).toUpper());
 
     FontStyleItem style;
@@ -238,6 +239,7 @@ void accumulate(FamilyAccumulator& acc, const Kernova::DbFontRecord& r, const Pa
     style.lastWriteTime = r.lastWriteTime;
     const QString casing = fromUtf8(r.casing).trimmed();
     style.casing = internString(casing.isEmpty() ? QStringLiteral("mixed") : casing);
+    style.licenseCategory = internString(fromUtf8(r.licenseCategory));
     style.classification = classByte(r.classification);
     style.propWeight = classByte(r.propWeight);
     style.propWidth = classByte(r.propWidth);

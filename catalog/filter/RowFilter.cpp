@@ -2,7 +2,9 @@
 
 #include "catalog/filter/RowFilterPass.h"
 
+#include "catalog/filter/FamilyNameRules.h"
 #include "catalog/filter/FilterState.h"
+#include "catalog/filter/LicenceFilter.h"
 #include "catalog/filter/RowBuilder.h"
 #include "catalog/filter/RowInference.h"
 #include "catalog/filter/ScriptRules.h"
@@ -157,24 +159,6 @@ std::shared_ptr<const FoldedRows> foldedRowsOf(const QList<FontItem>& rows)
     return slot.folded;
 }
 
-bool licensePasses(const FontItem& row, const QString& filter)
-{
-    const QString& lic = row.license;
-    if (has(filter, QLatin1String("Open Source")) || has(filter, QLatin1String("OFL")))
-        return row.isGoogle || has(lic, QLatin1String("open font license")) || has(lic, QLatin1String("ofl"))
-               || has(lic, QLatin1String("apache")) || has(lic, QLatin1String("opensource"));
-    if (has(filter, QLatin1String("Commercial"))) {
-        // "non-commercial" says the opposite of "commercial".
-        QString rest = lic.toLower();
-        rest.remove(QLatin1String("non-commercial"));
-        return rest.contains(QLatin1String("commercial")) || has(lic, QLatin1String("purchased"))
-               || has(lic, QLatin1String("end user license"));
-    }
-    if (has(filter, QLatin1String("Personal")))
-        return has(lic, QLatin1String("personal use")) || has(lic, QLatin1String("non-commercial"));
-    return has(lic, filter);
-}
-
 // A text test answered from the folded texts when they can, else with the
 // full case folding.
 bool hasFolded(int folded, const QString& text, const QString& part)
@@ -196,7 +180,8 @@ bool rowPasses(const FontItem& row, size_t index, const FoldedRows& folded, cons
         return false;
     if (!in.foundry.isEmpty() && !has(row.foundry, in.foundry))
         return false;
-    if (!in.license.isEmpty() && !licensePasses(row, in.license))
+    // A licence text other than a class is looked for in the licence itself.
+    if (p.licenceClass.isEmpty() && !in.license.trimmed().isEmpty() && !has(row.license, in.license.trimmed()))
         return false;
     if (!p.script.isEmpty() && !matchesScriptFilter(row, p.script))
         return false;
@@ -239,9 +224,8 @@ FontStyleItem fallbackStyle(const FontItem& row, const Prepared& p)
 
 bool colorStyle(const FontStyleItem& s, const FontItem& row)
 {
-    return s.isColor || row.isColor || s.format == QLatin1String("SVG") || row.format == QLatin1String("SVG")
-           || has(s.filePath, QLatin1String("color")) || has(row.family, QLatin1String("color"))
-           || has(s.filePath, QLatin1String("-svg")) || has(s.filePath, QLatin1String("_svg"));
+    return isColourFont(s.isColor || row.isColor, s.format, row.family, s.filePath)
+           || isColourFont(false, row.format, row.family, row.filePath);
 }
 
 // The search words (their indices) that neither the family name nor the
@@ -305,10 +289,7 @@ bool stylePasses(const FontStyleItem& s, qsizetype style, const FontItem& row, s
             return false;
         break;
     case ColorView:
-        if (!(s.isColor || s.format == QLatin1String("SVG") || has(s.filePath, QLatin1String("-SVG"))
-              || has(s.filePath, QLatin1String("_SVG")) || has(s.filePath, QLatin1String("Color"))
-              || has(s.styleName, QLatin1String("Color")) || has(s.styleName, QLatin1String("SVG")) || row.isColor
-              || row.format == QLatin1String("SVG")))
+        if (!colorStyle(s, row))
             return false;
         break;
     case VariableView:
@@ -352,22 +333,12 @@ bool stylePasses(const FontStyleItem& s, qsizetype style, const FontItem& row, s
         if (f.caseFilter == 1) {
             if (s.propCase != 1 || classOf(s.classification) == 8 || classOf(row.classification) == 8)
                 return false;
-            for (const char* word : {"emoji", "mdl2", "symbol", "dingbat", "wingdings", "webdings"}) {
-                if (has(row.family, QLatin1String(word)))
-                    return false;
-            }
-            if (s.casing == QLatin1String("mixed")) {
-                bool named = false;
-                for (const char* word : {"bebas", "titling", "all caps", "small caps", "scaps", "allcaps"}) {
-                    const QLatin1String w(word);
-                    if (has(s.filePath, w) || has(s.styleName, w) || has(row.family, w)) {
-                        named = true;
-                        break;
-                    }
-                }
-                if (!named)
-                    return false;
-            }
+            if (namesDingbatFamily(row.family))
+                return false;
+            if (s.casing == QLatin1String("mixed")
+                && !(holdsAnyWord(s.filePath, capitalsWords()) || holdsAnyWord(s.styleName, capitalsWords())
+                     || holdsAnyWord(row.family, capitalsWords())))
+                return false;
         } else if (s.propCase != f.caseFilter) {
             return false;
         }
@@ -378,6 +349,8 @@ bool stylePasses(const FontStyleItem& s, qsizetype style, const FontItem& row, s
         if ((f.monospace == 1) != mono)
             return false;
     }
+    if (!p.licenceClass.isEmpty() && !licenceClassPasses(p.licenceClass, s.licenseCategory, s.isGoogle || row.isGoogle))
+        return false;
     if ((f.isVariable || in.facetVariable) && !variable)
         return false;
     if ((f.isColor || in.facetColor) && !colorStyle(s, row))

@@ -1,5 +1,6 @@
 #include "catalog/filter/RowFilterPass.h"
 
+#include "catalog/filter/LicenceFilter.h"
 #include "catalog/filter/RowBuilder.h"
 #include "catalog/filter/RowInference.h"
 #include "catalog/filter/ScriptRules.h"
@@ -25,6 +26,7 @@ Prepared::Prepared(const RowFilterInputs& inputs) : in(inputs)
     const QString s = in.script.trimmed();
     if (!s.isEmpty())
         script = normalizeScriptName(s);
+    licenceClass = licenceClassOfFilter(in.license.trimmed());
     styleWordsOnly = isQueryOnlyStyleWords(search);
     if (!search.isEmpty()) {
         for (const RowFilterInputs::NamedPaths& c : in.collections) {

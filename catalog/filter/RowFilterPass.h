@@ -63,6 +63,7 @@ struct Prepared {
     QStringList words;
     std::vector<FoldedText> foldedWords;  // `words`, lower-cased when ASCII
     QString script;
+    QString licenceClass;  // the class the licence filter selects; empty: none, or a licence text
     bool styleWordsOnly = false;
     // Collections whose name holds the search text.
     QList<const QSet<QString>*> searchCollections;

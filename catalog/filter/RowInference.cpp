@@ -1,8 +1,10 @@
 #include "catalog/filter/RowInference.h"
 
-#include <QSet>
+#include "catalog/filter/FamilyNameRules.h"
+#include "fontfile/StyleClassWords.h"
 
 #include <initializer_list>
+#include <span>
 
 namespace {
 
@@ -12,6 +14,16 @@ bool hasAny(const QString& text, Words words)
 {
     for (const char* w : words) {
         if (text.contains(QLatin1String(w)))
+            return true;
+    }
+    return false;
+}
+
+// The same over a list of the shared style words (the text is lower case).
+bool hasAny(const QString& text, std::span<const std::string_view> words)
+{
+    for (const std::string_view w : words) {
+        if (text.contains(QLatin1String(w.data(), static_cast<qsizetype>(w.size()))))
             return true;
     }
     return false;
@@ -41,65 +53,35 @@ QString familyFromRecord(const QString& familyName, const QString& path)
     return name;
 }
 
-bool looksLikeColorFont(const QString& family, const QString& path)
-{
-    static const QSet<QString> known = {
-        QStringLiteral("aref ruqaa ink"),          QStringLiteral("bitcount grid double ink"),
-        QStringLiteral("bitcount grid single ink"), QStringLiteral("bitcount ink"),
-        QStringLiteral("bitcount prop double ink"), QStringLiteral("bitcount prop single ink"),
-        QStringLiteral("bitcount single ink"),     QStringLiteral("blaka ink"),
-        QStringLiteral("bungee spice"),            QStringLiteral("bungee tint"),
-        QStringLiteral("cairo play"),              QStringLiteral("coral pixels"),
-        QStringLiteral("foldit"),                  QStringLiteral("honk"),
-        QStringLiteral("kalnia glaze"),            QStringLiteral("nabla"),
-        QStringLiteral("noto color emoji"),        QStringLiteral("noto znamenny musical notation"),
-        QStringLiteral("reem kufi fun"),           QStringLiteral("reem kufi ink"),
-        QStringLiteral("sixtyfour convergence"),
-    };
-    const QString f = family.trimmed().toLower();
-    return known.contains(f) || f.contains(QLatin1String("color"))
-           || path.contains(QLatin1String("color"), Qt::CaseInsensitive);
-}
-
 void inferStyleClasses(FontStyleItem& style, bool recordMonospace)
 {
     const QString s = style.styleName.toLower();
     const QString p = style.filePath.toLower();
-    const Words boldWords = {"bold", "black", "heavy", "extrabold", "extra bold", "ultra bold", "semibold",
-                             "semi bold", "demibold", "demi bold"};
-    const bool bold = hasAny(s, boldWords) || hasAny(p, boldWords)
+    using namespace Kernova::StyleWords;
+    const bool bold = hasAny(s, kBold) || hasAny(p, kBold)
                       || (s.contains(QLatin1String("ultra")) && !hasAny(s, {"ultralight", "ultra light"}));
-    const Words lightWords = {"thin", "hairline", "extralight", "extra light", "ultralight", "ultra light", "light"};
-    const Words notLight = {"aachen", "highlight", "delight", "flight", "enlight"};
-    const bool light = (hasAny(s, lightWords) || hasAny(p, lightWords) || endsWithAny(s, {"-lt", "-th"}))
-                       && !hasAny(s, notLight) && !hasAny(p, notLight);
+    const bool light = (hasAny(s, kLight) || hasAny(p, kLight) || endsWithAny(s, {"-lt", "-th"}))
+                       && !hasAny(s, kNotLight) && !hasAny(p, kNotLight);
     if (bold && !light)
         style.propWeight = 2;
     else if (light && !bold)
         style.propWeight = 0;
 
-    const Words condensedWords = {"condensed", "narrow", "compressed", "cond", "compact"};
-    const Words expandedWords = {"expanded", "extended", "wide"};
-    const bool condensed = hasAny(s, condensedWords) || hasAny(p, condensedWords);
-    const bool expanded = hasAny(s, expandedWords) || hasAny(p, expandedWords);
+    const bool condensed = hasAny(s, kCondensed) || hasAny(p, kCondensed);
+    const bool expanded = hasAny(s, kExpanded) || hasAny(p, kExpanded);
     if (condensed && !expanded)
         style.propWidth = 0;
     else if (expanded && !condensed)
         style.propWidth = 2;
 
-    const Words capsWords = {"bebas", "titling", "all caps", "small caps", "scaps", "allcaps"};
-    if (hasAny(s, capsWords) || hasAny(p, capsWords) || style.casing == QLatin1String("uppercase"))
+    if (holdsAnyWord(s, capitalsWords()) || holdsAnyWord(p, capitalsWords())
+        || style.casing == QLatin1String("uppercase"))
         style.propCase = 1;
     else if (style.casing == QLatin1String("mixed"))
         style.propCase = 0;
 
     if (!recordMonospace) {
-        const bool byStyle = hasAny(s, {"mono ", " mono", "-mono", "_mono", "monospace", "monospaced", "courier",
-                                        "consolas"})
-                             || s.endsWith(QLatin1String("mono"));
-        const bool byPath = hasAny(p, {"/mono/", "\\mono\\", "-mono", "_mono", "monospace", "courier", "consolas"})
-                            && !p.contains(QLatin1String("monotype"));
-        if (byStyle || byPath)
+        if (namesMonospaceStyle(s, p))
             style.isMonospace = true;
     }
 }
@@ -107,20 +89,9 @@ void inferStyleClasses(FontStyleItem& style, bool recordMonospace)
 int familyClassification(const QString& family, int classification, bool isMonospace)
 {
     const QString f = family.toLower();
-    const bool icon = hasAny(f, {"icon ", " icons", "-icon", "_icon", "material icon", "feather icon"})
-                      || endsWithAny(f, {"icon", "icons"});
-    const bool dingbat = icon
-                         || hasAny(f, {"wingdings", "webdings", "dingbat", "symbol", "fontawesome", "font awesome",
-                                       "emoji", "pictogram", "ornament", "flourish", "swash", "fleuron", "doodle",
-                                       "border", "vignette", "divider", "zodiac", "runic", "medieval daze"});
-    if (dingbat)
+    if (namesDingbatFamily(family))
         return 8;
-    const bool monospaced = isMonospace
-                            || hasAny(f, {"mono ", " mono", "-mono", "_mono", "monospace", "monospaced", "courier",
-                                          "consolas", "fixedsys", "typewriter"})
-                            || f.endsWith(QLatin1String("mono"))
-                            || (f.contains(QLatin1String("console")) && !f.contains(QLatin1String("controller")));
-    if (monospaced)
+    if (isMonospace || namesMonospaceFamily(f))
         return 5;
     if (classification >= 0 && classification <= 8)
         return classification;

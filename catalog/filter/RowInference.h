@@ -12,9 +12,6 @@
 // (a name starting with '.' is kept whole).
 QString familyFromRecord(const QString& familyName, const QString& path);
 
-// Colour fonts known by family name, or named so in the family or path.
-bool looksLikeColorFont(const QString& family, const QString& path);
-
 // Weight, width, case and spacing from the style name and file path: bold
 // and light words, condensed and expanded words, capitals words or an
 // "uppercase" casing, monospace words (only when the record did not say).

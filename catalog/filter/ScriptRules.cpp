@@ -1,5 +1,7 @@
 #include "catalog/filter/ScriptRules.h"
 
+#include "catalog/filter/FamilyNameRules.h"
+
 #include "catalog/model/FontItem.h"
 
 #include <QStringList>
@@ -188,24 +190,19 @@ QString detectFromLowerName(const QString& n)
     return firstIdIn(n, {"shavian", "mro", "yi", "lisu"});
 }
 
-// Families that ship with most systems and claim many scripts without being
-// made for them; the first nine leave out "Roboto Flex".
-const QStringList& commonFamilies()
+bool isCommonFamily(const QString& family, bool withRobotoFlex)
 {
-    static const QStringList names = {
-        QStringLiteral("Arial"),          QStringLiteral("Arial Unicode MS"),    QStringLiteral("Calibri"),
-        QStringLiteral("Times New Roman"), QStringLiteral("Tahoma"),             QStringLiteral("Segoe UI"),
-        QStringLiteral("Courier New"),    QStringLiteral("Lucida Sans Unicode"), QStringLiteral("Microsoft Sans Serif"),
-        QStringLiteral("Roboto Flex"),
-    };
-    return names;
+    for (const char* name : commonFamilies(withRobotoFlex)) {
+        if (family == QLatin1String(name))
+            return true;
+    }
+    return false;
 }
 
-bool isCommonFamily(const QString& family, int count)
+bool startsWithAny(const QString& text, Words words)
 {
-    const QStringList& names = commonFamilies();
-    for (int i = 0; i < count; ++i) {
-        if (family == names[i])
+    for (const char* w : words) {
+        if (text.startsWith(QLatin1String(w), Qt::CaseInsensitive))
             return true;
     }
     return false;
@@ -220,13 +217,46 @@ bool listHolds(const QStringList& list, const QString& id)
     return false;
 }
 
-bool nameOrPathHas(const FontItem& row, const char* word)
+}  // namespace
+
+std::initializer_list<const char*> commonFamilies(bool withRobotoFlex)
 {
-    return row.family.contains(QLatin1String(word), Qt::CaseInsensitive)
-           || row.filePath.contains(QLatin1String(word), Qt::CaseInsensitive);
+    static const std::initializer_list<const char*> nine = {
+        "Arial",       "Arial Unicode MS", "Calibri",  "Times New Roman", "Tahoma", "Segoe UI", "Courier New",
+        "Lucida Sans Unicode", "Microsoft Sans Serif"};
+    static const std::initializer_list<const char*> ten = {
+        "Arial",       "Arial Unicode MS", "Calibri",  "Times New Roman", "Tahoma", "Segoe UI", "Courier New",
+        "Lucida Sans Unicode", "Microsoft Sans Serif", "Roboto Flex"};
+    return withRobotoFlex ? ten : nine;
 }
 
-}  // namespace
+const LimitedScriptRule* limitedScriptRule(const QString& id)
+{
+    static const LimitedScriptRule rules[] = {
+        {"arabic", 150, true,
+         {"hebrew", "japanese", "chinese", "cjk", "korean", "thai", "devanagari", "cyrillic", "greek", "syriac"},
+         {}, {}, {}, 0},
+        {"cyrillic", 150, false, {"arabic", "hebrew", "japanese", "chinese", "korean", "thai", "syriac"}, {}, {}, {}, 400},
+        {"thai", 100, false, {"arabic", "hebrew", "japanese", "chinese", "korean", "cyrillic", "greek", "syriac"}, {}, {},
+         {}, 0},
+        {"greek", 120, false, {"arabic", "hebrew", "japanese", "chinese", "korean", "thai", "syriac"}, {}, {}, {}, 0},
+        {"hebrew", 100, true,
+         {"arabic", "japanese", "chinese", "cjk", "korean", "thai", "devanagari", "bengali", "tamil", "telugu", "syriac"},
+         {"Amatic SC", "Arimo", "Bona Nova", "Bona Nova SC", "Cardo", "Cousine", "Fredoka", "Google Sans",
+          "Libertinus Serif", "Lunasima", "M PLUS 1p", "M PLUS Rounded 1c", "Open Sans", "Tinos", "Andra",
+          "Linux Libertine Initials", "BN BenWitch Project", "BN Niv 5000"},
+         {"Rubik"}, {}, 0},
+        {"syriac", 40, true,
+         {"hebrew", "arabic", "japanese", "chinese", "cjk", "korean", "thai", "devanagari", "bengali", "tamil", "telugu",
+          "cyrillic", "greek"},
+         {}, {"Google Sans", "Rubik"}, {"syriac", "estrangelo", "idiqlat", "ramsina"}, 0},
+    };
+    for (const LimitedScriptRule& rule : rules) {
+        if (id == QLatin1String(rule.id))
+            return &rule;
+    }
+    return nullptr;
+}
 
 QString normalizeScriptName(const QString& text)
 {
@@ -300,8 +330,7 @@ bool matchesScriptFilter(const FontItem& row, const QString& s)
     const bool symbolic = s == QLatin1String("symbol") || s == QLatin1String("emoji");
     if (!symbolic
         && (containsAny(row.category, {"Dingbat", "Symbol", "Ornament"}, Qt::CaseInsensitive)
-            || containsAny(row.family, {"Dingbat", "Symbol", "Ornament", "Wingdings", "Webdings"},
-                           Qt::CaseInsensitive)))
+            || namesDingbatFamily(row.family)))
         return false;
 
     const QString& primary = row.primaryScript;
@@ -334,46 +363,19 @@ bool matchesScriptFilter(const FontItem& row, const QString& s)
     if (s == QLatin1String("korean"))
         return (primaryIs && (glyphs >= 800 || google)) || (listed && glyphs >= 1000);
 
-    struct LimitedScript {
-        const char* id;
-        int commonCount;
-        Words excludedPrimaries;
-        int threshold;
-        Words listWords;
-    };
-    static const LimitedScript limited[] = {
-        {"arabic", 10, {"hebrew", "japanese", "chinese", "cjk", "korean", "thai", "devanagari", "cyrillic", "greek", "syriac"}, 150, {"arabic"}},
-        {"cyrillic", 9, {"arabic", "hebrew", "japanese", "chinese", "korean", "thai", "syriac"}, 150, {"cyrillic"}},
-        {"thai", 9, {"arabic", "hebrew", "japanese", "chinese", "korean", "cyrillic", "greek", "syriac"}, 100, {"thai"}},
-        {"greek", 9, {"arabic", "hebrew", "japanese", "chinese", "korean", "thai", "syriac"}, 120, {"greek"}},
-        {"hebrew", 10, {"arabic", "japanese", "chinese", "cjk", "korean", "thai", "devanagari", "syriac"}, 100, {"hebrew"}},
-        {"syriac", 10, {"hebrew", "arabic", "japanese", "chinese", "cjk", "korean", "thai", "devanagari", "cyrillic", "greek"}, 40, {}},
-    };
-    for (const LimitedScript& rule : limited) {
-        if (s != QLatin1String(rule.id))
-            continue;
-        if (isCommonFamily(row.family, rule.commonCount) || equalsAny(primary, rule.excludedPrimaries))
+    if (const LimitedScriptRule* rule = limitedScriptRule(s)) {
+        if (isCommonFamily(row.family, rule->withRobotoFlex) || equalsAny(primary, rule->excludedPrimaries)
+            || equalsAny(row.family, rule->excludedFamilies) || startsWithAny(row.family, rule->excludedPrefixes))
             return false;
-        if (s == QLatin1String("hebrew")
-            && (equalsAny(row.family, {"Amatic SC", "Arimo", "Bona Nova", "Bona Nova SC", "Cardo", "Cousine",
-                                       "Fredoka", "Google Sans", "Libertinus Serif", "Lunasima", "M PLUS 1p",
-                                       "M PLUS Rounded 1c", "Open Sans", "Tinos", "Andra"})
-                || row.family.startsWith(QLatin1String("Rubik"))))
-            return false;
-        if (s == QLatin1String("syriac")
-            && (row.family.startsWith(QLatin1String("Google Sans"), Qt::CaseInsensitive)
-                || row.family.startsWith(QLatin1String("Rubik"), Qt::CaseInsensitive)))
-            return false;
-        if (primaryIs && (glyphs >= rule.threshold || google))
+        if (primaryIs && (glyphs >= rule->threshold || google))
             return true;
         if (!listed)
             return false;
-        if (s == QLatin1String("syriac"))
-            return containsAny(row.family, {"syriac", "estrangelo", "idiqlat", "ramsina"}, Qt::CaseInsensitive)
-                   || row.filePath.contains(QLatin1String("syriac"), Qt::CaseInsensitive);
-        if (s == QLatin1String("cyrillic") && glyphs >= 400)
+        if (rule->listedGlyphs > 0 && glyphs >= rule->listedGlyphs)
             return true;
-        return nameOrPathHas(row, *rule.listWords.begin());
+        const Words own = {rule->id};
+        const Words words = rule->nameWords.size() > 0 ? rule->nameWords : own;
+        return containsAny(row.family, words, Qt::CaseInsensitive) || containsAny(row.filePath, words, Qt::CaseInsensitive);
     }
 
     if (equalsAny(s, {"latin", "latin_ext", "symbol", "emoji"}))

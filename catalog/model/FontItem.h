@@ -49,6 +49,7 @@ struct FontStyleItem {
     int64_t fileSize = 0;
     int64_t lastWriteTime = 0;
     QString casing;
+    QString licenseCategory;  // the licence classifier's class of the file; empty when unknown
     QVariantMap axisValues;
     uint8_t classification = 255;  // 255: not classified
     uint8_t propWeight = 1;

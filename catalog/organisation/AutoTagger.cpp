@@ -1,5 +1,7 @@
 #include "catalog/organisation/AutoTagger.h"
 
+#include "catalog/filter/FamilyNameRules.h"
+#include "fontfile/ColourFontNames.h"
 #include "fontfile/FaceKey.h"
 #include "db/FontDatabase.h"
 #include "platform/Logger.h"
@@ -43,6 +45,66 @@ bool anyWord(const std::string& text, std::initializer_list<const char*> words)
         if (containsWholeWord(text, w))
             return true;
     return false;
+}
+
+using Words = std::initializer_list<const char*>;
+
+// The words of a family name (whole words) behind each tag; local and
+// Google families are tagged by the same lists.
+const Words kSansWords = {"sans", "grotesk", "grotesque"};
+const Words kScriptWords = {"script", "calligraphy", "handwriting", "handwritten", "cursive", "signature"};
+const Words kDisplayWords = {"display", "decorative", "poster"};
+const Words kBlackletterWords = {"blackletter", "fraktur", "rotunda", "schwabacher", "old english"};
+const Words kSymbolWords = {"symbol", "symbols", "dingbat", "dingbats", "icon", "icons", "emoji", "emojis",
+                            "wingdings", "webdings"};
+const Words kCondensedWords = {"condensed", "narrow", "compressed"};
+
+// What a Google family's category says besides its classification.
+struct CategorySays {
+    bool sans = false;
+    bool serif = false;
+    bool slab = false;
+    bool script = false;
+    bool display = false;
+};
+
+// Monospaced by class, record or name; never a Monotype family, whatever
+// its record says.
+bool monospaced(const std::string& f, int c, bool recordSaysMono)
+{
+    return (c == 5 || recordSaysMono || containsWholeWord(f, "mono") || containsWholeWord(f, "monospace"))
+           && !contains(f, "monotype");
+}
+
+// The capitals words the catalogue's case class reads (catalog/filter).
+bool namesCapitals(const std::string& f)
+{
+    for (const std::string_view w : capitalsWords())
+        if (f.find(w) != std::string::npos)
+            return true;
+    return false;
+}
+
+// The tags a family's name and classification `c` give, the same for local
+// and Google families.
+template <typename Tag>
+void addNameTags(const std::string& f, int c, const CategorySays& category, Tag&& tag)
+{
+    const auto word = [&](const char* w) { return containsWholeWord(f, w); };
+    if ((c == 1 || category.sans || anyWord(f, kSansWords)) && (!word("serif") || word("sans")))
+        tag("tag-sans-serif");
+    if ((c == 0 || category.serif || word("serif")) && !contains(f, "sans") && !word("slab") && c != 2)
+        tag("tag-serif");
+    if (c == 2 || category.slab || word("slab") || word("clarendon"))
+        tag("tag-slab-serif");
+    if ((c == 3 || c == 6 || category.script || anyWord(f, kScriptWords)) && (!word("sans") || word("script")))
+        tag("tag-script");
+    if (c == 7 || category.display || anyWord(f, kDisplayWords))
+        tag("tag-display");
+    if (c == 4 || anyWord(f, kBlackletterWords) || (word("gothic") && !contains(f, "sans")))
+        tag("tag-blackletter");
+    if (c == 8 || anyWord(f, kSymbolWords))
+        tag("tag-symbol");
 }
 
 // The FreeType library of one run; a missing library only disables the
@@ -93,16 +155,6 @@ public:
 private:
     FT_Library m_library = nullptr;
 };
-
-const std::unordered_set<std::string>& colourFamilies()
-{
-    static const std::unordered_set<std::string> families = {
-        "aref ruqaa ink", "bitcount grid double ink", "bitcount grid single ink", "bitcount ink",
-        "bitcount prop double ink", "bitcount prop single ink", "bitcount single ink", "blaka ink", "bungee spice",
-        "bungee tint", "cairo play", "coral pixels", "foldit", "honk", "kalnia glaze", "nabla", "noto color emoji",
-        "noto znamenny musical notation", "reem kufi fun", "reem kufi ink", "sixtyfour convergence"};
-    return families;
-}
 
 }  // namespace
 
@@ -194,7 +246,7 @@ std::vector<AutoTagGoogleRow> googleRowsFromCatalog(const std::string& catalogJs
         } else if (contains(k, "serif")) {
             row.classification = 0;
         }
-        row.isColor = colourFamilies().count(f) || contains(f, "color") || o.value("isColor").toBool() || k == "color";
+        row.isColor = Kernova::namesColourFont(f, {}) || o.value("isColor").toBool() || k == "color";
         if (row.isColor)
             row.format = "COLOR";
         row.filePath = o.value("downloadUrl").toString().toStdString();
@@ -248,37 +300,17 @@ AutoTagResult runAutoTagging(Kernova::FontDatabase& db, const std::vector<AutoTa
             const std::string s = lower(r.styleName);
             const int c = r.classification;
             result.pathFamilies.emplace_back(key, f);
-            auto word = [&](const char* w) { return containsWholeWord(f, w); };
 
-            if ((c == 1 || anyWord(f, {"sans", "grotesk", "grotesque"})) && (!word("serif") || word("sans")))
-                add("tag-sans-serif", key);
-            if ((c == 0 || word("serif")) && !contains(f, "sans") && !word("slab") && c != 2)
-                add("tag-serif", key);
-            if (c == 2 || word("slab") || word("clarendon"))
-                add("tag-slab-serif", key);
-            if ((c == 3 || c == 6 ||
-                 anyWord(f, {"script", "calligraphy", "handwriting", "handwritten", "cursive", "signature"})) &&
-                (!word("sans") || word("script")))
-                add("tag-script", key);
-            if (c == 7 || anyWord(f, {"display", "decorative", "poster"}))
-                add("tag-display", key);
-            if ((c == 5 || r.isMonospace || word("monospace") || word("mono")) && !contains(f, "monotype") &&
-                freetype.confirmsMonospace(r.filePath, c == 5 || r.isMonospace))
+            addNameTags(f, c, {}, [&](const char* tag) { add(tag, key); });
+            if (monospaced(f, c, r.isMonospace) && freetype.confirmsMonospace(r.filePath, c == 5 || r.isMonospace))
                 add("tag-monospace", key);
-            if (c == 4 || anyWord(f, {"blackletter", "fraktur", "rotunda", "schwabacher", "old english"}) ||
-                (word("gothic") && !contains(f, "sans")))
-                add("tag-blackletter", key);
-            if (c == 8 || anyWord(f, {"symbol", "symbols", "dingbat", "dingbats", "icon", "icons", "emoji", "emojis",
-                                      "wingdings", "webdings"}))
-                add("tag-symbol", key);
             if (r.isVariable)
                 add("tag-variable", key);
-            if (r.isColor || r.format == "SVG")
+            if (Kernova::isColourFont(r.isColor, r.format, r.familyName, r.filePath))
                 add("tag-color", key);
-            if (r.propWidth == 0 || anyWord(f, {"condensed", "narrow", "compressed"}) ||
-                anyWord(s, {"condensed", "narrow", "compressed"}))
+            if (r.propWidth == 0 || anyWord(f, kCondensedWords) || anyWord(s, kCondensedWords))
                 add("tag-condensed", key);
-            if (r.propCase == 1 || word("titling") || contains(f, "all caps") || contains(f, "allcaps"))
+            if (r.propCase == 1 || namesCapitals(f))
                 add("tag-all-caps", key);
         }
     }
@@ -300,7 +332,6 @@ AutoTagResult runAutoTagging(Kernova::FontDatabase& db, const std::vector<AutoTa
             const std::string f = lower(row.family);
             const std::string k = lower(row.category);
             const int c = row.classification;
-            auto word = [&](const char* w) { return containsWholeWord(f, w); };
             bool matchedAny = false;
             auto tagRow = [&](const char* tag) {
                 matchedAny = true;
@@ -309,34 +340,26 @@ AutoTagResult runAutoTagging(Kernova::FontDatabase& db, const std::vector<AutoTa
             };
             auto anyStyle = [&](auto test) { return std::any_of(row.styles.begin(), row.styles.end(), test); };
 
-            if ((c == 1 || k == "sans-serif" || word("sans") || word("grotesk")) && (!word("serif") || word("sans")))
-                tagRow("tag-sans-serif");
-            if ((c == 0 || k == "serif" || word("serif")) && !contains(f, "sans") && !word("slab"))
-                tagRow("tag-serif");
-            if (c == 2 || contains(k, "slab") || word("slab") || word("clarendon"))
-                tagRow("tag-slab-serif");
-            if (c == 3 || c == 6 || k == "handwriting" || anyWord(f, {"script", "calligraphy", "cursive"}))
-                tagRow("tag-script");
-            if (c == 7 || k == "display" || anyWord(f, {"display", "decorative"}))
-                tagRow("tag-display");
-            if ((c == 5 || row.isMonospace || k == "monospace" || word("mono") || word("monospace")) &&
-                !contains(f, "monotype"))
+            CategorySays category;
+            category.sans = k == "sans-serif";
+            category.serif = k == "serif";
+            category.slab = contains(k, "slab");
+            category.script = k == "handwriting";
+            category.display = k == "display";
+            addNameTags(f, c, category, tagRow);
+            if (monospaced(f, c, row.isMonospace || k == "monospace"))
                 tagRow("tag-monospace");
-            if (c == 4 || anyWord(f, {"blackletter", "fraktur"}) || (word("gothic") && !contains(f, "sans")))
-                tagRow("tag-blackletter");
-            if (c == 8 || anyWord(f, {"symbol", "symbols", "icons"}))
-                tagRow("tag-symbol");
             if (row.isVariable || anyStyle([](const AutoTagGoogleStyle& st) { return st.isVariable; }))
                 tagRow("tag-variable");
             if (row.isColor || row.format == "SVG" || k == "color" ||
                 anyStyle([](const AutoTagGoogleStyle& st) { return st.isColor || st.format == "SVG"; }))
                 tagRow("tag-color");
-            if (row.propWidth == 0 || anyWord(f, {"condensed", "narrow", "compressed"}) ||
+            if (row.propWidth == 0 || anyWord(f, kCondensedWords) ||
                 anyStyle([](const AutoTagGoogleStyle& st) {
-                    return st.propWidth == 0 || anyWord(lower(st.styleName), {"condensed", "narrow", "compressed"});
+                    return st.propWidth == 0 || anyWord(lower(st.styleName), kCondensedWords);
                 }))
                 tagRow("tag-condensed");
-            if (row.propCase == 1 || word("titling") || contains(f, "all caps") || contains(f, "allcaps"))
+            if (row.propCase == 1 || namesCapitals(f))
                 tagRow("tag-all-caps");
             if (matchedAny)
                 for (const std::string& key : rowKeys)

@@ -53,6 +53,7 @@ Kernova::DbFontRecord recordFromInfo(const Kernova::FontInfo& info, const std::s
     r.isColor = info.isColor;
     r.fileSize = info.fileSize;
     r.casing = info.casing;
+    r.licenseCategory = info.licenseCategory;
     r.classification = info.classification;
     r.propWeight = info.propWeight;
     r.propWidth = info.propWidth;

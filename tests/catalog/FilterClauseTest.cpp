@@ -62,7 +62,8 @@ protected:
         db.exec("CREATE TABLE fonts (id INTEGER, file_path TEXT, family_name TEXT, format TEXT, is_variable INTEGER, "
                 "is_color INTEGER, is_system INTEGER DEFAULT 0, is_monospace INTEGER, classification INTEGER, "
                 "prop_weight INTEGER, prop_width INTEGER DEFAULT 1, prop_xheight INTEGER DEFAULT 1, "
-                "prop_contrast INTEGER DEFAULT 1, prop_case INTEGER DEFAULT 0, metadata_json TEXT);"
+                "prop_contrast INTEGER DEFAULT 1, prop_case INTEGER DEFAULT 0, casing TEXT, postscript_name TEXT, "
+                "metadata_json TEXT);"
                 "CREATE TABLE font_tags (font_path TEXT, tag_id TEXT);");
         SQLite::Statement insert(db, "INSERT INTO fonts (id, file_path, family_name, format, is_variable, is_color, "
                                      "is_monospace, classification, prop_weight, metadata_json) "

@@ -151,11 +151,11 @@ TEST(RowFilter, PropertyAndAdvancedFilters)
     mono.classification = 5;
     FontItem google = family(QStringLiteral("Open Thing"));
     google.isGoogle = true;
-    google.license = QStringLiteral("Some text");
+    google.styles[0].licenseCategory = QStringLiteral("commercial");
     FontItem personal = family(QStringLiteral("Personal Thing"));
-    personal.license = QStringLiteral("Free for Non-Commercial use");
+    personal.styles[0].licenseCategory = QStringLiteral("personal");
     FontItem sold = family(QStringLiteral("Sold"));
-    sold.license = QStringLiteral("Purchased licence");
+    sold.styles[0].licenseCategory = QStringLiteral("commercial");
     sold.designer = QStringLiteral("Adrian Frutiger");
     const QList<FontItem> source = {variable, heavy, emoji, bebas, capsMixed, mono, google, personal, sold};
 
@@ -177,10 +177,10 @@ TEST(RowFilter, PropertyAndAdvancedFilters)
           QStringLiteral("Sold")}},
         {"open source keeps Google rows whatever their licence",
          [](RowFilterInputs& in) { in.license = QStringLiteral("Open Source (OFL)"); }, {QStringLiteral("Open Thing")}},
-        {"personal keeps non-commercial", [](RowFilterInputs& in) { in.license = QStringLiteral("Personal Use Only"); },
+        {"personal keeps the personal class", [](RowFilterInputs& in) { in.license = QStringLiteral("Personal Use Only"); },
          {QStringLiteral("Personal Thing")}},
-        {"commercial keeps purchased", [](RowFilterInputs& in) { in.license = QStringLiteral("Commercial"); },
-         {QStringLiteral("Sold")}},
+        {"commercial keeps the commercial class but no Google row",
+         [](RowFilterInputs& in) { in.license = QStringLiteral("Commercial"); }, {QStringLiteral("Sold")}},
         {"designer is a substring in any case", [](RowFilterInputs& in) { in.designer = QStringLiteral("frutig"); },
          {QStringLiteral("Sold")}},
         {"classification 5 also takes monospace flags", [](RowFilterInputs& in) { in.snapshot.classification = 5; },

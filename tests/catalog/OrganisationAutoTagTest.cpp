@@ -91,6 +91,11 @@ TEST_F(AutoTagging, NameAndClassificationRules)
         {{"/f/Cond.ttf", "Plain", "Condensed Bold"}, {"tag-condensed"}},
         {{"/f/Grot.ttf", "Grotesque Display"}, {"tag-sans-serif", "tag-display"}},
         {{"/f/Fraktur.ttf", "Unifraktur Maguntia Fraktur"}, {"tag-blackletter"}},
+        // The catalogue's own rules: a known colour family (its tables not
+        // read) is a colour font on its card, and Bebas is drawn in capitals.
+        {{"/f/Nabla.ttf", "Nabla"}, {"tag-color"}},
+        {{"/f/color-fonts/Plain.ttf", "Plainly"}, {}},
+        {{"/f/BebasNeue.ttf", "Bebas Neue"}, {"tag-all-caps"}},
         // Measured with FreeType: a proportional font stays out whatever
         // its classification says; DejaVu Sans Mono, unclassified, is in.
         {{kDejaVuSans, "DejaVu Sans Mono Impostor", "Book", 5}, {"tag-sans-serif"}},
@@ -165,7 +170,9 @@ TEST_F(AutoTagging, GoogleRowsAreTaggedOnlyWhenAskedFor)
 
     ASSERT_TRUE(runAutoTagging(db, rows, true, key).completed);
     auto tags = tagsByPath(db);
-    EXPECT_EQ(tags.at("https://fonts.gstatic.com/s/g/Grot.ttf"), (std::set<std::string>{"tag-display"}));
+    // Tagged by the same words as the local family of that name.
+    EXPECT_EQ(tags.at("https://fonts.gstatic.com/s/g/Grot.ttf"),
+              (std::set<std::string>{"tag-sans-serif", "tag-display"}));
     EXPECT_EQ(tags.at(key(rows[1].filePath)), (std::set<std::string>{"tag-sans-serif", "tag-variable"}));
     EXPECT_EQ(tags.at("https://fonts.gstatic.com/s/n/Nabla.ttf"), (std::set<std::string>{"tag-display", "tag-color"}));
 

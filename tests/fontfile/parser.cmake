@@ -9,4 +9,5 @@ kernova_add_test(test_fontfile_parser
           ${CMAKE_CURRENT_LIST_DIR}/LargeFileReadsTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/WebFontTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/CollectionFacesTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/ColourFontNamesTest.cpp
   LIBS kernova_fontfile)

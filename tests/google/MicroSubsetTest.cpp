@@ -75,9 +75,12 @@ TEST(MicroSubsetRequest, WeightAndItalicOfAStyle)
         int weight;
         bool italic;
     };
+    // The style words are the catalogue's own (weightOfStyleName); Google's
+    // static weights stop at 900.
     const Case cases[] = {{"", 400, false},          {"SemiBold Italic", 600, true}, {"ExtraLight", 200, false},
-                          {"Black Italic", 900, true}, {"Hairline", 400, false},     {"Bold", 700, false},
-                          {"Light Oblique", 300, true}};
+                          {"Black Italic", 900, true}, {"Hairline", 100, false},     {"Bold", 700, false},
+                          {"Light Oblique", 300, true}, {"Heavy", 900, false},       {"Demi Bold", 600, false},
+                          {"Ultra Bold", 800, false},  {"Extra Black", 900, false}};
     for (const Case& c : cases) {
         EXPECT_EQ(Google::microSubsetWeight(c.style), c.weight) << c.style;
         EXPECT_EQ(Google::microSubsetItalic(c.style), c.italic) << c.style;

@@ -2,6 +2,8 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
@@ -154,5 +156,58 @@ TEST(DataPaths, RuntimeFolderIsTheVariableOnlyWhenAbsolute)
     for (const auto& [value, expected] : cases) {
         const ScopedVariable set("XDG_RUNTIME_DIR", value);
         EXPECT_EQ(Kernova::Platform::userRuntimeFolder(), expected) << (value ? value : "(unset)");
+    }
+}
+
+// The desktop, documents and pictures folders as xdg-user-dir reads them:
+// user-dirs.dirs first, then the variable, then its fallback.
+TEST(DataPaths, UserFoldersFollowUserDirsFileThenVariableThenFallback)
+{
+    using Kernova::Platform::UserFolder;
+    const fs::path home = Kernova::Test::makeTempDir("userdirs-home");
+    const fs::path config = Kernova::Test::makeTempDir("userdirs-config");
+    ScopedVariable homeVariable("HOME", home.c_str());
+    ScopedVariable configVariable("XDG_CONFIG_HOME", config.c_str());
+    struct Case {
+        const char* name;
+        const char* file;  // the text of user-dirs.dirs; null: no file
+        const char* variable;
+        const char* variableValue;
+        UserFolder which;
+        fs::path expected;
+    };
+    const std::vector<Case> cases = {
+        {"below home", "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n", nullptr, nullptr, UserFolder::Desktop,
+         home / "Schreibtisch"},
+        {"absolute, trailing slash", "XDG_DOCUMENTS_DIR=\"/srv/docs/\"\n", nullptr, nullptr, UserFolder::Documents,
+         "/srv/docs"},
+        {"the file wins over the variable", "  XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "XDG_PICTURES_DIR", "/data/pics",
+         UserFolder::Pictures, home / "Bilder"},
+        {"the last setting counts", "XDG_PICTURES_DIR=\"$HOME/a\"\nXDG_PICTURES_DIR=\"$HOME/b\"\n", nullptr, nullptr,
+         UserFolder::Pictures, home / "b"},
+        {"escaped quotes", "XDG_PICTURES_DIR=\"$HOME/My \\\"Pics\\\"\"\n", nullptr, nullptr, UserFolder::Pictures,
+         home / "My \"Pics\""},
+        {"just home", "XDG_DESKTOP_DIR=\"$HOME/\"\n", nullptr, nullptr, UserFolder::Desktop, home},
+        {"a comment sets nothing", "# XDG_PICTURES_DIR=\"$HOME/x\"\n", nullptr, nullptr, UserFolder::Pictures, home},
+        {"another key's line", "XDG_DESKTOP_DIR=\"$HOME/D\"\n", nullptr, nullptr, UserFolder::Documents, home},
+        {"a relative value is not a folder", "XDG_DOCUMENTS_DIR=\"docs\"\n", nullptr, nullptr, UserFolder::Documents,
+         home},
+        {"the variable without a file", nullptr, "XDG_PICTURES_DIR", "/data/pics", UserFolder::Pictures, "/data/pics"},
+        {"a relative variable is ignored", nullptr, "XDG_DESKTOP_DIR", "Desk", UserFolder::Desktop, home / "Desktop"},
+        {"desktop fallback", nullptr, nullptr, nullptr, UserFolder::Desktop, home / "Desktop"},
+        {"documents fallback is home", nullptr, nullptr, nullptr, UserFolder::Documents, home},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = config / "user-dirs.dirs";
+        fs::remove(file);
+        if (c.file)
+            std::ofstream(file) << c.file;
+        ScopedVariable desktop("XDG_DESKTOP_DIR", nullptr);
+        ScopedVariable documents("XDG_DOCUMENTS_DIR", nullptr);
+        ScopedVariable pictures("XDG_PICTURES_DIR", nullptr);
+        std::unique_ptr<ScopedVariable> variable;
+        if (c.variable)
+            variable = std::make_unique<ScopedVariable>(c.variable, c.variableValue);
+        EXPECT_EQ(Kernova::Platform::userFolder(c.which), c.expected) << c.name;
     }
 }

@@ -33,6 +33,9 @@ TEST(PrintTargets, ClassifiesTheOpenedFont)
         {"category Symbols", {{QStringLiteral("category"), QStringLiteral("symbols")}}, "Dings", "TTF", false, false,
          true},
         {"family ending in Emoji", {}, "Noto Color Emoji", "TTF", true, true, false},
+        // The card calls it an emoji font, so the sheet shows its emoji.
+        {"emoji family without the word", {}, "JoyPixels", "TTF", true, true, false},
+        {"category Emoji", {{QStringLiteral("category"), QStringLiteral("Emoji")}}, "Pictos", "TTF", true, true, false},
         {"format OTF-COLOR", {}, "Chroma", "OTF-COLOR", true, false, false},
         {"script symbol", {{QStringLiteral("primaryScript"), QStringLiteral("symbol")}}, "Plain", "TTF", false, false,
          true},

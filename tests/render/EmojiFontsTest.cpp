@@ -6,11 +6,12 @@ using namespace Kernova;
 
 namespace {
 
-TEST(EmojiFonts, KnownByFamilyFileNameOrScript)
+TEST(EmojiFonts, KnownByFamilyFileNameScriptOrCategory)
 {
     const struct {
         const char *family, *path, *script;
         bool emoji;
+        const char* category = "";
     } cases[] = {
         {"Noto Color Emoji", "", "", true},
         {"Segoe UI Emoji", "/x/a.ttf", "latin", true},
@@ -22,6 +23,7 @@ TEST(EmojiFonts, KnownByFamilyFileNameOrScript)
         {"Other", "/fonts/SEGUIEMJ.TTF", "", true},
         {"Other", "/fonts/NotoColorEmoji.ttf", "", true},
         {"Other", "/x/a.ttf", "Emoji", true},
+        {"Other", "/x/a.ttf", "", true, "Emoji"},
         // A folder's name says nothing about the fonts in it.
         {"Roboto", "/home/me/emoji-pack/Roboto.ttf", "", false},
         {"Segoe UI Symbol", "/x/seguisym.ttf", "symbol", false},
@@ -29,9 +31,10 @@ TEST(EmojiFonts, KnownByFamilyFileNameOrScript)
         {"", "", "", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(isEmojiFont(QString::fromUtf8(c.family), QString::fromUtf8(c.path), QString::fromUtf8(c.script)),
+        EXPECT_EQ(isEmojiFont(QString::fromUtf8(c.family), QString::fromUtf8(c.path), QString::fromUtf8(c.script),
+                              QString::fromUtf8(c.category)),
                   c.emoji)
-            << c.family << " " << c.path << " " << c.script;
+            << c.family << " " << c.path << " " << c.script << " " << c.category;
 }
 
 TEST(EmojiFonts, OnlyNotoEmojiFamiliesCountAsGoogle)

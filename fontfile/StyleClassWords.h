@@ -1,0 +1,36 @@
+#pragma once
+
+// The words of style names and file paths (lower case) that give a face its
+// weight, width and case classes where its tables say nothing better. The
+// parser reads them in the file's path when it stores a font; the catalogue
+// reads them in the style name and path when it builds its rows (and the
+// capitals filter, in memory and in the database, reads the capitals words).
+
+#include <array>
+#include <span>
+#include <string_view>
+
+namespace Kernova::StyleWords {
+
+inline constexpr std::array<std::string_view, 10> kBold = {"bold",        "black",     "heavy",      "extrabold",
+                                                            "extra bold",  "ultra bold", "semibold",  "semi bold",
+                                                            "demibold",    "demi bold"};
+inline constexpr std::array<std::string_view, 7> kLight = {"thin",        "hairline",    "extralight", "extra light",
+                                                            "ultralight", "ultra light", "light"};
+// Names holding a light word that are no light face.
+inline constexpr std::array<std::string_view, 5> kNotLight = {"aachen", "highlight", "delight", "flight", "enlight"};
+inline constexpr std::array<std::string_view, 5> kCondensed = {"condensed", "narrow", "compressed", "cond", "compact"};
+inline constexpr std::array<std::string_view, 3> kExpanded = {"expanded", "extended", "wide"};
+inline constexpr std::array<std::string_view, 6> kCapitals = {"bebas",      "titling", "all caps",
+                                                               "small caps", "scaps",   "allcaps"};
+
+// True when the (lower-case) text holds one of the words.
+inline bool holdsAny(std::string_view text, std::span<const std::string_view> words)
+{
+    for (const std::string_view w : words)
+        if (text.find(w) != std::string_view::npos)
+            return true;
+    return false;
+}
+
+}  // namespace Kernova::StyleWords
