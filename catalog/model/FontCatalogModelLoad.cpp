@@ -107,9 +107,11 @@ void FontCatalogModel::applyInitialLoadResult(qint64 generation, InitialLoadResu
     {
         auto lists = rowStore.write();
         lists->allRows = std::move(result.items);
-        if (m_filterMode == 0 && (isViewUnfiltered() || lists->cachedLibraryRows.isEmpty()))
+        // Only a whole view is kept: the system view filters in memory from
+        // its cache, which must not be the few rows of a search.
+        if (m_filterMode == 0 && isViewUnfiltered())
             lists->cachedLibraryRows = lists->allRows;
-        if (m_filterMode == 9 && (isViewUnfiltered() || lists->cachedSystemRows.isEmpty()))
+        if (m_filterMode == 9 && isViewUnfiltered())
             lists->cachedSystemRows = lists->allRows;
         const QString search = m_searchQuery.trimmed();
         const bool styleWordsOnly = isQueryOnlyStyleWords(m_searchQuery);

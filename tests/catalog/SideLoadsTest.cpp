@@ -35,6 +35,41 @@ TEST_F(CatalogTest, SystemRowsCacheHoldsTheSystemFamilies)
     EXPECT_TRUE(read(*model, 0, FontCatalogModel::IsSystemRole).toBool());
 }
 
+// A view first loaded under a search keeps no cache of those few rows: the
+// whole view comes back when the search is cleared.
+TEST_F(CatalogTest, AViewFirstLoadedUnderASearchShowsEveryFamilyOnceItIsCleared)
+{
+    const auto& dirs = Kernova::Platform::systemFontDirectories();
+    if (dirs.empty())
+        GTEST_SKIP() << "no system font folder configured";
+    ASSERT_TRUE(db->putBatch({styleEntry("Sys Sans", "Regular", dirs.front() + "/sys/SysSans.ttf"),
+                              styleEntry("Sys Serif", "Regular", dirs.front() + "/sys/SysSerif.ttf")}));
+    addFamilies(3);
+    struct Case {
+        int view;
+        int all;
+    };
+    for (const Case& c : {Case{9, 2}, Case{0, 5}}) {
+        SCOPED_TRACE(c.view);
+        auto model = makeModel();
+        model->setFilterMode(c.view);
+        model->setSearchQuery(QStringLiteral("serif"));
+        load(*model);
+        ASSERT_EQ(model->rowCount(), 1);
+        EXPECT_EQ(read(*model, 0, FontCatalogModel::FamilyRole).toString(), QStringLiteral("Sys Serif"));
+
+        model->setSearchQuery(QString());
+        tasks.runAll();
+        EXPECT_EQ(model->rowCount(), c.all);
+        // Left and entered again, the view still shows every family.
+        model->setFilterMode(2);
+        tasks.runAll();
+        model->setFilterMode(c.view);
+        tasks.runAll();
+        EXPECT_EQ(model->rowCount(), c.all);
+    }
+}
+
 TEST_F(CatalogTest, PathToFamilyMapLoadsOnce)
 {
     ASSERT_TRUE(db->putBatch({styleEntry("Mixed Case", "Regular", "/Fonts/Sub/../Mixed.ttf")}));
