@@ -18,11 +18,11 @@ namespace Kernova::Test {
 // One answer of the loopback server.
 struct Route {
     int status = 200;
-    QByteArray body;
+    QByteArray body{};
     int delayMs = 0;          // before the response starts
     bool closeMidBody = false;  // declare the whole length, send half, close
     bool omitLength = false;  // no Content-Length header
-    QString redirectTo;       // Location header ({PORT} replaced); status 302 unless set
+    QString redirectTo{};     // Location header ({PORT} replaced); status 302 unless set
     qint64 declaredLength = -1;  // the Content-Length to announce instead of the body's
 };
 
@@ -31,7 +31,7 @@ struct RecordedRequest {
     QByteArray method;
     QString target;
     QHash<QByteArray, QByteArray> headers;  // names in lower case
-    QByteArray body;
+    QByteArray body{};
 };
 
 // An HTTP/1.1 server on 127.0.0.1 (a free port) running on its own thread.
