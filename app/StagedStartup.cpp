@@ -3,6 +3,7 @@
 #include "activation/FontActivatorController.h"
 #include "analysis/BackgroundJobQueue.h"
 #include "app/EngineLinks.h"
+#include "app/FirstSpecimenProbe.h"
 #include "app/MainWindowChrome.h"
 #include "app/StartupContext.h"
 #include "catalog/CollectionStore.h"
@@ -382,6 +383,14 @@ void setupRootWindow(StartupContext* ctx, QObject* root, const QUrl& url)
         ctx->shadowFilter->setWindow(window);
         ctx->shadowFilter->watchClosing(window);
     }
+    // Heard from the first frame on: the catalogue may be loaded before the
+    // window draws at all, and then that first frame is the one to reveal.
+    QObject::disconnect(ctx->frameSwappedConnection);
+    if (!ctx->workspaceRevealed)
+        ctx->frameSwappedConnection =
+            QObject::connect(window, &QQuickWindow::frameSwapped, ctx->catalogModel, [ctx] { onFrameSwapped(ctx); });
+    if (Logger::getInstance().writes("DEBUG", "app"))
+        watchForFirstSpecimen(window);
     applyMainWindowChrome(window, ctx->savedGeometry, !ctx->startHidden);
     logInfo("Native window id: " + std::to_string(window->winId()));
 }
@@ -389,12 +398,17 @@ void setupRootWindow(StartupContext* ctx, QObject* root, const QUrl& url)
 void onInitialLoadCompleted(StartupContext* ctx)
 {
     logInfo("Main: Initial catalog load completed. Revealing workspace...");
+    ctx->initialLoadCompleted = true;
     if (ctx->startHidden || !ctx->mainWindow) {
         revealWorkspace(ctx);
     } else {
         ctx->mainWindow->show();
-        QObject::connect(ctx->mainWindow.data(), &QQuickWindow::frameSwapped, ctx->catalogModel,
-                         [ctx] { onFirstFrameSwapped(ctx); }, Qt::SingleShotConnection);
+        // Every frame of a catalogue loaded before the window existed showed
+        // it: one already drawn reveals now, not a frame later.
+        if (ctx->catalogueLoadedEarly && ctx->firstFrameSwapped) {
+            logInfo("Main: First GPU frame already rendered with the catalog. Revealing workspace...");
+            revealWorkspace(ctx);
+        }
     }
     const CancelFlag cancel = ctx->cancelFlag;
     QTimer::singleShot(300, ctx->catalogModel, [ctx, cancel] {
@@ -403,9 +417,13 @@ void onInitialLoadCompleted(StartupContext* ctx)
     });
 }
 
-void onFirstFrameSwapped(StartupContext* ctx)
+void onFrameSwapped(StartupContext* ctx)
 {
-    if (ctx->workspaceRevealed)
+    if (!ctx->firstFrameSwapped) {
+        ctx->firstFrameSwapped = true;
+        logInfo("Main: Workspace window drew its first frame.");
+    }
+    if (ctx->workspaceRevealed || !ctx->initialLoadCompleted)
         return;
     logInfo("Main: First GPU frame rendered (frameSwapped). Revealing workspace...");
     revealWorkspace(ctx);
@@ -416,6 +434,7 @@ void revealWorkspace(StartupContext* ctx)
     if (ctx->workspaceRevealed)
         return;
     ctx->workspaceRevealed = true;
+    QObject::disconnect(ctx->frameSwappedConnection);
     logInfo("Main: Initiating transition to Main Workspace...");
     progress(ctx, 100, "Ready!");
     ctx->catalogModel->markStartupComplete();

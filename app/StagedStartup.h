@@ -27,7 +27,9 @@ void startStage3(StartupContext* ctx);
 void onWorkspaceComponentStatus(StartupContext* ctx, QQmlComponent* component);
 void setupRootWindow(StartupContext* ctx, QObject* root, const QUrl& url);
 void onInitialLoadCompleted(StartupContext* ctx);
-void onFirstFrameSwapped(StartupContext* ctx);
+// Each frame the workspace window swaps until the workspace is revealed:
+// the first one after the catalogue load reveals it.
+void onFrameSwapped(StartupContext* ctx);
 void revealWorkspace(StartupContext* ctx);
 void fadeOutSplash(StartupContext* ctx);
 void presentMainWindow(StartupContext* ctx);

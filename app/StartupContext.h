@@ -51,6 +51,10 @@ struct StartupContext {
     bool stage2Started = false;
     bool stage3Started = false;
     bool workspaceRevealed = false;
+    // The workspace window has drawn a frame; the initial catalogue load has ended.
+    bool firstFrameSwapped = false;
+    bool initialLoadCompleted = false;
+    QMetaObject::Connection frameSwappedConnection;
     // The workspace document, compiling in the background from stage 1 on.
     QPointer<QQmlComponent> workspaceComponent;
     // The first start's scan loaded the catalogue before the workspace existed.

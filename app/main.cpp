@@ -40,6 +40,7 @@
 #include "platform/CrashReporter.h"
 #include "platform/HangWatchdog.h"
 #include "platform/LinkedFontSessionTable.h"
+#include "platform/InterfaceRenderer.h"
 #include "platform/Logger.h"
 #include "platform/SingleInstanceGuard.h"
 #include "platform/TerminationSignals.h"
@@ -243,6 +244,14 @@ int runInteractive(int argc, char** argv, const QStringList& args)
 
     // 9.
     logStartupBanner();
+
+    // The interface's renderer, before any window exists: without a graphics
+    // processor, Qt Quick's software renderer (see platform/InterfaceRenderer.h).
+    if (Kernova::Platform::interfaceWantsSoftwareRenderer(
+            [](const char* name) { return qEnvironmentVariable(name).toStdString(); })) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        logInfo("Main: No graphics processor can be opened: the interface is drawn by Qt Quick's software renderer.");
+    }
 
     // 10. First command-line pass.
     StartupContext ctx;

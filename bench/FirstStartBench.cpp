@@ -1,16 +1,17 @@
 // The first start of the real program on an empty profile, on a display.
 //
-//   xvfb-run -a -s "-screen 0 1920x1080x24" bench_first_start [--runs N] [--program PATH] [--keep]
+//   xvfb-run -a -s "-screen 0 1920x1080x24" bench_first_start [--runs N] [--program PATH] [--keep] [--opengl]
 //
 // Each run starts the program in a private home (every XDG folder its own,
 // no catalogue) and reads the times of its log lines, from the launch:
-//   - the splash and the main window shown;
-//   - the first card picture answered by the specimen provider (or the
-//     window's first frame, when the answer came before it);
-//   - every picture the views asked for answered (the last time the
-//     provider had no request left before a quiet second: the visible cards
-//     then all show their specimens), or the first frame when later;
+//   - the splash shown and the main window's first frame;
+//   - the first frame that shows a card's specimen picture, and the frame
+//     that shows the most of them (none more for a quiet second): the
+//     program notes both from its scene, as drawn;
 //   - the catalogue written (the discovery's last write) and shown.
+// The program draws with the renderer it chooses (Qt Quick's software
+// renderer when no graphics processor can be opened); --opengl makes it draw
+// through OpenGL whatever the machine has.
 // In the same run, beside it: `fc-cache -f` with a private cache over the
 // same folders, and GNOME Font Manager's first start in a private home of
 // its own when it is installed (the time of its last write to that home
@@ -33,6 +34,7 @@ struct FirstStart {
     double splash = -1, window = -1, firstSpecimen = -1, visibleSpecimens = -1, catalogueWritten = -1,
            catalogueShown = -1;
     int specimensAtVisible = 0;
+    bool softwareRenderer = false;
     long long fonts = 0;
     long long residentBytes = 0;
 };
@@ -48,14 +50,17 @@ long long numberAfter(const std::string& text, const std::string& marker)
     return at == std::string::npos ? 0 : std::atoll(text.c_str() + at + marker.size());
 }
 
-FirstStart runProgram(const std::string& program, bool keep, int run)
+FirstStart runProgram(const std::string& program, bool keep, bool opengl, int run)
 {
     PrivateProfile profile("first-start");
     if (keep)
         profile.keep();
     writeConnectorPort(profile);
     const fs::path log = profile.state() / "Kernova" / "debug.log";
-    Child child({program}, profile.environment({"QT_QPA_PLATFORM=xcb", "KERNOVA_DEBUG=1"}),
+    std::vector<std::string> extra = {"QT_QPA_PLATFORM=xcb", "KERNOVA_DEBUG=1"};
+    if (opengl)
+        extra.push_back("QSG_RHI_BACKEND=opengl");
+    Child child({program}, profile.environment(extra),
                 profile.root() / "output.txt");
     const double launch = child.startedAtEpochMs();
 
@@ -65,39 +70,33 @@ FirstStart runProgram(const std::string& program, bool keep, int run)
         const std::vector<LogLine> lines = readLog(log);
         const auto written = firstLine(lines, "System fonts scan completed.");
         const auto shown = firstLine(lines, "System fonts scanned:");
-        const auto first = firstLine(lines, "Specimen provider: first specimen answered");
+        const auto first = firstLine(lines, " card specimens on screen.");
         if (!written || !shown || !first)
             continue;
-        // The last settle before a quiet second.
+        // The frame that showed the most pictures, once no frame has shown
+        // more for a quiet second.
         std::optional<LogLine> settled;
         int count = 0;
-        bool quiet = false;
         for (const auto& l : lines) {
-            if (l.text.find("Specimen provider: requests settled, ") == std::string::npos)
+            if (l.text.find(" card specimens on screen.") == std::string::npos)
                 continue;
-            const int answered = static_cast<int>(numberAfter(l.text, "requests settled, "));
-            if (settled && answered > count && l.atMs - settled->atMs >= kQuietMs) {
-                quiet = true;
-                break;
-            }
-            if (!settled || answered > count) {
+            const int onScreen = static_cast<int>(numberAfter(l.text, "Main: "));
+            if (onScreen > count) {
                 settled = l;
-                count = answered;
+                count = onScreen;
             }
         }
-        if (!settled)
-            continue;
-        if (!quiet && epochMs() - settled->atMs < kQuietMs + 200)
+        if (epochMs() - settled->atMs < kQuietMs)
             continue;
         result.splash = since(firstLine(lines, "Standalone Splash Screen presented"), launch);
-        result.window = since(firstLine(lines, "First GPU frame rendered"), launch);
-        // A picture answered before the window's first frame is seen with it.
-        result.firstSpecimen = std::max(since(first, launch), result.window);
-        result.visibleSpecimens = std::max(settled->atMs - launch, result.window);
+        result.window = since(firstLine(lines, "Workspace window drew its first frame."), launch);
+        result.firstSpecimen = since(first, launch);
+        result.visibleSpecimens = since(settled, launch);
         result.specimensAtVisible = count;
         result.catalogueWritten = since(written, launch);
         result.catalogueShown = since(shown, launch);
         result.fonts = numberAfter(written->text, "Valid fonts: ");
+        result.softwareRenderer = firstLine(lines, "drawn by Qt Quick's software renderer").has_value();
         break;
     }
     result.residentBytes = residentBytes(child.pid());
@@ -188,6 +187,7 @@ int main(int argc, char** argv)
 {
     int runs = 3;
     bool keep = false;
+    bool opengl = false;
     std::string program = defaultProgram(argv[0]);
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -197,8 +197,10 @@ int main(int argc, char** argv)
             program = argv[++i];
         else if (arg == "--keep")
             keep = true;
+        else if (arg == "--opengl")
+            opengl = true;
         else {
-            std::cerr << "usage: bench_first_start [--runs N] [--program PATH] [--keep]\n";
+            std::cerr << "usage: bench_first_start [--runs N] [--program PATH] [--keep] [--opengl]\n";
             return 2;
         }
     }
@@ -218,8 +220,10 @@ int main(int argc, char** argv)
     std::vector<double> resident, fmResident;
     long long fonts = 0;
     int specimens = 0;
+    bool software = false;
     for (int run = 0; run < runs; ++run) {
-        const FirstStart s = runProgram(program, keep, run);
+        const FirstStart s = runProgram(program, keep, opengl, run);
+        software = software || s.softwareRenderer;
         splash.push_back(s.splash);
         window.push_back(s.window);
         first.push_back(s.firstSpecimen);
@@ -240,14 +244,14 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     }
 
-    std::printf("\nFirst start on an empty profile, %lld faces from %zu folders, %d runs\n", fonts, folders.size(),
-                runs);
+    std::printf("\nFirst start on an empty profile, %lld faces from %zu folders, %d runs, drawn by %s\n", fonts,
+                folders.size(), runs, software ? "Qt Quick's software renderer" : "OpenGL");
     row("splash shown", splash);
     row("main window first frame", window);
-    row("first card specimen on screen", first, "(target: visible cards within 1000 ms)");
+    row("first card specimen on screen", first);
     char note[96];
-    std::snprintf(note, sizeof note, "(%d pictures)", specimens);
-    row("all requested card specimens on screen", visible, note);
+    std::snprintf(note, sizeof note, "(%d pictures; target: within 1000 ms)", specimens);
+    row("all visible card specimens on screen", visible, note);
     row("catalogue written (discovery's last write)", written);
     row("catalogue shown (reload asked)", shown);
     row("anchor: fc-cache -f, private cache, same folders", fcCache, "(includes its own 2 s sleep)");

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QWindow>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <QTimer>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -95,6 +96,44 @@ TEST(StagedStartup, HiddenStartRevealsWithoutShowing)
     ASSERT_TRUE(ctx.mainWindow);
     EXPECT_FALSE(ctx.mainWindow->isVisible()) << "a tray start never shows the workspace";
     delete ctx.workspaceRoot.data();
+}
+
+// The workspace is revealed at the first frame it draws with the catalogue:
+// a frame drawn before the catalogue load ended reveals nothing, unless the
+// catalogue was loaded before the window existed (every frame showed it); a
+// frame after the load reveals at once.
+TEST(StagedStartup, RevealFollowsTheFirstFrameWithTheCatalogue)
+{
+    struct Case {
+        const char* name;
+        bool loadedEarly;
+        bool frameBeforeLoad;
+        bool revealedAtLoad;
+    };
+    const Case cases[] = {
+        {"loaded before the window, frame already drawn", true, true, true},
+        {"loaded before the window, no frame yet", true, false, false},
+        {"loaded after a frame of the empty window", false, true, false},
+        {"loaded before any frame", false, false, false},
+    };
+    for (const auto& c : cases) {
+        FontCatalogModel model;
+        QQuickWindow window;
+        StartupContext ctx;
+        ctx.catalogModel = &model;
+        ctx.mainWindow = &window;
+        ctx.catalogueLoadedEarly = c.loadedEarly;
+        if (c.frameBeforeLoad) {
+            onFrameSwapped(&ctx);
+            EXPECT_FALSE(ctx.workspaceRevealed) << c.name << ": revealed before the catalogue was loaded";
+        }
+        onInitialLoadCompleted(&ctx);
+        EXPECT_EQ(ctx.workspaceRevealed, c.revealedAtLoad) << c.name;
+        EXPECT_TRUE(window.isVisible()) << c.name;
+        onFrameSwapped(&ctx);
+        EXPECT_TRUE(ctx.workspaceRevealed) << c.name << ": the next frame reveals";
+        EXPECT_EQ(model.startupProgress(), 100) << c.name;
+    }
 }
 
 // Presenting the workspace closes the splash and releases it (its engine and

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 import "../.."
 import "../../Components"
 
@@ -318,9 +317,12 @@ FocusScope {
                             border.color: Theme.colorAccent
                             border.width: modelData.isActive ? 2.5 : 1.5
                         }
-                        Rectangle { id: tint; anchors.fill: parent; color: step.letterSelectionColor; visible: false }
-                        Image { id: preview; anchors.fill: parent; source: modelData.previewDataUrl; visible: false }
-                        OpacityMask { anchors.fill: parent; source: tint; maskSource: preview; opacity: 0.95 }
+                        TintedMask {
+                            anchors.fill: parent
+                            source: modelData.previewDataUrl
+                            color: step.letterSelectionColor
+                            opacity: 0.95
+                        }
                         Rectangle {
                             anchors.bottom: parent.top
                             anchors.bottomMargin: 2

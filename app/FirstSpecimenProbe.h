@@ -1,0 +1,11 @@
+#pragma once
+
+class QQuickWindow;
+
+// Notes in the log ("Main: N card specimens on screen.") each frame of
+// `window` that shows more specimen pictures than any frame before it: the
+// frame swapped after a synchronisation that counted the loaded pictures of
+// the specimen provider inside the visible part of the window. Start-up
+// measurements read these lines (the provider's answer alone does not tell
+// when its picture reached the screen). Watches for the first ten seconds.
+void watchForFirstSpecimen(QQuickWindow* window);
