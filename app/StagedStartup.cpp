@@ -100,7 +100,11 @@ void runStage1Worker(FontCatalogModel* model, FontMatcherController* matcher, Ca
     // scan starts from here, not from the GUI thread, which may be busy with
     // the splash's first frame, and after the organisation store has read
     // the user's own storage folders, which the scan leaves out.
-    if (Kernova::FontDatabase::getInstance().getCatalogFontCount() == 0 && !cancelled()) {
+    Kernova::FontDatabase& db = Kernova::FontDatabase::getInstance();
+    if (firstScanNeeded(db) && !cancelled()) {
+        if (!db.saveAppConfig(kFirstScanPendingKey, "1"))
+            logWarn("Main: Could not note that the first font scan runs; a scan cut short is not repeated.");
+        ctx->firstScanRunning.store(true);
         // Connected before the scan starts, so before its load can land
         // (events to the GUI thread keep their order): the scan's own load,
         // when it lands before the workspace exists, is the workspace's first.
@@ -352,9 +356,11 @@ void onWorkspaceComponentStatus(StartupContext* ctx, QQmlComponent* component)
     QObject::connect(ctx->catalogModel, &FontCatalogModel::initialLoadCompleted, ctx->catalogModel,
                      [ctx] { onInitialLoadCompleted(ctx); }, Qt::SingleShotConnection);
     // The first start's scan ends with a load of its own: the workspace
-    // waits for that one instead of showing the catalogue still empty.
+    // waits for that one, or for the first fonts the scan stores, instead of
+    // showing the catalogue still empty.
     if (ctx->catalogModel->isFolderScanRunning()) {
         logInfo("Main: Waiting for the first font scan to load the catalog...");
+        onWorkspaceWaitsForFirstScan(ctx);
         return;
     }
     ctx->catalogModel->loadFromDatabase();
@@ -427,6 +433,59 @@ void onFrameSwapped(StartupContext* ctx)
         return;
     logInfo("Main: First GPU frame rendered (frameSwapped). Revealing workspace...");
     revealWorkspace(ctx);
+}
+
+bool firstScanNeeded(Kernova::FontDatabase& db)
+{
+    if (db.getCatalogFontCount() == 0)
+        return true;
+    // Stored part by part, the first scan keeps what it read when the
+    // program is closed before it ends: the next start scans again.
+    if (db.getAppConfig(kFirstScanPendingKey) != "1")
+        return false;
+    logInfo("Main: The first font scan of an earlier start did not finish; scanning the installed fonts again.");
+    return true;
+}
+
+void onSystemDiscoveryPartStored(StartupContext* ctx, std::size_t stored, bool finished)
+{
+    if (finished && ctx->firstScanRunning.exchange(false) &&
+        !Kernova::FontDatabase::getInstance().saveAppConfig(kFirstScanPendingKey, "0"))
+        logWarn("Main: Could not note that the first font scan finished; the next start scans again.");
+    const CancelFlag cancel = ctx->cancelFlag;
+    QMetaObject::invokeMethod(
+        ctx->catalogModel,
+        [ctx, cancel, stored] {
+            if (!cancel->load())
+                onFirstScanPartStored(ctx, stored);
+        },
+        Qt::QueuedConnection);
+}
+
+void onFirstScanPartStored(StartupContext* ctx, std::size_t stored)
+{
+    ctx->firstScanStored = stored;
+    if (ctx->workspaceWaitsForFirstScan)
+        showFirstScanSoFar(ctx);
+}
+
+void onWorkspaceWaitsForFirstScan(StartupContext* ctx)
+{
+    ctx->workspaceWaitsForFirstScan = true;
+    if (ctx->firstScanStored > 0)
+        showFirstScanSoFar(ctx);
+}
+
+void showFirstScanSoFar(StartupContext* ctx)
+{
+    // Once: the scan's own load at its end shows the rest (its parts all
+    // reach the GUI thread before its end does).
+    if (ctx->firstScanShownEarly || ctx->workspaceRevealed)
+        return;
+    ctx->firstScanShownEarly = true;
+    logInfo("Main: Opening the workspace on the " + std::to_string(ctx->firstScanStored) +
+            " fonts the first scan has stored so far...");
+    ctx->catalogModel->loadFromDatabase();
 }
 
 void revealWorkspace(StartupContext* ctx)

@@ -3,10 +3,14 @@
 #include <QMap>
 #include <QStringList>
 #include <QUrl>
+#include <cstddef>
 #include <string>
 #include <vector>
 
 class FontCatalogModel;
+namespace Kernova {
+class FontDatabase;
+}
 class QObject;
 class QQmlComponent;
 struct StartupContext;
@@ -35,6 +39,23 @@ void fadeOutSplash(StartupContext* ctx);
 void presentMainWindow(StartupContext* ctx);
 void broadcastDeferredFontChange();
 void startHostServicesStaggered(StartupContext* ctx);
+
+// The app-config key set to "1" while a first start's scan runs and to "0"
+// once it has stored every font.
+inline constexpr const char* kFirstScanPendingKey = "first_font_scan_pending";
+
+// Whether this start scans the installed fonts first: the catalogue is
+// empty, or the scan of an earlier first start did not finish.
+bool firstScanNeeded(Kernova::FontDatabase& db);
+
+// The first start's scan, stored part by part: the workspace, once ready,
+// opens on the fonts stored so far instead of waiting for the whole scan.
+// onSystemDiscoveryPartStored is the system discovery's part callback (on
+// the discovery's thread); the others run on the GUI thread.
+void onSystemDiscoveryPartStored(StartupContext* ctx, std::size_t stored, bool finished);
+void onFirstScanPartStored(StartupContext* ctx, std::size_t stored);
+void onWorkspaceWaitsForFirstScan(StartupContext* ctx);
+void showFirstScanSoFar(StartupContext* ctx);
 
 // The directory watcher's change callback (runs on the watcher's thread).
 void onDirectoryWatcherChanges(FontCatalogModel* model, const std::vector<std::string>& added,

@@ -59,6 +59,13 @@ struct StartupContext {
     QPointer<QQmlComponent> workspaceComponent;
     // The first start's scan loaded the catalogue before the workspace existed.
     bool catalogueLoadedEarly = false;
+    // The first start's scan: running (any thread), the records it has
+    // stored so far, the workspace waiting for it, and the workspace shown on
+    // what was stored before the scan ended.
+    std::atomic<bool> firstScanRunning{false};
+    std::size_t firstScanStored = 0;
+    bool workspaceWaitsForFirstScan = false;
+    bool firstScanShownEarly = false;
 
     // Frees the splash window and its engine once the splash has gone, so its
     // animation does not run for the rest of the session.

@@ -344,6 +344,11 @@ int runInteractive(int argc, char** argv, const QStringList& args)
         };
         if (const std::string adobeFonts = FontActivator::getInstance().getAdobeFontsDir(); !adobeFonts.empty())
             discovery.adobeRoot = std::filesystem::path(adobeFonts).parent_path();
+        // The system discovery stores part by part: a first start's
+        // workspace can open on the first fonts read.
+        discovery.onPartStored = [c = &ctx](std::size_t stored, bool finished) {
+            onSystemDiscoveryPartStored(c, stored, finished);
+        };
         Kernova::setDiscoveryServices(std::move(discovery));
         CatalogFolderServices folders;
         folders.pickFolder = [](const QString& title) {

@@ -298,6 +298,56 @@ DiscoveryServices discoveryServices()
     return DiscoveryServices::platformDefaults();
 }
 
+namespace {
+
+// The system discovery's files parsed and stored part by part (see
+// DiscoveryServices::onPartStored), in file-name order so that the first
+// parts hold the families that head the catalogue. The records of every part
+// stored so far, as far as a cancel let it go.
+std::vector<FontInfo> parseAndStoreInParts(std::vector<DiscoveredFontFile>& files, std::atomic<bool>* cancel,
+                                           const DiscoveryProgressCallback& progress, bool forceReparse,
+                                           const DiscoveryServices& services, FontCache& cache)
+{
+    std::vector<std::pair<std::string, std::size_t>> order;
+    order.reserve(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i)
+        order.emplace_back(lowerAscii(fileNameOf(files[i].path)), i);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<DiscoveredFontFile> sorted;
+    sorted.reserve(files.size());
+    for (const auto& entry : order)
+        sorted.push_back(std::move(files[entry.second]));
+
+    std::vector<FontInfo> records;
+    std::size_t stored = 0;
+    std::size_t partSize = kFirstStoredPart;
+    for (std::size_t first = 0; first < sorted.size() && !cancelled(cancel);
+         first += partSize, partSize = std::min(partSize * 2, kLargestStoredPart)) {
+        const std::size_t end = std::min(sorted.size(), first + partSize);
+        const std::vector<DiscoveredFontFile> part(sorted.begin() + std::ptrdiff_t(first),
+                                                   sorted.begin() + std::ptrdiff_t(end));
+        DiscoveryProgressCallback partProgress;
+        if (progress)
+            partProgress = [&progress, first, total = sorted.size()](uint64_t done, uint64_t,
+                                                                     const std::string& path) {
+                progress(first + done, total, path);
+            };
+        ParseResult result = parseCandidates(part, ParseKind::System, cancel, partProgress, forceReparse, services);
+        if (cancelled(cancel))
+            break;
+        if (!result.fresh.empty())
+            cache.putBatch(result.fresh);
+        stored += result.records.size();
+        records.insert(records.end(), std::make_move_iterator(result.records.begin()),
+                       std::make_move_iterator(result.records.end()));
+        services.onPartStored(stored, end == sorted.size());
+    }
+    return records;
+}
+
+}  // namespace
+
 bool isDiscoverableFontFile(std::string_view path)
 {
     const std::string_view name = fileNameOf(path);
@@ -369,15 +419,23 @@ std::vector<FontInfo> discoverSystemFonts(std::atomic<bool>* cancel, DiscoveryPr
     if (files.empty() || cancelled(cancel))
         return {};
 
-    ParseResult result = parseCandidates(files, ParseKind::System, cancel, progress, forceReparse, services);
-    if (cancelled(cancel))
-        return std::move(result.records);
     FontCache& cache = cacheOf(services);
-    if (!result.fresh.empty())
-        cache.putBatch(result.fresh);
+    std::vector<FontInfo> records;
+    if (services.onPartStored) {
+        records = parseAndStoreInParts(files, cancel, progress, forceReparse, services, cache);
+    } else {
+        ParseResult result = parseCandidates(files, ParseKind::System, cancel, progress, forceReparse, services);
+        if (cancelled(cancel))
+            return std::move(result.records);
+        if (!result.fresh.empty())
+            cache.putBatch(result.fresh);
+        records = std::move(result.records);
+    }
+    if (cancelled(cancel))
+        return records;
     cache.save();
-    logInfo("System fonts scan completed. Valid fonts: " + std::to_string(result.records.size()));
-    return std::move(result.records);
+    logInfo("System fonts scan completed. Valid fonts: " + std::to_string(records.size()));
+    return records;
 }
 
 std::vector<FontInfo> scanDirectoryForFonts(std::atomic<bool>* cancel, const std::string& folder, bool recursive,

@@ -62,8 +62,24 @@ struct DiscoveryServices {
     // Threads the machine reports; 0 asks std::thread.
     unsigned hardwareThreads = 0;
 
+    // Told, on the discovery's thread, after each part of a system
+    // discovery is stored: the number of records stored so far, and whether
+    // that part was the last (every file read, nothing cancelled). With it
+    // set, the system discovery parses and stores its files in parts that
+    // grow from kFirstStoredPart files, in file-name order, so that the
+    // catalogue can show its first fonts long before the last file is read;
+    // without it, everything is stored at the end in one batch (and a
+    // cancelled discovery stores nothing).
+    std::function<void(std::size_t storedSoFar, bool finished)> onPartStored;
+
     static DiscoveryServices platformDefaults();
 };
+
+// The first part of a system discovery stored on its own (see
+// DiscoveryServices::onPartStored); each later part is twice the one
+// before, up to kLargestStoredPart files.
+inline constexpr std::size_t kFirstStoredPart = 128;
+inline constexpr std::size_t kLargestStoredPart = 4096;
 
 void setDiscoveryServices(DiscoveryServices services);
 DiscoveryServices discoveryServices();

@@ -82,7 +82,10 @@ TEST(Program, StartsInStagesAndShutsDownInOrder)
 }
 
 // A first start discovers the installed fonts once, while the workspace is
-// prepared, and the window opens on the scanned catalogue.
+// prepared, and the window opens on the scanned catalogue: on the whole of
+// it when the scan ended first, else on the fonts the scan had stored when
+// the workspace was ready, with the whole catalogue loaded at the scan's end.
+// The next start scans nothing.
 TEST(Program, FirstStartOpensOnTheScannedCatalogue)
 {
     std::error_code ec;
@@ -97,16 +100,32 @@ TEST(Program, FirstStartOpensOnTheScannedCatalogue)
     const size_t scanned = pos(log, "System fonts scanned:");
     const size_t loaded = pos(log, "Main: Initial catalog load completed.");
     const size_t shown = pos(log, kPresented);
+    const size_t early = pos(log, "Main: Opening the workspace on the ");
     ASSERT_NE(scanned, std::string::npos) << log;
     EXPECT_LT(pos(log, "Local font database is empty. Triggering background system fonts scan..."), s3)
         << log;
-    EXPECT_TRUE(scanned < loaded && loaded < shown) << log;
+    if (early == std::string::npos) {
+        EXPECT_TRUE(scanned < loaded && loaded < shown) << log;
+    } else {
+        EXPECT_TRUE(early < loaded && loaded < shown) << log;
+        EXPECT_EQ(pos(log, "Main: Opening the workspace on the 0 fonts"), std::string::npos) << log;
+        EXPECT_NE(log.find("[Catalog] Compact Index loaded", scanned), std::string::npos)
+            << "the scan's end loads the whole catalogue\n" << log;
+    }
     size_t discoveries = 0;
     for (size_t at = log.find("Starting full system fonts discovery"); at != std::string::npos;
          at = log.find("Starting full system fonts discovery", at + 1))
         ++discoveries;
     EXPECT_EQ(discoveries, 1u) << log;
     EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
+
+    const size_t before = log.size();
+    auto again = inst.start();
+    ASSERT_TRUE(inst.waitForLog(kPresented, before)) << inst.log();
+    quitAndExpectCleanExit(*again);
+    const std::string second = inst.log().substr(before);
+    EXPECT_EQ(second.find("Starting full system fonts discovery"), std::string::npos) << second;
+    EXPECT_EQ(second.find("did not finish"), std::string::npos) << second;
 }
 
 TEST(Program, SecondLaunchRaisesTheFirst)

@@ -1,6 +1,8 @@
 #include "app/StagedStartup.h"
 #include "app/StartupContext.h"
 #include "catalog/FontCatalogModel.h"
+#include "db/FontCache.h"
+#include "db/FontDatabase.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -133,6 +135,92 @@ TEST(StagedStartup, RevealFollowsTheFirstFrameWithTheCatalogue)
         onFrameSwapped(&ctx);
         EXPECT_TRUE(ctx.workspaceRevealed) << c.name << ": the next frame reveals";
         EXPECT_EQ(model.startupProgress(), 100) << c.name;
+    }
+}
+
+// A start scans the installed fonts first when the catalogue is empty, or
+// when an earlier first scan, which stores part by part, did not finish.
+TEST(StagedStartup, FirstScanRunsOnAnEmptyOrUnfinishedCatalogue)
+{
+    struct Case { const char* name; bool fonts; const char* marker; bool scans; };
+    const Case cases[] = {
+        {"empty catalogue", false, nullptr, true},
+        {"empty, scan marked finished", false, "0", true},
+        {"fonts, never marked", true, nullptr, false},
+        {"fonts, scan marked unfinished", true, "1", true},
+        {"fonts, scan marked finished", true, "0", false},
+    };
+    for (const auto& c : cases) {
+        Kernova::FontDatabase db(Kernova::Test::makeTempDir("data"));
+        ASSERT_TRUE(db.initialize()) << c.name;
+        if (c.fonts) {
+            Kernova::FontCache cache(db);
+            Kernova::FontInfo info;
+            info.filePath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+            info.familyName = "DejaVu Sans";
+            cache.putBatch({Kernova::CachedFontEntry{info, 1, 1}});
+        }
+        if (c.marker)
+            ASSERT_TRUE(db.saveAppConfig(kFirstScanPendingKey, c.marker)) << c.name;
+        EXPECT_EQ(firstScanNeeded(db), c.scans) << c.name;
+    }
+}
+
+// The first scan's marker is cleared by its last part only, and only for
+// the first scan (a later system scan of the user's leaves it alone).
+TEST(StagedStartup, FirstScanMarkerClearsWhenTheLastPartIsStored)
+{
+    Kernova::FontDatabase& db = Kernova::FontDatabase::getInstance();
+    ASSERT_TRUE(db.initialize());
+    FontCatalogModel model;
+    StartupContext ctx;
+    ctx.catalogModel = &model;
+    ASSERT_TRUE(db.saveAppConfig(kFirstScanPendingKey, "1"));
+    ctx.firstScanRunning.store(true);
+    onSystemDiscoveryPartStored(&ctx, 128, false);
+    EXPECT_EQ(db.getAppConfig(kFirstScanPendingKey), "1") << "a part before the last";
+    onSystemDiscoveryPartStored(&ctx, 300, true);
+    EXPECT_EQ(db.getAppConfig(kFirstScanPendingKey), "0");
+    EXPECT_FALSE(ctx.firstScanRunning.load());
+
+    ASSERT_TRUE(db.saveAppConfig(kFirstScanPendingKey, "1"));
+    onSystemDiscoveryPartStored(&ctx, 300, true);
+    EXPECT_EQ(db.getAppConfig(kFirstScanPendingKey), "1") << "not the first scan's part";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ctx.firstScanStored, 300u) << "the GUI thread hears of each part";
+}
+
+// The workspace waiting for the first scan opens on the fonts stored so
+// far, once, whichever comes first: the first stored part or the wait.
+TEST(StagedStartup, WaitingWorkspaceOpensOnTheFirstStoredFontsOnce)
+{
+    struct Case { const char* name; bool partBeforeWait; bool revealed; int loads; };
+    const Case cases[] = {
+        {"part stored, then the workspace waits", true, false, 1},
+        {"workspace waits, then parts are stored", false, false, 1},
+        {"workspace already revealed", false, true, 0},
+    };
+    for (const auto& c : cases) {
+        FontCatalogModel model;
+        StartupContext ctx;
+        ctx.catalogModel = &model;
+        ctx.workspaceRevealed = c.revealed;
+        int loads = 0;
+        QObject::connect(&model, &FontCatalogModel::isLoadingChanged, [&] {
+            if (model.isLoading())
+                ++loads;
+        });
+        if (c.partBeforeWait) {
+            onFirstScanPartStored(&ctx, 128);
+            EXPECT_EQ(loads, 0) << c.name << ": nobody waits yet";
+            onWorkspaceWaitsForFirstScan(&ctx);
+        } else {
+            onWorkspaceWaitsForFirstScan(&ctx);
+            EXPECT_EQ(loads, 0) << c.name << ": nothing stored yet";
+            onFirstScanPartStored(&ctx, 128);
+        }
+        onFirstScanPartStored(&ctx, 384);
+        EXPECT_EQ(loads, c.loads) << c.name;
     }
 }
 

@@ -1,3 +1,4 @@
+#include "fontfile/AsciiText.h"
 #include "fontfile/FontFileParser.h"
 #include "library/FileStamp.h"
 #include "library/FontDiscovery.h"
@@ -393,4 +394,78 @@ TEST_F(FolderScanTest, SkippedFilesAreCountedWithTheirReasons)
     scanDirectoryForFonts(nullptr, good.string(), false, {}, false, services, &none);
     EXPECT_EQ(none.count(), 0u);
     EXPECT_EQ(none.summary(), "");
+}
+
+// A system discovery told of each stored part stores its files in growing
+// parts, in file-name order whatever the letter case, and says which part
+// was the last; the catalogue holds each part when it is told.
+TEST_F(FolderScanTest, SystemDiscoveryStoresInPartsInNameOrder)
+{
+    struct Case {
+        std::size_t files;
+        std::vector<std::pair<std::size_t, bool>> parts;
+    };
+    const Case cases[] = {
+        {1, {{1, true}}},
+        {kFirstStoredPart, {{kFirstStoredPart, true}}},
+        {kFirstStoredPart + 1, {{kFirstStoredPart, false}, {kFirstStoredPart + 1, true}}},
+        {300, {{kFirstStoredPart, false}, {300, true}}},
+    };
+    for (const auto& c : cases) {
+        // A catalogue of its own for each case.
+        FontDatabase caseDb(makeTempDir("data"));
+        ASSERT_TRUE(caseDb.initialize());
+        FontCache caseCache(caseDb);
+        const fs::path dir = makeTempDir("system");
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < c.files; ++i) {
+            // Created out of name order, in both letter cases.
+            std::string name(1, char((i % 2 ? 'A' : 'a') + (i * 7) % 26));
+            name += std::to_string(1000 + i) + ".ttf";
+            fs::create_hard_link(dejavu(), dir / name);
+            names.push_back(name);
+        }
+        std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+            return Kernova::Text::lowerAscii(a) < Kernova::Text::lowerAscii(b);
+        });
+        DiscoveryServices system = services;
+        system.cache = &caseCache;
+        system.systemFontFolders = {dir.string()};
+        system.userFontFolders = {};
+        const auto stored = [&](const std::string& name) {
+            return !caseDb.getFontsByPaths({(dir / name).string()}).empty();
+        };
+        std::vector<std::pair<std::size_t, bool>> told;
+        system.onPartStored = [&](std::size_t count, bool finished) {
+            told.emplace_back(count, finished);
+            EXPECT_EQ(caseDb.getCatalogFontCount(), int64_t(count)) << c.files << " files: stored when told";
+            // The part holds the first names, and not the next one.
+            EXPECT_TRUE(stored(names[count - 1])) << c.files << " files";
+            if (count < names.size())
+                EXPECT_FALSE(stored(names[count])) << c.files << " files";
+        };
+        EXPECT_EQ(discoverSystemFonts(nullptr, {}, false, system).size(), c.files);
+        EXPECT_EQ(told, c.parts) << c.files << " files";
+    }
+}
+
+// A discovery cancelled after its first part keeps that part stored and
+// never says it finished.
+TEST_F(FolderScanTest, CancelledPartedDiscoveryKeepsTheStoredParts)
+{
+    const fs::path dir = makeTempDir("system");
+    for (std::size_t i = 0; i < 2 * kFirstStoredPart; ++i)
+        fs::create_hard_link(dejavu(), dir / ("F" + std::to_string(1000 + i) + ".ttf"));
+    DiscoveryServices system = services;
+    system.systemFontFolders = {dir.string()};
+    system.userFontFolders = {};
+    std::atomic<bool> cancel{false};
+    std::vector<std::pair<std::size_t, bool>> told;
+    system.onPartStored = [&](std::size_t stored, bool finished) {
+        told.emplace_back(stored, finished);
+        cancel = true;
+    };
+    (void)discoverSystemFonts(&cancel, {}, false, system);
+    EXPECT_EQ(told, (std::vector<std::pair<std::size_t, bool>>{{kFirstStoredPart, false}}));
+    EXPECT_EQ(rowCount(), int64_t(kFirstStoredPart));
 }
