@@ -1,6 +1,7 @@
 // The first start of the real program on an empty profile, on a display.
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" bench_first_start [--runs N] [--program PATH] [--keep] [--opengl]
+//                                                             [--user-fonts N]
 //
 // Each run starts the program in a private home (every XDG folder its own,
 // no catalogue) and reads the times of its log lines, from the launch:
@@ -11,7 +12,11 @@
 //   - the catalogue written (the discovery's last write) and shown.
 // The program draws with the renderer it chooses (Qt Quick's software
 // renderer when no graphics processor can be opened); --opengl makes it draw
-// through OpenGL whatever the machine has.
+// through OpenGL whatever the machine has. --user-fonts N puts N links to
+// the installed font files in each profile's own font folder (with names
+// that sort apart from theirs): a large library's first start. Fontconfig's
+// cache of that folder is made before the launch, as the desktop has it
+// after its own first look; the same folder goes to every contender.
 // In the same run, beside it: `fc-cache -f` with a private cache over the
 // same folders, and GNOME Font Manager's first start in a private home of
 // its own when it is installed (the time of its last write to that home
@@ -50,9 +55,53 @@ long long numberAfter(const std::string& text, const std::string& marker)
     return at == std::string::npos ? 0 : std::atoll(text.c_str() + at + marker.size());
 }
 
-FirstStart runProgram(const std::string& program, bool keep, bool opengl, int run)
+// `count` hard links of the installed font files in the profile's
+// ~/.local/share/fonts, named "u<number>-<file name>"; then, when asked,
+// fontconfig's cache of that folder, made for the profile and not timed.
+// The folder made; empty when none.
+std::string addUserFonts(const PrivateProfile& profile, const std::vector<std::string>& folders, int count,
+                         bool fontconfigCache)
+{
+    if (count <= 0)
+        return {};
+    std::vector<fs::path> sources;
+    for (const auto& folder : folders)
+        for (const auto& entry : fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied))
+            if (entry.is_regular_file()) {
+                std::string ext = entry.path().extension().string();
+                for (char& ch : ext)
+                    ch = char(std::tolower(static_cast<unsigned char>(ch)));
+                if (ext == ".ttf" || ext == ".otf" || ext == ".ttc")
+                    sources.push_back(entry.path());
+            }
+    if (sources.empty())
+        return {};
+    const fs::path target = profile.data() / "fonts";
+    fs::create_directories(target);
+    for (int i = 0; i < count; ++i) {
+        const fs::path& from = sources[size_t(i) % sources.size()];
+        char name[32];
+        std::snprintf(name, sizeof name, "u%06d-", i);
+        std::error_code ec;
+        fs::create_hard_link(from, target / (name + from.filename().string()), ec);
+        if (ec)
+            fs::copy_file(from, target / (name + from.filename().string()), ec);
+    }
+    if (fontconfigCache) {
+        std::string command = "env";
+        for (const auto& e : profile.environment())
+            if (e.rfind("HOME=", 0) == 0 || e.rfind("XDG_", 0) == 0)
+                command += " " + shellQuote(e);
+        (void)std::system((command + " fc-cache >/dev/null 2>&1").c_str());
+    }
+    return target.string();
+}
+
+FirstStart runProgram(const std::string& program, bool keep, bool opengl, int run,
+                       const std::vector<std::string>& folders, int userFonts)
 {
     PrivateProfile profile("first-start");
+    addUserFonts(profile, folders, userFonts, true);
     if (keep)
         profile.keep();
     writeConnectorPort(profile);
@@ -110,9 +159,11 @@ FirstStart runProgram(const std::string& program, bool keep, bool opengl, int ru
 }
 
 // fc-cache -f with a cache folder of its own over `folders`: wall ms.
-double fcCacheFirst(const std::vector<std::string>& folders)
+double fcCacheFirst(std::vector<std::string> folders, int userFonts)
 {
     PrivateProfile profile("fc-cache");
+    if (const std::string own = addUserFonts(profile, folders, userFonts, false); !own.empty())
+        folders.push_back(own);
     const fs::path conf = profile.root() / "fonts.conf";
     std::ofstream out(conf);
     out << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n";
@@ -131,12 +182,13 @@ struct Anchor {
     long long residentBytes = 0;
 };
 
-Anchor fontManagerFirst()
+Anchor fontManagerFirst(const std::vector<std::string>& folders, int userFonts)
 {
     const char* program = "/usr/bin/font-manager";
     if (::access(program, X_OK) != 0)
         return {};
     PrivateProfile profile("font-manager");
+    addUserFonts(profile, folders, userFonts, true);
     Child child({program}, profile.environment({"NO_AT_BRIDGE=1", "GSETTINGS_BACKEND=memory"}),
                 profile.root() / "output.txt");
     const double launch = child.startedAtEpochMs();
@@ -188,6 +240,7 @@ int main(int argc, char** argv)
     int runs = 3;
     bool keep = false;
     bool opengl = false;
+    int userFonts = 0;
     std::string program = defaultProgram(argv[0]);
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -199,8 +252,10 @@ int main(int argc, char** argv)
             keep = true;
         else if (arg == "--opengl")
             opengl = true;
+        else if (arg == "--user-fonts" && i + 1 < argc)
+            userFonts = std::max(0, std::atoi(argv[++i]));
         else {
-            std::cerr << "usage: bench_first_start [--runs N] [--program PATH] [--keep] [--opengl]\n";
+            std::cerr << "usage: bench_first_start [--runs N] [--program PATH] [--keep] [--opengl] [--user-fonts N]\n";
             return 2;
         }
     }
@@ -222,7 +277,7 @@ int main(int argc, char** argv)
     int specimens = 0;
     bool software = false;
     for (int run = 0; run < runs; ++run) {
-        const FirstStart s = runProgram(program, keep, opengl, run);
+        const FirstStart s = runProgram(program, keep, opengl, run, folders, userFonts);
         software = software || s.softwareRenderer;
         splash.push_back(s.splash);
         window.push_back(s.window);
@@ -233,8 +288,8 @@ int main(int argc, char** argv)
         resident.push_back(s.residentBytes / 1048576.0);
         fonts = std::max(fonts, s.fonts);
         specimens = std::max(specimens, s.specimensAtVisible);
-        fcCache.push_back(fcCacheFirst(folders));
-        const Anchor fm = fontManagerFirst();
+        fcCache.push_back(fcCacheFirst(folders, userFonts));
+        const Anchor fm = fontManagerFirst(folders, userFonts);
         fontManager.push_back(fm.ms);
         fmResident.push_back(fm.residentBytes / 1048576.0);
         std::printf("run %d: first specimen %.0f ms, visible %.0f ms (%d pictures), catalogue %.0f ms; "

@@ -146,6 +146,11 @@ bool FontCache::save()
     return true;
 }
 
+bool FontCache::storesNothing()
+{
+    return m_db.getCatalogFontCount() == 0;
+}
+
 std::size_t FontCache::size() const
 {
     std::lock_guard lock(m_mutex);

@@ -42,6 +42,9 @@ public:
     void remove(const std::string& path);
     bool save();
     static std::string normalizePath(const std::string& path);
+    // True when the catalogue behind the cache holds no font at all, so that
+    // every get() would miss (false when the count cannot be read).
+    bool storesNothing();
 
     static constexpr std::size_t kCapacity = 512;
 

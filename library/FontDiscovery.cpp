@@ -422,7 +422,10 @@ std::vector<FontInfo> discoverSystemFonts(std::atomic<bool>* cancel, DiscoveryPr
     FontCache& cache = cacheOf(services);
     std::vector<FontInfo> records;
     if (services.onPartStored) {
-        records = parseAndStoreInParts(files, cancel, progress, forceReparse, services, cache);
+        // Into an empty catalogue (a first start) every file is read: asking
+        // the catalogue for each one first would only find nothing.
+        const bool readEveryFile = forceReparse || cache.storesNothing();
+        records = parseAndStoreInParts(files, cancel, progress, readEveryFile, services, cache);
     } else {
         ParseResult result = parseCandidates(files, ParseKind::System, cancel, progress, forceReparse, services);
         if (cancelled(cancel))
