@@ -280,6 +280,10 @@ void startStage3(StartupContext* ctx)
     ctx->stage3Started = true;
     logInfo("Main: Starting Stage 3: Workspace UI Pre-warming (Asynchronous background compilation)...");
     progress(ctx, 75, "Stage 3/3: Preparing workspace interface...");
+    // A first scan still running: its stored fonts load while the workspace
+    // is built, which then opens on them.
+    if (ctx->catalogModel->isFolderScanRunning())
+        onWorkspaceWaitsForFirstScan(ctx);
     beginWorkspaceCompile(ctx);
     QQmlComponent* component = ctx->workspaceComponent;
     if (component && (component->isReady() || component->isError())) {
