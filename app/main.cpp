@@ -38,6 +38,7 @@
 #include "matcher/FontMatcherController.h"
 #include "matcher/MatcherShownImageProvider.h"
 #include "platform/CrashReporter.h"
+#include "platform/FreedMemory.h"
 #include "platform/HangWatchdog.h"
 #include "platform/LinkedFontSessionTable.h"
 #include "platform/InterfaceRenderer.h"
@@ -201,6 +202,8 @@ int runInteractive(int argc, char** argv, const QStringList& args)
 
     // Large print-preview text from the glyph cache (before anything paints).
     Kernova::allowLargeCachedGlyphs();
+    // Pictures and other large blocks go back to the system when freed.
+    Kernova::Platform::returnLargeBlocksWhenFreed();
 
     // 3. Application object. Plug-ins come only from the installed Qt.
     QCoreApplication::setLibraryPaths({QLibraryInfo::path(QLibraryInfo::PluginsPath)});
@@ -212,6 +215,8 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     QApplication::setApplicationVersion(QString::fromLatin1(kVersion));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/Assets/app.ico")));
     QApplication::setQuitOnLastWindowClosed(false);
+    // Freed memory is trimmed on the GUI thread, once work has settled.
+    (void)Kernova::Platform::FreedMemoryTrim::instance();
     instanceGuard.startServing();
     QObject::connect(&instanceGuard, &Kernova::Platform::SingleInstanceGuard::commandReceived, shadowFilter.get(),
                      [filter = shadowFilter.get()](const QString& cmd) { filter->handleInstanceCommand(cmd); });
@@ -447,6 +452,10 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     Kernova::BackgroundJobQueue::instance()->initialize(warmup, classifier, fingerprinter);
 
     // 23. Remaining connections.
+    // A load replaces the rows: the memory of the old ones goes back to the
+    // system once the loads have settled.
+    QObject::connect(model.get(), &QAbstractItemModel::modelReset, app.get(),
+                     [] { Kernova::Platform::FreedMemoryTrim::instance().requestSoon(); });
     QObject::connect(fingerprinter, &Kernova::FontFingerprintWorker::indexingBatchCommitted, matcher.get(),
                      &FontMatcherController::refreshIndexedCount, Qt::QueuedConnection);
     QObject::connect(fingerprinter, &Kernova::FontFingerprintWorker::indexingFinished, matcher.get(),

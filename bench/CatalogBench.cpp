@@ -6,8 +6,10 @@
 // the hydration need, on the same file, in the same run.
 // Usage: bench_catalog [--json] [--count N]   (default: 1000, 10000, 100000)
 #include "bench/PrivateHome.h"
+#include "bench/ProgramRun.h"
 #include "catalog/FontCatalogModel.h"
 #include "db/FontDatabase.h"
+#include "platform/FreedMemory.h"
 #include "render/SpecimenWarmupWorker.h"
 
 #include <stdexcept>
@@ -210,6 +212,70 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+CatalogServices catalogServices(Kernova::FontDatabase& db)
+{
+    CatalogServices services;
+    services.database = &db;
+    services.activeFontPaths = [] { return std::vector<std::string>(); };
+    services.favoritePaths = [] { return std::vector<std::string>(); };
+    services.runTask = [](std::function<void()> task) { QThreadPool::globalInstance()->start(std::move(task)); };
+    return services;
+}
+
+// Lets the loads' follow-ups (the count refreshes at once and 500 ms later)
+// finish before anything else is measured.
+void settle()
+{
+    QElapsedTimer settling;
+    settling.start();
+    while (settling.elapsed() < 800)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+}
+
+std::string g_program;
+
+// One memory run, in a process of its own that run() starts: one model
+// loaded from the catalogue in `dir`, then `together` more. The figures are
+// the growth from the first model to all of them, per row of the added
+// models: what the first load sets up once (SQLite's caches, the pool's
+// threads) is in the baseline, and nothing is freed in between, so no reuse
+// of freed memory can hide the rows' memory or make it negative. Prints
+// "memory-run <resident B per row> <heap B per row>".
+int memoryChild(const std::string& dir, int together)
+{
+    Kernova::Platform::returnLargeBlocksWhenFreed();  // the program's own allocator setting
+    Kernova::FontDatabase db(dir);
+    if (!db.initialize())
+        return 1;
+    const CatalogServices services = catalogServices(db);
+    std::vector<std::unique_ptr<Kernova::SpecimenWarmupWorker>> workers;  // outlive the models they serve
+    std::vector<std::unique_ptr<FontCatalogModel>> models;
+    const auto addModel = [&] {
+        workers.push_back(std::make_unique<Kernova::SpecimenWarmupWorker>());
+        models.push_back(std::make_unique<FontCatalogModel>(services));
+        models.back()->setWarmupWorker(workers.back().get());
+        models.back()->loadFromDatabase();
+        waitFor(*models.back(), &FontCatalogModel::initialLoadCompleted);
+    };
+    addModel();
+    settle();
+    const long before = residentBytes();
+    const long heapBefore = heapBytes();
+    for (int m = 0; m < together; ++m)
+        addModel();
+    settle();
+    int rows = 0;
+    for (size_t m = 1; m < models.size(); ++m)
+        rows += models[m]->rowCount();
+    const long heapAfter = heapBytes();
+    const long loaded = residentBytes();
+    std::printf("memory-run %.2f %.2f\n", static_cast<double>(loaded - before) / std::max(rows, 1),
+                static_cast<double>(heapAfter - heapBefore) / std::max(rows, 1));
+    return 0;
+}
+
 void run(int count)
 {
     std::string tmpl = (std::filesystem::temp_directory_path() / "kernova-bench-catalog-XXXXXX").string();
@@ -224,11 +290,7 @@ void run(int count)
         if (!g_json)
             std::printf("%d fonts, %zu families\n", count, families.size());
 
-        CatalogServices services;
-        services.database = &db;
-        services.activeFontPaths = [] { return std::vector<std::string>(); };
-        services.favoritePaths = [] { return std::vector<std::string>(); };
-        services.runTask = [](std::function<void()> task) { QThreadPool::globalInstance()->start(std::move(task)); };
+        const CatalogServices services = catalogServices(db);
 
         // Anchor: the names, then the records of the first 120 families.
         Anchor anchor(db.catalogPath());
@@ -249,30 +311,45 @@ void run(int count)
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
 
-        // Memory per family row: the baselines are taken before the models
-        // of a run are made, and the figures are the growth to those models
-        // loaded and settled, over five runs one after the other; minimum and
-        // median of the runs. Resident memory moves by a megabyte or so
-        // between any two readings (cached thread stacks, allocator arenas),
-        // more than the rows of a thousand fonts take, so a run holds enough
-        // models at once for some 10,000 rows (at most 20 models), and the
-        // heap bytes the allocator hands out are given too. The first model of
-        // the last run stays for the timings below.
+        // Memory per family row, in processes of their own (see
+        // memoryChild): five runs, minimum and median. Resident memory moves
+        // by a megabyte or so between any two readings, more than the rows of
+        // a thousand fonts take, so a run holds enough models at once for
+        // some 10,000 rows (at most 20 models); the heap bytes the allocator
+        // hands out are given too.
         constexpr int kMemoryRuns = 5;
         const int together = std::clamp(10000 / std::max<int>(static_cast<int>(families.size()), 1), 1, 20);
         std::vector<double> perRow;
         std::vector<double> heapPerRow;
-        double firstRows = 0;
+        for (int memoryRun = 0; memoryRun < kMemoryRuns; ++memoryRun) {
+            const std::string command = KernovaBench::shellQuote(g_program) + " --memory-child " + KernovaBench::shellQuote(dir.string()) + " " +
+                                        std::to_string(together);
+            FILE* child = ::popen(command.c_str(), "r");
+            if (!child)
+                continue;
+            char line[256] = {};
+            while (std::fgets(line, sizeof line, child)) {
+                double resident = 0, heap = 0;
+                if (std::sscanf(line, "memory-run %lf %lf", &resident, &heap) == 2) {
+                    perRow.push_back(resident);
+                    heapPerRow.push_back(heap);
+                }
+            }
+            ::pclose(child);
+        }
+        if (perRow.empty())
+            throw std::runtime_error("benchmark memory runs failed");
+
+        // The timings below run on a model of the last of five rounds of
+        // `together` loads, so that the pool's threads, SQLite's statements
+        // and caches are as warm as in a session.
         std::vector<std::unique_ptr<Kernova::SpecimenWarmupWorker>> workers;  // outlive the models they serve
         std::vector<std::unique_ptr<FontCatalogModel>> models;
-        for (int memoryRun = 0; memoryRun < kMemoryRuns; ++memoryRun) {
+        double firstRows = 0;
+        for (int round = 0; round < kMemoryRuns; ++round) {
             models.clear();
             workers.clear();
             QThreadPool::globalInstance()->waitForDone();
-            QCoreApplication::processEvents();
-            const long before = residentBytes();
-            const long heapBefore = heapBytes();
-            int rowsHeld = 0;
             for (int m = 0; m < together; ++m) {
                 workers.push_back(std::make_unique<Kernova::SpecimenWarmupWorker>());
                 models.push_back(std::make_unique<FontCatalogModel>(services));
@@ -283,20 +360,7 @@ void run(int count)
                 if (m == 0)
                     firstRows = elapsedMs(t);
             }
-            // Let the loads' follow-ups (the count refreshes at once and 500 ms
-            // later) finish before anything else is measured.
-            QElapsedTimer settle;
-            settle.start();
-            while (settle.elapsed() < 800)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            QThreadPool::globalInstance()->waitForDone();
-            QCoreApplication::processEvents();
-            for (const auto& m : models)
-                rowsHeld += m->rowCount();
-            const long heapAfter = heapBytes();
-            const long loaded = residentBytes();
-            perRow.push_back(static_cast<double>(loaded - before) / std::max(rowsHeld, 1));
-            heapPerRow.push_back(static_cast<double>(heapAfter - heapBefore) / std::max(rowsHeld, 1));
+            settle();
         }
         models.resize(1);
         workers.resize(1);
@@ -305,6 +369,7 @@ void run(int count)
         FontCatalogModel& model = *models.front();
         const int rows = model.rowCount();
         report(count, "first 120 rows ready", firstRows, "ms", anchorLoad);
+        // Each memory run is a process of its own (see memoryChild).
         report(count, "resident per family row, minimum", *std::min_element(perRow.begin(), perRow.end()), "B");
         report(count, "resident per family row, median", median(perRow), "B");
         report(count, "heap in use per family row, minimum", *std::min_element(heapPerRow.begin(), heapPerRow.end()),
@@ -365,6 +430,13 @@ int main(int argc, char** argv)
         return 1;
     }
     QCoreApplication app(argc, argv);
+    g_program = QCoreApplication::applicationFilePath().toStdString();
+    if (argc == 4 && std::string(argv[1]) == "--memory-child") {
+        const int code = memoryChild(argv[2], std::atoi(argv[3]));
+        std::error_code ec;
+        std::filesystem::remove_all(home, ec);
+        return code;
+    }
     std::vector<int> counts = {1000, 10000, 100000};
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];

@@ -8,6 +8,7 @@
 #include "render/SpecimenFontResolver.h"
 #include "render/SpecimenProbes.h"
 #include "render/SpecimenTextChoice.h"
+#include "platform/FreedMemory.h"
 #include "platform/Logger.h"
 
 #include <QCoreApplication>
@@ -238,7 +239,12 @@ QImage FontColorImageProvider::cached(QCache<QString, QImage>& cache, const QStr
 
 void FontColorImageProvider::insertLocked(QCache<QString, QImage>& cache, const QString& key, const QImage& image)
 {
-    cache.insert(key, new QImage(image), imageCost(image));  // too large: dropped by the cache
+    const qint64 cost = imageCost(image);
+    // A full cache lets its oldest pictures go: their memory goes back to
+    // the system once the requests have settled.
+    if (cache.totalCost() + cost > cache.maxCost())
+        Kernova::Platform::FreedMemoryTrim::instance().requestSoon();
+    cache.insert(key, new QImage(image), cost);  // too large: dropped by the cache
 }
 
 QImage FontColorImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)
