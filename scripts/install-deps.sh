@@ -8,11 +8,11 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config ccache lld
   # Qt 6 and the QML modules the views import
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
-  qt6-svg-dev qt6-5compat-dev qt6-image-formats-plugins
+  qt6-svg-dev qt6-image-formats-plugins
   qml6-module-qtqml qml6-module-qtqml-workerscript qml6-module-qtquick
   qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-shapes qml6-module-qtquick-dialogs
-  qml6-module-qt-labs-platform qml6-module-qt5compat-graphicaleffects qml6-module-qttest
+  qml6-module-qt-labs-platform qml6-module-qttest
   # libraries
   libsqlite3-dev libsqlitecpp-dev nlohmann-json3-dev libfreetype-dev libpng-dev zlib1g-dev
   libharfbuzz-dev libfribidi-dev libfontconfig-dev libarchive-dev libbrotli-dev
