@@ -4,10 +4,12 @@
 #include "connectors/HostConnectorController.h"
 #include "connectors/IPCServer.h"
 #include "connectors/MissingFontsReportLog.h"
+#include "platform/ProcessList.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
+#include <set>
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -275,6 +277,17 @@ TEST(RunningHosts, ProcessesSetTheirFlagsInOneRefresh)
             },
             5000));
     HostConnectorController controller;
+    // The machine's process list as the controller reads it, narrowed to
+    // these children: other tests running meanwhile start stand-ins of the
+    // hosts (a "drawvane" script, for one).
+    const std::set<pid_t> children = {pid_t(photo.pid()), pid_t(corel.pid()), pid_t(figma.pid())};
+    controller.setProcessSource([children] {
+        std::vector<std::string> names;
+        for (const Kernova::Platform::ProcessInfo& process : Kernova::Platform::listProcesses())
+            if (children.count(process.pid))
+                names.push_back(process.name);
+        return names;
+    });
     QSignalSpy changed(&controller, &HostConnectorController::connectionStatusChanged);
     controller.refreshProcessStatusAsync();
     ASSERT_TRUE(waitFor([&] { return changed.count() == 1; }, 5000));
