@@ -376,26 +376,36 @@ void run(int count)
                "B");
         report(count, "heap in use per family row, median", median(heapPerRow), "B");
 
-        // One viewport window in the middle (20 rows shown).
+        // One viewport window in the middle (20 rows shown). SQLite alone
+        // reads each window right after the model did, so that both meet the
+        // machine in the same state.
         const int visible = 20;
-        std::vector<std::string> windowNames;
+        const auto anchorWindowMs = [&](int first) {
+            std::vector<std::string> windowNames;
+            for (int r = std::max(0, first - 20); r <= std::min(rows - 1, first + visible + 19); ++r)
+                windowNames.push_back(names[static_cast<size_t>(r)]);
+            QElapsedTimer anchorClock;
+            anchorClock.start();
+            anchor.records(windowNames);
+            return elapsedMs(anchorClock);
+        };
         const int mid = rows / 2;
-        for (int r = std::max(0, mid - 20); r <= std::min(rows - 1, mid + visible + 19); ++r)
-            windowNames.push_back(names[static_cast<size_t>(r)]);
-        t.restart();
-        anchor.records(windowNames);
-        const double anchorWindow = elapsedMs(t);
-        report(count, "viewport window hydrated", hydrateWindow(model, mid, visible), "ms", anchorWindow);
+        const double middleWindow = hydrateWindow(model, mid, visible);
+        report(count, "viewport window hydrated", middleWindow, "ms", anchorWindowMs(mid));
 
         // 50 random jumps, each hydrating its window.
         std::mt19937 rng(11);
         std::vector<double> jumps;
-        t.restart();
-        for (int i = 0; i < 50; ++i)
-            jumps.push_back(hydrateWindow(model, static_cast<int>(rng() % static_cast<unsigned>(rows)), visible));
-        const double total = elapsedMs(t);
+        std::vector<double> anchorJumps;
+        double total = 0;
+        for (int i = 0; i < 50; ++i) {
+            const int first = static_cast<int>(rng() % static_cast<unsigned>(rows));
+            jumps.push_back(hydrateWindow(model, first, visible));
+            total += jumps.back();
+            anchorJumps.push_back(anchorWindowMs(first));
+        }
         report(count, "50 random jumps, total", total, "ms");
-        report(count, "random jump, median", median(jumps), "ms", anchorWindow);
+        report(count, "random jump, median", median(jumps), "ms", median(anchorJumps));
         report(count, "random jump, slowest", *std::max_element(jumps.begin(), jumps.end()), "ms");
 
         // The whole list from top to bottom, one window at a time.

@@ -457,7 +457,7 @@ std::vector<std::string> FontDatabase::openCatalogue(const std::string& path)
 {
     logInfo("Initializing SQLite database with WAL Mode: " + path);
     m_walCheckpointer->setDatabasePath(path);
-    m_connections->catalog.reset();
+    m_connections->closeCatalog();
     if (m_searchIndex)
         m_searchIndex->clear();
     m_connections->catalog = openConnection(path);
@@ -632,7 +632,7 @@ bool FontDatabase::initialize()
         openOrReplaceDamaged(path, "font catalogue", m_connections->catalog, m_startupNotice,
                              [&] { failedMigrations = openCatalogue(path); });
     } catch (const std::exception& e) {
-        m_connections->catalog.reset();
+        m_connections->closeCatalog();
         m_openError = "The font catalogue " + path + " could not be opened: " + e.what();
         logError("FontDatabase: " + m_openError);
         return false;
@@ -721,7 +721,7 @@ void FontDatabase::close()
     }
     // Closing never raises (SQLiteCpp's destructor reports a refused close
     // through its assertion handler only).
-    m_connections->catalog.reset();
+    m_connections->closeCatalog();
     std::lock_guard fpLock(m_fingerprintMutex);
     m_connections->fingerprint.reset();
 }

@@ -2,10 +2,14 @@
 #include "db/FontDatabase.h"
 
 #include "db/FontSearchIndex.h"
+#include "db/ListRowFields.h"
 #include "db/detail/SqlSupport.h"
 #include "platform/Logger.h"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace Kernova {
@@ -15,25 +19,45 @@ namespace {
 // Columns 0-22 of every list query. Texts are cut to lengths no real font
 // reaches (paths 16 KiB, names 4 KiB), so a catalogue written by hand or by
 // an older version never hands the views an unbounded string.
-#define ROW_COLUMNS                                                                                           \
-    "SELECT substr(file_path, 1, 16384), substr(family_name, 1, 4096), "                                      \
-    "substr(COALESCE(NULLIF(TRIM(json_extract(metadata_json, '$.styleName')), ''), NULLIF(TRIM(postscript_name), " \
-    "''), ''), 1, 4096), substr(format, 1, 64), is_variable, is_color, file_size, last_write_time, "          \
+#define PATH_AND_FAMILY "SELECT substr(file_path, 1, 16384), substr(family_name, 1, 4096), "
+#define POSTSCRIPT_STYLE "NULLIF(TRIM(postscript_name), ''), ''), 1, 4096), "
+#define FILE_AND_CLASSES                                                                                      \
+    "substr(format, 1, 64), is_variable, is_color, file_size, last_write_time, "                              \
     "substr(COALESCE(casing, 'mixed'), 1, 64), "                                                              \
     "COALESCE(classification, -1), COALESCE(prop_weight, 1), COALESCE(prop_width, 1), "                      \
     "COALESCE(prop_xheight, 1), COALESCE(prop_contrast, 1), COALESCE(prop_case, 0), COALESCE(is_monospace, 0), " \
-    "COALESCE(category_conf, 0.0), COALESCE(category_source, 0), "                                           \
+    "COALESCE(category_conf, 0.0), COALESCE(category_source, 0), "
+#define ROW_COLUMNS                                                                                           \
+    PATH_AND_FAMILY                                                                                           \
+    "substr(COALESCE(NULLIF(TRIM(json_extract(metadata_json, '$.styleName')), ''), " POSTSCRIPT_STYLE         \
+    FILE_AND_CLASSES                                                                                          \
     "substr(COALESCE(json_extract(metadata_json, '$.version'), ''), 1, 4096), COALESCE(is_system, 0), "       \
     "COALESCE(is_protected, 0), substr(COALESCE(json_extract(metadata_json, '$.primaryScript'), 'latin'), 1, 64), " \
     "substr(COALESCE(json_extract(metadata_json, '$.licenseCategory'), ''), 1, 64), "
+#define PATH_NAMES_GOOGLE "file_path LIKE 'http%' OR file_path LIKE '%google%'"
 #define GOOGLE_FLAG                                                                                    \
-    "(file_path LIKE 'http%' OR file_path LIKE '%google%' OR json_extract(metadata_json, '$.source') = " \
+    "(" PATH_NAMES_GOOGLE " OR json_extract(metadata_json, '$.source') = "                              \
     "'google' OR json_extract(metadata_json, '$.foundry') LIKE '%google%'), "
 #define GLYPH_COUNT "COALESCE(CAST(json_extract(metadata_json, '$.glyphCount') AS INTEGER), 0) "
 
 const char* const kRowQuery = ROW_COLUMNS GOOGLE_FLAG GLYPH_COUNT;
 const char* const kRowQueryWithoutGoogle = ROW_COLUMNS GLYPH_COUNT;
+// The columns of kRowQuery at the same places, with what the metadata
+// document gives left NULL (ListRowFields reads it), the style taken from
+// the PostScript name, and the path's half of the Google flag; then the
+// document and the row's id.
+const char* const kDocumentFreeRowQuery =
+    PATH_AND_FAMILY "substr(COALESCE(" POSTSCRIPT_STYLE FILE_AND_CLASSES
+    "NULL, COALESCE(is_system, 0), COALESCE(is_protected, 0), NULL, NULL, (" PATH_NAMES_GOOGLE "), NULL, "
+    "metadata_json, rowid ";
+constexpr int kDocumentColumn = 25;
+constexpr int kRowIdColumn = 26;
 const char* const kOrder = "ORDER BY family_name COLLATE NOCASE, file_path;";
+
+int32_t glyphCountOf(int64_t glyphs)
+{
+    return glyphs < 1 ? 0 : static_cast<int32_t>(std::min<int64_t>(glyphs, INT32_MAX));
+}
 
 DbFontRecord readRecord(const SQLite::Statement& q, bool withGoogleFlag)
 {
@@ -66,8 +90,7 @@ DbFontRecord readRecord(const SQLite::Statement& q, bool withGoogleFlag)
         r.isGoogle = q.getColumn(23).getInt64() != 0;
         glyphColumn = 24;
     }
-    const int64_t glyphs = q.getColumn(glyphColumn).getInt64();
-    r.glyphCount = glyphs < 1 ? 0 : static_cast<int32_t>(std::min<int64_t>(glyphs, INT32_MAX));
+    r.glyphCount = glyphCountOf(q.getColumn(glyphColumn).getInt64());
     return r;
 }
 
@@ -130,11 +153,10 @@ int compareNoCase(const std::string& a, const std::string& b)
 }
 
 // Runs `head` + "(?, …) " + kOrder over `keys` in statements of at most
-// kLookupChunk bound values each and hands every row to `onRow`. Errors
-// propagate.
-template <typename OnRow>
-bool forEachRowInChunks(SQLite::Database& db, const std::string& head, const std::vector<std::string>& keys,
-                        OnRow&& onRow)
+// kLookupChunk bound values each, prepared by `prepare` (which keeps them
+// for the next call), and hands every row to `onRow`. Errors propagate.
+template <typename Prepare, typename Key, typename OnRow>
+bool forEachRowInChunks(Prepare&& prepare, const std::string& head, const std::vector<Key>& keys, OnRow&& onRow)
 {
     for (std::size_t start = 0; start < keys.size(); start += FontDatabase::kLookupChunk) {
         const std::size_t end = std::min(keys.size(), start + FontDatabase::kLookupChunk);
@@ -143,50 +165,149 @@ bool forEachRowInChunks(SQLite::Database& db, const std::string& head, const std
             sql += (i == start) ? "?" : ",?";
         sql += ") ";
         sql += kOrder;
-        auto q = std::make_unique<SQLite::Statement>(db, sql);
+        SQLite::Statement& q = prepare(sql);
+        // Reset however the loop ends, so that no read stays open between calls.
+        const std::unique_ptr<SQLite::Statement, void (*)(SQLite::Statement*)> resetAfter(
+            &q, [](SQLite::Statement* used) { (void)used->tryReset(); });
         for (std::size_t i = start; i < end; ++i)
-            q->bind(static_cast<int>(i - start + 1), keys[i]);
-        while (q->executeStep())
-            onRow(*q);
+            q.bind(static_cast<int>(i - start + 1), keys[i]);
+        while (q.executeStep())
+            onRow(q);
     }
     return true;
 }
 
-}  // namespace
+std::string_view trimmedSpaces(std::string_view text)
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
 
-std::vector<DbFontRecord> FontDatabase::getFontsByNames(const std::vector<std::string>& names)
+// Whether `text` holds "google" in any ASCII letter case, as LIKE
+// '%google%' finds it.
+bool holdsGoogle(std::string_view text)
+{
+    constexpr std::string_view word = "google";
+    for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
+        std::size_t k = 0;
+        while (k < word.size() && (text[i + k] | 0x20) == word[k])
+            ++k;
+        if (k == word.size())
+            return true;
+    }
+    return false;
+}
+
+// Completes a record of kDocumentFreeRowQuery from its metadata document as
+// kRowQuery's JSON expressions would; false when the document is one that
+// ListRowFields leaves to SQLite, or a value is longer than the query keeps
+// (the cut counts characters, which only SQLite counts the same way).
+bool completeFromDocument(const SQLite::Statement& q, DbFontRecord& r)
+{
+    const SQLite::Column document = q.getColumn(kDocumentColumn);
+    ListRowFields fields;
+    if (!document.isNull()
+        && !(document.isText()
+             && ListRowFields::read(
+                 std::string_view(document.getText(), static_cast<std::size_t>(document.getBytes())), fields)))
+        return false;
+    const auto fits = [](const std::optional<std::string_view>& value, std::size_t longest) {
+        return !value || value->size() <= longest;
+    };
+    if (!fits(fields.version, 4096) || !fits(fields.primaryScript, 64) || !fits(fields.licenseCategory, 64))
+        return false;
+    if (fields.styleName) {
+        const std::string_view style = trimmedSpaces(*fields.styleName);
+        if (style.size() > 4096)
+            return false;
+        if (!style.empty())
+            r.styleName.assign(style);
+    }
+    r.version.assign(fields.version.value_or(std::string_view()));
+    r.primaryScript.assign(fields.primaryScript.value_or(std::string_view("latin")));
+    r.licenseCategory.assign(fields.licenseCategory.value_or(std::string_view()));
+    r.isGoogle = r.isGoogle || fields.source == std::string_view("google") || (fields.foundry && holdsGoogle(*fields.foundry));
+    r.glyphCount = glyphCountOf(fields.glyphCount.value_or(0));
+    return true;
+}
+
+// The records of the families `names` as getFontsByNames returns them, read
+// with the statements `prepare` gives; raises on a failed read.
+template <typename Prepare>
+std::vector<DbFontRecord> readFamilies(Prepare&& prepare, const std::vector<std::string>& names)
 {
     std::vector<DbFontRecord> out;
-    if (names.empty())
-        return out;
-    std::lock_guard lock(m_catalogMutex);
-    if (!catalogueReady())
-        return out;
-    out.reserve(names.size() * 2);
+    out.reserve(names.size() * 8);  // families hold a few styles each
     // More names than one statement can bind are looked up in chunks; the
     // merged result keeps the order of a single query and each file once.
     std::unordered_set<std::string> seen;
-    const bool chunked = names.size() > kLookupChunk;
-    try {
-        forEachRowInChunks(
-            *m_connections->catalog, std::string(kRowQuery) + "FROM fonts WHERE family_name COLLATE NOCASE IN (",
-            names, [&](const SQLite::Statement& q) {
-                DbFontRecord r = readRecord(q, true);
-                if (chunked && !seen.insert(r.filePath).second)
-                    return;
-                out.push_back(std::move(r));
-            });
-    } catch (const std::exception& e) {
-        detail::logFailure("getFontsByNames", e);
-        out.clear();
-        return out;
-    }
+    const bool chunked = names.size() > FontDatabase::kLookupChunk;
+    // Rows whose document SQLite reads, by their id and place in `out`.
+    std::vector<int64_t> leftToSqlite;
+    std::unordered_map<int64_t, std::size_t> placeOf;
+    forEachRowInChunks(prepare, std::string(kDocumentFreeRowQuery) + "FROM fonts WHERE family_name COLLATE NOCASE IN (",
+                       names, [&](const SQLite::Statement& q) {
+                           DbFontRecord r = readRecord(q, true);
+                           if (chunked && !seen.insert(r.filePath).second)
+                               return;
+                           if (!completeFromDocument(q, r)) {
+                               const int64_t rowid = q.getColumn(kRowIdColumn).getInt64();
+                               leftToSqlite.push_back(rowid);
+                               placeOf.emplace(rowid, out.size());
+                           }
+                           out.push_back(std::move(r));
+                       });
+    if (!leftToSqlite.empty())
+        forEachRowInChunks(prepare, std::string(kRowQuery) + ", rowid FROM fonts WHERE rowid IN (", leftToSqlite,
+                           [&](const SQLite::Statement& q) {
+                               const auto place = placeOf.find(q.getColumn(kRowIdColumn - 1).getInt64());
+                               if (place != placeOf.end())
+                                   out[place->second] = readRecord(q, true);
+                           });
     if (chunked)
         std::stable_sort(out.begin(), out.end(), [](const DbFontRecord& a, const DbFontRecord& b) {
             const int c = compareNoCase(a.familyName, b.familyName);
             return c != 0 ? c < 0 : a.filePath < b.filePath;
         });
     return out;
+}
+
+}  // namespace
+
+std::vector<DbFontRecord> FontDatabase::getFontsByNames(const std::vector<std::string>& names)
+{
+    if (names.empty())
+        return {};
+    std::optional<CatalogueReaders::Lease> reader;
+    try {
+        std::unique_lock lock(m_catalogMutex);
+        if (!catalogueReady())
+            return {};
+        try {
+            const char* file = sqlite3_db_filename(m_connections->catalog->getHandle(), "main");
+            if (file != nullptr && *file != '\0')
+                reader.emplace(m_connections->readers.take(file));
+        } catch (const std::exception& e) {
+            logWarn(std::string("FontDatabase: no list reader could be opened, the catalogue's connection reads: ") +
+                    e.what());
+        }
+        if (!reader) {
+            return readFamilies(
+                [this](const std::string& sql) -> SQLite::Statement& {
+                    return m_connections->reusableCatalogStatement(sql);
+                },
+                names);
+        }
+        lock.unlock();
+        return readFamilies([&reader](const std::string& sql) -> SQLite::Statement& { return (*reader)->statement(sql); },
+                            names);
+    } catch (const std::exception& e) {
+        detail::logFailure("getFontsByNames", e);
+        return {};
+    }
 }
 
 std::vector<DbFontRecord> FontDatabase::getFontsByPaths(const std::vector<std::string>& paths)
@@ -211,7 +332,9 @@ std::vector<DbFontRecord> FontDatabase::getFontsByPaths(const std::vector<std::s
     }
     std::unordered_set<std::string> returned;
     try {
-        forEachRowInChunks(*m_connections->catalog,
+        forEachRowInChunks([this](const std::string& sql) -> SQLite::Statement& {
+                               return m_connections->reusableCatalogStatement(sql);
+                           },
                            std::string(kRowQueryWithoutGoogle) + "FROM fonts WHERE file_path IN (", lookup,
                            [&](const SQLite::Statement& q) {
                                DbFontRecord r = readRecord(q, false);

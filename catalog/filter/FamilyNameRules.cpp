@@ -1,5 +1,7 @@
 #include "catalog/filter/FamilyNameRules.h"
 
+#include "catalog/filter/WordText.h"
+
 #include "fontfile/ColourFontNames.h"
 #include "fontfile/StyleClassWords.h"
 
@@ -48,10 +50,14 @@ std::span<const std::string_view> dingbatFamilyEndings()
 
 bool namesDingbatFamily(const QString& family)
 {
-    return holdsAnyWord(family, kDingbatFamilyWords)
-           || std::any_of(kDingbatFamilyEndings.begin(), kDingbatFamilyEndings.end(), [&](std::string_view w) {
-                  return family.endsWith(QLatin1String(w.data(), static_cast<qsizetype>(w.size())), Qt::CaseInsensitive);
-              });
+    return namesDingbatFamily(WordText(family));
+}
+
+bool namesDingbatFamily(const WordText& family)
+{
+    return family.holdsAny(kDingbatFamilyWords)
+           || std::any_of(kDingbatFamilyEndings.begin(), kDingbatFamilyEndings.end(),
+                          [&](std::string_view w) { return family.endsWith(w); });
 }
 
 std::span<const std::string_view> monospaceNameWords()
@@ -69,23 +75,24 @@ std::span<const std::string_view> monospaceFamilyWords()
     return kMonospaceFamilyWords;
 }
 
-bool namesMonospaceStyle(const QString& lowerStyle, const QString& lowerPath)
+bool namesMonospaceStyle(const WordText& style, const WordText& path)
 {
-    return holdsAnyWord(lowerStyle, kMonospaceNameWords) || lowerStyle.endsWith(QLatin1String("mono"))
-           || (holdsAnyWord(lowerPath, kMonospacePathWords) && !lowerPath.contains(QLatin1String("monotype")));
+    return style.holdsAny(kMonospaceNameWords) || style.endsWith("mono")
+           || (path.holdsAny(kMonospacePathWords) && !path.holds("monotype"));
 }
 
 bool namesMonospaceFamily(const QString& family)
 {
-    return holdsAnyWord(family, kMonospaceNameWords) || holdsAnyWord(family, kMonospaceFamilyWords)
-           || family.endsWith(QLatin1String("mono"), Qt::CaseInsensitive)
-           || (family.contains(QLatin1String("console"), Qt::CaseInsensitive)
-               && !family.contains(QLatin1String("controller"), Qt::CaseInsensitive));
+    return namesMonospaceFamily(WordText(family));
+}
+
+bool namesMonospaceFamily(const WordText& family)
+{
+    return family.holdsAny(kMonospaceNameWords) || family.holdsAny(kMonospaceFamilyWords) || family.endsWith("mono")
+           || (family.holds("console") && !family.holds("controller"));
 }
 
 bool holdsAnyWord(const QString& text, std::span<const std::string_view> words)
 {
-    return std::any_of(words.begin(), words.end(), [&](std::string_view w) {
-        return text.contains(QLatin1String(w.data(), static_cast<qsizetype>(w.size())), Qt::CaseInsensitive);
-    });
+    return WordText(text).holdsAny(words);
 }

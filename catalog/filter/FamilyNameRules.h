@@ -10,6 +10,8 @@
 #include <span>
 #include <string_view>
 
+class WordText;
+
 // Whether a font is a colour font: its tables said so, it is an SVG font, or
 // its family or file name names it one (fontfile/ColourFontNames).
 bool isColourFont(bool tablesSayColour, const QString& format, const QString& family, const QString& path);
@@ -27,6 +29,7 @@ std::span<const std::string_view> dingbatFamilyEndings();
 
 // True when the family's name makes it a dingbat family (letter case ignored).
 bool namesDingbatFamily(const QString& family);
+bool namesDingbatFamily(const WordText& family);
 
 // Monospace by name. Words (lower case) of a style or family name, which a
 // name ending in "mono" stands with; words of a file path, which never count
@@ -35,13 +38,14 @@ std::span<const std::string_view> monospaceNameWords();
 std::span<const std::string_view> monospacePathWords();
 std::span<const std::string_view> monospaceFamilyWords();
 
-// A style (its lower-case name and path) that its names make monospaced.
-bool namesMonospaceStyle(const QString& lowerStyle, const QString& lowerPath);
+// A style (its name and path) that its names make monospaced.
+bool namesMonospaceStyle(const WordText& style, const WordText& path);
 
 // A family that its name makes monospaced (a dingbat family aside, which
 // the caller tests first): the words above, or "console" in a name that is
 // no "controller".
 bool namesMonospaceFamily(const QString& family);
+bool namesMonospaceFamily(const WordText& family);
 
 // True when the text holds one of the words, letter case ignored.
 bool holdsAnyWord(const QString& text, std::span<const std::string_view> words);

@@ -4,6 +4,7 @@
 #include "catalog/filter/FamilyNameRules.h"
 #include "catalog/filter/FolderAvailability.h"
 #include "catalog/filter/RowInference.h"
+#include "catalog/filter/WordText.h"
 #include "catalog/model/FaceFiles.h"
 #include "catalog/filter/SortOrders.h"
 #include "catalog/systemfonts/HiddenSystemFonts.h"
@@ -132,14 +133,7 @@ bool isGoogleSource(bool flagged, const QString& path)
 {
     if (flagged || startsWithHttp(path))
         return true;
-    static const QLatin1String markers[] = {QLatin1String("GoogleFontsCache"), QLatin1String("google_fonts"),
-                                            QLatin1String("googlefonts"), QLatin1String("google font"),
-                                            QLatin1String("google-font")};
-    for (const QLatin1String& m : markers) {
-        if (path.contains(m, Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
+    return WordText(path).holdsAny({"googlefontscache", "google_fonts", "googlefonts", "google font", "google-font"});
 }
 
 QString fromUtf8(const std::string& s)

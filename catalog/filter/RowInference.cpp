@@ -1,6 +1,7 @@
 #include "catalog/filter/RowInference.h"
 
 #include "catalog/filter/FamilyNameRules.h"
+#include "catalog/filter/WordText.h"
 #include "fontfile/StyleClassWords.h"
 
 #include <initializer_list>
@@ -10,29 +11,11 @@ namespace {
 
 using Words = std::initializer_list<const char*>;
 
+// Used on texts the caller lower-cased.
 bool hasAny(const QString& text, Words words)
 {
     for (const char* w : words) {
         if (text.contains(QLatin1String(w)))
-            return true;
-    }
-    return false;
-}
-
-// The same over a list of the shared style words (the text is lower case).
-bool hasAny(const QString& text, std::span<const std::string_view> words)
-{
-    for (const std::string_view w : words) {
-        if (text.contains(QLatin1String(w.data(), static_cast<qsizetype>(w.size()))))
-            return true;
-    }
-    return false;
-}
-
-bool endsWithAny(const QString& text, Words words)
-{
-    for (const char* w : words) {
-        if (text.endsWith(QLatin1String(w)))
             return true;
     }
     return false;
@@ -55,27 +38,26 @@ QString familyFromRecord(const QString& familyName, const QString& path)
 
 void inferStyleClasses(FontStyleItem& style, bool recordMonospace)
 {
-    const QString s = style.styleName.toLower();
-    const QString p = style.filePath.toLower();
+    const WordText s(style.styleName);
+    const WordText p(style.filePath);
     using namespace Kernova::StyleWords;
-    const bool bold = hasAny(s, kBold) || hasAny(p, kBold)
-                      || (s.contains(QLatin1String("ultra")) && !hasAny(s, {"ultralight", "ultra light"}));
-    const bool light = (hasAny(s, kLight) || hasAny(p, kLight) || endsWithAny(s, {"-lt", "-th"}))
-                       && !hasAny(s, kNotLight) && !hasAny(p, kNotLight);
+    const bool bold = s.holdsAny(kBold) || p.holdsAny(kBold)
+                      || (s.holds("ultra") && !s.holdsAny({"ultralight", "ultra light"}));
+    const bool light = (s.holdsAny(kLight) || p.holdsAny(kLight) || s.endsWithAny({"-lt", "-th"}))
+                       && !s.holdsAny(kNotLight) && !p.holdsAny(kNotLight);
     if (bold && !light)
         style.propWeight = 2;
     else if (light && !bold)
         style.propWeight = 0;
 
-    const bool condensed = hasAny(s, kCondensed) || hasAny(p, kCondensed);
-    const bool expanded = hasAny(s, kExpanded) || hasAny(p, kExpanded);
+    const bool condensed = s.holdsAny(kCondensed) || p.holdsAny(kCondensed);
+    const bool expanded = s.holdsAny(kExpanded) || p.holdsAny(kExpanded);
     if (condensed && !expanded)
         style.propWidth = 0;
     else if (expanded && !condensed)
         style.propWidth = 2;
 
-    if (holdsAnyWord(s, capitalsWords()) || holdsAnyWord(p, capitalsWords())
-        || style.casing == QLatin1String("uppercase"))
+    if (s.holdsAny(capitalsWords()) || p.holdsAny(capitalsWords()) || style.casing == QLatin1String("uppercase"))
         style.propCase = 1;
     else if (style.casing == QLatin1String("mixed"))
         style.propCase = 0;
@@ -88,26 +70,26 @@ void inferStyleClasses(FontStyleItem& style, bool recordMonospace)
 
 int familyClassification(const QString& family, int classification, bool isMonospace)
 {
-    const QString f = family.toLower();
-    if (namesDingbatFamily(family))
+    const WordText f(family);
+    if (namesDingbatFamily(f))
         return 8;
     if (isMonospace || namesMonospaceFamily(f))
         return 5;
     if (classification >= 0 && classification <= 8)
         return classification;
-    if (hasAny(f, {"slab", "rockwell", "clarendon", "arvo", "zillaslab", "museo slab"}))
+    if (f.holdsAny({"slab", "rockwell", "clarendon", "arvo", "zillaslab", "museo slab"}))
         return 2;
-    if (hasAny(f, {"blackletter", "fraktur", "old english", "unifraktur", "textura", "schwabacher", "rotunda",
-                   "germania", "vn gothic", "vngothic"}))
+    if (f.holdsAny({"blackletter", "fraktur", "old english", "unifraktur", "textura", "schwabacher", "rotunda",
+                    "germania", "vn gothic", "vngothic"}))
         return 4;
-    if (hasAny(f, {"sans", "grotesk"}) || f == QLatin1String("arial") || f == QLatin1String("calibri")
-        || f == QLatin1String("tahoma") || f == QLatin1String("verdana") || f == QLatin1String("helvetica"))
+    if (f.holdsAny({"sans", "grotesk"}) || f.equals("arial") || f.equals("calibri") || f.equals("tahoma")
+        || f.equals("verdana") || f.equals("helvetica"))
         return 1;
-    if (hasAny(f, {"serif", "times", "georgia", "garamond", "bodoni", "didot", "baskerville"}))
+    if (f.holdsAny({"serif", "times", "georgia", "garamond", "bodoni", "didot", "baskerville"}))
         return 0;
-    if (hasAny(f, {"script", "brush", "calligraph", "cursive"}))
+    if (f.holdsAny({"script", "brush", "calligraph", "cursive"}))
         return 3;
-    if (hasAny(f, {"hand", "comic", "marker", "pen", "sketch"}))
+    if (f.holdsAny({"hand", "comic", "marker", "pen", "sketch"}))
         return 6;
     // Nothing decided a class: none is shown rather than a wrong one.
     return -1;
@@ -126,19 +108,20 @@ bool isAdobeFontPath(const QString& path)
 int representativeScore(const FontStyleItem& style, const QString& lowerFamily, bool colorRow,
                         const CatalogFilterSnapshot& f)
 {
-    const QString s = style.styleName.toLower();
-    const QString p = style.filePath.toLower();
+    const WordText s(style.styleName);
+    const WordText p(style.filePath);
     int score = style.propWeight == 1 ? 120 : style.propWeight == 0 ? 20 : style.propWeight == 2 ? -60 : 0;
     score += style.propWidth == 1 ? 50 : -40;
-    if (hasAny(s, {"italic", "oblique"}) || hasAny(p, {"italic", "it.", "_i.", "-i."}))
+    if (s.holdsAny({"italic", "oblique"}) || p.holdsAny({"italic", "it.", "_i.", "-i."}))
         score -= 200;
-    if (endsWithAny(s, {"regular", "book", "roman", "normal", "psmt", "mt"}) || s == lowerFamily)
+    if (s.endsWithAny({"regular", "book", "roman", "normal", "psmt", "mt"})
+        || style.styleName.toLower() == lowerFamily)
         score += 150;
-    else if (hasAny(s, {"regular", "book", "roman", "normal"}))
+    else if (s.holdsAny({"regular", "book", "roman", "normal"}))
         score += 80;
-    if (hasAny(s, {"black", "ultra", "heavy"}) || hasAny(p, {"black", "ultra"}))
+    if (s.holdsAny({"black", "ultra", "heavy"}) || p.holdsAny({"black", "ultra"}))
         score -= 100;
-    if (s.contains(QLatin1String("bold")) || hasAny(p, {"bold", "bd."}))
+    if (s.holds("bold") || p.holdsAny({"bold", "bd."}))
         score -= 60;
     if (colorRow && style.isColor)
         score += 200;

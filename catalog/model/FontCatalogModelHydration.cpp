@@ -14,6 +14,7 @@ namespace {
 constexpr int kHydratedRowCap = 400;
 constexpr int kKeepDistance = 200;
 constexpr int kViewportMargin = 20;
+constexpr std::size_t kHydrationPart = 20;  // families one task reads and builds
 
 // Held for the whole of every synchronous hydration: one at a time.
 QMutex& hydrationSerialiser()
@@ -97,19 +98,28 @@ void FontCatalogModel::scheduleRangeHydration(const ShownRows& rows, int first, 
     const QPointer<FontCatalogModel> self(const_cast<FontCatalogModel*>(this));
     const qint64 generation = loadGeneration->load();
     const CatalogServices s = services;
-    services.runTask([self, s, generation, rowIndexes = std::move(rowIndexes), familyKeys = std::move(familyKeys),
-                      familyNames = std::move(familyNames), inputs = std::move(inputs)]() mutable {
-        QList<FontItem> built = buildFamilyRows(s, familyNames, inputs.previewText, inputs.classificationFilter,
-                                                inputs.hasCustomPreviewText, inputs.filter);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, generation, rowIndexes = std::move(rowIndexes), familyKeys = std::move(familyKeys),
-             built = std::move(built)] {
-                if (self)
-                    self->applyHydrationResult(generation, familyKeys, rowIndexes, built);
-            },
-            Qt::QueuedConnection);
-    });
+    // The range is read and built in parts that run side by side (the
+    // database reads them on connections of their own); each part's rows
+    // show as soon as that part is done.
+    for (std::size_t begin = 0; begin < rowIndexes.size(); begin += kHydrationPart) {
+        const std::size_t end = std::min(rowIndexes.size(), begin + kHydrationPart);
+        const auto part = [&](const auto& all) {
+            return std::decay_t<decltype(all)>(all.begin() + static_cast<std::ptrdiff_t>(begin),
+                                               all.begin() + static_cast<std::ptrdiff_t>(end));
+        };
+        services.runTask([self, s, generation, rowIndexes = part(rowIndexes), familyKeys = part(familyKeys),
+                          familyNames = part(familyNames), inputs] {
+            QList<FontItem> built = buildFamilyRows(s, familyNames, inputs.previewText, inputs.classificationFilter,
+                                                    inputs.hasCustomPreviewText, inputs.filter);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, generation, rowIndexes, familyKeys, built = std::move(built)] {
+                    if (self)
+                        self->applyHydrationResult(generation, familyKeys, rowIndexes, built);
+                },
+                Qt::QueuedConnection);
+        });
+    }
 }
 
 void FontCatalogModel::applyHydrationResult(qint64 generation, const std::vector<QString>& familyKeys,
@@ -261,6 +271,8 @@ void FontCatalogModel::updateVisibleViewport(int firstVisible, int lastVisible, 
         const int end = std::min(std::max(firstVisible, lastVisible) + kViewportMargin, size - 1);
         if (end < start)
             return;
+        // The rows on screen first, then the margins around them.
+        scheduleRangeHydration(lists->rows, firstVisible, std::min(std::max(firstVisible, lastVisible), size - 1));
         scheduleRangeHydration(lists->rows, start, end);
         requests.reserve(end - start + 1);
         for (int i = start; i <= end; ++i) {

@@ -26,13 +26,15 @@ TEST_F(CatalogTest, ViewportSchedulesTheVisibleRowsWithMargins)
         int last;
         bool worker;
         QSet<QString> scheduled;
+        size_t parts;  // the rows shown, then the margins, at most 20 families a part
     };
     const std::vector<Case> cases = {
-        {"top of the list", 0, 10, true, familyKeys(0, 30)},
-        {"reversed bounds use the larger", 500, 490, true, familyKeys(480, 520)},
-        {"before the list", -1, 10, true, {}},
-        {"after the list", 1000, 1005, true, {}},
-        {"no warm-up worker", 0, 10, false, {}},
+        {"top of the list", 0, 10, true, familyKeys(0, 30), 2},
+        {"reversed bounds use the larger", 500, 490, true, familyKeys(480, 520), 3},
+        {"a screenful of 45 rows", 100, 144, true, familyKeys(80, 164), 5},
+        {"before the list", -1, 10, true, {}, 0},
+        {"after the list", 1000, 1005, true, {}, 0},
+        {"no warm-up worker", 0, 10, false, {}, 0},
     };
     for (const auto& c : cases) {
         tasks.clear();
@@ -43,11 +45,37 @@ TEST_F(CatalogTest, ViewportSchedulesTheVisibleRowsWithMargins)
         Access::setRows(*model, stubRows(1000));
         model->updateVisibleViewport(c.first, c.last);
         EXPECT_EQ(Access::pending(*model), c.scheduled) << c.name;
-        EXPECT_EQ(tasks.size(), c.scheduled.isEmpty() ? 0u : 1u) << c.name;
+        EXPECT_EQ(tasks.size(), c.parts) << c.name;
         // The same window again finds every row pending.
         model->updateVisibleViewport(c.first, c.last);
-        EXPECT_EQ(tasks.size(), c.scheduled.isEmpty() ? 0u : 1u) << c.name;
+        EXPECT_EQ(tasks.size(), c.parts) << c.name;
     }
+}
+
+TEST_F(CatalogTest, AJumpFillsTheRowsShownBeforeTheMargins)
+{
+    addFamilies(400);
+    auto model = makeModel();
+    load(*model);
+    Kernova::SpecimenWarmupWorker worker;
+    model->setWarmupWorker(&worker);
+    QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
+    model->updateVisibleViewport(300, 319);
+    ASSERT_EQ(tasks.size(), 3u);
+    tasks.runFirst();
+    // The first part holds the rows on screen and nothing else.
+    QList<FontItem> rows = Access::rows(*model);
+    for (int row = 280; row < 340; ++row)
+        EXPECT_EQ(rows.at(row).hydrated, row >= 300 && row <= 319) << row;
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 300);
+    EXPECT_EQ(changed.at(0).at(1).toModelIndex().row(), 319);
+    tasks.runAll();
+    rows = Access::rows(*model);
+    for (int row = 280; row < 340; ++row)
+        EXPECT_TRUE(rows.at(row).hydrated) << row;
+    EXPECT_EQ(read(*model, 280, FontCatalogModel::FamilyRole).toString(), QString::fromStdString(familyName(280)));
+    EXPECT_EQ(read(*model, 339, FontCatalogModel::StyleCountRole).toInt(), 2);
 }
 
 TEST_F(CatalogTest, ViewportHandsHydratedRowsToTheWarmUpWorker)
@@ -95,8 +123,8 @@ TEST_F(CatalogTest, HydrationFindsRowsByFamilyAfterAReorder)
     addFamilies(40);
     auto model = makeModel();
     Access::setRows(*model, stubRows(40));
-    read(*model, 0, FontCatalogModel::FormatRole);  // schedules rows 0..40
-    ASSERT_EQ(tasks.size(), 1u);
+    read(*model, 0, FontCatalogModel::FormatRole);  // schedules rows 0..39 in two parts
+    ASSERT_EQ(tasks.size(), 2u);
     Access::reverseRows(*model);
     QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
     tasks.runAll();
@@ -106,7 +134,7 @@ TEST_F(CatalogTest, HydrationFindsRowsByFamilyAfterAReorder)
         ASSERT_EQ(r.styles.size(), 2) << r.family.toStdString();
         EXPECT_TRUE(r.styles.front().filePath.contains(r.family)) << "each row got its own family's files";
     }
-    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.count(), 2);
     EXPECT_EQ(Access::pending(*model), QSet<QString>());
 }
 

@@ -103,15 +103,16 @@ TEST_F(CatalogTest, ReadingAStubSchedulesItsWindow)
         int row;
         int role;
         QSet<QString> scheduled;
+        size_t parts;  // at most 20 families a part
     };
     const std::vector<Case> cases = {
-        {"family schedules nothing", 100, FontCatalogModel::FamilyRole, {}},
-        {"fontId schedules nothing", 100, FontCatalogModel::FontIdRole, {}},
-        {"format schedules r-15..r+45", 100, FontCatalogModel::FormatRole, familyKeys(85, 145)},
-        {"clamped at the start", 5, FontCatalogModel::FormatRole, familyKeys(0, 50)},
-        {"clamped at the end", 190, FontCatalogModel::StylesRole, familyKeys(175, 199)},
-        {"an unknown role still schedules", 100, 302, familyKeys(85, 145)},
-        {"row out of range", 200, FontCatalogModel::FormatRole, {}},
+        {"family schedules nothing", 100, FontCatalogModel::FamilyRole, {}, 0},
+        {"fontId schedules nothing", 100, FontCatalogModel::FontIdRole, {}, 0},
+        {"format schedules r-15..r+45", 100, FontCatalogModel::FormatRole, familyKeys(85, 145), 4},
+        {"clamped at the start", 5, FontCatalogModel::FormatRole, familyKeys(0, 50), 3},
+        {"clamped at the end", 190, FontCatalogModel::StylesRole, familyKeys(175, 199), 2},
+        {"an unknown role still schedules", 100, 302, familyKeys(85, 145), 4},
+        {"row out of range", 200, FontCatalogModel::FormatRole, {}, 0},
     };
     for (const auto& c : cases) {
         tasks.clear();
@@ -119,7 +120,7 @@ TEST_F(CatalogTest, ReadingAStubSchedulesItsWindow)
         Access::setRows(*fresh, stubRows(200));
         read(*fresh, c.row, c.role);
         EXPECT_EQ(Access::pending(*fresh), c.scheduled) << c.name;
-        EXPECT_EQ(tasks.size(), c.scheduled.isEmpty() ? 0u : 1u) << c.name;
+        EXPECT_EQ(tasks.size(), c.parts) << c.name;
     }
 }
 
