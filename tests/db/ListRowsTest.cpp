@@ -1,0 +1,233 @@
+// The catalogue's list rows: the values a row takes from its metadata
+// document are read in one pass instead of by SQLite's JSON functions, and
+// must come out exactly as those functions give them; list reads run on
+// read-only connections of their own, which follow the catalogue when it is
+// closed or replaced.
+#include "db/ListRowFields.h"
+#include "tests/db/DbTestSupport.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <thread>
+
+namespace Kernova::Test {
+namespace {
+
+// What SQLite's JSON functions make of a row's document: the list query's
+// expressions as they were before the one-pass reader, kept here as the
+// reference.
+struct SqliteReading {
+    bool ok = false;
+    std::string styleName, version, primaryScript, licenseCategory;
+    bool isGoogle = false;
+    int64_t glyphCount = 0;
+};
+
+SqliteReading readBySqlite(sqlite3* handle, const std::string& path)
+{
+    SqliteReading out;
+    sqlite3_stmt* st = nullptr;
+    const char* sql =
+        "SELECT substr(COALESCE(NULLIF(TRIM(json_extract(metadata_json, '$.styleName')), ''), "
+        "NULLIF(TRIM(postscript_name), ''), ''), 1, 4096), "
+        "substr(COALESCE(json_extract(metadata_json, '$.version'), ''), 1, 4096), "
+        "substr(COALESCE(json_extract(metadata_json, '$.primaryScript'), 'latin'), 1, 64), "
+        "substr(COALESCE(json_extract(metadata_json, '$.licenseCategory'), ''), 1, 64), "
+        "(file_path LIKE 'http%' OR file_path LIKE '%google%' OR json_extract(metadata_json, '$.source') = "
+        "'google' OR json_extract(metadata_json, '$.foundry') LIKE '%google%'), "
+        "COALESCE(CAST(json_extract(metadata_json, '$.glyphCount') AS INTEGER), 0) FROM fonts WHERE file_path = ?;";
+    if (sqlite3_prepare_v2(handle, sql, -1, &st, nullptr) != SQLITE_OK)
+        return out;
+    sqlite3_bind_text(st, 1, path.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(st) == SQLITE_ROW) {
+        const auto text = [&](int i) {
+            const unsigned char* t = sqlite3_column_text(st, i);
+            return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(st, i)))
+                     : std::string();
+        };
+        out.ok = true;
+        out.styleName = text(0);
+        out.version = text(1);
+        out.primaryScript = text(2);
+        out.licenseCategory = text(3);
+        out.isGoogle = sqlite3_column_int64(st, 4) != 0;
+        out.glyphCount = sqlite3_column_int64(st, 5);
+    }
+    sqlite3_finalize(st);
+    return out;
+}
+
+void setDocument(sqlite3* handle, const std::string& path, const std::optional<std::string>& document)
+{
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(handle, "UPDATE fonts SET metadata_json = ? WHERE file_path = ?;", -1, &st, nullptr),
+              SQLITE_OK);
+    if (document)
+        sqlite3_bind_text(st, 1, document->data(), static_cast<int>(document->size()), SQLITE_TRANSIENT);
+    else
+        sqlite3_bind_null(st, 1);
+    sqlite3_bind_text(st, 2, path.c_str(), -1, SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+    sqlite3_finalize(st);
+}
+
+std::string repeated(const std::string& piece, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+TEST_F(DbTest, ListRowsReadTheirDocumentsAsSqliteDoes)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> document;  // nullopt: the column is NULL; "<stored>": as the catalogue wrote it
+        bool onePass;                          // the one-pass reader takes the document
+        const char* path = nullptr;            // else /fonts/<family>.ttf
+    };
+    const std::vector<Case> cases = {
+        {"as the catalogue writes it", std::string("<stored>"), true},
+        {"plain values", std::string(R"({"styleName":"  Bold  ","version":"Version 2.0","primaryScript":"arabic",)"
+                                     R"("licenseCategory":"ofl","glyphCount":512})"),
+         true},
+        {"blank style takes the PostScript name", std::string(R"({"styleName":"   "})"), true},
+        {"empty object", std::string("{}"), true},
+        {"no document", std::nullopt, true},
+        {"nulls", std::string(R"({"styleName":null,"version":null,"glyphCount":null})"), true},
+        {"space around everything", std::string(" \n{ \"styleName\" : \"Light\" ,\t\"glyphCount\" : 10 }\r\n"), true},
+        {"nested values skipped",
+         std::string(R"({"a":{"styleName":"X"},"styleName":"Y","b":[1,-2.5e3,{"c":"\"q\\u00e9"}],"t":true})"), true},
+        {"negative glyph count", std::string(R"({"glyphCount":-5})"), true},
+        {"source google", std::string(R"({"source":"google"})"), true},
+        {"source Google is no match", std::string(R"({"source":"Google"})"), true},
+        {"foundry naming google", std::string(R"({"foundry":"The GOOGLE Fonts Team"})"), true},
+        {"path naming google", std::string("{}"), true, "/home/u/.cache/googlefonts/Roboto.ttf"},
+        {"web address", std::string("{}"), true, "https://fonts.example/Roboto.ttf"},
+        {"escaped style", std::string(R"({"styleName":"Caf\u00e9 \"Book\""})"), false},
+        {"numeric style", std::string(R"({"styleName":123})"), false},
+        {"text glyph count", std::string(R"({"glyphCount":"77"})"), false},
+        {"fractional glyph count", std::string(R"({"glyphCount":12.9})"), false},
+        {"huge glyph count", std::string(R"({"glyphCount":99999999999999999999})"), false},
+        {"repeated key", std::string(R"({"version":"1","version":"2"})"), false},
+        {"escaped key", std::string(R"({"style\u004eame":"Z"})"), false},
+        {"top-level array", std::string("[1,2]"), false},
+        // Values longer than the query keeps go to SQLite, which counts the
+        // cut in characters.
+        {"version over the cut in bytes, not in characters", std::string(R"({"version":")") + repeated("\xc3\xa9", 5000) + "\"}",
+         true},
+        {"script over the cut", std::string(R"({"primaryScript":")") + repeated("x", 100) + "\"}", true},
+    };
+    std::vector<std::string> families;
+    std::vector<std::string> paths;
+    std::vector<CachedFontEntry> entries;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        families.push_back("Doc Family " + std::to_string(i));
+        paths.push_back(cases[i].path ? cases[i].path : "/fonts/" + families.back() + ".ttf");
+        CachedFontEntry e = makeEntry(paths.back(), families.back());
+        e.info.postscriptName = "DocFamily" + std::to_string(i) + "-Named";
+        e.info.glyphCount = 321;
+        entries.push_back(e);
+    }
+    ASSERT_TRUE(db->putBatch(entries));
+    sqlite3* handle = db->catalogueHandle();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        if (cases[i].document != std::optional<std::string>("<stored>"))
+            setDocument(handle, paths[i], cases[i].document);
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const std::string stored = scalar("SELECT metadata_json FROM fonts WHERE file_path = '" + paths[i] + "';");
+        ListRowFields fields;
+        EXPECT_EQ(!c.document || ListRowFields::read(stored, fields), c.onePass) << c.name;
+        const SqliteReading expected = readBySqlite(handle, paths[i]);
+        ASSERT_TRUE(expected.ok) << c.name;
+        const std::vector<DbFontRecord> rows = db->getFontsByNames({families[i]});
+        ASSERT_EQ(rows.size(), 1u) << c.name;
+        const DbFontRecord& r = rows.front();
+        EXPECT_EQ(r.styleName, expected.styleName) << c.name;
+        EXPECT_EQ(r.version.size(), expected.version.size()) << c.name;
+        EXPECT_TRUE(r.version == expected.version) << c.name;
+        EXPECT_EQ(r.primaryScript, expected.primaryScript) << c.name;
+        EXPECT_EQ(r.licenseCategory, expected.licenseCategory) << c.name;
+        EXPECT_EQ(r.isGoogle, expected.isGoogle) << c.name;
+        EXPECT_EQ(r.glyphCount, std::clamp<int64_t>(expected.glyphCount, 0, INT32_MAX)) << c.name;
+        EXPECT_EQ(r.filePath, paths[i]) << c.name;
+    }
+    // A few values, to be sure the reference itself reads what it should.
+    EXPECT_EQ(db->getFontsByNames({families[1]}).front().styleName, "Bold");
+    EXPECT_EQ(db->getFontsByNames({families[2]}).front().styleName, "DocFamily2-Named");
+    EXPECT_EQ(db->getFontsByNames({families[0]}).front().glyphCount, 321);
+    EXPECT_EQ(db->getFontsByNames({families[14]}).front().styleName, "Caf\xc3\xa9 \"Book\"");
+}
+
+TEST_F(DbTest, AListReadOverAnUnreadableDocumentFailsAsBefore)
+{
+    ASSERT_TRUE(db->putBatch({makeEntry("/fonts/a.ttf", "Alpha"), makeEntry("/fonts/b.ttf", "Beta")}));
+    setDocument(db->catalogueHandle(), "/fonts/b.ttf", std::string(R"({"styleName":"A",})"));
+    EXPECT_TRUE(db->getFontsByNames({"Alpha", "Beta"}).empty());
+    EXPECT_EQ(db->getFontsByNames({"Alpha"}).size(), 1u);
+}
+
+TEST_F(DbTest, ListReadsFollowTheCatalogueWhenItIsReplaced)
+{
+    ASSERT_TRUE(db->putBatch({makeEntry("/fonts/a.ttf", "Alpha")}));
+    ASSERT_EQ(db->getFontsByNames({"Alpha"}).size(), 1u);  // a list reader is open now
+
+    const std::filesystem::path otherDir = makeTempDir("db-other");
+    std::string staged;
+    {
+        FontDatabase other(otherDir);
+        ASSERT_TRUE(other.initialize());
+        ASSERT_TRUE(other.putBatch({makeEntry("/fonts/b.ttf", "Beta")}));
+        other.close();
+        staged = other.catalogPath();
+    }
+    // Replaced as a restore replaces it: closed, the new file renamed over it.
+    db->close();
+    const std::string live = db->catalogPath();
+    for (const char* companion : {"-wal", "-shm"})
+        std::filesystem::remove(live + companion);
+    std::filesystem::rename(staged, live);
+    ASSERT_TRUE(db->initialize());
+    EXPECT_EQ(db->getFontsByNames({"Beta"}).size(), 1u);
+    EXPECT_TRUE(db->getFontsByNames({"Alpha"}).empty());
+}
+
+TEST_F(DbTest, ListReadsFromManyThreadsMeetACatalogueClosingAndOpening)
+{
+    std::vector<CachedFontEntry> entries;
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) {
+        names.push_back("Family " + std::to_string(i));
+        entries.push_back(makeEntry("/fonts/f" + std::to_string(i) + ".ttf", names.back()));
+    }
+    ASSERT_TRUE(db->putBatch(entries));
+    std::atomic<bool> stop{false};
+    std::atomic<int> whole{0};
+    std::atomic<int> partial{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 6; ++t) {
+        readers.emplace_back([&] {
+            while (!stop) {
+                const size_t n = db->getFontsByNames(names).size();
+                (n == names.size() ? whole : (n == 0 ? whole : partial))++;
+            }
+        });
+    }
+    for (int round = 0; round < 20; ++round) {
+        db->close();
+        ASSERT_TRUE(db->initialize());
+        ASSERT_EQ(db->getFontsByNames(names).size(), names.size());
+    }
+    stop = true;
+    for (std::thread& t : readers)
+        t.join();
+    EXPECT_EQ(partial.load(), 0);
+    EXPECT_GT(whole.load(), 0);
+}
+
+}  // namespace
+}  // namespace Kernova::Test
