@@ -6,8 +6,6 @@ namespace Kernova {
 
 namespace {
 
-constexpr std::size_t kKeptStatements = 16;
-
 std::unique_ptr<SQLite::Database> openReader(const std::string& path)
 {
     auto db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READONLY);
@@ -19,18 +17,18 @@ std::unique_ptr<SQLite::Database> openReader(const std::string& path)
 
 }  // namespace
 
-SQLite::Statement& CatalogueReaders::Reader::statement(const std::string& sql)
+SQLite::Statement& StatementCache::get(SQLite::Database& db, const std::string& sql)
 {
-    const auto found = statements.find(sql);
-    if (found != statements.end()) {
+    const auto found = m_statements.find(sql);
+    if (found != m_statements.end()) {
         found->second->reset();
         found->second->clearBindings();
         return *found->second;
     }
-    if (statements.size() >= kKeptStatements)
-        statements.clear();
-    auto made = std::make_unique<SQLite::Statement>(*db, sql);
-    return *statements.emplace(sql, std::move(made)).first->second;
+    if (m_statements.size() >= kKept)
+        m_statements.clear();
+    auto made = std::make_unique<SQLite::Statement>(db, sql);
+    return *m_statements.emplace(sql, std::move(made)).first->second;
 }
 
 CatalogueReaders::Lease::Lease(CatalogueReaders& owner, std::unique_ptr<Reader> reader)

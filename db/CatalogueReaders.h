@@ -13,6 +13,21 @@
 
 namespace Kernova {
 
+// Statements of one connection kept prepared between calls, by their text
+// (the views' lookups differ only in how many values they bind, so a few are
+// reused on every scroll). Cleared before their connection closes.
+class StatementCache {
+public:
+    // The prepared statement of `sql` on `db`, reset and with no values
+    // bound. Raises when SQLite cannot prepare it.
+    SQLite::Statement& get(SQLite::Database& db, const std::string& sql);
+    void clear() { m_statements.clear(); }
+
+private:
+    static constexpr std::size_t kKept = 16;
+    std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> m_statements;
+};
+
 // Read-only connections to the catalogue, so that the views' list reads run
 // side by side and beside a scan's writes (the write-ahead log lets readers
 // work together and next to the writer) instead of one after another on the
@@ -23,10 +38,9 @@ class CatalogueReaders {
 public:
     struct Reader {
         std::unique_ptr<SQLite::Database> db;
-        std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> statements;
+        StatementCache statements;  // declared after `db`: finalized first
 
-        // The prepared statement of `sql`, reset and with no values bound.
-        SQLite::Statement& statement(const std::string& sql);
+        SQLite::Statement& statement(const std::string& sql) { return statements.get(*db, sql); }
     };
 
     // A reader lent out; given back when it goes.

@@ -15,36 +15,17 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 namespace Kernova {
 
 struct FontDatabase::Connections {
     std::unique_ptr<SQLite::Database> catalog;
     std::unique_ptr<SQLite::Database> fingerprint;
-    // Statements of the catalogue connection kept prepared between calls,
-    // by their text (the views' lookups differ only in how many values they
-    // bind, so a few are reused on every scroll). Declared last, so that
-    // they are finalized before the connection closes; closeCatalog() drops
-    // them first too. Used under the catalogue lock only.
-    std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> catalogStatements;
+    // The catalogue connection's statements kept prepared; declared after
+    // it, so that they are finalized before it closes.
+    StatementCache catalogStatements;
 
-    // The prepared statement of `sql` on the catalogue connection, reset and
-    // with no values bound. Raises when SQLite cannot prepare it.
-    SQLite::Statement& reusableCatalogStatement(const std::string& sql)
-    {
-        constexpr std::size_t kKept = 16;
-        const auto found = catalogStatements.find(sql);
-        if (found != catalogStatements.end()) {
-            found->second->reset();
-            found->second->clearBindings();
-            return *found->second;
-        }
-        if (catalogStatements.size() >= kKept)
-            catalogStatements.clear();
-        auto made = std::make_unique<SQLite::Statement>(*catalog, sql);
-        return *catalogStatements.emplace(sql, std::move(made)).first->second;
-    }
+    SQLite::Statement& reusableCatalogStatement(const std::string& sql) { return catalogStatements.get(*catalog, sql); }
 
     // Read-only connections for the views' list reads (see CatalogueReaders).
     // Declared after the catalogue's connection, so that they close first.

@@ -73,3 +73,8 @@ kernova_add_fuzz(font_document
   SOURCES ${fuzz_dir}/fuzz_font_document.cpp ${fuzz_dir}/NullLogger.cpp
   LIBS kernova_db
   SEEDS ${fuzz_dir}/document/seeds)
+kernova_add_fuzz(list_row_fields
+  SOURCES ${fuzz_dir}/fuzz_list_row_fields.cpp ${fuzz_dir}/NullLogger.cpp ${PROJECT_SOURCE_DIR}/db/ListRowFields.cpp
+  LIBS SQLite::SQLite3
+  SEEDS ${fuzz_dir}/list-row-seeds)
+target_link_libraries(replay_list_row_fields PRIVATE SQLite::SQLite3)
