@@ -70,11 +70,13 @@ int rowsAt(const fs::path& folder)
     return n;
 }
 
-void xdotool(const QStringList& args)
+// Runs xdotool; returns what it printed.
+QString xdotool(const QStringList& args)
 {
     QProcess tool;
     tool.start(QStringLiteral("xdotool"), args);
     tool.waitForFinished(10000);
+    return QString::fromLocal8Bit(tool.readAllStandardOutput());
 }
 
 void clickAt(const char* variable, const char* fallback)
@@ -157,7 +159,18 @@ TEST(StorageMoveProgram, TheLibraryMovesToAnotherFolderAndBackWhileTheWindowDraw
     const size_t hangsBefore = inst.hangs().size();
     // "Change Location...", then the folder typed into the dialog.
     clickAt("KERNOVA_CHANGE_LOCATION_POINT", "798 625");
-    Kernova::Test::waitFor([&] { return !Kernova::Test::grabScreen(shots / "storage-move-dialog.png").isNull(); }, 5000);
+    // The folder dialog is a window of its own: the folder is typed once it
+    // exists and holds the keyboard (on a busy machine it comes late).
+    QString dialog;
+    ASSERT_TRUE(Kernova::Test::waitFor(
+        [&] {
+            dialog = xdotool({"search", "--name", "Select Custom Database Storage Folder"}).section('\n', 0, 0).trimmed();
+            return !dialog.isEmpty();
+        },
+        30000))
+        << inst.log();
+    xdotool({"windowfocus", "--sync", dialog});
+    Kernova::Test::grabScreen(shots / "storage-move-dialog.png");
     xdotool({"type", "--delay", "5", QString::fromStdString(target.string())});
     xdotool({"key", "Return"});
     const auto done = [&] { return count(inst.log(), "Database migration completed successfully.") >= 1; };
