@@ -8,6 +8,8 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <functional>
+
 namespace {
 
 using Kernova::Test::CatalogTest;
@@ -102,6 +104,48 @@ TEST_F(SearchIndexTest, FollowsChangesToTheCatalogue)
     ASSERT_TRUE(db->putBatch({font("Robert", "Regular", "/f/Robert.ttf")}));
     ASSERT_TRUE(db->assignFontTag("/f/Robert.ttf", "h", true));
     EXPECT_EQ(typed("headline"), (std::vector<std::string>{"Robert", "Robinson"}));
+}
+
+TEST_F(SearchIndexTest, NamesAreReadAgainOnlyAfterFontsOrTagsChange)
+{
+    ASSERT_TRUE(db->putBatch({font("Roboto", "Regular", "/f/Roboto.ttf", "Christian Robertson")}));
+    Kernova::TagRecord tag;
+    tag.id = "h";
+    tag.name = "Headline";
+    ASSERT_TRUE(db->saveTag(tag));
+    using Names = std::vector<std::string>;
+    const struct {
+        const char* name;
+        std::function<void()> write;
+        bool readsAgain;
+        const char* query;
+        Names expected;
+    } cases[] = {
+        {"a setting saved", [&] { ASSERT_TRUE(db->saveAppConfig("grid_columns", "4")); }, false, "rob", {"Roboto"}},
+        {"the catalogue's figures cached", [&] { EXPECT_EQ(db->getCatalogCategoryCounts().totalFonts, 1); }, false,
+         "rob", {"Roboto"}},
+        {"the suggestions rebuilt", [&] { ASSERT_TRUE(db->rebuildMetadataAutocomplete()); }, false, "robertson",
+         {"Roboto"}},
+        {"a font added", [&] { ASSERT_TRUE(db->putBatch({font("Robin", "Regular", "/f/Robin.ttf")})); }, true, "rob",
+         {"Robin", "Roboto"}},
+        {"a font tagged", [&] { ASSERT_TRUE(db->assignFontTag("/f/Robin.ttf", "h", true)); }, true, "headline",
+         {"Robin"}},
+        {"a font renamed on another connection",
+         [&] {
+             SQLite::Database other((dir / "font_cache.db").string(), SQLite::OPEN_READWRITE);
+             other.exec("UPDATE fonts SET family_name = 'Robinson' WHERE file_path = '/f/Robin.ttf'");
+         },
+         true, "rob", {"Robinson", "Roboto"}},
+        {"a font removed", [&] { EXPECT_TRUE(db->removePath("/f/Roboto.ttf")); }, true, "rob", {"Robinson"}},
+    };
+    for (const auto& c : cases) {
+        db->prepareSearchIndex();
+        const uint64_t builds = db->searchIndexBuilds();
+        c.write();
+        db->prepareSearchIndex();  // as the next load does
+        EXPECT_EQ(typed(c.query), c.expected) << c.name;
+        EXPECT_EQ(db->searchIndexBuilds() - builds, c.readsAgain ? 1u : 0u) << c.name;
+    }
 }
 
 TEST_F(SearchIndexTest, BackupAndRestoreBringTheirOwnNames)
