@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -68,24 +69,57 @@ public:
     void storeTaggedRows(const std::string& tagId, std::unordered_set<int64_t> rows);
 
 private:
-    struct Row {
-        int64_t rowid = 0;
-        uint32_t family = 0;    // index into m_families
-        uint32_t name = 0;      // index into m_names
-        uint32_t designer = 0;  // index into m_values
-        uint32_t foundry = 0;
-        std::string postscript;  // folded
+    // A stretch of m_text.
+    struct Span {
+        uint32_t offset = 0;
+        uint32_t size = 0;
     };
     struct Family {
-        std::string folded;  // ASCII lower case
+        Span folded;    // ASCII lower case
+        Span despaced;  // folded, without its spaces
+        Span name;      // as stored for the family's first row
     };
-    uint32_t valueId(std::string folded);
+    // A row's PostScript name, folded, is the first `prefix` characters of
+    // its family's folded name (or, with kDespaced set, of the despaced one)
+    // followed by a suffix kept once for all rows: "Roboto" and
+    // "robotomono-bold" keep "-bold", shared by every bold style.
+    struct Row {
+        uint32_t family = 0;   // index into m_families
+        uint32_t people = 0;   // index into m_people
+        uint32_t suffix = 0;   // index into m_suffixes
+        uint16_t prefix = 0;
+    };
+    static constexpr uint16_t kDespaced = 0x8000;
+    // A designer and a foundry, indexes into m_values.
+    struct People {
+        uint32_t designer = 0;
+        uint32_t foundry = 0;
+    };
 
+    std::string_view spanText(Span span) const { return {m_text.data() + span.offset, span.size}; }
+    int64_t rowid(std::size_t row) const
+    {
+        return m_wideRowids.empty() ? static_cast<int64_t>(m_rowids[row]) : m_wideRowids[row];
+    }
+    // The row's folded PostScript name, written into `out`.
+    void postscript(const Row& row, std::string& out) const;
+    // The family name as stored for `row`.
+    std::string_view storedName(std::size_t row) const;
+
+    // Every text the index holds, back to back; the spans point into it.
+    std::string m_text;
     std::vector<Row> m_rows;
+    // The rows' catalogue ids, ascending: 32 bits each while they fit,
+    // otherwise all in m_wideRowids.
+    std::vector<uint32_t> m_rowids;
+    std::vector<int64_t> m_wideRowids;
     std::vector<Family> m_families;
-    std::vector<std::string> m_names;  // the family names as stored, each once
-    std::vector<std::string> m_values;  // folded designers and foundries; 0 is empty
-    std::unordered_map<std::string, uint32_t> m_valueIds;
+    // Rows whose stored name differs from their family's (a case variant),
+    // ascending by row.
+    std::vector<std::pair<uint32_t, Span>> m_otherNames;
+    std::vector<Span> m_values;  // folded designers and foundries; 0 is empty
+    std::vector<People> m_people;
+    std::vector<Span> m_suffixes;
     std::unordered_map<std::string, std::unordered_set<int64_t>> m_taggedRows;
     // Newest first: the key of a condition (its text and values) and its flags.
     std::deque<std::pair<std::string, std::vector<char>>> m_conditionMasks;

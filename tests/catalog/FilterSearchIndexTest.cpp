@@ -78,6 +78,58 @@ TEST_F(SearchIndexTest, SameRowsAndOrderAsTheStatement)
     EXPECT_EQ(typed("_"), std::vector<std::string>{"Acme"}) << "an underscore is matched literally";
 }
 
+TEST_F(SearchIndexTest, PostScriptNamesAndLargeRowIdsAnswerAsTheStatement)
+{
+    const auto named = [](const std::string& family, const std::string& postscript, const std::string& path) {
+        auto e = font(family, "Regular", path);
+        e.info.postscriptName = postscript;
+        return e;
+    };
+    ASSERT_TRUE(db->putBatch({
+        named("Roboto Mono", "RobotoMono-Bold", "/f/RobotoMono-Bold.ttf"),
+        named("Roboto Mono", "Roboto Mono-Light", "/f/RobotoMono-Light.ttf"),
+        named("ROBOTO MONO", "ROBOTOMONO-Black", "/f/RobotoMono-Black.ttf"),
+        named("Roboto Mono", "RobotoMonoX", "/f/RobotoMonoX.ttf"),
+        named("Open Sans", "OpenSansCondensed-Light", "/f/OpenSansCondensed-Light.ttf"),
+        named("Open Sans", "", "/f/OpenSans-NoName.ttf"),
+        named("Op", "OpenSansCondensed-Light", "/f/Op.ttf"),
+        named("Zeta", "Alpha-Zeta", "/f/Zeta.ttf"),
+        named("Noto Serif", "NotoSerif", "/f/NotoSerif.ttf"),
+        named("Noto Serif", "noto", "/f/Noto.ttf"),
+    }));
+    // A row id past 32 bits, as a catalogue written elsewhere may hold.
+    {
+        SQLite::Database other((dir / "font_cache.db").string(), SQLite::OPEN_READWRITE);
+        other.exec("UPDATE fonts SET rowid = 5000000000 WHERE file_path = '/f/RobotoMono-Black.ttf'");
+    }
+    Kernova::TagRecord tag;
+    tag.id = "t";
+    tag.name = "Headline";
+    ASSERT_TRUE(db->saveTag(tag));
+    ASSERT_TRUE(db->assignFontTag("/f/RobotoMono-Black.ttf", "t", true));
+
+    using Kernova::SqlCondition;
+    const struct {
+        const char* name;
+        SqlCondition where;
+    } conditions[] = {
+        {"no condition", {}},
+        {"one file", SqlCondition::contains("file_path", "Black")},
+        {"all but one file", {"file_path != ?", {std::string("/f/RobotoMono-Bold.ttf")}}},
+    };
+    const std::vector<std::string> queries = {"robotomono-b", "monob", "mono-bl", "robotomonox", "o-l",
+                                              "sanscond", "opensans", "a-z", "alpha", "notoserif", "noto",
+                                              "headline", "rob", "o", "serif-"};
+    for (const auto& c : conditions) {
+        for (const auto& q : queries)
+            EXPECT_EQ(typed(q, 100, 0, c.where), throughStatement(q, 100, 0, c.where)) << c.name << ": " << q;
+    }
+    EXPECT_EQ(typed("robotomono-b"), std::vector<std::string>{"Roboto Mono"});
+    EXPECT_EQ(typed("sanscond"), (std::vector<std::string>{"Op", "Open Sans"})) << "by the PostScript name";
+    EXPECT_EQ(typed("headline"), std::vector<std::string>{"ROBOTO MONO"}) << "the tagged row past 32 bits";
+    EXPECT_EQ(typed("mono", 100, 0, conditions[1].where), std::vector<std::string>{"ROBOTO MONO"});
+}
+
 TEST_F(SearchIndexTest, FollowsChangesToTheCatalogue)
 {
     ASSERT_TRUE(db->putBatch({font("Roboto", "Regular", "/f/Roboto.ttf")}));
