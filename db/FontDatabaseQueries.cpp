@@ -296,7 +296,7 @@ bool FontDatabase::getUniqueFontNames(int32_t limit, int32_t offset, const std::
     if (!terms.empty() && m_searchIndexEnabled) {
         if (FontSearchIndex* index = currentSearchIndex()) {
             try {
-                const std::vector<char>* allowed = nullptr;
+                const FontSearchIndex::RowMask* allowed = nullptr;
                 if (!extraWhere.empty()) {
                     allowed = index->conditionMask(extraWhere);
                     if (!allowed)

@@ -62,7 +62,7 @@ std::string conditionKey(const SqlCondition& condition)
 
 }  // namespace
 
-const std::vector<char>* FontSearchIndex::conditionMask(const SqlCondition& condition) const
+const FontSearchIndex::RowMask* FontSearchIndex::conditionMask(const SqlCondition& condition) const
 {
     if (m_conditionMasks.empty())
         return nullptr;
@@ -74,7 +74,7 @@ const std::vector<char>* FontSearchIndex::conditionMask(const SqlCondition& cond
     return nullptr;
 }
 
-const std::vector<char>* FontSearchIndex::storeConditionMask(const SqlCondition& condition,
+const FontSearchIndex::RowMask* FontSearchIndex::storeConditionMask(const SqlCondition& condition,
                                                              const std::vector<int64_t>& rowids)
 {
     std::string key = conditionKey(condition);
@@ -85,7 +85,7 @@ const std::vector<char>* FontSearchIndex::storeConditionMask(const SqlCondition&
         }
     }
     // Both lists ascend by row id: one merge sets the flags.
-    std::vector<char> mask(m_rows.size(), 0);
+    RowMask mask((m_rows.size() + 63) / 64, 0);
     std::size_t r = 0;
     for (const int64_t id : rowids) {
         while (r < m_rows.size() && rowid(r) < id)
@@ -93,7 +93,7 @@ const std::vector<char>* FontSearchIndex::storeConditionMask(const SqlCondition&
         if (r == m_rows.size())
             break;
         if (rowid(r) == id)
-            mask[r] = 1;
+            mask[r / 64] |= uint64_t{1} << (r % 64);
     }
     m_conditionMasks.emplace_front(std::move(key), std::move(mask));
     while (m_conditionMasks.size() > kRememberedConditions)
@@ -276,7 +276,7 @@ bool FontSearchIndex::build(SQLite::Database& db, const void* connection, int64_
 std::vector<std::string> FontSearchIndex::search(const std::string& text, const std::vector<std::string>& terms,
                                                  const std::vector<std::unordered_set<int64_t>>& taggedRows,
                                                  int32_t limit, int32_t offset,
-                                                 const std::vector<char>* allowed) const
+                                                 const RowMask* allowed) const
 {
     std::vector<std::string> folded;
     folded.reserve(terms.size());
@@ -325,8 +325,15 @@ std::vector<std::string> FontSearchIndex::search(const std::string& text, const 
     std::vector<uint32_t> shownRow(m_families.size(), 0);
     std::string ps;  // the row's PostScript name, written when first needed
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        if (allowed && !(*allowed)[i])
-            continue;
+        if (allowed) {
+            const uint64_t word = (*allowed)[i / 64] >> (i % 64);
+            if (word == 0) {
+                i |= 63;  // none of the word's other rows either
+                continue;
+            }
+            if (!(word & 1))
+                continue;
+        }
         const Row& row = m_rows[i];
         bool psWritten = false;
         const auto postscriptName = [&]() -> const std::string& {

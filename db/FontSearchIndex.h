@@ -25,6 +25,9 @@ namespace Kernova {
 // Not thread-safe: the database uses it under its catalogue lock.
 class FontSearchIndex {
 public:
+    // One bit per row, row i at bit i % 64 of word i / 64.
+    using RowMask = std::vector<uint64_t>;
+
     // Whether the index was built from the catalogue as it is now: the same
     // connection with the same change count and data version.
     bool isCurrent(const void* connection, int64_t changes, int64_t dataVersion) const;
@@ -42,15 +45,15 @@ public:
     // conditionMask), only rows whose flag is set count.
     std::vector<std::string> search(const std::string& text, const std::vector<std::string>& terms,
                                      const std::vector<std::unordered_set<int64_t>>& taggedRows, int32_t limit,
-                                     int32_t offset, const std::vector<char>* allowed = nullptr) const;
+                                     int32_t offset, const RowMask* allowed = nullptr) const;
 
-    // Which rows satisfy a view's condition, one flag per row, remembered
+    // Which rows satisfy a view's condition, one bit per row, remembered
     // for the last few conditions (a view's facets stay while the user
     // types). Null when the condition was not seen since the last build.
-    const std::vector<char>* conditionMask(const SqlCondition& condition) const;
+    const RowMask* conditionMask(const SqlCondition& condition) const;
     // Remembers the rows of `condition`: `rowids` are the catalogue rows that
     // satisfy it, in ascending order.
-    const std::vector<char>* storeConditionMask(const SqlCondition& condition, const std::vector<int64_t>& rowids);
+    const RowMask* storeConditionMask(const SqlCondition& condition, const std::vector<int64_t>& rowids);
     // The rows of `condition` in ascending order, as storeConditionMask takes
     // them; raises on a failed read.
     static std::vector<int64_t> readConditionRows(SQLite::Database& db, const SqlCondition& condition);
@@ -122,7 +125,7 @@ private:
     std::vector<Span> m_suffixes;
     std::unordered_map<std::string, std::unordered_set<int64_t>> m_taggedRows;
     // Newest first: the key of a condition (its text and values) and its flags.
-    std::deque<std::pair<std::string, std::vector<char>>> m_conditionMasks;
+    std::deque<std::pair<std::string, RowMask>> m_conditionMasks;
     const void* m_connection = nullptr;
     int64_t m_changes = -1;
     int64_t m_dataVersion = -1;

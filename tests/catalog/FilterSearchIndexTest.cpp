@@ -273,6 +273,25 @@ TEST_F(SearchIndexTest, ViewConditionsSelectTheStatementsRows)
         << "ACME by its foundry";
 }
 
+TEST_F(SearchIndexTest, ConditionsOverManyRowsSelectTheStatementsRows)
+{
+    // Enough rows that a condition's rows fall in several words of its mask.
+    std::vector<Kernova::CachedFontEntry> entries;
+    for (int i = 0; i < 300; ++i)
+        entries.push_back(font("Family " + std::to_string(i), "Regular", "/f/" + std::to_string(i) + ".ttf"));
+    ASSERT_TRUE(db->putBatch(entries));
+    const Kernova::SqlCondition conditions[] = {
+        {"rowid % 7 = 0 OR rowid BETWEEN 60 AND 70", {}},
+        {"rowid = 64 OR rowid = 65 OR rowid = 128 OR rowid = 300", {}},
+        {"rowid > 1", {}},
+    };
+    for (const auto& where : conditions) {
+        for (const std::string q : {"family", "family 1", "9", "0"})
+            EXPECT_EQ(typed(q, 0, 0, where), throughStatement(q, 0, 0, where)) << where.sql << ": " << q;
+    }
+    EXPECT_EQ(typed("family", 0, 0, conditions[1]).size(), 4u);
+}
+
 TEST_F(SearchIndexTest, PreparedConditionAnswersWithoutReadingTheCatalogue)
 {
     ASSERT_TRUE(db->putBatch({font("Roboto", "Regular", "/f/Roboto.ttf"), font("Robin", "Regular", "/g/Robin.ttf")}));
