@@ -254,8 +254,9 @@ bool settleSearchNames(Kernova::FontDatabase& db)
 
 // One memory run, in a process of its own that run() starts, measuring two
 // things that grow with the catalogue:
-// - the catalogue's search names, read once before any model: the growth
-//   from the opened catalogue to the names held;
+// - the catalogue's search names: `together` more databases opened on the
+//   catalogue, then each reads its names; the growth per database from the
+//   opened catalogues to the names held;
 // - the model's rows: one model loaded from the catalogue in `dir`, then
 //   `together` more, the growth from the first model to all of them per row
 //   of the added models. What the first load sets up once (SQLite's caches,
@@ -273,12 +274,20 @@ int memoryChild(const std::string& dir, int together)
     Kernova::FontDatabase db(dir);
     if (!db.initialize())
         return 1;
+    db.prepareSearchIndex();  // the models' loads find the names current
+    const uint64_t namesRead = db.searchIndexBuilds();
+    std::vector<std::unique_ptr<Kernova::FontDatabase>> readers;
+    for (int r = 0; r < together; ++r) {
+        readers.push_back(std::make_unique<Kernova::FontDatabase>(dir));
+        if (!readers.back()->initialize())
+            return 1;
+    }
     const long openResident = residentBytes();
     const long openHeap = heapBytes();
-    db.prepareSearchIndex();
+    for (const auto& reader : readers)
+        reader->prepareSearchIndex();
     const long namesResident = residentBytes() - openResident;
     const long namesHeap = heapBytes() - openHeap;
-    const uint64_t namesRead = db.searchIndexBuilds();
 
     const CatalogServices services = catalogServices(db);
     std::vector<std::unique_ptr<Kernova::SpecimenWarmupWorker>> workers;  // outlive the models they serve
@@ -309,7 +318,8 @@ int memoryChild(const std::string& dir, int together)
     const int familyRows = std::max(models.front()->rowCount(), 1);
     std::printf("memory-run %.2f %.2f %.2f %.2f %llu\n", static_cast<double>(loaded - before) / std::max(rows, 1),
                 static_cast<double>(heapAfter - heapBefore) / std::max(rows, 1),
-                static_cast<double>(namesResident) / familyRows, static_cast<double>(namesHeap) / familyRows,
+                static_cast<double>(namesResident) / (static_cast<double>(familyRows) * together),
+                static_cast<double>(namesHeap) / (static_cast<double>(familyRows) * together),
                 static_cast<unsigned long long>(db.searchIndexBuilds() - namesRead));
     return 0;
 }

@@ -559,8 +559,7 @@ void FontDatabase::prepareSearchIndexOnce(const SqlCondition& condition)
     std::lock_guard lock(m_catalogMutex);
     try {
         // The same connection, not merely one at the same address.
-        if (!catalogueReady() || !m_searchIndexEnabled || m_catalogueOpenings != opening
-            || m_connections->catalog->getHandle() != connection)
+        if (!catalogueReady() || m_catalogueOpenings != opening || m_connections->catalog->getHandle() != connection)
             return;
         int64_t c = 0;
         int64_t v = 0;

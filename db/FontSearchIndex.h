@@ -20,7 +20,9 @@ namespace Kernova {
 // search answers without reading each row's metadata document: family and
 // PostScript names, designer and foundry, folded the way SQLite's LIKE folds
 // (ASCII letters only). Families, designers and foundries are stored once
-// each, so a search word is tested once per distinct value.
+// each, so a search word is tested once per distinct value. It is held for
+// the session and grows with the catalogue, so a row takes a few bytes of
+// its own: indexes into shared texts, all kept in one buffer.
 //
 // Not thread-safe: the database uses it under its catalogue lock.
 class FontSearchIndex {
