@@ -295,6 +295,34 @@ std::vector<std::string> FontSearchIndex::search(const std::string& text, const 
         for (std::size_t p = 0; p < m_people.size(); ++p)
             peopleHas[t][p] = valueHas[m_people[p].designer] || valueHas[m_people[p].foundry];
     }
+    // A PostScript name holds a word when its shared rest does; otherwise
+    // only when the word lies in its family's name (folded or despaced, as
+    // the row's name starts) or the rest starts with a tail of the word, so
+    // that the word can cross into it. Only then is the name written out.
+    enum : char { kSuffixLacks = 0, kSuffixHolds = 1, kSuffixMayCross = 2 };
+    std::vector<std::vector<char>> suffixState(folded.size(), std::vector<char>(m_suffixes.size(), kSuffixLacks));
+    std::vector<std::vector<char>> despacedHas(folded.size());
+    for (std::size_t t = 0; t < folded.size(); ++t) {
+        const std::string_view word = folded[t];
+        for (std::size_t x = 0; x < m_suffixes.size(); ++x) {
+            const std::string_view suffix = spanText(m_suffixes[x]);
+            if (suffix.find(word) != std::string_view::npos) {
+                suffixState[t][x] = kSuffixHolds;
+                continue;
+            }
+            for (std::size_t j = 1; j < word.size(); ++j) {
+                if (suffix.starts_with(word.substr(j))) {
+                    suffixState[t][x] = kSuffixMayCross;
+                    break;
+                }
+            }
+        }
+        despacedHas[t] = familyHas[t];
+        for (std::size_t f = 0; f < m_families.size(); ++f) {
+            if (m_families[f].despaced.offset != m_families[f].folded.offset)
+                despacedHas[t][f] = spanText(m_families[f].despaced).find(word) != std::string_view::npos;
+        }
+    }
 
     const std::string whole = foldAscii(text);
     const std::string& first = folded.front();
@@ -343,10 +371,19 @@ std::vector<std::string> FontSearchIndex::search(const std::string& text, const 
             }
             return ps;
         };
+        const auto inPostscript = [&](std::size_t t) {
+            const char state = suffixState[t][row.suffix];
+            if (state == kSuffixHolds)
+                return true;
+            const bool inFamily =
+                (row.prefix & kDespaced) ? despacedHas[t][row.family] : familyHas[t][row.family];
+            if (state == kSuffixLacks && !inFamily)
+                return false;
+            return postscriptName().find(folded[t]) != std::string::npos;
+        };
         bool all = true;
         for (std::size_t t = 0; t < folded.size() && all; ++t) {
-            all = familyHas[t][row.family] || peopleHas[t][row.people]
-                  || postscriptName().find(folded[t]) != std::string::npos
+            all = familyHas[t][row.family] || peopleHas[t][row.people] || inPostscript(t)
                   || (t < taggedRows.size() && !taggedRows[t].empty() && taggedRows[t].count(rowid(i)) > 0);
         }
         if (!all)
