@@ -433,6 +433,7 @@ void run(int count)
         report(count, "search names per family row, median", median(namesResident), "B");
         report(count, "resident per family row, minimum", minimum(perRow), "B");
         report(count, "resident per family row, median", median(perRow), "B");
+        report(count, "resident per family row, maximum", *std::max_element(perRow.begin(), perRow.end()), "B");
         report(count, "heap of model rows per family row, med.", median(rowsHeap), "B");
         report(count, "heap of names per family row, median", median(namesHeap), "B");
         report(count, "heap in use per family row, minimum", minimum(heapPerRow), "B");
