@@ -1,6 +1,7 @@
 // The catalogue model over N generated fonts (families of 1 to 12 styles):
 // time from the load request to the first 120 rows ready, time to hydrate a
-// viewport window, resident memory per family row, 50 random scroll jumps
+// viewport window, resident memory per family row (the model's rows and the
+// catalogue's in-memory search names, each and together), 50 random scroll jumps
 // each hydrating its window, and resident memory after scrolling the whole
 // list. The anchor is SQLite alone running the same statements the load and
 // the hydration need, on the same file, in the same run.
@@ -236,19 +237,58 @@ void settle()
 
 std::string g_program;
 
-// One memory run, in a process of its own that run() starts: one model
-// loaded from the catalogue in `dir`, then `together` more. The figures are
-// the growth from the first model to all of them, per row of the added
-// models: what the first load sets up once (SQLite's caches, the pool's
-// threads) is in the baseline, and nothing is freed in between, so no reuse
-// of freed memory can hide the rows' memory or make it negative. Prints
-// "memory-run <resident B per row> <heap B per row>".
+// Waits (bounded) until the pool's tasks are done and no preparation of the
+// search names runs or waits; false on time-out.
+bool settleSearchNames(Kernova::FontDatabase& db)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 60000) {
+        QThreadPool::globalInstance()->waitForDone(100);
+        QCoreApplication::processEvents();
+        if (QThreadPool::globalInstance()->activeThreadCount() == 0 && !db.searchIndexPreparing())
+            return true;
+    }
+    return false;
+}
+
+// One memory run, in a process of its own that run() starts, measuring two
+// things that grow with the catalogue:
+// - the catalogue's search names: `together` more databases opened on the
+//   catalogue, then each reads its names; the growth per database from the
+//   opened catalogues to the names held;
+// - the model's rows: one model loaded from the catalogue in `dir`, then
+//   `together` more, the growth from the first model to all of them per row
+//   of the added models. What the first load sets up once (SQLite's caches,
+//   the pool's threads) is in the baseline, and nothing is freed in between,
+//   so no reuse of freed memory can hide the rows' memory or make it
+//   negative.
+// Both are measured in a settled state (no load task, no preparation of the
+// names running), and the loads must find the names current: the number of
+// times they were read meanwhile is printed too. Prints "memory-run <rows
+// resident B per row> <rows heap B per row> <names resident B per family row>
+// <names heap B per family row> <names read during the loads>".
 int memoryChild(const std::string& dir, int together)
 {
     Kernova::Platform::returnLargeBlocksWhenFreed();  // the program's own allocator setting
     Kernova::FontDatabase db(dir);
     if (!db.initialize())
         return 1;
+    db.prepareSearchIndex();  // the models' loads find the names current
+    const uint64_t namesRead = db.searchIndexBuilds();
+    std::vector<std::unique_ptr<Kernova::FontDatabase>> readers;
+    for (int r = 0; r < together; ++r) {
+        readers.push_back(std::make_unique<Kernova::FontDatabase>(dir));
+        if (!readers.back()->initialize())
+            return 1;
+    }
+    const long openResident = residentBytes();
+    const long openHeap = heapBytes();
+    for (const auto& reader : readers)
+        reader->prepareSearchIndex();
+    const long namesResident = residentBytes() - openResident;
+    const long namesHeap = heapBytes() - openHeap;
+
     const CatalogServices services = catalogServices(db);
     std::vector<std::unique_ptr<Kernova::SpecimenWarmupWorker>> workers;  // outlive the models they serve
     std::vector<std::unique_ptr<FontCatalogModel>> models;
@@ -261,18 +301,26 @@ int memoryChild(const std::string& dir, int together)
     };
     addModel();
     settle();
+    if (!settleSearchNames(db))
+        return 1;
     const long before = residentBytes();
     const long heapBefore = heapBytes();
     for (int m = 0; m < together; ++m)
         addModel();
     settle();
+    if (!settleSearchNames(db))
+        return 1;
     int rows = 0;
     for (size_t m = 1; m < models.size(); ++m)
         rows += models[m]->rowCount();
     const long heapAfter = heapBytes();
     const long loaded = residentBytes();
-    std::printf("memory-run %.2f %.2f\n", static_cast<double>(loaded - before) / std::max(rows, 1),
-                static_cast<double>(heapAfter - heapBefore) / std::max(rows, 1));
+    const int familyRows = std::max(models.front()->rowCount(), 1);
+    std::printf("memory-run %.2f %.2f %.2f %.2f %llu\n", static_cast<double>(loaded - before) / std::max(rows, 1),
+                static_cast<double>(heapAfter - heapBefore) / std::max(rows, 1),
+                static_cast<double>(namesResident) / (static_cast<double>(familyRows) * together),
+                static_cast<double>(namesHeap) / (static_cast<double>(familyRows) * together),
+                static_cast<unsigned long long>(db.searchIndexBuilds() - namesRead));
     return 0;
 }
 
@@ -319,8 +367,8 @@ void run(int count)
         // hands out are given too.
         constexpr int kMemoryRuns = 5;
         const int together = std::clamp(10000 / std::max<int>(static_cast<int>(families.size()), 1), 1, 20);
-        std::vector<double> perRow;
-        std::vector<double> heapPerRow;
+        std::vector<double> rowsResident, rowsHeap, namesResident, namesHeap, perRow, heapPerRow;
+        unsigned long long namesReadAgain = 0;
         for (int memoryRun = 0; memoryRun < kMemoryRuns; ++memoryRun) {
             const std::string command = KernovaBench::shellQuote(g_program) + " --memory-child " + KernovaBench::shellQuote(dir.string()) + " " +
                                         std::to_string(together);
@@ -329,10 +377,17 @@ void run(int count)
                 continue;
             char line[256] = {};
             while (std::fgets(line, sizeof line, child)) {
-                double resident = 0, heap = 0;
-                if (std::sscanf(line, "memory-run %lf %lf", &resident, &heap) == 2) {
-                    perRow.push_back(resident);
-                    heapPerRow.push_back(heap);
+                double resident = 0, heap = 0, indexResident = 0, indexHeap = 0;
+                unsigned long long readAgain = 0;
+                if (std::sscanf(line, "memory-run %lf %lf %lf %lf %llu", &resident, &heap, &indexResident,
+                                &indexHeap, &readAgain) == 5) {
+                    rowsResident.push_back(resident);
+                    rowsHeap.push_back(heap);
+                    namesResident.push_back(indexResident);
+                    namesHeap.push_back(indexHeap);
+                    perRow.push_back(resident + indexResident);
+                    heapPerRow.push_back(heap + indexHeap);
+                    namesReadAgain = std::max(namesReadAgain, readAgain);
                 }
             }
             ::pclose(child);
@@ -369,12 +424,23 @@ void run(int count)
         FontCatalogModel& model = *models.front();
         const int rows = model.rowCount();
         report(count, "first 120 rows ready", firstRows, "ms", anchorLoad);
-        // Each memory run is a process of its own (see memoryChild).
-        report(count, "resident per family row, minimum", *std::min_element(perRow.begin(), perRow.end()), "B");
+        // Each memory run is a process of its own (see memoryChild). The
+        // totals are the model's rows and the catalogue's search names.
+        const auto minimum = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
+        report(count, "model rows per family row, minimum", minimum(rowsResident), "B");
+        report(count, "model rows per family row, median", median(rowsResident), "B");
+        report(count, "search names per family row, minimum", minimum(namesResident), "B");
+        report(count, "search names per family row, median", median(namesResident), "B");
+        report(count, "resident per family row, minimum", minimum(perRow), "B");
         report(count, "resident per family row, median", median(perRow), "B");
-        report(count, "heap in use per family row, minimum", *std::min_element(heapPerRow.begin(), heapPerRow.end()),
-               "B");
+        report(count, "resident per family row, maximum", *std::max_element(perRow.begin(), perRow.end()), "B");
+        report(count, "heap of model rows per family row, med.", median(rowsHeap), "B");
+        report(count, "heap of names per family row, median", median(namesHeap), "B");
+        report(count, "heap in use per family row, minimum", minimum(heapPerRow), "B");
         report(count, "heap in use per family row, median", median(heapPerRow), "B");
+        // The loads find the names current: a read during them would be
+        // counted in the rows' figure as well.
+        report(count, "search names read during the loads", static_cast<double>(namesReadAgain), "");
 
         // One viewport window in the middle (20 rows shown). SQLite alone
         // reads each window right after the model did, so that both meet the

@@ -462,6 +462,7 @@ std::vector<std::string> FontDatabase::openCatalogue(const std::string& path)
         m_searchIndex->clear();
     m_connections->catalog = openConnection(path);
     ++m_catalogueOpenings;
+    m_searchNeutralChanges = 0;
     SQLite::Database& db = *m_connections->catalog;
     db.exec("PRAGMA journal_mode = WAL;");
     db.exec("PRAGMA synchronous = NORMAL;");
@@ -766,6 +767,7 @@ bool FontDatabase::saveAppConfig(const std::string& key, const std::string& valu
     if (!catalogueReady())
         return false;
     try {
+        const SearchNeutralWrite neutral(*this);
         SQLite::Statement q(*m_connections->catalog,
                             "INSERT OR REPLACE INTO app_config (key, value_json) VALUES (?, ?);");
         q.bind(1, key);

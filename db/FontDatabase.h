@@ -158,6 +158,11 @@ public:
     // On by default. Off, typed searches run the statement instead of the
     // names held in memory, so that both can be compared.
     void setSearchIndexEnabled(bool enabled);
+    // How many times the search names were read from the catalogue, and
+    // whether a preparation runs or waits: a settled state can be awaited
+    // and measured.
+    uint64_t searchIndexBuilds() const { return m_searchIndexBuilds.load(); }
+    bool searchIndexPreparing();
     std::vector<DbFontRecord> getFastCatalogSummary(int32_t limit, int32_t offset);
     // The same reads with a success flag: false (with `out` empty) when the
     // read failed, so that a failure never reads as an empty catalogue.
@@ -295,6 +300,26 @@ private:
     // Under the catalogue lock: the search names, rebuilt when stale; null
     // when they cannot be read.
     FontSearchIndex* currentSearchIndex();
+    // Under the catalogue lock: the rows the catalogue connection changed in
+    // tables that the search names or a view's condition may read, so that
+    // settings, cached figures and suggestions written meanwhile leave the
+    // names current.
+    int64_t searchRelevantChanges();
+    // Held around a write to a table that neither the search names nor any
+    // view's condition reads (under the catalogue lock, with the catalogue
+    // open): the rows it changes do not make the names stale.
+    class SearchNeutralWrite {
+    public:
+        explicit SearchNeutralWrite(FontDatabase& db);
+        ~SearchNeutralWrite();
+        SearchNeutralWrite(const SearchNeutralWrite&) = delete;
+        SearchNeutralWrite& operator=(const SearchNeutralWrite&) = delete;
+
+    private:
+        FontDatabase& m_db;
+        void* m_connection;
+        int64_t m_changesBefore;
+    };
 
     // Raise on failure; openCatalogue returns the migrations that failed
     // (they are tried again at the next start).
@@ -344,6 +369,9 @@ private:
     std::string m_startupNotice;                    // under the catalogue lock
     std::unique_ptr<FontSearchIndex> m_searchIndex;  // under the catalogue lock
     bool m_searchIndexEnabled = true;                // under the catalogue lock
+    std::atomic<uint64_t> m_searchIndexBuilds{0};
+    // Rows the open catalogue connection changed under SearchNeutralWrite.
+    int64_t m_searchNeutralChanges = 0;  // under the catalogue lock
     uint64_t m_catalogueOpenings = 0;  // under the catalogue lock; counts the connections opened
     // One preparation of the search names at a time; a request meanwhile
     // leaves its condition here for the running one to take up.

@@ -73,6 +73,7 @@ bool FontDatabase::rebuildMetadataAutocomplete()
     if (!catalogueReady())
         return false;
     SQLite::Database& db = *m_connections->catalog;
+    const SearchNeutralWrite neutral(*this);
     // Cleared first; a failed build marks it again so the next request retries.
     m_suggestionsStale = false;
     try {

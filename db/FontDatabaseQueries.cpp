@@ -419,7 +419,7 @@ bool FontDatabase::getUniqueFontNames(int32_t limit, int32_t offset, const std::
     if (!terms.empty() && m_searchIndexEnabled) {
         if (FontSearchIndex* index = currentSearchIndex()) {
             try {
-                const std::vector<char>* allowed = nullptr;
+                const FontSearchIndex::RowMask* allowed = nullptr;
                 if (!extraWhere.empty()) {
                     allowed = index->conditionMask(extraWhere);
                     if (!allowed)
@@ -532,6 +532,25 @@ std::vector<std::string> FontDatabase::getUniqueFontNames(int32_t limit, int32_t
     return out;
 }
 
+FontDatabase::SearchNeutralWrite::SearchNeutralWrite(FontDatabase& db)
+    : m_db(db),
+      m_connection(db.m_connections->catalog->getHandle()),
+      m_changesBefore(sqlite3_total_changes64(db.m_connections->catalog->getHandle()))
+{
+}
+
+FontDatabase::SearchNeutralWrite::~SearchNeutralWrite()
+{
+    // A connection opened meanwhile counts its own changes from nothing.
+    if (m_db.catalogueReady() && m_db.m_connections->catalog->getHandle() == m_connection)
+        m_db.m_searchNeutralChanges += sqlite3_total_changes64(m_db.m_connections->catalog->getHandle()) - m_changesBefore;
+}
+
+int64_t FontDatabase::searchRelevantChanges()
+{
+    return sqlite3_total_changes64(m_connections->catalog->getHandle()) - m_searchNeutralChanges;
+}
+
 FontSearchIndex* FontDatabase::currentSearchIndex()
 {
     if (!catalogueReady())
@@ -546,11 +565,12 @@ FontSearchIndex* FontDatabase::currentSearchIndex()
         detail::logFailure("search index version", e);
         return nullptr;
     }
-    const int64_t changes = sqlite3_total_changes64(db.getHandle());
+    const int64_t changes = searchRelevantChanges();
     if (!m_searchIndex)
         m_searchIndex = std::make_unique<FontSearchIndex>();
     if (m_searchIndex->isCurrent(db.getHandle(), changes, dataVersion))
         return m_searchIndex.get();
+    ++m_searchIndexBuilds;
     if (!m_searchIndex->build(db, db.getHandle(), changes, dataVersion)) {
         logError("SQLite search index: the catalogue's names could not be read");
         return nullptr;
@@ -562,6 +582,12 @@ void FontDatabase::setSearchIndexEnabled(bool enabled)
 {
     std::lock_guard lock(m_catalogMutex);
     m_searchIndexEnabled = enabled;
+}
+
+bool FontDatabase::searchIndexPreparing()
+{
+    std::lock_guard lock(m_prepareMutex);
+    return m_prepareRunning;
 }
 
 void FontDatabase::prepareSearchIndex(const SqlCondition& condition)
@@ -606,7 +632,7 @@ void FontDatabase::prepareSearchIndexOnce(const SqlCondition& condition)
         SQLite::Database& db = *m_connections->catalog;
         SQLite::Statement q(db, "PRAGMA data_version;");
         v = q.executeStep() ? q.getColumn(0).getInt64() : 0;
-        c = sqlite3_total_changes64(db.getHandle());
+        c = searchRelevantChanges();
     };
     try {
         std::lock_guard lock(m_catalogMutex);
@@ -638,9 +664,12 @@ void FontDatabase::prepareSearchIndexOnce(const SqlCondition& condition)
         // One read transaction: the names and the condition's rows come from
         // the same state of the catalogue.
         reader.exec("BEGIN;");
-        if (!indexCurrent && !fresh->build(reader, connection, changes, dataVersion)) {
-            logError("SQLite search index: the catalogue's names could not be read");
-            return;
+        if (!indexCurrent) {
+            ++m_searchIndexBuilds;
+            if (!fresh->build(reader, connection, changes, dataVersion)) {
+                logError("SQLite search index: the catalogue's names could not be read");
+                return;
+            }
         }
         if (!condition.empty())
             conditionRows = FontSearchIndex::readConditionRows(reader, condition);

@@ -130,6 +130,7 @@ CatalogStats FontDatabase::getCatalogCategoryCounts(CatalogStatsTimings* timings
         std::lock_guard lock(m_catalogMutex);
         if (catalogueReady()) {
             try {
+                const SearchNeutralWrite neutral(*this);
                 SQLite::Statement q(*m_connections->catalog,
                                     "INSERT OR REPLACE INTO app_config (key, value_json) VALUES "
                                     "('cached_catalog_stats', ?);");

@@ -4,7 +4,10 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <stdexcept>
 #include <variant>
 
 namespace Kernova {
@@ -59,7 +62,7 @@ std::string conditionKey(const SqlCondition& condition)
 
 }  // namespace
 
-const std::vector<char>* FontSearchIndex::conditionMask(const SqlCondition& condition) const
+const FontSearchIndex::RowMask* FontSearchIndex::conditionMask(const SqlCondition& condition) const
 {
     if (m_conditionMasks.empty())
         return nullptr;
@@ -71,7 +74,7 @@ const std::vector<char>* FontSearchIndex::conditionMask(const SqlCondition& cond
     return nullptr;
 }
 
-const std::vector<char>* FontSearchIndex::storeConditionMask(const SqlCondition& condition,
+const FontSearchIndex::RowMask* FontSearchIndex::storeConditionMask(const SqlCondition& condition,
                                                              const std::vector<int64_t>& rowids)
 {
     std::string key = conditionKey(condition);
@@ -82,15 +85,15 @@ const std::vector<char>* FontSearchIndex::storeConditionMask(const SqlCondition&
         }
     }
     // Both lists ascend by row id: one merge sets the flags.
-    std::vector<char> mask(m_rows.size(), 0);
+    RowMask mask((m_rows.size() + 63) / 64, 0);
     std::size_t r = 0;
-    for (const int64_t rowid : rowids) {
-        while (r < m_rows.size() && m_rows[r].rowid < rowid)
+    for (const int64_t id : rowids) {
+        while (r < m_rows.size() && rowid(r) < id)
             ++r;
         if (r == m_rows.size())
             break;
-        if (m_rows[r].rowid == rowid)
-            mask[r] = 1;
+        if (rowid(r) == id)
+            mask[r / 64] |= uint64_t{1} << (r % 64);
     }
     m_conditionMasks.emplace_front(std::move(key), std::move(mask));
     while (m_conditionMasks.size() > kRememberedConditions)
@@ -117,14 +120,16 @@ bool FontSearchIndex::isCurrent(const void* connection, int64_t changes, int64_t
 
 void FontSearchIndex::clear()
 {
-    m_rows.clear();
-    m_rows.shrink_to_fit();
-    m_families.clear();
-    m_families.shrink_to_fit();
-    m_names.clear();
-    m_names.shrink_to_fit();
-    m_values.clear();
-    m_valueIds.clear();
+    // Swapped with empty ones, so that the memory goes as well.
+    std::string().swap(m_text);
+    std::vector<Row>().swap(m_rows);
+    std::vector<uint32_t>().swap(m_rowids);
+    std::vector<int64_t>().swap(m_wideRowids);
+    std::vector<Family>().swap(m_families);
+    std::vector<std::pair<uint32_t, Span>>().swap(m_otherNames);
+    std::vector<Span>().swap(m_values);
+    std::vector<People>().swap(m_people);
+    std::vector<Span>().swap(m_suffixes);
     m_taggedRows.clear();
     m_conditionMasks.clear();
     m_connection = nullptr;
@@ -143,23 +148,51 @@ void FontSearchIndex::storeTaggedRows(const std::string& tagId, std::unordered_s
     m_taggedRows[tagId] = std::move(rows);
 }
 
-uint32_t FontSearchIndex::valueId(std::string folded)
+void FontSearchIndex::postscript(const Row& row, std::string& out) const
 {
-    if (folded.empty())
-        return 0;
-    const auto [it, inserted] = m_valueIds.try_emplace(std::move(folded), static_cast<uint32_t>(m_values.size()));
-    if (inserted)
-        m_values.push_back(it->first);
-    return it->second;
+    const Family& family = m_families[row.family];
+    const std::string_view from = spanText((row.prefix & kDespaced) ? family.despaced : family.folded);
+    out.assign(from.data(), row.prefix & ~kDespaced);
+    out.append(spanText(m_suffixes[row.suffix]));
+}
+
+std::string_view FontSearchIndex::storedName(std::size_t row) const
+{
+    const auto it = std::lower_bound(m_otherNames.begin(), m_otherNames.end(), row,
+                                     [](const std::pair<uint32_t, Span>& other, std::size_t r) { return other.first < r; });
+    if (it != m_otherNames.end() && it->first == row)
+        return spanText(it->second);
+    return spanText(m_families[m_rows[row].family].name);
 }
 
 bool FontSearchIndex::build(SQLite::Database& db, const void* connection, int64_t changes, int64_t dataVersion)
 {
     clear();
-    m_values.emplace_back();
+    // Each distinct text is kept once; these find it again while the rows
+    // are read, and go when the build ends.
     std::unordered_map<std::string, uint32_t> familyIds;
-    std::unordered_map<std::string, uint32_t> nameIds;
+    std::unordered_map<std::string, uint32_t> valueIds;
+    std::unordered_map<std::string, uint32_t> suffixIds;
+    std::unordered_map<std::string, Span> otherNames;
+    std::unordered_map<uint64_t, uint32_t> peopleIds;
+    std::vector<int64_t> rowids;
+    const auto keep = [this](std::string_view t) {
+        if (m_text.size() + t.size() > UINT32_MAX)
+            throw std::length_error("search names beyond 4 GiB");
+        const Span span{static_cast<uint32_t>(m_text.size()), static_cast<uint32_t>(t.size())};
+        m_text.append(t);
+        return span;
+    };
+    const auto valueId = [&](std::string folded) -> uint32_t {
+        if (folded.empty())
+            return 0;
+        const auto [it, inserted] = valueIds.try_emplace(std::move(folded), static_cast<uint32_t>(m_values.size()));
+        if (inserted)
+            m_values.push_back(keep(it->first));
+        return it->second;
+    };
     try {
+        m_values.emplace_back();
         // Cut like the list queries: no real name comes near 4 KiB.
         SQLite::Statement q(db, "SELECT rowid, substr(family_name, 1, 4096), substr(postscript_name, 1, 4096), "
                                 "substr(json_extract(metadata_json, '$.designer'), 1, 4096), "
@@ -170,25 +203,70 @@ bool FontSearchIndex::build(SQLite::Database& db, const void* connection, int64_
             if (!hasNonSpace(family))
                 continue;
             Row row;
-            row.rowid = q.getColumn(0).getInt64();
             std::string folded = foldAscii(family);
             const auto [it, inserted] = familyIds.try_emplace(folded, static_cast<uint32_t>(m_families.size()));
-            if (inserted)
-                m_families.push_back({std::move(folded)});
+            if (inserted) {
+                Family f;
+                f.folded = keep(folded);
+                std::string despaced = folded;
+                despaced.erase(std::remove(despaced.begin(), despaced.end(), ' '), despaced.end());
+                f.despaced = despaced.size() == folded.size() ? f.folded : keep(despaced);
+                f.name = family == folded ? f.folded : keep(family);
+                m_families.push_back(f);
+            }
             row.family = it->second;
-            const auto [name, added] = nameIds.try_emplace(std::move(family), static_cast<uint32_t>(m_names.size()));
-            if (added)
-                m_names.push_back(name->first);
-            row.name = name->second;
-            row.postscript = foldAscii(columnText(q.getColumn(2)));
-            row.designer = valueId(foldAscii(columnText(q.getColumn(3))));
-            row.foundry = valueId(foldAscii(columnText(q.getColumn(4))));
-            m_rows.push_back(std::move(row));
+            const Family& f = m_families[row.family];
+            if (spanText(f.name) != family) {
+                const auto [other, added] = otherNames.try_emplace(family);
+                if (added)
+                    other->second = keep(family);
+                m_otherNames.emplace_back(static_cast<uint32_t>(m_rows.size()), other->second);
+            }
+
+            const std::string ps = foldAscii(columnText(q.getColumn(2)));
+            const auto common = [&ps](std::string_view from) {
+                const std::size_t n = std::min({ps.size(), from.size(), std::size_t{0x7fff}});
+                std::size_t i = 0;
+                while (i < n && ps[i] == from[i])
+                    ++i;
+                return static_cast<uint16_t>(i);
+            };
+            const uint16_t inFolded = common(spanText(f.folded));
+            const uint16_t inDespaced = common(spanText(f.despaced));
+            row.prefix = inDespaced > inFolded ? static_cast<uint16_t>(inDespaced | kDespaced) : inFolded;
+            const auto [suffix, newSuffix] =
+                suffixIds.try_emplace(ps.substr(row.prefix & ~kDespaced), static_cast<uint32_t>(m_suffixes.size()));
+            if (newSuffix)
+                m_suffixes.push_back(keep(suffix->first));
+            row.suffix = suffix->second;
+
+            const uint32_t designer = valueId(foldAscii(columnText(q.getColumn(3))));
+            const uint32_t foundry = valueId(foldAscii(columnText(q.getColumn(4))));
+            const auto [people, newPeople] = peopleIds.try_emplace((uint64_t{designer} << 32) | foundry,
+                                                                   static_cast<uint32_t>(m_people.size()));
+            if (newPeople)
+                m_people.push_back({designer, foundry});
+            row.people = people->second;
+
+            m_rows.push_back(row);
+            rowids.push_back(q.getColumn(0).getInt64());
         }
     } catch (...) {
         clear();
         return false;
     }
+    if (std::all_of(rowids.begin(), rowids.end(), [](int64_t id) { return id >= 0 && id <= UINT32_MAX; }))
+        m_rowids.assign(rowids.begin(), rowids.end());
+    else
+        m_wideRowids = std::move(rowids);
+    // Held for the session: no spare capacity.
+    m_text.shrink_to_fit();
+    m_rows.shrink_to_fit();
+    m_families.shrink_to_fit();
+    m_otherNames.shrink_to_fit();
+    m_values.shrink_to_fit();
+    m_people.shrink_to_fit();
+    m_suffixes.shrink_to_fit();
     m_connection = connection;
     m_changes = changes;
     m_dataVersion = dataVersion;
@@ -198,7 +276,7 @@ bool FontSearchIndex::build(SQLite::Database& db, const void* connection, int64_
 std::vector<std::string> FontSearchIndex::search(const std::string& text, const std::vector<std::string>& terms,
                                                  const std::vector<std::unordered_set<int64_t>>& taggedRows,
                                                  int32_t limit, int32_t offset,
-                                                 const std::vector<char>* allowed) const
+                                                 const RowMask* allowed) const
 {
     std::vector<std::string> folded;
     folded.reserve(terms.size());
@@ -207,12 +285,43 @@ std::vector<std::string> FontSearchIndex::search(const std::string& text, const 
 
     // Each word tested once per family and once per designer or foundry.
     std::vector<std::vector<char>> familyHas(folded.size(), std::vector<char>(m_families.size(), 0));
-    std::vector<std::vector<char>> valueHas(folded.size(), std::vector<char>(m_values.size(), 0));
+    std::vector<std::vector<char>> peopleHas(folded.size(), std::vector<char>(m_people.size(), 0));
+    std::vector<char> valueHas(m_values.size(), 0);
     for (std::size_t t = 0; t < folded.size(); ++t) {
         for (std::size_t f = 0; f < m_families.size(); ++f)
-            familyHas[t][f] = m_families[f].folded.find(folded[t]) != std::string::npos;
+            familyHas[t][f] = spanText(m_families[f].folded).find(folded[t]) != std::string_view::npos;
         for (std::size_t v = 1; v < m_values.size(); ++v)
-            valueHas[t][v] = m_values[v].find(folded[t]) != std::string::npos;
+            valueHas[v] = spanText(m_values[v]).find(folded[t]) != std::string_view::npos;
+        for (std::size_t p = 0; p < m_people.size(); ++p)
+            peopleHas[t][p] = valueHas[m_people[p].designer] || valueHas[m_people[p].foundry];
+    }
+    // A PostScript name holds a word when its shared rest does; otherwise
+    // only when the word lies in its family's name (folded or despaced, as
+    // the row's name starts) or the rest starts with a tail of the word, so
+    // that the word can cross into it. Only then is the name written out.
+    enum : char { kSuffixLacks = 0, kSuffixHolds = 1, kSuffixMayCross = 2 };
+    std::vector<std::vector<char>> suffixState(folded.size(), std::vector<char>(m_suffixes.size(), kSuffixLacks));
+    std::vector<std::vector<char>> despacedHas(folded.size());
+    for (std::size_t t = 0; t < folded.size(); ++t) {
+        const std::string_view word = folded[t];
+        for (std::size_t x = 0; x < m_suffixes.size(); ++x) {
+            const std::string_view suffix = spanText(m_suffixes[x]);
+            if (suffix.find(word) != std::string_view::npos) {
+                suffixState[t][x] = kSuffixHolds;
+                continue;
+            }
+            for (std::size_t j = 1; j < word.size(); ++j) {
+                if (suffix.starts_with(word.substr(j))) {
+                    suffixState[t][x] = kSuffixMayCross;
+                    break;
+                }
+            }
+        }
+        despacedHas[t] = familyHas[t];
+        for (std::size_t f = 0; f < m_families.size(); ++f) {
+            if (m_families[f].despaced.offset != m_families[f].folded.offset)
+                despacedHas[t][f] = spanText(m_families[f].despaced).find(word) != std::string_view::npos;
+        }
     }
 
     const std::string whole = foldAscii(text);
@@ -223,14 +332,14 @@ std::vector<std::string> FontSearchIndex::search(const std::string& text, const 
     auto rankOfFamily = [&](uint32_t f) {
         int8_t& r = familyRank[f];
         if (r < 0) {
-            const std::string& name = m_families[f].folded;
+            const std::string_view name = spanText(m_families[f].folded);
             if (name == whole)
                 r = 0;
-            else if (name.compare(0, whole.size(), whole) == 0)
+            else if (name.starts_with(whole))
                 r = 1;
-            else if (name.compare(0, first.size(), first) == 0)
+            else if (name.starts_with(first))
                 r = 2;
-            else if (name.find(laterWord) != std::string::npos)
+            else if (name.find(laterWord) != std::string_view::npos)
                 r = 3;
             else
                 r = 5;
@@ -242,22 +351,48 @@ std::vector<std::string> FontSearchIndex::search(const std::string& text, const 
     // A family shows the name of its first matching row (families that
     // differ only in case are one group).
     std::vector<uint32_t> shownRow(m_families.size(), 0);
-    for (const Row& row : m_rows) {
-        if (allowed && !(*allowed)[static_cast<std::size_t>(&row - m_rows.data())])
-            continue;
+    std::string ps;  // the row's PostScript name, written when first needed
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        if (allowed) {
+            const uint64_t word = (*allowed)[i / 64] >> (i % 64);
+            if (word == 0) {
+                i |= 63;  // none of the word's other rows either
+                continue;
+            }
+            if (!(word & 1))
+                continue;
+        }
+        const Row& row = m_rows[i];
+        bool psWritten = false;
+        const auto postscriptName = [&]() -> const std::string& {
+            if (!psWritten) {
+                postscript(row, ps);
+                psWritten = true;
+            }
+            return ps;
+        };
+        const auto inPostscript = [&](std::size_t t) {
+            const char state = suffixState[t][row.suffix];
+            if (state == kSuffixHolds)
+                return true;
+            const bool inFamily =
+                (row.prefix & kDespaced) ? despacedHas[t][row.family] : familyHas[t][row.family];
+            if (state == kSuffixLacks && !inFamily)
+                return false;
+            return postscriptName().find(folded[t]) != std::string::npos;
+        };
         bool all = true;
         for (std::size_t t = 0; t < folded.size() && all; ++t) {
-            all = familyHas[t][row.family] || valueHas[t][row.designer] || valueHas[t][row.foundry]
-                  || row.postscript.find(folded[t]) != std::string::npos
-                  || (t < taggedRows.size() && !taggedRows[t].empty() && taggedRows[t].count(row.rowid) > 0);
+            all = familyHas[t][row.family] || peopleHas[t][row.people] || inPostscript(t)
+                  || (t < taggedRows.size() && !taggedRows[t].empty() && taggedRows[t].count(rowid(i)) > 0);
         }
         if (!all)
             continue;
         int8_t r = rankOfFamily(row.family);
-        if (r == 5 && row.postscript.compare(0, first.size(), first) == 0)
+        if (r == 5 && postscriptName().starts_with(first))
             r = 4;
         if (best[row.family] == 127)
-            shownRow[row.family] = static_cast<uint32_t>(&row - m_rows.data());
+            shownRow[row.family] = static_cast<uint32_t>(i);
         best[row.family] = std::min(best[row.family], r);
     }
 
@@ -269,7 +404,7 @@ std::vector<std::string> FontSearchIndex::search(const std::string& text, const 
     const auto less = [&](uint32_t a, uint32_t b) {
         if (best[a] != best[b])
             return best[a] < best[b];
-        return m_families[a].folded < m_families[b].folded;
+        return spanText(m_families[a].folded) < spanText(m_families[b].folded);
     };
     const std::size_t start = std::min<std::size_t>(matched.size(), static_cast<std::size_t>(std::max(offset, 0)));
     const std::size_t end = limit > 0 ? std::min<std::size_t>(matched.size(), start + static_cast<std::size_t>(limit))
@@ -281,7 +416,7 @@ std::vector<std::string> FontSearchIndex::search(const std::string& text, const 
     std::vector<std::string> out;
     out.reserve(end - start);
     for (std::size_t i = start; i < end; ++i)
-        out.push_back(m_names[m_rows[shownRow[matched[i]]].name]);
+        out.emplace_back(storedName(shownRow[matched[i]]));
     return out;
 }
 

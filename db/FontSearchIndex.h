@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -19,11 +20,16 @@ namespace Kernova {
 // search answers without reading each row's metadata document: family and
 // PostScript names, designer and foundry, folded the way SQLite's LIKE folds
 // (ASCII letters only). Families, designers and foundries are stored once
-// each, so a search word is tested once per distinct value.
+// each, so a search word is tested once per distinct value. It is held for
+// the session and grows with the catalogue, so a row takes a few bytes of
+// its own: indexes into shared texts, all kept in one buffer.
 //
 // Not thread-safe: the database uses it under its catalogue lock.
 class FontSearchIndex {
 public:
+    // One bit per row, row i at bit i % 64 of word i / 64.
+    using RowMask = std::vector<uint64_t>;
+
     // Whether the index was built from the catalogue as it is now: the same
     // connection with the same change count and data version.
     bool isCurrent(const void* connection, int64_t changes, int64_t dataVersion) const;
@@ -41,15 +47,15 @@ public:
     // conditionMask), only rows whose flag is set count.
     std::vector<std::string> search(const std::string& text, const std::vector<std::string>& terms,
                                      const std::vector<std::unordered_set<int64_t>>& taggedRows, int32_t limit,
-                                     int32_t offset, const std::vector<char>* allowed = nullptr) const;
+                                     int32_t offset, const RowMask* allowed = nullptr) const;
 
-    // Which rows satisfy a view's condition, one flag per row, remembered
+    // Which rows satisfy a view's condition, one bit per row, remembered
     // for the last few conditions (a view's facets stay while the user
     // types). Null when the condition was not seen since the last build.
-    const std::vector<char>* conditionMask(const SqlCondition& condition) const;
+    const RowMask* conditionMask(const SqlCondition& condition) const;
     // Remembers the rows of `condition`: `rowids` are the catalogue rows that
     // satisfy it, in ascending order.
-    const std::vector<char>* storeConditionMask(const SqlCondition& condition, const std::vector<int64_t>& rowids);
+    const RowMask* storeConditionMask(const SqlCondition& condition, const std::vector<int64_t>& rowids);
     // The rows of `condition` in ascending order, as storeConditionMask takes
     // them; raises on a failed read.
     static std::vector<int64_t> readConditionRows(SQLite::Database& db, const SqlCondition& condition);
@@ -68,27 +74,60 @@ public:
     void storeTaggedRows(const std::string& tagId, std::unordered_set<int64_t> rows);
 
 private:
-    struct Row {
-        int64_t rowid = 0;
-        uint32_t family = 0;    // index into m_families
-        uint32_t name = 0;      // index into m_names
-        uint32_t designer = 0;  // index into m_values
-        uint32_t foundry = 0;
-        std::string postscript;  // folded
+    // A stretch of m_text.
+    struct Span {
+        uint32_t offset = 0;
+        uint32_t size = 0;
     };
     struct Family {
-        std::string folded;  // ASCII lower case
+        Span folded;    // ASCII lower case
+        Span despaced;  // folded, without its spaces
+        Span name;      // as stored for the family's first row
     };
-    uint32_t valueId(std::string folded);
+    // A row's PostScript name, folded, is the first `prefix` characters of
+    // its family's folded name (or, with kDespaced set, of the despaced one)
+    // followed by a suffix kept once for all rows: "Roboto" and
+    // "robotomono-bold" keep "-bold", shared by every bold style.
+    struct Row {
+        uint32_t family = 0;   // index into m_families
+        uint32_t people = 0;   // index into m_people
+        uint32_t suffix = 0;   // index into m_suffixes
+        uint16_t prefix = 0;
+    };
+    static constexpr uint16_t kDespaced = 0x8000;
+    // A designer and a foundry, indexes into m_values.
+    struct People {
+        uint32_t designer = 0;
+        uint32_t foundry = 0;
+    };
 
+    std::string_view spanText(Span span) const { return {m_text.data() + span.offset, span.size}; }
+    int64_t rowid(std::size_t row) const
+    {
+        return m_wideRowids.empty() ? static_cast<int64_t>(m_rowids[row]) : m_wideRowids[row];
+    }
+    // The row's folded PostScript name, written into `out`.
+    void postscript(const Row& row, std::string& out) const;
+    // The family name as stored for `row`.
+    std::string_view storedName(std::size_t row) const;
+
+    // Every text the index holds, back to back; the spans point into it.
+    std::string m_text;
     std::vector<Row> m_rows;
+    // The rows' catalogue ids, ascending: 32 bits each while they fit,
+    // otherwise all in m_wideRowids.
+    std::vector<uint32_t> m_rowids;
+    std::vector<int64_t> m_wideRowids;
     std::vector<Family> m_families;
-    std::vector<std::string> m_names;  // the family names as stored, each once
-    std::vector<std::string> m_values;  // folded designers and foundries; 0 is empty
-    std::unordered_map<std::string, uint32_t> m_valueIds;
+    // Rows whose stored name differs from their family's (a case variant),
+    // ascending by row.
+    std::vector<std::pair<uint32_t, Span>> m_otherNames;
+    std::vector<Span> m_values;  // folded designers and foundries; 0 is empty
+    std::vector<People> m_people;
+    std::vector<Span> m_suffixes;
     std::unordered_map<std::string, std::unordered_set<int64_t>> m_taggedRows;
     // Newest first: the key of a condition (its text and values) and its flags.
-    std::deque<std::pair<std::string, std::vector<char>>> m_conditionMasks;
+    std::deque<std::pair<std::string, RowMask>> m_conditionMasks;
     const void* m_connection = nullptr;
     int64_t m_changes = -1;
     int64_t m_dataVersion = -1;

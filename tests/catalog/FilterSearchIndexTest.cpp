@@ -8,6 +8,8 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <functional>
+
 namespace {
 
 using Kernova::Test::CatalogTest;
@@ -76,6 +78,58 @@ TEST_F(SearchIndexTest, SameRowsAndOrderAsTheStatement)
     EXPECT_EQ(typed("_"), std::vector<std::string>{"Acme"}) << "an underscore is matched literally";
 }
 
+TEST_F(SearchIndexTest, PostScriptNamesAndLargeRowIdsAnswerAsTheStatement)
+{
+    const auto named = [](const std::string& family, const std::string& postscript, const std::string& path) {
+        auto e = font(family, "Regular", path);
+        e.info.postscriptName = postscript;
+        return e;
+    };
+    ASSERT_TRUE(db->putBatch({
+        named("Roboto Mono", "RobotoMono-Bold", "/f/RobotoMono-Bold.ttf"),
+        named("Roboto Mono", "Roboto Mono-Light", "/f/RobotoMono-Light.ttf"),
+        named("ROBOTO MONO", "ROBOTOMONO-Black", "/f/RobotoMono-Black.ttf"),
+        named("Roboto Mono", "RobotoMonoX", "/f/RobotoMonoX.ttf"),
+        named("Open Sans", "OpenSansCondensed-Light", "/f/OpenSansCondensed-Light.ttf"),
+        named("Open Sans", "", "/f/OpenSans-NoName.ttf"),
+        named("Op", "OpenSansCondensed-Light", "/f/Op.ttf"),
+        named("Zeta", "Alpha-Zeta", "/f/Zeta.ttf"),
+        named("Noto Serif", "NotoSerif", "/f/NotoSerif.ttf"),
+        named("Noto Serif", "noto", "/f/Noto.ttf"),
+    }));
+    // A row id past 32 bits, as a catalogue written elsewhere may hold.
+    {
+        SQLite::Database other((dir / "font_cache.db").string(), SQLite::OPEN_READWRITE);
+        other.exec("UPDATE fonts SET rowid = 5000000000 WHERE file_path = '/f/RobotoMono-Black.ttf'");
+    }
+    Kernova::TagRecord tag;
+    tag.id = "t";
+    tag.name = "Headline";
+    ASSERT_TRUE(db->saveTag(tag));
+    ASSERT_TRUE(db->assignFontTag("/f/RobotoMono-Black.ttf", "t", true));
+
+    using Kernova::SqlCondition;
+    const struct {
+        const char* name;
+        SqlCondition where;
+    } conditions[] = {
+        {"no condition", {}},
+        {"one file", SqlCondition::contains("file_path", "Black")},
+        {"all but one file", {"file_path != ?", {std::string("/f/RobotoMono-Bold.ttf")}}},
+    };
+    const std::vector<std::string> queries = {"robotomono-b", "monob", "mono-bl", "robotomonox", "o-l",
+                                              "sanscond", "opensans", "a-z", "alpha", "notoserif", "noto",
+                                              "headline", "rob", "o", "serif-"};
+    for (const auto& c : conditions) {
+        for (const auto& q : queries)
+            EXPECT_EQ(typed(q, 100, 0, c.where), throughStatement(q, 100, 0, c.where)) << c.name << ": " << q;
+    }
+    EXPECT_EQ(typed("robotomono-b"), std::vector<std::string>{"Roboto Mono"});
+    EXPECT_EQ(typed("sanscond"), (std::vector<std::string>{"Op", "Open Sans"})) << "by the PostScript name";
+    EXPECT_EQ(typed("headline"), std::vector<std::string>{"ROBOTO MONO"}) << "the tagged row past 32 bits";
+    EXPECT_EQ(typed("mono", 100, 0, conditions[1].where), std::vector<std::string>{"ROBOTO MONO"});
+}
+
 TEST_F(SearchIndexTest, FollowsChangesToTheCatalogue)
 {
     ASSERT_TRUE(db->putBatch({font("Roboto", "Regular", "/f/Roboto.ttf")}));
@@ -102,6 +156,48 @@ TEST_F(SearchIndexTest, FollowsChangesToTheCatalogue)
     ASSERT_TRUE(db->putBatch({font("Robert", "Regular", "/f/Robert.ttf")}));
     ASSERT_TRUE(db->assignFontTag("/f/Robert.ttf", "h", true));
     EXPECT_EQ(typed("headline"), (std::vector<std::string>{"Robert", "Robinson"}));
+}
+
+TEST_F(SearchIndexTest, NamesAreReadAgainOnlyAfterFontsOrTagsChange)
+{
+    ASSERT_TRUE(db->putBatch({font("Roboto", "Regular", "/f/Roboto.ttf", "Christian Robertson")}));
+    Kernova::TagRecord tag;
+    tag.id = "h";
+    tag.name = "Headline";
+    ASSERT_TRUE(db->saveTag(tag));
+    using Names = std::vector<std::string>;
+    const struct {
+        const char* name;
+        std::function<void()> write;
+        bool readsAgain;
+        const char* query;
+        Names expected;
+    } cases[] = {
+        {"a setting saved", [&] { ASSERT_TRUE(db->saveAppConfig("grid_columns", "4")); }, false, "rob", {"Roboto"}},
+        {"the catalogue's figures cached", [&] { EXPECT_EQ(db->getCatalogCategoryCounts().totalFonts, 1); }, false,
+         "rob", {"Roboto"}},
+        {"the suggestions rebuilt", [&] { ASSERT_TRUE(db->rebuildMetadataAutocomplete()); }, false, "robertson",
+         {"Roboto"}},
+        {"a font added", [&] { ASSERT_TRUE(db->putBatch({font("Robin", "Regular", "/f/Robin.ttf")})); }, true, "rob",
+         {"Robin", "Roboto"}},
+        {"a font tagged", [&] { ASSERT_TRUE(db->assignFontTag("/f/Robin.ttf", "h", true)); }, true, "headline",
+         {"Robin"}},
+        {"a font renamed on another connection",
+         [&] {
+             SQLite::Database other((dir / "font_cache.db").string(), SQLite::OPEN_READWRITE);
+             other.exec("UPDATE fonts SET family_name = 'Robinson' WHERE file_path = '/f/Robin.ttf'");
+         },
+         true, "rob", {"Robinson", "Roboto"}},
+        {"a font removed", [&] { EXPECT_TRUE(db->removePath("/f/Roboto.ttf")); }, true, "rob", {"Robinson"}},
+    };
+    for (const auto& c : cases) {
+        db->prepareSearchIndex();
+        const uint64_t builds = db->searchIndexBuilds();
+        c.write();
+        db->prepareSearchIndex();  // as the next load does
+        EXPECT_EQ(typed(c.query), c.expected) << c.name;
+        EXPECT_EQ(db->searchIndexBuilds() - builds, c.readsAgain ? 1u : 0u) << c.name;
+    }
 }
 
 TEST_F(SearchIndexTest, BackupAndRestoreBringTheirOwnNames)
@@ -175,6 +271,25 @@ TEST_F(SearchIndexTest, ViewConditionsSelectTheStatementsRows)
     EXPECT_EQ(typed("robo", 100, 0, SqlCondition::equals("is_variable", int64_t{0})),
               (std::vector<std::string>{"Robot Slab", "Roboto", "Noto Sans Robo", "ACME"}))
         << "ACME by its foundry";
+}
+
+TEST_F(SearchIndexTest, ConditionsOverManyRowsSelectTheStatementsRows)
+{
+    // Enough rows that a condition's rows fall in several words of its mask.
+    std::vector<Kernova::CachedFontEntry> entries;
+    for (int i = 0; i < 300; ++i)
+        entries.push_back(font("Family " + std::to_string(i), "Regular", "/f/" + std::to_string(i) + ".ttf"));
+    ASSERT_TRUE(db->putBatch(entries));
+    const Kernova::SqlCondition conditions[] = {
+        {"rowid % 7 = 0 OR rowid BETWEEN 60 AND 70", {}},
+        {"rowid = 64 OR rowid = 65 OR rowid = 128 OR rowid = 300", {}},
+        {"rowid > 1", {}},
+    };
+    for (const auto& where : conditions) {
+        for (const std::string q : {"family", "family 1", "9", "0"})
+            EXPECT_EQ(typed(q, 0, 0, where), throughStatement(q, 0, 0, where)) << where.sql << ": " << q;
+    }
+    EXPECT_EQ(typed("family", 0, 0, conditions[1]).size(), 4u);
 }
 
 TEST_F(SearchIndexTest, PreparedConditionAnswersWithoutReadingTheCatalogue)
