@@ -1,6 +1,7 @@
 #include "db/ListRowFields.h"
 
 #include <cstddef>
+#include <utility>
 
 namespace Kernova {
 
@@ -177,20 +178,15 @@ enum class Wanted { None, StyleName, Version, PrimaryScript, LicenseCategory, So
 
 Wanted wantedKey(std::string_view key)
 {
-    if (key == "styleName")
-        return Wanted::StyleName;
-    if (key == "version")
-        return Wanted::Version;
-    if (key == "primaryScript")
-        return Wanted::PrimaryScript;
-    if (key == "licenseCategory")
-        return Wanted::LicenseCategory;
-    if (key == "source")
-        return Wanted::Source;
-    if (key == "foundry")
-        return Wanted::Foundry;
-    if (key == "glyphCount")
-        return Wanted::GlyphCount;
+    static constexpr std::pair<std::string_view, Wanted> kKeys[] = {
+        {"styleName", Wanted::StyleName}, {"version", Wanted::Version},   {"primaryScript", Wanted::PrimaryScript},
+        {"licenseCategory", Wanted::LicenseCategory}, {"source", Wanted::Source}, {"foundry", Wanted::Foundry},
+        {"glyphCount", Wanted::GlyphCount},
+    };
+    for (const auto& [name, wanted] : kKeys) {
+        if (key == name)
+            return wanted;
+    }
     return Wanted::None;
 }
 
