@@ -15,7 +15,7 @@ PACKAGES=(
   qml6-module-qt-labs-platform qml6-module-qttest
   # libraries
   libsqlite3-dev libsqlitecpp-dev nlohmann-json3-dev libfreetype-dev libpng-dev zlib1g-dev
-  libharfbuzz-dev libfribidi-dev libfontconfig-dev libarchive-dev libbrotli-dev
+  libharfbuzz-dev libfribidi-dev libfontconfig-dev libarchive-dev libbrotli-dev libwoff-dev
   # the foreground window of an X11 session
   libxcb1-dev
   # update package signatures (Ed25519 through OpenSSL EVP)
@@ -38,6 +38,11 @@ PACKAGES=(
   poppler-utils fonts-cantarell
   # the program tests on a display: pointer and keys (xdotool), and a folder even root may not write (chattr)
   xdotool e2fsprogs
+  # the Debian font set the program is expected to handle: every card of these must draw without
+  # missing-glyph boxes, and the classifier's acceptance families come from them
+  fonts-stix fonts-noto-extra fonts-texgyre fonts-font-awesome fonts-roboto fonts-crosextra-carlito
+  fonts-crosextra-caladea fonts-lato fonts-open-sans fonts-inter fonts-firacode fonts-comic-neue
+  fonts-lobster
 )
 
 missing=()
