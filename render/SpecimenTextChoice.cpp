@@ -106,6 +106,37 @@ bool isDrawnCharacter(char32_t c)
     }
 }
 
+// A character that shows on its own: not a control, format, separator or
+// surrogate code, nor a mark that joins its neighbour.
+bool isStandalone(char32_t c)
+{
+    if (needsNoGlyph(c) || c > 0x10FFFF)
+        return false;
+    switch (QChar::category(c)) {
+    case QChar::Other_Control: case QChar::Other_Format: case QChar::Other_Surrogate:
+    case QChar::Separator_Space: case QChar::Separator_Line: case QChar::Separator_Paragraph:
+    case QChar::Mark_NonSpacing: case QChar::Mark_SpacingCombining: case QChar::Mark_Enclosing:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// The characters of `characters` one by one with a space between them, when
+// the font has a space.
+QString spacedOut(FT_Face face, const QString& characters)
+{
+    if (!covers(face, U' '))
+        return characters;
+    QString spaced;
+    for (const char32_t cp : characters.toUcs4()) {
+        if (!spaced.isEmpty())
+            spaced += QLatin1Char(' ');
+        spaced += QString::fromUcs4(&cp, 1);
+    }
+    return spaced;
+}
+
 QString chooseFor(FT_Face face, const QString& text)
 {
     if (text.trimmed().isEmpty() || coversWhole(face, text))
@@ -159,17 +190,23 @@ QString chooseFor(FT_Face face, const QString& text)
             mainCount = count;
         }
     const QString own = letters[main];
-    if (own.isEmpty())
-        return text;
-    if (main != HB_SCRIPT_COMMON || !covers(face, U' '))
-        return own;
-    QString spaced;
-    for (const char32_t cp : own.toUcs4()) {
-        if (!spaced.isEmpty())
-            spaced += QLatin1Char(' ');
-        spaced += QString::fromUcs4(&cp, 1);
+    if (!own.isEmpty())
+        return main != HB_SCRIPT_COMMON ? own : spacedOut(face, own);
+
+    // Else whatever the font maps to a glyph of its own: an icon font or one
+    // that maps only private-use characters has no letters of any script.
+    QString mapped;
+    int taken = 0;
+    c = FT_Get_First_Char(face, &glyph);
+    for (int guard = 0; glyph != 0 && guard < 300000 && taken < kOwnLetters; ++guard) {
+        const char32_t cp = char32_t(c);
+        if (FT_Long(glyph) < face->num_glyphs && isStandalone(cp)) {
+            mapped += QString::fromUcs4(&cp, 1);
+            ++taken;
+        }
+        c = FT_Get_Next_Char(face, c, &glyph);
     }
-    return spaced;
+    return mapped.isEmpty() ? text : spacedOut(face, mapped);
 }
 
 }  // namespace

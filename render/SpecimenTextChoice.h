@@ -3,8 +3,9 @@
 // The text a font's specimen shows. A text the font's character map holds
 // whole is drawn as it is; otherwise the font shows a sample written in the
 // script it covers most (a sample text of the parser's table, else letters
-// of that script from the font itself), so that no card of a font without
-// Latin letters is a row of missing-glyph boxes.
+// of that script from the font itself, else any characters the font maps to
+// glyphs, such as an icon font's private-use ones), so that no card of a font
+// without Latin letters is a row of missing-glyph boxes.
 
 #include <QString>
 

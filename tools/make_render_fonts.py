@@ -210,6 +210,17 @@ def make_no_index_characters(out):
     save(fb, os.path.join(out, "no-latin.ttf"))
 
 
+def make_private_use_only(out):
+    # "Kernova Private Use": like a font of mathematical variants or icons,
+    # it maps the space and sixteen private-use characters (U+E000-U+E00F, to
+    # the boxes of A-P) and nothing of any script.
+    fb = build_ttf("Kernova Private Use")
+    cmap = {0x20: "space"}
+    cmap.update({0xE000 + i: chr(ord("A") + i) for i in range(16)})
+    fb.setupCharacterMap(cmap)
+    save(fb, os.path.join(out, "private-use-only.ttf"))
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "tests", "fixtures", "generated")
@@ -225,6 +236,7 @@ def main():
     make_weight_ring(out)
     make_pixel_boxes(out)
     make_no_index_characters(out)
+    make_private_use_only(out)
 
 
 if __name__ == "__main__":

@@ -103,6 +103,37 @@ TEST(SpecimenTextChoice, FontsWithoutLatinShowASampleOfTheirOwnScript)
               coveredSpecimenText(kNotoFolder + "NotoSansAdlam-Regular.ttf", kDefaultSpecimenText));
 }
 
+TEST(SpecimenTextChoice, FontsWithoutLettersShowCharactersTheyMap)
+{
+    // Fonts whose characters belong to no script: the sample is drawn from
+    // what the character map holds, one character after another.
+    struct Case {
+        const char* file;
+        char32_t first;  // the range of characters the font maps
+        char32_t last;
+    };
+    const Case cases[] = {
+        {"generated/private-use-only.ttf", 0xE000, 0xE00F},
+        {"generated/no-latin.ttf", 0x2605, 0x2605},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = fixture(c.file);
+        for (const QString& asked : {kDefaultSpecimenText, QStringLiteral("Kernova")}) {
+            const QString shown = coveredSpecimenText(path, asked);
+            EXPECT_EQ(notdefCount(path, shown), 0) << shown.toStdString();
+            int inRange = 0;
+            int outside = 0;
+            for (const char32_t cp : shown.toUcs4()) {
+                if (cp != U' ')
+                    ++(cp >= c.first && cp <= c.last ? inRange : outside);
+            }
+            EXPECT_EQ(outside, 0) << shown.toStdString();
+            EXPECT_EQ(inRange, int(c.last - c.first + 1)) << shown.toStdString();
+        }
+    }
+}
+
 TEST(SpecimenTextChoice, EveryInstalledFontsSampleShapesWithoutMissingGlyphs)
 {
     // The sweep over the installed fonts: the default sample and the family
