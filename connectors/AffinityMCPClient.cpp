@@ -1,6 +1,7 @@
 #include "connectors/AffinityMCPClient.h"
 
 #include "connectors/AffinityMcpProtocol.h"
+#include "connectors/HostControlPorts.h"
 #include "connectors/PeerText.h"
 #include "platform/Logger.h"
 
@@ -37,7 +38,10 @@ AffinityMCPClient::AffinityMCPClient(QObject* parent)
     : QObject(parent)
     , m_network(new QNetworkAccessManager(this))
     , m_watcher(new QTimer(this))
-    , m_endpointCandidates{QStringLiteral("http://[::1]:6767/sse"), QStringLiteral("http://127.0.0.1:6767/sse")}
+    , m_endpointCandidates(hostControlPortsReachable()
+                               ? QStringList{QStringLiteral("http://[::1]:6767/sse"),
+                                             QStringLiteral("http://127.0.0.1:6767/sse")}
+                               : QStringList{})
 {
     // The server is on this machine: a proxy from the environment must not
     // see the documents' font names or our scripts.
@@ -130,6 +134,10 @@ void AffinityMCPClient::ensureConnected()
 {
     if (m_ready || m_connecting || m_stream)
         return;
+    if (m_endpointCandidates.isEmpty() && !m_notedNoAddress) {
+        logInfo("AffinityMCPClient: no MCP address to try; the watcher stays idle");
+        m_notedNoAddress = true;
+    }
     m_candidateIndex = 0;
     connectNextEndpoint();
 }

@@ -26,7 +26,8 @@ public:
     ~AffinityMCPClient() override;
 
     // The event-stream addresses tried in order; by default
-    // http://[::1]:6767/sse, then http://127.0.0.1:6767/sse. Tests point them
+    // http://[::1]:6767/sse, then http://127.0.0.1:6767/sse (none when
+    // hostControlPortsReachable() says no). Tests point them
     // at their own servers. Only loopback hosts are accepted.
     void setEndpointCandidates(const QStringList& candidates);
     QStringList endpointCandidates() const { return m_endpointCandidates; }
@@ -83,6 +84,7 @@ private:
     bool m_initialized = false;
     bool m_ready = false;
     bool m_connecting = false;
+    bool m_notedNoAddress = false;
     int m_lastRequestId = 0;
     int m_initializeId = 1;
     int m_documentationId = 2;

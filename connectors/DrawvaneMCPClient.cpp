@@ -3,6 +3,7 @@
 #include "activation/FontActivator.h"
 #include "activation/FontBroadcaster.h"
 #include "connectors/DrawvaneFontStaging.h"
+#include "connectors/HostControlPorts.h"
 #include "connectors/PeerText.h"
 #include "connectors/SystemFontNames.h"
 #include "platform/Logger.h"
@@ -36,10 +37,11 @@ DrawvaneMCPClient::DrawvaneMCPClient(QObject* parent)
     : QObject(parent)
     , m_socket(new QTcpSocket(this))
     , m_watcher(new QTimer(this))
-    , m_endpoints{{QStringLiteral("127.0.0.1"), 7979},
-                  {QStringLiteral("::1"), 7979},
-                  {QStringLiteral("127.0.0.1"), 7980},
-                  {QStringLiteral("::1"), 7980}}
+    , m_endpoints(hostControlPortsReachable() ? QVector<DrawvaneEndpoint>{{QStringLiteral("127.0.0.1"), 7979},
+                                                                          {QStringLiteral("::1"), 7979},
+                                                                          {QStringLiteral("127.0.0.1"), 7980},
+                                                                          {QStringLiteral("::1"), 7980}}
+                                              : QVector<DrawvaneEndpoint>{})
     , m_fontsFolder(drawvaneFontsFolder())
 {
     m_socket->setProxy(QNetworkProxy::NoProxy);
@@ -109,6 +111,12 @@ void DrawvaneMCPClient::onWatcherTick()
     if (m_connecting || m_socket->state() == QAbstractSocket::ConnectingState
         || m_socket->state() == QAbstractSocket::HostLookupState)
         return;
+    if (m_endpoints.isEmpty()) {
+        if (!m_notedNoAddress)
+            logInfo("DrawvaneMCPClient: no control address to try; the watcher stays idle");
+        m_notedNoAddress = true;
+        return;
+    }
     m_endpointIndex = 0;
     connectNextEndpoint();
 }

@@ -29,7 +29,8 @@ public:
     explicit DrawvaneMCPClient(QObject* parent = nullptr);
     ~DrawvaneMCPClient() override;
 
-    // Tried in order; by default 127.0.0.1 and ::1 on 7979, then on 7980.
+    // Tried in order; by default 127.0.0.1 and ::1 on 7979, then on 7980
+    // (none when hostControlPortsReachable() says no).
     // Tests point them at their own servers. Only loopback hosts are kept.
     void setEndpoints(const QVector<DrawvaneEndpoint>& endpoints);
     // Whether a document's font is on the machine; the answers are kept
@@ -84,6 +85,7 @@ private:
     bool m_connected = false;
     bool m_ready = false;
     bool m_connecting = false;
+    bool m_notedNoAddress = false;
     bool m_pendingApply = false;
     QString m_pendingFamily;
     QString m_pendingStyle;
