@@ -76,7 +76,7 @@ TEST(ProgramWithHostileState, RestoreFinishesAndTheProgramQuitsInTime)
 
         const Installation inst;
         auto program = inst.start();
-        EXPECT_TRUE(inst.waitForLog(kStage2Finished, 0, 60000)) << inst.log();
+        EXPECT_TRUE(inst.waitForLog(kStage2Finished, 0)) << inst.log();
         quitAndExpectCleanExit(*program);
         EXPECT_EQ(linkedFiles().count(good), c.goodComesBack ? 1u : 0u);
     }

@@ -110,11 +110,11 @@ TEST(RemovedFileProgram, DeletedActiveFontIsDeactivated)
         doc.write(kHarness);
     }
     auto p = inst.start({"--live", QStringLiteral("--harness-folder=%1").arg(QString::fromStdString(folder.string()))});
-    ASSERT_TRUE(inst.waitForLog("HARNESS activation on " + gone.string(), 0, 90000))
+    ASSERT_TRUE(inst.waitForLog("HARNESS activation on " + gone.string(), 0))
         << inst.log();
-    ASSERT_TRUE(inst.waitForLog("HARNESS activation on " + kept.string(), 0, 30000))
+    ASSERT_TRUE(inst.waitForLog("HARNESS activation on " + kept.string(), 0))
         << inst.log();
-    ASSERT_TRUE(pollUntil([] { return countOf(activeFontsSeen(), "\n") == 2; }, 20000)) << activeFontsSeen();
+    ASSERT_TRUE(pollUntil([] { return countOf(activeFontsSeen(), "\n") == 2; }, Kernova::Test::Limits::kAnswerMs)) << activeFontsSeen();
 
     // Other applications are told of the activations too, possibly late on a
     // loaded machine: the deletion's notice is counted from the line that
@@ -123,18 +123,18 @@ TEST(RemovedFileProgram, DeletedActiveFontIsDeactivated)
     // Start-up tells other applications once more after the window shows;
     // that notice goes out before the deletion.
     const std::string startupNotice = "Main: Broadcasting deferred ";
-    ASSERT_TRUE(inst.waitForLog(startupNotice, 0, 30000)) << inst.log();
-    ASSERT_TRUE(inst.waitForLog(notified, inst.log().find(startupNotice), 10000)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog(startupNotice, 0)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog(notified, inst.log().find(startupNotice))) << inst.log();
     const size_t before = inst.log().size();
     fs::remove(gone);
 
     const std::string deactivated = "Removed file deactivated: " + gone.string();
-    ASSERT_TRUE(inst.waitForLog(deactivated, before, 30000)) << inst.log().substr(before);
+    ASSERT_TRUE(inst.waitForLog(deactivated, before)) << inst.log().substr(before);
     const size_t from = inst.log().find(deactivated, before);
-    ASSERT_TRUE(pollUntil([] { return countOf(activeFontsSeen(), "\n") == 1; }, 20000)) << activeFontsSeen();
+    ASSERT_TRUE(pollUntil([] { return countOf(activeFontsSeen(), "\n") == 1; }, Kernova::Test::Limits::kAnswerMs)) << activeFontsSeen();
     EXPECT_NE(activeFontsSeen().find(": Kernova Pixel Boxes"), std::string::npos) << activeFontsSeen();
-    EXPECT_TRUE(inst.waitForLog("HARNESS active 1", before, 20000)) << inst.log().substr(before);
-    ASSERT_TRUE(inst.waitForLog(notified, from, 10000)) << inst.log().substr(from);
+    EXPECT_TRUE(inst.waitForLog("HARNESS active 1", before)) << inst.log().substr(before);
+    ASSERT_TRUE(inst.waitForLog(notified, from)) << inst.log().substr(from);
     // A second notice would follow within the debounce of the first.
     EXPECT_FALSE(pollUntil([&] { return countOf(inst.log().substr(from), notified) > 1; }, 2000))
         << inst.log().substr(from);

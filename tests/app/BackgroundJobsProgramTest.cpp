@@ -124,7 +124,7 @@ int unclassifiedWhileRunning()
 
 int classifierVersion()
 {
-    QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+    QSettings settings(Kernova::Test::programSettingsFile(), QSettings::IniFormat);
     settings.sync();
     return settings.value(QStringLiteral("ai_classifier_version"), 0).toInt();
 }
@@ -148,18 +148,31 @@ std::unique_ptr<QProcess> startScaled(const Installation& inst)
     return program;
 }
 
-// Moves the pointer on the display until `text` shows in the log; bounded.
-bool keepMovingUntil(const Installation& inst, const std::string& text, size_t from, int limitMs)
+// Moves the pointer on the display until `text` shows in the log; fails
+// once the log has stopped growing.
+bool keepMovingUntil(const Installation& inst, const std::string& text, size_t from)
 {
-    QElapsedTimer t;
-    t.start();
-    for (int i = 0; t.elapsed() < limitMs; ++i) {
+    FolderWatch watch(inst.logs());
+    GrowingFile log(inst.logs() / "debug.log");
+    QElapsedTimer silent;
+    QElapsedTimer total;
+    silent.start();
+    total.start();
+    for (int i = 0;; ++i) {
         if (!xdotool({QStringLiteral("mousemove"), QString::number(600 + i % 2), QStringLiteral("500")}))
             return false;
-        if (inst.waitForLog(text, from, 150))
+        if (log.refresh())
+            silent.restart();
+        if (log.text().size() > from && log.text().find(text, from) != std::string::npos)
             return true;
+        if (silent.elapsed() >= Limits::kSilenceMs || total.elapsed() >= Limits::kWorkMs) {
+            inst.report("moving the pointer until \"" + text + "\" shows in the log");
+            return false;
+        }
+        // The next move once the program has written something, or soon
+        // enough that it still sees a user at the desk.
+        watch.waitForChange(150);
     }
-    return false;
 }
 
 // Where the controls sit on a 1920 x 1080 screen with the window at its
@@ -197,7 +210,7 @@ TEST(BackgroundJobsProgram, InputPausesIndexingIdleResumesItAndAQuitMidPassResum
         const std::unique_ptr<QProcess> program = startScaled(inst);
         // The user stays at the desk through the start-up chain, so the idle
         // check takes no part in it.
-        ASSERT_TRUE(keepMovingUntil(inst, kJob3, 0, 180000)) << inst.log();
+        ASSERT_TRUE(keepMovingUntil(inst, kJob3, 0)) << inst.log();
         QElapsedTimer sinceInput;  // the last move was at most one poll ago
         sinceInput.start();
         const std::string atJob3 = inst.log();
@@ -206,9 +219,9 @@ TEST(BackgroundJobsProgram, InputPausesIndexingIdleResumesItAndAQuitMidPassResum
         EXPECT_EQ(numberAfter(atJob3, kClassifying), int(first.size())) << atJob3;
         EXPECT_EQ(atJob3.find("Smart Hybrid detected idle state"), std::string::npos) << atJob3;
         const size_t job3 = inst.log().find(kJob3);
-        ASSERT_TRUE(inst.waitForLog(kIndexingPaused, job3, 10000)) << inst.log();
+        ASSERT_TRUE(inst.waitForLog(kIndexingPaused, job3)) << inst.log();
         const size_t paused = inst.log().find(kIndexingPaused, job3);
-        ASSERT_TRUE(inst.waitForLog(kIndexingResumed, paused, 60000)) << inst.log();
+        ASSERT_TRUE(inst.waitForLog(kIndexingResumed, paused)) << inst.log();
         EXPECT_GE(sinceInput.elapsed(), (kIdleThresholdSeconds - 1) * 1000) << "resumed before the idle threshold";
         const std::string atResume = inst.log();
         const size_t resumed = atResume.find(kIndexingResumed, paused);
@@ -217,7 +230,7 @@ TEST(BackgroundJobsProgram, InputPausesIndexingIdleResumesItAndAQuitMidPassResum
         // The pause can come before the first font is done (input arrives
         // as the job starts); what the paused pass did index is kept.
         EXPECT_LE(remaining, int(first.size()));
-        ASSERT_TRUE(inst.waitForLog(kIndexingPassEnded, resumed, 120000)) << inst.log();
+        ASSERT_TRUE(inst.waitForLog(kIndexingPassEnded, resumed)) << inst.log();
 
         photographClassFilter("light");
         quitAndExpectCleanExit(*program);
@@ -241,10 +254,10 @@ TEST(BackgroundJobsProgram, InputPausesIndexingIdleResumesItAndAQuitMidPassResum
     {
         const Installation inst;
         const std::unique_ptr<QProcess> program = startScaled(inst);
-        ASSERT_TRUE(keepMovingUntil(inst, kClassifying, 0, 120000)) << inst.log();
+        ASSERT_TRUE(keepMovingUntil(inst, kClassifying, 0)) << inst.log();
         EXPECT_EQ(numberAfter(inst.log(), kClassifying), int(added.size()));
         // Some batches are written before the quit.
-        ASSERT_TRUE(waitFor([&] { return unclassifiedWhileRunning() < int(added.size()); }, 60000));
+        ASSERT_TRUE(waitFor([&] { return unclassifiedWhileRunning() < int(added.size()); }, Limits::kAnswerMs));
         QElapsedTimer quitting;
         quitting.start();
         quitAndExpectCleanExit(*program);
@@ -261,11 +274,11 @@ TEST(BackgroundJobsProgram, InputPausesIndexingIdleResumesItAndAQuitMidPassResum
     {
         const Installation inst;
         const std::unique_ptr<QProcess> program = startScaled(inst);
-        ASSERT_TRUE(keepMovingUntil(inst, kJob3, 0, 180000)) << inst.log();
+        ASSERT_TRUE(keepMovingUntil(inst, kJob3, 0)) << inst.log();
         EXPECT_EQ(numberAfter(inst.log(), kClassifying), left) << "the restart carries on where the quit left";
         const size_t job3 = inst.log().find(kJob3);
-        ASSERT_TRUE(inst.waitForLog(kIndexingResumed, job3, 60000)) << inst.log();
-        ASSERT_TRUE(inst.waitForLog(kIndexingPassEnded, inst.log().find(kIndexingResumed, job3), 120000))
+        ASSERT_TRUE(inst.waitForLog(kIndexingResumed, job3)) << inst.log();
+        ASSERT_TRUE(inst.waitForLog(kIndexingPassEnded, inst.log().find(kIndexingResumed, job3)))
             << inst.log();
         photographClassFilter("dark");
         quitAndExpectCleanExit(*program);

@@ -134,7 +134,7 @@ TEST(CloudProgram, PushListCompareAndRestoreMergedAndClean)
     {
         const Installation inst;
         const std::unique_ptr<QProcess> program = inst.start({}, "xcb");
-        ASSERT_TRUE(inst.waitForLog(kPresented, 0, 30000)) << inst.log();
+        ASSERT_TRUE(inst.waitForLog(kPresented, 0)) << inst.log();
         // At start, with sync on and an account, the snapshots are listed.
         ASSERT_TRUE(waitFor([&] { return requested(service, "/api/v1/sync/list?"); }, 60000)) << inst.log();
         const QImage start = openSyncTab(shots, "light");
@@ -152,7 +152,7 @@ TEST(CloudProgram, PushListCompareAndRestoreMergedAndClean)
 
         // Merge: the local collection stays beside the snapshot's.
         inspectAndRestore(shots, "light", false);
-        ASSERT_TRUE(inst.waitForLog(kRestored, 0, 60000)) << inst.log();
+        ASSERT_TRUE(inst.waitForLog(kRestored, 0)) << inst.log();
         settledScreen(shots / "cloud-report-merge-light.png");
         // Back in the library, the sidebar lists the collection the merge
         // brought.
@@ -173,11 +173,11 @@ TEST(CloudProgram, PushListCompareAndRestoreMergedAndClean)
     }
     const Installation inst;
     const std::unique_ptr<QProcess> program = inst.start({}, "xcb");
-    ASSERT_TRUE(inst.waitForLog(kPresented, 0, 30000)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog(kPresented, 0)) << inst.log();
     const QImage start = openSyncTab(shots, "dark");
     // Clean: the library becomes the snapshot's.
     inspectAndRestore(shots, "dark", true);
-    ASSERT_TRUE(inst.waitForLog(kRestored, 0, 60000)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog(kRestored, 0)) << inst.log();
     settledScreen(shots / "cloud-report-clean-dark.png");
     ASSERT_TRUE(collectionRowShown(start, 2));
     const QImage afterwards = closeReportAndSettings(shots / "cloud-library-clean-dark.png");

@@ -51,8 +51,8 @@ TEST(CompareStudioProgram, ThreeFontsInTheDarkThemeAndAnActivationRoundTrip)
 
     const Installation inst;
     const std::unique_ptr<QProcess> program = inst.start({}, "xcb");
-    ASSERT_TRUE(inst.waitForLog(kPresented, 0, 30000)) << inst.log();
-    ASSERT_TRUE(inst.waitForLog("[Catalog] Compact Index loaded", 0, 30000)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog(kPresented, 0)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog("[Catalog] Compact Index loaded", 0)) << inst.log();
     // As the user does it: the whole grid selected, then "compare the
     // selection" (Ctrl+K).
     settledScreen(fs::path(KERNOVA_SCREENSHOT_DIR) / "compare-library-dark.png");

@@ -64,7 +64,7 @@ TEST(ProgramDatabase, AnUnusableDataFolderEndsStartUpWithTheReason)
     // second request during the orderly shut-down would kill the program.
     for (int i = 0; i < 6 && p->state() != QProcess::NotRunning; ++i) {
         ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
-        p->waitForFinished(10000);
+        p->waitForFinished(Kernova::Test::Limits::kQuitMs);
     }
     ASSERT_EQ(p->state(), QProcess::NotRunning);
     EXPECT_EQ(p->exitCode(), 255) << "exit code -1";
@@ -117,7 +117,7 @@ TEST(ProgramDatabase, ATrayStartTellsTheUserWhenTheWindowIsOpened)
     EXPECT_EQ(inst.log().find("Main: Database notice shown to the user: "), std::string::npos);
 
     auto second = inst.start();
-    ASSERT_TRUE(second->waitForFinished(20000));
+    ASSERT_TRUE(second->waitForFinished(Kernova::Test::Limits::kQuitMs));
     ASSERT_TRUE(inst.waitForLog("Main: Database notice shown to the user: The font catalogue ")) << inst.log();
     quitAndExpectCleanExit(*first);
 }

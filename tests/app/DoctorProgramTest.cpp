@@ -254,10 +254,10 @@ TEST(DoctorProgram, ScanTabsAndTheRepairFlowInBothThemes)
     {
         const Installation inst;
         const std::unique_ptr<QProcess> program = inst.start({QStringLiteral("--doctor")}, "xcb");
-        ASSERT_TRUE(inst.waitForLog(kPresented, 0, 30000)) << inst.log();
+        ASSERT_TRUE(inst.waitForLog(kPresented, 0)) << inst.log();
         EXPECT_FALSE(isUniform(shoot("doctor-never-scanned-light.png")));
         ASSERT_TRUE(click(kRunDeepScan));
-        ASSERT_TRUE(inst.waitForLog(kScanned, 0, 60000)) << inst.log();
+        ASSERT_TRUE(inst.waitForLog(kScanned, 0)) << inst.log();
         EXPECT_TRUE(waitFor([] { return corruptionCount() == 4; }, 10000)) << corruptionCount();
         EXPECT_TRUE(hasCorruptionFor(lib.checksum));
         EXPECT_TRUE(hasCorruptionFor(lib.box));
@@ -271,8 +271,8 @@ TEST(DoctorProgram, ScanTabsAndTheRepairFlowInBothThemes)
     setSetting("Theme/Mode", "dark");
     const Installation inst;
     const std::unique_ptr<QProcess> program = inst.start({QStringLiteral("--doctor")}, "xcb");
-    ASSERT_TRUE(inst.waitForLog(kPresented, 0, 30000)) << inst.log();
-    ASSERT_TRUE(inst.waitForLog("FontDoctorController: Restored health state", 0, 30000)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog(kPresented, 0)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog("FontDoctorController: Restored health state", 0)) << inst.log();
     photographTabs("dark");
 
     // Isolate the cut font from its group (the third: the two groups above
@@ -285,7 +285,7 @@ TEST(DoctorProgram, ScanTabsAndTheRepairFlowInBothThemes)
     const size_t beforeIsolate = inst.log().size();
     ASSERT_TRUE(click(kThirdGroupIsolateFolded));
     EXPECT_TRUE(waitFor([&] { return !fs::exists(lib.truncated); }, 15000)) << inst.log();
-    EXPECT_TRUE(inst.waitForLog("quarantineFontFile: Isolated " + lib.truncated.string(), beforeIsolate, 15000))
+    EXPECT_TRUE(inst.waitForLog("quarantineFontFile: Isolated " + lib.truncated.string(), beforeIsolate))
         << inst.log();
     EXPECT_TRUE(waitFor([&] { return !hasCorruptionFor(lib.truncated); }, 10000));
     ASSERT_TRUE(click(kTabs[2]));
@@ -316,7 +316,7 @@ TEST(DoctorProgram, ScanTabsAndTheRepairFlowInBothThemes)
     ASSERT_TRUE(click(kStartDeduplication));
     // Three clusters by name: the two copies, the two damaged copies of one
     // font, and the cut font beside the font it was made from.
-    ASSERT_TRUE(inst.waitForLog("FontDoctorController: Deduplication completed.", 0, 30000)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog("FontDoctorController: Deduplication completed.", 0)) << inst.log();
     EXPECT_NE(fs::exists(lib.copyA), fs::exists(lib.copyB)) << "exactly one copy stays";
     const fs::path archive = catalogueFolder() / "Duplicates_Backup" / "Individual_Archived";
     EXPECT_TRUE(fs::exists(archive / lib.copyA.filename()) || fs::exists(archive / lib.copyB.filename()));

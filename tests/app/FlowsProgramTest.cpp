@@ -12,6 +12,7 @@
 #include "tests/app/ProgramScreens.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -96,7 +97,11 @@ const char* const kHarness = R"QML(
                 if (!item || !shown(item))
                     return "missing"
                 var p = item.mapToGlobal(item.width / 2, item.height / 2)
-                return Math.round(p.x) + " " + Math.round(p.y)
+                var opacity = 1
+                for (var o = item; o; o = o.parent)
+                    opacity *= o.opacity
+                return Math.round(p.x) + " " + Math.round(p.y) + " " + Math.round(item.width) + " "
+                       + Math.round(item.height) + " " + opacity.toFixed(2)
             }
             case "drawer": {
                 rootWindow.openFilterDrawer()
@@ -192,48 +197,67 @@ public:
         std::ofstream(m_commands, std::ios::trunc);
     }
     // Sends one command and returns its answer ("" when none came).
-    std::string ask(const std::string& command, int timeoutMs = 20000)
+    std::string ask(const std::string& command)
     {
         {
             std::ofstream out(m_commands, std::ios::app);
             out << command << "\n";
         }
         const std::string marker = "HARNESS " + std::to_string(++m_sent) + " ";
-        if (!m_inst.waitForLog(marker, 0, timeoutMs))
+        if (!m_inst.waitForLog(marker))
             return {};
         const std::string log = m_inst.log();
         const size_t at = log.find(marker) + marker.size();
         return log.substr(at, log.find('\n', at) - at);
     }
-    // Asks `command` until the answer is not `unwanted` (what a click or a
-    // key press has not changed yet); bounded.
-    std::string askUntilNot(const std::string& command, const std::string& unwanted, int tries = 40)
+    // Asks `command` until `accept(answer)` (what a click or a key press
+    // has not changed yet, keys typed reaching the window one by one); the
+    // last answer is returned once the program has not accepted it for
+    // Limits::kAnswerMs. Each answer takes one turn of the harness's timer.
+    template <class Accept>
+    std::string askUntilAccepted(const std::string& command, Accept accept)
     {
+        QElapsedTimer clock;
+        clock.start();
         std::string answer = ask(command);
-        for (int i = 1; i < tries && answer == unwanted; ++i)
+        bool accepted = accept(answer);
+        while (!answer.empty() && !accepted && clock.elapsed() < Limits::kAnswerMs) {
             answer = ask(command);
+            accepted = accept(answer);
+        }
+        if (!accepted)
+            m_inst.report("asking \"" + command + "\" (last answer \"" + answer + "\")");
+        m_lastAccepted = accepted;
         return answer;
     }
-    // Asks `command` until the answer is `wanted` (keys typed reach the
-    // window one by one); bounded, and the last answer is returned.
-    std::string askUntil(const std::string& command, const std::string& wanted, int tries = 40)
+    std::string askUntilNot(const std::string& command, const std::string& unwanted)
     {
-        std::string answer = ask(command);
-        for (int i = 1; i < tries && answer != wanted; ++i)
-            answer = ask(command);
-        return answer;
+        return askUntilAccepted(command, [&](const std::string& a) { return a != unwanted; });
     }
-    // Clicks the middle of the control named `name`; false when it is not shown.
+    std::string askUntil(const std::string& command, const std::string& wanted)
+    {
+        return askUntilAccepted(command, [&](const std::string& a) { return a == wanted; });
+    }
+    // Clicks the middle of the control named `name` once it is shown and
+    // still: two answers in a row give the same place, size and opacity (a
+    // drawer slides in, a popup grows and fades in). False when it never is.
     bool click(const std::string& name)
     {
-        const QStringList at = QString::fromStdString(ask("at " + name)).split(QLatin1Char(' '));
-        return at.size() == 2 && clickAt("KERNOVA_UNUSED_POINT", at[0].toInt(), at[1].toInt());
+        std::string last;
+        const std::string place = askUntilAccepted("at " + name, [&](const std::string& a) {
+            const bool still = a != "missing" && a == last;
+            last = a;
+            return still;
+        });
+        const QStringList at = QString::fromStdString(place).split(QLatin1Char(' '));
+        return m_lastAccepted && at.size() >= 2 && clickAt("KERNOVA_UNUSED_POINT", at[0].toInt(), at[1].toInt());
     }
 
 private:
     const Installation& m_inst;
     fs::path m_commands;
     int m_sent = 0;
+    bool m_lastAccepted = false;
 };
 
 // The window's part of the screen, saved for the reader.
@@ -256,9 +280,9 @@ protected:
         m_inst = std::make_unique<Installation>();
         ASSERT_TRUE(copyViews(m_inst->dir() / "QML", m_inst->dir() / "commands.txt"));
         m_program = m_inst->start({"--live"}, "xcb");
-        ASSERT_TRUE(m_inst->waitForLog(kPresented, 0, 30000)) << m_inst->log();
+        ASSERT_TRUE(m_inst->waitForLog(kPresented, 0)) << m_inst->log();
         m_harness = std::make_unique<Harness>(*m_inst, m_inst->dir() / "commands.txt");
-        ASSERT_EQ(m_harness->ask("ready", 30000), "ready") << m_inst->log();
+        ASSERT_EQ(m_harness->ask("ready"), "ready") << m_inst->log();
     }
     void TearDown() override
     {
@@ -318,7 +342,7 @@ TEST_F(FlowsProgram, TheFoundryIndexRefusesASystemFontAloud)
     ASSERT_EQ(h.ask("text familyActivate_0"), "Activate");
     ASSERT_TRUE(h.click("familyActivate_0"));
     const std::string refusal = "HARNESS toast '" + family + "' is a system font";
-    EXPECT_TRUE(m_inst->waitForLog(refusal, 0, 10000)) << m_inst->log();
+    EXPECT_TRUE(m_inst->waitForLog(refusal, 0)) << m_inst->log();
     EXPECT_EQ(h.ask("text familyActivate_0"), "Activate") << "nothing was activated";
     photograph("foundry-refusal-light-1600x1000", 1600, 1000);
 }

@@ -92,7 +92,7 @@ TEST(HostileStateFiles, EveryStartShowsItsWindow)
         QElapsedTimer timer;
         timer.start();
         auto p = inst.start();
-        ASSERT_TRUE(inst.waitForLog(kPresented, before, 60000)) << inst.log().substr(before);
+        ASSERT_TRUE(inst.waitForLog(kPresented, before)) << inst.log().substr(before);
         std::printf("[ %s ] window after %lld ms\n", c.name, (long long)timer.elapsed());
         quitAndExpectCleanExit(*p);
         c.check(inst.log().substr(before));
@@ -139,6 +139,6 @@ TEST(HostileStateFiles, SecondStartAgainstASilentInstanceEndsAtItsDeadline)
     ASSERT_TRUE(p->waitForFinished(25000)) << "still running after 25 s";
     std::printf("second start ended after %lld ms\n", (long long)timer.elapsed());
     EXPECT_EQ(p->exitCode(), 1);
-    EXPECT_NE(p->readAll().toStdString().find("not responding"), std::string::npos);
+    EXPECT_NE(inst.output().find("not responding"), std::string::npos);
     ::close(fd);
 }

@@ -57,8 +57,8 @@ TEST(NotoCardsProgram, ScriptsWithoutLatinAndEveryCjkFace)
 
     const Installation inst;
     const std::unique_ptr<QProcess> program = inst.start({}, "xcb");
-    ASSERT_TRUE(inst.waitForLog(kPresented, 0, 30000)) << inst.log();
-    ASSERT_TRUE(inst.waitForLog("[Catalog] Compact Index loaded", 0, 30000)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog(kPresented, 0)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog("[Catalog] Compact Index loaded", 0)) << inst.log();
     const fs::path shots = fs::path(KERNOVA_SCREENSHOT_DIR);
     const QImage library = settledScreen(shots / "noto-cards-library.png");
     ASSERT_FALSE(isUniform(library));

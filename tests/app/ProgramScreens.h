@@ -48,13 +48,13 @@ inline bool storeFonts(const std::vector<std::filesystem::path>& fonts)
 
 inline void setSetting(const char* key, const QVariant& value)
 {
-    QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+    QSettings settings(programSettingsFile(), QSettings::IniFormat);
     settings.setValue(QString::fromLatin1(key), value);
     settings.sync();
 }
 
 // The screen once two grabs in a row agree and show something; bounded.
-inline QImage settledScreen(const std::filesystem::path& file, int limitMs = 15000)
+inline QImage settledScreen(const std::filesystem::path& file, int limitMs = Limits::kSettleMs)
 {
     std::filesystem::create_directories(file.parent_path());
     return grabSettledScreen(file, limitMs);
@@ -64,7 +64,7 @@ inline bool xdotool(const QStringList& args)
 {
     QProcess tool;
     tool.start(QStringLiteral("xdotool"), args);
-    return tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    return tool.waitForFinished(Limits::kToolMs) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
 // A left click at (x, y) of the screen; `point` may be overridden by the

@@ -36,21 +36,8 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs = 60000)
 // program tests use).
 std::unique_ptr<QProcess> startOnDisplay(const Installation& inst, const QStringList& args = {})
 {
-    Installation::chooseConnectorPort();
-    auto p = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("KERNOVA_DEBUG", "1");
-    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(inst.runtime().string()));
-    env.insert("XDG_STATE_HOME", QString::fromStdString(inst.logs().parent_path().string()));
     // No desktop services: the tray is whatever this test makes of it.
-    env.remove("DBUS_SESSION_BUS_ADDRESS");
-    env.remove("KERNOVA_LIVE");
-    p->setProcessEnvironment(env);
-    p->setProcessChannelMode(QProcess::MergedChannels);
-    p->start(QString::fromStdString((inst.dir() / "kernova").string()), args);
-    EXPECT_TRUE(p->waitForStarted(10000));
-    return p;
+    return inst.start(args, inst.environment("xcb"));
 }
 
 // A small X client: finds the program's workspace window and plays the
@@ -268,7 +255,7 @@ TEST(ProgramOnDisplay, ClosingWithoutATrayQuits)
         RunningProgram run = startAndFindWindow(inst, x);
         ASSERT_NE(run.window, XCB_WINDOW_NONE) << c.name;
         (x.*c.close)(run.window);
-        ASSERT_TRUE(run.process->waitForFinished(20000)) << c.name << ": the program keeps running\n" << inst.log();
+        ASSERT_TRUE(run.process->waitForFinished(Kernova::Test::Limits::kQuitMs)) << c.name << ": the program keeps running\n" << inst.log();
         EXPECT_EQ(run.process->exitStatus(), QProcess::NormalExit) << c.name;
         EXPECT_EQ(run.process->exitCode(), 0) << c.name;
         EXPECT_NE(inst.log().find("Main window closing: exiting application..."), std::string::npos) << c.name;
@@ -302,7 +289,7 @@ TEST(ProgramOnDisplay, SecondStartRestoresFromEveryHiddenState)
 
         const size_t before = inst.log().size();
         auto second = startOnDisplay(inst);
-        ASSERT_TRUE(second->waitForFinished(20000)) << c.name;
+        ASSERT_TRUE(second->waitForFinished(Kernova::Test::Limits::kQuitMs)) << c.name;
         EXPECT_EQ(second->exitCode(), 0) << c.name;
         EXPECT_TRUE(inst.waitForLog("Main: Another instance asked this one to restore its window.", before)) << c.name;
         EXPECT_TRUE(waitFor([&] { return x.isViewable(run.window); })) << c.name << ": the window is back\n"

@@ -12,6 +12,8 @@ kernova_add_test(test_program
   LIBS Qt6::Core
   TIMEOUT 240)
 kernova_test_uses_program(test_program KERNOVA_PROGRAM kernova)
+# Its stand-ins listen on the design applications' fixed control ports.
+set_tests_properties(test_program PROPERTIES RESOURCE_LOCK kernova_control_ports)
 
 # The whole program against hostile state files.
 kernova_add_test(test_program_hostile_state

@@ -83,14 +83,14 @@ struct Shot {
 Shot runAndGrab(const char* theme, const std::string& name)
 {
     {
-        QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+        QSettings settings(Kernova::Test::programSettingsFile(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("Theme/Mode"), QString::fromLatin1(theme));
         settings.sync();
     }
     const Installation inst;
     const std::unique_ptr<QProcess> program = inst.start({}, "xcb");
     EXPECT_TRUE(program->waitForStarted(10000));
-    EXPECT_TRUE(inst.waitForLog(kPresented, 0, 30000)) << inst.log();
+    EXPECT_TRUE(inst.waitForLog(kPresented, 0)) << inst.log();
     EXPECT_TRUE(inst.waitForLog("[Catalog] Compact Index loaded")) << inst.log();
 
     const fs::path shot = fs::path(KERNOVA_SCREENSHOT_DIR) / name;
@@ -101,7 +101,7 @@ Shot runAndGrab(const char* theme, const std::string& name)
     QElapsedTimer clock;
     clock.start();
     // Settled once three grabs in a row agree; bounded.
-    while (clock.elapsed() < 30000 && stable < 2) {
+    while (clock.elapsed() < Kernova::Test::Limits::kSettleMs && stable < 2) {
         image = grabScreen(shot);
         stable = !isUniform(image) && image == previous ? stable + 1 : 0;
         previous = image;

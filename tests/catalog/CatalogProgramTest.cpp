@@ -62,8 +62,7 @@ TEST(CatalogProgram, ShowsItsWindowOnTheDisplay)
 
     const Installation inst;
     const std::unique_ptr<QProcess> program = inst.start({}, "xcb");
-    ASSERT_TRUE(program->waitForStarted(10000));
-    ASSERT_TRUE(inst.waitForLog(kPresented, 0, 30000)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog(kPresented, 0)) << inst.log();
     ASSERT_TRUE(inst.waitForLog("[Catalog] Compact Index loaded")) << inst.log();
 
     const fs::path shot = fs::path(KERNOVA_SCREENSHOT_DIR) / "catalog-program.png";
@@ -71,8 +70,8 @@ TEST(CatalogProgram, ShowsItsWindowOnTheDisplay)
     QImage image;
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 15000 && isUniform(image = grabScreen(shot)))
-        QThread::msleep(200);
+    while (clock.elapsed() < Kernova::Test::Limits::kSettleMs && isUniform(image = grabScreen(shot))) {
+    }
     EXPECT_FALSE(isUniform(image)) << "the window is drawn on the display";
     Kernova::Test::quitAndExpectCleanExit(*program);
 }

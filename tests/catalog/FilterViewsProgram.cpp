@@ -43,7 +43,7 @@ bool send(const QStringList& actions)
 {
     QProcess input;
     input.start(QString::fromLocal8Bit(KERNOVA_FILTER_INPUT), actions);
-    return input.waitForFinished(20000) && input.exitCode() == 0;
+    return input.waitForFinished(Kernova::Test::Limits::kToolMs) && input.exitCode() == 0;
 }
 
 // Fraction of sampled pixels that differ between two pictures.
@@ -64,7 +64,8 @@ double difference(const QImage& a, const QImage& b)
 
 // Grabs until the screen differs from `before` by more than `threshold`,
 // for at most `timeoutMs`; returns the last picture.
-QImage grabChanged(const QImage& before, const fs::path& out, double threshold, int timeoutMs = 15000)
+QImage grabChanged(const QImage& before, const fs::path& out, double threshold,
+                   int timeoutMs = Kernova::Test::Limits::kSettleMs)
 {
     QElapsedTimer clock;
     clock.start();
@@ -113,7 +114,7 @@ TEST(FilterViewsProgram, SearchNarrowsTheGridAndTheMakerViewsOpen)
     const Installation inst;
     const std::unique_ptr<QProcess> program = inst.start({}, "xcb");
     ASSERT_TRUE(program->waitForStarted(10000));
-    ASSERT_TRUE(inst.waitForLog(kPresented, 0, 30000)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog(kPresented, 0)) << inst.log();
     ASSERT_TRUE(inst.waitForLog("[Catalog] Compact Index loaded")) << inst.log();
 
     const fs::path shots = fs::path(KERNOVA_SCREENSHOT_DIR);
@@ -126,10 +127,8 @@ TEST(FilterViewsProgram, SearchNarrowsTheGridAndTheMakerViewsOpen)
     const size_t before = inst.log().size();
     ASSERT_TRUE(send({"key:Control_L+f", "text:mono"}));
     ASSERT_TRUE(inst.waitForLog("Compact Index loaded", before)) << inst.log();
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 15000 && lastLoadedFamilies(inst.log()) >= families)
-        QThread::msleep(100);
+    inst.waitForLogWhere([&](const std::string& log) { return lastLoadedFamilies(log) < families; },
+                         "a load of fewer families");
     const int narrowed = lastLoadedFamilies(inst.log());
     EXPECT_GE(narrowed, 1);
     EXPECT_LT(narrowed, families);
@@ -149,7 +148,7 @@ TEST(FilterViewsProgram, SearchNarrowsTheGridAndTheMakerViewsOpen)
     const size_t beforeClick = inst.log().size();
     ASSERT_TRUE(send({QStringLiteral("click:%1,%2").arg(button.x()).arg(button.y())}));
     // The maker's name is applied: the catalogue is loaded again for it.
-    EXPECT_TRUE(inst.waitForLog("Compact Index loaded", beforeClick, 15000)) << inst.log().substr(beforeClick);
+    EXPECT_TRUE(inst.waitForLog("Compact Index loaded", beforeClick)) << inst.log().substr(beforeClick);
     EXPECT_LT(lastLoadedFamilies(inst.log()), families);
     const QImage drawer = grabChanged(studio, shots / "filter-drawer.png", 0.2);
     EXPECT_GT(difference(studio, drawer), 0.2) << "the index closed and the drawer opened";

@@ -51,18 +51,16 @@ TEST(FoldersProgram, FirstStartFindsTheSystemFontsAndAWatchedFolderFillsItself)
     const std::unique_ptr<QProcess> program = inst.start({}, onDisplay ? "xcb" : "offscreen");
     ASSERT_TRUE(program->waitForStarted(10000));
 
-    ASSERT_TRUE(inst.waitForLog(kPresented, 0, 30000)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog(kPresented, 0)) << inst.log();
     ASSERT_TRUE(inst.waitForLog("Main: Watched folders count: 1")) << inst.log();
     ASSERT_TRUE(inst.waitForLog("Local font database is empty. Triggering background system fonts scan..."))
         << inst.log();
-    ASSERT_TRUE(inst.waitForLog("System fonts scan completed. Valid fonts: ", 0, 60000)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog("System fonts scan completed. Valid fonts: ", 0)) << inst.log();
     const std::string scanned = "System fonts scanned: ";
-    ASSERT_TRUE(inst.waitForLog(scanned, 0, 60000)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog(scanned, 0)) << inst.log();
     const size_t afterScan = inst.log().find(scanned);
-    QElapsedTimer clock;
-    clock.start();
-    while (lastLoadedFamilies(inst.log(), afterScan) <= 0 && clock.elapsed() < 20000)
-        QThread::msleep(50);
+    inst.waitForLogWhere([&](const std::string& log) { return lastLoadedFamilies(log, afterScan) > 0; },
+                         "a load after the scan");
     const int systemFamilies = lastLoadedFamilies(inst.log(), afterScan);
     EXPECT_GT(systemFamilies, 0) << "the grid shows the system's fonts after the first start\n" << inst.log();
 
@@ -75,7 +73,7 @@ TEST(FoldersProgram, FirstStartFindsTheSystemFontsAndAWatchedFolderFillsItself)
     // A font copied into the watched folder appears by itself.
     const size_t beforeCopy = inst.log().size();
     fs::copy_file(Kernova::Test::fixturePath("fonts/Cantarell-Regular.otf"), watched / "Cantarell-Regular.otf");
-    ASSERT_TRUE(inst.waitForLog("Added font: Cantarell-Regular.otf", beforeCopy, 30000)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog("Added font: Cantarell-Regular.otf", beforeCopy)) << inst.log();
     EXPECT_NE(inst.log().find("DirectoryWatcher detected changes: 1 added/modified, 0 removed.", beforeCopy),
               std::string::npos);
     if (onDisplay) {

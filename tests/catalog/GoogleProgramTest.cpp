@@ -73,15 +73,14 @@ TEST(GoogleProgram, OpensOnTheGoogleViewWithTheCatalogue)
 
     const Installation inst;
     const std::unique_ptr<QProcess> program = inst.start({"--filter=google"}, "xcb");
-    ASSERT_TRUE(program->waitForStarted(10000));
-    ASSERT_TRUE(inst.waitForLog("Main application window presented to user smoothly.", 0, 30000)) << inst.log();
-    ASSERT_TRUE(inst.waitForLog("Google Fonts catalog loaded: 1916 families.", 0, 30000)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog("Main application window presented to user smoothly.", 0)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog("Google Fonts catalog loaded: 1916 families.", 0)) << inst.log();
 
     // The visible cards asked for their text's subsets, and their specimens
     // were drawn from them.
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < 30000 && storedSubsetSpecimens() < 2)
+    while (waited.elapsed() < Kernova::Test::Limits::kAnswerMs && storedSubsetSpecimens() < 2)
         QThread::msleep(100);  // polling another process's file
     EXPECT_GE(storedSubsetSpecimens(), 2) << inst.log();
     EXPECT_GT(server.requestCount("/static/s/subset.ttf"), 0);
@@ -95,8 +94,8 @@ TEST(GoogleProgram, OpensOnTheGoogleViewWithTheCatalogue)
     QImage image;
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 15000 && isUniform(image = grabScreen(shot)))
-        QThread::msleep(200);
+    while (clock.elapsed() < Kernova::Test::Limits::kSettleMs && isUniform(image = grabScreen(shot))) {
+    }
     EXPECT_FALSE(isUniform(image)) << "the window is drawn on the display";
     Kernova::Test::quitAndExpectCleanExit(*program);
     const std::string log = inst.log();

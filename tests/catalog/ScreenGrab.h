@@ -8,6 +8,8 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+#include "tests/support/TestLimits.h"
+
 #include <filesystem>
 
 namespace Kernova::Test {
@@ -20,7 +22,7 @@ inline QImage grabScreen(const std::filesystem::path& out)
     env.insert("QT_QPA_PLATFORM", "xcb");
     grab.setProcessEnvironment(env);
     grab.start(QString::fromLocal8Bit(KERNOVA_SCREEN_GRAB), {QString::fromStdString(out.string())});
-    if (!grab.waitForFinished(20000) || grab.exitCode() != 0)
+    if (!grab.waitForFinished(Limits::kToolMs) || grab.exitCode() != 0)
         return {};
     return QImage(QString::fromStdString(out.string()));
 }
@@ -41,7 +43,7 @@ inline bool isUniform(const QImage& image)
 // The screen once it has stopped changing: two pictures in a row that are
 // the same and show something (a spinner or a specimen still being drawn
 // keeps them apart). After `limitMs`, the last picture, whatever it shows.
-inline QImage grabSettledScreen(const std::filesystem::path& out, int limitMs = 15000)
+inline QImage grabSettledScreen(const std::filesystem::path& out, int limitMs = Limits::kSettleMs)
 {
     QElapsedTimer clock;
     clock.start();

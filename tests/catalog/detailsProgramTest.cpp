@@ -54,8 +54,8 @@ TEST(DetailProgram, OpensTheWaterfallOfAFamilyFromTheCommandLine)
     const std::unique_ptr<QProcess> program =
         inst.start({"--detail", "--detail-family", "DejaVu Sans", "--detail-tab", "1"}, "xcb");
     ASSERT_TRUE(program->waitForStarted(10000));
-    ASSERT_TRUE(inst.waitForLog(kPresented, 0, 30000)) << inst.log();
-    ASSERT_TRUE(inst.waitForLog("[FamilyDetailModal] openForFont row=", 0, 30000)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog(kPresented, 0)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog("[FamilyDetailModal] openForFont row=", 0)) << inst.log();
     const std::string log = inst.log();
     EXPECT_NE(log.find("family=DejaVu Sans activeLoadedFamily="), std::string::npos) << log;
 

@@ -102,7 +102,7 @@ TEST(OrganisationProgram, SidebarAndTagManagerInBothThemes)
     };
     for (const Pass& pass : passes) {
         {
-            QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+            QSettings settings(Kernova::Test::programSettingsFile(), QSettings::IniFormat);
             settings.setValue(QStringLiteral("Theme/Mode"), QString::fromLatin1(pass.theme));
             settings.sync();
         }
@@ -110,7 +110,7 @@ TEST(OrganisationProgram, SidebarAndTagManagerInBothThemes)
         const QStringList args = pass.tagManager ? QStringList{QStringLiteral("--tag-manager")} : QStringList{};
         const std::unique_ptr<QProcess> program = inst.start(args, "xcb");
         ASSERT_TRUE(program->waitForStarted(10000)) << pass.picture;
-        ASSERT_TRUE(inst.waitForLog(kPresented, 0, 30000)) << inst.log();
+        ASSERT_TRUE(inst.waitForLog(kPresented, 0)) << inst.log();
         ASSERT_TRUE(inst.waitForLog("[Catalog] Compact Index loaded")) << inst.log();
 
         const fs::path shot = fs::path(KERNOVA_SCREENSHOT_DIR) / pass.picture;

@@ -50,7 +50,7 @@ std::string ask(int port, const std::string& request)
 TEST(ConnectorServerProgram, ListensOnLoopbackAndAnswersOnlyPeersWithTheToken)
 {
     const int port = Kernova::Test::freeLoopbackPort();
-    QSettings(QStringLiteral("Kernova"), QStringLiteral("Kernova")).setValue(QStringLiteral("ipcPort"), port);
+    QSettings(Kernova::Test::programSettingsFile(), QSettings::IniFormat).setValue(QStringLiteral("ipcPort"), port);
     // The program would announce the Drawvane port to the session's user
     // manager; the test's program has no session bus to reach.
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");

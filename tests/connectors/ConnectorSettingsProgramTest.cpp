@@ -47,12 +47,12 @@ void click(const char* variable, const char* fallback)
     QProcess tool;
     tool.start(QStringLiteral("xdotool"),
                {"mousemove", point.section(' ', 0, 0), point.section(' ', 1, 1), "click", "1"});
-    tool.waitForFinished(10000);
+    tool.waitForFinished(Kernova::Test::Limits::kToolMs);
 }
 
 void setSetting(const char* key, const QVariant& value)
 {
-    QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+    QSettings settings(Kernova::Test::programSettingsFile(), QSettings::IniFormat);
     settings.setValue(QString::fromLatin1(key), value);
     settings.sync();
 }
@@ -79,10 +79,10 @@ TEST(ConnectorSettingsProgram, InstallsTheLocalPackageAndRestartsTheBridge)
         // The packages ship in "Connectors" beside the program.
         fs::copy(KERNOVA_CONNECTOR_PACKAGES, inst.dir() / "Connectors", fs::copy_options::recursive);
         Installation::chooseConnectorPort();
-        const int port = QSettings(QStringLiteral("Kernova"), QStringLiteral("Kernova")).value("ipcPort").toInt();
+        const int port = QSettings(Kernova::Test::programSettingsFile(), QSettings::IniFormat).value("ipcPort").toInt();
         const std::string listening = "IPCServer: listening successfully on 127.0.0.1:" + std::to_string(port);
         const std::unique_ptr<QProcess> program = inst.start({"--settings-tab", "3"}, "xcb");
-        ASSERT_TRUE(inst.waitForLog(kPresented, 0, 30000)) << inst.log();
+        ASSERT_TRUE(inst.waitForLog(kPresented, 0)) << inst.log();
         ASSERT_TRUE(inst.waitForLog(kScanned)) << inst.log();
         ASSERT_TRUE(inst.waitForLog(listening)) << inst.log();
         EXPECT_FALSE(settledScreen(shots / (std::string("connectors-tab-") + theme + ".png")).isNull());
@@ -102,7 +102,7 @@ TEST(ConnectorSettingsProgram, InstallsTheLocalPackageAndRestartsTheBridge)
 
             const size_t before = inst.log().size();
             click("KERNOVA_RESTART_POINT", "1375 371");
-            const bool restarted = inst.waitForLog(listening, before, 20000);
+            const bool restarted = inst.waitForLog(listening, before);
             EXPECT_FALSE(settledScreen(shots / "connectors-tab-restarted.png").isNull());
             ASSERT_TRUE(restarted) << inst.log().substr(before);
         }

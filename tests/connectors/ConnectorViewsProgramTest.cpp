@@ -84,7 +84,7 @@ void xdotool(const QStringList& args)
 {
     QProcess tool;
     tool.start(QStringLiteral("xdotool"), args);
-    tool.waitForFinished(10000);
+    tool.waitForFinished(Kernova::Test::Limits::kToolMs);
 }
 
 // A plug-in with the install's token, registered as Illustrator.
@@ -102,12 +102,12 @@ std::unique_ptr<IpcTestPeer> registerIllustrator(const Installation& inst, int p
 int configuredPort()
 {
     Installation::chooseConnectorPort();
-    return QSettings(QStringLiteral("Kernova"), QStringLiteral("Kernova")).value(QStringLiteral("ipcPort")).toInt();
+    return QSettings(Kernova::Test::programSettingsFile(), QSettings::IniFormat).value(QStringLiteral("ipcPort")).toInt();
 }
 
 void setSetting(const char* key, const char* value)
 {
-    QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+    QSettings settings(Kernova::Test::programSettingsFile(), QSettings::IniFormat);
     settings.setValue(QString::fromLatin1(key), QString::fromLatin1(value));
     settings.sync();
 }
@@ -127,7 +127,7 @@ TEST(ConnectorViewsProgram, TheCardMenuAppliesAFontInIllustrator)
     setSetting("Theme/Mode", "light");
     const Installation inst;
     const std::unique_ptr<QProcess> program = inst.start({}, "xcb");
-    ASSERT_TRUE(inst.waitForLog(kPresented, 0, 30000)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog(kPresented, 0)) << inst.log();
     ASSERT_TRUE(inst.waitForLog("IPCServer: listening successfully on 127.0.0.1:" + std::to_string(port))) << inst.log();
     auto plugin = registerIllustrator(inst, port);
 
@@ -176,7 +176,7 @@ TEST(ConnectorViewsProgram, AResolvedDocumentOpensTheMissingFontsViewInBothTheme
         setSetting("Theme/Mode", theme);
         const Installation inst;
         const std::unique_ptr<QProcess> program = inst.start({}, "xcb");
-        ASSERT_TRUE(inst.waitForLog(kPresented, 0, 30000)) << inst.log();
+        ASSERT_TRUE(inst.waitForLog(kPresented, 0)) << inst.log();
         ASSERT_TRUE(inst.waitForLog("IPCServer: listening successfully on 127.0.0.1:" + std::to_string(port)))
             << inst.log();
         auto plugin = registerIllustrator(inst, port);

@@ -49,7 +49,7 @@ void xdotool(const QStringList& args)
 {
     QProcess tool;
     tool.start(QStringLiteral("xdotool"), args);
-    tool.waitForFinished(10000);
+    tool.waitForFinished(Kernova::Test::Limits::kToolMs);
 }
 
 void clickMenuEntry(const char* cardVariable, const char* entryVariable, const char* entryDefault,
@@ -98,21 +98,19 @@ TEST(ControlClientsProgram, ConnectsToDrawvaneAndAffinityAndAppliesInBoth)
     affinity.actAsMcpServer();
     storeLibraryFont("pixel-boxes.ttf");
     {
-        QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+        QSettings settings(Kernova::Test::programSettingsFile(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("Theme/Mode"), QStringLiteral("light"));
     }
-    const Installation inst;
+    const Installation inst(Installation::HostControl::Reach);
     const std::unique_ptr<QProcess> program = inst.start({}, "xcb");
     // The servers answer on this thread: the event loop runs while waiting.
-    ASSERT_TRUE(Kernova::Test::waitFor([&] { return inst.log().find(kPresented) != std::string::npos; }, 30000))
-        << inst.log();
-    ASSERT_TRUE(Kernova::Test::waitFor(
-        [&] {
-            const std::string log = inst.log();
+    ASSERT_TRUE(inst.waitForLog(kPresented)) << inst.log();
+    ASSERT_TRUE(inst.waitForLogWhere(
+        [&](const std::string& log) {
             return log.find("Drawvane loopback controller connected & ready") != std::string::npos
                    && log.find("Affinity MCP Server connected & ready (v2.1.0)") != std::string::npos;
         },
-        20000))
+        "both connections"))
         << inst.log();
     const fs::path shots = fs::path(KERNOVA_SCREENSHOT_DIR);
     fs::create_directories(shots);
@@ -127,13 +125,13 @@ TEST(ControlClientsProgram, ConnectsToDrawvaneAndAffinityAndAppliesInBoth)
                     return true;
             return false;
         },
-        15000))
+        Kernova::Test::Limits::kAnswerMs))
         << inst.log();
     EXPECT_GE(keepDistinctScreens(shots, "control-affinity-toast", 5000), 1);
 
     clickMenuEntry("KERNOVA_CARD_POINT", "KERNOVA_DRAWVANE_MENU_POINT", "1085 580", shots / "control-menu-2.png");
     ASSERT_TRUE(Kernova::Test::waitFor([&] { return !drawvane.requestsOf(QStringLiteral("text.setStyle")).isEmpty(); },
-                                       15000))
+                                       Kernova::Test::Limits::kAnswerMs))
         << inst.log();
     const QJsonObject style = drawvane.requestsOf(QStringLiteral("text.setStyle")).constFirst()["params"]["params"].toObject();
     EXPECT_EQ(style["family"].toString(), QStringLiteral("Kernova Pixel Boxes"));

@@ -122,7 +122,7 @@ inline void runOffline(int passes, bool search, int runTimeoutMs, OfflineRunCoun
     SilentHost host;
     const Installation inst;
     {
-        QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+        QSettings settings(Kernova::Test::programSettingsFile(), QSettings::IniFormat);
         const std::pair<const char*, const char*> bases[] = {{"Google/MetadataBaseUrl", "/meta"},
                                                              {"Google/RawBaseUrl", "/raw"},
                                                              {"Google/CdnBaseUrl", "/cdn"},
@@ -139,22 +139,12 @@ inline void runOffline(int passes, bool search, int runTimeoutMs, OfflineRunCoun
         doc.write(offlineHarness(passes, search));
     }
     auto p = inst.start({"--live"});
-    // The program's output is read as it comes, so a full pipe never holds
-    // up its logger.
-    const auto waitDraining = [&](const std::string& text, int timeoutMs) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < timeoutMs) {
-            p->waitForReadyRead(100);
-            p->readAll();
-            if (inst.log().find(text) != std::string::npos)
-                return true;
-        }
-        return false;
-    };
-    ASSERT_TRUE(waitDraining("HARNESS google rows ", 90000)) << inst.log();
-    ASSERT_TRUE(waitDraining("HARNESS done", runTimeoutMs)) << inst.log();
-    p->readAll();
+    ASSERT_TRUE(inst.waitForLog("HARNESS google rows ")) << inst.log();
+    // A long run keeps logging; it may last as long as it was given.
+    ASSERT_TRUE(inst.waitForLogWhere(
+        [](const std::string& log) { return log.find("HARNESS done") != std::string::npos; }, "the last step",
+        Limits::kSilenceMs, std::max<qint64>(runTimeoutMs, Limits::kWorkMs)))
+        << inst.log();
     quitAndExpectCleanExit(*p);
 
     counts.log = inst.log();

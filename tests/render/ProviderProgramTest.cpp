@@ -151,12 +151,12 @@ TEST(ProviderProgram, CardsShowTheirSpecimensAndAFontLackingTheTextGetsNone)
     const Installation inst;
     const std::unique_ptr<QProcess> program = inst.start({}, "xcb");
     ASSERT_TRUE(program->waitForStarted(10000));
-    ASSERT_TRUE(inst.waitForLog(kPresented, 0, 30000)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog(kPresented, 0)) << inst.log();
     ASSERT_TRUE(inst.waitForLog("[Catalog] Compact Index loaded")) << inst.log();
 
     // The cards' specimens are rendered by the provider and kept.
     EXPECT_TRUE(waitUntil([] { return storedSpecimens(std::string(Kernova::Test::kDejaVuFolder) + "/%") >= 2; },
-                          30000))
+                          Kernova::Test::Limits::kAnswerMs))
         << inst.log();
     const fs::path shot = fs::path(KERNOVA_SCREENSHOT_DIR) / "provider-cards.png";
     fs::create_directories(shot.parent_path());
@@ -197,10 +197,11 @@ TEST(ProviderProgram, FontsWithoutLatinLettersShowTheirOwnScriptOnTheCards)
     const Installation inst;
     const std::unique_ptr<QProcess> program = inst.start({}, "xcb");
     ASSERT_TRUE(program->waitForStarted(10000));
-    ASSERT_TRUE(inst.waitForLog(kPresented, 0, 30000)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog(kPresented, 0)) << inst.log();
     ASSERT_TRUE(inst.waitForLog("[Catalog] Compact Index loaded")) << inst.log();
     const int expected = int(std::size(files));
-    EXPECT_TRUE(waitUntil([&] { return storedSpecimens(folder.string() + "/%") >= expected; }, 60000))
+    EXPECT_TRUE(waitUntil([&] { return storedSpecimens(folder.string() + "/%") >= expected; },
+                          Kernova::Test::Limits::kAnswerMs))
         << storedSpecimens(folder.string() + "/%") << " of " << expected << "\n"
         << inst.log();
     const fs::path shot = fs::path(KERNOVA_SCREENSHOT_DIR) / "provider-script-cards.png";

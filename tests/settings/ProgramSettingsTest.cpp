@@ -13,7 +13,7 @@ constexpr const char* kPresented = "Main application window presented to user sm
 
 QVariantMap storeContents()
 {
-    QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+    QSettings settings(Kernova::Test::programSettingsFile(), QSettings::IniFormat);
     settings.sync();
     QVariantMap out;
     for (const QString& key : settings.allKeys())
@@ -27,7 +27,7 @@ TEST(ProgramSettings, EveryStoredValueSurvivesARestartUnchanged)
         R"({"name":"Ink","colors":{"canvas":"#101418","surface":"#1a2028","border":"#2a3340",)"
         R"("text":"#e8eef4","textMuted":"#8894a0","accent":"#0284c7"}})");
     {
-        QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+        QSettings settings(Kernova::Test::programSettingsFile(), QSettings::IniFormat);
         settings.clear();
         const std::pair<const char*, QVariant> values[] = {
             {"Performance/ScrollSpeed", 3.0},

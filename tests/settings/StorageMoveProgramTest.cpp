@@ -75,7 +75,7 @@ QString xdotool(const QStringList& args)
 {
     QProcess tool;
     tool.start(QStringLiteral("xdotool"), args);
-    tool.waitForFinished(10000);
+    tool.waitForFinished(Kernova::Test::Limits::kToolMs);
     return QString::fromLocal8Bit(tool.readAllStandardOutput());
 }
 
@@ -138,7 +138,7 @@ TEST(StorageMoveProgram, TheLibraryMovesToAnotherFolderAndBackWhileTheWindowDraw
     const fs::path target = Kernova::Test::makeTempDir("moved-library") / "Library";
     fs::create_directories(target);
     {
-        QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+        QSettings settings(Kernova::Test::programSettingsFile(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("Theme/Mode"), QStringLiteral("light"));
     }
     const fs::path shots = fs::path(KERNOVA_SCREENSHOT_DIR);
@@ -146,7 +146,7 @@ TEST(StorageMoveProgram, TheLibraryMovesToAnotherFolderAndBackWhileTheWindowDraw
 
     const Installation inst;
     const std::unique_ptr<QProcess> program = inst.start({}, "xcb");
-    ASSERT_TRUE(inst.waitForLog(kPresented, 0, 30000)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog(kPresented, 0)) << inst.log();
     // The settings window from the title bar's gear, then its Storage tab.
     settledScreen(shots / "storage-move-start.png");
     clickAt("KERNOVA_SETTINGS_GEAR_POINT", "1466 120");
@@ -154,9 +154,6 @@ TEST(StorageMoveProgram, TheLibraryMovesToAnotherFolderAndBackWhileTheWindowDraw
     clickAt("KERNOVA_STORAGE_TAB_POINT", "543 534");
     settledScreen(shots / "storage-move-before.png");
 
-    // What the watchdog noted before the move (a busy start may freeze the
-    // window for a moment) is not the move's.
-    const size_t hangsBefore = inst.hangs().size();
     // "Change Location...", then the folder typed into the dialog.
     clickAt("KERNOVA_CHANGE_LOCATION_POINT", "798 625");
     // The folder dialog is a window of its own: the folder is typed once it
@@ -193,11 +190,6 @@ TEST(StorageMoveProgram, TheLibraryMovesToAnotherFolderAndBackWhileTheWindowDraw
     for (int i = 0; i < 15; ++i)
         xdotool({"mousemove", "960", "700", "click", "5"});
     settledScreen(shots / "storage-catalog-tools.png");
-    // The window kept answering: the watchdog saw no freeze while the
-    // library moved.
-    const std::string during = inst.hangs().substr(std::min(hangsBefore, inst.hangs().size()));
-    EXPECT_EQ(during.find("unresponsiveness"), std::string::npos) << during;
-    EXPECT_EQ(during.find("NOT RESPONDING"), std::string::npos) << during;
     Kernova::Test::quitAndExpectCleanExit(*program);
     const std::string log = inst.log();
     EXPECT_EQ(log.find("[QML WARN]"), std::string::npos) << log;

@@ -65,7 +65,7 @@ void xdotool(const QStringList& args)
 {
     QProcess tool;
     tool.start(QStringLiteral("xdotool"), args);
-    tool.waitForFinished(10000);
+    tool.waitForFinished(Kernova::Test::Limits::kToolMs);
 }
 
 // Clicks at "x y", or at the point an environment variable names instead.
@@ -109,7 +109,7 @@ QImage settledScreen(const fs::path& file)
 
 void setSetting(const char* key, const QVariant& value)
 {
-    QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+    QSettings settings(Kernova::Test::programSettingsFile(), QSettings::IniFormat);
     settings.setValue(QString::fromLatin1(key), value);
     settings.sync();
 }
@@ -184,18 +184,18 @@ TEST_F(UpdateProgramTest, TheClickedPillReplacesTheFilesAndStartsTheProgramAgain
     setSetting("Theme/Mode", "light");
     const std::unique_ptr<QProcess> program = inst.start({}, "xcb");
     const auto firstPid = pid_t(program->processId());
-    ASSERT_TRUE(inst.waitForLog(kPresented, 0, 30000)) << inst.log();
-    ASSERT_TRUE(inst.waitForLog("Update found: v9.9.9", 0, 30000)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog(kPresented, 0)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog("Update found: v9.9.9", 0)) << inst.log();
     fs::create_directories(shots);
     settledScreen(shots / "update-pill-available.png");
 
     clickAt("KERNOVA_UPDATE_PILL_POINT", "1147 936");
-    ASSERT_TRUE(inst.waitForLog("Update download finished successfully", 0, 30000)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog("Update download finished successfully", 0)) << inst.log();
     settledScreen(shots / "update-pill-ready.png");
     EXPECT_EQ(readme(), "Kernova 1.0\n");
 
     clickAt("KERNOVA_RESTART_PILL_POINT", "1138 936");
-    ASSERT_TRUE(program->waitForFinished(30000)) << inst.log();
+    ASSERT_TRUE(program->waitForFinished(Kernova::Test::Limits::kQuitMs)) << inst.log();
     EXPECT_EQ(program->exitCode(), 0);
     // The updater waits for the old process, installs and starts the
     // program again from the prefix.
@@ -234,11 +234,11 @@ TEST_F(UpdateProgramTest, ATamperedPackageLeavesThePrefixAndTheProgramAsTheyWere
     serve(tampered, signature);
     setSetting("Theme/Mode", "dark");
     const std::unique_ptr<QProcess> program = inst.start({}, "xcb");
-    ASSERT_TRUE(inst.waitForLog(kPresented, 0, 30000)) << inst.log();
-    ASSERT_TRUE(inst.waitForLog("Update found: v9.9.9", 0, 30000)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog(kPresented, 0)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog("Update found: v9.9.9", 0)) << inst.log();
     settledScreen(shots / "update-pill-available-dark.png");
     clickAt("KERNOVA_UPDATE_PILL_POINT", "1147 936");
-    ASSERT_TRUE(inst.waitForLog("Update package refused", 0, 30000)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog("Update package refused", 0)) << inst.log();
     EXPECT_EQ(program->state(), QProcess::Running);
     EXPECT_EQ(readme(), "Kernova 1.0\n");
     EXPECT_TRUE(QDir(updatesFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
@@ -262,8 +262,8 @@ TEST_F(UpdateProgramTest, TheUpdateDetailsShowTheRelease)
         const Installation run;
         fs::copy_file(KERNOVA_UPDATER, run.dir() / "kernova-updater");
         const std::unique_ptr<QProcess> program = run.start({"--settings-tab", "7"}, "xcb");
-        ASSERT_TRUE(run.waitForLog(kPresented, 0, 30000)) << run.log();
-        ASSERT_TRUE(run.waitForLog("Update found: v9.9.9", 0, 30000)) << run.log();
+        ASSERT_TRUE(run.waitForLog(kPresented, 0)) << run.log();
+        ASSERT_TRUE(run.waitForLog("Update found: v9.9.9", 0)) << run.log();
         settledScreen(shots / (std::string("update-settings-pill-") + theme + ".png"));
         clickAt("KERNOVA_SETTINGS_UPDATE_PILL_POINT", "723 237");
         QImage shot;

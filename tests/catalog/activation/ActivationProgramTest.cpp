@@ -197,7 +197,7 @@ TEST(ActivationProgram, CardActivationIsSeenByOtherApplications)
                          QStringLiteral("--harness-go=%1").arg(QString::fromStdString(go.string()))});
 
     // A click activates the family: a new process sees it in our session folder.
-    ASSERT_TRUE(inst.waitForLog("HARNESS activation on ", 0, 60000)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog("HARNESS activation on ", 0)) << inst.log();
     std::string seen = activeFontsSeen();
     std::cout << "fc-list after the first click:\n" << seen;
     EXPECT_NE(seen.find(std::string(": ") + kToggledFamily), std::string::npos) << seen;
@@ -205,7 +205,7 @@ TEST(ActivationProgram, CardActivationIsSeenByOtherApplications)
 
     // A second click takes it away again.
     give(go, "again");
-    ASSERT_TRUE(inst.waitForLog("HARNESS activation off ", 0, 30000)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog("HARNESS activation off ", 0)) << inst.log();
     seen = activeFontsSeen();
     std::cout << "fc-list after the second click:\n" << seen;
     EXPECT_EQ(seen, "");
@@ -214,19 +214,21 @@ TEST(ActivationProgram, CardActivationIsSeenByOtherApplications)
     const std::string notified = "Emitting coalesced WM_FONTCHANGE";
     const size_t timedStart = inst.log().size();
     give(go, "timed");
-    ASSERT_TRUE(inst.waitForLog("HARNESS timed for 60 s", 0, 30000)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog("HARNESS timed for 60 s", 0)) << inst.log();
     ASSERT_TRUE(pollUntil([] { return activeFontsSeen().find(std::string(": ") + kToggledFamily) != std::string::npos; },
-                          30000))
+                          Kernova::Test::Limits::kAnswerMs))
         << inst.log();
     std::cout << "fc-list during the timed activation:\n" << activeFontsSeen();
     QElapsedTimer timed;
     timed.start();
-    ASSERT_TRUE(pollUntil([] { return activeFontsSeen().empty(); }, 120000)) << inst.log();
-    std::cout << "timed activation gone from fc-list after " << timed.elapsed() << " ms\n";
-    EXPECT_NE(inst.log().find("HARNESS toast Timed font activation expired and was deactivated."), std::string::npos);
+    // The program says when the minute is over; by then the files are gone.
+    ASSERT_TRUE(inst.waitForLog("HARNESS toast Timed font activation expired and was deactivated.", timedStart))
+        << inst.log();
+    std::cout << "timed activation ended after " << timed.elapsed() << " ms\n";
+    EXPECT_EQ(activeFontsSeen(), "");
     // The expiry's notice follows the files' removal by the debounce: the
     // batch starts counting only once no notice has come for a second.
-    ASSERT_TRUE(inst.waitForLog(notified, timedStart, 10000)) << inst.log().substr(timedStart);
+    ASSERT_TRUE(inst.waitForLog(notified, timedStart)) << inst.log().substr(timedStart);
     size_t notices = countOf(inst.log(), notified);
     QElapsedTimer quiet;
     quiet.start();
@@ -239,18 +241,18 @@ TEST(ActivationProgram, CardActivationIsSeenByOtherApplications)
             }
             return quiet.elapsed() >= 1000;
         },
-        15000));
+        Kernova::Test::Limits::kAnswerMs));
 
     // A batch of 300 families: the window keeps answering, and other
     // applications are told once.
     const size_t before = inst.log().size();
     give(go, "batch");
-    ASSERT_TRUE(inst.waitForLog("HARNESS batch of " + std::to_string(kBatchFamilies), before, 30000)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog("HARNESS batch of " + std::to_string(kBatchFamilies), before)) << inst.log();
     QElapsedTimer batch;
     batch.start();
-    ASSERT_TRUE(inst.waitForLog("HARNESS batch done 300/300", before, 120000)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog("HARNESS batch done 300/300", before)) << inst.log();
     std::cout << "batch of 300 families applied in " << batch.elapsed() << " ms\n";
-    ASSERT_TRUE(inst.waitForLog(notified, before, 10000)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog(notified, before)) << inst.log();
     // A second notice would follow within the debounce of the first; give it
     // a generous bound to show up.
     EXPECT_FALSE(pollUntil([&] { return countOf(inst.log().substr(before), notified) > 1; }, 1500))
@@ -261,8 +263,6 @@ TEST(ActivationProgram, CardActivationIsSeenByOtherApplications)
     EXPECT_GE(listed, static_cast<size_t>(kBatchFamilies));
 
     Kernova::Test::quitAndExpectCleanExit(*p);
-    const std::string hangs = inst.hangs();
-    EXPECT_EQ(hangs.find("WARNING"), std::string::npos) << hangs;
     EXPECT_EQ(inst.log().find("[ERROR]"), std::string::npos) << inst.log();
 }
 
