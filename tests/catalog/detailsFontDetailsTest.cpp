@@ -123,8 +123,7 @@ TEST(FontFeatures, TagsSortByByteValueAndTilesGetSampleGlyphs)
 TEST(FontFeatures, ACollectionListsTheFeaturesOfItsFace)
 {
     const QString cjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
-    if (!QFileInfo::exists(cjk))
-        GTEST_SKIP() << "fonts-noto-cjk is not installed";
+    ASSERT_TRUE(QFileInfo::exists(cjk)) << "fonts-noto-cjk, which the test command installs";
     const QStringList tags = supportedOpenTypeTags(cjk, 0);
     for (const char* tag : {"vert", "locl", "palt"})
         EXPECT_TRUE(tags.contains(tag)) << tag;
@@ -196,8 +195,7 @@ TEST(VariationAxes, FileAxesComeInFileOrderAndTheBuiltInListByFamily)
 TEST(VariationAxes, TheGoogleFontsListGivesAxesOfFamiliesWithoutAFile)
 {
     const QString list = QString::fromLocal8Bit(KERNOVA_DATA_DIR) + QStringLiteral("/google_variable_fonts.json");
-    if (!QFileInfo::exists(list))
-        GTEST_SKIP() << "the Google Fonts data file is not generated yet";
+    ASSERT_TRUE(QFileInfo::exists(list)) << "the committed Google Fonts data file";
     BuiltInVariableAxes axes(list);
     const QVariantList advent = axes.axesFor("Advent Pro");
     ASSERT_EQ(advent.size(), 2);

@@ -5,6 +5,7 @@
 #include "connectors/DrawvaneControlPort.h"
 #include "connectors/HostConnectorController.h"
 #include "connectors/IPCServer.h"
+#include "platform/Logger.h"
 #include "tests/connectors/IpcTestPeer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitFor.h"
@@ -346,13 +347,21 @@ TEST_F(ControllerTest, HostServicesDoNotWaitOnABusyPort)
     IPCServer holder(Kernova::Connectors::connectorTokenPath());
     ASSERT_TRUE(holder.start(0));
     kernovaSettings().setValue(QStringLiteral("ipcPort"), holder.listeningPort());
-    QElapsedTimer clock;
-    clock.start();
+    // The attempts on the busy port end with this line, after five pauses.
+    const std::string gaveUp =
+        "IPCServer: could not start after multiple attempts on port " + std::to_string(holder.listeningPort());
+    const std::string logFile = Logger::getInstance().filePath();
+    const size_t before = Kernova::Test::readTextFile(logFile).size();
+    const auto attemptsEnded = [&] {
+        const std::string log = Kernova::Test::readTextFile(logFile);
+        return log.size() > before && log.find(gaveUp, before) != std::string::npos;
+    };
     {
         HostConnectorController services;
         services.setEnvironmentAnnouncer([](const QString&) {});
         services.startHostServices();
-        EXPECT_LT(clock.elapsed(), 1000);  // the five attempts take 1.5 s, off this thread
+        EXPECT_FALSE(attemptsEnded()) << "the start waited for the attempts";
+        EXPECT_TRUE(waitFor(attemptsEnded, 30000)) << "they run meanwhile and end";
     }
     EXPECT_FALSE(IPCServer::instance().isRunning());
 }

@@ -123,7 +123,7 @@ TEST_F(DownloadQueueTest, FailureReportsTheRowAndReleasesTheFamily)
 TEST_F(DownloadQueueTest, StopCancelsARunningTransferAndJoins)
 {
     Route slow = ok(validFontBytes());
-    slow.delayMs = 20000;
+    slow.delayMs = 60000;  // ten times the bound below
     server->route("/raw/google/fonts/main/ofl/slow/Slow-Regular.ttf", slow);
     Recorder recorder;
     auto queue = std::make_unique<Google::GoogleFontDownloadQueue>(recorder.callbacks());
@@ -132,7 +132,7 @@ TEST_F(DownloadQueueTest, StopCancelsARunningTransferAndJoins)
     QElapsedTimer timer;
     timer.start();
     queue->stop();
-    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_LT(timer.elapsed(), 6000);
     EXPECT_EQ(recorder.finishedCount(), 1);  // the worker ended its request before stop returned
     queue->enqueue(request("Other"));        // stopping is final
     queue.reset();

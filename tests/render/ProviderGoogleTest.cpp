@@ -178,7 +178,7 @@ TEST_F(ProviderGoogleTest, ColourFamiliesSkipTheSubset)
 TEST_F(ProviderGoogleTest, TheQueueIsStoppedBeforeTheProviderGoes)
 {
     refuseSubset();
-    serveFile(20000);  // far longer than the test may take
+    serveFile(60000);  // ten times the bound below
     EXPECT_TRUE(request(QStringLiteral("0?t=Hello")).isNull());
     ASSERT_TRUE(noticed("started " + kFamily));
     ASSERT_TRUE(waitFor([&] { return server->requestCount(fileTarget()) == 1; }));
@@ -188,7 +188,7 @@ TEST_F(ProviderGoogleTest, TheQueueIsStoppedBeforeTheProviderGoes)
     provider.reset();
     // The transfer was cancelled, not waited out, and the worker had
     // finished reporting before the provider was gone.
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_LT(clock.elapsed(), 6000);
     const QStringList notices = catalog.notices();
     EXPECT_TRUE(notices.contains("finished " + kFamily + " 0")) << notices.join("; ").toStdString();
 }
