@@ -272,9 +272,9 @@ TEST_F(MatcherRun, CancelledRunReportsNothingLater)
     EXPECT_EQ(controller.matchStatusText(), "Matching canceled");
     // Let the cancelled run end; nothing of it may arrive.
     QSignalSpy finished(&controller, &FontMatcherController::matchFinished);
+    // The run's thread is joined: whatever it sent this thread is delivered now.
     controller.shutdown();
-    QCoreApplication::processEvents();
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(finished.count(), 0);
     EXPECT_EQ(controller.matchStatusText(), "Matching canceled");
     for (const Feedback& f : feedback.entries)
@@ -291,7 +291,9 @@ TEST_F(MatcherRun, SupersededRunLeavesTheNewRunRunning)
     controller.startMatching();
     EXPECT_TRUE(controller.isMatching());
     ASSERT_TRUE(waitFor([&] { return finished.count() >= 1; }, 30000));
-    QTest::qWait(50);
+    // Both runs' threads joined, whatever they sent this thread is delivered now.
+    controller.shutdown();
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(finished.count(), 1);
     EXPECT_FALSE(controller.isMatching());
     // true, false (cancel), true, false (the second run's end): the first
@@ -415,7 +417,7 @@ TEST_F(MatcherRun, CancelledIndexingKeepsItsStatusButTakesTheCount)
     controller.cancelIndexing();
     EXPECT_EQ(controller.indexStatusText(), "Indexing canceled");
     controller.shutdown();
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(controller.indexStatusText(), "Indexing canceled");
     EXPECT_FALSE(controller.isIndexing());
     for (const Feedback& f : feedback.entries)

@@ -174,8 +174,9 @@ TEST_F(MaintenanceActionsTest, TwoQuickRefreshesRunOnceAndToastTwice)
     controller->refreshDatabaseStats();
     EXPECT_EQ(m_toasts.size(), 2);
     ASSERT_TRUE(waitFor([&] { return stats.count() >= 1; }, 5000));
+    // The queue is idle: whatever it sent this thread is delivered now.
     controller->waitForMaintenance();
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(stats.count(), 1);
     EXPECT_EQ(controller->dbTotalFonts(), 2);
     EXPECT_EQ(controller->dbHealthStatus(), QStringLiteral("Healthy (Integrity Passed)"));
