@@ -82,6 +82,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -160,6 +161,27 @@ void showNoticeDetached(int argc, char** argv, const QString& text)
         box.exec();
     }
     ::_exit(0);
+}
+
+// Whether the application object will find a window system: a platform
+// without one (offscreen and the like) asked for, a Wayland socket named, or
+// an X server that accepts a connection on DISPLAY.
+bool windowSystemReachable(const QStringList& args)
+{
+    if (args.contains(QStringLiteral("-platform")))
+        return true;  // Qt's own switch: Qt reads and reports it
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM").section(QLatin1Char(':'), 0, 0).trimmed();
+    if (!platform.isEmpty() && !platform.startsWith(QLatin1String("xcb")) && !platform.startsWith(QLatin1String("wayland")))
+        return true;
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !platform.startsWith(QLatin1String("xcb")))
+        return true;
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return false;
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool reached = connection && xcb_connection_has_error(connection) == 0;
+    if (connection)
+        xcb_disconnect(connection);
+    return reached;
 }
 
 int runInteractive(int argc, char** argv, const QStringList& args)
@@ -619,6 +641,11 @@ int runInteractive(int argc, char** argv, const QStringList& args)
 int main(int argc, char** argv)
 {
     const QStringList args = argumentsFromLocal8Bit(argc, argv);
+    // The help comes before anything else: no display, no instance, no files.
+    if (isHelpInvocation(args)) {
+        std::fputs(qPrintable(commandLineHelp(QFileInfo(args.value(0, QStringLiteral("kernova"))).fileName())), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     if (isRenderColrInvocation(args))
         return runRenderColrMode(argc, argv);
     if (isClassificationSheetsInvocation(args)) {
@@ -628,6 +655,13 @@ int main(int argc, char** argv)
             return 2;
         }
         return Kernova::exportClassificationSheets(argv[2], argv[3], std::cerr);
+    }
+    // Without a window system Qt would abort in the application object and
+    // leave a crash report; say so and stop before anything is written.
+    if (!windowSystemReachable(args)) {
+        std::fprintf(stderr, "kernova: no display to open the window on (set DISPLAY or WAYLAND_DISPLAY); "
+                             "see kernova --help\n");
+        return 1;
     }
     return runInteractive(argc, argv, args);
 }
