@@ -2,6 +2,7 @@
 
 // Runs the real program as a child process (offscreen) in a folder of its
 // own and reads its logs. Shared by the tests that start the program.
+#include "tests/support/EndWithStarter.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -71,6 +72,8 @@ public:
         env.remove("KERNOVA_LIVE");
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::MergedChannels);
+        // The program ends with the test, even when the test is killed.
+        p->setChildProcessModifier([starter = ::getpid()] { endWithStarter(starter); });
         p->start(QString::fromStdString((m_dir / "kernova").string()), args);
         EXPECT_TRUE(p->waitForStarted(10000));
         return p;
