@@ -41,6 +41,72 @@ bool isClassificationSheetsInvocation(const QStringList& args)
     return args.size() >= 2 && args.at(1) == QLatin1String("--classification-sheets");
 }
 
+bool isHelpInvocation(const QStringList& args)
+{
+    if (isRenderColrInvocation(args) || isClassificationSheetsInvocation(args))
+        return false;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (isOneOf(args.at(i).trimmed().toLower(), {"--help", "-h"}))
+            return true;
+    }
+    return false;
+}
+
+QString commandLineHelp(const QString& program)
+{
+    return QStringLiteral(
+               "Usage: %1 [switches]\n"
+               "Kernova, a font manager. A second start asks the running instance to show its window.\n"
+               "\n"
+               "Start:\n"
+               "  -h, --help                 print this help and exit\n"
+               "  --startup, --tray, --minimized, --background, --silent\n"
+               "                             start hidden in the tray, without the splash window\n"
+               "  --live, --dev              load the interface from the QML files on disk (development builds)\n"
+               "  --qrc, --production        load the interface built into the program (the default)\n"
+               "\n"
+               "The view the workspace opens on:\n"
+               "  --filter=VIEW              active, fav, google, adobe, color (svg), var (variable), sys (system),\n"
+               "                             or a view number\n"
+               "  --search=TEXT              search for TEXT\n"
+               "\n"
+               "Views opened once the window is up:\n"
+               "  --detail                   the family detail view\n"
+               "  --detail-tab N             the detail view on tab N\n"
+               "  --detail-row N             the detail view for row N\n"
+               "  --detail-family NAME       the detail view for the first row of family NAME\n"
+               "  --detail-weight X          the detail view with the weight axis at X\n"
+               "  --detail-width X           the detail view with the width axis at X\n"
+               "  --doctor                   the font doctor\n"
+               "  --doctor-tab N             the font doctor on tab N\n"
+               "  --matcher                  the font matcher\n"
+               "  --matcher-step N           the font matcher at step N\n"
+               "  --matcher-image PATH       the font matcher with the image PATH loaded\n"
+               "  --compare                  the compare studio\n"
+               "  --compare-mode MODE        the compare studio in layout MODE\n"
+               "  --settings                 the settings\n"
+               "  --settings-tab N           the settings on tab N\n"
+               "  --missing-fonts            the missing fonts of the connected design application\n"
+               "  --tag-manager              the tag manager\n"
+               "\n"
+               "File modes (no window; each must be the first argument):\n"
+               "  --render-colr FONT OUT.png TEXT HEIGHT [AXES]\n"
+               "                             draw TEXT in colour with FONT, HEIGHT pixels high, into OUT.png;\n"
+               "                             AXES as \"wght=700,wdth=80\"\n"
+               "  --classification-sheets LIST OUT-FOLDER\n"
+               "                             draw the classifier's sample sheets of the fonts in LIST\n"
+               "\n"
+               "Environment:\n"
+               "  KERNOVA_LIVE               set: as --live, whatever the switches say (development builds)\n"
+               "  KERNOVA_DEBUG              1, true or debug: debug lines in the log\n"
+               "  KERNOVA_UPDATE_URL         the address update information is read from\n"
+               "  KERNOVA_BACKGROUND_TIME_SCALE\n"
+               "                             0.001 to 1: shortens the background jobs' idle waits and pauses\n"
+               "\n"
+               "The program needs a display (X11 or Wayland). Logs: $XDG_STATE_HOME/Kernova/.\n")
+        .arg(program);
+}
+
 ModeSwitches readModeSwitches(const QStringList& args, bool liveEnvSet, bool developmentBuild)
 {
     ModeSwitches m;

@@ -18,6 +18,15 @@ bool isRenderColrInvocation(const QStringList& args);
 // the output folder follow; without them the mode fails with status 2).
 bool isClassificationSheetsInvocation(const QStringList& args);
 
+// True when the command-line help is asked for: "--help" or "-h" as any
+// argument (trimmed, lower-cased), except in the two file modes above, whose
+// arguments are file names and text.
+bool isHelpInvocation(const QStringList& args);
+
+// What `kernova --help` prints: every switch, the two file modes and the
+// environment variables the program reads. `program` names the executable.
+QString commandLineHelp(const QString& program);
+
 struct ModeSwitches {
     bool liveMode = false;     // QML documents from disk instead of the resources
     bool startHidden = false;  // tray start: no splash, the workspace stays hidden

@@ -13,6 +13,7 @@
 #include "app/ForwardedStartNote.h"
 #include "app/ImageProviderAlias.h"
 #include "app/LiveReloadFilter.h"
+#include "app/MainEngine.h"
 #include "app/MainWindowChrome.h"
 #include "app/OrderlyShutdown.h"
 #include "app/QtMessageRouting.h"
@@ -82,6 +83,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -160,6 +162,27 @@ void showNoticeDetached(int argc, char** argv, const QString& text)
         box.exec();
     }
     ::_exit(0);
+}
+
+// Whether the application object will find a window system: a platform
+// without one (offscreen and the like) asked for, a Wayland socket named, or
+// an X server that accepts a connection on DISPLAY.
+bool windowSystemReachable(const QStringList& args)
+{
+    if (args.contains(QStringLiteral("-platform")))
+        return true;  // Qt's own switch: Qt reads and reports it
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM").section(QLatin1Char(':'), 0, 0).trimmed();
+    if (!platform.isEmpty() && !platform.startsWith(QLatin1String("xcb")) && !platform.startsWith(QLatin1String("wayland")))
+        return true;
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !platform.startsWith(QLatin1String("xcb")))
+        return true;
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return false;
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool reached = connection && xcb_connection_has_error(connection) == 0;
+    if (connection)
+        xcb_disconnect(connection);
+    return reached;
 }
 
 int runInteractive(int argc, char** argv, const QStringList& args)
@@ -369,9 +392,7 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     // 19. Main engine.
     logInfo("Main: Initializing QQmlApplicationEngine...");
     auto engine = std::make_unique<QQmlApplicationEngine>();
-    dropApplicationFolderImports(*engine, appDir);
     QObject::connect(engine.get(), &QQmlApplicationEngine::quit, app.get(), &QCoreApplication::quit);
-    engine->rootContext()->setContextProperty(QStringLiteral("Theme"), Theme::instance());
 
     // 20. Initial theme, and later changes of the stored choice or the desktop's.
     applyThemeFromSettings(settings.get());
@@ -384,14 +405,10 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     QObject::connect(colorSchemeWatcher.get(), &SystemColorSchemeWatcher::colorSchemeChanged, colorSchemeWatcher.get(),
                      &onSystemColorSchemeChanged, Qt::DirectConnection);
 
-    // 21. Image providers (owned by the main engine).
+    // 21. Image providers (handed to the main engine in step 24).
     auto* colorProvider = new FontColorImageProvider(model.get());
-    engine->addImageProvider(QStringLiteral("fontcolor"), colorProvider);
-    engine->addImageProvider(QStringLiteral("fontspecimen"), new ImageProviderAlias(colorProvider));
     auto* previewProvider = new Kernova::PrintPreviewImageProvider();
-    engine->addImageProvider(QStringLiteral("printpreview"), previewProvider);
     print->setPreviewProvider(previewProvider);
-    engine->addImageProvider(QString::fromLatin1(MatcherShownImageProvider::kProviderId), new MatcherShownImageProvider);
 
     // 22. Background workers.
     auto* warmup = new Kernova::SpecimenWarmupWorker(app.get());
@@ -469,22 +486,19 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     QObject::connect(host.get(), &HostConnectorController::connectionStatusChanged, settings.get(),
                      &FontSettingsController::ipcStatusChanged);
 
-    // 24. Context properties of the main engine.
-    QQmlContext* root = engine->rootContext();
-    root->setContextProperty(QStringLiteral("catalogModel"), model.get());
-    root->setContextProperty(QStringLiteral("activatorCtrl"), activator.get());
-    root->setContextProperty(QStringLiteral("matcherCtrl"), matcher.get());
-    root->setContextProperty(QStringLiteral("doctorCtrl"), doctor.get());
-    root->setContextProperty(QStringLiteral("compareCtrl"), compare.get());
-    root->setContextProperty(QStringLiteral("printCtrl"), print.get());
-    root->setContextProperty(QStringLiteral("settingsCtrl"), settings.get());
-    root->setContextProperty(QStringLiteral("hostConnectorCtrl"), host.get());
-    root->setContextProperty(QStringLiteral("fontLicenseStore"), new FontLicenseStore(app.get()));
-    root->setContextProperty(QStringLiteral("qtVersion"), QString::fromLatin1(qVersion()));
-    // The view-opening switches are read by the shell's parser only.
-    root->setContextProperty(QStringLiteral("commandLine"), new CommandLineSwitches(app.get()));
-    // The default sample text, the specimen addresses and the font-kind words.
-    root->setContextProperty(QStringLiteral("specimenRules"), new SpecimenRulesForViews(app.get()));
+    // 24. The main engine's imports, image providers and context properties.
+    MainEngineObjects engineObjects;
+    engineObjects.catalogModel = model.get();
+    engineObjects.activator = activator.get();
+    engineObjects.matcher = matcher.get();
+    engineObjects.doctor = doctor.get();
+    engineObjects.compare = compare.get();
+    engineObjects.print = print.get();
+    engineObjects.settings = settings.get();
+    engineObjects.hostConnector = host.get();
+    engineObjects.colorProvider = colorProvider;
+    engineObjects.previewProvider = previewProvider;
+    setUpMainEngine(*engine, engineObjects, appDir, app.get());
 
     // 25. Second command-line pass: the view the workspace opens on.
     const ViewSwitches view = readViewSwitches(args);
@@ -619,6 +633,11 @@ int runInteractive(int argc, char** argv, const QStringList& args)
 int main(int argc, char** argv)
 {
     const QStringList args = argumentsFromLocal8Bit(argc, argv);
+    // The help comes before anything else: no display, no instance, no files.
+    if (isHelpInvocation(args)) {
+        std::fputs(qPrintable(commandLineHelp(QFileInfo(args.value(0, QStringLiteral("kernova"))).fileName())), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     if (isRenderColrInvocation(args))
         return runRenderColrMode(argc, argv);
     if (isClassificationSheetsInvocation(args)) {
@@ -628,6 +647,13 @@ int main(int argc, char** argv)
             return 2;
         }
         return Kernova::exportClassificationSheets(argv[2], argv[3], std::cerr);
+    }
+    // Without a window system Qt would abort in the application object and
+    // leave a crash report; say so and stop before anything is written.
+    if (!windowSystemReachable(args)) {
+        std::fprintf(stderr, "kernova: no display to open the window on (set DISPLAY or WAYLAND_DISPLAY); "
+                             "see kernova --help\n");
+        return 1;
     }
     return runInteractive(argc, argv, args);
 }

@@ -3,29 +3,56 @@
 // a generated catalogue, next to the same scroll over a grid of empty
 // rectangles (the anchor) and the ratio.
 //
-// The grid is the program's own FontGridView with its FontCard delegates
-// and the program's specimen provider. The generated families cycle over the
-// system's font files, so their specimens are rendered once in a warm-up
-// pass and then come from the provider's memory cache.
+// The grid is the program's own FontGridView with its FontCard delegates,
+// over the program's catalogue model reading bench/SyntheticCatalogue.h's
+// fonts from the database, in an engine set up by the program's own
+// setUpMainEngine (its controllers, image providers and context). The
+// generated fonts point at the system's font files (one link each), so their
+// specimens are rendered once in a warm-up pass and then come from the
+// provider's memory cache. Any QML message ends the run with status 1 and no
+// figures: figures of broken cards mean nothing.
 //
 //   bench_cards [--json] [--speed PX_PER_S] [--segments N] [--segment-seconds S]
 //               [--counts 10000,100000] [--shot FILE]
 //
-// The speed is the grid's own maximum flick velocity unless given (2500
-// px/s, about three screens a second in the 800 px high window).
-// --shot keeps a picture of the grid after the warm-up.
+// The counts are fonts (eight styles to a family, one card per family). The
+// speed is the grid's own maximum flick velocity unless given (about three
+// screens a second in the 800 px high window). --shot keeps a picture of the
+// grid after the warm-up.
 //
 // Needs a display (run it under xvfb-run).
+#include "activation/FontActivatorController.h"
+#include "app/MainEngine.h"
+#include "app/Theme.h"
+#include "app/UiFonts.h"
+#include "bench/PrivateHome.h"
+#include "bench/ProgramRun.h"
+#include "bench/SyntheticCatalogue.h"
+#include "catalog/FontCatalogModel.h"
+#include "connectors/HostConnectorController.h"
+#include "db/FontDatabase.h"
+#include "doctor/FontDoctorController.h"
+#include "matcher/FontMatcherController.h"
+#include "platform/FreedMemory.h"
+#include "print/FontCompareController.h"
+#include "print/LargeGlyphCache.h"
+#include "print/PrintPreviewImageProvider.h"
+#include "print/SpecimenPrintController.h"
 #include "render/FontColorImageProvider.h"
 
-#include <QAbstractListModel>
+#include "settings/FontSettingsController.h"
+
+#include <QApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFontDatabase>
-#include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QPropertyAnimation>
 #include <QQmlContext>
+#include <QQmlApplicationEngine>
 #include <QQmlEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
@@ -35,63 +62,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 namespace {
 
 bool json = false;
-
-// Rows with the catalogue's role names (the family is role 258, as the
-// grid's letter lookup expects), generated on read.
-class GeneratedRows : public QAbstractListModel {
-public:
-    GeneratedRows(int count, QStringList files) : m_count(count), m_files(std::move(files)) {}
-
-    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : m_count; }
-
-    QHash<int, QByteArray> roleNames() const override
-    {
-        static const char* const names[] = {"fontId", "family", "subfamily", "format", "styleCount", "filePath",
-                                            "isActivated", "isFavorite", "classificationName", "license",
-                                            "isSelected", "previewText"};
-        QHash<int, QByteArray> roles;
-        int role = Qt::UserRole + 1;
-        for (const char* name : names)
-            roles.insert(role++, QByteArray(name));
-        return roles;
-    }
-
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        const int row = index.row();
-        if (row < 0 || row >= m_count)
-            return {};
-        switch (role - Qt::UserRole - 1) {
-        case 0: return row;
-        case 1: {
-            // Sorted by name, spread over the alphabet.
-            const QChar letter(QLatin1Char(static_cast<char>('A' + (row * 26LL) / m_count)));
-            return QStringLiteral("%1 Generated %2").arg(letter).arg(row, 6, 10, QLatin1Char('0'));
-        }
-        case 2: return QStringLiteral("Regular");
-        case 3: return QStringLiteral("TTF");
-        case 4: return 1 + row % 9;
-        case 5: return m_files.at(row % m_files.size());
-        case 6: return row % 7 == 0;
-        case 7: return row % 11 == 0;
-        case 8: return QStringLiteral("Sans Serif");
-        case 9: return QStringLiteral("SIL Open Font License");
-        case 10: return false;
-        case 11: return QStringLiteral("Sphinx of black quartz, judge my vow.");
-        default: return {};
-        }
-    }
-
-private:
-    int m_count;
-    QStringList m_files;
-};
 
 QStringList systemFontFiles()
 {
@@ -106,25 +84,6 @@ QStringList systemFontFiles()
     files.sort();
     return files;
 }
-
-// What the grid reads of the catalogue: three columns, names in ascending
-// order, nothing loading; the files exist.
-class BenchCatalog : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(int gridColumns READ three CONSTANT)
-    Q_PROPERTY(bool groupByFamily READ yes CONSTANT)
-    Q_PROPERTY(int sortMode READ zero CONSTANT)
-    Q_PROPERTY(int filterMode READ zero CONSTANT)
-    Q_PROPERTY(int selectedCount READ zero CONSTANT)
-    Q_PROPERTY(bool isLoading READ no CONSTANT)
-    Q_PROPERTY(bool isIngesting READ no CONSTANT)
-public:
-    int three() const { return 3; }
-    int zero() const { return 0; }
-    bool yes() const { return true; }
-    bool no() const { return false; }
-    Q_INVOKABLE bool fileExists(const QString&) const { return true; }
-};
 
 struct Figures {
     double medianMs = 0;
@@ -166,7 +125,7 @@ struct Pass {
 // `pass` says. The jump to each stretch's start and a short settle after
 // it are not measured: a user's scroll never asks for a whole new screen
 // of cards in one frame.
-std::vector<double> scrollIntervals(QQuickView& view, QQuickItem* grid, const Pass& pass)
+std::vector<double> scrollIntervals(QQuickWindow& view, QQuickItem* grid, const Pass& pass)
 {
     std::mutex lock;
     std::vector<qint64> stamps;
@@ -210,23 +169,23 @@ std::vector<double> scrollIntervals(QQuickView& view, QQuickItem* grid, const Pa
 }
 
 
-void report(int count, double speed, const Figures& grid, const Figures& anchor)
+void report(int count, int families, double speed, const Figures& grid, const Figures& anchor)
 {
     const double medianRatio = anchor.medianMs > 0 ? grid.medianMs / anchor.medianMs : 0;
     const double p99Ratio = anchor.p99Ms > 0 ? grid.p99Ms / anchor.p99Ms : 0;
     if (json) {
-        std::printf("{\"case\":\"grid_scroll_%d\",\"speed_px_s\":%.0f,\"median_ms\":%.2f,\"p99_ms\":%.2f,\"over33\":%d,\"frames\":%d,"
+        std::printf("{\"case\":\"grid_scroll_%d\",\"families\":%d,\"speed_px_s\":%.0f,\"median_ms\":%.2f,\"p99_ms\":%.2f,\"over33\":%d,\"frames\":%d,"
                     "\"anchor\":\"empty_rectangles\",\"anchor_median_ms\":%.2f,\"anchor_p99_ms\":%.2f,"
                     "\"anchor_over33\":%d,\"median_ratio\":%.2f,\"p99_ratio\":%.2f}\n",
-                    count, speed, grid.medianMs, grid.p99Ms, grid.over33, grid.frames, anchor.medianMs, anchor.p99Ms,
+                    count, families, speed, grid.medianMs, grid.p99Ms, grid.over33, grid.frames, anchor.medianMs, anchor.p99Ms,
                     anchor.over33, medianRatio, p99Ratio);
         return;
     }
-    std::printf("%7d families  cards: median %6.2f ms  p99 %6.2f ms  >33 ms %4d of %5d frames\n", count,
-                grid.medianMs, grid.p99Ms, grid.over33, grid.frames);
-    std::printf("%7s           empty rectangles: median %6.2f ms  p99 %6.2f ms  >33 ms %4d of %5d frames\n", "",
+    std::printf("%7d fonts, %6d families  cards: median %6.2f ms  p99 %6.2f ms  >33 ms %4d of %5d frames\n", count,
+                families, grid.medianMs, grid.p99Ms, grid.over33, grid.frames);
+    std::printf("%23s           empty rectangles: median %6.2f ms  p99 %6.2f ms  >33 ms %4d of %5d frames\n", "",
                 anchor.medianMs, anchor.p99Ms, anchor.over33, anchor.frames);
-    std::printf("%7s           ratio median %.2f  p99 %.2f\n", "", medianRatio, p99Ratio);
+    std::printf("%23s           ratio median %.2f  p99 %.2f\n", "", medianRatio, p99Ratio);
 }
 
 const char* const kAnchorQml = R"(
@@ -252,6 +211,148 @@ Item {
 }
 )";
 
+// The window around the grid: the program's FontGridView, in a window that
+// offers what the grid and its cards ask of the program's main window, with
+// the main window's defaults.
+const char* const kHostQml = R"(
+import QtQuick
+import QtQuick.Window
+import "Views"
+Window {
+    id: rootWindow
+    width: 1280
+    height: 800
+    visible: true
+    color: Theme.bgBase
+    property int previewAlignment: 0
+    property bool isWordWrap: false
+    property string globalCasing: "none"
+    property string customSpecimenTextColor: ""
+    property string customSpecimenBgColor: ""
+    readonly property bool anyModalOpen: false
+    property alias grid: fontGrid
+    function isKeyboardInputActive() { return false }
+    function showStatusToast(message, iconName, iconColour, actionCallback) {}
+    function openPrintStudio(mode, p1, p2, p3) {}
+    function openFontNotes(row, family, path) {}
+    function openFontLicense(row, family, path, rawLicense) {}
+    FontGridView {
+        id: fontGrid
+        anchors.fill: parent
+    }
+}
+)";
+
+// Every QML message (warning, error, a console line) seen so far.
+QStringList g_qmlMessages;
+
+void recordMessages(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    const QByteArray category(context.category ? context.category : "");
+    const bool fromQml = category.startsWith("qml") || category.startsWith("js") || text.contains(QLatin1String(".qml:"))
+                         || text.contains(QLatin1String("qrc:/"));
+    if (fromQml || type == QtCriticalMsg || type == QtFatalMsg) {
+        g_qmlMessages << text;
+        std::fprintf(stderr, "bench_cards: QML message: %s\n", qPrintable(text));
+    }
+}
+
+// The synthetic catalogue of `count` fonts, each pointing at one of `files`
+// through a link of its own under `folder` (the catalogue keys fonts by
+// path); written into the program's database. False when it could not be.
+bool writeCatalogue(int count, const QStringList& files, const std::filesystem::path& folder)
+{
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    std::filesystem::create_directories(folder, ec);
+    std::vector<Kernova::CachedFontEntry> fonts = Bench::syntheticCatalogue(count);
+    for (std::size_t i = 0; i < fonts.size(); ++i) {
+        const std::string target = files.at(static_cast<qsizetype>(i) % files.size()).toStdString();
+        const std::filesystem::path link = folder / (std::to_string(i) + std::filesystem::path(target).extension().string());
+        std::filesystem::create_symlink(target, link, ec);
+        if (ec)
+            return false;
+        auto& e = fonts[i];
+        e.info.filePath = link.string();
+        e.info.fileName = link.filename().string();
+        e.info.format = "TTF";
+        e.info.fileSize = static_cast<int64_t>(std::filesystem::file_size(target, ec));
+        e.fileSize = e.info.fileSize;
+        e.info.isColor = false;
+        e.info.isVariable = false;
+        e.info.source = "local";
+    }
+    Kernova::FontDatabase& db = Kernova::FontDatabase::getInstance();
+    std::string error;
+    return db.resetDatabase(error) && db.putBatch(fonts);
+}
+
+// Waits for `signal` of `sender` (bounded); false on time-out.
+template <typename Sender, typename Signal>
+bool waitFor(Sender* sender, Signal signal, int timeoutMs)
+{
+    QEventLoop loop;
+    bool fired = false;
+    const auto c = QObject::connect(sender, signal, &loop, [&] {
+        fired = true;
+        loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(c);
+    return fired;
+}
+
+// The cards below `item` in the scene (delegates hang in the visual tree).
+int cardCount(const QQuickItem* item)
+{
+    int cards = QByteArray(item->metaObject()->className()).startsWith("FontCard") ? 1 : 0;
+    for (const QQuickItem* child : item->childItems())
+        cards += cardCount(child);
+    return cards;
+}
+
+// The program's process-wide objects for one run, made as the program makes
+// them, and the engine set up over them.
+struct ProgramObjects {
+    std::unique_ptr<FontCatalogModel> model = std::make_unique<FontCatalogModel>();
+    std::unique_ptr<FontActivatorController> activator = std::make_unique<FontActivatorController>();
+    std::unique_ptr<FontMatcherController> matcher = std::make_unique<FontMatcherController>();
+    std::unique_ptr<FontDoctorController> doctor = std::make_unique<FontDoctorController>();
+    std::unique_ptr<FontCompareController> compare = std::make_unique<FontCompareController>();
+    std::unique_ptr<FontSettingsController> settings = std::make_unique<FontSettingsController>();
+    std::unique_ptr<Kernova::SpecimenPrintController> print = std::make_unique<Kernova::SpecimenPrintController>();
+    std::unique_ptr<HostConnectorController> host = std::make_unique<HostConnectorController>();
+    QObject owner;
+    std::unique_ptr<QQmlApplicationEngine> engine = std::make_unique<QQmlApplicationEngine>();
+
+    ProgramObjects()
+    {
+        auto* colorProvider = new FontColorImageProvider(model.get());
+        auto* previewProvider = new Kernova::PrintPreviewImageProvider();
+        print->setPreviewProvider(previewProvider);
+        model->setImageProvider(colorProvider);
+        settings->setImageProvider(colorProvider);
+        settings->setCatalogModel(model.get());
+        MainEngineObjects objects;
+        objects.catalogModel = model.get();
+        objects.activator = activator.get();
+        objects.matcher = matcher.get();
+        objects.doctor = doctor.get();
+        objects.compare = compare.get();
+        objects.print = print.get();
+        objects.settings = settings.get();
+        objects.hostConnector = host.get();
+        objects.colorProvider = colorProvider;
+        objects.previewProvider = previewProvider;
+        setUpMainEngine(*engine, objects, QCoreApplication::applicationDirPath(), &owner);
+    }
+    ~ProgramObjects()
+    {
+        engine.reset();  // the documents go before the objects they name
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -259,10 +360,9 @@ int main(int argc, char** argv)
     // Frame times need a real window system; the offscreen platform has no
     // frame pacing worth measuring.
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-        std::printf("bench_cards: no display, skipped (run it under xvfb-run)\n");
-        return 0;
+        std::fprintf(stderr, "bench_cards needs a display: run it under xvfb-run\n");
+        return 1;
     }
-    QGuiApplication app(argc, argv);
     Pass pass;
     pass.speed = 0;
     QString shotFile;
@@ -281,84 +381,147 @@ int main(int argc, char** argv)
         } else if (std::strcmp(argv[i], "--counts") == 0 && i + 1 < argc) {
             counts.clear();
             for (const QString& c : QString::fromLocal8Bit(argv[++i]).split(QLatin1Char(',')))
-                counts << c.toInt();
+                counts << std::max(8, c.toInt());
         }
     }
-    // The interface and icon fonts, as the program loads them.
-    QDirIterator uiFonts(QStringLiteral(":/Assets/Fonts"), {QStringLiteral("*.ttf"), QStringLiteral("*.otf")});
-    while (uiFonts.hasNext())
-        QFontDatabase::addApplicationFont(uiFonts.next());
+    // The program's settings, database and caches stay in a home of the
+    // benchmark's own; its process settings are the program's.
+    const std::string home = usePrivateHome();
+    if (home.empty())
+        return 1;
+    ::setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (home + "/.local/state").c_str(), 1);
+    const std::string runtime = home + "/runtime";
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const auto removeHome = [&home] {
+        std::error_code ec;
+        std::filesystem::remove_all(home, ec);
+    };
+    Kernova::allowLargeCachedGlyphs();
+    Kernova::Platform::returnLargeBlocksWhenFreed();
+    QCoreApplication::setLibraryPaths({QLibraryInfo::path(QLibraryInfo::PluginsPath)});
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kernova"));
+    QApplication::setOrganizationName(QStringLiteral("Kernova"));
+    qInstallMessageHandler(recordMessages);
+    registerUiFonts(QCoreApplication::applicationDirPath());
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    Theme::instance();
     const QStringList files = systemFontFiles();
     if (files.isEmpty()) {
         std::fprintf(stderr, "no fonts under /usr/share/fonts/truetype\n");
+        removeHome();
+        return 1;
+    }
+    if (!Kernova::FontDatabase::getInstance().initialize()) {
+        std::fprintf(stderr, "bench_cards: the database could not be opened\n");
+        removeHome();
         return 1;
     }
     bool headerShown = json;
+    int status = 0;
+    const auto fail = [&status](const char* what) {
+        std::fprintf(stderr, "bench_cards: %s\n", what);
+        status = 1;
+    };
 
     for (int count : counts) {
-        GeneratedRows rows(count, files);
+        if (!writeCatalogue(count, files, std::filesystem::path(home) / "fonts")) {
+            fail("the generated catalogue could not be written");
+            break;
+        }
         Figures gridFigures;
         Figures anchorFigures;
+        int families = 0;
         {
-            BenchCatalog catalog;
-            QQuickView view;
-            view.engine()->addImageProvider(QStringLiteral("fontspecimen"), new FontColorImageProvider());
-            view.engine()->rootContext()->setContextProperty(QStringLiteral("catalogModel"), &catalog);
-            view.setResizeMode(QQuickView::SizeRootObjectToView);
-            view.resize(1280, 800);
-            view.setSource(QUrl(QStringLiteral("qrc:/Views/FontGridView.qml")));
-            if (view.status() != QQuickView::Ready || !view.rootObject()) {
-                std::fprintf(stderr, "the grid did not load\n");
-                return 1;
+            ProgramObjects program;
+            program.model->loadFromDatabase();
+            if (!waitFor(program.model.get(), &FontCatalogModel::initialLoadCompleted, 300000)) {
+                fail("the catalogue did not load");
+                break;
             }
-            view.rootObject()->setProperty("rowModel", QVariant::fromValue<QObject*>(&rows));
-            view.show();
-            auto* grid = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("fontGrid"));
-            if (!grid)
-                return 1;
+            families = program.model->rowCount();
+            program.engine->loadData(kHostQml, QUrl(QStringLiteral("qrc:/CardsBenchHost.qml")));
+            const QList<QObject*> roots = program.engine->rootObjects();
+            auto* window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
+            auto* grid = window ? window->findChild<QQuickItem*>(QStringLiteral("fontGrid")) : nullptr;
+            if (!grid) {
+                fail("the grid did not load");
+                break;
+            }
             waitMs(500);
             // Warm-up: every file's specimen once, so the measured pass
             // reads them from memory.
-            const int warmRows = static_cast<int>(files.size()) * 2;
-            grid->setProperty("contentY", 0);
+            const int warmRows = std::min(families, static_cast<int>(files.size()) * 2);
+            grid->setProperty("contentY", grid->property("originY"));
             for (int r = 0; r < warmRows; r += 6) {
                 QMetaObject::invokeMethod(grid, "positionViewAtIndex", Q_ARG(int, r), Q_ARG(int, 0));
                 waitMs(150);
             }
             if (!shotFile.isEmpty())
-                view.grabWindow().save(shotFile);
+                window->grabWindow().save(shotFile);
             if (pass.speed <= 0)
                 pass.speed = grid->property("maximumFlickVelocity").toDouble();
             if (!headerShown) {
-                std::printf("Grid scroll at %.0f px/s, %d stretches of %.1f s spread over the list, 3 columns, "
-                            "1280 x 800, specimens of %lld files cached\n",
-                            pass.speed, pass.segments, pass.segmentSeconds, static_cast<long long>(files.size()));
+                std::printf("Grid scroll at %.0f px/s, %d stretches of %.1f s spread over the list, 1280 x 800, "
+                            "specimens of %lld files cached; load average %s\n",
+                            pass.speed, pass.segments, pass.segmentSeconds, static_cast<long long>(files.size()),
+                            KernovaBench::loadAverage().c_str());
                 headerShown = true;
             }
-            gridFigures = figuresOf(scrollIntervals(view, grid, pass));
+            const int cards = cardCount(grid);
+            gridFigures = figuresOf(scrollIntervals(*window, grid, pass));
+            // The work happened: every family is a row of the grid, cards
+            // were made, and frames were drawn while it scrolled.
+            if (grid->property("count").toInt() != families || families < count / 8)
+                fail("the grid does not show every family of the catalogue");
+            else if (cards == 0)
+                fail("the grid made no cards");
+            else if (gridFigures.frames == 0)
+                fail("no frame was drawn while the grid scrolled");
         }
+        if (status != 0)
+            break;
         {
+            ProgramObjects program;
+            program.model->loadFromDatabase();
+            if (!waitFor(program.model.get(), &FontCatalogModel::initialLoadCompleted, 300000)) {
+                fail("the catalogue did not load");
+                break;
+            }
             QTemporaryDir dir;
             QFile anchorFile(dir.filePath(QStringLiteral("Anchor.qml")));
-            if (!anchorFile.open(QIODevice::WriteOnly) || anchorFile.write(kAnchorQml) < 0)
-                return 1;
+            if (!anchorFile.open(QIODevice::WriteOnly) || anchorFile.write(kAnchorQml) < 0) {
+                fail("the anchor document could not be written");
+                break;
+            }
             anchorFile.close();
             QQuickView view;
-            view.engine()->rootContext()->setContextProperty(QStringLiteral("rows"), &rows);
+            view.engine()->rootContext()->setContextProperty(QStringLiteral("rows"), program.model.get());
             view.setResizeMode(QQuickView::SizeRootObjectToView);
             view.resize(1280, 800);
             view.setSource(QUrl::fromLocalFile(anchorFile.fileName()));
-            if (view.status() != QQuickView::Ready || !view.rootObject())
-                return 1;
+            if (view.status() != QQuickView::Ready || !view.rootObject()) {
+                fail("the anchor grid did not load");
+                break;
+            }
             view.show();
             auto* grid = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("fontGrid"));
             waitMs(500);
             anchorFigures = figuresOf(scrollIntervals(view, grid, pass));
         }
-        report(count, pass.speed, gridFigures, anchorFigures);
+        if (!g_qmlMessages.isEmpty()) {
+            fail("QML reported messages (above): no figures");
+            break;
+        }
+        report(count, families, pass.speed, gridFigures, anchorFigures);
         std::fflush(stdout);
     }
-    return 0;
+    if (status == 0 && !g_qmlMessages.isEmpty())
+        fail("QML reported messages (above)");
+    removeHome();
+    return status;
 }
 
-#include "CardsBench.moc"

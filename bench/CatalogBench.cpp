@@ -6,6 +6,7 @@
 // list. The anchor is SQLite alone running the same statements the load and
 // the hydration need, on the same file, in the same run.
 // Usage: bench_catalog [--json] [--count N]   (default: 1000, 10000, 100000)
+#include "bench/StopSignals.h"
 #include "bench/PrivateHome.h"
 #include "bench/ProgramRun.h"
 #include "catalog/FontCatalogModel.h"
@@ -329,6 +330,7 @@ void run(int count)
     std::string tmpl = (std::filesystem::temp_directory_path() / "kernova-bench-catalog-XXXXXX").string();
     if (!::mkdtemp(tmpl.data()))
         return;
+    const StopSignals::RemoveOnStop removeOnStop(tmpl);
     const std::filesystem::path dir(tmpl);
     {
         Kernova::FontDatabase db(dir);

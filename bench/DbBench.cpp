@@ -6,6 +6,7 @@
 // database), once as the cache runs and once with every call serialised, as
 // if the cache held its lock across database calls.
 // Usage: bench_db [--json] [--count N] [--keep]
+#include "bench/StopSignals.h"
 #include "db/FontCache.h"
 #include "bench/SyntheticCatalogue.h"
 #include "db/FontDatabase.h"
@@ -75,6 +76,7 @@ int main(int argc, char** argv)
     std::string tmpl = (std::filesystem::temp_directory_path() / "kernova-bench-db-XXXXXX").string();
     if (!::mkdtemp(tmpl.data()))
         return 1;
+    const StopSignals::RemoveOnStop removeOnStop(tmpl);
     const std::filesystem::path dir = tmpl;
     int rc = 0;
     {

@@ -12,6 +12,7 @@
 //    folder scanned into an empty catalogue, its putBatch share, and again
 //    unchanged; then the start-up reconciliation of that unchanged folder by
 //    a fresh watcher, with its ratio to the unchanged scan.
+#include "bench/StopSignals.h"
 #include "db/FontCache.h"
 #include "db/FontDatabase.h"
 #include "library/DirectoryWatcher.h"
@@ -133,6 +134,7 @@ int main(int argc, char** argv)
     char tmpl[] = "/tmp/kernova-bench-discovery-XXXXXX";
     if (!::mkdtemp(tmpl))
         return 1;
+    const StopSignals::RemoveOnStop removeOnStop(tmpl);
     const fs::path work = tmpl;
 
     DiscoveryServices services;

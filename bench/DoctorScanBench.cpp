@@ -7,6 +7,7 @@
 // copies across file systems; at least five names each, more when there are
 // too few fonts to make 10,000 rows), plus 200 damaged copies, stored in a
 // temporary database. The files are read once before timing (warm cache).
+#include "bench/StopSignals.h"
 #include "bench/FontFileList.h"
 #include "db/FontDatabase.h"
 #include "doctor/DeepScan.h"
@@ -76,6 +77,7 @@ int runScanBench(const std::vector<std::string>& folders)
         std::fprintf(stderr, "cannot make a private folder\n");
         return 1;
     }
+    const StopSignals::RemoveOnStop removeOnStop(root);
     std::vector<std::string> fonts = listFontFiles(folders, isSfntFile);
     std::erase_if(fonts, [](const std::string& f) {
         Kernova::FontInfo info;

@@ -5,6 +5,7 @@
 // alone. Activation is left out (every candidate counts as present and
 // already active), so the figure is the matching itself.
 // Usage: bench_missing_fonts [--json] [--count N]
+#include "bench/StopSignals.h"
 #include "connectors/MissingFontResolver.h"
 #include "connectors/MissingFontsReport.h"
 #include "connectors/SystemFontNames.h"
@@ -106,6 +107,7 @@ int main(int argc, char** argv)
     std::string tmpl = (std::filesystem::temp_directory_path() / "kernova-bench-missing-XXXXXX").string();
     if (!::mkdtemp(tmpl.data()))
         return 1;
+    const StopSignals::RemoveOnStop removeOnStop(tmpl);
     const std::filesystem::path dir = tmpl;
     int rc = 0;
     {

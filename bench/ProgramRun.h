@@ -5,6 +5,9 @@
 // the times of its log lines, its resident memory and processor time, and
 // the load average of the machine.
 
+#include "bench/StopSignals.h"
+#include "tests/support/EndWithStarter.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <sstream>
@@ -101,6 +105,7 @@ public:
         if (::mkdtemp(root.data()) == nullptr)
             throw std::runtime_error("could not make a private folder");
         m_root = root;
+        m_removeOnStop = std::make_unique<StopSignals::RemoveOnStop>(m_root.string());
         for (const char* sub : {"home", "home/.config", "home/.local/share", "home/.cache", "state", "runtime"})
             fs::create_directories(m_root / sub);
         fs::permissions(m_root / "runtime", fs::perms::owner_all, fs::perm_options::replace);
@@ -115,7 +120,11 @@ public:
     PrivateProfile(const PrivateProfile&) = delete;
     PrivateProfile& operator=(const PrivateProfile&) = delete;
 
-    void keep() { m_keep = true; }
+    void keep()
+    {
+        m_keep = true;
+        m_removeOnStop.reset();
+    }
     fs::path root() const { return m_root; }
     fs::path home() const { return m_root / "home"; }
     fs::path config() const { return home() / ".config"; }
@@ -150,6 +159,7 @@ public:
 
 private:
     fs::path m_root;
+    std::unique_ptr<StopSignals::RemoveOnStop> m_removeOnStop;
     bool m_keep = false;
 };
 
@@ -160,8 +170,10 @@ public:
     Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& output)
     {
         m_started = epochMs();
+        const pid_t starter = ::getpid();
         m_pid = ::fork();
         if (m_pid == 0) {
+            Kernova::Test::endWithStarter(starter);
             const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (fd >= 0) {
                 ::dup2(fd, 1);
@@ -178,6 +190,8 @@ public:
             ::execve(args[0], args.data(), envp.data());
             ::_exit(127);
         }
+        if (m_pid > 0)
+            StopSignals::endOnStop(m_pid);
     }
     ~Child() { stop(); }
     Child(const Child&) = delete;
@@ -191,6 +205,7 @@ public:
             return false;
         int status = 0;
         if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            StopSignals::forgetChild(m_pid);
             m_pid = -1;
             return false;
         }
@@ -209,6 +224,7 @@ public:
         }
         ::kill(m_pid, SIGKILL);
         ::waitpid(m_pid, nullptr, 0);
+        StopSignals::forgetChild(m_pid);
         m_pid = -1;
     }
 

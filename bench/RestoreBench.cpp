@@ -5,6 +5,7 @@
 //
 // Prints the wall time of each restore, its outcome, and the process's peak
 // resident size after each, with the ratio of the refused one to the anchor.
+#include "bench/StopSignals.h"
 #include "db/CachedFontEntry.h"
 #include "db/FontDatabase.h"
 
@@ -55,6 +56,7 @@ int main(int argc, char** argv)
     char tmpl[] = "/tmp/kernova-bench-restore-XXXXXX";
     if (!::mkdtemp(tmpl))
         return 1;
+    const StopSignals::RemoveOnStop removeOnStop(tmpl);
     const fs::path work = tmpl;
 
     Kernova::FontDatabase db(work / "data");

@@ -12,6 +12,7 @@
 // quiet for a second. Reported: the time to catalogue them all, the longest
 // and 99th-percentile tick lateness during the burst, and as the anchor the
 // same timer's lateness over an idle stretch just before, in the same run.
+#include "bench/StopSignals.h"
 #include "catalog/FontCatalogModel.h"
 #include "catalog/folders/FolderServices.h"
 #include "catalog/model/CatalogServices.h"
@@ -133,6 +134,7 @@ int main(int argc, char** argv)
     char tmpl[] = "/tmp/kernova-bench-burst-XXXXXX";
     if (!::mkdtemp(tmpl))
         return 1;
+    const StopSignals::RemoveOnStop removeOnStop(tmpl);
     const fs::path work = tmpl;
     // Settings, data and caches of this run stay in its own folder.
     for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {

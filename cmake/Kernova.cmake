@@ -82,6 +82,7 @@ endfunction()
 function(kernova_add_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(bench_${name} ${ARG_SOURCES})
+  target_include_directories(bench_${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(bench_${name} PRIVATE ${KERNOVA_WARNINGS})
   target_link_libraries(bench_${name} PRIVATE ${ARG_LIBS})
   add_dependencies(benchmarks bench_${name})
@@ -107,4 +108,64 @@ function(kernova_test_uses_path test variable path)
   target_compile_definitions(${test} PRIVATE
     "${variable}=(::getenv(\"${variable}\") ? ::getenv(\"${variable}\") : \"\")")
   set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "${variable}=${path}")
+endfunction()
+
+# kernova_add_fuzz(<name> SOURCES ... [LIBS ...] SEEDS <file or folder>...
+#                  [DICT <file>] [MAX_LEN <bytes>] [ENV NAME=value...])
+# One fuzz entry point (LLVMFuzzerTestOneInput), declared once. The same
+# sources and libraries build two programs:
+# - replay_<name>: the entry point under AddressSanitizer and
+#   UndefinedBehaviorSanitizer with the library's assertions, fed every seed
+#   by CTest (fuzz_replay_<name>), so an input that once failed is run on
+#   every test run, and a dependency missing from the lists breaks the
+#   normal build;
+# - with KERNOVA_FUZZ (clang), fuzz_<name>: the libFuzzer program, which
+#   tests/fuzz/run.sh <name> builds and runs from the seeds, with DICT,
+#   MAX_LEN and ENV as given here.
+set(kernova_fuzz_checks -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+function(kernova_add_fuzz name)
+  cmake_parse_arguments(ARG "" "DICT;MAX_LEN" "SOURCES;LIBS;SEEDS;ENV" ${ARGN})
+  if(NOT ARG_SEEDS)
+    message(FATAL_ERROR "fuzz entry point ${name} has no seeds")
+  endif()
+  set(programs replay_${name})
+  if(KERNOVA_FUZZ)
+    list(APPEND programs fuzz_${name})
+  endif()
+  foreach(program IN LISTS programs)
+    add_executable(${program} ${ARG_SOURCES})
+    target_include_directories(${program} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_options(${program} PRIVATE ${KERNOVA_WARNINGS} ${kernova_fuzz_checks})
+    target_compile_definitions(${program} PRIVATE _GLIBCXX_ASSERTIONS)
+    target_link_options(${program} PRIVATE ${kernova_fuzz_checks})
+    target_link_libraries(${program} PRIVATE ${ARG_LIBS})
+    set_target_properties(${program} PROPERTIES AUTOMOC OFF)
+  endforeach()
+  target_link_libraries(replay_${name} PRIVATE kernova_replay_main)
+  if(KERNOVA_FUZZ)
+    target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  endif()
+  # The entry points may write scratch files; keep them and any log out of home.
+  set(home ${CMAKE_CURRENT_BINARY_DIR}/fuzz-home)
+  set(env "HOME=${home};XDG_DATA_HOME=${home}/data;XDG_CONFIG_HOME=${home}/config;XDG_CACHE_HOME=${home}/cache;XDG_STATE_HOME=${home}/state;TMPDIR=${CMAKE_CURRENT_BINARY_DIR}")
+  foreach(e IN LISTS ARG_ENV)
+    string(APPEND env ";${e}")
+  endforeach()
+  add_test(NAME fuzz_replay_${name} COMMAND replay_${name} ${ARG_SEEDS})
+  set_tests_properties(fuzz_replay_${name} PROPERTIES TIMEOUT 300 ENVIRONMENT "${env}")
+  # What tests/fuzz/run.sh needs to run fuzz_<name>, as shell assignments.
+  if(NOT ARG_MAX_LEN)
+    set(ARG_MAX_LEN 65536)
+  endif()
+  set(run "program='$<TARGET_FILE_DIR:replay_${name}>/fuzz_${name}'\nmax_len=${ARG_MAX_LEN}\ndict='${ARG_DICT}'\nseeds=(")
+  foreach(s IN LISTS ARG_SEEDS)
+    string(APPEND run " '${s}'")
+  endforeach()
+  string(APPEND run " )\nenvironment=(")
+  foreach(e IN LISTS ARG_ENV)
+    string(APPEND run " '${e}'")
+  endforeach()
+  string(APPEND run " )\n")
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz-targets/${name}.sh CONTENT "${run}")
 endfunction()

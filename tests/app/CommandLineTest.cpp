@@ -1,4 +1,12 @@
 #include "app/CommandLine.h"
+#include "tests/app/ProgramProcess.h"
+
+#include <QProcess>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -140,4 +148,159 @@ TEST(CommandLine, StartupViewRequests)
         << "the program path is not a switch";
     EXPECT_TRUE(read({"--missing-fonts"}).value("missingFonts").toBool());
     EXPECT_TRUE(read({"--tag-manager"}).value("tagManager").toBool());
+}
+
+namespace {
+
+// Every file and folder below `root`, by path relative to it.
+std::set<std::string> entriesUnder(const std::filesystem::path& root)
+{
+    std::set<std::string> out;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        out.insert(std::filesystem::relative(it->path(), root, ec).string());
+    return out;
+}
+
+// A start of the program in folders of its own: HOME and every XDG folder
+// below `root`, the runtime folder given (the instance lock lives there).
+struct ProgramStart {
+    int status = -1;  // -1: it did not end in time (it was then killed)
+    bool crashed = false;
+    std::string out;
+    std::string err;
+};
+
+ProgramStart startProgram(const std::filesystem::path& program, const QStringList& args,
+                          const std::filesystem::path& root, const std::filesystem::path& runtime,
+                          const QProcessEnvironment& display)
+{
+    QProcessEnvironment env = display;
+    const auto path = [&](const char* sub) { return QString::fromStdString((root / sub).string()); };
+    env.insert("HOME", path("home"));
+    env.insert("XDG_CONFIG_HOME", path("config"));
+    env.insert("XDG_DATA_HOME", path("data"));
+    env.insert("XDG_CACHE_HOME", path("cache"));
+    env.insert("XDG_STATE_HOME", path("state"));
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QString::fromStdString(program.string()), args);
+    ProgramStart r;
+    if (!p.waitForStarted(10000))
+        return r;
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished(10000);
+        r.out = p.readAllStandardOutput().toStdString();
+        return r;
+    }
+    r.crashed = p.exitStatus() != QProcess::NormalExit;
+    r.status = r.crashed ? -1 : p.exitCode();
+    r.out = p.readAllStandardOutput().toStdString();
+    r.err = p.readAllStandardError().toStdString();
+    return r;
+}
+
+// The environment of a start without any window system.
+QProcessEnvironment withoutDisplay()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "KERNOVA_LIVE"})
+        env.remove(QString::fromLatin1(name));
+    return env;
+}
+
+}  // namespace
+
+// `--help` and `-h` print every switch and end at once with status 0,
+// whatever is around them: no display (where Qt would abort), a running
+// instance (which would be asked to come forward) or a display (where the
+// program would start). They open no window, reach no instance and write no
+// file.
+TEST(CommandLineHelp, PrintsEverySwitchAndTouchesNothing)
+{
+    static const char* const kSwitches[] = {
+        "--help", "-h", "--live", "--dev", "--qrc", "--production", "--startup", "--tray", "--minimized",
+        "--background", "--silent", "--filter=", "--search=", "--detail", "--detail-tab", "--detail-row",
+        "--detail-family", "--detail-weight", "--detail-width", "--doctor", "--doctor-tab", "--matcher",
+        "--matcher-step", "--matcher-image", "--compare", "--compare-mode", "--settings", "--settings-tab",
+        "--missing-fonts", "--tag-manager", "--render-colr", "--classification-sheets", "KERNOVA_LIVE",
+        "KERNOVA_DEBUG", "KERNOVA_UPDATE_URL", "KERNOVA_BACKGROUND_TIME_SCALE"};
+
+    const Kernova::Test::Installation instance;
+    auto running = instance.start();
+    ASSERT_TRUE(instance.waitForLog("Main: Initializing FontCatalogModel...")) << instance.log();
+
+    QProcessEnvironment display = withoutDisplay();
+    const bool haveDisplay = !qEnvironmentVariableIsEmpty("DISPLAY");
+    display.insert("DISPLAY", qEnvironmentVariable("DISPLAY"));
+    QProcessEnvironment offscreen = withoutDisplay();
+    offscreen.insert("QT_QPA_PLATFORM", "offscreen");
+
+    struct Case {
+        const char* name;
+        const char* argument;
+        QProcessEnvironment env;
+        bool besideInstance;
+    };
+    const Case cases[] = {
+        {"no display, --help", "--help", withoutDisplay(), false},
+        {"no display, -h", "-h", withoutDisplay(), false},
+        {"beside an instance, --help", "--help", offscreen, true},
+        {"beside an instance, -h after a switch", "-h", offscreen, true},
+        {"with a display, --help", "--help", display, false},
+        {"with a display, -h", "-h", display, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.env.contains("DISPLAY") && !haveDisplay) {
+            ADD_FAILURE() << "no display to run this case on (run the tests under xvfb-run)";
+            continue;
+        }
+        const std::filesystem::path root = Kernova::Test::makeTempDir("help");
+        const std::filesystem::path ownRuntime = root / "runtime";
+        std::filesystem::create_directories(ownRuntime);
+        std::filesystem::permissions(ownRuntime, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        const std::filesystem::path runtime = c.besideInstance ? instance.runtime() : ownRuntime;
+        const auto runtimeBefore = entriesUnder(runtime);
+        const std::size_t logBefore = instance.log().size();
+        QStringList args;
+        if (c.besideInstance && std::string(c.argument) == "-h")
+            args << QStringLiteral("--doctor");
+        args << QString::fromLatin1(c.argument);
+
+        const ProgramStart r = startProgram(instance.dir() / "kernova", args, root, runtime, c.env);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        std::string missing;
+        for (const char* s : kSwitches)
+            if (r.out.find(s) == std::string::npos)
+                missing += std::string(" ") + s;
+        EXPECT_TRUE(missing.empty()) << "not in the help:" << missing << "\n" << r.out;
+        std::set<std::string> written = entriesUnder(root);
+        written.erase("runtime");
+        EXPECT_TRUE(written.empty()) << "the help wrote " << *written.begin();
+        EXPECT_EQ(entriesUnder(runtime), runtimeBefore);
+        EXPECT_EQ(instance.log().find("Another instance asked", logBefore), std::string::npos)
+            << "the running instance was contacted";
+    }
+    Kernova::Test::quitAndExpectCleanExit(*running);
+}
+
+// Without a display the start says so in one line and ends with status 1:
+// no abort in Qt, no crash report, no log.
+TEST(CommandLineHelp, StartWithoutDisplayEndsWithOneLine)
+{
+    const Kernova::Test::Installation installation;
+    const std::filesystem::path root = Kernova::Test::makeTempDir("nodisplay");
+    const ProgramStart r = startProgram(installation.dir() / "kernova", {}, root, installation.runtime(),
+                                        withoutDisplay());
+    EXPECT_FALSE(r.crashed) << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("display"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(root / "state" / "Kernova" / "crash.log"));
+    EXPECT_TRUE(entriesUnder(root).empty()) << "the start wrote " << *entriesUnder(root).begin();
 }

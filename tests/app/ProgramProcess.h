@@ -2,6 +2,7 @@
 
 // Runs the real program as a child process (offscreen) in a folder of its
 // own and reads its logs. Shared by the tests that start the program.
+#include "tests/support/EndWithStarter.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/ProgramWatch.h"
 #include "tests/support/TestEnvironment.h"
@@ -132,6 +133,8 @@ public:
         // Into a file, not a pipe: a pipe that nobody reads while the test
         // waits would stop the program at its next line once it is full.
         p->setStandardOutputFile(QString::fromStdString(outputFile().string()), QIODevice::Append);
+        // The program ends with the test, even when the test is killed.
+        p->setChildProcessModifier([starter = ::getpid()] { endWithStarter(starter); });
         p->start(QString::fromStdString((m_dir / "kernova").string()), args);
         EXPECT_TRUE(p->waitForStarted(Limits::kToolMs));
         m_started.push_back(p->processId());

@@ -8,6 +8,7 @@
 #include "render/SpecimenRequest.h"
 
 #include "db/FontDatabase.h"
+#include "platform/Logger.h"
 
 #include <QFile>
 #include <QString>
