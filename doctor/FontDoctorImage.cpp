@@ -513,6 +513,23 @@ void examineImage(const SfntHeaderScan& scan, FontDiagnosis& d)
         }
     }
 
+    // Bytes far past the last table (a copy padded with junk): nothing reads
+    // them, but such a copy must never be the one kept of its duplicates. A
+    // collection's later faces have tables of their own past the first's.
+    if (image.u32(0) != kTagCollection) {
+        uint64_t tablesEnd = 0;
+        for (const SfntTableEntry* entry : ordered)
+            tablesEnd = std::max(tablesEnd, (uint64_t(entry->offset) + entry->length + 3) / 4 * 4);
+        const uint64_t trailing = size > tablesEnd ? size - tablesEnd : 0;
+        if (trailing > kTrailingDataSlack && trailing > tablesEnd) {
+            d.isRepairable = true;
+            d.findings.push_back(std::to_string(trailing) + " bytes of data after the last table (the tables end at "
+                                 + std::to_string(tablesEnd) + ").");
+            d.recommendations.push_back("Keep a clean copy of this font: this one carries data no program reads.");
+            d.healthScore -= 15;
+        }
+    }
+
     if (findTable(scan, "fpgm") || findTable(scan, "prep"))
         d.repairActions.push_back("Optional: Strip complex/hazardous TrueType hinting bytecode (fpgm/prep) to "
                                   "prevent OS rasterizer crashes.");
