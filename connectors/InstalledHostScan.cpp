@@ -325,6 +325,15 @@ void InstalledHostScan::scanAffinity()
                     QStringLiteral("#22c55e"));
 }
 
+QString InstalledHostScan::searchHint()
+{
+    return QStringLiteral(
+        "No design applications were found. Kernova looks for Adobe Illustrator, Photoshop, InDesign, After Effects, "
+        "CorelDRAW and Affinity installed in Wine prefixes ($WINEPREFIX, ~/.wine, ~/.local/share/wineprefixes, "
+        "Bottles and CrossOver bottles, and the prefixes added in the settings), and for Drawvane. Install one, then "
+        "press Rescan Applications to look again.");
+}
+
 void InstalledHostScan::scanDrawvane()
 {
     const QString version = m_state.hasDrawvaneClient ? m_state.drawvaneControllerVersion : QString();
