@@ -363,7 +363,9 @@ void examineImage(const SfntHeaderScan& scan, FontDiagnosis& d)
 
     // Outlines other than glyf and CFF.
     bool alternativeOutlines = false;
-    for (const char* tag : {"CFF ", "CFF2", "sbix", "CBDT", "COLR", "SVG "}) {
+    // Bitmap strikes (EBDT) are outlines enough: a bitmap-only font such as
+    // an .otb terminal font is sound without glyf.
+    for (const char* tag : {"CFF ", "CFF2", "sbix", "CBDT", "EBDT", "COLR", "SVG "}) {
         const SfntTableEntry* entry = findTable(scan, tag);
         if (entry && entry->length != 0)
             alternativeOutlines = true;
@@ -400,7 +402,10 @@ void examineImage(const SfntHeaderScan& scan, FontDiagnosis& d)
     const SfntTableEntry* glyf = findTable(scan, "glyf");
     const SfntTableEntry* head = findTable(scan, "head");
     const SfntTableEntry* maxp = findTable(scan, "maxp");
-    if (scan.hasTrueTypeOutlines && loca && glyf && head && maxp && liesInside(scan, *loca)
+    // An empty glyf beside other glyph data (the bitmap strikes of an .otb)
+    // indexes nothing.
+    const bool emptyBesideOthers = alternativeOutlines && glyf && glyf->length == 0;
+    if (scan.hasTrueTypeOutlines && loca && glyf && head && maxp && !emptyBesideOthers && liesInside(scan, *loca)
         && liesInside(scan, *glyf) && liesInside(scan, *head) && liesInside(scan, *maxp) && maxp->length >= 6
         && head->length >= kHeadLocFormatOffset + 2) {
         const auto maxpTable = MaxpTable::from(*tableBytes(image, *maxp));
