@@ -552,9 +552,9 @@ bool InstalledHostScan::pluginFilePresent(const QString& folder, const QString& 
         return true;
     if (!version.isEmpty() && exists(dir.filePath(baseName + QLatin1Char(' ') + version + extension)))
         return true;
-    return !dir.entryList({baseName + QLatin1Char('*') + extension, QStringLiteral("Kernova*") + extension},
-                          QDir::Files, QDir::Unsorted)
-                .isEmpty();
+    // Only the installer's names: a user's own "Kernova…" file is not the
+    // connector, and removal (which takes the same names) leaves it.
+    return !dir.entryList({baseName + QLatin1Char('*') + extension}, QDir::Files, QDir::Unsorted).isEmpty();
 }
 
 int InstalledHostScan::hostSortRank(const QString& appType)
