@@ -5,6 +5,7 @@
 #include "platform/Logger.h"
 #include "platform/ThreadPriority.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,7 @@ void FontFingerprintWorker::run()
     emit indexingStarted(total);
 
     int processed = 0;
+    int unindexed = total;
     std::vector<std::string> previous;
     while (!m_stop) {
         std::vector<std::string> batch = m_database.getUnindexedFingerprintPaths(kBatchSize);
@@ -81,13 +83,21 @@ void FontFingerprintWorker::run()
                      "pass, the next one tries again.");
             break;
         }
-        const int done = processed;
+        const int before = processed;
         const FontMatcherEngine::BatchResult result = m_engine.indexFontBatch(
-            batch, &m_stop, [this, done, total](uint64_t current, uint64_t, const std::string&) {
-                emit indexingProgress(done + int(current), total);
+            batch, &m_stop, [this, before, total](uint64_t current, uint64_t, const std::string&) {
+                emit indexingProgress(before + int(current), total);
             });
-        processed += int(batch.size());
-        emit indexingBatchCommitted(int(batch.size()));
+        // A batch cut short (a stop, a refused write) counts the fonts it
+        // took off the unindexed list, not the length it was handed.
+        int done = int(batch.size());
+        if (m_stop || !result.stored) {
+            const int left = m_database.getUnindexedFingerprintCount();
+            done = std::clamp(unindexed - left, 0, int(batch.size()));
+        }
+        unindexed = std::max(unindexed - done, 0);
+        processed += done;
+        emit indexingBatchCommitted(done);
         if (!result.stored) {
             logError("FontFingerprintWorker: Fingerprints of a batch could not be stored; ending this pass, the "
                      "next one tries again.");

@@ -20,6 +20,9 @@ public:
     std::string duplicatesDirectory() override { return m_store.getDuplicatesDirectory(); }
     std::string reportsDirectory() override { return m_store.getReportsDirectory(); }
     std::string managedFontsDirectory() override { return m_store.getManagedFontsDirectory(); }
+    std::string quarantineLocation() override { return m_store.quarantineLocation(); }
+    std::string duplicatesLocation() override { return m_store.duplicatesLocation(); }
+    std::string reportsLocation() override { return m_store.reportsLocation(); }
     void setCustomDuplicatesDirectory(const std::string& path) override { m_store.setCustomDuplicatesDir(path); }
     bool isInternalStoragePath(const std::string& path) override { return m_store.isInternalStoragePath(path); }
     std::vector<std::string> watchedFolders() override { return m_store.getWatchedFolders(); }
@@ -57,6 +60,14 @@ void linkDoctorToCatalogue(FontDoctorController& doctor, CollectionStore& store,
         [catalogue] {
             if (catalogue)
                 catalogue->refreshUnclassifiedCount();
+        },
+        [catalogue](const std::vector<std::string>& added) {
+            if (!catalogue)
+                return;
+            QStringList paths;
+            for (const std::string& path : added)
+                paths.append(QString::fromStdString(path));
+            catalogue->handleIncrementalChanges(paths, {}, false);
         });
 }
 

@@ -50,6 +50,7 @@ class HostConnectorController : public QObject {
     Q_PROPERTY(QVariantList connectedHostsList READ connectedHostsList NOTIFY connectionStatusChanged)
     Q_PROPERTY(bool autoActivateMissing READ autoActivateMissingFlag WRITE setAutoActivateMissing NOTIFY
                    autoActivateMissingChanged)
+    Q_PROPERTY(bool lastAutoActivated READ lastAutoActivatedFlag NOTIFY lastAutoActivatedChanged)
     Q_PROPERTY(int lastResolvedCount READ lastResolvedCount NOTIFY lastResolvedChanged)
     Q_PROPERTY(int lastUnresolvedCount READ lastUnresolvedCount NOTIFY lastResolvedChanged)
     Q_PROPERTY(QVariantList lastResolvedFonts READ lastResolvedFontsList NOTIFY lastResolvedChanged)
@@ -61,6 +62,7 @@ class HostConnectorController : public QObject {
     Q_PROPERTY(bool showToast READ showToastFlag NOTIFY toastChanged)
     Q_PROPERTY(QVariantList installedHostApps READ installedHostAppsList NOTIFY installedHostAppsChanged)
     Q_PROPERTY(bool isScanningHosts READ isScanningHostsFlag NOTIFY scanningHostsChanged)
+    Q_PROPERTY(QString hostSearchHint READ hostSearchHint CONSTANT)
     Q_PROPERTY(QString missingHostName READ missingHostNameText NOTIFY lastResolvedChanged)
     Q_PROPERTY(QString activeForegroundHost READ activeForegroundHostText NOTIFY activeForegroundHostChanged)
     Q_PROPERTY(QString activeHostTag READ activeHostTagText NOTIFY activeForegroundHostChanged)
@@ -103,6 +105,12 @@ public:
     QVariantList connectedHostsList() const;
     bool autoActivateMissingFlag() const { return autoActivateMissing; }
     void setAutoActivateMissing(bool enabled);
+    // Whether auto-activation applied to the last missing-fonts report (the
+    // run's switch or the application's own); the switch the user sets
+    // next changes it.
+    bool lastAutoActivatedFlag() const { return lastAutoActivated; }
+    // What the application scan looks for and where, for an empty list.
+    static QString hostSearchHint();
     int lastResolvedCount() const { return static_cast<int>(lastResolvedFonts.size()); }
     int lastUnresolvedCount() const { return static_cast<int>(lastUnresolvedFonts.size()); }
     QVariantList lastResolvedFontsList() const { return lastResolvedFonts; }
@@ -265,6 +273,7 @@ signals:
     void connectionStatusChanged();
     void activeForegroundHostChanged();
     void autoActivateMissingChanged();
+    void lastAutoActivatedChanged();
     void lastResolvedChanged();
     void missingModalVisibleChanged();
     void toastChanged();
@@ -347,6 +356,7 @@ private:
     bool appInTray = false;
     QVariantList lastResolvedFonts;
     QVariantList lastUnresolvedFonts;
+    bool lastAutoActivated = false;
     QString lastResolveReport;
     QString lastMissingSignature;
     QSet<QString> dismissedMissingSignatures;

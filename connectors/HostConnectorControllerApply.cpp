@@ -50,6 +50,18 @@ QString storedPostscriptName(const QString& path)
     return name.contains(QLatin1Char(' ')) ? QString() : name;
 }
 
+// The family name stored for a catalogued file, exactly as the file gives
+// it: the card shows it trimmed, but the design application knows the font
+// by the whole name (a trailing U+2028 included).
+QString storedFamilyName(const QString& path)
+{
+    Kernova::FontDatabase& database = Kernova::FontDatabase::getInstance();
+    if (!database.isInitialized())
+        return {};
+    const std::vector<Kernova::DbFontRecord> records = database.getFontsByPaths({path.toStdString()});
+    return records.empty() ? QString() : QString::fromStdString(records.front().familyName);
+}
+
 }  // namespace
 
 QString HostConnectorController::applyRouteHost(const QString& targetHost) const
@@ -247,7 +259,8 @@ void HostConnectorController::applyResolvedRow(const QString& hostId, const QStr
     if (!wasActivated && m_catalogLink)
         m_catalogLink->toggleActivation(row, styleIndex);
     // applyFontToHost makes the temporary Adobe copy and records the one use.
-    applyFontToHost(hostId, path, family, style, storedPostscriptName(path));
+    const QString stored = storedFamilyName(path);
+    applyFontToHost(hostId, path, stored.isEmpty() ? family : stored, style, storedPostscriptName(path));
     if (m_catalogLink)
         m_catalogLink->updateCategoryCounts();
 }

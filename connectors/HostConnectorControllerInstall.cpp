@@ -8,6 +8,7 @@
 #include "connectors/ConnectorInstall.h"
 #include "connectors/ConnectorPackageDownload.h"
 #include "connectors/ConnectorPackages.h"
+#include "connectors/InstalledHostScan.h"
 #include "connectors/PeFileVersion.h"
 #include "connectors/PeerText.h"
 #include "platform/Logger.h"
@@ -219,18 +220,24 @@ bool HostConnectorController::uninstallConnector(const QString& appType, const Q
         if (QFileInfo::exists(installPath))
             targets << QDir::cleanPath(installPath);
     } else {
+        // Only the names the installer writes: a user's own file that merely
+        // starts with "Kernova" (KernovaMyNotes.pln) is never taken.
         static const QHash<QString, QStringList> patterns = {
-            {QStringLiteral("ai"), {QStringLiteral("Kernova Connector*.aip"), QStringLiteral("Kernova*.aip")}},
-            {QStringLiteral("ps"), {QStringLiteral("Kernova Connector PS*.8li"), QStringLiteral("Kernova*.8li")}},
-            {QStringLiteral("id"), {QStringLiteral("Kernova Connector*.pln"), QStringLiteral("Kernova*.pln")}},
-            {QStringLiteral("ae"), {QStringLiteral("Kernova Connector*.aex"), QStringLiteral("Kernova*.aex")}},
+            {QStringLiteral("ai"), {QStringLiteral("Kernova Connector.aip"), QStringLiteral("Kernova Connector *.aip")}},
+            {QStringLiteral("ps"),
+             {QStringLiteral("Kernova Connector PS.8li"), QStringLiteral("Kernova Connector PS *.8li")}},
+            {QStringLiteral("id"), {QStringLiteral("Kernova Connector.pln"), QStringLiteral("Kernova Connector ID *.pln")}},
+            {QStringLiteral("ae"), {QStringLiteral("Kernova Connector.aex"), QStringLiteral("Kernova Connector AE *.aex")}},
         };
         const QDir folder(installPath);
         for (const QString& name : folder.entryList(patterns.value(appType), QDir::Files | QDir::System))
             targets << folder.filePath(name);
-        const QString resources = folder.filePath(QStringLiteral("Kernova Connector Resources"));
-        if (appType == QLatin1String("id") && !targets.isEmpty() && QFileInfo(resources).isDir())
-            targets << resources;
+        if (appType == QLatin1String("id") && !targets.isEmpty())
+            for (const QString& resources :
+                 {QStringLiteral("Kernova Connector Resources"),
+                  QStringLiteral("(Kernova Connector ID ") + version + QStringLiteral(" Resources)")})
+                if (QFileInfo(folder.filePath(resources)).isDir())
+                    targets << folder.filePath(resources);
     }
     if (targets.isEmpty()) {
         scanInstalledHosts();
@@ -252,7 +259,23 @@ bool HostConnectorController::uninstallConnector(const QString& appType, const Q
     const QStringList synced(syncedFromServer.begin(), syncedFromServer.end());
     Kernova::Platform::ProgramSettings()
         .setValue(QStringLiteral("hostConnectors/syncedFromServer"), synced);
-    showNotificationToast(QStringLiteral("Removed Kernova Connector from %1 %2").arg(appType.toUpper(), version));
+    // The toast names the application as the list shows it.
+    QString appName = appType.toUpper() + QLatin1Char(' ') + version;
+    for (const QVariant& value : installedHostApps) {
+        const QVariantMap record = value.toMap();
+        if (record.value(QStringLiteral("appType")).toString() == appType
+            && record.value(QStringLiteral("version")).toString() == version
+            && !record.value(QStringLiteral("appName")).toString().isEmpty()) {
+            appName = record.value(QStringLiteral("appName")).toString();
+            break;
+        }
+    }
+    showNotificationToast(QStringLiteral("Removed Kernova Connector from %1").arg(escapePeerText(appName)));
     scanInstalledHosts();
     return true;
+}
+
+QString HostConnectorController::hostSearchHint()
+{
+    return InstalledHostScan::searchHint();
 }

@@ -238,6 +238,7 @@ void HostConnectorController::startMissingFontsTask(const MissingFontsReport& re
                 outcome.signature = signature;
                 outcome.documentTitle = QString::fromStdString(report.documentTitle);
                 outcome.totalFonts = static_cast<int>(report.fonts.size());
+                outcome.autoActivationApplied = resolution.autoActivationApplied;
                 outcome.reportText = missingFontsReportText(outcome, QDateTime::currentDateTime());
                 QMetaObject::invokeMethod(
                     this, [this, outcome = std::move(outcome)] { completeMissingFontsResolution(outcome); },
@@ -353,6 +354,11 @@ void HostConnectorController::setAutoActivateMissing(bool enabled)
     if (enabled != autoActivateMissing) {
         autoActivateMissing = enabled;
         emit autoActivateMissingChanged();
+    }
+    // The report's switch now shows what the next report will get.
+    if (enabled != lastAutoActivated) {
+        lastAutoActivated = enabled;
+        emit lastAutoActivatedChanged();
     }
     // The foreground tag is a long host name ("illustrator"); the switches
     // are kept under the short application type ("ai").

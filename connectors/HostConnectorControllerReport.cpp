@@ -27,6 +27,10 @@ void HostConnectorController::completeMissingFontsResolution(const MissingFontsO
 {
     lastResolvedFonts = outcome.resolved;
     lastUnresolvedFonts = outcome.unresolved;
+    if (outcome.autoActivationApplied != lastAutoActivated) {
+        lastAutoActivated = outcome.autoActivationApplied;
+        emit lastAutoActivatedChanged();
+    }
     appendMissingFontsReportLog(outcome.reportText);
     logInfo("HostConnectorController: Missing fonts report generated:\n" + outcome.reportText.toStdString());
     // The catalogue's marks follow fontAutoActivated (connected at start-up).

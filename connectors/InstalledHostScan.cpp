@@ -325,6 +325,15 @@ void InstalledHostScan::scanAffinity()
                     QStringLiteral("#22c55e"));
 }
 
+QString InstalledHostScan::searchHint()
+{
+    return QStringLiteral(
+        "No design applications were found. Kernova looks for Adobe Illustrator, Photoshop, InDesign, After Effects, "
+        "CorelDRAW and Affinity installed in Wine prefixes ($WINEPREFIX, ~/.wine, ~/.local/share/wineprefixes, "
+        "Bottles and CrossOver bottles, and the prefixes added in the settings), and for Drawvane. Install one, then "
+        "press Rescan Applications to look again.");
+}
+
 void InstalledHostScan::scanDrawvane()
 {
     const QString version = m_state.hasDrawvaneClient ? m_state.drawvaneControllerVersion : QString();
@@ -543,9 +552,9 @@ bool InstalledHostScan::pluginFilePresent(const QString& folder, const QString& 
         return true;
     if (!version.isEmpty() && exists(dir.filePath(baseName + QLatin1Char(' ') + version + extension)))
         return true;
-    return !dir.entryList({baseName + QLatin1Char('*') + extension, QStringLiteral("Kernova*") + extension},
-                          QDir::Files, QDir::Unsorted)
-                .isEmpty();
+    // Only the installer's names: a user's own "Kernova…" file is not the
+    // connector, and removal (which takes the same names) leaves it.
+    return !dir.entryList({baseName + QLatin1Char('*') + extension}, QDir::Files, QDir::Unsorted).isEmpty();
 }
 
 int InstalledHostScan::hostSortRank(const QString& appType)

@@ -74,6 +74,9 @@ public:
     // CorelDRAW's edition number in a folder name as a year ("27": "2026").
     static QString corelVersionOfFolder(const QString& folderName);
 
+    // What the scan looks for and where, said to a user who sees none found.
+    static QString searchHint();
+
     // What went wrong reading the prefixes (refused registry files), for the log.
     QStringList problems() const { return m_problems; }
 

@@ -48,6 +48,7 @@ MissingFontResolution resolveMissingFonts(const std::vector<MissingFontEntry>& f
     const std::string appType = appTypeOfHostName(hostDisplayName);
     const std::string host = escapePeerText(hostDisplayName);
     const bool adobeHost = appType == "ai" || appType == "ps" || appType == "id";
+    result.autoActivationApplied = autoActivateMissing || services.isAutoActivateEnabled(appType);
 
     for (const MissingFontEntry& font : fonts) {
         const MissingFontQuery query = cleanMissingFontQuery(font.familyName, font.styleName, font.postscriptName);

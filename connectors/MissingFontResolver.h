@@ -60,6 +60,9 @@ struct MissingFontResolution {
     std::vector<UnresolvedMissingFont> unresolved;
     std::vector<RebindFont> rebind;
     std::vector<ActivatedMissingFont> activated;
+    // Whether auto-activation applied: the run's switch or the host
+    // application's own.
+    bool autoActivationApplied = false;
 };
 
 constexpr int kCandidateLimit = 30;

@@ -20,4 +20,5 @@ struct MissingFontsOutcome {
     QString signature;
     QString documentTitle;
     int totalFonts = 0;  // fonts in the report, skipped ones included
+    bool autoActivationApplied = false;
 };

@@ -1,9 +1,11 @@
 #include "doctor/DeepScan.h"
 
 #include "doctor/FontDoctorEngine.h"
+#include "fontfile/FaceKey.h"
 #include "platform/Logger.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include <sys/stat.h>
 
@@ -59,6 +61,10 @@ bool corruptionFromDiagnosis(const DbFontRecord& row, const FontDiagnosis& d, Co
         entry.issueCode = "ERR_POSTSCRIPT_NAME_INVALID";
         entry.issueTitle = "Invalid PostScript Name Syntax";
         entry.prescription = "Execute Auto-Heal to sanitize PostScript name.";
+    } else if (d.findings.size() == 1 && contains(first, "after the last table")) {
+        entry.issueCode = "ERR_TRAILING_DATA";
+        entry.issueTitle = "Junk Data After the Font Tables";
+        entry.prescription = "Keep a clean copy of this font; this copy is never the one kept of its duplicates.";
     } else if (d.findings.size() == 1 && (contains(first, "bounding box") || contains(first, "Bounding"))) {
         entry.issueCode = "ERR_INVERTED_BOUNDING_BOX";
         entry.issueTitle = "Inverted Font Bounding Box";
@@ -85,6 +91,10 @@ DeepScanResult runDeepScan(const std::vector<DbFontRecord>& allRows, const DeepS
     DeepScanResult result;
     DuplicateClusterMap clusterMap;
     clusterMap.reserve(rows.size());
+    // A collection's faces are rows of their own but one file: the file is
+    // examined once, and every face of a damaged file stays out of the
+    // clusters, so a damaged copy is never the one kept.
+    std::unordered_map<std::string, bool> damagedFiles;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (hooks.cancel != nullptr && hooks.cancel->load()) {
             logInfo("FontDoctorController: Scan cancelled by user request.");
@@ -93,26 +103,37 @@ DeepScanResult runDeepScan(const std::vector<DbFontRecord>& allRows, const DeepS
         }
         const DbFontRecord& row = *rows[i];
         ++result.visited;
+        const std::string file = faceKeyPath(row.filePath);
         // Asking for the status never opens the file, so a FIFO or device
         // named like a font cannot block the scan here.
         struct stat st {};
-        if (::stat(row.filePath.c_str(), &st) == 0) {
-            clusterMap.file(row);
-            CorruptionEntry entry;
-            if (row.fileSize < kTruncatedFontBytes) {
-                entry = entryFor(row);
-                entry.isFatal = true;
-                entry.issueCode = "ERR_TRUNCATED_SFNT_HEADER";
-                entry.issueTitle = "Empty or Severely Truncated Font Binary";
-                entry.fullExplanation =
-                    "The binary is less than 128 bytes and lacks required SFNT table offset directories.";
-                entry.prescription = "Isolate to Quarantine Vault to prevent a font rasteriser crash.";
-                result.corruptions.push_back(std::move(entry));
-            } else if (corruptionFromDiagnosis(row, FontDoctorEngine::diagnose(row.filePath), entry)) {
-                result.corruptions.push_back(std::move(entry));
+        if (::stat(file.c_str(), &st) == 0) {
+            const auto [seen, first] = damagedFiles.try_emplace(file, false);
+            if (first) {
+                CorruptionEntry entry;
+                bool damaged = false;
+                if (row.fileSize < kTruncatedFontBytes) {
+                    entry = entryFor(row);
+                    entry.isFatal = true;
+                    entry.issueCode = "ERR_TRUNCATED_SFNT_HEADER";
+                    entry.issueTitle = "Empty or Severely Truncated Font Binary";
+                    entry.fullExplanation =
+                        "The binary is less than 128 bytes and lacks required SFNT table offset directories.";
+                    entry.prescription = "Isolate to Quarantine Vault to prevent a font rasteriser crash.";
+                    damaged = true;
+                } else {
+                    damaged = corruptionFromDiagnosis(row, FontDoctorEngine::diagnose(file), entry);
+                }
+                if (damaged) {
+                    entry.filePath = file;
+                    result.corruptions.push_back(std::move(entry));
+                }
+                seen->second = damaged;
             }
+            if (!seen->second)
+                clusterMap.file(row);
             if (hooks.progress && (i % 100 == 0 || i + 1 == rows.size()))
-                hooks.progress(int(i) + 1, total, lastComponent(row.filePath));
+                hooks.progress(int(i) + 1, total, lastComponent(file));
         }
         if (hooks.afterFont)
             hooks.afterFont(result.visited);

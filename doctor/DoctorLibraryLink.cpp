@@ -18,6 +18,31 @@ std::string DataFolderDoctorLink::folder(const char* name)
     return std::filesystem::is_directory(path, ec) ? path.string() : std::string();
 }
 
+std::string DataFolderDoctorLink::location(const char* name) const
+{
+    return m_dataFolder.empty() ? std::string() : (m_dataFolder / name).string();
+}
+
+std::string DataFolderDoctorLink::quarantineLocation()
+{
+    return location("Quarantine");
+}
+
+std::string DataFolderDoctorLink::reportsLocation()
+{
+    return location("Reports");
+}
+
+std::string DataFolderDoctorLink::duplicatesLocation()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_customDuplicates.empty())
+            return m_customDuplicates;
+    }
+    return location("Duplicates_Backup");
+}
+
 std::string DataFolderDoctorLink::quarantineDirectory()
 {
     return folder("Quarantine");
@@ -54,7 +79,7 @@ void DataFolderDoctorLink::setCustomDuplicatesDirectory(const std::string& path)
 
 bool DataFolderDoctorLink::isInternalStoragePath(const std::string& path)
 {
-    for (const std::string& f : {quarantineDirectory(), reportsDirectory(), duplicatesDirectory()})
+    for (const std::string& f : {quarantineLocation(), reportsLocation(), duplicatesLocation()})
         if (!f.empty() && Platform::isSameOrInside(path, f))
             return true;
     return false;

@@ -16,10 +16,16 @@ public:
     virtual ~DoctorLibraryLink() = default;
 
     // The vault folders, created when missing; empty when they cannot be.
+    // Only a move into a folder (or a report written there) asks for these.
     virtual std::string quarantineDirectory() = 0;
     virtual std::string duplicatesDirectory() = 0;
     virtual std::string reportsDirectory() = 0;
     virtual std::string managedFontsDirectory() = 0;
+    // Where the same folders are, created or not: listings, openers and the
+    // shown paths use these, so looking never makes a folder.
+    virtual std::string quarantineLocation() = 0;
+    virtual std::string duplicatesLocation() = 0;
+    virtual std::string reportsLocation() = 0;
     virtual void setCustomDuplicatesDirectory(const std::string& path) = 0;
     // True for the program's own vault folders and side files.
     virtual bool isInternalStoragePath(const std::string& path) = 0;
@@ -45,11 +51,15 @@ public:
     std::string duplicatesDirectory() override;
     std::string reportsDirectory() override;
     std::string managedFontsDirectory() override;
+    std::string quarantineLocation() override;
+    std::string duplicatesLocation() override;
+    std::string reportsLocation() override;
     void setCustomDuplicatesDirectory(const std::string& path) override;
     bool isInternalStoragePath(const std::string& path) override;
 
 private:
     std::string folder(const char* name);
+    std::string location(const char* name) const;
 
     std::filesystem::path m_dataFolder;
     std::mutex m_mutex;

@@ -1,5 +1,7 @@
 #include "doctor/DoctorRecords.h"
 
+#include "fontfile/FaceKey.h"
+
 #include <QVariantList>
 
 namespace Kernova {
@@ -46,6 +48,8 @@ QVariantMap duplicateClusterRecord(const DuplicateCluster& cluster, int groupInd
         const DbFontRecord& copy = cluster.copies[i];
         redundant.append(QVariantMap{
             {QStringLiteral("path"), q(copy.filePath)},
+            {QStringLiteral("file"), q(faceKeyPath(copy.filePath))},
+            {QStringLiteral("movable"), i < cluster.movable.size() ? bool(cluster.movable[i]) : true},
             {QStringLiteral("fileName"), fileNameOf(copy.filePath)},
             {QStringLiteral("format"), q(copy.format)},
             {QStringLiteral("sizeFormatted"), q(formatFileSize(uint64_t(std::max<int64_t>(copy.fileSize, 0))))},

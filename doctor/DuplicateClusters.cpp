@@ -1,9 +1,13 @@
 #include "doctor/DuplicateClusters.h"
 
+#include "fontfile/FaceKey.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <unordered_set>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -48,6 +52,64 @@ bool fileExists(const std::string& path)
 {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
+}
+
+// What one copy is on disk: the file its path leads to (links followed) and
+// the face within it. Two paths with the same identity are one copy.
+struct CopyIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    uint32_t face = 0;
+    bool operator==(const CopyIdentity&) const = default;
+};
+
+std::optional<CopyIdentity> identityOf(const std::string& faceKey)
+{
+    const FaceKeyParts parts = splitFaceKey(faceKey);
+    struct stat st {};
+    if (::stat(parts.path.c_str(), &st) != 0)
+        return std::nullopt;
+    return CopyIdentity{st.st_dev, st.st_ino, parts.faceIndex};
+}
+
+bool isLink(const std::string& faceKey)
+{
+    struct stat st {};
+    return ::lstat(faceKeyPath(faceKey).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Keeps one copy of each identity: the one that is not a link, else the
+// first by path, so the choice never depends on the input order.
+void dropSameFileCopies(std::vector<DbFontRecord>& copies)
+{
+    std::vector<std::optional<CopyIdentity>> ids;
+    ids.reserve(copies.size());
+    for (const DbFontRecord& copy : copies)
+        ids.push_back(identityOf(copy.filePath));
+    std::vector<bool> drop(copies.size(), false);
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        if (drop[i] || !ids[i])
+            continue;
+        std::size_t kept = i;
+        for (std::size_t j = i + 1; j < copies.size(); ++j) {
+            if (drop[j] || !ids[j] || !(*ids[j] == *ids[i]))
+                continue;
+            const bool keptLink = isLink(copies[kept].filePath), otherLink = isLink(copies[j].filePath);
+            const bool otherBetter =
+                keptLink != otherLink ? keptLink : copies[j].filePath < copies[kept].filePath;
+            if (otherBetter) {
+                drop[kept] = true;
+                kept = j;
+            } else {
+                drop[j] = true;
+            }
+        }
+    }
+    std::vector<DbFontRecord> kept;
+    for (std::size_t i = 0; i < copies.size(); ++i)
+        if (!drop[i])
+            kept.push_back(std::move(copies[i]));
+    copies = std::move(kept);
 }
 
 }  // namespace
@@ -172,10 +234,12 @@ std::vector<DuplicateCluster> DuplicateClusterMap::build(const DuplicateClusterS
         for (const DbFontRecord& row : members) {
             if (services.excluded && services.excluded(row))
                 continue;
-            if (!(services.exists ? services.exists(row.filePath) : fileExists(row.filePath)))
+            const std::string file = faceKeyPath(row.filePath);
+            if (!(services.exists ? services.exists(file) : fileExists(file)))
                 continue;
             cluster.copies.push_back(row);
         }
+        dropSameFileCopies(cluster.copies);
         if (cluster.copies.size() < 2)
             continue;
         if (services.readVersion)
@@ -205,6 +269,27 @@ std::vector<DuplicateCluster> DuplicateClusterMap::build(const DuplicateClusterS
             }
         }
         clusters.push_back(std::move(cluster));
+    }
+
+    // A collection leaves its place only whole: when every face of it that
+    // was filed is a redundant copy somewhere, and none is a kept copy.
+    std::unordered_map<std::string, std::size_t> filedFaces, redundantFaces;
+    std::unordered_set<std::string> keptFiles;
+    for (const auto& members : m_clusters)
+        for (const DbFontRecord& row : members)
+            ++filedFaces[faceKeyPath(row.filePath)];
+    for (const DuplicateCluster& cluster : clusters) {
+        keptFiles.insert(faceKeyPath(cluster.copies.front().filePath));
+        for (std::size_t i = 1; i < cluster.copies.size(); ++i)
+            ++redundantFaces[faceKeyPath(cluster.copies[i].filePath)];
+    }
+    for (DuplicateCluster& cluster : clusters) {
+        cluster.movable.assign(cluster.copies.size(), false);
+        for (std::size_t i = 1; i < cluster.copies.size(); ++i) {
+            const std::string file = faceKeyPath(cluster.copies[i].filePath);
+            cluster.movable[i] = !hasCollectionExtension(file)
+                                 || (keptFiles.count(file) == 0 && redundantFaces[file] >= filedFaces[file]);
+        }
     }
     return clusters;
 }

@@ -39,8 +39,12 @@ std::string formatFileSize(uint64_t bytes);
 bool duplicateRankBefore(const DbFontRecord& a, const DbFontRecord& b);
 
 // One recorded cluster: the copies in ranked order, the preferred copy first.
+// A copy's filePath is its face key; `movable[i]` tells whether copy i's
+// file may leave its place for it: a plain file always, a collection only
+// when every face of it the scan met is a redundant copy.
 struct DuplicateCluster {
     std::vector<DbFontRecord> copies;
+    std::vector<bool> movable;
 };
 
 // What building the clusters needs from outside.
@@ -48,6 +52,7 @@ struct DuplicateClusterServices {
     // The scan's exclusion test, asked again at the end of the scan.
     std::function<bool(const DbFontRecord&)> excluded;
     // Whether the file is still there; by default its status is asked for.
+    // Asked with the file's path, never a face key.
     std::function<bool(const std::string& path)> exists;
     // The version string read from the file; empty when it cannot be parsed.
     std::function<std::string(const std::string& path)> readVersion;
@@ -61,8 +66,10 @@ public:
     void reserve(std::size_t rows);
     void file(const DbFontRecord& row);
 
-    // The re-checked, ranked clusters of at least two copies. A preferred
-    // copy without a classification inherits the first classified copy's.
+    // The re-checked, ranked clusters of at least two copies. Paths naming
+    // the same file (links, hard links) count as one copy, the one that is
+    // not a link kept. A preferred copy without a classification inherits
+    // the first classified copy's.
     std::vector<DuplicateCluster> build(const DuplicateClusterServices& services) const;
 
 private:

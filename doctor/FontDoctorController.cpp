@@ -1,14 +1,17 @@
 #include "doctor/FontDoctorController.h"
 
 #include "activation/FontActivator.h"
+#include "db/CachedFontEntry.h"
 #include "db/FontCache.h"
 #include "db/FontDatabase.h"
 #include "doctor/DoctorPaths.h"
 #include "doctor/DoctorRecords.h"
 #include "doctor/DoctorReports.h"
+#include "fontfile/CollectionFaceParser.h"
 #include "fontfile/FontFileParser.h"
 #include "fontfile/FontInfo.h"
 #include "library/DirectoryWatcher.h"
+#include "library/FileStamp.h"
 #include "library/WindowsFontProtection.h"
 #include "platform/AtomicFile.h"
 #include "platform/DataPaths.h"
@@ -59,6 +62,24 @@ DoctorServices DoctorServices::platformDefaults()
     services.removal = FontRemovalServices::platformDefaults();
     services.forgetCatalogued = services.removal.forgetCatalogued;
     services.repair = [](const std::string& path) { return FontDoctorEngine::repairFont(path, true); };
+    services.admitRestored = [](const std::string& path) {
+        // What discovery does with a file it meets: every face read, and the
+        // file stored only when it has one.
+        const std::optional<FileStamp> stamp = regularFileStamp(path);
+        std::vector<FontInfo> faces;
+        try {
+            if (stamp)
+                parseFontFaces(path, FontInfo{}, faces);
+        } catch (...) {
+            faces.clear();
+        }
+        if (faces.empty())
+            return false;
+        std::vector<CachedFontEntry> entries;
+        for (FontInfo& info : faces)
+            entries.push_back(CachedFontEntry{std::move(info), stamp->lastWriteTime, stamp->fileSize});
+        return FontDatabase::getInstance().putBatch(entries);
+    };
     services.forgetArchived = [](const std::vector<std::string>& paths) {
         if (!FontDatabase::getInstance().removePaths(paths))
             logWarn("Font doctor: the library still lists archived fonts until its next scan.");
@@ -125,10 +146,12 @@ void FontDoctorController::setLibraryLink(std::shared_ptr<DoctorLibraryLink> lin
 }
 
 void FontDoctorController::setCatalogueCallbacks(std::function<void(const std::vector<std::string>&)> removed,
-                                                 std::function<void()> recountUnclassified)
+                                                 std::function<void()> recountUnclassified,
+                                                 std::function<void(const std::vector<std::string>&)> added)
 {
     m_services.catalogueRemoved = std::move(removed);
     m_services.refreshUnclassifiedCount = std::move(recountUnclassified);
+    m_services.catalogueAdded = std::move(added);
 }
 
 std::shared_ptr<DoctorLibraryLink> FontDoctorController::library() const
@@ -140,7 +163,7 @@ std::shared_ptr<DoctorLibraryLink> FontDoctorController::library() const
 QString FontDoctorController::duplicatesDirectory() const
 {
     const auto link = library();
-    return link ? QDir::toNativeSeparators(QString::fromStdString(link->duplicatesDirectory())) : QString();
+    return link ? QDir::toNativeSeparators(QString::fromStdString(link->duplicatesLocation())) : QString();
 }
 
 // --- state -----------------------------------------------------------------
@@ -240,6 +263,26 @@ void FontDoctorController::saveStateToDisk()
     }
     logInfo("FontDoctorController: Saved health state to disk: " + std::to_string(m_corruptions.size())
             + " corruptions, " + std::to_string(m_duplicates.size()) + " duplicates");
+}
+
+bool FontDoctorController::actionNeeded() const
+{
+    for (const QVariant& value : m_corruptions) {
+        const QVariantMap record = value.toMap();
+        if (record.value(QStringLiteral("isFatal")).toBool()
+            || record.value(QStringLiteral("healStatus")).toString() == QLatin1String("FAILED"))
+            return true;
+    }
+    return false;
+}
+
+QString FontDoctorController::healthVerdict() const
+{
+    // The score weighs how many fonts are sound; a font that can be neither
+    // healed nor left alone still needs the user, however high it is.
+    if (actionNeeded() || m_overallHealthScore < 70)
+        return QStringLiteral("Action Needed");
+    return m_overallHealthScore >= 90 ? QStringLiteral("Optimal Health") : QStringLiteral("Minor Flaws");
 }
 
 void FontDoctorController::recomputeHealthScore()
@@ -374,7 +417,7 @@ void FontDoctorController::refreshReports()
 {
     QVariantList reports;
     if (const auto link = library())
-        for (const ReportFile& file : listReportFiles(QString::fromStdString(link->reportsDirectory())))
+        for (const ReportFile& file : listReportFiles(QString::fromStdString(link->reportsLocation())))
             reports.append(reportRecord(file, int(reports.size())));
     m_reports = reports;
     m_reportsCount = int(m_reports.size());
@@ -387,7 +430,7 @@ void FontDoctorController::openReportFile(const QString& filePath)
     if (filePath.isEmpty())
         return;
     const auto link = library();
-    const QString folder = link ? QString::fromStdString(link->reportsDirectory()) : QString();
+    const QString folder = link ? QString::fromStdString(link->reportsLocation()) : QString();
     // Only a report is handed to the desktop's opener, which would run a
     // launcher or a script as readily as it shows a text.
     if (!isOpenableReport(filePath, folder)) {
@@ -409,7 +452,7 @@ void FontDoctorController::openFolder(const std::string& folder)
 void FontDoctorController::openReportsFolder()
 {
     if (const auto link = library())
-        openFolder(link->reportsDirectory());
+        openFolder(link->reportsDirectory());  // asked for by the user: made when missing
 }
 
 void FontDoctorController::openQuarantineFolder()

@@ -76,6 +76,11 @@ struct DoctorServices {
     // for the unclassified fonts to be counted again.
     std::function<void(const std::vector<std::string>& removed)> catalogueRemoved;
     std::function<void()> refreshUnclassifiedCount;
+    // Offers a file restored from the vault to the library as discovery
+    // does (its faces read and stored); true when the library took it.
+    std::function<bool(const std::string& path)> admitRestored;
+    // Tells the catalogue that a restored file joined the library (GUI thread).
+    std::function<void(const std::vector<std::string>& added)> catalogueAdded;
     int populationDelayMs = 8000;
     // Called on the scan thread after each visited font, and on a
     // deduplication worker after each archive item (tests).
@@ -125,6 +130,8 @@ class FontDoctorController : public QObject {
     Q_PROPERTY(int duplicateCount READ duplicateCount NOTIFY statsChanged)
     Q_PROPERTY(int quarantinedCount READ quarantinedCount NOTIFY statsChanged)
     Q_PROPERTY(int reportsCount READ reportsCount NOTIFY statsChanged)
+    Q_PROPERTY(bool actionNeeded READ actionNeeded NOTIFY statsChanged)
+    Q_PROPERTY(QString healthVerdict READ healthVerdict NOTIFY statsChanged)
     Q_PROPERTY(QVariantList corruptions READ corruptions NOTIFY corruptionsChanged)
     Q_PROPERTY(QVariantList duplicates READ duplicates NOTIFY duplicatesChanged)
     Q_PROPERTY(QVariantList quarantineVault READ quarantineVault NOTIFY quarantineVaultChanged)
@@ -142,7 +149,8 @@ public:
     // The catalogue's side of a deduplication: the files that left the
     // library (GUI thread) and the recount of unclassified fonts.
     void setCatalogueCallbacks(std::function<void(const std::vector<std::string>& removed)> removed,
-                               std::function<void()> recountUnclassified);
+                               std::function<void()> recountUnclassified,
+                               std::function<void(const std::vector<std::string>& added)> added = {});
 
     bool isScanning() const { return m_isScanning.load(); }
     int scanProgress() const { return m_scanProgress; }
@@ -167,6 +175,10 @@ public:
     QVariantList quarantineVault() const { return m_quarantineVault; }
     QVariantList reports() const { return m_reports; }
     QString duplicatesDirectory() const;
+    // True while a fatal record or a failed heal is left, whatever the score.
+    bool actionNeeded() const;
+    // "Optimal Health", "Minor Flaws" or "Action Needed".
+    QString healthVerdict() const;
 
     Q_INVOKABLE void setDuplicatesDirectory(const QString& path);
     Q_INVOKABLE QString chooseCustomDuplicatesFolder();
@@ -238,7 +250,8 @@ signals:
     void duplicatesDirectoryChanged();
     void scanFinished(int healthScore, int corruptCount);
     void actionCompleted(const QString& message, bool success);
-    void deduplicationFinished(int clustersCount, int filesMoved, const QString& destinationFolder);
+    void deduplicationFinished(int clustersCount, int filesMoved, const QString& destinationFolder, bool cancelled,
+                               int clustersLeft);
 
 private:
     void runScanBody();
@@ -247,9 +260,11 @@ private:
     void resetHealthState();
     void healWorkerLoop();
     // One request, off the GUI thread: true when healed or isolated.
-    bool processHealRequest(const Kernova::HealRequest& request, std::string& failReason);
+    // `moved` tells that the file was isolated (it left its place).
+    bool processHealRequest(const Kernova::HealRequest& request, std::string& failReason, bool& moved);
     Kernova::HealRequest healRequestFor(const std::string& path) const;
-    void applyHealResults(const std::vector<std::string>& healed, const std::vector<Kernova::HealFailure>& failed);
+    void applyHealResults(const std::vector<std::string>& healed, const std::vector<Kernova::HealFailure>& failed,
+                          const std::vector<std::string>& moved);
     void finishHealQueue();
     Kernova::QuarantineServices quarantineServices() const;
     void renumberCorruptions();
@@ -257,7 +272,9 @@ private:
     void finishDeduplicateGroup(const QString& preferredPath, const QString& family, uint64_t archivedCount,
                                 const std::vector<std::string>& archived);
     Kernova::DuplicateArchiveServices archiveServices() const;
-    bool clusterResolved(const QVariantMap& cluster, const std::unordered_set<std::string>& archived) const;
+    // Drops files that left their place from every cluster (a kept copy
+    // gives way to the next ranked one); returns the clusters that ended.
+    int dropFilesFromClusters(const std::unordered_set<std::string>& files);
     void afterDeduplication(const std::vector<std::string>& archived);
     void emitDedupFlags();
     bool isExcludedFromScan(const Kernova::DbFontRecord& row, const Kernova::ProtectedDoctorPaths& protectedPaths) const;

@@ -3,6 +3,7 @@
 // own; the preferred-copy choice and the duplicates folder.
 #include "doctor/DoctorPaths.h"
 #include "doctor/FontDoctorController.h"
+#include "fontfile/FaceKey.h"
 #include "platform/Logger.h"
 
 #include <QDir>
@@ -17,10 +18,16 @@ namespace {
 const QString kPausedText = QStringLiteral("Deduplication paused by user");
 const QString kResumingText = QStringLiteral("Resuming duplicate archival...");
 
-bool usableFile(const QString& path)
+// The file a copy's face key names.
+QString fileOfKey(const QString& key)
 {
-    const QFileInfo info(path);
-    return !path.isEmpty() && info.exists() && info.size() > 0;
+    return QString::fromStdString(faceKeyPath(key.toStdString()));
+}
+
+bool usableFile(const QString& key)
+{
+    const QFileInfo info(fileOfKey(key));
+    return !key.isEmpty() && info.exists() && info.size() > 0;
 }
 
 // True when `path` is the very file `preferred` is (links followed): moving
@@ -32,18 +39,27 @@ bool sameFile(const std::string& path, const std::string& preferred)
            && a.st_ino == b.st_ino;
 }
 
-std::vector<DuplicateArchiveItem> itemsOf(const QVariantMap& cluster, const char* reason)
+// The files a cluster's redundant copies may move, each once: a collection
+// is moved whole and only when the scan found all its faces redundant.
+std::vector<DuplicateArchiveItem> itemsOf(const QVariantMap& cluster, const char* reason,
+                                          std::unordered_set<std::string>& taken)
 {
     std::vector<DuplicateArchiveItem> items;
-    const std::string preferred = cluster.value(QStringLiteral("preferredPath")).toString().toStdString();
+    const std::string preferred = faceKeyPath(cluster.value(QStringLiteral("preferredPath")).toString().toStdString());
     for (const QVariant& value : cluster.value(QStringLiteral("redundantList")).toList()) {
-        const std::string path = value.toMap().value(QStringLiteral("path")).toString().toStdString();
-        if (path.empty() || isProtectedDoctorPath(path))
+        const QVariantMap copy = value.toMap();
+        const std::string path = fileOfKey(copy.value(QStringLiteral("path")).toString()).toStdString();
+        if (path.empty() || isProtectedDoctorPath(path) || taken.count(path) != 0)
             continue;
+        if (!copy.value(QStringLiteral("movable"), true).toBool()) {
+            logInfo("FontDoctor: Not archiving " + path + ": other faces of this collection are not redundant");
+            continue;
+        }
         if (sameFile(path, preferred)) {
             logWarn("FontDoctor: Not archiving " + path + ": it is the kept copy " + preferred + " itself");
             continue;
         }
+        taken.insert(path);
         items.push_back({path, reason});
     }
     return items;
@@ -88,6 +104,7 @@ void FontDoctorController::deduplicateAll()
         m_dedupThread.join();
 
     std::vector<DuplicateArchiveItem> items;
+    std::unordered_set<std::string> taken;
     for (const QVariant& value : m_duplicates) {
         const QVariantMap cluster = value.toMap();
         const QString preferred = cluster.value(QStringLiteral("preferredPath")).toString();
@@ -98,7 +115,7 @@ void FontDoctorController::deduplicateAll()
                         .toStdString());
             continue;
         }
-        for (DuplicateArchiveItem& item : itemsOf(cluster, "Batch Deduplicated by Font Doctor"))
+        for (DuplicateArchiveItem& item : itemsOf(cluster, "Batch Deduplicated by Font Doctor", taken))
             items.push_back(std::move(item));
     }
     const int clusterCount = int(m_duplicates.size());
@@ -139,23 +156,45 @@ void FontDoctorController::applyDedupProgress(uint64_t processed, uint64_t total
     emit deduplicateStatusTextChanged();
 }
 
-bool FontDoctorController::clusterResolved(const QVariantMap& cluster,
-                                           const std::unordered_set<std::string>& archived) const
+int FontDoctorController::dropFilesFromClusters(const std::unordered_set<std::string>& files)
 {
-    // Resolved when the kept copy is there and every copy the job could take
-    // was archived or has gone; a cluster with nothing it could take stays.
-    if (!usableFile(cluster.value(QStringLiteral("preferredPath")).toString()))
-        return false;
-    int takeable = 0;
-    for (const QVariant& value : cluster.value(QStringLiteral("redundantList")).toList()) {
-        const QString path = value.toMap().value(QStringLiteral("path")).toString();
-        if (isProtectedDoctorPath(path))
-            continue;
-        ++takeable;
-        if (archived.count(path.toStdString()) == 0 && QFileInfo::exists(path))
-            return false;
+    if (files.empty())
+        return 0;
+    const auto gone = [&files](const QVariant& copyPath) {
+        return files.count(faceKeyPath(copyPath.toString().toStdString())) != 0;
+    };
+    int dropped = 0;
+    {
+        std::lock_guard lock(m_duplicatesMutex);
+        QVariantList kept;
+        for (const QVariant& value : m_duplicates) {
+            QVariantMap cluster = value.toMap();
+            QVariantList redundant;
+            for (const QVariant& copy : cluster.value(QStringLiteral("redundantList")).toList())
+                if (!gone(copy.toMap().value(QStringLiteral("path"))))
+                    redundant.append(copy);
+            const bool preferredGone = gone(cluster.value(QStringLiteral("preferredPath")));
+            // The list is ranked: the best copy left is kept in its place.
+            if (preferredGone && !redundant.isEmpty()) {
+                const QVariantMap next = redundant.takeFirst().toMap();
+                cluster.insert(QStringLiteral("preferredPath"), next.value(QStringLiteral("path")));
+                cluster.insert(QStringLiteral("preferredFormat"), next.value(QStringLiteral("format")));
+                cluster.insert(QStringLiteral("preferredSize"), next.value(QStringLiteral("sizeFormatted")));
+                cluster.insert(QStringLiteral("preferredVersion"), next.value(QStringLiteral("version")));
+                cluster.insert(QStringLiteral("preferredRawVersion"), next.value(QStringLiteral("rawVersion")));
+            }
+            if (redundant.isEmpty()) {
+                ++dropped;
+                continue;
+            }
+            cluster.insert(QStringLiteral("redundantList"), redundant);
+            cluster.insert(QStringLiteral("totalCopies"), int(redundant.size()) + 1);
+            cluster.insert(QStringLiteral("groupIndex"), int(kept.size()));
+            kept.append(cluster);
+        }
+        m_duplicates = kept;
     }
-    return takeable > 0;
+    return dropped;
 }
 
 void FontDoctorController::afterDeduplication(const std::vector<std::string>& archived)
@@ -174,39 +213,38 @@ void FontDoctorController::finishDeduplicateAll(int clusterCount, uint64_t archi
 {
     if (m_services.resumeWatcher)
         m_services.resumeWatcher();
+    const bool cancelled = m_dedupCancelRequested.load();
     m_isDeduplicating = false;
     m_dedupPauseRequested = false;
     m_isDeduplicationPaused = false;
-    // Only the clusters this run resolved leave the list: a cancel, a skipped
-    // cluster or a copy that could not be moved keeps its cluster.
-    const std::unordered_set<std::string> archivedSet(archived.begin(), archived.end());
-    QVariantList remaining;
-    int resolved = 0;
-    {
-        std::lock_guard lock(m_duplicatesMutex);
-        for (const QVariant& value : m_duplicates) {
-            QVariantMap cluster = value.toMap();
-            if (clusterResolved(cluster, archivedSet)) {
-                ++resolved;
-                continue;
-            }
-            cluster.insert(QStringLiteral("groupIndex"), int(remaining.size()));
-            remaining.append(cluster);
-        }
-        m_duplicates = remaining;
-    }
-    m_duplicateCount = int(remaining.size());
+    // The moved files leave every cluster; a cluster left with one copy is
+    // resolved, and a cancel, a skipped cluster or a copy that could not be
+    // moved keeps its cluster.
+    const int resolved = dropFilesFromClusters({archived.begin(), archived.end()});
+    const int left = int(m_duplicates.size());
+    m_duplicateCount = left;
     afterDeduplication(archived);
     emit isDeduplicatingChanged();
     emit isDeduplicationPausedChanged();
     emit duplicatesChanged();
-    emit actionCompleted(QStringLiteral("Resolved %1 duplicate clusters. %2 redundant files safely archived to "
-                                        "Duplicates Vault.")
-                             .arg(resolved)
-                             .arg(archivedCount),
-                         remaining.isEmpty());
-    emit deduplicationFinished(clusterCount, int(archivedCount), duplicatesDirectory());
-    logInfo("FontDoctorController: Deduplication completed. " + std::to_string(archivedCount) + " files moved.");
+    if (cancelled) {
+        m_deduplicateStatusText = QStringLiteral("Deduplication cancelled");
+        emit deduplicateStatusTextChanged();
+        emit actionCompleted(QStringLiteral("Deduplication cancelled: %1 redundant files archived, %2 duplicate "
+                                            "clusters left.")
+                                 .arg(archivedCount)
+                                 .arg(left),
+                             false);
+    } else {
+        emit actionCompleted(QStringLiteral("Resolved %1 duplicate clusters. %2 redundant files safely archived to "
+                                            "Duplicates Vault.")
+                                 .arg(resolved)
+                                 .arg(archivedCount),
+                             left == 0);
+    }
+    emit deduplicationFinished(clusterCount, int(archivedCount), duplicatesDirectory(), cancelled, left);
+    logInfo("FontDoctorController: Deduplication " + std::string(cancelled ? "cancelled" : "completed") + ". "
+            + std::to_string(archivedCount) + " files moved, " + std::to_string(left) + " clusters left.");
 }
 
 bool FontDoctorController::deduplicateGroup(int groupIndex)
@@ -227,7 +265,8 @@ bool FontDoctorController::deduplicateGroup(int groupIndex)
                              false);
         return false;
     }
-    std::vector<DuplicateArchiveItem> items = itemsOf(cluster, "Deduplicated by Font Doctor");
+    std::unordered_set<std::string> taken;
+    std::vector<DuplicateArchiveItem> items = itemsOf(cluster, "Deduplicated by Font Doctor", taken);
     if (items.empty()) {
         emit actionCompleted(QStringLiteral("No redundant user files found in this cluster."), false);
         return false;
@@ -260,29 +299,15 @@ bool FontDoctorController::deduplicateGroup(int groupIndex)
 void FontDoctorController::finishDeduplicateGroup(const QString& preferredPath, const QString& family,
                                                   uint64_t archivedCount, const std::vector<std::string>& archived)
 {
-    // The cluster is found by its kept copy: a scan may have replaced the
-    // list while the job ran. Gone, or not resolved, nothing is removed.
-    const std::unordered_set<std::string> archivedSet(archived.begin(), archived.end());
-    bool resolved = false;
-    {
-        std::lock_guard lock(m_duplicatesMutex);
-        for (int i = 0; i < m_duplicates.size(); ++i) {
-            const QVariantMap cluster = m_duplicates[i].toMap();
-            if (cluster.value(QStringLiteral("preferredPath")).toString() != preferredPath)
-                continue;
-            if (clusterResolved(cluster, archivedSet)) {
-                m_duplicates.removeAt(i);
-                resolved = true;
-            }
-            break;
-        }
-        for (int i = 0; i < m_duplicates.size(); ++i) {
-            QVariantMap cluster = m_duplicates[i].toMap();
-            cluster.insert(QStringLiteral("groupIndex"), i);
-            m_duplicates[i] = cluster;
-        }
-    }
-    m_duplicateCount = int(m_duplicates.size());
+    // The moved files leave every cluster (a whole collection may resolve
+    // others too); the cluster is resolved when none of it is left.
+    dropFilesFromClusters({archived.begin(), archived.end()});
+    bool resolved = true;
+    for (const QVariant& value : m_duplicates)
+        if (value.toMap().value(QStringLiteral("preferredPath")).toString() == preferredPath)
+            resolved = false;
+    const int left = int(m_duplicates.size());
+    m_duplicateCount = left;
     afterDeduplication(archived);
     m_isDeduplicating = false;
     emit isDeduplicatingChanged();
@@ -290,7 +315,7 @@ void FontDoctorController::finishDeduplicateGroup(const QString& preferredPath, 
     emit actionCompleted(
         QStringLiteral("Deduplicated '%1'. %2 redundant files archived to Duplicates Vault.").arg(family).arg(archivedCount),
         resolved);
-    emit deduplicationFinished(1, int(archivedCount), duplicatesDirectory());
+    emit deduplicationFinished(1, int(archivedCount), duplicatesDirectory(), false, left);
 }
 
 void FontDoctorController::pauseDeduplication()

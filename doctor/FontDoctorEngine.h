@@ -111,6 +111,9 @@ namespace FontDoctorEngine {
 inline constexpr uint64_t kMaxFontImageBytes = 64ull * 1024 * 1024;
 inline constexpr uint32_t kMaxCollectionFaces = 256;
 inline constexpr uint16_t kMaxTables = 128;
+// Bytes past a font's last table that mark the file as padded with junk,
+// when they are also more than the tables themselves.
+inline constexpr uint64_t kTrailingDataSlack = 1024 * 1024;
 
 // Examines one file (a local path, or an http(s) address whose local copy is
 // examined). Never throws: errors become a fatal diagnosis.

@@ -179,8 +179,9 @@ void FontDoctorController::cancelHealing()
     emit healStatusTextChanged();
 }
 
-bool FontDoctorController::processHealRequest(const HealRequest& request, std::string& failReason)
+bool FontDoctorController::processHealRequest(const HealRequest& request, std::string& failReason, bool& moved)
 {
+    moved = false;
     // Asked again here, on the path as it is now: a queued path may have
     // become a link to a system font since it was accepted.
     if (isProtectedDoctorPath(request.filePath)) {
@@ -207,7 +208,8 @@ bool FontDoctorController::processHealRequest(const HealRequest& request, std::s
         std::string destination;
         const bool ok = FontDoctorEngine::quarantineFontFile(request.filePath, request.issueCode, request.issueTitle,
                                                              destination, quarantineServices(), &failReason);
-        return ok && !destination.empty();
+        moved = ok && !destination.empty();
+        return moved;
     }
     failReason = request.isFatal ? "The issue " + request.issueCode + " can be neither repaired nor isolated"
                                  : "Neither repairable nor fatal: the file was left alone";
@@ -216,16 +218,17 @@ bool FontDoctorController::processHealRequest(const HealRequest& request, std::s
 
 void FontDoctorController::healWorkerLoop()
 {
-    std::vector<std::string> healed;
+    std::vector<std::string> healed, moved;
     std::vector<HealFailure> failed;
     int sinceProgress = 0;
     auto lastProgress = std::chrono::steady_clock::now();
 
     const auto postResults = [&] {
         QMetaObject::invokeMethod(
-            this, [this, healed, failed] { applyHealResults(healed, failed); }, Qt::QueuedConnection);
+            this, [this, healed, failed, moved] { applyHealResults(healed, failed, moved); }, Qt::QueuedConnection);
         healed.clear();
         failed.clear();
+        moved.clear();
     };
 
     for (;;) {
@@ -243,6 +246,7 @@ void FontDoctorController::healWorkerLoop()
                 m_queuedHealPaths.clear();
                 healed.clear();
                 failed.clear();
+                moved.clear();
                 m_healEnqueuedCount = 0;
                 m_healProcessedCount = 0;
                 m_isHealing = false;
@@ -266,9 +270,12 @@ void FontDoctorController::healWorkerLoop()
                                         ? request.family + " " + request.style
                                         : QFileInfo(QString::fromStdString(request.filePath)).fileName().toStdString();
         std::string failReason;
-        if (processHealRequest(request, failReason))
+        bool isolated = false;
+        if (processHealRequest(request, failReason, isolated)) {
             healed.push_back(request.filePath);
-        else
+            if (isolated)
+                moved.push_back(request.filePath);
+        } else
             failed.push_back({request.filePath, failReason});
 
         ++sinceProgress;
@@ -323,8 +330,15 @@ void FontDoctorController::healWorkerLoop()
 }
 
 void FontDoctorController::applyHealResults(const std::vector<std::string>& healed,
-                                            const std::vector<HealFailure>& failed)
+                                            const std::vector<HealFailure>& failed, const std::vector<std::string>& moved)
 {
+    // A file isolated to the vault has left every duplicate cluster too.
+    if (!moved.empty()) {
+        dropFilesFromClusters({moved.begin(), moved.end()});
+        m_duplicateCount = int(m_duplicates.size());
+        emit duplicatesChanged();
+        emit statsChanged();
+    }
     const std::unordered_set<std::string> healedSet(healed.begin(), healed.end());
     std::unordered_map<std::string, std::string> failedReasons;
     for (const HealFailure& f : failed)
@@ -345,6 +359,7 @@ void FontDoctorController::applyHealResults(const std::vector<std::string>& heal
     m_corruptions = kept;
     m_corruptCount = int(kept.size());
     emit corruptionsChanged();
+    emit statsChanged();
 }
 
 void FontDoctorController::finishHealQueue()

@@ -363,7 +363,9 @@ void examineImage(const SfntHeaderScan& scan, FontDiagnosis& d)
 
     // Outlines other than glyf and CFF.
     bool alternativeOutlines = false;
-    for (const char* tag : {"CFF ", "CFF2", "sbix", "CBDT", "COLR", "SVG "}) {
+    // Bitmap strikes (EBDT) are outlines enough: a bitmap-only font such as
+    // an .otb terminal font is sound without glyf.
+    for (const char* tag : {"CFF ", "CFF2", "sbix", "CBDT", "EBDT", "COLR", "SVG "}) {
         const SfntTableEntry* entry = findTable(scan, tag);
         if (entry && entry->length != 0)
             alternativeOutlines = true;
@@ -400,7 +402,10 @@ void examineImage(const SfntHeaderScan& scan, FontDiagnosis& d)
     const SfntTableEntry* glyf = findTable(scan, "glyf");
     const SfntTableEntry* head = findTable(scan, "head");
     const SfntTableEntry* maxp = findTable(scan, "maxp");
-    if (scan.hasTrueTypeOutlines && loca && glyf && head && maxp && liesInside(scan, *loca)
+    // An empty glyf beside other glyph data (the bitmap strikes of an .otb)
+    // indexes nothing.
+    const bool emptyBesideOthers = alternativeOutlines && glyf && glyf->length == 0;
+    if (scan.hasTrueTypeOutlines && loca && glyf && head && maxp && !emptyBesideOthers && liesInside(scan, *loca)
         && liesInside(scan, *glyf) && liesInside(scan, *head) && liesInside(scan, *maxp) && maxp->length >= 6
         && head->length >= kHeadLocFormatOffset + 2) {
         const auto maxpTable = MaxpTable::from(*tableBytes(image, *maxp));
@@ -509,6 +514,23 @@ void examineImage(const SfntHeaderScan& scan, FontDiagnosis& d)
             d.repairActions.push_back("Recompute and invert global font bounding box coordinates.");
             d.recommendations.push_back(
                 "Auto-Heal Bounding Box: Recompute and normalize global min/max coordinates in 'head'.");
+            d.healthScore -= 15;
+        }
+    }
+
+    // Bytes far past the last table (a copy padded with junk): nothing reads
+    // them, but such a copy must never be the one kept of its duplicates. A
+    // collection's later faces have tables of their own past the first's.
+    if (image.u32(0) != kTagCollection) {
+        uint64_t tablesEnd = 0;
+        for (const SfntTableEntry* entry : ordered)
+            tablesEnd = std::max(tablesEnd, (uint64_t(entry->offset) + entry->length + 3) / 4 * 4);
+        const uint64_t trailing = size > tablesEnd ? size - tablesEnd : 0;
+        if (trailing > kTrailingDataSlack && trailing > tablesEnd) {
+            d.isRepairable = true;
+            d.findings.push_back(std::to_string(trailing) + " bytes of data after the last table (the tables end at "
+                                 + std::to_string(tablesEnd) + ").");
+            d.recommendations.push_back("Keep a clean copy of this font: this one carries data no program reads.");
             d.healthScore -= 15;
         }
     }

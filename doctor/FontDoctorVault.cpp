@@ -7,9 +7,12 @@
 #include "platform/PathKey.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <cstdlib>
+#include <unordered_map>
 
 using namespace Kernova;
 
@@ -73,6 +76,8 @@ bool FontDoctorController::quarantineFont(int index)
                                                          &failReason);
     if (ok) {
         m_corruptions.removeAt(index);
+        dropFilesFromClusters({filePath.toStdString()});
+        emit duplicatesChanged();
     } else {
         // The record stays, saying why the font is still there.
         record.insert(QStringLiteral("failReason"), QString::fromStdString(failReason));
@@ -102,6 +107,10 @@ bool FontDoctorController::quarantineFontByPath(const QString& filePath, const Q
     const bool ok = FontDoctorEngine::quarantineFontFile(filePath.toStdString(), "ERR_USER_ISOLATION",
                                                          reason.toStdString(), destination, quarantineServices(),
                                                          &failReason);
+    if (ok) {
+        dropFilesFromClusters({filePath.toStdString()});
+        emit duplicatesChanged();
+    }
     refreshQuarantineVault();
     recomputeHealthScore();
     saveStateToDisk();
@@ -117,20 +126,46 @@ void FontDoctorController::refreshQuarantineVault()
 {
     QVariantList vault;
     const auto link = library();
-    const QString folder = link ? QString::fromStdString(link->quarantineDirectory()) : QString();
+    const std::string folderPath = link ? link->quarantineLocation() : std::string();
+    const QString folder = QString::fromStdString(folderPath);
     const QDir dir(folder);
     if (!folder.isEmpty() && dir.exists()) {
+        // The manifest says when, why and from where; the last entry for a
+        // path is the one that put the file there.
+        std::unordered_map<std::string, QuarantineRecord> recorded;
+        for (QuarantineRecord& record : readQuarantineManifest(folderPath))
+            recorded[vaultPathKey(record.quarantinedPath)] = std::move(record);
+        // Every file but the vault's own: a collection or a font of any
+        // extension isolated there must be restorable and deletable.
         const QFileInfoList files =
-            dir.entryInfoList({"*.ttf", "*.otf", "*.woff", "*.woff2", "*.corrupt", "*.isolated"}, QDir::Files, QDir::Time);
+            dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Time);
         for (const QFileInfo& info : files) {
+            if (isVaultSideFile(info.fileName().toStdString()))
+                continue;
             const QString path = QDir::fromNativeSeparators(info.absoluteFilePath());
+            QString date = info.lastModified().toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+            QString reason = QStringLiteral("Fatal structural SFNT corruption (Isolated from library)");
+            QString origin = path;
+            const auto entry = recorded.find(vaultPathKey(path.toStdString()));
+            if (entry != recorded.end()) {
+                const QDateTime when = QLocale::c().toDateTime(
+                    QString::fromStdString(entry->second.timestamp).simplified(), QStringLiteral("ddd MMM d hh:mm:ss yyyy"));
+                if (when.isValid())
+                    date = when.toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+                const std::string& why =
+                    entry->second.fullReason.empty() ? entry->second.reasonCode : entry->second.fullReason;
+                if (!why.empty())
+                    reason = QString::fromStdString(why);
+                if (!entry->second.originalPath.empty())
+                    origin = QDir::fromNativeSeparators(QString::fromStdString(entry->second.originalPath));
+            }
             vault.append(QVariantMap{
                 {QStringLiteral("index"), int(vault.size())},
                 {QStringLiteral("fileName"), info.fileName()},
                 {QStringLiteral("quarantinedPath"), path},
-                {QStringLiteral("originalPath"), path},
-                {QStringLiteral("dateQuarantined"), info.lastModified().toString(QStringLiteral("yyyy-MM-dd hh:mm"))},
-                {QStringLiteral("reason"), QStringLiteral("Fatal structural SFNT corruption (Isolated from library)")},
+                {QStringLiteral("originalPath"), origin},
+                {QStringLiteral("dateQuarantined"), date},
+                {QStringLiteral("reason"), reason},
                 {QStringLiteral("fileSize"),
                  QString::fromStdString(formatFileSize(uint64_t(std::max<qint64>(info.size(), 0))))},
             });
@@ -149,11 +184,22 @@ bool FontDoctorController::restoreQuarantinedFont(int index)
     const QString path = m_quarantineVault[index].toMap().value(QStringLiteral("quarantinedPath")).toString();
     std::string restored;
     const bool ok = FontDoctorEngine::restoreQuarantinedFile(path.toStdString(), restored, quarantineServices());
+    // The file is offered to the library as discovery would offer it; only
+    // a file the library takes is said to be back in it.
+    const bool taken = ok && m_services.admitRestored && m_services.admitRestored(restored);
+    if (taken && m_services.catalogueAdded)
+        m_services.catalogueAdded({restored});
     refreshQuarantineVault();
-    emit actionCompleted(ok ? QStringLiteral("Restored '%1' to active library.").arg(fileNameOf(path))
-                            : QStringLiteral("Could not restore '%1': its place is taken or cannot be written.")
-                                  .arg(fileNameOf(path)),
-                         ok);
+    const QString name = fileNameOf(path);
+    const QString place = QDir::toNativeSeparators(QFileInfo(QString::fromStdString(restored)).absolutePath());
+    QString message;
+    if (!ok)
+        message = QStringLiteral("Could not restore '%1': its place is taken or cannot be written.").arg(name);
+    else if (taken)
+        message = QStringLiteral("Restored '%1' to active library.").arg(name);
+    else
+        message = QStringLiteral("Restored '%1' to %2. The library cannot read it, so it is not listed.").arg(name, place);
+    emit actionCompleted(message, ok);
     return ok;
 }
 

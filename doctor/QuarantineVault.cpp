@@ -2,10 +2,8 @@
 
 #include "activation/FontActivator.h"
 #include "doctor/FileMoves.h"
-#include "fontfile/FontFileParser.h"
-#include "fontfile/FontInfo.h"
+#include "doctor/FontDoctorEngine.h"
 #include "platform/AtomicFile.h"
-#include "platform/LinkedFontSessionTable.h"
 #include "platform/Logger.h"
 
 #include <nlohmann/json.hpp>
@@ -125,11 +123,39 @@ bool safeOrigin(const std::string& originalPath, const std::string& fileName, co
 
 }  // namespace
 
-bool isReadableFont(const std::string& path)
+std::vector<QuarantineRecord> readQuarantineManifest(const std::string& folder)
 {
-    FontInfo info;
-    return parseFontFile(path, info) && info.glyphCount > 0 && !info.familyName.empty()
-           && Platform::LinkedFontSessionTable::countLoadableFaces(path) > 0;
+    std::vector<QuarantineRecord> records;
+    if (folder.empty())
+        return records;
+    const fs::path file = fs::path(folder) / kQuarantineManifestName;
+    std::lock_guard lock(manifestMutex());
+    const Platform::FileContent content = Platform::readRegularFile(file, Platform::kMaxStateFileBytes);
+    if (content.status != Platform::ReadStatus::Ok)
+        return records;
+    const json parsed = json::parse(content.bytes, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_array())
+        return records;
+    for (const json& entry : parsed) {
+        if (!entry.is_object())
+            continue;
+        records.push_back({memberText(entry, "originalPath"), memberText(entry, "quarantinedPath"),
+                           memberText(entry, "fileName"), memberText(entry, "reasonCode"),
+                           memberText(entry, "fullReason"), memberText(entry, "timestamp")});
+    }
+    return records;
+}
+
+bool isVaultSideFile(const std::string& fileName)
+{
+    const std::string manifest = kQuarantineManifestName;
+    return fileName == manifest || fileName.rfind(manifest + ".", 0) == 0
+           || fileName.find(".part-") != std::string::npos;
+}
+
+std::string vaultPathKey(std::string path)
+{
+    return slashes(std::move(path));
 }
 
 namespace FontDoctorEngine {
@@ -147,9 +173,11 @@ bool quarantineFontFile(const std::string& path, const std::string& reasonCode, 
                 + reasonCode + ")");
         return fail("Quarantine refused: the issue " + reasonCode + " is not fatal");
     }
-    if (isReadableFont(path)) {
-        logWarn("quarantineFontFile: Aborted quarantine because font is structurally valid and readable: " + path);
-        return fail("Quarantine refused: the font is readable");
+    if (const std::string status = FontDoctorEngine::diagnose(path).status; status != "UNRECOVERABLE_FATAL") {
+        logWarn("quarantineFontFile: Aborted quarantine because font is structurally valid and readable: " + path
+                + " (" + status + ")");
+        return fail(status == "REPAIRABLE" ? "Quarantine refused: the font can be repaired"
+                                           : "Quarantine refused: the font is readable");
     }
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))

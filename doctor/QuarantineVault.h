@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class FontActivator;
 
@@ -27,13 +28,33 @@ struct QuarantineServices {
 
 inline constexpr const char* kQuarantineManifestName = "quarantine_manifest.json";
 
-// True when our parser reads glyphs and a family name and FreeType opens the
-// face: such a font is not isolated.
-bool isReadableFont(const std::string& path);
+// One recorded quarantine, as the manifest keeps it.
+struct QuarantineRecord {
+    std::string originalPath;
+    std::string quarantinedPath;
+    std::string fileName;
+    std::string reasonCode;
+    std::string fullReason;
+    std::string timestamp;  // ctime layout, local time
+};
+
+// The manifest's entries of `folder`, in the order written; empty when the
+// manifest is missing or unusable (it is only read, never kept aside here).
+std::vector<QuarantineRecord> readQuarantineManifest(const std::string& folder);
+
+// True for the files of the quarantine folder that are not quarantined fonts:
+// the manifest, a manifest kept aside, a move's temporary file.
+bool isVaultSideFile(const std::string& fileName);
+
+// The same path with every backslash made a forward slash: the manifest may
+// hold either.
+std::string vaultPathKey(std::string path);
 
 namespace FontDoctorEngine {
 
-// Quarantines `path`; on success `quarantinedPath` is its place in the vault.
+// Quarantines `path` when the diagnosis finds it damaged beyond repair (a
+// font FreeType still opens may be: a table past the end of the file); a
+// repairable or sound font is refused. On success `quarantinedPath` is its place in the vault.
 // On failure `failReason` says why (refused code, readable font, missing
 // file, the move's error).
 bool quarantineFontFile(const std::string& path, const std::string& reasonCode, const std::string& fullReason,

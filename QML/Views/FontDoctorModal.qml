@@ -48,6 +48,8 @@ FocusScope {
     property bool resultOpen: false
     property int resultFilesMoved: 0
     property string resultFolder: ""
+    property bool resultCancelled: false
+    property int resultClustersLeft: 0
 
     anchors.fill: parent
     visible: false
@@ -233,9 +235,11 @@ FocusScope {
     Connections {
         target: doctorCtrl
         function onDuplicatesChanged() { doctorModalRoot.updateTotalRedundant() }
-        function onDeduplicationFinished(clustersCount, filesMoved, destinationFolder) {
+        function onDeduplicationFinished(clustersCount, filesMoved, destinationFolder, cancelled, clustersLeft) {
             doctorModalRoot.resultFilesMoved = filesMoved
             doctorModalRoot.resultFolder = destinationFolder
+            doctorModalRoot.resultCancelled = cancelled
+            doctorModalRoot.resultClustersLeft = clustersLeft
             doctorModalRoot.resultOpen = true
             doctorModalRoot.updateTotalRedundant()
         }
@@ -418,11 +422,10 @@ FocusScope {
                 Text {
                     objectName: "verdictText"
                     width: parent.width; wrapMode: Text.WordWrap
-                    text: doctorModalRoot.hasNeverScanned ? "Scan Now"
-                          : doctorCtrl.overallHealthScore >= 90 ? "Optimal Health"
-                          : doctorCtrl.overallHealthScore >= 70 ? "Minor Flaws" : "Action Needed"
+                    text: doctorModalRoot.hasNeverScanned ? "Scan Now" : doctorCtrl.healthVerdict
                     font.family: Theme.fontUi; font.pixelSize: 17; font.weight: Font.Bold
-                    color: doctorModalRoot.hasNeverScanned ? Theme.textPrimary : gauge.ringColor
+                    color: doctorModalRoot.hasNeverScanned ? Theme.textPrimary
+                           : doctorCtrl.actionNeeded ? Theme.colorDanger : gauge.ringColor
                 }
             }
             Row {
@@ -867,13 +870,26 @@ FocusScope {
             id: resultColumn
             anchors { left: parent.left; right: parent.right; top: parent.top; margins: 20 }
             spacing: 12
-            KernovaIcon { name: "task_alt"; size: 36; iconColor: Theme.colorSuccess }
-            Text { text: "Deduplication Complete"; font.family: Theme.fontUi; font.pixelSize: 17; font.weight: Font.Bold
-                   color: Theme.textPrimary }
+            KernovaIcon {
+                objectName: "resultIcon"
+                name: doctorModalRoot.resultCancelled ? "cancel" : "task_alt"; size: 36
+                iconColor: doctorModalRoot.resultCancelled ? Theme.colorWarning : Theme.colorSuccess
+            }
+            Text {
+                objectName: "resultTitle"
+                text: doctorModalRoot.resultCancelled ? "Deduplication Cancelled" : "Deduplication Complete"
+                font.family: Theme.fontUi; font.pixelSize: 17; font.weight: Font.Bold
+                color: Theme.textPrimary
+            }
             Text {
                 objectName: "resultSummary"
                 width: parent.width; wrapMode: Text.WordWrap
-                text: doctorModalRoot.resultFilesMoved + " redundant font files have been safely archived."
+                text: doctorModalRoot.resultCancelled
+                      ? "Cancelled before the end: " + doctorModalRoot.resultFilesMoved + " redundant font "
+                        + (doctorModalRoot.resultFilesMoved === 1 ? "file was" : "files were") + " archived; "
+                        + doctorModalRoot.resultClustersLeft + " duplicate "
+                        + (doctorModalRoot.resultClustersLeft === 1 ? "cluster is" : "clusters are") + " left."
+                      : doctorModalRoot.resultFilesMoved + " redundant font files have been safely archived."
                 font.family: Theme.fontUi; font.pixelSize: 13; color: Theme.textPrimary
             }
             Text { text: "ARCHIVED TO"; font.family: Theme.fontUi; font.pixelSize: 10; font.weight: Font.Bold

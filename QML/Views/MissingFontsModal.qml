@@ -376,7 +376,9 @@ Item {
                 KernovaSwitch {
                     objectName: "autoActivateSwitch"
                     anchors.verticalCenter: parent.verticalCenter
-                    checked: hostConnectorCtrl.autoActivateMissing
+                    // The state that applied to this report (the run's switch
+                    // or the application's own), not only the run's.
+                    checked: hostConnectorCtrl ? hostConnectorCtrl.lastAutoActivated : true
                     onToggled: function(newState) { hostConnectorCtrl.autoActivateMissing = newState }
                 }
                 Text {

@@ -171,6 +171,11 @@ public:
     std::string getQuarantineDirectory();
     std::string getReportsDirectory();
     std::string getDuplicatesDirectory();
+    // Where the same folders are, without creating them: a listing of a
+    // folder that is not there yet lists nothing.
+    std::string quarantineLocation() const;
+    std::string reportsLocation() const;
+    std::string duplicatesLocation() const;
     void setCustomDuplicatesDir(const std::string& path);
     // True for files of the program's own storage, which discovery skips.
     bool isInternalStoragePath(const std::string& path);

@@ -509,6 +509,21 @@ std::string CollectionStore::getDuplicatesDirectory()
     return vaultDirectory(&ConfigSettings::customDuplicatesDir, "Duplicates_Backup");
 }
 
+std::string CollectionStore::quarantineLocation() const
+{
+    return vaultPath(&ConfigSettings::customQuarantineDir, "Quarantine");
+}
+
+std::string CollectionStore::reportsLocation() const
+{
+    return vaultPath(&ConfigSettings::customReportsDir, "Reports");
+}
+
+std::string CollectionStore::duplicatesLocation() const
+{
+    return vaultPath(&ConfigSettings::customDuplicatesDir, "Duplicates_Backup");
+}
+
 void CollectionStore::setCustomDuplicatesDir(const std::string& path)
 {
     std::lock_guard lock(m_mutex);

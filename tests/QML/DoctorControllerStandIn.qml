@@ -24,6 +24,8 @@ QtObject {
     property int duplicateCount: 0
     property int quarantinedCount: 0
     property int reportsCount: 0
+    property bool actionNeeded: false
+    property string healthVerdict: "Optimal Health"
     property var corruptions: []
     property var duplicates: []
     property var quarantineVault: []
@@ -35,7 +37,8 @@ QtObject {
 
     signal scanFinished(int healthScore, int corruptCount)
     signal actionCompleted(string message, bool success)
-    signal deduplicationFinished(int clustersCount, int filesMoved, string destinationFolder)
+    signal deduplicationFinished(int clustersCount, int filesMoved, string destinationFolder, bool cancelled,
+                                 int clustersLeft)
 
     function record(name, args) {
         calls = calls.concat([name + "(" + Array.prototype.map.call(args, function(a) { return JSON.stringify(a) }).join(", ") + ")"])

@@ -207,6 +207,7 @@ Item {
         property int lastResolvedCount: 0
         property int lastUnresolvedCount: 0
         property bool autoActivateMissing: false
+        property bool lastAutoActivated: false
         signal lastResolvedChanged()
         property bool showToast: false
         property string toastMessage: ""
@@ -216,6 +217,7 @@ Item {
         // What the settings window's Host Connectors tab reads.
         property bool isScanningHosts: false
         property var installedHostApps: []
+        property string hostSearchHint: ""
         property bool isInstallingPlugin: false
         property string installingHostKey: ""
         property bool drawvaneRunning: false

@@ -51,6 +51,8 @@ Item {
             doctorCtrl.quarantineResults = []
             doctorCtrl.lastCheckedText = "Today 10:00"
             doctorCtrl.overallHealthScore = 100
+            doctorCtrl.healthVerdict = "Optimal Health"
+            doctorCtrl.actionNeeded = false
             doctorCtrl.totalScannedFonts = 0
             doctorCtrl.corruptCount = 0
             doctorCtrl.duplicateCount = 0
@@ -158,18 +160,23 @@ Item {
             compare(doctorCtrl.calls, ["startDeepScan()", "openDuplicatesFolder()"])
         }
 
+        // The verdict is the controller's; the view shows it, in the danger
+        // colour whenever action is needed, even beside a high score.
         function test_scoreVerdicts_data() {
             return [
-                { tag: "90", score: 90, verdict: "Optimal Health", danger: false },
-                { tag: "89", score: 89, verdict: "Minor Flaws", danger: false },
-                { tag: "70", score: 70, verdict: "Minor Flaws", danger: false },
-                { tag: "69", score: 69, verdict: "Action Needed", danger: true }
+                { tag: "90", score: 90, verdict: "Optimal Health", action: false, danger: false, textDanger: false },
+                { tag: "70", score: 70, verdict: "Minor Flaws", action: false, danger: false, textDanger: false },
+                { tag: "69", score: 69, verdict: "Action Needed", action: false, danger: true, textDanger: true },
+                { tag: "91 with a fatal font", score: 91, verdict: "Action Needed", action: true, danger: false, textDanger: true }
             ]
         }
         function test_scoreVerdicts(data) {
             doctorCtrl.overallHealthScore = data.score
+            doctorCtrl.healthVerdict = data.verdict
+            doctorCtrl.actionNeeded = data.action
             compare(textOf(view, "scoreText"), data.score + "%")
             compare(textOf(view, "verdictText"), data.verdict)
+            compare(Qt.colorEqual(child(view, "verdictText").color, data.textDanger ? Theme.colorDanger : Theme.colorAccent), true)
             var gauge = child(view, "healthGauge")
             compare(Qt.colorEqual(gauge.ringColor, data.danger ? Theme.colorDanger : Theme.colorAccent), true)
             compare(Qt.colorEqual(child(view, "gaugeArc").strokeColor, gauge.ringColor), true)
@@ -382,9 +389,10 @@ Item {
         function test_deduplicationResult() {
             doctorCtrl.duplicates = [cluster(0, "Inter", 3)]
             doctorCtrl.duplicates = []
-            doctorCtrl.deduplicationFinished(1, 3, "/home/user/Dups")
+            doctorCtrl.deduplicationFinished(1, 3, "/home/user/Dups", false, 0)
             var dialog = child(view, "resultDialog")
             verify(dialog.visible)
+            compare(textOf(dialog, "resultTitle"), "Deduplication Complete")
             compare(textOf(dialog, "resultSummary"), "3 redundant font files have been safely archived.")
             compare(textOf(dialog, "resultFolder"), "/home/user/Dups/Individual_Archived")
             compare(view.totalRedundantCount, 0)
@@ -392,6 +400,17 @@ Item {
             click(child(dialog, "resultDoneButton"))
             compare(dialog.visible, false)
             compare(doctorCtrl.calls, ["openDuplicatesFolder()"])
+        }
+
+        function test_cancelledDeduplicationSaysSo() {
+            doctorCtrl.deduplicationFinished(4, 1, "/home/user/Dups", true, 3)
+            var dialog = child(view, "resultDialog")
+            verify(dialog.visible)
+            compare(textOf(dialog, "resultTitle"), "Deduplication Cancelled")
+            compare(textOf(dialog, "resultSummary"),
+                    "Cancelled before the end: 1 redundant font file was archived; 3 duplicate clusters are left.")
+            compare(child(dialog, "resultIcon").name, "cancel")
+            click(child(dialog, "resultDoneButton"))
         }
 
         function test_pauseResume_data() {

@@ -19,6 +19,10 @@ Item {
         readonly property int lastResolvedCount: lastResolvedFonts.length
         readonly property int lastUnresolvedCount: lastUnresolvedFonts.length
         property bool autoActivateMissing: false
+        property bool lastAutoActivated: false
+        // As the controller does: the switch the user sets is what the next
+        // report gets.
+        onAutoActivateMissingChanged: lastAutoActivated = autoActivateMissing
         property var calls: []
         signal lastResolvedChanged()
         function record(text) { calls = calls.concat([text]) }
@@ -126,6 +130,17 @@ Item {
             compare(hostConnectorCtrl.autoActivateMissing, true)
             click("autoActivateSwitch")
             compare(hostConnectorCtrl.autoActivateMissing, false)
+        }
+
+        // A report the application's own switch auto-activated shows the
+        // switch on, though the run's switch is off.
+        function test_the_switch_shows_what_applied_to_the_report() {
+            hostConnectorCtrl.autoActivateMissing = false
+            hostConnectorCtrl.lastAutoActivated = true
+            present([{ familyName: "Foo", status: "Active" }], [])
+            compare(findChild(view, "autoActivateSwitch").checked, true)
+            hostConnectorCtrl.lastAutoActivated = false
+            compare(findChild(view, "autoActivateSwitch").checked, false)
         }
 
         function test_footer_buttons_reach_the_controller() {

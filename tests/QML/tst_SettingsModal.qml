@@ -37,6 +37,7 @@ Item {
         id: hostConnectorCtrl
         property bool isScanningHosts: false
         property var installedHostApps: []
+        property string hostSearchHint: ""
         property bool isInstallingPlugin: false
         property string installingHostKey: ""
         property bool drawvaneRunning: false

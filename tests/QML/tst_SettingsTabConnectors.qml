@@ -18,6 +18,7 @@ Item {
         property bool isInstallingPlugin: false
         property string installingHostKey: ""
         property bool drawvaneRunning: false
+        property string hostSearchHint: "Kernova looks in Wine prefixes. Rescan Applications looks again."
         property var calls: []
         property var autoActivate: ({ "affinity": false })
         function record(call) { calls = calls.concat([call]) }
@@ -108,6 +109,12 @@ Item {
         function test_emptyListShowsTheCountAndNoRows() {
             compare(findByName(tab, "hostListHeader").text, "Detected Applications & Plugins (0 found)")
             compare(findByName(tab, "hostRepeater").count, 0)
+            // Not a bare count: what is looked for, and how to look again.
+            var hint = findByName(tab, "noHostsHint")
+            verify(hint.visible)
+            compare(hint.text, hostConnectorCtrl.hostSearchHint)
+            hostConnectorCtrl.installedHostApps = [app("ai", "Adobe Illustrator 2025", "2025", true, false)]
+            verify(!hint.visible)
         }
 
         function test_rowsShowTheirButtons_data() {
@@ -157,6 +164,10 @@ Item {
             mouseClick(findByName(r, "installButton"))
             mouseClick(findByName(r, "folderButton"))
             mouseClick(findByName(r, "removeButton"))
+            compare(hostConnectorCtrl.calls.length, 2, "removal asks first")
+            compare(findByName(r, "confirmRemovalText").text, "Remove the Kernova connector from Adobe Illustrator 2025?")
+            mouseClick(findByName(r, "confirmRemovalButton"))
+            verify(!findByName(r, "confirmRemovalRow").visible)
             // The switch starts from the controller's answer and writes the new state.
             var affinitySwitch = findByName(row("affinity", "2"), "autoActivateSwitch")
             verify(!affinitySwitch.checked)
@@ -164,6 +175,18 @@ Item {
             mouseClick(affinitySwitch)
             compare(hostConnectorCtrl.calls, ["install ai 2025 /prefix/ai2025/Plug-ins", "open /prefix/ai2025/Plug-ins",
                                               "uninstall ai 2025 /prefix/ai2025/Plug-ins", "auto affinity true"])
+        }
+
+        function test_keepingTheConnectorRemovesNothing() {
+            hostConnectorCtrl.installedHostApps = [app("id", "Adobe InDesign 2024", "2024", true, false)]
+            var r = row("id", "2024")
+            mouseClick(findByName(r, "removeButton"))
+            verify(findByName(r, "confirmRemovalRow").visible)
+            verify(!findByName(r, "removeButton").visible)
+            mouseClick(findByName(r, "cancelRemovalButton"))
+            verify(!findByName(r, "confirmRemovalRow").visible)
+            verify(findByName(r, "removeButton").visible)
+            compare(hostConnectorCtrl.calls, [])
         }
 
         function test_onlyTheInstallingRowShowsSyncing() {

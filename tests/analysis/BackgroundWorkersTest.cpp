@@ -131,11 +131,13 @@ TEST_F(FingerprintWorkerTest, StopEndsTheBatchAfterItsCurrentFont)
                      Qt::DirectConnection);
     worker->start();
     ASSERT_TRUE(finishes());
-    EXPECT_EQ(run.committed, std::vector<int>{50});
-    EXPECT_EQ(run.finished, std::vector<int>{50});
     // The font rendered before the stop was stored; the rest wait for the next pass.
-    EXPECT_GE(db->getUnindexedFingerprintCount(), 58);
-    EXPECT_LE(db->getUnindexedFingerprintCount(), 59);
+    const int left = db->getUnindexedFingerprintCount();
+    EXPECT_GE(left, 58);
+    EXPECT_LE(left, 59);
+    // The counts say what was indexed, not the batch's length.
+    EXPECT_EQ(run.committed, std::vector<int>{60 - left});
+    EXPECT_EQ(run.finished, std::vector<int>{60 - left});
 }
 
 TEST_F(FingerprintWorkerTest, StoreThatRefusesEndsThePassWithOneError)
@@ -144,8 +146,9 @@ TEST_F(FingerprintWorkerTest, StoreThatRefusesEndsThePassWithOneError)
     refuseWrites("visual_fingerprints.db", "fp_paths", "INSERT");
     worker->start();
     ASSERT_TRUE(finishes());
-    EXPECT_EQ(run.committed, std::vector<int>{50});
-    EXPECT_EQ(run.finished, std::vector<int>{50});
+    // Nothing was stored, and nothing is counted as indexed.
+    EXPECT_EQ(run.committed, std::vector<int>{0});
+    EXPECT_EQ(run.finished, std::vector<int>{0});
     EXPECT_EQ(db->getUnindexedFingerprintCount(), 120);
 }
 

@@ -52,6 +52,8 @@ TEST(HostileStateFiles, EveryStartShowsItsWindow)
         const char* name;
         std::function<void()> prepare;
         std::function<void(const std::string& log)> check;
+        // A log line the program must reach before it is asked to quit.
+        const char* before = nullptr;
     };
     const fs::path conf = configHome() / "Kernova" / "Kernova.conf";
     const std::vector<Case> cases = {
@@ -72,7 +74,11 @@ TEST(HostileStateFiles, EveryStartShowsItsWindow)
          [&](const std::string&) {
              EXPECT_FALSE(fs::exists(outside / "quarantine")) << "created only when used";
              EXPECT_FALSE(fs::exists(fs::current_path() / "relative-duplicates"));
-         }},
+             EXPECT_FALSE(fs::exists(dataFolder() / "Reports")) << "listing the reports creates nothing";
+         },
+         // The doctor lists the vault and the reports a few seconds after
+         // the window: a quit before that would not show the listing's fault.
+         "Initial vault and reports populated."},
         {"pseudo-file systems and the root as watched folders",
          [&] {
              Kernova::Test::writeTextFile(dataFolder() / "config.json",
@@ -94,6 +100,8 @@ TEST(HostileStateFiles, EveryStartShowsItsWindow)
         auto p = inst.start();
         ASSERT_TRUE(inst.waitForLog(kPresented, before)) << inst.log().substr(before);
         std::printf("[ %s ] window after %lld ms\n", c.name, (long long)timer.elapsed());
+        if (c.before != nullptr)
+            ASSERT_TRUE(inst.waitForLog(c.before, before, 60000)) << inst.log().substr(before);
         quitAndExpectCleanExit(*p);
         c.check(inst.log().substr(before));
     }

@@ -226,28 +226,60 @@ TEST(ConnectorInstall, FoldersNotOfTheScanAreRefusedAndAMissingPackageIsSaid)
     EXPECT_FALSE(QFileInfo::exists(f.plugins + QStringLiteral("/Kernova Connector.aip")));
 }
 
-TEST(ConnectorInstall, UninstallingPutsTheMatchingFilesInTheTrash)
+// Removal takes only the names the installer writes, never a user's own
+// file that merely starts with "Kernova", and names the application.
+TEST(ConnectorInstall, UninstallingTrashesOnlyTheInstallersFiles)
 {
-    InstallFixture f;
-    for (const char* name : {"Kernova Connector.aip", "KernovaNotes.aip", "Other.aip"}) {
-        QFile file(f.plugins + "/" + name);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(name);
-    }
-    EXPECT_FALSE(f.controller.uninstallConnector("ai", "2024", f.root.filePath(QStringLiteral("home/.config/autostart"))));
-    EXPECT_TRUE(QFileInfo::exists(f.plugins + QStringLiteral("/Kernova Connector.aip")));
+    struct Case {
+        const char* type;
+        const char* appName;
+        QStringList files;
+        QStringList folders;
+        QStringList removed;
+    };
+    const Case cases[] = {
+        {"ai", "Adobe Illustrator 2024", {"Kernova Connector.aip", "KernovaNotes.aip", "Other.aip"}, {},
+         {"Kernova Connector.aip"}},
+        {"id", "Adobe InDesign 2024", {"Kernova Connector ID 2024.pln", "KernovaMyNotes.pln", "Kernova.pln"},
+         {"(Kernova Connector ID 2024 Resources)", "Kernova Notes"},
+         {"Kernova Connector ID 2024.pln", "(Kernova Connector ID 2024 Resources)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        InstallFixture f;
+        QVariantMap host = record(c.type, "2024", f.app, f.plugins);
+        host.insert("appName", c.appName);
+        HostConnectorControllerProbe::setInstalledHosts(f.controller, {host});
+        for (const QString& name : c.files) {
+            QFile file(f.plugins + "/" + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(name.toUtf8());
+        }
+        for (const QString& name : c.folders)
+            ASSERT_TRUE(QDir().mkpath(f.plugins + "/" + name));
+        EXPECT_FALSE(
+            f.controller.uninstallConnector(c.type, "2024", f.root.filePath(QStringLiteral("home/.config/autostart"))));
+        EXPECT_TRUE(QFileInfo::exists(f.plugins + "/" + c.removed.constFirst()));
 
-    ASSERT_TRUE(f.controller.uninstallConnector("ai", "2024", f.plugins));
-    EXPECT_TRUE(f.toasts.contains("Removed Kernova Connector from AI 2024")) << f.toasts.join('|').toStdString();
-    EXPECT_EQ(QDir(f.plugins).entryList(QDir::Files), QStringList{"Other.aip"});
-    // Restorable: the Trash keeps each file with its origin.
-    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
-    for (const char* name : {"Kernova Connector.aip", "KernovaNotes.aip"}) {
-        SCOPED_TRACE(name);
-        const QStringList info =
-            QDir(trash + "/info").entryList({QString::fromLatin1(name).section('.', 0, 0) + "*.trashinfo"}, QDir::Files);
-        ASSERT_FALSE(info.isEmpty());
-        const QByteArray trashInfo = contentOf(trash + "/info/" + info.constFirst());
-        EXPECT_TRUE(trashInfo.contains("Path=" + QFile::encodeName(f.plugins + "/" + name))) << trashInfo.toStdString();
+        ASSERT_TRUE(f.controller.uninstallConnector(c.type, "2024", f.plugins));
+        EXPECT_TRUE(f.toasts.contains(QStringLiteral("Removed Kernova Connector from ") + c.appName))
+            << f.toasts.join('|').toStdString();
+        QStringList left = QDir(f.plugins).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+        QStringList expected = c.files + c.folders;
+        for (const QString& name : c.removed)
+            expected.removeAll(name);
+        left.sort();
+        expected.sort();
+        EXPECT_EQ(left, expected);
+        // Restorable: the Trash keeps each file with its origin.
+        const QString trash =
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
+        const QStringList info = QDir(trash + "/info").entryList({"*.trashinfo"}, QDir::Files);
+        bool recorded = false;
+        for (const QString& entry : info)
+            recorded = recorded
+                       || contentOf(trash + "/info/" + entry)
+                              .contains("Path=" + QFile::encodeName(f.plugins + "/" + c.removed.constFirst()));
+        EXPECT_TRUE(recorded);
     }
 }

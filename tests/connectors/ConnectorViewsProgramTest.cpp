@@ -8,6 +8,7 @@
 #include "fontfile/FontFileParser.h"
 #include "tests/app/ProgramProcess.h"
 #include "tests/catalog/ScreenGrab.h"
+#include "tests/connectors/FakeWinePrefix.h"
 #include "tests/connectors/IpcTestPeer.h"
 #include "tests/support/WaitFor.h"
 
@@ -204,6 +205,72 @@ TEST(ConnectorViewsProgram, AResolvedDocumentOpensTheMissingFontsViewInBothTheme
               std::string::npos)
         << text;
     EXPECT_NE(text.find("  [UNRESOLVED] Nowhere Grotesk (NowhereGrotesk-Bold)\n"), std::string::npos) << text;
+}
+
+// The Host Connectors tab in both themes: with no application found it says
+// what is looked for; then, with Illustrator's plug-in in place beside a
+// user's own "Kernova…" file, the remove button asks first and the removal
+// takes only the connector.
+TEST(ConnectorViewsProgram, RemovalAsksFirstAndAnEmptyListSaysWhatIsLookedFor)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display";
+    ::unsetenv("WINEPREFIX");
+    const fs::path home = std::getenv("HOME");
+    const fs::path shots = fs::path(KERNOVA_SCREENSHOT_DIR);
+    fs::create_directories(shots);
+    const std::string scanned = "HostConnectorController: Scanned installed creative hosts";
+    for (const char* theme : {"light", "dark"}) {
+        SCOPED_TRACE(theme);
+        fs::remove_all(home / ".wine");
+        setSetting("Theme/Mode", theme);
+        configuredPort();
+        const Installation inst;
+        const std::unique_ptr<QProcess> program = inst.start({"--settings-tab", "3"}, "xcb");
+        ASSERT_TRUE(inst.waitForLog(kPresented, 0, 30000)) << inst.log();
+        ASSERT_TRUE(inst.waitForLog(scanned)) << inst.log();
+        EXPECT_FALSE(settledScreen(shots / (std::string("connectors-none-found-") + theme + ".png")).isNull());
+        Kernova::Test::quitAndExpectCleanExit(*program);
+        expectCleanLog(inst.log());
+    }
+
+    const Kernova::Test::FakeWinePrefix wine(home / ".wine");
+    const std::string app = "Program Files/Adobe/Adobe Illustrator 2025";
+    wine.folder(app + "/Plug-ins");
+    wine.file(app + "/Support Files/Contents/Windows/Illustrator.exe");
+    const fs::path plugins = home / ".wine/drive_c" / app / "Plug-ins";
+    for (const char* theme : {"light", "dark"}) {
+        SCOPED_TRACE(theme);
+        Kernova::Test::writeTextFile(plugins / "Kernova Connector.aip", "connector");
+        Kernova::Test::writeTextFile(plugins / "KernovaMyNotes.aip", "the user's own");
+        setSetting("Theme/Mode", theme);
+        configuredPort();
+        const Installation inst;
+        const std::unique_ptr<QProcess> program = inst.start({"--settings-tab", "3"}, "xcb");
+        ASSERT_TRUE(inst.waitForLog(kPresented, 0, 30000)) << inst.log();
+        ASSERT_TRUE(inst.waitForLog(scanned)) << inst.log();
+        const QImage listed = settledScreen(shots / (std::string("connectors-installed-") + theme + ".png"));
+        const size_t before = inst.log().size();
+        const char* remove = std::getenv("KERNOVA_REMOVE_POINT");
+        const QString removePoint = QString::fromLatin1(remove ? remove : "1394 481");
+        xdotool({"mousemove", removePoint.section(' ', 0, 0), removePoint.section(' ', 1, 1), "click", "1"});
+        // The row turns into the question before anything is removed.
+        const fs::path confirmShot = shots / (std::string("connectors-remove-confirm-") + theme + ".png");
+        EXPECT_TRUE(Kernova::Test::waitFor([&] { return grabScreen(confirmShot) != listed; }, 10000));
+        EXPECT_FALSE(settledScreen(confirmShot).isNull());
+        EXPECT_EQ(inst.log().find("Uninstalling connector", before), std::string::npos) << "removal asks first";
+        EXPECT_TRUE(fs::exists(plugins / "Kernova Connector.aip"));
+        const char* confirm = std::getenv("KERNOVA_CONFIRM_REMOVE_POINT");
+        const QString confirmPoint = QString::fromLatin1(confirm ? confirm : "1376 481");
+        xdotool({"mousemove", confirmPoint.section(' ', 0, 0), confirmPoint.section(' ', 1, 1), "click", "1"});
+        ASSERT_TRUE(inst.waitForLog("HostConnectorController: Uninstalling connector for ai", before)) << inst.log();
+        ASSERT_TRUE(Kernova::Test::waitFor([&] { return !fs::exists(plugins / "Kernova Connector.aip"); }, 10000));
+        EXPECT_TRUE(fs::exists(plugins / "KernovaMyNotes.aip")) << "the user's own file stays";
+        EXPECT_GE(keepDistinctScreens(shots, std::string("connectors-removed-toast-") + theme, 4000), 1);
+        Kernova::Test::quitAndExpectCleanExit(*program);
+        expectCleanLog(inst.log());
+        fs::remove(plugins / "KernovaMyNotes.aip");
+    }
 }
 
 }  // namespace

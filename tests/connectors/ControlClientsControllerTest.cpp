@@ -3,14 +3,19 @@
 // application's answer, re-scans and the foreground request.
 #include "connectors/AffinityMCPClient.h"
 #include "connectors/DrawvaneMCPClient.h"
+#include "connectors/HostCatalogLink.h"
 #include "connectors/HostConnectorController.h"
 #include "connectors/IPCServer.h"
 #include "tests/connectors/ControlTestServers.h"
+#include "db/FontDatabase.h"
 #include "tests/support/FreePort.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSettings>
 #include <QSignalSpy>
 
@@ -95,6 +100,60 @@ TEST(ControlClientsController, ConnectionsAreToastedAndAppliesWaitForTheAnswer)
         h.affinity.postsOf(QStringLiteral("tools/call")).constLast()["params"]["arguments"]["script"].toString();
     EXPECT_TRUE(script.contains(QLatin1String("const family = \"Brand\";")));
     EXPECT_TRUE(script.contains(QLatin1String("const postscript = \"\";")));
+}
+
+// A catalogue row as the card shows it: the family trimmed.
+class TrimmedRow final : public HostCatalogLink {
+public:
+    explicit TrimmedRow(QString path) : m_path(std::move(path)) {}
+    std::optional<RowFont> fontOfRow(int row, int) const override
+    {
+        if (row != 0)
+            return std::nullopt;
+        return RowFont{m_path, QStringLiteral("Separator Sans"), QStringLiteral("Regular"), true};
+    }
+    void toggleActivation(int, int) override {}
+    void updateCategoryCounts() override {}
+    QString resolveFontFile(const QString&) override { return {}; }
+
+private:
+    QString m_path;
+};
+
+// A family whose name ends in U+2028 reaches Affinity under its whole name:
+// the script's literal, read back as JSON, is the stored family exactly.
+TEST(ControlClientsController, AffinityGetsTheStoredFamilyWithItsTrailingSeparator)
+{
+    Kernova::FontDatabase& database = Kernova::FontDatabase::getInstance();
+    ASSERT_TRUE(database.isInitialized() || database.initialize()) << database.openError();
+    const std::filesystem::path folder = Kernova::Test::makeTempDir("separator");
+    const std::filesystem::path font = folder / "SeparatorSans.ttf";
+    std::filesystem::copy_file(Kernova::Test::fixturePath("generated/pixel-boxes.ttf"), font);
+    const std::string family = "Separator Sans\xE2\x80\xA8";
+    Kernova::FontInfo info;
+    info.filePath = font.string();
+    info.familyName = family;
+    info.styleName = "Regular";
+    info.postscriptName = "SeparatorSans-Regular";
+    ASSERT_TRUE(database.putFont(font.string(), 1, int64_t(std::filesystem::file_size(font)), info));
+
+    ControlledHosts h;
+    ASSERT_TRUE(h.connected());
+    TrimmedRow row(QString::fromStdString(font.string()));
+    h.controller.setCatalogLink(&row);
+    h.controller.applyToAffinity(0);
+    ASSERT_TRUE(waitFor([&] { return h.applied.size() == 1; }, 5000));
+    const QString script =
+        h.affinity.postsOf(QStringLiteral("tools/call")).constLast()["params"]["arguments"]["script"].toString();
+    const QString start = QStringLiteral("const family = ");
+    const qsizetype at = script.indexOf(start);
+    ASSERT_GE(at, 0) << script.toStdString();
+    const qsizetype end = script.indexOf(QLatin1String(";\n"), at);
+    const QString literal = script.mid(at + start.size(), end - at - start.size());
+    const QJsonDocument parsed = QJsonDocument::fromJson(("[" + literal + "]").toUtf8());
+    ASSERT_TRUE(parsed.isArray()) << literal.toStdString();
+    EXPECT_EQ(parsed.array().at(0).toString(), QString::fromStdString(family)) << literal.toStdString();
+    h.controller.setCatalogLink(nullptr);
 }
 
 TEST(ControlClientsController, ReScanAndForegroundAskBothClients)

@@ -296,10 +296,12 @@ TEST(InstalledHostScan, InDesignFileVersionAndConnectorFiles)
     EXPECT_EQ(inDesign.value("detailedVersion").toString(), "21.4");
     EXPECT_TRUE(inDesign.value("isInstalled").toBool());
 
-    for (const char* name : {"Kernova Connector 2025.aip", "KernovaX.aip"}) {
+    // The installer's names count; a user's own "Kernova…" file does not.
+    for (const auto& [name, installed] : std::vector<std::pair<const char*, bool>>{
+             {"Kernova Connector 2025.aip", true}, {"KernovaX.aip", false}}) {
         const fs::path file = prefix.path() / "drive_c" / ai / "Plug-ins" / name;
         Kernova::Test::writeTextFile(file, "x");
-        EXPECT_TRUE(scan(prefix)[0].toMap().value("isInstalled").toBool()) << name;
+        EXPECT_EQ(scan(prefix)[0].toMap().value("isInstalled").toBool(), installed) << name;
         fs::remove(file);
     }
     EXPECT_FALSE(InstalledHostScan::pluginFilePresent(prefix.linuxPath(ai + "/Plug-ins"), "Kernova Connector", ".aip",

@@ -65,6 +65,10 @@ TEST(MissingFontsEndToEnd, APlugInsMissingFamilyIsActivatedAndRebound)
     ASSERT_EQ(activated.count(), 1);
     EXPECT_EQ(activated[0][0].toString().toStdString(), font.string());
     EXPECT_EQ(controller.lastResolvedFontsList().value(0).toMap().value("status").toString(), "Active");
+    // The run's switch is off; the application's own switch activated the
+    // font, and the report's switch shows that state.
+    EXPECT_FALSE(controller.autoActivateMissingFlag());
+    EXPECT_TRUE(controller.lastAutoActivatedFlag());
     EXPECT_NE(Kernova::Test::fontsListedByFontconfig("kernova-active").find("Kernova Pixel Boxes"), std::string::npos);
 
     controller.waitForMissingFontsResolution();

@@ -4,6 +4,7 @@
 #include "doctor/DuplicateArchive.h"
 #include "platform/SystemFontDirectories.h"
 #include "tests/doctor/DoctorControllerSupport.h"
+#include "tests/doctor/FontSurgery.h"
 #include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -269,6 +270,14 @@ struct DedupRig {
         EXPECT_TRUE(waitFor([&] { return doctor->duplicates().size() == clusters.size(); }, 5000));
     }
 
+    // A copy of a sound font: the deep scan clusters only fonts it finds sound.
+    fs::path font(const std::string& name)
+    {
+        fs::create_directories((fonts / name).parent_path());
+        writeBytes(fonts / name, fixtureBytes(kTrueType));
+        return fonts / name;
+    }
+
     fs::path archived(const std::string& name) const
     {
         return rig.data / "Duplicates_Backup" / kArchiveFolderName / name;
@@ -308,12 +317,15 @@ TEST(Deduplication, ACancelledRunKeepsTheClustersItDidNotResolve)
     EXPECT_TRUE(doctor->isDeduplicating());
     ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }, 10000));
     EXPECT_FALSE(doctor->isDeduplicating());
+    // A cancel is said to be one, with what it did and what is left.
     ASSERT_EQ(toasts.count(), 1);
     EXPECT_EQ(toasts.at(0).at(0).toString(),
-              "Resolved 1 duplicate clusters. 1 redundant files safely archived to Duplicates Vault.");
+              "Deduplication cancelled: 1 redundant files archived, 3 duplicate clusters left.");
     EXPECT_FALSE(toasts.at(0).at(1).toBool());
     EXPECT_EQ(finished.at(0).at(0).toInt(), 4);
     EXPECT_EQ(finished.at(0).at(1).toInt(), 1);
+    EXPECT_TRUE(finished.at(0).at(3).toBool()) << "cancelled";
+    EXPECT_EQ(finished.at(0).at(4).toInt(), 3) << "clusters left";
     const QVariantList left = doctor->duplicates();
     ASSERT_EQ(left.size(), 3);
     EXPECT_EQ(left[0].toMap().value("family").toString(), "B");
@@ -441,8 +453,8 @@ TEST(Deduplication, ADeepScanReplacingTheListMidJobLeavesTheRightClusterRemoved)
     for (const bool stillListed : {true, false}) {
         DedupRig d;
         const fs::path keepA = d.file("a1/A.ttf"), copyA = d.file("a2/A.ttf");
-        const fs::path keepB = d.file("b1/B.ttf"), copyB1 = d.file("b2/B.ttf"), copyB2 = d.file("b3/B.ttf");
-        const fs::path keepC = d.file("c1/C.ttf"), copyC = d.file("c2/C.ttf");
+        const fs::path keepB = d.font("b1/B.ttf"), copyB1 = d.font("b2/B.ttf"), copyB2 = d.font("b3/B.ttf");
+        const fs::path keepC = d.font("c1/C.ttf"), copyC = d.font("c2/C.ttf");
         d.start({clusterRecord(keepA, {copyA}, "A"), clusterRecord(keepB, {copyB1, copyB2}, "B")});
         const auto row = [](const fs::path& p, const char* family, int64_t mtime) {
             DbFontRecord r;

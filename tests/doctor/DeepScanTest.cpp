@@ -2,6 +2,7 @@
 // made here from them: progress, cancel, the records, clusters and the
 // audit report.
 #include "doctor/DeepScan.h"
+#include "fontfile/FaceKey.h"
 #include "tests/doctor/DoctorControllerSupport.h"
 #include "tests/doctor/FontSurgery.h"
 #include "tests/support/WaitFor.h"
@@ -211,6 +212,110 @@ TEST(DeepScanController, RecordsClustersAndTheExactReport)
         "    Redundant: " + good.string() + " [Duplicate identical font clone]\r\n\r\n"
         + eq + "\r\nEnd of Audit Certification. Kernova Engine " + kAuditEngineTag + ".\r\n";
     EXPECT_EQ(report, expected);
+}
+
+// What counts as a copy: a damaged file is never one (so it is never kept
+// over a sound one), and paths that lead to one file are one copy.
+struct CopyCase {
+    const char* name;
+    // Writes the files and gives the catalogue rows.
+    std::function<std::vector<DbFontRecord>(const fs::path& folder)> make;
+    std::vector<std::vector<std::string>> clusters;  // file names, kept copy first
+};
+
+TEST(DeepScanBody, DamagedCopiesAndSameFilePathsMakeNoCluster)
+{
+    const std::vector<CopyCase> cases = {
+        {"healthy copy and a copy zero-padded to 70 MiB",
+         [](const fs::path& f) {
+             const fs::path healthy = place(f, "healthy.ttf", fixtureBytes(kTrueType));
+             const fs::path padded = place(f, "padded.ttf", fixtureBytes(kTrueType));
+             fs::resize_file(padded, 70ull << 20);
+             return std::vector<DbFontRecord>{rowFor(healthy, "Same", 1), rowFor(padded, "Same", 2)};
+         },
+         {}},
+        {"a link and its target",
+         [](const fs::path& f) {
+             const fs::path target = place(f, "target.ttf", fixtureBytes(kTrueType));
+             fs::create_symlink(target, f / "link.ttf");
+             return std::vector<DbFontRecord>{rowFor(f / "link.ttf", "Same", 5), rowFor(target, "Same", 1)};
+         },
+         {}},
+        {"two hard links",
+         [](const fs::path& f) {
+             const fs::path a = place(f, "a.ttf", fixtureBytes(kTrueType));
+             fs::create_hard_link(a, f / "b.ttf");
+             return std::vector<DbFontRecord>{rowFor(a, "Same"), rowFor(f / "b.ttf", "Same")};
+         },
+         {}},
+        {"two real copies",
+         [](const fs::path& f) {
+             const fs::path a = place(f, "a.ttf", fixtureBytes(kTrueType));
+             const fs::path b = place(f, "b.ttf", fixtureBytes(kTrueType));
+             return std::vector<DbFontRecord>{rowFor(a, "Same", 1), rowFor(b, "Same", 2)};
+         },
+         {{"b.ttf", "a.ttf"}}},
+    };
+    for (const CopyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = makeTempDir("copies");
+        const DeepScanResult result = runDeepScan(c.make(folder), {});
+        std::vector<std::vector<std::string>> clusters;
+        for (const DuplicateCluster& cluster : result.clusters) {
+            clusters.emplace_back();
+            for (const DbFontRecord& copy : cluster.copies)
+                clusters.back().push_back(fs::path(copy.filePath).filename().string());
+        }
+        EXPECT_EQ(clusters, c.clusters);
+    }
+}
+
+// Each face of a collection is clustered under its own key, the file is
+// examined once, and the redundant collection is moved once, whole.
+TEST(DeepScanController, LaterCollectionFacesClusterAndTheRedundantFileMovesOnce)
+{
+    DoctorRig rig;
+    const fs::path fonts = makeTempDir("collections");
+    const fs::path kept = place(fonts, "a.ttc", fixtureBytes("generated/collection.ttc"));
+    const fs::path other = place(fonts, "b.ttc", fixtureBytes("generated/collection.ttc"));
+    const fs::path partly = place(fonts, "c.ttc", fixtureBytes("generated/collection.ttc"));
+    for (int face = 0; face < 3; ++face) {
+        const std::string family = "Face " + std::to_string(face);
+        for (const fs::path& file : {kept, other}) {
+            DbFontRecord row = rowFor(file, family, file == kept ? 2 : 1);
+            row.filePath = makeFaceKey(file.string(), uint32_t(face));
+            rig.rows->push_back(row);
+        }
+    }
+    // A collection only one face of which is a copy stays where it is.
+    DbFontRecord partlyRow = rowFor(partly, "Face 0", 0);
+    rig.rows->push_back(partlyRow);
+    partlyRow.filePath = makeFaceKey(partly.string(), 1);
+    partlyRow.familyName = "Its own face";
+    rig.rows->push_back(partlyRow);
+
+    FontDoctorController doctor(rig.services());
+    QSignalSpy finished(&doctor, &FontDoctorController::scanFinished);
+    doctor.startDeepScan();
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }, 30000));
+    EXPECT_EQ(doctor.corruptions().size(), 0);
+    ASSERT_EQ(doctor.duplicates().size(), 3);
+    for (const QVariant& value : doctor.duplicates()) {
+        const QVariantMap cluster = value.toMap();
+        EXPECT_TRUE(cluster.value("preferredPath").toString().startsWith(QString::fromStdString(kept.string())));
+    }
+
+    QSignalSpy deduplicated(&doctor, &FontDoctorController::deduplicationFinished);
+    doctor.deduplicateAll();
+    ASSERT_TRUE(waitFor([&] { return deduplicated.count() == 1; }, 30000));
+    EXPECT_EQ(deduplicated.at(0).at(1).toInt(), 1) << "the collection moved once, whole";
+    EXPECT_TRUE(fs::exists(kept));
+    EXPECT_FALSE(fs::exists(other));
+    EXPECT_TRUE(fs::exists(partly)) << "its own face is no copy";
+    ASSERT_EQ(doctor.duplicates().size(), 1);
+    const QVariantList left = doctor.duplicates()[0].toMap().value("redundantList").toList();
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left[0].toMap().value("path").toString().toStdString(), partly.string());
 }
 
 TEST(DeepScanController, AnEmptyCatalogueGivesZeroCountsAndAFullScore)

@@ -393,6 +393,24 @@ const Case kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Doctor, Diagnosis, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Bitmap-only fonts the system installs have no outlines to lose: they are
+// sound, so the vault never takes them and they cluster like any copy.
+TEST(DiagnosisFiles, InstalledBitmapOnlyFontsAreSound)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = "/usr/share/fonts/opentype/terminus";
+    ASSERT_TRUE(fs::is_directory(folder)) << "scripts/install-deps.sh installs fonts-terminus-otb";
+    int seen = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() != ".otb")
+            continue;
+        ++seen;
+        const FontDiagnosis d = FontDoctorEngine::diagnose(entry.path().string());
+        EXPECT_FALSE(d.isFatal) << entry.path() << (d.issues.empty() ? "" : " " + d.issues[0].code);
+    }
+    EXPECT_GT(seen, 0);
+}
+
 TEST(DiagnosisFiles, AFifoNamedLikeAFontIsRefusedAtOnce)
 {
     const auto fifo = makeTempDir("fifo") / "pipe.ttf";

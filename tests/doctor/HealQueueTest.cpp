@@ -51,11 +51,12 @@ struct HealRig {
     };
     std::unique_ptr<FontDoctorController> doctor;
 
-    explicit HealRig(const QVariantList& corruptions)
+    explicit HealRig(const QVariantList& corruptions, const QVariantList& duplicates = {})
     {
         DoctorState state;
         state.totalScannedFonts = 1000;
         state.corruptions = corruptions;
+        state.duplicates = duplicates;
         EXPECT_TRUE(writeDoctorState(rig.data / "doctor_state.json", state));
         DoctorServices services = rig.services(0);
         services.pauseWatcher = [this] { ++pauses; };
@@ -189,6 +190,79 @@ TEST(HealQueue, FatalFontsAreIsolatedOrFailWithTheirReason)
     EXPECT_EQ(aborted.value("failReason").toString(), "Cannot write the repaired font: read-only folder");
     EXPECT_EQ(aborted.value("index").toInt(), 2);
     EXPECT_EQ(h.repairs.load(), 2);
+}
+
+// A cluster of three copies of one face, kept copy first.
+QVariantMap threeCopies(const fs::path& kept, const fs::path& second, const fs::path& third)
+{
+    const auto copy = [](const fs::path& p) {
+        return QVariantMap{{"path", QString::fromStdString(p.string())},
+                           {"fileName", QString::fromStdString(p.filename().string())}, {"format", "TTF"},
+                           {"sizeFormatted", "1 KB"}, {"version", "v1.0"}, {"rawVersion", "Version 1.0"}};
+    };
+    return {{"groupIndex", 0}, {"family", "Fam"}, {"style", "Regular"}, {"totalCopies", 3},
+            {"preferredPath", QString::fromStdString(kept.string())}, {"preferredFormat", "TTF"},
+            {"preferredSize", "1 KB"}, {"preferredVersion", "v1.0"}, {"preferredRawVersion", "Version 1.0"},
+            {"redundantList", QVariantList{copy(second), copy(third)}}};
+}
+
+// A fatal font FreeType still opens is isolated by the heal, and leaves the
+// duplicate clusters it was in: the kept copy gives way to the next.
+TEST(HealQueue, AnIsolatedCopyLeavesItsClusterAndTheCountsFollow)
+{
+    const fs::path dir = makeTempDir("isolate-copy");
+    FontDamage gpos;
+    gpos.patch = [](Bytes& f, const FontLayout& l) { setU32(f, l.at("GPOS").record + 8, uint32_t(f.size())); };
+    writeBytes(dir / "severed.ttf", damagedFont(fixtureBytes(kDejaVu), gpos));
+    writeBytes(dir / "second.ttf", fixtureBytes(kDejaVu));
+    writeBytes(dir / "third.ttf", fixtureBytes(kDejaVu));
+    HealRig h({record((dir / "severed.ttf").string(), false, true, "ERR_SEVERED_TABLE")},
+              {threeCopies(dir / "severed.ttf", dir / "second.ttf", dir / "third.ttf")});
+    EXPECT_EQ(h.doctor->duplicateCount(), 1);
+    QSignalSpy duplicatesChanged(h.doctor.get(), &FontDoctorController::duplicatesChanged);
+    h.doctor->autoHealAll();
+    ASSERT_TRUE(h.drained());
+    EXPECT_TRUE(h.doctor->corruptions().isEmpty());
+    EXPECT_FALSE(fs::exists(dir / "severed.ttf"));
+    EXPECT_GE(duplicatesChanged.count(), 1);
+    ASSERT_EQ(h.doctor->duplicates().size(), 1);
+    const QVariantMap cluster = h.doctor->duplicates()[0].toMap();
+    EXPECT_EQ(cluster.value("preferredPath").toString().toStdString(), (dir / "second.ttf").string());
+    EXPECT_EQ(cluster.value("totalCopies").toInt(), 2);
+    ASSERT_EQ(cluster.value("redundantList").toList().size(), 1);
+    EXPECT_EQ(h.doctor->duplicateCount(), 1);
+}
+
+// The verdict beside the score: a fatal record or a failed heal left means
+// action is needed, however high the score.
+TEST(HealQueue, AFatalOrFailedRecordLeftNeedsActionAtAnyScore)
+{
+    const fs::path dir = makeTempDir("verdict");
+    writeTextFile(dir / "a.ttf", "x");
+    struct Case {
+        const char* name;
+        QVariantMap record;
+        bool heal;
+        const char* verdict;
+    };
+    const Case cases[] = {
+        {"a repairable record", record((dir / "a.ttf").string()), false, "Optimal Health"},
+        {"a fatal record", record((dir / "gone.ttf").string(), false, true, "ERR_FILE_UNREACHABLE"), false,
+         "Action Needed"},
+        {"a repair that failed", record((dir / "a.ttf").string()), true, "Action Needed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HealRig h({c.record});
+        h.statusFor = [](const std::string&) { return std::string("UNRECOVERABLE_ABORTED"); };
+        if (c.heal) {
+            h.doctor->autoHealAll();
+            ASSERT_TRUE(h.drained());
+        }
+        EXPECT_GE(h.doctor->overallHealthScore(), 90);
+        EXPECT_EQ(h.doctor->healthVerdict(), c.verdict);
+        EXPECT_EQ(h.doctor->actionNeeded(), std::string(c.verdict) == "Action Needed");
+    }
 }
 
 TEST(HealQueue, CancelDuringARepairLetsThatFontFinish)

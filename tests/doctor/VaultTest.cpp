@@ -2,6 +2,8 @@
 // replace a file and never write outside the user's own places.
 #include "doctor/FileMoves.h"
 #include "doctor/QuarantineVault.h"
+#include "fontfile/CollectionFaceParser.h"
+#include "fontfile/FontInfo.h"
 #include "platform/FileTrash.h"
 #include "tests/doctor/DoctorControllerSupport.h"
 #include "tests/doctor/FontSurgery.h"
@@ -9,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QSignalSpy>
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <thread>
 
 #include <sys/stat.h>
@@ -320,16 +324,18 @@ TEST(VaultController, IsolatesByIndexAndKeepsTheRecordOfARefusal)
     writeTextFile(rig.data / "Quarantine" / "y.isolated", "y");
     writeTextFile(rig.data / "Quarantine" / "z.txt", "z");
     doctor.refreshQuarantineVault();
-    EXPECT_EQ(doctor.quarantinedCount(), 3);
+    EXPECT_EQ(doctor.quarantinedCount(), 4) << "every file isolated there can be restored or deleted";
     int deadIndex = -1;
     for (const QVariant& v : doctor.quarantineVault())
         if (v.toMap().value("fileName").toString() == "dead.ttf")
             deadIndex = v.toMap().value("index").toInt();
     ASSERT_GE(deadIndex, 0);
     EXPECT_TRUE(doctor.restoreQuarantinedFont(deadIndex));
-    EXPECT_EQ(toasts.last().at(0).toString(), "Restored 'dead.ttf' to active library.");
+    EXPECT_EQ(toasts.last().at(0).toString().toStdString(),
+              "Restored 'dead.ttf' to " + (rig.data / "ManagedFonts").string()
+                  + ". The library cannot read it, so it is not listed.");
     EXPECT_TRUE(fs::exists(rig.data / "ManagedFonts" / "dead.ttf"));  // its folder lies outside the home folder
-    EXPECT_EQ(doctor.quarantinedCount(), 2);
+    EXPECT_EQ(doctor.quarantinedCount(), 3);
     EXPECT_FALSE(doctor.restoreQuarantinedFont(5));
     EXPECT_FALSE(doctor.deleteQuarantinedFont(-1));
 }
@@ -360,6 +366,139 @@ TEST(VaultController, DeleteSendsTheFileToTheTrashAndKeepsItsManifestEntry)
         inTrash = inTrash || (e.path().filename().string().rfind("h", 0) == 0 && readBytes(e.path()) == brokenFont());
     EXPECT_TRUE(inTrash);
     EXPECT_FALSE(doctor.deleteQuarantinedFont(0));
+}
+
+// The fatal damage FreeType still opens, a healthy font and a collection
+// header claiming more faces than any collection holds.
+struct IsolationCase {
+    const char* name;
+    const char* file;
+    std::function<Bytes()> bytes;
+    bool isolated;
+};
+
+Bytes dejaVuWith(FontDamage damage)
+{
+    return damagedFont(fixtureBytes(kDejaVu), damage);
+}
+
+std::vector<IsolationCase> isolationCases()
+{
+    return {
+        {"GPOS past the end of the file", "gpos.ttf",
+         [] {
+             FontDamage d;
+             d.patch = [](Bytes& f, const FontLayout& l) { setU32(f, l.at("GPOS").record + 8, uint32_t(f.size())); };
+             return dejaVuWith(d);
+         },
+         true},
+        {"loca cut to 10 bytes", "loca10.ttf",
+         [] {
+             FontDamage d;
+             d.replace["loca"] = Bytes(10, 0);
+             return dejaVuWith(d);
+         },
+         true},
+        {"last loca entry past glyf", "locapast.ttf",
+         [] {
+             FontDamage d;
+             d.patch = [](Bytes& f, const FontLayout& l) {
+                 const TableSpot loca = l.at("loca");
+                 if (u16At(f, l.at("head").offset + 50) == 0)
+                     setU16(f, loca.offset + loca.length - 2, 0xFFF0);
+                 else
+                     setU32(f, loca.offset + loca.length - 4, 0x0FFFFFF0);
+             };
+             return dejaVuWith(d);
+         },
+         true},
+        {"healthy", "healthy.ttf", [] { return fixtureBytes(kDejaVu); }, false},
+        {"ttcf claiming 300 faces", "claims300.ttc",
+         [] {
+             Bytes b;
+             for (char c : std::string("ttcf"))
+                 b.push_back(uint8_t(c));
+             putU32(b, 0x00010000);
+             putU32(b, 300);
+             for (int i = 0; i < 300; ++i)
+                 putU32(b, 12 + 1200);
+             return b;
+         },
+         true},
+    };
+}
+
+// Fatal fonts are isolated, whatever FreeType makes of them, a collection
+// among them; the vault lists each with the manifest's time, reason and
+// origin, and a restore says "library" only when the library took the file.
+TEST(VaultController, IsolatesFatalFontsAndRestoresThemHonestly)
+{
+    DoctorRig rig;
+    const fs::path fonts = fs::path(std::getenv("HOME")) / "Vault Fonts";
+    fs::create_directories(fonts);
+    DoctorServices services = rig.services();
+    auto offered = std::make_shared<std::map<std::string, bool>>();
+    services.admitRestored = [offered](const std::string& path) {
+        std::vector<FontInfo> faces;
+        parseFontFaces(path, FontInfo{}, faces);
+        (*offered)[fs::path(path).filename().string()] = !faces.empty();
+        return !faces.empty();
+    };
+    std::vector<std::string> added;
+    services.catalogueAdded = [&added](const std::vector<std::string>& paths) {
+        added.insert(added.end(), paths.begin(), paths.end());
+    };
+    FontDoctorController doctor(services);
+    QSignalSpy toasts(&doctor, &FontDoctorController::actionCompleted);
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    const std::vector<IsolationCase> cases = isolationCases();
+    for (const IsolationCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(fonts / c.file, c.bytes());
+        fs::last_write_time(fonts / c.file, old);  // a move keeps it: the listing must not show it
+        EXPECT_EQ(doctor.quarantineFontByPath(QString::fromStdString((fonts / c.file).string()),
+                                              QString("Isolated by hand: ") + c.name),
+                  c.isolated);
+        EXPECT_EQ(fs::exists(fonts / c.file), !c.isolated);
+        EXPECT_EQ(toasts.last().at(1).toBool(), c.isolated) << toasts.last().at(0).toString().toStdString();
+    }
+    // A file of any kind isolated there is listed, the vault's own files not.
+    writeTextFile(rig.data / "Quarantine" / (std::string(kQuarantineManifestName) + ".unreadable-20240101T000000Z"),
+                  "old");
+    doctor.refreshQuarantineVault();
+    ASSERT_EQ(doctor.quarantinedCount(), 4);
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    const QString yesterday = QDate::currentDate().addDays(-1).toString("yyyy-MM-dd");
+    for (const QVariant& value : doctor.quarantineVault()) {
+        const QVariantMap record = value.toMap();
+        const std::string name = record.value("fileName").toString().toStdString();
+        SCOPED_TRACE(name);
+        const auto c =
+            std::find_if(cases.begin(), cases.end(), [&name](const IsolationCase& k) { return name == k.file; });
+        ASSERT_NE(c, cases.end());
+        EXPECT_EQ(record.value("reason").toString(), QString("Isolated by hand: ") + c->name);
+        EXPECT_EQ(record.value("originalPath").toString().toStdString(), (fonts / name).string());
+        const QString date = record.value("dateQuarantined").toString();
+        EXPECT_TRUE(date.startsWith(today) || date.startsWith(yesterday)) << date.toStdString();
+    }
+    while (doctor.quarantinedCount() > 0) {
+        const QVariantMap record = doctor.quarantineVault()[0].toMap();
+        const std::string name = record.value("fileName").toString().toStdString();
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(doctor.restoreQuarantinedFont(0));
+        EXPECT_TRUE(fs::exists(fonts / name));
+        ASSERT_EQ(offered->count(name), 1u);
+        const QString toast = toasts.last().at(0).toString();
+        if (offered->at(name))
+            EXPECT_EQ(toast, QString::fromStdString("Restored '" + name + "' to active library."));
+        else
+            EXPECT_EQ(toast, QString::fromStdString("Restored '" + name + "' to " + fonts.string()
+                                                    + ". The library cannot read it, so it is not listed."));
+    }
+    EXPECT_EQ(offered->at("claims300.ttc"), false) << "the case the toast must not overclaim";
+    for (const auto& [name, taken] : *offered)
+        EXPECT_EQ(std::count(added.begin(), added.end(), (fonts / name).string()), taken ? 1 : 0) << name;
+    fs::remove_all(fonts);
 }
 
 }  // namespace

@@ -100,6 +100,20 @@ Column {
         color: Theme.textPrimary
     }
 
+    // An empty list says what was looked for and how to look again.
+    Text {
+        textFormat: Text.PlainText
+        objectName: "noHostsHint"
+        visible: tabConnectorsRoot.hostApps.length === 0
+        width: parent.width
+        wrapMode: Text.WordWrap
+        text: hostConnectorCtrl.hostSearchHint
+        font.family: Theme.fontUi
+        font.pixelSize: 12
+        lineHeight: 1.3
+        color: Theme.textSecondary
+    }
+
     Rectangle {
         width: parent.width
         height: hostList.implicitHeight + (hostRepeater.count > 0 ? 8 : 0)
@@ -133,6 +147,8 @@ Column {
                                                        && hostConnectorCtrl.installingHostKey === appType + "_" + version
                     readonly property bool drawvaneUp: appType === "drawvane"
                                                        && (isConnected || hostConnectorCtrl.drawvaneRunning)
+                    // Removal asks first, in the row itself.
+                    property bool confirmingRemoval: false
                     objectName: "hostRow_" + appType + "_" + version
                     width: hostList.width
                     height: 52
@@ -155,7 +171,7 @@ Column {
                         x: 250
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 8
-                        visible: hostRow.isInstalled || hostRow.isConnected
+                        visible: (hostRow.isInstalled || hostRow.isConnected) && !hostRow.confirmingRemoval
                         Text {
                             textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
@@ -173,9 +189,44 @@ Column {
                     }
 
                     Row {
+                        objectName: "confirmRemovalRow"
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 8
+                        visible: hostRow.confirmingRemoval
+                        Text {
+                            textFormat: Text.PlainText
+                            objectName: "confirmRemovalText"
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: Math.min(implicitWidth, hostRow.width - 480)
+                            elide: Text.ElideMiddle
+                            text: "Remove the Kernova connector from " + hostRow.modelData.appName + "?"
+                            font.family: Theme.fontUi
+                            font.pixelSize: 12
+                            color: Theme.textPrimary
+                        }
+                        SettingsButton {
+                            objectName: "cancelRemovalButton"
+                            label: "Keep"
+                            onClicked: hostRow.confirmingRemoval = false
+                        }
+                        SettingsButton {
+                            objectName: "confirmRemovalButton"
+                            primary: true
+                            label: "Remove"
+                            onClicked: {
+                                hostRow.confirmingRemoval = false
+                                if (!hostRow.installing)
+                                    hostConnectorCtrl.uninstallConnector(hostRow.appType, hostRow.version, hostRow.pluginDir)
+                            }
+                        }
+                    }
+
+                    Row {
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 8
+                        visible: !hostRow.confirmingRemoval
 
                         SettingsButton {
                             id: installButton
@@ -244,7 +295,7 @@ Column {
                                 cursorShape: hostRow.installing ? Qt.WaitCursor : Qt.PointingHandCursor
                                 onClicked: {
                                     if (!hostRow.installing)
-                                        hostConnectorCtrl.uninstallConnector(hostRow.appType, hostRow.version, hostRow.pluginDir)
+                                        hostRow.confirmingRemoval = true
                                 }
                             }
                             KernovaToolTip {
