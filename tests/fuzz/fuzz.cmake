@@ -33,8 +33,8 @@ function(kernova_add_fuzz name)
   target_compile_options(replay_${name} PRIVATE ${KERNOVA_WARNINGS} ${kernova_replay_checks})
   target_compile_definitions(replay_${name} PRIVATE _GLIBCXX_ASSERTIONS)
   target_link_options(replay_${name} PRIVATE ${kernova_replay_checks})
-  # The font parser unwraps web fonts (zlib, Brotli).
-  target_link_libraries(replay_${name} PRIVATE nlohmann_json::nlohmann_json ZLIB::ZLIB PkgConfig::BROTLIDEC)
+  # The font parser unwraps web fonts (zlib, libwoff2).
+  target_link_libraries(replay_${name} PRIVATE nlohmann_json::nlohmann_json ZLIB::ZLIB PkgConfig::WOFF2DEC)
   target_include_directories(replay_${name} PRIVATE ${PROJECT_SOURCE_DIR})
   add_test(NAME fuzz_replay_${name} COMMAND replay_${name} ${ARG_SEEDS})
   # The entry points may write scratch files; keep them and any log out of home.
