@@ -21,7 +21,7 @@ bool endsWithNoCase(std::string_view text, std::string_view ending)
 
 bool hasCollectionExtension(std::string_view path)
 {
-    return endsWithNoCase(path, ".ttc") || endsWithNoCase(path, ".otc");
+    return endsWithNoCase(path, ".ttc") || endsWithNoCase(path, ".otc") || endsWithNoCase(path, ".woff2");
 }
 
 std::string makeFaceKey(std::string_view path, uint32_t faceIndex)

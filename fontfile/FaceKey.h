@@ -31,7 +31,8 @@ FaceKeyParts splitFaceKey(std::string_view key);
 // The file a key names (the key itself for face 0).
 std::string faceKeyPath(std::string_view key);
 
-// True when `path` names a collection by its extension (.ttc, .otc).
+// True when `path` may name a collection by its extension (.ttc, .otc, or
+// .woff2, which wraps collections as well as single fonts).
 bool hasCollectionExtension(std::string_view path);
 
 }  // namespace Kernova

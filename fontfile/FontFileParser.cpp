@@ -109,26 +109,37 @@ bool hasGlyphTable(const std::vector<SfntTableRecord>& records)
 
 bool parseBuffer(const std::string& path, std::span<const uint8_t> bytes, FontInfo& info, uint32_t faceIndex = 0);
 
-// A WOFF or WOFF2 file: the sfnt it carries is parsed; the record keeps the
-// web font's own size and format.
-bool parseWebFont(const std::string& path, std::span<const uint8_t> bytes, WebFontFormat format, FontInfo& info)
+// Face `faceIndex` of the sfnt a WOFF or WOFF2 file carries; the record keeps
+// the web font's own size and format.
+bool parseUnwrappedFace(const std::string& path, uint64_t webFileSize, WebFontFormat format,
+                        std::span<const uint8_t> sfnt, FontInfo& info, uint32_t faceIndex)
 {
-    const UnwrappedWebFont font = unwrapWebFont(bytes);
-    if (font.sfnt.empty()) {
-        Logger::getInstance().log("WARN", "Skipping web font " + path + ": " + font.error);
+    if (!parseBuffer(path, sfnt, info, faceIndex))
         return false;
-    }
-    if (!parseBuffer(path, font.sfnt, info))
-        return false;
-    info.fileSize = static_cast<int64_t>(bytes.size());
+    info.fileSize = static_cast<int64_t>(webFileSize);
     info.format = format == WebFontFormat::Woff ? "WOFF" : "WOFF2";
     return true;
+}
+
+UnwrappedWebFont unwrapLogged(const std::string& path, std::span<const uint8_t> bytes)
+{
+    UnwrappedWebFont font = unwrapWebFont(bytes);
+    if (font.sfnt.empty())
+        Logger::getInstance().log("WARN", "Skipping web font " + path + ": " + font.error);
+    return font;
+}
+
+bool parseWebFont(const std::string& path, std::span<const uint8_t> bytes, WebFontFormat format, FontInfo& info,
+                  uint32_t faceIndex)
+{
+    const UnwrappedWebFont font = unwrapLogged(path, bytes);
+    return !font.sfnt.empty() && parseUnwrappedFace(path, bytes.size(), format, font.sfnt, info, faceIndex);
 }
 
 bool parseBuffer(const std::string& path, std::span<const uint8_t> bytes, FontInfo& info, uint32_t faceIndex)
 {
     if (const WebFontFormat format = webFontFormatOf(bytes); format != WebFontFormat::None)
-        return parseWebFont(path, bytes, format, info);
+        return parseWebFont(path, bytes, format, info, faceIndex);
 
     const ByteReader file(bytes);
     const uint64_t fileSize = bytes.size();
@@ -374,7 +385,17 @@ bool parseFontFaces(const std::string& path, const FontInfo& defaults, std::vect
         LoadedFontFile file;
         if (file.load(path, 12, kMaxFontFileBytes) != FileLoad::Ok)
             return false;
-        const auto first = openSfntFace(file.bytes(), 0);
+        // A web font is unwrapped once for all the faces it carries.
+        const WebFontFormat webFormat = webFontFormatOf(file.bytes());
+        UnwrappedWebFont unwrapped;
+        if (webFormat != WebFontFormat::None) {
+            unwrapped = unwrapLogged(path, file.bytes());
+            if (unwrapped.sfnt.empty())
+                return false;
+        }
+        const std::span<const uint8_t> sfnt =
+            webFormat == WebFontFormat::None ? file.bytes() : std::span<const uint8_t>(unwrapped.sfnt);
+        const auto first = openSfntFace(sfnt, 0);
         // Faces after the first are keyed "<path>#N", which names a face
         // only for a collection's own extension.
         const uint32_t count = first && first->inCollection && hasCollectionExtension(path)
@@ -382,7 +403,10 @@ bool parseFontFaces(const std::string& path, const FontInfo& defaults, std::vect
                                    : 1;
         for (uint32_t index = 0; index < count; ++index) {
             FontInfo info = defaults;
-            if (parseBuffer(path, file.bytes(), info, index))
+            const bool parsed = webFormat == WebFontFormat::None
+                                    ? parseBuffer(path, sfnt, info, index)
+                                    : parseUnwrappedFace(path, file.bytes().size(), webFormat, sfnt, info, index);
+            if (parsed)
                 faces.push_back(std::move(info));
         }
         return !faces.empty();

@@ -2,11 +2,12 @@
 
 #include "fontfile/ByteReader.h"
 
-#include <brotli/decode.h>
+#include <woff2/decode.h>
+#include <woff2/output.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <optional>
+#include <limits>
 
 namespace Kernova {
 
@@ -14,11 +15,11 @@ namespace {
 
 struct TableEntry {
     uint32_t tag = 0;
-    uint64_t sourceOffset = 0;  // in the file (WOFF) or the inflated stream (WOFF2)
+    uint64_t sourceOffset = 0;  // in the file, or an index into the inflated tables
     uint64_t storedLength = 0;
     uint64_t length = 0;        // in the sfnt
     uint32_t checksum = 0;
-    bool transformed = false;
+    bool transformed = false;   // inflated: sourceOffset indexes the inflated tables
 };
 
 uint64_t padded(uint64_t n) { return (n + 3) & ~uint64_t(3); }
@@ -148,112 +149,27 @@ UnwrappedWebFont unwrapWoff(const ByteReader& file, uint64_t maxBytes)
     return result;
 }
 
-constexpr uint32_t kKnownTags[63] = {
-    makeTag("cmap"), makeTag("head"), makeTag("hhea"), makeTag("hmtx"), makeTag("maxp"), makeTag("name"),
-    makeTag("OS/2"), makeTag("post"), makeTag("cvt "), makeTag("fpgm"), makeTag("glyf"), makeTag("loca"),
-    makeTag("prep"), makeTag("CFF "), makeTag("VORG"), makeTag("EBDT"), makeTag("EBLC"), makeTag("gasp"),
-    makeTag("hdmx"), makeTag("kern"), makeTag("LTSH"), makeTag("PCLT"), makeTag("VDMX"), makeTag("vhea"),
-    makeTag("vmtx"), makeTag("BASE"), makeTag("GDEF"), makeTag("GPOS"), makeTag("GSUB"), makeTag("EBSC"),
-    makeTag("JSTF"), makeTag("MATH"), makeTag("CBDT"), makeTag("CBLC"), makeTag("COLR"), makeTag("CPAL"),
-    makeTag("SVG "), makeTag("sbix"), makeTag("acnt"), makeTag("avar"), makeTag("bdat"), makeTag("bloc"),
-    makeTag("bsln"), makeTag("cvar"), makeTag("fdsc"), makeTag("feat"), makeTag("fmtx"), makeTag("fvar"),
-    makeTag("gvar"), makeTag("hsty"), makeTag("just"), makeTag("lcar"), makeTag("mort"), makeTag("morx"),
-    makeTag("opbd"), makeTag("prop"), makeTag("trak"), makeTag("Zapf"), makeTag("Silf"), makeTag("Glat"),
-    makeTag("Gloc"), makeTag("Feat"), makeTag("Sill"),
-};
-
-// UIntBase128: at most five bytes, no leading zero byte, no overflow.
-std::optional<uint32_t> readBase128(const ByteReader& file, uint64_t& at)
+// WOFF2 goes through Debian's libwoff2, which rebuilds the transformed
+// glyf, loca and hmtx tables and writes collections whole. Its output is
+// capped at our own size limit (its default, 30 MiB, lies below it), and it
+// refuses a stream that claims an implausible compression ratio before it
+// allocates for it.
+UnwrappedWebFont unwrapWoff2(std::span<const uint8_t> bytes, uint64_t maxBytes)
 {
-    uint32_t value = 0;
-    for (int i = 0; i < 5; ++i) {
-        const auto byte = file.u8(at++);
-        if (!byte || (i == 0 && *byte == 0x80) || (value & 0xFE000000u))
-            return std::nullopt;
-        value = (value << 7) | (*byte & 0x7F);
-        if ((*byte & 0x80) == 0)
-            return value;
-    }
-    return std::nullopt;
-}
-
-UnwrappedWebFont unwrapWoff2(const ByteReader& file, uint64_t maxBytes)
-{
-    const auto flavor = file.u32(4);
-    const auto numTables = file.u16(12);
-    const auto totalCompressed = file.u32(20);
-    if (!flavor || !numTables || !totalCompressed || !file.contains(0, 48))
+    if (bytes.size() < 48)
         return failure("WOFF2 header is truncated");
-    if (*flavor == makeTag("ttcf"))
-        return failure("WOFF2 font collections are not read");
-    if (*numTables == 0)
-        return failure("WOFF2 file holds no table");
-
-    std::vector<TableEntry> tables;
-    uint64_t at = 48;
-    uint64_t streamLength = 0;
-    uint64_t total = 12 + 16 * uint64_t(*numTables);
-    for (uint16_t i = 0; i < *numTables; ++i) {
-        const auto flags = file.u8(at++);
-        if (!flags)
-            return failure("WOFF2 table directory is truncated");
-        TableEntry t;
-        const unsigned tagIndex = *flags & 0x3F;
-        if (tagIndex == 63) {
-            const auto tag = file.u32(at);
-            if (!tag)
-                return failure("WOFF2 table directory is truncated");
-            t.tag = *tag;
-            at += 4;
-        } else {
-            t.tag = kKnownTags[tagIndex];
-        }
-        const unsigned version = (*flags >> 6) & 3;
-        const auto length = readBase128(file, at);
-        if (!length)
-            return failure("WOFF2 table length is not a valid number");
-        t.length = *length;
-        const bool outlineTable = t.tag == makeTag("glyf") || t.tag == makeTag("loca");
-        t.transformed = outlineTable ? version != 3 : version != 0;
-        t.storedLength = t.length;
-        if (t.transformed) {
-            const auto transformed = readBase128(file, at);
-            if (!transformed)
-                return failure("WOFF2 transformed length is not a valid number");
-            t.storedLength = *transformed;
-        }
-        t.sourceOffset = streamLength;
-        streamLength += t.storedLength;
-        if (!t.transformed)
-            total += padded(t.length);
-        if (streamLength > maxBytes || total > maxBytes)
-            return failure("WOFF2 file unwraps to more than the size limit");
-        tables.push_back(t);
-    }
-    if (!file.contains(at, *totalCompressed))
-        return failure("WOFF2 compressed data runs past the end of the file");
-
-    std::vector<uint8_t> stream(streamLength);
-    size_t produced = stream.size();
-    const BrotliDecoderResult rc =
-        BrotliDecoderDecompress(*totalCompressed, file.bytes().data() + at, &produced, stream.data());
-    if (rc != BROTLI_DECODER_RESULT_SUCCESS || produced != streamLength)
-        return failure("WOFF2 data does not decompress to the tables' stated lengths");
-
+    const std::size_t stated = woff2::ComputeWOFF2FinalSize(bytes.data(), bytes.size());
+    if (stated > maxBytes)
+        return failure("WOFF2 file unwraps to more than the size limit");
+    std::string sfnt;
+    woff2::WOFF2StringOut out(&sfnt);
+    out.SetMaxSize(std::size_t(std::min<uint64_t>(maxBytes, std::numeric_limits<std::size_t>::max())));
+    if (!woff2::ConvertWOFF2ToTTF(bytes.data(), bytes.size(), &out))
+        return failure("WOFF2 data could not be decoded (damaged, or larger than the size limit)");
+    if (out.Size() < 12)
+        return failure("WOFF2 data decodes to no font");
     UnwrappedWebFont result;
-    std::vector<TableEntry> kept;
-    for (const TableEntry& t : tables) {
-        if (t.transformed)
-            result.leftOutTransformedTables = true;
-        else
-            kept.push_back(t);
-    }
-    if (kept.empty())
-        return failure("WOFF2 file holds only transformed tables");
-    const ByteReader inflated(stream);
-    result.sfnt = buildSfnt(*flavor, kept, [&](const TableEntry& t) -> std::span<const uint8_t> {
-        return inflated.bytes().subspan(t.sourceOffset, t.length);
-    });
+    result.sfnt.assign(sfnt.begin(), sfnt.begin() + long(out.Size()));
     return result;
 }
 
@@ -276,7 +192,7 @@ UnwrappedWebFont unwrapWebFont(std::span<const uint8_t> bytes, uint64_t maxBytes
     case WebFontFormat::Woff:
         return unwrapWoff(file, maxBytes);
     case WebFontFormat::Woff2:
-        return unwrapWoff2(file, maxBytes);
+        return unwrapWoff2(bytes, maxBytes);
     case WebFontFormat::None:
         break;
     }

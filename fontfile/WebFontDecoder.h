@@ -21,16 +21,13 @@ WebFontFormat webFontFormatOf(std::span<const uint8_t> bytes);
 struct UnwrappedWebFont {
     std::vector<uint8_t> sfnt;  // a complete sfnt file, empty on failure
     std::string error;          // why it could not be unwrapped
-    // WOFF2 only: glyf, loca or hmtx were stored transformed and are left
-    // out of `sfnt` (their readers see no such table).
-    bool leftOutTransformedTables = false;
 };
 
 // Largest sfnt a web font may unwrap to (the parser's file limit).
 inline constexpr uint64_t kMaxUnwrappedFontBytes = 209715200;
 
-// Unwraps a WOFF (zlib) or WOFF2 (Brotli) file. A WOFF2 collection is
-// refused with an error naming it.
+// Unwraps a WOFF (zlib) or WOFF2 (Brotli) file. A WOFF2 collection unwraps
+// to the whole collection ("ttcf" and every face).
 UnwrappedWebFont unwrapWebFont(std::span<const uint8_t> bytes, uint64_t maxBytes = kMaxUnwrappedFontBytes);
 
 }  // namespace Kernova

@@ -91,7 +91,7 @@ FT_Face openStreamedFace(FT_Library library, const QString& key)
         && (signature[3] == 'F' || signature[3] == '2')) {
         ::close(fd);
         FT_Face face = nullptr;
-        if (FT_New_Face(library, QFile::encodeName(path).constData(), 0, &face) != 0)
+        if (FT_New_Face(library, QFile::encodeName(path).constData(), faceIndex, &face) != 0)
             return nullptr;
         return face;
     }

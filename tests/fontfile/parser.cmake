@@ -10,4 +10,4 @@ kernova_add_test(test_fontfile_parser
           ${CMAKE_CURRENT_LIST_DIR}/WebFontTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/CollectionFacesTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/ColourFontNamesTest.cpp
-  LIBS kernova_fontfile)
+  LIBS kernova_fontfile PkgConfig::WOFF2ENC)
