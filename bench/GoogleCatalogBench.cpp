@@ -8,6 +8,7 @@
 // The data folder is pointed at a temporary folder, so the cache lookups
 // find nothing (the common first-run case) and no real home is touched.
 #include "google/GoogleCatalog.h"
+#include "platform/FreedMemory.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -43,6 +44,8 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     ::setenv("XDG_DATA_HOME", home.path().toUtf8().constData(), 1);
     ::setenv("XDG_CONFIG_HOME", home.path().toUtf8().constData(), 1);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    Kernova::Platform::returnLargeBlocksWhenFreed();  // the program's own allocator setting
     QCoreApplication app(argc, argv);
     int runs = 5;
     bool json = false;
@@ -64,13 +67,15 @@ int main(int argc, char** argv)
     const double parse = medianMs(runs, [&] {
         families = nlohmann::json::parse(bytes.constData(), bytes.constData() + bytes.size()).size();
     });
+    double load3[3] = {};
+    ::getloadavg(load3, 3);
     if (json)
         std::printf("{\"bench\":\"google_catalog\",\"families\":%zu,\"rows\":%zu,\"load_ms\":%.2f,\"parse_ms\":%.2f,"
                     "\"ratio\":%.2f}\n",
                     families, rows, load, parse, load / parse);
     else
         std::printf("catalogue of %zu families (%lld bytes): load %.1f ms (rows %zu), nlohmann parse alone %.1f ms, "
-                    "ratio %.2f\n",
-                    families, static_cast<long long>(bytes.size()), load, rows, parse, load / parse);
+                    "ratio %.2f (load average %.2f)\n",
+                    families, static_cast<long long>(bytes.size()), load, rows, parse, load / parse, load3[0]);
     return 0;
 }

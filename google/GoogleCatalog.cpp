@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QUrl>
 
+#include <memory>
 #include <mutex>
 
 // The resource initialiser lives outside any namespace.
@@ -60,11 +61,14 @@ GoogleCatalogContext makeContext()
         QMutexLocker lock(&detectorMutex());
         ctx.detectScript = detector();
     }
-    ctx.localCopy = [dir = cacheDirectory()](const std::string& url, const std::string& alt, const std::string& family,
-                                             const std::string& style) -> std::string {
-        const QString path = resolveLocalFontFileIn(dir, QString::fromStdString(url), QString::fromStdString(alt),
+    // The cache folder is listed once per load: a catalogue asks for a
+    // local copy of every family and style, nearly always finding none.
+    ctx.localCopy = [listing = std::make_shared<const CacheListing>(CacheListing::read(cacheDirectory()))](
+                        const std::string& url, const std::string& alt, const std::string& family,
+                        const std::string& style) -> std::string {
+        const QString path = resolveLocalFontFileIn(*listing, QString::fromStdString(url), QString::fromStdString(alt),
                                                     QString::fromStdString(family), QString::fromStdString(style));
-        return !path.isEmpty() && fileHasAtLeast(path, kUsableCopyBytes) ? path.toStdString() : std::string();
+        return !path.isEmpty() && listing->sizeOf(path) >= kUsableCopyBytes ? path.toStdString() : std::string();
     };
     return ctx;
 }

@@ -59,18 +59,49 @@ bool isInsideFolder(const QString& folder, const QString& path)
     return clean.startsWith(dir + QLatin1Char('/')) && !clean.mid(dir.size() + 1).contains(QLatin1Char('/'));
 }
 
-QString cachedCopyIn(const QString& dir, const QString& url)
+// The lookup rule of a cached copy, over any way of asking whether a path is
+// a regular file in the cache.
+template <typename IsFile>
+QString cachedCopyIn(const QString& dir, const QString& url, const IsFile& isFile)
 {
     if (url.isEmpty())
         return {};
     if (isRemoteAddress(url)) {
         const QString candidate = dir + QLatin1Char('/') + hashFileName(url);
-        return QFileInfo::exists(candidate) ? candidate : QString();
+        return isFile(candidate) ? candidate : QString();
     }
     // A local path counts only inside the cache: remote data never names
     // another file of the user's.
-    return isInsideFolder(dir, url) && QFileInfo(url).isFile() ? url : QString();
+    return isInsideFolder(dir, url) && isFile(url) ? url : QString();
 }
+
+template <typename IsFile>
+QString resolveLocalCopy(const QString& cacheDir, const QString& url, const QString& alternateUrl,
+                         const QString& family, const QString& style, const IsFile& isFile)
+{
+    if (url.isEmpty() && alternateUrl.isEmpty())
+        return {};
+    if (!family.isEmpty()) {
+        const QString dir = cacheDir + QLatin1Char('/');
+        const QString s = style.isEmpty() ? QStringLiteral("Regular") : style;
+        const QString named = dir + namedFileName(family, s);
+        if (isFile(named))
+            return named;
+        if (s.compare(QLatin1String("Regular"), Qt::CaseInsensitive) == 0) {
+            const QString plain = dir + sanitizeFileName(family) + QStringLiteral(".ttf");
+            if (isFile(plain))
+                return plain;
+        }
+    }
+    const QString primary = cachedCopyIn(cacheDir, url, isFile);
+    if (!primary.isEmpty())
+        return primary;
+    if (alternateUrl.isEmpty() || alternateUrl == url)
+        return {};
+    return cachedCopyIn(cacheDir, alternateUrl, isFile);
+}
+
+bool isRegularFile(const QString& path) { return QFileInfo(path).isFile(); }
 
 }  // namespace
 
@@ -82,7 +113,10 @@ bool fileHasAtLeast(const QString& path, qint64 minimumBytes)
     return info.isFile() && info.size() >= minimumBytes;
 }
 
-QString cachedFontPathForUrl(const QString& url) { return url.isEmpty() ? QString() : cachedCopyIn(cacheDirectory(), url); }
+QString cachedFontPathForUrl(const QString& url)
+{
+    return url.isEmpty() ? QString() : cachedCopyIn(cacheDirectory(), url, isRegularFile);
+}
 
 QString resolveLocalFontFile(const QString& url, const QString& alternateUrl, const QString& family,
                              const QString& style)
@@ -95,26 +129,36 @@ QString resolveLocalFontFile(const QString& url, const QString& alternateUrl, co
 QString resolveLocalFontFileIn(const QString& cacheDir, const QString& url, const QString& alternateUrl,
                                const QString& family, const QString& style)
 {
-    if (url.isEmpty() && alternateUrl.isEmpty())
-        return {};
-    if (!family.isEmpty()) {
-        const QString dir = cacheDir + QLatin1Char('/');
-        const QString s = style.isEmpty() ? QStringLiteral("Regular") : style;
-        const QString named = dir + namedFileName(family, s);
-        if (QFileInfo(named).isFile())
-            return named;
-        if (s.compare(QLatin1String("Regular"), Qt::CaseInsensitive) == 0) {
-            const QString plain = dir + sanitizeFileName(family) + QStringLiteral(".ttf");
-            if (QFileInfo(plain).isFile())
-                return plain;
-        }
-    }
-    const QString primary = cachedCopyIn(cacheDir, url);
-    if (!primary.isEmpty())
-        return primary;
-    if (alternateUrl.isEmpty() || alternateUrl == url)
-        return {};
-    return cachedCopyIn(cacheDir, alternateUrl);
+    return resolveLocalCopy(cacheDir, url, alternateUrl, family, style, isRegularFile);
+}
+
+CacheListing CacheListing::read(const QString& cacheDir)
+{
+    CacheListing listing;
+    listing.m_folder = cacheDir;
+    const QDir dir(cacheDir);
+    // What a lookup by path would find: a regular file, or a link to one.
+    for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
+        if (info.isFile())
+            listing.m_sizes.insert(info.fileName(), info.size());
+    return listing;
+}
+
+qint64 CacheListing::sizeOf(const QString& path) const
+{
+    const qsizetype folderLength = m_folder.size();
+    if (path.size() > folderLength + 1 && path.startsWith(m_folder) && path.at(folderLength) == QLatin1Char('/')
+        && path.indexOf(QLatin1Char('/'), folderLength + 1) < 0)
+        return m_sizes.value(path.mid(folderLength + 1), -1);
+    const QFileInfo info(path);
+    return info.isFile() ? info.size() : -1;
+}
+
+QString resolveLocalFontFileIn(const CacheListing& listing, const QString& url, const QString& alternateUrl,
+                               const QString& family, const QString& style)
+{
+    return resolveLocalCopy(listing.folder(), url, alternateUrl, family, style,
+                            [&listing](const QString& path) { return listing.sizeOf(path) >= 0; });
 }
 
 }  // namespace Kernova::Google

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 namespace Kernova::Google {
@@ -43,6 +44,28 @@ QString resolveLocalFontFile(const QString& url, const QString& alternateUrl, co
 
 // The same lookups in a given cache folder (callers that make many).
 QString resolveLocalFontFileIn(const QString& cacheDir, const QString& url, const QString& alternateUrl,
+                               const QString& family, const QString& style);
+
+// The regular files of one cache folder and their sizes, read once, so that
+// a catalogue load asks it for every family and style instead of the file
+// system. A missing folder lists as empty.
+class CacheListing {
+public:
+    static CacheListing read(const QString& cacheDir);
+
+    const QString& folder() const { return m_folder; }
+    // Size of the regular file `path` names in the folder, -1 when there is
+    // none. Paths outside the folder itself are asked of the file system.
+    qint64 sizeOf(const QString& path) const;
+
+private:
+    QString m_folder;
+    QHash<QString, qint64> m_sizes;  // file name -> size
+};
+
+// resolveLocalFontFileIn over a listing: the same rule, no file system call
+// for names in the folder.
+QString resolveLocalFontFileIn(const CacheListing& listing, const QString& url, const QString& alternateUrl,
                                const QString& family, const QString& style);
 
 // The cached copy of one address (its hash name), or for a local path inside

@@ -12,12 +12,14 @@
 #include "platform/Logger.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QRunnable>
 #include <QThread>
 
 #include <malloc.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <set>
@@ -252,14 +254,100 @@ QImage FontColorImageProvider::requestImage(const QString& id, QSize* size, cons
     return requestImage(id, size, requestedSize, onMainThread() ? MemoryOnly : Full);
 }
 
+namespace {
+
+// The stamp of the file a path names, as specimenFileStamp reads it, from
+// one stat call.
+std::optional<FileStamp> quickFileStamp(const QString& path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(faceKeyFile(path)).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return FileStamp{int64_t(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000, int64_t(st.st_size)};
+}
+
+bool sameStamp(const FileStamp& a, const FileStamp& b) { return a.lastWriteTime == b.lastWriteTime && a.size == b.size; }
+
+bool sameStyles(const QVector<SpecimenStyleEntry>& a, const QVector<SpecimenStyleEntry>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const SpecimenStyleEntry& x, const SpecimenStyleEntry& y) {
+        return x.styleName == y.styleName && x.filePath == y.filePath && x.localPath == y.localPath;
+    });
+}
+
+bool sameRow(const SpecimenFontRow& a, const SpecimenFontRow& b)
+{
+    return a.family == b.family && a.style == b.style && a.filePath == b.filePath && a.localPath == b.localPath
+        && a.remoteUrl == b.remoteUrl && a.isVariable == b.isVariable && a.isColor == b.isColor
+        && a.isGoogle == b.isGoogle && a.isDownloaded == b.isDownloaded && a.casing == b.casing
+        && a.axisValues == b.axisValues && a.fileSize == b.fileSize && a.lastWriteTime == b.lastWriteTime
+        && sameStyles(a.styles, b.styles);
+}
+
+QString requestKey(const QString& id, const QSize& requestedSize)
+{
+    return id + QLatin1Char('|') + QString::number(requestedSize.width()) + QLatin1Char('x')
+         + QString::number(requestedSize.height());
+}
+
+}  // namespace
+
+QImage FontColorImageProvider::resolvedHit(const QString& request)
+{
+    ResolvedRequest entry;
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto it = m_resolved.constFind(request);
+        if (it == m_resolved.cend())
+            return {};
+        entry = *it;
+    }
+    if (entry.row >= 0) {
+        SpecimenFontRow now;
+        const bool found = m_catalog && m_catalog->specimenRowSnapshot(entry.row, now);
+        if (found != entry.rowFound || (found && !sameRow(now, entry.rowSnapshot)))
+            return {};
+    }
+    const std::optional<FileStamp> stamp = quickFileStamp(entry.file);
+    if (!stamp || !sameStamp(*stamp, entry.stamp))
+        return {};
+    return cached(entry.glyph ? m_glyphCache : m_specimenCache, entry.key);
+}
+
+void FontColorImageProvider::rememberResolved(const QString& request, const SpecimenQuery& query, const QString& key,
+                                              bool glyph, const QString& file)
+{
+    ResolvedRequest entry;
+    entry.key = key;
+    entry.glyph = glyph;
+    entry.file = file;
+    // Read before the row: a file changed in between fails the next check.
+    const std::optional<FileStamp> stamp = quickFileStamp(file);
+    if (!stamp)
+        return;
+    entry.stamp = *stamp;
+    if (query.rowValid && query.row >= 0 && m_catalog) {
+        entry.row = query.row;
+        entry.rowFound = m_catalog->specimenRowSnapshot(query.row, entry.rowSnapshot);
+    }
+    QMutexLocker lock(&m_mutex);
+    if (m_resolved.size() >= kMaxResolvedRequests)
+        m_resolved.clear();
+    m_resolved.insert(request, std::move(entry));
+}
+
 QImage FontColorImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize, Reach reach)
 {
-    const SpecimenQuery q = parseSpecimenQuery(id);
     auto answer = [size](QImage image) {
         if (size && !image.isNull())
             *size = image.size();
         return image;
     };
+    const QString request = requestKey(id, requestedSize);
+    if (QImage hit = resolvedHit(request); !hit.isNull())
+        return answer(hit);
+
+    const SpecimenQuery q = parseSpecimenQuery(id);
     if (q.isGlyphSheet())
         return reach == Full ? glyphSheet(q, size) : QImage();
 
@@ -298,10 +386,14 @@ QImage FontColorImageProvider::requestImage(const QString& id, QSize* size, cons
                 return {};
             text = *shown;
         }
-        const FileStamp stamp = specimenFileStamp(path).value_or(FileStamp{font.lastWriteTime, font.fileSize});
-        const std::string key = specimenCacheKey(
-            specimenCompositePath(path, axisString, q.wrapWidth, q.align, suffix), stamp, text, height);
-        return answer(cached(memory, QString::fromStdString(key)));
+        const std::optional<FileStamp> fileStamp = specimenFileStamp(path);
+        const FileStamp stamp = fileStamp.value_or(FileStamp{font.lastWriteTime, font.fileSize});
+        const QString key = QString::fromStdString(specimenCacheKey(
+            specimenCompositePath(path, axisString, q.wrapWidth, q.align, suffix), stamp, text, height));
+        QImage hit = cached(memory, key);
+        if (!hit.isNull() && fileStamp && !font.isGoogle)
+            rememberResolved(request, q, key, glyph, path);
+        return answer(hit);
     }
 
     if (font.isGoogle && !q.raw && q.axes.isEmpty() && axes.isEmpty() && q.wrapWidth <= 0
@@ -330,9 +422,15 @@ QImage FontColorImageProvider::requestImage(const QString& id, QSize* size, cons
     const std::string stdKey = specimenCacheKey(
         specimenCompositePath(local, axisString, q.wrapWidth, q.align, suffix), *stamp, text, height);
     const QString key = QString::fromStdString(stdKey);
+    auto remember = [&] {
+        if (!font.isGoogle)
+            rememberResolved(request, q, key, glyph, local);
+    };
 
-    if (QImage hit = cached(memory, key); !hit.isNull())
+    if (QImage hit = cached(memory, key); !hit.isNull()) {
+        remember();
         return answer(hit);
+    }
 
     const bool persistent = !glyph && q.axes.isEmpty() && q.wrapWidth <= 0 && suffix.isEmpty() && m_database;
     const int textLength = int(text.size());
@@ -340,8 +438,11 @@ QImage FontColorImageProvider::requestImage(const QString& id, QSize* size, cons
         QImage stored;
         if (m_database->getSpecimen(stdKey, stored) && !stored.isNull() && !isBlankSpecimenImage(stored, textLength)
             && (!isKnownColourFamily(font.family) || showsColourOnGrid(stored))) {
-            QMutexLocker lock(&m_mutex);
-            insertLocked(m_specimenCache, key, stored);
+            {
+                QMutexLocker lock(&m_mutex);
+                insertLocked(m_specimenCache, key, stored);
+            }
+            remember();
             return answer(stored);
         }
     }
@@ -396,6 +497,7 @@ QImage FontColorImageProvider::requestImage(const QString& id, QSize* size, cons
     }
     if (!usable)
         return {};
+    remember();
     if (persistent)
         m_database->putSpecimen(stdKey, local.toStdString(), stamp->lastWriteTime, stamp->size, text.toStdString(),
                                 height, image);
@@ -528,11 +630,13 @@ void FontColorImageProvider::clearGlyphCache()
 {
     QMutexLocker lock(&m_mutex);
     m_glyphCache.clear();
+    m_resolved.clear();
 }
 
 void FontColorImageProvider::clearAllCaches()
 {
     QMutexLocker lock(&m_mutex);
+    m_resolved.clear();
     m_specimenCache.clear();
     m_glyphCache.clear();
     trimWorkingSetLocked();

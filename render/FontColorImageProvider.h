@@ -84,6 +84,25 @@ private:
     enum Reach { MemoryOnly, Full };
     QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize, Reach reach);
     QImage glyphSheet(const Kernova::SpecimenQuery& query, QSize* size);
+
+    // What an earlier request resolved to, by its address and size, so that
+    // asking again costs one lookup and one stat: the picture's key in its
+    // memory cache, the file whose stamp the key holds, and the catalogue
+    // row the font was read from. A changed file or row, or a cleared
+    // cache, sends the request the whole way again. Local files only: a
+    // Google family's file may be replaced by its full download.
+    struct ResolvedRequest {
+        QString key;
+        bool glyph = false;
+        QString file;  // stamped by its own file (a collection face's key too)
+        Kernova::FileStamp stamp;
+        int row = -1;  // -1: the address names no catalogue row
+        bool rowFound = false;
+        Kernova::SpecimenFontRow rowSnapshot;
+    };
+    QImage resolvedHit(const QString& request);
+    void rememberResolved(const QString& request, const Kernova::SpecimenQuery& query, const QString& key, bool glyph,
+                          const QString& file);
     QImage cached(QCache<QString, QImage>& cache, const QString& key);
     void insertLocked(QCache<QString, QImage>& cache, const QString& key, const QImage& image);
     void trimWorkingSetLocked();
@@ -100,6 +119,8 @@ private:
     // Shared with the waiters, so the owner may drop its entry while they
     // are still waking up.
     QHash<QString, std::shared_ptr<QWaitCondition>> m_inFlight;
+    QHash<QString, ResolvedRequest> m_resolved;
+    static constexpr int kMaxResolvedRequests = 20000;
     qint64 m_specimenLimit = 64LL * 1024 * 1024;
     int m_waiting = 0;
     std::atomic<int> m_outstanding{0};  // responses made and not yet answered

@@ -216,3 +216,47 @@ TEST(CatalogFromMetadata, VariantsAreNamedFromTheWeightScale)
 }
 
 }  // namespace
+
+// A catalogue load lists the cache folder once and asks the listing for every
+// style; the listing must find exactly what the file-system lookups find.
+TEST(GoogleCacheListing, FindsWhatTheFileSystemLookupFinds)
+{
+    const std::filesystem::path cache = makeTempDir("google-listing") / "GoogleFontsCache";
+    std::filesystem::create_directories(cache / "nested");
+    const QString dir = QString::fromStdString(cache.string());
+    const QString remote = QStringLiteral("https://fonts.example/ofl/a/A-Regular.ttf");
+    const QString alternate = QStringLiteral("https://fonts.example/ofl/a/A-Alt.ttf");
+    writeTextFile(cache / Google::namedFileName("Named", "Bold").toStdString(), "x");
+    writeTextFile(cache / "Plain.ttf", "x");
+    writeTextFile(cache / Google::hashFileName(alternate).toStdString(), "x");
+    writeTextFile(cache / "local.ttf", "x");
+    writeTextFile(cache / "nested" / "deep.ttf", "x");
+    std::filesystem::create_directories(cache / Google::namedFileName("Folder", "Regular").toStdString());
+    std::filesystem::create_symlink(cache / "local.ttf", cache / Google::namedFileName("Linked", "Regular").toStdString());
+
+    struct Case {
+        const char* name;
+        QString url, alternate, family, style;
+    };
+    const Case cases[] = {
+        {"named copy of a style", remote, {}, "Named", "Bold"},
+        {"no copy of another style", remote, {}, "Named", "Italic"},
+        {"Regular under the family name alone", remote, {}, "Plain", "Regular"},
+        {"the family name alone is only Regular", remote, {}, "Plain", "Bold"},
+        {"copy known by its alternate address", remote, alternate, "Unknown", "Regular"},
+        {"local path inside the cache", dir + "/local.ttf", {}, {}, {}},
+        {"local path in a folder of the cache", dir + "/nested/deep.ttf", {}, {}, {}},
+        {"local path outside the cache", QStringLiteral("/etc/hostname"), {}, {}, {}},
+        {"a folder is no copy", remote, {}, "Folder", "Regular"},
+        {"a link named like a copy", remote, {}, "Linked", "Regular"},
+        {"no address at all", {}, {}, "Named", "Bold"},
+    };
+    const Google::CacheListing listing = Google::CacheListing::read(dir);
+    for (const Case& c : cases)
+        EXPECT_EQ(Google::resolveLocalFontFileIn(listing, c.url, c.alternate, c.family, c.style),
+                  Google::resolveLocalFontFileIn(dir, c.url, c.alternate, c.family, c.style))
+            << c.name;
+
+    const Google::CacheListing missing = Google::CacheListing::read(dir + "/absent");
+    EXPECT_TRUE(Google::resolveLocalFontFileIn(missing, remote, alternate, "Named", "Bold").isEmpty());
+}

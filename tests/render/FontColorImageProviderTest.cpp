@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+
 using namespace Kernova;
 using namespace Kernova::Test;
 
@@ -321,4 +324,58 @@ TEST_F(ProviderTest, ACollectionsLaterFaceIsDrawn)
     EXPECT_FALSE(request(id).isNull());
     ASSERT_EQ(renderer.texts().size(), 1);
     EXPECT_EQ(renderer.texts().constFirst(), kDefaultSpecimenText) << "the face has Latin letters";
+}
+
+// A request asked again is answered from what it resolved to before, until its
+// catalogue row or its file changes.
+TEST_F(ProviderTest, ARepeatedRequestFollowsItsRowAndItsFile)
+{
+    const std::filesystem::path copy = folder / "copy.ttf";
+    std::filesystem::copy_file(dejaVu().toStdString(), copy);
+    const QString copyPath = QString::fromStdString(copy.string());
+    SpecimenFontRow row;
+    row.family = QStringLiteral("DejaVu Sans");
+    row.filePath = row.localPath = copyPath;
+    catalog.rows.insert(4, row);
+    const QString rowId = QStringLiteral("4?t=abc");
+    const QString fileId = QStringLiteral("path?path=") + enc(copyPath) + QStringLiteral("&t=xyz");
+
+    ASSERT_FALSE(request(rowId).isNull());
+    ASSERT_FALSE(request(fileId).isNull());
+    ASSERT_FALSE(request(rowId).isNull());
+    ASSERT_FALSE(request(fileId).isNull());
+    EXPECT_EQ(provider->requestImage(rowId, nullptr, QSize()).isNull(), false) << "the main thread reads memory";
+    EXPECT_EQ(renderer.calls(), 2);
+
+    struct Step {
+        const char* change;
+        std::function<void()> apply;
+        QString id;
+        bool drawn;
+        QString renderedText;  // empty: answered without drawing
+    };
+    const Step steps[] = {
+        {"the row's casing", [&] { catalog.rows[4].casing = QStringLiteral("uppercase"); }, rowId, true, "ABC"},
+        {"nothing", [] {}, rowId, true, ""},
+        {"the file's bytes",
+         [&] {
+             std::ofstream out(copy, std::ios::binary | std::ios::app);
+             out << "appended";
+         },
+         fileId, true, "xyz"},
+        {"the row's file", [&] { catalog.rows[4].filePath = catalog.rows[4].localPath = dejaVu(); }, rowId, true, "ABC"},
+        {"the row removed", [&] { catalog.rows.remove(4); }, rowId, false, ""},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.change);
+        s.apply();
+        const int before = renderer.calls();
+        EXPECT_EQ(!request(s.id).isNull(), s.drawn);
+        if (s.renderedText.isEmpty()) {
+            EXPECT_EQ(renderer.calls(), before);
+        } else {
+            EXPECT_EQ(renderer.calls(), before + 1);
+            EXPECT_EQ(renderer.texts().constLast(), s.renderedText);
+        }
+    }
 }
