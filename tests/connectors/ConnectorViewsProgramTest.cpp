@@ -227,7 +227,7 @@ TEST(ConnectorViewsProgram, RemovalAsksFirstAndAnEmptyListSaysWhatIsLookedFor)
         configuredPort();
         const Installation inst;
         const std::unique_ptr<QProcess> program = inst.start({"--settings-tab", "3"}, "xcb");
-        ASSERT_TRUE(inst.waitForLog(kPresented, 0, 30000)) << inst.log();
+        ASSERT_TRUE(inst.waitForLog(kPresented)) << inst.log();
         ASSERT_TRUE(inst.waitForLog(scanned)) << inst.log();
         EXPECT_FALSE(settledScreen(shots / (std::string("connectors-none-found-") + theme + ".png")).isNull());
         Kernova::Test::quitAndExpectCleanExit(*program);
@@ -247,7 +247,7 @@ TEST(ConnectorViewsProgram, RemovalAsksFirstAndAnEmptyListSaysWhatIsLookedFor)
         configuredPort();
         const Installation inst;
         const std::unique_ptr<QProcess> program = inst.start({"--settings-tab", "3"}, "xcb");
-        ASSERT_TRUE(inst.waitForLog(kPresented, 0, 30000)) << inst.log();
+        ASSERT_TRUE(inst.waitForLog(kPresented)) << inst.log();
         ASSERT_TRUE(inst.waitForLog(scanned)) << inst.log();
         const QImage listed = settledScreen(shots / (std::string("connectors-installed-") + theme + ".png"));
         const size_t before = inst.log().size();
