@@ -101,7 +101,7 @@ TEST(HostileStateFiles, EveryStartShowsItsWindow)
         ASSERT_TRUE(inst.waitForLog(kPresented, before)) << inst.log().substr(before);
         std::printf("[ %s ] window after %lld ms\n", c.name, (long long)timer.elapsed());
         if (c.before != nullptr)
-            ASSERT_TRUE(inst.waitForLog(c.before, before, 60000)) << inst.log().substr(before);
+            ASSERT_TRUE(inst.waitForLog(c.before, before)) << inst.log().substr(before);
         quitAndExpectCleanExit(*p);
         c.check(inst.log().substr(before));
     }
