@@ -11,7 +11,9 @@
 // - a brush stroke, a rotation by 1.5 degrees, an undo and a segmentation of
 //   the default crop, each against one PNG encoding of the image at Qt's
 //   fastest compression level;
-// - resident memory after N strokes against N copies of the image.
+// - resident memory after N dots, and after N strokes across the whole
+//   width, against N copies of the image; those strokes timed against the
+//   PNG encoding.
 #include "matcher/FontMatcherController.h"
 
 #include "PrivateHome.h"
@@ -22,6 +24,7 @@
 #include <QPainter>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -143,22 +146,45 @@ int main(int argc, char** argv)
     controller.performSegmentation();
     report("segmentation", msSince(start), "encode PNG (fastest)", encodeMs);
 
-    // History memory: every stroke keeps one copy of the image, no more.
+    // History memory after N dots, then after N strokes each across the
+    // whole width, against N copies of the image; the strokes also timed.
+    const double copiesMiB = double(strokes) * double(decoded.sizeInBytes()) / (1024.0 * 1024.0);
+    const std::string copiesName = std::to_string(strokes) + " image copies";
+    auto reportMemory = [&](const char* name, double grownMiB) {
+        if (json)
+            std::printf("{\"case\":\"%s\",\"mib\":%.1f,\"anchor\":\"%s\",\"anchor_mib\":%.1f,"
+                        "\"ratio\":%.2f}\n",
+                        name, grownMiB, copiesName.c_str(), copiesMiB, grownMiB / copiesMiB);
+        else
+            std::printf("%-22s %8.1f MiB  %-26s %8.1f MiB  ratio %.2f\n", name, grownMiB, copiesName.c_str(), copiesMiB,
+                        grownMiB / copiesMiB);
+    };
     controller.loadImageFile(jpegPath);
-    const long before = residentKiB();
+    long before = residentKiB();
     for (int i = 0; i < strokes; ++i) {
         QVariantList dot{QVariant::fromValue(QPointF(10 + i * 20, 10))};
         controller.applyBrushStroke(dot, 5, false, false);
     }
-    const double grownMiB = double(residentKiB() - before) / 1024.0;
-    const double copiesMiB = double(strokes) * double(decoded.sizeInBytes()) / (1024.0 * 1024.0);
-    if (json)
-        std::printf("{\"case\":\"history memory\",\"mib\":%.1f,\"anchor\":\"%d image copies\",\"anchor_mib\":%.1f,"
-                    "\"ratio\":%.2f}\n",
-                    grownMiB, strokes, copiesMiB, grownMiB / copiesMiB);
-    else
-        std::printf("%-22s %8.1f MiB  %-26s %8.1f MiB  ratio %.2f\n", "history memory", grownMiB,
-                    (std::to_string(strokes) + " image copies").c_str(), copiesMiB, grownMiB / copiesMiB);
+    reportMemory("history, dots", double(residentKiB() - before) / 1024.0);
+
+    controller.loadImageFile(jpegPath);
+    before = residentKiB();
+    double slowestMs = 0;
+    double totalMs = 0;
+    for (int i = 0; i < strokes; ++i) {
+        QVariantList across;
+        const double y = height * (i + 0.5) / strokes;
+        for (int k = 0; k <= 40; ++k)
+            across << QVariant::fromValue(QPointF(width * k / 40.0, y + height * 0.03 * std::sin(k * 0.7 + i)));
+        start = Clock::now();
+        controller.applyBrushStroke(across, 15, false, false);
+        const double ms = msSince(start);
+        slowestMs = std::max(slowestMs, ms);
+        totalMs += ms;
+    }
+    reportMemory("history, full strokes", double(residentKiB() - before) / 1024.0);
+    report("full stroke (mean)", totalMs / std::max(1, strokes), "encode PNG (fastest)", encodeMs);
+    report("full stroke (slowest)", slowestMs, "encode PNG (fastest)", encodeMs);
 
     std::error_code ec;
     std::filesystem::remove_all(home, ec);

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "matcher/ImageUndo.h"
+
 #include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // The 64 by 64 one-bit raster of a letter: row 0 first, bit 63 of a row is
@@ -22,12 +25,14 @@ struct ExtractedGlyph {
     QRect box;
     int shapeCount = 1;
     std::vector<QPoint> points;  // ink pixels in working-image coordinates
+
+    bool operator==(const ExtractedGlyph&) const = default;
 };
 
-// One step of the undo or redo history. The image is an implicitly shared
-// copy: a snapshot costs memory only once the working image is edited.
+// One step of the undo or redo history: the pixels the step changed and the
+// letters before it. Steps that leave the letters alone share one list.
 struct UndoSnapshot {
-    QImage image;
-    std::vector<ExtractedGlyph> glyphs;
+    ImageUndo image;
+    std::shared_ptr<const std::vector<ExtractedGlyph>> glyphs;
     int activeGlyphIndex = -1;
 };

@@ -296,6 +296,12 @@ signals:
 private:
     void applyRotation(double degrees);
     void showWorkingImage();
+    // Records a step of the history: the letters and `image`, the pixels
+    // the step is about to change.
+    void recordUndo(ImageUndo image);
+    // The letters as a snapshot holds them, shared with the newest of
+    // `stack` when they have not changed since.
+    std::shared_ptr<const std::vector<ExtractedGlyph>> sharedGlyphs(const std::vector<UndoSnapshot>& stack) const;
     void restoreSnapshot(std::vector<UndoSnapshot>& from, std::vector<UndoSnapshot>& to, const QString& message);
     void applyWordToGlyphs(const QString& word);
     Kernova::FontMatcherEngine& engine() const;

@@ -39,6 +39,7 @@ void FontMatcherController::resetCrop()
 
 void FontMatcherController::applyRotation(double degrees)
 {
+    // Every pixel moves: the history keeps the image (shared until now).
     pushUndoState();
     workingImage = CanvasEdits::rotated(workingImage, degrees, m_isCanvasDark);
     m_sourceImageDataUrl = MatcherShownImageProvider::publish(m_shownImageId, workingImage);
@@ -90,9 +91,12 @@ void FontMatcherController::applyBrushStroke(const QVariantList& strokePoints, i
 {
     if (workingImage.isNull() || strokePoints.isEmpty())
         return;
-    pushUndoState();
     const int radius = std::clamp(brushRadius, CanvasEdits::kMinBrush, CanvasEdits::kMaxBrush);
     const std::vector<QPoint> points = CanvasEdits::strokePoints(strokePoints, workingImage.size());
+    // Only the tiles under the stroke are kept, copied before it paints. A
+    // dot is an ellipse of radius r drawn with a pen 2r wide, so it reaches
+    // 2r; a line reaches r; one more pixel for the antialiased edge.
+    recordUndo(ImageUndo::along(workingImage, points, 2 * radius + 2));
     if (isEraser && !loadedImage.isNull()) {
         // The working image is the loaded one over the canvas; erased pixels
         // come back in that form, not with the loaded image's raw alpha.
@@ -217,11 +221,25 @@ void FontMatcherController::zoomBy(double factor, double centerX, double centerY
 
 void FontMatcherController::pushUndoState()
 {
+    recordUndo(ImageUndo::whole(workingImage));
+}
+
+std::shared_ptr<const std::vector<ExtractedGlyph>>
+FontMatcherController::sharedGlyphs(const std::vector<UndoSnapshot>& stack) const
+{
+    if (!stack.empty() && stack.back().glyphs && *stack.back().glyphs == glyphs)
+        return stack.back().glyphs;
+    return std::make_shared<const std::vector<ExtractedGlyph>>(glyphs);
+}
+
+void FontMatcherController::recordUndo(ImageUndo image)
+{
     if (workingImage.isNull())
         return;
     if (int(undoStack.size()) >= CanvasEdits::kHistoryLimit)
         undoStack.erase(undoStack.begin());
-    undoStack.push_back(UndoSnapshot{workingImage, glyphs, m_activeGlyphIndex});
+    std::shared_ptr<const std::vector<ExtractedGlyph>> kept = sharedGlyphs(undoStack);
+    undoStack.push_back(UndoSnapshot{std::move(image), std::move(kept), m_activeGlyphIndex});
     redoStack.clear();
     emit canUndoRedoChanged();
 }
@@ -233,14 +251,15 @@ void FontMatcherController::restoreSnapshot(std::vector<UndoSnapshot>& from, std
         return;
     if (int(to.size()) >= CanvasEdits::kHistoryLimit)
         to.erase(to.begin());
-    to.push_back(UndoSnapshot{workingImage, glyphs, m_activeGlyphIndex});
     UndoSnapshot snapshot = std::move(from.back());
     from.pop_back();
-    const bool imageDiffers = snapshot.image != workingImage;
-    workingImage = std::move(snapshot.image);
-    if (imageDiffers)
+    // The other stack keeps the same pixels as they are now, then the
+    // snapshot's go back.
+    std::shared_ptr<const std::vector<ExtractedGlyph>> kept = sharedGlyphs(to);
+    to.push_back(UndoSnapshot{snapshot.image.counterpart(workingImage), std::move(kept), m_activeGlyphIndex});
+    if (snapshot.image.restore(workingImage))
         showWorkingImage();
-    glyphs = std::move(snapshot.glyphs);
+    glyphs = snapshot.glyphs ? *snapshot.glyphs : std::vector<ExtractedGlyph>();
     m_activeGlyphIndex = snapshot.activeGlyphIndex;
     rebuildGlyphList();
     rebuildPredictedWord();
@@ -292,6 +311,10 @@ void FontMatcherController::resetMatcher()
     m_matchStatusText = QStringLiteral("Matching canceled");
     emit isMatchingChanged();
     emit matchStatusTextChanged();
+    // An undo after the reset brings the last recorded image back, so the
+    // newest step keeps its image whole before this one goes.
+    if (!undoStack.empty())
+        undoStack.back().image = undoStack.back().image.asWhole(workingImage);
     workingImage = QImage();
     m_sourceImagePath.clear();
     m_sourceImageDataUrl.clear();

@@ -86,7 +86,7 @@ void FontMatcherController::pickShapeAt(int imgX, int imgY, bool addToActiveGrou
     }
     if (picked.status != GlyphSegmentation::PickResult::Picked)
         return;
-    pushUndoState();
+    recordUndo(ImageUndo::unchanged());
     if (addToActiveGroup && !glyphs.empty() && m_activeGlyphIndex >= 0 && m_activeGlyphIndex < int(glyphs.size())) {
         ExtractedGlyph& target = glyphs[std::size_t(m_activeGlyphIndex)];
         target.points.insert(target.points.end(), picked.region.begin(), picked.region.end());
@@ -216,7 +216,7 @@ void FontMatcherController::removeGlyph(int index)
 {
     if (index < 0 || index >= int(glyphs.size()))
         return;
-    pushUndoState();
+    recordUndo(ImageUndo::unchanged());
     glyphs.erase(glyphs.begin() + index);
     for (std::size_t i = 0; i < glyphs.size(); ++i)
         glyphs[i].index = int(i);
@@ -249,7 +249,7 @@ void FontMatcherController::startNewGlyph()
 void FontMatcherController::clearAllGlyphs()
 {
     if (!glyphs.empty())
-        pushUndoState();
+        recordUndo(ImageUndo::unchanged());
     glyphs.clear();
     m_activeGlyphIndex = -1;
     emit activeGlyphIndexChanged();

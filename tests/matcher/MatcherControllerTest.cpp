@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTransform>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -288,6 +289,105 @@ TEST(CanvasEditTest, HistoryKeeps30AndRedoEmptiesOnEdit)
     EXPECT_TRUE(c.canRedo());
     c.applyBrushStroke({QVariant::fromValue(QPointF(5, 5))}, 1, false, false);
     EXPECT_FALSE(c.canRedo());
+}
+
+// A noisy picture: every pixel differs from its neighbours, so a pixel put
+// back wrong or left painted shows.
+QImage noisyImage(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    uint32_t state = 2463534242u;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            image.setPixel(x, y, qRgb(int(state & 0xff), int((state >> 8) & 0xff), int((state >> 16) & 0xff)));
+        }
+    return image;
+}
+
+QVariantList strokeOf(const std::vector<QPointF>& points)
+{
+    QVariantList list;
+    for (const QPointF& p : points)
+        list << QVariant::fromValue(p);
+    return list;
+}
+
+// Every step of a mixed history undoes to the exact pixels before it and
+// redoes to the exact pixels after it, whatever the step kept: tiles for
+// strokes and dots near the image's edges, the whole image for a rotation
+// and for clearing the drawings.
+TEST(CanvasEditTest, UndoAndRedoGiveBackExactPixels)
+{
+    FontMatcherController c;
+    c.adoptSampleImage(noisyImage(300, 200), QStringLiteral("x"), QStringLiteral("x"));
+    c.setBrushColor(QColor(200, 30, 30));
+    const std::vector<std::function<void()>> steps = {
+        [&] { c.applyBrushStroke(strokeOf({{0, 0}}), 40, false, false); },                        // dot in a corner
+        [&] { c.applyBrushStroke(strokeOf({{5, 190}, {150, 100}, {299, 199}}), 7, false, false); },  // across
+        [&] { c.applyBrushStroke(strokeOf({{299, 0}, {0, 199}}), 150, false, false); },            // widest brush
+        [&] { c.applyBrushStroke(strokeOf({{10, 100}, {290, 100}}), 6, true, false); },            // eraser
+        [&] { c.rotateImage(7); },
+        [&] {
+            c.setBrushColor(QColor(20, 40, 220));
+            c.applyBrushStroke(strokeOf({{200, 150}, {201, 151}}), 3, false, false);
+        },
+        [&] { c.clearImageDrawings(); },
+        [&] { c.applyBrushStroke(strokeOf({{150, 100}}), 1, false, false); },
+    };
+    std::vector<QImage> states{c.currentWorkingImage().copy()};
+    for (const auto& step : steps) {
+        step();
+        states.push_back(c.currentWorkingImage().copy());
+        ASSERT_NE(states.back(), states[states.size() - 2]) << "step " << states.size() - 1 << " changed nothing";
+    }
+    for (std::size_t i = steps.size(); i-- > 0;) {
+        c.undo();
+        ASSERT_EQ(c.currentWorkingImage(), states[i]) << "undo to state " << i;
+    }
+    EXPECT_FALSE(c.canUndo());
+    for (std::size_t i = 1; i <= steps.size(); ++i) {
+        c.redo();
+        ASSERT_EQ(c.currentWorkingImage(), states[i]) << "redo to state " << i;
+    }
+    // An undo after a reset brings back the image before the last stroke.
+    c.resetMatcher();
+    c.undo();
+    EXPECT_EQ(c.currentWorkingImage(), states[steps.size() - 1]);
+    c.undo();
+    EXPECT_EQ(c.currentWorkingImage(), states[steps.size() - 2]);
+}
+
+// A stroke keeps only the tiles its path crosses, not its bounding box: a
+// diagonal across the whole image keeps a band, and a dot a few tiles.
+TEST(CanvasEditTest, AStrokeKeepsTheTilesItCrosses)
+{
+    const QImage image = noisyImage(1280, 960);
+    const std::size_t whole = std::size_t(image.sizeInBytes());
+    struct Case {
+        const char* name;
+        std::vector<QPoint> points;
+        int reach;
+        double atMost;  // share of the image's bytes; the boxes of the first two are the whole image
+    };
+    const std::vector<Case> cases = {
+        {"diagonal corner to corner", {{0, 0}, {1279, 959}}, 32, 0.25},
+        {"across the width", {{0, 480}, {1279, 480}}, 32, 0.15},
+        {"dot", {{640, 480}}, 12, 0.02},
+    };
+    for (const Case& test : cases) {
+        const ImageUndo kept = ImageUndo::along(image, test.points, test.reach);
+        EXPECT_GT(kept.bytes(), 0u) << test.name;
+        EXPECT_LE(double(kept.bytes()), test.atMost * double(whole)) << test.name;
+        // Everything within the reach is kept: painting there and restoring
+        // gives the image back.
+        QImage painted = image.copy();
+        CanvasEdits::paintStroke(painted, test.points, test.reach / 2 - 1, Qt::black);
+        EXPECT_TRUE(kept.restore(painted)) << test.name;
+        EXPECT_EQ(painted, image) << test.name;
+    }
 }
 
 TEST(CanvasEditTest, UndoOfALetterEditLeavesTheImageAlone)
