@@ -304,6 +304,10 @@ private:
     std::shared_ptr<const std::vector<ExtractedGlyph>> sharedGlyphs(const std::vector<UndoSnapshot>& stack) const;
     void restoreSnapshot(std::vector<UndoSnapshot>& from, std::vector<UndoSnapshot>& to, const QString& message);
     void applyWordToGlyphs(const QString& word);
+    // The segmentation's letters, the widest cut until there is one for
+    // every letter of `word`; false when there are still fewer.
+    bool fitSegmentedGlyphsTo(const QString& word);
+    void reportLetterShortfall(const QString& word);
     Kernova::FontMatcherEngine& engine() const;
     Kernova::FontDatabase& database() const;
     std::function<bool(std::vector<Kernova::FontInfo>&)> fontListReader() const;
@@ -388,6 +392,11 @@ private:
     bool m_searchGoogleFonts = true;
     QString m_categoryFilter = QStringLiteral("all");
     QString m_predictedWord;
+    // The letters the last segmentation found, before any was cut to fit a
+    // word; while the list is still theirs (no letter picked, removed or
+    // undone since), a new word is fitted to them afresh.
+    std::vector<ExtractedGlyph> m_segmentedGlyphs;
+    bool m_glyphsAsSegmented = false;
     std::vector<ExtractedGlyph> glyphs;
     QVariantList m_extractedGlyphs;
     QVariantList m_matchResults;

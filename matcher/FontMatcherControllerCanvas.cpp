@@ -260,6 +260,7 @@ void FontMatcherController::restoreSnapshot(std::vector<UndoSnapshot>& from, std
     if (snapshot.image.restore(workingImage))
         showWorkingImage();
     glyphs = snapshot.glyphs ? *snapshot.glyphs : std::vector<ExtractedGlyph>();
+    m_glyphsAsSegmented = false;
     m_activeGlyphIndex = snapshot.activeGlyphIndex;
     rebuildGlyphList();
     rebuildPredictedWord();
@@ -324,6 +325,8 @@ void FontMatcherController::resetMatcher()
     m_sampleGlyphHeight = 52;
     m_selectedResultIndex = 0;
     glyphs.clear();
+    m_segmentedGlyphs.clear();
+    m_glyphsAsSegmented = false;
     m_extractedGlyphs.clear();
     m_matchResults.clear();
     m_resultsRun = 0;

@@ -35,8 +35,13 @@ void FontMatcherController::segmentGlyphs()
             : GlyphSegmentation::segmentCrop(workingImage, rect, rect.topLeft(), m_isInverted);
     glyphs = std::move(found.glyphs);
     sortGlyphsInReadingOrder();
-    if (!m_predictedWord.isEmpty())
+    m_segmentedGlyphs = glyphs;
+    m_glyphsAsSegmented = true;
+    bool fitted = true;
+    if (!m_predictedWord.isEmpty()) {
+        fitted = fitSegmentedGlyphsTo(m_predictedWord);
         applyWordToGlyphs(m_predictedWord);
+    }
     rebuildGlyphList();
     rebuildPredictedWord();
     int tallest = 0;
@@ -45,6 +50,39 @@ void FontMatcherController::segmentGlyphs()
     m_sampleGlyphHeight = glyphs.empty() ? rect.height() : tallest;
     emit sampleGlyphHeightChanged();
     emit actionFeedback(QStringLiteral("Extracted %1 character glyphs").arg(glyphs.size()), true);
+    if (!m_predictedWord.isEmpty()
+        && (!fitted || glyphs.size() != GlyphSegmentation::lettersOf(m_predictedWord.trimmed()).size()))
+        reportLetterShortfall(m_predictedWord.trimmed());
+}
+
+bool FontMatcherController::fitSegmentedGlyphsTo(const QString& word)
+{
+    if (!m_glyphsAsSegmented)
+        return glyphs.size() >= GlyphSegmentation::lettersOf(word).size();
+    const std::size_t wanted = GlyphSegmentation::lettersOf(word).size();
+    // Only a word longer than what was found cuts letters; the list is
+    // rebuilt only when its count has to change.
+    const std::size_t target = std::max(wanted, m_segmentedGlyphs.size());
+    if (glyphs.size() == target)
+        return true;
+    std::vector<ExtractedGlyph> fitted = m_segmentedGlyphs;
+    const bool enough = GlyphSegmentation::splitWidest(fitted, wanted);
+    const int active = m_activeGlyphIndex;
+    glyphs = std::move(fitted);
+    if (active >= int(glyphs.size())) {
+        m_activeGlyphIndex = -1;
+        emit activeGlyphIndexChanged();
+    }
+    return enough;
+}
+
+void FontMatcherController::reportLetterShortfall(const QString& word)
+{
+    emit actionFeedback(QStringLiteral("Found %1 letters for the %2 of \"%3\": adjust the crop, or pick or remove letters")
+                            .arg(glyphs.size())
+                            .arg(GlyphSegmentation::lettersOf(word).size())
+                            .arg(word),
+                        false);
 }
 
 // One whole character per glyph in list order; glyphs beyond the word are
@@ -87,6 +125,7 @@ void FontMatcherController::pickShapeAt(int imgX, int imgY, bool addToActiveGrou
     if (picked.status != GlyphSegmentation::PickResult::Picked)
         return;
     recordUndo(ImageUndo::unchanged());
+    m_glyphsAsSegmented = false;
     if (addToActiveGroup && !glyphs.empty() && m_activeGlyphIndex >= 0 && m_activeGlyphIndex < int(glyphs.size())) {
         ExtractedGlyph& target = glyphs[std::size_t(m_activeGlyphIndex)];
         target.points.insert(target.points.end(), picked.region.begin(), picked.region.end());
@@ -186,10 +225,15 @@ void FontMatcherController::rebuildPredictedWord()
 void FontMatcherController::distributeWord(const QString& word)
 {
     m_predictedWord = word.trimmed();
+    // A word typed letter by letter passes through shorter ones: only a
+    // word with more letters than the list is worth a word.
+    const bool fitted = fitSegmentedGlyphsTo(m_predictedWord);
     sortGlyphsInReadingOrder();
     applyWordToGlyphs(m_predictedWord);
     rebuildGlyphList();
     emit predictedWordChanged();
+    if (!fitted && !glyphs.empty())
+        reportLetterShortfall(m_predictedWord);
 }
 
 void FontMatcherController::setPredictedWord(const QString& value)
@@ -217,6 +261,7 @@ void FontMatcherController::removeGlyph(int index)
     if (index < 0 || index >= int(glyphs.size()))
         return;
     recordUndo(ImageUndo::unchanged());
+    m_glyphsAsSegmented = false;
     glyphs.erase(glyphs.begin() + index);
     for (std::size_t i = 0; i < glyphs.size(); ++i)
         glyphs[i].index = int(i);
@@ -250,6 +295,7 @@ void FontMatcherController::clearAllGlyphs()
 {
     if (!glyphs.empty())
         recordUndo(ImageUndo::unchanged());
+    m_glyphsAsSegmented = false;
     glyphs.clear();
     m_activeGlyphIndex = -1;
     emit activeGlyphIndexChanged();

@@ -190,6 +190,171 @@ std::vector<std::pair<int, int>> runsOfColumns(const std::vector<int>& counts)
 
 }  // namespace
 
+namespace {
+
+// 8-connected pieces of a mask, labelled by a union-find over the cells.
+struct Piece {
+    int minX = std::numeric_limits<int>::max(), maxX = -1;
+    int minY = std::numeric_limits<int>::max(), maxY = -1;
+    std::size_t ink = 0;
+    int width() const { return maxX - minX + 1; }
+    int height() const { return maxY - minY + 1; }
+};
+
+int findRoot(std::vector<int>& parent, int i)
+{
+    while (parent[std::size_t(i)] != i) {
+        parent[std::size_t(i)] = parent[std::size_t(parent[std::size_t(i)])];
+        i = parent[std::size_t(i)];
+    }
+    return i;
+}
+
+// Columns two pieces share, as a share of the narrower one's width.
+double sharedColumns(const Piece& a, const Piece& b)
+{
+    const int shared = std::min(a.maxX, b.maxX) - std::max(a.minX, b.minX) + 1;
+    return shared <= 0 ? 0.0 : double(shared) / double(std::min(a.width(), b.width()));
+}
+
+bool sharesRows(const Piece& a, const Piece& b)
+{
+    return std::min(a.maxY, b.maxY) >= std::max(a.minY, b.minY);
+}
+
+}  // namespace
+
+std::vector<Mask> separateLetters(const Mask& run)
+{
+    const int w = run.width;
+    const int h = run.height;
+    std::vector<int> label(std::size_t(w) * std::size_t(h), -1);
+    std::vector<int> parent;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (!run.at(x, y))
+                continue;
+            const std::size_t at = std::size_t(y) * std::size_t(w) + std::size_t(x);
+            int mine = -1;
+            // The neighbours already labelled: left, and the three above.
+            const int around[4][2] = {{-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+            for (const auto& step : around) {
+                const int nx = x + step[0];
+                const int ny = y + step[1];
+                if (nx < 0 || ny < 0 || nx >= w)
+                    continue;
+                const int other = label[std::size_t(ny) * std::size_t(w) + std::size_t(nx)];
+                if (other < 0)
+                    continue;
+                if (mine < 0) {
+                    mine = findRoot(parent, other);
+                } else {
+                    const int a = findRoot(parent, mine);
+                    const int b = findRoot(parent, other);
+                    if (a != b)
+                        parent[std::size_t(std::max(a, b))] = std::min(a, b);
+                    mine = std::min(a, b);
+                }
+            }
+            if (mine < 0) {
+                mine = int(parent.size());
+                parent.push_back(mine);
+            }
+            label[at] = mine;
+        }
+    if (parent.size() < 2)
+        return {run};
+    // Pieces by root.
+    std::vector<int> pieceOf(parent.size(), -1);
+    std::vector<Piece> pieces;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int& l = label[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+            if (l < 0)
+                continue;
+            const int root = findRoot(parent, l);
+            if (pieceOf[std::size_t(root)] < 0) {
+                pieceOf[std::size_t(root)] = int(pieces.size());
+                pieces.emplace_back();
+            }
+            l = pieceOf[std::size_t(root)];
+            Piece& p = pieces[std::size_t(l)];
+            p.minX = std::min(p.minX, x);
+            p.maxX = std::max(p.maxX, x);
+            p.minY = std::min(p.minY, y);
+            p.maxY = std::max(p.maxY, y);
+            ++p.ink;
+        }
+    // A letter is a piece of 3 rows or more, as tall as half the run or
+    // with a third of the largest piece's ink; dots, accents and specks
+    // are not.
+    std::size_t mostInk = 0;
+    for (const Piece& p : pieces)
+        mostInk = std::max(mostInk, p.ink);
+    std::vector<int> group(pieces.size(), -1);
+    std::vector<int> letters;
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        if (pieces[i].height() >= 3 && (2 * pieces[i].height() >= h || 3 * pieces[i].ink >= mostInk)) {
+            group[i] = int(letters.size());
+            letters.push_back(int(i));
+        }
+    if (letters.size() < 2)
+        return {run};
+    // Pieces stacked one above the other in the same columns (the two
+    // strokes of an equals sign, a colon) are one letter.
+    std::vector<int> letterRoot(letters.size());
+    for (std::size_t i = 0; i < letters.size(); ++i)
+        letterRoot[i] = int(i);
+    for (std::size_t i = 0; i < letters.size(); ++i)
+        for (std::size_t j = i + 1; j < letters.size(); ++j) {
+            const Piece& a = pieces[std::size_t(letters[i])];
+            const Piece& b = pieces[std::size_t(letters[j])];
+            if (!sharesRows(a, b) && sharedColumns(a, b) >= 0.5)
+                letterRoot[j] = letterRoot[i];
+        }
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+        int r = int(i);
+        while (letterRoot[std::size_t(r)] != r)
+            r = letterRoot[std::size_t(r)];
+        group[std::size_t(letters[i])] = r;
+    }
+    // Every other piece joins the letter it shares most columns with, else
+    // the nearest one.
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (group[i] >= 0)
+            continue;
+        double best = -std::numeric_limits<double>::infinity();
+        for (std::size_t k = 0; k < letters.size(); ++k) {
+            const Piece& letter = pieces[std::size_t(letters[k])];
+            const int gap = std::max(letter.minX - pieces[i].maxX, pieces[i].minX - letter.maxX);
+            const double closeness = gap > 0 ? -double(gap) : sharedColumns(pieces[i], letter);
+            if (closeness > best) {
+                best = closeness;
+                group[i] = group[std::size_t(letters[k])];
+            }
+        }
+    }
+    // One mask a letter, the run's size, left to right by first column.
+    std::vector<int> roots;
+    for (std::size_t i = 0; i < letters.size(); ++i)
+        if (group[std::size_t(letters[i])] == int(i))
+            roots.push_back(int(i));
+    if (roots.size() < 2)
+        return {run};
+    std::vector<int> leftOf(letters.size(), std::numeric_limits<int>::max());
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        leftOf[std::size_t(group[i])] = std::min(leftOf[std::size_t(group[i])], pieces[i].minX);
+    std::sort(roots.begin(), roots.end(), [&leftOf](int a, int b) { return leftOf[std::size_t(a)] < leftOf[std::size_t(b)]; });
+    std::vector<int> slot(letters.size(), -1);
+    for (std::size_t i = 0; i < roots.size(); ++i)
+        slot[std::size_t(roots[i])] = int(i);
+    std::vector<Mask> out(roots.size(), Mask{w, h, std::vector<uint8_t>(std::size_t(w) * std::size_t(h), 0)});
+    for (std::size_t at = 0; at < label.size(); ++at)
+        if (label[at] >= 0)
+            out[std::size_t(slot[std::size_t(group[std::size_t(label[at])])])].cells[at] = 1;
+    return out;
+}
+
 std::vector<std::pair<int, int>> columnRuns(const Mask& ink)
 {
     // Counted row by row: a column-wise walk misses the cache on every cell.
@@ -245,41 +410,133 @@ Segmentation segmentCrop(const QImage& image, const QRect& area, const QPoint& o
     for (const auto& [x0, x1] : runsOfColumns(counts)) {
         int top = -1;
         int bottom = -1;
-        std::size_t inkCount = 0;
         for (int y = 0; y < h; ++y) {
             const uchar* row = grey.constScanLine(y);
-            std::size_t inRow = 0;
-            for (int x = x0; x <= x1; ++x)
-                inRow += isInk(row[x]) ? 1 : 0;
-            if (inRow > 0) {
+            bool inked = false;
+            for (int x = x0; x <= x1 && !inked; ++x)
+                inked = isInk(row[x]);
+            if (inked) {
                 if (top < 0)
                     top = y;
                 bottom = y;
-                inkCount += inRow;
             }
         }
         if (top < 0 || bottom - top + 1 < 3)
             continue;
-        ExtractedGlyph glyph;
-        glyph.index = int(out.glyphs.size());
-        glyph.box = QRect(origin.x() + x0, origin.y() + top, x1 - x0 + 1, bottom - top + 1);
         Mask block{x1 - x0 + 1, bottom - top + 1, {}};
         block.cells.assign(std::size_t(block.width) * std::size_t(block.height), 0);
-        glyph.points.reserve(inkCount);
         for (int y = top; y <= bottom; ++y) {
             const uchar* row = grey.constScanLine(y);
             uint8_t* cells = block.cells.data() + std::size_t(y - top) * std::size_t(block.width);
             for (int x = x0; x <= x1; ++x)
-                if (isInk(row[x])) {
-                    cells[x - x0] = 1;
-                    glyph.points.emplace_back(origin.x() + x, origin.y() + y);
-                }
+                cells[x - x0] = isInk(row[x]) ? 1 : 0;
         }
-        glyph.bitmap = normaliseMask(block);
-        glyph.previewDataUrl = previewDataUrl(block);
-        out.glyphs.push_back(std::move(glyph));
+        // Letters that lean into each other share columns without touching:
+        // the run is cut between them.
+        const std::vector<Mask> letters = separateLetters(block);
+        for (const Mask& letter : letters) {
+            ExtractedGlyph glyph;
+            glyph.index = int(out.glyphs.size());
+            // The letter's own rows and columns within the run.
+            int minX = letter.width, maxX = -1, minY = letter.height, maxY = -1;
+            std::size_t inkCount = 0;
+            for (int y = 0; y < letter.height; ++y)
+                for (int x = 0; x < letter.width; ++x)
+                    if (letter.at(x, y)) {
+                        minX = std::min(minX, x);
+                        maxX = std::max(maxX, x);
+                        minY = std::min(minY, y);
+                        maxY = std::max(maxY, y);
+                        ++inkCount;
+                    }
+            if (maxY < 0 || maxY - minY + 1 < 3)
+                continue;
+            // A run that stays whole keeps its own columns, as the column
+            // profile found them.
+            if (letters.size() == 1) {
+                minX = 0;
+                maxX = block.width - 1;
+            }
+            Mask cut{maxX - minX + 1, maxY - minY + 1, {}};
+            cut.cells.assign(std::size_t(cut.width) * std::size_t(cut.height), 0);
+            glyph.points.reserve(inkCount);
+            for (int y = minY; y <= maxY; ++y)
+                for (int x = minX; x <= maxX; ++x)
+                    if (letter.at(x, y)) {
+                        cut.cells[std::size_t(y - minY) * std::size_t(cut.width) + std::size_t(x - minX)] = 1;
+                        glyph.points.emplace_back(origin.x() + x0 + x, origin.y() + top + y);
+                    }
+            glyph.box = QRect(origin.x() + x0 + minX, origin.y() + top + minY, cut.width, cut.height);
+            glyph.bitmap = normaliseMask(cut);
+            glyph.previewDataUrl = previewDataUrl(cut);
+            out.glyphs.push_back(std::move(glyph));
+        }
     }
     return out;
+}
+
+namespace {
+
+// The column of `glyph` with the least ink in the middle half of its box,
+// the one nearest the middle among equals; -1 when it is too narrow to cut
+// or no column there is thin enough to be a join (at most half the ink of
+// the letter's median column): a letter of even strokes stays whole.
+int thinnestColumn(const ExtractedGlyph& glyph)
+{
+    const int width = glyph.box.width();
+    if (width < 8)
+        return -1;
+    std::vector<int> ink(std::size_t(width), 0);
+    for (const QPoint& p : glyph.points)
+        ++ink[std::size_t(p.x() - glyph.box.left())];
+    const int from = width / 4;
+    const int to = width - 1 - width / 4;
+    const double middle = (width - 1) / 2.0;
+    int best = -1;
+    for (int x = from; x <= to; ++x)
+        if (best < 0 || ink[std::size_t(x)] < ink[std::size_t(best)]
+            || (ink[std::size_t(x)] == ink[std::size_t(best)] && std::abs(x - middle) < std::abs(best - middle)))
+            best = x;
+    if (best < 0)
+        return -1;
+    std::vector<int> sorted = ink;
+    std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2), sorted.end());
+    const int median = sorted[sorted.size() / 2];
+    return 2 * ink[std::size_t(best)] <= median ? glyph.box.left() + best : -1;
+}
+
+}  // namespace
+
+bool splitWidest(std::vector<ExtractedGlyph>& glyphs, std::size_t wanted)
+{
+    while (glyphs.size() < wanted) {
+        // The widest letter that can still be cut.
+        int widest = -1;
+        int cutAt = -1;
+        for (std::size_t i = 0; i < glyphs.size(); ++i) {
+            if (widest >= 0 && glyphs[i].box.width() <= glyphs[std::size_t(widest)].box.width())
+                continue;
+            const int column = thinnestColumn(glyphs[i]);
+            if (column >= 0) {
+                widest = int(i);
+                cutAt = column;
+            }
+        }
+        if (widest < 0)
+            return false;
+        ExtractedGlyph& whole = glyphs[std::size_t(widest)];
+        ExtractedGlyph right;
+        std::vector<QPoint> left;
+        for (const QPoint& p : whole.points)
+            (p.x() < cutAt ? left : right.points).push_back(p);
+        whole.points = std::move(left);
+        refreshGlyphRaster(whole);
+        refreshGlyphRaster(right);
+        glyphs.insert(glyphs.begin() + widest + 1, std::move(right));
+        for (std::size_t i = 0; i < glyphs.size(); ++i)
+            glyphs[i].index = int(i);
+    }
+    return true;
 }
 
 qint64 pickSizeCap(qint64 pixelCount)

@@ -45,6 +45,13 @@ double borderMean(const QImage& grey);
 // last column.
 std::vector<std::pair<int, int>> columnRuns(const Mask& ink);
 
+// The letters of one column run, each a mask of the run's size: pieces of
+// ink as tall as half the run (or with a third of the largest piece's ink)
+// are letters, pieces stacked in the same columns one letter, and dots,
+// accents and specks join the letter whose columns they share. The run
+// itself when it holds one letter.
+std::vector<Mask> separateLetters(const Mask& run);
+
 struct Segmentation {
     std::vector<ExtractedGlyph> glyphs;  // in column order, not yet in reading order
 };
@@ -55,6 +62,12 @@ Segmentation segmentCrop(const QImage& crop, const QPoint& origin, bool inverted
 // The same over the rectangle `area` of `image`, read in place (no copy of
 // the crop); glyph positions are offset by `origin`.
 Segmentation segmentCrop(const QImage& image, const QRect& area, const QPoint& origin, bool inverted);
+
+// Cuts the widest letters at their thinnest column (in the middle half of
+// the letter) until there are `wanted`: for letters joined by a stroke. The
+// halves follow each other in the list. False when no letter is wide enough
+// to cut and there are still fewer.
+bool splitWidest(std::vector<ExtractedGlyph>& glyphs, std::size_t wanted);
 
 // The colour region under a click.
 struct PickResult {

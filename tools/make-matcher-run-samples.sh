@@ -25,4 +25,15 @@ draw /usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf HOTEL dejavu-sa
 # hb-view's own setting of a word, without extra spacing.
 hb-view --font-size=72 --margin=50 --foreground=000000 --background=FFFFFF --output-format=png \
   --output-file="$out/dejavu-serif-hb.png" /usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf "Rhythm"
+# Slanted and overlapping letters as hb-view sets them: the segmentation's
+# samples, and the sizes one word is cut at.
+hbview() {  # size, font, word, file
+  hb-view --font-size="$1" --margin=50 --foreground=000000 --background=FFFFFF --output-format=png \
+    --output-file="$out/$4" "$2" "$3"
+}
+hbview 72 /usr/share/fonts/opentype/lobster/lobster.otf DESIGN lobster-two-design.png
+hbview 72 /usr/share/fonts/opentype/urw-base35/NimbusRoman-Italic.otf DESIGN nimbus-roman-italic-design.png
+for size in 48 96 200; do
+  hbview "$size" /usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf Hamburg "dejavu-serif-hamburg-$size.png"
+done
 echo "wrote the samples to $out"

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTransform>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -498,6 +499,82 @@ TEST(CanvasEditTest, TheViewIsServedEachControllersCurrentImage)
 }
 
 // ---- Letters ----
+
+// Words as hb-view sets them: slanted letters sharing columns (Nimbus Roman
+// Italic), letters joined by a stroke (E and S of Lobster Two, cut at their
+// thinnest column to fit the word), a word at three sizes. One letter
+// each, left to right, whether the word is typed before the letters are
+// found or after; the whole image is the crop.
+TEST(GlyphListTest, SlantedAndJoinedLettersAreSeparated)
+{
+    struct Case {
+        const char* file;
+        const char* word;
+    };
+    const Case cases[] = {
+        {"lobster-two-design.png", "DESIGN"},
+        {"nimbus-roman-italic-design.png", "DESIGN"},
+        {"dejavu-serif-hamburg-48.png", "Hamburg"},
+        {"dejavu-serif-hamburg-96.png", "Hamburg"},
+        {"dejavu-serif-hamburg-200.png", "Hamburg"},
+    };
+    for (const Case& test : cases)
+        for (const bool wordFirst : {false, true}) {
+            SCOPED_TRACE(std::string(test.file) + (wordFirst ? ", word first" : ", word after"));
+            FontMatcherController c;
+            FeedbackLog log(c);
+            c.loadImageFile(QString::fromStdString(fixturePath(std::string("matcher/") + test.file).string()));
+            ASSERT_TRUE(c.hasImage());
+            c.setCropX(0);
+            c.setCropY(0);
+            c.setCropWidth(c.sourceImageWidth());
+            c.setCropHeight(c.sourceImageHeight());
+            if (wordFirst)
+                c.setPredictedWord(QString::fromLatin1(test.word));
+            c.performSegmentation();
+            if (!wordFirst)
+                c.distributeWord(QString::fromLatin1(test.word));
+            const std::vector<ExtractedGlyph>& letters = c.glyphList();
+            ASSERT_EQ(letters.size(), std::strlen(test.word));
+            EXPECT_TRUE(log.last().success) << log.last().message.toStdString();
+            for (std::size_t i = 0; i < letters.size(); ++i)
+                EXPECT_EQ(letters[i].character, QString(QLatin1Char(test.word[i])));
+            for (std::size_t i = 1; i < letters.size(); ++i)
+                EXPECT_LT(letters[i - 1].box.center().x(), letters[i].box.center().x()) << i;
+        }
+}
+
+// Two letters joined by a thin stroke are cut there for a word that needs
+// them; a word with more letters than can be found is said so, and a
+// shorter word typed after a longer one gives back the letters as found.
+TEST(GlyphListTest, AWordTheLettersCannotFitIsReported)
+{
+    FontMatcherController c;
+    FeedbackLog log(c);
+    c.adoptSampleImage(barsImage(100, 60, {QRect(10, 10, 10, 40), QRect(40, 10, 12, 40), QRect(52, 28, 8, 3),
+                                           QRect(60, 10, 10, 40)}),
+                       QStringLiteral("x"), QStringLiteral("x"));
+    c.setCropX(0);
+    c.setCropY(0);
+    c.setCropWidth(100);
+    c.setCropHeight(60);
+    c.performSegmentation();
+    ASSERT_EQ(c.glyphList().size(), 2u);
+    c.distributeWord(QStringLiteral("abc"));  // cut in the joining stroke
+    ASSERT_EQ(c.glyphList().size(), 3u);
+    EXPECT_TRUE(log.last().success);
+    EXPECT_EQ(c.glyphList()[1].box.left(), 40);
+    EXPECT_GE(c.glyphList()[1].box.right(), 51);
+    EXPECT_LE(c.glyphList()[2].box.left(), 60);
+    EXPECT_EQ(c.glyphList()[2].box.right(), 69);
+    c.distributeWord(QStringLiteral("abcdefgh"));  // nothing wide enough left
+    EXPECT_FALSE(log.last().success);
+    EXPECT_TRUE(log.last().message.startsWith(QStringLiteral("Found "))) << log.last().message.toStdString();
+    c.distributeWord(QStringLiteral("ab"));
+    ASSERT_EQ(c.glyphList().size(), 2u);
+    EXPECT_EQ(c.glyphList()[1].box, QRect(40, 10, 30, 40));
+}
+
 
 FontMatcherController& withBars(FontMatcherController& c, int count)
 {
