@@ -3,6 +3,7 @@
 #include "db/FontDatabase.h"
 #include "matcher/MatcherFontList.h"
 #include "matcher/MatcherShownImageProvider.h"
+#include "matcher/RemoteMatcherSearch.h"
 #include "matcher/engine/FontMatcherEngine.h"
 #include "platform/Logger.h"
 
@@ -17,6 +18,7 @@ FontMatcherController::FontMatcherController(QObject* parent)
     m_readAheadDelay.setSingleShot(true);
     m_readAheadDelay.setInterval(2000);
     connect(&m_readAheadDelay, &QTimer::timeout, this, &FontMatcherController::readFontListAhead);
+    refreshSearchSources();
     // The first count of the fingerprint index is a database query: it runs
     // off the GUI thread and is joined by the destructor, so it never posts
     // to a controller that is gone.
@@ -215,10 +217,35 @@ void FontMatcherController::setSearchOffline(bool value)
 
 void FontMatcherController::setSearchGoogleFonts(bool value)
 {
-    if (value == m_searchGoogleFonts)
+    // Without a web service there is nothing to ask.
+    if (value == m_searchGoogleFonts || (value && !googleSourceAvailable()))
         return;
     m_searchGoogleFonts = value;
     emit searchSourcesChanged();
+}
+
+void FontMatcherController::refreshSearchSources()
+{
+    QString why;
+    const bool available = !Kernova::Matcher::RemoteMatcherService::fromSettings().searchUrl(&why).isEmpty();
+    const QString reason = available ? QString() : QStringLiteral("Not available: %1").arg(why);
+    const bool switchOff = !available && m_searchGoogleFonts;
+    if (reason == m_googleReason && !switchOff)
+        return;
+    m_googleReason = reason;
+    if (switchOff)
+        m_searchGoogleFonts = false;
+    emit searchSourcesChanged();
+}
+
+bool FontMatcherController::closeMatchFound() const
+{
+    if (m_matchResults.isEmpty())
+        return false;
+    const QVariantMap best = m_matchResults.front().toMap();
+    const QVariant exact = best.value(QStringLiteral("exactScore"));
+    return Kernova::Matcher::isCloseMatch(exact.isValid() ? exact.toDouble()
+                                                          : best.value(QStringLiteral("score")).toDouble());
 }
 
 void FontMatcherController::setCategoryFilter(const QString& value)

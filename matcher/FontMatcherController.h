@@ -80,11 +80,16 @@ class FontMatcherController : public QObject {
     Q_PROPERTY(QString scopeFilter READ scopeFilter WRITE setScopeFilter NOTIFY scopeFilterChanged)
     Q_PROPERTY(bool searchOffline READ searchOffline WRITE setSearchOffline NOTIFY searchSourcesChanged)
     Q_PROPERTY(bool searchGoogleFonts READ searchGoogleFonts WRITE setSearchGoogleFonts NOTIFY searchSourcesChanged)
+    // Whether the remote matcher can be asked, and why not when it cannot.
+    Q_PROPERTY(bool googleSourceAvailable READ googleSourceAvailable NOTIFY searchSourcesChanged)
+    Q_PROPERTY(QString googleSourceUnavailableReason READ googleSourceUnavailableReason NOTIFY searchSourcesChanged)
     Q_PROPERTY(QString categoryFilter READ categoryFilter WRITE setCategoryFilter NOTIFY categoryFilterChanged)
     Q_PROPERTY(QString predictedWord READ predictedWord WRITE setPredictedWord NOTIFY predictedWordChanged)
     Q_PROPERTY(QVariantList extractedGlyphs READ extractedGlyphs NOTIFY extractedGlyphsChanged)
     Q_PROPERTY(QVariantList matchResults READ matchResults NOTIFY matchResultsChanged)
     Q_PROPERTY(int totalResults READ totalResults NOTIFY matchResultsChanged)
+    // False when the best result scores under the close-match score.
+    Q_PROPERTY(bool closeMatchFound READ closeMatchFound NOTIFY matchResultsChanged)
     Q_PROPERTY(bool isIndexing READ isIndexing NOTIFY isIndexingChanged)
     Q_PROPERTY(int indexProgress READ indexProgress NOTIFY indexProgressChanged)
     Q_PROPERTY(QString indexStatusText READ indexStatusText NOTIFY indexStatusTextChanged)
@@ -170,6 +175,9 @@ public:
     QString scopeFilter() const { return m_scopeFilter; }
     bool searchOffline() const { return m_searchOffline; }
     bool searchGoogleFonts() const { return m_searchGoogleFonts; }
+    bool googleSourceAvailable() const { return m_googleReason.isEmpty(); }
+    QString googleSourceUnavailableReason() const { return m_googleReason; }
+    bool closeMatchFound() const;
     QString categoryFilter() const { return m_categoryFilter; }
     QString predictedWord() const { return m_predictedWord; }
     QVariantList extractedGlyphs() const { return m_extractedGlyphs; }
@@ -249,6 +257,9 @@ public:
     Q_INVOKABLE void cancelIndexing();
     Q_INVOKABLE int getIndexedFontCount();
     Q_INVOKABLE void refreshIndexedCount();
+    // Reads the web service's settings again: without a service the Google
+    // Fonts source is switched off and says why.
+    Q_INVOKABLE void refreshSearchSources();
     Q_INVOKABLE bool activateFont(int resultIndex);
     Q_INVOKABLE bool toggleFavorite(int resultIndex);
     Q_INVOKABLE void revealInExplorer(const QString& filePath);
@@ -390,6 +401,7 @@ private:
     QString m_scopeFilter = QStringLiteral("all");
     bool m_searchOffline = true;
     bool m_searchGoogleFonts = true;
+    QString m_googleReason;  // empty while the remote matcher can be asked
     QString m_categoryFilter = QStringLiteral("all");
     QString m_predictedWord;
     // The letters the last segmentation found, before any was cut to fit a

@@ -121,8 +121,12 @@ void FontMatcherController::matchingTask(quint64 run, std::shared_ptr<std::atomi
                     [this, run, percent, text, searchGoogleFonts] {
                         if (run != m_activeRun)
                             return;
-                        m_matchProgress = searchGoogleFonts ? percent / 2 : percent;
-                        m_matchStatusText = QStringLiteral("Comparing local %1 (%2%)...").arg(text).arg(percent);
+                        // One figure for the bar and the text: the local
+                        // comparison fills the first half while the remote
+                        // search runs beside it. Never back.
+                        m_matchProgress = std::max(m_matchProgress, searchGoogleFonts ? percent / 2 : percent);
+                        m_matchStatusText =
+                            QStringLiteral("Comparing local %1 (%2%)...").arg(text).arg(m_matchProgress);
                         emit matchProgressChanged();
                         emit matchStatusTextChanged();
                     },
@@ -165,7 +169,7 @@ void FontMatcherController::matchingTask(quint64 run, std::shared_ptr<std::atomi
             [this, run, searchOffline] {
                 if (run != m_activeRun)
                     return;
-                m_matchProgress = searchOffline ? 20 : 25;
+                m_matchProgress = std::max(m_matchProgress, searchOffline ? 20 : 25);
                 m_matchStatusText = QStringLiteral("Searching Google Fonts cloud index...");
                 emit matchProgressChanged();
                 emit matchStatusTextChanged();
@@ -193,6 +197,7 @@ void FontMatcherController::matchingTask(quint64 run, std::shared_ptr<std::atomi
         const PathQuery isFavorite = [lib](const QString& path) { return lib ? lib->isFavorite(path) : false; };
         for (const Kernova::MatchCandidateResult& result : local.get())
             rows.push_back(localResultRow(result, stats, previewWord, isActive, isFavorite));
+        rows = mergeAlikeRows(std::move(rows));
     }
     for (const QVariant& row : std::as_const(remoteRows))
         rows.push_back(row.toMap());

@@ -59,12 +59,26 @@ FileResult readImageFile(const QString& path)
     return result;
 }
 
-QString pathFromDrop(const QString& fileUrlOrPath)
+namespace {
+
+// A file URL's local path, else the text itself.
+QString localPathOf(const QString& text)
 {
-    const QString text = fileUrlOrPath.trimmed();
     if (text.startsWith(QLatin1String("file://"), Qt::CaseInsensitive))
         return QUrl(text).toLocalFile();
     return text;
+}
+
+}  // namespace
+
+QString pathFromDrop(const QString& fileUrlOrPath)
+{
+    // A file's name may end in a space: white space around the text is
+    // dropped only when the text as given names no file.
+    const QString asGiven = localPathOf(fileUrlOrPath);
+    if (!asGiven.isEmpty() && QFileInfo::exists(asGiven))
+        return asGiven;
+    return localPathOf(fileUrlOrPath.trimmed());
 }
 
 QString pathFromClipboardText(const QString& rawText)

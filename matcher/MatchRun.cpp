@@ -2,6 +2,8 @@
 
 #include "matcher/engine/GlyphFingerprinter.h"
 
+#include <QHash>
+#include <QPair>
 #include <QStringList>
 #include <bit>
 #include <cmath>
@@ -144,6 +146,10 @@ QVariantMap localResultRow(const MatchCandidateResult& result, const SampleStati
     row.insert(QStringLiteral("family"), family);
     row.insert(QStringLiteral("subfamily"), QString::fromStdString(font.styleName));
     row.insert(QStringLiteral("score"), roundScore(result.score));
+    row.insert(QStringLiteral("exactScore"), double(result.score));
+    row.insert(QStringLiteral("isSystem"), font.isSystem);
+    row.insert(QStringLiteral("rasterDigest"), qulonglong(result.rasterDigest));
+    row.insert(QStringLiteral("sameOutlines"), QString());
     row.insert(QStringLiteral("scoreFormatted"), formatScore(result.score));
     row.insert(QStringLiteral("filePath"), path);
     row.insert(QStringLiteral("downloadUrl"), QString());
@@ -173,6 +179,118 @@ QVariantMap localResultRow(const MatchCandidateResult& result, const SampleStati
     return row;
 }
 
+namespace {
+
+// The score as the list shows it, in tenths.
+qint64 shownTenths(const QVariantMap& row)
+{
+    const QVariant exact = row.value(QStringLiteral("exactScore"));
+    const double score = exact.isValid() ? exact.toDouble() : row.value(QStringLiteral("score")).toDouble();
+    return std::llround(score * 10.0);
+}
+
+bool isLocal(const QVariantMap& row)
+{
+    return !row.value(QStringLiteral("isGoogle")).toBool();
+}
+
+// 0 for an active font, 1 for one of the user's own, 2 for a system font,
+// 3 for a font of the remote matcher.
+int closeness(const QVariantMap& row)
+{
+    if (row.value(QStringLiteral("isActivated")).toBool())
+        return 0;
+    if (!isLocal(row))
+        return 3;
+    return row.value(QStringLiteral("isSystem")).toBool() ? 2 : 1;
+}
+
+// Names A to Z, then the style, then the file.
+int compareNames(const QVariantMap& a, const QVariantMap& b)
+{
+    for (const char* key : {"family", "subfamily", "filePath"}) {
+        const int order = QString::compare(a.value(QLatin1String(key)).toString(), b.value(QLatin1String(key)).toString(),
+                                           Qt::CaseInsensitive);
+        if (order != 0)
+            return order;
+    }
+    return 0;
+}
+
+// The row of a group of alike candidates the list keeps: the active one,
+// else the user's own, else the best scored, else the first A to Z.
+bool keptBefore(const QVariantMap& a, const QVariantMap& b)
+{
+    if (closeness(a) != closeness(b))
+        return closeness(a) < closeness(b);
+    const double sa = a.value(QStringLiteral("exactScore")).toDouble();
+    const double sb = b.value(QStringLiteral("exactScore")).toDouble();
+    if (sa != sb)
+        return sa > sb;
+    return compareNames(a, b) < 0;
+}
+
+QString shownName(const QVariantMap& row)
+{
+    const QString family = row.value(QStringLiteral("family")).toString();
+    const QString style = row.value(QStringLiteral("subfamily")).toString();
+    return style.isEmpty() ? family : family + QLatin1Char(' ') + style;
+}
+
+}  // namespace
+
+std::vector<QVariantMap> mergeAlikeRows(std::vector<QVariantMap> rows)
+{
+    // One row per family and style: copies of one font in several places.
+    std::vector<QVariantMap> single;
+    QHash<QPair<QString, QString>, std::size_t> byName;
+    for (QVariantMap& row : rows) {
+        if (!isLocal(row)) {
+            single.push_back(std::move(row));
+            continue;
+        }
+        const QPair<QString, QString> name{row.value(QStringLiteral("family")).toString(),
+                                           row.value(QStringLiteral("subfamily")).toString()};
+        const auto found = byName.constFind(name);
+        if (found == byName.constEnd()) {
+            byName.insert(name, single.size());
+            single.push_back(std::move(row));
+        } else if (keptBefore(row, single[*found])) {
+            single[*found] = std::move(row);
+        }
+    }
+    // One row for fonts that drew the letters bit for bit alike, naming
+    // the others.
+    std::vector<QVariantMap> merged;
+    QHash<qulonglong, std::size_t> byDigest;
+    std::vector<QStringList> others;
+    for (QVariantMap& row : single) {
+        const qulonglong digest = isLocal(row) ? row.value(QStringLiteral("rasterDigest")).toULongLong() : 0;
+        if (digest == 0) {
+            merged.push_back(std::move(row));
+            others.emplace_back();
+            continue;
+        }
+        const auto found = byDigest.constFind(digest);
+        if (found == byDigest.constEnd()) {
+            byDigest.insert(digest, merged.size());
+            merged.push_back(std::move(row));
+            others.emplace_back();
+        } else if (keptBefore(row, merged[*found])) {
+            others[*found] << shownName(merged[*found]);
+            merged[*found] = std::move(row);
+        } else {
+            others[*found] << shownName(row);
+        }
+    }
+    for (std::size_t i = 0; i < merged.size(); ++i)
+        if (!others[i].isEmpty()) {
+            others[i].sort(Qt::CaseInsensitive);
+            merged[i].insert(QStringLiteral("sameOutlines"), others[i].join(QStringLiteral(", ")));
+        }
+    return merged;
+}
+
 bool compareMatchResults(const QVariantMap& a, const QVariantMap& b)
 {
     const double sa = a.value(QStringLiteral("score")).toDouble();
@@ -181,7 +299,20 @@ bool compareMatchResults(const QVariantMap& a, const QVariantMap& b)
     const bool db = b.value(QStringLiteral("isDownloaded")).toBool();
     if (std::abs(sa - sb) <= 1.5 && da != db)
         return da;
-    return sa > sb;
+    const qint64 ta = shownTenths(a);
+    const qint64 tb = shownTenths(b);
+    if (ta != tb)
+        return ta > tb;
+    // Scores the list shows alike: the active font first, then the user's
+    // own, then system fonts, then the remote matcher's; A to Z within.
+    if (closeness(a) != closeness(b))
+        return closeness(a) < closeness(b);
+    return compareNames(a, b) < 0;
+}
+
+bool isCloseMatch(double score)
+{
+    return score >= kCloseMatchScore;
 }
 
 }  // namespace Kernova::Matcher

@@ -43,8 +43,21 @@ using PathQuery = std::function<bool(const QString& path)>;
 QVariantMap localResultRow(const MatchCandidateResult& result, const SampleStatistics& stats,
                            const QString& previewWord, const PathQuery& isActive, const PathQuery& isFavorite);
 
+// The local rows of one font: one row per family and style (the active
+// copy, else the user's own, else the best scored), then one row for fonts
+// whose compared rasters are bit for bit alike, its "sameOutlines" naming
+// the others. Remote rows pass through. Order kept otherwise.
+std::vector<QVariantMap> mergeAlikeRows(std::vector<QVariantMap> rows);
+
 // True when `a` goes before `b`: a downloaded result first when the scores
-// are at most 1.5 apart, else the higher score first.
+// are at most 1.5 apart, else the higher score as shown (to a tenth) first;
+// among equal scores the active font, then the user's own, then system
+// fonts, then remote ones, A to Z within each.
 bool compareMatchResults(const QVariantMap& a, const QVariantMap& b);
+
+// A best result under this score is no close match: the view says so
+// instead of calling it a match.
+constexpr double kCloseMatchScore = 30.0;
+bool isCloseMatch(double score);
 
 }  // namespace Kernova::Matcher

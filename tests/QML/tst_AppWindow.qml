@@ -275,7 +275,10 @@ Item {
         property int currentStep: 1
         // What the scope and results steps read.
         property bool searchOffline: true
-        property bool searchGoogleFonts: true
+        property bool searchGoogleFonts: false
+        property bool googleSourceAvailable: false
+        property string googleSourceUnavailableReason: "Not available: no web service host is configured"
+        signal searchSourcesChanged()
         property bool isIndexing: false
         property int indexProgress: 0
         property string indexStatusText: ""
@@ -285,6 +288,7 @@ Item {
         property string matchStatusText: ""
         property var matchResults: []
         property int totalResults: 0
+        property bool closeMatchFound: false
         property int selectedResultIndex: 0
         property var selectedResult: ({})
         property int sampleGlyphHeight: 52
@@ -292,6 +296,7 @@ Item {
         property var calls: []
         signal actionFeedback(string message, bool success)
         function refreshIndexedCount() {}
+        function refreshSearchSources() {}
         function startIndexing() {}
         function cancelIndexing() {}
         function cancelMatching() {}

@@ -77,19 +77,30 @@ Item {
             matcherCtrl.updateGlyphCharacter(0, "I")
         }
 
+        // The run has no web service: the Google card is dimmed and says
+        // why, a click repeats the reason and leaves it off, and Offline,
+        // then the only source, stays on.
         function test_sourceCards() {
             scope.visible = true
             var offline = findChild(scope, "offlineSource")
             var google = findChild(scope, "googleSource")
+            verify(!matcherCtrl.googleSourceAvailable)
+            verify(google.opacity < 1)
+            compare(google.detail, matcherCtrl.googleSourceUnavailableReason)
+            verify(google.detail.indexOf("Not available") === 0)
             mouseClick(google)
-            verify(matcherCtrl.searchGoogleFonts)
+            verify(!matcherCtrl.searchGoogleFonts)
+            verify(!scope.searchGoogleFonts)
+            compare(toastSink.last().msg, matcherCtrl.googleSourceUnavailableReason)
+            compare(toastSink.last().success, false)
             mouseClick(offline)
-            verify(!matcherCtrl.searchOffline)
-            // The only selected source stays on.
-            mouseClick(google)
-            verify(matcherCtrl.searchGoogleFonts)
+            verify(matcherCtrl.searchOffline)
             compare(toastSink.last().msg, "At least one source must remain selected")
             compare(toastSink.last().success, false)
+            // Set by hand, the view follows the controller's refusal.
+            scope.searchGoogleFonts = true
+            verify(!scope.searchGoogleFonts)
+            verify(!matcherCtrl.searchGoogleFonts)
         }
 
         function test_startWithoutSourcesSaysSo() {
@@ -106,9 +117,8 @@ Item {
             loadOneLetter()
             matcherCtrl.predictedWord = ""
             compare(findChild(scope, "summaryLine").text, "[Offline] • Matching: 1 segmented glyphs")
-            scope.searchGoogleFonts = true
             matcherCtrl.predictedWord = "Ink"
-            compare(findChild(scope, "summaryLine").text, "[Offline + Google Fonts] • Matching: Ink")
+            compare(findChild(scope, "summaryLine").text, "[Offline] • Matching: Ink")
         }
 
         function test_indexingCard() {

@@ -129,7 +129,12 @@ TEST(MatchRunTest, LocalRows)
     stats.estimatedWeight = 400;
     const QVariantMap row = localResultRow(result, stats, QString(), [](const QString&) { return true; },
                                            [](const QString&) { return false; });
-    EXPECT_EQ(row.size(), 20);
+    // The keys of every result, and what orders and merges them: the exact
+    // score, whether the font is the system's, the digest of its rasters
+    // and the fonts it draws alike.
+    EXPECT_EQ(row.size(), 24);
+    EXPECT_DOUBLE_EQ(row.value("exactScore").toDouble(), double(87.46f));
+    EXPECT_EQ(row.value("sameOutlines").toString(), "");
     EXPECT_EQ(row.value("weight").toInt(), 400);
     EXPECT_EQ(row.value("varAxesQuery").toString(), "wght=400");
     EXPECT_EQ(row.value("subfamily").toString(), "Regular");
@@ -171,15 +176,81 @@ TEST(MatchRunTest, Ordering)
         QVariantMap a, b;
         bool aFirst;
     };
+    // A local row as the run makes it.
+    auto local = [](const char* family, double exact, bool active, bool system) {
+        return QVariantMap{{"family", family},       {"subfamily", "Regular"}, {"score", int(std::lround(exact))},
+                           {"exactScore", exact},    {"isDownloaded", true},   {"isActivated", active},
+                           {"isSystem", system},     {"isGoogle", false},      {"filePath", QString("/f/") + family}};
+    };
+    auto remote = [](const char* family, int score) {
+        return QVariantMap{{"family", family}, {"score", score}, {"isDownloaded", true}, {"isGoogle", true}};
+    };
     const std::vector<Case> cases = {
         {entry(79, true), entry(80, false), true},   // downloaded within 1.5 goes first
         {entry(80, false), entry(79, true), false},
         {entry(80, false), entry(78, true), true},   // 2 apart: the score decides
         {entry(78, true), entry(80, false), false},
         {entry(80, true), entry(80, true), false},   // equal: neither first
+        // The score as shown decides, to a tenth.
+        {local("B", 97.9, false, true), local("A", 97.6, true, false), true},
+        // Shown alike: active, then the user's own, then the system's, then
+        // the remote matcher's, A to Z within.
+        {local("Z", 97.9, true, true), local("A", 97.91, false, false), true},
+        {local("Z", 97.9, false, false), local("A", 97.9, false, true), true},
+        {local("Z", 98.0, false, true), remote("A", 98), true},
+        {local("bonum", 97.9, false, true), local("Bookman", 97.9, false, true), true},  // case aside
+        {local("Bookman", 97.9, false, true), local("bonum", 97.9, false, true), false},
+        {local("A", 97.9, false, true), local("A", 97.9, false, true), false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(compareMatchResults(c.a, c.b), c.aFirst);
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(compareMatchResults(cases[i].a, cases[i].b), cases[i].aFirst) << "case " << i;
+}
+
+// Copies of one font make one row (the active copy, else the user's, else
+// the best scored); fonts whose rasters came out bit for bit alike make one
+// row naming the others; remote rows and other fonts pass.
+TEST(MatchRunTest, AlikeRowsAreMerged)
+{
+    auto row = [](const char* family, const char* style, const char* path, double exact, qulonglong digest,
+                  bool active = false, bool system = true) {
+        return QVariantMap{{"family", family},   {"subfamily", style},   {"filePath", path},
+                           {"exactScore", exact}, {"score", int(std::lround(exact))},
+                           {"rasterDigest", digest}, {"isActivated", active}, {"isSystem", system},
+                           {"isGoogle", false},   {"isDownloaded", true}, {"sameOutlines", QString()}};
+    };
+    QVariantMap google{{"family", "URW Bookman"}, {"subfamily", "Light"}, {"score", 98}, {"isGoogle", true},
+                       {"rasterDigest", qulonglong(7)}};
+    const std::vector<QVariantMap> merged = mergeAlikeRows({
+        row("TeX Gyre Bonum", "Regular", "/texmf/texgyrebonum-regular.otf", 97.9, 7),
+        row("TeX Gyre Bonum", "Regular", "/home/u/fonts/texgyrebonum-regular.otf", 97.9, 7, false, false),
+        row("URW Bookman", "Light", "/urw/URWBookman-Light.otf", 97.9, 7),
+        row("URW Bookman", "Light", "/urw/URWBookman-Light.t1", 97.9, 7, true),
+        row("TeX Gyre Bonum Math", "Regular", "/texmf/texgyrebonum-math.otf", 97.9, 7),
+        row("DejaVu Serif", "Book", "/dejavu/DejaVuSerif.ttf", 80.0, 9),
+        row("Unrendered", "Regular", "/x/unrendered.otf", 60.0, 0),
+        row("Also unrendered", "Regular", "/x/also.otf", 60.0, 0),
+        google,
+    });
+    ASSERT_EQ(merged.size(), 5u);
+    // The active URW Bookman copy stands for all the alike fonts.
+    EXPECT_EQ(merged[0].value("filePath").toString(), "/urw/URWBookman-Light.t1");
+    EXPECT_EQ(merged[0].value("sameOutlines").toString(), "TeX Gyre Bonum Math Regular, TeX Gyre Bonum Regular");
+    EXPECT_EQ(merged[1].value("family").toString(), "DejaVu Serif");
+    EXPECT_EQ(merged[1].value("sameOutlines").toString(), "");
+    EXPECT_EQ(merged[2].value("family").toString(), "Unrendered");
+    EXPECT_EQ(merged[3].value("family").toString(), "Also unrendered");
+    EXPECT_EQ(merged[4].value("isGoogle").toBool(), true);
+
+    // Without an active copy the user's own copy is kept, and among the
+    // system's the first A to Z.
+    const std::vector<QVariantMap> bonum = mergeAlikeRows({
+        row("TeX Gyre Bonum", "Regular", "/texmf/texgyrebonum-regular.otf", 97.9, 7),
+        row("TeX Gyre Bonum", "Regular", "/home/u/fonts/texgyrebonum-regular.otf", 97.9, 7, false, false),
+        row("URW Bookman", "Light", "/urw/URWBookman-Light.otf", 97.9, 7),
+    });
+    ASSERT_EQ(bonum.size(), 1u);
+    EXPECT_EQ(bonum[0].value("filePath").toString(), "/home/u/fonts/texgyrebonum-regular.otf");
+    EXPECT_EQ(bonum[0].value("sameOutlines").toString(), "URW Bookman Light");
 }
 
 // ---- Whole runs of the controller ----

@@ -4,6 +4,7 @@
 #include "matcher/MatcherShownImageProvider.h"
 #include "tests/matcher/MatcherControllerTestSupport.h"
 
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTransform>
 #include <cmath>
@@ -27,13 +28,57 @@ TEST(MatcherControllerTest, NewControllerValues)
     EXPECT_EQ(c.scopeFilter(), QStringLiteral("all"));
     EXPECT_EQ(c.categoryFilter(), QStringLiteral("all"));
     EXPECT_TRUE(c.searchOffline());
-    EXPECT_TRUE(c.searchGoogleFonts());
     EXPECT_FALSE(c.canUndo());
     EXPECT_FALSE(c.canRedo());
     EXPECT_EQ(c.brushSize(), 15);
     EXPECT_EQ(c.selectionTolerance(), 32);
     EXPECT_EQ(c.brushColor(), QColor(0, 0, 0, 255));
     EXPECT_EQ(c.currentStep(), 1);
+}
+
+// The Google Fonts source starts ticked only when the web service can be
+// asked; otherwise it is off, cannot be switched on, and says why.
+TEST(MatcherControllerTest, GoogleSourceFollowsTheWebService)
+{
+    struct Case {
+        const char* name;
+        const char* host;
+        bool useTls;
+        bool available;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no host", "", true, false, "Not available: no web service host is configured"},
+        {"plain http to another computer", "example.org", false, false, "Not available: plain http"},
+        {"this computer", "127.0.0.1", false, true, ""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        {
+            QSettings settings(QStringLiteral("Kernova"), QStringLiteral("Kernova"));
+            settings.setValue("Service/Host", QString::fromLatin1(test.host));
+            settings.setValue("Service/UseTls", test.useTls);
+        }
+        FontMatcherController c;
+        EXPECT_EQ(c.googleSourceAvailable(), test.available);
+        EXPECT_EQ(c.searchGoogleFonts(), test.available);
+        if (test.available)
+            EXPECT_TRUE(c.googleSourceUnavailableReason().isEmpty());
+        else
+            EXPECT_TRUE(c.googleSourceUnavailableReason().startsWith(QString::fromLatin1(test.reason)))
+                << c.googleSourceUnavailableReason().toStdString();
+        c.setSearchGoogleFonts(true);
+        EXPECT_EQ(c.searchGoogleFonts(), test.available);
+    }
+    // A service that goes away switches the source off when asked again.
+    FontMatcherController c;
+    ASSERT_TRUE(c.searchGoogleFonts());
+    QSettings(QStringLiteral("Kernova"), QStringLiteral("Kernova")).remove("Service");
+    QSignalSpy sources(&c, &FontMatcherController::searchSourcesChanged);
+    c.refreshSearchSources();
+    EXPECT_FALSE(c.searchGoogleFonts());
+    EXPECT_FALSE(c.googleSourceAvailable());
+    EXPECT_EQ(sources.count(), 1);
 }
 
 TEST(MatcherControllerTest, ClampsAndThresholds)

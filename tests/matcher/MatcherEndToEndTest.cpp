@@ -1,7 +1,8 @@
 // Whole identifications: a word drawn in a Debian font (samples made by
 // tools/make-matcher-run-samples.sh), taken in, cut into letters, named and
 // matched against a library of Debian fonts; the drawing font is among the
-// first three, with and without the fingerprint index.
+// first three, with and without the fingerprint index, and a font drawn
+// from the same outlines (TeX Gyre Bonum beside URW Bookman) with it.
 #include "tests/matcher/MatcherRunTestSupport.h"
 #include "tests/matcher/MatcherTestSupport.h"
 
@@ -12,16 +13,19 @@ namespace Kernova::Test {
 namespace {
 
 // The Debian fonts of the library (under 100, so the unindexed run renders
-// every one).
+// every one), with TeX Gyre Bonum, drawn from the outlines of URW Bookman.
 std::vector<std::string> debianLibrary()
 {
     std::vector<std::string> files;
     for (const char* folder : {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/truetype/liberation2",
-                               "/usr/share/fonts/opentype/urw-base35", "/usr/share/fonts/opentype/cantarell"}) {
+                               "/usr/share/fonts/opentype/urw-base35", "/usr/share/fonts/opentype/cantarell",
+                               "/usr/share/fonts/opentype/lobster", "/usr/share/texmf/fonts/opentype/public/tex-gyre"}) {
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
             const std::string ext = entry.path().extension().string();
-            if (ext == ".ttf" || ext == ".otf")
+            const std::string name = entry.path().filename().string();
+            if ((ext == ".ttf" || ext == ".otf")
+                && (name.rfind("texgyre", 0) != 0 || name.rfind("texgyrebonum", 0) == 0))
                 files.push_back(entry.path().string());
         }
     }
@@ -33,6 +37,8 @@ struct Sample {
     const char* file;
     const char* word;
     const char* family;  // the drawing font's family as the catalogue names it
+    const char* alike = nullptr;  // a font drawn from the same outlines, in the top three too
+    bool close = true;            // the best result is a close match
 };
 
 const std::vector<Sample>& samples()
@@ -42,9 +48,17 @@ const std::vector<Sample>& samples()
         {"design-q50.jpg", "DESIGN", "DejaVu Serif"},
         {"dejavu-serif-hb.png", "Rhythm", "DejaVu Serif"},
         {"liberation-mono.png", "Quartz", "Liberation Mono"},
-        {"urw-bookman.png", "Harbour", "URW Bookman"},
+        {"urw-bookman.png", "Harbour", "URW Bookman", "TeX Gyre Bonum"},
         {"cantarell.png", "Hamburg", "Cantarell"},
         {"dejavu-sans-bold-oblique.png", "HOTEL", "DejaVu Sans"},
+        // Slanted letters sharing columns, and two joined by a stroke.
+        // The slant estimate finds these script capitals upright, and the
+        // italic font is marked down: first, but under a close match.
+        {"lobster-two-design.png", "DESIGN", "Lobster Two", nullptr, false},
+        {"nimbus-roman-italic-design.png", "DESIGN", "Nimbus Roman"},
+        {"dejavu-serif-hamburg-48.png", "Hamburg", "DejaVu Serif"},
+        {"dejavu-serif-hamburg-96.png", "Hamburg", "DejaVu Serif"},
+        {"dejavu-serif-hamburg-200.png", "Hamburg", "DejaVu Serif"},
     };
     return list;
 }
@@ -57,25 +71,26 @@ protected:
     }
     static void TearDownTestSuite() { library.reset(); }
 
-    // The families of the first three results for a sample.
-    QStringList topThree(const Sample& sample)
+    // The first three results for a sample, the whole image as the crop.
+    QVariantList topThree(const Sample& sample)
     {
         FontMatcherController controller;
         controller.setEngine(library->engine.get(), library->db.get());
         controller.setSearchGoogleFonts(false);
         controller.loadImageFile(QString::fromStdString(fixturePath(std::string("matcher/") + sample.file).string()));
         EXPECT_TRUE(controller.hasImage()) << sample.file;
+        controller.setCropX(0);
+        controller.setCropY(0);
+        controller.setCropWidth(controller.sourceImageWidth());
+        controller.setCropHeight(controller.sourceImageHeight());
+        controller.setPredictedWord(QString::fromLatin1(sample.word));
         controller.performSegmentation();
         EXPECT_EQ(controller.glyphList().size(), std::strlen(sample.word)) << sample.file;
-        controller.distributeWord(QString::fromLatin1(sample.word));
         QSignalSpy finished(&controller, &FontMatcherController::matchFinished);
         controller.startMatching();
         EXPECT_TRUE(waitFor([&] { return finished.count() == 1; }, 120000)) << sample.file;
-        QStringList families;
-        const QVariantList results = controller.matchResults();
-        for (int i = 0; i < results.size() && i < 3; ++i)
-            families << results[i].toMap().value("family").toString();
-        return families;
+        EXPECT_EQ(controller.closeMatchFound(), sample.close) << sample.file;
+        return controller.matchResults().mid(0, 3);
     }
 
     static std::unique_ptr<MatcherLibraryDb> library;
@@ -96,9 +111,24 @@ TEST_P(MatcherEndToEnd, DrawingFontIsInTheTopThree)
         ASSERT_GT(library->db->getFingerprintIndexedCount(), 50);
     }
     for (const Sample& sample : samples()) {
-        const QStringList top = topThree(sample);
-        EXPECT_TRUE(top.contains(QString::fromLatin1(sample.family)))
-            << sample.file << (indexed ? " (indexed)" : " (not indexed)") << ": " << top.join(", ").toStdString();
+        const QVariantList top = topThree(sample);
+        QStringList shown;
+        bool found = false;
+        bool alikeFound = sample.alike == nullptr;
+        for (const QVariant& entry : top) {
+            const QVariantMap row = entry.toMap();
+            const QString family = row.value("family").toString();
+            const QString alike = row.value("sameOutlines").toString();
+            shown << family + " " + row.value("scoreFormatted").toString()
+                         + (alike.isEmpty() ? QString() : " (same outlines: " + alike + ")");
+            found = found || family == QLatin1String(sample.family) || alike.contains(QLatin1String(sample.family));
+            if (sample.alike)
+                alikeFound = alikeFound || family == QLatin1String(sample.alike)
+                             || alike.contains(QLatin1String(sample.alike));
+        }
+        EXPECT_TRUE(alikeFound) << sample.file << ": " << shown.join(", ").toStdString();
+        EXPECT_TRUE(found) << sample.file << (indexed ? " (indexed)" : " (not indexed)") << ": "
+                           << shown.join(", ").toStdString();
     }
 }
 

@@ -170,23 +170,32 @@ TEST(ImageIntakeTest, DroppedUrlsAndPaths)
 {
     const QImage image = barsImage(30, 20, {});
     const QString spaced = saveImage(image, "with space.png", "PNG");
+    // A name that ends in a space, beside one that does not: the space is
+    // part of the name whenever such a file is there.
+    const QString trailing = saveImage(image, "space.png ", "PNG");
+    const QString plain = saveImage(barsImage(40, 20, {}), "space.png", "PNG");
     struct Case {
         const char* name;
         QString dropped;
+        QString expected;
     };
     const Case cases[] = {
-        {"file URL with %20", QUrl::fromLocalFile(spaced).toString(QUrl::FullyEncoded)},
-        {"upper-case scheme", QStringLiteral("FILE://") + QUrl::fromLocalFile(spaced).toString(QUrl::FullyEncoded).mid(7)},
-        {"plain path with spaces around", QStringLiteral("  ") + spaced + QStringLiteral(" ")},
+        {"file URL with %20", QUrl::fromLocalFile(spaced).toString(QUrl::FullyEncoded), spaced},
+        {"upper-case scheme", QStringLiteral("FILE://") + QUrl::fromLocalFile(spaced).toString(QUrl::FullyEncoded).mid(7),
+         spaced},
+        {"plain path with spaces around", QStringLiteral("  ") + spaced + QStringLiteral(" "), spaced},
+        {"plain path whose name ends in a space", trailing, trailing},
+        {"file URL whose name ends in a space", QUrl::fromLocalFile(trailing).toString(QUrl::FullyEncoded), trailing},
+        {"the name without its space", plain, plain},
+        {"a line break after a name", plain + QStringLiteral("\n"), plain},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(c.name[0] != 'f' || c.dropped.contains(QStringLiteral("%20")));
         FontMatcherController controller;
         FeedbackLog log(controller);
         controller.loadDroppedImage(c.dropped);
         EXPECT_TRUE(controller.hasImage()) << log.last().message.toStdString();
-        EXPECT_EQ(controller.sourceImagePath(), spaced);
+        EXPECT_EQ(controller.sourceImagePath(), c.expected);
     }
 }
 

@@ -13,8 +13,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace Kernova::Test {
@@ -413,6 +415,8 @@ protected:
         settings.setValue("Service/Port", service.port());
         settings.setValue("Service/UseTls", false);
         settings.sync();
+        controller.refreshSearchSources();
+        controller.setSearchGoogleFonts(true);
     }
     void TearDown() override
     {
@@ -463,6 +467,42 @@ TEST_F(MatcherActions, NoServiceHostKeepsTheLocalRows)
     EXPECT_GE(controller.totalResults(), 1);
     EXPECT_EQ(indexOf("GOOGLE"), -1);
     EXPECT_TRUE(service.requests().isEmpty());
+}
+
+// The status text and the bar give one figure, which never goes back,
+// whether the Google source is on, off, or off for want of a service.
+TEST_F(MatcherActions, ProgressTextAndBarShowOneFigure)
+{
+    service.route("/api/v1/matcher/search", ok(answerOf(fontUrl())));
+    enum class Google { On, Off, NoService };
+    for (const Google google : {Google::On, Google::Off, Google::NoService}) {
+        SCOPED_TRACE(int(google));
+        if (google == Google::Off)
+            controller.setSearchGoogleFonts(false);
+        if (google == Google::NoService) {
+            QSettings(QStringLiteral("Kernova"), QStringLiteral("Kernova")).remove("Service");
+            controller.refreshSearchSources();
+            EXPECT_FALSE(controller.searchGoogleFonts());
+        }
+        std::vector<int> figures;
+        int comparing = 0;
+        const QRegularExpression percent(QStringLiteral("^Comparing local .* \\((\\d+)%\\)\\.\\.\\.$"));
+        const QMetaObject::Connection watch =
+            QObject::connect(&controller, &FontMatcherController::matchStatusTextChanged, [&] {
+                figures.push_back(controller.matchProgress());
+                const QRegularExpressionMatch m = percent.match(controller.matchStatusText());
+                if (m.hasMatch()) {
+                    ++comparing;
+                    EXPECT_EQ(m.captured(1).toInt(), controller.matchProgress()) << controller.matchStatusText().toStdString();
+                }
+            });
+        run();
+        QObject::disconnect(watch);
+        EXPECT_GT(comparing, 0);
+        EXPECT_TRUE(std::is_sorted(figures.begin(), figures.end()));
+        EXPECT_EQ(controller.matchProgress(), 100);
+        EXPECT_EQ(indexOf("GOOGLE") >= 0, google == Google::On);
+    }
 }
 
 TEST_F(MatcherActions, GoogleResultIsFetchedAndFoundAfterTheListWasReplaced)

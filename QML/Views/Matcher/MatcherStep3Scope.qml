@@ -12,14 +12,32 @@ FocusScope {
     property bool searchGoogleFonts: matcherCtrl.searchGoogleFonts
 
     onSearchOfflineChanged: matcherCtrl.searchOffline = searchOffline
-    onSearchGoogleFontsChanged: matcherCtrl.searchGoogleFonts = searchGoogleFonts
-    onVisibleChanged: if (visible) matcherCtrl.refreshIndexedCount()
-    Component.onCompleted: matcherCtrl.refreshIndexedCount()
+    // The controller may refuse (no web service): the view then follows it.
+    onSearchGoogleFontsChanged: {
+        matcherCtrl.searchGoogleFonts = searchGoogleFonts
+        if (searchGoogleFonts !== matcherCtrl.searchGoogleFonts)
+            searchGoogleFonts = matcherCtrl.searchGoogleFonts
+    }
+    onVisibleChanged: if (visible) { matcherCtrl.refreshIndexedCount(); matcherCtrl.refreshSearchSources() }
+    Component.onCompleted: { matcherCtrl.refreshIndexedCount(); matcherCtrl.refreshSearchSources() }
+    // The controller switches the Google source off when no web service
+    // can be asked.
+    Connections {
+        target: matcherCtrl
+        function onSearchSourcesChanged() {
+            step.searchOffline = matcherCtrl.searchOffline
+            step.searchGoogleFonts = matcherCtrl.searchGoogleFonts
+        }
+    }
 
     function toast(msg, success) { if (root) root.showToast(msg, success) }
 
     // A click on a source card: the last selected source stays on.
     function toggleSource(offline) {
+        if (!offline && !matcherCtrl.googleSourceAvailable) {
+            toast(matcherCtrl.googleSourceUnavailableReason, false)
+            return
+        }
         var on = offline ? searchOffline : searchGoogleFonts
         var other = offline ? searchGoogleFonts : searchOffline
         if (on && !other) {
@@ -65,7 +83,7 @@ FocusScope {
 
             Column {
                 spacing: 4
-                Text { text: "1. Font Sources (Checklist)"; font.family: Theme.fontUi; font.pixelSize: 18
+                Text { text: "Font Sources (Checklist)"; font.family: Theme.fontUi; font.pixelSize: 18
                        font.weight: Font.Bold; color: Theme.textPrimary }
                 Text { text: "Select catalog sources to include in visual matching"; font.family: Theme.fontUi
                        font.pixelSize: 12; color: Theme.textMuted }
@@ -86,7 +104,10 @@ FocusScope {
                     objectName: "googleSource"
                     width: (parent.width - 14) / 2
                     title: "Google Fonts"; badge: "ONLINE"; icon: "cloud"
-                    detail: "Search 1,600+ cloud fonts (download on demand via FontCard)"
+                    detail: matcherCtrl.googleSourceAvailable
+                            ? "Search 1,600+ cloud fonts (download on demand via FontCard)"
+                            : matcherCtrl.googleSourceUnavailableReason
+                    available: matcherCtrl.googleSourceAvailable
                     selected: step.searchGoogleFonts
                     onClicked: step.toggleSource(false)
                 }
@@ -102,7 +123,7 @@ FocusScope {
                 readonly property string title: state3 === "indexing"
                     ? "Warp Speed Pre-Indexing: " + matcherCtrl.indexProgress + "%"
                     : state3 === "ready" ? "Warp Speed Active (" + Number(indexedCount).toLocaleString(Qt.locale(), "f", 0)
-                                           + " fonts indexed)"
+                                           + (indexedCount === 1 ? " font indexed)" : " fonts indexed)")
                                          : "Local Catalog Not Indexed Yet"
                 readonly property string detail: state3 === "indexing" ? matcherCtrl.indexStatusText
                     : state3 === "ready" ? "Pre-computed character fingerprints ready in memory for instant matching."
@@ -205,8 +226,10 @@ FocusScope {
         property string icon
         property string detail
         property bool selected: false
+        property bool available: true
         signal clicked()
         height: 96
+        opacity: available ? 1.0 : 0.5
         radius: Theme.radiusLg
         color: selected ? Theme.colorAccentSubtle : Theme.bgSurface
         border.color: selected ? Theme.colorAccent : (area.containsMouse ? Theme.borderHover : Theme.borderColor)
@@ -238,7 +261,8 @@ FocusScope {
                           name: card.selected ? "check_box" : "check_box_outline_blank"; size: 22
                           iconColor: card.selected ? Theme.colorAccent : Theme.textMuted }
         }
-        MouseArea { id: area; anchors.fill: parent; hoverEnabled: true; cursorShape: Qt.PointingHandCursor
+        MouseArea { id: area; anchors.fill: parent; hoverEnabled: true
+                    cursorShape: card.available ? Qt.PointingHandCursor : Qt.ArrowCursor
                     onClicked: card.clicked() }
     }
 

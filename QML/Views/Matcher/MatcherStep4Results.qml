@@ -290,14 +290,23 @@ FocusScope {
                     Column {
                         width: parent.width - activeSwitch.width - 10
                         spacing: 2
-                        Text { objectName: "inspectorScore"; text: (step.current.scoreFormatted || "0%") + " Match"
+                        Text { objectName: "inspectorScore"
+                               text: matcherCtrl.totalResults > 0 && !matcherCtrl.closeMatchFound
+                                     ? "No close match (" + (step.current.scoreFormatted || "0%") + ")"
+                                     : (step.current.scoreFormatted || "0%") + " Match"
                                font.family: Theme.fontUi; font.pixelSize: 12; font.weight: Font.Bold
-                               color: Theme.colorAccent }
+                               color: matcherCtrl.totalResults > 0 && !matcherCtrl.closeMatchFound
+                                      ? Theme.textSecondary : Theme.colorAccent }
                         Text { objectName: "inspectorFamily"; width: parent.width; text: step.current.family || "Select Font"
                                font.family: Theme.fontUi; font.pixelSize: 18; font.weight: Font.Bold
                                color: Theme.textPrimary; elide: Text.ElideRight }
                         Text { width: parent.width; text: step.current.subfamily || ""; font.family: Theme.fontUi
                                font.pixelSize: 12; color: Theme.textSecondary; elide: Text.ElideRight }
+                        Text { objectName: "inspectorSameOutlines"; width: parent.width
+                               visible: (step.current.sameOutlines || "").length > 0
+                               text: "Same outlines: " + (step.current.sameOutlines || "")
+                               font.family: Theme.fontUi; font.pixelSize: 11; color: Theme.textMuted
+                               wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight }
                     }
                     KernovaSwitch {
                         id: activeSwitch
