@@ -227,6 +227,7 @@ void FontMatcherController::applyMatchCompletion(quint64 run, QVariantList resul
     m_matchProgress = 100;
     const int count = int(m_matchResults.size());
     m_matchStatusText = QStringLiteral("Visual match complete (%1 candidates)").arg(count);
+    Logger::getInstance().log("INFO", "FontMatcherController: " + m_matchStatusText.toStdString());
     m_currentStep = 4;
     emit matchResultsChanged();
     emit selectedResultIndexChanged();
