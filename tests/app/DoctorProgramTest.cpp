@@ -333,4 +333,112 @@ TEST(DoctorProgram, ScanTabsAndTheRepairFlowInBothThemes)
     expectCleanProgramLog(inst.log());
 }
 
+// Fatally damaged fonts FreeType still opens, and a collection header that
+// claims 300 faces, beside a healthy font: the scan lists them and reads
+// Action Needed whatever the score; Auto-Heal isolates all four (none is
+// left FAILED) and the vault lists each, in both themes.
+TEST(DoctorProgram, FatalFontsAreIsolatedAndListedInTheVault)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display";
+    const fs::path folder = makeTempDir("doctor-fatal");
+    std::vector<fs::path> fatal;
+    auto damaged = [&](const char* name, FontDamage damage) {
+        fatal.push_back(folder / name);
+        writeBytes(fatal.back(), damagedFont(fixtureBytes(kDejaVu), damage));
+    };
+    FontDamage gpos;
+    gpos.patch = [](Bytes& f, const FontLayout& l) { setU32(f, l.at("GPOS").record + 8, uint32_t(f.size())); };
+    damaged("Gpos-Regular.ttf", gpos);
+    FontDamage shortLoca;
+    shortLoca.replace["loca"] = Bytes(10, 0);
+    damaged("Loca-Regular.ttf", shortLoca);
+    FontDamage locaPast;
+    locaPast.patch = [](Bytes& f, const FontLayout& l) {
+        const TableSpot loca = l.at("loca");
+        if (u16At(f, l.at("head").offset + 50) == 0)
+            setU16(f, loca.offset + loca.length - 2, 0xFFF0);
+        else
+            setU32(f, loca.offset + loca.length - 4, 0x0FFFFFF0);
+    };
+    damaged("LocaPast-Regular.ttf", locaPast);
+    Bytes claims;
+    for (char c : std::string("ttcf"))
+        claims.push_back(uint8_t(c));
+    putU32(claims, 0x00010000);
+    putU32(claims, 300);
+    for (int i = 0; i < 300; ++i)
+        putU32(claims, 12 + 1200);
+    fatal.push_back(folder / "Claims300.ttc");
+    writeBytes(fatal.back(), claims);
+    const fs::path healthy = folder / "DejaVuSans.ttf";
+    fs::copy_file(fixturePath(kDejaVu), healthy);
+
+    // A catalogue of its own: the run's data folder may hold another test's.
+    fs::remove_all(catalogueFolder());
+    // The catalogue holds each file under the sound font's names, as one
+    // that saw them before the damage would.
+    fs::create_directories(catalogueFolder());
+    {
+        Kernova::FontDatabase db(catalogueFolder());
+        ASSERT_TRUE(db.initialize());
+        std::vector<Kernova::CachedFontEntry> entries;
+        std::vector<fs::path> all = fatal;
+        all.push_back(healthy);
+        for (const fs::path& file : all) {
+            Kernova::CachedFontEntry e;
+            ASSERT_TRUE(Kernova::parseFontFile(fixturePath(kDejaVu).string(), e.info));
+            e.info.filePath = file.string();
+            e.fileSize = static_cast<int64_t>(fs::file_size(file));
+            e.lastWriteTime = 1;
+            entries.push_back(std::move(e));
+        }
+        ASSERT_TRUE(db.putBatch(entries));
+        db.close();
+        CollectionStore store(catalogueFolder());
+        (void)store.load();
+        store.addWatchedFolder(folder.string());
+        ASSERT_TRUE(store.save());
+    }
+
+    setSetting("Theme/Mode", "light");
+    {
+        const Installation inst;
+        const std::unique_ptr<QProcess> program = inst.start({QStringLiteral("--doctor")}, "xcb");
+        ASSERT_TRUE(inst.waitForLog(kPresented, 0)) << inst.log();
+        shoot("doctor-fatal-never-scanned-light.png");  // and the view is still
+        ASSERT_TRUE(click(kRunDeepScan));
+        ASSERT_TRUE(inst.waitForLog(kScanned, 0)) << inst.log();
+        for (const fs::path& file : fatal)
+            EXPECT_TRUE(waitFor([&] { return hasCorruptionFor(file); }, 10000)) << file;
+        EXPECT_FALSE(hasCorruptionFor(healthy));
+        EXPECT_FALSE(isUniform(shoot("doctor-fatal-issues-light.png")));
+        ASSERT_TRUE(click(kAutoHeal));
+        EXPECT_TRUE(waitFor(
+            [&] { return std::none_of(fatal.begin(), fatal.end(), [](const fs::path& f) { return fs::exists(f); }); },
+            60000))
+            << inst.log();
+        EXPECT_TRUE(waitFor([&] { return corruptionCount() == 0; }, 15000))
+            << QJsonDocument(doctorState()).toJson().toStdString();
+        EXPECT_TRUE(fs::exists(healthy));
+        for (const fs::path& file : fatal)
+            EXPECT_TRUE(fs::exists(catalogueFolder() / "Quarantine" / file.filename())) << file;
+        ASSERT_TRUE(click(kTabs[2]));
+        EXPECT_FALSE(isUniform(shoot("doctor-fatal-vault-light.png")));
+        quitAndExpectCleanExit(*program);
+        expectCleanProgramLog(inst.log());
+    }
+    // The vault again after a restart, dark.
+    setSetting("Theme/Mode", "dark");
+    const Installation inst;
+    const std::unique_ptr<QProcess> program = inst.start({QStringLiteral("--doctor")}, "xcb");
+    ASSERT_TRUE(inst.waitForLog(kPresented, 0)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog("FontDoctorController: Restored health state", 0)) << inst.log();
+    shoot("doctor-fatal-issues-dark.png");
+    ASSERT_TRUE(click(kTabs[2]));
+    EXPECT_FALSE(isUniform(shoot("doctor-fatal-vault-dark.png")));
+    quitAndExpectCleanExit(*program);
+    expectCleanProgramLog(inst.log());
+}
+
 }  // namespace
