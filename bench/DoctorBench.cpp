@@ -82,13 +82,15 @@ nlohmann::json toJson(const Kernova::FontDiagnosis& d)
 
 int usage()
 {
-    std::cerr << "usage: bench_doctor [--threads N] [--json] [folder ...]\n       bench_doctor scan [folder ...]\n";
+    std::cerr << "usage: bench_doctor [--threads N] [--json] [folder ...]\n       bench_doctor scan [folder ...]\n"
+                 "       bench_doctor clusters [folder ...]\n";
     return 2;
 }
 
 }  // namespace
 
 int runScanBench(const std::vector<std::string>& folders);
+int runClusterCount(const std::vector<std::string>& folders);
 
 int main(int argc, char** argv)
 {
@@ -97,6 +99,12 @@ int main(int argc, char** argv)
         if (folders.empty())
             folders.push_back("/usr/share/fonts");
         return runScanBench(folders);
+    }
+    if (argc > 1 && std::string(argv[1]) == "clusters") {
+        std::vector<std::string> folders(argv + 2, argv + argc);
+        if (folders.empty())
+            folders.push_back("/usr/share/fonts");
+        return runClusterCount(folders);
     }
     unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     bool json = false;

@@ -11,7 +11,9 @@
 #include "bench/FontFileList.h"
 #include "db/FontDatabase.h"
 #include "doctor/DeepScan.h"
+#include "doctor/DuplicateClusters.h"
 #include "doctor/DoctorPaths.h"
+#include "fontfile/CollectionFaceParser.h"
 #include "fontfile/FontFileParser.h"
 #include "fontfile/FontInfo.h"
 
@@ -23,6 +25,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <fcntl.h>
@@ -231,4 +235,87 @@ int runScanBench(const std::vector<std::string>& folders)
     std::error_code ec;
     fs::remove_all(root, ec);
     return 0;
+}
+
+// bench_doctor clusters: five copies (not links) of every font under the
+// folders, every face of a collection catalogued, one deep scan; prints the
+// clusters the scan made beside the groups of two or more catalogue rows
+// under the cluster key (copies with a corruption record in this scan left
+// out of both), and ends with status 1 when they differ.
+int runClusterCount(const std::vector<std::string>& folders)
+{
+    std::string root = (fs::temp_directory_path() / "kernova-bench-clusters-XXXXXX").string();
+    if (::mkdtemp(root.data()) == nullptr) {
+        std::fprintf(stderr, "cannot make a private folder\n");
+        return 1;
+    }
+    const StopSignals::RemoveOnStop removeOnStop(root);
+    const std::vector<std::string> fonts = listFontFiles(folders, isSfntFile);
+    constexpr int kCopies = 5;
+    std::vector<Kernova::CachedFontEntry> entries;
+    for (int n = 0; n < kCopies; ++n) {
+        const fs::path folder = fs::path(root) / ("copy" + std::to_string(n));
+        fs::create_directories(folder);
+        for (std::size_t i = 0; i < fonts.size(); ++i) {
+            const fs::path name = folder / (std::to_string(i) + "_" + fs::path(fonts[i]).filename().string());
+            std::error_code ec;
+            fs::copy_file(fonts[i], name, ec);
+            if (ec)
+                continue;
+            std::vector<Kernova::FontInfo> faces;
+            Kernova::parseFontFaces(name.string(), Kernova::FontInfo{}, faces);
+            for (Kernova::FontInfo& face : faces) {
+                Kernova::CachedFontEntry entry;
+                entry.info = std::move(face);
+                entry.fileSize = int64_t(fs::file_size(name, ec));
+                entry.lastWriteTime = 1;
+                entries.push_back(std::move(entry));
+            }
+        }
+    }
+    Kernova::FontDatabase db(fs::path(root) / "db");
+    if (!db.initialize() || !db.putBatch(entries)) {
+        std::fprintf(stderr, "cannot store the catalogue\n");
+        return 1;
+    }
+    std::vector<Kernova::DbFontRecord> rows;
+    if (!db.getFastCatalogSummary(-1, 0, rows)) {
+        std::fprintf(stderr, "cannot read the catalogue\n");
+        return 1;
+    }
+    Kernova::DeepScanHooks hooks;
+    const Kernova::ProtectedDoctorPaths protectedPaths;
+    hooks.excluded = [&protectedPaths](const Kernova::DbFontRecord& row) {
+        return row.isSystem || row.isProtected || protectedPaths.contains(row.filePath);
+    };
+    hooks.readVersion = [](const std::string& path) {
+        Kernova::FontInfo info;
+        return parseFontFile(path, info) ? info.version : std::string();
+    };
+    const auto start = std::chrono::steady_clock::now();
+    const Kernova::DeepScanResult result = Kernova::runDeepScan(rows, hooks);
+    const double seconds = secondsSince(start);
+
+    // The file part of a face key ("<file>#N").
+    auto fileOf = [](const std::string& key) {
+        const auto hash = key.rfind('#');
+        return hash != std::string::npos && key.find_first_not_of("0123456789", hash + 1) == std::string::npos
+                   ? key.substr(0, hash)
+                   : key;
+    };
+    std::unordered_set<std::string> damaged;
+    for (const Kernova::CorruptionEntry& c : result.corruptions)
+        damaged.insert(fileOf(c.filePath));
+    std::unordered_map<std::string, int> groups;
+    for (const Kernova::DbFontRecord& row : rows)
+        if (!hooks.excluded(row) && !damaged.count(fileOf(row.filePath)))
+            ++groups[Kernova::duplicateClusterKey(row)];
+    const auto byKey = std::count_if(groups.begin(), groups.end(), [](const auto& g) { return g.second >= 2; });
+    std::printf("files %zu x %d copies, catalogue rows %zu, records %zu, scan %.1f s\n", fonts.size(), kCopies,
+                rows.size(), result.corruptions.size(), seconds);
+    std::printf("clusters from the scan %zu, rows grouped by the cluster key %ld: %s\n", result.clusters.size(),
+                long(byKey), std::size_t(byKey) == result.clusters.size() ? "equal" : "DIFFERENT");
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    return std::size_t(byKey) == result.clusters.size() ? 0 : 1;
 }

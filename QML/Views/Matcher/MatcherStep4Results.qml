@@ -367,7 +367,8 @@ FocusScope {
                     previewAlignment: 0
                     lazyDelayMs: 0
                     isMatcherMode: true
-                    matchScore: modelData.scoreFormatted || ""
+                    // The card's pill calls the score a match: not when none is close.
+                    matchScore: matcherCtrl.closeMatchFound ? (modelData.scoreFormatted || "") : ""
                     licenseInfo: matcherCtrl.licenseInfo(modelData.filePath || "", modelData.family || "")
                     classificationName: modelData.category || ""
                     isVariable: modelData.isVariable === true
