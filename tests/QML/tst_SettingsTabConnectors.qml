@@ -166,6 +166,11 @@ Item {
             mouseClick(findByName(r, "removeButton"))
             compare(hostConnectorCtrl.calls.length, 2, "removal asks first")
             compare(findByName(r, "confirmRemovalText").text, "Remove the Kernova connector from Adobe Illustrator 2025?")
+            // At the width the preferences window gives the list, the
+            // question is shown whole.
+            tab.width = 710
+            verify(!findByName(r, "confirmRemovalText").truncated, "the question is shown whole")
+            tab.width = 1000
             mouseClick(findByName(r, "confirmRemovalButton"))
             verify(!findByName(r, "confirmRemovalRow").visible)
             // The switch starts from the controller's answer and writes the new state.

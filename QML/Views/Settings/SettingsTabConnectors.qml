@@ -198,19 +198,25 @@ Column {
                             textFormat: Text.PlainText
                             objectName: "confirmRemovalText"
                             anchors.verticalCenter: parent.verticalCenter
-                            width: Math.min(implicitWidth, hostRow.width - 480)
-                            elide: Text.ElideMiddle
+                            // Beside the name, on two lines when one is too short.
+                            width: Math.min(implicitWidth, hostRow.width - 250 - keepButton.width
+                                            - removeButton.width - 2 * parent.spacing)
+                            wrapMode: Text.WordWrap
+                            maximumLineCount: 2
+                            elide: Text.ElideRight
                             text: "Remove the Kernova connector from " + hostRow.modelData.appName + "?"
                             font.family: Theme.fontUi
                             font.pixelSize: 12
                             color: Theme.textPrimary
                         }
                         SettingsButton {
+                            id: keepButton
                             objectName: "cancelRemovalButton"
                             label: "Keep"
                             onClicked: hostRow.confirmingRemoval = false
                         }
                         SettingsButton {
+                            id: removeButton
                             objectName: "confirmRemovalButton"
                             primary: true
                             label: "Remove"
