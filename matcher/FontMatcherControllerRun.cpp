@@ -195,8 +195,12 @@ void FontMatcherController::matchingTask(quint64 run, std::shared_ptr<std::atomi
     if (local.valid()) {
         const PathQuery isActive = [lib](const QString& path) { return lib ? lib->isFontActive(path) : false; };
         const PathQuery isFavorite = [lib](const QString& path) { return lib ? lib->isFavorite(path) : false; };
-        for (const Kernova::MatchCandidateResult& result : local.get())
-            rows.push_back(localResultRow(result, stats, previewWord, isActive, isFavorite));
+        const std::vector<Kernova::MatchCandidateResult> results = local.get();
+        const std::vector<int> groups = alikeGroups(results);
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            rows.push_back(localResultRow(results[i], stats, previewWord, isActive, isFavorite));
+            rows.back().insert(QStringLiteral("alikeGroup"), groups[i]);
+        }
         rows = mergeAlikeRows(std::move(rows));
     }
     for (const QVariant& row : std::as_const(remoteRows))

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QPair>
 #include <QStringList>
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -148,7 +149,7 @@ QVariantMap localResultRow(const MatchCandidateResult& result, const SampleStati
     row.insert(QStringLiteral("score"), roundScore(result.score));
     row.insert(QStringLiteral("exactScore"), double(result.score));
     row.insert(QStringLiteral("isSystem"), font.isSystem);
-    row.insert(QStringLiteral("rasterDigest"), qulonglong(result.rasterDigest));
+    row.insert(QStringLiteral("alikeGroup"), -1);
     row.insert(QStringLiteral("sameOutlines"), QString());
     row.insert(QStringLiteral("scoreFormatted"), formatScore(result.score));
     row.insert(QStringLiteral("filePath"), path);
@@ -259,21 +260,21 @@ std::vector<QVariantMap> mergeAlikeRows(std::vector<QVariantMap> rows)
             single[*found] = std::move(row);
         }
     }
-    // One row for fonts that drew the letters bit for bit alike, naming
-    // the others.
+    // One row for fonts that drew the letters alike, naming the others.
     std::vector<QVariantMap> merged;
-    QHash<qulonglong, std::size_t> byDigest;
+    QHash<int, std::size_t> byGroup;
     std::vector<QStringList> others;
     for (QVariantMap& row : single) {
-        const qulonglong digest = isLocal(row) ? row.value(QStringLiteral("rasterDigest")).toULongLong() : 0;
-        if (digest == 0) {
+        const QVariant groupValue = row.value(QStringLiteral("alikeGroup"));
+        const int group = isLocal(row) && groupValue.isValid() ? groupValue.toInt() : -1;
+        if (group < 0) {
             merged.push_back(std::move(row));
             others.emplace_back();
             continue;
         }
-        const auto found = byDigest.constFind(digest);
-        if (found == byDigest.constEnd()) {
-            byDigest.insert(digest, merged.size());
+        const auto found = byGroup.constFind(group);
+        if (found == byGroup.constEnd()) {
+            byGroup.insert(group, merged.size());
             merged.push_back(std::move(row));
             others.emplace_back();
         } else if (keptBefore(row, merged[*found])) {
@@ -308,6 +309,59 @@ bool compareMatchResults(const QVariantMap& a, const QVariantMap& b)
     if (closeness(a) != closeness(b))
         return closeness(a) < closeness(b);
     return compareNames(a, b) < 0;
+}
+
+bool drawnAlike(const MatchCandidateResult& a, const MatchCandidateResult& b)
+{
+    if (a.rasters.size() != b.rasters.size())
+        return false;
+    long differing = 0;
+    long inked = 0;
+    bool compared = false;
+    for (std::size_t k = 0; k < a.rasters.size(); ++k) {
+        const std::vector<uint64_t>& x = a.rasters[k];
+        const std::vector<uint64_t>& y = b.rasters[k];
+        if (x.empty() != y.empty())
+            return false;  // one font drew a letter the other lacks
+        if (x.empty())
+            continue;
+        if (x.size() != y.size())
+            return false;
+        long glyphDiffering = 0;
+        long glyphInked = 0;
+        for (std::size_t row = 0; row < x.size(); ++row) {
+            glyphDiffering += std::popcount(x[row] ^ y[row]);
+            glyphInked += std::popcount(x[row] | y[row]);
+        }
+        if (glyphInked == 0 || glyphDiffering * 100 > glyphInked * kAlikeGlyphPercent)
+            return false;
+        differing += glyphDiffering;
+        inked += glyphInked;
+        compared = true;
+    }
+    return compared && differing * 100 <= inked * kAlikeSamplePercent;
+}
+
+std::vector<int> alikeGroups(const std::vector<MatchCandidateResult>& results)
+{
+    std::vector<int> group(results.size(), -1);
+    std::vector<std::size_t> firsts;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const bool drawn = std::any_of(results[i].rasters.begin(), results[i].rasters.end(),
+                                       [](const std::vector<uint64_t>& r) { return !r.empty(); });
+        if (!drawn)
+            continue;
+        for (std::size_t first : firsts)
+            if (drawnAlike(results[first], results[i])) {
+                group[i] = int(first);
+                break;
+            }
+        if (group[i] < 0) {
+            group[i] = int(i);
+            firsts.push_back(i);
+        }
+    }
+    return group;
 }
 
 bool isCloseMatch(double score)

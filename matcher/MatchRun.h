@@ -43,10 +43,23 @@ using PathQuery = std::function<bool(const QString& path)>;
 QVariantMap localResultRow(const MatchCandidateResult& result, const SampleStatistics& stats,
                            const QString& previewWord, const PathQuery& isActive, const PathQuery& isFavorite);
 
+// Whether two results drew the sample's letters alike: the same letters
+// drawn, and their rasters differing in at most kAlikeGlyphPercent of the
+// cells either inks for each letter and kAlikeSamplePercent over all. Fonts
+// drawn from the same outlines (TeX Gyre Bonum from URW Bookman) differ by a
+// few edge cells; other designs, metric clones included, by a fifth or more.
+inline constexpr long kAlikeGlyphPercent = 5;
+inline constexpr long kAlikeSamplePercent = 2;
+bool drawnAlike(const MatchCandidateResult& a, const MatchCandidateResult& b);
+
+// For each result, the position of the first result of its group of alike
+// ones (itself when it leads one); -1 for a result without rasters.
+std::vector<int> alikeGroups(const std::vector<MatchCandidateResult>& results);
+
 // The local rows of one font: one row per family and style (the active
 // copy, else the user's own, else the best scored), then one row for fonts
-// whose compared rasters are bit for bit alike, its "sameOutlines" naming
-// the others. Remote rows pass through. Order kept otherwise.
+// of one "alikeGroup", its "sameOutlines" naming the others. Remote rows
+// pass through. Order kept otherwise.
 std::vector<QVariantMap> mergeAlikeRows(std::vector<QVariantMap> rows);
 
 // True when `a` goes before `b`: a downloaded result first when the scores

@@ -29,23 +29,6 @@ constexpr std::size_t kIndexStageSize = 600;
 constexpr std::size_t kRenderStageSize = 50;
 constexpr std::size_t kRenderScanLimit = 100;
 
-// FNV-1a over the glyph's position and its raster rows.
-constexpr uint64_t kRasterDigestStart = 1469598103934665603ull;
-uint64_t addToRasterDigest(uint64_t digest, std::size_t glyph, const std::vector<uint64_t>& rows)
-{
-    auto mix = [&digest](uint64_t word) {
-        for (int i = 0; i < 8; ++i) {
-            digest ^= (word >> (8 * i)) & 0xff;
-            digest *= 1099511628211ull;
-        }
-    };
-    mix(glyph);
-    mix(rows.size());
-    for (uint64_t row : rows)
-        mix(row);
-    return digest;
-}
-
 // A candidate of the stage list: the caller's record, which outlives the
 // match, and its provisional score. Results copy the record.
 struct ScoredCandidate {
@@ -466,12 +449,12 @@ std::vector<MatchCandidateResult> FontMatcherEngine::matchFonts(const std::vecto
     if (targets.size() < 2 || stage.empty()) {
         for (const auto& candidate : stage) {
             float s = candidate.score;
-            uint64_t digest = 0;
+            std::vector<std::vector<uint64_t>> rasters(1);
             if (renderCandidateGlyph(renderer, candidate.font(), primaryTarget.codePoint, rendered, weight)) {
                 s = scoreRenderedGlyph(primaryFeatures, rendered, candidate.font().isVariable);
-                digest = addToRasterDigest(kRasterDigestStart, primary, rendered);
+                rasters[0] = rendered;
             }
-            results.push_back({candidate.font(), s, {s}, {primaryTarget.character}, digest});
+            results.push_back({candidate.font(), s, {s}, {primaryTarget.character}, std::move(rasters)});
         }
     } else {
         // Older index entries hold whole bitmaps of the other glyphs.
@@ -492,16 +475,14 @@ std::vector<MatchCandidateResult> FontMatcherEngine::matchFonts(const std::vecto
             characters.push_back(target.character);
         for (const auto& candidate : stage) {
             const FontInfo& font = candidate.font();
-            MatchCandidateResult result{font, 0.0f, std::vector<float>(targets.size(), 0.0f), characters};
+            MatchCandidateResult result{font, 0.0f, std::vector<float>(targets.size(), 0.0f), characters, {}};
             float s = candidate.score;
-            uint64_t digest = kRasterDigestStart;
-            bool drawn = false;
+            result.rasters.resize(targets.size());
             if (renderer.ready()) {
                 if (!renderCandidateGlyph(renderer, font, primaryTarget.codePoint, rendered, weight))
                     continue;
                 s = scoreRenderedGlyph(primaryFeatures, rendered, font.isVariable);
-                digest = addToRasterDigest(digest, primary, rendered);
-                drawn = true;
+                result.rasters[primary] = rendered;
             }
             result.glyphScores[primary] = s;
             double weights = features[primary].weight;
@@ -518,16 +499,14 @@ std::vector<MatchCandidateResult> FontMatcherEngine::matchFonts(const std::vecto
                     if (bitmap != stored->second.end()) {
                         const std::vector<uint64_t> rows(bitmap->second.begin(), bitmap->second.end());
                         sk = scoreRenderedGlyph(features[k], rows, false);
-                        digest = addToRasterDigest(digest, k, rows);
-                        drawn = true;
+                        result.rasters[k] = rows;
                         done = true;
                     }
                 }
                 if (!done && renderer.ready() && targets[k].codePoint != 0
                     && renderCandidateGlyph(renderer, font, targets[k].codePoint, rendered, weight)) {
                     sk = scoreRenderedGlyph(features[k], rendered, font.isVariable);
-                    digest = addToRasterDigest(digest, k, rendered);
-                    drawn = true;
+                    result.rasters[k] = rendered;
                     done = true;
                 }
                 if (!done)
@@ -540,7 +519,6 @@ std::vector<MatchCandidateResult> FontMatcherEngine::matchFonts(const std::vecto
             if (targets.size() > 2 && compared < targets.size() / 2 + 1)
                 continue;
             result.score = weights > 0.0 ? float(sum / weights) : s;
-            result.rasterDigest = drawn ? digest : 0;
 
             // A letter that clearly differs counts against the font even
             // when the others agree.

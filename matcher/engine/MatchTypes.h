@@ -31,10 +31,9 @@ struct MatchCandidateResult {
     float score = 0.0f;                    // 0..100
     std::vector<float> glyphScores;        // per target glyph (0: not compared)
     std::vector<std::string> matchedChars;
-    // A digest of the candidate's rasters the scores came from, with the
-    // glyph each stands for; 0 when none was drawn. Candidates with the same
-    // digest drew the sample's letters bit for bit alike.
-    uint64_t rasterDigest = 0;
+    // The candidate's 64-row rasters the scores came from, one per target
+    // glyph in target order; empty for a glyph that was not compared.
+    std::vector<std::vector<uint64_t>> rasters;
 };
 
 }  // namespace Kernova

@@ -130,8 +130,8 @@ TEST(MatchRunTest, LocalRows)
     const QVariantMap row = localResultRow(result, stats, QString(), [](const QString&) { return true; },
                                            [](const QString&) { return false; });
     // The keys of every result, and what orders and merges them: the exact
-    // score, whether the font is the system's, the digest of its rasters
-    // and the fonts it draws alike.
+    // score, whether the font is the system's, the group of fonts that draw
+    // the letters alike and the names of the others.
     EXPECT_EQ(row.size(), 24);
     EXPECT_DOUBLE_EQ(row.value("exactScore").toDouble(), double(87.46f));
     EXPECT_EQ(row.value("sameOutlines").toString(), "");
@@ -207,19 +207,19 @@ TEST(MatchRunTest, Ordering)
 }
 
 // Copies of one font make one row (the active copy, else the user's, else
-// the best scored); fonts whose rasters came out bit for bit alike make one
-// row naming the others; remote rows and other fonts pass.
+// the best scored); fonts of one group of alike drawings make one row
+// naming the others; remote rows and other fonts pass.
 TEST(MatchRunTest, AlikeRowsAreMerged)
 {
-    auto row = [](const char* family, const char* style, const char* path, double exact, qulonglong digest,
+    auto row = [](const char* family, const char* style, const char* path, double exact, int group,
                   bool active = false, bool system = true) {
         return QVariantMap{{"family", family},   {"subfamily", style},   {"filePath", path},
                            {"exactScore", exact}, {"score", int(std::lround(exact))},
-                           {"rasterDigest", digest}, {"isActivated", active}, {"isSystem", system},
+                           {"alikeGroup", group}, {"isActivated", active}, {"isSystem", system},
                            {"isGoogle", false},   {"isDownloaded", true}, {"sameOutlines", QString()}};
     };
     QVariantMap google{{"family", "URW Bookman"}, {"subfamily", "Light"}, {"score", 98}, {"isGoogle", true},
-                       {"rasterDigest", qulonglong(7)}};
+                       {"alikeGroup", 7}};
     const std::vector<QVariantMap> merged = mergeAlikeRows({
         row("TeX Gyre Bonum", "Regular", "/texmf/texgyrebonum-regular.otf", 97.9, 7),
         row("TeX Gyre Bonum", "Regular", "/home/u/fonts/texgyrebonum-regular.otf", 97.9, 7, false, false),
@@ -227,8 +227,8 @@ TEST(MatchRunTest, AlikeRowsAreMerged)
         row("URW Bookman", "Light", "/urw/URWBookman-Light.t1", 97.9, 7, true),
         row("TeX Gyre Bonum Math", "Regular", "/texmf/texgyrebonum-math.otf", 97.9, 7),
         row("DejaVu Serif", "Book", "/dejavu/DejaVuSerif.ttf", 80.0, 9),
-        row("Unrendered", "Regular", "/x/unrendered.otf", 60.0, 0),
-        row("Also unrendered", "Regular", "/x/also.otf", 60.0, 0),
+        row("Unrendered", "Regular", "/x/unrendered.otf", 60.0, -1),
+        row("Also unrendered", "Regular", "/x/also.otf", 60.0, -1),
         google,
     });
     ASSERT_EQ(merged.size(), 5u);
@@ -251,6 +251,34 @@ TEST(MatchRunTest, AlikeRowsAreMerged)
     ASSERT_EQ(bonum.size(), 1u);
     EXPECT_EQ(bonum[0].value("filePath").toString(), "/home/u/fonts/texgyrebonum-regular.otf");
     EXPECT_EQ(bonum[0].value("sameOutlines").toString(), "URW Bookman Light");
+}
+
+// Rasters alike within a few edge cells group together; a letter drawn
+// differently, a letter one font lacks, or nothing drawn does not.
+TEST(MatchRunTest, AlikeDrawingsAreGrouped)
+{
+    auto result = [](std::vector<Rows> rasters) {
+        MatchCandidateResult r;
+        for (Rows& rows : rasters)
+            r.rasters.push_back(std::move(rows));
+        return r;
+    };
+    auto moved = [](Rows rows, int cells) {  // `cells` more ink cells at the right edge of the stem
+        for (int i = 0; i < cells; ++i)
+            rows[std::size_t(8 + i)] |= bit(31);
+        return rows;
+    };
+    const Rows stem = box(20, 8, 30, 55);   // 528 cells
+    const Rows bowl = box(10, 20, 50, 40);  // 861 cells
+    const std::vector<MatchCandidateResult> results = {
+        result({stem, bowl}),                      // 0
+        result({moved(stem, 10), bowl}),           // 1: 10 of 538 cells differ, alike
+        result({moved(stem, 40), bowl}),           // 2: 40 of 568, over 5 % for the letter
+        result({stem, {}}),                        // 3: one letter not drawn
+        result({{}, {}}),                          // 4: nothing drawn
+        result({moved(stem, 10), moved(bowl, 0)}), // 5: alike again
+    };
+    EXPECT_EQ(alikeGroups(results), (std::vector<int>{0, 0, 2, 3, -1, 0}));
 }
 
 // ---- Whole runs of the controller ----

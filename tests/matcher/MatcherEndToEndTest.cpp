@@ -1,8 +1,8 @@
 // Whole identifications: a word drawn in a Debian font (samples made by
 // tools/make-matcher-run-samples.sh), taken in, cut into letters, named and
 // matched against a library of Debian fonts; the drawing font is among the
-// first three, with and without the fingerprint index, and a font drawn
-// from the same outlines (TeX Gyre Bonum beside URW Bookman) with it.
+// first three, with and without the fingerprint index, on one row with a
+// font drawn from the same outlines (TeX Gyre Bonum beside URW Bookman).
 #include "tests/matcher/MatcherRunTestSupport.h"
 #include "tests/matcher/MatcherTestSupport.h"
 
@@ -37,7 +37,7 @@ struct Sample {
     const char* file;
     const char* word;
     const char* family;  // the drawing font's family as the catalogue names it
-    const char* alike = nullptr;  // a font drawn from the same outlines, in the top three too
+    const char* alike = nullptr;  // a font drawn from the same outlines, named on the same row
     bool close = true;            // the best result is a close match
 };
 
@@ -121,10 +121,11 @@ TEST_P(MatcherEndToEnd, DrawingFontIsInTheTopThree)
             const QString alike = row.value("sameOutlines").toString();
             shown << family + " " + row.value("scoreFormatted").toString()
                          + (alike.isEmpty() ? QString() : " (same outlines: " + alike + ")");
-            found = found || family == QLatin1String(sample.family) || alike.contains(QLatin1String(sample.family));
-            if (sample.alike)
-                alikeFound = alikeFound || family == QLatin1String(sample.alike)
-                             || alike.contains(QLatin1String(sample.alike));
+            const bool drawing = family == QLatin1String(sample.family) || alike.contains(QLatin1String(sample.family));
+            found = found || drawing;
+            // The font of the same outlines is named on the same row.
+            if (sample.alike && drawing)
+                alikeFound = family == QLatin1String(sample.alike) || alike.contains(QLatin1String(sample.alike));
         }
         EXPECT_TRUE(alikeFound) << sample.file << ": " << shown.join(", ").toStdString();
         EXPECT_TRUE(found) << sample.file << (indexed ? " (indexed)" : " (not indexed)") << ": "
