@@ -312,10 +312,11 @@ void FontMatcherController::resetMatcher()
     m_matchStatusText = QStringLiteral("Matching canceled");
     emit isMatchingChanged();
     emit matchStatusTextChanged();
-    // An undo after the reset brings the last recorded image back, so the
-    // newest step keeps its image whole before this one goes.
-    if (!undoStack.empty())
-        undoStack.back().image = undoStack.back().image.asWhole(workingImage);
+    // An undo or redo after the reset brings a recorded image back, so the
+    // newest step of each history keeps its image whole before this one goes.
+    for (std::vector<UndoSnapshot>* stack : {&undoStack, &redoStack})
+        if (!stack->empty())
+            stack->back().image = stack->back().image.asWhole(workingImage);
     workingImage = QImage();
     m_sourceImagePath.clear();
     m_sourceImageDataUrl.clear();

@@ -404,6 +404,16 @@ TEST(CanvasEditTest, UndoAndRedoGiveBackExactPixels)
     EXPECT_EQ(c.currentWorkingImage(), states[steps.size() - 1]);
     c.undo();
     EXPECT_EQ(c.currentWorkingImage(), states[steps.size() - 2]);
+    // A redo after a reset brings back the image after the stroke undone
+    // last.
+    FontMatcherController d;
+    d.adoptSampleImage(noisyImage(120, 80), QStringLiteral("x"), QStringLiteral("x"));
+    d.applyBrushStroke(strokeOf({{60, 40}}), 5, false, false);
+    const QImage painted = d.currentWorkingImage().copy();
+    d.undo();
+    d.resetMatcher();
+    d.redo();
+    EXPECT_EQ(d.currentWorkingImage(), painted);
 }
 
 // A stroke keeps only the tiles its path crosses, not its bounding box: a
