@@ -4,10 +4,9 @@
 
 #include "db/detail/SqlSupport.h"
 #include "platform/Logger.h"
+#include "platform/StepClock.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -243,29 +242,10 @@ private:
     sqlite3* m_db = nullptr;
 };
 
-// Milliseconds of the steps of one restore, for its log line.
-class StepClock {
-public:
-    void mark(const char* step)
-    {
-        const auto now = std::chrono::steady_clock::now();
-        const auto ms = std::chrono::duration<double, std::milli>(now - m_last).count();
-        m_last = now;
-        char figure[32];
-        std::snprintf(figure, sizeof figure, " %.0f ms", ms);
-        m_text += (m_text.empty() ? "" : ", ") + std::string(step) + figure;
-    }
-    const std::string& text() const { return m_text; }
-
-private:
-    std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
-    std::string m_text;
-};
-
 // Copies the rows of the known tables and columns of `source` into the
 // catalogue `target` (made with our own schema), in one transaction. Empty
 // when every row was taken, else why the file is refused.
-std::string importRows(InspectionConnection& source, SQLite::Database& target, StepClock& clock)
+std::string importRows(InspectionConnection& source, SQLite::Database& target, Platform::StepClock& clock)
 {
     detail::Transaction tx(target);
     // The secondary indexes of the private catalogue are built once after
@@ -561,7 +541,7 @@ bool FontDatabase::restoreDatabaseFromFile(const std::string& backupPath, std::s
         error = "Failed to inspect backup file: no private folder could be made in " + folder + ".";
         return false;
     }
-    StepClock clock;
+    Platform::StepClock clock;
     const std::string copy = (staging.path() / "source.db").string();
     fs::copy_file(backupPath, copy, ec);
     if (ec) {
