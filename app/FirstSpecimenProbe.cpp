@@ -70,8 +70,10 @@ void watchForFirstSpecimen(QQuickWindow* window)
     state->onSwap = QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
         [state] {
+            // Rises and drops alike: pictures that leave the screen (a
+            // reset of the list) are as telling as the ones that arrive.
             const int shown = state->synced.load();
-            if (shown <= state->logged)
+            if (shown == state->logged)
                 return;
             state->logged = shown;
             logDebug("Main: " + std::to_string(shown) + " card specimens on screen.");

@@ -13,6 +13,7 @@
 #include "google/GoogleEndpoints.h"
 #include "platform/AtomicFile.h"
 #include "platform/Logger.h"
+#include "platform/StepClock.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -154,6 +155,7 @@ bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const Re
         return buildFontLookupIndex(identities, roots);
     });
 
+    Platform::StepClock clock;
     // 1. The whole document, read and type-checked before anything changes.
     json doc;
     std::string detail;
@@ -164,6 +166,7 @@ bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const Re
     if (!readBackupRecords(doc, &m_google, records, detail))
         return fail("Restore payload parse error: " + detail);
     doc = nullptr;
+    clock.mark("read");
 
     // 2. The library as it is now, kept where the user can find it; written
     // while the lookup tables are finished.
@@ -181,6 +184,7 @@ bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const Re
         return fail("The library could not be saved before restoring, so nothing was changed: " + snapshotError);
     if (!catalogueRead)
         return fail("The font catalogue could not be read, so nothing was changed.");
+    clock.mark("snapshot and lookup tables");
     const Google::GoogleEndpoints endpoints = Google::GoogleEndpoints::current();
 
     // The two state files, to be put back if anything fails.
@@ -234,6 +238,7 @@ bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const Re
 
     std::string dbError;
     bool storeTouched = false;
+    clock.mark("state files");
     const bool applied = m_db.runInTransaction(
         [&]() -> bool {
             // Relinks of earlier restores do not survive a new one.
@@ -429,8 +434,10 @@ bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const Re
         putBackFiles();
         return fail("The restore could not be applied and the library was left as it was: " + dbError);
     }
+    clock.mark("apply");
     if (storeTouched)
         m_store.flush();
+    clock.mark("organisation file");
 
     // The skipped-fonts report.
     if (report.skippedCount > 0) {
@@ -470,8 +477,9 @@ bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const Re
         std::lock_guard lock(m_mutex);
         m_lastReport = report;
     }
+    clock.mark("report");
     logInfo("LibraryBackupManager::applyBackupJson: restored " + std::to_string(report.totalMapped) + " fonts, " +
-            std::to_string(report.skippedCount) + " missing");
+            std::to_string(report.skippedCount) + " missing (" + clock.text() + ")");
     return true;
 }
 

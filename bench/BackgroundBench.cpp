@@ -13,23 +13,27 @@
 //   against the engine indexing the same paths in one call: what the worker
 //   adds, beside the sleeps it is meant to add;
 // - a classification pass over 200 rows against the same per-font work
-//   (properties, sheet, decision) in a bare loop;
+//   (properties, sheet, network, decision) in a bare loop;
 // - the longest gap of a 1 ms GUI-thread timer while the job queue pauses,
 //   ticks and resumes around running workers.
 #include "analysis/BackgroundJobQueue.h"
 #include "analysis/ClassificationDecision.h"
 #include "analysis/ClassificationSheet.h"
 #include "analysis/FontClassificationWorker.h"
+#include "analysis/FontClassifier.h"
+#include "analysis/ModelResources.h"
 #include "analysis/FontFingerprintWorker.h"
 #include "db/FontDatabase.h"
 #include "fontfile/FontPropertyExtractor.h"
 #include "matcher/engine/FontMatcherEngine.h"
 #include "matcher/engine/GlyphFingerprinter.h"
+#include "platform/FreedMemory.h"
 #include "render/SpecimenWarmupWorker.h"
 
 #include "PrivateHome.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -220,9 +224,24 @@ void classificationCase(QCoreApplication& app, const fs::path& root)
     const std::string prefix = (root / "links" / "f").string();
     auto db = databaseWith(root / "classify", n, prefix);
 
-    // The per-font work alone.
+    // The per-font work alone: properties, sheet, the network on the sheet
+    // (loaded from the program's own model on as many threads as the
+    // worker's) and the decision.
     FT_Library library = nullptr;
     FT_Init_FreeType(&library);
+    const auto classifier = FontClassifier::create();
+    initModelResources();
+    QFile paramFile(QStringLiteral(":/Models/font_classifier.param"));
+    QFile weightFile(QStringLiteral(":/Models/font_classifier.bin"));
+    const QByteArray param = paramFile.open(QIODevice::ReadOnly) ? paramFile.readAll() : QByteArray();
+    const QByteArray weights = weightFile.open(QIODevice::ReadOnly) ? weightFile.readAll() : QByteArray();
+    if (!classifier->loadFromMemory(std::string_view(param.constData(), std::size_t(param.size())),
+                                    std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(weights.constData()),
+                                                             std::size_t(weights.size())),
+                                    2)) {
+        std::fprintf(stderr, "bench_background: the program's classifier model could not be loaded\n");
+        std::exit(1);
+    }
     std::vector<uint8_t> sheet;
     auto start = Clock::now();
     for (int i = 0; i < n; ++i) {
@@ -230,6 +249,8 @@ void classificationCase(QCoreApplication& app, const fs::path& root)
         const std::string path = prefix + std::to_string(i) + ".ttf";
         e.propertiesOk = FontPropertyExtractor::extractFromFile(path, e.properties);
         e.rendered = renderClassificationSheet(library, path, sheet, e.hasLatinLetters, e.monospaceByAdvance);
+        if (e.rendered)
+            e.network = classifier->classify(sheet);
         e.family = QStringLiteral("dejavu sans");
         e.path = QString::fromStdString(path);
         (void)decideClassification(e);
@@ -307,6 +328,8 @@ int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
         json = json || std::strcmp(argv[i], "--json") == 0;
+    // The program's allocator setting: large blocks are mapped on their own.
+    Platform::returnLargeBlocksWhenFreed();
     const std::string home = usePrivateHome();
     QCoreApplication app(argc, argv);
     if (!fs::exists(kFont)) {

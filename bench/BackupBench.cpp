@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -47,6 +49,99 @@ std::string fontPath(const std::string& root, int i)
 {
     return root + "/Foundry" + std::to_string(i % 200) + "/Family" + std::to_string(i / 8) + "-" +
            std::to_string(i % 8) + ".otf";
+}
+
+// SQLite alone writing the rows a restore writes (tags and their members,
+// favourites, notes) into a file of its own, in one transaction with
+// prepared statements, with the same indexes as the catalogue's.
+double timeBareRowWrites(const std::filesystem::path& file, const std::string& root)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK)
+        throw std::runtime_error("anchor: the database could not be opened");
+    auto exec = [&](const char* sql) {
+        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error(std::string("anchor: ") + sqlite3_errmsg(db));
+    };
+    exec("PRAGMA journal_mode = WAL;");
+    exec("CREATE TABLE tags (id TEXT PRIMARY KEY, name TEXT NOT NULL);");
+    exec("CREATE TABLE font_tags (font_path TEXT NOT NULL, tag_id TEXT NOT NULL, PRIMARY KEY (font_path, tag_id));");
+    exec("CREATE INDEX idx_font_tags_tag ON font_tags(tag_id);");
+    exec("CREATE INDEX idx_font_tags_path ON font_tags(font_path);");
+    exec("CREATE TABLE favorites (font_path TEXT PRIMARY KEY);");
+    exec("CREATE TABLE font_notes (font_key TEXT PRIMARY KEY, license_category TEXT, notes TEXT);");
+    const auto start = Clock::now();
+    exec("BEGIN;");
+    auto run = [&](const char* sql, const std::function<void(sqlite3_stmt*)>& rows) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+            throw std::runtime_error(std::string("anchor: ") + sqlite3_errmsg(db));
+        rows(st);
+        sqlite3_finalize(st);
+    };
+    auto step = [&](sqlite3_stmt* st) {
+        if (sqlite3_step(st) != SQLITE_DONE)
+            throw std::runtime_error(std::string("anchor: ") + sqlite3_errmsg(db));
+        sqlite3_reset(st);
+    };
+    auto text = [](sqlite3_stmt* st, int at, const std::string& value) {
+        sqlite3_bind_text(st, at, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    };
+    run("INSERT INTO tags (id, name) VALUES (?, ?);", [&](sqlite3_stmt* st) {
+        for (int t = 0; t < kTags; ++t) {
+            text(st, 1, "tag-custom-" + std::to_string(t));
+            text(st, 2, "Custom " + std::to_string(t));
+            step(st);
+        }
+    });
+    run("INSERT OR IGNORE INTO font_tags (font_path, tag_id) VALUES (?, ?);", [&](sqlite3_stmt* st) {
+        for (int t = 0; t < kTags; ++t)
+            for (int k = 0; k < kFontsPerTag; ++k) {
+                text(st, 1, fontPath(root, (t * 911 + k * 7) % kFonts));
+                text(st, 2, "tag-custom-" + std::to_string(t));
+                step(st);
+            }
+    });
+    run("INSERT OR IGNORE INTO favorites (font_path) VALUES (?);", [&](sqlite3_stmt* st) {
+        for (int f = 0; f < kFavorites; ++f) {
+            text(st, 1, fontPath(root, f * 9 % kFonts));
+            step(st);
+        }
+    });
+    run("INSERT OR REPLACE INTO font_notes (font_key, license_category, notes) VALUES (?, ?, ?);",
+        [&](sqlite3_stmt* st) {
+            for (int n = 0; n < kNotes; ++n) {
+                text(st, 1, fontPath(root, n * 23 % kFonts));
+                text(st, 2, "commercial");
+                text(st, 3, "Licensed for client work, note " + std::to_string(n));
+                step(st);
+            }
+        });
+    exec("COMMIT;");
+    const double ms = msSince(start);
+    sqlite3_close(db);
+    return ms;
+}
+
+// SQLite's VACUUM INTO of the catalogue: the least a restore's safety copy of
+// the library costs.
+double timeVacuumInto(const std::string& catalogue, const std::filesystem::path& copy)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(catalogue.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        throw std::runtime_error("anchor: the catalogue could not be opened");
+    sqlite3_stmt* st = nullptr;
+    const auto start = Clock::now();
+    if (sqlite3_prepare_v2(db, "VACUUM INTO ?;", -1, &st, nullptr) != SQLITE_OK)
+        throw std::runtime_error(std::string("anchor: ") + sqlite3_errmsg(db));
+    sqlite3_bind_text(st, 1, copy.c_str(), -1, SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    const double ms = msSince(start);
+    sqlite3_close(db);
+    if (rc != SQLITE_DONE)
+        throw std::runtime_error("anchor: VACUUM INTO failed");
+    return ms;
 }
 
 }  // namespace
@@ -153,6 +248,17 @@ int main(int argc, char** argv)
             firstExportMs = exportMs;
     }
 
+    // The restore's anchor: nlohmann's parse of the document, SQLite alone
+    // writing the rows the restore writes, and VACUUM INTO of the catalogue.
+    double parseMs = 1e300;
+    for (int run = 0; run < 2; ++run) {
+        const auto start = Clock::now();
+        const nlohmann::json parsed = nlohmann::json::parse(jsonText);
+        parseMs = std::min(parseMs, msSince(start));
+    }
+    const double rowsMs = timeBareRowWrites(data / "anchor-rows.db", root);
+    const double vacuumMs = timeVacuumInto(db.catalogPath(), data / "anchor-copy.db");
+    const double restoreAnchorMs = parseMs + rowsMs + vacuumMs;
     // Restore into the same library (every font is found; the safety
     // snapshot comes first).
     Kernova::Backup::RestoreReport report;
@@ -166,8 +272,10 @@ int main(int argc, char** argv)
     const double ratio = exportMs / anchorMs;
     if (asJson) {
         std::printf("{\"bench\":\"backup\",\"exportMs\":%.1f,\"anchorMs\":%.1f,\"ratio\":%.2f,\"restoreMs\":%.1f,"
+                    "\"restoreAnchorMs\":%.1f,\"restoreRatio\":%.2f,"
                     "\"jsonBytes\":%zu,\"mapped\":%d,\"skipped\":%d}\n",
-                    exportMs, anchorMs, ratio, restoreMs, jsonText.size(), report.totalMapped, report.skippedCount);
+                    exportMs, anchorMs, ratio, restoreMs, restoreAnchorMs, restoreMs / restoreAnchorMs,
+                    jsonText.size(), report.totalMapped, report.skippedCount);
     } else {
         std::printf("library: %d fonts, %d collections, %d custom tags, %d favourites, %d notes; document %.1f MB\n",
                     kFonts, kCollections, kTags, kFavorites, kNotes, jsonText.size() / 1048576.0);
@@ -175,9 +283,13 @@ int main(int argc, char** argv)
         std::printf("%-48s %10.1f ms  ratio %.2f  (target < 2, < 3000 ms)\n", "export (build + container + write)",
                     exportMs, ratio);
         std::printf("%-48s %10.1f ms  ratio %.2f\n", "  first export alone", firstExportMs, firstExportMs / anchorMs);
-        std::printf("%-48s %10.1f ms  (target < 5000 ms; %d placed, %d missing)\n",
-                    "restore (snapshot, validate, index, resolve, apply)", restoreMs, report.totalMapped,
-                    report.skippedCount);
+        std::printf("%-48s %10.1f ms\n", "nlohmann parse of the document", parseMs);
+        std::printf("%-48s %10.1f ms\n", "SQLite alone writing tag, favourite, note rows", rowsMs);
+        std::printf("%-48s %10.1f ms\n", "VACUUM INTO of the catalogue", vacuumMs);
+        std::printf("%-48s %10.1f ms\n", "restore anchor (the three above)", restoreAnchorMs);
+        std::printf("%-48s %10.1f ms  ratio %.2f  (target <= 2, < 5000 ms; %d placed, %d missing)\n",
+                    "restore (snapshot, validate, index, resolve, apply)", restoreMs, restoreMs / restoreAnchorMs,
+                    report.totalMapped, report.skippedCount);
     }
     std::error_code ec;
     std::filesystem::remove_all(home, ec);

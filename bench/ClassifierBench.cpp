@@ -11,6 +11,7 @@
 //   bench_classifier [--rounds N] [--json] [folder ...]   (default /usr/share/fonts)
 #include "analysis/ClassificationSheet.h"
 #include "analysis/FontClassifier.h"
+#include "platform/FreedMemory.h"
 #include "tests/analysis/NetworkBuilder.h"
 
 #include <ft2build.h>
@@ -137,6 +138,8 @@ bool torchAnchor(const std::string& script, int rounds, Stats& one, Stats& two)
 
 int main(int argc, char** argv)
 {
+    // The program's allocator setting: large blocks are mapped on their own.
+    Kernova::Platform::returnLargeBlocksWhenFreed();
     int rounds = 30;
     std::vector<std::string> folders;
     for (int i = 1; i < argc; ++i) {

@@ -3,8 +3,9 @@
 // lookup that falls through to the loose tiers, a backup and its restore.
 // The backup goes to a folder of its own (a file in the live data folder is
 // refused), the catalogue is emptied, and the restore must bring every row
-// back; SQLite's VACUUM INTO of the same backup file is the anchor. A timed
-// step that fails ends the run with status 1.
+// back; SQLite's VACUUM INTO of the same backup file is the backup's anchor,
+// with its quick_check the restore's (the restore logs its own steps). A
+// timed step that fails ends the run with status 1.
 // Usage: bench_db_records [--json] [--count N]
 #include "bench/ProgramRun.h"
 #include "bench/StopSignals.h"
@@ -221,6 +222,12 @@ int main(int argc, char** argv)
                 const Step rows = fontRows((anchor / "copy.db").string());
                 return rows.rows ? expectRows(static_cast<int64_t>(*rows.rows), count) : rows;
             });
+        // What any restore must do at least: check the file and write its
+        // pages once. The anchor of the restore.
+        const auto quickCheckMs = step("quick_check (SQLite alone)", [&] {
+            const Step rows = runSql(backup, "PRAGMA quick_check;");
+            return rows.rows ? rowsOf(0) : rows;
+        });
         // The restore must bring the rows back into an emptied catalogue.
         if (ok && (!db.resetDatabase(error) || db.getCatalogFontCount() != 0)) {
             std::fprintf(stderr, "bench_db_records: the catalogue could not be emptied: %s\n", error.c_str());
@@ -232,7 +239,7 @@ int main(int argc, char** argv)
             [&] { return expectRows(db.getCatalogFontCount(), count); });
         if (ok) {
             printRatio("backupDatabase", *backupMs, "VACUUM INTO", *vacuumMs);
-            printRatio("restoreDatabaseFromFile", *restoreMs, "VACUUM INTO", *vacuumMs);
+            printRatio("restoreDatabaseFromFile", *restoreMs, "quick_check + VACUUM INTO", *quickCheckMs + *vacuumMs);
         }
     }
     std::filesystem::remove_all(dir, ec);

@@ -39,6 +39,7 @@ struct FirstStart {
     double splash = -1, window = -1, firstSpecimen = -1, visibleSpecimens = -1, catalogueWritten = -1,
            catalogueShown = -1;
     int specimensAtVisible = 0;
+    int drops = 0;  // frames that showed fewer specimens than the frame before
     bool softwareRenderer = false;
     long long fonts = 0;
     long long residentBytes = 0;
@@ -126,10 +127,15 @@ FirstStart runProgram(const std::string& program, bool keep, bool opengl, int ru
         // more for a quiet second.
         std::optional<LogLine> settled;
         int count = 0;
+        int previous = 0;
+        int drops = 0;
         for (const auto& l : lines) {
             if (l.text.find(" card specimens on screen.") == std::string::npos)
                 continue;
             const int onScreen = static_cast<int>(numberAfter(l.text, "Main: "));
+            if (onScreen < previous)
+                ++drops;
+            previous = onScreen;
             if (onScreen > count) {
                 settled = l;
                 count = onScreen;
@@ -142,6 +148,7 @@ FirstStart runProgram(const std::string& program, bool keep, bool opengl, int ru
         result.firstSpecimen = since(first, launch);
         result.visibleSpecimens = since(settled, launch);
         result.specimensAtVisible = count;
+        result.drops = drops;
         result.catalogueWritten = since(written, launch);
         result.catalogueShown = since(shown, launch);
         result.fonts = numberAfter(written->text, "Valid fonts: ");
@@ -275,6 +282,7 @@ int main(int argc, char** argv)
     std::vector<double> resident, fmResident;
     long long fonts = 0;
     int specimens = 0;
+    int drops = 0;
     bool software = false;
     for (int run = 0; run < runs; ++run) {
         const FirstStart s = runProgram(program, keep, opengl, run, folders, userFonts);
@@ -292,10 +300,11 @@ int main(int argc, char** argv)
         const Anchor fm = fontManagerFirst(folders, userFonts);
         fontManager.push_back(fm.ms);
         fmResident.push_back(fm.residentBytes / 1048576.0);
-        std::printf("run %d: first specimen %.0f ms, visible %.0f ms (%d pictures), catalogue %.0f ms; "
+        drops += s.drops;
+        std::printf("run %d: first specimen %.0f ms, visible %.0f ms (%d pictures), %d drops, catalogue %.0f ms; "
                     "fc-cache %.0f ms; font-manager %.0f ms\n",
-                    run + 1, s.firstSpecimen, s.visibleSpecimens, s.specimensAtVisible, s.catalogueWritten,
-                    fcCache.back(), fm.ms);
+                    run + 1, s.firstSpecimen, s.visibleSpecimens, s.specimensAtVisible, s.drops,
+                    s.catalogueWritten, fcCache.back(), fm.ms);
         std::fflush(stdout);
     }
 
@@ -307,6 +316,8 @@ int main(int argc, char** argv)
     char note[96];
     std::snprintf(note, sizeof note, "(%d pictures; target: within 1000 ms)", specimens);
     row("all visible card specimens on screen", visible, note);
+    std::printf("frames that showed fewer card specimens than the frame before: %d in %d runs (target 0)\n", drops,
+                runs);
     row("catalogue written (discovery's last write)", written);
     row("catalogue shown (reload asked)", shown);
     row("anchor: fc-cache -f, private cache, same folders", fcCache, "(includes its own 2 s sleep)");

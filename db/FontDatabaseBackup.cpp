@@ -4,6 +4,7 @@
 
 #include "db/detail/SqlSupport.h"
 #include "platform/Logger.h"
+#include "platform/StepClock.h"
 
 #include <algorithm>
 #include <array>
@@ -73,7 +74,7 @@ enum class ValueKind { Text, Integer, Real };
 // never holds a string no view can show.
 constexpr std::size_t kMaxNameBytes = 4 * 1024;             // names, keys, kinds, colours
 constexpr std::size_t kMaxPathBytes = 16 * 1024;            // paths and addresses
-constexpr std::size_t kMaxDocumentBytes = 1024 * 1024;      // one font's metadata, notes, rules
+constexpr std::size_t kMaxDocumentBytes = detail::kMaxFontDocumentBytes;  // one font's metadata, notes, rules
 constexpr std::size_t kMaxStateBytes = 32 * 1024 * 1024;    // the organisation snapshot, reports
 
 struct ImportedColumn {
@@ -136,6 +137,9 @@ const std::vector<ImportedTable>& importedTables()
           {"last_used_time", K::Integer},
           {"last_activated_time", K::Integer}},
          {"font_key"}},
+        // The designer and foundry suggestions, derived from the fonts: taken
+        // along so that opening the restored catalogue need not build them.
+        {"metadata_autocomplete", {{"type", K::Text}, {"name", K::Text}, {"font_count", K::Integer}}, {"type", "name"}},
         {"tags",
          {{"id", K::Text},
           {"name", K::Text},
@@ -241,9 +245,23 @@ private:
 // Copies the rows of the known tables and columns of `source` into the
 // catalogue `target` (made with our own schema), in one transaction. Empty
 // when every row was taken, else why the file is refused.
-std::string importRows(InspectionConnection& source, SQLite::Database& target)
+std::string importRows(InspectionConnection& source, SQLite::Database& target, Platform::StepClock& clock)
 {
     detail::Transaction tx(target);
+    // The secondary indexes of the private catalogue are built once after
+    // the rows are in: sorting each index once is several times quicker than
+    // keeping a dozen of them up to date row by row.
+    std::vector<std::string> indexes;
+    {
+        SQLite::Statement list(target, "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL;");
+        std::vector<std::string> names;
+        while (list.executeStep()) {
+            names.push_back(list.getColumn(0).getString());
+            indexes.push_back(list.getColumn(1).getString());
+        }
+        for (const std::string& name : names)
+            target.exec("DROP INDEX \"" + name + "\";");
+    }
     for (const ImportedTable& table : importedTables()) {
         const std::string name = table.name;
         if (source.column("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?;", &name).empty())
@@ -253,12 +271,17 @@ std::string importRows(InspectionConnection& source, SQLite::Database& target)
         const auto present = source.column("SELECT name FROM pragma_table_xinfo(?) WHERE hidden = 0;", &name);
         const auto generated = source.column("SELECT name FROM pragma_table_xinfo(?) WHERE hidden != 0;", &name);
         std::vector<const ImportedColumn*> columns;
+        std::vector<bool> isKey;
         for (const ImportedColumn& c : table.columns) {
             if (std::find(generated.begin(), generated.end(), c.name) != generated.end())
                 return "Selected file is not a valid Kernova database (column " + name + "." + c.name +
                        " is computed).";
-            if (std::find(present.begin(), present.end(), c.name) != present.end())
+            if (std::find(present.begin(), present.end(), c.name) != present.end()) {
                 columns.push_back(&c);
+                isKey.push_back(std::find_if(table.key.begin(), table.key.end(), [&](const char* k) {
+                                    return std::string_view(k) == c.name;
+                                }) != table.key.end());
+            }
         }
         if (columns.empty())
             continue;
@@ -270,7 +293,11 @@ std::string importRows(InspectionConnection& source, SQLite::Database& target)
         }
         // Names are our own constants, never the file's text.
         const std::string select = "SELECT " + list + " FROM main.\"" + name + "\";";
-        SQLite::Statement insert(target, "INSERT OR REPLACE INTO " + name + " (" + list + ") VALUES (" + marks + ");");
+        const std::string insertSql = "INSERT OR REPLACE INTO " + name + " (" + list + ") VALUES (" + marks + ");";
+        sqlite3_stmt* in = nullptr;
+        if (sqlite3_prepare_v2(target.getHandle(), insertSql.c_str(), -1, &in, nullptr) != SQLITE_OK)
+            return std::string("Failed to restore the backup: ") + sqlite3_errmsg(target.getHandle());
+        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> insertGuard(in, &sqlite3_finalize);
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(source.handle(), select.c_str(), -1, &st, nullptr) != SQLITE_OK)
             return std::string("Failed to inspect backup file: ") + sqlite3_errmsg(source.handle());
@@ -280,18 +307,15 @@ std::string importRows(InspectionConnection& source, SQLite::Database& target)
             for (std::size_t i = 0; i < columns.size(); ++i) {
                 const int at = static_cast<int>(i);
                 const int type = sqlite3_column_type(st, at);
-                const bool isKey = std::find_if(table.key.begin(), table.key.end(), [&](const char* k) {
-                                       return std::string(k) == columns[i]->name;
-                                   }) != table.key.end();
-                if (!kindAccepts(columns[i]->kind, type, isKey))
+                if (!kindAccepts(columns[i]->kind, type, isKey[i]))
                     return "Selected file is not a valid Kernova database (column " + name + "." +
                            columns[i]->name + " holds a value of another type).";
                 if (type == SQLITE_NULL) {
-                    insert.bind(at + 1);
+                    sqlite3_bind_null(in, at + 1);
                 } else if (type == SQLITE_INTEGER) {
-                    insert.bind(at + 1, static_cast<int64_t>(sqlite3_column_int64(st, at)));
+                    sqlite3_bind_int64(in, at + 1, sqlite3_column_int64(st, at));
                 } else if (type == SQLITE_FLOAT) {
-                    insert.bind(at + 1, sqlite3_column_double(st, at));
+                    sqlite3_bind_double(in, at + 1, sqlite3_column_double(st, at));
                 } else {
                     const unsigned char* text = sqlite3_column_text(st, at);
                     const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes(st, at));
@@ -299,15 +323,23 @@ std::string importRows(InspectionConnection& source, SQLite::Database& target)
                         return "Selected file is not a valid Kernova database (column " + name + "." +
                                columns[i]->name + " holds a text of " + std::to_string(bytes) +
                                " bytes, longer than any catalogue holds).";
-                    insert.bind(at + 1, std::string(reinterpret_cast<const char*>(text), bytes));
+                    // Bound in place: the source row stays current until its next step.
+                    sqlite3_bind_text(in, at + 1, reinterpret_cast<const char*>(text), static_cast<int>(bytes),
+                                      SQLITE_STATIC);
                 }
             }
-            insert.exec();
-            insert.reset();
+            const int written = sqlite3_step(in);
+            sqlite3_reset(in);
+            if (written != SQLITE_DONE)
+                return std::string("Failed to restore the backup: ") + sqlite3_errmsg(target.getHandle());
         }
         if (rc != SQLITE_DONE)
             return std::string("Failed to inspect backup file: ") + sqlite3_errmsg(source.handle());
     }
+    clock.mark("rows");
+    for (const std::string& sql : indexes)
+        target.exec(sql);
+    clock.mark("indexes");
     tx.commit();
     return {};
 }
@@ -509,6 +541,7 @@ bool FontDatabase::restoreDatabaseFromFile(const std::string& backupPath, std::s
         error = "Failed to inspect backup file: no private folder could be made in " + folder + ".";
         return false;
     }
+    Platform::StepClock clock;
     const std::string copy = (staging.path() / "source.db").string();
     fs::copy_file(backupPath, copy, ec);
     if (ec) {
@@ -535,8 +568,10 @@ bool FontDatabase::restoreDatabaseFromFile(const std::string& backupPath, std::s
             InspectionConnection withLog(copy, true);
             withLog.exec("PRAGMA wal_checkpoint(TRUNCATE);");
         }
+        clock.mark("copy");
         InspectionConnection source(copy);
         refusal = inspectBackup(source);
+        clock.mark("check");
         if (refusal.empty()) {
             // A catalogue of our own schema receives the rows; the file's
             // schema (constraints, indexes, column types) is never adopted.
@@ -551,7 +586,11 @@ bool FontDatabase::restoreDatabaseFromFile(const std::string& backupPath, std::s
                 // import is complete.
                 target.exec("PRAGMA journal_mode = MEMORY;");
                 target.exec("PRAGMA synchronous = OFF;");
-                refusal = importRows(source, target);
+                // Room for the index builds' sorts, on this connection only.
+                target.exec("PRAGMA cache_size = -65536;");
+                target.exec("PRAGMA mmap_size = 1073741824;");
+                clock.mark("new catalogue");
+                refusal = importRows(source, target, clock);
                 if (refusal.empty())
                     target.exec("PRAGMA journal_mode = WAL;");
             }
@@ -565,7 +604,11 @@ bool FontDatabase::restoreDatabaseFromFile(const std::string& backupPath, std::s
         error = refusal;
         return false;
     }
-    return restoreStagedCatalogue(staged, backupPath, error);
+    if (!restoreStagedCatalogue(staged, backupPath, error))
+        return false;
+    clock.mark("replace and reopen");
+    logInfo("FontDatabase: restore steps: " + clock.text());
+    return true;
 }
 
 bool FontDatabase::restoreStagedCatalogue(const std::string& staged, const std::string& backupPath,

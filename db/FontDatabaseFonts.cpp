@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 namespace Kernova {
 
@@ -122,16 +123,41 @@ bool FontDatabase::getFont(const std::string& path, int64_t lastWriteTime, int64
         return false;
     bool found = false;
     try {
-        SQLite::Statement q(*m_connections->catalog,
-                            "SELECT metadata_json FROM fonts WHERE file_path = ? AND last_write_time = ? AND "
-                            "file_size = ?;");
+        SQLite::Database& db = *m_connections->catalog;
+        // The row first, then its document by incremental reading, whose
+        // length is known before a byte of it is read: an oversized document
+        // is a miss without being loaded.
+        SQLite::Statement q(db,
+                            "SELECT rowid FROM fonts WHERE file_path = ? AND last_write_time = ? AND file_size = ? "
+                            "AND typeof(metadata_json) IN ('text', 'blob');");
         q.bind(1, normalizePath(path));
         q.bind(2, lastWriteTime);
         q.bind(3, fileSize);
         while (q.executeStep()) {
-            const std::string document = detail::text(q.getColumn(0));
-            if (document.empty())
+            sqlite3_blob* blob = nullptr;
+            if (sqlite3_blob_open(db.getHandle(), "main", "fonts", "metadata_json", q.getColumn(0).getInt64(), 0,
+                                  &blob) != SQLITE_OK) {
+                const std::string message = sqlite3_errmsg(db.getHandle());
+                sqlite3_blob_close(blob);
+                logWarn("FontDatabase: stored document of " + path + " could not be read (" + message +
+                        "); the file is read again");
                 continue;
+            }
+            std::unique_ptr<sqlite3_blob, int (*)(sqlite3_blob*)> guard(blob, &sqlite3_blob_close);
+            const int bytes = sqlite3_blob_bytes(blob);
+            if (bytes <= 0)
+                continue;
+            if (std::size_t(bytes) > detail::kMaxFontDocumentBytes) {
+                logWarn("FontDatabase: stored document of " + path + " holds " + std::to_string(bytes) +
+                        " bytes, more than a font's document may; the file is read again");
+                continue;
+            }
+            std::string document(std::size_t(bytes), '\0');
+            if (sqlite3_blob_read(blob, document.data(), bytes, 0) != SQLITE_OK) {
+                logWarn("FontDatabase: stored document of " + path + " could not be read (" +
+                        std::string(sqlite3_errmsg(db.getHandle())) + "); the file is read again");
+                continue;
+            }
             try {
                 // A document that does not read back counts as a miss: the
                 // caller parses the file again.

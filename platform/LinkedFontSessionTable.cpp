@@ -195,6 +195,12 @@ LinkedFontSessionTable::ProcessFontScreen& processFontScreen()
     return screen;
 }
 
+bool hasProcessFontScreen()
+{
+    std::lock_guard lock(processFontScreenMutex());
+    return bool(processFontScreen());
+}
+
 bool passesProcessFontScreen(const QByteArray& bytes)
 {
     LinkedFontSessionTable::ProcessFontScreen screen;
@@ -361,7 +367,22 @@ int LinkedFontSessionTable::load(const std::string& path)
     const int faces = countUsableFaces(file);
     if (faces == 0)
         return 0;
-    const QByteArray processCopy = m_addToProcess && processFontsAvailable() ? file.readAll() : QByteArray();
+    // The screen looks at the bytes before anything is linked: the link
+    // hands the file to every program of the session, whose font engines
+    // may trust what this process refuses.
+    const bool addToProcess = m_addToProcess && processFontsAvailable();
+    const bool screened = hasProcessFontScreen();
+    const QByteArray bytes = addToProcess || screened ? file.readAll() : QByteArray();
+    if (screened && !passesProcessFontScreen(bytes)) {
+        logWarn("FontSessionTable: " + path + " has damaged tables that can crash programs reading it; not activated");
+        std::lock_guard lock(m_mutex);
+        // A link an earlier run made for it goes too (unless it is loaded
+        // under another spelling, which this same file could not be).
+        const auto entry = m_entries.find(identity);
+        if (entry == m_entries.end() || entry->second.count == 0)
+            removeLink(identity);
+        return 0;
+    }
 
     std::lock_guard lock(m_mutex);
     Entry& entry = m_entries[identity];
@@ -371,8 +392,8 @@ int LinkedFontSessionTable::load(const std::string& path)
             return 0;
         }
         entry.faces = faces;
-        if (!processCopy.isEmpty() && passesProcessFontScreen(processCopy))
-            entry.processFontId = QFontDatabase::addApplicationFontFromData(processCopy);
+        if (addToProcess && !bytes.isEmpty())
+            entry.processFontId = QFontDatabase::addApplicationFontFromData(bytes);
     } else if (!ensureLink(identity)) {
         return 0;
     }

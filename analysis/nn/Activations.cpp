@@ -13,9 +13,8 @@ bool mapElements(const std::vector<Mat>& in, std::vector<Mat>& out, F f)
     const Mat& input = in.at(0);
     if (input.empty())
         return false;
-    Mat result = input.dims() == 1   ? Mat::create1(input.w())
-                 : input.dims() == 2 ? Mat::create2(input.w(), input.h())
-                                     : Mat::create3(input.w(), input.h(), input.c());
+    // Every element is written below.
+    Mat result = Mat::uninitializedLike(input);
     if (result.empty())
         return false;
     const float* src = input.data();

@@ -16,11 +16,6 @@ float apply(int op, float a, float b)
     }
 }
 
-Mat sameShape(const Mat& m)
-{
-    return m.dims() == 1 ? Mat::create1(m.w()) : m.dims() == 2 ? Mat::create2(m.w(), m.h()) : Mat::create3(m.w(), m.h(), m.c());
-}
-
 bool sameShapeAs(const Mat& a, const Mat& b)
 {
     return a.dims() == b.dims() && a.w() == b.w() && a.h() == b.h() && a.c() == b.c();
@@ -59,13 +54,14 @@ bool BinaryOp::loadParam(const ParamDict& pd, std::string& error)
     return true;
 }
 
+// Each case writes every element of its result.
 bool BinaryOp::forward(const std::vector<Mat>& in, std::vector<Mat>& out, const ForwardOptions&) const
 {
     const Mat& a = in.at(0);
     if (a.empty())
         return false;
     if (withScalar_) {
-        Mat result = sameShape(a);
+        Mat result = Mat::uninitializedLike(a);
         if (result.empty())
             return false;
         for (std::size_t i = 0; i < a.total(); ++i)
@@ -77,7 +73,7 @@ bool BinaryOp::forward(const std::vector<Mat>& in, std::vector<Mat>& out, const 
     if (b.empty())
         return false;
     if (sameShapeAs(a, b)) {
-        Mat result = sameShape(a);
+        Mat result = Mat::uninitializedLike(a);
         if (result.empty())
             return false;
         for (std::size_t i = 0; i < a.total(); ++i)
@@ -90,7 +86,7 @@ bool BinaryOp::forward(const std::vector<Mat>& in, std::vector<Mat>& out, const 
         return false;
     const Mat& big = bPerChannel ? a : b;
     const Mat& small = bPerChannel ? b : a;
-    Mat result = sameShape(big);
+    Mat result = Mat::uninitializedLike(big);
     if (result.empty())
         return false;
     const std::size_t plane = big.planeSize();

@@ -18,6 +18,10 @@ public:
     static Mat create2(int w, int h);
     static Mat create3(int w, int h, int c);
 
+    // A matrix of the shape of `shape` whose elements are not set: for a
+    // result that writes every element. Empty when `shape` is.
+    static Mat uninitializedLike(const Mat& shape);
+
     // One channel of 8-bit grey pixels, row by row, as floats (value, not scaled).
     static Mat fromGrey(const uint8_t* pixels, int w, int h);
 
@@ -47,7 +51,7 @@ public:
     static constexpr std::size_t kMaxElements = std::size_t(1) << 26;
 
 private:
-    static Mat make(int dims, int w, int h, int c);
+    static Mat make(int dims, int w, int h, int c, bool zeroed);
 
     std::shared_ptr<float[]> data_;
     int dims_ = 0;

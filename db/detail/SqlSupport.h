@@ -42,6 +42,11 @@ struct FontDatabase::Connections {
 
 namespace detail {
 
+// The longest metadata document a font row may hold, in bytes. No real font
+// comes near it; a restored file with a longer one is refused, and a stored
+// one is never read (the font counts as not catalogued).
+constexpr std::size_t kMaxFontDocumentBytes = 1024 * 1024;
+
 inline int64_t nowSeconds()
 {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())

@@ -68,6 +68,35 @@ TEST_F(BackupRestoreTest, BackupToANameWithApostropheAndSpacesRestores)
     EXPECT_TRUE(fs::exists(db->catalogPath() + ".bak"));
 }
 
+// The rows are copied before the indexes are built: every index must be
+// back, and the stored suggestions come along instead of being rebuilt.
+TEST_F(BackupRestoreTest, ARestoredCatalogueHasEveryIndexAndItsSuggestions)
+{
+    CachedFontEntry designed = makeEntry("/lib/Designed.ttf", "Designed");
+    designed.info.designer = "Ada Designer";
+    ASSERT_TRUE(db->putBatch({designed}));
+    ASSERT_TRUE(db->rebuildMetadataAutocomplete());
+    const char* const indexes =
+        "SELECT group_concat(name || ':' || sql, ';') FROM (SELECT name, sql FROM sqlite_master "
+        "WHERE type = 'index' AND sql IS NOT NULL ORDER BY name);";
+    const char* const suggestions =
+        "SELECT group_concat(type || ':' || name || ':' || font_count, ';') FROM "
+        "(SELECT * FROM metadata_autocomplete ORDER BY type, name);";
+    const std::string indexesBefore = scalar(indexes);
+    const std::string suggestionsBefore = scalar(suggestions);
+    ASSERT_NE(indexesBefore.find("idx_fonts_family"), std::string::npos);
+    ASSERT_NE(suggestionsBefore.find("designer:Ada Designer:1"), std::string::npos);
+
+    const fs::path target = backups / "indexed.db";
+    std::string error;
+    ASSERT_TRUE(db->backupDatabase(target.string(), error)) << error;
+    ASSERT_TRUE(db->resetDatabase(error)) << error;
+    ASSERT_TRUE(db->restoreDatabaseFromFile(target.string(), error)) << error;
+    EXPECT_EQ(scalar(indexes), indexesBefore);
+    EXPECT_EQ(scalar(suggestions), suggestionsBefore);
+    EXPECT_EQ(db->getCatalogFontCount(), 2);
+}
+
 TEST_F(BackupRestoreTest, AFailedBackupKeepsTheOlderFile)
 {
     const fs::path target = dir / "kept.db";

@@ -73,6 +73,30 @@ TEST_F(FontRows, BrokenDocumentsAreMisses)
     }
 }
 
+// A stored document longer than any font's is never parsed: the font counts
+// as not catalogued (and is read again), while one just within the limit reads.
+TEST_F(FontRows, ADocumentOverTheLimitIsAMissWithoutBeingRead)
+{
+    ASSERT_TRUE(db->putBatch({makeEntry("/f/a.ttf", "A", 1, 1)}));
+    const std::string stored = scalar("SELECT metadata_json FROM fonts;");
+    ASSERT_FALSE(stored.empty());
+    constexpr std::size_t kLimit = 1024 * 1024;
+    for (const auto& [bytes, found] : {std::pair{kLimit, true}, {kLimit + 1, false}, {64 * kLimit, false}}) {
+        SCOPED_TRACE(bytes);
+        // The same document, padded with white space after its end.
+        const std::string doc = stored + std::string(bytes - stored.size(), ' ');
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db->catalogueHandle(), "UPDATE fonts SET metadata_json = ?;", -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, doc.data(), static_cast<int>(doc.size()), SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_finalize(st);
+        FontInfo out;
+        EXPECT_EQ(db->getFont("/f/a.ttf", 1, 1, out), found);
+        if (found)
+            EXPECT_EQ(out.familyName, "A");
+    }
+}
+
 TEST_F(FontRows, RewriteReplacesTheRowButKeepsDecidedClassification)
 {
     struct Case {

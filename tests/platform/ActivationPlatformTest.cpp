@@ -143,17 +143,28 @@ TEST_F(SessionTableTest, TheFontIsAddedToThisProcessWhileLoaded)
     EXPECT_TRUE(QFontDatabase::applicationFontFamilies(id).isEmpty());
 }
 
-// A file the process-font screen turns down is activated (its link is made)
-// but never added to this process's fonts.
-TEST_F(SessionTableTest, AScreenedOutFontIsLinkedButNotAddedToThisProcess)
+// A file the font screen turns down is not activated: other programs of the
+// session would read it through its link, so none is made, a link an earlier
+// run left for it goes, and the process does not add it either. Files the
+// screen passes are taken as before.
+TEST_F(SessionTableTest, AScreenedOutFontIsNeitherLinkedNorAdded)
 {
     LinkedFontSessionTable::setProcessFontScreen([](const QByteArray& bytes) { return !bytes.contains("Kernova"); });
     LinkedFontSessionTable table;
     const std::string font = copyFixture("generated/collection.ttc", "screened.ttc").string();
-    EXPECT_EQ(table.load(font), 2);
-    EXPECT_TRUE(fs::exists(fs::symlink_status(table.linkPathFor(font))));
+    // A link an earlier run made, before the screen turned the file down.
+    const fs::path link = table.linkPathFor(font);
+    fs::create_directories(link.parent_path());
+    fs::create_symlink(fs::canonical(font), link);
+    EXPECT_EQ(table.load(font), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
     EXPECT_EQ(table.processFontId(font), -1);
-    EXPECT_TRUE(table.unload(font));
+    EXPECT_EQ(table.loadCount(font), 0);
+    const std::string sound = copyFixture("fonts/DejaVuSans.ttf", "sound.ttf").string();
+    EXPECT_EQ(table.load(sound), 1);
+    EXPECT_TRUE(fs::exists(fs::symlink_status(table.linkPathFor(sound))));
+    EXPECT_GE(table.processFontId(sound), 0);
+    EXPECT_TRUE(table.unload(sound));
     LinkedFontSessionTable::setProcessFontScreen({});
 }
 

@@ -264,7 +264,11 @@ FocusScope {
             readonly property real fitScale: (matcherCtrl.sourceImageWidth > 0 && matcherCtrl.sourceImageHeight > 0)
                 ? Math.min((width - 40) / matcherCtrl.sourceImageWidth, (height - 40) / matcherCtrl.sourceImageHeight)
                 : 1
-            readonly property real displayScale: fitScale * matcherCtrl.zoomLevel
+            // Screen pixels per sample pixel, at most: a tiny sample fitted
+            // and zoomed would otherwise make items (the brush circle, the
+            // letter masks) of tens of thousands of pixels.
+            readonly property real maxDisplayScale: 64
+            readonly property real displayScale: Math.min(fitScale * matcherCtrl.zoomLevel, maxDisplayScale)
             readonly property real shownWidth: matcherCtrl.sourceImageWidth * displayScale
             readonly property real shownHeight: matcherCtrl.sourceImageHeight * displayScale
             readonly property real shownX: (width - shownWidth) / 2 + matcherCtrl.panX
@@ -278,7 +282,8 @@ FocusScope {
             function wheelZoom(deltaY, px, py) {
                 var old = matcherCtrl.zoomLevel
                 var factor = Math.pow(1.15, deltaY / 120)
-                matcherCtrl.zoomLevel = Math.max(0.05, Math.min(100, old * factor))
+                var most = Math.min(100, fitScale > 0 ? maxDisplayScale / fitScale : 100)
+                matcherCtrl.zoomLevel = Math.max(0.05, Math.min(most, old * factor))
                 var now = matcherCtrl.zoomLevel
                 if (Math.abs(now - old) < 0.0001)
                     return
@@ -317,8 +322,17 @@ FocusScope {
                             border.color: Theme.colorAccent
                             border.width: modelData.isActive ? 2.5 : 1.5
                         }
+                        // Painted at most at the canvas's size and stretched
+                        // over the letter's box: a canvas item holds a picture
+                        // of its own size.
                         TintedMask {
-                            anchors.fill: parent
+                            objectName: "letterMask" + index
+                            width: Math.min(parent.width, canvasView.width)
+                            height: Math.min(parent.height, canvasView.height)
+                            transform: Scale {
+                                xScale: parent.width / Math.max(1, width)
+                                yScale: parent.height / Math.max(1, height)
+                            }
                             source: modelData.previewDataUrl
                             color: step.letterSelectionColor
                             opacity: 0.95
@@ -365,8 +379,12 @@ FocusScope {
 
             Rectangle {
                 id: brushCursor
+                objectName: "brushCursor"
                 visible: step.brushLike && canvasArea.containsMouse
-                width: Math.max(4, 2 * matcherCtrl.brushSize * canvasView.displayScale)
+                // No larger than the canvas it is seen in; no size at all while hidden.
+                width: visible ? Math.min(Math.max(4, 2 * matcherCtrl.brushSize * canvasView.displayScale),
+                                          Math.max(canvasView.width, canvasView.height))
+                               : 0
                 height: width
                 radius: width / 2
                 color: "transparent"
