@@ -8,13 +8,15 @@
 
 The suite must pass with these running beside it: a program under test that
 connects to 7979 is not isolated. Every connection is printed, so a run can
-be checked afterwards for who came. Stop it with Ctrl-C or SIGTERM.
+be checked afterwards for who came (the connecting process is named when it
+can be found). Stop it with Ctrl-C or SIGTERM.
 
   tools/loopback-standins.py [--fonts 1000] [--log FILE]
 """
 
 import argparse
 import json
+import os
 import selectors
 import signal
 import socket
@@ -30,6 +32,33 @@ def document_fonts_reply(request_id, count):
             "result": {"title": "Stand-in Artboard", "nodes": [
                 {"kind": "Text", "fontFamily": f["family"], "fontStyle": f["style"],
                  "postscript": f["postscript"], "missing": True} for f in fonts]}}
+
+
+def peer_process(port):
+    """The process holding the client end (127.0.0.1:port) of a connection, as "pid command"."""
+    inode = None
+    try:
+        with open("/proc/net/tcp") as table:
+            for row in table.readlines()[1:]:
+                fields = row.split()
+                if int(fields[1].split(":")[1], 16) == port:
+                    inode = fields[9]
+                    break
+    except OSError:
+        return "?"
+    if inode is None:
+        return "?"
+    target = f"socket:[{inode}]"
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            for fd in os.listdir(f"/proc/{pid}/fd"):
+                if os.readlink(f"/proc/{pid}/fd/{fd}") == target:
+                    with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+                        command = " ".join(cmdline.read().replace(b"\0", b" ").decode(errors="replace").split())
+                    return f"{pid} {command[:200]}"
+        except OSError:
+            continue
+    return "?"
 
 
 def reply_to(line, count):
@@ -82,7 +111,7 @@ def main():
                 peer, address = key.fileobj.accept()
                 peer.setblocking(True)
                 peer.settimeout(10)
-                note(f"{role}: connection from {address[0]}:{address[1]}")
+                note(f"{role}: connection from {address[0]}:{address[1]} by {peer_process(address[1])}")
                 selector.register(peer, selectors.EVENT_READ, ("peer", role, bytearray()))
                 continue
             peer = key.fileobj
