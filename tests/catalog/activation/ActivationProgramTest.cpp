@@ -212,11 +212,15 @@ TEST(ActivationProgram, CardActivationIsSeenByOtherApplications)
     std::cout << "fc-list during the timed activation:\n" << activeFontsSeen();
     QElapsedTimer timed;
     timed.start();
-    // The program says when the minute is over; by then the files are gone.
+    // The program says when the minute is over, and the files go. The files
+    // of one family may end a second apart (each file's minute starts when
+    // it is linked), so the last of them may go at the next second's check.
     ASSERT_TRUE(inst.waitForLog("HARNESS toast Timed font activation expired and was deactivated.", timedStart))
         << inst.log();
     std::cout << "timed activation ended after " << timed.elapsed() << " ms\n";
-    EXPECT_EQ(activeFontsSeen(), "");
+    EXPECT_TRUE(inst.waitUntil([] { return activeFontsSeen().empty(); }, "fontconfig listing no active font",
+                               {activeFontsFolder()}))
+        << activeFontsSeen();
     // The expiry's notice follows the files' removal by the debounce: the
     // batch starts counting only once no notice has come for a second.
     ASSERT_TRUE(inst.waitForLog(notified, timedStart)) << inst.log().substr(timedStart);
