@@ -6,7 +6,9 @@
 // The grid is the program's own FontGridView with its FontCard delegates,
 // over the program's catalogue model reading bench/SyntheticCatalogue.h's
 // fonts from the database, in an engine set up by the program's own
-// setUpMainEngine (its controllers, image providers and context). The
+// setUpMainEngine (its controllers, image providers and context), drawn by
+// the renderer the program chooses on this machine (without a graphics
+// processor, Qt Quick's software renderer). The
 // generated fonts point at the system's font files (one link each), so their
 // specimens are rendered once in a warm-up pass and then come from the
 // provider's memory cache. Any QML message ends the run with status 1 and no
@@ -34,6 +36,7 @@
 #include "doctor/FontDoctorController.h"
 #include "matcher/FontMatcherController.h"
 #include "platform/FreedMemory.h"
+#include "platform/InterfaceRenderer.h"
 #include "print/FontCompareController.h"
 #include "print/LargeGlyphCache.h"
 #include "print/PrintPreviewImageProvider.h"
@@ -408,6 +411,11 @@ int main(int argc, char** argv)
     qInstallMessageHandler(recordMessages);
     registerUiFonts(QCoreApplication::applicationDirPath());
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // The renderer the program would draw with on this machine.
+    const bool software = Kernova::Platform::interfaceWantsSoftwareRenderer(
+        [](const char* name) { return qEnvironmentVariable(name).toStdString(); });
+    if (software)
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     Theme::instance();
     const QStringList files = systemFontFiles();
     if (files.isEmpty()) {
@@ -428,7 +436,10 @@ int main(int argc, char** argv)
     };
 
     for (int count : counts) {
-        if (!writeCatalogue(count, files, std::filesystem::path(home) / "fonts")) {
+        // Not under ~/fonts or ~/.fonts: fontconfig would list every link as
+        // a font of the user's, and the window's own text would be matched
+        // against all of them.
+        if (!writeCatalogue(count, files, std::filesystem::path(home) / "catalogue")) {
             fail("the generated catalogue could not be written");
             break;
         }
@@ -466,9 +477,9 @@ int main(int argc, char** argv)
                 pass.speed = grid->property("maximumFlickVelocity").toDouble();
             if (!headerShown) {
                 std::printf("Grid scroll at %.0f px/s, %d stretches of %.1f s spread over the list, 1280 x 800, "
-                            "specimens of %lld files cached; load average %s\n",
-                            pass.speed, pass.segments, pass.segmentSeconds, static_cast<long long>(files.size()),
-                            KernovaBench::loadAverage().c_str());
+                            "%s renderer, specimens of %lld files cached; load average %s\n",
+                            pass.speed, pass.segments, pass.segmentSeconds, software ? "software" : "graphics",
+                            static_cast<long long>(files.size()), KernovaBench::loadAverage().c_str());
                 headerShown = true;
             }
             const int cards = cardCount(grid);

@@ -78,6 +78,20 @@ bool coversWhole(FT_Face face, const QString& text)
     return any;
 }
 
+// Whether the glyph draws something. A font may map characters to empty
+// outlines (icon fonts map a few Latin ones so); those make a blank card.
+// Glyphs of strikes, colour or SVG fonts count as drawn: their outline,
+// if any, is not what shows.
+bool hasInk(FT_Face face, FT_UInt glyph)
+{
+    if (!FT_IS_SCALABLE(face) || FT_HAS_COLOR(face) || FT_HAS_SVG(face))
+        return true;
+    if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0)
+        return true;  // left to the renderer, which reports what it cannot draw
+    const FT_GlyphSlot slot = face->glyph;
+    return slot->format != FT_GLYPH_FORMAT_OUTLINE || slot->outline.n_contours > 0;
+}
+
 bool isWeak(hb_script_t s)
 {
     return s == HB_SCRIPT_COMMON || s == HB_SCRIPT_INHERITED || s == HB_SCRIPT_UNKNOWN;
@@ -157,7 +171,7 @@ QString chooseFor(FT_Face face, const QString& text)
         const char32_t cp = char32_t(c);
         const hb_script_t s = hb_unicode_script(unicode, cp);
         ++counts[s];
-        if (isDrawnCharacter(cp) && letterCounts[s] < kOwnLetters) {
+        if (isDrawnCharacter(cp) && letterCounts[s] < kOwnLetters && hasInk(face, glyph)) {
             letters[s] += QString::fromUcs4(&cp, 1);
             ++letterCounts[s];
         }
@@ -193,14 +207,15 @@ QString chooseFor(FT_Face face, const QString& text)
     if (!own.isEmpty())
         return main != HB_SCRIPT_COMMON ? own : spacedOut(face, own);
 
-    // Else whatever the font maps to a glyph of its own: an icon font or one
-    // that maps only private-use characters has no letters of any script.
+    // Else whatever the font maps to a glyph of its own that draws: an icon
+    // font or one that maps only private-use characters has no letters of
+    // any script.
     QString mapped;
     int taken = 0;
     c = FT_Get_First_Char(face, &glyph);
     for (int guard = 0; glyph != 0 && guard < 300000 && taken < kOwnLetters; ++guard) {
         const char32_t cp = char32_t(c);
-        if (FT_Long(glyph) < face->num_glyphs && isStandalone(cp)) {
+        if (FT_Long(glyph) < face->num_glyphs && isStandalone(cp) && hasInk(face, glyph)) {
             mapped += QString::fromUcs4(&cp, 1);
             ++taken;
         }

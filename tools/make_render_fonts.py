@@ -16,7 +16,7 @@ from fontTools.colorLib.builder import buildCOLR  # noqa: E402
 from fontTools.ttLib import newTable  # noqa: E402
 from fontTools.ttLib.tables import otTables as ot  # noqa: E402
 
-from make_test_fonts import box_glyph, build_ttf, save  # noqa: E402
+from make_test_fonts import box_glyph, build_ttf, empty_glyph, save  # noqa: E402
 
 # Where the SVG fixture's <image> points; the test puts a red picture there and
 # checks that it never shows up in the specimen.
@@ -221,6 +221,18 @@ def make_private_use_only(out):
     save(fb, os.path.join(out, "private-use-only.ttf"))
 
 
+def make_blank_letters_icons(out):
+    # "Kernova Blank Letters": like an icon font that maps a few Latin
+    # characters (Æ, Ø, ©) to empty glyphs, it draws only its sixteen
+    # private-use characters (U+E000-U+E00F, the boxes of A-P).
+    fb = build_ttf("Kernova Blank Letters", extra_glyphs=["blank"])
+    fb.font["glyf"]["blank"] = empty_glyph()
+    cmap = {0x20: "space", 0xC6: "blank", 0xD8: "blank", 0xA9: "blank"}
+    cmap.update({0xE000 + i: chr(ord("A") + i) for i in range(16)})
+    fb.setupCharacterMap(cmap)
+    save(fb, os.path.join(out, "blank-letters-icons.ttf"))
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "tests", "fixtures", "generated")
@@ -237,6 +249,7 @@ def main():
     make_pixel_boxes(out)
     make_no_index_characters(out)
     make_private_use_only(out)
+    make_blank_letters_icons(out)
 
 
 if __name__ == "__main__":

@@ -433,9 +433,9 @@ Rectangle {
                 return header.width - rightRow.width - (rightRow.width > 0 ? 8 : 0) - used
             }
             readonly property bool styleFits: card.width >= 260
-                                              && nameText.implicitWidth + stylePill.width + spacing <= available
+                                              && nameText.naturalWidth + stylePill.width + spacing <= available
             readonly property bool classFits: card.width >= 460 && classificationBadge.wanted
-                                              && nameText.implicitWidth + (styleFits ? stylePill.width + spacing : 0)
+                                              && nameText.naturalWidth + (styleFits ? stylePill.width + spacing : 0)
                                                  + classificationBadge.width + spacing <= available
 
             Item {
@@ -514,7 +514,16 @@ Rectangle {
                 textFormat: Text.PlainText
                 objectName: "familyNameText"
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.max(0, Math.min(implicitWidth, leftRow.available
+                // The name's width measured apart from the item: an eliding
+                // Text whose width reads its own implicitWidth may lay itself
+                // out again inside that binding (a binding loop).
+                readonly property real naturalWidth: Math.ceil(nameMetrics.advanceWidth)
+                TextMetrics {
+                    id: nameMetrics
+                    font: nameText.font
+                    text: nameText.text
+                }
+                width: Math.max(0, Math.min(naturalWidth, leftRow.available
                                             - (stylePill.visible ? stylePill.width + leftRow.spacing : 0)
                                             - (classificationBadge.visible ? classificationBadge.width + leftRow.spacing : 0)))
                 text: card.displayedName

@@ -74,17 +74,8 @@ size_t countOf(const std::string& text, const std::string& part)
     return n;
 }
 
-bool pollUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(200);
-    }
-    return true;
-}
+// Where the program links the fonts it activates; fontconfig reads them there.
+fs::path activeFontsFolder() { return fs::path(std::getenv("XDG_DATA_HOME")) / "fonts" / "kernova-active"; }
 
 std::string activeFontsSeen() { return Kernova::Test::fontsListedByFontconfig("/fonts/kernova-active/"); }
 
@@ -114,7 +105,9 @@ TEST(RemovedFileProgram, DeletedActiveFontIsDeactivated)
         << inst.log();
     ASSERT_TRUE(inst.waitForLog("HARNESS activation on " + kept.string(), 0))
         << inst.log();
-    ASSERT_TRUE(pollUntil([] { return countOf(activeFontsSeen(), "\n") == 2; }, Kernova::Test::Limits::kAnswerMs)) << activeFontsSeen();
+    ASSERT_TRUE(inst.waitUntil([] { return countOf(activeFontsSeen(), "\n") == 2; }, "fontconfig listing both fonts",
+                               {activeFontsFolder()}))
+        << activeFontsSeen();
 
     // Other applications are told of the activations too, possibly late on a
     // loaded machine: the deletion's notice is counted from the line that
@@ -131,14 +124,18 @@ TEST(RemovedFileProgram, DeletedActiveFontIsDeactivated)
     const std::string deactivated = "Removed file deactivated: " + gone.string();
     ASSERT_TRUE(inst.waitForLog(deactivated, before)) << inst.log().substr(before);
     const size_t from = inst.log().find(deactivated, before);
-    ASSERT_TRUE(pollUntil([] { return countOf(activeFontsSeen(), "\n") == 1; }, Kernova::Test::Limits::kAnswerMs)) << activeFontsSeen();
+    ASSERT_TRUE(inst.waitUntil([] { return countOf(activeFontsSeen(), "\n") == 1; }, "fontconfig listing one font",
+                               {activeFontsFolder()}))
+        << activeFontsSeen();
     EXPECT_NE(activeFontsSeen().find(": Kernova Pixel Boxes"), std::string::npos) << activeFontsSeen();
     EXPECT_TRUE(inst.waitForLog("HARNESS active 1", before)) << inst.log().substr(before);
     ASSERT_TRUE(inst.waitForLog(notified, from)) << inst.log().substr(from);
-    // A second notice would follow within the debounce of the first.
-    EXPECT_FALSE(pollUntil([&] { return countOf(inst.log().substr(from), notified) > 1; }, 2000))
-        << inst.log().substr(from);
 
+    // A notice still pending at the quit is sent then ("Force flush"): after
+    // the quit, the deletion's notices are all in the log, and there is one.
+    const size_t quitAt = inst.log().size();
     Kernova::Test::quitAndExpectCleanExit(*p);
+    EXPECT_EQ(countOf(inst.log().substr(from), notified), 1u) << inst.log().substr(from);
+    EXPECT_EQ(countOf(inst.log().substr(quitAt), "Force flush WM_FONTCHANGE"), 0u) << inst.log().substr(quitAt);
     EXPECT_EQ(inst.log().find("[ERROR]"), std::string::npos) << inst.log();
 }

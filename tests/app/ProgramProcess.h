@@ -169,20 +169,37 @@ public:
     bool waitForLogWhere(Condition done, const std::string& what, int silenceMs = Limits::kSilenceMs,
                          qint64 totalMs = Limits::kWorkMs) const
     {
-        FolderWatch watch(logs());
         GrowingFile file(logs() / "debug.log");
+        return waitUntil([&] { return done(file.text()); }, what, {}, silenceMs, totalMs, &file);
+    }
+
+    // Waits until `done()` holds, for what the program makes outside its
+    // log (files another process reads, a database it fills): checked again
+    // whenever the program writes its log or changes a file in `watched`.
+    // Fails, with the report, once neither has changed for `silenceMs`, or
+    // after `totalMs`.
+    template <class Condition>
+    bool waitUntil(Condition done, const std::string& what, const std::vector<std::filesystem::path>& watched = {},
+                   int silenceMs = Limits::kSilenceMs, qint64 totalMs = Limits::kWorkMs,
+                   GrowingFile* log = nullptr) const
+    {
+        std::vector<std::filesystem::path> folders{logs()};
+        folders.insert(folders.end(), watched.begin(), watched.end());
+        FolderWatch watch(folders);
+        GrowingFile ownLog(logs() / "debug.log");
+        GrowingFile& file = log ? *log : ownLog;
         QElapsedTimer total;
         QElapsedTimer silent;
         total.start();
         silent.start();
         file.refresh();
-        while (!done(file.text())) {
+        while (!done()) {
             if (silent.elapsed() >= silenceMs || total.elapsed() >= totalMs) {
                 report("waiting for " + what);
                 return false;
             }
-            watch.waitForChange(int(std::max<qint64>(1, silenceMs - silent.elapsed())));
-            if (file.refresh())
+            const bool changed = watch.waitForChange(int(std::max<qint64>(1, silenceMs - silent.elapsed())));
+            if (file.refresh() || changed)
                 silent.restart();
         }
         return true;

@@ -6,10 +6,10 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QThread>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <string>
 #include <xcb/xcb.h>
 
@@ -19,18 +19,6 @@ using Kernova::Test::quitAndExpectCleanExit;
 namespace {
 
 constexpr const char* kPresented = "Main application window presented to user smoothly.";
-
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 60000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < timeoutMs) {
-        if (condition())
-            return true;
-        QThread::msleep(25);
-    }
-    return condition();
-}
 
 // The program on the X display (instead of the offscreen platform the other
 // program tests use).
@@ -112,6 +100,36 @@ public:
         }
         free(tree);
         return found;
+    }
+
+    // Waits until `done()` holds, checked again whenever a window of the
+    // screen is made, shown, hidden or gone; false after `ms`.
+    bool waitForWindows(const std::function<bool()>& done, int ms = Kernova::Test::Limits::kAnswerMs)
+    {
+        if (!m_watching) {
+            const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+            xcb_change_window_attributes(m_conn, m_screen->root, XCB_CW_EVENT_MASK, &mask);
+            xcb_flush(m_conn);
+            m_watching = true;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        while (!done()) {
+            // Events read with a reply wait in the queue: look again first.
+            bool queued = false;
+            while (xcb_generic_event_t* event = xcb_poll_for_event(m_conn)) {
+                free(event);
+                queued = true;
+            }
+            if (queued)
+                continue;
+            const qint64 left = ms - clock.elapsed();
+            if (left <= 0 || xcb_connection_has_error(m_conn))
+                return false;
+            pollfd connection{xcb_get_file_descriptor(m_conn), POLLIN, 0};
+            ::poll(&connection, 1, int(left));
+        }
+        return true;
     }
 
     bool isViewable(xcb_window_t w)
@@ -215,6 +233,7 @@ private:
     xcb_screen_t* m_screen = nullptr;
     int m_screenNumber = 0;
     xcb_window_t m_tray = XCB_WINDOW_NONE;
+    bool m_watching = false;
 };
 
 // The program, shown on the display, with its workspace window found.
@@ -228,7 +247,7 @@ RunningProgram startAndFindWindow(const Installation& inst, XDesktop& x)
     RunningProgram run;
     run.process = startOnDisplay(inst);
     EXPECT_TRUE(inst.waitForLog(kPresented)) << inst.log();
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(x.waitForWindows([&] {
         run.window = x.workspaceOf(run.process->processId());
         return run.window != XCB_WINDOW_NONE && x.isViewable(run.window);
     })) << "the workspace window is shown";
@@ -242,9 +261,10 @@ RunningProgram startAndFindWindow(const Installation& inst, XDesktop& x)
 // which the File menu names, does the same where no window manager takes it.
 TEST(ProgramOnDisplay, ClosingWithoutATrayQuits)
 {
-    XDesktop x;
-    if (!x.ok())
+    if (std::getenv("DISPLAY") == nullptr)
         GTEST_SKIP() << "no X display";
+    XDesktop x;
+    ASSERT_TRUE(x.ok()) << "cannot reach the display " << std::getenv("DISPLAY");
     struct Case { const char* name; void (XDesktop::*close)(xcb_window_t); };
     const Case cases[] = {
         {"window manager close request", &XDesktop::requestClose},
@@ -267,9 +287,10 @@ TEST(ProgramOnDisplay, ClosingWithoutATrayQuits)
 // from a window unmapped behind the program's back, and ends with 0.
 TEST(ProgramOnDisplay, SecondStartRestoresFromEveryHiddenState)
 {
-    XDesktop x;
-    if (!x.ok())
+    if (std::getenv("DISPLAY") == nullptr)
         GTEST_SKIP() << "no X display";
+    XDesktop x;
+    ASSERT_TRUE(x.ok()) << "cannot reach the display " << std::getenv("DISPLAY");
     x.becomeTray();
     const Installation inst;
     RunningProgram run = startAndFindWindow(inst, x);
@@ -284,7 +305,7 @@ TEST(ProgramOnDisplay, SecondStartRestoresFromEveryHiddenState)
     };
     for (const auto& c : cases) {
         c.hide();
-        ASSERT_TRUE(waitFor([&] { return !x.isViewable(run.window); })) << c.name;
+        ASSERT_TRUE(x.waitForWindows([&] { return !x.isViewable(run.window); })) << c.name;
         EXPECT_EQ(run.process->state(), QProcess::Running) << c.name;
 
         const size_t before = inst.log().size();
@@ -292,7 +313,7 @@ TEST(ProgramOnDisplay, SecondStartRestoresFromEveryHiddenState)
         ASSERT_TRUE(second->waitForFinished(Kernova::Test::Limits::kQuitMs)) << c.name;
         EXPECT_EQ(second->exitCode(), 0) << c.name;
         EXPECT_TRUE(inst.waitForLog("Main: Another instance asked this one to restore its window.", before)) << c.name;
-        EXPECT_TRUE(waitFor([&] { return x.isViewable(run.window); })) << c.name << ": the window is back\n"
+        EXPECT_TRUE(x.waitForWindows([&] { return x.isViewable(run.window); })) << c.name << ": the window is back\n"
                                                                         << inst.log().substr(before);
         EXPECT_EQ(inst.log().find("Kernova Session Started", before), std::string::npos)
             << c.name << ": the forwarding start opened no session in the running instance's log";

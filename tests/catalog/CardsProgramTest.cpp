@@ -95,18 +95,7 @@ Shot runAndGrab(const char* theme, const std::string& name)
 
     const fs::path shot = fs::path(KERNOVA_SCREENSHOT_DIR) / name;
     fs::create_directories(shot.parent_path());
-    QImage previous;
-    QImage image;
-    int stable = 0;
-    QElapsedTimer clock;
-    clock.start();
-    // Settled once three grabs in a row agree; bounded.
-    while (clock.elapsed() < Kernova::Test::Limits::kSettleMs && stable < 2) {
-        image = grabScreen(shot);
-        stable = !isUniform(image) && image == previous ? stable + 1 : 0;
-        previous = image;
-        QThread::msleep(300);
-    }
+    const QImage image = Kernova::Test::grabSettledScreen(shot);
     Kernova::Test::quitAndExpectCleanExit(*program);
     return {image, inst.log()};
 }

@@ -74,8 +74,7 @@ QImage grabChanged(const QImage& before, const fs::path& out, double threshold,
         image = grabScreen(out);
         if (difference(before, image) > threshold)
             break;
-        QThread::msleep(150);
-    } while (clock.elapsed() < timeoutMs);
+    } while (clock.elapsed() < timeoutMs);  // each grab takes a helper program's run
     return image;
 }
 

@@ -78,11 +78,9 @@ TEST(GoogleProgram, OpensOnTheGoogleViewWithTheCatalogue)
 
     // The visible cards asked for their text's subsets, and their specimens
     // were drawn from them.
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < Kernova::Test::Limits::kAnswerMs && storedSubsetSpecimens() < 2)
-        QThread::msleep(100);  // polling another process's file
-    EXPECT_GE(storedSubsetSpecimens(), 2) << inst.log();
+    EXPECT_TRUE(inst.waitUntil([] { return storedSubsetSpecimens() >= 2; }, "two subset specimens kept",
+                               {fs::path(std::getenv("XDG_DATA_HOME")) / "Kernova" / "ViroRizoduz"}))
+        << inst.log();
     EXPECT_GT(server.requestCount("/static/s/subset.ttf"), 0);
     const QStringList subsets =
         QDir(QString::fromLocal8Bit(std::getenv("XDG_DATA_HOME")) + "/Kernova/ViroRizoduz/GoogleFontsCache")

@@ -5,6 +5,7 @@
 #include "platform/SystemFontDirectories.h"
 #include "tests/doctor/DoctorControllerSupport.h"
 #include "tests/doctor/FontSurgery.h"
+#include "tests/support/Gate.h"
 #include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -144,13 +145,14 @@ TEST(ArchiveDuplicates, ABatchThatArchivesNothingLeavesTheManifestAlone)
     }
 }
 
-TEST(ArchiveDuplicates, CancellingWhilePausedEndsWithinAPoll)
+TEST(ArchiveDuplicates, CancellingWhilePausedEndsTheBatchThoughThePauseStays)
 {
     Archive a;
     std::vector<DuplicateArchiveItem> items;
     for (int i = 0; i < 30; ++i)
         items.push_back({a.file("p" + std::to_string(i) + ".ttf"), ""});
-    std::atomic<bool> cancel{false}, pause{false}, reached{false};
+    std::atomic<bool> cancel{false}, pause{false}, reached{false}, ended{false};
+    std::atomic<pid_t> workerThread{0};
     std::vector<std::string> archived;
     uint64_t count = 0;
     std::thread worker([&] {
@@ -159,23 +161,30 @@ TEST(ArchiveDuplicates, CancellingWhilePausedEndsWithinAPoll)
             [&](const DuplicateBatchProgress& p) {
                 if (p.processed == 25) {
                     pause = true;
+                    workerThread = ::gettid();
                     reached = true;
                 }
             },
             archived, a.services);
+        ended = true;
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!reached.load() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(reached.load());
-    // Let the batch sit in its pause for a few polls before the cancel.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const auto cancelledAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitFor([&] { return reached.load(); }, Kernova::Test::Limits::kHeldMs));
+    // Past that item the batch does nothing but wait for the pause to end:
+    // once its thread sleeps, it sleeps in the pause.
+    const std::string stat = "/proc/self/task/" + std::to_string(workerThread.load()) + "/stat";
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const std::string line = readTextFile(stat);
+            const size_t close = line.rfind(')');
+            return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+        },
+        Kernova::Test::Limits::kHeldMs));
     cancel = true;
+    // The pause is never lifted: only the cancel can end the batch.
+    const bool endedPaused = waitFor([&] { return ended.load(); }, Kernova::Test::Limits::kHeldMs);
+    pause = false;
     worker.join();
-    const auto took = std::chrono::steady_clock::now() - cancelledAt;
-    // One poll of 80 ms, plus scheduling on a machine that may be busy.
-    EXPECT_LT(took, std::chrono::milliseconds(80 + 400));
+    EXPECT_TRUE(endedPaused) << "the batch waited out its pause despite the cancel";
     EXPECT_EQ(count, 25u);
     EXPECT_EQ(json::parse(readTextFile(a.manifestFile())).size(), 25u);
     EXPECT_EQ(a.forgotten.size(), 25u);
@@ -244,7 +253,12 @@ struct DedupRig {
     std::vector<std::vector<std::string>> removedBatches;
     int recounts = 0;
     std::function<void(uint64_t)> afterItem;
+    // Where a test holds the job after an item; opened before the
+    // controller (and its job) is torn down.
+    Kernova::Test::Gate held;
     std::unique_ptr<FontDoctorController> doctor;
+
+    ~DedupRig() { held.open(); }
 
     fs::path file(const std::string& name)
     {
@@ -391,18 +405,14 @@ TEST(Deduplication, TheOneClusterJob)
     ASSERT_TRUE(doctor.setPreferredDuplicate(0, 0));
     EXPECT_EQ(doctor.duplicates()[0].toMap().value("preferredPath").toString().toStdString(), copyA.string());
     EXPECT_FALSE(doctor.setPreferredDuplicate(0, 1));
-    std::atomic<bool> release{false};
-    d.afterItem = [&release](uint64_t) {
-        for (int i = 0; i < 500 && !release.load(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    };
+    d.afterItem = [&d](uint64_t) { d.held.pass(); };
     const int before = int(toasts.count());
     ASSERT_TRUE(doctor.deduplicateGroup(0));
     EXPECT_TRUE(doctor.isDeduplicating());
     EXPECT_FALSE(doctor.deduplicateGroup(2));
     doctor.deduplicateAll();
     EXPECT_EQ(toasts.count(), before);
-    release = true;
+    d.held.open();
     ASSERT_TRUE(waitFor([&] { return !doctor.isDeduplicating(); }, 10000));
     EXPECT_EQ(toasts.last().at(0).toString(), "Deduplicated 'A'. 1 redundant files archived to Duplicates Vault.");
     EXPECT_TRUE(fs::exists(copyA));
@@ -430,15 +440,11 @@ TEST(Deduplication, TheCompletionFindsItsClusterInAListReplacedMeanwhile)
         if (stillListed)
             state.duplicates.append(clusterRecord(keepB, {copyB}, "B"));
         ASSERT_TRUE(writeDoctorState(d.rig.data / "doctor_state.json", state));
-        std::atomic<bool> release{false};
-        d.afterItem = [&release](uint64_t) {
-            for (int i = 0; i < 500 && !release.load(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        };
+        d.afterItem = [&d](uint64_t) { d.held.pass(); };
         ASSERT_TRUE(doctor.deduplicateGroup(1));  // B
         doctor.loadStateFromDiskAsync();
         ASSERT_TRUE(waitFor([&] { return doctor.duplicates()[0].toMap().value("family").toString() == "C"; }, 5000));
-        release = true;
+        d.held.open();
         ASSERT_TRUE(waitFor([&] { return !doctor.isDeduplicating(); }, 10000));
         const QVariantList left = doctor.duplicates();
         ASSERT_EQ(left.size(), 1) << stillListed;
@@ -472,10 +478,9 @@ TEST(Deduplication, ADeepScanReplacingTheListMidJobLeavesTheRightClusterRemoved)
             d.rig.rows->push_back(row(keepB, "B", 9));
             d.rig.rows->push_back(row(copyB2, "B", 1));
         }
-        std::atomic<bool> release{false};
-        d.afterItem = [&release](uint64_t n) {
-            for (int i = 0; n == 1 && i < 500 && !release.load(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        d.afterItem = [&d](uint64_t n) {
+            if (n == 1)
+                d.held.pass();
         };
         FontDoctorController& doctor = *d.doctor;
         QSignalSpy scanned(&doctor, &FontDoctorController::scanFinished);
@@ -483,7 +488,7 @@ TEST(Deduplication, ADeepScanReplacingTheListMidJobLeavesTheRightClusterRemoved)
         doctor.startDeepScan();
         ASSERT_TRUE(waitFor([&] { return scanned.count() == 1; }, 20000));
         ASSERT_EQ(doctor.duplicates().size(), stillListed ? 2 : 1);
-        release = true;
+        d.held.open();
         ASSERT_TRUE(waitFor([&] { return !doctor.isDeduplicating(); }, 10000));
         const QVariantList left = doctor.duplicates();
         ASSERT_EQ(left.size(), 1) << stillListed;

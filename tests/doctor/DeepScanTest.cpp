@@ -11,6 +11,8 @@
 
 #include <QSignalSpy>
 
+#include <atomic>
+#include <memory>
 #include <regex>
 
 #include <sys/stat.h>
@@ -334,12 +336,29 @@ TEST(DeepScanController, DestroyingTheControllerDuringAScanJoinsIt)
 {
     DoctorRig rig;
     *rig.rows = linkedCatalogue(makeTempDir("teardown"), 400);
-    auto doctor = std::make_unique<FontDoctorController>(rig.services());
+    // The scan's thread reads the catalogue first; an object of that thread
+    // notes when the thread has ended (thread-local objects are destroyed
+    // as their thread exits, before a join of it returns).
+    struct EndOfThread {
+        std::shared_ptr<std::atomic<bool>> ended;
+        ~EndOfThread() { ended->store(true); }
+    };
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    auto entered = std::make_shared<std::atomic<bool>>(false);
+    DoctorServices services = rig.services();
+    services.catalogueRows = [rows = rig.rows, ended, entered](std::vector<DbFontRecord>& out) {
+        thread_local EndOfThread mark{ended};
+        entered->store(true);
+        out = *rows;
+        return true;
+    };
+    auto doctor = std::make_unique<FontDoctorController>(services);
     doctor->startDeepScan();
     EXPECT_TRUE(doctor->isScanning());
-    doctor.reset();  // cancels, joins; the queued completion is dropped with the object
+    ASSERT_TRUE(waitFor([&] { return entered->load(); }, 30000)) << "the scan never read the catalogue";
+    doctor.reset();  // cancels and joins; the queued completion is dropped with the object
+    EXPECT_TRUE(ended->load()) << "the scan's thread outlived its controller";
     QCoreApplication::processEvents();
-    SUCCEED();
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // libFuzzer target for specimen rendering: every input is taken as a font
-// file and drawn with a fixed mixed-script text by the FreeType and layout
-// rasterisers (one line, wrapped and as a glyph cell), turned into SVG
-// specimens, and put through the file probes. Built and run by
-// run-render-fuzz.sh, never by the normal build.
+// file; the text its card would show is chosen from its character map and
+// glyphs and drawn, and a fixed mixed-script text is drawn by the FreeType
+// and layout rasterisers (one line, wrapped and as a glyph cell), turned into
+// SVG specimens, and put through the file probes. The test run replays its
+// seeds; tests/fuzz/run.sh render runs it.
 #include "render/FreeTypeRasterizer.h"
 #include "render/LayoutRasterizer.h"
 #include "render/SpecimenProbes.h"
+#include "render/SpecimenTextChoice.h"
 #include "render/SvgSpecimens.h"
 
 #include "platform/Logger.h"
@@ -50,6 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                                   "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xe0\xa4\xa8\xe0\xa4\xae\xe0\xa4\xb8\xe0\xa5\x8d\xe0\xa4\xa4\xe0\xa5\x87 "
                                                   "\xf0\x9f\x98\x80\xe2\x9d\xa4\xef\xb8\x8f");
     const QColor black(0, 0, 0);
+    const QString shown = Kernova::coveredSpecimenText(path, QStringLiteral("Sphinx of black quartz, judge my vow."));
+    Kernova::renderSpecimenFreeType(path, shown, 32, {}, 0, 0, black, 1.2f, 0, false, QColor(), false);
     Kernova::renderSpecimenFreeType(path, text, 48, {}, 0, 0, black, 1.35f, 2, false, QColor(), false);
     Kernova::renderSpecimenFreeType(path, text, 48, {{QStringLiteral("wght"), 700}}, 300, 1, black, 1.35f, 0, true,
                                     QColor(255, 255, 255), false);

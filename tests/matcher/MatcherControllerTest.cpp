@@ -1,8 +1,10 @@
 // The matcher controller: its first values, property clamps and thresholds,
 // canvas edits and history, and the letter list with its characters.
+#include "db/FontDatabase.h"
 #include "matcher/CanvasEdits.h"
 #include "matcher/MatcherShownImageProvider.h"
 #include "tests/matcher/MatcherControllerTestSupport.h"
+#include "tests/support/WaitFor.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -173,14 +175,35 @@ TEST(MatcherControllerTest, OcrAndUnbuiltSearchOperations)
 
 TEST(MatcherControllerTest, DestructionWaitsForTheCountingThread)
 {
-    // Made and dropped at once, many times: the first count must never
-    // reach a controller that is gone.
+    // The process-wide fingerprint index holds a font, so each controller's
+    // first count has something to tell it.
+    Kernova::FontDatabase& db = Kernova::FontDatabase::getInstance();
+    ASSERT_TRUE(db.initialize());
+    const std::string indexed = (makeTempDir("counted") / "counted.ttf").string();
+    ASSERT_TRUE(db.markFingerprintIndexed(indexed));
+    const int64_t total = db.getFingerprintIndexedCount();
+    ASSERT_GT(total, 0);
+    {
+        // A controller that stays hears the count once.
+        FontMatcherController kept;
+        QSignalSpy counted(&kept, &FontMatcherController::totalIndexedFontsChanged);
+        ASSERT_TRUE(Kernova::Test::waitFor([&] { return counted.count() == 1; }, 30000));
+        EXPECT_EQ(kept.getIndexedFontCount(), int(total));
+    }
+    // Made and dropped at once, many times: each count ends before its
+    // controller does, so it never reaches one that is gone (the sanitizer
+    // build reports a late one as a use after free). A controller made next,
+    // often at the same address, hears only its own count.
     for (int i = 0; i < 50; ++i) {
         auto c = std::make_unique<FontMatcherController>();
         c.reset();
     }
-    QCoreApplication::processEvents();
-    SUCCEED();
+    FontMatcherController next;
+    QSignalSpy counted(&next, &FontMatcherController::totalIndexedFontsChanged);
+    ASSERT_TRUE(Kernova::Test::waitFor([&] { return counted.count() >= 1; }, 30000));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(counted.count(), 1);
+    EXPECT_TRUE(db.removePath(indexed));
 }
 
 // ---- Canvas edits ----

@@ -125,18 +125,6 @@ int storedSpecimens(const std::string& pattern)
     return count;
 }
 
-bool waitUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(100);  // polling another process's files
-    }
-    return true;
-}
-
 }  // namespace
 
 TEST(ProviderProgram, CardsShowTheirSpecimensAndAFontLackingTheTextGetsNone)
@@ -155,8 +143,8 @@ TEST(ProviderProgram, CardsShowTheirSpecimensAndAFontLackingTheTextGetsNone)
     ASSERT_TRUE(inst.waitForLog("[Catalog] Compact Index loaded")) << inst.log();
 
     // The cards' specimens are rendered by the provider and kept.
-    EXPECT_TRUE(waitUntil([] { return storedSpecimens(std::string(Kernova::Test::kDejaVuFolder) + "/%") >= 2; },
-                          Kernova::Test::Limits::kAnswerMs))
+    EXPECT_TRUE(inst.waitUntil([] { return storedSpecimens(std::string(Kernova::Test::kDejaVuFolder) + "/%") >= 2; },
+                               "two specimens kept", {dataFolder()}))
         << inst.log();
     const fs::path shot = fs::path(KERNOVA_SCREENSHOT_DIR) / "provider-cards.png";
     fs::create_directories(shot.parent_path());
@@ -200,8 +188,8 @@ TEST(ProviderProgram, FontsWithoutLatinLettersShowTheirOwnScriptOnTheCards)
     ASSERT_TRUE(inst.waitForLog(kPresented, 0)) << inst.log();
     ASSERT_TRUE(inst.waitForLog("[Catalog] Compact Index loaded")) << inst.log();
     const int expected = int(std::size(files));
-    EXPECT_TRUE(waitUntil([&] { return storedSpecimens(folder.string() + "/%") >= expected; },
-                          Kernova::Test::Limits::kAnswerMs))
+    EXPECT_TRUE(inst.waitUntil([&] { return storedSpecimens(folder.string() + "/%") >= expected; },
+                               "a specimen of every font kept", {dataFolder()}))
         << storedSpecimens(folder.string() + "/%") << " of " << expected << "\n"
         << inst.log();
     const fs::path shot = fs::path(KERNOVA_SCREENSHOT_DIR) / "provider-script-cards.png";

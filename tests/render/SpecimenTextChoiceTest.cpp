@@ -41,6 +41,30 @@ int notdefCount(const QString& path, const QString& text)
     return missing;
 }
 
+// Whether any glyph HarfBuzz shapes `text` to has an extent (draws ink).
+bool drawsInk(const QString& path, const QString& text)
+{
+    hb_blob_t* blob = hb_blob_create_from_file(QFile::encodeName(path).constData());
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_font_t* font = hb_font_create(face);
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text.utf16()), int(text.size()), 0, -1);
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(font, buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+    bool ink = false;
+    for (unsigned i = 0; i < count && !ink; ++i) {
+        hb_glyph_extents_t extents{};
+        ink = hb_font_get_glyph_extents(font, info[i].codepoint, &extents) && extents.width != 0 && extents.height != 0;
+    }
+    hb_buffer_destroy(buffer);
+    hb_font_destroy(font);
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+    return ink;
+}
+
 hb_script_t mainScriptOf(const QString& text)
 {
     for (const char32_t c : text.toUcs4()) {
@@ -115,6 +139,8 @@ TEST(SpecimenTextChoice, FontsWithoutLettersShowCharactersTheyMap)
     const Case cases[] = {
         {"generated/private-use-only.ttf", 0xE000, 0xE00F},
         {"generated/no-latin.ttf", 0x2605, 0x2605},
+        // Æ, Ø and © map to empty glyphs: only the private-use boxes draw.
+        {"generated/blank-letters-icons.ttf", 0xE000, 0xE00F},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -122,6 +148,7 @@ TEST(SpecimenTextChoice, FontsWithoutLettersShowCharactersTheyMap)
         for (const QString& asked : {kDefaultSpecimenText, QStringLiteral("Kernova")}) {
             const QString shown = coveredSpecimenText(path, asked);
             EXPECT_EQ(notdefCount(path, shown), 0) << shown.toStdString();
+            EXPECT_TRUE(drawsInk(path, shown)) << shown.toStdString();
             int inRange = 0;
             int outside = 0;
             for (const char32_t cp : shown.toUcs4()) {
@@ -150,6 +177,8 @@ TEST(SpecimenTextChoice, EveryInstalledFontsSampleShapesWithoutMissingGlyphs)
             const QString shown = coveredSpecimenText(path, kDefaultSpecimenText);
             if (notdefCount(path, shown) != 0)
                 failures << path + QStringLiteral(": ") + shown;
+            else if (!drawsInk(path, shown))
+                failures << path + QStringLiteral(" draws nothing of: ") + shown;
         }
     }
     EXPECT_GT(fonts, 100) << "the font packages the tests install";

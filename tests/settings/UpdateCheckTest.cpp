@@ -365,7 +365,10 @@ TEST_F(UpdateControllerTest, CancelLeavesNothingAndNoPackageOpensTheInstallerPag
     ASSERT_TRUE(waitFor([&] { return !m_server.requests().filter(QStringLiteral("/pkg")).isEmpty(); }, 5000));
     c->cancelUpdateDownload();
     EXPECT_FALSE(c->isDownloadingUpdate());
-    QTest::qWait(100);
+    // The aborted transfer has ended: what it posted, and its deletion, are
+    // delivered now, and none of it may write a file or a toast.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(updatesFolderEntries().isEmpty());
     EXPECT_EQ(m_toasts, QStringList{QStringLiteral("Starting update download in background...")});
 

@@ -1,5 +1,7 @@
 #include "tests/support/PrivateDisplay.h"
 
+#include "tests/support/TestLimits.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -25,15 +27,17 @@ PrivateDisplay::PrivateDisplay()
     if (child == 0) {
         ::close(fds[0]);
         const std::string fd = std::to_string(fds[1]);
+        // -noreset: the server stays as it is when its last client leaves,
+        // instead of starting over while the test's next client connects.
         ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-                 static_cast<char*>(nullptr));
+                 "-noreset", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(fds[1]);
     // The server writes its display number once it accepts clients.
     std::string number;
     pollfd ready{fds[0], POLLIN, 0};
-    while (::poll(&ready, 1, 15000) > 0) {
+    while (::poll(&ready, 1, Limits::kToolMs) > 0) {
         char c = 0;
         const ssize_t n = ::read(fds[0], &c, 1);
         if (n <= 0 || c == '\n')

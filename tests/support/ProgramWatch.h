@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace Kernova::Test {
 
@@ -79,13 +80,24 @@ inline std::string processState(long long pid)
 // into it (inotify). Without a usable watch, waits wake every second.
 class FolderWatch {
 public:
-    explicit FolderWatch(const std::filesystem::path& folder)
+    explicit FolderWatch(const std::filesystem::path& folder) : FolderWatch(std::vector<std::filesystem::path>{folder}) {}
+
+    // Every folder of `folders` that exists; the first must exist. A folder
+    // not made yet is watched through the nearest folder above it that is,
+    // so its making wakes the wait too.
+    explicit FolderWatch(const std::vector<std::filesystem::path>& folders)
     {
         m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (m_fd >= 0
-            && ::inotify_add_watch(m_fd, folder.c_str(), IN_MODIFY | IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
-            ::close(m_fd);
-            m_fd = -1;
+        for (size_t i = 0; m_fd >= 0 && i < folders.size(); ++i) {
+            std::filesystem::path folder = folders[i];
+            std::error_code ec;
+            while (i > 0 && !folder.empty() && folder != folder.root_path() && !std::filesystem::is_directory(folder, ec))
+                folder = folder.parent_path();
+            const uint32_t events = IN_MODIFY | IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM;
+            if (::inotify_add_watch(m_fd, folder.c_str(), events) < 0 && i == 0) {
+                ::close(m_fd);
+                m_fd = -1;
+            }
         }
     }
     ~FolderWatch()
@@ -97,23 +109,26 @@ public:
     FolderWatch& operator=(const FolderWatch&) = delete;
 
     // Runs the event loop (stand-in servers of the test answer meanwhile)
-    // until a file changes or `ms` pass.
-    void waitForChange(int ms)
+    // until a file changes or `ms` pass; true when a change ended it.
+    bool waitForChange(int ms)
     {
         QEventLoop loop;
         QTimer limit;
         limit.setSingleShot(true);
         QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
         limit.start(m_fd >= 0 ? ms : std::min(ms, 1000));
+        bool changed = false;
         std::unique_ptr<QSocketNotifier> notifier;
         if (m_fd >= 0) {
             notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
-            QObject::connect(notifier.get(), &QSocketNotifier::activated, &loop, [this, &loop] {
+            QObject::connect(notifier.get(), &QSocketNotifier::activated, &loop, [this, &loop, &changed] {
                 drain();
+                changed = true;
                 loop.quit();
             });
         }
         loop.exec();
+        return changed;
     }
 
 private:

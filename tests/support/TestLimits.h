@@ -30,4 +30,8 @@ inline constexpr int kToolMs = 60'000;
 // The screen or a control stops changing (animations, specimens drawn).
 inline constexpr int kSettleMs = 30'000;
 
+// A worker the test holds at a gate (tests/support/Gate.h) waits no longer
+// than this for the test to let it go on.
+inline constexpr int kHeldMs = 120'000;
+
 }  // namespace Kernova::Test::Limits

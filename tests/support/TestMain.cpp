@@ -14,6 +14,11 @@ int main(int argc, char** argv)
 {
     const auto& root = Kernova::Test::testRoot();
     Kernova::Test::redirectHome(root);
+    // No design application's control port (Drawvane's 7979 and 7980,
+    // Affinity's 6767) is reached: whatever listens there on this machine is
+    // no part of a unit test. Tests of those clients give them addresses of
+    // their own; programs the tests start get their own setting.
+    ::setenv("KERNOVA_HOST_CONTROL_PORTS", "off", 0);
     if (!std::getenv("QT_QPA_PLATFORM"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 

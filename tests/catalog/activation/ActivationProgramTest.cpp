@@ -156,18 +156,8 @@ size_t countOf(const std::string& text, const std::string& part)
     return n;
 }
 
-// Polls `done` until it holds or `timeoutMs` passed.
-bool pollUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(250);
-    }
-    return true;
-}
+// Where the program links the fonts it activates; fontconfig reads them there.
+fs::path activeFontsFolder() { return fs::path(std::getenv("XDG_DATA_HOME")) / "fonts" / "kernova-active"; }
 
 void give(const fs::path& folder, const char* step)
 {
@@ -215,33 +205,43 @@ TEST(ActivationProgram, CardActivationIsSeenByOtherApplications)
     const size_t timedStart = inst.log().size();
     give(go, "timed");
     ASSERT_TRUE(inst.waitForLog("HARNESS timed for 60 s", 0)) << inst.log();
-    ASSERT_TRUE(pollUntil([] { return activeFontsSeen().find(std::string(": ") + kToggledFamily) != std::string::npos; },
-                          Kernova::Test::Limits::kAnswerMs))
+    ASSERT_TRUE(inst.waitUntil(
+        [] { return activeFontsSeen().find(std::string(": ") + kToggledFamily) != std::string::npos; },
+        "fontconfig listing the timed activation", {activeFontsFolder()}))
         << inst.log();
     std::cout << "fc-list during the timed activation:\n" << activeFontsSeen();
     QElapsedTimer timed;
     timed.start();
-    // The program says when the minute is over; by then the files are gone.
+    // The program says when the minute is over, and the files go. The files
+    // of one family may end a second apart (each file's minute starts when
+    // it is linked), so the last of them may go at the next second's check.
     ASSERT_TRUE(inst.waitForLog("HARNESS toast Timed font activation expired and was deactivated.", timedStart))
         << inst.log();
     std::cout << "timed activation ended after " << timed.elapsed() << " ms\n";
-    EXPECT_EQ(activeFontsSeen(), "");
+    EXPECT_TRUE(inst.waitUntil([] { return activeFontsSeen().empty(); }, "fontconfig listing no active font",
+                               {activeFontsFolder()}))
+        << activeFontsSeen();
     // The expiry's notice follows the files' removal by the debounce: the
     // batch starts counting only once no notice has come for a second.
     ASSERT_TRUE(inst.waitForLog(notified, timedStart)) << inst.log().substr(timedStart);
-    size_t notices = countOf(inst.log(), notified);
-    QElapsedTimer quiet;
-    quiet.start();
-    ASSERT_TRUE(pollUntil(
-        [&] {
+    {
+        // A second in which the log gains no notice, woken by what it gains.
+        Kernova::Test::FolderWatch watch(inst.logs());
+        size_t notices = countOf(inst.log(), notified);
+        QElapsedTimer quiet;
+        QElapsedTimer total;
+        quiet.start();
+        total.start();
+        while (quiet.elapsed() < 1000) {
+            ASSERT_LT(total.elapsed(), Kernova::Test::Limits::kAnswerMs) << "notices kept coming\n" << inst.log();
+            watch.waitForChange(int(std::max<qint64>(1, 1000 - quiet.elapsed())));
             const size_t now = countOf(inst.log(), notified);
             if (now != notices) {
                 notices = now;
                 quiet.restart();
             }
-            return quiet.elapsed() >= 1000;
-        },
-        Kernova::Test::Limits::kAnswerMs));
+        }
+    }
 
     // A batch of 300 families: the window keeps answering, and other
     // applications are told once.
@@ -253,16 +253,18 @@ TEST(ActivationProgram, CardActivationIsSeenByOtherApplications)
     ASSERT_TRUE(inst.waitForLog("HARNESS batch done 300/300", before)) << inst.log();
     std::cout << "batch of 300 families applied in " << batch.elapsed() << " ms\n";
     ASSERT_TRUE(inst.waitForLog(notified, before)) << inst.log();
-    // A second notice would follow within the debounce of the first; give it
-    // a generous bound to show up.
-    EXPECT_FALSE(pollUntil([&] { return countOf(inst.log().substr(before), notified) > 1; }, 1500))
-        << inst.log().substr(before);
     seen = activeFontsSeen();
     const size_t listed = countOf(seen, "\n");
     std::cout << "fc-list lines from the session folder after the batch: " << listed << "\n";
     EXPECT_GE(listed, static_cast<size_t>(kBatchFamilies));
 
+    // A notice still pending at the quit is sent then ("Force flush"): after
+    // the quit, the batch's notices are all in the log, and there is one.
+    const size_t quitAt = inst.log().size();
     Kernova::Test::quitAndExpectCleanExit(*p);
+    const std::string sinceBatch = inst.log().substr(before);
+    EXPECT_EQ(countOf(sinceBatch, notified), 1u) << sinceBatch;
+    EXPECT_EQ(countOf(inst.log().substr(quitAt), "Force flush WM_FONTCHANGE"), 0u) << inst.log().substr(quitAt);
     EXPECT_EQ(inst.log().find("[ERROR]"), std::string::npos) << inst.log();
 }
 
