@@ -127,11 +127,18 @@ void runStage1Worker(FontCatalogModel* model, FontMatcherController* matcher, Ca
         return;
     const std::vector<std::string> folders = CollectionStore::instance().getWatchedFolders();
     logInfo("Main: Watched folders count: " + std::to_string(folders.size()));
+    // With auto-scan off the folders are watched but their changes are not
+    // followed; turning it on looks at them then.
+    const bool followFolders = !ctx->settingsController || ctx->settingsController->autoSyncFolders();
+    DirectoryWatcher::instance().setFollowing(followFolders);
     DirectoryWatcher::instance().setWatchedFolders(folders);
     // Fonts added while the program was closed, and files removed meanwhile:
     // each watched folder is looked at whole once (unchanged files cost a
     // catalogue lookup each).
-    DirectoryWatcher::instance().reconcileWatchedFolders();
+    if (followFolders)
+        DirectoryWatcher::instance().reconcileWatchedFolders();
+    else
+        logInfo("Main: Auto-scan is off; watched folders are not reconciled.");
     for (const std::string& folder : folders) {
         if (cancelled())
             break;

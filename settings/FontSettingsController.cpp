@@ -10,6 +10,7 @@
 #include "render/FontColorImageProvider.h"
 #include "render/SpecimenWarmupWorker.h"
 #include "settings/ConnectionService.h"
+#include "settings/FolderCatalogLink.h"
 #include "settings/PreviewSizeRecord.h"
 #include "settings/SettingsFiles.h"
 #include "settings/SettingsStore.h"
@@ -137,6 +138,7 @@ void FontSettingsController::readStore()
     m_quickDarkName = store.text(keys::QuickDarkName, QStringLiteral("Dark Graphite"));
     m_quickDarkJson = store.text(keys::QuickDarkJson, QString());
     m_showSidebarGreeting = store.boolean(keys::ShowSidebarGreeting, true);
+    m_autoSyncFolders = store.boolean(keys::AutoSyncFolders, true);
 
     const int storedPreview = store.integer(keys::DefaultPreviewSize, 0);
     if (!isPreviewSize(storedPreview)) {
@@ -212,6 +214,9 @@ void FontSettingsController::setAutoSyncFolders(bool enabled)
 {
     if (m_autoSyncFolders.exchange(enabled) == enabled)
         return;
+    SettingsStore::write(keys::AutoSyncFolders, enabled);
+    if (m_folderLink)
+        m_folderLink->followFolderChanges(enabled);
     emit autoSyncFoldersChanged();
     triggerToast(onOff(enabled, "Automatic folder synchronization enabled", "Automatic folder synchronization disabled"));
 }

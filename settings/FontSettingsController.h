@@ -46,10 +46,10 @@ class BackupCatalogLink;
 // memory and written back on every accepted change), the toast channel, the
 // theme library and the desktop helpers of the main window.
 //
-// Updates: the version check, the signed package download and the hand-over
-// to kernova-updater. Cloud sync and library maintenance belong to later
-// parts of the settings; the few of their members the views already use are
-// placeholders that report nothing.
+// Its other parts live in FontSettingsController*.cpp: updates (the version
+// check, the signed package download and the hand-over to kernova-updater),
+// the cloud library and account, portable backups, library maintenance,
+// themes and the desktop helpers.
 class FontSettingsController : public QObject {
     Q_OBJECT
     Q_PROPERTY(int currentTab READ currentTab WRITE setCurrentTab NOTIFY currentTabChanged)

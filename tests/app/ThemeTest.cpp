@@ -1,3 +1,4 @@
+#include "app/SystemColorSchemeWatcher.h"
 #include "app/Theme.h"
 #include "app/WidgetPalette.h"
 
@@ -308,6 +309,28 @@ TEST(Theme, WidgetDialogsFollowTheTheme)
         EXPECT_EQ(p.color(QPalette::Base), theme.bgInput()) << preset;
         EXPECT_NE(p.color(QPalette::Disabled, QPalette::Text), p.color(QPalette::Active, QPalette::Text)) << preset;
     }
+    theme.disconnect();
+    QGuiApplication::setPalette(before);
+}
+
+// The palette the program sets for its theme is not the desktop's: an accent
+// chosen without a stored theme stays, and a palette from outside still
+// counts as the desktop's change.
+TEST(Theme, OnlyTheDesktopsPaletteCountsAsAColourSchemeChange)
+{
+    Theme theme;
+    const QPalette before = QGuiApplication::palette();
+    SystemColorSchemeWatcher watcher;
+    int changes = 0;
+    QObject::connect(&watcher, &SystemColorSchemeWatcher::colorSchemeChanged, &watcher, [&changes] { ++changes; });
+    followThemeInWidgets(theme);
+    theme.setPreset(QStringLiteral("dark"));
+    theme.setCoreAccent(QColor(QStringLiteral("#0077CC")));
+    EXPECT_EQ(changes, 0);
+    QPalette desktop = QGuiApplication::palette();
+    desktop.setColor(QPalette::Window, QColor(QStringLiteral("#010203")));
+    QGuiApplication::setPalette(desktop);
+    EXPECT_EQ(changes, 1);
     theme.disconnect();
     QGuiApplication::setPalette(before);
 }

@@ -244,6 +244,7 @@ public:
     void addWatchedFolder(const QString& path) override { calls << "add " + path; }
     void removeWatchedFolder(const QString& path) override { calls << "remove " + path; }
     void rescanLibrary() override { calls << "rescan"; }
+    void followFolderChanges(bool following) override { calls << (following ? "follow" : "stop following"); }
     QStringList calls;
 };
 
@@ -299,6 +300,11 @@ TEST_F(MaintenanceActionsTest, FolderActionsReachTheCatalogueAndSaySo)
          "Rescanning folder: /srv/Fonts"},
         {"a rescan of all", [&] { controller->rescanAllFolders(); }, {"rescan"},
          "Initiating full catalog scan across all watched folders..."},
+        {"auto-scan off", [&] { controller->setAutoSyncFolders(false); }, {"stop following"},
+         "Automatic folder synchronization disabled"},
+        {"auto-scan off again", [&] { controller->setAutoSyncFolders(false); }, {}, {}},
+        {"auto-scan on", [&] { controller->setAutoSyncFolders(true); }, {"follow"},
+         "Automatic folder synchronization enabled"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

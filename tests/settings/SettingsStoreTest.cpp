@@ -96,7 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{keys::DefaultPreviewSize, {}, "defaultPreviewSize", 36, 36},
         ReadCase{keys::DefaultPreviewSize, 72, "defaultPreviewSize", 72, {}},
         ReadCase{keys::DefaultPreviewSize, 500, "defaultPreviewSize", 36, 36},
-        ReadCase{keys::DefaultPreviewSize, "big", "defaultPreviewSize", 36, 36}));
+        ReadCase{keys::DefaultPreviewSize, "big", "defaultPreviewSize", 36, 36},
+        ReadCase{keys::AutoSyncFolders, {}, "autoSyncFolders", true, {}},
+        ReadCase{keys::AutoSyncFolders, false, "autoSyncFolders", false, {}}));
 
 TEST_F(SettingsTest, PreviewSizeComesFromConfigWhenTheStoreHasNone)
 {
@@ -174,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"defaultDuration", {}, "1h", keys::DefaultDuration, "1h",
                 "Default timed activation duration set to: 1h"},
         SetCase{"showSidebarGreeting", {}, false, keys::ShowSidebarGreeting, false, nullptr},
-        SetCase{"autoSyncFolders", {}, false, nullptr, {}, "Automatic folder synchronization disabled"}));
+        SetCase{"autoSyncFolders", {}, false, keys::AutoSyncFolders, false, "Automatic folder synchronization disabled"}));
 
 TEST_F(SettingsTest, EveryStoredValueSurvivesANewController)
 {
