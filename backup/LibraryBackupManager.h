@@ -15,7 +15,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,8 @@ private:
     FontDatabase& m_db;
     CollectionStore& m_store;
     GoogleCatalogIndex& m_google;
+    void noteRelinksInReport(const std::map<std::string, int32_t>& relinked, const std::set<std::string>& stillPending);
+
     mutable std::mutex m_mutex;  // guards m_snapshotDirectory and m_lastReport
     std::filesystem::path m_snapshotDirectory;
     RestoreReport m_lastReport;

@@ -202,6 +202,7 @@ bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const Re
     };
 
     std::map<std::string, SkippedFontRecord> skipped;
+    std::set<std::string> connected;
     std::vector<PendingRelink> relinks;
     // Places one reference: its key or local path, or empty when skipped.
     auto place = [&](const ReadReference& r, const char* targetType, const std::string& targetId,
@@ -214,6 +215,7 @@ bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const Re
         }
         if (!key.empty()) {
             ++report.totalMapped;
+            connected.insert(key);
             return key;
         }
         ++report.skippedCount;
@@ -327,8 +329,13 @@ bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const Re
 
             if (!relinks.empty() && !m_db.savePendingRelinksBatch(relinks))
                 return false;
-            for (auto& [key, rec] : skipped)
+            for (auto& [key, rec] : skipped) {
                 report.skippedItems.push_back(rec);
+                if (rec.wasFavorite)
+                    ++report.favoritesAwaitingFiles;
+            }
+            report.fontsConnected = static_cast<int32_t>(connected.size());
+            report.fontsMissing = static_cast<int32_t>(report.skippedItems.size());
 
             if (options.restoreNotes && records.hasNotes) {
                 // A file that cannot be understood counts as empty (it is
@@ -482,23 +489,59 @@ int LibraryBackupManager::relinkPendingFonts(const std::string& sourceLabel)
         return 0;
     const auto psToPath = m_db.getPostscriptToPathMap();
     int count = 0;
+    std::map<std::string, int32_t> relinked;  // PostScript name -> references placed
+    std::set<std::string> stillPending;
     for (const PendingRelink& r : relinks) {
         const auto it = psToPath.find(r.postscriptName);
-        if (it == psToPath.end() || it->second.empty())
+        if (it == psToPath.end() || it->second.empty()) {
+            stillPending.insert(r.postscriptName);
             continue;
-        if (r.targetType == "collection")
+        }
+        if (r.targetType == "collection") {
             m_store.addFontToCollection(r.targetId, it->second);
-        else if (r.targetType == "tag" && !m_db.assignFontTag(it->second, r.targetId, true))
+        } else if (r.targetType == "tag" && !m_db.assignFontTag(it->second, r.targetId, true)) {
+            stillPending.insert(r.postscriptName);
             continue;  // logged by the library; the relink stays pending for the next try
-        else if (r.targetType == "favorite")
+        } else if (r.targetType == "favorite") {
             m_store.setFavorite(it->second, true);
+        }
         if (!m_db.removePendingRelink(r.postscriptName, r.targetType, r.targetId))
             logWarn("LibraryBackupManager: a relinked font stays listed as pending: " + r.postscriptName);
+        ++relinked[r.postscriptName];
         ++count;
     }
     logInfo("LibraryBackupManager::relinkPendingFonts: Relinked " + std::to_string(count) + " fonts from " +
             sourceLabel);
+    if (count > 0)
+        noteRelinksInReport(relinked, stillPending);
     return count;
+}
+
+// The last restore's report follows the relinks: their references count as
+// placed, and a font none of whose references still waits is connected.
+void LibraryBackupManager::noteRelinksInReport(const std::map<std::string, int32_t>& relinked,
+                                               const std::set<std::string>& stillPending)
+{
+    std::lock_guard lock(m_mutex);
+    RestoreReport& r = m_lastReport;
+    if (!r.success)
+        return;
+    for (const auto& [ps, references] : relinked) {
+        r.totalMapped += references;
+        r.skippedCount = std::max(0, r.skippedCount - references);
+    }
+    std::erase_if(r.skippedItems, [&](const SkippedFontRecord& item) {
+        if (item.postscriptName.empty() || !relinked.contains(item.postscriptName) ||
+            stillPending.contains(item.postscriptName))
+            return false;
+        ++r.fontsConnected;
+        --r.fontsMissing;
+        if (item.wasFavorite) {
+            --r.favoritesAwaitingFiles;
+            ++r.favoritesRestored;
+        }
+        return true;
+    });
 }
 
 void LibraryBackupManager::watchFolder(const std::string& folder)

@@ -93,8 +93,10 @@ TEST_F(BackupActions, OneRestoreAtATimeAndTheReportSignal)
     lib.addFont("/late/Gone.otf", "Gone", "", "Gone");
     m_toasts.clear();
     c->locateAndRegisterMissingFolder();
-    EXPECT_EQ(m_toasts.last(), QStringLiteral("Registered folder and relinked 1 fonts!"));
+    EXPECT_EQ(m_toasts.last(), QStringLiteral("Registered folder and relinked 1 font!"));
     EXPECT_EQ(c->pendingRelinkCount(), 0);
+    EXPECT_EQ(c->getLastRestoreReport().value(QStringLiteral("fontsConnected")).toInt(), 1);
+    EXPECT_TRUE(c->getMissingFontsList().isEmpty());
 
     // A failed restore keeps the last report.
     writeTextFile(path, R"({"collections":[{"name":5}]})");
@@ -109,6 +111,8 @@ TEST(BackupReportText, MissingListAndReportLines)
     Backup::RestoreReport r;
     r.totalMapped = 7;
     r.skippedCount = 3;
+    r.fontsConnected = 5;
+    r.fontsMissing = 3;
     r.syncedTags.push_back({"t", "Retro", 2, true});
     r.skippedItems.push_back({"PS-1", "Brand", "Bold", "Work", {"Retro", "Old"}, true});
     r.skippedItems.push_back({"PS-2", "", "", "", {}, false});
@@ -122,7 +126,8 @@ TEST(BackupReportText, MissingListAndReportLines)
     EXPECT_TRUE(Backup::missingFontsText({}).isEmpty());
     const QStringList lines = Backup::restoreReportText(r).split(QLatin1Char('\n'));
     EXPECT_EQ(lines.value(0), QString(50, QLatin1Char('=')));
-    EXPECT_EQ(lines.value(3), QStringLiteral("Connected Fonts: 7"));
+    EXPECT_EQ(lines.value(3), QStringLiteral("Connected Fonts: 5")) << "distinct fonts, not references";
+    EXPECT_EQ(lines.value(4), QStringLiteral("Missing Font Files: 3"));
     EXPECT_EQ(lines.value(7), QStringLiteral("  (None)"));
     EXPECT_EQ(lines.value(10), QStringLiteral("  - Retro (2 fonts) [Custom Tag]"));
     EXPECT_EQ(lines.value(20), QString(50, QLatin1Char('=')));
@@ -430,7 +435,7 @@ TEST_F(BackupActions, CloudSnapshotComparedAppliedAndOffered)
     c->restoreFromCloudBackup({});
     ASSERT_TRUE(waitFor([&] { return restoredOffer.count() == 1; }, 10000));
     EXPECT_TRUE(service.heads.last().startsWith("GET /api/v1/sync/download/7?email="));
-    EXPECT_TRUE(m_toasts.last().startsWith(QStringLiteral("Cloud sync restored: 1 fonts connected")))
+    EXPECT_TRUE(m_toasts.last().startsWith(QStringLiteral("Cloud sync restored: 1 font connected")))
         << m_toasts.last().toStdString();
 }
 
