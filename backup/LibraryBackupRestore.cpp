@@ -487,29 +487,74 @@ int LibraryBackupManager::relinkPendingFonts(const std::string& sourceLabel)
     const std::vector<PendingRelink> relinks = m_db.getAllPendingRelinks();
     if (relinks.empty())
         return 0;
-    const auto psToPath = m_db.getPostscriptToPathMap();
-    int count = 0;
-    std::map<std::string, int32_t> relinked;  // PostScript name -> references placed
+    std::vector<std::string> names;
+    names.reserve(relinks.size());
+    for (const PendingRelink& r : relinks)
+        names.push_back(r.postscriptName);
+    const auto psToPath = m_db.getPathsForPostscriptNames(names);
+    // Grouped by target, so each collection, tag and the favourites change
+    // once and the relinks placed leave the list in one transaction.
+    std::map<std::string, std::vector<std::size_t>> byCollection, byTag;
+    std::vector<std::size_t> favourites;
+    std::vector<std::string> paths(relinks.size());
     std::set<std::string> stillPending;
-    for (const PendingRelink& r : relinks) {
+    for (std::size_t i = 0; i < relinks.size(); ++i) {
+        const PendingRelink& r = relinks[i];
         const auto it = psToPath.find(r.postscriptName);
         if (it == psToPath.end() || it->second.empty()) {
             stillPending.insert(r.postscriptName);
             continue;
         }
-        if (r.targetType == "collection") {
-            m_store.addFontToCollection(r.targetId, it->second);
-        } else if (r.targetType == "tag" && !m_db.assignFontTag(it->second, r.targetId, true)) {
-            stillPending.insert(r.postscriptName);
-            continue;  // logged by the library; the relink stays pending for the next try
-        } else if (r.targetType == "favorite") {
-            m_store.setFavorite(it->second, true);
-        }
-        if (!m_db.removePendingRelink(r.postscriptName, r.targetType, r.targetId))
-            logWarn("LibraryBackupManager: a relinked font stays listed as pending: " + r.postscriptName);
-        ++relinked[r.postscriptName];
-        ++count;
+        paths[i] = it->second;
+        if (r.targetType == "collection")
+            byCollection[r.targetId].push_back(i);
+        else if (r.targetType == "tag")
+            byTag[r.targetId].push_back(i);
+        else if (r.targetType == "favorite")
+            favourites.push_back(i);
     }
+    const auto pathsOf = [&paths](const std::vector<std::size_t>& indices) {
+        std::vector<std::string> out;
+        out.reserve(indices.size());
+        for (std::size_t i : indices)
+            out.push_back(paths[i]);
+        return out;
+    };
+    std::vector<std::size_t> placed;
+    for (const auto& [id, indices] : byCollection) {
+        (void)m_store.addFontsToCollection(id, pathsOf(indices));
+        placed.insert(placed.end(), indices.begin(), indices.end());
+    }
+    for (const auto& [id, indices] : byTag) {
+        if (!m_db.batchAssignFontTags(id, pathsOf(indices), false, true)) {
+            // Logged by the library; these relinks stay pending for the next try.
+            for (std::size_t i : indices)
+                stillPending.insert(relinks[i].postscriptName);
+            continue;
+        }
+        placed.insert(placed.end(), indices.begin(), indices.end());
+    }
+    if (!favourites.empty()) {
+        m_store.setFavorites(pathsOf(favourites), true);
+        placed.insert(placed.end(), favourites.begin(), favourites.end());
+    }
+    std::string error;
+    const bool removed = m_db.runInTransaction(
+        [&] {
+            for (std::size_t i : placed) {
+                const PendingRelink& r = relinks[i];
+                if (!m_db.removePendingRelink(r.postscriptName, r.targetType, r.targetId))
+                    return false;
+            }
+            return true;
+        },
+        error);
+    if (!removed)
+        logWarn("LibraryBackupManager: relinked fonts stay listed as pending: " + error);
+    std::map<std::string, int32_t> relinked;  // PostScript name -> references placed
+    for (std::size_t i : placed)
+        ++relinked[relinks[i].postscriptName];
+    const int count = static_cast<int>(placed.size());
     logInfo("LibraryBackupManager::relinkPendingFonts: Relinked " + std::to_string(count) + " fonts from " +
             sourceLabel);
     if (count > 0)
