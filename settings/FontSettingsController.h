@@ -129,6 +129,13 @@ class FontSettingsController : public QObject {
     Q_PROPERTY(QString cloudStatusMessage READ cloudStatusMessage NOTIFY cloudSyncStatusChanged)
     Q_PROPERTY(QVariantList cloudSnapshotsList READ cloudSnapshotsList NOTIFY cloudSnapshotsListChanged)
     Q_PROPERTY(bool isCloudSyncEnabled READ isCloudSyncEnabled NOTIFY isCloudSyncEnabledChanged)
+    // Whether a cloud service address is set ("Service/Host"); without one
+    // nothing is sent and the views offer no sync.
+    Q_PROPERTY(bool cloudServiceConfigured READ cloudServiceConfigured NOTIFY cloudSyncStatusChanged)
+    // The header's cloud pill: "SYNCING", "UPDATE" (local changes or a newer
+    // snapshot), "SYNCED" (a sync or comparison confirmed it), "OFF" (paused),
+    // "NOT SET UP" (no service or no account) or "NOT SYNCED".
+    Q_PROPERTY(QString cloudPillState READ cloudPillState NOTIFY cloudSyncStatusChanged)
     Q_PROPERTY(QString accountEmail READ accountEmail NOTIFY accountEmailChanged)
     Q_PROPERTY(bool isInspectingDiff READ isInspectingDiff NOTIFY isInspectingDiffChanged)
     Q_PROPERTY(bool relinkReminderDismissed READ relinkReminderDismissed WRITE setRelinkReminderDismissed NOTIFY relinkReminderDismissedChanged)
@@ -238,6 +245,8 @@ public:
     QString lastCloudSyncTime() const { return m_cloud.lastTime; }
     QString lastCloudSyncDevice() const { return m_cloud.lastDevice; }
     bool isCloudSyncEnabled() const { return m_cloud.enabled; }
+    bool cloudServiceConfigured() const;
+    QString cloudPillState() const;
     QString accountEmail() const { return m_cloud.accountEmail; }
 
     // --- updates (FontSettingsControllerUpdates.cpp) ---

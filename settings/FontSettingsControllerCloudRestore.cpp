@@ -338,6 +338,24 @@ void FontSettingsController::finishCloudArchiveRestore(bool ok, const RestoreRep
         m_backupLink->reloadLibrary();
     emit pendingRelinkCountChanged();
     emit portableBackupRestored(report.totalMapped, report.skippedCount, QString::fromStdString(report.reportFilePath));
+    // A finished restore of the service's offer is a sync with that backup.
+    if (m_pendingCloudBackup.value(QStringLiteral("isRemoteCloud")).toBool()) {
+        auto& c = m_cloud;
+        c.checksum = m_pendingCloudBackup.value(QStringLiteral("checksumSha256")).toString();
+        c.fingerprint = QString::fromStdString(backupManager().computeLibraryFingerprint());
+        c.snapshotId = m_pendingCloudBackup.value(QStringLiteral("backupId")).toInt();
+        c.lastTime = m_pendingCloudBackup.value(QStringLiteral("timestampFormatted")).toString();
+        c.lastDevice = m_pendingCloudBackup.value(QStringLiteral("deviceName")).toString();
+        SettingsStore::write("CloudSync/LastSyncedChecksum", c.checksum);
+        SettingsStore::write("CloudSync/LastSyncedFingerprint", c.fingerprint);
+        SettingsStore::write("CloudSync/LastSyncedSnapshotId", c.snapshotId);
+        SettingsStore::write("CloudSync/LastSyncedTime", c.lastTime);
+        SettingsStore::write("CloudSync/LastSyncedDevice", c.lastDevice);
+        emit lastCloudSyncTimeChanged();
+        setCloudStatus(QStringLiteral("UP_TO_DATE"), QStringLiteral("UP TO DATE"),
+                       QStringLiteral("Local library is identical to cloud snapshot."));
+        emit cloudSyncStatusChanged();
+    }
     triggerToast(QStringLiteral("Cloud sync restored: ") + restoredFontsText(report));
 }
 

@@ -412,19 +412,9 @@ Rectangle {
         toast((Theme.isDark ? quickDarkName : quickLightName) + " activated", "palette")
     }
 
-    readonly property string syncState: {
-        if (settingsCtrl.isSyncingCloud === true)
-            return "SYNCING"
-        var status = settingsCtrl.cloudSyncStatus
-        var last = settingsCtrl.lastCloudSyncTime
-        if (status === "LOCAL_CHANGES" || status === "CLOUD_UPDATE")
-            return "UPDATE"
-        // Never synchronised (no account, or synchronisation paused):
-        // nothing is pending, and the cloud is not in use.
-        if (status === "OFFLINE" || (status === "IDLE" && (!last || String(last).length === 0)))
-            return "OFFLINE"
-        return "SYNCED"
-    }
+    // The pill's state is the settings controller's rule: SYNCING, UPDATE,
+    // SYNCED, OFF, NOT SET UP or NOT SYNCED.
+    readonly property string syncState: settingsCtrl.cloudPillState
     readonly property string syncTooltip: {
         if (syncState === "SYNCING")
             return "Syncing library with Kernova Cloud..."
@@ -432,8 +422,8 @@ Rectangle {
             return settingsCtrl.cloudSyncStatus === "CLOUD_UPDATE"
                 ? "Newer snapshot available in cloud. Click to review."
                 : "Local changes pending. Click to quick-sync now."
-        if (syncState === "OFFLINE")
-            return "Cloud & Backup: Not connected. Your library is kept on this computer."
+        if (syncState === "NOT SET UP" || syncState === "OFF" || syncState === "NOT SYNCED")
+            return "Cloud & Backup: " + settingsCtrl.cloudStatusMessage
         var last = settingsCtrl.lastCloudSyncTime
         return last && String(last).length > 0 ? "Cloud & Backup: Synced (" + last + ")" : "Cloud & Backup: Up to date"
     }
@@ -483,7 +473,8 @@ Rectangle {
                 KernovaIcon {
                     anchors.verticalCenter: parent.verticalCenter
                     name: header.syncState === "SYNCING" ? "sync" : header.syncState === "UPDATE" ? "cloud_upload"
-                        : header.syncState === "OFFLINE" ? "cloud_off" : "cloud_done"
+                        : header.syncState === "SYNCED" ? "cloud_done" : header.syncState === "NOT SYNCED" ? "cloud"
+                        : "cloud_off"
                     size: 14
                     iconColor: syncPill.accent ? Theme.colorAccentText : Theme.textMuted
                 }

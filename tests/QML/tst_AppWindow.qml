@@ -156,7 +156,9 @@ Item {
         property string quickDarkName: ""
         property var availableThemes: []
         property bool isSyncingCloud: false
-        property string cloudSyncStatus: "IDLE"
+        property string cloudSyncStatus: "NOT_CONFIGURED"
+        property string cloudPillState: "NOT SET UP"
+        property string cloudStatusMessage: "No cloud service is configured."
         property string lastCloudSyncTime: ""
         property int trayEnters: 0
         property real scrollSpeed: 1.2

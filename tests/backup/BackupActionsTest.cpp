@@ -254,25 +254,62 @@ TEST_F(BackupActions, CloudListGivesTheStatus)
     EXPECT_TRUE(service.heads[0].startsWith("GET /api/v1/sync/list?email=me@example.com&hwid="));
     EXPECT_TRUE(service.heads[0].contains("X-Kernova-Email: me@example.com\r\n"));
 
+    // The checksum alone (as an offer once left it) is no sync from here:
+    // the comparison claims nothing and takes no fingerprint over.
     service.body = R"({"success":true,"backups":[{"id":3,"device_name":"Studio","checksum_sha256":" ABCD "}]})";
     c->refreshCloudSnapshots();
     ASSERT_TRUE(waitFor([&] { return status.count() == 2; }, 10000));
-    EXPECT_EQ(c->cloudSyncStatus(), QStringLiteral("UP_TO_DATE"));
+    EXPECT_EQ(c->cloudSyncStatus(), QStringLiteral("IDLE"));
+    EXPECT_EQ(c->cloudStatusBadge(), QStringLiteral("NOT SYNCED"));
+    EXPECT_EQ(c->cloudPillState(), QStringLiteral("NOT SYNCED"));
     EXPECT_EQ(c->cloudSnapshotsList().size(), 1);
-    EXPECT_EQ(stored("CloudSync/LastSyncedFingerprint").toString().toStdString(),
-              lib.manager->computeLibraryFingerprint());
+    EXPECT_FALSE(stored("CloudSync/LastSyncedFingerprint").isValid());
 
-    // A changed library with the same snapshot: local changes.
+    // With the sync recorded (as an upload does): up to date, then local
+    // changes once the library changes.
+    store("CloudSync/LastSyncedFingerprint", QString::fromStdString(lib.manager->computeLibraryFingerprint()));
+    c = controllerOver(lib, QString());
+    QSignalSpy statusAgain(c.get(), &FontSettingsController::cloudSyncStatusChanged);
+    c->refreshCloudSnapshots();
+    ASSERT_TRUE(waitFor([&] { return statusAgain.count() == 1; }, 10000));
+    EXPECT_EQ(c->cloudSyncStatus(), QStringLiteral("UP_TO_DATE"));
+    EXPECT_EQ(c->cloudPillState(), QStringLiteral("SYNCED"));
     (void)lib.store->mergeCollection("n", "New", "folder", "#ea580c", "");
     c->refreshCloudSnapshots();
-    ASSERT_TRUE(waitFor([&] { return status.count() == 3; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return statusAgain.count() == 2; }, 10000));
     EXPECT_EQ(c->cloudStatusBadge(), QStringLiteral("LOCAL CHANGES"));
+    EXPECT_EQ(c->cloudPillState(), QStringLiteral("UPDATE"));
 
     service.body = R"({"success":false})";
     c->refreshCloudSnapshots();
-    ASSERT_TRUE(waitFor([&] { return status.count() == 4; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return statusAgain.count() == 3; }, 10000));
     EXPECT_EQ(c->cloudStatusMessage(), QStringLiteral("Unable to check cloud snapshots."));
     EXPECT_EQ(c->cloudSnapshotsList().size(), 1);  // the list stays
+
+    // Paused: the pill says so.
+    c->setCloudSyncEnabled(false);
+    EXPECT_EQ(c->cloudPillState(), QStringLiteral("OFF"));
+}
+
+// An offered backup is no sync: only its finished restore records one.
+TEST_F(BackupActions, AnOfferIsRecordedAsASyncOnlyOnceRestored)
+{
+    BackupLibrary lib;
+    JsonService service;
+    service.routes.insert("/api/v1/sync/latest",
+                          R"({"has_backup":true,"backup":{"id":7,"device_name":"Studio","checksum_sha256":"ABCD"}})");
+    store("Service/Host", QStringLiteral("127.0.0.1"));
+    store("Service/Port", service.port());
+    store("Service/UseTls", false);
+    store("CloudSync/AccountEmail", QStringLiteral("me@example.com"));
+    auto c = controllerOver(lib, QString());
+    QSignalSpy offers(c.get(), &FontSettingsController::firstLoginCloudBackupFound);
+    c->checkCloudBackupAvailable(true);
+    ASSERT_TRUE(waitFor([&] { return offers.count() == 1; }, 10000));
+    for (const char* key : {"CloudSync/LastSyncedChecksum", "CloudSync/LastSyncedTime", "CloudSync/LastSyncedDevice",
+                            "CloudSync/LastSyncedFingerprint"})
+        EXPECT_FALSE(stored(key).isValid()) << key;
+    EXPECT_TRUE(c->lastCloudSyncTime().isEmpty());
 }
 
 TEST_F(BackupActions, NoServiceMeansNothingIsSent)
@@ -283,9 +320,28 @@ TEST_F(BackupActions, NoServiceMeansNothingIsSent)
     store("Service/UseTls", false);  // identity data never over plain http
     auto c = controllerOver(lib, QString());
     EXPECT_TRUE(c->cloudApiBaseUrl().isEmpty());
-    c->refreshCloudSnapshots();
-    EXPECT_EQ(c->cloudSyncStatus(), QStringLiteral("IDLE"));
-    EXPECT_TRUE(c->cloudStatusBadge().isEmpty());
+    EXPECT_FALSE(c->cloudServiceConfigured());
+    // Before and after a refresh: not set up, the switch left as stored.
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(c->cloudSyncStatus(), QStringLiteral("NOT_CONFIGURED"));
+        EXPECT_EQ(c->cloudPillState(), QStringLiteral("NOT SET UP"));
+        EXPECT_TRUE(c->cloudStatusMessage().startsWith(QStringLiteral("No cloud service is configured.")));
+        EXPECT_TRUE(c->cloudStatusBadge().isEmpty());
+        c->refreshCloudSnapshots();
+    }
+    c->setCloudSyncEnabled(false);
+    EXPECT_EQ(c->cloudPillState(), QStringLiteral("NOT SET UP"));
+    EXPECT_FALSE(stored("CloudSync/LastSyncedChecksum").isValid());
+
+    // A service but no account: not set up either, and said so.
+    store("Service/Host", QStringLiteral("127.0.0.1"));
+    store("CloudSync/AccountEmail", QString());
+    store("CloudSync/Enabled", true);
+    c = controllerOver(lib, QString());
+    EXPECT_TRUE(c->cloudServiceConfigured());
+    EXPECT_EQ(c->cloudPillState(), QStringLiteral("NOT SET UP"));
+    EXPECT_TRUE(c->cloudStatusMessage().startsWith(QStringLiteral("No cloud account is signed in.")));
 }
 
 }  // namespace
@@ -310,8 +366,10 @@ TEST_F(BackupActions, PushSendsTheArchiveAndRemembersIt)
     m_toasts.clear();
     c->backupToCloud();
     EXPECT_EQ(m_toasts.value(0), QStringLiteral("Cloud synchronization is already in progress."));
-    ASSERT_TRUE(waitFor([&] { return status.count() >= 2; }, 15000));
-    EXPECT_FALSE(c->isSyncingCloud());
+    // The push, then the list that follows it.
+    ASSERT_TRUE(waitFor([&] { return !c->isSyncingCloud() && service.heads.size() >= 2 && !status.isEmpty() &&
+                                     c->cloudSyncStatus() == QStringLiteral("UP_TO_DATE"); },
+                        15000));
     EXPECT_EQ(c->cloudSyncStatus(), QStringLiteral("UP_TO_DATE"));
     EXPECT_TRUE(m_toasts.contains(QStringLiteral("Library successfully synced to Kernova Cloud!")));
     EXPECT_EQ(stored("CloudSync/LastSyncedChecksum").toString(), QStringLiteral("ee"));
