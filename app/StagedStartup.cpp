@@ -522,6 +522,13 @@ void revealWorkspace(StartupContext* ctx)
             HostConnectorController* host = ctx->hostConnectorController;
             QTimer::singleShot(3500, host, [host] { host->startHostServices(); });
         }
+        // The account check, which may ask the user, waits for the window too.
+        if (ctx->mainWindow && ctx->settingsController)
+            QObject::connect(ctx->mainWindow.data(), &QWindow::visibleChanged, ctx->settingsController,
+                             [ctx, cancel](bool visible) {
+                                 if (visible && !cancel->load())
+                                     ctx->settingsController->checkAccountAtStart();
+                             });
         // The database's notice waits until the user first opens the window.
         if (ctx->mainWindow && !ctx->databaseNotice.isEmpty())
             QObject::connect(
@@ -581,6 +588,10 @@ void presentMainWindow(StartupContext* ctx)
         FontCatalogModel* model = ctx->catalogModel;
         QTimer::singleShot(4500, model, [model] { model->loadGoogleFontsCatalog(); });
         logInfo("Main: Event-driven host connector active. Waiting for host document events.");
+        // The catalogue is open and the window shows: an account switch can
+        // archive the library and ask the user.
+        if (ctx->settingsController)
+            ctx->settingsController->checkAccountAtStart();
     }
     if (QWindow* splash = ctx->splashWindow) {
         splash->setFlags(splash->flags() & ~Qt::WindowStaysOnTopHint);

@@ -456,13 +456,7 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     // Watched folders: the settings' folder actions reach the catalogue.
     static SettingsFolderLink folderLink(model.get());
     settings->setFolderCatalogLink(&folderLink);
-    // The cloud library's account, when one is set: its snapshots, then the
-    // account check (which may offer a backup or detect a switch).
-    if (!settings->accountEmail().trimmed().isEmpty()) {
-        if (settings->isCloudSyncEnabled())
-            settings->refreshCloudSnapshots();
-        settings->onAccountEmailChanged(settings->accountEmail());
-    }
+    // The cloud account is checked once the window shows (StagedStartup).
     auto* classifier = new Kernova::FontClassificationWorker(app.get());
     model->setClassificationWorker(classifier);
     auto* fingerprinter = new Kernova::FontFingerprintWorker(app.get());

@@ -64,8 +64,9 @@ public:
     bool compareWithLibrary(const std::string& source, BackupDiffSummary& summary, std::string& error);
 
     // "archive_previous_user_<account>_<stamp>.knbackup" in the snapshot
-    // folder; its path, or empty on failure.
+    // folder; its path, or empty on failure (then `error` says why).
     std::string createSafetySnapshot(const std::string& previousEmail);
+    std::string createSafetySnapshot(const std::string& previousEmail, std::string& error);
     // "before_restore_<stamp>.knbackup"; its path, or empty with `error`.
     std::string createPreRestoreSnapshot(std::string& error);
     // Empties collections, favourites, custom tags and pending relinks.

@@ -387,6 +387,13 @@ public:
     // --- Account switch (FontSettingsControllerAccount.cpp) ---
     // The account e-mail was established (at start, or when it changed).
     void onAccountEmailChanged(const QString& email);
+    // Once the catalogue is open and the window shows: the cloud snapshots
+    // and the account check (which may offer a backup or find a switch).
+    // Only the first call does anything.
+    void checkAccountAtStart();
+    // Why the pending switch's archive could not be written; empty when it
+    // was written or none is pending.
+    Q_INVOKABLE QString accountSwitchArchiveError() const { return m_switch.error; }
     // 0: a clean library for the new account (only once the previous one is
     // archived), 1: merge the local library into it, else keep it as it is.
     Q_INVOKABLE void applyAccountSwitchChoice(int choice);
@@ -645,12 +652,18 @@ private:
     Kernova::Backup::BackupCatalogLink* m_backupLink = nullptr;
     QVariantMap m_pendingCloudBackup;
     bool m_relinkReminderDismissed = false;
+    // Kept in the settings store until the user has chosen, so that a
+    // restart neither loses the switch nor archives the library again.
     struct PendingSwitch {
         QString previousEmail;
         QString newEmail;
         QString snapshotPath;
         bool snapshotting = false;
+        QString error;  // why the archive could not be written
     } m_switch;
+    void readPendingSwitch();
+    void storePendingSwitch() const;
+    bool m_accountChecked = false;
     QString lastAccountEmail() const;
     void storeLastAccountEmail(const QString& email);
     void writeSwitchSnapshot(std::function<void(const QString& path)> done);

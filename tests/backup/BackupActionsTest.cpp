@@ -549,7 +549,22 @@ TEST_F(BackupActions, AccountSwitchArchivesBeforeAnyClearing)
     ASSERT_TRUE(waitFor([&] { return switched.count() == 2; }, 10000));
     EXPECT_EQ(snapshotFiles(lib.root / "Backups"), 1);  // one snapshot per pending switch
 
+    // Three restarts before the user chooses: the same switch, the same
+    // archive, no other.
+    const QString archive = switched.at(0).at(2).toString();
+    for (int restart = 0; restart < 3; ++restart) {
+        SCOPED_TRACE(restart);
+        auto again = controllerOver(lib, QString());
+        again->setBackupSeams(seams);
+        QSignalSpy switchedAgain(again.get(), &FontSettingsController::accountSwitchDetected);
+        again->onAccountEmailChanged(QStringLiteral("second@example.com"));
+        ASSERT_TRUE(waitFor([&] { return switchedAgain.count() == 1; }, 10000));
+        EXPECT_EQ(switchedAgain.at(0).at(2).toString(), archive);
+        EXPECT_EQ(snapshotFiles(lib.root / "Backups"), 1);
+    }
+
     c->applyAccountSwitchChoice(0);
+    EXPECT_FALSE(stored("CloudSync/PendingSwitchFrom").isValid()) << "the choice ends the pending switch";
     EXPECT_EQ(last, QStringLiteral("second@example.com"));
     EXPECT_TRUE(lib.store->getCollections().empty());
     const auto tags = lib.db->getAllTags();
@@ -572,6 +587,8 @@ TEST_F(BackupActions, AccountSwitchArchivesBeforeAnyClearing)
     c->onAccountEmailChanged(QStringLiteral("third@example.com"));
     ASSERT_TRUE(waitFor([&] { return switched.count() == 5; }, 10000));
     EXPECT_TRUE(switched.at(4).at(2).toString().isEmpty());
+    EXPECT_TRUE(c->accountSwitchArchiveError().startsWith(QStringLiteral("Cannot open output file for writing")))
+        << c->accountSwitchArchiveError().toStdString();
     m_toasts.clear();
     c->applyAccountSwitchChoice(0);
     ASSERT_TRUE(waitFor([&] { return !m_toasts.isEmpty(); }, 10000));
