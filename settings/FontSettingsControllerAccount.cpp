@@ -154,6 +154,8 @@ void FontSettingsController::onAccountEmailChanged(const QString& email)
     if (sameSwitch && m_switch.snapshotting)
         return;
     if (sameSwitch && !m_switch.snapshotPath.isEmpty() && QFileInfo(m_switch.snapshotPath).isFile()) {
+        logInfo("FontSettingsController: The pending account switch is asked again; its archive stands: " +
+                m_switch.snapshotPath.toStdString());
         emit accountSwitchDetected(m_switch.previousEmail, m_switch.newEmail, m_switch.snapshotPath);
         return;
     }
