@@ -1,5 +1,9 @@
 #include "app/Theme.h"
 
+#include "platform/Wording.h"
+
+#include <cmath>
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -484,6 +488,11 @@ bool Theme::loadFromJson(const QString& jsonStr)
     applyCustomTheme(parsed[0], parsed[1], parsed[2], parsed[3], parsed[4], parsed[5],
                      name.isString() ? name.toString() : QStringLiteral("Custom Theme"));
     return true;
+}
+
+QString Theme::counted(double count, const QString& one, const QString& many) const
+{
+    return Kernova::Platform::counted(static_cast<qint64>(std::llround(count)), one, many);
 }
 
 QColor Theme::toastColor(const QString& kind) const

@@ -305,6 +305,10 @@ public:
     // colours of its own: its failure red is read as "failure", any other
     // colour as "success".
     Q_INVOKABLE QColor toastColor(const QString& kind) const;
+    // A count with its noun for every text the views write ("1 font",
+    // "1,585 fonts"): the program's one plural rule (platform/Wording.h).
+    // `many` may be empty: `one` with an "s".
+    Q_INVOKABLE QString counted(double count, const QString& one, const QString& many = QString()) const;
 
     // The desktop's light/dark choice: the portal's colour-scheme value
     // (1 prefers dark, 2 prefers light, anything else no preference) wins;

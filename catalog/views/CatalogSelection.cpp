@@ -127,21 +127,39 @@ bool CatalogSelection::describingRow(const ShownRows& rows, FontItem& out) const
 CatalogSelection::Flags CatalogSelection::flagsOver(const ShownRows& rows) const
 {
     Flags flags;
+    if (m_ids.isEmpty())
+        return flags;
+    bool allFavorite = true;
     for (const FontItem& item : rows) {
         if (!m_ids.contains(item.familyId))
             continue;
+        ++flags.shown;
         flags.hasActive = flags.hasActive || item.isActivated;
-        flags.allFavorite = flags.allFavorite && item.isFavorite;
-        if (flags.hasActive && !flags.allFavorite)
-            break;
+        allFavorite = allFavorite && item.isFavorite;
     }
+    flags.allFavorite = flags.shown > 0 && allFavorite;
     return flags;
+}
+
+QList<int> CatalogSelection::shownIds(const ShownRows& rows) const
+{
+    QList<int> ids;
+    if (m_ids.isEmpty())
+        return ids;
+    QSet<int> seen;
+    for (const FontItem& item : rows)
+        if (m_ids.contains(item.familyId) && !seen.contains(item.familyId)) {
+            seen.insert(item.familyId);
+            ids << item.familyId;
+        }
+    return ids;
 }
 
 bool CatalogSelection::publishFlags(const ShownRows& rows)
 {
-    const Flags flags = isEmpty() ? Flags{false, false} : flagsOver(rows);
-    if (flags.hasActive == m_published.hasActive && flags.allFavorite == m_published.allFavorite)
+    const Flags flags = isEmpty() ? Flags{} : flagsOver(rows);
+    if (flags.hasActive == m_published.hasActive && flags.allFavorite == m_published.allFavorite &&
+        flags.shown == m_published.shown)
         return false;
     m_published = flags;
     return true;
