@@ -4,6 +4,8 @@
 #include "catalog/model/RowKeys.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 namespace {
 
@@ -129,9 +131,15 @@ CatalogSelection::Flags CatalogSelection::flagsOver(const ShownRows& rows) const
     Flags flags;
     if (m_ids.isEmpty())
         return flags;
+    // A 4096-bit filter of the selected ids turns away almost every row
+    // without a hash lookup: the pass costs little more than reading the rows.
+    std::array<uint64_t, 64> filter{};
+    for (const int id : m_ids)
+        filter[(static_cast<uint32_t>(id) >> 6) & 63] |= uint64_t(1) << (static_cast<uint32_t>(id) & 63);
     bool allFavorite = true;
     for (const FontItem& item : rows) {
-        if (!m_ids.contains(item.familyId))
+        const auto id = static_cast<uint32_t>(item.familyId);
+        if (!((filter[(id >> 6) & 63] >> (id & 63)) & 1) || !m_ids.contains(item.familyId))
             continue;
         ++flags.shown;
         flags.hasActive = flags.hasActive || item.isActivated;
