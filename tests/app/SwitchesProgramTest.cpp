@@ -4,6 +4,7 @@
 // is archived once however often the program starts before the user
 // chooses. The Sync & Backup tab without a service is photographed in both
 // themes (kept in the build folder for the reader). QML warnings fail the run.
+#include "platform/CompositingManager.h"
 #include "tests/app/ProgramHarness.h"
 
 #include <gtest/gtest.h>
@@ -229,6 +230,28 @@ TEST_F(SwitchesProgram, NoServiceIsSaidAndASwitchIsArchivedOnce)
     photograph("sync-not-set-up-dark");
     stop();
     EXPECT_EQ(archives(), 1);
+}
+
+// The splash is see-through only while a compositing manager runs (without
+// one its transparent corners and fading frames show black): opaque on the
+// bare display, translucent once xcompmgr owns the selection.
+TEST_F(SwitchesProgram, TheSplashIsTranslucentOnlyUnderACompositor)
+{
+    ASSERT_FALSE(Kernova::Platform::x11CompositingSelectionOwned()) << "the test's display starts without one";
+    start();
+    EXPECT_NE(m_inst->log().find("Main: Splash opaque (no compositing manager).", m_logFrom), std::string::npos);
+    stop();
+
+    QProcess compositor;
+    compositor.start(QStringLiteral("xcompmgr"), {});
+    ASSERT_TRUE(compositor.waitForStarted(Limits::kToolMs)) << "xcompmgr (scripts/install-deps.sh)";
+    ASSERT_TRUE(waitFor([] { return Kernova::Platform::x11CompositingSelectionOwned(); }, Limits::kToolMs));
+    start();
+    EXPECT_NE(m_inst->log().find("Main: Splash translucent (a compositing manager runs).", m_logFrom),
+              std::string::npos);
+    stop();
+    compositor.terminate();
+    EXPECT_TRUE(compositor.waitForFinished(Limits::kToolMs));
 }
 
 }  // namespace

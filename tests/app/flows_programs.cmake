@@ -14,7 +14,7 @@ kernova_test_uses_program(test_flows_program KERNOVA_SCREEN_GRAB catalog_screen_
 # an account switch archived once, through the same harness.
 kernova_add_test(test_switches_program
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/SwitchesProgramTest.cpp
-  LIBS kernova_db kernova_fontfile Qt6::Core Qt6::Gui Qt6::Test
+  LIBS kernova_db kernova_fontfile kernova_platform Qt6::Core Qt6::Gui Qt6::Test
   TIMEOUT 300)
 kernova_test_uses_path(test_switches_program KERNOVA_SCREENSHOT_DIR "${CMAKE_BINARY_DIR}/screenshots")
 kernova_test_uses_path(test_switches_program KERNOVA_VIEWS_SOURCE "${PROJECT_SOURCE_DIR}/QML")
