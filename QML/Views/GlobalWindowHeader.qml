@@ -3,7 +3,6 @@ import QtQuick.Controls
 import QtQuick.Window
 import ".."
 import "../Components"
-import "../Components/TipRegistry.js" as TipRegistry
 
 // Title bar and command strip of the frameless main window.
 Rectangle {
@@ -778,16 +777,10 @@ Rectangle {
         // come back over the button), and never over an open dialog. The
         // text is bound, so it changes with the state it describes (the
         // theme button's with the theme it offers next).
-        ToolTip {
-            id: hbTip
+        KernovaToolTip {
             objectName: "headerButtonTip"
-            parent: hb
-            y: hb.height + 6
-            visible: hb.tooltip.length > 0 && hbArea.containsMouse && !header.win.anyModalOpen
-            delay: 400
+            shown: hbArea.containsMouse && !header.win.anyModalOpen
             text: hb.tooltip
-            onOpened: TipRegistry.opened(hbTip)
-            onClosed: TipRegistry.closed(hbTip)
         }
     }
 
@@ -812,15 +805,11 @@ Rectangle {
             hoverEnabled: true
             onClicked: cb.clicked()
         }
-        ToolTip {
-            id: cbTip
-            parent: cb
-            y: cb.height + 6
-            visible: cbArea.containsMouse && !header.win.anyModalOpen
+        KernovaToolTip {
+            objectName: "captionButtonTip"
+            shown: cbArea.containsMouse && !header.win.anyModalOpen
             delay: 600
             text: cb.tooltip
-            onOpened: TipRegistry.opened(cbTip)
-            onClosed: TipRegistry.closed(cbTip)
         }
     }
 
