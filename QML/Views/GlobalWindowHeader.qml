@@ -59,11 +59,32 @@ Rectangle {
         Qt.quit()
     }
 
-    // Free title-bar space moves the window; a double click maximises or restores.
+    // Free title-bar space moves the window once the pointer is dragged; a
+    // double click maximises or restores. The move starts on the drag, not
+    // on the press: a window manager that takes the pointer for a move also
+    // takes the release, and the next click (on the File menu) went to
+    // ending that press instead.
     MouseArea {
+        id: titleDragArea
+        objectName: "titleDragArea"
+        property point pressedAt
+        property bool moving: false
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton
-        onPressed: header.win.startSystemMove()
+        onPressed: function(mouse) {
+            pressedAt = Qt.point(mouse.x, mouse.y)
+            moving = false
+        }
+        onPositionChanged: function(mouse) {
+            if (moving || !pressed)
+                return
+            if (Math.abs(mouse.x - pressedAt.x) >= Qt.styleHints.startDragDistance
+                    || Math.abs(mouse.y - pressedAt.y) >= Qt.styleHints.startDragDistance) {
+                moving = true
+                header.win.startSystemMove()
+            }
+        }
+        onReleased: moving = false
         onDoubleClicked: header.toggleMaximized()
     }
     function toggleMaximized() {
@@ -105,6 +126,7 @@ Rectangle {
             onClicked: fileMenu.open()
             KernovaDropdown {
                 id: fileMenu
+                objectName: "fileMenu"
                 y: fileButton.height + 6
                 menuWidth: 224
                 items: [

@@ -64,7 +64,8 @@ Item {
         property bool closesToTray: false
         property var toasts: []
         function showStatusToast(message, icon) { toasts = toasts.concat([message]) }
-        function startSystemMove() {}
+        property int moves: 0
+        function startSystemMove() { moves++ }
         function showMinimized() {}
         function showMaximized() {}
         function showNormal() {}
@@ -234,6 +235,28 @@ Item {
             compare(Theme.isDark, false)
             compare(rootWindow.toasts[rootWindow.toasts.length - 1], "Light Minimalist activated")
             compare(header.quickLightName, "Light Minimalist")
+        }
+
+        // A click on the free title bar starts no window move (the window
+        // manager would take the release, and the next click with it); a
+        // drag does, once; the File menu opens on the first click after.
+        function test_titleBarMovesOnlyOnADrag() {
+            var area = scene.findByName(header, "titleDragArea")
+            verify(area !== null)
+            rootWindow.moves = 0
+            var x = header.width / 2 + 200
+            mouseClick(area, x, 20)
+            compare(rootWindow.moves, 0, "a click moves nothing")
+            mousePress(area, x, 20)
+            mouseMove(area, x + 30, 22)
+            mouseMove(area, x + 60, 24)
+            mouseRelease(area, x + 60, 24)
+            compare(rootWindow.moves, 1)
+            var file = scene.findByName(header, "fileButton")
+            mouseClick(file)
+            var menu = findChild(file, "fileMenu")
+            tryCompare(menu, "opened", true)
+            menu.close()
         }
 
         // A header button's tip shows below it, not over it; its text follows
