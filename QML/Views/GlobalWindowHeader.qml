@@ -889,7 +889,7 @@ Rectangle {
                     anchors.right: parent.right
                     anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
-                    text: modelData.count + (modelData.count === 1 ? " font" : " fonts")
+                    text: Theme.counted(modelData.count, "font")
                     font.family: Theme.fontUi
                     font.pixelSize: 11
                     color: Theme.textMuted

@@ -212,7 +212,7 @@ Column {
             color: Theme.colorWarningBg; border.color: Theme.colorWarningBorder
             Text {
                 anchors.left: parent.left; anchors.leftMargin: 10; anchors.verticalCenter: parent.verticalCenter
-                text: tabSyncRoot.controller.pendingRelinkCount + " fonts waiting for their files"
+                text: Theme.counted(tabSyncRoot.controller.pendingRelinkCount, "font") + " waiting for their files"
                 font.family: Theme.fontUi; font.pixelSize: 11; font.bold: true; color: Theme.colorWarningText
             }
             Row {
