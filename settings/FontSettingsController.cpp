@@ -473,16 +473,19 @@ QString FontSettingsController::currentAppVersion() const
     return version.isEmpty() ? QStringLiteral("1.0.427") : version;
 }
 
-// --- parts that arrive later ----------------------------------------------------
-
-void FontSettingsController::logUnbuilt(const char* what) const
-{
-    logInfo(std::string("FontSettingsController: ") + what + " is not part of this version.");
-}
+// --- preview cache -----------------------------------------------------------
 
 void FontSettingsController::rebuildSpecimenCache()
 {
+    if (isWarmingUp()) {
+        triggerToast(QStringLiteral("Preview caching is already in progress."));
+        return;
+    }
+    if (m_imageProvider)
+        m_imageProvider->clearAllCaches();
     Kernova::BackgroundJobQueue::instance()->rebuildSpecimenCache();
+    reloadDbStats();
+    triggerToast(QStringLiteral("Rebuilding preview cache in background..."));
 }
 
 // --- text files ----------------------------------------------------------------

@@ -149,6 +149,9 @@ class FontSettingsController : public QObject {
     Q_PROPERTY(QString dbJournalMode READ dbJournalMode NOTIFY dbStatsChanged)
     Q_PROPERTY(QString dbHealthStatus READ dbHealthStatus NOTIFY dbStatsChanged)
     Q_PROPERTY(QString databaseDirectory READ databaseDirectory NOTIFY dbStatsChanged)
+    // The folder a storage move of this session left its copy in; empty
+    // before any move.
+    Q_PROPERTY(QString previousStorageFolder READ previousStorageFolder NOTIFY maintenanceChanged)
     Q_PROPERTY(bool isCustomDatabaseLocation READ isCustomDatabaseLocation NOTIFY dbStatsChanged)
     Q_PROPERTY(QString diskSpecimenCacheSize READ diskSpecimenCacheSize NOTIFY dbStatsChanged)
     Q_PROPERTY(int diskSpecimenCount READ diskSpecimenCount NOTIFY dbStatsChanged)
@@ -429,6 +432,7 @@ public:
     QString dbJournalMode() const;
     QString dbHealthStatus() const;
     QString databaseDirectory() const;
+    QString previousStorageFolder() const;
     bool isCustomDatabaseLocation() const;
     QString diskSpecimenCacheSize() const;
     int diskSpecimenCount() const;
@@ -466,6 +470,8 @@ public:
     Q_INVOKABLE void refreshDatabaseStats();
     Q_INVOKABLE void checkpointWal();
     Q_INVOKABLE void vacuumDatabase();
+    // "Optimize Library": both of the above as one step with one outcome.
+    Q_INVOKABLE void optimizeLibrary();
     Q_INVOKABLE void resetDatabase();
     Q_INVOKABLE void pickCustomDatabaseDirectory();
     Q_INVOKABLE void resetDatabaseDirectoryToDefault();
@@ -570,10 +576,6 @@ private:
     // Whether the applied theme is dark: the dark preset, or a custom theme
     // with a dark canvas.
     bool currentThemeIsDark() const;
-    bool falseValue() const { return false; }
-    double zeroProgress() const { return 0.0; }
-    QString emptyText() const { return QString(); }
-    void logUnbuilt(const char* what) const;
     // Update state from the "Update/" keys and the first automatic check.
     void initUpdateState();
     void handleUpdateReply(QNetworkReply* reply, bool forceManual);
