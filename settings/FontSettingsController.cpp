@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStringDecoder>
@@ -192,8 +193,22 @@ void FontSettingsController::setConnectionService(ConnectionService* service)
 
 // --- toasts ---------------------------------------------------------------
 
-void FontSettingsController::triggerToast(const QString& msg)
+QString FontSettingsController::toastKindOf(const QString& msg)
 {
+    static const QRegularExpression missing(QStringLiteral("not available|unavailable|not supported"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression failed(QStringLiteral("fail|error|unable|cannot|could not|can't|refused"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (missing.match(msg).hasMatch())
+        return QStringLiteral("info");
+    if (failed.match(msg).hasMatch())
+        return QStringLiteral("warning");
+    return QStringLiteral("success");
+}
+
+void FontSettingsController::triggerToast(const QString& msg, const QString& kind)
+{
+    m_toastKind = kind.isEmpty() ? toastKindOf(msg) : kind;
     m_toastMessage = msg;
     m_showToast = true;
     emit toastMessageChanged();

@@ -94,12 +94,17 @@ class FontSettingsController : public QObject {
     Q_PROPERTY(QString greetingPrefix READ greetingPrefix CONSTANT)
     Q_PROPERTY(QString userFirstName READ userFirstName CONSTANT)
     Q_PROPERTY(QString toastMessage READ toastMessage NOTIFY toastMessageChanged)
+    // What the toast says of its outcome: "success", "failure", "warning" or
+    // "info" (the theme colours it).
+    Q_PROPERTY(QString toastKind READ toastKind NOTIFY toastMessageChanged)
     Q_PROPERTY(bool showToast READ showToast NOTIFY showToastChanged)
     Q_PROPERTY(QString updateStatus READ updateStatus NOTIFY updateStatusChanged)
     Q_PROPERTY(bool isCheckingUpdate READ isCheckingUpdate NOTIFY updateStatusChanged)
     Q_PROPERTY(bool updateAvailable READ updateAvailable NOTIFY updateStatusChanged)
     Q_PROPERTY(QString latestVersion READ latestVersion NOTIFY updateStatusChanged)
     Q_PROPERTY(QString updateDownloadUrl READ updateDownloadUrl NOTIFY updateStatusChanged)
+    // Whether the service named an installer page the program would open.
+    Q_PROPERTY(bool updateDownloadPageAvailable READ updateDownloadPageAvailable NOTIFY updateStatusChanged)
     Q_PROPERTY(QString updateReleaseNotes READ updateReleaseNotes NOTIFY updateStatusChanged)
     Q_PROPERTY(QString lastUpdateCheckedTime READ lastUpdateCheckedTime NOTIFY updateStatusChanged)
     Q_PROPERTY(QString updateHeadline READ updateHeadline NOTIFY updateStatusChanged)
@@ -234,6 +239,10 @@ public:
     QString greetingPrefix() const { return QString(); }
     QString userFirstName() const { return QString(); }
     QString toastMessage() const { return m_toastMessage; }
+    QString toastKind() const { return m_toastKind; }
+    // The kind a toast without one is given, from its words: a failure says
+    // "failed", "cannot"...; a missing feature "not available".
+    static QString toastKindOf(const QString& msg);
     bool showToast() const { return m_showToast; }
     QString currentAppVersion() const;
     QVariantList availableThemes() const { return m_availableThemes; }
@@ -258,6 +267,7 @@ public:
     bool updateAvailable() const { return m_update.available; }
     QString latestVersion() const { return m_update.latestVersion; }
     QString updateDownloadUrl() const { return m_update.downloadUrl; }
+    bool updateDownloadPageAvailable() const;
     QString updateReleaseNotes() const { return m_update.releaseNotes; }
     QString lastUpdateCheckedTime() const { return m_update.lastCheckedTime; }
     QString updateHeadline() const { return m_update.headline; }
@@ -339,7 +349,8 @@ public:
     Q_INVOKABLE QString getDevScreenshotDirectory() const;
     Q_INVOKABLE void copyImageFileToClipboard(const QString& filePath, int targetWidth = 0, int targetHeight = 0);
     Q_INVOKABLE bool captureDevScreenshot(QObject* itemObj, double scaleFactor = 2);
-    Q_INVOKABLE void triggerToast(const QString& msg);
+    // `kind`: as toastKind; empty: toastKindOf(msg).
+    Q_INVOKABLE void triggerToast(const QString& msg, const QString& kind = QString());
     Q_INVOKABLE void backupToCloud();
 
     // --- Portable backups (FontSettingsControllerBackup.cpp) ---
@@ -641,6 +652,7 @@ private:
     QString m_deviceName;
     bool m_showSidebarGreeting = true;
     QString m_toastMessage;
+    QString m_toastKind = QStringLiteral("success");
     bool m_showToast = false;
     QTimer m_toastTimer;
     QVariantList m_availableThemes;

@@ -199,6 +199,28 @@ TEST_F(SettingsTest, EveryStoredValueSurvivesANewController)
     EXPECT_EQ(c->quickDarkJson(), kCustomJson);
 }
 
+// A toast carries its kind; one given none takes it from its words.
+TEST_F(SettingsTest, ToastsCarryAKind)
+{
+    const auto c = makeController(0);
+    struct Case {
+        const char* text;
+        const char* kind;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Library restored", "", "success"},
+        {"Restore failed: the file is damaged", "", "warning"},
+        {"Download URL not available.", "", "info"},
+        {"Check failed: no service", "warning", "warning"},
+        {"Nothing failed here", "success", "success"},
+    };
+    for (const Case& k : cases) {
+        c->triggerToast(QString::fromUtf8(k.text), QString::fromUtf8(k.kind));
+        EXPECT_EQ(c->toastKind(), QString::fromUtf8(k.expected)) << k.text;
+    }
+}
+
 // One timer for all toasts: a toast shown while another is up stays for the
 // full time.
 TEST_F(SettingsTest, ANewerToastStaysUpForTheFullTime)
