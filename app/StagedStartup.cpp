@@ -604,7 +604,7 @@ void presentMainWindow(StartupContext* ctx)
 
 void broadcastDeferredFontChange()
 {
-    logInfo("Main: Broadcasting deferred WM_FONTCHANGE to OS environment...");
+    logInfo("Main: Announcing the start's font changes to the session (fontconfig rescan)...");
     EngineLinks::broadcastFontChange();
 }
 

@@ -221,6 +221,37 @@ TEST(Theme, LoadFromJson)
     }
 }
 
+// A document that is not JSON is warned about with the parser's words; one
+// that is JSON but lacks a colour is refused quietly.
+TEST(Theme, AParseErrorIsWarnedAbout)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+        if (type == QtWarningMsg)
+            warnings << m;
+    });
+    Theme t;
+    EXPECT_FALSE(t.loadFromJson(QStringLiteral("{colors")));
+    EXPECT_FALSE(t.loadFromJson(QStringLiteral(R"({"colors": {}})")));
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(warnings.size(), 1) << warnings.join('|').toStdString();
+    EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("[Theme] Error parsing theme JSON: "))) << warnings[0].toStdString();
+}
+
+TEST(Theme, AccentLuminance)
+{
+    struct Case { const char* accent; double luminance; bool bright; };
+    const Case cases[] = {{"#ffffff", 1.0, true}, {"#000000", 0.0, false}, {"#ff0000", 0.299, false},
+                          {"#ffff00", 0.886, true}};
+    for (const Case& c : cases) {
+        Theme t;
+        t.setCoreAccent(QColor(QString::fromLatin1(c.accent)));
+        EXPECT_NEAR(t.accentLuminance(), c.luminance, 1e-9) << c.accent;
+        EXPECT_EQ(t.isAccentBright(), c.bright) << c.accent;
+    }
+}
+
 TEST(Theme, ExportToJson)
 {
     Theme t;
