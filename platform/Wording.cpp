@@ -6,7 +6,7 @@ namespace Kernova::Platform {
 
 QString nounFor(qint64 count, const QString& one, const QString& many)
 {
-    if (count == 1 || count == -1)
+    if (count == 1)
         return one;
     return many.isEmpty() ? one + QLatin1Char('s') : many;
 }

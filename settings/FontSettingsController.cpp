@@ -7,6 +7,7 @@
 #include "catalog/GoogleFontsSwitch.h"
 #include "platform/DataPaths.h"
 #include "platform/Logger.h"
+#include "platform/UserName.h"
 #include "render/FontColorImageProvider.h"
 #include "render/SpecimenWarmupWorker.h"
 #include "settings/ConnectionService.h"
@@ -91,6 +92,7 @@ FontSettingsController::FontSettingsController(std::unique_ptr<PreviewSizeRecord
     m_windowsStartupHelper = FontActivator::isStartupEntryRegistered();
     const QString host = QSysInfo::machineHostName();
     m_deviceName = host.isEmpty() ? QStringLiteral("Linux Workstation") : host;
+    m_userFirstName = Kernova::Platform::userFirstName();
     loadThemeLibrary();
     initUpdateState();
     initCloudState();

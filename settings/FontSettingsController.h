@@ -236,8 +236,11 @@ public:
     QString deviceName() const { return m_deviceName; }
     bool showSidebarGreeting() const { return m_showSidebarGreeting; }
     void setShowSidebarGreeting(bool show);
+    // Empty: the sidebar greets by the time of day.
     QString greetingPrefix() const { return QString(); }
-    QString userFirstName() const { return QString(); }
+    // The first word of the full name in the user's password entry, when set
+    // and not the login name; empty otherwise (the sidebar falls back).
+    QString userFirstName() const { return m_userFirstName; }
     QString toastMessage() const { return m_toastMessage; }
     QString toastKind() const { return m_toastKind; }
     // The kind a toast without one is given, from its words: a failure says
@@ -651,6 +654,7 @@ private:
     bool m_isRestoring = false;
     QString m_deviceName;
     bool m_showSidebarGreeting = true;
+    QString m_userFirstName;
     QString m_toastMessage;
     QString m_toastKind = QStringLiteral("success");
     bool m_showToast = false;
