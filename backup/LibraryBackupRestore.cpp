@@ -57,6 +57,20 @@ struct FileImage {
     }
 };
 
+// A tag's smart rules as the backup gives them, kept as written when they
+// are a JSON object; any other text restores as no rules, and is logged.
+std::string smartRulesOrEmpty(const std::string& rulesJson, const std::string& tagName)
+{
+    if (rulesJson.empty())
+        return {};
+    const json rules = json::parse(rulesJson, nullptr, false);
+    if (!rules.is_discarded() && rules.is_object())
+        return rulesJson;
+    logWarn("LibraryBackupManager: the smart rules of the restored tag '" + tagName +
+            "' are not a JSON object; the tag is restored without rules.");
+    return {};
+}
+
 std::string skippedKey(const ReadReference& r)
 {
     if (!r.ps.empty())
@@ -287,7 +301,7 @@ bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const Re
                     tag.color = t.color;
                     tag.icon = t.icon;
                     tag.isSmart = t.isSmart;
-                    tag.rulesJson = t.rulesJson;
+                    tag.rulesJson = smartRulesOrEmpty(t.rulesJson, t.name);
                     tag.createdAt = t.createdAt;
                     if (!m_db.saveTag(tag))
                         return false;

@@ -127,6 +127,39 @@ TEST(BackupRestore, ThreeFilesReferencedNineTimesCountAsThreeFonts)
     EXPECT_EQ(shown.value(QStringLiteral("fontsMissing")).toInt(), 0);
 }
 
+// A smart tag's rules come back as written when they are a JSON object
+// (no number changes its digits); anything else restores as no rules.
+TEST(BackupRestore, SmartTagRulesComeBackAsWrittenOrNotAtAll)
+{
+    struct Case {
+        const char* name;
+        const char* rules;
+        const char* restored;
+    };
+    const Case cases[] = {
+        {"an object", R"({"min":3.14,"big":12345678901234567890,"one":1.0})",
+         R"({"min":3.14,"big":12345678901234567890,"one":1.0})"},
+        {"not JSON", "{not json", ""},
+        {"an array", "[1,2]", ""},
+        {"a number", "3.14", ""},
+        {"nothing", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BackupLibrary lib;
+        const json doc{{"tags", json::array({json{{"id", "tag-smart"}, {"name", "Smart"}, {"isSmart", true},
+                                                  {"rulesJson", c.rules}, {"fonts", json::array()}}})}};
+        Backup::RestoreReport report;
+        std::string error;
+        ASSERT_TRUE(apply(lib, doc, report, error)) << error;
+        std::string restored = "(missing)";
+        for (const TagRecord& t : lib.db->getAllTags())
+            if (t.id == "tag-smart")
+                restored = t.rulesJson;
+        EXPECT_EQ(restored, c.restored);
+    }
+}
+
 TEST(BackupRestore, KeysDefaultsAndMerging)
 {
     BackupLibrary lib;
