@@ -11,6 +11,10 @@ Window {
     property string statusText: catalogModel.startupStatusText !== ""
                                 ? catalogModel.startupStatusText : "Starting Kernova..."
     property bool fading: false
+    // See-through corners and shadow, and the fade at the end, only where a
+    // compositing manager draws them; elsewhere an opaque card that closes
+    // at once (the shell sets it before the splash shows).
+    property bool translucent: true
     // The animation is drawn on white; a dark theme gets the artwork in its
     // own colours instead.
     readonly property bool darkArtwork: Theme.isDark
@@ -21,7 +25,10 @@ Window {
         fading = true
         progressAnimation.stop()
         displayProgress = 100
-        fadeAnimation.start()
+        if (translucent)
+            fadeAnimation.start()
+        else
+            splash.close()
     }
 
     visible: true
@@ -29,7 +36,7 @@ Window {
     height: 322
     // Centred on its screen by the shell before it is shown.
     flags: Qt.Window | Qt.FramelessWindowHint | Qt.SplashScreen
-    color: "transparent"
+    color: translucent ? "transparent" : Theme.bgSurface
     title: "Kernova"
 
     onProgressChanged: {
@@ -64,6 +71,7 @@ Window {
         anchors.fill: parent
 
         Rectangle {
+            visible: splash.translucent
             anchors.fill: card
             anchors.margins: -3
             radius: 14
@@ -72,9 +80,10 @@ Window {
 
         Rectangle {
             id: card
+            objectName: "splashCard"
             anchors.fill: parent
-            anchors.margins: 6
-            radius: 12
+            anchors.margins: splash.translucent ? 6 : 0
+            radius: splash.translucent ? 12 : 0
             color: Theme.bgSurface
             border.width: 1
             border.color: Theme.borderColor

@@ -100,7 +100,7 @@ void FontBroadcaster::onBroadcastTimeout()
         pending = std::exchange(broadcastPending, false);
     }
     if (pending) {
-        logInfo("FontBroadcaster: Emitting coalesced WM_FONTCHANGE (120ms debounce elapsed)");
+        logInfo("FontBroadcaster: Announcing the font change to the session: fontconfig rescans the fonts (120ms debounce elapsed)");
         // The rescan reads every font of the managed folder: keep it off
         // the GUI thread.
         QThreadPool::globalInstance()->start([keep = notifier] {
@@ -123,7 +123,7 @@ void FontBroadcaster::forceFlush()
     if (broadcastTimer && broadcastTimer->isActive() && QThread::currentThread() == thread())
         broadcastTimer->stop();
     if (pending) {
-        logInfo("FontBroadcaster: Force flush WM_FONTCHANGE to system");
+        logInfo("FontBroadcaster: Announcing the font change to the session now: fontconfig rescans the fonts");
         sendBroadcast();
     }
 }

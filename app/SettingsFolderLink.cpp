@@ -1,6 +1,7 @@
 #include "app/SettingsFolderLink.h"
 
 #include "catalog/FontCatalogModel.h"
+#include "library/DirectoryWatcher.h"
 
 SettingsFolderLink::SettingsFolderLink(FontCatalogModel* model) : m_model(model) {}
 
@@ -20,4 +21,9 @@ void SettingsFolderLink::rescanLibrary()
 {
     if (m_model)
         m_model->rescanLibrary();
+}
+
+void SettingsFolderLink::followFolderChanges(bool following)
+{
+    DirectoryWatcher::instance().setFollowing(following);
 }

@@ -15,6 +15,7 @@ public:
     void addWatchedFolder(const QString& path) override;
     void removeWatchedFolder(const QString& path) override;
     void rescanLibrary() override;
+    void followFolderChanges(bool following) override;
 
 private:
     QPointer<FontCatalogModel> m_model;

@@ -127,11 +127,18 @@ void runStage1Worker(FontCatalogModel* model, FontMatcherController* matcher, Ca
         return;
     const std::vector<std::string> folders = CollectionStore::instance().getWatchedFolders();
     logInfo("Main: Watched folders count: " + std::to_string(folders.size()));
+    // With auto-scan off the folders are watched but their changes are not
+    // followed; turning it on looks at them then.
+    const bool followFolders = !ctx->settingsController || ctx->settingsController->autoSyncFolders();
+    DirectoryWatcher::instance().setFollowing(followFolders);
     DirectoryWatcher::instance().setWatchedFolders(folders);
     // Fonts added while the program was closed, and files removed meanwhile:
     // each watched folder is looked at whole once (unchanged files cost a
     // catalogue lookup each).
-    DirectoryWatcher::instance().reconcileWatchedFolders();
+    if (followFolders)
+        DirectoryWatcher::instance().reconcileWatchedFolders();
+    else
+        logInfo("Main: Auto-scan is off; watched folders are not reconciled.");
     for (const std::string& folder : folders) {
         if (cancelled())
             break;
@@ -515,6 +522,13 @@ void revealWorkspace(StartupContext* ctx)
             HostConnectorController* host = ctx->hostConnectorController;
             QTimer::singleShot(3500, host, [host] { host->startHostServices(); });
         }
+        // The account check, which may ask the user, waits for the window too.
+        if (ctx->mainWindow && ctx->settingsController)
+            QObject::connect(ctx->mainWindow.data(), &QWindow::visibleChanged, ctx->settingsController,
+                             [ctx, cancel](bool visible) {
+                                 if (visible && !cancel->load())
+                                     ctx->settingsController->checkAccountAtStart();
+                             });
         // The database's notice waits until the user first opens the window.
         if (ctx->mainWindow && !ctx->databaseNotice.isEmpty())
             QObject::connect(
@@ -574,6 +588,10 @@ void presentMainWindow(StartupContext* ctx)
         FontCatalogModel* model = ctx->catalogModel;
         QTimer::singleShot(4500, model, [model] { model->loadGoogleFontsCatalog(); });
         logInfo("Main: Event-driven host connector active. Waiting for host document events.");
+        // The catalogue is open and the window shows: an account switch can
+        // archive the library and ask the user.
+        if (ctx->settingsController)
+            ctx->settingsController->checkAccountAtStart();
     }
     if (QWindow* splash = ctx->splashWindow) {
         splash->setFlags(splash->flags() & ~Qt::WindowStaysOnTopHint);
@@ -586,7 +604,7 @@ void presentMainWindow(StartupContext* ctx)
 
 void broadcastDeferredFontChange()
 {
-    logInfo("Main: Broadcasting deferred WM_FONTCHANGE to OS environment...");
+    logInfo("Main: Announcing the start's font changes to the session (fontconfig rescan)...");
     EngineLinks::broadcastFontChange();
 }
 

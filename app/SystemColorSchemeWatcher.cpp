@@ -1,5 +1,7 @@
 #include "app/SystemColorSchemeWatcher.h"
 
+#include "app/WidgetPalette.h"
+
 #include <QDBusConnection>
 #include <QDBusVariant>
 #include <QCoreApplication>
@@ -19,7 +21,10 @@ SystemColorSchemeWatcher::SystemColorSchemeWatcher(QObject* parent) : QObject(pa
 
 bool SystemColorSchemeWatcher::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
+    // The program's own palette follows its theme; taking that change for
+    // the desktop's would put the preset back over a choice not yet saved.
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange &&
+        !isApplyingOwnPalette())
         emit colorSchemeChanged();
     return QObject::eventFilter(watched, event);
 }

@@ -5,7 +5,8 @@
 class QDBusVariant;
 
 // Reports changes of the desktop's light/dark preference: the desktop
-// portal's colour-scheme setting and the application palette.
+// portal's colour-scheme setting and the application palette the desktop
+// sets (never the one the program sets for its own theme).
 class SystemColorSchemeWatcher : public QObject {
     Q_OBJECT
 public:

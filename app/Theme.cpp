@@ -1,5 +1,9 @@
 #include "app/Theme.h"
 
+#include "platform/Wording.h"
+
+#include <cmath>
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -130,7 +134,8 @@ QString Theme::themeMode() const { return m_mode; }
 QString Theme::themeName() const { return m_name; }
 bool Theme::isDark() const { return perceivedLuminance(m_canvas) < 0.5; }
 bool Theme::isSurfaceDark() const { return perceivedLuminance(m_surface) < 0.5; }
-bool Theme::isAccentBright() const { return perceivedLuminance(m_accent) > 0.55; }
+double Theme::accentLuminance() const { return perceivedLuminance(m_accent); }
+bool Theme::isAccentBright() const { return accentLuminance() > 0.55; }
 double Theme::luminance(const QColor& c) const { return perceivedLuminance(c); }
 
 QVariantMap Theme::presets() const
@@ -467,7 +472,11 @@ bool Theme::loadFromJson(const QString& jsonStr)
 {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(jsonStr.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
+    if (error.error != QJsonParseError::NoError) {
+        qWarning("[Theme] Error parsing theme JSON: %s", qPrintable(error.errorString()));
+        return false;
+    }
+    if (!doc.isObject())
         return false;
     const QJsonObject root = doc.object();
     if (!root.value(QLatin1String("colors")).isObject())
@@ -484,6 +493,11 @@ bool Theme::loadFromJson(const QString& jsonStr)
     applyCustomTheme(parsed[0], parsed[1], parsed[2], parsed[3], parsed[4], parsed[5],
                      name.isString() ? name.toString() : QStringLiteral("Custom Theme"));
     return true;
+}
+
+QString Theme::counted(double count, const QString& one, const QString& many) const
+{
+    return Kernova::Platform::counted(static_cast<qint64>(std::llround(count)), one, many);
 }
 
 QColor Theme::toastColor(const QString& kind) const

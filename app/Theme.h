@@ -20,6 +20,8 @@ class Theme : public QObject {
     Q_PROPERTY(QString themeName READ themeName WRITE setThemeName NOTIFY themeNameChanged)
     Q_PROPERTY(bool isDark READ isDark NOTIFY isDarkChanged)
     Q_PROPERTY(bool isSurfaceDark READ isSurfaceDark NOTIFY themeChanged)
+    // 0.299 red + 0.587 green + 0.114 blue of the accent, 0..1.
+    Q_PROPERTY(double accentLuminance READ accentLuminance NOTIFY themeChanged)
     Q_PROPERTY(bool isAccentBright READ isAccentBright NOTIFY themeChanged)
     Q_PROPERTY(QVariantMap presets READ presets CONSTANT)
     Q_PROPERTY(QColor coreCanvas READ coreCanvas WRITE setCoreCanvas NOTIFY coreCanvasChanged)
@@ -149,6 +151,7 @@ public:
     bool isDark() const;
     bool isSurfaceDark() const;
     // A bright accent (yellow, lime) needs dark text to stay readable.
+    double accentLuminance() const;
     bool isAccentBright() const;
     // The two built-in palettes, by mode ("light", "dark"): each with its
     // mode, name and six core colours.
@@ -305,6 +308,10 @@ public:
     // colours of its own: its failure red is read as "failure", any other
     // colour as "success".
     Q_INVOKABLE QColor toastColor(const QString& kind) const;
+    // A count with its noun for every text the views write ("1 font",
+    // "1,585 fonts"): the program's one plural rule (platform/Wording.h).
+    // `many` may be empty: `one` with an "s".
+    Q_INVOKABLE QString counted(double count, const QString& one, const QString& many = QString()) const;
 
     // The desktop's light/dark choice: the portal's colour-scheme value
     // (1 prefers dark, 2 prefers light, anything else no preference) wins;

@@ -4,6 +4,26 @@
 
 #include <QGuiApplication>
 
+namespace {
+
+// Qt announces an application palette change while setPalette runs, on the
+// GUI thread; the palette is set nowhere else.
+bool applyingOwnPalette = false;
+
+void applyWidgetPalette(const Theme& theme)
+{
+    applyingOwnPalette = true;
+    QGuiApplication::setPalette(widgetPaletteFor(theme));
+    applyingOwnPalette = false;
+}
+
+}  // namespace
+
+bool isApplyingOwnPalette()
+{
+    return applyingOwnPalette;
+}
+
 QPalette widgetPaletteFor(const Theme& theme)
 {
     QPalette p;
@@ -37,7 +57,6 @@ QPalette widgetPaletteFor(const Theme& theme)
 
 void followThemeInWidgets(Theme& theme)
 {
-    QGuiApplication::setPalette(widgetPaletteFor(theme));
-    QObject::connect(&theme, &Theme::themeChanged, qApp,
-                     [&theme] { QGuiApplication::setPalette(widgetPaletteFor(theme)); });
+    applyWidgetPalette(theme);
+    QObject::connect(&theme, &Theme::themeChanged, qApp, [&theme] { applyWidgetPalette(theme); });
 }

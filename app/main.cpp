@@ -38,6 +38,7 @@
 #include "app/MatcherCatalogLink.h"
 #include "matcher/FontMatcherController.h"
 #include "matcher/MatcherShownImageProvider.h"
+#include "platform/CompositingManager.h"
 #include "platform/CrashReporter.h"
 #include "platform/FreedMemory.h"
 #include "platform/HangWatchdog.h"
@@ -456,13 +457,7 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     // Watched folders: the settings' folder actions reach the catalogue.
     static SettingsFolderLink folderLink(model.get());
     settings->setFolderCatalogLink(&folderLink);
-    // The cloud library's account, when one is set: its snapshots, then the
-    // account check (which may offer a backup or detect a switch).
-    if (!settings->accountEmail().trimmed().isEmpty()) {
-        if (settings->isCloudSyncEnabled())
-            settings->refreshCloudSnapshots();
-        settings->onAccountEmailChanged(settings->accountEmail());
-    }
+    // The cloud account is checked once the window shows (StagedStartup).
     auto* classifier = new Kernova::FontClassificationWorker(app.get());
     model->setClassificationWorker(classifier);
     auto* fingerprinter = new Kernova::FontFingerprintWorker(app.get());
@@ -574,6 +569,10 @@ int runInteractive(int argc, char** argv, const QStringList& args)
         if (!splashDocument.isEmpty())
             splashEngine->addImportPath(QFileInfo(splashDocument).path());
         logInfo("Loading standalone SplashScreen from: " + splashUrl.toString().toStdString());
+        const bool translucent = Kernova::Platform::compositingManagerRuns();
+        logInfo(std::string("Main: Splash ") + (translucent ? "translucent (a compositing manager runs)."
+                                                            : "opaque (no compositing manager)."));
+        splashEngine->setInitialProperties({{QStringLiteral("translucent"), translucent}});
         splashEngine->load(splashUrl);
         const QList<QObject*> roots = splashEngine->rootObjects();
         if (auto* splash = roots.isEmpty() ? nullptr : qobject_cast<QWindow*>(roots.first())) {

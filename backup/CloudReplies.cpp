@@ -144,11 +144,8 @@ UploadReply readUploadReply(const QByteArray& body)
 }
 
 CloudStatus decideCloudStatus(const QVariantList& snapshots, const CloudSyncRecord& record,
-                              const QString& previousTime, const QString& previousDevice, const QString& fingerprint,
-                              bool* adoptFingerprint)
+                              const QString& previousTime, const QString& previousDevice, const QString& fingerprint)
 {
-    if (adoptFingerprint)
-        *adoptFingerprint = false;
     if (snapshots.isEmpty())
         return {QStringLiteral("IDLE"), QStringLiteral("NO BACKUPS"),
                 QStringLiteral("No snapshots found in cloud. Sync now to create your first backup.")};
@@ -168,12 +165,12 @@ CloudStatus decideCloudStatus(const QVariantList& snapshots, const CloudSyncReco
     if (!lastSynced)
         return {QStringLiteral("CLOUD_UPDATE"), QStringLiteral("CLOUD UPDATE AVAILABLE"),
                 QStringLiteral("Newer snapshot available from %1.").arg(device)};
-    if (record.fingerprint.isEmpty() || record.fingerprint == fingerprint) {
-        if (adoptFingerprint)
-            *adoptFingerprint = record.fingerprint.isEmpty();
+    if (record.fingerprint.isEmpty())
+        return {QStringLiteral("IDLE"), QStringLiteral("NOT SYNCED"),
+                QStringLiteral("This library has not been synced from this computer yet.")};
+    if (record.fingerprint == fingerprint)
         return {QStringLiteral("UP_TO_DATE"), QStringLiteral("UP TO DATE"),
                 QStringLiteral("Local library is identical to cloud snapshot.")};
-    }
     return {QStringLiteral("LOCAL_CHANGES"), QStringLiteral("LOCAL CHANGES"),
             QStringLiteral("You have local updates not yet backed up to cloud.")};
 }

@@ -59,10 +59,11 @@ struct CloudStatus {
 
 // The status after a good list reply. `previousTime` and `previousDevice`
 // are the remembered time and device before the reply; `fingerprint` is the
-// library's fingerprint now. `adoptFingerprint` is set when the newest
-// snapshot is the one last synced and no fingerprint was remembered yet.
+// library's fingerprint now. Up to date needs both the snapshot last synced
+// and the library's fingerprint at that sync: only an upload or a finished
+// restore records them, so without a remembered fingerprint the library is
+// not yet synced from here.
 CloudStatus decideCloudStatus(const QVariantList& snapshots, const CloudSyncRecord& record,
-                              const QString& previousTime, const QString& previousDevice, const QString& fingerprint,
-                              bool* adoptFingerprint);
+                              const QString& previousTime, const QString& previousDevice, const QString& fingerprint);
 
 }  // namespace Kernova::Backup

@@ -382,10 +382,15 @@ std::string LibraryBackupManager::writeSnapshot(const std::string& fileName, std
 
 std::string LibraryBackupManager::createSafetySnapshot(const std::string& previousEmail)
 {
+    std::string error;
+    return createSafetySnapshot(previousEmail, error);
+}
+
+std::string LibraryBackupManager::createSafetySnapshot(const std::string& previousEmail, std::string& error)
+{
     std::string tag = accountTag(previousEmail);
     if (tag.empty())
         tag = "unknown_user";
-    std::string error;
     const std::string path = writeSnapshot("archive_previous_user_" + tag + "_" + localStamp() + ".knbackup", error);
     if (path.empty()) {
         logError("LibraryBackupManager::createSafetySnapshot: Failed to create safety snapshot: " + error);

@@ -15,7 +15,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,8 +64,9 @@ public:
     bool compareWithLibrary(const std::string& source, BackupDiffSummary& summary, std::string& error);
 
     // "archive_previous_user_<account>_<stamp>.knbackup" in the snapshot
-    // folder; its path, or empty on failure.
+    // folder; its path, or empty on failure (then `error` says why).
     std::string createSafetySnapshot(const std::string& previousEmail);
+    std::string createSafetySnapshot(const std::string& previousEmail, std::string& error);
     // "before_restore_<stamp>.knbackup"; its path, or empty with `error`.
     std::string createPreRestoreSnapshot(std::string& error);
     // Empties collections, favourites, custom tags and pending relinks.
@@ -107,6 +110,8 @@ private:
     FontDatabase& m_db;
     CollectionStore& m_store;
     GoogleCatalogIndex& m_google;
+    void noteRelinksInReport(const std::map<std::string, int32_t>& relinked, const std::set<std::string>& stillPending);
+
     mutable std::mutex m_mutex;  // guards m_snapshotDirectory and m_lastReport
     std::filesystem::path m_snapshotDirectory;
     RestoreReport m_lastReport;

@@ -58,6 +58,20 @@ struct FileImage {
     }
 };
 
+// A tag's smart rules as the backup gives them, kept as written when they
+// are a JSON object; any other text restores as no rules, and is logged.
+std::string smartRulesOrEmpty(const std::string& rulesJson, const std::string& tagName)
+{
+    if (rulesJson.empty())
+        return {};
+    const json rules = json::parse(rulesJson, nullptr, false);
+    if (!rules.is_discarded() && rules.is_object())
+        return rulesJson;
+    logWarn("LibraryBackupManager: the smart rules of the restored tag '" + tagName +
+            "' are not a JSON object; the tag is restored without rules.");
+    return {};
+}
+
 std::string skippedKey(const ReadReference& r)
 {
     if (!r.ps.empty())
@@ -206,6 +220,7 @@ bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const Re
     };
 
     std::map<std::string, SkippedFontRecord> skipped;
+    std::set<std::string> connected;
     std::vector<PendingRelink> relinks;
     // Places one reference: its key or local path, or empty when skipped.
     auto place = [&](const ReadReference& r, const char* targetType, const std::string& targetId,
@@ -218,6 +233,7 @@ bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const Re
         }
         if (!key.empty()) {
             ++report.totalMapped;
+            connected.insert(key);
             return key;
         }
         ++report.skippedCount;
@@ -290,7 +306,7 @@ bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const Re
                     tag.color = t.color;
                     tag.icon = t.icon;
                     tag.isSmart = t.isSmart;
-                    tag.rulesJson = t.rulesJson;
+                    tag.rulesJson = smartRulesOrEmpty(t.rulesJson, t.name);
                     tag.createdAt = t.createdAt;
                     if (!m_db.saveTag(tag))
                         return false;
@@ -332,8 +348,13 @@ bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const Re
 
             if (!relinks.empty() && !m_db.savePendingRelinksBatch(relinks))
                 return false;
-            for (auto& [key, rec] : skipped)
+            for (auto& [key, rec] : skipped) {
                 report.skippedItems.push_back(rec);
+                if (rec.wasFavorite)
+                    ++report.favoritesAwaitingFiles;
+            }
+            report.fontsConnected = static_cast<int32_t>(connected.size());
+            report.fontsMissing = static_cast<int32_t>(report.skippedItems.size());
 
             if (options.restoreNotes && records.hasNotes) {
                 // A file that cannot be understood counts as empty (it is
@@ -488,25 +509,106 @@ int LibraryBackupManager::relinkPendingFonts(const std::string& sourceLabel)
     const std::vector<PendingRelink> relinks = m_db.getAllPendingRelinks();
     if (relinks.empty())
         return 0;
-    const auto psToPath = m_db.getPostscriptToPathMap();
-    int count = 0;
-    for (const PendingRelink& r : relinks) {
+    std::vector<std::string> names;
+    names.reserve(relinks.size());
+    for (const PendingRelink& r : relinks)
+        names.push_back(r.postscriptName);
+    const auto psToPath = m_db.getPathsForPostscriptNames(names);
+    // Grouped by target, so each collection, tag and the favourites change
+    // once and the relinks placed leave the list in one transaction.
+    std::map<std::string, std::vector<std::size_t>> byCollection, byTag;
+    std::vector<std::size_t> favourites;
+    std::vector<std::string> paths(relinks.size());
+    std::set<std::string> stillPending;
+    for (std::size_t i = 0; i < relinks.size(); ++i) {
+        const PendingRelink& r = relinks[i];
         const auto it = psToPath.find(r.postscriptName);
-        if (it == psToPath.end() || it->second.empty())
+        if (it == psToPath.end() || it->second.empty()) {
+            stillPending.insert(r.postscriptName);
             continue;
+        }
+        paths[i] = it->second;
         if (r.targetType == "collection")
-            m_store.addFontToCollection(r.targetId, it->second);
-        else if (r.targetType == "tag" && !m_db.assignFontTag(it->second, r.targetId, true))
-            continue;  // logged by the library; the relink stays pending for the next try
+            byCollection[r.targetId].push_back(i);
+        else if (r.targetType == "tag")
+            byTag[r.targetId].push_back(i);
         else if (r.targetType == "favorite")
-            m_store.setFavorite(it->second, true);
-        if (!m_db.removePendingRelink(r.postscriptName, r.targetType, r.targetId))
-            logWarn("LibraryBackupManager: a relinked font stays listed as pending: " + r.postscriptName);
-        ++count;
+            favourites.push_back(i);
     }
+    const auto pathsOf = [&paths](const std::vector<std::size_t>& indices) {
+        std::vector<std::string> out;
+        out.reserve(indices.size());
+        for (std::size_t i : indices)
+            out.push_back(paths[i]);
+        return out;
+    };
+    std::vector<std::size_t> placed;
+    for (const auto& [id, indices] : byCollection) {
+        (void)m_store.addFontsToCollection(id, pathsOf(indices));
+        placed.insert(placed.end(), indices.begin(), indices.end());
+    }
+    for (const auto& [id, indices] : byTag) {
+        if (!m_db.batchAssignFontTags(id, pathsOf(indices), false, true)) {
+            // Logged by the library; these relinks stay pending for the next try.
+            for (std::size_t i : indices)
+                stillPending.insert(relinks[i].postscriptName);
+            continue;
+        }
+        placed.insert(placed.end(), indices.begin(), indices.end());
+    }
+    if (!favourites.empty()) {
+        m_store.setFavorites(pathsOf(favourites), true);
+        placed.insert(placed.end(), favourites.begin(), favourites.end());
+    }
+    std::string error;
+    const bool removed = m_db.runInTransaction(
+        [&] {
+            for (std::size_t i : placed) {
+                const PendingRelink& r = relinks[i];
+                if (!m_db.removePendingRelink(r.postscriptName, r.targetType, r.targetId))
+                    return false;
+            }
+            return true;
+        },
+        error);
+    if (!removed)
+        logWarn("LibraryBackupManager: relinked fonts stay listed as pending: " + error);
+    std::map<std::string, int32_t> relinked;  // PostScript name -> references placed
+    for (std::size_t i : placed)
+        ++relinked[relinks[i].postscriptName];
+    const int count = static_cast<int>(placed.size());
     logInfo("LibraryBackupManager::relinkPendingFonts: Relinked " + std::to_string(count) + " fonts from " +
             sourceLabel);
+    if (count > 0)
+        noteRelinksInReport(relinked, stillPending);
     return count;
+}
+
+// The last restore's report follows the relinks: their references count as
+// placed, and a font none of whose references still waits is connected.
+void LibraryBackupManager::noteRelinksInReport(const std::map<std::string, int32_t>& relinked,
+                                               const std::set<std::string>& stillPending)
+{
+    std::lock_guard lock(m_mutex);
+    RestoreReport& r = m_lastReport;
+    if (!r.success)
+        return;
+    for (const auto& [ps, references] : relinked) {
+        r.totalMapped += references;
+        r.skippedCount = std::max(0, r.skippedCount - references);
+    }
+    std::erase_if(r.skippedItems, [&](const SkippedFontRecord& item) {
+        if (item.postscriptName.empty() || !relinked.contains(item.postscriptName) ||
+            stillPending.contains(item.postscriptName))
+            return false;
+        ++r.fontsConnected;
+        --r.fontsMissing;
+        if (item.wasFavorite) {
+            --r.favoritesAwaitingFiles;
+            ++r.favoritesRestored;
+        }
+        return true;
+    });
 }
 
 void LibraryBackupManager::watchFolder(const std::string& folder)

@@ -52,8 +52,17 @@ struct RestoreReport {
     int32_t notesRestored = 0;
     int32_t licensesRestored = 0;
     int32_t styleOverridesRestored = 0;
+    // References of the backup placed and not placed (a font in three
+    // collections counts three times): the report file's and the restore
+    // signal's figures.
     int32_t totalMapped = 0;
     int32_t skippedCount = 0;
+    // Distinct fonts connected and still missing, and the missing ones that
+    // were favourites: what the user is told. Relinks later move fonts from
+    // missing to connected.
+    int32_t fontsConnected = 0;
+    int32_t fontsMissing = 0;
+    int32_t favoritesAwaitingFiles = 0;
     std::string reportFilePath;
     std::vector<SkippedFontRecord> skippedItems;
     std::vector<SyncedCollectionSummary> syncedCollections;

@@ -1,5 +1,7 @@
 #include "backup/RestoreReportText.h"
 
+#include "platform/Wording.h"
+
 #include <QStringList>
 
 namespace Kernova::Backup {
@@ -50,6 +52,9 @@ QVariantMap restoreReportMap(const RestoreReport& r)
     m.insert(QStringLiteral("success"), r.success);
     m.insert(QStringLiteral("totalMapped"), r.totalMapped);
     m.insert(QStringLiteral("skippedCount"), r.skippedCount);
+    m.insert(QStringLiteral("fontsConnected"), r.fontsConnected);
+    m.insert(QStringLiteral("fontsMissing"), r.fontsMissing);
+    m.insert(QStringLiteral("favoritesAwaitingFiles"), r.favoritesAwaitingFiles);
     m.insert(QStringLiteral("reportFilePath"), q(r.reportFilePath));
     m.insert(QStringLiteral("collectionsRestored"), r.collectionsRestored);
     m.insert(QStringLiteral("collectionFontsSynced"), r.collectionFontsSynced);
@@ -79,6 +84,14 @@ QVariantMap restoreReportMap(const RestoreReport& r)
     return m;
 }
 
+QString restoredFontsText(const RestoreReport& r)
+{
+    QString text = Platform::counted(r.fontsConnected, QStringLiteral("font")) + QStringLiteral(" connected");
+    if (r.fontsMissing > 0)
+        text += QStringLiteral(", %1 missing").arg(r.fontsMissing);
+    return text;
+}
+
 QString restoreReportText(const RestoreReport& r)
 {
     const QString rule(50, QLatin1Char('='));
@@ -88,8 +101,8 @@ QString restoreReportText(const RestoreReport& r)
     line(rule);
     line(QStringLiteral("Kernova Library Restore & Sync Report"));
     line(rule);
-    line(QStringLiteral("Connected Fonts: %1").arg(r.totalMapped));
-    line(QStringLiteral("Missing Font Files: %1").arg(r.skippedCount));
+    line(QStringLiteral("Connected Fonts: %1").arg(r.fontsConnected));
+    line(QStringLiteral("Missing Font Files: %1").arg(r.fontsMissing));
     line(QString());
     line(bullet + QStringLiteral(" Collections (%1 restored, %2 font assignments):")
                       .arg(r.collectionsRestored)
@@ -97,13 +110,13 @@ QString restoreReportText(const RestoreReport& r)
     if (r.syncedCollections.empty())
         line(QStringLiteral("  (None)"));
     for (const auto& c : r.syncedCollections)
-        line(QStringLiteral("  - %1 (%2 fonts)").arg(q(c.name)).arg(c.fontCount));
+        line(QStringLiteral("  - %1 (%2)").arg(q(c.name), Platform::counted(c.fontCount, QStringLiteral("font"))));
     line(QString());
     line(bullet + QStringLiteral(" Tags (%1 restored, %2 font assignments):").arg(r.tagsRestored).arg(r.tagFontsSynced));
     if (r.syncedTags.empty())
         line(QStringLiteral("  (None)"));
     for (const auto& g : r.syncedTags)
-        line(QStringLiteral("  - %1 (%2 fonts)").arg(q(g.name)).arg(g.fontCount) +
+        line(QStringLiteral("  - %1 (%2)").arg(q(g.name), Platform::counted(g.fontCount, QStringLiteral("font"))) +
              (g.isCustom ? QStringLiteral(" [Custom Tag]") : QString()));
     line(QString());
     line(bullet + QStringLiteral(" Font Notes & Licensing:"));
@@ -111,7 +124,9 @@ QString restoreReportText(const RestoreReport& r)
     line(QStringLiteral("  - Font Licenses: %1 restored").arg(r.licensesRestored));
     line(QString());
     line(bullet + QStringLiteral(" Favorites & Style Overrides:"));
-    line(QStringLiteral("  - Favorite Fonts: %1").arg(r.favoritesRestored));
+    line(QStringLiteral("  - Favorite Fonts: %1").arg(r.favoritesRestored) +
+         (r.favoritesAwaitingFiles > 0 ? QStringLiteral(" (%1 awaiting their files)").arg(r.favoritesAwaitingFiles)
+                                       : QString()));
     line(QStringLiteral("  - Favorite Families: %1").arg(r.favoriteFamiliesRestored));
     line(QStringLiteral("  - Manual Style Overrides: %1").arg(r.styleOverridesRestored));
     line(rule);

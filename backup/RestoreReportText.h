@@ -21,4 +21,8 @@ QString restoreReportText(const RestoreReport& report);
 // The clipboard text of the missing fonts; empty when there are none.
 QString missingFontsText(const QVariantList& missing);
 
+// What a toast says of a restore: distinct fonts connected and, when any,
+// missing ("3 fonts connected, 1 missing").
+QString restoredFontsText(const RestoreReport& report);
+
 }  // namespace Kernova::Backup

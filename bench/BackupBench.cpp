@@ -7,10 +7,15 @@
 // anchor, nlohmann's dump of the same document plus zlib at level 9 alone,
 // measured in the same run (each the faster of two). The restore (read, validate, index, resolve,
 // apply, with its safety snapshot first) is timed against its 5 s budget.
+// Relinking 5,000 references whose fonts arrived after a restore, with the
+// last report brought up to date, is compared with the same relink by a
+// manager that has no report to update (its anchor; each the faster of
+// two, alternating).
 #include "backup/BackupContainer.h"
 #include "backup/GoogleCatalogIndex.h"
 #include "backup/LibraryBackupManager.h"
 #include "bench/PrivateHome.h"
+#include "bench/ProgramRun.h"
 #include "catalog/organisation/CollectionStore.h"
 #include "db/FontDatabase.h"
 
@@ -44,6 +49,7 @@ constexpr int kTags = 40;
 constexpr int kFontsPerTag = 250;
 constexpr int kFavorites = 5000;
 constexpr int kNotes = 2000;
+constexpr int kLateFonts = 5000;  // fonts a restore misses, catalogued afterwards
 
 std::string fontPath(const std::string& root, int i)
 {
@@ -269,6 +275,81 @@ int main(int argc, char** argv)
     }
     const double restoreMs = msSince(start);
 
+    // Relinks: 5,000 fonts named by a restore arrive afterwards.
+    const auto latePs = [](int round, int i) {
+        return "Late" + std::to_string(round) + "Font" + std::to_string(i) + "-Regular";
+    };
+    const auto lateFamily = [](int round, int i) {
+        return "Late " + std::to_string(round) + " Font " + std::to_string(i);
+    };
+    Kernova::Backup::LibraryBackupManager bare(db, store, google);
+    double relinkAloneMs = 1e300;
+    double relinkReportMs = 1e300;
+    int reportConnected = 0;
+    for (int round = 0; round < 4; ++round) {
+        const bool withReport = round % 2 == 1;
+        nlohmann::json refs = nlohmann::json::array();
+        std::vector<Kernova::PendingRelink> pending;
+        for (int i = 0; i < kLateFonts; ++i) {
+            refs.push_back({{"ps", latePs(round, i)}, {"fam", lateFamily(round, i)}, {"style", "Regular"}});
+            pending.push_back({latePs(round, i), lateFamily(round, i), "Regular", "collection",
+                               "late_" + std::to_string(round), 0});
+        }
+        if (withReport) {
+            const nlohmann::json lateDoc{{"collections", nlohmann::json::array({nlohmann::json{
+                                                             {"id", "late_" + std::to_string(round)},
+                                                             {"name", "Late " + std::to_string(round)},
+                                                             {"fonts", refs}}})}};
+            Kernova::Backup::RestoreReport lateReport;
+            if (!manager.applyBackupJson(lateDoc.dump(), {}, lateReport, error) || lateReport.fontsMissing != kLateFonts) {
+                std::fprintf(stderr, "the late restore failed: %s\n", error.c_str());
+                return 1;
+            }
+        } else {
+            (void)store.mergeCollection("late_" + std::to_string(round), "Late " + std::to_string(round), "folder",
+                                        "#ea580c", "");
+            if (!db.savePendingRelinksBatch(pending)) {
+                std::fprintf(stderr, "the pending relinks could not be stored\n");
+                return 1;
+            }
+        }
+        std::vector<Kernova::CachedFontEntry> late(kLateFonts);
+        for (int i = 0; i < kLateFonts; ++i) {
+            auto& e = late[static_cast<std::size_t>(i)];
+            e.info.filePath = root + "/Late" + std::to_string(round) + "/Font" + std::to_string(i) + ".otf";
+            e.info.fileName = std::filesystem::path(e.info.filePath).filename().string();
+            e.info.familyName = lateFamily(round, i);
+            e.info.styleName = "Regular";
+            e.info.postscriptName = latePs(round, i);
+            e.info.format = "OTF";
+            e.lastWriteTime = 1;
+            e.fileSize = 1000;
+        }
+        if (!db.putBatch(late)) {
+            std::fprintf(stderr, "the late fonts could not be stored\n");
+            return 1;
+        }
+        Kernova::Backup::LibraryBackupManager& relinker = withReport ? manager : bare;
+        const auto relinkStart = Clock::now();
+        const int relinked = relinker.relinkPendingFonts("bench");
+        const double ms = msSince(relinkStart);
+        if (relinked != kLateFonts) {
+            std::fprintf(stderr, "relinked %d of %d references\n", relinked, kLateFonts);
+            return 1;
+        }
+        if (withReport) {
+            relinkReportMs = std::min(relinkReportMs, ms);
+            reportConnected = manager.lastRestoreReport().fontsConnected;
+            if (manager.lastRestoreReport().fontsMissing != 0) {
+                std::fprintf(stderr, "the report still lists missing fonts after the relink\n");
+                return 1;
+            }
+        } else {
+            relinkAloneMs = std::min(relinkAloneMs, ms);
+        }
+    }
+    const double relinkRatio = relinkReportMs / relinkAloneMs;
+
     const double ratio = exportMs / anchorMs;
     if (asJson) {
         std::printf("{\"bench\":\"backup\",\"exportMs\":%.1f,\"anchorMs\":%.1f,\"ratio\":%.2f,\"restoreMs\":%.1f,"
@@ -276,6 +357,9 @@ int main(int argc, char** argv)
                     "\"jsonBytes\":%zu,\"mapped\":%d,\"skipped\":%d}\n",
                     exportMs, anchorMs, ratio, restoreMs, restoreAnchorMs, restoreMs / restoreAnchorMs,
                     jsonText.size(), report.totalMapped, report.skippedCount);
+        std::printf("{\"bench\":\"backup_relink\",\"relinkMs\":%.1f,\"anchorMs\":%.1f,\"ratio\":%.2f,"
+                    "\"references\":%d,\"load\":\"%s\"}\n",
+                    relinkReportMs, relinkAloneMs, relinkRatio, kLateFonts, KernovaBench::loadAverage().c_str());
     } else {
         std::printf("library: %d fonts, %d collections, %d custom tags, %d favourites, %d notes; document %.1f MB\n",
                     kFonts, kCollections, kTags, kFavorites, kNotes, jsonText.size() / 1048576.0);
@@ -290,6 +374,10 @@ int main(int argc, char** argv)
         std::printf("%-48s %10.1f ms  ratio %.2f  (target <= 2, < 5000 ms; %d placed, %d missing)\n",
                     "restore (snapshot, validate, index, resolve, apply)", restoreMs, restoreMs / restoreAnchorMs,
                     report.totalMapped, report.skippedCount);
+        std::printf("%-48s %10.1f ms\n", "relink 5,000 references alone (anchor)", relinkAloneMs);
+        std::printf("%-48s %10.1f ms  ratio %.2f  (target < 1.2, < 100 ms; %d connected)\n",
+                    "relink 5,000 references + report refresh", relinkReportMs, relinkRatio, reportConnected);
+        std::printf("load average: %s\n", KernovaBench::loadAverage().c_str());
     }
     std::error_code ec;
     std::filesystem::remove_all(home, ec);

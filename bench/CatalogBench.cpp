@@ -5,11 +5,16 @@
 // each hydrating its window, and resident memory after scrolling the whole
 // list. The anchor is SQLite alone running the same statements the load and
 // the hydration need, on the same file, in the same run.
-// Usage: bench_catalog [--json] [--count N]   (default: 1000, 10000, 100000)
+// The batch pill's flags after a favourite toggle, over N shown rows with 50
+// of them selected, are timed against a bare pass reading the same fields of
+// every row (median of 101 each, alternating).
+// Usage: bench_catalog [--json] [--count N] [--flags-only]   (default: 1000, 10000, 100000)
 #include "bench/StopSignals.h"
 #include "bench/PrivateHome.h"
 #include "bench/ProgramRun.h"
 #include "catalog/FontCatalogModel.h"
+#include "catalog/model/CatalogRowStore.h"
+#include "catalog/views/CatalogSelection.h"
 #include "db/FontDatabase.h"
 #include "platform/FreedMemory.h"
 #include "render/SpecimenWarmupWorker.h"
@@ -49,7 +54,8 @@ namespace {
 
 bool g_json = false;
 
-void report(int n, const char* name, double value, const char* unit, double anchor = -1)
+void report(int n, const char* name, double value, const char* unit, double anchor = -1,
+            const char* anchorName = "SQLite alone")
 {
     if (g_json) {
         std::printf("{\"bench\":\"catalog\",\"fonts\":%d,\"name\":\"%s\",\"value\":%.3f,\"unit\":\"%s\"", n, name,
@@ -61,7 +67,7 @@ void report(int n, const char* name, double value, const char* unit, double anch
     }
     std::printf("  %-38s %10.2f %-5s", name, value, unit);
     if (anchor >= 0)
-        std::printf("  (SQLite alone %.2f %s, ratio %.2f)", anchor, unit, anchor > 0 ? value / anchor : 0.0);
+        std::printf("  (%s %.2f %s, ratio %.2f)", anchorName, anchor, unit, anchor > 0 ? value / anchor : 0.0);
     std::printf("\n");
 }
 
@@ -498,6 +504,61 @@ void run(int count)
     std::filesystem::remove_all(dir, ec);
 }
 
+// The flags the batch pill shows, published after a favourite toggle of a
+// selected row, against a bare pass over the rows.
+void batchFlags(int count)
+{
+    QList<FontItem> list;
+    list.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        FontItem row;
+        row.familyId = i + 1;
+        row.family = QStringLiteral("Family %1").arg(i);
+        row.isFavorite = i % 3 == 0;
+        row.isActivated = i % 7 == 0;
+        list.append(std::move(row));
+    }
+    CatalogSelection selection;
+    std::vector<int> selected;
+    for (int k = 0; k < 50 && k < count; ++k) {
+        const int row = static_cast<int>((static_cast<long long>(k) * 7919) % count);
+        selection.add(list.at(row));
+        selected.push_back(row);
+    }
+    HeldRows held;
+    held.rows = ShownRows(list);
+    held.allRows = list;
+    selection.recompute(held, false);
+    std::vector<double> flagsMs;
+    std::vector<double> bareMs;
+    long long sink = 0;
+    for (int run = 0; run < 101; ++run) {
+        // The toggle changes a selected row's favourite, as the model does.
+        FontItem& toggled = held.rows[selected[static_cast<size_t>(run) % selected.size()]];
+        toggled.isFavorite = !toggled.isFavorite;
+        QElapsedTimer t;
+        t.start();
+        selection.publishFlags(held.rows);
+        flagsMs.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+        sink += selection.publishedFlags().shown;
+        t.restart();
+        int favourites = 0;
+        int active = 0;
+        for (const FontItem& row : held.rows) {
+            favourites += row.isFavorite && row.familyId > 0;
+            active += row.isActivated;
+        }
+        bareMs.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+        sink += favourites + active;
+    }
+    report(count, "batch flags after a favourite toggle, median", median(flagsMs), "ms", median(bareMs),
+           "bare pass over the rows");
+    if (sink == 42)
+        std::printf(" \n");
+    if (!g_json)
+        std::printf("  %-38s %s\n", "load average", KernovaBench::loadAverage().c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -516,15 +577,21 @@ int main(int argc, char** argv)
         return code;
     }
     std::vector<int> counts = {1000, 10000, 100000};
+    bool flagsOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--json")
             g_json = true;
         else if (a == "--count" && i + 1 < argc)
             counts = {std::atoi(argv[++i])};
+        else if (a == "--flags-only")
+            flagsOnly = true;
     }
-    for (int n : counts)
-        run(n);
+    for (int n : counts) {
+        batchFlags(n);
+        if (!flagsOnly)
+            run(n);
+    }
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
     return 0;

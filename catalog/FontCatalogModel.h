@@ -101,6 +101,8 @@ class FontCatalogModel : public QAbstractListModel,
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectedCountChanged)
     Q_PROPERTY(bool hasSelectedActive READ hasSelectedActive NOTIFY selectionStateChanged)
     Q_PROPERTY(bool areAllSelectedFavorite READ areAllSelectedFavorite NOTIFY selectionStateChanged)
+    // The selected rows in view, which the batch pill counts and acts on.
+    Q_PROPERTY(int selectedShownCount READ selectedShownCount NOTIFY selectionStateChanged)
     Q_PROPERTY(bool isBatchOperating READ isBatchOperating NOTIFY batchProgressChanged)
     Q_PROPERTY(int batchCurrent READ batchCurrent NOTIFY batchProgressChanged)
     Q_PROPERTY(int batchTotal READ batchTotal NOTIFY batchProgressChanged)
@@ -362,6 +364,7 @@ public:
     int selectedCount() const { return static_cast<int>(selection.count()); }
     bool hasSelectedActive() const { return selection.publishedFlags().hasActive; }
     bool areAllSelectedFavorite() const { return selection.publishedFlags().allFavorite; }
+    int selectedShownCount() const { return selection.publishedFlags().shown; }
     bool isBatchOperating() const { return activation.batch().isRunning(); }
     int batchCurrent() const { return activation.batch().current(); }
     int batchTotal() const { return activation.batch().total(); }

@@ -1,5 +1,5 @@
-// Members of facets that land with later subsystems: each keeps the state
-// the shell shares with it and says in the log when it does nothing.
+// Members the shell calls that belong to no subsystem folder of their own:
+// the image provider, quitting, the minimised window and the start's tag map.
 #include "catalog/FontCatalogModel.h"
 
 #include "analysis/BackgroundJobQueue.h"

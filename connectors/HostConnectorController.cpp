@@ -542,7 +542,7 @@ void HostConnectorController::onInstalledHostsScanned(const QVariantList& hosts)
     isScanningHosts = false;
     emit scanningHostsChanged();
     emit installedHostAppsChanged();
-    logInfo("HostConnectorController: Scanned installed creative hosts across all drives & registry, found: "
+    logInfo("HostConnectorController: Scanned installed creative hosts in the Wine prefixes and their registry files, found: "
             + std::to_string(installedHostApps.size()) + " applications.");
 }
 

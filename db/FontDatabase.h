@@ -196,6 +196,10 @@ public:
                                  std::vector<FontFamilySummary>& out, int32_t limit);
     std::unordered_map<std::string, std::string> getPathToPostscriptMap();
     std::unordered_map<std::string, std::string> getPostscriptToPathMap();
+    // getPostscriptToPathMap() for the given names only, through the name's
+    // index: a name found on several rows gives the last row's path, and a
+    // stored name with spaces around it counts as the name.
+    std::unordered_map<std::string, std::string> getPathsForPostscriptNames(const std::vector<std::string>& names);
 
     // --- Notes and manual style overrides ---
     std::unordered_map<std::string, FontNote> getAllFontNotes();

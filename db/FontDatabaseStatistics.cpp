@@ -7,6 +7,7 @@
 #include "platform/Logger.h"
 
 #include <chrono>
+#include <unordered_set>
 #include <nlohmann/json.hpp>
 
 namespace Kernova {
@@ -333,6 +334,47 @@ std::unordered_map<std::string, std::string> FontDatabase::getPostscriptToPathMa
                                           map[std::move(name)] = std::move(path);
                                   }))
         map.clear();
+    return map;
+}
+
+std::unordered_map<std::string, std::string> FontDatabase::getPathsForPostscriptNames(
+    const std::vector<std::string>& names)
+{
+    static constexpr const char* kPathForName =
+        "SELECT file_path FROM fonts WHERE postscript_name = ? ORDER BY rowid DESC LIMIT 1;";
+    // Few rows or none: stored names with spaces around them, taken trimmed.
+    static constexpr const char* kPaddedNames =
+        "SELECT file_path, TRIM(postscript_name) FROM fonts WHERE postscript_name <> TRIM(postscript_name) "
+        "ORDER BY rowid;";
+    std::lock_guard lock(m_catalogMutex);
+    std::unordered_map<std::string, std::string> map;
+    if (!catalogueReady())
+        return map;
+    try {
+        std::unordered_set<std::string> missed;
+        SQLite::Statement q(*m_connections->catalog, kPathForName);
+        for (const std::string& name : names) {
+            if (name.empty() || map.contains(name) || missed.contains(name))
+                continue;
+            q.reset();
+            q.bind(1, name);
+            if (q.executeStep())
+                map.emplace(name, detail::text(q.getColumn(0)));
+            else
+                missed.insert(name);
+        }
+        if (!missed.empty()) {
+            SQLite::Statement padded(*m_connections->catalog, kPaddedNames);
+            while (padded.executeStep()) {
+                std::string name = detail::text(padded.getColumn(1));
+                if (missed.contains(name))
+                    map[std::move(name)] = detail::text(padded.getColumn(0));
+            }
+        }
+    } catch (const std::exception& e) {
+        detail::logFailure("getPathsForPostscriptNames", e);
+        map.clear();
+    }
     return map;
 }
 

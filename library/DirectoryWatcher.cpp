@@ -400,6 +400,20 @@ void DirectoryWatcher::resume()
     m_paused = false;
 }
 
+void DirectoryWatcher::setFollowing(bool following)
+{
+    if (m_following.exchange(following) == following)
+        return;
+    logInfo(std::string("DirectoryWatcher: following folder changes ") + (following ? "resumed" : "paused"));
+    if (!following)
+        return;
+    {
+        std::lock_guard lock(m_pendingMutex);
+        m_pending.clear();
+    }
+    reconcileWatchedFolders();
+}
+
 void DirectoryWatcher::stopAll()
 {
     if (!m_running.exchange(false))
@@ -646,7 +660,7 @@ bool DirectoryWatcher::watchSessionEvents(WatchSession* session)
 void DirectoryWatcher::enqueueChange(const std::string& root, const std::string& path, ChangeKind kind,
                                      bool isDirectory, bool rescan)
 {
-    if (m_paused)
+    if (m_paused || !m_following)
         return;
     if (!isDirectory && !isWatchedFontFile(path))
         return;
@@ -684,7 +698,7 @@ void DirectoryWatcher::batchThreadMain()
         }
         if (!m_running)
             break;
-        if (m_paused)
+        if (m_paused || !m_following)
             continue;
         std::vector<PendingChange> settled;
         {

@@ -70,6 +70,12 @@ public:
     // resume() also drops the changes that were waiting.
     void pause();
     void resume();
+    // The user's "follow folder changes" switch, apart from the short pauses
+    // above: while off, changes are dropped as when paused. Turning it on
+    // drops what waited and looks at every watched root whole once, so what
+    // changed meanwhile is catalogued. The same value again does nothing.
+    void setFollowing(bool following);
+    bool isFollowing() const { return m_following.load(); }
     // Stops the batch thread and every session. Only the first call does
     // anything; afterwards no folder is watched again.
     void stopAll();
@@ -129,5 +135,6 @@ private:
 
     std::atomic<bool> m_running{true};
     std::atomic<bool> m_paused{false};
+    std::atomic<bool> m_following{true};
     std::atomic<uint64_t> m_eventsRead{0};
 };

@@ -38,6 +38,8 @@ PACKAGES=(
   poppler-utils fonts-cantarell
   # the program tests on a display: pointer and keys (xdotool), and a folder even root may not write (chattr)
   xdotool e2fsprogs
+  # the splash on a display with and without a compositing manager
+  xcompmgr
   # the Debian font set the program is expected to handle: every card of these must draw without
   # missing-glyph boxes, and the classifier's acceptance families come from them
   fonts-stix fonts-noto-extra fonts-texgyre fonts-font-awesome fonts-roboto fonts-crosextra-carlito

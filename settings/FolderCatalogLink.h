@@ -18,6 +18,9 @@ public:
     virtual void removeWatchedFolder(const QString& path) = 0;
     // Scans every watched folder again.
     virtual void rescanLibrary() = 0;
+    // The auto-scan switch: off stops following the folders' changes; on
+    // follows them again and looks at every watched folder once.
+    virtual void followFolderChanges(bool following) = 0;
 };
 
 }  // namespace Kernova::Settings

@@ -7,9 +7,11 @@
 #include "catalog/GoogleFontsSwitch.h"
 #include "platform/DataPaths.h"
 #include "platform/Logger.h"
+#include "platform/UserName.h"
 #include "render/FontColorImageProvider.h"
 #include "render/SpecimenWarmupWorker.h"
 #include "settings/ConnectionService.h"
+#include "settings/FolderCatalogLink.h"
 #include "settings/PreviewSizeRecord.h"
 #include "settings/SettingsFiles.h"
 #include "settings/SettingsStore.h"
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStringDecoder>
@@ -89,9 +92,11 @@ FontSettingsController::FontSettingsController(std::unique_ptr<PreviewSizeRecord
     m_windowsStartupHelper = FontActivator::isStartupEntryRegistered();
     const QString host = QSysInfo::machineHostName();
     m_deviceName = host.isEmpty() ? QStringLiteral("Linux Workstation") : host;
+    m_userFirstName = Kernova::Platform::userFirstName();
     loadThemeLibrary();
     initUpdateState();
     initCloudState();
+    readPendingSwitch();
     // The storage figures arrive a little after start-up, off the GUI thread.
     QTimer::singleShot(5000, this, [this] { reloadDbStats(); });
 }
@@ -137,6 +142,7 @@ void FontSettingsController::readStore()
     m_quickDarkName = store.text(keys::QuickDarkName, QStringLiteral("Dark Graphite"));
     m_quickDarkJson = store.text(keys::QuickDarkJson, QString());
     m_showSidebarGreeting = store.boolean(keys::ShowSidebarGreeting, true);
+    m_autoSyncFolders = store.boolean(keys::AutoSyncFolders, true);
 
     const int storedPreview = store.integer(keys::DefaultPreviewSize, 0);
     if (!isPreviewSize(storedPreview)) {
@@ -189,8 +195,22 @@ void FontSettingsController::setConnectionService(ConnectionService* service)
 
 // --- toasts ---------------------------------------------------------------
 
-void FontSettingsController::triggerToast(const QString& msg)
+QString FontSettingsController::toastKindOf(const QString& msg)
 {
+    static const QRegularExpression missing(QStringLiteral("not available|unavailable|not supported"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression failed(QStringLiteral("fail|error|unable|cannot|could not|can't|refused"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (missing.match(msg).hasMatch())
+        return QStringLiteral("info");
+    if (failed.match(msg).hasMatch())
+        return QStringLiteral("warning");
+    return QStringLiteral("success");
+}
+
+void FontSettingsController::triggerToast(const QString& msg, const QString& kind)
+{
+    m_toastKind = kind.isEmpty() ? toastKindOf(msg) : kind;
     m_toastMessage = msg;
     m_showToast = true;
     emit toastMessageChanged();
@@ -212,6 +232,9 @@ void FontSettingsController::setAutoSyncFolders(bool enabled)
 {
     if (m_autoSyncFolders.exchange(enabled) == enabled)
         return;
+    SettingsStore::write(keys::AutoSyncFolders, enabled);
+    if (m_folderLink)
+        m_folderLink->followFolderChanges(enabled);
     emit autoSyncFoldersChanged();
     triggerToast(onOff(enabled, "Automatic folder synchronization enabled", "Automatic folder synchronization disabled"));
 }
@@ -467,16 +490,19 @@ QString FontSettingsController::currentAppVersion() const
     return version.isEmpty() ? QStringLiteral("1.0.427") : version;
 }
 
-// --- parts that arrive later ----------------------------------------------------
-
-void FontSettingsController::logUnbuilt(const char* what) const
-{
-    logInfo(std::string("FontSettingsController: ") + what + " is not part of this version.");
-}
+// --- preview cache -----------------------------------------------------------
 
 void FontSettingsController::rebuildSpecimenCache()
 {
+    if (isWarmingUp()) {
+        triggerToast(QStringLiteral("Preview caching is already in progress."));
+        return;
+    }
+    if (m_imageProvider)
+        m_imageProvider->clearAllCaches();
     Kernova::BackgroundJobQueue::instance()->rebuildSpecimenCache();
+    reloadDbStats();
+    triggerToast(QStringLiteral("Rebuilding preview cache in background..."));
 }
 
 // --- text files ----------------------------------------------------------------

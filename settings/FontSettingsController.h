@@ -46,10 +46,10 @@ class BackupCatalogLink;
 // memory and written back on every accepted change), the toast channel, the
 // theme library and the desktop helpers of the main window.
 //
-// Updates: the version check, the signed package download and the hand-over
-// to kernova-updater. Cloud sync and library maintenance belong to later
-// parts of the settings; the few of their members the views already use are
-// placeholders that report nothing.
+// Its other parts live in FontSettingsController*.cpp: updates (the version
+// check, the signed package download and the hand-over to kernova-updater),
+// the cloud library and account, portable backups, library maintenance,
+// themes and the desktop helpers.
 class FontSettingsController : public QObject {
     Q_OBJECT
     Q_PROPERTY(int currentTab READ currentTab WRITE setCurrentTab NOTIFY currentTabChanged)
@@ -94,12 +94,17 @@ class FontSettingsController : public QObject {
     Q_PROPERTY(QString greetingPrefix READ greetingPrefix CONSTANT)
     Q_PROPERTY(QString userFirstName READ userFirstName CONSTANT)
     Q_PROPERTY(QString toastMessage READ toastMessage NOTIFY toastMessageChanged)
+    // What the toast says of its outcome: "success", "failure", "warning" or
+    // "info" (the theme colours it).
+    Q_PROPERTY(QString toastKind READ toastKind NOTIFY toastMessageChanged)
     Q_PROPERTY(bool showToast READ showToast NOTIFY showToastChanged)
     Q_PROPERTY(QString updateStatus READ updateStatus NOTIFY updateStatusChanged)
     Q_PROPERTY(bool isCheckingUpdate READ isCheckingUpdate NOTIFY updateStatusChanged)
     Q_PROPERTY(bool updateAvailable READ updateAvailable NOTIFY updateStatusChanged)
     Q_PROPERTY(QString latestVersion READ latestVersion NOTIFY updateStatusChanged)
     Q_PROPERTY(QString updateDownloadUrl READ updateDownloadUrl NOTIFY updateStatusChanged)
+    // Whether the service named an installer page the program would open.
+    Q_PROPERTY(bool updateDownloadPageAvailable READ updateDownloadPageAvailable NOTIFY updateStatusChanged)
     Q_PROPERTY(QString updateReleaseNotes READ updateReleaseNotes NOTIFY updateStatusChanged)
     Q_PROPERTY(QString lastUpdateCheckedTime READ lastUpdateCheckedTime NOTIFY updateStatusChanged)
     Q_PROPERTY(QString updateHeadline READ updateHeadline NOTIFY updateStatusChanged)
@@ -129,6 +134,13 @@ class FontSettingsController : public QObject {
     Q_PROPERTY(QString cloudStatusMessage READ cloudStatusMessage NOTIFY cloudSyncStatusChanged)
     Q_PROPERTY(QVariantList cloudSnapshotsList READ cloudSnapshotsList NOTIFY cloudSnapshotsListChanged)
     Q_PROPERTY(bool isCloudSyncEnabled READ isCloudSyncEnabled NOTIFY isCloudSyncEnabledChanged)
+    // Whether a cloud service address is set ("Service/Host"); without one
+    // nothing is sent and the views offer no sync.
+    Q_PROPERTY(bool cloudServiceConfigured READ cloudServiceConfigured NOTIFY cloudSyncStatusChanged)
+    // The header's cloud pill: "SYNCING", "UPDATE" (local changes or a newer
+    // snapshot), "SYNCED" (a sync or comparison confirmed it), "OFF" (paused),
+    // "NOT SET UP" (no service or no account) or "NOT SYNCED".
+    Q_PROPERTY(QString cloudPillState READ cloudPillState NOTIFY cloudSyncStatusChanged)
     Q_PROPERTY(QString accountEmail READ accountEmail NOTIFY accountEmailChanged)
     Q_PROPERTY(bool isInspectingDiff READ isInspectingDiff NOTIFY isInspectingDiffChanged)
     Q_PROPERTY(bool relinkReminderDismissed READ relinkReminderDismissed WRITE setRelinkReminderDismissed NOTIFY relinkReminderDismissedChanged)
@@ -142,6 +154,9 @@ class FontSettingsController : public QObject {
     Q_PROPERTY(QString dbJournalMode READ dbJournalMode NOTIFY dbStatsChanged)
     Q_PROPERTY(QString dbHealthStatus READ dbHealthStatus NOTIFY dbStatsChanged)
     Q_PROPERTY(QString databaseDirectory READ databaseDirectory NOTIFY dbStatsChanged)
+    // The folder a storage move of this session left its copy in; empty
+    // before any move.
+    Q_PROPERTY(QString previousStorageFolder READ previousStorageFolder NOTIFY maintenanceChanged)
     Q_PROPERTY(bool isCustomDatabaseLocation READ isCustomDatabaseLocation NOTIFY dbStatsChanged)
     Q_PROPERTY(QString diskSpecimenCacheSize READ diskSpecimenCacheSize NOTIFY dbStatsChanged)
     Q_PROPERTY(int diskSpecimenCount READ diskSpecimenCount NOTIFY dbStatsChanged)
@@ -221,9 +236,16 @@ public:
     QString deviceName() const { return m_deviceName; }
     bool showSidebarGreeting() const { return m_showSidebarGreeting; }
     void setShowSidebarGreeting(bool show);
+    // Empty: the sidebar greets by the time of day.
     QString greetingPrefix() const { return QString(); }
-    QString userFirstName() const { return QString(); }
+    // The first word of the full name in the user's password entry, when set
+    // and not the login name; empty otherwise (the sidebar falls back).
+    QString userFirstName() const { return m_userFirstName; }
     QString toastMessage() const { return m_toastMessage; }
+    QString toastKind() const { return m_toastKind; }
+    // The kind a toast without one is given, from its words: a failure says
+    // "failed", "cannot"...; a missing feature "not available".
+    static QString toastKindOf(const QString& msg);
     bool showToast() const { return m_showToast; }
     QString currentAppVersion() const;
     QVariantList availableThemes() const { return m_availableThemes; }
@@ -238,6 +260,8 @@ public:
     QString lastCloudSyncTime() const { return m_cloud.lastTime; }
     QString lastCloudSyncDevice() const { return m_cloud.lastDevice; }
     bool isCloudSyncEnabled() const { return m_cloud.enabled; }
+    bool cloudServiceConfigured() const;
+    QString cloudPillState() const;
     QString accountEmail() const { return m_cloud.accountEmail; }
 
     // --- updates (FontSettingsControllerUpdates.cpp) ---
@@ -246,6 +270,7 @@ public:
     bool updateAvailable() const { return m_update.available; }
     QString latestVersion() const { return m_update.latestVersion; }
     QString updateDownloadUrl() const { return m_update.downloadUrl; }
+    bool updateDownloadPageAvailable() const;
     QString updateReleaseNotes() const { return m_update.releaseNotes; }
     QString lastUpdateCheckedTime() const { return m_update.lastCheckedTime; }
     QString updateHeadline() const { return m_update.headline; }
@@ -327,7 +352,8 @@ public:
     Q_INVOKABLE QString getDevScreenshotDirectory() const;
     Q_INVOKABLE void copyImageFileToClipboard(const QString& filePath, int targetWidth = 0, int targetHeight = 0);
     Q_INVOKABLE bool captureDevScreenshot(QObject* itemObj, double scaleFactor = 2);
-    Q_INVOKABLE void triggerToast(const QString& msg);
+    // `kind`: as toastKind; empty: toastKindOf(msg).
+    Q_INVOKABLE void triggerToast(const QString& msg, const QString& kind = QString());
     Q_INVOKABLE void backupToCloud();
 
     // --- Portable backups (FontSettingsControllerBackup.cpp) ---
@@ -378,6 +404,13 @@ public:
     // --- Account switch (FontSettingsControllerAccount.cpp) ---
     // The account e-mail was established (at start, or when it changed).
     void onAccountEmailChanged(const QString& email);
+    // Once the catalogue is open and the window shows: the cloud snapshots
+    // and the account check (which may offer a backup or find a switch).
+    // Only the first call does anything.
+    void checkAccountAtStart();
+    // Why the pending switch's archive could not be written; empty when it
+    // was written or none is pending.
+    Q_INVOKABLE QString accountSwitchArchiveError() const { return m_switch.error; }
     // 0: a clean library for the new account (only once the previous one is
     // archived), 1: merge the local library into it, else keep it as it is.
     Q_INVOKABLE void applyAccountSwitchChoice(int choice);
@@ -413,6 +446,7 @@ public:
     QString dbJournalMode() const;
     QString dbHealthStatus() const;
     QString databaseDirectory() const;
+    QString previousStorageFolder() const;
     bool isCustomDatabaseLocation() const;
     QString diskSpecimenCacheSize() const;
     int diskSpecimenCount() const;
@@ -450,6 +484,8 @@ public:
     Q_INVOKABLE void refreshDatabaseStats();
     Q_INVOKABLE void checkpointWal();
     Q_INVOKABLE void vacuumDatabase();
+    // "Optimize Library": both of the above as one step with one outcome.
+    Q_INVOKABLE void optimizeLibrary();
     Q_INVOKABLE void resetDatabase();
     Q_INVOKABLE void pickCustomDatabaseDirectory();
     Q_INVOKABLE void resetDatabaseDirectoryToDefault();
@@ -554,10 +590,6 @@ private:
     // Whether the applied theme is dark: the dark preset, or a custom theme
     // with a dark canvas.
     bool currentThemeIsDark() const;
-    bool falseValue() const { return false; }
-    double zeroProgress() const { return 0.0; }
-    QString emptyText() const { return QString(); }
-    void logUnbuilt(const char* what) const;
     // Update state from the "Update/" keys and the first automatic check.
     void initUpdateState();
     void handleUpdateReply(QNetworkReply* reply, bool forceManual);
@@ -622,7 +654,9 @@ private:
     bool m_isRestoring = false;
     QString m_deviceName;
     bool m_showSidebarGreeting = true;
+    QString m_userFirstName;
     QString m_toastMessage;
+    QString m_toastKind = QStringLiteral("success");
     bool m_showToast = false;
     QTimer m_toastTimer;
     QVariantList m_availableThemes;
@@ -636,12 +670,18 @@ private:
     Kernova::Backup::BackupCatalogLink* m_backupLink = nullptr;
     QVariantMap m_pendingCloudBackup;
     bool m_relinkReminderDismissed = false;
+    // Kept in the settings store until the user has chosen, so that a
+    // restart neither loses the switch nor archives the library again.
     struct PendingSwitch {
         QString previousEmail;
         QString newEmail;
         QString snapshotPath;
         bool snapshotting = false;
+        QString error;  // why the archive could not be written
     } m_switch;
+    void readPendingSwitch();
+    void storePendingSwitch() const;
+    bool m_accountChecked = false;
     QString lastAccountEmail() const;
     void storeLastAccountEmail(const QString& email);
     void writeSwitchSnapshot(std::function<void(const QString& path)> done);

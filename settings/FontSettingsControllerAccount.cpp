@@ -58,23 +58,74 @@ void FontSettingsController::storeLastAccountEmail(const QString& email)
     }
 }
 
+namespace {
+constexpr const char* kSwitchFromKey = "CloudSync/PendingSwitchFrom";
+constexpr const char* kSwitchToKey = "CloudSync/PendingSwitchTo";
+constexpr const char* kSwitchArchiveKey = "CloudSync/PendingSwitchArchive";
+}  // namespace
+
+void FontSettingsController::readPendingSwitch()
+{
+    const SettingsStore store;
+    m_switch.previousEmail = store.text(kSwitchFromKey, QString()).trimmed();
+    m_switch.newEmail = store.text(kSwitchToKey, QString()).trimmed();
+    m_switch.snapshotPath = store.text(kSwitchArchiveKey, QString());
+    if (m_switch.previousEmail.isEmpty() || m_switch.newEmail.isEmpty())
+        m_switch = PendingSwitch{};
+}
+
+void FontSettingsController::storePendingSwitch() const
+{
+    Kernova::Platform::ProgramSettings settings;
+    if (m_switch.previousEmail.isEmpty()) {
+        for (const char* key : {kSwitchFromKey, kSwitchToKey, kSwitchArchiveKey})
+            settings.remove(QLatin1String(key));
+    } else {
+        settings.setValue(QLatin1String(kSwitchFromKey), m_switch.previousEmail);
+        settings.setValue(QLatin1String(kSwitchToKey), m_switch.newEmail);
+        settings.setValue(QLatin1String(kSwitchArchiveKey), m_switch.snapshotPath);
+    }
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        logError("FontSettingsController: the pending account switch could not be saved.");
+}
+
+void FontSettingsController::checkAccountAtStart()
+{
+    if (m_accountChecked)
+        return;
+    m_accountChecked = true;
+    const QString email = accountEmail().trimmed();
+    if (email.isEmpty())
+        return;
+    if (isCloudSyncEnabled())
+        refreshCloudSnapshots();
+    onAccountEmailChanged(email);
+}
+
 void FontSettingsController::writeSwitchSnapshot(std::function<void(const QString& path)> done)
 {
     m_switch.snapshotting = true;
+    m_switch.error.clear();
     LibraryBackupManager* manager = &backupManager();
     const std::string previous = m_switch.previousEmail.toStdString();
     QPointer<FontSettingsController> self(this);
     QThreadPool::globalInstance()->start([self, manager, previous, done] {
-        const QString path = QString::fromStdString(manager->createSafetySnapshot(previous));
+        std::string error;
+        const QString path = QString::fromStdString(manager->createSafetySnapshot(previous, error));
         if (!self)
             return;
         QMetaObject::invokeMethod(
             self.data(),
-            [self, path, done] {
+            [self, path, error, done] {
                 if (!self)
                     return;
                 self->m_switch.snapshotting = false;
                 self->m_switch.snapshotPath = path;
+                self->m_switch.error = path.isEmpty() ? QString::fromStdString(error) : QString();
+                if (path.isEmpty() && self->m_switch.error.isEmpty())
+                    self->m_switch.error = QStringLiteral("The archive could not be written.");
+                self->storePendingSwitch();
                 done(path);
             },
             Qt::QueuedConnection);
@@ -96,14 +147,20 @@ void FontSettingsController::onAccountEmailChanged(const QString& email)
         checkCloudBackupAvailable(false);
         return;
     }
-    // The same switch again: no second snapshot.
-    if (m_switch.newEmail.compare(next, Qt::CaseInsensitive) == 0 &&
-        m_switch.previousEmail.compare(last, Qt::CaseInsensitive) == 0) {
-        if (!m_switch.snapshotting)
-            emit accountSwitchDetected(m_switch.previousEmail, m_switch.newEmail, m_switch.snapshotPath);
+    // The same switch again, in this run or an earlier one: its archive
+    // stands; only a missing one is written (again).
+    const bool sameSwitch = m_switch.newEmail.compare(next, Qt::CaseInsensitive) == 0 &&
+                            m_switch.previousEmail.compare(last, Qt::CaseInsensitive) == 0;
+    if (sameSwitch && m_switch.snapshotting)
+        return;
+    if (sameSwitch && !m_switch.snapshotPath.isEmpty() && QFileInfo(m_switch.snapshotPath).isFile()) {
+        logInfo("FontSettingsController: The pending account switch is asked again; its archive stands: " +
+                m_switch.snapshotPath.toStdString());
+        emit accountSwitchDetected(m_switch.previousEmail, m_switch.newEmail, m_switch.snapshotPath);
         return;
     }
-    m_switch = PendingSwitch{last, next, QString(), false};
+    m_switch = PendingSwitch{last, next, QString(), false, QString()};
+    storePendingSwitch();
     QPointer<FontSettingsController> self(this);
     writeSwitchSnapshot([self](const QString& path) {
         if (!self)
@@ -149,12 +206,14 @@ void FontSettingsController::applyAccountSwitchChoice(int choice)
         emit pendingRelinkCountChanged();
         storeLastAccountEmail(next);
         m_switch = PendingSwitch{};
+        storePendingSwitch();
         triggerToast(QStringLiteral("Switched to ") + next + QStringLiteral(". Previous library safely archived."));
         checkCloudBackupAvailable(false);
         return;
     }
     storeLastAccountEmail(next);
     m_switch = PendingSwitch{};
+    storePendingSwitch();
     if (choice == 1) {
         triggerToast(QStringLiteral("Local library merged into ") + next);
         checkCloudBackupAvailable(false);

@@ -11,6 +11,7 @@
 #include "backup/RestoreReportText.h"
 #include "library/CloudDrives.h"
 #include "platform/DataPaths.h"
+#include "platform/Wording.h"
 
 #include <QClipboard>
 #include <QDateTime>
@@ -193,12 +194,7 @@ void FontSettingsController::finishPortableRestore(bool ok, const RestoreReport&
         m_backupLink->reloadLibrary();
     emit pendingRelinkCountChanged();
     emit portableBackupRestored(report.totalMapped, report.skippedCount, QString::fromStdString(report.reportFilePath));
-    if (report.skippedCount <= 0)
-        triggerToast(QStringLiteral("Library restored: %1 fonts connected").arg(report.totalMapped));
-    else
-        triggerToast(QStringLiteral("Library restored: %1 fonts connected, %2 missing")
-                         .arg(report.totalMapped)
-                         .arg(report.skippedCount));
+    triggerToast(QStringLiteral("Library restored: ") + restoredFontsText(report));
 }
 
 QVariantMap FontSettingsController::getLastRestoreReport() const
@@ -247,7 +243,8 @@ void FontSettingsController::locateAndRegisterMissingFolder()
             if (late > 0) {
                 if (self->m_backupLink)
                     self->m_backupLink->reloadLibrary();
-                self->triggerToast(QStringLiteral("Registered folder and relinked %1 fonts!").arg(late));
+                self->triggerToast(QStringLiteral("Registered folder and relinked %1!")
+                                       .arg(Kernova::Platform::counted(late, QStringLiteral("font"))));
             }
         });
     }
@@ -259,7 +256,8 @@ void FontSettingsController::locateAndRegisterMissingFolder()
     }
     if (m_backupLink)
         m_backupLink->reloadLibrary();
-    triggerToast(QStringLiteral("Registered folder and relinked %1 fonts!").arg(count));
+    triggerToast(QStringLiteral("Registered folder and relinked %1!")
+                     .arg(Kernova::Platform::counted(count, QStringLiteral("font"))));
 }
 
 void FontSettingsController::clearPendingRelinks()

@@ -33,6 +33,13 @@ namespace {
 constexpr int kListTimeoutMs = 10000;
 constexpr int kLatestTimeoutMs = 10000;
 
+const QString kNoServiceMessage = QStringLiteral(
+    "No cloud service is configured. Your library stays on this computer; portable backups still work.");
+const QString kNoAccountMessage =
+    QStringLiteral("No cloud account is signed in. Your library stays on this computer.");
+const QString kPausedMessage =
+    QStringLiteral("Cloud synchronization is paused. Your font metadata stays 100% offline.");
+
 }  // namespace
 
 void FontSettingsController::initCloudState()
@@ -45,6 +52,37 @@ void FontSettingsController::initCloudState()
     m_cloud.checksum = store.text("CloudSync/LastSyncedChecksum", QString());
     m_cloud.fingerprint = store.text("CloudSync/LastSyncedFingerprint", QString());
     m_cloud.snapshotId = store.integer("CloudSync/LastSyncedSnapshotId", 0);
+    // What the status says before any reply; "IDLE" claims nothing.
+    if (cloudApiBaseUrl().isEmpty())
+        setCloudStatus(QStringLiteral("NOT_CONFIGURED"), QString(), kNoServiceMessage);
+    else if (m_cloud.accountEmail.trimmed().isEmpty())
+        setCloudStatus(QStringLiteral("NOT_CONFIGURED"), QString(), kNoAccountMessage);
+    else if (!m_cloud.enabled)
+        setCloudStatus(QStringLiteral("OFFLINE"), QStringLiteral("OFFLINE"), kPausedMessage);
+    // Each state change of the switch or a push changes the header's pill.
+    connect(this, &FontSettingsController::isSyncingCloudChanged, this, &FontSettingsController::cloudSyncStatusChanged);
+    connect(this, &FontSettingsController::isCloudSyncEnabledChanged, this,
+            &FontSettingsController::cloudSyncStatusChanged);
+}
+
+bool FontSettingsController::cloudServiceConfigured() const
+{
+    return !cloudApiBaseUrl().isEmpty();
+}
+
+QString FontSettingsController::cloudPillState() const
+{
+    if (m_cloud.syncing)
+        return QStringLiteral("SYNCING");
+    if (m_cloud.status == QLatin1String("NOT_CONFIGURED"))
+        return QStringLiteral("NOT SET UP");
+    if (!m_cloud.enabled)
+        return QStringLiteral("OFF");
+    if (m_cloud.status == QLatin1String("LOCAL_CHANGES") || m_cloud.status == QLatin1String("CLOUD_UPDATE"))
+        return QStringLiteral("UPDATE");
+    if (m_cloud.status == QLatin1String("UP_TO_DATE"))
+        return QStringLiteral("SYNCED");
+    return QStringLiteral("NOT SYNCED");
 }
 
 QString FontSettingsController::cloudApiBaseUrl() const
@@ -61,19 +99,18 @@ void FontSettingsController::setCloudStatus(const QString& status, const QString
 
 void FontSettingsController::refreshCloudSnapshots()
 {
-    if (!m_cloud.enabled) {
-        setCloudStatus(QStringLiteral("OFFLINE"), QStringLiteral("OFFLINE"),
-                       QStringLiteral("Cloud synchronization is paused. Your font metadata stays 100% offline."));
-        emit cloudSyncStatusChanged();
-        return;
-    }
     const QString email = m_cloud.accountEmail.trimmed();
     const QString base = cloudApiBaseUrl();
     if (email.isEmpty() || base.isEmpty()) {
         // No account, or no service configured: nothing is sent.
-        setCloudStatus(QStringLiteral("IDLE"), QString(), QString());
+        setCloudStatus(QStringLiteral("NOT_CONFIGURED"), QString(), base.isEmpty() ? kNoServiceMessage : kNoAccountMessage);
         m_cloud.snapshots.clear();
         emit cloudSnapshotsListChanged();
+        emit cloudSyncStatusChanged();
+        return;
+    }
+    if (!m_cloud.enabled) {
+        setCloudStatus(QStringLiteral("OFFLINE"), QStringLiteral("OFFLINE"), kPausedMessage);
         emit cloudSyncStatusChanged();
         return;
     }
@@ -97,7 +134,7 @@ void FontSettingsController::refreshCloudSnapshots()
         self->m_cloud.snapshots = list.snapshots;
         emit self->cloudSnapshotsListChanged();
         if (list.snapshots.isEmpty()) {
-            const CloudStatus s = decideCloudStatus({}, {}, {}, {}, {}, nullptr);
+            const CloudStatus s = decideCloudStatus({}, {}, {}, {}, {});
             self->setCloudStatus(s.code, s.badge, s.message);
             emit self->cloudSyncStatusChanged();
             return;
@@ -113,12 +150,7 @@ void FontSettingsController::refreshCloudSnapshots()
         record.fingerprint = self->m_cloud.fingerprint;
         record.snapshotId = self->m_cloud.snapshotId;
         const QString fingerprint = QString::fromStdString(self->backupManager().computeLibraryFingerprint());
-        bool adopt = false;
-        const CloudStatus s = decideCloudStatus(list.snapshots, record, previousTime, previousDevice, fingerprint, &adopt);
-        if (adopt) {
-            self->m_cloud.fingerprint = fingerprint;
-            SettingsStore::write("CloudSync/LastSyncedFingerprint", fingerprint);
-        }
+        const CloudStatus s = decideCloudStatus(list.snapshots, record, previousTime, previousDevice, fingerprint);
         self->setCloudStatus(s.code, s.badge, s.message);
         emit self->cloudSyncStatusChanged();
     });
@@ -154,14 +186,10 @@ void FontSettingsController::checkCloudBackupAvailable(bool userTriggered)
                                    self->findLocalBackupArchive(userTriggered);
                                    return;
                                }
-                               self->m_cloud.lastTime = latest.offer.value(QStringLiteral("timestampFormatted")).toString();
-                               self->m_cloud.lastDevice = latest.offer.value(QStringLiteral("deviceName")).toString();
-                               self->m_cloud.checksum = latest.checksum;
-                               SettingsStore::write("CloudSync/LastSyncedTime", self->m_cloud.lastTime);
-                               SettingsStore::write("CloudSync/LastSyncedDevice", self->m_cloud.lastDevice);
-                               SettingsStore::write("CloudSync/LastSyncedChecksum", self->m_cloud.checksum);
-                               emit self->lastCloudSyncTimeChanged();
+                               // An offer is not a sync: it is recorded as
+                               // one only once its restore has finished.
                                self->m_pendingCloudBackup = latest.offer;
+                               self->m_pendingCloudBackup.insert(QStringLiteral("checksumSha256"), latest.checksum);
                                emit self->firstLoginCloudBackupFound(latest.offer);
                            });
 }
@@ -195,8 +223,8 @@ void FontSettingsController::setCloudSyncEnabled(bool enabled)
         refreshCloudSnapshots();
         return;
     }
-    setCloudStatus(QStringLiteral("OFFLINE"), QStringLiteral("OFFLINE"),
-                   QStringLiteral("Cloud synchronization is paused. Your font metadata stays 100% offline."));
+    if (m_cloud.status != QLatin1String("NOT_CONFIGURED"))
+        setCloudStatus(QStringLiteral("OFFLINE"), QStringLiteral("OFFLINE"), kPausedMessage);
     emit cloudSyncStatusChanged();
     triggerToast(QStringLiteral("Cloud Sync disabled. Your library is in 100% offline mode."));
 }

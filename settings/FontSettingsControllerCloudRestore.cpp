@@ -11,8 +11,10 @@
 #include "backup/CloudRequests.h"
 #include "backup/CloudService.h"
 #include "backup/LibraryBackupManager.h"
+#include "backup/RestoreReportText.h"
 #include "platform/DataPaths.h"
 #include "platform/Logger.h"
+#include "platform/Wording.h"
 #include "settings/SettingsStore.h"
 
 #include <QCryptographicHash>
@@ -261,7 +263,7 @@ void FontSettingsController::applySnapshotRestore(int snapshotId, bool cleanRepl
                 emit self->cloudSyncStatusChanged();
                 self->triggerToast((cleanReplace ? QStringLiteral("Clean replace complete.")
                                                  : QStringLiteral("Additive merge complete.")) +
-                                   QStringLiteral(" %1 fonts connected.").arg(report.totalMapped));
+                                   QLatin1Char(' ') + restoredFontsText(report) + QLatin1Char('.'));
             },
             Qt::QueuedConnection);
     });
@@ -336,12 +338,25 @@ void FontSettingsController::finishCloudArchiveRestore(bool ok, const RestoreRep
         m_backupLink->reloadLibrary();
     emit pendingRelinkCountChanged();
     emit portableBackupRestored(report.totalMapped, report.skippedCount, QString::fromStdString(report.reportFilePath));
-    if (report.skippedCount <= 0)
-        triggerToast(QStringLiteral("Cloud sync restored: %1 fonts connected").arg(report.totalMapped));
-    else
-        triggerToast(QStringLiteral("Cloud sync restored: %1 fonts connected, %2 missing")
-                         .arg(report.totalMapped)
-                         .arg(report.skippedCount));
+    // A finished restore of the service's offer is a sync with that backup.
+    if (m_pendingCloudBackup.value(QStringLiteral("isRemoteCloud")).toBool()) {
+        auto& c = m_cloud;
+        c.checksum = m_pendingCloudBackup.value(QStringLiteral("checksumSha256")).toString();
+        c.fingerprint = QString::fromStdString(backupManager().computeLibraryFingerprint());
+        c.snapshotId = m_pendingCloudBackup.value(QStringLiteral("backupId")).toInt();
+        c.lastTime = m_pendingCloudBackup.value(QStringLiteral("timestampFormatted")).toString();
+        c.lastDevice = m_pendingCloudBackup.value(QStringLiteral("deviceName")).toString();
+        SettingsStore::write("CloudSync/LastSyncedChecksum", c.checksum);
+        SettingsStore::write("CloudSync/LastSyncedFingerprint", c.fingerprint);
+        SettingsStore::write("CloudSync/LastSyncedSnapshotId", c.snapshotId);
+        SettingsStore::write("CloudSync/LastSyncedTime", c.lastTime);
+        SettingsStore::write("CloudSync/LastSyncedDevice", c.lastDevice);
+        emit lastCloudSyncTimeChanged();
+        setCloudStatus(QStringLiteral("UP_TO_DATE"), QStringLiteral("UP TO DATE"),
+                       QStringLiteral("Local library is identical to cloud snapshot."));
+        emit cloudSyncStatusChanged();
+    }
+    triggerToast(QStringLiteral("Cloud sync restored: ") + restoredFontsText(report));
 }
 
 void FontSettingsController::skipCloudBackup()

@@ -108,6 +108,7 @@ struct FontSettingsController::Maintenance {
     }
 
     QThreadPool queue;  // the serial maintenance queue
+    QString previousFolder;  // what the last storage move copied from
     MaintenanceSeams seams;
     int pending = 0;     // GUI thread: actions queued or running
     bool refreshing = false;  // GUI thread: this controller holds the refresh flag
@@ -151,6 +152,7 @@ int FontSettingsController::dbTotalReports() const { return maintenance().stats.
 QString FontSettingsController::dbJournalMode() const { return maintenance().stats.dbJournalMode; }
 QString FontSettingsController::dbHealthStatus() const { return maintenance().stats.dbHealthStatus; }
 QString FontSettingsController::databaseDirectory() const { return maintenance().stats.databaseDirectory; }
+QString FontSettingsController::previousStorageFolder() const { return maintenance().previousFolder; }
 bool FontSettingsController::isCustomDatabaseLocation() const { return maintenance().stats.isCustomDatabaseLocation; }
 QString FontSettingsController::diskSpecimenCacheSize() const { return maintenance().stats.diskSpecimenCacheSize; }
 int FontSettingsController::diskSpecimenCount() const { return maintenance().stats.diskSpecimenCount; }
@@ -269,6 +271,27 @@ void FontSettingsController::checkpointWal()
     });
 }
 
+// One start and one outcome: the index is synchronized and the storage
+// compacted in one step, so the first toast is not taken for the result.
+void FontSettingsController::optimizeLibrary()
+{
+    triggerToast(QStringLiteral("Optimizing library..."));
+    runMaintenance(QStringLiteral("Optimizing library..."), [this](Maintenance& m) {
+        m.database().checkpointWal(true);
+        std::string error;
+        bool ok = m.database().vacuumDatabase(error);
+        if (ok && m.seams.useSpecimenDatabase && !SpecimenDatabase::instance().checkpoint(true)) {
+            ok = false;
+            error = "the preview cache could not be synchronized";
+        }
+        return std::function<void()>([this, ok, error] {
+            reloadDbStats();
+            triggerToast(ok ? QStringLiteral("Library optimized: index synchronized and storage compacted.")
+                            : QStringLiteral("Library optimization failed: ") + QString::fromStdString(error));
+        });
+    });
+}
+
 void FontSettingsController::vacuumDatabase()
 {
     triggerToast(QStringLiteral("Optimizing library storage..."));
@@ -326,7 +349,8 @@ void FontSettingsController::moveStorage(const QString& target, bool toDefault)
 {
     const QString label = toDefault ? QStringLiteral("Moving library to the default folder...")
                                     : QStringLiteral("Moving library to %1...").arg(target);
-    runMaintenance(label, [this, target, toDefault](Maintenance& m) {
+    const QString from = QString::fromStdString(FontDatabase::getDataDirectory());
+    runMaintenance(label, [this, target, toDefault, from](Maintenance& m) {
         std::string error;
         const std::string folder = target.toStdString();
         // Progress: the bytes copied so far, posted to the strip whenever
@@ -364,12 +388,17 @@ void FontSettingsController::moveStorage(const QString& target, bool toDefault)
             specimens.shutdown();
             specimens.initialize();
         }
-        return std::function<void()>([this, ok, error, target, toDefault] {
+        return std::function<void()>([this, ok, error, target, toDefault, from] {
             if (ok) {
+                // The move copies: the old files stay until the user removes them.
+                maintenance().previousFolder = from;
+                emit maintenanceChanged();
                 reloadDbStats();
                 reloadFolders();
-                triggerToast(toDefault ? QStringLiteral("Database storage reset to default data folder")
-                                       : QStringLiteral("Database storage moved to: ") + target);
+                triggerToast((toDefault ? QStringLiteral("Database storage reset to default data folder.")
+                                        : QStringLiteral("Database storage moved to: ") + target + QLatin1Char('.')) +
+                             QStringLiteral(" The previous copy stays in ") + from +
+                             QStringLiteral(" until you remove it."));
             } else {
                 triggerToast((toDefault ? QStringLiteral("Failed to reset database directory: ")
                                         : QStringLiteral("Could not move database: ")) +

@@ -175,7 +175,7 @@ void FontSettingsController::checkForUpdates(bool forceManual)
             logInfo(line);
         setUpdateStatus(forceManual ? addressError : QStringLiteral("Ready"));
         if (forceManual)
-            triggerToast(addressError);
+            triggerToast(QStringLiteral("Check failed: ") + addressError, QStringLiteral("warning"));
         emit updateStatusChanged();
         return;
     }
@@ -215,7 +215,8 @@ void FontSettingsController::handleUpdateReply(QNetworkReply* reply, bool forceM
         logWarn("FontSettingsController: Update check query failed: " + utf8(error));
         if (forceManual) {
             setUpdateStatus(QStringLiteral("Check failed: ") + error);
-            triggerToast(QStringLiteral("Unable to check for updates. Please check your internet connection."));
+            triggerToast(QStringLiteral("Unable to check for updates. Please check your internet connection."),
+                     QStringLiteral("warning"));
         } else {
             setUpdateStatus(QStringLiteral("Ready"));
         }
@@ -500,6 +501,12 @@ void FontSettingsController::applyUpdateAndRestart()
     }
     logInfo("FontSettingsController: Updater started successfully. Exiting application to apply patch...");
     m_update.seams.quit();
+}
+
+bool FontSettingsController::updateDownloadPageAvailable() const
+{
+    const QString address = m_update.downloadUrl.trimmed();
+    return !address.isEmpty() && isAcceptableUpdateAddress(QUrl(address, QUrl::TolerantMode));
 }
 
 void FontSettingsController::openUpdateDownloadUrl()

@@ -31,6 +31,7 @@ inline constexpr const char* QuickDarkName = "Theme/QuickDarkName";
 inline constexpr const char* QuickDarkJson = "Theme/QuickDarkJson";
 inline constexpr const char* ShowSidebarGreeting = "Appearance/ShowSidebarGreeting";
 inline constexpr const char* DefaultPreviewSize = "General/DefaultPreviewSize";
+inline constexpr const char* AutoSyncFolders = "Library/AutoSyncFolders";
 }  // namespace keys
 
 // Reads typed values; a number that does not parse reads as 0.

@@ -8,7 +8,9 @@ import ".."
 // where the user left it until its handle is double-clicked.
 Item {
     id: pill
-    readonly property int selectedCount: catalogModel.selectedCount
+    // The selected rows in view: a selection out of view is kept, and the
+    // pill neither counts nor acts on it.
+    readonly property int selectedCount: catalogModel.selectedShownCount
     readonly property bool isShown: selectedCount > 0
     readonly property bool isBatchActive: optimisticActive !== -1 ? optimisticActive === 1
                                                                    : catalogModel.hasSelectedActive === true
@@ -24,8 +26,8 @@ Item {
     property bool collectionPickerOpen: false
     property bool tagPickerOpen: false
 
-    readonly property string toggleTip: (isBatchActive ? "Click to deactivate " : "Click to activate ") + selectedCount
-                                        + (selectedCount === 1 ? " font" : " fonts") + " (or drag to move)"
+    readonly property string toggleTip: (isBatchActive ? "Click to deactivate " : "Click to activate ")
+                                        + Theme.counted(selectedCount, "font") + " (or drag to move)"
 
     signal launchCompareRequested()
 

@@ -125,6 +125,11 @@ Rectangle {
         else
             show(msg, "error", Theme.colorDanger)
     }
+    // A message with its kind ("success", "failure", "warning", "info").
+    function showKind(msg, kind) {
+        var icon = kind === "failure" ? "error" : kind === "warning" ? "warning" : kind === "info" ? "info" : "check"
+        show(msg, icon, Theme.toastColor(kind))
+    }
     function showStyled(msg) {
         var style = styleOf(msg)
         show(msg, style.icon, style.color)
@@ -359,7 +364,7 @@ Rectangle {
         target: settingsCtrl
         function onShowToastChanged() {
             if (settingsCtrl.showToast && !toast.isBlank(settingsCtrl.toastMessage))
-                toast.showStyled(settingsCtrl.toastMessage)
+                toast.showKind(settingsCtrl.toastMessage, settingsCtrl.toastKind)
         }
     }
 }

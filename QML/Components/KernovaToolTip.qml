@@ -54,6 +54,15 @@ ToolTip {
         var below = windowHeight <= 0 || bottom + gap + implicitHeight <= windowHeight - gap
         x = (parent.width - implicitWidth) / 2
         y = below ? parent.height + gap : -implicitHeight - gap
+        // Kept inside the view that clips the control (a card at the grid's
+        // left edge keeps its tip off the sidebar).
+        for (var area = parent.parent; area; area = area.parent) {
+            if (area.clip) {
+                var left = area.mapToItem(parent, 0, 0).x
+                x = Math.max(left + gap, Math.min(x, left + area.width - implicitWidth - gap))
+                break
+            }
+        }
     }
 
     onAboutToShow: place()

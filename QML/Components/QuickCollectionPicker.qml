@@ -35,7 +35,7 @@ QuickPickerPopup {
     function addSelectionTo(id, label) {
         var count = catalog.selectedCount
         catalog.addSelectedToCollection(id)
-        toast("Added " + count + (count === 1 ? " font" : " fonts") + " to " + label, "folder")
+        toast("Added " + Theme.counted(count, "font") + " to " + label, "folder")
         close()
     }
 

@@ -16,6 +16,8 @@ Item {
     property string previousUser: ""
     property string newUser: ""
     property string snapshotPath: ""
+    // Why the archive could not be written, as the controller reports it.
+    property string archiveError: ""
     property int selectedOption: 0
     readonly property bool archived: snapshotPath.length > 0
 
@@ -23,6 +25,7 @@ Item {
         previousUser = typeof previous === "string" ? previous : ""
         newUser = typeof next === "string" ? next : ""
         snapshotPath = typeof path === "string" ? path : ""
+        archiveError = archived ? "" : controller.accountSwitchArchiveError()
         selectedOption = archived ? 0 : 2
         isOpen = true
         forceActiveFocus()
@@ -126,6 +129,7 @@ Item {
             }
             Text { text: "Account Switching Safety Snapshot"; font.family: Theme.fontUi; font.pixelSize: 20; font.bold: true; color: Theme.textPrimary }
             Text {
+                objectName: "switchExplanation"
                 Layout.fillWidth: true
                 wrapMode: Text.WordWrap
                 lineHeight: 1.3
@@ -133,6 +137,7 @@ Item {
                 text: modal.archived
                       ? "A different user account was authenticated on this machine. To prevent accidental data collisions or library overwrite, a full safety backup of the previous library was automatically archived."
                       : "A different user account was authenticated on this machine. The safety backup of the previous library could not be written, so the library will not be cleared."
+                        + (modal.archiveError.length > 0 ? " Reason: " + modal.archiveError : "")
             }
             Rectangle {
                 objectName: "archiveBanner"

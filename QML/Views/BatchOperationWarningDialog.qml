@@ -84,7 +84,7 @@ ModalScaffold {
                     Text {
                         textFormat: Text.PlainText
                         text: (dialog.isActivating ? "Batch activation" : "Batch deactivation")
-                              + " of " + dialog.batchCount + " font families"
+                              + " of " + Theme.counted(dialog.batchCount, "font family", "font families")
                         font.family: Theme.fontUi
                         font.pixelSize: 12
                         color: Theme.textMuted

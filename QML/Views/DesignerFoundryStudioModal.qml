@@ -77,9 +77,24 @@ Rectangle {
         selectedFamily = -1
         selectFirst()
     }
+    // At most this many families are listed; the header then says how many
+    // fonts the maker has in all.
+    readonly property int familyLimit: 100
+    readonly property int selectedFontCount: {
+        for (var i = 0; i < currentList.length; ++i) {
+            if (currentList[i].name === selectedName)
+                return currentList[i].count
+        }
+        return 0
+    }
+    readonly property string familyCountText: families.length >= familyLimit
+        ? "First " + Theme.counted(families.length, "font family", "font families") + " of "
+          + Theme.counted(selectedFontCount, "font")
+        : Theme.counted(families.length, "font family", "font families")
     function selectEntry(name) {
         selectedName = name
-        families = currentTab === 0 ? catalog.getFontsByFoundry(name, 100) : catalog.getFontsByDesigner(name, 100)
+        families = currentTab === 0 ? catalog.getFontsByFoundry(name, familyLimit)
+                                    : catalog.getFontsByDesigner(name, familyLimit)
         selectedFamily = families.length > 0 ? 0 : -1
     }
     function setSpecimenSize(size) { specimenSize = Math.max(16, Math.min(72, size)) }
@@ -321,7 +336,7 @@ Rectangle {
                                 anchors.right: parent.right
                                 anchors.rightMargin: 8
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: modelData.count + " fonts"
+                                text: Theme.counted(modelData.count, "font")
                                 font.family: Theme.fontUi
                                 font.pixelSize: 11
                                 color: Theme.textMuted
@@ -391,7 +406,7 @@ Rectangle {
                             Text {
                                 textFormat: Text.PlainText
                                 objectName: "familyCount"
-                                text: studio.families.length + " font families"
+                                text: studio.familyCountText
                                 font.family: Theme.fontUi
                                 font.pixelSize: 12
                                 color: Theme.textMuted

@@ -181,7 +181,7 @@ Rectangle {
         } catch (e) {
             console.warn("[FamilyDetailModal] Exception in openForFont: " + e + " " + (e.stack || ""))
         }
-        console.warn("[FamilyDetailModal] openForFont row=" + row + " family=" + familyName
+        console.debug("[FamilyDetailModal] openForFont row=" + row + " family=" + familyName
                      + " activeLoadedFamily=" + activeLoadedFamily + " isVar=" + isVariableFont
                      + " axesCount=" + axesList.length)
     }

@@ -176,7 +176,7 @@ Item {
             Check {
                 objectName: "optFavorites"; Layout.fillWidth: true
                 title: "Favorites & Starred Fonts"; text: "Starred fonts and favorite font family selections"
-                countText: modal.count("favoritesCount") > 0 ? modal.count("favoritesCount") + " fonts" : ""
+                countText: modal.count("favoritesCount") > 0 ? Theme.counted(modal.count("favoritesCount"), "font") : ""
                 checked: modal.optFavorites; onToggled: modal.optFavorites = !modal.optFavorites
             }
             Check {

@@ -308,7 +308,7 @@ ModalScaffold {
                                 id: countText
                                 textFormat: Text.PlainText
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: Number(modelData.count || 0).toLocaleString(Qt.locale(), "f", 0) + " fonts"
+                                text: Theme.counted(modelData.count || 0, "font")
                                 font.family: Theme.fontUi
                                 font.pixelSize: 11
                                 color: Theme.textMuted

@@ -3,7 +3,6 @@ import QtQuick.Controls
 import QtQuick.Window
 import ".."
 import "../Components"
-import "../Components/TipRegistry.js" as TipRegistry
 
 // Title bar and command strip of the frameless main window.
 Rectangle {
@@ -60,11 +59,32 @@ Rectangle {
         Qt.quit()
     }
 
-    // Free title-bar space moves the window; a double click maximises or restores.
+    // Free title-bar space moves the window once the pointer is dragged; a
+    // double click maximises or restores. The move starts on the drag, not
+    // on the press: a window manager that takes the pointer for a move also
+    // takes the release, and the next click (on the File menu) went to
+    // ending that press instead.
     MouseArea {
+        id: titleDragArea
+        objectName: "titleDragArea"
+        property point pressedAt
+        property bool moving: false
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton
-        onPressed: header.win.startSystemMove()
+        onPressed: function(mouse) {
+            pressedAt = Qt.point(mouse.x, mouse.y)
+            moving = false
+        }
+        onPositionChanged: function(mouse) {
+            if (moving || !pressed)
+                return
+            if (Math.abs(mouse.x - pressedAt.x) >= Qt.styleHints.startDragDistance
+                    || Math.abs(mouse.y - pressedAt.y) >= Qt.styleHints.startDragDistance) {
+                moving = true
+                header.win.startSystemMove()
+            }
+        }
+        onReleased: moving = false
         onDoubleClicked: header.toggleMaximized()
     }
     function toggleMaximized() {
@@ -106,6 +126,7 @@ Rectangle {
             onClicked: fileMenu.open()
             KernovaDropdown {
                 id: fileMenu
+                objectName: "fileMenu"
                 y: fileButton.height + 6
                 menuWidth: 224
                 items: [
@@ -412,19 +433,9 @@ Rectangle {
         toast((Theme.isDark ? quickDarkName : quickLightName) + " activated", "palette")
     }
 
-    readonly property string syncState: {
-        if (settingsCtrl.isSyncingCloud === true)
-            return "SYNCING"
-        var status = settingsCtrl.cloudSyncStatus
-        var last = settingsCtrl.lastCloudSyncTime
-        if (status === "LOCAL_CHANGES" || status === "CLOUD_UPDATE")
-            return "UPDATE"
-        // Never synchronised (no account, or synchronisation paused):
-        // nothing is pending, and the cloud is not in use.
-        if (status === "OFFLINE" || (status === "IDLE" && (!last || String(last).length === 0)))
-            return "OFFLINE"
-        return "SYNCED"
-    }
+    // The pill's state is the settings controller's rule: SYNCING, UPDATE,
+    // SYNCED, OFF, NOT SET UP or NOT SYNCED.
+    readonly property string syncState: settingsCtrl.cloudPillState
     readonly property string syncTooltip: {
         if (syncState === "SYNCING")
             return "Syncing library with Kernova Cloud..."
@@ -432,8 +443,8 @@ Rectangle {
             return settingsCtrl.cloudSyncStatus === "CLOUD_UPDATE"
                 ? "Newer snapshot available in cloud. Click to review."
                 : "Local changes pending. Click to quick-sync now."
-        if (syncState === "OFFLINE")
-            return "Cloud & Backup: Not connected. Your library is kept on this computer."
+        if (syncState === "NOT SET UP" || syncState === "OFF" || syncState === "NOT SYNCED")
+            return "Cloud & Backup: " + settingsCtrl.cloudStatusMessage
         var last = settingsCtrl.lastCloudSyncTime
         return last && String(last).length > 0 ? "Cloud & Backup: Synced (" + last + ")" : "Cloud & Backup: Up to date"
     }
@@ -483,7 +494,8 @@ Rectangle {
                 KernovaIcon {
                     anchors.verticalCenter: parent.verticalCenter
                     name: header.syncState === "SYNCING" ? "sync" : header.syncState === "UPDATE" ? "cloud_upload"
-                        : header.syncState === "OFFLINE" ? "cloud_off" : "cloud_done"
+                        : header.syncState === "SYNCED" ? "cloud_done" : header.syncState === "NOT SYNCED" ? "cloud"
+                        : "cloud_off"
                     size: 14
                     iconColor: syncPill.accent ? Theme.colorAccentText : Theme.textMuted
                 }
@@ -787,16 +799,10 @@ Rectangle {
         // come back over the button), and never over an open dialog. The
         // text is bound, so it changes with the state it describes (the
         // theme button's with the theme it offers next).
-        ToolTip {
-            id: hbTip
+        KernovaToolTip {
             objectName: "headerButtonTip"
-            parent: hb
-            y: hb.height + 6
-            visible: hb.tooltip.length > 0 && hbArea.containsMouse && !header.win.anyModalOpen
-            delay: 400
+            shown: hbArea.containsMouse && !header.win.anyModalOpen
             text: hb.tooltip
-            onOpened: TipRegistry.opened(hbTip)
-            onClosed: TipRegistry.closed(hbTip)
         }
     }
 
@@ -821,15 +827,11 @@ Rectangle {
             hoverEnabled: true
             onClicked: cb.clicked()
         }
-        ToolTip {
-            id: cbTip
-            parent: cb
-            y: cb.height + 6
-            visible: cbArea.containsMouse && !header.win.anyModalOpen
+        KernovaToolTip {
+            objectName: "captionButtonTip"
+            shown: cbArea.containsMouse && !header.win.anyModalOpen
             delay: 600
             text: cb.tooltip
-            onOpened: TipRegistry.opened(cbTip)
-            onClosed: TipRegistry.closed(cbTip)
         }
     }
 
@@ -887,7 +889,7 @@ Rectangle {
                     anchors.right: parent.right
                     anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
-                    text: modelData.count + (modelData.count === 1 ? " font" : " fonts")
+                    text: Theme.counted(modelData.count, "font")
                     font.family: Theme.fontUi
                     font.pixelSize: 11
                     color: Theme.textMuted

@@ -309,7 +309,7 @@ Rectangle {
     function addDroppedFiles(collectionId, name, urls) {
         var added = catalog.addDroppedFontsToCollection(collectionId, urls)
         if (added > 0)
-            toast("Added " + added + (added === 1 ? " font" : " fonts") + " to " + name, "folder")
+            toast("Added " + Theme.counted(added, "font") + " to " + name, "folder")
         return added
     }
     function deleteCollectionConfirmed(id, cascade) {
@@ -1087,7 +1087,7 @@ Rectangle {
         KernovaToolTip {
             shown: crArea.containsMouse && !crArea.pressed
             delay: 600
-            text: cr.node.name + " (" + cr.node.count + (cr.node.count === 1 ? " font" : " fonts") + ")"
+            text: cr.node.name + " (" + Theme.counted(cr.node.count, "font") + ")"
         }
     }
 

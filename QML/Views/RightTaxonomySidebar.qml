@@ -126,7 +126,7 @@ Rectangle {
                         spacing: 4
                         Text {
                             textFormat: Text.PlainText
-                            text: inspector.selectedCount + (inspector.selectedCount === 1 ? " font" : " fonts")
+                            text: Theme.counted(inspector.selectedCount, "font")
                             font.family: Theme.fontUi; font.pixelSize: 11; color: Theme.colorAccentText; font.weight: Font.DemiBold
                         }
                         Row {
@@ -146,8 +146,8 @@ Rectangle {
                             width: parent.width
                             elide: Text.ElideRight
                             text: (inspector.summary.foundry ? inspector.summary.foundry : "Unknown Foundry") + " • "
-                                  + (inspector.summary.styleCount ? inspector.summary.styleCount : 1) + " styles"
-                                  + (inspector.summary.glyphCount > 0 ? " • " + inspector.summary.glyphCount + " glyphs" : "")
+                                  + Theme.counted(inspector.summary.styleCount ? inspector.summary.styleCount : 1, "style")
+                                  + (inspector.summary.glyphCount > 0 ? " • " + Theme.counted(inspector.summary.glyphCount, "glyph") : "")
                             font.family: Theme.fontUi; font.pixelSize: 11; color: Theme.textSecondary
                         }
                         Row {

@@ -14,7 +14,7 @@ ModalScaffold {
     property string thirdPartyNoticesText: ""
     readonly property var tabLabels: ["General", "Library & Sources", "Font Activation", "Host Connectors",
                                       "Appearance", "Sync & Backup", "Storage & Engine", "About & Legal"]
-    // The tabs whose views exist so far; the others say they are not available yet.
+    // The view of each tab, by its index.
     readonly property var tabComponents: ({ 0: generalTab, 1: libraryTab, 2: policyTab, 3: connectorsTab, 4: appearanceTab, 5: syncBackupTab, 6: storageTab, 7: aboutTab })
     readonly property string appVersion: settingsCtrl.currentAppVersion ? settingsCtrl.currentAppVersion : "1.0.427"
     readonly property Item loadedTab: tabLoader.item as Item
@@ -283,7 +283,7 @@ ModalScaffold {
                 x: 24
                 y: 24
                 width: content.availableWidth - 48
-                sourceComponent: settingsModalRoot.tabComponents[settingsModalRoot.currentTab] || unavailableTab
+                sourceComponent: settingsModalRoot.tabComponents[settingsModalRoot.currentTab]
                 onLoaded: {
                     if (item && item.hasOwnProperty("modalRoot"))
                         item.modalRoot = settingsModalRoot
@@ -323,19 +323,5 @@ ModalScaffold {
     Component {
         id: connectorsTab
         SettingsTabConnectors {}
-    }
-    Component {
-        id: unavailableTab
-        Text {
-            textFormat: Text.PlainText
-            objectName: "unavailableTab"
-            readonly property int tabIndex: settingsModalRoot.currentTab >= 0 && settingsModalRoot.currentTab <= 7
-                                            ? settingsModalRoot.currentTab : 0
-            text: settingsModalRoot.tabLabels[tabIndex] + " settings are not available yet."
-            wrapMode: Text.WordWrap
-            font.family: Theme.fontUi
-            font.pixelSize: 13
-            color: Theme.textMuted
-        }
     }
 }

@@ -6,8 +6,9 @@ import "../Components"
 
 // The outcome of a library restore: what was connected, what was restored
 // per collection and tag, and the fonts still missing with the actions that
-// can connect them. The data is copied from the settings controller when the
-// view opens and does not follow later changes.
+// can connect them. The data is read from the settings controller when the
+// view opens and again whenever fonts waiting for their files are relinked.
+// The counts are of distinct fonts, however often the backup named each.
 Item {
     id: modal
     signal closed()
@@ -37,6 +38,7 @@ Item {
     readonly property int licensesCount: count("licensesRestored")
     readonly property int favoritesCount: count("favoritesRestored")
     readonly property int favoriteFamiliesCount: count("favoriteFamiliesRestored")
+    readonly property int favoritesAwaitingCount: count("favoritesAwaitingFiles")
     readonly property int styleOverridesCount: count("styleOverridesRestored")
     readonly property var syncedCollections: lastReportData && lastReportData.syncedCollections ? lastReportData.syncedCollections : []
     readonly property var syncedTags: lastReportData && lastReportData.syncedTags ? lastReportData.syncedTags : []
@@ -76,17 +78,36 @@ Item {
         return parts.length > 0 ? parts.join(" \u2022 ") : "Saved in library"
     }
 
+    // `mapped` and `skipped` (references, as the restore signal gives them)
+    // stand only when the controller has no report.
     function open(mapped, skipped, reportPath) {
-        mappedCount = typeof mapped === "number" ? mapped : 0
-        skippedCount = typeof skipped === "number" ? skipped : 0
         reportFilePath = typeof reportPath === "string" ? reportPath : ""
         currentTab = 0
         searchQuery = ""
         syncSearchQuery = ""
-        lastReportData = controller ? controller.getLastRestoreReport() : null
-        missingFontsList = controller ? controller.getMissingFontsList() : []
+        reload(mapped, skipped)
         isOpen = true
         forceActiveFocus()
+    }
+    function reload(mapped, skipped) {
+        lastReportData = controller ? controller.getLastRestoreReport() : null
+        missingFontsList = controller ? controller.getMissingFontsList() : []
+        var known = lastReportData && typeof lastReportData.fontsConnected === "number"
+        if (known) {
+            mappedCount = lastReportData.fontsConnected
+            skippedCount = lastReportData.fontsMissing
+        } else if (mapped !== undefined) {
+            mappedCount = typeof mapped === "number" ? mapped : 0
+            skippedCount = typeof skipped === "number" ? skipped : 0
+        }
+    }
+    Connections {
+        target: modal.controller
+        ignoreUnknownSignals: true
+        function onPendingRelinkCountChanged() {
+            if (modal.isOpen)
+                modal.reload()
+        }
     }
     function close() {
         if (!isOpen)
@@ -285,8 +306,8 @@ Item {
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 10
-                    Tile { Layout.fillWidth: true; height: 68; label: "CONNECTED FONTS"; value: modal.number(modal.mappedCount); caption: "Linked to folders & cloud catalog"; valueColor: Theme.colorSuccess }
-                    Tile { Layout.fillWidth: true; height: 68; label: "MISSING FONT FILES"; value: modal.number(modal.skippedCount); caption: "Files not present on this device"; valueColor: modal.skippedCount > 0 ? Theme.accentOrange : Theme.textPrimary }
+                    Tile { objectName: "connectedTile"; Layout.fillWidth: true; height: 68; label: "CONNECTED FONTS"; value: modal.number(modal.mappedCount); caption: "Linked to folders & cloud catalog"; valueColor: Theme.colorSuccess }
+                    Tile { objectName: "missingTile"; Layout.fillWidth: true; height: 68; label: "MISSING FONT FILES"; value: modal.number(modal.skippedCount); caption: "Files not present on this device"; valueColor: modal.skippedCount > 0 ? Theme.accentOrange : Theme.textPrimary }
                 }
                 RowLayout {
                     Layout.fillWidth: true
@@ -294,7 +315,7 @@ Item {
                     Tile { Layout.fillWidth: true; height: 60; label: "COLLECTIONS"; value: modal.number(modal.collectionsCount); caption: modal.number(modal.collectionFontsCount) + " fonts synced" }
                     Tile { Layout.fillWidth: true; height: 60; label: "TAGS"; value: modal.number(modal.tagsCount); caption: modal.number(modal.tagFontsCount) + " fonts synced" }
                     Tile { Layout.fillWidth: true; height: 60; label: "NOTES & LICENSES"; value: modal.number(modal.notesCount) + " / " + modal.number(modal.licensesCount); caption: "Notes / Licenses" }
-                    Tile { Layout.fillWidth: true; height: 60; label: "FAVORITES & STYLES"; value: modal.number(modal.favoritesCount); caption: modal.number(modal.styleOverridesCount) + " style overrides" }
+                    Tile { Layout.fillWidth: true; height: 60; objectName: "favoritesTile"; label: "FAVORITES & STYLES"; value: modal.number(modal.favoritesCount); caption: modal.favoritesAwaitingCount > 0 ? modal.number(modal.favoritesAwaitingCount) + " awaiting files" : modal.number(modal.styleOverridesCount) + " style overrides" }
                 }
                 Rectangle {
                     Layout.fillWidth: true

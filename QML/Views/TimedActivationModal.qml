@@ -215,6 +215,54 @@ Item {
         }
     }
 
+    // A value the user can also type: digits only; each keystroke that
+    // leaves a number within 0…maximum takes effect at once.
+    component EditableValueBox: Rectangle {
+        id: editBox
+        property int value: 0
+        property int maximum: 59
+        property int pixelSize: 16
+        signal edited(int value)
+        color: Theme.bgSubtle
+        radius: Theme.radiusSm
+        border.width: 1
+        border.color: valueInput.activeFocus ? Theme.colorAccent : Theme.borderColor
+        onValueChanged: {
+            if (parseInt(valueInput.text, 10) !== value)
+                valueInput.text = modal.twoDigits(value)
+        }
+        TextInput {
+            id: valueInput
+            objectName: editBox.objectName + "Input"
+            anchors.fill: parent
+            horizontalAlignment: TextInput.AlignHCenter
+            verticalAlignment: TextInput.AlignVCenter
+            text: modal.twoDigits(editBox.value)
+            maximumLength: String(editBox.maximum).length
+            inputMethodHints: Qt.ImhDigitsOnly
+            validator: IntValidator { bottom: 0; top: editBox.maximum }
+            selectByMouse: true
+            font.family: Theme.fontMono
+            font.pixelSize: editBox.pixelSize
+            font.bold: true
+            color: Theme.textPrimary
+            selectionColor: Theme.selectionBg
+            selectedTextColor: Theme.textPrimary
+            onTextEdited: {
+                var typed = parseInt(text, 10)
+                if (acceptableInput && !isNaN(typed))
+                    editBox.edited(typed)
+            }
+            // A number beyond the range is never taken; Return or leaving the
+            // field shows the value that was.
+            function showValue() { text = modal.twoDigits(editBox.value) }
+            onEditingFinished: showValue()
+            onActiveFocusChanged: if (!activeFocus) showValue()
+            Keys.onReturnPressed: showValue()
+            Keys.onEnterPressed: showValue()
+        }
+    }
+
     Rectangle {
         id: card
         width: 520
@@ -449,9 +497,17 @@ Item {
                                         width: 32; height: 36; text: "-"; fontSize: 14
                                         onActivated: index === 0 ? modal.hoursDown() : modal.minutesDown()
                                     }
-                                    ValueBox {
+                                    EditableValueBox {
+                                        objectName: index === 0 ? "customHours" : "customMinutes"
                                         width: 56; height: 36
+                                        maximum: index === 0 ? 72 : 59
                                         value: index === 0 ? modal.customHours : modal.customMinutes
+                                        onEdited: function(typed) {
+                                            if (index === 0)
+                                                modal.customHours = typed
+                                            else
+                                                modal.customMinutes = typed
+                                        }
                                     }
                                     DialogButton {
                                         width: 32; height: 36; text: "+"; fontSize: 14

@@ -347,7 +347,7 @@ ModalScaffold {
                 }
                 SettingsButton {
                     objectName: "downloadPageButton"
-                    visible: updateDetailsRoot.stage === "available"
+                    visible: updateDetailsRoot.stage === "available" && settingsCtrl.updateDownloadPageAvailable
                     label: "Download Page"
                     onClicked: settingsCtrl.openUpdateDownloadUrl()
                 }

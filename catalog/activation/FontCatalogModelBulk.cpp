@@ -211,12 +211,14 @@ void FontCatalogModel::activateRecentFonts(bool active)
     startBatchActivation(active, ids);
 }
 
+// The batch acts on the selected rows in view, as the pill counts them;
+// a selection out of view is kept, not acted on.
 void FontCatalogModel::activateSelected()
 {
-    startBatchActivation(true, selection.idList());
+    startBatchActivation(true, selection.shownIds(rowStore.read()->rows));
 }
 
 void FontCatalogModel::deactivateSelected()
 {
-    startBatchActivation(false, selection.idList());
+    startBatchActivation(false, selection.shownIds(rowStore.read()->rows));
 }

@@ -29,6 +29,21 @@ std::string compactJson(const QJsonValue& v)
     return "null";
 }
 
+std::optional<std::string> rulesText(const QJsonValue& rules)
+{
+    if (rules.isUndefined() || rules.isNull())
+        return std::string();
+    if (rules.isObject())
+        return compactJson(rules);
+    if (rules.isString()) {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(rules.toString().toUtf8(), &error);
+        if (error.error == QJsonParseError::NoError && doc.isObject())
+            return compactJson(doc.object());
+    }
+    return std::nullopt;
+}
+
 QJsonValue rulesValue(const std::string& rules)
 {
     if (rules.empty())

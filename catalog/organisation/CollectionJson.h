@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,12 @@ inline std::string str(const QString& s)
 QJsonArray stringArray(const std::vector<std::string>& items);
 std::string compactJson(const QJsonValue& v);
 QJsonValue rulesValue(const std::string& rules);
+// A smart collection's stored "rules" as the text kept for it: an object's
+// compact JSON (numbers keep their shortest form, so 3.14 stays 3.14), the
+// object a string holds, or empty when absent or null. Nothing for any other
+// value (a number, an array, a string that holds no object): the caller
+// keeps empty rules and says so.
+std::optional<std::string> rulesText(const QJsonValue& rules);
 
 // Reads typed values out of a JSON object and remembers the first value of
 // an unexpected type: the load then stops there.

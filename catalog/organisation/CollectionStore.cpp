@@ -392,6 +392,7 @@ bool CollectionStore::load()
 
     m_collections.clear();
     bool droppedDuplicate = false;
+    std::vector<std::string> badRulesIn;  // collections whose rules are not an object
     if (root.value("collections").isArray()) {
         std::unordered_set<std::string> ids;
         std::unordered_set<std::string> keys;
@@ -423,11 +424,10 @@ bool CollectionStore::load()
             rec.color = r.text("color", "#ea580c");
             rec.isActive = r.flag("isActive", false);
             rec.isSmart = r.flag("isSmart", false);
-            const QJsonValue rules = o.value("rules");
-            if (rules.isString())
-                rec.rules = str(rules.toString());
-            else if (!rules.isUndefined())
-                rec.rules = compactJson(rules);
+            if (const auto rules = rulesText(o.value("rules")))
+                rec.rules = *rules;
+            else
+                badRulesIn.push_back(rec.name);
             const QJsonValue fonts = o.value("fonts");
             if (!fonts.isUndefined() && !fonts.isNull() && !fonts.isArray())
                 return wrongType(where.c_str());
@@ -467,6 +467,14 @@ bool CollectionStore::load()
         m_settings = s;
     }
 
+    if (!badRulesIn.empty()) {
+        // The file as it was stays beside the one that will be written.
+        std::string names;
+        for (const std::string& n : badRulesIn)
+            names += (names.empty() ? "'" : ", '") + n + "'";
+        keepAsideLocked(path, *bytes, "holds smart rules that are not an object (collections " + names +
+                                          "); they load as empty rules");
+    }
     if (m_collections.empty()) {
         m_collections = defaultCollections();
         return true;
@@ -515,11 +523,11 @@ bool CollectionStore::restoreFromBackup(const std::string& collectionsJson, cons
                     // rules, the project data and the activation history.
                     rec.parentId = r.text("parentId", "");
                     rec.isSmart = r.flag("isSmart", false);
-                    const QJsonValue rules = o.value("rules");
-                    if (rules.isString())
-                        rec.rules = str(rules.toString());
-                    else if (!rules.isUndefined() && !rules.isNull())
-                        rec.rules = compactJson(rules);
+                    if (const auto rules = rulesText(o.value("rules")))
+                        rec.rules = *rules;
+                    else
+                        logWarn("CollectionStore: the restored collection '" + rec.name +
+                                "' has rules that are not an object; it is restored without rules.");
                     rec.isProjectSet = r.flag("isProjectSet", false);
                     rec.clientName = r.text("clientName", "");
                     rec.lastActivatedAt = r.number("lastActivatedAt", 0);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <unordered_set>
 
 using namespace CollectionKeys;
 
@@ -191,19 +192,38 @@ int64_t CollectionStore::addFontsToCollection(const std::string& id, const std::
     CollectionRecord* r = findLocked(id);
     if (!r)
         return 0;
-    std::vector<std::string> keys;
+    // keysEqual in two hash sets, so a large addition stays linear: the
+    // keys themselves, and the file names of keys naming Google Fonts files.
+    std::unordered_set<std::string> keys;
+    std::unordered_set<std::string> googleFileNames;
     keys.reserve(r->fonts.size() + paths.size());
+    const auto remember = [&](const std::string& key) {
+        keys.insert(key);
+        if (namesGoogleFontsFile(key))
+            if (std::string name = fileNameOf(key); !name.empty())
+                googleFileNames.insert(std::move(name));
+    };
+    const auto known = [&](const std::string& key) {
+        if (keys.contains(key))
+            return true;
+        if (!namesGoogleFontsFile(key))
+            return false;
+        const std::string name = fileNameOf(key);
+        return !name.empty() && googleFileNames.contains(name);
+    };
     for (const std::string& m : r->fonts)
-        keys.push_back(Kernova::Platform::pathKey(m));
+        if (std::string key = Kernova::Platform::pathKey(m); !key.empty())
+            remember(key);
     int64_t added = 0;
     for (const std::string& path : paths) {
         if (path.empty())
             continue;
         const std::string key = Kernova::Platform::pathKey(path);
-        if (std::any_of(keys.begin(), keys.end(), [&](const std::string& k) { return keysEqual(k, key); }))
+        if (!key.empty() && known(key))
             continue;
         r->fonts.push_back(path);
-        keys.push_back(key);
+        if (!key.empty())
+            remember(key);
         ++added;
     }
     if (added)

@@ -227,6 +227,7 @@ void FontCatalogModel::toggleFavorite(int row)
     ++pathListRevision;
     emit dataChanged(index(row), index(row), {IsFavoriteRole});
     emit favoriteCountChanged();
+    updateBatchSelectionState();
     if (m_filterMode == 2 && !favourite)
         loadFromDatabase();
 }
@@ -253,6 +254,7 @@ void FontCatalogModel::favoriteSelected()
         emit dataChanged(index(i), index(i), {IsFavoriteRole});
     ++pathListRevision;
     emit favoriteCountChanged();
+    updateBatchSelectionState();
 }
 
 void FontCatalogModel::unfavoriteSelected()
@@ -280,6 +282,7 @@ void FontCatalogModel::unfavoriteSelected()
         emit dataChanged(index(i), index(i), {IsFavoriteRole});
     ++pathListRevision;
     emit favoriteCountChanged();
+    updateBatchSelectionState();
     if (m_filterMode == 2)
         loadFromDatabase();
 }
@@ -353,4 +356,5 @@ void FontCatalogModel::favoriteFolder(const QString& folderPath)
         emit dataChanged(index(i), index(i), {IsFavoriteRole});
     ++pathListRevision;
     emit favoriteCountChanged();
+    updateBatchSelectionState();
 }

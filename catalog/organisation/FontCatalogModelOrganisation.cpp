@@ -287,11 +287,14 @@ void FontCatalogModel::addSelectedToCollection(const QString& collectionId)
     if (collectionId.isEmpty() || !selection.hasIds())
         return;
     ++pathListRevision;
+    // The selected rows in view, as the batch pill counts them.
     std::vector<std::string> paths;
     {
         auto lists = rowStore.read();
+        const QList<int> shown = selection.shownIds(lists->rows);
+        const QSet<int> wanted(shown.begin(), shown.end());
         for (const FontItem& item : lists->allRows)
-            if (selection.containsId(item.familyId))
+            if (wanted.contains(item.familyId))
                 for (const QString& p : collectionFilesOfRow(item))
                     paths.push_back(utf8(p));
     }

@@ -4,6 +4,8 @@
 #include "catalog/model/RowKeys.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 namespace {
 
@@ -127,21 +129,45 @@ bool CatalogSelection::describingRow(const ShownRows& rows, FontItem& out) const
 CatalogSelection::Flags CatalogSelection::flagsOver(const ShownRows& rows) const
 {
     Flags flags;
+    if (m_ids.isEmpty())
+        return flags;
+    // A 4096-bit filter of the selected ids turns away almost every row
+    // without a hash lookup: the pass costs little more than reading the rows.
+    std::array<uint64_t, 64> filter{};
+    for (const int id : m_ids)
+        filter[(static_cast<uint32_t>(id) >> 6) & 63] |= uint64_t(1) << (static_cast<uint32_t>(id) & 63);
+    bool allFavorite = true;
     for (const FontItem& item : rows) {
-        if (!m_ids.contains(item.familyId))
+        const auto id = static_cast<uint32_t>(item.familyId);
+        if (!((filter[(id >> 6) & 63] >> (id & 63)) & 1) || !m_ids.contains(item.familyId))
             continue;
+        ++flags.shown;
         flags.hasActive = flags.hasActive || item.isActivated;
-        flags.allFavorite = flags.allFavorite && item.isFavorite;
-        if (flags.hasActive && !flags.allFavorite)
-            break;
+        allFavorite = allFavorite && item.isFavorite;
     }
+    flags.allFavorite = flags.shown > 0 && allFavorite;
     return flags;
+}
+
+QList<int> CatalogSelection::shownIds(const ShownRows& rows) const
+{
+    QList<int> ids;
+    if (m_ids.isEmpty())
+        return ids;
+    QSet<int> seen;
+    for (const FontItem& item : rows)
+        if (m_ids.contains(item.familyId) && !seen.contains(item.familyId)) {
+            seen.insert(item.familyId);
+            ids << item.familyId;
+        }
+    return ids;
 }
 
 bool CatalogSelection::publishFlags(const ShownRows& rows)
 {
-    const Flags flags = isEmpty() ? Flags{false, false} : flagsOver(rows);
-    if (flags.hasActive == m_published.hasActive && flags.allFavorite == m_published.allFavorite)
+    const Flags flags = isEmpty() ? Flags{} : flagsOver(rows);
+    if (flags.hasActive == m_published.hasActive && flags.allFavorite == m_published.allFavorite &&
+        flags.shown == m_published.shown)
         return false;
     m_published = flags;
     return true;

@@ -58,12 +58,17 @@ public:
     // The shown row to describe the selection by: the anchor when it is
     // selected, else the first selected row. False when none is shown.
     bool describingRow(const ShownRows& rows, FontItem& out) const;
-    // Whether a selected shown row is active, and whether all are favourites.
+    // Over the selected shown rows: whether one is active, whether there are
+    // some and all are favourites, and how many there are. Selected rows
+    // out of view count for none of them.
     struct Flags {
         bool hasActive = false;
-        bool allFavorite = true;
+        bool allFavorite = false;
+        int shown = 0;
     };
     Flags flagsOver(const ShownRows& rows) const;
+    // The ids of the selected shown rows, in row order.
+    QList<int> shownIds(const ShownRows& rows) const;
     // The flags as last published: hasSelectedActive, areAllSelectedFavorite.
     const Flags& publishedFlags() const { return m_published; }
     // Publishes the flags over `rows` (all false without a selection); true
@@ -85,6 +90,6 @@ private:
     QSet<QString> m_keys;
     QSet<int> m_ids;
     int m_anchor = -1;
-    Flags m_published{false, false};
+    Flags m_published;
     qint64 m_awaitedLoad = -1;  // -1: none
 };

@@ -18,6 +18,7 @@ QtObject {
     property int mostUsedCount: 0
     property int recentTimeFrame: 0
     property int selectedCount: 0
+    property int selectedShownCount: 0
     property bool isRightBarOpen: false
     property bool isAutoTagging: false
     property var collections: []

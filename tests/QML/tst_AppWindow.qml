@@ -31,6 +31,7 @@ Item {
         property int totalCount: 10
         property bool isStartupComplete: true
         property int selectedCount: 0
+        property int selectedShownCount: 0
         property int activeCount: 0
         property bool isRightBarOpen: false
         property bool isBatchOperating: false
@@ -130,6 +131,7 @@ Item {
         property string missingFontNotificationMode: "all"
         property string currentAppVersion: ""
         property bool updateAvailable: false
+        property bool updateDownloadPageAvailable: false
         property bool isDownloadingUpdate: false
         property bool isUpdateReadyToApply: false
         property int updateDownloadProgress: 0
@@ -156,7 +158,9 @@ Item {
         property string quickDarkName: ""
         property var availableThemes: []
         property bool isSyncingCloud: false
-        property string cloudSyncStatus: "IDLE"
+        property string cloudSyncStatus: "NOT_CONFIGURED"
+        property string cloudPillState: "NOT SET UP"
+        property string cloudStatusMessage: "No cloud service is configured."
         property string lastCloudSyncTime: ""
         property int trayEnters: 0
         property real scrollSpeed: 1.2
@@ -641,6 +645,24 @@ Item {
             waitClosed("updateDetailsModal")
             settings.close()
             waitClosed("settingsModal")
+        }
+
+        // The "Update available" pill takes its own click and opens the
+        // update's details; nothing beneath it is clicked.
+        function test_updatePillOpensTheDetails() {
+            settingsCtrl.updateAvailable = true
+            var area = findChild(scene.window.contentItem, "updateIndicatorArea")
+            verify(area !== null)
+            tryVerify(function() { return area.visible && area.width > 0 }, 2000)
+            var cleared = catalogModel.clearedSelections
+            mouseClick(area, 12, area.height / 2)
+            var details = host("updateDetailsModal")
+            tryVerify(function() { return details.isOpen && details.view !== null }, 2000)
+            compare(catalogModel.clearedSelections, cleared, "the grid beneath got no click")
+            compare(findChild(details.view, "downloadPageButton").visible, false, "no page named: no Download Page")
+            details.close()
+            waitClosed("updateDetailsModal")
+            settingsCtrl.updateAvailable = false
         }
 
         // Switch timers run from the window's creation; settings after 1800 ms.

@@ -19,6 +19,7 @@ Item {
         function applyAccountSwitchChoice(option) { calls = calls.concat([["choice", option]]) }
         function copyToClipboard(text) { calls = calls.concat([["copy", text]]) }
         function triggerToast(text) {}
+        function accountSwitchArchiveError() { return "Cannot open output file for writing: /x/Backups/a.knbackup" }
     }
 
     CloudSyncDiffModal { id: diffView; controller: controllerStandIn }
@@ -133,6 +134,8 @@ Item {
             tryCompare(switchView, "opacity", 1, 2000)
             compare(switchView.selectedOption, 2, "keeping the local library is preselected")
             verify(findText(switchView, "SNAPSHOT FAILED") !== null)
+            verify(find(switchView, "switchExplanation").text.indexOf(
+                       "Reason: Cannot open output file for writing: /x/Backups/a.knbackup") > 0)
             compare(findText(switchView, "ARCHIVED & SECURE"), null)
             compare(find(switchView, "copyPath").visible, false)
             compare(find(switchView, "applyChoice").label, "Confirm Keep Local")

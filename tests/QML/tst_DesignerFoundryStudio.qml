@@ -21,8 +21,16 @@ Item {
         function record(c) { calls = calls.concat([c]) }
         function getFoundryDirectory() { return foundries }
         function getDesignerDirectory() { return designers }
+        property int manyFamilies: 0
         function getFontsByFoundry(name, limit) {
             record(["foundry", name, limit])
+            if (manyFamilies > 0) {
+                var many = []
+                for (var i = 0; i < Math.min(limit, manyFamilies); ++i)
+                    many.push({ family: name + " " + i, styleCount: 1, glyphCount: 10, filePath: "/f/" + name + i + ".ttf",
+                                isActivated: false, isFavorite: false, catalogIndex: -1 })
+                return many
+            }
             return [{ family: name + " Sans", styleCount: 2, glyphCount: 300, filePath: "/f/" + name + "1.ttf",
                       isActivated: false, isFavorite: false, catalogIndex: -1 },
                     { family: name + " Serif", styleCount: 1, glyphCount: 200, filePath: "/f/" + name + "2.ttf",
@@ -76,6 +84,24 @@ Item {
             compare(catalog.calls[catalog.calls.length - 1], ["foundry", "Adobe", 100])
             compare(studio.families.length, 2)
             compare(studio.selectedFamily, 0)
+        }
+
+        // The count beside the list says what it shows: all the families, or
+        // the first hundred of the maker's fonts in all.
+        function test_familyCountTellsTheTotal_data() {
+            return [
+                { tag: "two families", many: 0, fonts: 9, text: "2 font families" },
+                { tag: "one family", many: 1, fonts: 1, text: "1 font family" },
+                { tag: "cut at the limit", many: 400, fonts: 1585, text: "First 100 font families of 1,585 fonts" },
+            ]
+        }
+        function test_familyCountTellsTheTotal(data) {
+            catalog.manyFamilies = data.many
+            catalog.foundries = [{ name: "Adobe", count: data.fonts }]
+            studio.open(0)
+            compare(findChild(studio, "familyCount").text, data.text)
+            catalog.manyFamilies = 0
+            catalog.foundries = [{ name: "Bitstream", count: 5 }, { name: "Adobe", count: 9 }, { name: "Zed Type", count: 1 }]
         }
 
         function test_emptyDesignerTabShowsNoSelection() {

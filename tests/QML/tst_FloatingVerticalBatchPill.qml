@@ -11,6 +11,7 @@ Item {
     QtObject {
         id: catalogModel
         property int selectedCount: 0
+        property int selectedShownCount: 0
         property bool hasSelectedActive: false
         property bool areAllSelectedFavorite: false
         property int filterMode: 0
@@ -21,7 +22,7 @@ Item {
         function deactivateSelected() { record("deactivate") }
         function favoriteSelected() { record("favorite") }
         function unfavoriteSelected() { record("unfavorite") }
-        function clearSelection() { record("clear"); selectedCount = 0 }
+        function clearSelection() { record("clear"); selectedShownCount = 0 }
     }
 
     // The window's pickers, as the pill reaches them.
@@ -49,7 +50,7 @@ Item {
 
         function make(count) {
             catalogModel.calls = []
-            catalogModel.selectedCount = count
+            catalogModel.selectedShownCount = count
             catalogModel.hasSelectedActive = false
             catalogModel.areAllSelectedFavorite = false
             catalogModel.filterMode = 0
@@ -64,7 +65,7 @@ Item {
             var pill = make(0)
             verify(!pill.isShown)
             tryCompare(pill, "visible", false, 2000)
-            catalogModel.selectedCount = 2
+            catalogModel.selectedShownCount = 2
             verify(pill.isShown)
             tryCompare(pill, "opacity", 1, 2000)
             compare(pill.x, 800 - 40 - 18)

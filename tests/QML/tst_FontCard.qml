@@ -23,6 +23,7 @@ Item {
         property int filterMode: 0
         property bool groupByFamily: true
         property int selectedCount: 0
+        property int selectedShownCount: 0
         property string activeCollectionId: ""
         property var calls: []
         function record(text) { calls = calls.concat([text]) }

@@ -25,6 +25,7 @@ Item {
         property bool isIngesting: false
         property bool groupByFamily: true
         property int selectedCount: 0
+        property int selectedShownCount: 0
         property int activeFilterTagCount: 0
         property int sortMode: 0
         property bool isAiClassifying: false
@@ -192,12 +193,14 @@ Item {
             var widthBefore = grid.width
             catalogModel.calls = []
             catalogModel.selectedCount = 2
+            catalogModel.selectedShownCount = 2
             tryCompare(pill, "isShown", true)
             verify(grid.width <= widthBefore - pill.width, grid.width + " of " + widthBefore)
             verify(pill.x >= grid.x + grid.width, "pill at " + pill.x + ", grid ends at " + (grid.x + grid.width))
             catalogModel.filterMode = 1
             verify(catalogModel.calls.indexOf("clear") >= 0, catalogModel.calls)
             catalogModel.selectedCount = 0
+            catalogModel.selectedShownCount = 0
             catalogModel.filterMode = 0
         }
 

@@ -33,7 +33,9 @@ Item {
 
     QtObject {
         id: settingsCtrl
-        property string cloudSyncStatus: "IDLE"
+        property string cloudSyncStatus: "NOT_CONFIGURED"
+        property string cloudPillState: "NOT SET UP"
+        property string cloudStatusMessage: "No cloud service is configured."
         property string lastCloudSyncTime: ""
         property bool isSyncingCloud: false
         property bool closeToTray: false
@@ -62,7 +64,8 @@ Item {
         property bool closesToTray: false
         property var toasts: []
         function showStatusToast(message, icon) { toasts = toasts.concat([message]) }
-        function startSystemMove() {}
+        property int moves: 0
+        function startSystemMove() { moves++ }
         function showMinimized() {}
         function showMaximized() {}
         function showNormal() {}
@@ -234,6 +237,28 @@ Item {
             compare(header.quickLightName, "Light Minimalist")
         }
 
+        // A click on the free title bar starts no window move (the window
+        // manager would take the release, and the next click with it); a
+        // drag does, once; the File menu opens on the first click after.
+        function test_titleBarMovesOnlyOnADrag() {
+            var area = scene.findByName(header, "titleDragArea")
+            verify(area !== null)
+            rootWindow.moves = 0
+            var x = header.width / 2 + 200
+            mouseClick(area, x, 20)
+            compare(rootWindow.moves, 0, "a click moves nothing")
+            mousePress(area, x, 20)
+            mouseMove(area, x + 30, 22)
+            mouseMove(area, x + 60, 24)
+            mouseRelease(area, x + 60, 24)
+            compare(rootWindow.moves, 1)
+            var file = scene.findByName(header, "fileButton")
+            mouseClick(file)
+            var menu = findChild(file, "fileMenu")
+            tryCompare(menu, "opened", true)
+            menu.close()
+        }
+
         // A header button's tip shows below it, not over it; its text follows
         // the state while shown; an open dialog hides it.
         function test_headerTipBelowItsButton() {
@@ -257,27 +282,32 @@ Item {
             Theme.setPreset("light")
         }
 
+        // The pill shows the controller's state; only local changes upload on
+        // a click, everything else opens the Sync & Backup tab.
         function test_syncState_data() {
             return [
-                { tag: "syncing", syncing: true, status: "CLOUD_UPDATE", last: "", state: "SYNCING" },
-                { tag: "local changes", syncing: false, status: "LOCAL_CHANGES", last: "today", state: "UPDATE" },
-                { tag: "cloud update", syncing: false, status: "CLOUD_UPDATE", last: "today", state: "UPDATE" },
-                { tag: "fresh profile: idle, never synced", syncing: false, status: "IDLE", last: "", state: "OFFLINE" },
-                { tag: "synchronisation off", syncing: false, status: "OFFLINE", last: "", state: "OFFLINE" },
-                { tag: "idle, synced", syncing: false, status: "IDLE", last: "today", state: "SYNCED" }
+                { tag: "syncing", pill: "SYNCING", status: "CLOUD_UPDATE", icon: "sync", calls: [] },
+                { tag: "local changes", pill: "UPDATE", status: "LOCAL_CHANGES", icon: "cloud_upload", calls: ["backupToCloud"] },
+                { tag: "cloud update", pill: "UPDATE", status: "CLOUD_UPDATE", icon: "cloud_upload", calls: [] },
+                { tag: "no service", pill: "NOT SET UP", status: "NOT_CONFIGURED", icon: "cloud_off", calls: [] },
+                { tag: "paused", pill: "OFF", status: "OFFLINE", icon: "cloud_off", calls: [] },
+                { tag: "never synced here", pill: "NOT SYNCED", status: "IDLE", icon: "cloud", calls: [] },
+                { tag: "synced", pill: "SYNCED", status: "UP_TO_DATE", icon: "cloud_done", calls: [] }
             ]
         }
         function test_syncState(data) {
-            settingsCtrl.isSyncingCloud = data.syncing
+            settingsCtrl.cloudPillState = data.pill
             settingsCtrl.cloudSyncStatus = data.status
-            settingsCtrl.lastCloudSyncTime = data.last
-            compare(header.syncState, data.state)
-            if (data.state === "OFFLINE") {
+            compare(header.syncState, data.pill)
+            verify(scene.findText(header, data.pill) !== null, "the pill reads " + data.pill)
+            verify(scene.findText(header, data.icon) !== null, "the pill's icon is " + data.icon)
+            if (data.pill !== "UPDATE")
                 verify(header.syncTooltip.indexOf("pending") < 0, header.syncTooltip)
-                settingsCtrl.calls = []
-                header.syncClicked()
-                compare(settingsCtrl.calls, [], "nothing to upload")
-            }
+            settingsCtrl.calls = []
+            header.syncClicked()
+            compare(settingsCtrl.calls, data.calls)
+            settingsCtrl.cloudPillState = "NOT SET UP"
+            settingsCtrl.cloudSyncStatus = "NOT_CONFIGURED"
         }
 
         // "Deactivate All Fonts" answers even with nothing to deactivate, and

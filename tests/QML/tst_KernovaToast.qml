@@ -37,6 +37,7 @@ Item {
         id: settingsCtrl
         property bool showToast: false
         property string toastMessage: ""
+        property string toastKind: "success"
     }
 
     KernovaToast { id: toast }
@@ -120,17 +121,24 @@ Item {
         // A "not available" notice or a failure never carries the success mark.
         function test_controllerMessageStyles_data() {
             return [
-                { tag: "not available", text: "Checking for updates is not available in this build.", success: false, icon: "info" },
-                { tag: "failure", text: "Failed to save the theme.", success: false, icon: "error" },
-                { tag: "success", text: "Theme saved", success: true, icon: "check" }
+                { tag: "not available", text: "Checking for updates is not available in this build.", success: false,
+                  icon: "info", kind: "info", settingsIcon: "info" },
+                { tag: "failure", text: "Failed to save the theme.", success: false, icon: "error", kind: "warning",
+                  settingsIcon: "warning" },
+                { tag: "success", text: "Theme saved", success: true, icon: "check", kind: "success", settingsIcon: "check" },
+                // The settings' kind, not the words: a refused address reads as the failure it is.
+                { tag: "refused address", text: "Check failed: The update service address must use https", success: false,
+                  icon: "error", kind: "warning", settingsIcon: "warning" }
             ]
         }
         function test_controllerMessageStyles(data) {
             settingsCtrl.toastMessage = data.text
+            settingsCtrl.toastKind = data.kind
             settingsCtrl.showToast = false
             settingsCtrl.showToast = true
             compare(toast.activeText, data.text)
-            compare(toast.activeIcon, data.icon === "error" ? "warning" : data.icon, "settings toast")
+            compare(toast.activeIcon, data.settingsIcon, "settings toast")
+            verify(Qt.colorEqual(toast.activeIconColor, Theme.toastColor(data.kind)), "settings toast colour")
             toast.clickActive()
             matcherCtrl.actionFeedback(data.text, data.success)
             compare(toast.activeText, data.text)

@@ -37,6 +37,19 @@ Item {
             MouseArea { id: bottomArea; anchors.fill: parent; hoverEnabled: true }
             KernovaToolTip { id: bottomTip; delay: 0; shown: bottomArea.containsMouse; text: "At the bottom" }
         }
+        // A clipping view beside a sidebar, with a small control at its
+        // left edge and a long tip.
+        Item {
+            id: gridView
+            x: 120; y: 150; width: 260; height: 100
+            clip: true
+            Rectangle {
+                id: edgeControl
+                x: 0; y: 10; width: 20; height: 20
+                MouseArea { id: edgeArea; anchors.fill: parent; hoverEnabled: true }
+                KernovaToolTip { id: edgeTip; delay: 0; shown: edgeArea.containsMouse; text: "Activate Font (Right-click for timer)" }
+            }
+        }
         // A dialog's host: its own controls keep their tooltips.
         Item {
             id: dialogHost
@@ -87,6 +100,17 @@ Item {
                 verify(tip.top >= control.bottom, "tip " + tip.top + " starts below " + control.bottom)
             else
                 verify(tip.bottom <= control.top, "tip " + tip.bottom + " ends above " + control.top)
+        }
+
+        // A control at a view's left edge keeps its tip inside the view, off
+        // whatever lies left of it (the sidebar).
+        function test_keptInsideTheClippingView() {
+            mouseMove(edgeArea, 10, 10)
+            tryCompare(edgeTip, "opened", true)
+            var tip = sceneRect(edgeTip.contentItem)
+            verify(tip.left >= gridView.x, "tip starts at " + tip.left + ", the view at " + gridView.x)
+            mouseMove(win.contentItem, 150, 5)
+            tryCompare(edgeTip, "visible", false)
         }
 
         function test_hiddenWhileADialogIsOpen() {

@@ -98,7 +98,9 @@ Item {
             verify(strip.visible)
             compare(button.label, "Caching Previews...")
             verify(!button.enabled)
-            tab.rebuildPreviews()  // returns at once while warming up
+            settingsCtrl.triggerToast("")
+            tab.rebuildPreviews()  // refused while warming up, and said so
+            compare(settingsCtrl.toastMessage, "Preview caching is already in progress.")
             compare(findByName(tab, "warmupBar").width, strip.width * 0.15)
             settingsCtrl.onWarmupProgress(30, 60)
             compare(findByName(tab, "warmupBar").width, strip.width * 0.5)

@@ -81,6 +81,25 @@ Item {
             verify(find(page, "pushButton").visible)
         }
 
+        // No service (or no account): said so, with no switch and no Sync
+        // Now, whatever the stored switch holds.
+        function test_notSetUpOffersNoSync_data() {
+            return [ { tag: "switch stored on", on: true }, { tag: "switch stored off", on: false } ]
+        }
+        function test_notSetUpOffersNoSync(data) {
+            controllerStandIn.isCloudSyncEnabled = data.on
+            controllerStandIn.cloudSyncStatus = "NOT_CONFIGURED"
+            controllerStandIn.cloudStatusMessage = "No cloud service is configured."
+            verify(find(page, "notSetUpNote").visible)
+            compare(find(page, "notSetUpNote").text, "No cloud service is configured.")
+            compare(find(page, "cloudSwitch").visible, false)
+            compare(find(page, "pushButton").visible, false)
+            compare(find(page, "statusLine").visible, false)
+            compare(find(page, "pausedNote").visible, false)
+            verify(findText(page, "Ready to sync") === null)
+            compare(controllerStandIn.calls, [])
+        }
+
         function test_statusLineAndBadge() {
             compare(find(page, "statusLine").text, "Ready to sync")
             compare(find(page, "statusBadge").visible, false)

@@ -127,6 +127,36 @@ Item {
             verify(findText(view, "Collection: Brand \u2022 Tags: Serif \u2022 Favorite") !== null)
         }
 
+        // The tiles count distinct fonts from the report, not the references
+        // the restore signal gives, and follow a relink while open.
+        function test_distinctFontsAndARelinkWhileOpen() {
+            var r = controllerStandIn.report
+            r.fontsConnected = 0
+            r.fontsMissing = 3
+            r.favoritesAwaitingFiles = 3
+            r.favoritesRestored = 0
+            controllerStandIn.report = r
+            controllerStandIn.pendingRelinkCount = 9
+            show(0, 9, "/r/skipped.json")
+            compare(find(view, "connectedTile").value, "0")
+            compare(find(view, "missingTile").value, "3")
+            compare(find(view, "favoritesTile").caption, "3 awaiting files")
+
+            var relinked = controllerStandIn.report
+            relinked.fontsConnected = 3
+            relinked.fontsMissing = 0
+            relinked.favoritesAwaitingFiles = 0
+            relinked.favoritesRestored = 3
+            controllerStandIn.report = relinked
+            controllerStandIn.missing = []
+            controllerStandIn.pendingRelinkCount = 0
+            compare(find(view, "connectedTile").value, "3")
+            compare(find(view, "missingTile").value, "0")
+            compare(find(view, "favoritesTile").value, "3")
+            compare(find(view, "summaryAddFolder").visible, false)
+            compare(view.missingFontsList.length, 0)
+        }
+
         function test_opensFreshAndCloses() {
             view.open(1, 2, "")
             view.currentTab = 2

@@ -14,6 +14,22 @@ TestCase {
                what + ": got " + c.r + "," + c.g + "," + c.b + "," + c.a)
     }
 
+    // The one plural rule the views ask for.
+    function test_counted_data() {
+        return [
+            { tag: "none", n: 0, one: "font", many: undefined, text: "0 fonts" },
+            { tag: "one", n: 1, one: "font", many: undefined, text: "1 font" },
+            { tag: "grouped", n: 1585, one: "font", many: undefined, text: "1,585 fonts" },
+            { tag: "one cluster", n: 1, one: "cluster", many: undefined, text: "1 cluster" },
+            { tag: "one family", n: 1, one: "font family", many: "font families", text: "1 font family" },
+            { tag: "families", n: 100, one: "font family", many: "font families", text: "100 font families" },
+        ]
+    }
+    function test_counted(data) {
+        compare(data.many === undefined ? Theme.counted(data.n, data.one) : Theme.counted(data.n, data.one, data.many),
+                data.text)
+    }
+
     function test_presetRule_data() {
         return [
             { tag: "dark", mode: "dark", name: "Dark Graphite", dark: true },

@@ -104,6 +104,36 @@ Item {
             compare(modal.customMinutes, data.m)
         }
 
+        // Typed digits take effect as typed; a number beyond the range is
+        // not taken, so the value before it stays and Return shows it.
+        function test_typedDurations_data() {
+            return [
+                { tag: "05 minutes", field: "customMinutes", keys: [Qt.Key_0, Qt.Key_5], h: 1, m: 5, seconds: 3900 },
+                { tag: "minutes refuse 99", field: "customMinutes", keys: [Qt.Key_9, Qt.Key_9], h: 1, m: 9, seconds: 4140 },
+                { tag: "12 hours", field: "customHours", keys: [Qt.Key_1, Qt.Key_2], h: 12, m: 30, seconds: 45000 },
+                { tag: "hours refuse 80", field: "customHours", keys: [Qt.Key_8, Qt.Key_0], h: 8, m: 30, seconds: 30600 },
+                { tag: "letters are refused", field: "customHours", keys: [Qt.Key_A, Qt.Key_3], h: 3, m: 30, seconds: 12600 },
+            ]
+        }
+        function test_typedDurations(data) {
+            modal.openForFont(3, "Beta", "")
+            modal.activeTab = 1
+            tryVerify(function() { return modal.opacity === 1 }, 1000)
+            var input = findChild(modal, data.field + "Input")
+            verify(input)
+            mouseClick(input)
+            verify(input.activeFocus)
+            input.selectAll()
+            for (var i = 0; i < data.keys.length; ++i)
+                keyClick(data.keys[i])
+            compare(modal.customHours, data.h)
+            compare(modal.customMinutes, data.m)
+            keyClick(Qt.Key_Return)
+            compare(input.text, modal.twoDigits(data.field === "customHours" ? data.h : data.m))
+            modal.applyCustomDuration()
+            compare(catalog.calls, [["timed", 3, "custom", data.seconds]])
+        }
+
         function test_bannerWording() {
             scene.fixedNow = new Date(2026, 5, 15, 23, 50, 0)
             modal.openForFont(3, "Beta", "")

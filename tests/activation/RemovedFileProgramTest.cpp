@@ -112,10 +112,10 @@ TEST(RemovedFileProgram, DeletedActiveFontIsDeactivated)
     // Other applications are told of the activations too, possibly late on a
     // loaded machine: the deletion's notice is counted from the line that
     // says the removed file was deactivated.
-    const std::string notified = "Emitting coalesced WM_FONTCHANGE";
+    const std::string notified = "FontBroadcaster: Announcing the font change to the session";
     // Start-up tells other applications once more after the window shows;
     // that notice goes out before the deletion.
-    const std::string startupNotice = "Main: Broadcasting deferred ";
+    const std::string startupNotice = "Main: Announcing the start's font changes ";
     ASSERT_TRUE(inst.waitForLog(startupNotice, 0)) << inst.log();
     ASSERT_TRUE(inst.waitForLog(notified, inst.log().find(startupNotice))) << inst.log();
     const size_t before = inst.log().size();

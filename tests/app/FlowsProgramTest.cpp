@@ -9,6 +9,7 @@
 // filter drawer with its writing-system list, the folder dialog and the
 // Foundry index are photographed in both themes at 1080x700 and 1600x1000
 // (kept in the build folder for the reader). QML warnings fail the run.
+#include "tests/app/ProgramHarness.h"
 #include "tests/app/ProgramScreens.h"
 
 #include <QDirIterator>
@@ -167,99 +168,6 @@ const char* const kHarness = R"QML(
     }
 )QML";
 
-// The source views copied beside the program, with the harness added to the
-// main window before its last closing brace.
-bool copyViews(const fs::path& to, const fs::path& commands)
-{
-    const fs::path from = KERNOVA_VIEWS_SOURCE;
-    std::error_code ec;
-    fs::copy(from, to, fs::copy_options::recursive, ec);
-    if (ec)
-        return false;
-    std::ifstream in(to / "AppWindow.qml");
-    std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
-    const size_t last = doc.rfind('}');
-    if (last == std::string::npos)
-        return false;
-    std::string harness = kHarness;
-    harness = std::regex_replace(harness, std::regex("@COMMANDS@"), commands.string());
-    doc.insert(last, harness);
-    std::ofstream out(to / "AppWindow.qml", std::ios::trunc);
-    out << doc;
-    return bool(out);
-}
-
-class Harness {
-public:
-    Harness(const Installation& inst, fs::path commands) : m_inst(inst), m_commands(std::move(commands))
-    {
-        std::ofstream(m_commands, std::ios::trunc);
-    }
-    // Sends one command and returns its answer ("" when none came).
-    std::string ask(const std::string& command)
-    {
-        {
-            std::ofstream out(m_commands, std::ios::app);
-            out << command << "\n";
-        }
-        const std::string marker = "HARNESS " + std::to_string(++m_sent) + " ";
-        if (!m_inst.waitForLog(marker))
-            return {};
-        const std::string log = m_inst.log();
-        const size_t at = log.find(marker) + marker.size();
-        return log.substr(at, log.find('\n', at) - at);
-    }
-    // Asks `command` until `accept(answer)` (what a click or a key press
-    // has not changed yet, keys typed reaching the window one by one); the
-    // last answer is returned once the program has not accepted it for
-    // Limits::kAnswerMs. Each answer takes one turn of the harness's timer.
-    template <class Accept>
-    std::string askUntilAccepted(const std::string& command, Accept accept)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        std::string answer = ask(command);
-        bool accepted = accept(answer);
-        while (!answer.empty() && !accepted && clock.elapsed() < Limits::kAnswerMs) {
-            answer = ask(command);
-            accepted = accept(answer);
-        }
-        if (!accepted)
-            m_inst.report("asking \"" + command + "\" (last answer \"" + answer + "\")");
-        m_lastAccepted = accepted;
-        return answer;
-    }
-    std::string askUntilNot(const std::string& command, const std::string& unwanted)
-    {
-        return askUntilAccepted(command, [&](const std::string& a) { return a != unwanted; });
-    }
-    std::string askUntil(const std::string& command, const std::string& wanted)
-    {
-        return askUntilAccepted(command, [&](const std::string& a) { return a == wanted; });
-    }
-    // Clicks the middle of the control named `name` once it is shown and
-    // still: two answers in a row give the same place, size and opacity (a
-    // drawer slides in, a popup grows and fades in). False when it never is.
-    bool click(const std::string& name)
-    {
-        std::string last;
-        const std::string place = askUntilAccepted("at " + name, [&](const std::string& a) {
-            const bool still = a != "missing" && a == last;
-            last = a;
-            return still;
-        });
-        const QStringList at = QString::fromStdString(place).split(QLatin1Char(' '));
-        return m_lastAccepted && at.size() >= 2 && clickAt("KERNOVA_UNUSED_POINT", at[0].toInt(), at[1].toInt());
-    }
-
-private:
-    const Installation& m_inst;
-    fs::path m_commands;
-    int m_sent = 0;
-    bool m_lastAccepted = false;
-};
-
 // The window's part of the screen, saved for the reader.
 void photograph(const std::string& name, int width, int height)
 {
@@ -278,7 +186,7 @@ protected:
         // The harness reads its commands from a file.
         setenv("QML_XHR_ALLOW_FILE_READ", "1", 1);
         m_inst = std::make_unique<Installation>();
-        ASSERT_TRUE(copyViews(m_inst->dir() / "QML", m_inst->dir() / "commands.txt"));
+        ASSERT_TRUE(copyViews(m_inst->dir() / "QML", m_inst->dir() / "commands.txt", kHarness));
         m_program = m_inst->start({"--live"}, "xcb");
         ASSERT_TRUE(m_inst->waitForLog(kPresented, 0)) << m_inst->log();
         m_harness = std::make_unique<Harness>(*m_inst, m_inst->dir() / "commands.txt");

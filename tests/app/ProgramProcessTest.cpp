@@ -271,7 +271,7 @@ TEST(Program, TrayStartStaysHidden)
     EXPECT_EQ(log.find("Loading standalone SplashScreen"), std::string::npos);
     // The hidden start is complete once its deferred font-change broadcast
     // has gone out, 1.5 s later; the window must not have come up by then.
-    ASSERT_TRUE(inst.waitForLog("Main: Broadcasting deferred ")) << inst.log();
+    ASSERT_TRUE(inst.waitForLog("Main: Announcing the start's font changes ")) << inst.log();
     EXPECT_EQ(inst.log().find(kPresented), std::string::npos);
     quitAndExpectCleanExit(*p);
 }

@@ -12,8 +12,10 @@ namespace {
 
 // Loads the splash with what the shell gives it: the catalogue, the palette
 // and the animation's address.
-QQuickWindow* loadSplash(QQmlApplicationEngine& engine, FontCatalogModel& model, Theme& theme)
+QQuickWindow* loadSplash(QQmlApplicationEngine& engine, FontCatalogModel& model, Theme& theme,
+                         const QVariantMap& initial = {})
 {
+    engine.setInitialProperties(initial);
     engine.rootContext()->setContextProperty(QStringLiteral("catalogModel"), &model);
     engine.rootContext()->setContextProperty(QStringLiteral("Theme"), &theme);
     engine.rootContext()->setContextProperty(QStringLiteral("splashGifSource"),
@@ -88,6 +90,30 @@ TEST(SplashScreen, FadeOutOnceThenClose)
     pump(400);
     EXPECT_FALSE(splash->isVisible()) << "the window closes itself when the fade ends";
     EXPECT_FALSE(animation->property("playing").toBool()) << "a closed splash stops its animation";
+}
+
+// Without a compositing manager the see-through parts would show black: the
+// splash is an opaque card and closes at once, without its fade.
+TEST(SplashScreen, WithoutACompositorItIsOpaqueAndClosesAtOnce)
+{
+    FontCatalogModel model;
+    Theme theme;
+    struct Case { const char* name; bool translucent; int alpha; double margin; bool closedAtOnce; };
+    const Case cases[] = {{"composited", true, 0, 6, false}, {"not composited", false, 255, 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QQmlApplicationEngine engine;
+        QQuickWindow* splash = loadSplash(engine, model, theme, {{QStringLiteral("translucent"), c.translucent}});
+        ASSERT_TRUE(splash);
+        splash->show();
+        EXPECT_EQ(splash->color().alpha(), c.alpha);
+        QObject* card = splash->findChild<QObject*>(QStringLiteral("splashCard"));
+        ASSERT_TRUE(card);
+        EXPECT_DOUBLE_EQ(card->property("anchors").value<QObject*>()->property("margins").toDouble(), c.margin);
+        QMetaObject::invokeMethod(splash, "startFadeOut");
+        EXPECT_EQ(!splash->isVisible(), c.closedAtOnce);
+        splash->close();
+    }
 }
 
 // The splash shows the program's palette: a dark theme gets the

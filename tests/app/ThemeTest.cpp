@@ -1,3 +1,4 @@
+#include "app/SystemColorSchemeWatcher.h"
 #include "app/Theme.h"
 #include "app/WidgetPalette.h"
 
@@ -220,6 +221,37 @@ TEST(Theme, LoadFromJson)
     }
 }
 
+// A document that is not JSON is warned about with the parser's words; one
+// that is JSON but lacks a colour is refused quietly.
+TEST(Theme, AParseErrorIsWarnedAbout)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+        if (type == QtWarningMsg)
+            warnings << m;
+    });
+    Theme t;
+    EXPECT_FALSE(t.loadFromJson(QStringLiteral("{colors")));
+    EXPECT_FALSE(t.loadFromJson(QStringLiteral(R"({"colors": {}})")));
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(warnings.size(), 1) << warnings.join('|').toStdString();
+    EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("[Theme] Error parsing theme JSON: "))) << warnings[0].toStdString();
+}
+
+TEST(Theme, AccentLuminance)
+{
+    struct Case { const char* accent; double luminance; bool bright; };
+    const Case cases[] = {{"#ffffff", 1.0, true}, {"#000000", 0.0, false}, {"#ff0000", 0.299, false},
+                          {"#ffff00", 0.886, true}};
+    for (const Case& c : cases) {
+        Theme t;
+        t.setCoreAccent(QColor(QString::fromLatin1(c.accent)));
+        EXPECT_NEAR(t.accentLuminance(), c.luminance, 1e-9) << c.accent;
+        EXPECT_EQ(t.isAccentBright(), c.bright) << c.accent;
+    }
+}
+
 TEST(Theme, ExportToJson)
 {
     Theme t;
@@ -308,6 +340,28 @@ TEST(Theme, WidgetDialogsFollowTheTheme)
         EXPECT_EQ(p.color(QPalette::Base), theme.bgInput()) << preset;
         EXPECT_NE(p.color(QPalette::Disabled, QPalette::Text), p.color(QPalette::Active, QPalette::Text)) << preset;
     }
+    theme.disconnect();
+    QGuiApplication::setPalette(before);
+}
+
+// The palette the program sets for its theme is not the desktop's: an accent
+// chosen without a stored theme stays, and a palette from outside still
+// counts as the desktop's change.
+TEST(Theme, OnlyTheDesktopsPaletteCountsAsAColourSchemeChange)
+{
+    Theme theme;
+    const QPalette before = QGuiApplication::palette();
+    SystemColorSchemeWatcher watcher;
+    int changes = 0;
+    QObject::connect(&watcher, &SystemColorSchemeWatcher::colorSchemeChanged, &watcher, [&changes] { ++changes; });
+    followThemeInWidgets(theme);
+    theme.setPreset(QStringLiteral("dark"));
+    theme.setCoreAccent(QColor(QStringLiteral("#0077CC")));
+    EXPECT_EQ(changes, 0);
+    QPalette desktop = QGuiApplication::palette();
+    desktop.setColor(QPalette::Window, QColor(QStringLiteral("#010203")));
+    QGuiApplication::setPalette(desktop);
+    EXPECT_EQ(changes, 1);
     theme.disconnect();
     QGuiApplication::setPalette(before);
 }

@@ -9,3 +9,15 @@ kernova_test_uses_path(test_flows_program KERNOVA_SCREENSHOT_DIR "${CMAKE_BINARY
 kernova_test_uses_path(test_flows_program KERNOVA_VIEWS_SOURCE "${PROJECT_SOURCE_DIR}/QML")
 kernova_test_uses_program(test_flows_program KERNOVA_PROGRAM kernova)
 kernova_test_uses_program(test_flows_program KERNOVA_SCREEN_GRAB catalog_screen_grab)
+
+# Switches that hold across restarts, the cloud views without a service and
+# an account switch archived once, through the same harness.
+kernova_add_test(test_switches_program
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/SwitchesProgramTest.cpp
+  LIBS kernova_db kernova_fontfile kernova_platform Qt6::Core Qt6::Gui Qt6::Test
+  TIMEOUT 300)
+kernova_test_uses_path(test_switches_program KERNOVA_SCREENSHOT_DIR "${CMAKE_BINARY_DIR}/screenshots")
+kernova_test_uses_path(test_switches_program KERNOVA_VIEWS_SOURCE "${PROJECT_SOURCE_DIR}/QML")
+kernova_test_uses_path(test_switches_program KERNOVA_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
+kernova_test_uses_program(test_switches_program KERNOVA_PROGRAM kernova)
+kernova_test_uses_program(test_switches_program KERNOVA_SCREEN_GRAB catalog_screen_grab)

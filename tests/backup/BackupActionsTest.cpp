@@ -93,8 +93,10 @@ TEST_F(BackupActions, OneRestoreAtATimeAndTheReportSignal)
     lib.addFont("/late/Gone.otf", "Gone", "", "Gone");
     m_toasts.clear();
     c->locateAndRegisterMissingFolder();
-    EXPECT_EQ(m_toasts.last(), QStringLiteral("Registered folder and relinked 1 fonts!"));
+    EXPECT_EQ(m_toasts.last(), QStringLiteral("Registered folder and relinked 1 font!"));
     EXPECT_EQ(c->pendingRelinkCount(), 0);
+    EXPECT_EQ(c->getLastRestoreReport().value(QStringLiteral("fontsConnected")).toInt(), 1);
+    EXPECT_TRUE(c->getMissingFontsList().isEmpty());
 
     // A failed restore keeps the last report.
     writeTextFile(path, R"({"collections":[{"name":5}]})");
@@ -109,6 +111,8 @@ TEST(BackupReportText, MissingListAndReportLines)
     Backup::RestoreReport r;
     r.totalMapped = 7;
     r.skippedCount = 3;
+    r.fontsConnected = 5;
+    r.fontsMissing = 3;
     r.syncedTags.push_back({"t", "Retro", 2, true});
     r.skippedItems.push_back({"PS-1", "Brand", "Bold", "Work", {"Retro", "Old"}, true});
     r.skippedItems.push_back({"PS-2", "", "", "", {}, false});
@@ -122,7 +126,8 @@ TEST(BackupReportText, MissingListAndReportLines)
     EXPECT_TRUE(Backup::missingFontsText({}).isEmpty());
     const QStringList lines = Backup::restoreReportText(r).split(QLatin1Char('\n'));
     EXPECT_EQ(lines.value(0), QString(50, QLatin1Char('=')));
-    EXPECT_EQ(lines.value(3), QStringLiteral("Connected Fonts: 7"));
+    EXPECT_EQ(lines.value(3), QStringLiteral("Connected Fonts: 5")) << "distinct fonts, not references";
+    EXPECT_EQ(lines.value(4), QStringLiteral("Missing Font Files: 3"));
     EXPECT_EQ(lines.value(7), QStringLiteral("  (None)"));
     EXPECT_EQ(lines.value(10), QStringLiteral("  - Retro (2 fonts) [Custom Tag]"));
     EXPECT_EQ(lines.value(20), QString(50, QLatin1Char('=')));
@@ -249,25 +254,62 @@ TEST_F(BackupActions, CloudListGivesTheStatus)
     EXPECT_TRUE(service.heads[0].startsWith("GET /api/v1/sync/list?email=me@example.com&hwid="));
     EXPECT_TRUE(service.heads[0].contains("X-Kernova-Email: me@example.com\r\n"));
 
+    // The checksum alone (as an offer once left it) is no sync from here:
+    // the comparison claims nothing and takes no fingerprint over.
     service.body = R"({"success":true,"backups":[{"id":3,"device_name":"Studio","checksum_sha256":" ABCD "}]})";
     c->refreshCloudSnapshots();
     ASSERT_TRUE(waitFor([&] { return status.count() == 2; }, 10000));
-    EXPECT_EQ(c->cloudSyncStatus(), QStringLiteral("UP_TO_DATE"));
+    EXPECT_EQ(c->cloudSyncStatus(), QStringLiteral("IDLE"));
+    EXPECT_EQ(c->cloudStatusBadge(), QStringLiteral("NOT SYNCED"));
+    EXPECT_EQ(c->cloudPillState(), QStringLiteral("NOT SYNCED"));
     EXPECT_EQ(c->cloudSnapshotsList().size(), 1);
-    EXPECT_EQ(stored("CloudSync/LastSyncedFingerprint").toString().toStdString(),
-              lib.manager->computeLibraryFingerprint());
+    EXPECT_FALSE(stored("CloudSync/LastSyncedFingerprint").isValid());
 
-    // A changed library with the same snapshot: local changes.
+    // With the sync recorded (as an upload does): up to date, then local
+    // changes once the library changes.
+    store("CloudSync/LastSyncedFingerprint", QString::fromStdString(lib.manager->computeLibraryFingerprint()));
+    c = controllerOver(lib, QString());
+    QSignalSpy statusAgain(c.get(), &FontSettingsController::cloudSyncStatusChanged);
+    c->refreshCloudSnapshots();
+    ASSERT_TRUE(waitFor([&] { return statusAgain.count() == 1; }, 10000));
+    EXPECT_EQ(c->cloudSyncStatus(), QStringLiteral("UP_TO_DATE"));
+    EXPECT_EQ(c->cloudPillState(), QStringLiteral("SYNCED"));
     (void)lib.store->mergeCollection("n", "New", "folder", "#ea580c", "");
     c->refreshCloudSnapshots();
-    ASSERT_TRUE(waitFor([&] { return status.count() == 3; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return statusAgain.count() == 2; }, 10000));
     EXPECT_EQ(c->cloudStatusBadge(), QStringLiteral("LOCAL CHANGES"));
+    EXPECT_EQ(c->cloudPillState(), QStringLiteral("UPDATE"));
 
     service.body = R"({"success":false})";
     c->refreshCloudSnapshots();
-    ASSERT_TRUE(waitFor([&] { return status.count() == 4; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return statusAgain.count() == 3; }, 10000));
     EXPECT_EQ(c->cloudStatusMessage(), QStringLiteral("Unable to check cloud snapshots."));
     EXPECT_EQ(c->cloudSnapshotsList().size(), 1);  // the list stays
+
+    // Paused: the pill says so.
+    c->setCloudSyncEnabled(false);
+    EXPECT_EQ(c->cloudPillState(), QStringLiteral("OFF"));
+}
+
+// An offered backup is no sync: only its finished restore records one.
+TEST_F(BackupActions, AnOfferIsRecordedAsASyncOnlyOnceRestored)
+{
+    BackupLibrary lib;
+    JsonService service;
+    service.routes.insert("/api/v1/sync/latest",
+                          R"({"has_backup":true,"backup":{"id":7,"device_name":"Studio","checksum_sha256":"ABCD"}})");
+    store("Service/Host", QStringLiteral("127.0.0.1"));
+    store("Service/Port", service.port());
+    store("Service/UseTls", false);
+    store("CloudSync/AccountEmail", QStringLiteral("me@example.com"));
+    auto c = controllerOver(lib, QString());
+    QSignalSpy offers(c.get(), &FontSettingsController::firstLoginCloudBackupFound);
+    c->checkCloudBackupAvailable(true);
+    ASSERT_TRUE(waitFor([&] { return offers.count() == 1; }, 10000));
+    for (const char* key : {"CloudSync/LastSyncedChecksum", "CloudSync/LastSyncedTime", "CloudSync/LastSyncedDevice",
+                            "CloudSync/LastSyncedFingerprint"})
+        EXPECT_FALSE(stored(key).isValid()) << key;
+    EXPECT_TRUE(c->lastCloudSyncTime().isEmpty());
 }
 
 TEST_F(BackupActions, NoServiceMeansNothingIsSent)
@@ -278,9 +320,28 @@ TEST_F(BackupActions, NoServiceMeansNothingIsSent)
     store("Service/UseTls", false);  // identity data never over plain http
     auto c = controllerOver(lib, QString());
     EXPECT_TRUE(c->cloudApiBaseUrl().isEmpty());
-    c->refreshCloudSnapshots();
-    EXPECT_EQ(c->cloudSyncStatus(), QStringLiteral("IDLE"));
-    EXPECT_TRUE(c->cloudStatusBadge().isEmpty());
+    EXPECT_FALSE(c->cloudServiceConfigured());
+    // Before and after a refresh: not set up, the switch left as stored.
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(c->cloudSyncStatus(), QStringLiteral("NOT_CONFIGURED"));
+        EXPECT_EQ(c->cloudPillState(), QStringLiteral("NOT SET UP"));
+        EXPECT_TRUE(c->cloudStatusMessage().startsWith(QStringLiteral("No cloud service is configured.")));
+        EXPECT_TRUE(c->cloudStatusBadge().isEmpty());
+        c->refreshCloudSnapshots();
+    }
+    c->setCloudSyncEnabled(false);
+    EXPECT_EQ(c->cloudPillState(), QStringLiteral("NOT SET UP"));
+    EXPECT_FALSE(stored("CloudSync/LastSyncedChecksum").isValid());
+
+    // A service but no account: not set up either, and said so.
+    store("Service/Host", QStringLiteral("127.0.0.1"));
+    store("CloudSync/AccountEmail", QString());
+    store("CloudSync/Enabled", true);
+    c = controllerOver(lib, QString());
+    EXPECT_TRUE(c->cloudServiceConfigured());
+    EXPECT_EQ(c->cloudPillState(), QStringLiteral("NOT SET UP"));
+    EXPECT_TRUE(c->cloudStatusMessage().startsWith(QStringLiteral("No cloud account is signed in.")));
 }
 
 }  // namespace
@@ -305,8 +366,10 @@ TEST_F(BackupActions, PushSendsTheArchiveAndRemembersIt)
     m_toasts.clear();
     c->backupToCloud();
     EXPECT_EQ(m_toasts.value(0), QStringLiteral("Cloud synchronization is already in progress."));
-    ASSERT_TRUE(waitFor([&] { return status.count() >= 2; }, 15000));
-    EXPECT_FALSE(c->isSyncingCloud());
+    // The push, then the list that follows it.
+    ASSERT_TRUE(waitFor([&] { return !c->isSyncingCloud() && service.heads.size() >= 2 && !status.isEmpty() &&
+                                     c->cloudSyncStatus() == QStringLiteral("UP_TO_DATE"); },
+                        15000));
     EXPECT_EQ(c->cloudSyncStatus(), QStringLiteral("UP_TO_DATE"));
     EXPECT_TRUE(m_toasts.contains(QStringLiteral("Library successfully synced to Kernova Cloud!")));
     EXPECT_EQ(stored("CloudSync/LastSyncedChecksum").toString(), QStringLiteral("ee"));
@@ -430,7 +493,7 @@ TEST_F(BackupActions, CloudSnapshotComparedAppliedAndOffered)
     c->restoreFromCloudBackup({});
     ASSERT_TRUE(waitFor([&] { return restoredOffer.count() == 1; }, 10000));
     EXPECT_TRUE(service.heads.last().startsWith("GET /api/v1/sync/download/7?email="));
-    EXPECT_TRUE(m_toasts.last().startsWith(QStringLiteral("Cloud sync restored: 1 fonts connected")))
+    EXPECT_TRUE(m_toasts.last().startsWith(QStringLiteral("Cloud sync restored: 1 font connected")))
         << m_toasts.last().toStdString();
 }
 
@@ -486,7 +549,22 @@ TEST_F(BackupActions, AccountSwitchArchivesBeforeAnyClearing)
     ASSERT_TRUE(waitFor([&] { return switched.count() == 2; }, 10000));
     EXPECT_EQ(snapshotFiles(lib.root / "Backups"), 1);  // one snapshot per pending switch
 
+    // Three restarts before the user chooses: the same switch, the same
+    // archive, no other.
+    const QString archive = switched.at(0).at(2).toString();
+    for (int restart = 0; restart < 3; ++restart) {
+        SCOPED_TRACE(restart);
+        auto again = controllerOver(lib, QString());
+        again->setBackupSeams(seams);
+        QSignalSpy switchedAgain(again.get(), &FontSettingsController::accountSwitchDetected);
+        again->onAccountEmailChanged(QStringLiteral("second@example.com"));
+        ASSERT_TRUE(waitFor([&] { return switchedAgain.count() == 1; }, 10000));
+        EXPECT_EQ(switchedAgain.at(0).at(2).toString(), archive);
+        EXPECT_EQ(snapshotFiles(lib.root / "Backups"), 1);
+    }
+
     c->applyAccountSwitchChoice(0);
+    EXPECT_FALSE(stored("CloudSync/PendingSwitchFrom").isValid()) << "the choice ends the pending switch";
     EXPECT_EQ(last, QStringLiteral("second@example.com"));
     EXPECT_TRUE(lib.store->getCollections().empty());
     const auto tags = lib.db->getAllTags();
@@ -509,6 +587,8 @@ TEST_F(BackupActions, AccountSwitchArchivesBeforeAnyClearing)
     c->onAccountEmailChanged(QStringLiteral("third@example.com"));
     ASSERT_TRUE(waitFor([&] { return switched.count() == 5; }, 10000));
     EXPECT_TRUE(switched.at(4).at(2).toString().isEmpty());
+    EXPECT_TRUE(c->accountSwitchArchiveError().startsWith(QStringLiteral("Cannot open output file for writing")))
+        << c->accountSwitchArchiveError().toStdString();
     m_toasts.clear();
     c->applyAccountSwitchChoice(0);
     ASSERT_TRUE(waitFor([&] { return !m_toasts.isEmpty(); }, 10000));

@@ -1,6 +1,7 @@
 // Merging a backup into the library: placing fonts, pending relinks, the
 // report, defaults, notes, and a failed restore that changes nothing.
 #include "backup/BackupContainer.h"
+#include "backup/RestoreReportText.h"
 #include "tests/backup/BackupTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -73,6 +74,90 @@ TEST(BackupRestore, OneMissingFontInFourPlaces)
     EXPECT_EQ(lib.manager->pendingRelinkCount(), 0);
     EXPECT_TRUE(lib.store->isFavorite("/late/Gone-Bold.otf"));
     EXPECT_EQ(lib.db->getTagFontPaths("tag-q", false), std::vector<std::string>{"/late/Gone-Bold.otf"});
+}
+
+// Three files, each in a collection, a tag and the favourites: nine
+// references. The report tells the user of three fonts; once the files
+// arrive, the report says three connected, none missing, three favourites.
+TEST(BackupRestore, ThreeFilesReferencedNineTimesCountAsThreeFonts)
+{
+    BackupLibrary lib;
+    json refs = json::array();
+    for (const char* name : {"Ash", "Birch", "Cedar"})
+        refs.push_back(json{{"ps", std::string(name) + "-Regular"}, {"fam", name}, {"style", "Regular"},
+                            {"path", std::string("/away/") + name + ".otf"}});
+    const json doc{{"collections", json::array({json{{"id", "c1"}, {"name", "Trees"}, {"fonts", refs}}})},
+                   {"tags", json::array({json{{"id", "tag-w"}, {"name", "Wood"}, {"fonts", refs}}})},
+                   {"favorites", json{{"fonts", refs}}}};
+    Backup::RestoreReport report;
+    std::string error;
+    ASSERT_TRUE(apply(lib, doc, report, error)) << error;
+    EXPECT_EQ(report.skippedCount, 9) << "references, as the report file gives them";
+    EXPECT_EQ(report.totalMapped, 0);
+    EXPECT_EQ(report.fontsConnected, 0);
+    EXPECT_EQ(report.fontsMissing, 3);
+    EXPECT_EQ(report.favoritesAwaitingFiles, 3);
+    EXPECT_EQ(Backup::restoredFontsText(report), QStringLiteral("0 fonts connected, 3 missing"));
+    const json file = json::parse(readTextFile(report.reportFilePath));
+    EXPECT_EQ(file["skippedCount"], 9);
+
+    for (const char* name : {"Ash", "Birch"})
+        lib.addFont(std::string("/later/") + name + ".otf", name, "Regular", std::string(name) + "-Regular");
+    EXPECT_EQ(lib.manager->relinkPendingFonts("/later"), 6);
+    Backup::RestoreReport after = lib.manager->lastRestoreReport();
+    EXPECT_EQ(after.fontsConnected, 2);
+    EXPECT_EQ(after.fontsMissing, 1);
+    EXPECT_EQ(after.favoritesAwaitingFiles, 1);
+    EXPECT_EQ(after.favoritesRestored, 2);
+    EXPECT_EQ(after.totalMapped, 6);
+    EXPECT_EQ(after.skippedCount, 3);
+    ASSERT_EQ(after.skippedItems.size(), 1u);
+    EXPECT_EQ(after.skippedItems[0].postscriptName, "Cedar-Regular");
+
+    lib.addFont("/later/Cedar.otf", "Cedar", "Regular", "Cedar-Regular");
+    EXPECT_EQ(lib.manager->relinkPendingFonts("/later"), 3);
+    after = lib.manager->lastRestoreReport();
+    EXPECT_EQ(after.fontsConnected, 3);
+    EXPECT_EQ(after.fontsMissing, 0);
+    EXPECT_EQ(after.favoritesRestored, 3);
+    EXPECT_TRUE(after.skippedItems.empty());
+    EXPECT_EQ(Backup::restoredFontsText(after), QStringLiteral("3 fonts connected"));
+    const QVariantMap shown = Backup::restoreReportMap(after);
+    EXPECT_EQ(shown.value(QStringLiteral("fontsConnected")).toInt(), 3);
+    EXPECT_EQ(shown.value(QStringLiteral("fontsMissing")).toInt(), 0);
+}
+
+// A smart tag's rules come back as written when they are a JSON object
+// (no number changes its digits); anything else restores as no rules.
+TEST(BackupRestore, SmartTagRulesComeBackAsWrittenOrNotAtAll)
+{
+    struct Case {
+        const char* name;
+        const char* rules;
+        const char* restored;
+    };
+    const Case cases[] = {
+        {"an object", R"({"min":3.14,"big":12345678901234567890,"one":1.0})",
+         R"({"min":3.14,"big":12345678901234567890,"one":1.0})"},
+        {"not JSON", "{not json", ""},
+        {"an array", "[1,2]", ""},
+        {"a number", "3.14", ""},
+        {"nothing", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BackupLibrary lib;
+        const json doc{{"tags", json::array({json{{"id", "tag-smart"}, {"name", "Smart"}, {"isSmart", true},
+                                                  {"rulesJson", c.rules}, {"fonts", json::array()}}})}};
+        Backup::RestoreReport report;
+        std::string error;
+        ASSERT_TRUE(apply(lib, doc, report, error)) << error;
+        std::string restored = "(missing)";
+        for (const TagRecord& t : lib.db->getAllTags())
+            if (t.id == "tag-smart")
+                restored = t.rulesJson;
+        EXPECT_EQ(restored, c.restored);
+    }
 }
 
 TEST(BackupRestore, KeysDefaultsAndMerging)

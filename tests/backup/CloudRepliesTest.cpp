@@ -19,7 +19,7 @@ TEST(CloudReplies, SnapshotList)
     SnapshotListReply r = readSnapshotListReply(R"({"success":true,"backups":[]})");
     EXPECT_TRUE(r.good);
     EXPECT_TRUE(r.snapshots.isEmpty());
-    EXPECT_EQ(status(decideCloudStatus(r.snapshots, {}, {}, {}, {}, nullptr)),
+    EXPECT_EQ(status(decideCloudStatus(r.snapshots, {}, {}, {}, {})),
               "IDLE|NO BACKUPS|No snapshots found in cloud. Sync now to create your first backup.");
 
     EXPECT_FALSE(readSnapshotListReply(R"({"success":false,"backups":[{"id":1}]})").good);
@@ -50,37 +50,52 @@ TEST(CloudReplies, SnapshotList)
     EXPECT_EQ(readSnapshotListReply(many).snapshots.size(), kMaxCloudSnapshots);
 }
 
+// Up to date only when the newest snapshot is the one last synced and the
+// library's fingerprint was recorded at that sync and is the same now; no
+// fingerprint is taken over from a mere comparison.
 TEST(CloudReplies, StatusDecision)
 {
     auto list = [](const char* checksum, const char* device, const char* time) {
         QVariantMap m{{"id", 9}, {"checksumSha256", checksum}, {"deviceName", device}, {"timestampFormatted", time}};
         return QVariantList{m};
     };
-    CloudSyncRecord synced;
-    synced.checksum = "abc";
-    synced.fingerprint = "fp1";
-    bool adopt = true;
-    EXPECT_EQ(decideCloudStatus(list("  ABC ", "Studio", ""), synced, {}, {}, "fp1", &adopt).code, "UP_TO_DATE");
-    EXPECT_FALSE(adopt);
-    EXPECT_EQ(status(decideCloudStatus(list("abc", "Studio", ""), synced, {}, {}, "fp2", nullptr)),
-              "LOCAL_CHANGES|LOCAL CHANGES|You have local updates not yet backed up to cloud.");
-    EXPECT_EQ(status(decideCloudStatus(list("def", "Laptop", ""), synced, {}, {}, "fp1", nullptr)),
-              "CLOUD_UPDATE|CLOUD UPDATE AVAILABLE|Newer snapshot available from Laptop.");
-
-    // Without checksums: the same device and minute, whatever the case of PM.
-    CloudSyncRecord noChecksum;
-    EXPECT_EQ(decideCloudStatus(list("", "Studio", "Mar 5, 2026 2:07 PM"), noChecksum, "Mar 5, 2026 2:07 pm", "Studio",
-                                "fp", &adopt)
-                  .code,
-              "UP_TO_DATE");
-    EXPECT_TRUE(adopt);  // the first good list remembers the fingerprint
-    EXPECT_EQ(decideCloudStatus(list("", "Laptop", "Mar 5, 2026 2:07 PM"), noChecksum, "Mar 5, 2026 2:07 pm", "Studio",
-                                "fp", nullptr)
-                  .code,
-              "CLOUD_UPDATE");
-    CloudSyncRecord byId;
-    byId.snapshotId = 9;
-    EXPECT_EQ(decideCloudStatus(list("", "X", "t"), byId, {}, {}, "fp", nullptr).code, "UP_TO_DATE");
+    const auto record = [](const char* checksum, const char* fingerprint, int id) {
+        CloudSyncRecord r;
+        r.checksum = checksum;
+        r.fingerprint = fingerprint;
+        r.snapshotId = id;
+        return r;
+    };
+    const QString notSynced = "IDLE|NOT SYNCED|This library has not been synced from this computer yet.";
+    struct Case {
+        const char* name;
+        QVariantList snapshots;
+        CloudSyncRecord record;
+        QString previousTime, previousDevice, fingerprint;
+        QString expected;  // code|badge|message, or the code alone
+    };
+    const std::vector<Case> cases = {
+        {"the checksum synced, the library unchanged", list("  ABC ", "Studio", ""), record("abc", "fp1", 0), {}, {},
+         "fp1", "UP_TO_DATE"},
+        {"the checksum synced, the library changed", list("abc", "Studio", ""), record("abc", "fp1", 0), {}, {}, "fp2",
+         "LOCAL_CHANGES|LOCAL CHANGES|You have local updates not yet backed up to cloud."},
+        {"another checksum", list("def", "Laptop", ""), record("abc", "fp1", 0), {}, {}, "fp1",
+         "CLOUD_UPDATE|CLOUD UPDATE AVAILABLE|Newer snapshot available from Laptop."},
+        {"a checksum remembered from an offer, no sync recorded", list("abc", "Studio", ""), record("abc", "", 0), {},
+         {}, "fp1", notSynced},
+        {"same device and minute, whatever the case of PM", list("", "Studio", "Mar 5, 2026 2:07 PM"),
+         record("", "fp", 0), "Mar 5, 2026 2:07 pm", "Studio", "fp", "UP_TO_DATE"},
+        {"same minute, never synced from here", list("", "Studio", "Mar 5, 2026 2:07 PM"), record("", "", 0),
+         "Mar 5, 2026 2:07 pm", "Studio", "fp", notSynced},
+        {"same minute, another device", list("", "Laptop", "Mar 5, 2026 2:07 PM"), record("", "", 0),
+         "Mar 5, 2026 2:07 pm", "Studio", "fp", "CLOUD_UPDATE"},
+        {"the snapshot id synced", list("", "X", "t"), record("", "fp", 9), {}, {}, "fp", "UP_TO_DATE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CloudStatus got = decideCloudStatus(c.snapshots, c.record, c.previousTime, c.previousDevice, c.fingerprint);
+        EXPECT_EQ(c.expected.contains('|') ? status(got) : got.code, c.expected);
+    }
 }
 
 TEST(CloudReplies, NewestBackupAndUpload)

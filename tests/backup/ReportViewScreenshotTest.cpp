@@ -79,8 +79,9 @@ TEST_F(ReportView, ShowsARealRestoreInBothThemes)
     QMetaObject::invokeMethod(view, "open", Q_ARG(QVariant, restored.at(0).at(0)), Q_ARG(QVariant, restored.at(0).at(1)),
                               Q_ARG(QVariant, restored.at(0).at(2)));
     ASSERT_TRUE(waitFor([&] { return view->property("opacity").toDouble() == 1.0; }, 3000));
-    EXPECT_EQ(view->property("mappedCount").toInt(), 2);
-    EXPECT_EQ(view->property("skippedCount").toInt(), 2);
+    // Two references each, one font each.
+    EXPECT_EQ(view->property("mappedCount").toInt(), 1);
+    EXPECT_EQ(view->property("skippedCount").toInt(), 1);
     EXPECT_EQ(view->property("collectionsCount").toInt(), 1);
     EXPECT_EQ(view->property("missingFontsList").toList().size(), 1);
 

@@ -302,23 +302,64 @@ TEST(OrganisationStore, RulesAndSettingsRoundTrip)
 {
     const fs::path dir = makeTempDir("rules");
     writeTextFile(dir / "config.json",
-                  R"({"collections":[{"name":"Obj","rules":{"b":1,"a":[true]}},{"name":"Str","rules":"not json"},)"
-                  R"({"name":"None"}],"settings":{"defaultPreviewSize":48},"windowPlacement":{"width":900}})");
+                  R"({"collections":[{"name":"Obj","rules":{"b":1,"a":[true],"w":3.14}},{"name":"None"}],)"
+                  R"("settings":{"defaultPreviewSize":48},"windowPlacement":{"width":900}})");
     CollectionStore store(dir);
     ASSERT_TRUE(store.load());
     const auto list = store.getCollections();
-    ASSERT_EQ(list.size(), 3u);
-    EXPECT_EQ(list[0].rules, R"({"a":[true],"b":1})");
-    EXPECT_EQ(list[1].rules, "not json");
-    EXPECT_EQ(list[1].icon, "folder");
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].rules, R"({"a":[true],"b":1,"w":3.14})");
+    EXPECT_EQ(list[0].icon, "folder");
     EXPECT_EQ(store.getSettings().defaultPreviewSize, 48);
     EXPECT_EQ(store.getSettings().appTheme, "light");
     ASSERT_TRUE(store.save());
+    const std::string text = readTextFile(dir / "config.json");
+    EXPECT_NE(text.find("3.14"), std::string::npos);
+    EXPECT_EQ(text.find("3.1400000000000001"), std::string::npos) << "no number changes its digits";
     const QJsonArray saved = readJson(dir / "config.json")["collections"].toArray();
     EXPECT_EQ(saved[0].toObject()["rules"].toObject()["b"].toInt(), 1);
-    EXPECT_EQ(saved[1].toObject()["rules"].toString(), "not json");
-    EXPECT_EQ(saved[2].toObject()["rules"], QJsonObject());
+    EXPECT_EQ(saved[1].toObject()["rules"], QJsonObject());
     EXPECT_EQ(readJson(dir / "config.json")["windowPlacement"].toObject()["width"].toInt(), 900);
+}
+
+// Smart rules are an object, or a string that holds one; anything else loads
+// as empty rules, and the file as it was is kept aside before it is written.
+TEST(OrganisationStore, RulesThatAreNotAnObjectLoadEmptyAndTheFileIsKeptAside)
+{
+    struct Case {
+        const char* name;
+        const char* rules;     // JSON text of the value
+        const char* loaded;    // the rules kept
+        bool keptAside;
+    };
+    const Case cases[] = {
+        {"an object", R"({"match":"all"})", R"({"match":"all"})", false},
+        {"a string holding an object", R"("{\"match\":\"any\",\"min\":2.5}")", R"({"match":"any","min":2.5})", false},
+        {"null", "null", "", false},
+        {"a string holding no JSON", R"("{not json")", "", true},
+        {"a string holding an array", R"("[1,2]")", "", true},
+        {"a number", "3.14", "", true},
+        {"an array", "[1]", "", true},
+        {"true", "true", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = makeTempDir("badrules");
+        const std::string original =
+            std::string(R"({"collections":[{"name":"Smart","isSmart":true,"rules":)") + c.rules + "}]}";
+        writeTextFile(dir / "config.json", original);
+        CollectionStore store(dir);
+        ASSERT_TRUE(store.load());
+        ASSERT_EQ(store.getCollections().size(), 1u);
+        EXPECT_EQ(store.getCollections()[0].rules, c.loaded);
+        int aside = 0;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename().string().rfind("config.json.broken-", 0) == 0) {
+                ++aside;
+                EXPECT_EQ(readTextFile(e.path()), original);
+            }
+        EXPECT_EQ(aside, c.keptAside ? 1 : 0);
+    }
 }
 
 TEST(OrganisationStore, PathsEqualFollowsThePlatformPathKey)

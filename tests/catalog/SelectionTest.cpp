@@ -158,6 +158,54 @@ TEST(CatalogSelection, PublishedFlagsChangeOnlyWhenTheSelectionDoes)
     }
 }
 
+// The batch flags count only the selected rows in view: a selection out of
+// view (another filter, another view) shows no filled heart and no count,
+// and keeps its ids.
+TEST(CatalogSelection, BatchFlagsCoverTheSelectedRowsInView)
+{
+    FontItem favourite = familyRow(1, "Alpha");
+    favourite.isFavorite = true;
+    FontItem active = familyRow(2, "Bravo");
+    active.isActivated = true;
+    FontItem plain = familyRow(3, "Charlie");
+    const QList<FontItem> held = {favourite, active, plain};
+    struct Case {
+        const char* name;
+        QList<FontItem> selected;
+        QList<FontItem> shown;
+        bool hasActive;
+        bool allFavorite;
+        int count;
+        QList<int> ids;
+    };
+    const std::vector<Case> cases = {
+        {"nothing selected", {}, held, false, false, 0, {}},
+        {"a favourite out of view", {favourite}, {active, plain}, false, false, 0, {}},
+        {"an active font out of view", {active}, {favourite, plain}, false, false, 0, {}},
+        {"a favourite in view", {favourite}, held, false, true, 1, {1}},
+        {"a favourite in view, an active one out of it", {favourite, active}, {favourite, plain}, false, true, 1, {1}},
+        {"a favourite and a plain font", {favourite, plain}, held, false, false, 2, {1, 3}},
+        {"an active font in view", {active, plain}, held, true, false, 2, {2, 3}},
+        {"nothing in view", {favourite}, {}, false, false, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CatalogSelection selection;
+        for (const FontItem& row : c.selected)
+            selection.add(row);
+        const ShownRows shown(c.shown);
+        selection.recompute(heldOf(held, c.shown), false);
+        const CatalogSelection::Flags flags = selection.flagsOver(shown);
+        EXPECT_EQ(flags.hasActive, c.hasActive);
+        EXPECT_EQ(flags.allFavorite, c.allFavorite);
+        EXPECT_EQ(flags.shown, c.count);
+        EXPECT_EQ(selection.shownIds(shown), c.ids);
+        EXPECT_EQ(selection.count(), c.selected.size()) << "the selection out of view is kept";
+        selection.publishFlags(shown);
+        EXPECT_EQ(selection.publishedFlags().shown, c.count);
+    }
+}
+
 TEST(CatalogSelection, TheSummaryDescribesTheAnchorOrTheFirstSelectedRow)
 {
     FontItem alpha = familyRow(1, "Alpha");

@@ -100,7 +100,23 @@ TEST_F(ViewsSelectionTest, SummaryAndFlagsFollowTheSelectedRows)
     EXPECT_TRUE(model->hasSelectedActive());
     EXPECT_TRUE(model->areAllSelectedFavorite());
 
+    // Favouring the selection, or its one row, changes the flags at once:
+    // the pill offers what the next click does.
+    model->selectSingle(0);
+    ASSERT_FALSE(model->areAllSelectedFavorite());
+    QSignalSpy flags(model.get(), &FontCatalogModel::selectionStateChanged);
+    model->favoriteSelected();
+    EXPECT_TRUE(model->areAllSelectedFavorite());
+    model->toggleFavorite(0);
+    EXPECT_FALSE(model->areAllSelectedFavorite());
+    model->favoriteSelected();
+    model->unfavoriteSelected();
+    EXPECT_FALSE(model->areAllSelectedFavorite());
+    EXPECT_EQ(flags.count(), 4);
+    EXPECT_EQ(model->selectedShownCount(), 1);
+
     model->clearSelection();
+    EXPECT_EQ(model->selectedShownCount(), 0);
     summary = model->selectedFontSummary();
     EXPECT_EQ(summary.value("selectedCount").toLongLong(), 0);
     EXPECT_EQ(summary.value("family").toString(), "");

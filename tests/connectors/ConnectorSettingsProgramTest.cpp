@@ -23,7 +23,7 @@ namespace {
 
 constexpr const char* kPresented = "Main application window presented to user smoothly.";
 constexpr const char* kScanned =
-    "HostConnectorController: Scanned installed creative hosts across all drives & registry, found: 1 applications.";
+    "HostConnectorController: Scanned installed creative hosts in the Wine prefixes and their registry files, found: 1 applications.";
 
 // The screen once two grabs in a row agree (animations have run); bounded.
 QImage settledScreen(const fs::path& file)

@@ -28,7 +28,7 @@ TEST(InstalledHostsProgram, FindsIllustratorInTheUsersPrefixAndCachesTheList)
     Kernova::Test::Installation install;
     auto program = install.start();
     const std::string found =
-        "HostConnectorController: Scanned installed creative hosts across all drives & registry, found: 1 applications.";
+        "HostConnectorController: Scanned installed creative hosts in the Wine prefixes and their registry files, found: 1 applications.";
     ASSERT_TRUE(install.waitForLog(found)) << install.log();
     Kernova::Test::quitAndExpectCleanExit(*program);
 

@@ -85,6 +85,21 @@ TEST_F(CatalogStatsTest, CachedTextsThatAreNotCounters)
     }
 }
 
+// The lookup of a few names agrees with the whole map, a stored name with
+// spaces around it included.
+TEST_F(CatalogStatsTest, PathsForAFewPostscriptNames)
+{
+    auto twin = makeEntry("/lib/Twin.ttf", "A");
+    auto padded = makeEntry("/lib/Padded.ttf", "P");
+    padded.info.postscriptName = " Padded-Bold ";
+    ASSERT_TRUE(db->putBatch({makeEntry("/lib/A.ttf", "A"), twin, padded}));
+    const auto few = db->getPathsForPostscriptNames({"A-Regular", "Padded-Bold", "Nowhere", "", "A-Regular"});
+    const auto whole = db->getPostscriptToPathMap();
+    EXPECT_EQ(few.size(), 2u);
+    EXPECT_TRUE(few.at("A-Regular") == "/lib/A.ttf" || few.at("A-Regular") == "/lib/Twin.ttf");
+    EXPECT_EQ(few.at("Padded-Bold"), whole.at("Padded-Bold"));
+}
+
 TEST_F(CatalogStatsTest, PathsFlagsAndPostscriptMaps)
 {
     auto blank = makeEntry("/lib/Blank.ttf", "Blank");

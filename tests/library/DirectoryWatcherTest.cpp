@@ -279,6 +279,27 @@ TEST_F(WatcherTest, PauseDropsChangesUntilResumed)
     EXPECT_EQ(watcher->sessionCount(), 0u);
 }
 
+// The user's switch: while off nothing is followed; on again, the watcher
+// looks at its roots whole once, so a font added meanwhile is catalogued.
+TEST_F(WatcherTest, FollowingOffDropsChangesAndOnAgainCataloguesThem)
+{
+    watcher->setFollowing(false);
+    EXPECT_FALSE(watcher->isFollowing());
+    const uint64_t seen = watcher->eventsRead();
+    const fs::path staged = makeTempDir("stagedOff") / "WhileOff.ttf";
+    copyFont(dejavu(), staged);
+    const fs::path whileOff = root / "WhileOff.ttf";
+    fs::rename(staged, whileOff);
+    ASSERT_TRUE(eventually([&] { return watcher->eventsRead() > seen; }));
+    watcher->reconcileWatchedFolders();  // a start with the switch off
+    EXPECT_FALSE(catalogued(whileOff.string()));
+
+    watcher->setFollowing(true);
+    recorder.waitFor(whileOff.string());
+    EXPECT_TRUE(catalogued(whileOff.string()));
+    EXPECT_EQ(recorder.count(whileOff.string()), 1);
+}
+
 // Deleting the watched folder itself, on a volume that stays, takes its rows
 // along; a folder made again at the same path is watched again and looked
 // at whole.

@@ -152,19 +152,31 @@ TEST_F(MaintenanceActionsTest, ResetWithoutASnapshotChangesNothing)
     EXPECT_EQ(db->getCatalogFontCount(), 2);
 }
 
-TEST_F(MaintenanceActionsTest, OptimizeShowsBothVacuumToastsAndTheCheckpointToast)
+// "Optimize Library" is one step: one toast when it starts, one with its
+// outcome (the synchronization's own toast was once taken for the result).
+TEST_F(MaintenanceActionsTest, OptimizeSaysOnceItStartsAndOnceHowItEnded)
 {
-    controller->checkpointWal();
-    controller->vacuumDatabase();
+    controller->optimizeLibrary();
+    EXPECT_EQ(m_toasts, QStringList{QStringLiteral("Optimizing library...")});
     ASSERT_TRUE(settle());
-    EXPECT_EQ(m_toasts, (QStringList{QStringLiteral("Optimizing library storage..."),
-                                     QStringLiteral("Library index synchronized."),
-                                     QStringLiteral("Library storage optimized successfully.")}));
+    EXPECT_EQ(m_toasts, (QStringList{QStringLiteral("Optimizing library..."),
+                                     QStringLiteral("Library optimized: index synchronized and storage compacted.")}));
     db->close();
-    controller->vacuumDatabase();
+    m_toasts.clear();
+    controller->optimizeLibrary();
     ASSERT_TRUE(settle());
-    EXPECT_TRUE(m_toasts.last().startsWith(QStringLiteral("Storage optimization failed: ")))
+    ASSERT_EQ(m_toasts.size(), 2);
+    EXPECT_TRUE(m_toasts.last().startsWith(QStringLiteral("Library optimization failed: ")))
         << m_toasts.last().toStdString();
+}
+
+// Rebuilding the previews while they are being cached is refused aloud.
+TEST_F(MaintenanceActionsTest, RebuildingPreviewsDuringCachingIsRefusedAloud)
+{
+    controller->onWarmupStarted(10);
+    controller->rebuildSpecimenCache();
+    EXPECT_EQ(m_toasts, QStringList{QStringLiteral("Preview caching is already in progress.")});
+    controller->onWarmupFinished(10);
 }
 
 TEST_F(MaintenanceActionsTest, TwoQuickRefreshesRunOnceAndToastTwice)
@@ -244,6 +256,7 @@ public:
     void addWatchedFolder(const QString& path) override { calls << "add " + path; }
     void removeWatchedFolder(const QString& path) override { calls << "remove " + path; }
     void rescanLibrary() override { calls << "rescan"; }
+    void followFolderChanges(bool following) override { calls << (following ? "follow" : "stop following"); }
     QStringList calls;
 };
 
@@ -299,6 +312,11 @@ TEST_F(MaintenanceActionsTest, FolderActionsReachTheCatalogueAndSaySo)
          "Rescanning folder: /srv/Fonts"},
         {"a rescan of all", [&] { controller->rescanAllFolders(); }, {"rescan"},
          "Initiating full catalog scan across all watched folders..."},
+        {"auto-scan off", [&] { controller->setAutoSyncFolders(false); }, {"stop following"},
+         "Automatic folder synchronization disabled"},
+        {"auto-scan off again", [&] { controller->setAutoSyncFolders(false); }, {}, {}},
+        {"auto-scan on", [&] { controller->setAutoSyncFolders(true); }, {"follow"},
+         "Automatic folder synchronization enabled"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -364,7 +382,12 @@ TEST_F(SettingsTest, TheLibraryMovesToAnotherFolderAndBack)
         QRegularExpression(QStringLiteral("^Moving library: (\\d+) of (\\d+) MB$")).match(progress.last());
     EXPECT_EQ(last.captured(1), last.captured(2)) << progress.last().toStdString();
     ASSERT_FALSE(m_toasts.isEmpty());
-    EXPECT_EQ(m_toasts.last(), QStringLiteral("Database storage moved to: ") + target);
+    // The move copies: the toast and the tab name the folder the old copy stays in.
+    EXPECT_EQ(m_toasts.last(), QStringLiteral("Database storage moved to: ") + target +
+                                   QStringLiteral(". The previous copy stays in ") + QString::fromStdString(before) +
+                                   QStringLiteral(" until you remove it."));
+    EXPECT_EQ(controller->previousStorageFolder(), QString::fromStdString(before));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(before) / "font_cache.db"));
     EXPECT_EQ(QString::fromStdString(FontDatabase::getDataDirectory()), target);
     EXPECT_TRUE(FontDatabase::isCustomDataDirectory());
     EXPECT_EQ(live.getCatalogFontCount(), 3000);
@@ -373,7 +396,9 @@ TEST_F(SettingsTest, TheLibraryMovesToAnotherFolderAndBack)
     controller->resetDatabaseDirectoryToDefault();
     controller->waitForMaintenance();
     ASSERT_TRUE(waitFor([&] { return !controller->maintenanceBusy(); }, 5000));
-    EXPECT_EQ(m_toasts.last(), QStringLiteral("Database storage reset to default data folder"));
+    EXPECT_TRUE(m_toasts.last().startsWith(QStringLiteral("Database storage reset to default data folder. The "
+                                                          "previous copy stays in ") + target))
+        << m_toasts.last().toStdString();
     EXPECT_EQ(FontDatabase::getDataDirectory(), before);
     EXPECT_EQ(live.getCatalogFontCount(), 3000);
     controller->waitForMaintenance();

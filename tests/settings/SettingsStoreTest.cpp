@@ -96,7 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{keys::DefaultPreviewSize, {}, "defaultPreviewSize", 36, 36},
         ReadCase{keys::DefaultPreviewSize, 72, "defaultPreviewSize", 72, {}},
         ReadCase{keys::DefaultPreviewSize, 500, "defaultPreviewSize", 36, 36},
-        ReadCase{keys::DefaultPreviewSize, "big", "defaultPreviewSize", 36, 36}));
+        ReadCase{keys::DefaultPreviewSize, "big", "defaultPreviewSize", 36, 36},
+        ReadCase{keys::AutoSyncFolders, {}, "autoSyncFolders", true, {}},
+        ReadCase{keys::AutoSyncFolders, false, "autoSyncFolders", false, {}}));
 
 TEST_F(SettingsTest, PreviewSizeComesFromConfigWhenTheStoreHasNone)
 {
@@ -174,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"defaultDuration", {}, "1h", keys::DefaultDuration, "1h",
                 "Default timed activation duration set to: 1h"},
         SetCase{"showSidebarGreeting", {}, false, keys::ShowSidebarGreeting, false, nullptr},
-        SetCase{"autoSyncFolders", {}, false, nullptr, {}, "Automatic folder synchronization disabled"}));
+        SetCase{"autoSyncFolders", {}, false, keys::AutoSyncFolders, false, "Automatic folder synchronization disabled"}));
 
 TEST_F(SettingsTest, EveryStoredValueSurvivesANewController)
 {
@@ -195,6 +197,28 @@ TEST_F(SettingsTest, EveryStoredValueSurvivesANewController)
     EXPECT_EQ(c->themeMode(), QStringLiteral("dark"));
     EXPECT_EQ(c->quickDarkName(), QStringLiteral("Tokyo Night"));
     EXPECT_EQ(c->quickDarkJson(), kCustomJson);
+}
+
+// A toast carries its kind; one given none takes it from its words.
+TEST_F(SettingsTest, ToastsCarryAKind)
+{
+    const auto c = makeController(0);
+    struct Case {
+        const char* text;
+        const char* kind;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Library restored", "", "success"},
+        {"Restore failed: the file is damaged", "", "warning"},
+        {"Download URL not available.", "", "info"},
+        {"Check failed: no service", "warning", "warning"},
+        {"Nothing failed here", "success", "success"},
+    };
+    for (const Case& k : cases) {
+        c->triggerToast(QString::fromUtf8(k.text), QString::fromUtf8(k.kind));
+        EXPECT_EQ(c->toastKind(), QString::fromUtf8(k.expected)) << k.text;
+    }
 }
 
 // One timer for all toasts: a toast shown while another is up stays for the

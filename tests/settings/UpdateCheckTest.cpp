@@ -224,8 +224,30 @@ TEST_F(UpdateControllerTest, UnsafeOrMissingAddressesSendNothing)
         c->checkForUpdates(true);
         EXPECT_FALSE(c->isCheckingUpdate());
         EXPECT_TRUE(c->updateStatus().startsWith(k.status)) << c->updateStatus().toStdString();
+        // Said as the failure it is, not with the success tick.
+        EXPECT_EQ(c->toastMessage(), QStringLiteral("Check failed: ") + c->updateStatus());
+        EXPECT_EQ(c->toastKind(), QStringLiteral("warning"));
     }
     EXPECT_TRUE(m_server.requests().isEmpty());
+}
+
+// "Download Page" is offered only for an installer page the program opens.
+TEST_F(UpdateControllerTest, TheDownloadPageIsOfferedOnlyForAnAcceptableAddress)
+{
+    struct Case {
+        const char* address;
+        bool offered;
+    };
+    const Case cases[] = {{"https://example.invalid/setup", true}, {"http://example.invalid/setup", false},
+                          {"", false}, {"javascript:alert(1)", false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.address);
+        serveInfo(QJsonObject{{"version", "9.9.9"}, {"download_url", k.address}});
+        auto c = controller();
+        ASSERT_TRUE(check(*c));
+        EXPECT_TRUE(c->updateAvailable());
+        EXPECT_EQ(c->updateDownloadPageAvailable(), k.offered);
+    }
 }
 
 TEST_F(UpdateControllerTest, ThrottleAndInFlightChecksSendNothing)

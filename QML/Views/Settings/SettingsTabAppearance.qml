@@ -131,7 +131,11 @@ Column {
         Theme.themeMode = "custom"
         Theme.themeName = "Custom (" + chip.name + ")"
         saveCustom()
-        toast("Accent color updated to " + chip.name)
+        // Said from the palette as it now is, not from the click.
+        if (Theme.accentHex === String(chip.hex).toUpperCase())
+            toast("Accent color updated to " + chip.name)
+        else
+            toast("Accent color could not be applied", "warning")
     }
     // A role's colour, its hex text and its setter, each through the
     // palette's own member.

@@ -107,7 +107,7 @@ Column {
                     anchors.verticalCenter: parent.verticalCenter
                     anchors.right: removeText.left
                     anchors.rightMargin: 14
-                    text: Number(modelData.count || 0).toLocaleString(Qt.locale(), "f", 0) + " fonts"
+                    text: Theme.counted(modelData.count || 0, "font")
                     font.family: Theme.fontUi
                     font.pixelSize: 12
                     color: Theme.textSecondary

@@ -21,12 +21,9 @@ Column {
     spacing: 16
 
     function optimize() {
-        settingsCtrl.checkpointWal()
-        settingsCtrl.vacuumDatabase()
+        settingsCtrl.optimizeLibrary()
     }
     function rebuildPreviews() {
-        if (settingsCtrl.isWarmingUp)
-            return
         settingsCtrl.rebuildSpecimenCache()
     }
     function rescanSystemFonts() {
@@ -69,7 +66,7 @@ Column {
             spacing: 10
             readonly property real tileWidth: (width - 30) / 4
             Tile { caption: "FONTS"; value: Number(settingsCtrl.dbTotalFonts).toLocaleString(Qt.locale(), "f", 0); note: "In your library"; accent: false }
-            Tile { objectName: "libraryDataTile"; caption: "LIBRARY DATA"; value: settingsCtrl.dbFileSize; note: "Tags & collections" }
+            Tile { objectName: "libraryDataTile"; caption: "LIBRARY DATA"; value: settingsCtrl.dbFileSize; note: "Whole catalogue database" }
             Tile { caption: "PREVIEW CACHE"; value: settingsCtrl.diskSpecimenCacheSize; note: "Sample previews" }
             Tile { caption: "GOOGLE FONTS"; value: settingsCtrl.googleFontsCacheSize; note: settingsCtrl.googleFontsCacheCount + " downloaded" }
         }
@@ -155,6 +152,18 @@ Column {
                 font.pixelSize: 12
                 color: Theme.textPrimary
             }
+        }
+        Text {
+            objectName: "previousCopyNote"
+            visible: settingsCtrl.previousStorageFolder.length > 0
+            width: parent.width
+            wrapMode: Text.WordWrap
+            textFormat: Text.PlainText
+            text: "The previous copy of the library stays in " + settingsCtrl.previousStorageFolder
+                  + " until you remove it."
+            font.family: Theme.fontUi
+            font.pixelSize: 11
+            color: Theme.textMuted
         }
         Row {
             spacing: 8

@@ -14,6 +14,10 @@ Column {
     property var modalRoot: null
 
     readonly property bool syncOn: controller.isCloudSyncEnabled
+    // Without a service or an account there is nothing to switch or sync;
+    // the stored switch is left as it is.
+    readonly property bool setUp: controller.cloudSyncStatus !== "NOT_CONFIGURED"
+    readonly property bool live: setUp && syncOn
     readonly property string status: controller.cloudSyncStatus
     readonly property var snapshots: controller.cloudSnapshotsList ? controller.cloudSnapshotsList : []
 
@@ -79,21 +83,30 @@ Column {
             Text { anchors.verticalCenter: parent.verticalCenter; text: "Cloud Synchronization"; font.family: Theme.fontUi; font.pixelSize: 12; font.bold: true; color: Theme.textPrimary }
             KernovaSwitch {
                 objectName: "cloudSwitch"
+                visible: tabSyncRoot.setUp
                 anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter
                 checked: tabSyncRoot.syncOn
                 onToggled: function(newState) { tabSyncRoot.controller.setCloudSyncEnabled(newState) }
             }
         }
         Text {
+            objectName: "notSetUpNote"
+            visible: !tabSyncRoot.setUp
+            width: parent.width; wrapMode: Text.WordWrap
+            text: tabSyncRoot.controller.cloudStatusMessage
+            font.family: Theme.fontUi; font.pixelSize: 11; color: Theme.textMuted
+        }
+        Text {
             objectName: "pausedNote"
-            visible: !tabSyncRoot.syncOn
+            visible: tabSyncRoot.setUp && !tabSyncRoot.syncOn
             width: parent.width; wrapMode: Text.WordWrap
             text: "Cloud synchronization is paused. Your font metadata stays 100% offline on this computer."
             font.family: Theme.fontUi; font.pixelSize: 11; color: Theme.textMuted
         }
-        Rectangle { visible: tabSyncRoot.syncOn; width: parent.width; height: 1; color: Theme.borderColor }
+        Rectangle { visible: tabSyncRoot.live; width: parent.width; height: 1; color: Theme.borderColor }
         Item {
-            visible: tabSyncRoot.syncOn
+            objectName: "statusRow"
+            visible: tabSyncRoot.live
             width: parent.width; height: 32
             Rectangle {
                 id: statusBadge
@@ -131,13 +144,13 @@ Column {
                 onClicked: tabSyncRoot.controller.backupToCloud()
             }
         }
-        Rectangle { visible: tabSyncRoot.syncOn && tabSyncRoot.snapshots.length > 0; width: parent.width; height: 1; color: Theme.borderColor }
+        Rectangle { visible: tabSyncRoot.live && tabSyncRoot.snapshots.length > 0; width: parent.width; height: 1; color: Theme.borderColor }
         Text {
-            visible: tabSyncRoot.syncOn && tabSyncRoot.snapshots.length > 0
+            visible: tabSyncRoot.live && tabSyncRoot.snapshots.length > 0
             text: "Cloud Snapshots"; font.family: Theme.fontUi; font.pixelSize: 11; font.bold: true; color: Theme.textPrimary
         }
         Repeater {
-            model: tabSyncRoot.syncOn ? tabSyncRoot.snapshots : []
+            model: tabSyncRoot.live ? tabSyncRoot.snapshots : []
             delegate: Rectangle {
                 objectName: "snapshotRow" + index
                 width: parent.width; height: 38; radius: 5
@@ -199,7 +212,7 @@ Column {
             color: Theme.colorWarningBg; border.color: Theme.colorWarningBorder
             Text {
                 anchors.left: parent.left; anchors.leftMargin: 10; anchors.verticalCenter: parent.verticalCenter
-                text: tabSyncRoot.controller.pendingRelinkCount + " fonts waiting for their files"
+                text: Theme.counted(tabSyncRoot.controller.pendingRelinkCount, "font") + " waiting for their files"
                 font.family: Theme.fontUi; font.pixelSize: 11; font.bold: true; color: Theme.colorWarningText
             }
             Row {

@@ -201,7 +201,7 @@ TEST(ActivationProgram, CardActivationIsSeenByOtherApplications)
     EXPECT_EQ(seen, "");
 
     // A one-minute timed activation ends by itself.
-    const std::string notified = "Emitting coalesced WM_FONTCHANGE";
+    const std::string notified = "FontBroadcaster: Announcing the font change to the session";
     const size_t timedStart = inst.log().size();
     give(go, "timed");
     ASSERT_TRUE(inst.waitForLog("HARNESS timed for 60 s", 0)) << inst.log();

@@ -1,0 +1,257 @@
+// The real program on a display, through the views' harness: switches that
+// hold across a restart (auto-scan off, the first accent chosen on a fresh
+// profile), the cloud views without a service, and an account switch that
+// is archived once however often the program starts before the user
+// chooses. The Sync & Backup tab without a service is photographed in both
+// themes (kept in the build folder for the reader). QML warnings fail the run.
+#include "platform/CompositingManager.h"
+#include "tests/app/ProgramHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using namespace Kernova::Test;
+
+namespace {
+
+constexpr const char* kPresented = "Main application window presented to user smoothly.";
+
+// "at", "shown" and "text" find a control by its object name (the rest of
+// the line); "eval" answers an expression over settingsCtrl, Theme and
+// rootWindow.
+const char* const kHarness = R"QML(
+    Item {
+        id: switchHarness
+        property int done: 0
+        Timer {
+            interval: 100
+            repeat: true
+            running: true
+            onTriggered: switchHarness.poll()
+        }
+        function findIn(item, name) {
+            if (!item)
+                return null
+            if (item.objectName === name)
+                return item
+            for (var i = 0; i < item.children.length; ++i) {
+                var found = findIn(item.children[i], name)
+                if (found)
+                    return found
+            }
+            return null
+        }
+        function find(name) {
+            return findIn(rootWindow.contentItem, name) || findIn(switchHarness.Overlay.overlay, name)
+        }
+        function shown(item) {
+            for (var p = item; p; p = p.parent) {
+                if (!p.visible)
+                    return false
+            }
+            return true
+        }
+        function poll() {
+            var request = new XMLHttpRequest()
+            request.open("GET", "file://@COMMANDS@", false)
+            request.send(null)
+            var lines = request.responseText.split("\n")
+            while (done < lines.length && lines[done].length > 0) {
+                var answer = run(lines[done].split(" "))
+                done += 1
+                console.log("HARNESS " + done + " " + answer)
+            }
+        }
+        function run(words) {
+            var rest = words.slice(1).join(" ")
+            switch (words[0]) {
+            case "ready":
+                return "ready"
+            case "at": {
+                var item = find(rest)
+                if (!item || !shown(item))
+                    return "missing"
+                var p = item.mapToGlobal(item.width / 2, item.height / 2)
+                var opacity = 1
+                for (var o = item; o; o = o.parent)
+                    opacity *= o.opacity
+                return Math.round(p.x) + " " + Math.round(p.y) + " " + Math.round(item.width) + " "
+                       + Math.round(item.height) + " " + opacity.toFixed(2)
+            }
+            case "shown": {
+                var s = find(rest)
+                return s ? (shown(s) ? "shown" : "hidden") : "missing"
+            }
+            case "text": {
+                var t = find(rest)
+                return t ? String(t.text) : "missing"
+            }
+            case "eval":
+                return String(new Function("settingsCtrl", "Theme", "rootWindow", "return " + rest)(
+                                  settingsCtrl, Theme, rootWindow))
+            }
+            return "unknown " + words[0]
+        }
+    }
+)QML";
+
+// The window's part of the screen, saved for the reader.
+void photograph(const std::string& name)
+{
+    const fs::path file = fs::path(KERNOVA_SCREENSHOT_DIR) / ("switches-" + name + ".png");
+    const QImage screen = settledScreen(file);
+    ASSERT_FALSE(isUniform(screen)) << name;
+}
+
+int archives()
+{
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(fs::path(std::getenv("XDG_DATA_HOME")) / "Kernova" / "Backups", ec))
+        n += e.path().filename().string().rfind("archive_previous_user_", 0) == 0 ? 1 : 0;
+    return n;
+}
+
+class SwitchesProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs a display";
+        setenv("QML_XHR_ALLOW_FILE_READ", "1", 1);
+        // A fresh profile for each test: no settings, no catalogue.
+        std::error_code ec;
+        fs::remove(programSettingsFile().toStdString(), ec);
+        fs::remove_all(fs::path(std::getenv("XDG_DATA_HOME")) / "Kernova", ec);
+        // A small catalogue stored beforehand spares the first start's scan.
+        ASSERT_TRUE(storeFonts({fs::path(KERNOVA_SOURCE_DIR) / "Assets/Fonts/PlusJakartaSans-Regular.ttf"}));
+        m_inst = std::make_unique<Installation>();
+        ASSERT_TRUE(copyViews(m_inst->dir() / "QML", m_inst->dir() / "commands.txt", kHarness));
+    }
+    void TearDown() override
+    {
+        if (m_program)
+            stop();
+    }
+
+    // Starts the program and waits for its harness; `logFrom` is where this
+    // run's part of the log begins.
+    void start()
+    {
+        m_logFrom = m_inst->log().size();
+        // The commands of an earlier run are gone before this run reads any.
+        m_harness = std::make_unique<Harness>(*m_inst, m_inst->dir() / "commands.txt", m_logFrom);
+        m_program = m_inst->start({"--live"}, "xcb");
+        ASSERT_TRUE(m_inst->waitForLog(kPresented, m_logFrom)) << m_inst->log();
+        ASSERT_EQ(m_harness->ask("ready"), "ready") << m_inst->log();
+    }
+    void stop()
+    {
+        quitAndExpectCleanExit(*m_program);
+        expectCleanProgramLog(m_inst->log());
+        m_program.reset();
+        m_harness.reset();
+    }
+
+    std::unique_ptr<Installation> m_inst;
+    std::unique_ptr<QProcess> m_program;
+    std::unique_ptr<Harness> m_harness;
+    size_t m_logFrom = 0;
+};
+
+// On a fresh profile the first accent chip clicked is the accent (the
+// program's own palette change was once taken for the desktop's and put the
+// light preset back); auto-scan turned off stays off after a restart, and
+// the start then leaves the watched folders alone.
+TEST_F(SwitchesProgram, TheFirstAccentAndAutoScanOffHoldAcrossARestart)
+{
+    start();
+    Harness& h = *m_harness;
+    ASSERT_EQ(h.ask("eval Theme.accentHex"), "#FF6B00");
+    ASSERT_EQ(h.ask("eval rootWindow.openSettings(4)"), "undefined");
+    ASSERT_TRUE(h.click("accentChip_Ocean Blue")) << m_inst->log();
+    EXPECT_EQ(h.askUntil("eval Theme.accentHex", "#0284C7"), "#0284C7");
+    EXPECT_EQ(h.askUntil("eval rootWindow.activeToastText", "Accent color updated to Ocean Blue"),
+              "Accent color updated to Ocean Blue");
+    ASSERT_EQ(h.ask("eval settingsCtrl.setAutoSyncFolders(false)"), "undefined");
+    stop();
+    {
+        QSettings stored(programSettingsFile(), QSettings::IniFormat);
+        EXPECT_EQ(stored.value(QStringLiteral("Library/AutoSyncFolders")).toString(), QStringLiteral("false"));
+    }
+
+    start();
+    EXPECT_EQ(m_harness->ask("eval settingsCtrl.autoSyncFolders"), "false");
+    EXPECT_EQ(m_harness->ask("eval Theme.accentHex"), "#0284C7");
+    EXPECT_NE(m_inst->log().find("Auto-scan is off; watched folders are not reconciled.", m_logFrom),
+              std::string::npos);
+    EXPECT_EQ(m_inst->log().find("reconciling watched folder", m_logFrom), std::string::npos);
+}
+
+// An account signed in with no cloud service set: the tab says so with no
+// Sync Now and the pill reads NOT SET UP. The account differs from the one
+// last signed in: the switch is archived once, and three more starts before
+// the user chooses write no other archive.
+TEST_F(SwitchesProgram, NoServiceIsSaidAndASwitchIsArchivedOnce)
+{
+    setSetting("CloudSync/AccountEmail", QStringLiteral("second@example.com"));
+    setSetting("CloudSync/LastLoggedInUserEmail", QStringLiteral("first@example.com"));
+    start();
+    Harness& h = *m_harness;
+    ASSERT_TRUE(m_inst->waitForLog("Account switch detected", m_logFrom)) << m_inst->log();
+    EXPECT_EQ(h.ask("eval settingsCtrl.cloudPillState"), "NOT SET UP");
+    EXPECT_EQ(archives(), 1);
+    ASSERT_EQ(h.askUntil("shown accountSwitchModal", "shown"), "shown");
+    photograph("account-switch-light");
+    stop();
+
+    for (int restart = 0; restart < 3; ++restart) {
+        SCOPED_TRACE(restart);
+        start();
+        EXPECT_TRUE(m_inst->waitForLog("The pending account switch is asked again", m_logFrom));
+        EXPECT_EQ(archives(), 1);
+        if (restart < 2)
+            stop();
+    }
+
+    // The user keeps the local library; the Sync & Backup tab, both themes.
+    Harness& last = *m_harness;
+    ASSERT_EQ(last.askUntil("shown accountSwitchModal", "shown"), "shown");
+    ASSERT_TRUE(last.click("keepLocal")) << m_inst->log();
+    EXPECT_EQ(last.askUntil("shown accountSwitchModal", "hidden"), "hidden");
+    ASSERT_EQ(last.ask("eval rootWindow.openSettings(5)"), "undefined");
+    ASSERT_EQ(last.askUntil("shown notSetUpNote", "shown"), "shown");
+    EXPECT_TRUE(last.ask("text notSetUpNote").starts_with("No cloud service is configured."));
+    EXPECT_EQ(last.ask("shown pushButton"), "hidden");
+    EXPECT_EQ(last.ask("shown cloudSwitch"), "hidden");
+    EXPECT_EQ(last.ask("eval settingsCtrl.isCloudSyncEnabled"), "true") << "the stored switch is left alone";
+    photograph("sync-not-set-up-light");
+    ASSERT_EQ(last.ask("eval Theme.setPreset('dark')"), "undefined");
+    photograph("sync-not-set-up-dark");
+    stop();
+    EXPECT_EQ(archives(), 1);
+}
+
+// The splash is see-through only while a compositing manager runs (without
+// one its transparent corners and fading frames show black): opaque on the
+// bare display, translucent once xcompmgr owns the selection.
+TEST_F(SwitchesProgram, TheSplashIsTranslucentOnlyUnderACompositor)
+{
+    ASSERT_FALSE(Kernova::Platform::x11CompositingSelectionOwned()) << "the test's display starts without one";
+    start();
+    EXPECT_NE(m_inst->log().find("Main: Splash opaque (no compositing manager).", m_logFrom), std::string::npos);
+    stop();
+
+    QProcess compositor;
+    compositor.start(QStringLiteral("xcompmgr"), {});
+    ASSERT_TRUE(compositor.waitForStarted(Limits::kToolMs)) << "xcompmgr (scripts/install-deps.sh)";
+    ASSERT_TRUE(waitFor([] { return Kernova::Platform::x11CompositingSelectionOwned(); }, Limits::kToolMs));
+    start();
+    EXPECT_NE(m_inst->log().find("Main: Splash translucent (a compositing manager runs).", m_logFrom),
+              std::string::npos);
+    stop();
+    compositor.terminate();
+    EXPECT_TRUE(compositor.waitForFinished(Limits::kToolMs));
+}
+
+}  // namespace
