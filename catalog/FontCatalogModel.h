@@ -502,7 +502,12 @@ private:
     // Appends the Google colour or variable rows the view asks for; how many.
     int mergeGoogleRows(QList<FontItem>& items);
     void applyHydrationResult(qint64 generation, const std::vector<QString>& familyKeys,
-                              const std::vector<int>& rowIndexes, const QList<FontItem>& built);
+                              const std::vector<int>& rowIndexes, const QList<FontItem>& built,
+                              const QSet<QString>& familiesRead);
+    // Stops showing the stubs of these families (row keys) whose records the
+    // view's filters refused, signalling each removal.
+    void dropRefusedStubs(qint64 generation, const QSet<QString>& familyKeys);
+    FontItem completeLookedUpRow(const FontItem& row) const;
     void refreshHydrationInputs();
     void updateDefaultPreviewText();
     void applyCounts(const CategoryCounts& counts);
