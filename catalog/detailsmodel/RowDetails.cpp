@@ -229,6 +229,15 @@ QVariantMap RowDetails::fontDetails(int row, const PreviewInputs& preview)
         entry.insert(QStringLiteral("casing"), style.casing);
         entry.insert(QStringLiteral("version"), style.version.isEmpty() ? item.version : style.version);
         entry.insert(QStringLiteral("loadedFamily"), loadedFamily);
+        // Listed in the order the files state (weight, width, slope): names
+        // disagree ("Heavy" is 800 in one family, 900 in another).
+        if (styleFound) {
+            if (const auto rank = Kernova::styleRankOfFile(styleFile)) {
+                entry.insert(QStringLiteral("weightClass"), rank->weight);
+                entry.insert(QStringLiteral("widthClass"), rank->width);
+                entry.insert(QStringLiteral("slope"), rank->slope);
+            }
+        }
         styles.append(entry);
     }
     if (styles.isEmpty()) {
