@@ -79,6 +79,7 @@ class FontCatalogModel : public QAbstractListModel,
     Q_PROPERTY(int activeCount READ activeCount NOTIFY activeCountChanged)
     Q_PROPERTY(int favoriteCount READ favoriteCount NOTIFY favoriteCountChanged)
     Q_PROPERTY(int systemCount READ systemCount NOTIFY systemCountChanged)
+    Q_PROPERTY(QStringList hiddenSystemFonts READ getHiddenSystemFonts NOTIFY hiddenSystemFontsChanged)
     Q_PROPERTY(int googleCount READ googleCount NOTIFY googleCountChanged)
     Q_PROPERTY(int adobeCount READ adobeCount NOTIFY adobeCountChanged)
     Q_PROPERTY(int colorCount READ colorCount NOTIFY colorCountChanged)
@@ -428,6 +429,7 @@ signals:
     void activeCountChanged();
     void favoriteCountChanged();
     void systemCountChanged();
+    void hiddenSystemFontsChanged();
     void googleCountChanged();
     void adobeCountChanged();
     void colorCountChanged();
