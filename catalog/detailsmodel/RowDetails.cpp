@@ -229,6 +229,7 @@ QVariantMap RowDetails::fontDetails(int row, const PreviewInputs& preview)
         entry.insert(QStringLiteral("casing"), style.casing);
         entry.insert(QStringLiteral("version"), style.version.isEmpty() ? item.version : style.version);
         entry.insert(QStringLiteral("loadedFamily"), loadedFamily);
+        entry.insert(QStringLiteral("licenseCategory"), style.licenseCategory);
         // Listed in the order the files state (weight, width, slope): names
         // disagree ("Heavy" is 800 in one family, 900 in another).
         if (styleFound) {

@@ -246,7 +246,12 @@ TEST(CatalogView, CardsSeeEachViewsOwnRowsWhole)
         model.setActiveFolderPath(QString::fromStdString(folder.string()));
         shows({"Lato"}, "the folder of two Lato files");
         EXPECT_EQ(model.data(model.index(0), FontCatalogModel::StyleCountRole).toInt(), 2);
-        EXPECT_EQ(model.getFontDetails(0).value(QStringLiteral("styles")).toList().size(), 2);
+        const QVariantList styles = model.getFontDetails(0).value(QStringLiteral("styles")).toList();
+        ASSERT_EQ(styles.size(), 2);
+        // Each style card reads its own file's licence class.
+        for (const QVariant& style : styles)
+            EXPECT_EQ(style.toMap().value(QStringLiteral("licenseCategory")).toString(), QStringLiteral("opensource"));
+        EXPECT_EQ(model.data(model.index(0), FontCatalogModel::LicenseCategoryRole).toString(), QStringLiteral("opensource"));
 
         model.setFilterMode(LibraryView);
         shows({"DejaVu Math TeX Gyre", "DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif", "Lato"}, "the library again");
