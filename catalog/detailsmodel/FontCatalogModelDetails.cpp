@@ -15,8 +15,8 @@
 // does not show (held, or only in the database) is kept addressable past
 // the shown rows, complete, and never joins them: the view's rows and count
 // stay what its filters made. Any thread: a worker gets shown rows and rows
-// looked up before only; a family found elsewhere is looked up on the GUI
-// thread for the next call, and the worker gets -1 without waiting.
+// looked up before only; a held family is looked up on the GUI thread for
+// the next call, and the worker gets -1 without waiting.
 int FontCatalogModel::findFontByFamily(const QString& family)
 {
     const QString wanted = family.trimmed();
@@ -36,22 +36,41 @@ int FontCatalogModel::findFontByFamily(const QString& family)
             return match.visibleSub;
         if (match.heldExact < 0 && match.lookedUpSub >= 0)
             return match.lookedUpSub;
-        const QPointer<FontCatalogModel> self(this);
-        QMetaObject::invokeMethod(
-            this,
-            [self, wanted] {
-                if (self)
-                    self->findFontByFamily(wanted);
-            },
-            Qt::QueuedConnection);
+        // Only a held family is looked up for the next call: a worker's
+        // misses (the matcher asks for many families) never queue reads of
+        // the database on the GUI thread.
+        if (match.heldExact >= 0 || match.heldSub >= 0) {
+            const QPointer<FontCatalogModel> self(this);
+            QMetaObject::invokeMethod(
+                this,
+                [self, wanted] {
+                    if (self)
+                        self->findFontByFamily(wanted);
+                },
+                Qt::QueuedConnection);
+        }
         return -1;
     }
     if (match.visible >= 0) {
         ensureRangeHydrated(match.visible, match.visible);
         return match.visible;
     }
-    if (match.lookedUp >= 0)
+    if (match.lookedUp >= 0) {
+        // No row change reaches a row the view does not show (an activation
+        // of its files, say): it is read again for each look-up.
+        FontItem kept;
+        {
+            auto lists = rowStore.read();
+            kept = lists->rows.at(match.lookedUp);
+        }
+        const FontItem fresh = completeLookedUpRow(makeStubRow(kept.familyId, kept.family));
+        if (!fresh.styles.isEmpty()) {
+            auto lists = rowStore.write();
+            if (lists->rows.holds(match.lookedUp))
+                lists->rows[match.lookedUp] = fresh;
+        }
         return match.lookedUp;
+    }
     FontItem found;
     if (match.heldExact >= 0) {
         found = completeLookedUpRow(match.heldCopy);

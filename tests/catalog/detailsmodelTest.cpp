@@ -432,3 +432,37 @@ TEST_F(CatalogTest, CompanionDocumentsBesideTheViewsFile)
 }
 
 }  // namespace
+
+namespace {
+
+// A family only the database holds is read from it when looked up, and read
+// again at each look-up: no row change reaches a row the view does not show.
+TEST_F(CatalogTest, AFamilyLookedUpFromTheDatabaseFollowsItsFiles)
+{
+    addFamilies(2);
+    std::vector<std::string> active;
+    CatalogServices s = servicesWithQueue();
+    s.activeFontPaths = [&] { return active; };
+    auto model = std::make_unique<FontCatalogModel>(s);
+    QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
+    const QString family = QString::fromStdString(Kernova::Test::familyName(1));
+    const auto styleActive = [&](int row) {
+        const QVariantList styles = model->getFontDetails(row).value("styles").toList();
+        return !styles.isEmpty() && styles.first().toMap().value("isActivated").toBool();
+    };
+
+    const int row = model->findFontByFamily(family);
+    ASSERT_EQ(row, 0) << "addressed past the no rows shown";
+    EXPECT_EQ(model->rowCount(), 0);
+    EXPECT_EQ(model->getFontDetails(row).value("family").toString(), family);
+    EXPECT_EQ(model->getFontDetails(row).value("styles").toList().size(), 2);
+    EXPECT_FALSE(styleActive(row));
+
+    active = {"/fonts/" + Kernova::Test::familyName(1) + "-0.ttf"};
+    EXPECT_EQ(model->findFontByFamily(family), row);
+    EXPECT_TRUE(styleActive(row)) << "read again";
+    EXPECT_EQ(model->findFontByFamily(QStringLiteral("Not In The Database")), -1);
+    EXPECT_EQ(inserted.count(), 0);
+}
+
+}  // namespace
