@@ -237,6 +237,8 @@ TEST(CatalogView, CardsSeeEachViewsOwnRowsWhole)
         model.setSearchQuery(QString());
         model.setFilterMode(ActiveView);
         shows({}, "Active, nothing activated, after Google");
+        model.setFilterMode(RecentView);
+        shows({}, "Recently Used, nothing used");
 
         model.setFilterMode(LibraryView);
         model.setFilterClassification(3);
