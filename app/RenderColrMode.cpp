@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "fontfile/FaceKey.h"
+#include "render/FaceFile.h"
 #include "render/FreeTypeRasterizer.h"
 #include "render/SpecimenProbes.h"
 #include "render/SpecimenRequest.h"
@@ -63,7 +65,10 @@ int runRenderColrMode(int argc, char** argv)
         H = 72;
     const QString axes = argc > 6 ? QString::fromUtf8(argv[6]) : QString();
 
-    if (!QFileInfo(fontPath).isFile())
+    // FONT may be a face key, "<path>#N" for a later face of a collection.
+    const QString fontFile = Kernova::faceKeyFile(fontPath);
+    const int faceIndex = fontFile == fontPath ? 0 : int(Kernova::splitFaceKey(fontPath.toStdString()).faceIndex);
+    if (!QFileInfo(fontFile).isFile())
         return 1;
     // Qt's font engine asks FreeType for colour glyphs, whose SVG reader
     // follows a damaged index outside the file: such a font is drawn by our
@@ -71,12 +76,18 @@ int runRenderColrMode(int argc, char** argv)
     const bool qtMayDraw = Kernova::hasSoundSvgIndex(fontPath);
     QStringList families;
     if (qtMayDraw) {
-        const int id = QFontDatabase::addApplicationFont(fontPath);
+        const int id = QFontDatabase::addApplicationFont(fontFile);
         if (id < 0)
             return 2;
         families = QFontDatabase::applicationFontFamilies(id);
         if (families.isEmpty())
             return 3;
+        // One family per face, in the file's order.
+        if (faceIndex > 0) {
+            if (faceIndex >= families.size())
+                return 2;
+            families = QStringList{families.at(faceIndex)};
+        }
     }
 
     // Colour glyphs (COLR layers and paint graphs, bitmap strikes) are drawn

@@ -224,8 +224,16 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     }
     }
 
-    // Large print-preview text from the glyph cache (before anything paints).
-    Kernova::allowLargeCachedGlyphs();
+    // Without a graphics processor the interface is drawn by Qt Quick's
+    // software renderer (see platform/InterfaceRenderer.h), whose text goes
+    // through the raster glyph cache; that draws nothing for glyphs above
+    // the cache's default size (the glyph inspector, a waterfall's 72 px
+    // line). So large print-preview text comes from the cache (set before
+    // anything paints) only when the interface is drawn by the GPU.
+    const bool softwareInterface = Kernova::Platform::interfaceWantsSoftwareRenderer(
+        [](const char* name) { return qEnvironmentVariable(name).toStdString(); });
+    if (!softwareInterface && qEnvironmentVariable("QT_QUICK_BACKEND") != QLatin1String("software"))
+        Kernova::allowLargeCachedGlyphs();
     // Pictures and other large blocks go back to the system when freed.
     Kernova::Platform::returnLargeBlocksWhenFreed();
 
@@ -276,8 +284,7 @@ int runInteractive(int argc, char** argv, const QStringList& args)
 
     // The interface's renderer, before any window exists: without a graphics
     // processor, Qt Quick's software renderer (see platform/InterfaceRenderer.h).
-    if (Kernova::Platform::interfaceWantsSoftwareRenderer(
-            [](const char* name) { return qEnvironmentVariable(name).toStdString(); })) {
+    if (softwareInterface) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         logInfo("Main: No graphics processor can be opened: the interface is drawn by Qt Quick's software renderer.");
     }

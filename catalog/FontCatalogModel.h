@@ -79,6 +79,7 @@ class FontCatalogModel : public QAbstractListModel,
     Q_PROPERTY(int activeCount READ activeCount NOTIFY activeCountChanged)
     Q_PROPERTY(int favoriteCount READ favoriteCount NOTIFY favoriteCountChanged)
     Q_PROPERTY(int systemCount READ systemCount NOTIFY systemCountChanged)
+    Q_PROPERTY(QStringList hiddenSystemFonts READ getHiddenSystemFonts NOTIFY hiddenSystemFontsChanged)
     Q_PROPERTY(int googleCount READ googleCount NOTIFY googleCountChanged)
     Q_PROPERTY(int adobeCount READ adobeCount NOTIFY adobeCountChanged)
     Q_PROPERTY(int colorCount READ colorCount NOTIFY colorCountChanged)
@@ -431,6 +432,7 @@ signals:
     void activeCountChanged();
     void favoriteCountChanged();
     void systemCountChanged();
+    void hiddenSystemFontsChanged();
     void googleCountChanged();
     void adobeCountChanged();
     void colorCountChanged();
@@ -505,7 +507,12 @@ private:
     // Appends the Google colour or variable rows the view asks for; how many.
     int mergeGoogleRows(QList<FontItem>& items);
     void applyHydrationResult(qint64 generation, const std::vector<QString>& familyKeys,
-                              const std::vector<int>& rowIndexes, const QList<FontItem>& built);
+                              const std::vector<int>& rowIndexes, const QList<FontItem>& built,
+                              const QSet<QString>& familiesRead);
+    // Stops showing the stubs of these families (row keys) whose records the
+    // view's filters refused, signalling each removal.
+    void dropRefusedStubs(qint64 generation, const QSet<QString>& familyKeys);
+    FontItem completeLookedUpRow(const FontItem& row) const;
     void refreshHydrationInputs();
     void updateDefaultPreviewText();
     void applyCounts(const CategoryCounts& counts);

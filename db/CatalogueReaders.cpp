@@ -1,5 +1,7 @@
 #include "db/CatalogueReaders.h"
 
+#include "db/detail/SqlSupport.h"
+
 #include <sqlite3.h>
 
 namespace Kernova {
@@ -12,6 +14,8 @@ std::unique_ptr<SQLite::Database> openReader(const std::string& path)
     sqlite3_extended_result_codes(db->getHandle(), 1);
     db->exec("PRAGMA busy_timeout = 5000;");
     db->exec("PRAGMA cache_size = -1024;");
+    // A view's condition may call them.
+    detail::requireCatalogueFunctions(*db);
     return db;
 }
 

@@ -144,6 +144,9 @@ public:
     // --- Catalogue queries ---
     [[nodiscard]] bool getFont(const std::string& path, int64_t lastWriteTime, int64_t fileSize, FontInfo& out);
     std::vector<DbFontRecord> getFontsByNames(const std::vector<std::string>& names);
+    // Only the records of those families that `where` admits (a view's
+    // condition); all of them when it is empty.
+    std::vector<DbFontRecord> getFontsByNames(const std::vector<std::string>& names, const SqlCondition& where);
     std::vector<DbFontRecord> getFontsByPaths(const std::vector<std::string>& paths);
     std::vector<DbFontRecord> getFontsFiltered(const SqlCondition& where, const std::string& searchText);
     std::vector<std::string> getUniqueFontNames(int32_t limit, int32_t offset, const std::string& searchText,

@@ -152,11 +152,13 @@ int compareNoCase(const std::string& a, const std::string& b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-// Runs `head` + "(?, …) " + kOrder over `keys` in statements of at most
-// kLookupChunk bound values each, prepared by `prepare` (which keeps them
-// for the next call), and hands every row to `onRow`. Errors propagate.
+// Runs `head` + "(?, …) " [+ "AND (" `also` ") "] + kOrder over `keys` in
+// statements of at most kLookupChunk bound values each (and those of
+// `also`), prepared by `prepare` (which keeps them for the next call), and
+// hands every row to `onRow`. Errors propagate.
 template <typename Prepare, typename Key, typename OnRow>
-bool forEachRowInChunks(Prepare&& prepare, const std::string& head, const std::vector<Key>& keys, OnRow&& onRow)
+bool forEachRowInChunks(Prepare&& prepare, const std::string& head, const std::vector<Key>& keys, OnRow&& onRow,
+                        const SqlCondition& also = SqlCondition())
 {
     for (std::size_t start = 0; start < keys.size(); start += FontDatabase::kLookupChunk) {
         const std::size_t end = std::min(keys.size(), start + FontDatabase::kLookupChunk);
@@ -164,6 +166,8 @@ bool forEachRowInChunks(Prepare&& prepare, const std::string& head, const std::v
         for (std::size_t i = start; i < end; ++i)
             sql += (i == start) ? "?" : ",?";
         sql += ") ";
+        if (!also.empty())
+            sql += "AND (" + also.sql + ") ";
         sql += kOrder;
         SQLite::Statement& q = prepare(sql);
         // Reset however the loop ends, so that no read stays open between calls.
@@ -171,6 +175,8 @@ bool forEachRowInChunks(Prepare&& prepare, const std::string& head, const std::v
             &q, [](SQLite::Statement* used) { (void)used->tryReset(); });
         for (std::size_t i = start; i < end; ++i)
             q.bind(static_cast<int>(i - start + 1), keys[i]);
+        if (!also.empty())
+            bindSqlValues(q, static_cast<int>(end - start + 1), also.values);
         while (q.executeStep())
             onRow(q);
     }
@@ -234,10 +240,12 @@ bool completeFromDocument(const SQLite::Statement& q, DbFontRecord& r)
     return true;
 }
 
-// The records of the families `names` as getFontsByNames returns them, read
-// with the statements `prepare` gives; raises on a failed read.
+// The records of the families `names` that `where` admits, as
+// getFontsByNames returns them, read with the statements `prepare` gives;
+// raises on a failed read.
 template <typename Prepare>
-std::vector<DbFontRecord> readFamilies(Prepare&& prepare, const std::vector<std::string>& names)
+std::vector<DbFontRecord> readFamilies(Prepare&& prepare, const std::vector<std::string>& names,
+                                       const SqlCondition& where)
 {
     std::vector<DbFontRecord> out;
     out.reserve(names.size() * 8);  // families hold a few styles each
@@ -259,7 +267,8 @@ std::vector<DbFontRecord> readFamilies(Prepare&& prepare, const std::vector<std:
                                placeOf.emplace(rowid, out.size());
                            }
                            out.push_back(std::move(r));
-                       });
+                       },
+                       where);
     if (!leftToSqlite.empty())
         forEachRowInChunks(prepare, std::string(kRowQuery) + ", rowid FROM fonts WHERE rowid IN (", leftToSqlite,
                            [&](const SQLite::Statement& q) {
@@ -279,8 +288,18 @@ std::vector<DbFontRecord> readFamilies(Prepare&& prepare, const std::vector<std:
 
 std::vector<DbFontRecord> FontDatabase::getFontsByNames(const std::vector<std::string>& names)
 {
+    return getFontsByNames(names, SqlCondition());
+}
+
+std::vector<DbFontRecord> FontDatabase::getFontsByNames(const std::vector<std::string>& names,
+                                                        const SqlCondition& where)
+{
     if (names.empty())
         return {};
+    if (!where.isWellFormed()) {
+        logWarn("FontDatabase: getFontsByNames refused a condition whose placeholders and values differ");
+        return {};
+    }
     std::optional<CatalogueReaders::Lease> reader;
     try {
         std::unique_lock lock(m_catalogMutex);
@@ -299,11 +318,11 @@ std::vector<DbFontRecord> FontDatabase::getFontsByNames(const std::vector<std::s
                 [this](const std::string& sql) -> SQLite::Statement& {
                     return m_connections->reusableCatalogStatement(sql);
                 },
-                names);
+                names, where);
         }
         lock.unlock();
         return readFamilies([&reader](const std::string& sql) -> SQLite::Statement& { return (*reader)->statement(sql); },
-                            names);
+                            names, where);
     } catch (const std::exception& e) {
         detail::logFailure("getFontsByNames", e);
         return {};

@@ -1,6 +1,7 @@
 #include "render/ColorSpecimen.h"
 #include "render/SpecimenRequest.h"
 
+#include "render/FaceFile.h"
 #include "render/SkiaEngine.h"
 #include "render/SpecimenProbes.h"
 
@@ -113,7 +114,8 @@ QStringList renderColrArguments(const QString& fontPath, const QString& pngPath,
 QImage renderColorSpecimen(const QString& path, const QString& text, int pixelHeight, const QVariantMap& axes,
                            int wrapWidth, int align, const QColor& colour)
 {
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    // A later face of a collection is named by its face key, "<path>#N".
+    if (path.isEmpty() || !QFileInfo(faceKeyFile(path)).isFile())
         return {};
     const int H = pixelHeight < 1 ? 72 : pixelHeight;
     const QString S = text.trimmed().isEmpty() ? kPangram : text;

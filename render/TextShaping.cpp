@@ -1,6 +1,7 @@
 #include "render/TextShaping.h"
 
 #include <fribidi.h>
+#include <hb-ot.h>
 
 #include <algorithm>
 #include <cmath>
@@ -48,6 +49,11 @@ bool isRightToLeftParagraph(const QString& text)
 
 const char* localeNameForCodeUnit(char16_t u, bool textHasKana)
 {
+    return localeNameForCodeUnit(u, textHasKana, nullptr);
+}
+
+const char* localeNameForCodeUnit(char16_t u, bool textHasKana, const char* hanLanguage)
+{
     struct Range {
         char16_t first, last;
         const char* name;
@@ -66,13 +72,100 @@ const char* localeNameForCodeUnit(char16_t u, bool textHasKana)
     for (const Range& r : ranges)
         if (u >= r.first && u <= r.last)
             return r.name;
-    if (u >= 0x4E00 && u <= 0x9FFF)
+    if ((u >= 0x4E00 && u <= 0x9FFF) || (u >= 0x3400 && u <= 0x4DBF) || (u >= 0xF900 && u <= 0xFAFF)) {
+        if (hanLanguage)
+            return hanLanguage;
         return textHasKana ? "ja-jp" : "zh-cn";
+    }
     if (u >= 0x0400 && u <= 0x04FF)
         return "ru-ru";
     if (u >= 0x0370 && u <= 0x03FF)
         return "el-gr";
     return "en-us";
+}
+
+namespace {
+
+// The region a family name ends with, as in "Noto Sans CJK JP" or
+// "Source Han Serif K".
+const char* hanLanguageOfFamily(const QString& family)
+{
+    static const struct {
+        const char* word;
+        const char* language;
+    } kRegions[] = {{"JP", "ja-jp"}, {"J", "ja-jp"}, {"KR", "ko-kr"}, {"K", "ko-kr"}, {"SC", "zh-cn"},
+                    {"CN", "zh-cn"}, {"TC", "zh-tw"}, {"TW", "zh-tw"}, {"HK", "zh-hk"}};
+    const QStringList words = family.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.size() < 2)
+        return nullptr;
+    const QString& last = words.last();
+    for (const auto& r : kRegions) {
+        if (last == QLatin1String(r.word))
+            return r.language;
+    }
+    return nullptr;
+}
+
+// The region of the one East Asian code page the OS/2 table lists (bits
+// 17-21 of ulCodePageRange1); nothing when it lists none or several.
+const char* hanLanguageOfCodePages(hb_face_t* face)
+{
+    hb_blob_t* blob = hb_face_reference_table(face, HB_TAG('O', 'S', '/', '2'));
+    unsigned length = 0;
+    const char* data = hb_blob_get_data(blob, &length);
+    const char* language = nullptr;
+    // ulCodePageRange1 sits at offset 78 of a version 1 or later table.
+    if (data && length >= 82) {
+        const auto byte = [&](unsigned i) { return uint32_t(static_cast<unsigned char>(data[i])); };
+        const uint16_t version = uint16_t(byte(0) << 8 | byte(1));
+        const uint32_t pages = byte(78) << 24 | byte(79) << 16 | byte(80) << 8 | byte(81);
+        const bool japanese = pages & (1u << 17);
+        const bool simplified = pages & (1u << 18);
+        const bool korean = pages & ((1u << 19) | (1u << 21));
+        const bool traditional = pages & (1u << 20);
+        if (version >= 1 && int(japanese) + int(simplified) + int(korean) + int(traditional) == 1)
+            language = japanese ? "ja-jp" : simplified ? "zh-cn" : korean ? "ko-kr" : "zh-tw";
+    }
+    hb_blob_destroy(blob);
+    return language;
+}
+
+QString faceName(hb_face_t* face, hb_ot_name_id_t id)
+{
+    char text[256];
+    unsigned size = sizeof text;
+    if (hb_ot_name_get_utf8(face, id, hb_language_from_string("en", -1), &size, text) == 0) {
+        size = sizeof text;
+        if (hb_ot_name_get_utf8(face, id, HB_LANGUAGE_INVALID, &size, text) == 0)
+            return {};
+    }
+    return QString::fromUtf8(text, int(size)).trimmed();
+}
+
+hb_user_data_key_t g_hanLanguageKey;
+const char kNoRegion[] = "";
+
+}  // namespace
+
+const char* hanLanguageOfFace(hb_face_t* face)
+{
+    if (!face)
+        return nullptr;
+    // Worked out once per face; faces are shared between threads, and
+    // HarfBuzz guards its user data.
+    if (const auto* known = static_cast<const char*>(hb_face_get_user_data(face, &g_hanLanguageKey)))
+        return *known ? known : nullptr;
+    const char* language = nullptr;
+    for (const hb_ot_name_id_t id : {HB_OT_NAME_ID_TYPOGRAPHIC_FAMILY, HB_OT_NAME_ID_FONT_FAMILY}) {
+        language = hanLanguageOfFamily(faceName(face, id));
+        if (language)
+            break;
+    }
+    if (!language)
+        language = hanLanguageOfCodePages(face);
+    hb_face_set_user_data(face, &g_hanLanguageKey, const_cast<char*>(language ? language : kNoRegion), nullptr,
+                          false);
+    return language;
 }
 
 namespace {
@@ -200,6 +293,7 @@ bool shapeText(const QString& text, hb_font_t* font, bool applyFeatures, std::ve
 
     const std::vector<hb_feature_t> requested =
         t_features ? requestedFeatures(*t_features) : std::vector<hb_feature_t>();
+    const char* hanLanguage = hanLanguageOfFace(hb_font_get_face(font));
     hb_buffer_t* buffer = hb_buffer_create();
     std::vector<ShapedRun> shaped;
     for (const ScriptRun& run : runs) {
@@ -209,7 +303,7 @@ bool shapeText(const QString& text, hb_font_t* font, bool applyFeatures, std::ve
         hb_buffer_set_direction(buffer, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
         hb_buffer_set_script(buffer, run.script);
         hb_buffer_set_language(
-            buffer, hb_language_from_string(localeNameForCodeUnit(units[run.position], hasKana), -1));
+            buffer, hb_language_from_string(localeNameForCodeUnit(units[run.position], hasKana, hanLanguage), -1));
         hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
         if (!requested.empty())
             hb_shape(font, buffer, requested.data(), unsigned(requested.size()));

@@ -53,6 +53,15 @@ bool shapingFeaturesRequested();
 bool isRightToLeftParagraph(const QString& text);
 
 // A locale name such as "ar-sa" for a UTF-16 unit, as HarfBuzz language.
+// Han characters take `hanLanguage` (the face's region) when given, else
+// Japanese in a text with kana and Simplified Chinese otherwise.
 const char* localeNameForCodeUnit(char16_t unit, bool textHasKana);
+const char* localeNameForCodeUnit(char16_t unit, bool textHasKana, const char* hanLanguage);
+
+// The language a face draws Han characters for ("ja-jp", "ko-kr", "zh-cn",
+// "zh-tw", "zh-hk"): the region its family name ends with ("Noto Sans CJK
+// KR"), else the one East Asian code page its OS/2 table lists. Nothing for
+// a face of no one region.
+const char* hanLanguageOfFace(hb_face_t* face);
 
 }  // namespace Kernova

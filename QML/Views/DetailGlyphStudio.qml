@@ -77,8 +77,16 @@ Item {
         clearLoaded()
         if (view && view.typeTesterDrawerFallback)
             view.typeTesterDrawerFallback(list)
-        if (list.length > 0)
-            setExpanded(list[0].name, true)
+        // The catalogue marks the category to open; the first otherwise.
+        var opens = list.length > 0 ? list[0] : null
+        for (var k = 0; k < list.length; ++k) {
+            if (list[k].opensFirst === true) {
+                opens = list[k]
+                break
+            }
+        }
+        if (opens)
+            setExpanded(opens.name, true)
     }
 
     function setExpanded(name, on) {

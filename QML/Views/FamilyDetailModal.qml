@@ -605,6 +605,7 @@ Rectangle {
                     previewFontSize: root.stylesSize
                     previewAlignment: root.stylesAlignment
                     fontFilePath: modelData.localPath || modelData.filePath || root.filePath
+                    licenseCategory: modelData.licenseCategory || ""
                     varAxesQuery: modelData.isVariable && modelData.axisValues
                                   ? Object.keys(modelData.axisValues).map(function(t) { return t + ":" + modelData.axisValues[t] }).join(",")
                                   : ""

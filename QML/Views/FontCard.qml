@@ -42,6 +42,8 @@ Rectangle {
     property real timedExpiresAt: 0
     property bool isTimed: timedExpiresAt > 0 && isActivated
     property string rawLicense: ""
+    // The licence class of the row's file, as the catalogue stored it.
+    property string licenseCategory: ""
     property var licenseInfo: null
     property bool isMatcherMode: false
     property bool isComparing: false
@@ -267,13 +269,7 @@ Rectangle {
         if (managedBadge.length > 0)
             return { title: managedBadge, description: storeText(licenseStore.badgeTooltip(familyName, fontFilePath)),
                      userManaged: true }
-        var category = ""
-        var row = fontIndex >= 0 ? fontIndex : catalogModel.findFontByFamily(familyName)
-        if (row >= 0) {
-            var d = catalogModel.getComprehensiveFontDetails(row, fontFilePath) || {}
-            category = d.licenseCategory ? String(d.licenseCategory).toLowerCase() : ""
-        }
-        return licenseClass(category, isGoogle, isSystem)
+        return licenseClass(licenseCategory.toLowerCase(), isGoogle, isSystem)
     }
 
     // ---- Tooltips -------------------------------------------------------------

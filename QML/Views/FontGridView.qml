@@ -459,6 +459,7 @@ FocusScope {
                 timedExpiresAt: role("timedExpiresAt", 0)
                 isTimed: role("isTimed", false) === true || (timedExpiresAt > 0 && isActivated)
                 rawLicense: role("license", "")
+                licenseCategory: role("licenseCategory", "")
                 isGridMode: view.columns > 1
                 previewFontSize: view.currentFontSize
                 previewAlignment: view.previewAlignment

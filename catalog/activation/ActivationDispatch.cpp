@@ -34,14 +34,14 @@ bool filledRow(const CatalogRowStore& store, const Lookups& lookups, int row, Fo
     bool stub = false;
     {
         auto lists = store.read();
-        if (row < 0 || row >= lists->rows.size())
+        if (!lists->rows.holds(row))
             return false;
         stub = !lists->rows.at(row).hydrated;
     }
     if (stub && lookups.fillRow)
         lookups.fillRow(row);
     auto lists = store.read();
-    if (row >= lists->rows.size())
+    if (!lists->rows.holds(row))
         return false;
     out = lists->rows.at(row);
     return true;

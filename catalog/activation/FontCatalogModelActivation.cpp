@@ -88,7 +88,9 @@ void FontCatalogModel::toggleActivation(int row, int styleIndex)
 
     activation.markPending(job.familyId);
     emit activationPendingChanged(job.familyId, true);
-    emit dataChanged(index(row), index(row), {IsActivationPendingRole});
+    // A row looked up by name is not shown: views have nothing to redraw.
+    if (row < rowCount())
+        emit dataChanged(index(row), index(row), {IsActivationPendingRole});
 
     FontActivator* eng = &engine();
     Kernova::FontDatabase* db = services.database;

@@ -113,6 +113,22 @@ void assembleCategoryList(GlyphCatalog& catalog, const QMap<QString, qsizetype>&
     if (extras)
         for (auto it = counts.cbegin(); it != counts.cend(); ++it)
             add(it.key());
+    // The studio opens on the category that holds most of the font (the
+    // first of equals), not on one that holds a stray character of it.
+    qsizetype largest = -1;
+    int opens = -1;
+    for (int i = 1; i < catalog.categories.size(); ++i) {
+        const qsizetype count = counts.value(catalog.categoryNames.at(i));
+        if (count > largest) {
+            largest = count;
+            opens = i;
+        }
+    }
+    if (opens > 0) {
+        QVariantMap entry = catalog.categories.at(opens).toMap();
+        entry.insert(QStringLiteral("opensFirst"), true);
+        catalog.categories[opens] = entry;
+    }
 }
 
 QVariantList GlyphCatalog::glyphs(const QString& category)

@@ -6,8 +6,11 @@
 // (upright 0, italic or oblique 1).
 
 #include <QList>
+#include <QVariantMap>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace Kernova {
 
@@ -18,6 +21,12 @@ struct StyleRank {
 };
 
 StyleRank styleRankOf(const QString& styleName);
+
+// The rank the file itself states: OS/2 usWeightClass and usWidthClass, and
+// the slope of fsSelection's italic or oblique bit (else head's macStyle
+// italic bit). `faceKey` is a path or "<path>#N". Nothing for a file whose
+// face or OS/2 table cannot be read, or whose classes are out of range.
+std::optional<StyleRank> styleRankOfFile(const QString& faceKey);
 
 // Indices of `styleNames` by weight, then width, then slope; equal ranks
 // keep their order.
@@ -36,7 +45,9 @@ int regularStyleIndex(const QStringList& styleNames);
 namespace Kernova {
 
 // The detail view's style entries (maps with "styleName") in display order;
-// each keeps its place in the row as "styleIndex".
+// each keeps its place in the row as "styleIndex". An entry that carries
+// "weightClass", "widthClass" and "slope" (the file's own, as
+// styleRankOfFile reads them) is ranked by those, else by its style name.
 QVariantList orderDetailStyles(const QVariantList& styles);
 
 // Where the style nearest Regular stands in orderDetailStyles(styles); 0

@@ -4,16 +4,19 @@
 #include "catalog/details/ApplicationFonts.h"
 #include "catalog/details/GlyphTableCache.h"
 #include "catalog/details/NamedGlyphLists.h"
+#include "catalog/model/CatalogLoader.h"
 #include "catalog/detailsmodel/RowDetails.h"
 #include "render/FontColorImageProvider.h"
 
 #include <QPointer>
 #include <QThread>
 
-// Row of the family (exact, else a substring; visible rows before held
-// ones, which join the view at its end), or -1. Any thread: a worker
-// gets shown rows only (a held family joins the view on the GUI thread
-// later) and never waits for the GUI thread.
+// Row of the family (exact, else a substring), or -1. A family the view
+// does not show (held, or only in the database) is kept addressable past
+// the shown rows, complete, and never joins them: the view's rows and count
+// stay what its filters made. Any thread: a worker gets shown rows and rows
+// looked up before only; a held family is looked up on the GUI thread for
+// the next call, and the worker gets -1 without waiting.
 int FontCatalogModel::findFontByFamily(const QString& family)
 {
     const QString wanted = family.trimmed();
@@ -24,15 +27,18 @@ int FontCatalogModel::findFontByFamily(const QString& family)
         auto lists = rowStore.read();
         match = matchFamily(*lists, wanted);
     }
-    // Rows join the view only on the GUI thread, where views see the
-    // insertion. A worker is never made to wait for it: it gets a shown row
-    // at once, and a family only held joins the view on the GUI thread
-    // (found by the next look-up) while the worker gets -1.
     if (QThread::currentThread() != thread()) {
         if (match.visible >= 0)
             return match.visible;
+        if (match.lookedUp >= 0)
+            return match.lookedUp;
         if (match.heldExact < 0 && match.visibleSub >= 0)
             return match.visibleSub;
+        if (match.heldExact < 0 && match.lookedUpSub >= 0)
+            return match.lookedUpSub;
+        // Only a held family is looked up for the next call: a worker's
+        // misses (the matcher asks for many families) never queue reads of
+        // the database on the GUI thread.
         if (match.heldExact >= 0 || match.heldSub >= 0) {
             const QPointer<FontCatalogModel> self(this);
             QMetaObject::invokeMethod(
@@ -49,27 +55,68 @@ int FontCatalogModel::findFontByFamily(const QString& family)
         ensureRangeHydrated(match.visible, match.visible);
         return match.visible;
     }
-    const bool appendExact = match.heldExact >= 0;
-    if (!appendExact && match.visibleSub >= 0)
-        return match.visibleSub;
-    if (!appendExact && match.heldSub < 0)
-        return -1;
+    if (match.lookedUp >= 0) {
+        // No row change reaches a row the view does not show (an activation
+        // of its files, say): it is read again for each look-up.
+        FontItem kept;
+        {
+            auto lists = rowStore.read();
+            kept = lists->rows.at(match.lookedUp);
+        }
+        const FontItem fresh = completeLookedUpRow(makeStubRow(kept.familyId, kept.family));
+        if (!fresh.styles.isEmpty()) {
+            auto lists = rowStore.write();
+            if (lists->rows.holds(match.lookedUp))
+                lists->rows[match.lookedUp] = fresh;
+        }
+        return match.lookedUp;
+    }
+    FontItem found;
+    if (match.heldExact >= 0) {
+        found = completeLookedUpRow(match.heldCopy);
+    } else {
+        // The family as the database holds it, whatever the view.
+        found = completeLookedUpRow(makeStubRow(0, wanted));
+        if (found.styles.isEmpty()) {
+            if (match.visibleSub >= 0)
+                return match.visibleSub;
+            if (match.lookedUpSub >= 0)
+                return match.lookedUpSub;
+            if (match.heldSub < 0)
+                return -1;
+            found = completeLookedUpRow(match.heldCopy);
+        }
+    }
+    return rowStore.write()->rows.addLookedUp(found);
+}
 
-    int index = -1;
+// `row` complete, built from all its family's records (not only those the
+// view's condition passes: the view does not show it). A family the
+// database does not hold keeps its values.
+FontItem FontCatalogModel::completeLookedUpRow(const FontItem& row) const
+{
+    if (row.hydrated || !services.database)
+        return row;
+    QString previewText;
+    bool customText = false;
     {
-        auto lists = rowStore.read();
-        index = static_cast<int>(lists->rows.size());
+        QMutexLocker lock(&hydrationMutex);
+        previewText = hydrationInputs.previewText;
+        customText = hydrationInputs.hasCustomPreviewText;
     }
-    beginInsertRows(QModelIndex(), index, index);
-    {
-        auto lists = rowStore.write();
-        index = static_cast<int>(lists->rows.size());
-        lists->rows.append(match.heldCopy);
+    const QList<FontItem> built = buildFamilyRows(services, {row.family.toStdString()}, previewText, -1, customText,
+                                                  CatalogFilterSnapshot(), Kernova::SqlCondition());
+    for (const FontItem& b : built) {
+        if (b.family.compare(row.family, Qt::CaseInsensitive) == 0) {
+            FontItem out = b;
+            out.familyId = row.familyId;
+            out.hydrated = true;
+            return out;
+        }
     }
-    endInsertRows();
-    if (appendExact)
-        ensureRangeHydrated(index, index);
-    return index;
+    FontItem out = row;
+    out.hydrated = true;
+    return out;
 }
 
 // First visible variable row, or -1 when there is none.
@@ -81,10 +128,10 @@ int FontCatalogModel::findFirstVariableFont() const
 QString FontCatalogModel::getFilePath(int row) const
 {
     auto lists = rowStore.read();
-    if (row < 0 || row >= lists->rows.size())
+    if (!lists->rows.holds(row))
         return {};
     const FontItem& item = lists->rows.at(row);
-    if (!item.hydrated)
+    if (!item.hydrated && row < lists->rows.size())
         scheduleRangeHydration(lists->rows, row, row);
     return item.filePath;
 }

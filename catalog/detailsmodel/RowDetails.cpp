@@ -58,6 +58,17 @@ FamilyMatch matchFamily(const HeldRows& lists, const QString& wanted)
     }
     if (m.visible >= 0)
         return m;
+    const QList<FontItem>& lookedUp = lists.rows.lookedUp();
+    for (int i = 0; i < lookedUp.size(); ++i) {
+        const QString& name = lookedUp.at(i).family;
+        const int address = static_cast<int>(lists.rows.size()) + i;
+        if (name.compare(wanted, Qt::CaseInsensitive) == 0) {
+            m.lookedUp = address;
+            return m;
+        }
+        if (m.lookedUpSub < 0 && name.toLower().contains(lowered))
+            m.lookedUpSub = address;
+    }
     for (int i = 0; i < lists.allRows.size() && m.heldExact < 0; ++i) {
         const QString& name = lists.allRows.at(i).family;
         if (name.compare(wanted, Qt::CaseInsensitive) == 0)
@@ -100,7 +111,7 @@ int RowDetails::firstVariableRow() const
 bool RowDetails::isColorRow(int row) const
 {
     auto lists = m_rows.read();
-    if (row < 0 || row >= lists->rows.size())
+    if (!lists->rows.holds(row))
         return false;
     return lists->rows.at(row).isColor;
 }
@@ -109,14 +120,14 @@ QVariantMap RowDetails::fontDetails(int row, const PreviewInputs& preview)
 {
     {
         auto lists = m_rows.read();
-        if (row < 0 || row >= lists->rows.size())
+        if (!lists->rows.holds(row))
             return {};
     }
     m_hooks.hydrateRow(row);
     FontItem item;
     {
         auto lists = m_rows.read();
-        if (row < 0 || row >= lists->rows.size())
+        if (!lists->rows.holds(row))
             return {};
         item = lists->rows.at(row);
     }
@@ -136,7 +147,7 @@ QVariantMap RowDetails::fontDetails(int row, const PreviewInputs& preview)
         const int counted = item.glyphCount > 0 ? item.glyphCount : Kernova::faceGlyphCount(detailFile);
         auto lists = m_rows.write();
         // The row may have moved while unlocked: write back only to the same family.
-        if (row < lists->rows.size() && lists->rows.at(row).family == item.family) {
+        if (lists->rows.holds(row) && lists->rows.at(row).family == item.family) {
             FontItem& target = lists->rows[row];
             target.localPath = detailFile;
             target.isDownloaded = true;
@@ -218,6 +229,16 @@ QVariantMap RowDetails::fontDetails(int row, const PreviewInputs& preview)
         entry.insert(QStringLiteral("casing"), style.casing);
         entry.insert(QStringLiteral("version"), style.version.isEmpty() ? item.version : style.version);
         entry.insert(QStringLiteral("loadedFamily"), loadedFamily);
+        entry.insert(QStringLiteral("licenseCategory"), style.licenseCategory);
+        // Listed in the order the files state (weight, width, slope): names
+        // disagree ("Heavy" is 800 in one family, 900 in another).
+        if (styleFound) {
+            if (const auto rank = Kernova::styleRankOfFile(styleFile)) {
+                entry.insert(QStringLiteral("weightClass"), rank->weight);
+                entry.insert(QStringLiteral("widthClass"), rank->width);
+                entry.insert(QStringLiteral("slope"), rank->slope);
+            }
+        }
         styles.append(entry);
     }
     if (styles.isEmpty()) {
@@ -263,7 +284,7 @@ bool RowDetails::rowCopy(int row, bool hydrate, FontItem& out)
 {
     {
         auto lists = m_rows.read();
-        if (row < 0 || row >= lists->rows.size())
+        if (!lists->rows.holds(row))
             return false;
         out = lists->rows.at(row);
     }

@@ -12,14 +12,17 @@
 class CatalogRowStore;
 struct HeldRows;
 
-// Where a family is among the shown rows and the held ones: the first exact
-// match (any case), else the first row whose name contains it.
+// Where a family is among the shown rows, the rows looked up before (by
+// their address) and the held ones: the first exact match (any case), else
+// the first row whose name contains it.
 struct FamilyMatch {
     int visible = -1;
     int visibleSub = -1;
+    int lookedUp = -1;
+    int lookedUpSub = -1;
     int heldExact = -1;
     int heldSub = -1;
-    FontItem heldCopy;  // the held row that would join the view
+    FontItem heldCopy;  // the held row a lookup would keep
 };
 FamilyMatch matchFamily(const HeldRows& lists, const QString& wanted);
 

@@ -6,6 +6,7 @@
 
 #include "catalog/google/CatalogGoogle.h"
 #include "catalog/google/GoogleRows.h"
+#include "db/FontDatabase.h"
 #include "google/GoogleBatchDownload.h"
 #include "google/GoogleCatalog.h"
 #include "google/GoogleFontCache.h"
@@ -51,7 +52,7 @@ void FontCatalogModel::loadGoogleFontsCatalog()
         return;
     emit isLoadingGoogleCatalogChanged();
     const QPointer<FontCatalogModel> self(this);
-    services.runTask([self] {
+    services.runTask([self, db = services.database] {
         Kernova::Google::GoogleCatalogLoad load = Kernova::Google::loadGoogleCatalog();
         if (!load.opened) {
             postToModel(self, [](FontCatalogModel* m) {
@@ -61,6 +62,17 @@ void FontCatalogModel::loadGoogleFontsCatalog()
             return;
         }
         QList<FontItem> rows = googleCatalogRows(load.rows);
+        // Families installed here are drawn and inspected from their own
+        // files instead of being downloaded.
+        if (db && !rows.isEmpty()) {
+            std::vector<std::string> families;
+            families.reserve(static_cast<size_t>(rows.size()));
+            for (const FontItem& row : rows)
+                families.push_back(row.family.toStdString());
+            const int given = useInstalledFiles(rows, db->getFontsByNames(families));
+            if (given > 0)
+                logInfo("Google Fonts catalog: " + std::to_string(given) + " styles are installed here and use their files.");
+        }
         postToModel(self, [rows = std::move(rows)](FontCatalogModel* m) mutable { m->applyGoogleCatalog(std::move(rows)); });
     });
 }

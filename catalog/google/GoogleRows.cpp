@@ -2,6 +2,11 @@
 
 #include "catalog/model/CatalogRowStore.h"
 
+#include <QFileInfo>
+#include <QHash>
+
+#include <cstring>
+
 namespace {
 
 QString text(const std::string& value)
@@ -13,6 +18,27 @@ QString text(const std::string& value)
 QString shared(const std::string& value)
 {
     return internString(text(value));
+}
+
+// A style name as installed and catalogue names are compared.
+QString styleKey(const QString& style)
+{
+    QString key = style.toLower();
+    key.remove(QLatin1Char(' '));
+    key.remove(QLatin1Char('-'));
+    key.remove(QLatin1Char('_'));
+    for (const char* plain : {"roman", "book", "normal"}) {
+        if (key.startsWith(QLatin1String(plain))) {
+            key = QStringLiteral("regular") + key.mid(qsizetype(std::strlen(plain)));
+            break;
+        }
+    }
+    if (key.isEmpty())
+        return QStringLiteral("regular");
+    // "Regular Italic" is the Italic.
+    if (key != QLatin1String("regular") && key.startsWith(QLatin1String("regular")))
+        key = key.mid(7);
+    return key;
 }
 
 uint8_t classificationByte(int value)
@@ -141,4 +167,41 @@ QList<int> markDownloadedInLists(HeldRows& lists, const QString& family, int row
     }
     lists.reattachHeldLists(shared);
     return changed;
+}
+
+int useInstalledFiles(QList<FontItem>& googleRows, const std::vector<Kernova::DbFontRecord>& installed)
+{
+    // Family (lower case) -> style key -> installed file.
+    QHash<QString, QHash<QString, QString>> files;
+    for (const Kernova::DbFontRecord& r : installed) {
+        const QString path = text(r.filePath);
+        if (r.isGoogle || path.isEmpty() || path.startsWith(QLatin1String("http://"))
+            || path.startsWith(QLatin1String("https://")) || !QFileInfo(path).isFile())
+            continue;
+        QHash<QString, QString>& styles = files[text(r.familyName).toLower()];
+        const QString key = styleKey(text(r.styleName));
+        if (!styles.contains(key))
+            styles.insert(key, path);
+    }
+    int given = 0;
+    if (files.isEmpty())
+        return given;
+    for (FontItem& row : googleRows) {
+        const auto family = files.constFind(row.family.toLower());
+        if (family == files.cend())
+            continue;
+        // The row's own style first, as its card draws it.
+        const QString own = row.subfamily;
+        QStringList names{own};
+        for (const FontStyleItem& s : row.styles) {
+            if (s.styleName.compare(own, Qt::CaseInsensitive) != 0)
+                names.append(s.styleName);
+        }
+        for (const QString& name : names) {
+            const auto file = family->constFind(styleKey(name));
+            if (file != family->cend() && markGoogleFileDownloaded(row, name, *file))
+                ++given;
+        }
+    }
+    return given;
 }

@@ -4,6 +4,7 @@
 // of the catalogue document, and updated when one style's file arrives.
 
 #include "catalog/model/FontItem.h"
+#include "db/DbFontRecord.h"
 #include "google/GoogleCatalogDocument.h"
 
 #include <QList>
@@ -29,3 +30,12 @@ bool markGoogleFileDownloaded(FontItem& row, const QString& style, const QString
 // lock; returns the shown rows that changed.
 QList<int> markDownloadedInLists(HeldRows& lists, const QString& family, int row, const QString& localPath,
                                  const QString& style);
+
+// A family the local catalogue already holds is not downloaded: each style
+// of `googleRows` that an installed record of the same family and style
+// (letter case, spaces and hyphens aside; "Roman", "Book" and "Normal" read
+// as Regular) provides points at that record's file and counts as
+// downloaded, as markGoogleFileDownloaded does. Google records themselves
+// (cached downloads) and records without a local file are not taken.
+// Returns the number of styles given a file.
+int useInstalledFiles(QList<FontItem>& googleRows, const std::vector<Kernova::DbFontRecord>& installed);

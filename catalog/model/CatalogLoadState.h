@@ -2,6 +2,7 @@
 
 #include "catalog/filter/CatalogFilterSnapshot.h"
 #include "catalog/model/FontItem.h"
+#include "db/SqlCondition.h"
 
 #include <QList>
 #include <QMutex>
@@ -32,6 +33,8 @@ struct CatalogLoadState {
         bool hasCustomPreviewText = false;
         int classificationFilter = -1;
         CatalogFilterSnapshot filter;
+        // The view's condition: a row is built from the records it admits.
+        Kernova::SqlCondition where;
     };
 
     int libraryRevision = 0;

@@ -105,7 +105,7 @@ InitialLoadResult loadCatalogRows(const CatalogServices& services, const Catalog
     const std::vector<std::string> first(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(initial));
     QElapsedTimer phase;
     phase.start();
-    const std::vector<Kernova::DbFontRecord> records = db.getFontsByNames(first);
+    const std::vector<Kernova::DbFontRecord> records = db.getFontsByNames(first, query.where);
     const qint64 recordsMs = phase.elapsed();
     if (!stillCurrent())
         return result;
@@ -163,7 +163,7 @@ PageFetchResult fetchPageRows(const CatalogServices& services, const CatalogQuer
     if (names.empty())
         return result;
     clock.restart();
-    const std::vector<Kernova::DbFontRecord> records = db.getFontsByNames(names);
+    const std::vector<Kernova::DbFontRecord> records = db.getFontsByNames(names, query.where);
     const qint64 recordsMs = clock.elapsed();
     clock.restart();
     result.items = groupRecordsIntoRows(records, activePathSet(services), favoritePathSet(services), query.previewText,
@@ -185,9 +185,14 @@ PageFetchResult fetchPageRows(const CatalogServices& services, const CatalogQuer
 
 QList<FontItem> buildFamilyRows(const CatalogServices& services, const std::vector<std::string>& families,
                                 const QString& previewText, int classificationFilter, bool hasCustomPreviewText,
-                                const CatalogFilterSnapshot& filter)
+                                const CatalogFilterSnapshot& filter, const Kernova::SqlCondition& where,
+                                QSet<QString>* familiesRead)
 {
-    const std::vector<Kernova::DbFontRecord> records = services.database->getFontsByNames(families);
+    const std::vector<Kernova::DbFontRecord> records = services.database->getFontsByNames(families, where);
+    if (familiesRead) {
+        for (const Kernova::DbFontRecord& r : records)
+            familiesRead->insert(rowFamilyKey(qs(r.familyName)));
+    }
     if (records.empty())
         return {};
     return groupRecordsIntoRows(records, activePathSet(services), favoritePathSet(services), previewText, 1,

@@ -7,6 +7,7 @@
 #include "db/SqlCondition.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -62,10 +63,15 @@ InitialLoadResult loadCatalogRows(const CatalogServices& services, const Catalog
 PageFetchResult fetchPageRows(const CatalogServices& services, const CatalogQuery& query, int offset, int limit,
                               int firstRowId);
 
-// The complete rows of the named families, for hydration.
+// The complete rows of the named families, for hydration, built from the
+// records `where` (the view's condition) admits; a family whose row fails
+// the view's row filters gives none. `familiesRead` receives the row key of
+// every family the database gave records of.
 QList<FontItem> buildFamilyRows(const CatalogServices& services, const std::vector<std::string>& families,
                                 const QString& previewText, int classificationFilter, bool hasCustomPreviewText,
-                                const CatalogFilterSnapshot& filter);
+                                const CatalogFilterSnapshot& filter,
+                                const Kernova::SqlCondition& where = Kernova::SqlCondition(),
+                                QSet<QString>* familiesRead = nullptr);
 
 // The condition of the System Fonts view: fonts in the folders the operating
 // system manages.

@@ -50,5 +50,6 @@ enum Role {
     LastModifiedRole,
     TimedExpiresAtRole,
     IsTimedRole,  // 301
+    LicenseCategoryRole,
 };
 }  // namespace CatalogRoles

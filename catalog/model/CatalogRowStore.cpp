@@ -149,7 +149,7 @@ QList<FontItem> CatalogRowStore::shownSnapshot() const
 bool CatalogRowStore::shownRow(int i, FontItem& out) const
 {
     const Reading held = read();
-    if (i < 0 || i >= held->rows.size())
+    if (!held->rows.holds(i))
         return false;
     out = held->rows.at(i);
     return true;

@@ -2,6 +2,7 @@
 #include "catalog/FontCatalogModel.h"
 #include "catalog/model/PostToModel.h"
 
+#include "catalog/systemfonts/HiddenSystemFonts.h"
 #include "catalog/organisation/OrganisationViews.h"  // recentWindowStart, shared with the Recent view
 #include "db/FontDatabase.h"
 
@@ -74,6 +75,28 @@ void FontCatalogModel::updateCategoryCounts(bool preferCached)
         }
         if (!haveStats)
             counts.stats = db.getCatalogCategoryCounts(nullptr);
+        // The fonts the user hid are in no view, so in no count.
+        const QSet<QString> hidden = HiddenSystemFonts::snapshot();
+        if (!hidden.isEmpty()) {
+            std::vector<std::string> names;
+            std::vector<std::string> paths;
+            for (const QString& name : hidden)
+                (name.contains(QLatin1Char('/')) ? paths : names).push_back(name.toStdString());
+            std::vector<Kernova::DbFontRecord> records = db.getFontsByNames(names);
+            if (!paths.empty()) {
+                // Hidden paths are stored lower-cased, the catalogue keeps
+                // each file's own spelling.
+                std::vector<Kernova::SqlCondition> each;
+                for (const std::string& path : paths)
+                    each.push_back({"LOWER(file_path) = ?", {path}});
+                std::vector<std::string> families;
+                for (const Kernova::DbFontRecord& r : db.getFontsFiltered(Kernova::SqlCondition::anyOf(each), ""))
+                    families.push_back(r.familyName);
+                for (Kernova::DbFontRecord& r : db.getFontsByNames(families))
+                    records.push_back(std::move(r));
+            }
+            HiddenSystemFonts::subtractHidden(counts.stats, hidden, records);
+        }
         counts.recent = db.getRecentlyUsedCount(recentWindowStart(timeFrame, QDateTime::currentSecsSinceEpoch()));
         counts.mostUsed = db.getMostUsedCount();
         return [counts](FontCatalogModel& model) { model.applyCounts(counts); };

@@ -31,6 +31,7 @@ const QList<int> kHydratedRoles = {
     FontCatalogModel::LicenseRole,      FontCatalogModel::CasingRole,      FontCatalogModel::ClassificationRole,
     FontCatalogModel::ClassificationNameRole, FontCatalogModel::PrimaryScriptRole,
     FontCatalogModel::NativeSampleTextRole,   FontCatalogModel::ScriptsRole, FontCatalogModel::VersionRole,
+    FontCatalogModel::LicenseCategoryRole,
 };
 
 QHash<QString, FontItem> byFamilyKey(const QList<FontItem>& built)
@@ -51,6 +52,7 @@ void FontCatalogModel::refreshHydrationInputs()
     inputs.hasCustomPreviewText = !customPreviewText.isEmpty();
     inputs.classificationFilter = m_filterClassification;
     inputs.filter = getActiveFilterSnapshot();
+    inputs.where = getActiveFilterWhereClause();
     QMutexLocker lock(&hydrationMutex);
     hydrationInputs = std::move(inputs);
 }
@@ -109,13 +111,14 @@ void FontCatalogModel::scheduleRangeHydration(const ShownRows& rows, int first, 
         };
         services.runTask([self, s, generation, rowIndexes = part(rowIndexes), familyKeys = part(familyKeys),
                           familyNames = part(familyNames), inputs] {
+            QSet<QString> read;
             QList<FontItem> built = buildFamilyRows(s, familyNames, inputs.previewText, inputs.classificationFilter,
-                                                    inputs.hasCustomPreviewText, inputs.filter);
+                                                    inputs.hasCustomPreviewText, inputs.filter, inputs.where, &read);
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [self, generation, rowIndexes, familyKeys, built = std::move(built)] {
+                [self, generation, rowIndexes, familyKeys, built = std::move(built), read = std::move(read)] {
                     if (self)
-                        self->applyHydrationResult(generation, familyKeys, rowIndexes, built);
+                        self->applyHydrationResult(generation, familyKeys, rowIndexes, built, read);
                 },
                 Qt::QueuedConnection);
         });
@@ -123,7 +126,8 @@ void FontCatalogModel::scheduleRangeHydration(const ShownRows& rows, int first, 
 }
 
 void FontCatalogModel::applyHydrationResult(qint64 generation, const std::vector<QString>& familyKeys,
-                                            const std::vector<int>& rowIndexes, const QList<FontItem>& built)
+                                            const std::vector<int>& rowIndexes, const QList<FontItem>& built,
+                                            const QSet<QString>& familiesRead)
 {
     const auto releasePending = [&] {
         QMutexLocker lock(&hydrationMutex);
@@ -138,6 +142,7 @@ void FontCatalogModel::applyHydrationResult(qint64 generation, const std::vector
     const QHash<QString, FontItem> builtByKey = byFamilyKey(built);
     int lowest = -1;
     int highest = -1;
+    QSet<QString> refused;
     {
         auto lists = rowStore.write();
         const HeldRows::SharedLists shared = lists->detachHeldLists();
@@ -165,9 +170,13 @@ void FontCatalogModel::applyHydrationResult(qint64 generation, const std::vector
             if (found != builtByKey.constEnd()) {
                 lists->storeHydratedRow(index, *found, true);
             } else {
-                // The database answered and holds no such family: the row
-                // keeps its stub values and is not asked for again.
+                // Either the view's filters refused the family's records
+                // (a stub let through by a condition that could not decide),
+                // and it goes; or the database holds no such family, and the
+                // row keeps its stub values. Neither is asked for again.
                 lists->rows[index].hydrated = true;
+                if (familiesRead.contains(key))
+                    refused.insert(key);
             }
             lists->hydratedRows.of(lists->rows).insert(index);
             lowest = lowest < 0 ? index : std::min(lowest, index);
@@ -182,6 +191,33 @@ void FontCatalogModel::applyHydrationResult(qint64 generation, const std::vector
     releasePending();
     if (lowest >= 0)
         emit dataChanged(index(lowest), index(highest), kHydratedRoles);
+    if (!refused.isEmpty())
+        dropRefusedStubs(generation, refused);
+}
+
+void FontCatalogModel::dropRefusedStubs(qint64 generation, const QSet<QString>& familyKeys)
+{
+    if (loadGeneration->load() != generation)
+        return;
+    // Last first, so that the places found stay right while rows go.
+    std::vector<int> places;
+    {
+        const auto lists = rowStore.owned();
+        for (int i = 0; i < lists->rows.size(); ++i) {
+            const FontItem& row = lists->rows.at(i);
+            if (row.styles.isEmpty() && familyKeys.contains(rowFamilyKey(row.family)))
+                places.push_back(i);
+        }
+    }
+    for (auto it = places.rbegin(); it != places.rend(); ++it) {
+        beginRemoveRows(QModelIndex(), *it, *it);
+        {
+            auto lists = rowStore.write();
+            lists->rows.removeAt(*it);
+            lists->hydratedRows.follow();
+        }
+        endRemoveRows();
+    }
 }
 
 void FontCatalogModel::ensureRangeHydrated(int first, int last)
@@ -215,9 +251,11 @@ void FontCatalogModel::ensureRangeHydrated(int first, int last)
         QMutexLocker lock(&hydrationMutex);
         inputs = hydrationInputs;
     }
+    QSet<QString> read;
     const QList<FontItem> built = buildFamilyRows(services, names, inputs.previewText, inputs.classificationFilter,
-                                                  inputs.hasCustomPreviewText, inputs.filter);
+                                                  inputs.hasCustomPreviewText, inputs.filter, inputs.where, &read);
     const QHash<QString, FontItem> builtByKey = byFamilyKey(built);
+    QSet<QString> refused;
     {
         auto lists = rowStore.write();
         const HeldRows::SharedLists shared = lists->detachHeldLists();
@@ -227,15 +265,25 @@ void FontCatalogModel::ensureRangeHydrated(int first, int last)
                 continue;
             const QString key = rowFamilyKey(lists->rows.at(index).family);
             const auto found = builtByKey.constFind(key);
-            if (found != builtByKey.constEnd())
+            if (found != builtByKey.constEnd()) {
                 lists->storeHydratedRow(index, *found, false);
-            else
+            } else {
                 lists->rows[index].hydrated = true;
+                if (read.contains(key))
+                    refused.insert(key);
+            }
             lists->hydratedRows.of(lists->rows).insert(index);
         }
         if (!built.isEmpty())
             lists->evictFarRows(first, kHydratedRowCap, kKeepDistance);
         lists->reattachHeldLists(shared);
+    }
+    // The caller may go on reading the rows it asked for: refused stubs go
+    // from the event loop, as the views hear of the change.
+    if (!refused.isEmpty()) {
+        const qint64 generation = loadGeneration->load();
+        QMetaObject::invokeMethod(
+            this, [this, generation, refused] { dropRefusedStubs(generation, refused); }, Qt::QueuedConnection);
     }
     if (built.isEmpty())
         return;

@@ -60,6 +60,22 @@ QVariantList styleMaps(const FontItem& row)
     return list;
 }
 
+// The licence class of the row's own file (else of the first style whose
+// class is known); empty for a stub or when no class is known.
+QString licenceClassOf(const FontItem& row)
+{
+    const FontStyleItem* known = nullptr;
+    for (const FontStyleItem& s : row.styles) {
+        if (s.licenseCategory.isEmpty())
+            continue;
+        if (s.filePath == row.filePath)
+            return s.licenseCategory;
+        if (!known)
+            known = &s;
+    }
+    return known ? known->licenseCategory : QString();
+}
+
 int signedByte(uint8_t v)
 {
     return static_cast<int>(static_cast<int8_t>(v));
@@ -87,6 +103,7 @@ QHash<int, QByteArray> FontCatalogModel::roleNames() const
         "propContrast", "propCase",       "isMonospace",     "isSystem",        "isProtected",
         "useCount",     "lastUsedTime",   "lastUsedText",    "primaryScript",   "nativeSampleText",
         "scripts",      "version",        "lastModified",    "timedExpiresAt",  "isTimed",
+        "licenseCategory",
     };
     QHash<int, QByteArray> roles;
     int role = FontIdRole;
@@ -252,6 +269,8 @@ QVariant FontCatalogModel::data(const QModelIndex& index, int role) const
         return static_cast<qlonglong>(row.timedExpiresAt);
     case IsTimedRole:
         return row.isActivated && row.timedExpiresAt > 0;
+    case LicenseCategoryRole:
+        return licenceClassOf(row);
     default:
         return {};
     }
@@ -278,10 +297,10 @@ void FontCatalogModel::rebuildGoogleIndexes()
 bool FontCatalogModel::getFontRowSnapshot(int row, FontItem& out) const
 {
     auto lists = rowStore.read();
-    if (row < 0 || row >= lists->rows.size())
+    if (!lists->rows.holds(row))
         return false;
     out = lists->rows.at(row);
-    if (!out.hydrated)
+    if (!out.hydrated && row < lists->rows.size())
         scheduleRangeHydration(lists->rows, std::max(0, row - 10), std::min(row + 30, static_cast<int>(lists->rows.size()) - 1));
     return true;
 }

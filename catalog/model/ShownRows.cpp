@@ -12,6 +12,8 @@ ShownRows::ShownRows(QList<FontItem> base, QList<FontItem> extra, std::vector<ui
 
 void ShownRows::setOrder(std::vector<uint32_t> order)
 {
+    // Their addresses would move with the shown rows.
+    m_lookedUp = QList<FontItem>();
     m_order = std::move(order);
     m_whole = false;
     // An order that shows the base list whole and as it is needs no index.
@@ -58,6 +60,8 @@ QList<FontItem> ShownRows::toList() const
 
 QList<FontItem>& ShownRows::list()
 {
+    // The caller may add or remove rows.
+    m_lookedUp = QList<FontItem>();
     if (!m_whole) {
         m_base = toList();
         m_extra = QList<FontItem>();

@@ -17,6 +17,11 @@
 // A change made to a shown row never reaches the list it came from: the
 // row is copied first (the whole base list, copy on write, while it is shown
 // whole; otherwise just that row). Not thread-safe: the owner guards it.
+//
+// Rows looked up by name that the view does not show (a family asked for by
+// a detail view or a studio) are addressed after the shown ones, at size()
+// and on: size() stays what the view shows, and any change of the shown
+// rows' order or number lets them go.
 class ShownRows {
 public:
     ShownRows() = default;
@@ -30,12 +35,33 @@ public:
     qsizetype count() const { return size(); }
     bool isEmpty() const { return size() == 0; }
 
-    const FontItem& at(qsizetype i) const { return source(place(i)); }
+    // Shown row `i`, or looked-up row `i - size()` past them.
+    const FontItem& at(qsizetype i) const
+    {
+        if (i >= size()) [[unlikely]]
+            return m_lookedUp.at(i - size());
+        return source(place(i));
+    }
     const FontItem& operator[](qsizetype i) const { return at(i); }
     // Shown row `i` to be changed: a row of the base list itself while the
     // whole list is shown (copy on write, as a QList), else the view's own
-    // copy of it (see own()).
-    FontItem& operator[](qsizetype i) { return m_whole ? m_base[i] : own(i); }
+    // copy of it (see own()). Past the shown rows, a looked-up row.
+    FontItem& operator[](qsizetype i)
+    {
+        if (i >= size()) [[unlikely]]
+            return m_lookedUp[i - size()];
+        return m_whole ? m_base[i] : own(i);
+    }
+
+    // Whether `i` addresses a shown or a looked-up row.
+    bool holds(qsizetype i) const { return i >= 0 && i < size() + m_lookedUp.size(); }
+    // Keeps `row` addressable without showing it; its address (size() and on).
+    int addLookedUp(const FontItem& row)
+    {
+        m_lookedUp.append(row);
+        return static_cast<int>(size() + m_lookedUp.size() - 1);
+    }
+    const QList<FontItem>& lookedUp() const { return m_lookedUp; }
 
     // The place of shown row `i` in base rows then extra rows.
     uint32_t place(qsizetype i) const
@@ -154,6 +180,7 @@ private:
 
     QList<FontItem> m_base;
     QList<FontItem> m_extra;
+    QList<FontItem> m_lookedUp;  // addressed after the shown rows
     std::vector<uint32_t> m_order;  // unused while m_whole
     bool m_whole = true;            // the rows are m_base, in its order
 };

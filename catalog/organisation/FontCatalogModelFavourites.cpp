@@ -199,14 +199,14 @@ void FontCatalogModel::toggleFavorite(int row)
 {
     {
         auto lists = rowStore.read();
-        if (row < 0 || row >= lists->rows.size())
+        if (!lists->rows.holds(row))
             return;
     }
     ensureRangeHydrated(row, row);
     FontItem item;
     {
         auto lists = rowStore.read();
-        if (row >= lists->rows.size())
+        if (!lists->rows.holds(row))
             return;
         item = lists->rows.at(row);
     }
@@ -218,14 +218,16 @@ void FontCatalogModel::toggleFavorite(int row)
     organisationStore().setFamilyFavorite(utf8(item.family), paths, favourite);
     {
         auto lists = rowStore.write();
-        if (row < lists->rows.size()) {
+        if (lists->rows.holds(row)) {
             setFavoriteFlags(lists->rows[row], favourite);
             item = lists->rows.at(row);
         }
         propagateFavoriteLocked(*lists, item, favourite);
     }
     ++pathListRevision;
-    emit dataChanged(index(row), index(row), {IsFavoriteRole});
+    // A row looked up by name is not shown: views have nothing to redraw.
+    if (row < rowCount())
+        emit dataChanged(index(row), index(row), {IsFavoriteRole});
     emit favoriteCountChanged();
     updateBatchSelectionState();
     if (m_filterMode == 2 && !favourite)

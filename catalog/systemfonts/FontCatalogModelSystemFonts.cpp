@@ -15,6 +15,7 @@ void FontCatalogModel::afterHiddenFontsChanged()
     rowStore.write()->cachedSystemRows.clear();
     loadFromDatabase();
     updateCategoryCounts(false);
+    emit hiddenSystemFontsChanged();
 }
 
 void FontCatalogModel::hideSystemFont(const QString& familyOrPostscript)

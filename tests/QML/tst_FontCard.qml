@@ -37,12 +37,6 @@ Item {
         function extendTimed(row, seconds) { record("extend " + row + " " + seconds) }
         function makeTimedPermanent(row) { record("permanent " + row) }
         function removeFontFromCollection(id, row) { record("uncollect " + id + " " + row) }
-        // The licence class the font's classifier stored with each row.
-        property var licenceClassOfRow: ({ 3: "opensource" })
-        function findFontByFamily(family) { return -1 }
-        function getComprehensiveFontDetails(row, path) {
-            return licenceClassOfRow[row] !== undefined ? { licenseCategory: licenceClassOfRow[row] } : {}
-        }
     }
 
     // The user's licence records and notes, in the test's own data folder.
@@ -90,6 +84,8 @@ Item {
             fontIndex: 3
             familyName: "Inter"
             fontFilePath: "/fonts/Inter.ttf"
+            // The licence class the font's classifier stored with its row.
+            licenseCategory: "opensource"
         }
     }
 
@@ -273,11 +269,13 @@ Item {
             ]
         }
         function test_license_class(data) {
-            catalogModel.licenceClassOfRow = { 3: data.category }
-            var card = make({ isGoogle: data.google, isSystem: data.system, rawLicense: data.rawLicense || "" })
+            var card = make({ isGoogle: data.google, isSystem: data.system, rawLicense: data.rawLicense || "",
+                              licenseCategory: data.category })
             compare(card.effectiveLicenseInfo.title, data.title)
             compare(card.licenseClass(data.category, data.google, data.system).title, data.title)
-            catalogModel.licenceClassOfRow = { 3: "opensource" }
+            // A card whose row changes class follows it.
+            card.licenseCategory = "personal"
+            compare(card.effectiveLicenseInfo.title, data.google ? "Open Source" : "Personal Use")
         }
 
         function test_license_badge_and_notes_from_the_store_data() {

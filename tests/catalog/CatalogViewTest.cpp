@@ -2,12 +2,15 @@
 #include "app/SpecimenRulesForViews.h"
 #include "app/Theme.h"
 #include "catalog/FontCatalogModel.h"
+#include "catalog/filter/FilterState.h"
 #include "catalog/organisation/FontLicenseStore.h"
 #include "settings/FontSettingsController.h"
 #include "tests/catalog/DejaVuCatalogue.h"
 #include "tests/support/WaitFor.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/catalog/CatalogTestSupport.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -57,6 +60,17 @@ FontGridView {
     }
 }
 )";
+
+// The family name of every card on screen, empty ones included.
+void collectCardNames(QQuickItem* item, QStringList& texts)
+{
+    if (!item->isVisible())
+        return;
+    if (item->objectName() == QLatin1String("familyNameText"))
+        texts << item->property("text").toString();
+    for (QQuickItem* child : item->childItems())
+        collectCardNames(child, texts);
+}
 
 QStringList shownTexts(QQuickItem* grid)
 {
@@ -119,6 +133,138 @@ TEST(CatalogView, ListsTheFamiliesOfTheCatalogue)
         const QImage image = view.grabWindow();
         EXPECT_FALSE(image.isNull());
         image.save(shots + QStringLiteral("/catalog-family-list.png"));
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+        root.reset();
+    }
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+// The grid's cards stay bound to the model while views change under them,
+// with Qt's model tester watching every signal: each view shows its own
+// rows, whole, and never a nameless card.
+TEST(CatalogView, CardsSeeEachViewsOwnRowsWhole)
+{
+    const std::filesystem::path lato = "/usr/share/fonts/truetype/lato";
+    ASSERT_TRUE(std::filesystem::exists(lato) && std::filesystem::exists(Kernova::Test::kDejaVuFolder))
+        << "the test command installs fonts-lato and fonts-dejavu";
+    const auto dir = Kernova::Test::makeTempDir("catalog-bound-cards");
+    // A folder with two of Lato's files; the others stay in the system's folder.
+    const std::filesystem::path folder = dir / "Two Lato";
+    std::filesystem::create_directories(folder);
+    for (const char* file : {"Lato-Regular.ttf", "Lato-Bold.ttf"})
+        std::filesystem::copy_file(lato / file, folder / file);
+    Kernova::FontDatabase db(dir);
+    ASSERT_TRUE(db.initialize());
+    ASSERT_FALSE(Kernova::Test::storeFolderFonts(db, Kernova::Test::kDejaVuFolder).empty());
+    ASSERT_FALSE(Kernova::Test::storeFolderFonts(db, lato).empty());
+    ASSERT_FALSE(Kernova::Test::storeFolderFonts(db, folder).empty());
+
+    {
+        FontCatalogModel model(catalogServicesFor(&db));
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        Theme theme;
+        SpecimenRulesForViews specimenRules;
+        FontLicenseStore licences;
+        FontSettingsController settings;
+        QQuickView view;
+        view.engine()->rootContext()->setContextProperty(QStringLiteral("catalogModel"), &model);
+        view.engine()->rootContext()->setContextProperty(QStringLiteral("Theme"), &theme);
+        view.engine()->rootContext()->setContextProperty(QStringLiteral("specimenRules"), &specimenRules);
+        view.engine()->rootContext()->setContextProperty(QStringLiteral("fontLicenseStore"), &licences);
+        view.engine()->rootContext()->setContextProperty(QStringLiteral("settingsCtrl"), &settings);
+        QStringList warnings;
+        QObject::connect(view.engine(), &QQmlEngine::warnings, [&](const QList<QQmlError>& list) {
+            for (const QQmlError& e : list) {
+                // This host draws no specimens: it registers no image provider.
+                if (!e.toString().contains(QLatin1String("Invalid image provider")))
+                    warnings << e.toString();
+            }
+        });
+        view.resize(900, 2000);
+        QQmlComponent host(view.engine());
+        host.setData(kGridHost, QUrl(QStringLiteral("qrc:/Views/CatalogViewTestHost.qml")));
+        std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(host.create()));
+        ASSERT_TRUE(root) << host.errorString().toStdString();
+        root->setParentItem(view.contentItem());
+        root->setSize(QSizeF(900, 2000));
+        view.show();
+        auto* grid = root->findChild<QQuickItem*>(QStringLiteral("fontGrid"));
+        ASSERT_TRUE(grid);
+
+        // The Google catalogue as its loader gives it.
+        QList<FontItem> google;
+        for (const char* family : {"ABeeZee", "Abel", "Lobster", "Lobster Two"}) {
+            FontItem row;
+            row.familyId = static_cast<int32_t>(google.size()) + 1;
+            row.family = QString::fromLatin1(family);
+            row.subfamily = QStringLiteral("Regular");
+            row.isGoogle = true;
+            row.hydrated = true;
+            row.filePath = QStringLiteral("https://fonts.example/%1.ttf").arg(row.family);
+            google.append(row);
+        }
+        FontCatalogModelTestAccess::setGoogleRows(model, google);
+
+        // Waits until the view settles on `expected` (in order), every card named.
+        const auto shows = [&](const QStringList& expected, const char* what) {
+            QStringList cards;
+            const bool settled = Kernova::Test::waitFor(
+                [&] {
+                    if (model.isLoading() || model.rowCount() != expected.size()
+                        || grid->property("count").toInt() != expected.size())
+                        return false;
+                    cards.clear();
+                    collectCardNames(grid, cards);
+                    return cards == expected;
+                },
+                20000);
+            EXPECT_TRUE(settled) << what << ": rows " << model.rowCount() << ", cards "
+                                 << cards.join(QStringLiteral(" | ")).toStdString();
+        };
+
+        model.loadFromDatabase();
+        shows({"DejaVu Math TeX Gyre", "DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif", "Lato"}, "the library");
+
+        model.setFilterMode(GoogleView);
+        model.setSearchQuery(QStringLiteral("lobster"));
+        shows({"Lobster", "Lobster Two"}, "Google, lobster");
+        // Another family's licence badge or details asked for by name, as
+        // studios do, keeps the view's rows.
+        const int looked = model.findFontByFamily(QStringLiteral("ABeeZee"));
+        EXPECT_GE(looked, 2);
+        shows({"Lobster", "Lobster Two"}, "Google after a look-up");
+
+        model.setSearchQuery(QString());
+        model.setFilterMode(ActiveView);
+        shows({}, "Active, nothing activated, after Google");
+        model.setFilterMode(RecentView);
+        shows({}, "Recently Used, nothing used");
+
+        model.setFilterMode(LibraryView);
+        model.setFilterClassification(3);
+        shows({}, "Script, over unclassified fonts");
+        model.setFilterClassification(-1);
+
+        model.setActiveFolderPath(QString::fromStdString(folder.string()));
+        shows({"Lato"}, "the folder of two Lato files");
+        EXPECT_EQ(model.data(model.index(0), FontCatalogModel::StyleCountRole).toInt(), 2);
+        const QVariantList styles = model.getFontDetails(0).value(QStringLiteral("styles")).toList();
+        ASSERT_EQ(styles.size(), 2);
+        // Each style card reads its own file's licence class.
+        for (const QVariant& style : styles)
+            EXPECT_EQ(style.toMap().value(QStringLiteral("licenseCategory")).toString(), QStringLiteral("opensource"));
+        EXPECT_EQ(model.data(model.index(0), FontCatalogModel::LicenseCategoryRole).toString(), QStringLiteral("opensource"));
+
+        model.setFilterMode(LibraryView);
+        shows({"DejaVu Math TeX Gyre", "DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif", "Lato"}, "the library again");
+        model.hideSystemFont(QStringLiteral("DejaVu Serif"));
+        shows({"DejaVu Math TeX Gyre", "DejaVu Sans", "DejaVu Sans Mono", "Lato"}, "DejaVu Serif hidden");
+        model.unhideSystemFont(QStringLiteral("DejaVu Serif"));
+        shows({"DejaVu Math TeX Gyre", "DejaVu Sans", "DejaVu Sans Mono", "DejaVu Serif", "Lato"}, "shown again");
+
+        const QString shots = QString::fromLocal8Bit(KERNOVA_SCREENSHOT_DIR);
+        QDir().mkpath(shots);
+        view.grabWindow().save(shots + QStringLiteral("/catalog-bound-cards.png"));
         EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
         root.reset();
     }

@@ -5,6 +5,7 @@
 #include "catalog/google/GoogleRows.h"
 #include "catalog/model/CatalogRowStore.h"
 
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -168,3 +169,75 @@ TEST(CatalogGoogle, DownloadStateFollowsItsRuns)
 }
 
 }  // namespace
+
+namespace {
+
+Kernova::DbFontRecord installed(const char* family, const char* style, const std::string& path, bool google = false)
+{
+    Kernova::DbFontRecord r;
+    r.familyName = family;
+    r.styleName = style;
+    r.filePath = path;
+    r.isGoogle = google;
+    return r;
+}
+
+FontItem googleFamily(const QString& family, const QStringList& styles)
+{
+    FontItem r = row(1, family, true);
+    r.styles.clear();
+    for (const QString& name : styles) {
+        FontStyleItem s;
+        s.styleName = name;
+        s.filePath = QStringLiteral("https://fonts.example/%1-%2.ttf").arg(family, name);
+        s.isGoogle = true;
+        r.styles.append(s);
+    }
+    return r;
+}
+
+}  // namespace
+
+// A Google family installed here takes the installed files for the styles
+// they provide and is not downloaded; styles not installed, Google's own
+// cached records and files that are gone are left to the download.
+TEST(GoogleRows, InstalledFamiliesUseTheirOwnFiles)
+{
+    const std::string lato = "/usr/share/fonts/truetype/lato/Lato-";
+    QList<FontItem> rows = {
+        googleFamily(QStringLiteral("Lato"), {"Regular", "Italic", "Bold", "Thin"}),
+        googleFamily(QStringLiteral("Absent Sans"), {"Regular"}),
+    };
+    const std::vector<Kernova::DbFontRecord> records = {
+        installed("Lato", "Regular", lato + "Regular.ttf"),
+        installed("lato", "Italic", lato + "Italic.ttf"),
+        installed("Lato", "Bold", "https://fonts.example/Lato-Bold.ttf"),  // not a local file
+        installed("Lato", "Thin", lato + "Thin.ttf", true),                 // a cached Google copy
+        installed("Absent Sans", "Regular", "/nowhere/AbsentSans.ttf"),    // gone from the disk
+    };
+    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(lato + "Regular.ttf"))) << "the test command installs fonts-lato";
+    EXPECT_EQ(useInstalledFiles(rows, records), 2);
+
+    const FontItem& l = rows.at(0);
+    EXPECT_TRUE(l.isDownloaded) << "its own style is installed";
+    EXPECT_EQ(l.localPath, QString::fromStdString(lato + "Regular.ttf"));
+    struct Expect {
+        const char* style;
+        std::string file;  // empty: still to download
+    };
+    const Expect expected[] = {
+        {"Regular", lato + "Regular.ttf"}, {"Italic", lato + "Italic.ttf"}, {"Bold", ""}, {"Thin", ""}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(expected[i].style);
+        EXPECT_EQ(l.styles.at(i).isDownloaded, !expected[i].file.empty());
+        EXPECT_EQ(l.styles.at(i).localPath, QString::fromStdString(expected[i].file));
+    }
+    EXPECT_FALSE(rows.at(1).isDownloaded);
+    EXPECT_TRUE(rows.at(1).localPath.isEmpty());
+
+    // "Roman" and "Regular Italic" name the same styles.
+    QList<FontItem> c059 = {googleFamily(QStringLiteral("Lato"), {"Regular", "Italic"})};
+    EXPECT_EQ(useInstalledFiles(c059, {installed("Lato", "Roman", lato + "Regular.ttf"),
+                                       installed("Lato", "Regular Italic", lato + "Italic.ttf")}),
+              2);
+}

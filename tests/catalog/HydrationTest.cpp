@@ -1,8 +1,11 @@
 // Filling stub rows in: the asynchronous and synchronous paths, eviction and
 // the visible viewport.
+#include "platform/SystemFontDirectories.h"
 #include "render/SpecimenWarmupWorker.h"
 #include "tests/catalog/CatalogTestSupport.h"
+#include "tests/support/WaitFor.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 #include <atomic>
@@ -17,6 +20,7 @@ using Kernova::Test::CatalogTest;
 using Kernova::Test::familyName;
 using Kernova::Test::familyKeys;
 using Kernova::Test::stubRows;
+using Kernova::Test::styleEntry;
 
 TEST_F(CatalogTest, ViewportSchedulesTheVisibleRowsWithMargins)
 {
@@ -292,3 +296,74 @@ TEST_F(CatalogTest, SynchronousHydrationSignalsFromTheEventLoop)
 }
 
 }  // namespace
+
+// Unclassified families pass the class condition of the database (their
+// class comes from their name once their row is built): a built row that
+// the class filter then refuses leaves the view, announced, on either path.
+// A family whose name says Script stays.
+TEST_F(CatalogTest, StubsTheClassFilterRefusesLeaveTheView)
+{
+    addFamilies(300);
+    auto script = styleEntry("Zapf Script Hydrated", "Regular", "/fonts/ZapfScript.ttf");
+    script.info.classification = 3;
+    ASSERT_TRUE(db->putBatch({script}));
+    for (const bool synchronous : {false, true}) {
+        SCOPED_TRACE(synchronous ? "filled at once" : "filled by a task");
+        auto model = makeModel();
+        QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        model->setFilterClassification(3);
+        tasks.clear();
+        model->loadFromDatabase();
+        tasks.runFirst();
+        // The first families read in full that the filter refuses are never
+        // shown; the others are stubs until filled.
+        ASSERT_EQ(model->rowCount(), 181);
+        QSignalSpy removed(model.get(), &QAbstractItemModel::rowsRemoved);
+        if (synchronous) {
+            tasks.clear();
+            model->ensureRangeHydrated(0, model->rowCount() - 1);
+            ASSERT_TRUE(Kernova::Test::waitFor([&] { return model->rowCount() == 1; }, 10000));
+        } else {
+            model->scheduleRangeHydration(Access::rowStore(*model).owned()->rows, 0, model->rowCount() - 1);
+            tasks.runAll();
+            ASSERT_EQ(model->rowCount(), 1);
+        }
+        EXPECT_EQ(removed.size(), 180);
+        EXPECT_EQ(read(*model, 0, FontCatalogModel::FamilyRole).toString(), QStringLiteral("Zapf Script Hydrated"));
+    }
+}
+
+// A view's rows are built from the records its condition admits, on the
+// load's first rows and on rows filled later: two of a family's four files
+// in the system's folders give a System Fonts row of two styles.
+TEST_F(CatalogTest, RowsHoldOnlyTheFilesTheViewsConditionAdmits)
+{
+    const auto& dirs = Kernova::Platform::systemFontDirectories();
+    ASSERT_FALSE(dirs.empty()) << "the test command configures fontconfig's system folders";
+    const std::string system = dirs.front() + "/kernova-test/";
+    std::vector<Kernova::CachedFontEntry> entries;
+    // "Zz Split" sorts after the 200 families, so it starts as a stub.
+    for (const char* family : {"Aa Split", "Zz Split"}) {
+        const std::string name = family;
+        entries.push_back(styleEntry(name, "Regular", system + name + "-Regular.ttf"));
+        entries.push_back(styleEntry(name, "Bold", system + name + "-Bold.ttf"));
+        entries.push_back(styleEntry(name, "Light", "/home/user/fonts/" + name + "-Light.ttf"));
+        entries.push_back(styleEntry(name, "Black", "/home/user/fonts/" + name + "-Black.ttf"));
+    }
+    for (int i = 0; i < 200; ++i)
+        entries.push_back(styleEntry(familyName(i), "Regular", system + familyName(i) + ".ttf"));
+    ASSERT_TRUE(db->putBatch(entries));
+
+    auto model = makeModel();
+    QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model->setFilterMode(9);
+    load(*model);
+    ASSERT_EQ(model->rowCount(), 202);
+    EXPECT_EQ(read(*model, 0, FontCatalogModel::FamilyRole).toString(), QStringLiteral("Aa Split"));
+    EXPECT_EQ(read(*model, 0, FontCatalogModel::StyleCountRole).toInt(), 2) << "read in full by the load";
+    const int last = model->rowCount() - 1;
+    EXPECT_EQ(read(*model, last, FontCatalogModel::FamilyRole).toString(), QStringLiteral("Zz Split"));
+    model->ensureRangeHydrated(last, last);
+    EXPECT_EQ(read(*model, last, FontCatalogModel::StyleCountRole).toInt(), 2) << "filled later";
+    EXPECT_EQ(model->getFontDetails(last).value("styles").toList().size(), 2);
+}

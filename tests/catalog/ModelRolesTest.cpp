@@ -13,16 +13,16 @@ TEST_F(CatalogTest, RoleNamesAndNumbers)
 {
     auto model = makeModel();
     const QHash<int, QByteArray> roles = model->roleNames();
-    EXPECT_EQ(roles.size(), 45);
+    EXPECT_EQ(roles.size(), 46);
     const std::vector<std::pair<int, const char*>> expected = {
         {257, "fontId"},        {258, "family"},        {264, "previewText"},   {266, "fileUrl"},
         {276, "styles"},        {282, "classification"}, {283, "classificationName"}, {290, "isSystem"},
-        {294, "lastUsedText"},  {300, "timedExpiresAt"}, {301, "isTimed"},
+        {294, "lastUsedText"},  {300, "timedExpiresAt"}, {301, "isTimed"}, {302, "licenseCategory"},
     };
     for (const auto& [number, name] : expected)
         EXPECT_EQ(roles.value(number), QByteArray(name)) << number;
     EXPECT_FALSE(roles.contains(256));
-    EXPECT_FALSE(roles.contains(302));
+    EXPECT_FALSE(roles.contains(303));
 }
 
 TEST_F(CatalogTest, RowDataFromRowFields)
@@ -39,7 +39,21 @@ TEST_F(CatalogTest, RowDataFromRowFields)
     FontItem expiryOnly;
     expiryOnly.family = QStringLiteral("Idle");
     expiryOnly.timedExpiresAt = 99;
-    Access::setRows(*model, {plain, timed, expiryOnly});
+    // The licence class of the row's own file, else of a style that has one.
+    const auto style = [](const char* path, const char* licence) {
+        FontStyleItem s;
+        s.filePath = QString::fromLatin1(path);
+        s.licenseCategory = QString::fromLatin1(licence);
+        return s;
+    };
+    FontItem licensed;
+    licensed.family = QStringLiteral("Licensed");
+    licensed.filePath = QStringLiteral("/f/own.ttf");
+    licensed.styles = {style("/f/other.ttf", "personal"), style("/f/own.ttf", "opensource")};
+    FontItem ownUnknown = licensed;
+    ownUnknown.family = QStringLiteral("Own Unknown");
+    ownUnknown.styles = {style("/f/own.ttf", ""), style("/f/other.ttf", "personal")};
+    Access::setRows(*model, {plain, timed, expiryOnly, licensed, ownUnknown});
 
     struct Case {
         const char* name;
@@ -57,12 +71,15 @@ TEST_F(CatalogTest, RowDataFromRowFields)
         {"Google origin", 1, FontCatalogModel::SourceOriginRole, QStringLiteral("GOOGLE")},
         {"remote file URL", 1, FontCatalogModel::FileUrlRole, QUrl(QStringLiteral("https://fonts.example/t.ttf"))},
         {"role below the table", 0, 256, QVariant()},
-        {"role above the table", 0, 302, QVariant()},
+        {"role above the table", 0, 303, QVariant()},
+        {"a stub has no licence class", 0, FontCatalogModel::LicenseCategoryRole, QString()},
+        {"the class of the row's own file", 3, FontCatalogModel::LicenseCategoryRole, QStringLiteral("opensource")},
+        {"else the class another style has", 4, FontCatalogModel::LicenseCategoryRole, QStringLiteral("personal")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(read(*model, c.row, c.role), c.value) << c.name;
     EXPECT_FALSE(model->data(model->index(-1), FontCatalogModel::FamilyRole).isValid());
-    EXPECT_FALSE(model->data(model->index(3), FontCatalogModel::FamilyRole).isValid());
+    EXPECT_FALSE(model->data(model->index(5), FontCatalogModel::FamilyRole).isValid());
 }
 
 TEST_F(CatalogTest, PreviewTextSkipsPangramsForSymbolFamilies)

@@ -89,6 +89,34 @@ TEST(GlyphCatalog, AllGlyphsStopsAtTenThousandWhileGroupsKeepEveryCode)
               (QStringList{kAllGlyphs, "Uppercase Letters", "CJK Unified Ideographs (East Asian)", "Syriac"}));
 }
 
+// The studio opens on the category holding most of the font: Carian's
+// letters, not the one no-break space it files under Latin-1.
+TEST(GlyphCatalog, TheLargestCategoryOpensFirst)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint32_t, uint16_t>> codes;
+        QString opens;
+    };
+    std::vector<std::pair<uint32_t, uint16_t>> carian{{0xA0, 1}, {0x41, 2}};
+    for (uint32_t cp = 0x102A0; cp < 0x102D0; ++cp)
+        carian.emplace_back(cp, uint16_t(3 + cp - 0x102A0));
+    const std::vector<Case> cases = {
+        {"a few Latin letters, many Carian", carian, QStringLiteral("Other Symbols & Misc")},
+        {"equal counts open the first", {{0x41, 1}, {0x61, 2}}, QStringLiteral("Uppercase Letters")},
+    };
+    for (const Case& c : cases) {
+        const QString path = writeFont(QString::fromLatin1(c.name).replace(' ', '-').toStdString() + ".ttf",
+                                       buildSfnt({{"cmap", cmapTable(c.codes)}, {"maxp", maxpTable(80)}}));
+        const GlyphCatalog catalog = scanFontGlyphCatalog(path, false);
+        QStringList opening;
+        for (const QVariant& v : catalog.categories)
+            if (v.toMap().value("opensFirst").toBool())
+                opening << v.toMap().value("name").toString();
+        EXPECT_EQ(opening, QStringList{c.opens}) << c.name;
+    }
+}
+
 TEST(GlyphCatalog, UnreadableAndEmptyFontsGiveEmptyCatalogues)
 {
     const QString broken = writeFont("broken.ttf", Bytes(40, 0x7A));

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QProcess>
+#include <QSettings>
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -67,6 +68,67 @@ TEST(DetailProgram, OpensTheWaterfallOfAFamilyFromTheCommandLine)
     Kernova::Test::quitAndExpectCleanExit(*program);
     const std::vector<std::string> warnings = qmlWarnings(inst.log());
     EXPECT_TRUE(warnings.empty()) << warnings.front();
+}
+
+// Pixels in `area` of `image` that differ from its background (its top left
+// pixel) by more than half the range: ink of text in either theme.
+int inkIn(const QImage& image, const QRect& area)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    const QRect r = area.intersected(rgb.rect());
+    if (r.isEmpty())
+        return 0;
+    const int background = qGray(rgb.pixel(r.topLeft()));
+    int ink = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ink += std::abs(qGray(rgb.pixel(x, y)) - background) > 128 ? 1 : 0;
+    return ink;
+}
+
+// The glyph studio of a CFF font (C059) draws the selected glyph in the
+// inspector at 96 pixels, as its cells do at their size, in both themes.
+TEST(DetailProgram, TheGlyphInspectorInksTheSelectedGlyph)
+{
+    const fs::path urw = "/usr/share/fonts/opentype/urw-base35";
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    ASSERT_TRUE(fs::exists(urw / "C059-Roman.otf")) << "the test command installs fonts-urw-base35";
+    {
+        const fs::path data = fs::path(std::getenv("XDG_DATA_HOME")) / "Kernova" / "ViroRizoduz";
+        fs::create_directories(data);
+        Kernova::FontDatabase db(data);
+        ASSERT_TRUE(db.initialize());
+        ASSERT_FALSE(Kernova::Test::storeFolderFonts(db, urw).empty());
+        db.close();
+    }
+    for (const char* theme : {"light", "dark"}) {
+        SCOPED_TRACE(theme);
+        {
+            QSettings settings(Kernova::Test::programSettingsFile(), QSettings::IniFormat);
+            settings.setValue(QStringLiteral("Theme/Mode"), QString::fromLatin1(theme));
+            settings.sync();
+        }
+        const Installation inst;
+        const std::unique_ptr<QProcess> program =
+            inst.start({"--detail", "--detail-family", "C059", "--detail-tab", "3"}, "xcb");
+        ASSERT_TRUE(program->waitForStarted(10000));
+        ASSERT_TRUE(inst.waitForLog(kPresented, 0)) << inst.log();
+        ASSERT_TRUE(inst.waitForLog("[FamilyDetailModal] openForFont row=", 0)) << inst.log();
+        const fs::path shot =
+            fs::path(KERNOVA_SCREENSHOT_DIR) / (std::string("detail-program-inspector-") + theme + ".png");
+        fs::create_directories(shot.parent_path());
+        const QImage image = Kernova::Test::grabSettledScreen(shot, 20000);
+        ASSERT_FALSE(image.isNull());
+        // The window is centred on the 1920 x 1080 screen: the inspector's
+        // glyph box on the right, the categories on the left.
+        const int glyph = inkIn(image, QRect(1360, 280, 260, 160));
+        const int cells = inkIn(image, QRect(285, 270, 600, 260));
+        EXPECT_GT(cells, 200) << "the studio shows its categories";
+        EXPECT_GT(glyph, 500) << "the inspector draws the selected glyph";
+        Kernova::Test::quitAndExpectCleanExit(*program);
+        const std::vector<std::string> warnings = qmlWarnings(inst.log());
+        EXPECT_TRUE(warnings.empty()) << warnings.front();
+    }
 }
 
 }  // namespace

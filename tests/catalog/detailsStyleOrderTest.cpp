@@ -57,3 +57,41 @@ TEST(StyleOrder, WeightWidthThenSlopeAndRegularFirstShown)
     }
     EXPECT_EQ(initialDetailStyle({}), 0);
 }
+
+// The files' own classes order the styles: Lato's Heavy states 800 and its
+// Black 900, though the names alone read both as 900.
+TEST(StyleOrder, TheFilesClassesOrderTheStyles)
+{
+    const QString lato = QStringLiteral("/usr/share/fonts/truetype/lato/Lato-");
+    struct Case {
+        const char* style;
+        std::optional<StyleRank> rank;
+    };
+    const Case cases[] = {
+        {"Heavy", StyleRank{800, 5, 0}}, {"Black", StyleRank{900, 5, 0}}, {"HeavyItalic", StyleRank{800, 5, 1}},
+        {"Hairline", StyleRank{100, 5, 0}}, {"Missing", std::nullopt},
+    };
+    QVariantList entries;
+    for (const Case& c : cases) {
+        const QString path = lato + QString::fromLatin1(c.style) + QStringLiteral(".ttf");
+        const std::optional<StyleRank> rank = styleRankOfFile(path);
+        ASSERT_EQ(rank.has_value(), c.rank.has_value()) << c.style << " (the test command installs fonts-lato)";
+        QVariantMap entry{{QStringLiteral("styleName"), QString::fromLatin1(c.style)}};
+        if (rank) {
+            EXPECT_EQ(rank->weight, c.rank->weight) << c.style;
+            EXPECT_EQ(rank->width, c.rank->width) << c.style;
+            EXPECT_EQ(rank->slope, c.rank->slope) << c.style;
+            entry.insert(QStringLiteral("weightClass"), rank->weight);
+            entry.insert(QStringLiteral("widthClass"), rank->width);
+            entry.insert(QStringLiteral("slope"), rank->slope);
+        }
+        entries.append(entry);
+    }
+    // "Missing" has no file: its name ranks it (no weight word: 400).
+    QStringList ordered;
+    for (const QVariant& e : orderDetailStyles(entries))
+        ordered << e.toMap().value(QStringLiteral("styleName")).toString();
+    EXPECT_EQ(ordered, (QStringList{"Hairline", "Missing", "Heavy", "HeavyItalic", "Black"}));
+    EXPECT_FALSE(styleRankOfFile(QStringLiteral("/usr/share/fonts/truetype/lato/Lato-Heavy.ttf#3")).has_value())
+        << "a face the file does not hold";
+}

@@ -246,6 +246,19 @@ TEST_F(DetailViewTest, ClickingAGlyphCopiesIt)
     QList<QQuickItem*> cells;
     ASSERT_TRUE(Kernova::Test::waitFor(
         [&] { return !(cells = visibleItems(root, QStringLiteral("glyphCell"))).isEmpty(); }, 20000));
+    // The studio opens on the largest category; the capitals are opened too.
+    QQuickItem* studio = child(QStringLiteral("glyphStudio"));
+    ASSERT_TRUE(studio);
+    ASSERT_TRUE(QMetaObject::invokeMethod(studio, "setExpanded", Q_ARG(QVariant, QStringLiteral("Uppercase Letters")),
+                                          Q_ARG(QVariant, true)));
+    ASSERT_TRUE(Kernova::Test::waitFor(
+        [&] {
+            cells = visibleItems(root, QStringLiteral("glyphCell"));
+            return std::any_of(cells.begin(), cells.end(), [](QQuickItem* c) {
+                return c->property("glyphChar").toString() == QLatin1String("A");
+            });
+        },
+        20000));
     QQuickItem* first = cells.first();
     for (QQuickItem* c : cells)
         if (c->property("glyphChar").toString() == QLatin1String("A"))

@@ -106,13 +106,19 @@ TEST_F(CatalogTest, FindFontByFamilyTiers)
         EXPECT_EQ(model->findFontByFamily(QString::fromLatin1(c.query)), c.row) << c.query;
     EXPECT_EQ(inserted.count(), 0);
 
-    // A held row that is not shown joins the view at its end, announced.
+    // A held family that is not shown is addressed past the shown rows; the
+    // view's rows stay as its filters made them.
     EXPECT_EQ(model->findFontByFamily(QStringLiteral("hidden grotesk")), 2);
-    ASSERT_EQ(inserted.count(), 1);
-    EXPECT_EQ(inserted.at(0).at(1).toInt(), 2);
-    EXPECT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->getFontDetails(2).value("family").toString(), "Hidden Grotesk");
     EXPECT_EQ(model->findFontByFamily(QStringLiteral("Hidden Grotesk")), 2);
-    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(model->findFontByFamily(QStringLiteral("grotesk")), 2) << "a substring of a held family";
+    // A new view lets it go.
+    Access::setRows(*model, {dejavu, serif, hidden}, {serif});
+    EXPECT_TRUE(model->getFontDetails(2).isEmpty());
+    EXPECT_EQ(model->findFontByFamily(QStringLiteral("Hidden Grotesk")), 1);
+    EXPECT_EQ(model->rowCount(), 1);
 }
 
 TEST_F(CatalogTest, FindFontByFamilyFromAWorkerNeverWaitsForTheGuiThread)
@@ -122,25 +128,29 @@ TEST_F(CatalogTest, FindFontByFamilyFromAWorkerNeverWaitsForTheGuiThread)
     const FontItem hidden = row(QStringLiteral("Hidden Grotesk"));
     Access::setRows(*model, {shown, hidden}, {shown});
 
-    std::atomic<QThread*> insertThread{nullptr};
-    QObject::connect(model.get(), &QAbstractItemModel::rowsInserted, model.get(),
-                     [&] { insertThread = QThread::currentThread(); }, Qt::DirectConnection);
+    QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
     // The GUI thread runs no events while the worker asks: a look-up that
     // waited for it would never return.
     int shownRow = -2;
     int heldRow = -2;
-    std::thread worker([&] {
-        shownRow = model->findFontByFamily(QStringLiteral("shown sans"));
-        heldRow = model->findFontByFamily(QStringLiteral("Hidden Grotesk"));
-    });
-    worker.join();
+    const auto ask = [&] {
+        std::thread worker([&] {
+            shownRow = model->findFontByFamily(QStringLiteral("shown sans"));
+            heldRow = model->findFontByFamily(QStringLiteral("Hidden Grotesk"));
+        });
+        worker.join();
+    };
+    ask();
     EXPECT_EQ(shownRow, 0);
-    EXPECT_EQ(heldRow, -1) << "a held family is not shown yet";
+    EXPECT_EQ(heldRow, -1) << "a held family is looked up on the GUI thread first";
+    // The GUI thread looks it up; a worker then finds it, still not shown.
+    ASSERT_TRUE(Kernova::Test::waitFor(
+        [&] { return model->getFontDetails(1).value("family").toString() == QLatin1String("Hidden Grotesk"); },
+        10000));
+    ask();
+    EXPECT_EQ(heldRow, 1);
     EXPECT_EQ(model->rowCount(), 1);
-    // The held family joins the view on the GUI thread.
-    ASSERT_TRUE(Kernova::Test::waitFor([&] { return model->rowCount() == 2; }, 10000));
-    EXPECT_EQ(insertThread.load(), QCoreApplication::instance()->thread());
-    EXPECT_EQ(model->findFontByFamily(QStringLiteral("Hidden Grotesk")), 1);
+    EXPECT_EQ(inserted.count(), 0);
 }
 
 TEST_F(CatalogTest, FirstVariableFontIsAShownRow)
@@ -419,6 +429,40 @@ TEST_F(CatalogTest, CompanionDocumentsBesideTheViewsFile)
     for (const QVariant& d : model->getFolderCompanionDocuments(0, font))
         names << d.toMap().value("fileName").toString();
     EXPECT_EQ(names, (QStringList{"OFL.txt", "README.md"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A family only the database holds is read from it when looked up, and read
+// again at each look-up: no row change reaches a row the view does not show.
+TEST_F(CatalogTest, AFamilyLookedUpFromTheDatabaseFollowsItsFiles)
+{
+    addFamilies(2);
+    std::vector<std::string> active;
+    CatalogServices s = servicesWithQueue();
+    s.activeFontPaths = [&] { return active; };
+    auto model = std::make_unique<FontCatalogModel>(s);
+    QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
+    const QString family = QString::fromStdString(Kernova::Test::familyName(1));
+    const auto styleActive = [&](int row) {
+        const QVariantList styles = model->getFontDetails(row).value("styles").toList();
+        return !styles.isEmpty() && styles.first().toMap().value("isActivated").toBool();
+    };
+
+    const int row = model->findFontByFamily(family);
+    ASSERT_EQ(row, 0) << "addressed past the no rows shown";
+    EXPECT_EQ(model->rowCount(), 0);
+    EXPECT_EQ(model->getFontDetails(row).value("family").toString(), family);
+    EXPECT_EQ(model->getFontDetails(row).value("styles").toList().size(), 2);
+    EXPECT_FALSE(styleActive(row));
+
+    active = {"/fonts/" + Kernova::Test::familyName(1) + "-0.ttf"};
+    EXPECT_EQ(model->findFontByFamily(family), row);
+    EXPECT_TRUE(styleActive(row)) << "read again";
+    EXPECT_EQ(model->findFontByFamily(QStringLiteral("Not In The Database")), -1);
+    EXPECT_EQ(inserted.count(), 0);
 }
 
 }  // namespace

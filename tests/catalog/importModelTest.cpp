@@ -5,7 +5,11 @@
 #include "catalog/import/FolderMetadataImport.h"
 #include "tests/catalog/FoldersTestSupport.h"
 #include "tests/library/importArchiveWriter.h"
+#include "platform/SystemFontDirectories.h"
 #include "tests/support/WaitFor.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
 
 #include <QDir>
 #include <QSettings>
@@ -261,13 +265,38 @@ TEST_F(Import, HiddenSystemFonts)
         e.info.isSystem = true;
         entries.push_back(e);
     }
+    // One more in a folder the system manages, where the System Fonts count looks.
+    const auto& systemDirs = Kernova::Platform::systemFontDirectories();
+    ASSERT_FALSE(systemDirs.empty());
+    CachedFontEntry managed = styleEntry("Managed Serif", "Regular", systemDirs.front() + "/kernova-test/Managed.ttf");
+    managed.info.isSystem = true;
+    entries.push_back(managed);
     ASSERT_TRUE(db->putBatch(entries));
+    QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy listChanged(model.get(), &FontCatalogModel::hiddenSystemFontsChanged);
     load(*model);
-    ASSERT_EQ(familiesShown(), (QStringList{"Arial", "Verdana Local"}));
+    model->updateCategoryCounts(false);
+    tasks.runAll();
+    ASSERT_EQ(familiesShown(), (QStringList{"Arial", "Managed Serif", "Verdana Local"}));
+    ASSERT_EQ(model->totalCount(), 3);
+    ASSERT_EQ(model->systemCount(), 1);
+
+    // Hidden fonts leave the rows and the counts; shown again, they return.
+    model->hideSystemFont("managed serif");
+    tasks.runAll();
+    EXPECT_EQ(model->totalCount(), 2);
+    EXPECT_EQ(model->systemCount(), 0);
+    model->unhideSystemFont("Managed Serif");
+    tasks.runAll();
+    EXPECT_EQ(model->totalCount(), 3);
+    EXPECT_EQ(model->systemCount(), 1);
+    EXPECT_EQ(familiesShown(), (QStringList{"Arial", "Managed Serif", "Verdana Local"}));
+    EXPECT_EQ(listChanged.count(), 2);
 
     model->hideSystemFont(" Arial ");
     tasks.runAll();
-    EXPECT_EQ(familiesShown(), QStringList{"Verdana Local"});
+    EXPECT_EQ(familiesShown(), (QStringList{"Managed Serif", "Verdana Local"}));
+    EXPECT_EQ(model->totalCount(), 2);
     QSettings settings("Kernova", "Kernova");
     EXPECT_EQ(settings.value("SystemFonts/hiddenList").toStringList(), QStringList{"arial"});
     EXPECT_TRUE(model->isSystemFontHidden("ARIAL"));
@@ -279,7 +308,8 @@ TEST_F(Import, HiddenSystemFonts)
     // A file path hides as well, and a new model reads the stored names.
     model->hideSystemFont(qs(folder / "Verdana Local.ttf").toUpper());
     tasks.runAll();
-    EXPECT_EQ(familiesShown(), QStringList{});
+    EXPECT_EQ(familiesShown(), QStringList{"Managed Serif"});
+    EXPECT_EQ(model->totalCount(), 1);
     restart();
     EXPECT_TRUE(model->isSystemFontHidden("arial"));
     EXPECT_EQ(model->getHiddenSystemFonts().size(), 2);

@@ -67,6 +67,39 @@ TEST(RenderColrMode, ColourSpecimensComeFromTheChildAndAreCached)
     EXPECT_TRUE(renderColorSpecimen(QStringLiteral("/no/such.ttf"), QStringLiteral("A"), 72, {}, 0, 0, QColor()).isNull());
 }
 
+// A colour face after the first of its collection is named by its face key
+// and drawn from that face, in colour; the file's plain first face is not.
+TEST(RenderColrMode, ALaterFaceOfACollectionIsDrawnInColour)
+{
+    setColorRendererProgram(QString::fromLocal8Bit(KERNOVA_PROGRAM));
+    const QString file = fixture("generated/colour-second-face.ttc");
+    struct Case {
+        const char* name;
+        QString key;
+        bool colour;
+    };
+    const Case cases[] = {
+        {"the colour face", file + QStringLiteral("#1"), true},
+        {"the plain first face", file, false},
+    };
+    for (const Case& c : cases) {
+        const QImage image = renderColorSpecimen(c.key, QStringLiteral("ABC"), 72, {}, 0, 0, QColor(0, 0, 0));
+        ASSERT_FALSE(image.isNull()) << c.name;
+        EXPECT_FALSE(isBlankSpecimenImage(image, 3)) << c.name;
+        EXPECT_EQ(showsColour(image), c.colour) << c.name;
+    }
+    const auto dir = makeTempDir("colr-second-face");
+    const QString out = QString::fromStdString((dir / "face.png").string());
+    EXPECT_EQ(runProgram({QStringLiteral("--render-colr"), file + QStringLiteral("#1"), out, QStringLiteral("ABC"),
+                          QStringLiteral("72")}),
+              0);
+    EXPECT_TRUE(showsColour(QImage(out)));
+    EXPECT_EQ(runProgram({QStringLiteral("--render-colr"), file + QStringLiteral("#7"), out, QStringLiteral("ABC"),
+                          QStringLiteral("72")}),
+              2)
+        << "a face the file does not hold";
+}
+
 TEST(RenderColrMode, EntryDrawsColourFontsInColourThroughTheChild)
 {
     setColorRendererProgram(QString::fromLocal8Bit(KERNOVA_PROGRAM));

@@ -108,6 +108,76 @@ TEST(LocaleNames, TableWithKanaRule)
         EXPECT_STREQ(localeNameForCodeUnit(c.unit, c.kana), c.locale) << int(c.unit);
 }
 
+namespace {
+
+const char* const kNotoCjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+
+hb_face_t* faceOf(const char* path, unsigned index)
+{
+    hb_blob_t* blob = hb_blob_create_from_file_or_fail(path);
+    if (!blob)
+        return nullptr;
+    hb_face_t* face = hb_face_create(blob, index);
+    hb_blob_destroy(blob);
+    return face;
+}
+
+// The glyph HarfBuzz gives `code` in `font` for `language`.
+uint32_t glyphFor(hb_font_t* font, char32_t code, const char* language)
+{
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(&code), 1, 0, 1);
+    hb_buffer_guess_segment_properties(buffer);
+    hb_buffer_set_language(buffer, hb_language_from_string(language, -1));
+    hb_shape(font, buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+    const uint32_t glyph = count > 0 ? info[0].codepoint : 0;
+    hb_buffer_destroy(buffer);
+    return glyph;
+}
+
+}  // namespace
+
+// Each face of the CJK collection draws Han characters in its own region's
+// forms, whatever the text holds.
+TEST(LocaleNames, HanTakesTheRegionOfTheFace)
+{
+    struct Case {
+        unsigned face;
+        const char* language;
+    };
+    const Case cases[] = {{0, "ja-jp"}, {1, "ko-kr"}, {2, "zh-cn"}, {3, "zh-tw"}, {4, "zh-hk"}, {5, "ja-jp"}};
+    for (const Case& c : cases) {
+        hb_face_t* face = faceOf(kNotoCjk, c.face);
+        ASSERT_NE(face, nullptr) << "the test command installs fonts-noto-cjk";
+        EXPECT_STREQ(hanLanguageOfFace(face), c.language) << c.face;
+        EXPECT_STREQ(hanLanguageOfFace(face), c.language) << "asked again, face " << c.face;
+        EXPECT_STREQ(localeNameForCodeUnit(0x9AA8, false, hanLanguageOfFace(face)), c.language);
+        hb_face_destroy(face);
+    }
+    hb_face_t* latin = faceOf(fixture("fonts/DejaVuSans.ttf").toUtf8().constData(), 0);
+    ASSERT_NE(latin, nullptr);
+    EXPECT_EQ(hanLanguageOfFace(latin), nullptr);
+    EXPECT_STREQ(localeNameForCodeUnit(0x9AA8, false, nullptr), "zh-cn") << "a face of no region";
+    hb_face_destroy(latin);
+
+    // 骨 (U+9AA8) differs between the Japanese and the Chinese forms: the
+    // Japanese face shapes it in its own.
+    hb_face_t* japanese = faceOf(kNotoCjk, 0);
+    hb_font_t* font = hb_font_create(japanese);
+    hb_font_set_scale(font, 50 * 64, 50 * 64);
+    const uint32_t own = glyphFor(font, 0x9AA8, "ja-jp");
+    ASSERT_NE(own, glyphFor(font, 0x9AA8, "zh-cn")) << "the character tells the regions apart";
+    std::vector<ShapedGlyph> glyphs;
+    int width = 0;
+    ASSERT_TRUE(shapeText(QString(QChar(0x9AA8)), font, true, glyphs, width));
+    ASSERT_EQ(glyphs.size(), 1u);
+    EXPECT_EQ(glyphs.front().glyphIndex, own);
+    hb_font_destroy(font);
+    hb_face_destroy(japanese);
+}
+
 TEST(GlyphLookup, PresentationFormsCaseAndPunctuationFallbacks)
 {
     FT_Library library = nullptr;

@@ -17,6 +17,8 @@ Column {
     readonly property var rootFolders: folders.filter(function(f) { return !f.depth })
     readonly property bool isClassifying: catalog.isAiClassifying === true
     readonly property int unclassified: catalog.unclassifiedCount
+    // The system fonts the user hid from the catalogue, in their stored form.
+    readonly property var hiddenFonts: catalog.hiddenSystemFonts ? catalog.hiddenSystemFonts.slice().sort() : []
 
     width: parent ? parent.width : 900
     spacing: 16
@@ -31,6 +33,14 @@ Column {
     function rescanSystemFonts() {
         catalog.scanSystemFonts()
         toast("Scanning system fonts...", "refresh")
+    }
+    function showHiddenFont(name) {
+        catalog.unhideSystemFont(name)
+        toast("System font shown again: " + name, "visibility")
+    }
+    function showAllHiddenFonts() {
+        catalog.clearHiddenSystemFonts()
+        toast("All hidden system fonts are shown again", "visibility")
     }
     function startClassification() {
         if (isClassifying)
@@ -156,6 +166,69 @@ Column {
             color: Theme.textSecondary
         }
         SettingsButton { label: "Rescan Fonts"; onClicked: tabLibraryRoot.rescanSystemFonts() }
+        Row {
+            width: parent.width
+            spacing: 8
+            Text {
+                textFormat: Text.PlainText
+                objectName: "hiddenFontsText"
+                anchors.verticalCenter: parent.verticalCenter
+                text: tabLibraryRoot.hiddenFonts.length === 0 ? "No system fonts are hidden."
+                      : tabLibraryRoot.hiddenFonts.length === 1 ? "1 hidden system font"
+                      : tabLibraryRoot.hiddenFonts.length + " hidden system fonts"
+                font.family: Theme.fontUi
+                font.pixelSize: 12
+                color: Theme.textMuted
+            }
+            SettingsButton {
+                objectName: "showAllHiddenButton"
+                visible: tabLibraryRoot.hiddenFonts.length > 0
+                label: "Show all"
+                onClicked: tabLibraryRoot.showAllHiddenFonts()
+            }
+        }
+        Repeater {
+            model: tabLibraryRoot.hiddenFonts
+            delegate: Rectangle {
+                required property string modelData
+                objectName: "hiddenFontRow"
+                width: parent.width
+                height: 40
+                radius: 8
+                color: Theme.bgSubtle
+                border.color: Theme.borderColor
+                KernovaIcon {
+                    id: hiddenIcon
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: 12
+                    name: "visibility_off"
+                    size: 16
+                    iconColor: Theme.textMuted
+                }
+                Text {
+                    textFormat: Text.PlainText
+                    anchors.verticalCenter: parent.verticalCenter
+                    anchors.left: hiddenIcon.right
+                    anchors.leftMargin: 10
+                    anchors.right: showButton.left
+                    anchors.rightMargin: 10
+                    text: modelData
+                    elide: Text.ElideMiddle
+                    font.family: Theme.fontUi
+                    font.pixelSize: 13
+                    color: Theme.textPrimary
+                }
+                SettingsButton {
+                    id: showButton
+                    objectName: "showHiddenButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    anchors.right: parent.right
+                    anchors.rightMargin: 8
+                    label: "Show"
+                    onClicked: tabLibraryRoot.showHiddenFont(modelData)
+                }
+            }
+        }
     }
 
     // --- Classification
