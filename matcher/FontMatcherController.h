@@ -254,8 +254,11 @@ public:
     Q_INVOKABLE void revealInExplorer(const QString& filePath);
     Q_INVOKABLE void resetMatcher();
     Q_INVOKABLE void refreshGoogleFontStatus(const QString& family, const QString& localPath = QString());
-    // The licence badge of a result: category, title, icon, iconName, desc.
-    Q_INVOKABLE QVariantMap licenseInfo(const QString& filePath, const QString& family);
+    // The licence badge of a result, from the licence class the catalogue
+    // stored for its file (a Google result is open source): category, title,
+    // icon, iconName, desc. Read afresh each time, so a file classified or
+    // added later shows its class.
+    Q_INVOKABLE QVariantMap licenseInfo(const QString& filePath, const QString& family, bool isGoogle = false);
 
 signals:
     void imageChanged();
@@ -349,7 +352,6 @@ private:
     QHash<QString, bool> m_pendingActivations;
     // Set at shut-down: downloads started from the results end early.
     std::shared_ptr<std::atomic<bool>> m_downloadCancel = std::make_shared<std::atomic<bool>>(false);
-    QHash<QString, QVariantMap> m_licenseCache;
     QImage workingImage;
     QImage loadedImage;
     std::vector<UndoSnapshot> undoStack;

@@ -41,7 +41,8 @@ FocusScope {
             return results[0]
         return matcherCtrl.selectedResult
     }
-    readonly property var currentBadge: matcherCtrl.licenseInfo(current.filePath || "", current.family || "")
+    readonly property var currentBadge: matcherCtrl.licenseInfo(current.filePath || "", current.family || "",
+                                                                    current.isGoogle === true)
     readonly property real sidebarWidth: Math.max(300, Math.min(step4SidebarWidth, width - 320))
 
     focus: true
@@ -359,7 +360,8 @@ FocusScope {
                     lazyDelayMs: 0
                     isMatcherMode: true
                     matchScore: modelData.scoreFormatted || ""
-                    licenseInfo: matcherCtrl.licenseInfo(modelData.filePath || "", modelData.family || "")
+                    licenseInfo: matcherCtrl.licenseInfo(modelData.filePath || "", modelData.family || "",
+                                                         modelData.isGoogle === true)
                     classificationName: modelData.category || ""
                     isVariable: modelData.isVariable === true
                     varAxesQuery: modelData.varAxesQuery || ""
