@@ -1,5 +1,4 @@
 #include "analysis/FontClassificationWorker.h"
-#include "platform/ProgramSettings.h"
 
 #include "analysis/ClassificationDecision.h"
 #include "analysis/ClassificationSheet.h"
@@ -13,7 +12,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -27,19 +25,6 @@ namespace {
 constexpr int kNetworkThreads = 2;
 constexpr unsigned long kPauseAfterFontMs = 2;
 constexpr unsigned long kPauseAfterBatchMs = 35;
-
-FontClassificationWorker::VersionStore applicationVersionStore()
-{
-    const auto settings = [] { return std::make_unique<Kernova::Platform::ProgramSettings>(); };
-    return {[settings] { return settings()->value(QLatin1String(FontClassificationWorker::kVersionKey), 0).toInt(); },
-            [settings](int version) {
-                auto s = settings();
-                s->setValue(QLatin1String(FontClassificationWorker::kVersionKey), version);
-                s->sync();
-                if (s->status() != QSettings::NoError)
-                    logError("FontClassificationWorker: Could not store the classifier version in the settings.");
-            }};
-}
 
 bool readResource(const QString& name, QByteArray& bytes)
 {
@@ -85,20 +70,15 @@ bool loadNetwork(FontClassifier& classifier)
     return false;
 }
 
-bool isWebAddress(const std::string& path)
-{
-    return path.rfind("http://", 0) == 0 || path.rfind("https://", 0) == 0;
-}
-
 }  // namespace
 
 FontClassificationWorker::FontClassificationWorker(QObject* parent)
-    : FontClassificationWorker(FontDatabase::getInstance(), applicationVersionStore(), parent)
+    : FontClassificationWorker(FontDatabase::getInstance(), parent)
 {
 }
 
-FontClassificationWorker::FontClassificationWorker(FontDatabase& database, VersionStore versions, QObject* parent)
-    : QThread(parent), m_database(database), m_versions(std::move(versions))
+FontClassificationWorker::FontClassificationWorker(FontDatabase& database, QObject* parent)
+    : QThread(parent), m_database(database)
 {
 }
 
@@ -146,23 +126,17 @@ void FontClassificationWorker::run()
     if (networkLoaded)
         m_modelLoaded = true;
 
-    const bool reclassifyAll = m_forceAll.load() || m_versions.read() < kClassifierVersion;
-    std::vector<DbFontRecord> rows;
-    const bool catalogueRead = !m_stop && m_database.getFastCatalogSummary(-1, 0, rows);
-    std::vector<const DbFontRecord*> selected;
-    for (const DbFontRecord& row : rows)
-        if (!row.filePath.empty() && !isWebAddress(row.filePath) && row.categorySource != 1
-            && (reclassifyAll || row.classification < 0 || row.categorySource == 0))
-            selected.push_back(&row);
+    std::vector<ClassificationCandidate> selected;
+    const bool catalogueRead =
+        !m_stop && m_database.getFontsNeedingClassification(kClassifierVersion, m_forceAll.load(), selected);
 
     if (selected.empty()) {
         if (library)
             FT_Done_FreeType(library);
         if (catalogueRead) {
-            m_versions.write(kClassifierVersion);
             logInfo("FontClassificationWorker: All fonts are already classified with authoritative Visual AI.");
         } else if (!m_stop) {
-            // A failed read is not an empty library: nothing is marked as done.
+            // A failed read is not an empty library.
             logError("FontClassificationWorker: The catalogue could not be read; nothing was classified.");
         }
         m_running = false;
@@ -180,7 +154,6 @@ void FontClassificationWorker::run()
     updates.reserve(50);
     items.reserve(50);
     int processed = 0;
-    bool everyBatchStored = true;
     // Stores the batch and hands it to the catalogue only when it was stored.
     const auto flush = [&] {
         const bool stored = m_database.updateFontClassificationBatch(updates);
@@ -188,7 +161,6 @@ void FontClassificationWorker::run()
             emit classificationBatchReady(items);
             emit classificationProgress(processed, total);
         } else {
-            everyBatchStored = false;
             logError("FontClassificationWorker: A batch of " + std::to_string(updates.size())
                      + " classifications could not be stored; they stay unclassified.");
         }
@@ -197,22 +169,22 @@ void FontClassificationWorker::run()
     };
 
     std::vector<uint8_t> sheet;
-    for (const DbFontRecord* row : selected) {
+    for (const ClassificationCandidate& row : selected) {
         if (m_stop)
             break;
         ClassificationEvidence evidence;
-        evidence.propertiesOk = FontPropertyExtractor::extractFromFile(row->filePath, evidence.properties);
+        evidence.propertiesOk = FontPropertyExtractor::extractFromFile(row.filePath, evidence.properties);
         if (library)
-            evidence.rendered = renderClassificationSheet(library, row->filePath, sheet, evidence.hasLatinLetters,
+            evidence.rendered = renderClassificationSheet(library, row.filePath, sheet, evidence.hasLatinLetters,
                                                           evidence.monospaceByAdvance);
         if (networkLoaded && evidence.rendered)
             evidence.network = classifier->classify(sheet);
-        evidence.family = QString::fromStdString(row->familyName).toLower();
-        evidence.path = QString::fromStdString(row->filePath).toLower();
+        evidence.family = QString::fromStdString(row.familyName).toLower();
+        evidence.path = QString::fromStdString(row.filePath).toLower();
         const ClassificationDecision d = decideClassification(evidence);
 
         ClassificationUpdate update;
-        update.filePath = row->filePath;
+        update.filePath = row.filePath;
         update.classification = d.classification;
         update.propWeight = d.propWeight;
         update.propWidth = d.propWidth;
@@ -222,8 +194,9 @@ void FontClassificationWorker::run()
         update.isMonospace = d.isMonospace;
         update.categoryConf = d.categoryConf;
         update.categorySource = d.categorySource;
+        update.classifierVersion = kClassifierVersion;
         updates.push_back(update);
-        items.append(ClassificationItem{QString::fromStdString(row->filePath), d.classification, d.propWeight,
+        items.append(ClassificationItem{QString::fromStdString(row.filePath), d.classification, d.propWeight,
                                         d.propWidth, d.propXHeight, d.propContrast, d.propCase, d.isMonospace,
                                         d.categoryConf});
         ++processed;
@@ -239,8 +212,6 @@ void FontClassificationWorker::run()
 
     if (library)
         FT_Done_FreeType(library);
-    if (!m_stop && everyBatchStored)
-        m_versions.write(kClassifierVersion);
     logInfo("FontClassificationWorker: Finished processing " + std::to_string(processed) + " / "
             + std::to_string(total) + " fonts.");
     if (!m_stop)

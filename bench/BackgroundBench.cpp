@@ -237,8 +237,7 @@ void classificationCase(QCoreApplication& app, const fs::path& root)
     const double bareMs = msSince(start);
     FT_Done_FreeType(library);
 
-    int version = 0;
-    FontClassificationWorker worker(*db, {[&] { return version; }, [&](int v) { version = v; }});
+    FontClassificationWorker worker(*db);
     bool finished = false;
     QObject::connect(&worker, &FontClassificationWorker::classificationFinished, [&](int) { finished = true; });
     start = Clock::now();
