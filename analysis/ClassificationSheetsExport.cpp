@@ -2,6 +2,7 @@
 
 #include "analysis/ClassificationDecision.h"
 #include "analysis/ClassificationSheet.h"
+#include "fontfile/FontFileParser.h"
 #include "fontfile/FontPropertyExtractor.h"
 
 #include <nlohmann/json.hpp>
@@ -127,6 +128,10 @@ int exportClassificationSheets(const std::string& listFile, const std::string& o
         evidence.properties = properties;
         evidence.family = QString::fromUtf8(family.c_str()).toLower();
         evidence.path = QString::fromUtf8(paths[i].c_str()).toLower();
+        // The script the catalogue would store for the font.
+        FontInfo info;
+        if (parseFontFile(paths[i], info))
+            evidence.primaryScript = QString::fromStdString(info.primaryScript).toLower();
         const ClassificationDecision rules = decideClassification(evidence);
         nlohmann::json line = {
             {"path", paths[i]},
@@ -134,6 +139,10 @@ int exportClassificationSheets(const std::string& listFile, const std::string& o
             {"rulesClass", rules.classification},
             {"rulesConfidence", rules.categoryConf},
             {"rulesSource", rules.categorySource},
+            // The rules' class rests on the font's own evidence (a class word,
+            // its file's data, fixed pitch, symbols), not on their fallback.
+            {"rulesOwnEvidence", rules.ownEvidence},
+            {"primaryScript", evidence.primaryScript.toStdString()},
             {"rendered", rendered},
             {"hasLatinLetters", hasLatinLetters},
             {"monospaceByAdvance", monospaceByAdvance},

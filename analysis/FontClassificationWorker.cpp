@@ -1,7 +1,6 @@
 #include "analysis/FontClassificationWorker.h"
 
-#include "analysis/ClassificationDecision.h"
-#include "analysis/ClassificationSheet.h"
+#include "analysis/ClassificationPass.h"
 #include "analysis/FontClassifier.h"
 #include "analysis/ModelResources.h"
 #include "db/FontDatabase.h"
@@ -25,50 +24,6 @@ namespace {
 constexpr int kNetworkThreads = 2;
 constexpr unsigned long kPauseAfterFontMs = 2;
 constexpr unsigned long kPauseAfterBatchMs = 35;
-
-bool readResource(const QString& name, QByteArray& bytes)
-{
-    QFile file(name);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
-        return false;
-    bytes = file.readAll();
-    return true;
-}
-
-// Loads the network from the program's resources, else from the Models
-// folders beside the program. False when neither gives a usable network.
-bool loadNetwork(FontClassifier& classifier)
-{
-    initModelResources();
-    QByteArray param, weights;
-    if (readResource(QStringLiteral(":/Models/font_classifier.param"), param)
-        && readResource(QStringLiteral(":/Models/font_classifier.bin"), weights)
-        && classifier.loadFromMemory(std::string_view(param.constData(), std::size_t(param.size())),
-                                     std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(weights.constData()),
-                                                              std::size_t(weights.size())),
-                                     kNetworkThreads)) {
-        logInfo("FontClassificationWorker: Visual AI CNN model loaded successfully from embedded binary resource "
-                "(:/Models).");
-        return true;
-    }
-    const QString base = QCoreApplication::applicationDirPath();
-    for (const QString& folder : {base + QStringLiteral("/Models"), base + QStringLiteral("/Models/8class"),
-                                  base + QStringLiteral("/../Models")}) {
-        const QString paramPath = folder + QStringLiteral("/font_classifier.param");
-        const QString binPath = folder + QStringLiteral("/font_classifier.bin");
-        if (!QFileInfo::exists(paramPath) || !QFileInfo::exists(binPath))
-            continue;
-        if (classifier.loadFromFile(paramPath.toStdString(), binPath.toStdString(), kNetworkThreads)) {
-            logInfo("FontClassificationWorker: Visual AI CNN model loaded successfully from disk: "
-                    + paramPath.toStdString());
-            return true;
-        }
-        logError("FontClassificationWorker: Failed to load NCNN model weights from disk: " + paramPath.toStdString());
-        return false;
-    }
-    logWarn("FontClassificationWorker: NCNN model files (font_classifier.param/.bin) not found.");
-    return false;
-}
 
 }  // namespace
 
@@ -122,7 +77,7 @@ void FontClassificationWorker::run()
         logError("FontClassificationWorker: Failed to initialize FreeType library for inference.");
     }
     const auto classifier = FontClassifier::create();
-    const bool networkLoaded = loadNetwork(*classifier);
+    const bool networkLoaded = loadClassificationNetwork(*classifier, kNetworkThreads);
     if (networkLoaded)
         m_modelLoaded = true;
 
@@ -169,43 +124,50 @@ void FontClassificationWorker::run()
     };
 
     std::vector<uint8_t> sheet;
-    for (const ClassificationCandidate& row : selected) {
-        if (m_stop)
-            break;
-        ClassificationEvidence evidence;
-        evidence.propertiesOk = FontPropertyExtractor::extractFromFile(row.filePath, evidence.properties);
-        if (library)
-            evidence.rendered = renderClassificationSheet(library, row.filePath, sheet, evidence.hasLatinLetters,
-                                                          evidence.monospaceByAdvance);
-        if (networkLoaded && evidence.rendered)
-            evidence.network = classifier->classify(sheet);
-        evidence.family = QString::fromStdString(row.familyName).toLower();
-        evidence.path = QString::fromStdString(row.filePath).toLower();
-        const ClassificationDecision d = decideClassification(evidence);
-
-        ClassificationUpdate update;
-        update.filePath = row.filePath;
-        update.classification = d.classification;
-        update.propWeight = d.propWeight;
-        update.propWidth = d.propWidth;
-        update.propXHeight = d.propXHeight;
-        update.propContrast = d.propContrast;
-        update.propCase = d.propCase;
-        update.isMonospace = d.isMonospace;
-        update.categoryConf = d.categoryConf;
-        update.categorySource = d.categorySource;
-        update.classifierVersion = kClassifierVersion;
-        updates.push_back(update);
-        items.append(ClassificationItem{QString::fromStdString(row.filePath), d.classification, d.propWeight,
-                                        d.propWidth, d.propXHeight, d.propContrast, d.propCase, d.isMonospace,
-                                        d.categoryConf});
-        ++processed;
-        if (items.size() < kBatchSize) {
+    // A family is decided whole (its styles share a class), then stored in
+    // batches; the candidates come family by family.
+    std::vector<ClassificationEvidence> family;
+    std::size_t next = 0;
+    while (next < selected.size() && !m_stop) {
+        std::size_t end = next;
+        family.clear();
+        while (end < selected.size() && selected[end].familyName == selected[next].familyName && !m_stop) {
+            const ClassificationCandidate& row = selected[end];
+            family.push_back(gatherClassificationEvidence(library, networkLoaded ? classifier.get() : nullptr,
+                                                          {row.filePath, row.familyName, row.primaryScript},
+                                                          sheet));
+            ++end;
             QThread::msleep(kPauseAfterFontMs);
-        } else {
-            flush();
-            QThread::msleep(kPauseAfterBatchMs);
         }
+        if (m_stop)
+            break;  // a family cut short is decided whole by the next pass
+        const std::vector<ClassificationDecision> decisions = decideFamilyClassification(family);
+        for (std::size_t i = 0; i < decisions.size(); ++i) {
+            const ClassificationDecision& d = decisions[i];
+            const std::string& path = selected[next + i].filePath;
+            ClassificationUpdate update;
+            update.filePath = path;
+            update.classification = d.classification;
+            update.propWeight = d.propWeight;
+            update.propWidth = d.propWidth;
+            update.propXHeight = d.propXHeight;
+            update.propContrast = d.propContrast;
+            update.propCase = d.propCase;
+            update.isMonospace = d.isMonospace;
+            update.categoryConf = d.categoryConf;
+            update.categorySource = d.categorySource;
+            update.classifierVersion = kClassifierVersion;
+            updates.push_back(update);
+            items.append(ClassificationItem{QString::fromStdString(path), d.classification, d.propWeight,
+                                            d.propWidth, d.propXHeight, d.propContrast, d.propCase, d.isMonospace,
+                                            d.categoryConf});
+            ++processed;
+            if (items.size() >= kBatchSize) {
+                flush();
+                QThread::msleep(kPauseAfterBatchMs);
+            }
+        }
+        next = end;
     }
     if (!items.isEmpty())
         flush();

@@ -26,7 +26,7 @@ public:
     static constexpr unsigned long kStopWaitMs = 3000;
     // The generation of the network and rules, stored with each result; a
     // result of an older generation is decided again.
-    static constexpr int kClassifierVersion = 3;
+    static constexpr int kClassifierVersion = 4;
 
     explicit FontClassificationWorker(QObject* parent = nullptr);
     // The same worker over a given database.

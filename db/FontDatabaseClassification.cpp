@@ -17,16 +17,21 @@ const char* const kUpdateClassification =
 // The fonts a pass classifies: local files whose class the user did not
 // choose (source 1). Bound: nothing.
 #define CLASSIFIABLE "category_source != 1 AND file_path != '' AND file_path NOT LIKE 'http%'"
-// ... and of those, the ones without a result of the current classifier.
-// Bound: the current version.
-#define NEEDS_CLASSIFICATION \
-    CLASSIFIABLE " AND (classification < 0 OR category_source = 0 OR classifier_version < ?)"
+// ... and of those, the ones without a result of the current classifier
+// (a result may be "no class": a text font of another script without a
+// class word or classification data). Bound: the current version.
+#define NEEDS_CLASSIFICATION CLASSIFIABLE " AND (category_source = 0 OR classifier_version < ?)"
 
-const char* const kSelectClassifiable = "SELECT file_path, family_name FROM fonts WHERE " CLASSIFIABLE ";";
+// Family by family: a pass decides a family's styles together.
+#define CANDIDATE_COLUMNS                                                                                    \
+    "SELECT file_path, family_name, CASE WHEN json_valid(metadata_json) THEN "                               \
+    "COALESCE(json_extract(metadata_json, '$.primaryScript'), '') ELSE '' END FROM fonts WHERE "
+const char* const kSelectClassifiable = CANDIDATE_COLUMNS CLASSIFIABLE " ORDER BY family_name, file_path;";
 const char* const kSelectNeedingClassification =
-    "SELECT file_path, family_name FROM fonts WHERE " NEEDS_CLASSIFICATION ";";
+    CANDIDATE_COLUMNS NEEDS_CLASSIFICATION " ORDER BY family_name, file_path;";
 const char* const kCountNeedingClassification = "SELECT COUNT(*) FROM fonts WHERE " NEEDS_CLASSIFICATION ";";
 
+#undef CANDIDATE_COLUMNS
 #undef NEEDS_CLASSIFICATION
 #undef CLASSIFIABLE
 
@@ -110,7 +115,7 @@ bool FontDatabase::getFontsNeedingClassification(int32_t currentVersion, bool al
         if (!all)
             q.bind(1, currentVersion);
         while (q.executeStep())
-            out.push_back({detail::text(q.getColumn(0)), detail::text(q.getColumn(1))});
+            out.push_back({detail::text(q.getColumn(0)), detail::text(q.getColumn(1)), detail::text(q.getColumn(2))});
         return true;
     } catch (const std::exception& e) {
         detail::logFailure("getFontsNeedingClassification", e);

@@ -57,6 +57,7 @@ struct ClassificationUpdate {
 struct ClassificationCandidate {
     std::string filePath;
     std::string familyName;
+    std::string primaryScript;  // empty when the record names none
 };
 
 // A library font found by its family or PostScript name.

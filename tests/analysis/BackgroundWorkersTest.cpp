@@ -278,7 +278,9 @@ TEST_F(ClassificationWorkerTest, DecidedRemoteAndManualFontsAreLeftAlone)
 // what it stored, and the next pass decides the remaining fonts only.
 TEST_F(ClassificationWorkerTest, APassStoppedHalfwayResumesWithTheRemainingFontsOnly)
 {
-    addMissingFonts(90);
+    addMissingFonts(30, "First", "a");
+    addMissingFonts(30, "Second", "b");
+    addMissingFonts(30, "Third", "c");
     const auto stopOnce = QObject::connect(worker.get(), &FontClassificationWorker::classificationBatchReady,
                                            worker.get(), [this] { worker->requestStop(); }, Qt::DirectConnection);
     worker->start(false);

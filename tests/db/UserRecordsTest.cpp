@@ -99,7 +99,7 @@ TEST_F(UserRecordsTest, ClassificationWritesTheRowAndTheUnclassifiedCount)
         {"classifier result of an older generation", 2, 2, kCurrent - 1, 3},
         {"class copied from elsewhere", 2, 3, 0, 3},
         {"user decision without category", -1, 1, 0, 2},
-        {"negative category from classifier", -1, 3, kCurrent, 3},
+        {"no class, decided by this generation", -1, 3, kCurrent, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,7 +9,7 @@ import numpy as np
 import torch
 
 from dataset import load_side
-from decision import full_decision
+from decision import family_decisions
 from labels import CLASSES
 from model import make_model
 
@@ -57,7 +57,7 @@ def main():
     probs = probabilities(model, sheets)
     network = np.array([int(np.argmax(p)) if p.max() >= 0.2 else -1 for p in probs])
     rules = np.array([line["rulesClass"] for line in lines])
-    full = np.array([full_decision(line, p) for line, p in zip(lines, probs)])
+    full = np.array(family_decisions(lines, [list(map(float, p)) for p in probs]))
     print("%d files of %d families (%s side)\n" % (len(truth), len(set(families)), side))
     print(table("Network alone (largest of the 9 outputs)", truth, network, families))
     print(table("Rules alone (no network)", truth, rules, families))
