@@ -16,9 +16,10 @@ float apply(int op, float a, float b)
     }
 }
 
-Mat sameShape(const Mat& m)
+// Every output element is written: no zero fill.
+Mat sameShape(const Mat& m, Workspace* workspace)
 {
-    return m.dims() == 1 ? Mat::create1(m.w()) : m.dims() == 2 ? Mat::create2(m.w(), m.h()) : Mat::create3(m.w(), m.h(), m.c());
+    return Mat::uninitialisedLike(m, workspace);
 }
 
 bool sameShapeAs(const Mat& a, const Mat& b)
@@ -59,13 +60,13 @@ bool BinaryOp::loadParam(const ParamDict& pd, std::string& error)
     return true;
 }
 
-bool BinaryOp::forward(const std::vector<Mat>& in, std::vector<Mat>& out, const ForwardOptions&) const
+bool BinaryOp::forward(const std::vector<Mat>& in, std::vector<Mat>& out, const ForwardOptions& options) const
 {
     const Mat& a = in.at(0);
     if (a.empty())
         return false;
     if (withScalar_) {
-        Mat result = sameShape(a);
+        Mat result = sameShape(a, options.workspace);
         if (result.empty())
             return false;
         for (std::size_t i = 0; i < a.total(); ++i)
@@ -77,7 +78,7 @@ bool BinaryOp::forward(const std::vector<Mat>& in, std::vector<Mat>& out, const 
     if (b.empty())
         return false;
     if (sameShapeAs(a, b)) {
-        Mat result = sameShape(a);
+        Mat result = sameShape(a, options.workspace);
         if (result.empty())
             return false;
         for (std::size_t i = 0; i < a.total(); ++i)
@@ -90,7 +91,7 @@ bool BinaryOp::forward(const std::vector<Mat>& in, std::vector<Mat>& out, const 
         return false;
     const Mat& big = bPerChannel ? a : b;
     const Mat& small = bPerChannel ? b : a;
-    Mat result = sameShape(big);
+    Mat result = sameShape(big, options.workspace);
     if (result.empty())
         return false;
     const std::size_t plane = big.planeSize();
