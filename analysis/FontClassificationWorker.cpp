@@ -139,8 +139,9 @@ void FontClassificationWorker::run()
             ++end;
             QThread::msleep(kPauseAfterFontMs);
         }
-        if (m_stop)
-            break;  // a family cut short is decided whole by the next pass
+        const bool cutShort = end < selected.size() && selected[end].familyName == selected[next].familyName;
+        if (cutShort)
+            break;  // stopped: the family is decided whole by the next pass
         const std::vector<ClassificationDecision> decisions = decideFamilyClassification(family);
         for (std::size_t i = 0; i < decisions.size(); ++i) {
             const ClassificationDecision& d = decisions[i];
