@@ -1,6 +1,8 @@
 #include "analysis/ClassificationSheetsExport.h"
 
 #include "analysis/ClassificationDecision.h"
+#include "analysis/ClassificationPass.h"
+#include "analysis/FontClassifier.h"
 #include "analysis/ClassificationSheet.h"
 #include "fontfile/FontFileParser.h"
 #include "fontfile/FontPropertyExtractor.h"
@@ -107,6 +109,10 @@ int exportClassificationSheets(const std::string& listFile, const std::string& o
         err << "classification sheets: FreeType did not start\n";
         return 2;
     }
+    // The network the program carries: its answer goes beside the rules', so
+    // that the tools weigh the program's own inference.
+    const auto classifier = FontClassifier::create();
+    const bool network = loadClassificationNetwork(*classifier, 2);
     bool complete = true;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         std::vector<uint8_t> sheet;
@@ -149,6 +155,9 @@ int exportClassificationSheets(const std::string& listFile, const std::string& o
             {"propertiesOk", propertiesOk},
         };
         line.update(propertiesJson(properties));
+        // As in a pass, the network is asked only about a sheet with Latin letters.
+        if (network && rendered && hasLatinLetters)
+            line["networkProbabilities"] = classifier->classify(sheet).probabilities;
         // Paths need not be UTF-8; such bytes are replaced rather than refused.
         lines << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     }
