@@ -256,9 +256,11 @@ public:
     Q_INVOKABLE void refreshGoogleFontStatus(const QString& family, const QString& localPath = QString());
     // The licence badge of a result, from the licence class the catalogue
     // stored for its file (a Google result is open source): category, title,
-    // icon, iconName, desc. Read afresh each time, so a file classified or
-    // added later shows its class.
-    Q_INVOKABLE QVariantMap licenseInfo(const QString& filePath, const QString& family, bool isGoogle = false);
+    // icon, iconName, desc. `storedClass` is the class a result row carries
+    // (its "licenseCategory", read with the run); without it the class is
+    // read from the catalogue now. Nothing is kept between calls.
+    Q_INVOKABLE QVariantMap licenseInfo(const QString& filePath, const QString& family, bool isGoogle = false,
+                                        const QString& storedClass = QString());
 
 signals:
     void imageChanged();

@@ -236,10 +236,13 @@ void FontMatcherController::refreshGoogleFontStatus(const QString& family, const
     }
 }
 
-QVariantMap FontMatcherController::licenseInfo(const QString& filePath, const QString&, bool isGoogle)
+QVariantMap FontMatcherController::licenseInfo(const QString& filePath, const QString&, bool isGoogle,
+                                              const QString& storedClass)
 {
     const bool remote = Kernova::Google::isRemoteAddress(filePath);
-    const QString stored = filePath.isEmpty() || remote || !library ? QString() : library->licenseClass(filePath);
+    const QString stored = !storedClass.isEmpty()                      ? storedClass
+                           : filePath.isEmpty() || remote || !library ? QString()
+                                                                      : library->licenseClass(filePath);
     const bool isSystem = !filePath.isEmpty() && !remote && Kernova::Platform::isOsManagedFontPath(filePath.toStdString());
     return Kernova::Matcher::licenseBadge(stored, isGoogle || remote, isSystem);
 }

@@ -191,8 +191,14 @@ void FontMatcherController::matchingTask(quint64 run, std::shared_ptr<std::atomi
     if (local.valid()) {
         const PathQuery isActive = [lib](const QString& path) { return lib ? lib->isFontActive(path) : false; };
         const PathQuery isFavorite = [lib](const QString& path) { return lib ? lib->isFavorite(path) : false; };
-        for (const Kernova::MatchCandidateResult& result : local.get())
-            rows.push_back(localResultRow(result, stats, previewWord, isActive, isFavorite));
+        for (const Kernova::MatchCandidateResult& result : local.get()) {
+            QVariantMap row = localResultRow(result, stats, previewWord, isActive, isFavorite);
+            // The licence class the catalogue stored for the file, read here
+            // so that the results view's badges need no catalogue read.
+            const QString stored = lib ? lib->licenseClass(row.value(QStringLiteral("filePath")).toString()) : QString();
+            row.insert(QStringLiteral("licenseCategory"), stored.isEmpty() ? QStringLiteral("unknown") : stored);
+            rows.push_back(std::move(row));
+        }
     }
     for (const QVariant& row : std::as_const(remoteRows))
         rows.push_back(row.toMap());

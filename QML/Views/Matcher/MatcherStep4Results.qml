@@ -42,7 +42,8 @@ FocusScope {
         return matcherCtrl.selectedResult
     }
     readonly property var currentBadge: matcherCtrl.licenseInfo(current.filePath || "", current.family || "",
-                                                                    current.isGoogle === true)
+                                                                    current.isGoogle === true,
+                                                                    current.licenseCategory || "")
     readonly property real sidebarWidth: Math.max(300, Math.min(step4SidebarWidth, width - 320))
 
     focus: true
@@ -361,7 +362,8 @@ FocusScope {
                     isMatcherMode: true
                     matchScore: modelData.scoreFormatted || ""
                     licenseInfo: matcherCtrl.licenseInfo(modelData.filePath || "", modelData.family || "",
-                                                         modelData.isGoogle === true)
+                                                         modelData.isGoogle === true,
+                                                         modelData.licenseCategory || "")
                     classificationName: modelData.category || ""
                     isVariable: modelData.isVariable === true
                     varAxesQuery: modelData.varAxesQuery || ""
