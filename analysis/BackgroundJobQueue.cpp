@@ -541,14 +541,16 @@ void BackgroundJobQueue::autoStartFingerprintWorker()
     m_workers.fingerprint->start(false);
 }
 
+// A caller asks for a recount because the catalogue changed: nothing
+// decides by the old count meanwhile.
 void BackgroundJobQueue::refreshUnclassifiedCount()
 {
-    refresh(Count::Unclassified);
+    invalidate(Count::Unclassified);
 }
 
 void BackgroundJobQueue::refreshUnindexedFingerprintCount()
 {
-    refresh(Count::Unindexed);
+    invalidate(Count::Unindexed);
 }
 
 void BackgroundJobQueue::invalidate(Count which)
