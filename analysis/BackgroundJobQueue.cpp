@@ -66,7 +66,10 @@ private:
 
 class DatabaseCounts : public BackgroundWorkCounts {
 public:
-    int unclassifiedFontCount() override { return FontDatabase::getInstance().getUnclassifiedFontCount(); }
+    int unclassifiedFontCount() override
+    {
+        return FontDatabase::getInstance().getUnclassifiedFontCount(FontClassificationWorker::kClassifierVersion);
+    }
     int unindexedFingerprintCount() override { return FontDatabase::getInstance().getUnindexedFingerprintCount(); }
 };
 
@@ -161,6 +164,9 @@ void BackgroundJobQueue::setUp(Workers workers, std::shared_ptr<BackgroundWorkCo
     m_idleCheckTimer.setInterval(m_timings.idleTickMs);
     m_idleCheckTimer.disconnect(this);
     connect(&m_idleCheckTimer, &QTimer::timeout, this, &BackgroundJobQueue::onIdleCheckTick);
+    // Counted at once, so the views know what waits before anything asks.
+    invalidate(Count::Unclassified);
+    invalidate(Count::Unindexed);
 }
 
 void BackgroundJobQueue::initialize(SpecimenWarmupWorker* warmup, FontClassificationWorker* classification,
@@ -313,8 +319,7 @@ void BackgroundJobQueue::onClassificationFinished(int totalProcessed)
     m_smartHybridActive = false;
     // The count the pass started from is out of date: an idle check waits
     // for the fresh one rather than starting another pass from it.
-    m_cachedUnclassifiedCount = -1;
-    refreshUnclassifiedCount();
+    invalidate(Count::Unclassified);
     emit smartHybridStateChanged();
     emit jobFinished(BackgroundJobType::AiClassification);
     if (m_externalPauseActive)
@@ -355,8 +360,7 @@ void BackgroundJobQueue::onFingerprintFinished(int totalProcessed)
     logInfo("BackgroundJobQueue: Job 3 (Visual Fingerprint Indexing) completed (" + std::to_string(totalProcessed)
             + " items processed).");
     m_currentJob = BackgroundJobType::None;
-    m_cachedUnindexedFingerprintCount = -1;
-    refreshUnindexedFingerprintCount();
+    invalidate(Count::Unindexed);
     emit jobFinished(BackgroundJobType::VisualFingerprinting);
     emit statusChanged(QStringLiteral("Visual fingerprint indexing complete."));
 }
@@ -408,8 +412,7 @@ void BackgroundJobQueue::onIdleCheckTick()
         if (working(m_workers.classification))
             m_workers.classification->requestStop();
         m_currentJob = BackgroundJobType::None;
-        m_cachedUnclassifiedCount = -1;
-        emit unclassifiedCountChanged();
+        invalidate(Count::Unclassified);
         emit statusChanged(QStringLiteral("Smart Hybrid: Visual AI paused (user active)."));
     } else if (m_currentJob == BackgroundJobType::VisualFingerprinting) {
         logInfo("BackgroundJobQueue: User activity detected (idle=" + std::to_string(idle)
@@ -417,8 +420,7 @@ void BackgroundJobQueue::onIdleCheckTick()
         if (working(m_workers.fingerprint))
             m_workers.fingerprint->requestStop();
         m_currentJob = BackgroundJobType::None;
-        m_cachedUnindexedFingerprintCount = -1;
-        emit unindexedFingerprintCountChanged();
+        invalidate(Count::Unindexed);
         emit statusChanged(QStringLiteral("Smart Hybrid: Visual indexing paused (user active)."));
     }
 }
@@ -441,6 +443,10 @@ void BackgroundJobQueue::resumeAfterExternalTask()
     if (m_stopped)
         return;
     m_externalPauseActive = false;
+    // The scan stored rows: what waits is counted again before anything
+    // decides by it.
+    invalidate(Count::Unclassified);
+    invalidate(Count::Unindexed);
     scheduleStartup(m_timings.resumeAfterExternalMs);
 }
 
@@ -515,13 +521,18 @@ void BackgroundJobQueue::onSyncedFoldersChanged()
 {
     logInfo("BackgroundJobQueue: Synced folder font changes detected. Refreshing unclassified and visual fingerprint "
             "queues...");
-    refreshUnclassifiedCount();
-    refreshUnindexedFingerprintCount();
+    invalidate(Count::Unclassified);
+    invalidate(Count::Unindexed);
     later(m_timings.autoStartFingerprintMs, &BackgroundJobQueue::autoStartFingerprintWorker);
 }
 
 void BackgroundJobQueue::autoStartFingerprintWorker()
 {
+    if (!m_stopped && !m_countFresh[int(Count::Unindexed)]) {
+        // The count of the change is still being taken.
+        later(m_timings.autoStartFingerprintMs, &BackgroundJobQueue::autoStartFingerprintWorker);
+        return;
+    }
     const int count = m_cachedUnindexedFingerprintCount.load();
     if (m_stopped || !m_workers.fingerprint || m_workers.fingerprint->isWorking() || count <= 0)
         return;
@@ -530,51 +541,77 @@ void BackgroundJobQueue::autoStartFingerprintWorker()
     m_workers.fingerprint->start(false);
 }
 
+// A caller asks for a recount because the catalogue changed: nothing
+// decides by the old count meanwhile.
 void BackgroundJobQueue::refreshUnclassifiedCount()
 {
-    refresh(Count::Unclassified);
+    invalidate(Count::Unclassified);
 }
 
 void BackgroundJobQueue::refreshUnindexedFingerprintCount()
 {
-    refresh(Count::Unindexed);
+    invalidate(Count::Unindexed);
+}
+
+void BackgroundJobQueue::invalidate(Count which)
+{
+    m_countFresh[int(which)] = false;
+    refresh(which);
 }
 
 void BackgroundJobQueue::refresh(Count which)
 {
     if (!m_counts || m_stopped)
         return;
-    std::atomic<bool>& counting = m_counting[int(which)];
-    if (counting.exchange(true))
-        return;  // the count under way answers this request too
+    if (m_counting[int(which)].exchange(true)) {
+        // The count under way may have read the catalogue before the change
+        // that asks for this one: another count follows it.
+        m_recountAfter[int(which)] = true;
+        return;
+    }
     std::shared_ptr<BackgroundWorkCounts> counts = m_counts;
     countingPool().start([this, counts, which] {
         const int value = which == Count::Unclassified ? counts->unclassifiedFontCount()
                                                        : counts->unindexedFingerprintCount();
         // The queue waits for this task before it goes away.
-        QMetaObject::invokeMethod(
-            this,
-            [this, which, value] {
-                m_counting[int(which)] = false;
-                if (which == Count::Unclassified) {
-                    m_cachedUnclassifiedCount = std::max(0, value);
-                    emit unclassifiedCountChanged();
-                } else {
-                    m_cachedUnindexedFingerprintCount = std::max(0, value);
-                    emit unindexedFingerprintCountChanged();
-                }
-                resumeWaiting();
-            },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, which, value] { countArrived(which, value); }, Qt::QueuedConnection);
     });
+}
+
+void BackgroundJobQueue::countArrived(Count which, int value)
+{
+    const int w = int(which);
+    m_counting[w] = false;
+    if (m_recountAfter[w].exchange(false)) {
+        refresh(which);
+        return;
+    }
+    if (value < 0) {
+        // Not counted (the catalogue is not open yet, or the read failed):
+        // whatever waits for the count goes on waiting, and it is taken again
+        // after a pause that doubles each time, up to a minute.
+        const int delay = m_retryDelayMs[w] = std::min(60000, std::max(m_timings.idleTickMs, 2 * m_retryDelayMs[w]));
+        QTimer::singleShot(delay, this, [this, which] {
+            if (!m_stopped && !m_countFresh[int(which)])
+                refresh(which);
+        });
+        return;
+    }
+    m_retryDelayMs[w] = 0;
+    (which == Count::Unclassified ? m_cachedUnclassifiedCount : m_cachedUnindexedFingerprintCount) = value;
+    m_countFresh[w] = true;
+    if (which == Count::Unclassified)
+        emit unclassifiedCountChanged();
+    else
+        emit unindexedFingerprintCountChanged();
+    resumeWaiting();
 }
 
 std::optional<int> BackgroundJobQueue::knownCount(Count which, Waiting then)
 {
-    const int value = which == Count::Unclassified ? m_cachedUnclassifiedCount.load()
-                                                   : m_cachedUnindexedFingerprintCount.load();
-    if (value >= 0)
-        return value;
+    if (m_countFresh[int(which)])
+        return which == Count::Unclassified ? m_cachedUnclassifiedCount.load()
+                                            : m_cachedUnindexedFingerprintCount.load();
     if (then != Waiting::Nothing)
         m_waiting = then;
     refresh(which);
@@ -604,12 +641,14 @@ void BackgroundJobQueue::resumeWaiting()
 
 int BackgroundJobQueue::unclassifiedCount()
 {
-    return knownCount(Count::Unclassified, Waiting::Nothing).value_or(0);
+    // The last count while a fresh one is taken; 0 before the first.
+    return knownCount(Count::Unclassified, Waiting::Nothing).value_or(std::max(0, m_cachedUnclassifiedCount.load()));
 }
 
 int BackgroundJobQueue::unindexedFingerprintCount()
 {
-    return knownCount(Count::Unindexed, Waiting::Nothing).value_or(0);
+    return knownCount(Count::Unindexed, Waiting::Nothing)
+        .value_or(std::max(0, m_cachedUnindexedFingerprintCount.load()));
 }
 
 }  // namespace Kernova

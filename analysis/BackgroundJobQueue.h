@@ -40,7 +40,8 @@ public:
 };
 
 // The two counts the queue decides by. Called on pool threads only, never
-// on the GUI thread; a negative answer counts as nothing to do.
+// on the GUI thread; a negative answer means "not counted": the queue asks
+// again later and decides nothing by it.
 class BackgroundWorkCounts {
 public:
     virtual ~BackgroundWorkCounts() = default;
@@ -110,8 +111,10 @@ public:
     void onSyncedFoldersChanged();
     void refreshUnclassifiedCount();
     void refreshUnindexedFingerprintCount();
-    // The cached counts, 0 until known (reading one that is not known starts
-    // its count in the background).
+    // The cached counts. Each is counted in the background when the queue is
+    // set up and again whenever the catalogue's rows change (a scan, a
+    // folder change, a finished pass); meanwhile the last count (0 before
+    // the first) is given, and reading one not known starts its count.
     int unclassifiedCount();
     int unindexedFingerprintCount();
     bool isSmartHybridActive() const { return m_smartHybridActive.load(); }
@@ -148,7 +151,11 @@ private:
     void startFingerprintJob();
     void autoStartFingerprintWorker();
     void startJob(BackgroundJobType job, bool forceAll);
+    // The count is out of date: counted again, and nothing decides by it
+    // until the new one arrives.
+    void invalidate(Count which);
     void refresh(Count which);
+    void countArrived(Count which, int value);
     // The count when it is known; otherwise starts counting, remembers
     // `then` to run once the count arrives, and gives nothing.
     std::optional<int> knownCount(Count which, Waiting then);
@@ -176,6 +183,9 @@ private:
     std::atomic<int> m_cachedUnclassifiedCount{-1};
     std::atomic<int> m_cachedUnindexedFingerprintCount{-1};
     std::atomic<bool> m_counting[2] = {false, false};
+    std::atomic<bool> m_recountAfter[2] = {false, false};
+    bool m_countFresh[2] = {false, false};  // GUI thread
+    int m_retryDelayMs[2] = {0, 0};         // GUI thread
 };
 
 }  // namespace Kernova

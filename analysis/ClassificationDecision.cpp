@@ -21,6 +21,14 @@ bool equalsAny(const QString& text, std::initializer_list<const char*> words)
     return false;
 }
 
+// A sheet without Latin letters from a font the catalogue files under a
+// writing system (Arabic, Devanagari, CJK...) rather than as symbols.
+bool isTextOfAnotherScript(const ClassificationEvidence& e)
+{
+    return e.rendered && !e.hasLatinLetters && !e.primaryScript.isEmpty()
+           && e.primaryScript != QLatin1String("latin") && e.primaryScript != QLatin1String("symbol");
+}
+
 // The name tests, each a plain case-sensitive substring test on the
 // lower-cased family and path unless it says otherwise.
 struct NameFlags {
@@ -48,10 +56,13 @@ NameFlags nameFlags(const ClassificationEvidence& e)
     const bool iconName = containsAny(family, {"icon ", " icons"}) || family.endsWith(QLatin1String("icon"))
                           || family.endsWith(QLatin1String("icons"))
                           || containsAny(family, {"-icon", "_icon", "material icon", "feather icon"});
-    f.dingbat = (e.rendered && !e.hasLatinLetters)
-                || containsAny(family, {"wingdings", "webdings", "dingbat", "symbol", "fontawesome", "font awesome",
+    // A text font of another script is text by its own letters, whatever
+    // its name says ("Noto Sans Runic").
+    const bool otherScript = isTextOfAnotherScript(e);
+    f.dingbat = (e.rendered && !e.hasLatinLetters && !otherScript)
+                || (!otherScript && containsAny(family, {"wingdings", "webdings", "dingbat", "symbol", "fontawesome", "font awesome",
                                         "emoji", "pictogram", "ornament", "flourish", "swash", "fleuron", "doodle",
-                                        "border", "vignette", "divider", "zodiac", "runic", "medieval daze"})
+                                        "border", "vignette", "divider", "zodiac", "runic", "medieval daze"}))
                 || iconName
                 || containsAny(path, {"wingdings", "webdings", "dingbat", "symbol", "fontawesome", "font-awesome"});
 
@@ -121,6 +132,24 @@ constexpr int kDecorative = 7;
 // likely as Decorative (chosen on the training tools' validation families).
 constexpr float kDecorativeOdds = 6.0f;
 
+// A class word of the name, or a confident guess from the file's own data,
+// is set aside only when the network finds another class this sure and this
+// many times as likely as the named one: a network trained on a few hundred
+// families mistakes sans for slab and roman for script more often than a
+// family name or a PANOSE entry is wrong.
+constexpr float kFarSurerProbability = 0.85f;
+constexpr float kFarSurerOdds = 8.0f;
+
+// The network's probabilities summed over the outputs that stand for `code`.
+float probabilityOf(const std::vector<float>& p, int code)
+{
+    float sum = 0.0f;
+    for (std::size_t i = 0; i < p.size(); ++i)
+        if (classOfIndex(int(i), p.size()) == code)
+            sum += p[i];
+    return sum;
+}
+
 // The network's vote, or -1 when it did not run or is not sure enough.
 // `namelessFallback`: no name, file or PANOSE evidence gives a class.
 int networkClass(const ClassificationResult& result, bool namelessFallback, float& confidence)
@@ -145,16 +174,16 @@ int networkClass(const ClassificationResult& result, bool namelessFallback, floa
     const float threshold = (code == 4 || code == 8) ? 0.40f : 0.35f;
     if (bestValue < threshold)
         return -1;
-    if (namelessFallback && code != kDecorative) {
-        float decorative = 0.0f;
-        for (std::size_t i = 0; i < p.size(); ++i)
-            if (classOfIndex(int(i), p.size()) == kDecorative)
-                decorative += p[i];
-        if (bestValue < kDecorativeOdds * decorative)
-            return -1;
-    }
+    if (namelessFallback && code != kDecorative && bestValue < kDecorativeOdds * probabilityOf(p, kDecorative))
+        return -1;
     confidence = bestValue;
     return code;
+}
+
+// The class a word of the family name or path gives, or -1.
+int namedClass(const NameFlags& f)
+{
+    return f.blackletter ? 4 : f.slab ? 2 : f.sans ? 1 : f.serif ? 0 : f.script ? 3 : f.hand ? 6 : -1;
 }
 
 }  // namespace
@@ -164,38 +193,43 @@ ClassificationDecision decideClassification(const ClassificationEvidence& e)
     const NameFlags f = nameFlags(e);
     ClassificationDecision d;
     const bool panoseGuess = e.propertiesOk && e.properties.categoryHint >= 0 && e.properties.categoryConfidence >= 0.85f;
-    const bool namelessFallback =
-        !f.blackletter && !f.slab && !f.sans && !f.serif && !f.script && !f.hand && !panoseGuess;
+    const int named = namedClass(f);
+    const int ownClass = named >= 0 ? named : panoseGuess ? e.properties.categoryHint : -1;
+    const bool otherScript = isTextOfAnotherScript(e);
+
+    const auto settle = [&](int classification, float confidence, int source, bool own) {
+        d.classification = classification;
+        d.categoryConf = confidence;
+        d.categorySource = source;
+        d.ownEvidence = own;
+    };
+    float netConfidence = 0.0f;
+    // The sheet of a text font of another script shows none of its letters.
+    const int net = otherScript ? -1 : networkClass(e.network, ownClass < 0, netConfidence);
 
     if (f.mono && f.dingbat) {
-        d.classification = 8;
-        d.categoryConf = 0.95f;
-        d.categorySource = 2;
+        settle(8, 0.95f, 2, true);
     } else if (f.mono) {
-        d.classification = 5;
-        d.categoryConf = 0.99f;
-        d.categorySource = 2;
+        settle(5, 0.99f, 2, true);
     } else if (f.dingbat) {
-        d.classification = 8;
-        d.categoryConf = 0.95f;
-        d.categorySource = 2;
-    } else if (float confidence = 0.0f; (d.classification = networkClass(e.network, namelessFallback, confidence)) >= 0) {
-        d.categoryConf = confidence;
-        d.categorySource = 2;
-    } else if (!f.blackletter && !f.slab && !f.sans && !f.serif && panoseGuess) {
-        d.classification = e.properties.categoryHint;
-        d.categoryConf = e.properties.categoryConfidence;
-        d.categorySource = 2;
+        settle(8, 0.95f, 2, true);
+    } else if (ownClass >= 0) {
+        const float ownOdds = net >= 0 ? probabilityOf(e.network.probabilities, ownClass) : 0.0f;
+        if (net >= 0 && net != ownClass && netConfidence >= kFarSurerProbability
+            && netConfidence >= kFarSurerOdds * ownOdds)
+            settle(net, netConfidence, 2, false);
+        else if (net == ownClass)
+            settle(net, netConfidence, 2, true);
+        else if (named >= 0)
+            settle(named, 0.5f, 3, true);
+        else
+            settle(e.properties.categoryHint, e.properties.categoryConfidence, 2, true);
+    } else if (net >= 0) {
+        settle(net, netConfidence, 2, false);
+    } else if (otherScript) {
+        settle(-1, 0.0f, 3, false);  // decided: no class the evidence supports
     } else {
-        d.classification = f.blackletter ? 4
-                           : f.slab      ? 2
-                           : f.sans      ? 1
-                           : f.serif     ? 0
-                           : f.script    ? 3
-                           : f.hand      ? 6
-                                         : 7;
-        d.categoryConf = 0.5f;
-        d.categorySource = 3;
+        settle(kDecorative, 0.5f, 3, false);
     }
 
     if (e.propertiesOk) {

@@ -17,6 +17,7 @@ struct ClassificationEvidence {
     FontProperties properties;
     QString family;                   // lower-cased family name
     QString path;                     // lower-cased file path
+    QString primaryScript;            // the catalogue's script of the font, lower-cased; empty when not known
 };
 
 // What is stored for the font.
@@ -30,11 +31,20 @@ struct ClassificationDecision {
     int propContrast = 1;
     int propCase = 0;
     bool isMonospace = false;
+    // Not stored: the class rests on the font's own evidence (fixed pitch,
+    // symbols, a class word of its name, its file's classification data)
+    // rather than on the network alone or the last fallback.
+    bool ownEvidence = false;
 };
 
-// Weighs fixed-width and symbol evidence, the network's probabilities, words
-// of the family name and path, and the file's own properties, in that order.
-// Pure: the same evidence always gives the same decision.
+// Weighs, in this order: fixed-width and symbol evidence; a class word of
+// the family name or path and a confident guess from the file's OS/2 and
+// PANOSE data, which decide unless the network is far surer of another
+// class; then the network; then the fallbacks. A text font of a script
+// other than Latin is not a symbol font: its sheet shows no Latin letters,
+// so the network is not asked, and without a class word or file data it
+// gets no class (-1, decided). Pure: the same evidence always gives the
+// same decision.
 ClassificationDecision decideClassification(const ClassificationEvidence& evidence);
 
 }  // namespace Kernova

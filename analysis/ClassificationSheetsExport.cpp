@@ -1,7 +1,10 @@
 #include "analysis/ClassificationSheetsExport.h"
 
 #include "analysis/ClassificationDecision.h"
+#include "analysis/ClassificationPass.h"
+#include "analysis/FontClassifier.h"
 #include "analysis/ClassificationSheet.h"
+#include "fontfile/FontFileParser.h"
 #include "fontfile/FontPropertyExtractor.h"
 
 #include <nlohmann/json.hpp>
@@ -106,6 +109,10 @@ int exportClassificationSheets(const std::string& listFile, const std::string& o
         err << "classification sheets: FreeType did not start\n";
         return 2;
     }
+    // The network the program carries: its answer goes beside the rules', so
+    // that the tools weigh the program's own inference.
+    const auto classifier = FontClassifier::create();
+    const bool network = loadClassificationNetwork(*classifier, 2);
     bool complete = true;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         std::vector<uint8_t> sheet;
@@ -127,6 +134,10 @@ int exportClassificationSheets(const std::string& listFile, const std::string& o
         evidence.properties = properties;
         evidence.family = QString::fromUtf8(family.c_str()).toLower();
         evidence.path = QString::fromUtf8(paths[i].c_str()).toLower();
+        // The script the catalogue would store for the font.
+        FontInfo info;
+        if (parseFontFile(paths[i], info))
+            evidence.primaryScript = QString::fromStdString(info.primaryScript).toLower();
         const ClassificationDecision rules = decideClassification(evidence);
         nlohmann::json line = {
             {"path", paths[i]},
@@ -134,12 +145,19 @@ int exportClassificationSheets(const std::string& listFile, const std::string& o
             {"rulesClass", rules.classification},
             {"rulesConfidence", rules.categoryConf},
             {"rulesSource", rules.categorySource},
+            // The rules' class rests on the font's own evidence (a class word,
+            // its file's data, fixed pitch, symbols), not on their fallback.
+            {"rulesOwnEvidence", rules.ownEvidence},
+            {"primaryScript", evidence.primaryScript.toStdString()},
             {"rendered", rendered},
             {"hasLatinLetters", hasLatinLetters},
             {"monospaceByAdvance", monospaceByAdvance},
             {"propertiesOk", propertiesOk},
         };
         line.update(propertiesJson(properties));
+        // As in a pass, the network is asked only about a sheet with Latin letters.
+        if (network && rendered && hasLatinLetters)
+            line["networkProbabilities"] = classifier->classify(sheet).probabilities;
         // Paths need not be UTF-8; such bytes are replaced rather than refused.
         lines << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     }

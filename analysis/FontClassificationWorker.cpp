@@ -1,8 +1,6 @@
 #include "analysis/FontClassificationWorker.h"
-#include "platform/ProgramSettings.h"
 
-#include "analysis/ClassificationDecision.h"
-#include "analysis/ClassificationSheet.h"
+#include "analysis/ClassificationPass.h"
 #include "analysis/FontClassifier.h"
 #include "analysis/ModelResources.h"
 #include "db/FontDatabase.h"
@@ -13,7 +11,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -28,77 +25,15 @@ constexpr int kNetworkThreads = 2;
 constexpr unsigned long kPauseAfterFontMs = 2;
 constexpr unsigned long kPauseAfterBatchMs = 35;
 
-FontClassificationWorker::VersionStore applicationVersionStore()
-{
-    const auto settings = [] { return std::make_unique<Kernova::Platform::ProgramSettings>(); };
-    return {[settings] { return settings()->value(QLatin1String(FontClassificationWorker::kVersionKey), 0).toInt(); },
-            [settings](int version) {
-                auto s = settings();
-                s->setValue(QLatin1String(FontClassificationWorker::kVersionKey), version);
-                s->sync();
-                if (s->status() != QSettings::NoError)
-                    logError("FontClassificationWorker: Could not store the classifier version in the settings.");
-            }};
-}
-
-bool readResource(const QString& name, QByteArray& bytes)
-{
-    QFile file(name);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
-        return false;
-    bytes = file.readAll();
-    return true;
-}
-
-// Loads the network from the program's resources, else from the Models
-// folders beside the program. False when neither gives a usable network.
-bool loadNetwork(FontClassifier& classifier)
-{
-    initModelResources();
-    QByteArray param, weights;
-    if (readResource(QStringLiteral(":/Models/font_classifier.param"), param)
-        && readResource(QStringLiteral(":/Models/font_classifier.bin"), weights)
-        && classifier.loadFromMemory(std::string_view(param.constData(), std::size_t(param.size())),
-                                     std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(weights.constData()),
-                                                              std::size_t(weights.size())),
-                                     kNetworkThreads)) {
-        logInfo("FontClassificationWorker: Visual AI CNN model loaded successfully from embedded binary resource "
-                "(:/Models).");
-        return true;
-    }
-    const QString base = QCoreApplication::applicationDirPath();
-    for (const QString& folder : {base + QStringLiteral("/Models"), base + QStringLiteral("/Models/8class"),
-                                  base + QStringLiteral("/../Models")}) {
-        const QString paramPath = folder + QStringLiteral("/font_classifier.param");
-        const QString binPath = folder + QStringLiteral("/font_classifier.bin");
-        if (!QFileInfo::exists(paramPath) || !QFileInfo::exists(binPath))
-            continue;
-        if (classifier.loadFromFile(paramPath.toStdString(), binPath.toStdString(), kNetworkThreads)) {
-            logInfo("FontClassificationWorker: Visual AI CNN model loaded successfully from disk: "
-                    + paramPath.toStdString());
-            return true;
-        }
-        logError("FontClassificationWorker: Failed to load NCNN model weights from disk: " + paramPath.toStdString());
-        return false;
-    }
-    logWarn("FontClassificationWorker: NCNN model files (font_classifier.param/.bin) not found.");
-    return false;
-}
-
-bool isWebAddress(const std::string& path)
-{
-    return path.rfind("http://", 0) == 0 || path.rfind("https://", 0) == 0;
-}
-
 }  // namespace
 
 FontClassificationWorker::FontClassificationWorker(QObject* parent)
-    : FontClassificationWorker(FontDatabase::getInstance(), applicationVersionStore(), parent)
+    : FontClassificationWorker(FontDatabase::getInstance(), parent)
 {
 }
 
-FontClassificationWorker::FontClassificationWorker(FontDatabase& database, VersionStore versions, QObject* parent)
-    : QThread(parent), m_database(database), m_versions(std::move(versions))
+FontClassificationWorker::FontClassificationWorker(FontDatabase& database, QObject* parent)
+    : QThread(parent), m_database(database)
 {
 }
 
@@ -142,27 +77,21 @@ void FontClassificationWorker::run()
         logError("FontClassificationWorker: Failed to initialize FreeType library for inference.");
     }
     const auto classifier = FontClassifier::create();
-    const bool networkLoaded = loadNetwork(*classifier);
+    const bool networkLoaded = loadClassificationNetwork(*classifier, kNetworkThreads);
     if (networkLoaded)
         m_modelLoaded = true;
 
-    const bool reclassifyAll = m_forceAll.load() || m_versions.read() < kClassifierVersion;
-    std::vector<DbFontRecord> rows;
-    const bool catalogueRead = !m_stop && m_database.getFastCatalogSummary(-1, 0, rows);
-    std::vector<const DbFontRecord*> selected;
-    for (const DbFontRecord& row : rows)
-        if (!row.filePath.empty() && !isWebAddress(row.filePath) && row.categorySource != 1
-            && (reclassifyAll || row.classification < 0 || row.categorySource == 0))
-            selected.push_back(&row);
+    std::vector<ClassificationCandidate> selected;
+    const bool catalogueRead =
+        !m_stop && m_database.getFontsNeedingClassification(kClassifierVersion, m_forceAll.load(), selected);
 
     if (selected.empty()) {
         if (library)
             FT_Done_FreeType(library);
         if (catalogueRead) {
-            m_versions.write(kClassifierVersion);
             logInfo("FontClassificationWorker: All fonts are already classified with authoritative Visual AI.");
         } else if (!m_stop) {
-            // A failed read is not an empty library: nothing is marked as done.
+            // A failed read is not an empty library.
             logError("FontClassificationWorker: The catalogue could not be read; nothing was classified.");
         }
         m_running = false;
@@ -180,7 +109,6 @@ void FontClassificationWorker::run()
     updates.reserve(50);
     items.reserve(50);
     int processed = 0;
-    bool everyBatchStored = true;
     // Stores the batch and hands it to the catalogue only when it was stored.
     const auto flush = [&] {
         const bool stored = m_database.updateFontClassificationBatch(updates);
@@ -188,7 +116,6 @@ void FontClassificationWorker::run()
             emit classificationBatchReady(items);
             emit classificationProgress(processed, total);
         } else {
-            everyBatchStored = false;
             logError("FontClassificationWorker: A batch of " + std::to_string(updates.size())
                      + " classifications could not be stored; they stay unclassified.");
         }
@@ -197,50 +124,57 @@ void FontClassificationWorker::run()
     };
 
     std::vector<uint8_t> sheet;
-    for (const DbFontRecord* row : selected) {
-        if (m_stop)
-            break;
-        ClassificationEvidence evidence;
-        evidence.propertiesOk = FontPropertyExtractor::extractFromFile(row->filePath, evidence.properties);
-        if (library)
-            evidence.rendered = renderClassificationSheet(library, row->filePath, sheet, evidence.hasLatinLetters,
-                                                          evidence.monospaceByAdvance);
-        if (networkLoaded && evidence.rendered)
-            evidence.network = classifier->classify(sheet);
-        evidence.family = QString::fromStdString(row->familyName).toLower();
-        evidence.path = QString::fromStdString(row->filePath).toLower();
-        const ClassificationDecision d = decideClassification(evidence);
-
-        ClassificationUpdate update;
-        update.filePath = row->filePath;
-        update.classification = d.classification;
-        update.propWeight = d.propWeight;
-        update.propWidth = d.propWidth;
-        update.propXHeight = d.propXHeight;
-        update.propContrast = d.propContrast;
-        update.propCase = d.propCase;
-        update.isMonospace = d.isMonospace;
-        update.categoryConf = d.categoryConf;
-        update.categorySource = d.categorySource;
-        updates.push_back(update);
-        items.append(ClassificationItem{QString::fromStdString(row->filePath), d.classification, d.propWeight,
-                                        d.propWidth, d.propXHeight, d.propContrast, d.propCase, d.isMonospace,
-                                        d.categoryConf});
-        ++processed;
-        if (items.size() < kBatchSize) {
+    // A family is decided whole (its styles share a class), then stored in
+    // batches; the candidates come family by family.
+    std::vector<ClassificationEvidence> family;
+    std::size_t next = 0;
+    while (next < selected.size() && !m_stop) {
+        std::size_t end = next;
+        family.clear();
+        while (end < selected.size() && selected[end].familyName == selected[next].familyName && !m_stop) {
+            const ClassificationCandidate& row = selected[end];
+            family.push_back(gatherClassificationEvidence(library, networkLoaded ? classifier.get() : nullptr,
+                                                          {row.filePath, row.familyName, row.primaryScript},
+                                                          sheet));
+            ++end;
             QThread::msleep(kPauseAfterFontMs);
-        } else {
-            flush();
-            QThread::msleep(kPauseAfterBatchMs);
         }
+        const bool cutShort = end < selected.size() && selected[end].familyName == selected[next].familyName;
+        if (cutShort)
+            break;  // stopped: the family is decided whole by the next pass
+        const std::vector<ClassificationDecision> decisions = decideFamilyClassification(family);
+        for (std::size_t i = 0; i < decisions.size(); ++i) {
+            const ClassificationDecision& d = decisions[i];
+            const std::string& path = selected[next + i].filePath;
+            ClassificationUpdate update;
+            update.filePath = path;
+            update.classification = d.classification;
+            update.propWeight = d.propWeight;
+            update.propWidth = d.propWidth;
+            update.propXHeight = d.propXHeight;
+            update.propContrast = d.propContrast;
+            update.propCase = d.propCase;
+            update.isMonospace = d.isMonospace;
+            update.categoryConf = d.categoryConf;
+            update.categorySource = d.categorySource;
+            update.classifierVersion = kClassifierVersion;
+            updates.push_back(update);
+            items.append(ClassificationItem{QString::fromStdString(path), d.classification, d.propWeight,
+                                            d.propWidth, d.propXHeight, d.propContrast, d.propCase, d.isMonospace,
+                                            d.categoryConf});
+            ++processed;
+            if (items.size() >= kBatchSize) {
+                flush();
+                QThread::msleep(kPauseAfterBatchMs);
+            }
+        }
+        next = end;
     }
     if (!items.isEmpty())
         flush();
 
     if (library)
         FT_Done_FreeType(library);
-    if (!m_stop && everyBatchStored)
-        m_versions.write(kClassifierVersion);
     logInfo("FontClassificationWorker: Finished processing " + std::to_string(processed) + " / "
             + std::to_string(total) + " fonts.");
     if (!m_stop)

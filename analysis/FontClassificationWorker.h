@@ -7,36 +7,30 @@
 #include <QThread>
 
 #include <atomic>
-#include <functional>
 
 namespace Kernova {
 
 class FontDatabase;
 
 // Sorts the library's fonts into style classes on a thread of its own. A
-// pass loads the classification network, selects the local fonts that still
-// need a class, reads each file's style properties, renders its sample sheet,
-// runs the network and settles the class with decideClassification. Results
-// are stored 30 at a time and handed to the catalogue batch by batch.
+// pass loads the classification network, selects the local fonts without a
+// result of this classifier generation, reads each file's style properties,
+// renders its sample sheet, runs the network and settles the class with
+// decideClassification. Results are stored 30 at a time with the generation
+// that decided them and handed to the catalogue batch by batch, so a pass
+// stopped halfway is carried on by the next with the fonts it left.
 class FontClassificationWorker : public QThread {
     Q_OBJECT
 public:
     static constexpr int kBatchSize = 30;
     static constexpr unsigned long kStopWaitMs = 3000;
-    // The settings key of the classifier generation the library was last
-    // classified with; passes below it reclassify everything.
-    static constexpr const char* kVersionKey = "ai_classifier_version";
-    static constexpr int kClassifierVersion = 3;
-
-    // Where a pass keeps the classifier generation between runs.
-    struct VersionStore {
-        std::function<int()> read;
-        std::function<void(int)> write;
-    };
+    // The generation of the network and rules, stored with each result; a
+    // result of an older generation is decided again.
+    static constexpr int kClassifierVersion = 4;
 
     explicit FontClassificationWorker(QObject* parent = nullptr);
-    // The same worker over a given database and version store.
-    FontClassificationWorker(FontDatabase& database, VersionStore versions, QObject* parent = nullptr);
+    // The same worker over a given database.
+    explicit FontClassificationWorker(FontDatabase& database, QObject* parent = nullptr);
     // Waits for a running pass to end after its current font.
     ~FontClassificationWorker() override;
 
@@ -64,7 +58,6 @@ private:
     using QThread::start;
 
     FontDatabase& m_database;
-    VersionStore m_versions;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_forceAll{false};

@@ -8,7 +8,9 @@
 #include "catalog/FontCatalogModel.h"
 #include "catalog/organisation/FontLicenseStore.h"
 #include "connectors/HostConnectorController.h"
+#include "db/FontDatabase.h"
 #include "doctor/FontDoctorController.h"
+#include "google/GoogleFontCache.h"
 #include "matcher/FontMatcherController.h"
 #include "matcher/MatcherShownImageProvider.h"
 #include "print/FontCompareController.h"
@@ -45,7 +47,16 @@ void setUpMainEngine(QQmlEngine& engine, const MainEngineObjects& objects, const
     root->setContextProperty(QStringLiteral("printCtrl"), objects.print);
     root->setContextProperty(QStringLiteral("settingsCtrl"), objects.settings);
     root->setContextProperty(QStringLiteral("hostConnectorCtrl"), objects.hostConnector);
-    root->setContextProperty(QStringLiteral("fontLicenseStore"), new FontLicenseStore(owner));
+    auto* licences = new FontLicenseStore(owner);
+    // The licence tier of a new record starts from the class the catalogue
+    // stored for the file; a remote file is a Google font, open source.
+    licences->setLicenceClassLookup([](const QString& path) {
+        if (Kernova::Google::isRemoteAddress(path))
+            return QStringLiteral("opensource");
+        const auto rows = Kernova::FontDatabase::getInstance().getFontsByPaths({path.toStdString()});
+        return rows.empty() ? QString() : QString::fromStdString(rows.front().licenseCategory);
+    });
+    root->setContextProperty(QStringLiteral("fontLicenseStore"), licences);
     root->setContextProperty(QStringLiteral("qtVersion"), QString::fromLatin1(qVersion()));
     // The view-opening switches are read by the shell's parser only.
     root->setContextProperty(QStringLiteral("commandLine"), new CommandLineSwitches(owner));

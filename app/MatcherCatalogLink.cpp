@@ -3,6 +3,7 @@
 #include "activation/FontActivator.h"
 #include "catalog/FontCatalogModel.h"
 #include "catalog/organisation/CollectionStore.h"
+#include "db/FontDatabase.h"
 #include "matcher/FontMatcherController.h"
 #include "matcher/MatcherLibrary.h"
 
@@ -12,7 +13,10 @@ namespace {
 
 class CatalogMatcherLibrary final : public MatcherLibrary {
 public:
-    explicit CatalogMatcherLibrary(FontCatalogModel& model) : m_model(&model) {}
+    CatalogMatcherLibrary(FontCatalogModel& model, Kernova::FontDatabase& database)
+        : m_model(&model), m_database(database)
+    {
+    }
 
     bool isFontActive(const QString& path) override
     {
@@ -47,22 +51,24 @@ public:
             files.styles.push_back({style.styleName, style.filePath, style.localPath, style.isVariable});
         return files;
     }
-    QVariantMap fontDetails(int row, const QString& path) override
+    QString licenseClass(const QString& path) override
     {
-        return m_model ? m_model->getComprehensiveFontDetails(row, path) : QVariantMap();
+        const std::vector<Kernova::DbFontRecord> rows = m_database.getFontsByPaths({path.toStdString()});
+        return rows.empty() ? QString() : QString::fromStdString(rows.front().licenseCategory);
     }
 
 private:
     // The model outlives the controller's threads (they are joined before
     // the databases close); the guard covers GUI-thread calls after that.
     QPointer<FontCatalogModel> m_model;
+    Kernova::FontDatabase& m_database;
 };
 
 }  // namespace
 
 void linkMatcherToCatalog(FontMatcherController& matcher, FontCatalogModel& model)
 {
-    matcher.setLibrary(std::make_shared<CatalogMatcherLibrary>(model));
+    matcher.setLibrary(std::make_shared<CatalogMatcherLibrary>(model, Kernova::FontDatabase::getInstance()));
     QObject::connect(&model, &FontCatalogModel::fontActivationChanged, &matcher,
                      &FontMatcherController::onFontActivationChanged);
     QObject::connect(&model, &FontCatalogModel::downloadFinished, &matcher,

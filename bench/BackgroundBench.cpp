@@ -13,27 +13,25 @@
 //   against the engine indexing the same paths in one call: what the worker
 //   adds, beside the sleeps it is meant to add;
 // - a classification pass over 200 rows against the same per-font work
-//   (properties, sheet, network, decision) in a bare loop;
+//   (properties, sheet, decision) in a bare loop;
 // - the longest gap of a 1 ms GUI-thread timer while the job queue pauses,
 //   ticks and resumes around running workers.
 #include "analysis/BackgroundJobQueue.h"
-#include "analysis/ClassificationDecision.h"
-#include "analysis/ClassificationSheet.h"
-#include "analysis/FontClassificationWorker.h"
+#include "analysis/ClassificationPass.h"
 #include "analysis/FontClassifier.h"
-#include "analysis/ModelResources.h"
+#include "analysis/FontClassificationWorker.h"
 #include "analysis/FontFingerprintWorker.h"
 #include "db/FontDatabase.h"
 #include "fontfile/FontPropertyExtractor.h"
 #include "matcher/engine/FontMatcherEngine.h"
 #include "matcher/engine/GlyphFingerprinter.h"
-#include "platform/FreedMemory.h"
 #include "render/SpecimenWarmupWorker.h"
 
 #include "PrivateHome.h"
+#include "bench/ProgramRun.h"
+#include "platform/FreedMemory.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -224,52 +222,40 @@ void classificationCase(QCoreApplication& app, const fs::path& root)
     const std::string prefix = (root / "links" / "f").string();
     auto db = databaseWith(root / "classify", n, prefix);
 
-    // The per-font work alone: properties, sheet, the network on the sheet
-    // (loaded from the program's own model on as many threads as the
-    // worker's) and the decision.
+    // The per-font work alone, as the worker does it: properties, sheet,
+    // the network on two threads (one network, so its workspace is reused
+    // as in a pass), the decision and the family step.
     FT_Library library = nullptr;
     FT_Init_FreeType(&library);
     const auto classifier = FontClassifier::create();
-    initModelResources();
-    QFile paramFile(QStringLiteral(":/Models/font_classifier.param"));
-    QFile weightFile(QStringLiteral(":/Models/font_classifier.bin"));
-    const QByteArray param = paramFile.open(QIODevice::ReadOnly) ? paramFile.readAll() : QByteArray();
-    const QByteArray weights = weightFile.open(QIODevice::ReadOnly) ? weightFile.readAll() : QByteArray();
-    if (!classifier->loadFromMemory(std::string_view(param.constData(), std::size_t(param.size())),
-                                    std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(weights.constData()),
-                                                             std::size_t(weights.size())),
-                                    2)) {
-        std::fprintf(stderr, "bench_background: the program's classifier model could not be loaded\n");
+    if (!loadClassificationNetwork(*classifier, 2)) {
+        std::printf("bench_background: the classification network did not load\n");
         std::exit(1);
     }
     std::vector<uint8_t> sheet;
+    std::vector<ClassificationEvidence> family;
     auto start = Clock::now();
     for (int i = 0; i < n; ++i) {
-        ClassificationEvidence e;
         const std::string path = prefix + std::to_string(i) + ".ttf";
-        e.propertiesOk = FontPropertyExtractor::extractFromFile(path, e.properties);
-        e.rendered = renderClassificationSheet(library, path, sheet, e.hasLatinLetters, e.monospaceByAdvance);
-        if (e.rendered)
-            e.network = classifier->classify(sheet);
-        e.family = QStringLiteral("dejavu sans");
-        e.path = QString::fromStdString(path);
-        (void)decideClassification(e);
+        family.push_back(gatherClassificationEvidence(library, classifier.get(), {path, "DejaVu Sans", "latin"}, sheet));
     }
+    (void)decideFamilyClassification(family);
     const double bareMs = msSince(start);
     FT_Done_FreeType(library);
 
-    int version = 0;
-    FontClassificationWorker worker(*db, {[&] { return version; }, [&](int v) { version = v; }});
+    FontClassificationWorker worker(*db);
     bool finished = false;
     QObject::connect(&worker, &FontClassificationWorker::classificationFinished, [&](int) { finished = true; });
     start = Clock::now();
     worker.start(false);
     runUntil(app, [&] { return finished; });
     const double workerMs = msSince(start);
-    const int batches = (n + FontClassificationWorker::kBatchSize - 1) / FontClassificationWorker::kBatchSize;
+    const double pauses = double(n) * 2 + double(n / FontClassificationWorker::kBatchSize) * 35;
     report("classification pass, 200 fonts (worker)", workerMs, "ms", "per-font work alone", bareMs);
-    report("  worker's added time", workerMs - bareMs, "ms", "its sleeps (2 ms/font, 35/batch)",
-           double(n - batches) * 2 + double(n / FontClassificationWorker::kBatchSize) * 35);
+    report("  per font", workerMs / n, "ms", "per-font work alone", bareMs / n);
+    report("  worker's added time", workerMs - bareMs, "ms", "its sleeps (2 ms/font, 35/batch)", pauses);
+    report("  pass against work plus pauses", workerMs, "ms", "work alone + sleeps (target <= 1.5)",
+           bareMs + pauses);
 }
 
 void stallCase(QCoreApplication& app, const fs::path& root)
@@ -328,10 +314,12 @@ int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
         json = json || std::strcmp(argv[i], "--json") == 0;
-    // The program's allocator setting: large blocks are mapped on their own.
-    Platform::returnLargeBlocksWhenFreed();
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // every line as it is printed
+    Kernova::Platform::returnLargeBlocksWhenFreed();  // the program's own allocator setting
     const std::string home = usePrivateHome();
     QCoreApplication app(argc, argv);
+    std::printf("load average %s\n", KernovaBench::loadAverage().c_str());
+    std::fflush(stdout);
     if (!fs::exists(kFont)) {
         std::printf("bench_background needs %s (fonts-dejavu-core)\n", kFont);
         return 1;
@@ -342,6 +330,7 @@ int main(int argc, char** argv)
     fingerprintCase(app, root);
     classificationCase(app, root);
     stallCase(app, root);
+    std::printf("load average %s\n", KernovaBench::loadAverage().c_str());
     std::error_code ec;
     fs::remove_all(home, ec);
     return 0;

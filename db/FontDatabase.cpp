@@ -382,6 +382,28 @@ std::vector<std::string> FontDatabase::runMigrations()
          "'%windows/fonts%' AND file_path NOT LIKE '%windows\\fonts%' AND file_path NOT LIKE "
          "'%microsoft/windows/fonts%' AND file_path NOT LIKE '%microsoft\\windows\\fonts%');",
          "DELETE FROM app_config WHERE key = 'cached_catalog_stats';"});
+    // Each result carries the classifier generation that decided it, so a
+    // pass stopped halfway leaves the fonts it did decided. Results stored
+    // before are of no known generation (0) and are decided once more.
+    if (hasColumn(db, "fonts", "classifier_version"))
+        run("classifier_version_v1", {});
+    else
+        run("classifier_version_v1", {"ALTER TABLE fonts ADD COLUMN classifier_version INTEGER DEFAULT 0;"});
+    // Fonts under the GUST Font License (TeX Gyre, Latin Modern) name it in
+    // their copyright line; the classifier now reads it as open source, and
+    // the class stored with such a font is brought in line without a rescan.
+    // Google rows are open source already; Adobe rows stay commercial.
+    run("licence_gust_open_source_v1",
+        {"UPDATE fonts SET metadata_json = json_set(metadata_json, '$.licenseCategory', 'opensource') WHERE "
+         "CASE WHEN json_valid(metadata_json) THEN COALESCE(json_extract(metadata_json, '$.source'), '') NOT IN "
+         "('adobe', 'google') AND COALESCE(json_extract(metadata_json, '$.licenseCategory'), '') != 'opensource' "
+         "AND (instr(lower(COALESCE(json_extract(metadata_json, '$.license'), '') || ' ' || "
+         "COALESCE(json_extract(metadata_json, '$.licenseUrl'), '') || ' ' || "
+         "COALESCE(json_extract(metadata_json, '$.copyright'), '')), 'gust font license') > 0 OR "
+         "instr(lower(COALESCE(json_extract(metadata_json, '$.license'), '') || ' ' || "
+         "COALESCE(json_extract(metadata_json, '$.licenseUrl'), '') || ' ' || "
+         "COALESCE(json_extract(metadata_json, '$.copyright'), '')), 'gust-font-license') > 0) ELSE 0 END;",
+         "DELETE FROM app_config WHERE key = 'cached_catalog_stats';"});
     return failed;
 }
 

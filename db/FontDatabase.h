@@ -215,7 +215,14 @@ public:
                                                int32_t propCase, bool isMonospace, float categoryConf,
                                                int32_t categorySource);
     [[nodiscard]] bool updateFontClassificationBatch(const std::vector<ClassificationUpdate>& updates);
-    int32_t getUnclassifiedFontCount();
+    // The local fonts that lack a result of classifier `currentVersion`
+    // (or, with `all`, every local font) whose class the user did not
+    // choose, in catalogue order; false (logged) when they cannot be read.
+    [[nodiscard]] bool getFontsNeedingClassification(int32_t currentVersion, bool all,
+                                                     std::vector<ClassificationCandidate>& out);
+    // How many fonts getFontsNeedingClassification(currentVersion, false)
+    // gives; -1 (logged) when they cannot be counted.
+    int32_t getUnclassifiedFontCount(int32_t currentVersion);
 
     // --- Lookups by name (user library fonts: not under the OS font folders) ---
     std::vector<FontNameMatch> findFontsByName(const std::string& familyName, const std::string& postscriptName,

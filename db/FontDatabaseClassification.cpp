@@ -11,7 +11,29 @@ namespace {
 
 const char* const kUpdateClassification =
     "UPDATE fonts SET classification = ?, prop_weight = ?, prop_width = ?, prop_xheight = ?, prop_contrast = ?, "
-    "prop_case = ?, is_monospace = ?, category_conf = ?, category_source = ? WHERE file_path = ?;";
+    "prop_case = ?, is_monospace = ?, category_conf = ?, category_source = ?, classifier_version = ? "
+    "WHERE file_path = ?;";
+
+// The fonts a pass classifies: local files whose class the user did not
+// choose (source 1). Bound: nothing.
+#define CLASSIFIABLE "category_source != 1 AND file_path != '' AND file_path NOT LIKE 'http%'"
+// ... and of those, the ones without a result of the current classifier
+// (a result may be "no class": a text font of another script without a
+// class word or classification data). Bound: the current version.
+#define NEEDS_CLASSIFICATION CLASSIFIABLE " AND (category_source = 0 OR classifier_version < ?)"
+
+// Family by family: a pass decides a family's styles together.
+#define CANDIDATE_COLUMNS                                                                                    \
+    "SELECT file_path, family_name, CASE WHEN json_valid(metadata_json) THEN "                               \
+    "COALESCE(json_extract(metadata_json, '$.primaryScript'), '') ELSE '' END FROM fonts WHERE "
+const char* const kSelectClassifiable = CANDIDATE_COLUMNS CLASSIFIABLE " ORDER BY family_name, file_path;";
+const char* const kSelectNeedingClassification =
+    CANDIDATE_COLUMNS NEEDS_CLASSIFICATION " ORDER BY family_name, file_path;";
+const char* const kCountNeedingClassification = "SELECT COUNT(*) FROM fonts WHERE " NEEDS_CLASSIFICATION ";";
+
+#undef CANDIDATE_COLUMNS
+#undef NEEDS_CLASSIFICATION
+#undef CLASSIFIABLE
 
 void bindUpdate(SQLite::Statement& q, const ClassificationUpdate& u, const std::string& key)
 {
@@ -24,7 +46,8 @@ void bindUpdate(SQLite::Statement& q, const ClassificationUpdate& u, const std::
     q.bind(7, u.isMonospace ? 1 : 0);
     q.bind(8, static_cast<double>(u.categoryConf));
     q.bind(9, u.categorySource);
-    q.bind(10, key);
+    q.bind(10, u.classifierVersion);
+    q.bind(11, key);
 }
 
 }  // namespace
@@ -80,15 +103,35 @@ bool FontDatabase::updateFontClassificationBatch(const std::vector<Classificatio
     return true;
 }
 
-int32_t FontDatabase::getUnclassifiedFontCount()
+bool FontDatabase::getFontsNeedingClassification(int32_t currentVersion, bool all,
+                                                 std::vector<ClassificationCandidate>& out)
+{
+    out.clear();
+    std::lock_guard lock(m_catalogMutex);
+    if (!catalogueReady())
+        return false;
+    try {
+        SQLite::Statement q(*m_connections->catalog, all ? kSelectClassifiable : kSelectNeedingClassification);
+        if (!all)
+            q.bind(1, currentVersion);
+        while (q.executeStep())
+            out.push_back({detail::text(q.getColumn(0)), detail::text(q.getColumn(1)), detail::text(q.getColumn(2))});
+        return true;
+    } catch (const std::exception& e) {
+        detail::logFailure("getFontsNeedingClassification", e);
+        out.clear();
+        return false;
+    }
+}
+
+int32_t FontDatabase::getUnclassifiedFontCount(int32_t currentVersion)
 {
     std::lock_guard lock(m_catalogMutex);
     if (!catalogueReady())
-        return 0;
+        return -1;  // not counted: the catalogue is not open
     try {
-        SQLite::Statement q(*m_connections->catalog,
-                            "SELECT COUNT(*) FROM fonts WHERE (classification < 0 OR category_source = 0) AND "
-                            "category_source != 1 AND file_path NOT LIKE 'http%';");
+        SQLite::Statement q(*m_connections->catalog, kCountNeedingClassification);
+        q.bind(1, currentVersion);
         return q.executeStep() ? static_cast<int32_t>(q.getColumn(0).getInt64()) : 0;
     } catch (const std::exception& e) {
         detail::logFailure("getUnclassifiedFontCount", e);

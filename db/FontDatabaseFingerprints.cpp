@@ -255,6 +255,13 @@ int64_t FontDatabase::getFingerprintIndexedCount()
 template <typename Fn>
 int64_t FontDatabase::scanUnindexed(int32_t limit, Fn&& onPath)
 {
+    {
+        // Not counted while the catalogue is not open: at start-up that is
+        // not an empty library.
+        std::lock_guard lock(m_catalogMutex);
+        if (!catalogueReady())
+            return -1;
+    }
     std::unordered_set<std::string> indexed;
     {
         std::lock_guard lock(m_fingerprintMutex);
@@ -274,7 +281,7 @@ int64_t FontDatabase::scanUnindexed(int32_t limit, Fn&& onPath)
     // The fingerprint lock is released before the catalogue lock is taken.
     std::lock_guard lock(m_catalogMutex);
     if (!m_connections->catalog)
-        return 0;
+        return -1;
     int64_t found = 0;
     try {
         // System fonts are what a package manager installed: the matcher

@@ -48,6 +48,16 @@ struct ClassificationUpdate {
     bool isMonospace = false;
     float categoryConf = 0.0f;
     int32_t categorySource = 0;
+    // The classifier generation that decided it; 0 when none did (a class
+    // copied from elsewhere), so the next pass decides it again.
+    int32_t classifierVersion = 0;
+};
+
+// A font a classification pass is to decide.
+struct ClassificationCandidate {
+    std::string filePath;
+    std::string familyName;
+    std::string primaryScript;  // empty when the record names none
 };
 
 // A library font found by its family or PostScript name.

@@ -22,10 +22,13 @@ std::string classifyLicenseCategory(std::string_view license, std::string_view l
     search += ' ';
     search += lowerAscii(copyright);
 
-    // Open-source wording beats personal-use wording, which beats commercial wording.
+    // Open-source wording beats personal-use wording, which beats commercial
+    // wording. The GUST Font License (the TeX Gyre and Latin Modern fonts) is
+    // the LaTeX Project Public License applied to fonts: free to use, change
+    // and share; those fonts name it in their copyright line.
     if (containsAny(search, {"sil open font", "open font license", "ofl", "apache", "ubuntu font license",
                              "creative commons", "cc-by", "mit license", "gnu general public", "gpl",
-                             "public domain", "unlicense"}))
+                             "public domain", "unlicense", "gust font license", "gust-font-license"}))
         return "opensource";
     if (containsAny(lowerAscii(licenseUrl), {"scripts.sil.org", "apache.org/licenses", "creativecommons.org"}))
         return "opensource";
@@ -41,6 +44,45 @@ std::string classifyLicenseCategory(std::string_view license, std::string_view l
     if (license.empty() && licenseUrl.empty())
         return "unknown";
     return "commercial";
+}
+
+namespace {
+
+constexpr LicenseBadgeText kOpenSource{"opensource",   "Open Source", "Free for Personal & Commercial Use",
+                                       "check_circle", "success",     "Open Source (SIL OFL / Apache / MIT)"};
+constexpr LicenseBadgeText kPersonal{"personal", "Personal Use", "Free for Personal Use Only",
+                                     "info",     "warning",      "Free for Personal Use (Non-Commercial)"};
+constexpr LicenseBadgeText kSystem{"system",   "System", "Font installed with the system",
+                                   "computer", "info",   "Standard / Proprietary License"};
+constexpr LicenseBadgeText kCommercial{"commercial", "Commercial", "Commercial / Proprietary Font",
+                                       "verified",   "neutral",    "Commercial License (EULA / Paid)"};
+constexpr LicenseBadgeText kUnknown{"unknown", "Unknown", "The font states no licence",
+                                    "help",    "neutral", "Standard / Proprietary License"};
+
+}  // namespace
+
+const LicenseBadgeText& licenseBadgeText(std::string_view storedClass, bool isGoogle, bool isSystem)
+{
+    const std::string c = lowerAscii(storedClass);
+    if (isGoogle || c == "opensource")
+        return kOpenSource;
+    if (c == "personal")
+        return kPersonal;
+    if (isSystem)
+        return kSystem;
+    if (c == "commercial")
+        return kCommercial;
+    return kUnknown;
+}
+
+const char* licenseTierForClass(std::string_view storedClass)
+{
+    const std::string c = lowerAscii(storedClass);
+    if (c == "opensource")
+        return "Open Source";
+    if (c == "personal")
+        return "Personal";
+    return "Desktop";
 }
 
 }  // namespace Kernova

@@ -265,8 +265,13 @@ public:
     Q_INVOKABLE void revealInExplorer(const QString& filePath);
     Q_INVOKABLE void resetMatcher();
     Q_INVOKABLE void refreshGoogleFontStatus(const QString& family, const QString& localPath = QString());
-    // The licence badge of a result: category, title, icon, iconName, desc.
-    Q_INVOKABLE QVariantMap licenseInfo(const QString& filePath, const QString& family);
+    // The licence badge of a result, from the licence class the catalogue
+    // stored for its file (a Google result is open source): category, title,
+    // icon, iconName, desc. `storedClass` is the class a result row carries
+    // (its "licenseCategory", read with the run); without it the class is
+    // read from the catalogue now. Nothing is kept between calls.
+    Q_INVOKABLE QVariantMap licenseInfo(const QString& filePath, const QString& family, bool isGoogle = false,
+                                        const QString& storedClass = QString());
 
 signals:
     void imageChanged();
@@ -370,7 +375,6 @@ private:
     QHash<QString, bool> m_pendingActivations;
     // Set at shut-down: downloads started from the results end early.
     std::shared_ptr<std::atomic<bool>> m_downloadCancel = std::make_shared<std::atomic<bool>>(false);
-    QHash<QString, QVariantMap> m_licenseCache;
     QImage workingImage;
     QImage loadedImage;
     std::vector<UndoSnapshot> undoStack;

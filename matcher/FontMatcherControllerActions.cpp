@@ -236,23 +236,13 @@ void FontMatcherController::refreshGoogleFontStatus(const QString& family, const
     }
 }
 
-QVariantMap FontMatcherController::licenseInfo(const QString& filePath, const QString& family)
+QVariantMap FontMatcherController::licenseInfo(const QString& filePath, const QString&, bool isGoogle,
+                                              const QString& storedClass)
 {
-    if (filePath.isEmpty())
-        return Kernova::Matcher::licenseBadge(filePath, QString(), QString(), false);
-    if (const auto cached = m_licenseCache.constFind(filePath); cached != m_licenseCache.constEnd())
-        return *cached;
-    QVariantMap details;
-    if (library)
-        details = library->fontDetails(library->findFontByFamily(family), filePath);
-    QStringList parts;
-    for (const char* key : {"license", "copyright", "description", "trademark"})
-        parts << details.value(QLatin1String(key)).toString().toLower();
-    parts << filePath.toLower() << family.toLower();
-    const bool isSystem = !Kernova::Google::isRemoteAddress(filePath)
-                          && Kernova::Platform::isOsManagedFontPath(filePath.toStdString());
-    const QVariantMap badge = Kernova::Matcher::licenseBadge(
-        filePath, details.value(QStringLiteral("licenseCategory")).toString(), parts.join(QLatin1Char(' ')), isSystem);
-    m_licenseCache.insert(filePath, badge);
-    return badge;
+    const bool remote = Kernova::Google::isRemoteAddress(filePath);
+    const QString stored = !storedClass.isEmpty()                      ? storedClass
+                           : filePath.isEmpty() || remote || !library ? QString()
+                                                                      : library->licenseClass(filePath);
+    const bool isSystem = !filePath.isEmpty() && !remote && Kernova::Platform::isOsManagedFontPath(filePath.toStdString());
+    return Kernova::Matcher::licenseBadge(stored, isGoogle || remote, isSystem);
 }

@@ -198,8 +198,13 @@ void FontMatcherController::matchingTask(quint64 run, std::shared_ptr<std::atomi
         const std::vector<Kernova::MatchCandidateResult> results = local.get();
         const std::vector<int> groups = alikeGroups(results);
         for (std::size_t i = 0; i < results.size(); ++i) {
-            rows.push_back(localResultRow(results[i], stats, previewWord, isActive, isFavorite));
-            rows.back().insert(QStringLiteral("alikeGroup"), groups[i]);
+            QVariantMap row = localResultRow(results[i], stats, previewWord, isActive, isFavorite);
+            row.insert(QStringLiteral("alikeGroup"), groups[i]);
+            // The licence class the catalogue stored for the file, read here
+            // so that the results view's badges need no catalogue read.
+            const QString stored = lib ? lib->licenseClass(row.value(QStringLiteral("filePath")).toString()) : QString();
+            row.insert(QStringLiteral("licenseCategory"), stored.isEmpty() ? QStringLiteral("unknown") : stored);
+            rows.push_back(std::move(row));
         }
         rows = mergeAlikeRows(std::move(rows));
     }

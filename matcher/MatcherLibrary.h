@@ -6,8 +6,8 @@
 #include <vector>
 
 // What the matcher asks of the font library: activation and favourite state
-// of files, activation, favourites, and the catalogue's files and licence
-// details of a family. The program implements it over its catalogue
+// of files, activation, favourites, the catalogue's files of a family and
+// the licence class stored for a file. The program implements it over its catalogue
 // (app/MatcherCatalogLink.cpp); tests give their own.
 //
 // Calls marked "any thread" are made from the matching thread as well and
@@ -43,7 +43,9 @@ public:
     virtual int findFontByFamily(const QString& family) = 0;
     // Any thread. The files of a row; nothing when the row is gone.
     virtual std::optional<FamilyFiles> familyFiles(int row) = 0;
-    // GUI thread. The detail fields of a font file of a row ("licenseCategory",
-    // "license", "copyright", "description", "trademark", ...).
-    virtual QVariantMap fontDetails(int row, const QString& path) = 0;
+    // Any thread. The licence class the catalogue stored for a file
+    // ("opensource", "personal", "commercial", "unknown"); empty when the
+    // catalogue holds no such file. Whether the file's family is shown in a
+    // view does not matter.
+    virtual QString licenseClass(const QString& path) = 0;
 };

@@ -44,7 +44,7 @@ PACKAGES=(
   # missing-glyph boxes, and the classifier's acceptance families come from them
   fonts-stix fonts-noto-extra fonts-texgyre fonts-font-awesome fonts-roboto fonts-crosextra-carlito
   fonts-crosextra-caladea fonts-lato fonts-open-sans fonts-inter fonts-firacode fonts-comic-neue
-  fonts-lobster
+  fonts-lobster fonts-blankenburg
 )
 
 missing=()

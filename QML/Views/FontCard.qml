@@ -250,17 +250,11 @@ Rectangle {
         return storeText(licenseStore.getNotes(familyName, fontFilePath))
     }
 
-    // The badge of a licence class. The class is the catalogue's own (the
-    // program's one classifier stores it with each font); Google rows are
-    // open source, as the classifier has it.
+    // The badge of a licence class, from the one table every licence badge
+    // uses. The class is the catalogue's own (the program's one classifier
+    // stores it with each font).
     function licenseClass(category, google, system) {
-        if (google || category === "opensource")
-            return { title: "Open Source", description: "Free for Personal & Commercial Use", userManaged: false }
-        if (category === "personal")
-            return { title: "Personal Use", description: "Free for Personal Use Only", userManaged: false }
-        if (system)
-            return { title: "System", description: "Font installed with the system", userManaged: false }
-        return { title: "Commercial", description: "Commercial / Proprietary Font", userManaged: false }
+        return licenseStore.licenseBadge(category, google, system)
     }
 
     readonly property var effectiveLicenseInfo: {

@@ -8,13 +8,12 @@ namespace {
 
 // A new matrix of the input's shape holding f of every element.
 template <typename F>
-bool mapElements(const std::vector<Mat>& in, std::vector<Mat>& out, F f)
+bool mapElements(const std::vector<Mat>& in, std::vector<Mat>& out, const ForwardOptions& options, F f)
 {
     const Mat& input = in.at(0);
     if (input.empty())
         return false;
-    // Every element is written below.
-    Mat result = Mat::uninitializedLike(input);
+    Mat result = Mat::uninitialisedLike(input, options.workspace);
     if (result.empty())
         return false;
     const float* src = input.data();
@@ -34,10 +33,10 @@ bool ReLU::loadParam(const ParamDict& pd, std::string&)
     return true;
 }
 
-bool ReLU::forward(const std::vector<Mat>& in, std::vector<Mat>& out, const ForwardOptions&) const
+bool ReLU::forward(const std::vector<Mat>& in, std::vector<Mat>& out, const ForwardOptions& options) const
 {
     const float slope = slope_;
-    return mapElements(in, out, [slope](float x) { return x > 0.0f ? x : x * slope; });
+    return mapElements(in, out, options, [slope](float x) { return x > 0.0f ? x : x * slope; });
 }
 
 bool HardSwish::loadParam(const ParamDict& pd, std::string&)
@@ -47,10 +46,10 @@ bool HardSwish::loadParam(const ParamDict& pd, std::string&)
     return true;
 }
 
-bool HardSwish::forward(const std::vector<Mat>& in, std::vector<Mat>& out, const ForwardOptions&) const
+bool HardSwish::forward(const std::vector<Mat>& in, std::vector<Mat>& out, const ForwardOptions& options) const
 {
     const float a = alpha_, b = beta_;
-    return mapElements(in, out, [a, b](float x) { return x * std::clamp(x * a + b, 0.0f, 1.0f); });
+    return mapElements(in, out, options, [a, b](float x) { return x * std::clamp(x * a + b, 0.0f, 1.0f); });
 }
 
 bool HardSigmoid::loadParam(const ParamDict& pd, std::string&)
@@ -60,10 +59,10 @@ bool HardSigmoid::loadParam(const ParamDict& pd, std::string&)
     return true;
 }
 
-bool HardSigmoid::forward(const std::vector<Mat>& in, std::vector<Mat>& out, const ForwardOptions&) const
+bool HardSigmoid::forward(const std::vector<Mat>& in, std::vector<Mat>& out, const ForwardOptions& options) const
 {
     const float a = alpha_, b = beta_;
-    return mapElements(in, out, [a, b](float x) { return std::clamp(x * a + b, 0.0f, 1.0f); });
+    return mapElements(in, out, options, [a, b](float x) { return std::clamp(x * a + b, 0.0f, 1.0f); });
 }
 
 }  // namespace Kernova::nn

@@ -16,6 +16,12 @@ float apply(int op, float a, float b)
     }
 }
 
+// Every output element is written: no zero fill.
+Mat sameShape(const Mat& m, Workspace* workspace)
+{
+    return Mat::uninitialisedLike(m, workspace);
+}
+
 bool sameShapeAs(const Mat& a, const Mat& b)
 {
     return a.dims() == b.dims() && a.w() == b.w() && a.h() == b.h() && a.c() == b.c();
@@ -54,14 +60,13 @@ bool BinaryOp::loadParam(const ParamDict& pd, std::string& error)
     return true;
 }
 
-// Each case writes every element of its result.
-bool BinaryOp::forward(const std::vector<Mat>& in, std::vector<Mat>& out, const ForwardOptions&) const
+bool BinaryOp::forward(const std::vector<Mat>& in, std::vector<Mat>& out, const ForwardOptions& options) const
 {
     const Mat& a = in.at(0);
     if (a.empty())
         return false;
     if (withScalar_) {
-        Mat result = Mat::uninitializedLike(a);
+        Mat result = sameShape(a, options.workspace);
         if (result.empty())
             return false;
         for (std::size_t i = 0; i < a.total(); ++i)
@@ -73,7 +78,7 @@ bool BinaryOp::forward(const std::vector<Mat>& in, std::vector<Mat>& out, const 
     if (b.empty())
         return false;
     if (sameShapeAs(a, b)) {
-        Mat result = Mat::uninitializedLike(a);
+        Mat result = sameShape(a, options.workspace);
         if (result.empty())
             return false;
         for (std::size_t i = 0; i < a.total(); ++i)
@@ -86,7 +91,7 @@ bool BinaryOp::forward(const std::vector<Mat>& in, std::vector<Mat>& out, const 
         return false;
     const Mat& big = bPerChannel ? a : b;
     const Mat& small = bPerChannel ? b : a;
-    Mat result = Mat::uninitializedLike(big);
+    Mat result = sameShape(big, options.workspace);
     if (result.empty())
         return false;
     const std::size_t plane = big.planeSize();

@@ -17,15 +17,17 @@ Mat padded(const Mat& input, int left, int right, int top, int bottom, float val
 {
     if (left == 0 && right == 0 && top == 0 && bottom == 0)
         return input;
-    Mat out = createLimited3(int64_t(input.w()) + left + right, int64_t(input.h()) + top + bottom, input.c(), options);
+    // Filled here, border and all: a buffer from the workspace holds an
+    // earlier inference's values.
+    Mat out = createLimited3(int64_t(input.w()) + left + right, int64_t(input.h()) + top + bottom, input.c(), options,
+                             true);
     if (out.empty())
         return {};
     const int w = input.w();
     const int outW = out.w();
     for (int ch = 0; ch < input.c(); ++ch) {
         float* dst = out.channel(ch);
-        if (value != 0.0f)
-            std::fill(dst, dst + out.planeSize(), value);
+        std::fill(dst, dst + out.planeSize(), value);
         const float* src = input.channel(ch);
         for (int y = 0; y < input.h(); ++y)
             std::memcpy(dst + std::size_t(y + top) * outW + left, src + std::size_t(y) * w, std::size_t(w) * sizeof(float));
@@ -96,7 +98,7 @@ bool Convolution::forwardVector(const Mat& input, std::vector<Mat>& out, const F
     const int64_t perOutput = weightDataSize_ / numOutput_;
     if (group_ != 1 || kernelW_ != 1 || kernelH_ != 1 || int64_t(input.total()) != perOutput)
         return false;
-    Mat result = createLimited3(1, 1, numOutput_, options);
+    Mat result = createLimited3(1, 1, numOutput_, options, true);
     if (result.empty())
         return false;
     const float* x = input.data();
@@ -191,7 +193,7 @@ bool Convolution::forward(const std::vector<Mat>& in, std::vector<Mat>& out, con
     const int outH = int((source.h() - extentH) / strideH_ + 1);
     if (uint64_t(outW) * uint64_t(outH) * weights_.size() > options.maxOperations)
         return false;
-    Mat result = createLimited3(outW, outH, numOutput_, options);
+    Mat result = createLimited3(outW, outH, numOutput_, options, true);
     if (result.empty())
         return false;
 

@@ -34,7 +34,7 @@ bool InnerProduct::forward(const std::vector<Mat>& in, std::vector<Mat>& out, co
     const int64_t perOutput = weightDataSize_ / numOutput_;
     if (input.empty() || int64_t(input.total()) != perOutput)
         return false;
-    Mat result = createLimited1(numOutput_, options);
+    Mat result = createLimited1(numOutput_, options, true);
     if (result.empty())
         return false;
     const float* x = input.data();

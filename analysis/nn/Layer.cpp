@@ -43,20 +43,21 @@ void FusedActivation::apply(float* values, std::size_t count) const
     }
 }
 
-Mat createLimited3(int64_t w, int64_t h, int64_t c, const ForwardOptions& options)
+Mat createLimited3(int64_t w, int64_t h, int64_t c, const ForwardOptions& options, bool writtenWhole)
 {
     if (w <= 0 || h <= 0 || c <= 0 || w > INT32_MAX || h > INT32_MAX || c > INT32_MAX)
         return {};
     if (uint64_t(w) * uint64_t(h) > options.maxElements || uint64_t(w) * uint64_t(h) * uint64_t(c) > options.maxElements)
         return {};
-    return Mat::create3(int(w), int(h), int(c));
+    return writtenWhole ? Mat::uninitialised3(int(w), int(h), int(c), options.workspace)
+                        : Mat::create3(int(w), int(h), int(c));
 }
 
-Mat createLimited1(int64_t w, const ForwardOptions& options)
+Mat createLimited1(int64_t w, const ForwardOptions& options, bool writtenWhole)
 {
     if (w <= 0 || uint64_t(w) > options.maxElements || w > INT32_MAX)
         return {};
-    return Mat::create1(int(w));
+    return writtenWhole ? Mat::uninitialised1(int(w), options.workspace) : Mat::create1(int(w));
 }
 
 void forRange(const ForwardOptions& options, std::size_t count, const std::function<void(std::size_t, std::size_t)>& fn)

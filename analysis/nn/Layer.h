@@ -22,6 +22,7 @@ struct ForwardOptions {
     std::size_t maxElements = Mat::kMaxElements;
     uint64_t maxOperations = uint64_t(1) << 36;  // multiply-adds one layer may do
     std::size_t maxHeldElements = std::size_t(1) << 27;  // all blobs one extractor keeps (512 MiB)
+    Workspace* workspace = nullptr;  // where outputs written whole come from; none: the allocator
 };
 
 // One layer of a network. The network reads its settings, then its weights,
@@ -60,8 +61,10 @@ struct FusedActivation {
 };
 
 // A result matrix of w × h × c within the pass's limit; empty when it would exceed it.
-Mat createLimited3(int64_t w, int64_t h, int64_t c, const ForwardOptions& options);
-Mat createLimited1(int64_t w, const ForwardOptions& options);
+// An output within the limits: zero-filled, or, for an output its layer
+// writes whole (`writtenWhole`), uninitialised and from the workspace.
+Mat createLimited3(int64_t w, int64_t h, int64_t c, const ForwardOptions& options, bool writtenWhole = false);
+Mat createLimited1(int64_t w, const ForwardOptions& options, bool writtenWhole = false);
 
 // Runs fn over [0, count) on the pass's threads (or inline without any).
 void forRange(const ForwardOptions& options, std::size_t count, const std::function<void(std::size_t, std::size_t)>& fn);

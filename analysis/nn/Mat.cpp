@@ -1,75 +1,72 @@
 #include "analysis/nn/Mat.h"
 
 #include <algorithm>
-#include <cstring>
-#include <mutex>
-#include <unordered_map>
 #include <vector>
 
 namespace Kernova::nn {
 
-namespace {
+struct Workspace::Pool {
+    mutable std::mutex mutex;
+    std::vector<std::pair<std::size_t, float*>> free;  // element count, buffer
+    std::size_t keptElements = 0;
+    std::size_t made = 0;
 
-// Blocks of freed blobs, kept for the next blob of the same size. One
-// inference makes and frees the same few dozen blobs; without this each is
-// mapped from the system, faulted in page by page and unmapped again, since
-// the program maps large blocks on their own. What is kept stays within a
-// bound; the rest goes back to the heap at once.
-class BlockPool {
-public:
-    static constexpr std::size_t kMaxKeptBytes = std::size_t(32) << 20;
-
-    float* take(std::size_t count)
+    ~Pool()
     {
-        std::lock_guard lock(m_mutex);
-        auto it = m_free.find(count);
-        if (it == m_free.end() || it->second.empty())
-            return nullptr;
-        float* block = it->second.back();
-        it->second.pop_back();
-        m_keptBytes -= count * sizeof(float);
-        return block;
+        for (const auto& [count, buffer] : free)
+            delete[] buffer;
     }
+};
 
-    void give(float* block, std::size_t count)
+Workspace::Workspace() : pool_(std::make_shared<Pool>()) {}
+
+Workspace::~Workspace() = default;
+
+std::shared_ptr<float[]> Workspace::take(std::size_t count)
+{
+    float* buffer = nullptr;
     {
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_keptBytes + count * sizeof(float) <= kMaxKeptBytes) {
-                m_free[count].push_back(block);
-                m_keptBytes += count * sizeof(float);
+        std::lock_guard lock(pool_->mutex);
+        for (std::size_t i = pool_->free.size(); i-- > 0;)
+            if (pool_->free[i].first == count) {
+                buffer = pool_->free[i].second;
+                pool_->keptElements -= count;
+                pool_->free[i] = pool_->free.back();
+                pool_->free.pop_back();
+                break;
+            }
+        if (!buffer)
+            ++pool_->made;
+    }
+    if (!buffer)
+        buffer = new float[count];
+    std::weak_ptr<Pool> home = pool_;
+    return std::shared_ptr<float[]>(buffer, [home, count](float* p) {
+        if (const std::shared_ptr<Pool> pool = home.lock()) {
+            std::lock_guard lock(pool->mutex);
+            if (pool->keptElements + count <= kMaxKeptElements) {
+                pool->free.emplace_back(count, p);
+                pool->keptElements += count;
                 return;
             }
         }
-        delete[] block;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::unordered_map<std::size_t, std::vector<float*>> m_free;
-    std::size_t m_keptBytes = 0;
-};
-
-// Never destroyed: blobs may be freed by static objects at exit.
-BlockPool& blockPool()
-{
-    static BlockPool* pool = new BlockPool;
-    return *pool;
+        delete[] p;
+    });
 }
 
-std::shared_ptr<float[]> newBlock(std::size_t count, bool zeroed)
+std::size_t Workspace::keptBuffers() const
 {
-    float* block = blockPool().take(count);
-    if (block == nullptr)
-        block = new float[count];
-    if (zeroed)
-        std::memset(block, 0, count * sizeof(float));
-    return std::shared_ptr<float[]>(block, [count](float* p) { blockPool().give(p, count); });
+    std::lock_guard lock(pool_->mutex);
+    return pool_->free.size();
 }
 
-}  // namespace
+std::size_t Workspace::buffersMade() const
+{
+    std::lock_guard lock(pool_->mutex);
+    return pool_->made;
+}
 
-Mat Mat::make(int dims, int w, int h, int c, bool zeroed)
+Mat Mat::make(int dims, int w, int h, int c, bool zeroed, Workspace* workspace)
 {
     if (w <= 0 || h <= 0 || c <= 0)
         return {};
@@ -77,7 +74,14 @@ Mat Mat::make(int dims, int w, int h, int c, bool zeroed)
     if (count > kMaxElements)
         return {};
     Mat m;
-    m.data_ = newBlock(std::size_t(count), zeroed);
+    if (workspace)
+        m.data_ = workspace->take(std::size_t(count));
+    else if (zeroed)
+        m.data_ = std::shared_ptr<float[]>(new float[count]());
+    else
+        m.data_ = std::shared_ptr<float[]>(new float[count]);
+    if (workspace && zeroed)
+        std::fill(m.data_.get(), m.data_.get() + count, 0.0f);
     m.dims_ = dims;
     m.w_ = w;
     m.h_ = h;
@@ -85,18 +89,25 @@ Mat Mat::make(int dims, int w, int h, int c, bool zeroed)
     return m;
 }
 
-Mat Mat::create1(int w) { return make(1, w, 1, 1, true); }
-Mat Mat::create2(int w, int h) { return make(2, w, h, 1, true); }
-Mat Mat::create3(int w, int h, int c) { return make(3, w, h, c, true); }
+Mat Mat::create1(int w) { return make(1, w, 1, 1, true, nullptr); }
+Mat Mat::create2(int w, int h) { return make(2, w, h, 1, true, nullptr); }
+Mat Mat::create3(int w, int h, int c) { return make(3, w, h, c, true, nullptr); }
+Mat Mat::uninitialised1(int w, Workspace* workspace) { return make(1, w, 1, 1, false, workspace); }
+Mat Mat::uninitialised2(int w, int h, Workspace* workspace) { return make(2, w, h, 1, false, workspace); }
+Mat Mat::uninitialised3(int w, int h, int c, Workspace* workspace) { return make(3, w, h, c, false, workspace); }
 
-Mat Mat::uninitializedLike(const Mat& shape)
+Mat Mat::uninitialisedLike(const Mat& like, Workspace* workspace)
 {
-    return shape.empty() ? Mat() : make(shape.dims_, shape.w_, shape.h_, shape.c_, false);
+    if (like.empty())
+        return {};
+    return like.dims() == 1   ? uninitialised1(like.w(), workspace)
+           : like.dims() == 2 ? uninitialised2(like.w(), like.h(), workspace)
+                              : uninitialised3(like.w(), like.h(), like.c(), workspace);
 }
 
 Mat Mat::fromGrey(const uint8_t* pixels, int w, int h)
 {
-    Mat m = make(3, w, h, 1, false);
+    Mat m = uninitialised3(w, h, 1, nullptr);  // every element is written below
     if (m.empty() || !pixels)
         return {};
     const std::size_t n = m.total();

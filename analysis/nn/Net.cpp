@@ -207,6 +207,7 @@ bool Extractor::extract(std::string_view blobName, Mat& out)
     }
     ForwardOptions options = net_.limits;
     options.pool = net_.pool_.get();
+    options.workspace = net_.workspace_.get();
     std::vector<Mat> in;
     std::vector<Mat> results;
     for (int l = 0; l <= last; ++l) {

@@ -49,6 +49,8 @@ public:
 
     // Limits of one forward pass (tests and the fuzz target lower them).
     ForwardOptions limits;
+    // The buffers the network's inferences reuse.
+    const Workspace& workspace() const { return *workspace_; }
 
     Extractor createExtractor() const;
 
@@ -62,6 +64,9 @@ private:
     std::vector<std::unique_ptr<Layer>> layers_;
     std::vector<Blob> blobs_;
     std::unique_ptr<ThreadPool> pool_;
+    // Blobs of every inference of this network come from here and go back
+    // when the inference ends.
+    std::unique_ptr<Workspace> workspace_ = std::make_unique<Workspace>();
     int threads_ = 1;
     bool paramLoaded_ = false;
     bool modelLoaded_ = false;

@@ -46,7 +46,7 @@ bool Pooling::forward(const std::vector<Mat>& in, std::vector<Mat>& out, const F
     const int w = input.w(), h = input.h(), channels = input.c();
     const std::size_t plane = input.planeSize();
     if (global_) {
-        Mat result = createLimited1(channels, options);
+        Mat result = createLimited1(channels, options, true);
         if (result.empty())
             return false;
         for (int ch = 0; ch < channels; ++ch) {
@@ -77,7 +77,7 @@ bool Pooling::forward(const std::vector<Mat>& in, std::vector<Mat>& out, const F
     }
     const int64_t outW = (paddedW - kernelW_) / strideW_ + 1;
     const int64_t outH = (paddedH - kernelH_) / strideH_ + 1;
-    Mat result = createLimited3(outW, outH, channels, options);
+    Mat result = createLimited3(outW, outH, channels, options, true);
     if (result.empty())
         return false;
     for (int ch = 0; ch < channels; ++ch) {

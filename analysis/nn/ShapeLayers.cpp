@@ -39,8 +39,9 @@ bool Dropout::forward(const std::vector<Mat>& in, std::vector<Mat>& out, const F
         out.assign(1, input);
         return true;
     }
-    // Every element is written below.
-    Mat result = Mat::uninitializedLike(input);
+    Mat result = input.dims() == 1 ? Mat::create1(input.w())
+                 : input.dims() == 2 ? Mat::create2(input.w(), input.h())
+                                     : Mat::create3(input.w(), input.h(), input.c());
     if (result.empty())
         return false;
     for (std::size_t i = 0; i < input.total(); ++i)

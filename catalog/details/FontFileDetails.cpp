@@ -2,6 +2,7 @@
 
 #include "fontfile/FontFileParser.h"
 #include "fontfile/FontInfo.h"
+#include "fontfile/LicenseClassifier.h"
 #include "fontfile/SfntTables.h"
 
 namespace Kernova {
@@ -27,14 +28,7 @@ QString embeddingPermissionText(int fsType)
 
 QString licenseCategoryTitle(const QString& category)
 {
-    const QString c = category.toLower();
-    if (c == QLatin1String("opensource"))
-        return QStringLiteral("Open Source (SIL OFL / Apache / MIT)");
-    if (c == QLatin1String("personal"))
-        return QStringLiteral("Free for Personal Use (Non-Commercial)");
-    if (c == QLatin1String("commercial"))
-        return QStringLiteral("Commercial License (EULA / Paid)");
-    return QStringLiteral("Standard / Proprietary License");
+    return QString::fromLatin1(licenseBadgeText(category.toStdString(), false, false).detailTitle);
 }
 
 QString kilobyteText(qint64 bytes)

@@ -1,5 +1,6 @@
 #include "catalog/organisation/FontLicenseStore.h"
 
+#include "fontfile/LicenseClassifier.h"
 #include "platform/DataPaths.h"
 
 #include <QDateTime>
@@ -141,6 +142,24 @@ void FontLicenseStore::reloadFromDisk()
     m_initialized = false;
     ensureLoaded();
     changed();
+}
+
+QString FontLicenseStore::guessTier(const QString& licenceText, const QString& filePath, const QString&) const
+{
+    const QString stored = m_classOfFile && !filePath.isEmpty() ? m_classOfFile(filePath) : QString();
+    return LicenceDocument::guessTier(stored, licenceText);
+}
+
+QVariantMap FontLicenseStore::licenseBadge(const QString& licenseCategory, bool isGoogle, bool isSystem) const
+{
+    const Kernova::LicenseBadgeText& b = Kernova::licenseBadgeText(licenseCategory.toStdString(), isGoogle, isSystem);
+    return {{QStringLiteral("category"), QLatin1String(b.shown)},
+            {QStringLiteral("title"), QLatin1String(b.title)},
+            {QStringLiteral("description"), QLatin1String(b.description)},
+            {QStringLiteral("icon"), QLatin1String(b.icon)},
+            {QStringLiteral("iconName"), QLatin1String(b.icon)},
+            {QStringLiteral("colorRole"), QLatin1String(b.colorRole)},
+            {QStringLiteral("userManaged"), false}};
 }
 
 QString FontLicenseStore::badgeText(const QString& family, const QString& filePath)

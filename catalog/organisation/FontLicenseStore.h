@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
+
 // The notes and licence records of font families, exposed to QML as
 // "FontLicenseStore": reads and changes of the records, the texts the font
 // card shows for them, the licence tier guess and the check of licence
@@ -44,10 +46,18 @@ public:
     Q_INVOKABLE QString badgeText(const QString& family, const QString& filePath);
     Q_INVOKABLE QString badgeTooltip(const QString& family, const QString& filePath);
     Q_INVOKABLE QString notesTooltip(const QString& family, const QString& filePath);
-    Q_INVOKABLE QString guessTier(const QString& licenceText, const QString& filePath, const QString& family) const
-    {
-        return LicenceDocument::guessTier(licenceText, filePath, family);
-    }
+    // The tier a new licence record starts from, by the licence class the
+    // catalogue stored for the file (`family` is not consulted).
+    Q_INVOKABLE QString guessTier(const QString& licenceText, const QString& filePath, const QString& family) const;
+    // The badge of a stored licence class, from the one table every badge
+    // uses: {category, title, description, icon, iconName, colorRole,
+    // userManaged (false)}.
+    Q_INVOKABLE QVariantMap licenseBadge(const QString& licenseCategory, bool isGoogle, bool isSystem) const;
+
+    // Where the store learns the licence class the catalogue stored for a
+    // file ("" when it holds none). GUI thread; unset, no class is known.
+    using LicenceClassLookup = std::function<QString(const QString& filePath)>;
+    void setLicenceClassLookup(LicenceClassLookup lookup) { m_classOfFile = std::move(lookup); }
     // {url, allowed, message}: the address a licence link opens, whether it
     // may be opened, and otherwise what to tell the user.
     Q_INVOKABLE QVariantMap licenseLinkTarget(const QString& text) const;
@@ -65,6 +75,7 @@ private:
     void changed();
 
     LicenceDocument m_document;
+    LicenceClassLookup m_classOfFile;
     bool m_initialized = false;
     int m_changeRevision = 0;
 };

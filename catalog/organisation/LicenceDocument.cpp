@@ -1,5 +1,6 @@
 #include "catalog/organisation/LicenceDocument.h"
 
+#include "fontfile/LicenseClassifier.h"
 #include "platform/AtomicFile.h"
 #include "platform/Logger.h"
 
@@ -189,20 +190,15 @@ bool LicenceDocument::remove(const QString& family, const QString& filePath)
     return true;
 }
 
-QString LicenceDocument::guessTier(const QString& licenceText, const QString& filePath, const QString& family)
+QString LicenceDocument::guessTier(const QString& storedClass, const QString& licenceText)
 {
-    const QString all = (licenceText + QLatin1Char(' ') + filePath + QLatin1Char(' ') + family).toLower();
-    auto any = [&](std::initializer_list<const char*> words) {
-        for (const char* w : words)
-            if (all.contains(QLatin1String(w)))
-                return true;
-        return false;
-    };
-    if (any({"ofl", "sil", "open font", "apache", "google"}))
-        return QStringLiteral("Open Source");
-    if (any({"personal", "demo", "freeware"}))
-        return QStringLiteral("Personal");
-    return QStringLiteral("Desktop");
+    // The class the catalogue stored for the file decides; a file it does
+    // not hold is classified from the licence text alone, by the same rule.
+    const std::string licenceClass =
+        storedClass.isEmpty()
+            ? Kernova::classifyLicenseCategory(licenceText.toStdString(), {}, {}, false, false, 0)
+            : storedClass.toStdString();
+    return QString::fromLatin1(Kernova::licenseTierForClass(licenceClass));
 }
 
 LicenceDocument::Link LicenceDocument::licenceLink(const QString& text)

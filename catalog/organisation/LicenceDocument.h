@@ -52,8 +52,10 @@ public:
     static QJsonObject emptyRecord();
     static QJsonObject normalisedRecord(const QJsonObject& stored);
 
-    // The licence tier a font's licence text, path and family name suggest.
-    static QString guessTier(const QString& licenceText, const QString& filePath, const QString& family);
+    // The licence tier a new record starts from: the one of the licence
+    // class the catalogue stored for the font's file, or, when it holds no
+    // class for it, of the class its licence text gives.
+    static QString guessTier(const QString& storedClass, const QString& licenceText);
 
     // Where a licence link leads: the address it is opened as, and whether
     // it may be opened (http, https and mailto only); `refusal` says why not.

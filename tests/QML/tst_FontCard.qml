@@ -262,7 +262,8 @@ Item {
                 { tag: "personal", category: "personal", google: false, system: false, title: "Personal Use" },
                 { tag: "system card", category: "commercial", google: false, system: true, title: "System" },
                 { tag: "commercial", category: "commercial", google: false, system: false, title: "Commercial" },
-                { tag: "unknown", category: "unknown", google: false, system: false, title: "Commercial" },
+                { tag: "unknown is not commercial", category: "unknown", google: false, system: false,
+                  title: "Unknown" },
                 // Words another list once took for open source: the stored class decides.
                 { tag: "a name with mit inside", category: "commercial", google: false, system: false,
                   rawLicense: "Smith Type, all rights reserved", title: "Commercial" },

@@ -185,17 +185,19 @@ Item {
         }
 
         function test_licenseBadge_data() {
+            // No catalogue holds these files: nothing is read from their names.
             return [
-                { tag: "Summit is not MIT", path: "/f/Summit.ttf", family: "Summit", title: "Commercial" },
-                { tag: "Basil is not SIL", path: "/f/Basil.ttf", family: "Basil", title: "Commercial" },
-                { tag: "OFL in the name", path: "/f/ofl/A.ttf", family: "A", title: "OFL / Free" },
+                { tag: "Summit is not MIT", path: "/f/Summit.ttf", family: "Summit", title: "Unknown" },
+                { tag: "OFL in the path", path: "/f/ofl/A.ttf", family: "A", title: "Unknown" },
                 { tag: "a system path", path: "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", family: "DejaVu Sans",
                   title: "System" },
-                { tag: "no path", path: "", family: "X", title: "Commercial" }
+                { tag: "a Google result", path: "/cache/Lobster-Regular.ttf", family: "Lobster", google: true,
+                  title: "Open Source" },
+                { tag: "no path", path: "", family: "X", title: "Unknown" }
             ]
         }
         function test_licenseBadge(data) {
-            var badge = matcherCtrl.licenseInfo(data.path, data.family)
+            var badge = matcherCtrl.licenseInfo(data.path, data.family, data.google === true)
             compare(badge.title, data.title)
         }
     }

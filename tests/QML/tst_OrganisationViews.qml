@@ -216,7 +216,7 @@ Item {
         function test_licenceTierGuess_data() {
             return [
                 { tag: "OFL text", text: "This Font Software is licensed under the SIL Open Font License, Version 1.1.", tier: "Open Source" },
-                { tag: "demo", text: "Demo version, personal use", tier: "Personal" },
+                { tag: "demo", text: "Demo font, free for personal use", tier: "Personal" },
                 { tag: "nothing known", text: "All rights reserved", tier: "Desktop" },
             ]
         }

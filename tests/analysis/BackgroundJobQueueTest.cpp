@@ -59,17 +59,20 @@ public:
     std::atomic<int> unclassified{0};
     std::atomic<int> unindexed{0};
     std::atomic<int> askedOnGuiThread{0};
-    // While set, a count does not answer (a slow scan of the catalogue).
+    // While set, a count does not answer (a slow scan of the catalogue):
+    // it answers what the catalogue held when it read it.
     std::atomic<bool> held{false};
     int unclassifiedFontCount() override
     {
+        const int read = unclassified;
         note();
-        return unclassified;
+        return read;
     }
     int unindexedFingerprintCount() override
     {
+        const int read = unindexed;
         note();
-        return unindexed;
+        return read;
     }
 
 private:
@@ -231,6 +234,7 @@ TEST_F(JobQueue, ExternalPauseStopsJobTwoAndResumeStartsOver)
 TEST_F(JobQueue, IdleForNinetySecondsStartsWorkAndActivityPausesIt)
 {
     counts->unclassified = 4;
+    counts->unindexed = 9;
     make(false);
     queue->scheduleStartup(0);  // no warm-up worker: only the idle check runs
     idle->seconds = 89;
@@ -247,7 +251,6 @@ TEST_F(JobQueue, IdleForNinetySecondsStartsWorkAndActivityPausesIt)
     EXPECT_EQ(statuses.last(), "Smart Hybrid: Visual AI paused (user active).");
     // Still busy until its finished signal: nothing else starts meanwhile.
     counts->unclassified = 0;
-    counts->unindexed = 9;
     idle->seconds = 95;
     ASSERT_TRUE(ticks(5));
     EXPECT_TRUE(fingerprint.starts.empty());
@@ -270,10 +273,12 @@ TEST_F(JobQueue, AFinishedPassLeavesNoOutOfDateCountForTheIdleCheck)
     counts->held = true;
     classification.finish(5);
     ASSERT_TRUE(ticks(6));
+    // The chain goes on to Job 3, whose count it knows; no second pass.
     EXPECT_EQ(classification.starts.size(), 1u);
-    EXPECT_TRUE(fingerprint.starts.empty());
-    counts->held = false;
     ASSERT_TRUE(waitFor([&] { return !fingerprint.starts.empty(); }, 5000));
+    fingerprint.finish(7);
+    counts->unindexed = 0;
+    counts->held = false;
     ASSERT_TRUE(ticks(6));
     EXPECT_EQ(classification.starts.size(), 1u);
     EXPECT_EQ(fingerprint.starts.size(), 1u);
@@ -341,6 +346,66 @@ TEST_F(JobQueue, FolderChangeAutoStartsIndexingFromTheFreshCount)
     ASSERT_TRUE(waitFor([&] { return !fingerprint.starts.empty(); }, 5000));
     EXPECT_EQ(queue->currentJob(), Job::None);  // an auto-start sets no job
     EXPECT_TRUE(started.empty());
+}
+
+// The first start: the queue counts an empty catalogue, then the library
+// scan stores the fonts. The start-up chain that follows the scan decides by
+// a fresh count, also when a count under way had read the catalogue before
+// the scan stored its rows.
+TEST_F(JobQueue, AScanThatStoredRowsIsCountedBeforeTheChainDecides)
+{
+    for (const bool countUnderWay : {false, true}) {
+        SCOPED_TRACE(countUnderWay ? "a count under way during the scan" : "a count taken before the scan");
+        counts->unclassified = 0;
+        classification.starts.clear();
+        classification.working = false;
+        make();
+        int told = 0;
+        QObject::connect(queue.get(), &BackgroundJobQueue::unclassifiedCountChanged, [&] { ++told; });
+        if (countUnderWay) {
+            counts->held = true;
+            queue->refreshUnclassifiedCount();
+        } else {
+            ASSERT_TRUE(waitFor([&] { return told > 0; }, 5000));
+            EXPECT_EQ(queue->unclassifiedCount(), 0);
+        }
+        queue->pauseForExternalTask();
+        counts->unclassified = 2600;  // the scan's rows
+        queue->resumeAfterExternalTask();
+        counts->held = false;
+        ASSERT_TRUE(waitFor([&] { return !classification.starts.empty(); }, 5000));
+        EXPECT_EQ(queue->unclassifiedCount(), 2600);
+        EXPECT_FALSE(statuses.contains("Background tasks complete.")) << statuses.join(" | ").toStdString();
+        queue.reset();
+        statuses.clear();
+    }
+}
+
+// The views learn the count without asking first: the queue counts when it
+// is set up, and tells when the count arrives.
+TEST_F(JobQueue, TheUnclassifiedCountArrivesWithoutBeingAsked)
+{
+    counts->unclassified = 1932;
+    make();
+    int told = 0;
+    QObject::connect(queue.get(), &BackgroundJobQueue::unclassifiedCountChanged, [&] { ++told; });
+    ASSERT_TRUE(waitFor([&] { return told > 0; }, 5000));
+    EXPECT_EQ(queue->unclassifiedCount(), 1932);
+}
+
+// A catalogue not open yet is not counted as empty: the chain waits, and the
+// count is taken again until it answers.
+TEST_F(JobQueue, ACountThatCouldNotBeTakenIsTakenAgainAndDecidesNothing)
+{
+    counts->unclassified = -1;
+    make();
+    queue->scheduleStartup(0);
+    ASSERT_TRUE(waitFor([&] { return !warmup.starts.empty(); }, 5000));
+    ASSERT_TRUE(after(60));
+    EXPECT_TRUE(classification.starts.empty());
+    EXPECT_FALSE(statuses.contains("Background tasks complete."));
+    counts->unclassified = 12;
+    ASSERT_TRUE(waitFor([&] { return !classification.starts.empty(); }, 5000));
 }
 
 TEST_F(JobQueue, CacheRebuildStopsClassificationAndWarmsUp)

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -157,8 +158,7 @@ protected:
     void SetUp() override
     {
         WorkerTest::SetUp();
-        worker = std::make_unique<FontClassificationWorker>(
-            *db, FontClassificationWorker::VersionStore{[this] { return version; }, [this](int v) { version = v; }});
+        worker = std::make_unique<FontClassificationWorker>(*db);
         QObject::connect(worker.get(), &FontClassificationWorker::classificationStarted,
                          [this](int n) { started.push_back(n); });
         QObject::connect(worker.get(), &FontClassificationWorker::classificationBatchReady,
@@ -182,7 +182,17 @@ protected:
         return sizes;
     }
 
-    int version = 3;
+    // Fonts still without a result of this classifier generation.
+    int waiting() { return db->getUnclassifiedFontCount(FontClassificationWorker::kClassifierVersion); }
+    std::set<QString> classifiedPaths() const
+    {
+        std::set<QString> paths;
+        for (const auto& b : batches)
+            for (const ClassificationItem& item : b)
+                paths.insert(item.filePath);
+        return paths;
+    }
+
     std::unique_ptr<FontClassificationWorker> worker;
     std::vector<int> started, finished;
     std::vector<QList<ClassificationItem>> batches;
@@ -192,15 +202,13 @@ protected:
 TEST_F(ClassificationWorkerTest, ClassifiesInBatchesOfThirty)
 {
     addMissingFonts(65);
-    version = 0;
     worker->start(false);
     ASSERT_TRUE(finishes());
     EXPECT_EQ(started, std::vector<int>{65});
     EXPECT_EQ(batchSizes(), (std::vector<int>{30, 30, 5}));
     EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{30, 65}, {60, 65}, {65, 65}}));
     EXPECT_EQ(finished, std::vector<int>{65});
-    EXPECT_EQ(version, 3);
-    EXPECT_EQ(db->getUnclassifiedFontCount(), 0);
+    EXPECT_EQ(waiting(), 0);
     EXPECT_TRUE(worker->isModelLoaded());  // the network carried in the resources
 }
 
@@ -230,52 +238,90 @@ TEST_F(ClassificationWorkerTest, VanishedFileIsDecidedByItsName)
 
 TEST_F(ClassificationWorkerTest, DecidedRemoteAndManualFontsAreLeftAlone)
 {
-    addMissingFonts(2);
+    const std::vector<std::string> paths = addMissingFonts(3);
+    ASSERT_TRUE(db->updateFontClassificationAndProperties(paths[2], 3, 1, 1, 1, 1, 0, false, 1.0f, 1));  // the user's
     ASSERT_TRUE(db->putBatch({makeEntry("https://fonts.example/a.ttf", "Remote")}));
     worker->start(false);
     ASSERT_TRUE(finishes());
+    EXPECT_EQ(started, std::vector<int>{2});
     started.clear();
     finished.clear();
     batches.clear();
-    worker->start(false);  // all decided now, version 3
+    worker->start(false);  // all decided now by this generation
     ASSERT_TRUE(finishes());
     EXPECT_TRUE(started.empty());
     EXPECT_TRUE(batches.empty());
     EXPECT_EQ(finished, std::vector<int>{0});
 
-    // An older classifier's results are all redone.
+    // An older classifier's result is redone, and only that one.
     finished.clear();
-    version = 2;
+    {
+        SQLite::Database other((dir / "font_cache.db").string(), SQLite::OPEN_READWRITE);
+        SQLite::Statement older(other, "UPDATE fonts SET classifier_version = ? WHERE file_path LIKE '%gone000%';");
+        older.bind(1, FontClassificationWorker::kClassifierVersion - 1);
+        ASSERT_EQ(older.exec(), 1);
+    }
     worker->start(false);
+    ASSERT_TRUE(finishes());
+    EXPECT_EQ(started, std::vector<int>{1});
+
+    // Asked for every font, a pass decides both again, never the user's own
+    // or the remote one.
+    started.clear();
+    finished.clear();
+    worker->start(true);
     ASSERT_TRUE(finishes());
     EXPECT_EQ(started, std::vector<int>{2});
 }
 
-TEST_F(ClassificationWorkerTest, StopKeepsWhatWasDoneAndTheVersion)
+// A pass stopped halfway (the program quit, or the user came back) keeps
+// what it stored, and the next pass decides the remaining fonts only.
+TEST_F(ClassificationWorkerTest, APassStoppedHalfwayResumesWithTheRemainingFontsOnly)
 {
-    addMissingFonts(90);
-    version = 1;
-    QObject::connect(worker.get(), &FontClassificationWorker::classificationBatchReady, worker.get(),
-                     [this] { worker->requestStop(); }, Qt::DirectConnection);
+    addMissingFonts(30, "First", "a");
+    addMissingFonts(30, "Second", "b");
+    addMissingFonts(30, "Third", "c");
+    const auto stopOnce = QObject::connect(worker.get(), &FontClassificationWorker::classificationBatchReady,
+                                           worker.get(), [this] { worker->requestStop(); }, Qt::DirectConnection);
     worker->start(false);
     ASSERT_TRUE(finishes());
+    QObject::disconnect(stopOnce);
     ASSERT_GE(batches.size(), 1u);
-    EXPECT_LT(finished[0], 90);
-    EXPECT_EQ(db->getUnclassifiedFontCount(), 90 - finished[0]);
-    EXPECT_EQ(version, 1);
+    const int done = int(classifiedPaths().size());
+    ASSERT_LT(done, 90);
+    EXPECT_EQ(waiting(), 90 - done);
+    const std::set<QString> first = classifiedPaths();
+
+    // The next start, as after a restart: a new worker over the same catalogue.
+    batches.clear();
+    started.clear();
+    finished.clear();
+    worker = std::make_unique<FontClassificationWorker>(*db);
+    QObject::connect(worker.get(), &FontClassificationWorker::classificationStarted,
+                     [this](int n) { started.push_back(n); });
+    QObject::connect(worker.get(), &FontClassificationWorker::classificationBatchReady,
+                     [this](const QList<ClassificationItem>& batch) { batches.push_back(batch); });
+    QObject::connect(worker.get(), &FontClassificationWorker::classificationFinished,
+                     [this](int n) { finished.push_back(n); });
+    worker->start(false);
+    ASSERT_TRUE(finishes());
+    EXPECT_EQ(started, std::vector<int>{90 - done});
+    const std::set<QString> second = classifiedPaths();
+    EXPECT_EQ(int(second.size()), 90 - done);
+    for (const QString& path : second)
+        EXPECT_EQ(first.count(path), 0u) << path.toStdString() << " was classified twice";
+    EXPECT_EQ(waiting(), 0);
 }
 
-TEST_F(ClassificationWorkerTest, FailedWriteIsNeitherReportedNorVersioned)
+TEST_F(ClassificationWorkerTest, FailedWriteIsNeitherReportedNorKept)
 {
     addMissingFonts(40);
-    version = 0;
     refuseWrites("font_cache.db", "fonts", "UPDATE");
     worker->start(false);
     ASSERT_TRUE(finishes());
     EXPECT_TRUE(batches.empty());
     EXPECT_EQ(finished, std::vector<int>{40});
-    EXPECT_EQ(version, 0);
-    EXPECT_EQ(db->getUnclassifiedFontCount(), 40);
+    EXPECT_EQ(waiting(), 40);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "analysis/ClassificationDecision.h"
+#include "analysis/ClassificationPass.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,15 @@ ClassificationEvidence withNetwork(ClassificationEvidence e, std::vector<float> 
     return e;
 }
 
+// A sheet without Latin letters of a font the catalogue files under `script`.
+ClassificationEvidence otherScript(const char* family, const char* script)
+{
+    ClassificationEvidence e = named(family);
+    e.rendered = true;
+    e.primaryScript = QString::fromLatin1(script);
+    return e;
+}
+
 ClassificationEvidence withProperties(ClassificationEvidence e, FontProperties p)
 {
     e.propertiesOk = true;
@@ -79,6 +89,9 @@ std::vector<Case> cases()
     ClassificationEvidence noLatin = named("mystery");
     noLatin.rendered = true;
     ClassificationEvidence symbolFixed = withProperties(named("zapf symbol"), fixedPitch);
+    FontProperties panoseSerif = readable();
+    panoseSerif.categoryHint = 0;
+    panoseSerif.categoryConfidence = 0.92f;
 
     return {
         {"CourierNewByName", withNetwork(named("courier new"), nine(0, 0.9f)), 5, 0.99f, 2, true},
@@ -101,12 +114,27 @@ std::vector<Case> cases()
         {"NamelessNetworkBelowSixfoldDecorative", withNetwork(named("plain"), nine(1, 0.74f, 7, 0.125f)), 7, 0.5f, 3,
          false},
         {"NamelessNetworkSaysDecorative", withNetwork(named("plain"), nine(7, 0.4f, 1, 0.3f)), 7, 0.4f, 2, false},
-        {"NameRuleLeavesTheNetworkItsThreshold", withNetwork(named("old times"), nine(1, 0.5f, 7, 0.3f)), 1, 0.5f, 2,
+        // A class word of the name or the file's own data decides unless the
+        // network is far surer (0.85, and eight times as likely).
+        {"NameBeatsANetworkNotFarSurer", withNetwork(named("old times"), nine(1, 0.5f, 7, 0.3f)), 0, 0.5f, 3,
          false},
-        {"PanoseGuessLeavesTheNetworkItsThreshold",
-         withProperties(withNetwork(named("plain"), nine(0, 0.5f, 7, 0.3f)), panoseSans), 0, 0.5f, 2, false},
-        {"ScriptNameLeavesTheNetworkItsThreshold", withNetwork(named("brush script"), nine(6, 0.5f, 7, 0.3f)), 6,
-         0.5f, 2, false},
+        {"LiberationSansIsNotSlab", withNetwork(named("liberation sans"), nine(2, 0.429f, 1, 0.341f)), 1, 0.5f, 3,
+         false},
+        {"FarSurerNetworkBeatsTheName", withNetwork(named("old times"), nine(1, 0.9f, 0, 0.1f)), 1, 0.9f, 2, false},
+        {"SureButNotEightTimesAsLikely", withNetwork(named("old times"), nine(1, 0.86f, 0, 0.12f)), 0, 0.5f, 3,
+         false},
+        {"NetworkAgreeingWithTheName", withNetwork(named("old times"), nine(0, 0.6f)), 0, 0.6f, 2, false},
+        {"PanoseGuessBeatsANetworkNotFarSurer",
+         withProperties(withNetwork(named("plain"), nine(0, 0.5f, 7, 0.3f)), panoseSans), 1, 0.92f, 2, false},
+        {"ScriptNameBeatsANetworkNotFarSurer", withNetwork(named("brush script"), nine(6, 0.5f, 7, 0.3f)), 3, 0.5f,
+         3, false},
+        // Text fonts of other scripts: their sheets show no Latin letters.
+        {"ArabicTextWithoutClassWordHasNoClass", otherScript("noto naskh arabic", "arabic"), -1, 0.0f, 3, false},
+        {"ArabicSansByName", otherScript("noto sans arabic", "arabic"), 1, 0.5f, 3, false},
+        {"RunicTextIsNotDingbats", otherScript("noto sans runic", "runic"), 1, 0.5f, 3, false},
+        {"OtherScriptByItsFile", withProperties(otherScript("noto naskh arabic", "arabic"), panoseSerif), 0, 0.92f, 2,
+         false},
+        {"SymbolSheetIsDingbats", otherScript("mystery", "symbol"), 8, 0.95f, 2, false},
         {"HelveticaNeueByNameAlone", named("helvetica neue"), 7, 0.5f, 3, false},
         {"HelveticaNeueByPath", named("helvetica neue", "/fonts/helveticaneue.ttf"), 1, 0.5f, 3, false},
         {"SansAndSerifIsSans", named("pt sans serif"), 1, 0.5f, 3, false},
@@ -177,6 +205,42 @@ TEST(ClassificationDecision, AuxiliaryHeadsFillInOnlyForUnreadableFiles)
     EXPECT_EQ(d.propWeight, 1);
     EXPECT_EQ(d.propWidth, 1);
     EXPECT_FALSE(d.isMonospace);
+}
+
+// A family's styles share its class; a style's own evidence keeps its own.
+TEST(ClassificationDecision, AFamilysStylesShareItsClass)
+{
+    FontProperties panoseSerif = readable();
+    panoseSerif.categoryHint = 0;
+    panoseSerif.categoryConfidence = 0.92f;
+    FontProperties fixedPitch = readable();
+    fixedPitch.isMonospace = true;
+    const ClassificationEvidence byFile = withProperties(named("c059"), panoseSerif);
+    const ClassificationEvidence nothing = named("c059");  // the Decorative fallback
+    const auto byNetwork = [](int code, float p) { return withNetwork(named("dejavu"), nine(code, p, 7, 0.01f)); };
+    struct FamilyCase {
+        const char* name;
+        std::vector<ClassificationEvidence> styles;
+        std::vector<int> classes;
+    };
+    const std::vector<FamilyCase> cases = {
+        {"a style without evidence takes its family's", {byFile, byFile, nothing, byFile}, {0, 0, 0, 0}},
+        {"network votes of one family", {byNetwork(0, 0.6f), byNetwork(2, 0.5f), byNetwork(0, 0.7f), byNetwork(6, 0.5f)},
+         {0, 0, 0, 0}},
+        {"own evidence beats the network's majority",
+         {byFile, byNetwork(2, 0.9f), byNetwork(2, 0.9f), byNetwork(2, 0.9f)}, {0, 0, 0, 0}},
+        {"a fixed-pitch style keeps its class and leads no other",
+         {withProperties(named("plain"), fixedPitch), byNetwork(0, 0.6f), byNetwork(0, 0.6f)}, {5, 0, 0}},
+        {"a style's own class word is kept", {withProperties(named("x"), panoseSerif), named("x script")}, {0, 3}},
+        {"no class stays no class", {otherScript("noto naskh arabic", "arabic"), byFile}, {-1, 0}},
+        {"one style alone", {nothing}, {7}},
+    };
+    for (const FamilyCase& c : cases) {
+        std::vector<int> got;
+        for (const ClassificationDecision& d : decideFamilyClassification(c.styles))
+            got.push_back(d.classification);
+        EXPECT_EQ(got, c.classes) << c.name;
+    }
 }
 
 }  // namespace

@@ -62,38 +62,6 @@ std::vector<float> values(const nn::Mat& m)
 
 }  // namespace
 
-// Blocks of freed blobs are handed out again: a new blob must still start at
-// zero (convolutions and padding add into theirs), whatever the last one of
-// its size held, and a blob still shared is never handed out.
-TEST(NnMat, ABlockHandedOutAgainStartsAtZeroAndASharedOneIsKept)
-{
-    const auto everyElement = [](const nn::Mat& m, float value) {
-        for (std::size_t i = 0; i < m.total(); ++i)
-            if (m[i] != value)
-                return false;
-        return true;
-    };
-    nn::Mat kept = nn::Mat::create3(8, 8, 4);
-    for (int round = 0; round < 3; ++round) {
-        nn::Mat dirty = nn::Mat::create3(8, 8, 4);
-        for (std::size_t i = 0; i < dirty.total(); ++i)
-            dirty[i] = 7.0f;
-        nn::Mat shared = dirty;  // the block stays in use through this copy
-        dirty = {};
-        nn::Mat fresh = nn::Mat::create3(8, 8, 4);
-        EXPECT_TRUE(everyElement(fresh, 0.0f)) << "round " << round;
-        EXPECT_NE(fresh.data(), shared.data());
-        EXPECT_TRUE(everyElement(shared, 7.0f));
-        // A result written whole may start from anything, but has the shape.
-        const nn::Mat whole = nn::Mat::uninitializedLike(shared);
-        EXPECT_EQ(whole.dims(), 3);
-        EXPECT_EQ(whole.total(), shared.total());
-        EXPECT_NE(whole.data(), shared.data());
-    }
-    EXPECT_TRUE(everyElement(kept, 0.0f));
-    EXPECT_TRUE(nn::Mat::uninitializedLike(nn::Mat()).empty());
-}
-
 TEST(NnLayers, ConvolutionThreeByThreeStrideTwoPadOne)
 {
     // 5 × 5 input holding 1..25; output channel 0 sums each window (bias 0.5),

@@ -184,6 +184,33 @@ TEST(NnNet, RandomNetworkMatchesADoublePrecisionReference)
         ASSERT_EQ(out.w(), 4);
         for (int o = 0; o < 4; ++o)
             EXPECT_NEAR(out[std::size_t(o)], expected[std::size_t(o)], 1e-4) << "output " << o << ", threads " << threads;
+
+        // Later inferences take the first one's buffers back (none is made
+        // again) and fill them anew: after one over other values, the answer
+        // is the same, padding borders included.
+        std::size_t made = 0;
+        Tensor other = in;
+        for (double& v : other.v)
+            v = 50.0 - 100.0 * v;
+        for (int again = 0; again < 3; ++again) {
+            if (again == 1) {
+                made = net.workspace().buffersMade();
+                EXPECT_GT(net.workspace().keptBuffers(), 0u);
+            }
+            {
+                nn::Extractor first = net.createExtractor();
+                ASSERT_TRUE(first.input("in0", toMat(other)));
+                nn::Mat ignored;
+                ASSERT_TRUE(first.extract("out0", ignored));
+            }
+            nn::Extractor next = net.createExtractor();
+            ASSERT_TRUE(next.input("in0", toMat(in)));
+            nn::Mat again_out;
+            ASSERT_TRUE(next.extract("out0", again_out));
+            for (int o = 0; o < 4; ++o)
+                EXPECT_NEAR(again_out[std::size_t(o)], expected[std::size_t(o)], 1e-4) << "output " << o << ", again";
+        }
+        EXPECT_EQ(net.workspace().buffersMade(), made) << "threads " << threads;
     }
 }
 

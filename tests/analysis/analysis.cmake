@@ -26,3 +26,10 @@ kernova_add_test(test_background_analysis
 kernova_add_test(test_classifier_model
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ClassifierModelTest.cpp
   LIBS kernova_analysis Qt6::Core nlohmann_json::nlohmann_json)
+
+# The classes of Debian's installed fonts, family by family, through the
+# program's own pass steps and the network it carries.
+kernova_add_test(test_classification_acceptance
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ClassificationAcceptanceTest.cpp
+  LIBS kernova_analysis kernova_fontfile Qt6::Core
+  TIMEOUT 300)

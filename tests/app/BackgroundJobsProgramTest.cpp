@@ -10,6 +10,7 @@
 // in both themes for the reader.
 #include "tests/app/ProgramScreens.h"
 
+#include "analysis/FontClassificationWorker.h"
 #include "db/FontDatabase.h"
 
 #include <QElapsedTimer>
@@ -81,7 +82,7 @@ CatalogueState readCatalogue(const std::vector<fs::path>& fonts)
     Kernova::FontDatabase db(catalogueFolder());
     if (!db.initialize())
         return s;
-    s.unclassified = db.getUnclassifiedFontCount();
+    s.unclassified = db.getUnclassifiedFontCount(Kernova::FontClassificationWorker::kClassifierVersion);
     s.unindexed = db.getUnindexedFingerprintCount();
     std::vector<std::string> paths;
     for (const fs::path& f : fonts)
@@ -110,23 +111,17 @@ int unclassifiedWhileRunning()
         sqlite3_busy_timeout(db, 2000);
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(db,
-                               "SELECT COUNT(*) FROM fonts WHERE (classification < 0 OR category_source = 0) AND "
-                               "category_source != 1;",
+                               "SELECT COUNT(*) FROM fonts WHERE (classification < 0 OR category_source = 0 OR "
+                               "classifier_version < ?) AND category_source != 1;",
                                -1, &st, nullptr)
                 == SQLITE_OK
+            && sqlite3_bind_int(st, 1, Kernova::FontClassificationWorker::kClassifierVersion) == SQLITE_OK
             && sqlite3_step(st) == SQLITE_ROW)
             count = sqlite3_column_int(st, 0);
         sqlite3_finalize(st);
     }
     sqlite3_close(db);
     return count < 0 ? 1 << 30 : count;
-}
-
-int classifierVersion()
-{
-    QSettings settings(Kernova::Test::programSettingsFile(), QSettings::IniFormat);
-    settings.sync();
-    return settings.value(QStringLiteral("ai_classifier_version"), 0).toInt();
 }
 
 // The number after `marker` in the first line holding it after `from`.
@@ -245,7 +240,6 @@ TEST(BackgroundJobsProgram, InputPausesIndexingIdleResumesItAndAQuitMidPassResum
         EXPECT_TRUE(source == 2 || source == 3) << source;
     for (const fs::path& f : first)
         EXPECT_EQ(state.fingerprinted.count(f.string()), 1u) << f;
-    EXPECT_EQ(classifierVersion(), 3);
 
     // 2. New fonts: the program quits while it classifies them, within the
     // workers' bounds, and the next start classifies only those it left.
@@ -292,7 +286,6 @@ TEST(BackgroundJobsProgram, InputPausesIndexingIdleResumesItAndAQuitMidPassResum
         EXPECT_EQ(state.fingerprinted.count(f.string()), 1u) << f;
     for (int source : state.sources)
         EXPECT_TRUE(source == 2 || source == 3) << source;
-    EXPECT_EQ(classifierVersion(), 3);
 }
 
 }  // namespace

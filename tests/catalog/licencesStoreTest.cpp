@@ -134,25 +134,29 @@ TEST_F(LicenceStore, TheFileIsIndentedByTwo)
     EXPECT_TRUE(lines[2].startsWith("    \"")) << lines[2].toStdString();
 }
 
-TEST(LicenceTierGuess, NamesInTheTextPathOrFamily)
+TEST(LicenceTierGuess, StoredClassDecidesElseTheLicenceText)
 {
     struct Case {
+        const char* name;
+        const char* storedClass;
         const char* text;
-        const char* path;
-        const char* family;
         const char* tier;
     };
     const Case cases[] = {
-        {"This Font Software is licensed under the SIL Open Font License, Version 1.1.", "/f/x.ttf", "X",
+        {"stored open source", "opensource", "", "Open Source"},
+        {"stored personal", "personal", "", "Personal"},
+        {"stored commercial beats open words", "commercial", "SIL Open Font License", "Desktop"},
+        {"stored unknown", "unknown", "", "Desktop"},
+        {"no class, OFL text", "", "This Font Software is licensed under the SIL Open Font License, Version 1.1.",
          "Open Source"},
-        {"", "/usr/share/fonts/truetype/google/Roboto.ttf", "Roboto", "Open Source"},
-        {"Licensed under the Apache License", "", "", "Open Source"},
-        {"Free for personal use only", "/f/y.ttf", "Y", "Personal"},
-        {"", "/downloads/Brand-DEMO.otf", "Brand", "Personal"},
-        {"All rights reserved.", "/f/z.otf", "Zeta", "Desktop"},
+        {"no class, GUST text", "", "This work is released under the GUST Font License", "Open Source"},
+        {"no class, personal text", "", "Free for personal use only", "Personal"},
+        // Words inside other words once counted: "Basil" is not SIL, nor a demo.
+        {"no class, a name holding sil", "", "Basil Type, all rights reserved", "Desktop"},
+        {"no class, no text", "", "", "Desktop"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(LicenceDocument::guessTier(c.text, c.path, c.family), c.tier) << c.text << c.path;
+        EXPECT_EQ(LicenceDocument::guessTier(c.storedClass, c.text), c.tier) << c.name;
 }
 
 TEST(LicenceLinks, OnlyWebAndMailAddressesAreOpened)

@@ -1,4 +1,5 @@
 #include "DbTestSupport.h"
+#include "fontfile/LicenseClassifier.h"
 
 #include <fstream>
 
@@ -43,7 +44,7 @@ TEST_F(FontDatabaseSchema, FreshFolderGetsBothDatabasesWithTheFullSchema)
                                         "is_color", "file_size", "last_write_time", "casing", "metadata_json",
                                         "classification", "prop_weight", "prop_width", "prop_xheight",
                                         "prop_contrast", "prop_case", "is_monospace", "category_conf",
-                                        "category_source", "is_system", "is_protected"}));
+                                        "category_source", "is_system", "is_protected", "classifier_version"}));
     for (const char* table : {"app_config", "folder_state", "operation_reports", "font_notes", "font_usage",
                               "metadata_autocomplete", "tags", "font_tags", "pending_sync_relink"})
         EXPECT_EQ(count(std::string("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='") + table +
@@ -72,7 +73,8 @@ TEST_F(FontDatabaseSchema, FreshFolderGetsBothDatabasesWithTheFullSchema)
     EXPECT_EQ(scalar("PRAGMA journal_mode;", fp), "wal");
 
     // Every one-shot migration completed on the first start.
-    for (const char* flag : {"schema_flags_migrated_v1", "path_slashes_migrated_v1", "system_flags_cleaned_v1"})
+    for (const char* flag : {"schema_flags_migrated_v1", "path_slashes_migrated_v1", "system_flags_cleaned_v1",
+                             "classifier_version_v1", "licence_gust_open_source_v1"})
         EXPECT_EQ(db->getAppConfig(flag), "1") << flag;
 }
 
@@ -106,6 +108,63 @@ TEST_F(FontDatabaseSchema, MigrationFlagCountsOnlyWhenExactlyOneOrTrue)
         EXPECT_EQ(db->getAppConfig("cached_catalog_stats").empty(), c.rerun);
         EXPECT_EQ(db->getAppConfig("system_flags_cleaned_v1"), c.rerun ? "1" : c.stored);
     }
+}
+
+// A catalogue written before results carried their classifier generation:
+// the column is added once, every earlier result counts as of no known
+// generation, and a column already there is kept with its values.
+TEST_F(FontDatabaseSchema, ClassifierGenerationColumnIsAddedOnce)
+{
+    ASSERT_TRUE(db->putBatch({makeEntry("/f/a.ttf", "A")}));
+    ClassificationUpdate done{"/f/a.ttf", 2, 1, 1, 1, 1, 0, false, 0.9f, 2};
+    done.classifierVersion = 7;
+    ASSERT_TRUE(db->updateFontClassificationBatch({done}));
+    EXPECT_EQ(db->getUnclassifiedFontCount(7), 0);
+
+    // Its flag lost: the migration runs again and keeps the column.
+    ASSERT_TRUE(db->saveAppConfig("classifier_version_v1", "0"));
+    reopen();
+    EXPECT_EQ(db->getAppConfig("classifier_version_v1"), "1");
+    EXPECT_EQ(scalar("SELECT classifier_version FROM fonts WHERE file_path = '/f/a.ttf';"), "7");
+
+    // An older file without the column.
+    sqlite3_exec(db->catalogueHandle(), "ALTER TABLE fonts DROP COLUMN classifier_version;", nullptr, nullptr, nullptr);
+    ASSERT_TRUE(db->saveAppConfig("classifier_version_v1", "0"));
+    reopen();
+    EXPECT_EQ(db->getAppConfig("classifier_version_v1"), "1");
+    EXPECT_EQ(scalar("SELECT classifier_version FROM fonts WHERE file_path = '/f/a.ttf';"), "0");
+    EXPECT_EQ(db->getUnclassifiedFontCount(7), 1);
+}
+
+// Fonts stored before the GUST Font License was read as open source get the
+// class the classifier now gives them, once, without a rescan.
+TEST_F(FontDatabaseSchema, StoredGustFontsBecomeOpenSource)
+{
+    auto entry = [](const char* path, const char* copyright, const char* source, const char* stored) {
+        CachedFontEntry e = makeEntry(path, path);
+        e.info.copyright = copyright;
+        e.info.source = source;
+        e.info.licenseCategory = stored;
+        return e;
+    };
+    const char* gust = "Copyright 2006 B. Jackowski. This work is released under the GUST Font License -- see "
+                       "http://tug.org/fonts/licenses/GUST-FONT-LICENSE.txt for details.";
+    ASSERT_TRUE(db->putBatch({entry("/f/termes.otf", gust, "", "unknown"),
+                              entry("/f/url-only.otf", "see http://tug.org/GUST-FONT-LICENSE.txt", "", "commercial"),
+                              entry("/f/adobe.otf", gust, "adobe", "commercial"),
+                              entry("/f/plain.otf", "Copyright 2014 URW", "", "unknown")}));
+    ASSERT_TRUE(db->saveAppConfig("licence_gust_open_source_v1", "0"));
+    reopen();
+    const auto classOf = [&](const char* path) {
+        return scalar(std::string("SELECT json_extract(metadata_json, '$.licenseCategory') FROM fonts WHERE "
+                                  "file_path = '") + path + "';");
+    };
+    EXPECT_EQ(classOf("/f/termes.otf"), "opensource");
+    EXPECT_EQ(classOf("/f/url-only.otf"), "opensource");
+    EXPECT_EQ(classOf("/f/adobe.otf"), "commercial");
+    EXPECT_EQ(classOf("/f/plain.otf"), "unknown");
+    // The rule the migration applies is the classifier's own.
+    EXPECT_EQ(classifyLicenseCategory("", "", gust, false, false, 0), "opensource");
 }
 
 TEST_F(FontDatabaseSchema, ConfigurationValues)

@@ -83,25 +83,41 @@ TEST_F(UserRecordsTest, ClassificationWritesTheRowAndTheUnclassifiedCount)
 {
     ASSERT_TRUE(db->putBatch({makeEntry("/l/a.ttf", "A"), makeEntry("/l/b.ttf", "B"), makeEntry("/l/c.ttf", "C"),
                               makeEntry("http://web/d.ttf", "D")}));
-    EXPECT_EQ(db->getUnclassifiedFontCount(), 3);  // the web font never counts
+    constexpr int32_t kCurrent = 4;  // the classifier generation of the pass
+    EXPECT_EQ(db->getUnclassifiedFontCount(kCurrent), 3);  // the web font never counts
 
     struct Case {
         const char* name;
         int32_t classification;
         int32_t source;
+        int32_t version;
         int32_t expectedCount;  // of a, b, c after writing `a`
     };
     const std::vector<Case> cases = {
-        {"estimated category, no source", 4, 0, 3},
-        {"classifier result", 2, 2, 2},
-        {"user decision without category", -1, 1, 2},
-        {"negative category from classifier", -1, 3, 3},
+        {"estimated category, no source", 4, 0, kCurrent, 3},
+        {"classifier result of this generation", 2, 2, kCurrent, 2},
+        {"classifier result of an older generation", 2, 2, kCurrent - 1, 3},
+        {"class copied from elsewhere", 2, 3, 0, 3},
+        {"user decision without category", -1, 1, 0, 2},
+        {"no class, decided by this generation", -1, 3, kCurrent, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(db->updateFontClassificationBatch(
-            {ClassificationUpdate{"/l/a.ttf", c.classification, 1, 1, 1, 1, 0, false, 0.5f, c.source}}));
-        EXPECT_EQ(db->getUnclassifiedFontCount(), c.expectedCount);
+        ClassificationUpdate update{"/l/a.ttf", c.classification, 1, 1, 1, 1, 0, false, 0.5f, c.source};
+        update.classifierVersion = c.version;
+        ASSERT_TRUE(db->updateFontClassificationBatch({update}));
+        EXPECT_EQ(db->getUnclassifiedFontCount(kCurrent), c.expectedCount);
+        // The pass selects exactly the fonts counted; with `all`, every one
+        // the user did not decide.
+        std::vector<ClassificationCandidate> needed, all;
+        ASSERT_TRUE(db->getFontsNeedingClassification(kCurrent, false, needed));
+        ASSERT_TRUE(db->getFontsNeedingClassification(kCurrent, true, all));
+        EXPECT_EQ(int32_t(needed.size()), c.expectedCount);
+        EXPECT_EQ(all.size(), c.source == 1 ? 2u : 3u);
+        for (const auto& candidate : needed)
+            EXPECT_EQ(candidate.familyName, candidate.filePath.substr(3, 1) == "a" ? "A"
+                                            : candidate.filePath.substr(3, 1) == "b" ? "B"
+                                                                                     : "C");
     }
 
     ASSERT_TRUE(db->updateFontClassificationAndProperties("/l/b.ttf", 6, 2, 0, 2, 1, 1, true, 0.75f, 2));
@@ -120,7 +136,10 @@ TEST_F(UserRecordsTest, ClassificationWritesTheRowAndTheUnclassifiedCount)
     db->close();
     EXPECT_TRUE(db->updateFontClassificationBatch({}));
     EXPECT_FALSE(db->updateFontClassificationBatch({ClassificationUpdate{"/l/a.ttf"}}));
-    EXPECT_EQ(db->getUnclassifiedFontCount(), 0);
+    // A closed catalogue is not counted, nor read as holding nothing to do.
+    EXPECT_EQ(db->getUnclassifiedFontCount(kCurrent), -1);
+    std::vector<ClassificationCandidate> none;
+    EXPECT_FALSE(db->getFontsNeedingClassification(kCurrent, false, none));
 }
 
 TEST_F(UserRecordsTest, ClassificationBatchIsAllOrNothing)

@@ -5,7 +5,11 @@
 #include "tests/matcher/MatcherRunTestSupport.h"
 #include "tests/matcher/MatcherTestSupport.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
+#include <QThread>
+
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace Kernova::Test {
@@ -343,6 +347,32 @@ TEST_F(MatcherRun, FindsTheDrawingFontFirst)
               QStringLiteral("Visual match complete (%1 candidates)").arg(controller.totalResults()));
     EXPECT_EQ(feedback.last().message, QStringLiteral("Found %1 matching fonts").arg(controller.totalResults()));
     EXPECT_FALSE(controller.isMatching());
+}
+
+// Each local result carries the licence class the catalogue stored for its
+// file, read by the run; its badge needs no catalogue read by the view.
+TEST_F(MatcherRun, ResultsCarryTheirFilesStoredLicenceClass)
+{
+    std::atomic<int> guiReads{0};
+    fake->classOfFile = [&](const QString& path) {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            ++guiReads;
+        const auto rows = library.db->getFontsByPaths({path.toStdString()});
+        return rows.empty() ? QString() : QString::fromStdString(rows.front().licenseCategory);
+    };
+    loadHamburg();
+    QSignalSpy finished(&controller, &FontMatcherController::matchFinished);
+    controller.startMatching();
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }, 30000));
+    ASSERT_GE(controller.totalResults(), 1);
+    for (const QVariant& item : controller.matchResults()) {
+        const QVariantMap row = item.toMap();
+        EXPECT_EQ(row.value("licenseCategory").toString(), "opensource") << row.value("family").toString().toStdString();
+        const QVariantMap badge = controller.licenseInfo(row.value("filePath").toString(), row.value("family").toString(),
+                                                         false, row.value("licenseCategory").toString());
+        EXPECT_EQ(badge.value("title").toString(), "Open Source");
+    }
+    EXPECT_EQ(guiReads.load(), 0);
 }
 
 TEST_F(MatcherRun, SelectionStaysInsideTheList)

@@ -4,7 +4,6 @@
 #include "google/GoogleEndpoints.h"
 #include "google/GoogleFontCache.h"
 #include "matcher/GoogleCacheLookup.h"
-#include "matcher/LicenseBadge.h"
 #include "matcher/RemoteMatcherSearch.h"
 #include "tests/google/GoogleTestSupport.h"
 #include "tests/matcher/MatcherRunTestSupport.h"
@@ -275,37 +274,6 @@ TEST(RemoteMatcherTest, VariableFontFile)
     };
     for (const Case& c : cases)
         EXPECT_EQ(isVariableFontFile(QString::fromStdString(c.path)), c.variable) << c.path;
-}
-
-TEST(LicenseBadgeTest, KeywordsAreWholeWords)
-{
-    struct Case {
-        const char* name;
-        QString path, category, text;
-        bool system;
-        const char* title;
-        const char* desc;
-    };
-    const std::vector<Case> cases = {
-        {"Summit is not MIT", "/f/Summit.ttf", "", "/f/summit.ttf summit", false, "Commercial",
-         "Commercial / Proprietary Font"},
-        {"Basil is not SIL", "/f/Basil.ttf", "", "/f/basil.ttf basil", false, "Commercial",
-         "Commercial / Proprietary Font"},
-        {"OFL text", "/f/A.ttf", "", "licensed under the sil open font license, version 1.1", false, "OFL / Free",
-         "Free for Personal & Commercial Use"},
-        {"MIT licence", "/f/A.ttf", "", "released under the mit license", false, "Open Source",
-         "Free for Personal & Commercial Use"},
-        {"opensource category", "/f/A.ttf", "opensource", "", false, "Open Source",
-         "Free for Personal & Commercial Use"},
-        {"demo font", "/f/A.ttf", "", "demo version, non-commercial", false, "Personal Use", "Free for Personal Use Only"},
-        {"system path", "/usr/share/fonts/A.ttf", "", "", true, "System", "Operating System Font"},
-        {"empty path", "", "", "", false, "Commercial", "Commercial License"},
-    };
-    for (const Case& c : cases) {
-        const QVariantMap badge = licenseBadge(c.path, c.category, c.text, c.system);
-        EXPECT_EQ(badge.value("title").toString(), c.title) << c.name;
-        EXPECT_EQ(badge.value("desc").toString(), c.desc) << c.name;
-    }
 }
 
 // ---- The search against a loopback service ----

@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QStringList>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -51,7 +52,7 @@ public:
             return std::nullopt;
         return files;
     }
-    QVariantMap fontDetails(int, const QString&) override { return details; }
+    QString licenseClass(const QString& path) override { return classOfFile ? classOfFile(path) : QString(); }
 
     std::mutex mutex;
     QSet<QString> active;
@@ -59,7 +60,7 @@ public:
     QStringList activations;
     QString rowFamily;
     FamilyFiles files;
-    QVariantMap details;
+    std::function<QString(const QString&)> classOfFile;
 };
 
 // A font database in a folder of its own holding the given font files.

@@ -14,7 +14,7 @@ import torch
 
 from collect import package_files
 from dataset import read_pgm
-from decision import full_decision
+from decision import family_decisions
 from labels import CLASSES
 from model import make_model
 
@@ -33,15 +33,19 @@ def main():
     model.load_state_dict(torch.load(weights))
     model.eval()
     finals = defaultdict(list)
+    lines, all_probs = [], []
     with open(os.path.join(work, "sheets", "sheets.jsonl"), encoding="utf-8") as f:
         for i, line in enumerate(map(json.loads, f), start=1):
             probs = np.zeros(9)
-            if line["rendered"]:
+            if line["rendered"] and line["hasLatinLetters"]:
                 x = torch.from_numpy(read_pgm(os.path.join(work, "sheets", "%d.pgm" % i)).astype(np.float32) / 255.0)
                 with torch.no_grad():
                     probs = torch.softmax(model(x[None, None]), dim=1)[0].numpy()
-            family = line["family"] or os.path.basename(line["path"])
-            finals[family].append(full_decision(line, probs))
+            line["family"] = line["family"] or os.path.basename(line["path"])
+            lines.append(line)
+            all_probs.append(list(map(float, probs)))
+    for line, final in zip(lines, family_decisions(lines, all_probs)):
+        finals[line["family"]].append(final)
     print("| family | files | final classes |\n|---|---|---|")
     for family in sorted(finals):
         classes = sorted(set(finals[family]))

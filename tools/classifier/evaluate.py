@@ -2,19 +2,22 @@
 """Held-out accuracy of the network, of the rules alone and of the full
 decision (network and rules), per font file, on the held-out families only.
 
-usage: evaluate.py <data folder> <final.pt> [val]   (prints Markdown)"""
+usage: evaluate.py <data folder> <final.pt | --program> [val]   (prints Markdown)
+
+With --program the network's answers are those of the program's own
+inference ("networkProbabilities" in sheets.jsonl, written by
+`kernova --classification-sheets`), and PyTorch is not needed."""
 import sys
 
 import numpy as np
-import torch
 
 from dataset import load_side
-from decision import full_decision
+from decision import family_decisions
 from labels import CLASSES
-from model import make_model
 
 
 def probabilities(model, sheets):
+    import torch
     out = []
     with torch.no_grad():
         for b in range(0, len(sheets), 32):
@@ -49,15 +52,19 @@ def table(name, truth, predicted, families):
 def main():
     data, weights = sys.argv[1], sys.argv[2]
     side = sys.argv[3] if len(sys.argv) > 3 else "heldout"
-    torch.set_num_threads(1)
     sheets, truth, families, lines = load_side(data, [side])
-    model = make_model()
-    model.load_state_dict(torch.load(weights))
-    model.eval()
-    probs = probabilities(model, sheets)
+    if weights == "--program":
+        probs = np.array([line.get("networkProbabilities") or [0.0] * len(CLASSES) for line in lines])
+    else:
+        import torch
+        torch.set_num_threads(1)
+        model = make_model()
+        model.load_state_dict(torch.load(weights))
+        model.eval()
+        probs = probabilities(model, sheets)
     network = np.array([int(np.argmax(p)) if p.max() >= 0.2 else -1 for p in probs])
     rules = np.array([line["rulesClass"] for line in lines])
-    full = np.array([full_decision(line, p) for line, p in zip(lines, probs)])
+    full = np.array(family_decisions(lines, [list(map(float, p)) for p in probs]))
     print("%d files of %d families (%s side)\n" % (len(truth), len(set(families)), side))
     print(table("Network alone (largest of the 9 outputs)", truth, network, families))
     print(table("Rules alone (no network)", truth, rules, families))
@@ -65,4 +72,6 @@ def main():
 
 
 if __name__ == "__main__":
+    if len(sys.argv) > 2 and sys.argv[2] != "--program":
+        from model import make_model
     main()

@@ -10,7 +10,7 @@ import numpy as np
 import torch
 
 from dataset import load_side
-from decision import full_decision
+from decision import family_decisions
 from evaluate import probabilities
 from model import make_model
 
@@ -29,7 +29,7 @@ def main():
     print("validation side: %d files; rules alone %d correct" % (len(truth), int((rules == truth).sum())))
     print("| factor | full decision correct |\n|---|---|")
     for factor in FACTORS:
-        full = np.array([full_decision(line, p, factor) for line, p in zip(lines, probs)])
+        full = np.array(family_decisions(lines, [list(map(float, p)) for p in probs], factor))
         print("| %g | %d |" % (factor, int((full == truth).sum())))
 
 

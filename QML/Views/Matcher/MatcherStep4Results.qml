@@ -41,7 +41,9 @@ FocusScope {
             return results[0]
         return matcherCtrl.selectedResult
     }
-    readonly property var currentBadge: matcherCtrl.licenseInfo(current.filePath || "", current.family || "")
+    readonly property var currentBadge: matcherCtrl.licenseInfo(current.filePath || "", current.family || "",
+                                                                    current.isGoogle === true,
+                                                                    current.licenseCategory || "")
     readonly property real sidebarWidth: Math.max(300, Math.min(step4SidebarWidth, width - 320))
 
     focus: true
@@ -369,7 +371,9 @@ FocusScope {
                     isMatcherMode: true
                     // The card's pill calls the score a match: not when none is close.
                     matchScore: matcherCtrl.closeMatchFound ? (modelData.scoreFormatted || "") : ""
-                    licenseInfo: matcherCtrl.licenseInfo(modelData.filePath || "", modelData.family || "")
+                    licenseInfo: matcherCtrl.licenseInfo(modelData.filePath || "", modelData.family || "",
+                                                         modelData.isGoogle === true,
+                                                         modelData.licenseCategory || "")
                     classificationName: modelData.category || ""
                     isVariable: modelData.isVariable === true
                     varAxesQuery: modelData.varAxesQuery || ""
