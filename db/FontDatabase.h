@@ -300,6 +300,11 @@ private:
     // Under the catalogue lock: the search names, rebuilt when stale; null
     // when they cannot be read.
     FontSearchIndex* currentSearchIndex();
+    // Under the catalogue lock, with a well-formed condition: the families
+    // whose rows answer the search (see SearchRule.h), ranked, as
+    // getUniqueFontNames gives them.
+    [[nodiscard]] bool searchFamilyNamesLocked(int32_t limit, int32_t offset, const std::string& searchText,
+                                               const SqlCondition& extraWhere, std::vector<std::string>& out);
     // Under the catalogue lock: the rows the catalogue connection changed in
     // tables that the search names or a view's condition may read, so that
     // settings, cached figures and suggestions written meanwhile leave the
@@ -372,6 +377,9 @@ private:
     std::atomic<uint64_t> m_searchIndexBuilds{0};
     // Rows the open catalogue connection changed under SearchNeutralWrite.
     int64_t m_searchNeutralChanges = 0;  // under the catalogue lock
+    // Classification batches written (neutral to the names, not to the
+    // classes and conditions a preparation reads meanwhile).
+    uint64_t m_classificationBatches = 0;  // under the catalogue lock
     uint64_t m_catalogueOpenings = 0;  // under the catalogue lock; counts the connections opened
     // One preparation of the search names at a time; a request meanwhile
     // leaves its condition here for the running one to take up.

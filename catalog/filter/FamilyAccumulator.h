@@ -19,6 +19,8 @@ struct FamilyAccumulator {
     FamilyAccumulator& operator=(FamilyAccumulator&& other) noexcept;
 
     QString familyName;  // as first seen, case kept
+    QString designer;    // the first style's that names one
+    QString foundry;
     QList<FontStyleItem> styles;
     int64_t totalFileSize = 0;
     uint64_t newestWriteTime = 0;

@@ -8,6 +8,7 @@
 #include "catalog/model/FaceFiles.h"
 #include "catalog/filter/SortOrders.h"
 #include "catalog/systemfonts/HiddenSystemFonts.h"
+#include "db/SearchRule.h"
 #include "fontfile/SampleTexts.h"
 #include "google/GoogleCatalog.h"
 #include "google/GoogleFontCache.h"
@@ -215,6 +216,19 @@ void accumulate(FamilyAccumulator& acc, const Kernova::DbFontRecord& r, const Pa
 
     FontStyleItem style;
     style.styleName = styleName;
+    if (!r.postscriptName.empty()) {
+        // Kept only when the search cannot write it from the names.
+        const QString postscript = fromUtf8(r.postscriptName);
+        QString usual = family;
+        usual.remove(QLatin1Char(' '));
+        usual += QLatin1Char('-') + QString(styleName).remove(QLatin1Char(' '));
+        if (postscript.compare(usual, Qt::CaseInsensitive) != 0)
+            style.postscriptName = postscript;
+    }
+    if (acc.designer.isEmpty() && !r.designer.empty())
+        acc.designer = internString(fromUtf8(r.designer).trimmed());
+    if (acc.foundry.isEmpty() && !r.foundry.empty())
+        acc.foundry = internString(fromUtf8(r.foundry).trimmed());
     style.filePath = filePath;
     style.localPath = localPath;
     style.remoteUrl = remoteUrl;
@@ -479,6 +493,8 @@ std::optional<FontItem> makeRow(FamilyAccumulator&& acc, int familyId, const QSt
     row.classification = classByte(classification);
     row.classificationConfidence = acc.classificationConfidence;
     row.category = internString(classificationName(classification));
+    row.designer = acc.designer;
+    row.foundry = acc.foundry;
     row.isVariable = acc.isVariable;
     row.isColor = acc.isColor;
     row.isOpenType = acc.isOpenType;
@@ -559,12 +575,8 @@ QSet<QString> sharedHiddenSystemFontsCopy()
 
 QString classificationName(int classification)
 {
-    static const char* const names[] = {"Serif",     "Sans-Serif",  "Slab Serif", "Script",
-                                        "Blackletter", "Monospace", "Handwritten", "Decorative",
-                                        "Dingbats & Ornaments"};
-    if (classification < 0 || classification > 8)
-        return {};
-    return QString::fromLatin1(names[classification]);
+    const std::string_view name = Kernova::classificationName(classification);
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 QList<FontItem> groupRecordsIntoRows(const std::vector<Kernova::DbFontRecord>& records, const PathSet& activePaths,

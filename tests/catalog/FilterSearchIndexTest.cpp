@@ -269,8 +269,11 @@ TEST_F(SearchIndexTest, ViewConditionsSelectTheStatementsRows)
     EXPECT_EQ(typed("a", 100, 0, conditions[6].where), (std::vector<std::string>{"Acme", "Zeta"}));
     // The same condition text with another value is another condition.
     EXPECT_EQ(typed("robo", 100, 0, SqlCondition::equals("is_variable", int64_t{0})),
-              (std::vector<std::string>{"Robot Slab", "Roboto", "Noto Sans Robo", "ACME"}))
-        << "ACME by its foundry";
+              (std::vector<std::string>{"Robot Slab", "Roboto", "Noto Sans Robo"}))
+        << "not ACME: its foundry Robotype holds \"robo\" only inside a word";
+    EXPECT_EQ(typed("robotype", 100, 0, SqlCondition::equals("is_variable", int64_t{0})),
+              std::vector<std::string>{"ACME"})
+        << "ACME by its foundry as a whole word";
 }
 
 TEST_F(SearchIndexTest, ConditionsOverManyRowsSelectTheStatementsRows)
