@@ -76,11 +76,35 @@ public:
             r.category = add(row.category);
             r.designer = add(row.designer);
             r.foundry = add(row.foundry);
+            r.despacedFamily = despacedOf(row.family, r.family);
             r.firstStyle = static_cast<uint32_t>(m_styles.size());
+            // The styles' names back to back, each ended by a byte no word
+            // holds, so that one test of the whole says whether any holds a
+            // word: names, the names without blanks, and the PostScript
+            // names that are not the usual form (family and style without
+            // blanks, joined by a hyphen; a word without a hyphen is in that
+            // form only when it is in one of its two halves).
+            const std::size_t namesStart = m_text.size();
+            bool allAscii = true;
+            const auto ended = [&](Span span) {
+                if (span.length == UINT32_MAX)
+                    allAscii = false;
+                else
+                    m_text += '\x01';
+                return span;
+            };
             for (const FontStyleItem& st : row.styles) {
-                m_styles.push_back(add(st.styleName));
-                m_postscripts.push_back(add(postscriptText(row, st)));
+                StyleSpans spans;
+                spans.name = ended(add(st.styleName));
+                spans.despaced = st.styleName.contains(QLatin1Char(' ')) ? ended(despacedOf(st.styleName, {}))
+                                                                          : spans.name;
+                spans.usualPostscript = st.postscriptName.isEmpty();
+                if (!spans.usualPostscript)
+                    spans.postscript = ended(add(st.postscriptName));
+                m_styles.push_back(spans);
             }
+            if (allAscii && m_text.size() < UINT32_MAX)
+                r.styleNames = {static_cast<uint32_t>(namesStart), static_cast<uint32_t>(m_text.size() - namesStart)};
             r.facets = styleFacets(row);
             m_rows.push_back(r);
         }
@@ -94,11 +118,27 @@ public:
     int categoryHas(size_t row, const FoldedText& word) const { return find(m_rows[row].category, word); }
     int styleHas(size_t row, qsizetype style, const FoldedText& word) const
     {
-        return find(m_styles[m_rows[row].firstStyle + static_cast<size_t>(style)], word);
+        return find(m_styles[m_rows[row].firstStyle + static_cast<size_t>(style)].name, word);
     }
     int postscriptHas(size_t row, qsizetype style, const FoldedText& word) const
     {
-        return find(m_postscripts[m_rows[row].firstStyle + static_cast<size_t>(style)], word);
+        const StyleSpans& s = m_styles[m_rows[row].firstStyle + static_cast<size_t>(style)];
+        if (!s.usualPostscript)
+            return find(s.postscript, word);
+        if (!word.ascii || word.lower.find('-') != std::string::npos)
+            return -1;
+        const int inFamily = find(m_rows[row].despacedFamily, word);
+        const int inStyle = find(s.despaced, word);
+        return inFamily == 1 || inStyle == 1 ? 1 : (inFamily < 0 || inStyle < 0 ? -1 : 0);
+    }
+    // Whether any style's name or PostScript name holds `word`.
+    int styleNamesHave(size_t row, const FoldedText& word) const
+    {
+        if (!word.ascii || word.lower.find('-') != std::string::npos)
+            return -1;
+        const int inFamily = find(m_rows[row].despacedFamily, word);
+        const int inStyles = find(m_rows[row].styleNames, word);
+        return inFamily == 1 || inStyles == 1 ? 1 : (inFamily < 0 || inStyles < 0 ? -1 : 0);
     }
     // Whether the designer or foundry holds `word` as a whole word.
     int makersHold(size_t row, const FoldedText& word) const
@@ -120,9 +160,26 @@ private:
         Span category;
         Span designer;
         Span foundry;
+        Span despacedFamily;
+        Span styleNames;  // see the constructor
         uint32_t firstStyle = 0;
         uint8_t facets = 0;
     };
+
+    struct StyleSpans {
+        Span name;
+        Span despaced;    // the name without blanks
+        Span postscript;  // set unless usualPostscript
+        bool usualPostscript = true;
+    };
+
+    // The folded text without blanks: `folded` itself when it has none.
+    Span despacedOf(const QString& text, Span folded)
+    {
+        if (!text.contains(QLatin1Char(' ')) && folded.length != UINT32_MAX && folded.length == text.size())
+            return folded;
+        return add(QString(text).remove(QLatin1Char(' ')));
+    }
 
     Span add(const QString& text)
     {
@@ -146,8 +203,7 @@ private:
 
     std::string m_text;
     std::vector<Row> m_rows;
-    std::vector<Span> m_styles;
-    std::vector<Span> m_postscripts;  // one per style, beside m_styles
+    std::vector<StyleSpans> m_styles;
 };
 
 // The folded texts of the list last filtered. The entry holds a reference to
@@ -557,7 +613,10 @@ ShownRows filterLibraryShown(const QList<FontItem>& source, bool preFiltered, co
         // No style name can supply a missing word that is in no style name
         // at all; a row like that is skipped without looking at its styles.
         if (!missing.empty() && !looksBeyondNames && !row.styles.isEmpty()) {
-            bool named = false;
+            const int inSomeStyle = folded.styleNamesHave(index, p.foldedWords[static_cast<size_t>(missing.front())]);
+            if (inSomeStyle == 0)
+                continue;
+            bool named = inSomeStyle > 0;
             for (qsizetype i = 0; i < row.styles.size() && !named; ++i)
                 named = styleNames(row.styles.at(i), i, row, index, folded, p, missing.front());
             if (!named)

@@ -26,6 +26,16 @@ Kernova::CachedFontEntry font(const std::string& family, const std::string& styl
     return e;
 }
 
+// The PostScript name in its usual form, which rows leave to the search to
+// write: "RobotoMono-SemiBold".
+Kernova::CachedFontEntry usualPostscript(Kernova::CachedFontEntry e)
+{
+    std::string ps = e.info.familyName + "-" + e.info.styleName;
+    ps.erase(std::remove(ps.begin(), ps.end(), ' '), ps.end());
+    e.info.postscriptName = ps;
+    return e;
+}
+
 class SearchRuleTest : public CatalogTest {
 protected:
     void SetUp() override
@@ -40,11 +50,12 @@ protected:
             font("Lobster Two", "Bold", 3, "Pablo Impallari", "Impallari Type"),
             font("Happy Family", "Regular", 7, "", ""),
             font("Cantarell", "Regular", -1, "Dave Crossland", ""),
+            usualPostscript(font("Roboto Mono", "Semi Bold", 5, "Christian Robertson", "Google")),
         }));
         records = db->getFontsFiltered({}, "");
-        ASSERT_EQ(records.size(), 8u);
+        ASSERT_EQ(records.size(), 9u);
         rows = groupRecordsIntoRows(records, {}, {}, QStringLiteral("Aa"), 1, nullptr, -1, false, {});
-        ASSERT_EQ(rows.size(), 8);
+        ASSERT_EQ(rows.size(), 9);
     }
 
     static QStringList namesOf(const QList<FontItem>& list)
@@ -89,7 +100,15 @@ TEST_F(SearchRuleTest, EveryRouteFindsTheSameFamilies)
     };
     const std::vector<Case> cases = {
         // Monospaced by name and by class; never every font Monotype made.
-        {"mono", {"Courier Prime", "DejaVu Sans Mono"}, {"DejaVu Sans Mono", "Courier Prime"}},
+        {"mono", {"Courier Prime", "DejaVu Sans Mono", "Roboto Mono"},
+         {"DejaVu Sans Mono", "Roboto Mono", "Courier Prime"}},
+        // PostScript names, written out or in their usual form.
+        {"robotomono", {"Roboto Mono"}, {"Roboto Mono"}},
+        {"mono-semib", {"Roboto Mono"}, {"Roboto Mono"}},
+        {"semibold", {"Roboto Mono"}, {"Roboto Mono"}},
+        {"robotomono-semibold", {"Roboto Mono"}, {"Roboto Mono"}},
+        {"robertson", {"Roboto Mono"}, {"Roboto Mono"}},
+        {"google", {"Roboto Mono"}, {"Roboto Mono"}},
         {"monotype", {"Noto Sans Marchen", "Noto Serif"}, {"Noto Sans Marchen", "Noto Serif"}},
         {"lobster", {"Lobster", "Lobster Two"}, {"Lobster", "Lobster Two"}},
         // A key of the stored document is no field of a font.
@@ -98,7 +117,7 @@ TEST_F(SearchRuleTest, EveryRouteFindsTheSameFamilies)
         {"imaging", {"Noto Sans Marchen", "Noto Serif"}, {"Noto Sans Marchen", "Noto Serif"}},
         {"crossland", {"Cantarell"}, {"Cantarell"}},
         {"dague", {"Courier Prime"}, {"Courier Prime"}},
-        {"bold", {"Lobster Two"}, {"Lobster Two"}},
+        {"bold", {"Lobster Two", "Roboto Mono"}, {"Lobster Two", "Roboto Mono"}},
         {"lobster bold", {"Lobster Two"}, {"Lobster Two"}},
         {"script two", {"Lobster Two"}, {"Lobster Two"}},
         {"serif", {"Noto Sans Marchen", "Noto Serif"}, {"Noto Serif", "Noto Sans Marchen"}},
