@@ -346,7 +346,8 @@ bool searchPasses(const FontStyleItem& s, qsizetype style, const FontItem& row, 
                   const FoldedRows& folded, const Prepared& p, const std::vector<int>& missing)
 {
     return std::all_of(missing.cbegin(), missing.cend(), [&](int w) {
-        return styleNames(s, style, row, index, folded, p, w) || (p.namesBeyondFiles && styleHoldsWord(row, s, p, w));
+        return styleNames(s, style, row, index, folded, p, w)
+               || (p.wordBeyondFiles[static_cast<size_t>(w)] && styleHoldsWord(row, s, p, w));
     });
 }
 

@@ -31,18 +31,32 @@ Prepared::Prepared(const RowFilterInputs& inputs) : in(inputs)
     styleWordsOnly = isQueryOnlyStyleWords(search);
     if (!search.isEmpty()) {
         wordCollections.resize(static_cast<size_t>(words.size()));
+        wordBeyondFiles.assign(static_cast<size_t>(words.size()), 0);
         for (const RowFilterInputs::NamedPaths& c : in.collections) {
             if (has(c.name, search))
                 searchCollections.append(&c.paths);
+            if (c.paths.isEmpty())
+                continue;
             for (qsizetype i = 0; i < words.size(); ++i) {
                 if (has(c.name, words.at(i))) {
                     wordCollections[static_cast<size_t>(i)].append(&c.paths);
-                    namesBeyondFiles = true;
+                    wordBeyondFiles[static_cast<size_t>(i)] = 1;
                 }
             }
         }
-        if (!in.tagNamesByPath.isEmpty())
-            namesBeyondFiles = true;
+        // The tag names, each once: a word no tag name holds needs no
+        // look at a file's tags.
+        QSet<QString> tagNames;
+        for (const QStringList& names : in.tagNamesByPath)
+            for (const QString& name : names)
+                tagNames.insert(name);
+        for (const QString& name : std::as_const(tagNames)) {
+            for (qsizetype i = 0; i < words.size(); ++i) {
+                if (has(name, words.at(i)))
+                    wordBeyondFiles[static_cast<size_t>(i)] = 1;
+            }
+        }
+        namesBeyondFiles = std::any_of(wordBeyondFiles.cbegin(), wordBeyondFiles.cend(), [](char b) { return b; });
     }
 }
 
@@ -79,7 +93,7 @@ bool styleHoldsWord(const FontItem& row, const FontStyleItem& style, const Prepa
     const QString& w = p.words.at(i);
     if (has(style.styleName, w) || has(postscriptText(row, style), w))
         return true;
-    if (!p.namesBeyondFiles)
+    if (!p.namesBeyondFiles || !p.wordBeyondFiles[static_cast<size_t>(i)])
         return false;
     const QString key = rowPathKey(style.filePath.isEmpty() ? row.filePath : style.filePath);
     const auto tags = p.in.tagNamesByPath.constFind(key);

@@ -69,8 +69,10 @@ struct Prepared {
     QList<const QSet<QString>*> searchCollections;
     // Per word of `words`: the collections whose name holds it.
     std::vector<QList<const QSet<QString>*>> wordCollections;
-    // Whether some tag or collection name holds a word: only then are a
-    // file's tags and collections looked at.
+    // Per word: whether some tag name, or the name of a collection with
+    // fonts, holds it; only then are a file's tags and collections looked
+    // at. namesBeyondFiles: any of them.
+    std::vector<char> wordBeyondFiles;
     bool namesBeyondFiles = false;
 
     explicit Prepared(const RowFilterInputs& inputs);
