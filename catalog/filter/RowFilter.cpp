@@ -260,7 +260,7 @@ bool rowPasses(const FontItem& row, size_t index, const FoldedRows& folded, cons
     if (!in.foundry.isEmpty() && !has(row.foundry, in.foundry))
         return false;
     // A licence text other than a class is looked for in the licence itself.
-    if (p.licenceClass.isEmpty() && !in.license.trimmed().isEmpty() && !has(row.license, in.license.trimmed()))
+    if (p.licenceClass.isEmpty() && !p.licenceText.isEmpty() && !has(row.license, p.licenceText))
         return false;
     if (!p.script.isEmpty() && !matchesScriptFilter(row, p.script))
         return false;
@@ -601,12 +601,13 @@ ShownRows filterLibraryShown(const QList<FontItem>& source, bool preFiltered, co
     if (in.facetMonospace)
         neededFacets |= SomeMonospace;
     for (qsizetype r = 0; r < source.size(); ++r) {
-        const FontItem& row = source.at(r);
         const size_t index = static_cast<size_t>(r);
-        if (!rowPasses(row, index, folded, p))
-            continue;
-        // A facet that no style has: every style would fail on it.
+        // A facet that no style has: every style would fail on it. Tested
+        // first, from the folded texts, without reading the row.
         if ((folded.facets(index) & neededFacets) != neededFacets)
+            continue;
+        const FontItem& row = source.at(r);
+        if (!rowPasses(row, index, folded, p))
             continue;
         missing.clear();
         if (!p.search.isEmpty())

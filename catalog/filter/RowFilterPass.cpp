@@ -27,7 +27,8 @@ Prepared::Prepared(const RowFilterInputs& inputs) : in(inputs)
     const QString s = in.script.trimmed();
     if (!s.isEmpty())
         script = normalizeScriptName(s);
-    licenceClass = licenceClassOfFilter(in.license.trimmed());
+    licenceText = in.license.trimmed();
+    licenceClass = licenceClassOfFilter(licenceText);
     styleWordsOnly = isQueryOnlyStyleWords(search);
     if (!search.isEmpty()) {
         wordCollections.resize(static_cast<size_t>(words.size()));

@@ -64,6 +64,7 @@ struct Prepared {
     std::vector<FoldedText> foldedWords;  // `words`, lower-cased when ASCII
     QString script;
     QString licenceClass;  // the class the licence filter selects; empty: none, or a licence text
+    QString licenceText;   // the licence filter trimmed
     bool styleWordsOnly = false;
     // Collections whose name holds the search text.
     QList<const QSet<QString>*> searchCollections;
