@@ -204,7 +204,7 @@ bool FontSearchIndex::build(SQLite::Database& db, const void* connection, int64_
     std::unordered_map<std::string, uint32_t> suffixIds;
     std::unordered_map<std::string, uint32_t> styleIds;
     std::unordered_map<std::string, Span> otherNames;
-    std::unordered_map<uint64_t, uint32_t> peopleIds;
+    std::unordered_map<std::string, uint32_t> peopleIds;
     std::vector<int64_t> rowids;
     const auto keep = [this](std::string_view t) {
         if (m_text.size() + t.size() > UINT32_MAX)
@@ -311,13 +311,13 @@ bool FontSearchIndex::build(SQLite::Database& db, const void* connection, int64_
             row.classification = static_cast<int8_t>(classification >= 0 && classification <= 8 ? classification : -1);
 
             readDocument(q.getColumn(4));
-            row.style = idOf(styleIds, m_styles, foldAscii(style));
-            const uint32_t designerId = idOf(valueIds, m_values, foldAscii(designer));
-            const uint32_t foundryId = idOf(valueIds, m_values, foldAscii(foundry));
-            const auto [people, newPeople] = peopleIds.try_emplace((uint64_t{designerId} << 32) | foundryId,
-                                                                   static_cast<uint32_t>(m_people.size()));
+            const People made{idOf(valueIds, m_values, foldAscii(designer)),
+                              idOf(valueIds, m_values, foldAscii(foundry)),
+                              idOf(styleIds, m_styles, foldAscii(style))};
+            const auto [people, newPeople] = peopleIds.try_emplace(
+                std::string(reinterpret_cast<const char*>(&made), sizeof made), static_cast<uint32_t>(m_people.size()));
             if (newPeople)
-                m_people.push_back({designerId, foundryId});
+                m_people.push_back(made);
             row.people = people->second;
 
             m_rows.push_back(row);
@@ -463,7 +463,7 @@ std::vector<std::string> FontSearchIndex::search(const std::string& text, const 
             return postscriptName().find(folded[t]) != std::string::npos;
         };
         const auto inNames = [&](std::size_t t) {
-            return familyHas[t][row.family] || styleHas[t][row.style] || inPostscript(t);
+            return familyHas[t][row.family] || styleHas[t][m_people[row.people].style] || inPostscript(t);
         };
         bool all = true;
         for (std::size_t t = 0; t < folded.size() && all; ++t) {

@@ -98,17 +98,19 @@ private:
     // "robotomono-bold" keep "-bold", shared by every bold style.
     struct Row {
         uint32_t family = 0;   // index into m_families
-        uint32_t people = 0;   // index into m_people
+        uint32_t people = 0;   // index into m_people: designer, foundry and style
         uint32_t suffix = 0;   // index into m_suffixes
-        uint32_t style = 0;    // index into m_styles; 0 is none
         uint16_t prefix = 0;
         int8_t classification = -1;  // -1 not classified
     };
     static constexpr uint16_t kDespaced = 0x8000;
     // A designer and a foundry, indexes into m_values.
+    // A designer, a foundry and a style name, indexes into m_values and
+    // m_styles: kept once for all rows that share them.
     struct People {
         uint32_t designer = 0;
         uint32_t foundry = 0;
+        uint32_t style = 0;
     };
 
     std::string_view spanText(Span span) const { return {m_text.data() + span.offset, span.size}; }
