@@ -166,6 +166,18 @@ int compareNoCase(const std::string& a, const std::string& b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+// How many places a statement of `count` keys lists: a few sizes only, the
+// places past the keys bound to NULL (which IN never matches), so that a
+// view's windows of any size reuse a handful of prepared statements instead
+// of preparing one for each new count.
+std::size_t listedPlaces(std::size_t count)
+{
+    for (const std::size_t places : {std::size_t{8}, std::size_t{32}, std::size_t{128}})
+        if (count <= places)
+            return places;
+    return FontDatabase::kLookupChunk;
+}
+
 // Runs `head` + "(?, …) " + kOrder over `keys` in statements of at most
 // kLookupChunk bound values each, prepared by `prepare` (which keeps them
 // for the next call), and hands every row to `onRow`. Errors propagate.
@@ -174,9 +186,10 @@ bool forEachRowInChunks(Prepare&& prepare, const std::string& head, const std::v
 {
     for (std::size_t start = 0; start < keys.size(); start += FontDatabase::kLookupChunk) {
         const std::size_t end = std::min(keys.size(), start + FontDatabase::kLookupChunk);
+        const std::size_t places = std::max(listedPlaces(end - start), end - start);
         std::string sql = head;
-        for (std::size_t i = start; i < end; ++i)
-            sql += (i == start) ? "?" : ",?";
+        for (std::size_t i = 0; i < places; ++i)
+            sql += (i == 0) ? "?" : ",?";
         sql += ") ";
         sql += kOrder;
         SQLite::Statement& q = prepare(sql);
@@ -185,6 +198,8 @@ bool forEachRowInChunks(Prepare&& prepare, const std::string& head, const std::v
             &q, [](SQLite::Statement* used) { (void)used->tryReset(); });
         for (std::size_t i = start; i < end; ++i)
             q.bind(static_cast<int>(i - start + 1), keys[i]);
+        for (std::size_t i = end - start; i < places; ++i)
+            q.bind(static_cast<int>(i + 1));  // NULL
         while (q.executeStep())
             onRow(q);
     }

@@ -22,6 +22,7 @@ struct FamilyAccumulator {
     QString designer;    // the first style's that names one
     QString foundry;
     QList<FontStyleItem> styles;
+    QStringList styleKeys;  // each style's key (trimmed, lower-cased name), beside `styles`
     int64_t totalFileSize = 0;
     uint64_t newestWriteTime = 0;
     bool isVariable = false;

@@ -260,11 +260,12 @@ void accumulate(FamilyAccumulator& acc, const Kernova::DbFontRecord& r, const Pa
     const FontStyleItem inferred = style;
 
     const QString key = styleKey(styleName);
-    auto same = std::find_if(acc.styles.begin(), acc.styles.end(),
-                             [&](const FontStyleItem& s) { return styleKey(s.styleName) == key; });
-    if (same == acc.styles.end()) {
+    const qsizetype at = acc.styleKeys.indexOf(key);
+    if (at < 0) {
         acc.styles.append(std::move(style));
+        acc.styleKeys.append(key);
     } else {
+        const auto same = acc.styles.begin() + at;
         // A second file of the same style: remembered as a duplicate; the
         // newer file represents the style.
         same->duplicatePaths.append(path);
@@ -599,8 +600,12 @@ QList<FontItem> groupRecordsIntoRows(const std::vector<Kernova::DbFontRecord>& r
     // Versions of the system families, by family key and style key: a
     // library copy with another version becomes a row of its own.
     QHash<QString, QHash<QString, QString>> systemVersions;
-    for (const auto& r : records) {
-        if (r.isSystem || Kernova::Platform::isOsManagedFontPath(r.filePath)) {
+    // Whether each record is a system font, asked once per record.
+    std::vector<char> systemRecord(records.size(), 0);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const Kernova::DbFontRecord& r = records[i];
+        systemRecord[i] = r.isSystem || Kernova::Platform::isOsManagedFontPath(r.filePath);
+        if (systemRecord[i]) {
             const QString family = fromUtf8(r.familyName).trimmed();
             if (family.isEmpty() || hiddenSystemFont(family, r.filePath))
                 continue;
@@ -610,10 +615,11 @@ QList<FontItem> groupRecordsIntoRows(const std::vector<Kernova::DbFontRecord>& r
     }
 
     FamilyAccumulatorMap families;
-    for (const auto& r : records) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const Kernova::DbFontRecord& r = records[i];
         const QString family = familyFromRecord(fromUtf8(r.familyName), fromUtf8(r.filePath));
         QString key = family.toLower();
-        const bool system = r.isSystem || Kernova::Platform::isOsManagedFontPath(r.filePath);
+        const bool system = systemRecord[i];
         if (system && hiddenSystemFont(family, r.filePath))
             continue;
         if (!system && !systemVersions.isEmpty()) {
