@@ -158,6 +158,12 @@ public:
     // On by default. Off, typed searches run the statement instead of the
     // names held in memory, so that both can be compared.
     void setSearchIndexEnabled(bool enabled);
+    // The collections a typed search also looks in, each a name and its
+    // font paths, asked at each search (under the catalogue lock: the
+    // answer may take no lock that is held while this database is called).
+    // None by default.
+    using SearchCollections = std::function<std::vector<std::pair<std::string, std::vector<std::string>>>()>;
+    void setSearchCollections(SearchCollections collections);
     // How many times the search names were read from the catalogue, and
     // whether a preparation runs or waits: a settled state can be awaited
     // and measured.
@@ -374,6 +380,9 @@ private:
     std::string m_startupNotice;                    // under the catalogue lock
     std::unique_ptr<FontSearchIndex> m_searchIndex;  // under the catalogue lock
     bool m_searchIndexEnabled = true;                // under the catalogue lock
+    SearchCollections m_searchCollections;           // under the catalogue lock
+    // Per search word, the rows of the collections whose name holds it.
+    std::vector<std::vector<int64_t>> collectionRowsOfWords(const std::vector<std::string>& terms);
     std::atomic<uint64_t> m_searchIndexBuilds{0};
     // Rows the open catalogue connection changed under SearchNeutralWrite.
     int64_t m_searchNeutralChanges = 0;  // under the catalogue lock

@@ -547,6 +547,9 @@ bool FontDatabase::searchFamilyNamesLocked(int32_t limit, int32_t offset, const 
                     }
                     tagIds.reset();
                 }
+                const std::vector<std::vector<int64_t>> collected = collectionRowsOfWords(terms);
+                for (std::size_t i = 0; i < terms.size(); ++i)
+                    tagged[i].insert(collected[i].begin(), collected[i].end());
                 out = index->search(search, terms, tagged, limit, offset, allowed);
                 return true;
             } catch (const std::exception& e) {
@@ -588,7 +591,15 @@ bool FontDatabase::searchFamilyNamesLocked(int32_t limit, int32_t offset, const 
     for (int c = 0; c <= 8; ++c)
         className += " WHEN " + std::to_string(c) + " THEN '" + std::string(classificationName(c)) + "'";
     className += " END";
-    for (const auto& term : terms) {
+    std::vector<std::vector<int64_t>> collected;
+    try {
+        collected = collectionRowsOfWords(terms);
+    } catch (const std::exception& e) {
+        detail::logFailure("getUniqueFontNames (collections)", e);
+        return false;
+    }
+    for (std::size_t t = 0; t < terms.size(); ++t) {
+        const std::string& term = terms[t];
         sql += "AND (" + inNames(term) + " OR " + className + " LIKE ? ESCAPE '\\' OR ";
         texts.push_back("%" + escapeLikePattern(term) + "%");
         sql += inDocument(term, "(kernova_whole_word(json_extract(metadata_json, '$.designer'), ?) OR "
@@ -596,8 +607,16 @@ bool FontDatabase::searchFamilyNamesLocked(int32_t limit, int32_t offset, const 
         texts.push_back(term);
         texts.push_back(term);
         sql += " OR file_path IN (SELECT font_path FROM font_tags JOIN tags ON font_tags.tag_id = tags.id "
-               "WHERE tags.name LIKE ? ESCAPE '\\')) ";
+               "WHERE tags.name LIKE ? ESCAPE '\\')";
         texts.push_back("%" + escapeLikePattern(term) + "%");
+        if (!collected[t].empty()) {
+            std::string ids = "[";
+            for (const int64_t id : collected[t])
+                ids += (ids.size() > 1 ? "," : "") + std::to_string(id);
+            sql += " OR rowid IN (SELECT value FROM json_each(?))";
+            texts.push_back(ids + "]");
+        }
+        sql += ") ";
     }
     sql += "GROUP BY family_name COLLATE NOCASE ";
     if (terms.empty()) {
@@ -702,6 +721,47 @@ void FontDatabase::setSearchIndexEnabled(bool enabled)
 {
     std::lock_guard lock(m_catalogMutex);
     m_searchIndexEnabled = enabled;
+}
+
+void FontDatabase::setSearchCollections(SearchCollections collections)
+{
+    std::lock_guard lock(m_catalogMutex);
+    m_searchCollections = std::move(collections);
+}
+
+std::vector<std::vector<int64_t>> FontDatabase::collectionRowsOfWords(const std::vector<std::string>& terms)
+{
+    std::vector<std::vector<int64_t>> rows(terms.size());
+    if (!m_searchCollections || terms.empty())
+        return rows;
+    std::vector<std::string> words;
+    for (const std::string& term : terms)
+        words.push_back(foldAscii(term));
+    std::unordered_map<std::string, int64_t> rowOfPath;  // -1: not in the catalogue
+    SQLite::Statement& byPath = m_connections->reusableCatalogStatement("SELECT rowid FROM fonts WHERE file_path = ?;");
+    for (const auto& [name, paths] : m_searchCollections()) {
+        const std::string folded = foldAscii(name);
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            if (folded.find(words[i]) == std::string::npos)
+                continue;
+            for (const std::string& path : paths) {
+                auto [it, added] = rowOfPath.try_emplace(path, -1);
+                if (added) {
+                    byPath.bind(1, normalizePath(path));
+                    if (byPath.executeStep())
+                        it->second = byPath.getColumn(0).getInt64();
+                    byPath.reset();
+                }
+                if (it->second >= 0)
+                    rows[i].push_back(it->second);
+            }
+        }
+    }
+    for (std::vector<int64_t>& list : rows) {
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+    }
+    return rows;
 }
 
 bool FontDatabase::searchIndexPreparing()

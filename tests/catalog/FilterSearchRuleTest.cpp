@@ -166,6 +166,28 @@ TEST_F(SearchRuleTest, TagsAndCollectionsAnswerForTheirFiles)
     EXPECT_EQ(namesOf(refilterCachedViewRows(rows, in, false)), QStringList{QStringLiteral("Lobster")});
     in.searchText = QStringLiteral("headline cantarell");
     EXPECT_TRUE(filterLibraryRows(rows, false, in, true).isEmpty()) << "each word holds for the same file";
+
+    // The database's search: the collections it is given.
+    const std::string lobsterPath = lobster->filePath.toStdString();
+    db->setSearchCollections([&] {
+        return std::vector<std::pair<std::string, std::vector<std::string>>>{
+            {"Summer Picks", {lobsterPath, "/fonts/not in the catalogue.ttf"}}, {"Empty Picks", {}},
+            {"Cantarell Pairings", {lobsterPath}}};
+    });
+    for (const bool held : {true, false}) {
+        db->setSearchIndexEnabled(held);
+        const char* route = held ? "names held in memory" : "statement";
+        EXPECT_EQ(db->getUniqueFontNames(0, 0, "picks", {}), std::vector<std::string>{"Lobster"}) << route;
+        EXPECT_EQ(db->getUniqueFontNames(0, 0, "summer lobster", {}), std::vector<std::string>{"Lobster"}) << route;
+        EXPECT_TRUE(db->getUniqueFontNames(0, 0, "summer crossland", {}).empty()) << route;
+        // Found through a collection only: after the families found by name.
+        EXPECT_EQ(db->getUniqueFontNames(0, 0, "lobster", {}), (std::vector<std::string>{"Lobster", "Lobster Two"}))
+            << route;
+        EXPECT_EQ(db->getUniqueFontNames(0, 0, "cantarell", {}), (std::vector<std::string>{"Cantarell", "Lobster"}))
+            << route;
+    }
+    db->setSearchIndexEnabled(true);
+    EXPECT_EQ(namesOf(db->getFontsFiltered({}, "picks")), QStringList{QStringLiteral("Lobster")});
 }
 
 TEST_F(SearchRuleTest, RowsCarryTheirDesignerAndFoundry)
