@@ -2,6 +2,7 @@
 
 #include "activation/FontActivator.h"
 #include "activation/FontBroadcaster.h"
+#include "catalog/CollectionStore.h"
 #include "db/FontDatabase.h"
 #include "db/StorageMove.h"
 #include "matcher/engine/GlyphFingerprinter.h"
@@ -12,6 +13,14 @@ namespace EngineLinks {
 bool initializeFontDatabase()
 {
     Kernova::FontDatabase::getInstance().setFingerprintFunction(Kernova::computeGlyphFingerprint);
+    // A typed search finds fonts by the names of the collections that list
+    // them, as the views filtered in memory do.
+    Kernova::FontDatabase::getInstance().setSearchCollections([] {
+        std::vector<std::pair<std::string, std::vector<std::string>>> named;
+        for (CollectionRecord& c : CollectionStore::instance().getCollections())
+            named.emplace_back(std::move(c.name), std::move(c.fonts));
+        return named;
+    });
     // A data-folder move killed last time left partial copies at its target.
     Kernova::removeInterruptedMoveCopies();
     return Kernova::FontDatabase::getInstance().initialize();

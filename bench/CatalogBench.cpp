@@ -167,10 +167,20 @@ struct Anchor {
         sqlite3_prepare_v2(handle, sql.c_str(), -1, &st, nullptr);
         for (size_t i = 0; i < names.size(); ++i)
             sqlite3_bind_text(st, static_cast<int>(i + 1), names[i].c_str(), -1, SQLITE_TRANSIENT);
+        // Every column is read, as the program reads them: a document that
+        // is only stepped over is never fetched from its pages.
         size_t rows = 0;
-        while (sqlite3_step(st) == SQLITE_ROW)
+        size_t bytes = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                sqlite3_column_text(st, c);
+                bytes += static_cast<size_t>(sqlite3_column_bytes(st, c));
+            }
             ++rows;
+        }
         sqlite3_finalize(st);
+        static volatile size_t read;
+        read = bytes;
         return rows;
     }
 };
@@ -480,7 +490,8 @@ void run(int count)
         }
         report(count, "50 random jumps, total", total, "ms");
         report(count, "random jump, median", median(jumps), "ms", median(anchorJumps));
-        report(count, "random jump, slowest", *std::max_element(jumps.begin(), jumps.end()), "ms");
+        report(count, "random jump, slowest", *std::max_element(jumps.begin(), jumps.end()), "ms",
+               *std::max_element(anchorJumps.begin(), anchorJumps.end()));
 
         // The whole list from top to bottom, one window at a time.
         const long beforeScroll = residentBytes();
@@ -587,11 +598,16 @@ int main(int argc, char** argv)
         else if (a == "--flags-only")
             flagsOnly = true;
     }
+    // The program's own allocator setting; each line written at once.
+    Kernova::Platform::returnLargeBlocksWhenFreed();
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::printf("load average %s\n", KernovaBench::loadAverage().c_str());
     for (int n : counts) {
         batchFlags(n);
         if (!flagsOnly)
             run(n);
     }
+    std::printf("load average at the end %s\n", KernovaBench::loadAverage().c_str());
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
     return 0;

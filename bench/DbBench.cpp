@@ -5,13 +5,17 @@
 // seen files (hits) mixed with lookups of changed files (misses that query the
 // database), once as the cache runs and once with every call serialised, as
 // if the cache held its lock across database calls.
+// Runs with the program's allocator setting; every line is written out at
+// once, with the load average at the start and the end.
 // Usage: bench_db [--json] [--count N] [--keep]
+#include "bench/ProgramRun.h"
 #include "bench/StopSignals.h"
 #include "db/FontCache.h"
 #include "bench/SyntheticCatalogue.h"
 #include "db/FontDatabase.h"
 #include "db/FontDocument.h"
 #include "db/TagRecord.h"
+#include "platform/FreedMemory.h"
 
 #include <stdexcept>
 #include <SQLiteCpp/Database.h>
@@ -73,6 +77,14 @@ int main(int argc, char** argv)
         else if (a == "--count" && i + 1 < argc)
             count = std::atoi(argv[++i]);
     }
+    // Each line reaches a pipe or file as it is printed, so a run stopped
+    // early still shows what it measured.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    Kernova::Platform::returnLargeBlocksWhenFreed();  // the program's own allocator setting
+    if (g_json)
+        std::printf("{\"bench\":\"db\",\"count\":%d,\"load\":\"%s\"}\n", count, KernovaBench::loadAverage().c_str());
+    else
+        std::printf("%d fonts, load average %s\n", count, KernovaBench::loadAverage().c_str());
     std::string tmpl = (std::filesystem::temp_directory_path() / "kernova-bench-db-XXXXXX").string();
     if (!::mkdtemp(tmpl.data()))
         return 1;
@@ -333,7 +345,49 @@ int main(int argc, char** argv)
         });
         measure("filtered rows (OTF format)",
                 [&] { return db.getFontsFiltered(SqlCondition::equals("format", std::string("OTF")), "").size(); });
-        measure("full catalogue load (all rows)", [&] { return db.getFontsFiltered({}, "").size(); });
+        // The whole catalogue's rows, against SQLite alone stepping the same
+        // rows and reading the same columns (the documents as plain text).
+        {
+            std::vector<double> load;
+            std::vector<double> summary;
+            std::size_t loadRows = 0;
+            std::size_t summaryRows = 0;
+            for (int round = 0; round < 3; ++round) {
+                load.push_back(timeMs([&] { loadRows = db.getFontsFiltered({}, "").size(); }));
+                summary.push_back(timeMs([&] { summaryRows = db.getFastCatalogSummary(-1, 0).size(); }));
+            }
+            report("full catalogue load (first)", load.front(), loadRows);
+            report("catalogue summary (first)", summary.front(), summaryRows);
+            SQLite::Database raw((dir / "font_cache.db").string(), SQLite::OPEN_READONLY);
+            std::vector<double> anchor;
+            std::size_t anchorRows = 0;
+            for (int round = 0; round < 3; ++round) {
+                anchor.push_back(timeMs([&] {
+                    SQLite::Statement q(raw, "SELECT file_path, family_name, postscript_name, format, is_variable, "
+                                             "is_color, file_size, last_write_time, casing, classification, "
+                                             "prop_weight, prop_width, prop_xheight, prop_contrast, prop_case, "
+                                             "is_monospace, category_conf, category_source, is_system, is_protected, "
+                                             "metadata_json FROM fonts ORDER BY family_name COLLATE NOCASE, "
+                                             "file_path");
+                    std::size_t n = 0;
+                    std::size_t bytes = 0;
+                    while (q.executeStep()) {
+                        for (int c = 0; c < q.getColumnCount(); ++c)
+                            bytes += static_cast<std::size_t>(q.getColumn(c).getBytes());
+                        ++n;
+                    }
+                    anchorRows = n + (bytes == 0 ? 1 : 0);
+                }));
+            }
+            std::sort(anchor.begin(), anchor.end());
+            std::sort(load.begin(), load.end());
+            std::sort(summary.begin(), summary.end());
+            report("anchor: SQLite alone, same rows", anchor[1], anchorRows);
+            std::printf("%-34s %10.2f x (first %.2f x)\n", "full load / anchor", load[1] / anchor[1],
+                        load.back() / anchor[1]);
+            std::printf("%-34s %10.2f x (slowest %.2f x)\n", "summary / anchor", summary[1] / anchor[1],
+                        summary.back() / anchor[1]);
+        }
         // The font cache under threads.
         {
             Kernova::FontCache cache(db);
@@ -459,6 +513,7 @@ int main(int argc, char** argv)
             std::printf("%-34s %10.1f MiB (%lld fonts)\n", "database size", stats.sizeBytes / 1048576.0,
                         static_cast<long long>(stats.totalFonts));
     }
+    std::printf("load average at the end %s\n", KernovaBench::loadAverage().c_str());
     if (!keep)
         std::filesystem::remove_all(dir);
     else

@@ -5,11 +5,15 @@
 // case-insensitive substring test per row for the filters, and a plain
 // std::sort of the names by a case-insensitive compare for the sorts. The
 // shown rows are places in the held list, so a new order copies no row.
+// Runs with the program's allocator setting; each line is written at once,
+// with the load average at the start and the end.
 // Usage: bench_filter [--json] [--count N]   (default: 10000, 100000)
 #include "bench/PrivateHome.h"
+#include "bench/ProgramRun.h"
 #include "catalog/FontCatalogModel.h"
 #include "catalog/organisation/CollectionStore.h"
 #include "db/FontDatabase.h"
+#include "platform/FreedMemory.h"
 
 #include <stdexcept>
 #include <QCoreApplication>
@@ -201,6 +205,10 @@ void run(int n, const std::filesystem::path& dir)
         timed(model);
     }
     report(n, "facet change (median)", median(facet), bareSearch(rows, QStringLiteral("x")));
+    const auto [fewest, most] = std::minmax_element(facet.begin(), facet.end());
+    if (!g_json)
+        std::printf("  %-34s %9.2f ms  (slowest %.2f ms, %zu rounds)\n", "facet change (fastest)", *fewest, *most,
+                    facet.size());
 
     static const char* const sortNames[] = {"sort name A-Z",  "sort name Z-A",    "sort date added",
                                             "sort file size", "sort most styles", "sort recently used",
@@ -237,6 +245,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no private home folder could be made\n");
         return 1;
     }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    Kernova::Platform::returnLargeBlocksWhenFreed();  // the program's own allocator setting
     QCoreApplication app(argc, argv);
     std::vector<int> counts = {10000, 100000};
     for (int i = 1; i < argc; ++i) {
@@ -246,8 +256,10 @@ int main(int argc, char** argv)
         else if (a == "--count" && i + 1 < argc)
             counts = {std::atoi(argv[++i])};
     }
+    std::printf("load average %s\n", KernovaBench::loadAverage().c_str());
     for (int n : counts)
         run(n, home);
+    std::printf("load average at the end %s\n", KernovaBench::loadAverage().c_str());
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
     return 0;

@@ -7,6 +7,8 @@
 //   N distinct at once    vs  (N × one cold render) / cores
 //
 //   bench_provider [--count N] [--json] [folder]   (default /usr/share/fonts)
+#include "bench/ProgramRun.h"
+#include "platform/FreedMemory.h"
 #include "render/FontColorImageProvider.h"
 #include "render/SpecimenDatabase.h"
 #include "render/SpecimenRenderer.h"
@@ -106,6 +108,11 @@ int main(int argc, char** argv)
             folder = QString::fromLocal8Bit(argv[i]);
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The program's own allocator setting; each line written at once.
+    Kernova::Platform::returnLargeBlocksWhenFreed();
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (!json)
+        std::printf("load average %s\n", KernovaBench::loadAverage().c_str());
     QGuiApplication app(argc, argv);
 
     QStringList fonts;
@@ -233,22 +240,33 @@ int main(int argc, char** argv)
             fetch(provider, id);
             hits.push_back(microsSince(t));
         }
+        // Anchor: SQLite alone reading the stored row, then the same
+        // inflating of its image the hit does.
+        std::vector<double> anchor;
         sqlite3* raw = nullptr;
         sqlite3_open_v2(db.databasePath().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
         for (int i = 0; i < 50; ++i) {
             const auto t = Clock::now();
             sqlite3_stmt* s = nullptr;
-            sqlite3_prepare_v2(raw, "SELECT width, height, format, data_blob FROM specimen_cache LIMIT 1;", -1, &s,
-                               nullptr);
+            sqlite3_prepare_v2(raw, "SELECT width, height, format, data_blob FROM specimen_cache "
+                                    "WHERE preview_text = 'Stored hit' LIMIT 1;", -1, &s, nullptr);
+            QByteArray blob;
+            int width = 0, height = 0, format = 0;
             if (sqlite3_step(s) == SQLITE_ROW) {
-                volatile int n = sqlite3_column_bytes(s, 3);
-                (void)n;
+                width = sqlite3_column_int(s, 0);
+                height = sqlite3_column_int(s, 1);
+                format = sqlite3_column_int(s, 2);
+                blob = QByteArray(static_cast<const char*>(sqlite3_column_blob(s, 3)), sqlite3_column_bytes(s, 3));
             }
             sqlite3_finalize(s);
             sqlite.push_back(microsSince(t));
+            const QImage image = SpecimenDatabase::decodeStored(width, height, format, blob);
+            anchor.push_back(microsSince(t));
+            if (image.isNull())
+                std::fprintf(stderr, "the stored specimen could not be inflated\n");
         }
         sqlite3_close(raw);
-        report("specimens.db hit (median)", median(hits), "SQLite row read alone", median(sqlite));
+        report("specimens.db hit (median)", median(hits), "SQLite row read + inflating", median(anchor));
         report("  first after restart", median(firsts), "SQLite row read alone", median(sqlite));
         report("  opening a thread's reader", median(openReader), "SQLite row read alone", median(sqlite));
         report("  its first read", median(firstRead), "SQLite row read alone", median(sqlite));
@@ -361,5 +379,7 @@ int main(int argc, char** argv)
         std::snprintf(bareName, sizeof bareName, "bare renders on %d threads", cores);
         report(warmName, warm, bareName, bare);
     }
+    if (!json)
+        std::printf("load average at the end %s\n", KernovaBench::loadAverage().c_str());
     return 0;
 }

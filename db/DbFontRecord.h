@@ -33,6 +33,9 @@ struct DbFontRecord {
     std::string licenseCategory;  // the licence classifier's class; empty when not stored
     bool isGoogle = false;
     int32_t glyphCount = 0;
+    std::string postscriptName;
+    std::string designer;
+    std::string foundry;
 };
 
 }  // namespace Kernova

@@ -161,6 +161,12 @@ public:
     // On by default. Off, typed searches run the statement instead of the
     // names held in memory, so that both can be compared.
     void setSearchIndexEnabled(bool enabled);
+    // The collections a typed search also looks in, each a name and its
+    // font paths, asked at each search (under the catalogue lock: the
+    // answer may take no lock that is held while this database is called).
+    // None by default.
+    using SearchCollections = std::function<std::vector<std::pair<std::string, std::vector<std::string>>>()>;
+    void setSearchCollections(SearchCollections collections);
     // How many times the search names were read from the catalogue, and
     // whether a preparation runs or waits: a settled state can be awaited
     // and measured.
@@ -314,6 +320,11 @@ private:
     // Under the catalogue lock: the search names, rebuilt when stale; null
     // when they cannot be read.
     FontSearchIndex* currentSearchIndex();
+    // Under the catalogue lock, with a well-formed condition: the families
+    // whose rows answer the search (see SearchRule.h), ranked, as
+    // getUniqueFontNames gives them.
+    [[nodiscard]] bool searchFamilyNamesLocked(int32_t limit, int32_t offset, const std::string& searchText,
+                                               const SqlCondition& extraWhere, std::vector<std::string>& out);
     // Under the catalogue lock: the rows the catalogue connection changed in
     // tables that the search names or a view's condition may read, so that
     // settings, cached figures and suggestions written meanwhile leave the
@@ -383,9 +394,15 @@ private:
     std::string m_startupNotice;                    // under the catalogue lock
     std::unique_ptr<FontSearchIndex> m_searchIndex;  // under the catalogue lock
     bool m_searchIndexEnabled = true;                // under the catalogue lock
+    SearchCollections m_searchCollections;           // under the catalogue lock
+    // Per search word, the rows of the collections whose name holds it.
+    std::vector<std::vector<int64_t>> collectionRowsOfWords(const std::vector<std::string>& terms);
     std::atomic<uint64_t> m_searchIndexBuilds{0};
     // Rows the open catalogue connection changed under SearchNeutralWrite.
     int64_t m_searchNeutralChanges = 0;  // under the catalogue lock
+    // Classification batches written (neutral to the names, not to the
+    // classes and conditions a preparation reads meanwhile).
+    uint64_t m_classificationBatches = 0;  // under the catalogue lock
     uint64_t m_catalogueOpenings = 0;  // under the catalogue lock; counts the connections opened
     // One preparation of the search names at a time; a request meanwhile
     // leaves its condition here for the running one to take up.

@@ -2,8 +2,12 @@
 // of fonts still waiting for the classifier.
 #include "db/FontDatabase.h"
 
+#include "db/FontSearchIndex.h"
 #include "db/detail/SqlSupport.h"
 #include "platform/Logger.h"
+
+#include <cstring>
+#include <optional>
 
 namespace Kernova {
 
@@ -86,17 +90,54 @@ bool FontDatabase::updateFontClassificationBatch(const std::vector<Classificatio
     if (!catalogueReady() || m_connections->catalog->getHandle() == nullptr)
         return false;
     SQLite::Database& db = *m_connections->catalog;
-    const bool written = detail::runLoggedTransaction(db, "updateFontClassificationBatch", [&] {
-        SQLite::Statement q(db, kUpdateClassification);
-        for (const auto& update : updates) {
-            const std::string key = normalizePath(update.filePath);
-            if (key.empty())
-                continue;
-            bindUpdate(q, update, key);
-            q.exec();
-            q.reset();
+    // A batch changes classes and property columns, no name: the search
+    // names held in memory stay, with the rows' new classes, while the
+    // views' conditions they hold (which may test those columns) go. Inside
+    // a caller's transaction, which may yet roll back, it is a plain write.
+    const bool nested = detail::insideTransaction(db);
+    FontSearchIndex* index = nullptr;
+    if (!nested && m_searchIndex && m_searchIndex->rowCount() > 0) {
+        const void* connection = db.getHandle();
+        int64_t dataVersion = -1;
+        try {
+            SQLite::Statement version(db, "PRAGMA data_version;");
+            if (version.executeStep())
+                dataVersion = version.getColumn(0).getInt64();
+        } catch (const std::exception& e) {
+            detail::logFailure("updateFontClassificationBatch (search names)", e);
         }
-    });
+        if (m_searchIndex->isCurrent(connection, searchRelevantChanges(), dataVersion))
+            index = m_searchIndex.get();
+    }
+    std::vector<std::pair<int64_t, int32_t>> classes;
+    bool written = false;
+    {
+        std::optional<SearchNeutralWrite> neutral;
+        if (!nested)
+            neutral.emplace(*this);
+        written = detail::runLoggedTransaction(db, "updateFontClassificationBatch", [&] {
+            classes.clear();
+            SQLite::Statement q(db, std::string(kUpdateClassification, std::strlen(kUpdateClassification) - 1)
+                                        + " RETURNING rowid, classification;");
+            for (const auto& update : updates) {
+                const std::string key = normalizePath(update.filePath);
+                if (key.empty())
+                    continue;
+                bindUpdate(q, update, key);
+                while (q.executeStep())
+                    classes.emplace_back(q.getColumn(0).getInt64(),
+                                         static_cast<int32_t>(q.getColumn(1).getInt64()));
+                q.reset();
+            }
+        });
+    }
+    ++m_classificationBatches;
+    if (index) {
+        if (written)
+            index->updateClasses(classes);
+        else
+            index->forgetConditions();
+    }
     if (!written)
         return false;
     checkpointIfWalLarge();

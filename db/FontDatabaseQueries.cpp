@@ -3,6 +3,7 @@
 
 #include "db/FontSearchIndex.h"
 #include "db/ListRowFields.h"
+#include "db/SearchRule.h"
 #include "db/detail/SqlSupport.h"
 #include "platform/Logger.h"
 
@@ -38,20 +39,32 @@ namespace {
 #define GOOGLE_FLAG                                                                                    \
     "(" PATH_NAMES_GOOGLE " OR json_extract(metadata_json, '$.source') = "                              \
     "'google' OR json_extract(metadata_json, '$.foundry') LIKE '%google%'), "
-#define GLYPH_COUNT "COALESCE(CAST(json_extract(metadata_json, '$.glyphCount') AS INTEGER), 0) "
+#define GLYPH_COUNT "COALESCE(CAST(json_extract(metadata_json, '$.glyphCount') AS INTEGER), 0), "
+#define MAKERS                                                                                         \
+    "substr(COALESCE(json_extract(metadata_json, '$.designer'), ''), 1, 4096), "                        \
+    "substr(COALESCE(json_extract(metadata_json, '$.foundry'), ''), 1, 4096), "
+#define POSTSCRIPT_NAME "substr(COALESCE(postscript_name, ''), 1, 4096) "
 
-const char* const kRowQuery = ROW_COLUMNS GOOGLE_FLAG GLYPH_COUNT;
-const char* const kRowQueryWithoutGoogle = ROW_COLUMNS GLYPH_COUNT;
+// Every list row as SQLite's JSON functions read its document: the reading
+// the one-pass reader must match, and the one used for the rows it leaves.
+const char* const kRowQuery = ROW_COLUMNS GOOGLE_FLAG GLYPH_COUNT MAKERS POSTSCRIPT_NAME;
 // The columns of kRowQuery at the same places, with what the metadata
 // document gives left NULL (ListRowFields reads it), the style taken from
 // the PostScript name, and the path's half of the Google flag; then the
 // document and the row's id.
 const char* const kDocumentFreeRowQuery =
     PATH_AND_FAMILY "substr(COALESCE(" POSTSCRIPT_STYLE FILE_AND_CLASSES
-    "NULL, COALESCE(is_system, 0), COALESCE(is_protected, 0), NULL, NULL, (" PATH_NAMES_GOOGLE "), NULL, "
-    "metadata_json, rowid ";
-constexpr int kDocumentColumn = 25;
-constexpr int kRowIdColumn = 26;
+    "NULL, COALESCE(is_system, 0), COALESCE(is_protected, 0), NULL, NULL, (" PATH_NAMES_GOOGLE "), NULL, NULL, NULL, "
+    POSTSCRIPT_NAME ", metadata_json, rowid ";
+constexpr int kGoogleColumn = 23;
+constexpr int kGlyphColumn = 24;
+constexpr int kDesignerColumn = 25;
+constexpr int kFoundryColumn = 26;
+constexpr int kPostscriptColumn = 27;
+constexpr int kDocumentColumn = 28;
+constexpr int kRowIdColumn = 29;
+// kRowQuery followed by ", rowid": its id's place.
+constexpr int kSqliteRowIdColumn = 28;
 const char* const kOrder = "ORDER BY family_name COLLATE NOCASE, file_path;";
 
 int32_t glyphCountOf(int64_t glyphs)
@@ -59,6 +72,8 @@ int32_t glyphCountOf(int64_t glyphs)
     return glyphs < 1 ? 0 : static_cast<int32_t>(std::min<int64_t>(glyphs, INT32_MAX));
 }
 
+// A row of either list query; `withGoogleFlag` false leaves isGoogle false,
+// as the by-path and summary reads give it.
 DbFontRecord readRecord(const SQLite::Statement& q, bool withGoogleFlag)
 {
     DbFontRecord r;
@@ -85,12 +100,11 @@ DbFontRecord readRecord(const SQLite::Statement& q, bool withGoogleFlag)
     r.isProtected = q.getColumn(20).getInt64() != 0;
     r.primaryScript = q.getColumn(21).isNull() ? std::string("latin") : detail::text(q.getColumn(21));
     r.licenseCategory = detail::text(q.getColumn(22));
-    int glyphColumn = 23;
-    if (withGoogleFlag) {
-        r.isGoogle = q.getColumn(23).getInt64() != 0;
-        glyphColumn = 24;
-    }
-    r.glyphCount = glyphCountOf(q.getColumn(glyphColumn).getInt64());
+    r.isGoogle = withGoogleFlag && q.getColumn(kGoogleColumn).getInt64() != 0;
+    r.glyphCount = glyphCountOf(q.getColumn(kGlyphColumn).getInt64());
+    r.designer = detail::text(q.getColumn(kDesignerColumn));
+    r.foundry = detail::text(q.getColumn(kFoundryColumn));
+    r.postscriptName = detail::text(q.getColumn(kPostscriptColumn));
     return r;
 }
 
@@ -152,6 +166,18 @@ int compareNoCase(const std::string& a, const std::string& b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+// How many places a statement of `count` keys lists: a few sizes only, the
+// places past the keys bound to NULL (which IN never matches), so that a
+// view's windows of any size reuse a handful of prepared statements instead
+// of preparing one for each new count.
+std::size_t listedPlaces(std::size_t count)
+{
+    for (const std::size_t places : {std::size_t{8}, std::size_t{32}, std::size_t{128}})
+        if (count <= places)
+            return places;
+    return FontDatabase::kLookupChunk;
+}
+
 // Runs `head` + "(?, …) " [+ "AND (" `also` ") "] + kOrder over `keys` in
 // statements of at most kLookupChunk bound values each (and those of
 // `also`), prepared by `prepare` (which keeps them for the next call), and
@@ -162,9 +188,10 @@ bool forEachRowInChunks(Prepare&& prepare, const std::string& head, const std::v
 {
     for (std::size_t start = 0; start < keys.size(); start += FontDatabase::kLookupChunk) {
         const std::size_t end = std::min(keys.size(), start + FontDatabase::kLookupChunk);
+        const std::size_t places = std::max(listedPlaces(end - start), end - start);
         std::string sql = head;
-        for (std::size_t i = start; i < end; ++i)
-            sql += (i == start) ? "?" : ",?";
+        for (std::size_t i = 0; i < places; ++i)
+            sql += (i == 0) ? "?" : ",?";
         sql += ") ";
         if (!also.empty())
             sql += "AND (" + also.sql + ") ";
@@ -175,8 +202,10 @@ bool forEachRowInChunks(Prepare&& prepare, const std::string& head, const std::v
             &q, [](SQLite::Statement* used) { (void)used->tryReset(); });
         for (std::size_t i = start; i < end; ++i)
             q.bind(static_cast<int>(i - start + 1), keys[i]);
+        for (std::size_t i = end - start; i < places; ++i)
+            q.bind(static_cast<int>(i + 1));  // NULL
         if (!also.empty())
-            bindSqlValues(q, static_cast<int>(end - start + 1), also.values);
+            bindSqlValues(q, static_cast<int>(places + 1), also.values);
         while (q.executeStep())
             onRow(q);
     }
@@ -211,7 +240,7 @@ bool holdsGoogle(std::string_view text)
 // kRowQuery's JSON expressions would; false when the document is one that
 // ListRowFields leaves to SQLite, or a value is longer than the query keeps
 // (the cut counts characters, which only SQLite counts the same way).
-bool completeFromDocument(const SQLite::Statement& q, DbFontRecord& r)
+bool completeFromDocument(const SQLite::Statement& q, DbFontRecord& r, bool withGoogleFlag)
 {
     const SQLite::Column document = q.getColumn(kDocumentColumn);
     ListRowFields fields;
@@ -223,7 +252,8 @@ bool completeFromDocument(const SQLite::Statement& q, DbFontRecord& r)
     const auto fits = [](const std::optional<std::string_view>& value, std::size_t longest) {
         return !value || value->size() <= longest;
     };
-    if (!fits(fields.version, 4096) || !fits(fields.primaryScript, 64) || !fits(fields.licenseCategory, 64))
+    if (!fits(fields.version, 4096) || !fits(fields.primaryScript, 64) || !fits(fields.licenseCategory, 64)
+        || !fits(fields.designer, 4096) || !fits(fields.foundry, 4096))
         return false;
     if (fields.styleName) {
         const std::string_view style = trimmedSpaces(*fields.styleName);
@@ -235,10 +265,66 @@ bool completeFromDocument(const SQLite::Statement& q, DbFontRecord& r)
     r.version.assign(fields.version.value_or(std::string_view()));
     r.primaryScript.assign(fields.primaryScript.value_or(std::string_view("latin")));
     r.licenseCategory.assign(fields.licenseCategory.value_or(std::string_view()));
-    r.isGoogle = r.isGoogle || fields.source == std::string_view("google") || (fields.foundry && holdsGoogle(*fields.foundry));
+    r.isGoogle = withGoogleFlag
+                 && (r.isGoogle || fields.source == std::string_view("google")
+                     || (fields.foundry && holdsGoogle(*fields.foundry)));
     r.glyphCount = glyphCountOf(fields.glyphCount.value_or(0));
+    r.designer.assign(fields.designer.value_or(std::string_view()));
+    r.foundry.assign(fields.foundry.value_or(std::string_view()));
     return true;
 }
+
+// Records read through kDocumentFreeRowQuery, each document read once by
+// ListRowFields; the rows it leaves to SQLite are read again through
+// kRowQuery by their ids, in chunks, with the statements `prepare` gives.
+class DocumentFreeRows {
+public:
+    DocumentFreeRows(std::vector<DbFontRecord>& out, bool withGoogleFlag) : m_out(out), m_withGoogleFlag(withGoogleFlag)
+    {
+    }
+
+    // Takes one row of kDocumentFreeRowQuery; returns its file path.
+    const std::string& take(const SQLite::Statement& q)
+    {
+        DbFontRecord r = readRecord(q, true);
+        if (!completeFromDocument(q, r, m_withGoogleFlag)) {
+            const int64_t rowid = q.getColumn(kRowIdColumn).getInt64();
+            m_leftToSqlite.push_back(rowid);
+            m_placeOf.emplace(rowid, m_out.size());
+        }
+        m_out.push_back(std::move(r));
+        return m_out.back().filePath;
+    }
+
+    // Drops the row taken last (a file already listed).
+    void dropLast()
+    {
+        if (!m_leftToSqlite.empty() && m_placeOf[m_leftToSqlite.back()] == m_out.size() - 1) {
+            m_placeOf.erase(m_leftToSqlite.back());
+            m_leftToSqlite.pop_back();
+        }
+        m_out.pop_back();
+    }
+
+    template <typename Prepare>
+    void finish(Prepare&& prepare)
+    {
+        if (m_leftToSqlite.empty())
+            return;
+        forEachRowInChunks(prepare, std::string(kRowQuery) + ", rowid FROM fonts WHERE rowid IN (", m_leftToSqlite,
+                           [&](const SQLite::Statement& q) {
+                               const auto place = m_placeOf.find(q.getColumn(kSqliteRowIdColumn).getInt64());
+                               if (place != m_placeOf.end())
+                                   m_out[place->second] = readRecord(q, m_withGoogleFlag);
+                           });
+    }
+
+private:
+    std::vector<DbFontRecord>& m_out;
+    const bool m_withGoogleFlag;
+    std::vector<int64_t> m_leftToSqlite;
+    std::unordered_map<int64_t, std::size_t> m_placeOf;  // id -> place in m_out
+};
 
 // The records of the families `names` that `where` admits, as
 // getFontsByNames returns them, read with the statements `prepare` gives;
@@ -253,29 +339,15 @@ std::vector<DbFontRecord> readFamilies(Prepare&& prepare, const std::vector<std:
     // merged result keeps the order of a single query and each file once.
     std::unordered_set<std::string> seen;
     const bool chunked = names.size() > FontDatabase::kLookupChunk;
-    // Rows whose document SQLite reads, by their id and place in `out`.
-    std::vector<int64_t> leftToSqlite;
-    std::unordered_map<int64_t, std::size_t> placeOf;
+    DocumentFreeRows rows(out, true);
     forEachRowInChunks(prepare, std::string(kDocumentFreeRowQuery) + "FROM fonts WHERE family_name COLLATE NOCASE IN (",
                        names, [&](const SQLite::Statement& q) {
-                           DbFontRecord r = readRecord(q, true);
-                           if (chunked && !seen.insert(r.filePath).second)
-                               return;
-                           if (!completeFromDocument(q, r)) {
-                               const int64_t rowid = q.getColumn(kRowIdColumn).getInt64();
-                               leftToSqlite.push_back(rowid);
-                               placeOf.emplace(rowid, out.size());
-                           }
-                           out.push_back(std::move(r));
+                           const std::string& path = rows.take(q);
+                           if (chunked && !seen.insert(path).second)
+                               rows.dropLast();
                        },
                        where);
-    if (!leftToSqlite.empty())
-        forEachRowInChunks(prepare, std::string(kRowQuery) + ", rowid FROM fonts WHERE rowid IN (", leftToSqlite,
-                           [&](const SQLite::Statement& q) {
-                               const auto place = placeOf.find(q.getColumn(kRowIdColumn - 1).getInt64());
-                               if (place != placeOf.end())
-                                   out[place->second] = readRecord(q, true);
-                           });
+    rows.finish(prepare);
     if (chunked)
         std::stable_sort(out.begin(), out.end(), [](const DbFontRecord& a, const DbFontRecord& b) {
             const int c = compareNoCase(a.familyName, b.familyName);
@@ -351,16 +423,17 @@ std::vector<DbFontRecord> FontDatabase::getFontsByPaths(const std::vector<std::s
     }
     std::unordered_set<std::string> returned;
     try {
-        forEachRowInChunks([this](const std::string& sql) -> SQLite::Statement& {
-                               return m_connections->reusableCatalogStatement(sql);
-                           },
-                           std::string(kRowQueryWithoutGoogle) + "FROM fonts WHERE file_path IN (", lookup,
+        const auto prepare = [this](const std::string& sql) -> SQLite::Statement& {
+            return m_connections->reusableCatalogStatement(sql);
+        };
+        DocumentFreeRows rows(out, false);
+        forEachRowInChunks(prepare, std::string(kDocumentFreeRowQuery) + "FROM fonts WHERE file_path IN (", lookup,
                            [&](const SQLite::Statement& q) {
-                               DbFontRecord r = readRecord(q, false);
-                               if (!r.filePath.empty() && !returned.insert(r.filePath).second)
-                                   return;
-                               out.push_back(std::move(r));
+                               const std::string& path = rows.take(q);
+                               if (!path.empty() && !returned.insert(path).second)
+                                   rows.dropLast();
                            });
+        rows.finish(prepare);
     } catch (const std::exception& e) {
         detail::logFailure("getFontsByPaths", e);
         out.clear();
@@ -379,27 +452,43 @@ bool FontDatabase::getFontsFiltered(const SqlCondition& where, const std::string
         logWarn("FontDatabase: getFontsFiltered refused a condition whose placeholders and values differ");
         return false;
     }
-    out.reserve(50000);
     const std::string search = trimmed(searchText);
-    std::string sql(kRowQuery);
+    std::string sql(kDocumentFreeRowQuery);
     sql += "FROM fonts ";
-    std::vector<std::string> conditions;
     if (!where.empty())
-        conditions.push_back("(" + where.sql + ")");
-    if (!search.empty())
-        conditions.push_back("family_name LIKE ? ESCAPE '\\'");
-    for (std::size_t i = 0; i < conditions.size(); ++i)
-        sql += (i == 0 ? "WHERE " : " AND ") + conditions[i];
-    if (!conditions.empty())
-        sql += " ";
+        sql += "WHERE (" + where.sql + ") ";
     sql += kOrder;
     try {
-        auto q = std::make_unique<SQLite::Statement>(*m_connections->catalog, sql);
-        int index = bindSqlValues(*q, 1, where.values);
-        if (!search.empty())
-            q->bind(index, "%" + escapeLikePattern(search) + "%");
-        while (q->executeStep())
-            out.push_back(readRecord(*q, true));
+        // A search keeps the families the catalogue's search finds, so that
+        // every view searches by the same rule.
+        std::optional<std::unordered_set<std::string>> families;
+        if (!search.empty()) {
+            std::vector<std::string> names;
+            if (!searchFamilyNamesLocked(0, 0, search, where, names)) {
+                out.clear();
+                return false;
+            }
+            families.emplace();
+            for (std::string& name : names)
+                families->insert(foldAscii(std::move(name)));
+        } else {
+            out.reserve(50000);
+        }
+        SQLite::Statement q(*m_connections->catalog, sql);
+        bindSqlValues(q, 1, where.values);
+        DocumentFreeRows rows(out, true);
+        std::string family;
+        while (q.executeStep()) {
+            if (families) {
+                family = foldAscii(detail::text(q.getColumn(1)));
+                if (families->count(family) == 0)
+                    continue;
+            }
+            rows.take(q);
+        }
+        rows.finish([this](const std::string& statement) -> SQLite::Statement& {
+            return m_connections->reusableCatalogStatement(statement);
+        });
     } catch (const std::exception& e) {
         detail::logFailure("getFontsFiltered", e);
         out.clear();
@@ -427,6 +516,13 @@ bool FontDatabase::getUniqueFontNames(int32_t limit, int32_t offset, const std::
         logWarn("FontDatabase: getUniqueFontNames refused a condition whose placeholders and values differ");
         return false;
     }
+    return searchFamilyNamesLocked(limit, offset, searchText, extraWhere, out);
+}
+
+bool FontDatabase::searchFamilyNamesLocked(int32_t limit, int32_t offset, const std::string& searchText,
+                                           const SqlCondition& extraWhere, std::vector<std::string>& out)
+{
+    out.clear();
     if (limit > 0)
         out.reserve(static_cast<std::size_t>(limit));
     const std::string search = trimmed(searchText);
@@ -470,6 +566,9 @@ bool FontDatabase::getUniqueFontNames(int32_t limit, int32_t offset, const std::
                     }
                     tagIds.reset();
                 }
+                const std::vector<std::vector<int64_t>> collected = collectionRowsOfWords(terms);
+                for (std::size_t i = 0; i < terms.size(); ++i)
+                    tagged[i].insert(collected[i].begin(), collected[i].end());
                 out = index->search(search, terms, tagged, limit, offset, allowed);
                 return true;
             } catch (const std::exception& e) {
@@ -480,53 +579,93 @@ bool FontDatabase::getUniqueFontNames(int32_t limit, int32_t offset, const std::
         }
     }
 
+    // The same rule as the names held in memory (SearchRule.h), as one
+    // statement. The style, designer and foundry are read from the document
+    // only for rows whose document text holds the word at all: the plain
+    // text test is cheap, parsing the document is not. A word with
+    // characters that the document writes escaped skips that shortcut. A
+    // document that is no JSON gives no style or maker.
     std::string sql = "SELECT family_name FROM fonts WHERE family_name IS NOT NULL AND TRIM(family_name) != '' ";
     if (!extraWhere.empty())
         sql += "AND (" + extraWhere.sql + ") ";
-    // Each word must occur in the family or PostScript name, the designer or
-    // foundry of the document, or the name of a tag on the file; never in
-    // the document's key names.
-    // The designer and foundry are read from the document only for rows
-    // whose document text holds the word at all: the plain text test is
-    // cheap, parsing the document is not. A word with characters that the
-    // document writes escaped skips that shortcut.
-    for (const auto& term : terms) {
-        sql += "AND (family_name LIKE ? ESCAPE '\\' OR postscript_name LIKE ? ESCAPE '\\' OR (";
-        if (documentHoldsVerbatim(term))
-            sql += "metadata_json LIKE ? ESCAPE '\\' AND ";
-        sql += "(json_extract(metadata_json, '$.designer') LIKE ? ESCAPE '\\' OR "
-               "json_extract(metadata_json, '$.foundry') LIKE ? ESCAPE '\\')) OR "
-               "file_path IN (SELECT font_path FROM font_tags JOIN tags ON font_tags.tag_id = tags.id "
-               "WHERE tags.name LIKE ? ESCAPE '\\')) ";
+    std::vector<std::string> texts;  // bound in order after the condition's values
+    const auto inDocument = [&](const std::string& term, const std::string& test) {
+        std::string part = "(";
+        if (documentHoldsVerbatim(term)) {
+            part += "metadata_json LIKE ? ESCAPE '\\' AND ";
+            texts.push_back("%" + escapeLikePattern(term) + "%");
+        }
+        return part + "json_valid(metadata_json) AND " + test + ")";
+    };
+    const auto inNames = [&](const std::string& term) {
+        const std::string pattern = "%" + escapeLikePattern(term) + "%";
+        texts.push_back(pattern);
+        texts.push_back(pattern);
+        std::string part = "(family_name LIKE ? ESCAPE '\\' OR postscript_name LIKE ? ESCAPE '\\' OR ";
+        part += inDocument(term, "json_extract(metadata_json, '$.styleName') LIKE ? ESCAPE '\\'");
+        texts.push_back(pattern);
+        return part + ")";
+    };
+    std::string className = "CASE classification";
+    for (int c = 0; c <= 8; ++c)
+        className += " WHEN " + std::to_string(c) + " THEN '" + std::string(classificationName(c)) + "'";
+    className += " END";
+    std::vector<std::vector<int64_t>> collected;
+    try {
+        collected = collectionRowsOfWords(terms);
+    } catch (const std::exception& e) {
+        detail::logFailure("getUniqueFontNames (collections)", e);
+        return false;
+    }
+    for (std::size_t t = 0; t < terms.size(); ++t) {
+        const std::string& term = terms[t];
+        sql += "AND (" + inNames(term) + " OR " + className + " LIKE ? ESCAPE '\\' OR ";
+        texts.push_back("%" + escapeLikePattern(term) + "%");
+        sql += inDocument(term, "(kernova_whole_word(json_extract(metadata_json, '$.designer'), ?) OR "
+                                "kernova_whole_word(json_extract(metadata_json, '$.foundry'), ?))");
+        texts.push_back(term);
+        texts.push_back(term);
+        sql += " OR file_path IN (SELECT font_path FROM font_tags JOIN tags ON font_tags.tag_id = tags.id "
+               "WHERE tags.name LIKE ? ESCAPE '\\')";
+        texts.push_back("%" + escapeLikePattern(term) + "%");
+        if (!collected[t].empty()) {
+            std::string ids = "[";
+            for (const int64_t id : collected[t])
+                ids += (ids.size() > 1 ? "," : "") + std::to_string(id);
+            sql += " OR rowid IN (SELECT value FROM json_each(?))";
+            texts.push_back(ids + "]");
+        }
+        sql += ") ";
     }
     sql += "GROUP BY family_name COLLATE NOCASE ";
-    if (terms.empty())
+    if (terms.empty()) {
         sql += "ORDER BY family_name COLLATE NOCASE ";
-    else
+    } else {
+        const std::string first = escapeLikePattern(terms.front());
         sql += "ORDER BY MIN(CASE WHEN family_name = ? COLLATE NOCASE THEN 0 "
                "WHEN family_name LIKE ? ESCAPE '\\' THEN 1 "
                "WHEN family_name LIKE ? ESCAPE '\\' THEN 2 "
                "WHEN family_name LIKE ? ESCAPE '\\' THEN 3 "
-               "WHEN postscript_name LIKE ? ESCAPE '\\' THEN 4 ELSE 5 END), family_name COLLATE NOCASE ";
+               "WHEN postscript_name LIKE ? ESCAPE '\\' THEN 4 ";
+        texts.push_back(search);
+        texts.push_back(escapeLikePattern(search) + "%");
+        texts.push_back(first + "%");
+        texts.push_back("% " + first + "%");
+        texts.push_back(first + "%");
+        // Every word in a name before a family found through its class,
+        // tags or makers only.
+        sql += "WHEN ";
+        for (std::size_t i = 0; i < terms.size(); ++i)
+            sql += (i == 0 ? "" : " AND ") + inNames(terms[i]);
+        sql += " THEN 5 ELSE 6 END), family_name COLLATE NOCASE ";
+    }
     sql += limit > 0 ? "LIMIT ? OFFSET ?;" : ";";
 
     try {
         auto q = std::make_unique<SQLite::Statement>(*m_connections->catalog, sql);
         int index = bindSqlValues(*q, 1, extraWhere.values);
-        for (const auto& term : terms) {
-            const std::string pattern = "%" + escapeLikePattern(term) + "%";
-            const int patterns = documentHoldsVerbatim(term) ? 6 : 5;
-            for (int k = 0; k < patterns; ++k)
-                q->bind(index++, pattern);
-        }
-        if (!terms.empty()) {
-            const std::string first = escapeLikePattern(terms.front());
-            q->bind(index++, search);
-            q->bind(index++, escapeLikePattern(search) + "%");
-            q->bind(index++, first + "%");
-            q->bind(index++, "% " + first + "%");
-            q->bind(index++, first + "%");
-        }
+        for (const std::string& text : texts)
+            q->bind(index++, text);
         if (limit > 0) {
             q->bind(index++, limit);
             q->bind(index++, offset);
@@ -603,6 +742,47 @@ void FontDatabase::setSearchIndexEnabled(bool enabled)
     m_searchIndexEnabled = enabled;
 }
 
+void FontDatabase::setSearchCollections(SearchCollections collections)
+{
+    std::lock_guard lock(m_catalogMutex);
+    m_searchCollections = std::move(collections);
+}
+
+std::vector<std::vector<int64_t>> FontDatabase::collectionRowsOfWords(const std::vector<std::string>& terms)
+{
+    std::vector<std::vector<int64_t>> rows(terms.size());
+    if (!m_searchCollections || terms.empty())
+        return rows;
+    std::vector<std::string> words;
+    for (const std::string& term : terms)
+        words.push_back(foldAscii(term));
+    std::unordered_map<std::string, int64_t> rowOfPath;  // -1: not in the catalogue
+    SQLite::Statement& byPath = m_connections->reusableCatalogStatement("SELECT rowid FROM fonts WHERE file_path = ?;");
+    for (const auto& [name, paths] : m_searchCollections()) {
+        const std::string folded = foldAscii(name);
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            if (folded.find(words[i]) == std::string::npos)
+                continue;
+            for (const std::string& path : paths) {
+                auto [it, added] = rowOfPath.try_emplace(path, -1);
+                if (added) {
+                    byPath.bind(1, normalizePath(path));
+                    if (byPath.executeStep())
+                        it->second = byPath.getColumn(0).getInt64();
+                    byPath.reset();
+                }
+                if (it->second >= 0)
+                    rows[i].push_back(it->second);
+            }
+        }
+    }
+    for (std::vector<int64_t>& list : rows) {
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+    }
+    return rows;
+}
+
 bool FontDatabase::searchIndexPreparing()
 {
     std::lock_guard lock(m_prepareMutex);
@@ -644,6 +824,7 @@ void FontDatabase::prepareSearchIndexOnce(const SqlCondition& condition)
     std::string path;
     const void* connection = nullptr;
     uint64_t opening = 0;
+    uint64_t classificationBatches = 0;
     int64_t changes = 0;
     int64_t dataVersion = 0;
     bool indexCurrent = false;
@@ -660,6 +841,7 @@ void FontDatabase::prepareSearchIndexOnce(const SqlCondition& condition)
         readStamps(changes, dataVersion);
         connection = m_connections->catalog->getHandle();
         opening = m_catalogueOpenings;
+        classificationBatches = m_classificationBatches;
         indexCurrent = m_searchIndex && m_searchIndex->isCurrent(connection, changes, dataVersion);
         if (indexCurrent && (condition.empty() || m_searchIndex->conditionMask(condition)))
             return;
@@ -706,7 +888,7 @@ void FontDatabase::prepareSearchIndexOnce(const SqlCondition& condition)
         int64_t c = 0;
         int64_t v = 0;
         readStamps(c, v);
-        if (c != changes || v != dataVersion)
+        if (c != changes || v != dataVersion || m_classificationBatches != classificationBatches)
             return;  // written meanwhile: the next search reads the names itself
         if (!indexCurrent)
             m_searchIndex = std::move(fresh);
@@ -726,18 +908,22 @@ bool FontDatabase::getFastCatalogSummary(int32_t limit, int32_t offset, std::vec
     if (!catalogueReady())
         return false;
     try {
-        // Compact fields only: the document members are read inside SQLite,
-        // no document is parsed here. No Google column: isGoogle stays false.
+        // Compact fields only: each document is read once, in one pass. No
+        // Google flag: isGoogle stays false.
         const bool whole = limit < 1;
         records.reserve(static_cast<std::size_t>(whole ? std::max<int64_t>(getCatalogFontCount(), 0) : limit));
         SQLite::Statement q(*m_connections->catalog,
-                            std::string(kRowQueryWithoutGoogle) + (whole ? "FROM fonts;" : "FROM fonts LIMIT ? OFFSET ?;"));
+                            std::string(kDocumentFreeRowQuery) + (whole ? "FROM fonts;" : "FROM fonts LIMIT ? OFFSET ?;"));
         if (!whole) {
             q.bind(1, limit);
             q.bind(2, offset);
         }
+        DocumentFreeRows rows(records, false);
         while (q.executeStep())
-            records.push_back(readRecord(q, false));
+            rows.take(q);
+        rows.finish([this](const std::string& sql) -> SQLite::Statement& {
+            return m_connections->reusableCatalogStatement(sql);
+        });
     } catch (const std::exception& e) {
         detail::logFailure("getFastCatalogSummary", e);
         records.clear();

@@ -1,12 +1,17 @@
 #include "db/FontSearchIndex.h"
 
+#include "db/ListRowFields.h"
+#include "db/SearchRule.h"
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <variant>
 
@@ -130,6 +135,7 @@ void FontSearchIndex::clear()
     std::vector<Span>().swap(m_values);
     std::vector<People>().swap(m_people);
     std::vector<Span>().swap(m_suffixes);
+    std::vector<Span>().swap(m_styles);
     m_taggedRows.clear();
     m_conditionMasks.clear();
     m_connection = nullptr;
@@ -146,6 +152,29 @@ const std::unordered_set<int64_t>* FontSearchIndex::taggedRows(const std::string
 void FontSearchIndex::storeTaggedRows(const std::string& tagId, std::unordered_set<int64_t> rows)
 {
     m_taggedRows[tagId] = std::move(rows);
+}
+
+std::size_t FontSearchIndex::rowOf(int64_t id) const
+{
+    if (m_wideRowids.empty()) {
+        if (id < 0 || id > UINT32_MAX)
+            return m_rows.size();
+        const auto it = std::lower_bound(m_rowids.begin(), m_rowids.end(), static_cast<uint32_t>(id));
+        return it != m_rowids.end() && *it == id ? static_cast<std::size_t>(it - m_rowids.begin()) : m_rows.size();
+    }
+    const auto it = std::lower_bound(m_wideRowids.begin(), m_wideRowids.end(), id);
+    return it != m_wideRowids.end() && *it == id ? static_cast<std::size_t>(it - m_wideRowids.begin()) : m_rows.size();
+}
+
+void FontSearchIndex::updateClasses(const std::vector<std::pair<int64_t, int32_t>>& classes)
+{
+    for (const auto& [id, classification] : classes) {
+        const std::size_t row = rowOf(id);
+        if (row < m_rows.size())
+            m_rows[row].classification =
+                static_cast<int8_t>(classification >= 0 && classification <= 8 ? classification : -1);
+    }
+    m_conditionMasks.clear();
 }
 
 void FontSearchIndex::postscript(const Row& row, std::string& out) const
@@ -173,8 +202,9 @@ bool FontSearchIndex::build(SQLite::Database& db, const void* connection, int64_
     std::unordered_map<std::string, uint32_t> familyIds;
     std::unordered_map<std::string, uint32_t> valueIds;
     std::unordered_map<std::string, uint32_t> suffixIds;
+    std::unordered_map<std::string, uint32_t> styleIds;
     std::unordered_map<std::string, Span> otherNames;
-    std::unordered_map<uint64_t, uint32_t> peopleIds;
+    std::unordered_map<std::string, uint32_t> peopleIds;
     std::vector<int64_t> rowids;
     const auto keep = [this](std::string_view t) {
         if (m_text.size() + t.size() > UINT32_MAX)
@@ -183,21 +213,58 @@ bool FontSearchIndex::build(SQLite::Database& db, const void* connection, int64_
         m_text.append(t);
         return span;
     };
-    const auto valueId = [&](std::string folded) -> uint32_t {
+    const auto idOf = [&](std::unordered_map<std::string, uint32_t>& ids, std::vector<Span>& spans,
+                          std::string folded) -> uint32_t {
         if (folded.empty())
             return 0;
-        const auto [it, inserted] = valueIds.try_emplace(std::move(folded), static_cast<uint32_t>(m_values.size()));
+        const auto [it, inserted] = ids.try_emplace(std::move(folded), static_cast<uint32_t>(spans.size()));
         if (inserted)
-            m_values.push_back(keep(it->first));
+            spans.push_back(keep(it->first));
         return it->second;
     };
     try {
         m_values.emplace_back();
-        // Cut like the list queries: no real name comes near 4 KiB.
+        m_styles.emplace_back();
+        // Cut like the list queries: no real name comes near 4 KiB. Each
+        // document is read once, in one pass; the few that reader leaves
+        // (escapes, odd values) are read by SQLite's JSON functions.
         SQLite::Statement q(db, "SELECT rowid, substr(family_name, 1, 4096), substr(postscript_name, 1, 4096), "
-                                "substr(json_extract(metadata_json, '$.designer'), 1, 4096), "
-                                "substr(json_extract(metadata_json, '$.foundry'), 1, 4096) FROM fonts "
+                                "COALESCE(classification, -1), metadata_json FROM fonts "
                                 "WHERE family_name IS NOT NULL ORDER BY rowid");
+        std::optional<SQLite::Statement> bySqlite;
+        std::string style;
+        std::string designer;
+        std::string foundry;
+        const auto readDocument = [&](const SQLite::Column& document) {
+            style.clear();
+            designer.clear();
+            foundry.clear();
+            if (document.isNull())
+                return;
+            ListRowFields fields;
+            if (document.isText()) {
+                const std::string_view text(document.getText(), static_cast<std::size_t>(document.getBytes()));
+                const auto fits = [](const std::optional<std::string_view>& v) { return !v || v->size() <= 4096; };
+                if (ListRowFields::read(text, fields) && fits(fields.styleName) && fits(fields.designer)
+                    && fits(fields.foundry)) {
+                    style.assign(fields.styleName.value_or(std::string_view()));
+                    designer.assign(fields.designer.value_or(std::string_view()));
+                    foundry.assign(fields.foundry.value_or(std::string_view()));
+                    return;
+                }
+            }
+            if (!bySqlite)
+                bySqlite.emplace(db, "SELECT substr(json_extract(?1, '$.styleName'), 1, 4096), "
+                                     "substr(json_extract(?1, '$.designer'), 1, 4096), "
+                                     "substr(json_extract(?1, '$.foundry'), 1, 4096) WHERE json_valid(?1)");
+            bySqlite->bind(1, std::string(document.getText(""), static_cast<std::size_t>(document.getBytes())));
+            if (bySqlite->executeStep()) {
+                style = columnText(bySqlite->getColumn(0));
+                designer = columnText(bySqlite->getColumn(1));
+                foundry = columnText(bySqlite->getColumn(2));
+            }
+            bySqlite->reset();
+        };
         while (q.executeStep()) {
             std::string family = columnText(q.getColumn(1));
             if (!hasNonSpace(family))
@@ -240,12 +307,17 @@ bool FontSearchIndex::build(SQLite::Database& db, const void* connection, int64_
                 m_suffixes.push_back(keep(suffix->first));
             row.suffix = suffix->second;
 
-            const uint32_t designer = valueId(foldAscii(columnText(q.getColumn(3))));
-            const uint32_t foundry = valueId(foldAscii(columnText(q.getColumn(4))));
-            const auto [people, newPeople] = peopleIds.try_emplace((uint64_t{designer} << 32) | foundry,
-                                                                   static_cast<uint32_t>(m_people.size()));
+            const int64_t classification = q.getColumn(3).getInt64();
+            row.classification = static_cast<int8_t>(classification >= 0 && classification <= 8 ? classification : -1);
+
+            readDocument(q.getColumn(4));
+            const People made{idOf(valueIds, m_values, foldAscii(designer)),
+                              idOf(valueIds, m_values, foldAscii(foundry)),
+                              idOf(styleIds, m_styles, foldAscii(style))};
+            const auto [people, newPeople] = peopleIds.try_emplace(
+                std::string(reinterpret_cast<const char*>(&made), sizeof made), static_cast<uint32_t>(m_people.size()));
             if (newPeople)
-                m_people.push_back({designer, foundry});
+                m_people.push_back(made);
             row.people = people->second;
 
             m_rows.push_back(row);
@@ -267,6 +339,7 @@ bool FontSearchIndex::build(SQLite::Database& db, const void* connection, int64_
     m_values.shrink_to_fit();
     m_people.shrink_to_fit();
     m_suffixes.shrink_to_fit();
+    m_styles.shrink_to_fit();
     m_connection = connection;
     m_changes = changes;
     m_dataVersion = dataVersion;
@@ -283,15 +356,24 @@ std::vector<std::string> FontSearchIndex::search(const std::string& text, const 
     for (const auto& t : terms)
         folded.push_back(foldAscii(t));
 
-    // Each word tested once per family and once per designer or foundry.
+    // Each word tested once per family, style, class and designer or
+    // foundry (these as whole words only).
     std::vector<std::vector<char>> familyHas(folded.size(), std::vector<char>(m_families.size(), 0));
+    std::vector<std::vector<char>> styleHas(folded.size(), std::vector<char>(m_styles.size(), 0));
+    std::vector<std::array<char, 10>> classHas(folded.size());  // class + 1
     std::vector<std::vector<char>> peopleHas(folded.size(), std::vector<char>(m_people.size(), 0));
     std::vector<char> valueHas(m_values.size(), 0);
     for (std::size_t t = 0; t < folded.size(); ++t) {
         for (std::size_t f = 0; f < m_families.size(); ++f)
             familyHas[t][f] = spanText(m_families[f].folded).find(folded[t]) != std::string_view::npos;
+        for (std::size_t x = 1; x < m_styles.size(); ++x)
+            styleHas[t][x] = spanText(m_styles[x]).find(folded[t]) != std::string_view::npos;
+        classHas[t].fill(0);
+        for (int c = 0; c <= 8; ++c)
+            classHas[t][static_cast<std::size_t>(c + 1)] =
+                foldAscii(std::string(classificationName(c))).find(folded[t]) != std::string::npos;
         for (std::size_t v = 1; v < m_values.size(); ++v)
-            valueHas[v] = spanText(m_values[v]).find(folded[t]) != std::string_view::npos;
+            valueHas[v] = holdsWholeWord(spanText(m_values[v]), folded[t]);
         for (std::size_t p = 0; p < m_people.size(); ++p)
             peopleHas[t][p] = valueHas[m_people[p].designer] || valueHas[m_people[p].foundry];
     }
@@ -348,8 +430,7 @@ std::vector<std::string> FontSearchIndex::search(const std::string& text, const 
     };
 
     std::vector<int8_t> best(m_families.size(), 127);
-    // A family shows the name of its first matching row (families that
-    // differ only in case are one group).
+    // Families that differ only in case are one group.
     std::vector<uint32_t> shownRow(m_families.size(), 0);
     std::string ps;  // the row's PostScript name, written when first needed
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
@@ -381,9 +462,13 @@ std::vector<std::string> FontSearchIndex::search(const std::string& text, const 
                 return false;
             return postscriptName().find(folded[t]) != std::string::npos;
         };
+        const auto inNames = [&](std::size_t t) {
+            return familyHas[t][row.family] || styleHas[t][m_people[row.people].style] || inPostscript(t);
+        };
         bool all = true;
         for (std::size_t t = 0; t < folded.size() && all; ++t) {
-            all = familyHas[t][row.family] || peopleHas[t][row.people] || inPostscript(t)
+            all = inNames(t) || classHas[t][static_cast<std::size_t>(row.classification + 1)]
+                  || peopleHas[t][row.people]
                   || (t < taggedRows.size() && !taggedRows[t].empty() && taggedRows[t].count(rowid(i)) > 0);
         }
         if (!all)
@@ -391,9 +476,18 @@ std::vector<std::string> FontSearchIndex::search(const std::string& text, const 
         int8_t r = rankOfFamily(row.family);
         if (r == 5 && postscriptName().starts_with(first))
             r = 4;
-        if (best[row.family] == 127)
+        if (r == 5) {
+            for (std::size_t t = 0; t < folded.size() && r == 5; ++t) {
+                if (!inNames(t))
+                    r = 6;  // found through its class, a tag or a maker only
+            }
+        }
+        // The family shows the name of its best row, the first of equals
+        // (the row SQLite takes for the group's least rank).
+        if (r < best[row.family]) {
             shownRow[row.family] = static_cast<uint32_t>(i);
-        best[row.family] = std::min(best[row.family], r);
+            best[row.family] = r;
+        }
     }
 
     std::vector<uint32_t> matched;

@@ -17,12 +17,13 @@ class Database;
 namespace Kernova {
 
 // The searchable names of every catalogue row kept in memory, so that a typed
-// search answers without reading each row's metadata document: family and
-// PostScript names, designer and foundry, folded the way SQLite's LIKE folds
-// (ASCII letters only). Families, designers and foundries are stored once
-// each, so a search word is tested once per distinct value. It is held for
-// the session and grows with the catalogue, so a row takes a few bytes of
-// its own: indexes into shared texts, all kept in one buffer.
+// search answers without reading each row's metadata document: family, style
+// and PostScript names, class, designer and foundry, folded the way SQLite's
+// LIKE folds (ASCII letters only), searched by the rule of SearchRule.h.
+// Families, styles, designers and foundries are stored once each, so a
+// search word is tested once per distinct value. It is held for the session
+// and grows with the catalogue, so a row takes a few bytes of its own:
+// indexes into shared texts, all kept in one buffer.
 //
 // Not thread-safe: the database uses it under its catalogue lock.
 class FontSearchIndex {
@@ -37,12 +38,13 @@ public:
     bool build(SQLite::Database& db, const void* connection, int64_t changes, int64_t dataVersion);
     void clear();
 
-    // The family names whose rows hold every word of `terms` (in a name, the
-    // designer or foundry, or, through `taggedRows[i]`, a tag name matching
-    // word i), grouped without regard to ASCII case and ordered as the
-    // catalogue orders a search: exact family, family starting with the
-    // text, with the first word, a later family word starting with it,
-    // PostScript name starting with it, anything else; then by name.
+    // The family names whose rows hold every word of `terms` (in a name or
+    // the class's name, as a whole word in the designer or foundry, or,
+    // through `taggedRows[i]`, in a tag name matching word i), grouped
+    // without regard to ASCII case and ordered as the catalogue orders a
+    // search: exact family, family starting with the text, with the first
+    // word, a later family word starting with it, PostScript name starting
+    // with it, every word in a name, anything else; then by name.
     // `limit` < 1 returns all. With `allowed` (one flag per row, from
     // conditionMask), only rows whose flag is set count.
     std::vector<std::string> search(const std::string& text, const std::vector<std::string>& terms,
@@ -60,6 +62,12 @@ public:
     // them; raises on a failed read.
     static std::vector<int64_t> readConditionRows(SQLite::Database& db, const SqlCondition& condition);
     static constexpr std::size_t kRememberedConditions = 8;
+
+    // After a write of classes that left the names as they were: the new
+    // classes of the rows `classes` names (catalogue id, class), and no held
+    // condition, since a condition may test the columns written.
+    void updateClasses(const std::vector<std::pair<int64_t, int32_t>>& classes);
+    void forgetConditions() { m_conditionMasks.clear(); }
 
     // The stamps the index was built with (see isCurrent).
     const void* connection() const { return m_connection; }
@@ -90,15 +98,19 @@ private:
     // "robotomono-bold" keep "-bold", shared by every bold style.
     struct Row {
         uint32_t family = 0;   // index into m_families
-        uint32_t people = 0;   // index into m_people
+        uint32_t people = 0;   // index into m_people: designer, foundry and style
         uint32_t suffix = 0;   // index into m_suffixes
         uint16_t prefix = 0;
+        int8_t classification = -1;  // -1 not classified
     };
     static constexpr uint16_t kDespaced = 0x8000;
     // A designer and a foundry, indexes into m_values.
+    // A designer, a foundry and a style name, indexes into m_values and
+    // m_styles: kept once for all rows that share them.
     struct People {
         uint32_t designer = 0;
         uint32_t foundry = 0;
+        uint32_t style = 0;
     };
 
     std::string_view spanText(Span span) const { return {m_text.data() + span.offset, span.size}; }
@@ -106,6 +118,8 @@ private:
     {
         return m_wideRowids.empty() ? static_cast<int64_t>(m_rowids[row]) : m_wideRowids[row];
     }
+    // The row with catalogue id `id`, or rowCount() when none.
+    std::size_t rowOf(int64_t id) const;
     // The row's folded PostScript name, written into `out`.
     void postscript(const Row& row, std::string& out) const;
     // The family name as stored for `row`.
@@ -125,6 +139,7 @@ private:
     std::vector<Span> m_values;  // folded designers and foundries; 0 is empty
     std::vector<People> m_people;
     std::vector<Span> m_suffixes;
+    std::vector<Span> m_styles;  // folded style names as the documents give them; 0 is empty
     std::unordered_map<std::string, std::unordered_set<int64_t>> m_taggedRows;
     // Newest first: the key of a condition (its text and values) and its flags.
     std::deque<std::pair<std::string, RowMask>> m_conditionMasks;

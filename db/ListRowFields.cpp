@@ -174,13 +174,14 @@ private:
     std::size_t m_at = 0;
 };
 
-enum class Wanted { None, StyleName, Version, PrimaryScript, LicenseCategory, Source, Foundry, GlyphCount };
+enum class Wanted { None, StyleName, Version, PrimaryScript, LicenseCategory, Source, Designer, Foundry, GlyphCount };
 
 Wanted wantedKey(std::string_view key)
 {
     static constexpr std::pair<std::string_view, Wanted> kKeys[] = {
         {"styleName", Wanted::StyleName}, {"version", Wanted::Version},   {"primaryScript", Wanted::PrimaryScript},
-        {"licenseCategory", Wanted::LicenseCategory}, {"source", Wanted::Source}, {"foundry", Wanted::Foundry},
+        {"licenseCategory", Wanted::LicenseCategory}, {"source", Wanted::Source}, {"designer", Wanted::Designer},
+        {"foundry", Wanted::Foundry},
         {"glyphCount", Wanted::GlyphCount},
     };
     for (const auto& [name, wanted] : kKeys) {
@@ -206,7 +207,7 @@ std::optional<int64_t> wholeNumber(std::string_view text)
 
 bool ListRowFields::read(std::string_view document, ListRowFields& fields)
 {
-    bool seen[8] = {};
+    bool seen[9] = {};
     Scanner scan(document);
     scan.skipSpace();
     if (!scan.take('{'))
@@ -252,6 +253,7 @@ bool ListRowFields::read(std::string_view document, ListRowFields& fields)
                     case Wanted::PrimaryScript: fields.primaryScript = raw; break;
                     case Wanted::LicenseCategory: fields.licenseCategory = raw; break;
                     case Wanted::Source: fields.source = raw; break;
+                    case Wanted::Designer: fields.designer = raw; break;
                     case Wanted::Foundry: fields.foundry = raw; break;
                     default: break;
                     }

@@ -7,8 +7,8 @@
 namespace Kernova {
 
 // The values a catalogue list row takes from a font's metadata document
-// (its style name, version, script, licence class, source, foundry and glyph
-// count), read in one pass over the stored text instead of by SQLite's JSON
+// (its style name, version, script, licence class, source, designer, foundry
+// and glyph count), read in one pass over the stored text instead of by SQLite's JSON
 // functions, once for each value, on every row of every scroll.
 //
 // The reader covers what the catalogue writes: a JSON object whose wanted
@@ -25,6 +25,7 @@ struct ListRowFields {
     std::optional<std::string_view> primaryScript;
     std::optional<std::string_view> licenseCategory;
     std::optional<std::string_view> source;
+    std::optional<std::string_view> designer;
     std::optional<std::string_view> foundry;
     std::optional<int64_t> glyphCount;
 

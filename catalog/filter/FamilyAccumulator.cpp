@@ -10,7 +10,10 @@ FamilyAccumulator& FamilyAccumulator::operator=(FamilyAccumulator&& other) noexc
     if (this == &other)
         return *this;
     familyName = std::exchange(other.familyName, QString());
+    designer = std::exchange(other.designer, QString());
+    foundry = std::exchange(other.foundry, QString());
     styles = std::exchange(other.styles, QList<FontStyleItem>());
+    styleKeys = std::exchange(other.styleKeys, QStringList());
     casing = std::exchange(other.casing, QString());
     primaryScript = std::exchange(other.primaryScript, QString());
     totalFileSize = other.totalFileSize;

@@ -19,7 +19,10 @@ struct FamilyAccumulator {
     FamilyAccumulator& operator=(FamilyAccumulator&& other) noexcept;
 
     QString familyName;  // as first seen, case kept
+    QString designer;    // the first style's that names one
+    QString foundry;
     QList<FontStyleItem> styles;
+    QStringList styleKeys;  // each style's key (trimmed, lower-cased name), beside `styles`
     int64_t totalFileSize = 0;
     uint64_t newestWriteTime = 0;
     bool isVariable = false;

@@ -3,6 +3,8 @@
 // its view dispatch.
 #include "catalog/FontCatalogModel.h"
 
+#include <QRegularExpression>
+
 #include "catalog/filter/FilterState.h"
 #include "catalog/filter/RowBuilder.h"
 #include "catalog/filter/RowFilter.h"
@@ -21,6 +23,7 @@
 #include <QCoreApplication>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QReadLocker>
 #include <QWriteLocker>
 
@@ -145,9 +148,14 @@ RowFilterInputs FontCatalogModel::filterInputs() const
                 names.insert(qs(tag.id), qs(tag.name));
             in.tagNamesByPath = fileTags.namesByKey(names);
         }
+        // Collections whose name holds a word of the search: the search
+        // finds their fonts by that word.
+        static const QRegularExpression blanks(QStringLiteral("\\s+"));
+        const QStringList words = search.split(blanks, Qt::SkipEmptyParts);
         for (const CollectionRecord& c : organisationStore().getCollections()) {
             const QString name = qs(c.name);
-            if (!name.contains(search, Qt::CaseInsensitive))
+            if (!std::any_of(words.cbegin(), words.cend(),
+                             [&](const QString& w) { return name.contains(w, Qt::CaseInsensitive); }))
                 continue;
             RowFilterInputs::NamedPaths named{name, {}};
             for (const std::string& path : c.fonts)

@@ -8,6 +8,7 @@
 #include "catalog/model/FaceFiles.h"
 #include "catalog/filter/SortOrders.h"
 #include "catalog/systemfonts/HiddenSystemFonts.h"
+#include "db/SearchRule.h"
 #include "fontfile/SampleTexts.h"
 #include "google/GoogleCatalog.h"
 #include "google/GoogleFontCache.h"
@@ -215,6 +216,19 @@ void accumulate(FamilyAccumulator& acc, const Kernova::DbFontRecord& r, const Pa
 
     FontStyleItem style;
     style.styleName = styleName;
+    if (!r.postscriptName.empty()) {
+        // Kept only when the search cannot write it from the names.
+        const QString postscript = fromUtf8(r.postscriptName);
+        QString usual = family;
+        usual.remove(QLatin1Char(' '));
+        usual += QLatin1Char('-') + QString(styleName).remove(QLatin1Char(' '));
+        if (postscript.compare(usual, Qt::CaseInsensitive) != 0)
+            style.postscriptName = postscript;
+    }
+    if (acc.designer.isEmpty() && !r.designer.empty())
+        acc.designer = internString(fromUtf8(r.designer).trimmed());
+    if (acc.foundry.isEmpty() && !r.foundry.empty())
+        acc.foundry = internString(fromUtf8(r.foundry).trimmed());
     style.filePath = filePath;
     style.localPath = localPath;
     style.remoteUrl = remoteUrl;
@@ -246,11 +260,12 @@ void accumulate(FamilyAccumulator& acc, const Kernova::DbFontRecord& r, const Pa
     const FontStyleItem inferred = style;
 
     const QString key = styleKey(styleName);
-    auto same = std::find_if(acc.styles.begin(), acc.styles.end(),
-                             [&](const FontStyleItem& s) { return styleKey(s.styleName) == key; });
-    if (same == acc.styles.end()) {
+    const qsizetype at = acc.styleKeys.indexOf(key);
+    if (at < 0) {
         acc.styles.append(std::move(style));
+        acc.styleKeys.append(key);
     } else {
+        const auto same = acc.styles.begin() + at;
         // A second file of the same style: remembered as a duplicate; the
         // newer file represents the style.
         same->duplicatePaths.append(path);
@@ -479,6 +494,8 @@ std::optional<FontItem> makeRow(FamilyAccumulator&& acc, int familyId, const QSt
     row.classification = classByte(classification);
     row.classificationConfidence = acc.classificationConfidence;
     row.category = internString(classificationName(classification));
+    row.designer = acc.designer;
+    row.foundry = acc.foundry;
     row.isVariable = acc.isVariable;
     row.isColor = acc.isColor;
     row.isOpenType = acc.isOpenType;
@@ -559,12 +576,8 @@ QSet<QString> sharedHiddenSystemFontsCopy()
 
 QString classificationName(int classification)
 {
-    static const char* const names[] = {"Serif",     "Sans-Serif",  "Slab Serif", "Script",
-                                        "Blackletter", "Monospace", "Handwritten", "Decorative",
-                                        "Dingbats & Ornaments"};
-    if (classification < 0 || classification > 8)
-        return {};
-    return QString::fromLatin1(names[classification]);
+    const std::string_view name = Kernova::classificationName(classification);
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 QList<FontItem> groupRecordsIntoRows(const std::vector<Kernova::DbFontRecord>& records, const PathSet& activePaths,
@@ -587,8 +600,12 @@ QList<FontItem> groupRecordsIntoRows(const std::vector<Kernova::DbFontRecord>& r
     // Versions of the system families, by family key and style key: a
     // library copy with another version becomes a row of its own.
     QHash<QString, QHash<QString, QString>> systemVersions;
-    for (const auto& r : records) {
-        if (r.isSystem || Kernova::Platform::isOsManagedFontPath(r.filePath)) {
+    // Whether each record is a system font, asked once per record.
+    std::vector<char> systemRecord(records.size(), 0);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const Kernova::DbFontRecord& r = records[i];
+        systemRecord[i] = r.isSystem || Kernova::Platform::isOsManagedFontPath(r.filePath);
+        if (systemRecord[i]) {
             const QString family = fromUtf8(r.familyName).trimmed();
             if (family.isEmpty() || hiddenSystemFont(family, r.filePath))
                 continue;
@@ -598,10 +615,11 @@ QList<FontItem> groupRecordsIntoRows(const std::vector<Kernova::DbFontRecord>& r
     }
 
     FamilyAccumulatorMap families;
-    for (const auto& r : records) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const Kernova::DbFontRecord& r = records[i];
         const QString family = familyFromRecord(fromUtf8(r.familyName), fromUtf8(r.filePath));
         QString key = family.toLower();
-        const bool system = r.isSystem || Kernova::Platform::isOsManagedFontPath(r.filePath);
+        const bool system = systemRecord[i];
         if (system && hiddenSystemFont(family, r.filePath))
             continue;
         if (!system && !systemVersions.isEmpty()) {

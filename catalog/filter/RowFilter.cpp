@@ -10,6 +10,7 @@
 #include "catalog/filter/ScriptRules.h"
 #include "catalog/filter/SortOrders.h"
 #include "catalog/model/RowKeys.h"
+#include "db/SearchRule.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -73,9 +74,37 @@ public:
             Row r;
             r.family = add(row.family);
             r.category = add(row.category);
+            r.designer = add(row.designer);
+            r.foundry = add(row.foundry);
+            r.despacedFamily = despacedOf(row.family, r.family);
             r.firstStyle = static_cast<uint32_t>(m_styles.size());
-            for (const FontStyleItem& st : row.styles)
-                m_styles.push_back(add(st.styleName));
+            // The styles' names back to back, each ended by a byte no word
+            // holds, so that one test of the whole says whether any holds a
+            // word: names, the names without blanks, and the PostScript
+            // names that are not the usual form (family and style without
+            // blanks, joined by a hyphen; a word without a hyphen is in that
+            // form only when it is in one of its two halves).
+            const std::size_t namesStart = m_text.size();
+            bool allAscii = true;
+            const auto ended = [&](Span span) {
+                if (span.length == UINT32_MAX)
+                    allAscii = false;
+                else
+                    m_text += '\x01';
+                return span;
+            };
+            for (const FontStyleItem& st : row.styles) {
+                StyleSpans spans;
+                spans.name = ended(add(st.styleName));
+                spans.despaced = st.styleName.contains(QLatin1Char(' ')) ? ended(despacedOf(st.styleName, {}))
+                                                                          : spans.name;
+                spans.usualPostscript = st.postscriptName.isEmpty();
+                if (!spans.usualPostscript)
+                    spans.postscript = ended(add(st.postscriptName));
+                m_styles.push_back(spans);
+            }
+            if (allAscii && m_text.size() < UINT32_MAX)
+                r.styleNames = {static_cast<uint32_t>(namesStart), static_cast<uint32_t>(m_text.size() - namesStart)};
             r.facets = styleFacets(row);
             m_rows.push_back(r);
         }
@@ -89,7 +118,36 @@ public:
     int categoryHas(size_t row, const FoldedText& word) const { return find(m_rows[row].category, word); }
     int styleHas(size_t row, qsizetype style, const FoldedText& word) const
     {
-        return find(m_styles[m_rows[row].firstStyle + static_cast<size_t>(style)], word);
+        return find(m_styles[m_rows[row].firstStyle + static_cast<size_t>(style)].name, word);
+    }
+    int postscriptHas(size_t row, qsizetype style, const FoldedText& word) const
+    {
+        const StyleSpans& s = m_styles[m_rows[row].firstStyle + static_cast<size_t>(style)];
+        if (!s.usualPostscript)
+            return find(s.postscript, word);
+        if (!word.ascii || word.lower.find('-') != std::string::npos)
+            return -1;
+        const int inFamily = find(m_rows[row].despacedFamily, word);
+        const int inStyle = find(s.despaced, word);
+        return inFamily == 1 || inStyle == 1 ? 1 : (inFamily < 0 || inStyle < 0 ? -1 : 0);
+    }
+    // Whether any style's name or PostScript name holds `word`.
+    int styleNamesHave(size_t row, const FoldedText& word) const
+    {
+        if (!word.ascii || word.lower.find('-') != std::string::npos)
+            return -1;
+        const int inFamily = find(m_rows[row].despacedFamily, word);
+        const int inStyles = find(m_rows[row].styleNames, word);
+        return inFamily == 1 || inStyles == 1 ? 1 : (inFamily < 0 || inStyles < 0 ? -1 : 0);
+    }
+    // Whether the designer or foundry holds `word` as a whole word.
+    int makersHold(size_t row, const FoldedText& word) const
+    {
+        const Row& r = m_rows[row];
+        if (r.designer.length == UINT32_MAX || r.foundry.length == UINT32_MAX || !word.ascii)
+            return -1;
+        return Kernova::holdsWholeWord(text(r.designer), word.lower)
+               || Kernova::holdsWholeWord(text(r.foundry), word.lower);
     }
 
 private:
@@ -100,9 +158,28 @@ private:
     struct Row {
         Span family;
         Span category;
+        Span designer;
+        Span foundry;
+        Span despacedFamily;
+        Span styleNames;  // see the constructor
         uint32_t firstStyle = 0;
         uint8_t facets = 0;
     };
+
+    struct StyleSpans {
+        Span name;
+        Span despaced;    // the name without blanks
+        Span postscript;  // set unless usualPostscript
+        bool usualPostscript = true;
+    };
+
+    // The folded text without blanks: `folded` itself when it has none.
+    Span despacedOf(const QString& text, Span folded)
+    {
+        if (!text.contains(QLatin1Char(' ')) && folded.length != UINT32_MAX && folded.length == text.size())
+            return folded;
+        return add(QString(text).remove(QLatin1Char(' ')));
+    }
 
     Span add(const QString& text)
     {
@@ -114,17 +191,19 @@ private:
         return span;
     }
 
+    std::string_view text(Span span) const { return {m_text.data() + span.offset, span.length}; }
+
     // 1 found, 0 not found, -1 cannot tell here.
     int find(Span span, const FoldedText& word) const
     {
         if (span.length == UINT32_MAX || !word.ascii)
             return -1;
-        return std::string_view(m_text.data() + span.offset, span.length).find(word.lower) != std::string_view::npos;
+        return text(span).find(word.lower) != std::string_view::npos;
     }
 
     std::string m_text;
     std::vector<Row> m_rows;
-    std::vector<Span> m_styles;
+    std::vector<StyleSpans> m_styles;
 };
 
 // The folded texts of the list last filtered. The entry holds a reference to
@@ -181,7 +260,7 @@ bool rowPasses(const FontItem& row, size_t index, const FoldedRows& folded, cons
     if (!in.foundry.isEmpty() && !has(row.foundry, in.foundry))
         return false;
     // A licence text other than a class is looked for in the licence itself.
-    if (p.licenceClass.isEmpty() && !in.license.trimmed().isEmpty() && !has(row.license, in.license.trimmed()))
+    if (p.licenceClass.isEmpty() && !p.licenceText.isEmpty() && !has(row.license, p.licenceText))
         return false;
     if (!p.script.isEmpty() && !matchesScriptFilter(row, p.script))
         return false;
@@ -228,8 +307,8 @@ bool colorStyle(const FontStyleItem& s, const FontItem& row)
            || isColourFont(false, row.format, row.family, row.filePath);
 }
 
-// The search words (their indices) that neither the family name nor the
-// category holds: each of them must then be in a style's name.
+// The search words (their indices) that neither the family name, the class
+// nor the makers hold: each of them must then be in a style's fields.
 void wordsMissingFromRow(const FontItem& row, size_t index, const FoldedRows& folded, const Prepared& p,
                          std::vector<int>& missing)
 {
@@ -237,45 +316,39 @@ void wordsMissingFromRow(const FontItem& row, size_t index, const FoldedRows& fo
     for (qsizetype i = 0; i < p.words.size(); ++i) {
         const QString& w = p.words.at(i);
         const FoldedText& f = p.foldedWords[static_cast<size_t>(i)];
-        if (!hasFolded(folded.familyHas(index, f), row.family, w)
-            && !hasFolded(folded.categoryHas(index, f), row.category, w))
-            missing.push_back(static_cast<int>(i));
+        if (hasFolded(folded.familyHas(index, f), row.family, w)
+            || hasFolded(folded.categoryHas(index, f), row.category, w))
+            continue;
+        const int makers = folded.makersHold(index, f);
+        if (makers == 1
+            || (makers < 0 && (holdsWholeWordText(row.designer, w) || holdsWholeWordText(row.foundry, w))))
+            continue;
+        missing.push_back(static_cast<int>(i));
     }
 }
 
 // Whether style `style` of the row (the row itself when negative, for a row
-// without styles) names search word `word`.
-bool styleNames(const FontStyleItem& s, qsizetype style, size_t index, const FoldedRows& folded, const Prepared& p,
-                int word)
+// without styles) names search word `word` in its style or PostScript name.
+bool styleNames(const FontStyleItem& s, qsizetype style, const FontItem& row, size_t index,
+                const FoldedRows& folded, const Prepared& p, int word)
 {
     const QString& w = p.words.at(word);
     if (style < 0)
-        return has(s.styleName, w);
-    return hasFolded(folded.styleHas(index, style, p.foldedWords[static_cast<size_t>(word)]), s.styleName, w);
+        return has(s.styleName, w) || has(postscriptText(row, s), w);
+    const FoldedText& f = p.foldedWords[static_cast<size_t>(word)];
+    if (hasFolded(folded.styleHas(index, style, f), s.styleName, w))
+        return true;
+    const int inPostscript = folded.postscriptHas(index, style, f);
+    return inPostscript >= 0 ? inPostscript == 1 : has(postscriptText(row, s), w);
 }
 
 bool searchPasses(const FontStyleItem& s, qsizetype style, const FontItem& row, size_t index,
                   const FoldedRows& folded, const Prepared& p, const std::vector<int>& missing)
 {
-    const RowFilterInputs& in = p.in;
-    if (!in.tagNamesByPath.isEmpty() || !p.searchCollections.isEmpty()) {
-        const QString key = rowPathKey(s.filePath.isEmpty() ? row.filePath : s.filePath);
-        const auto tags = in.tagNamesByPath.constFind(key);
-        if (tags != in.tagNamesByPath.cend()) {
-            for (const QString& name : *tags) {
-                if (has(name, p.search))
-                    return true;
-            }
-        }
-        for (const QSet<QString>* paths : p.searchCollections) {
-            if (paths->contains(key) || paths->contains(s.filePath))
-                return true;
-        }
-    }
-    // A word never holds a blank, so it is in "family style" only when it
-    // is in one of the two.
-    return std::all_of(missing.cbegin(), missing.cend(),
-                       [&](int w) { return styleNames(s, style, index, folded, p, w); });
+    return std::all_of(missing.cbegin(), missing.cend(), [&](int w) {
+        return styleNames(s, style, row, index, folded, p, w)
+               || (p.wordBeyondFiles[static_cast<size_t>(w)] && styleHoldsWord(row, s, p, w));
+    });
 }
 
 bool stylePasses(const FontStyleItem& s, qsizetype style, const FontItem& row, size_t index,
@@ -494,12 +567,9 @@ bool isPathInsideFolder(const QString& path, const QString& folder)
     return file.startsWith(dir);
 }
 
-bool familyAndCategoryPass(const FontItem& row, const QString& searchLower, const QString& categoryLower)
+bool searchAndCategoryPass(const FontItem& row, const RowFilterPass::Prepared& p)
 {
-    if (!searchLower.isEmpty() && !has(row.family, searchLower))
-        return false;
-    const bool categoryActive = !categoryLower.isEmpty() && categoryLower != QLatin1String("all");
-    return !categoryActive || has(row.category, categoryLower);
+    return rowAnswersSearch(row, p) && (!p.categoryActive || has(row.category, p.category));
 }
 
 ShownRows filterLibraryShown(const QList<FontItem>& source, bool preFiltered, const RowFilterInputs& in,
@@ -512,7 +582,7 @@ ShownRows filterLibraryShown(const QList<FontItem>& source, bool preFiltered, co
     const bool perStyle = !in.groupByFamily || p.styleWordsOnly;
     const std::shared_ptr<const FoldedRows> foldedRows = foldedRowsOf(source);
     const FoldedRows& folded = *foldedRows;
-    const bool looksBeyondNames = !in.tagNamesByPath.isEmpty() || !p.searchCollections.isEmpty();
+    const bool looksBeyondNames = p.namesBeyondFiles;
     // The passing rows and styles are found first and only they are made
     // into rows, in a list allocated once at its size.
     struct Hit {
@@ -531,12 +601,13 @@ ShownRows filterLibraryShown(const QList<FontItem>& source, bool preFiltered, co
     if (in.facetMonospace)
         neededFacets |= SomeMonospace;
     for (qsizetype r = 0; r < source.size(); ++r) {
-        const FontItem& row = source.at(r);
         const size_t index = static_cast<size_t>(r);
-        if (!rowPasses(row, index, folded, p))
-            continue;
-        // A facet that no style has: every style would fail on it.
+        // A facet that no style has: every style would fail on it. Tested
+        // first, from the folded texts, without reading the row.
         if ((folded.facets(index) & neededFacets) != neededFacets)
+            continue;
+        const FontItem& row = source.at(r);
+        if (!rowPasses(row, index, folded, p))
             continue;
         missing.clear();
         if (!p.search.isEmpty())
@@ -544,9 +615,12 @@ ShownRows filterLibraryShown(const QList<FontItem>& source, bool preFiltered, co
         // No style name can supply a missing word that is in no style name
         // at all; a row like that is skipped without looking at its styles.
         if (!missing.empty() && !looksBeyondNames && !row.styles.isEmpty()) {
-            bool named = false;
+            const int inSomeStyle = folded.styleNamesHave(index, p.foldedWords[static_cast<size_t>(missing.front())]);
+            if (inSomeStyle == 0)
+                continue;
+            bool named = inSomeStyle > 0;
             for (qsizetype i = 0; i < row.styles.size() && !named; ++i)
-                named = styleNames(row.styles.at(i), i, index, folded, p, missing.front());
+                named = styleNames(row.styles.at(i), i, row, index, folded, p, missing.front());
             if (!named)
                 continue;
         }

@@ -61,10 +61,14 @@ void releaseFoldedTextsOfUnheldLists();
 // compared (a folder /fonts does not hold /fonts2/a.ttf).
 bool isPathInsideFolder(const QString& path, const QString& folder);
 
+namespace RowFilterPass {
+struct Prepared;
+}
 // The search and category test of the views that filter whole families:
-// the family (and `alsoStyle`'s text) contains the search text, and the
-// category contains the category text unless that is empty or "all".
-bool familyAndCategoryPass(const FontItem& row, const QString& searchLower, const QString& categoryLower);
+// the row answers the search by the catalogue's search rule (a style of it
+// holds every word), and the category contains the category text unless
+// that is empty or "all".
+bool searchAndCategoryPass(const FontItem& row, const RowFilterPass::Prepared& p);
 
 // The whole-library path: filters the source row by row and style by style,
 // emits one row per family (its first passing style) or, ungrouped or for a

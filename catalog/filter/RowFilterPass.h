@@ -64,9 +64,17 @@ struct Prepared {
     std::vector<FoldedText> foldedWords;  // `words`, lower-cased when ASCII
     QString script;
     QString licenceClass;  // the class the licence filter selects; empty: none, or a licence text
+    QString licenceText;   // the licence filter trimmed
     bool styleWordsOnly = false;
     // Collections whose name holds the search text.
     QList<const QSet<QString>*> searchCollections;
+    // Per word of `words`: the collections whose name holds it.
+    std::vector<QList<const QSet<QString>*>> wordCollections;
+    // Per word: whether some tag name, or the name of a collection with
+    // fonts, holds it; only then are a file's tags and collections looked
+    // at. namesBeyondFiles: any of them.
+    std::vector<char> wordBeyondFiles;
+    bool namesBeyondFiles = false;
 
     explicit Prepared(const RowFilterInputs& inputs);
 
@@ -76,6 +84,28 @@ struct Prepared {
         return in.isProtectedFont && in.isProtectedFont(family, path);
     }
 };
+
+// The search rule of db/SearchRule.h over rows. Words are those of
+// Prepared (lower-cased); every test ignores letter case.
+//
+// The PostScript name a style is searched by: the one the catalogue stores
+// when it differs from the usual form, else that form (family and style
+// names without blanks, joined by a hyphen), which rows do not keep.
+QString postscriptText(const FontItem& row, const FontStyleItem& style);
+// Whether `word` is in `text` as a whole word (designers and foundries).
+bool holdsWholeWordText(const QString& text, const QString& word);
+// Whether word `i` is in the row's family or class, or is a whole word of
+// its designer or foundry.
+bool rowHoldsWord(const FontItem& row, const Prepared& p, int i);
+// Whether word `i` is in the style's name or PostScript name, or in the name
+// of a tag on its file or of a collection that lists it.
+bool styleHoldsWord(const FontItem& row, const FontStyleItem& style, const Prepared& p, int i);
+// Whether a style of the row answers every word (the row through a style
+// made of itself when it has none); true for an empty search.
+bool rowAnswersSearch(const FontItem& row, const Prepared& p);
+// The advanced designer and foundry filters: each empty or contained in the
+// row's designer and foundry.
+bool makersPass(const FontItem& row, const RowFilterInputs& in);
 
 // Whether a style (or its row) is of the wanted formats (none wanted: any).
 bool formatFiltersPass(const QString& styleFormat, const QString& rowFormat, bool otf, bool ttf);

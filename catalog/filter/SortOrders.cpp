@@ -355,9 +355,43 @@ FoldedNames foldedFamilies(const ShownRows& rows, bool initials)
     return FoldedNames::forShown(rows, *cachedBaseNames(rows.base(), initials), initials);
 }
 
+// <0, 0 or >0 as `a` sorts before, with or after `b` in FoldedNames' order
+// (case-folded names, code unit by code unit), without folding them first:
+// plain ASCII is compared as it is read.
+int compareFoldedNames(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t x = a[i].unicode();
+        char16_t y = b[i].unicode();
+        if (x >= 0x80 || y >= 0x80)
+            return QStringView(a.toString().toCaseFolded()).compare(QStringView(b.toString().toCaseFolded()));
+        x = x >= 'A' && x <= 'Z' ? char16_t(x + ('a' - 'A')) : x;
+        y = y >= 'A' && y <= 'Z' ? char16_t(y + ('a' - 'A')) : y;
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// Whether the rows are in name order already: a filter keeps the order of
+// the list it filtered, which is most often that one. Neighbours are
+// compared as they are, which costs less than folding every name.
+template <typename Rows>
+bool namesAscend(const Rows& rows)
+{
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        if (compareFoldedNames(rows.at(i - 1).family, rows.at(i).family) > 0)
+            return false;
+    }
+    return true;
+}
+
 template <typename Rows>
 void sortByName(Rows& rows)
 {
+    if (namesAscend(rows))
+        return;
     FoldedNames names = foldedFamilies(rows, false);
     std::vector<FoldedNames::Key>& keys = names.keys();
     const auto less = [&](const FoldedNames::Key& a, const FoldedNames::Key& b) { return names.compare(a, b) < 0; };

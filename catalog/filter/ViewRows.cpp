@@ -26,9 +26,7 @@ void appendGoogleFlagRows(ShownRows& rows, const QList<FontItem>& googleRows, co
     for (const FontItem& row : googleRows) {
         if (!(color ? row.isColor : row.isVariable))
             continue;
-        if (!p.search.isEmpty() && !has(row.family, p.search) && !has(row.category, p.search))
-            continue;
-        if (p.categoryActive && !has(row.category, p.category))
+        if (!searchAndCategoryPass(row, p))
             continue;
         added.append(row);
     }
@@ -92,9 +90,7 @@ void appendGoogleFlagRows(QList<FontItem>& rows, const QList<FontItem>& googleRo
     for (const FontItem& row : googleRows) {
         if (!(color ? row.isColor : row.isVariable))
             continue;
-        if (!p.search.isEmpty() && !has(row.family, p.search) && !has(row.category, p.search))
-            continue;
-        if (p.categoryActive && !has(row.category, p.category))
+        if (!searchAndCategoryPass(row, p))
             continue;
         rows.append(row);
     }
@@ -132,9 +128,7 @@ bool rowPropertiesPass(const FontItem& row, const RowFilterInputs& in, const Pre
         return false;
     if (f.classification >= 0 && classOf(row.classification) != f.classification)
         return false;
-    if ((!in.designer.isEmpty() && !has(row.designer, in.designer))
-        || (!in.foundry.isEmpty() && !has(row.foundry, in.foundry))
-        || (!in.license.isEmpty() && !has(row.license, in.license)))
+    if (!makersPass(row, in) || (!in.license.isEmpty() && !has(row.license, in.license)))
         return false;
     if (f.minGlyphs > 0 && row.glyphCount < f.minGlyphs)
         return false;
@@ -155,9 +149,7 @@ QList<FontItem> filterGoogleViewRows(const QList<FontItem>& googleRows, const Ro
     for (const FontItem& row : googleRows) {
         if (!rowPropertiesPass(row, in, p))
             continue;
-        if (!p.search.isEmpty() && !has(row.family, p.search) && !has(row.category, p.search))
-            continue;
-        if (p.categoryActive && !has(row.category, p.category))
+        if (!searchAndCategoryPass(row, p))
             continue;
         if ((in.facetVariable && !row.isVariable) || (in.facetColor && !row.isColor)
             || (in.facetOpenType && !(row.format == QLatin1String("OTF") || row.isOpenType))
@@ -175,9 +167,7 @@ QList<FontItem> filterSystemViewRows(const QList<FontItem>& source, const RowFil
     const Prepared p(in);
     QList<FontItem> out;
     for (const FontItem& row : source) {
-        if (!p.search.isEmpty() && !has(row.family, p.search) && !has(row.subfamily, p.search))
-            continue;
-        if (p.categoryActive && !has(row.category, p.category))
+        if (!searchAndCategoryPass(row, p))
             continue;
         if (!rowPropertiesPass(row, in, p))
             continue;
@@ -196,7 +186,7 @@ QList<FontItem> selectMemberRows(const QList<FontItem>& held, const QList<FontIt
     const Prepared p(in);
     const int minGlyphs = in.snapshot.minGlyphs;
     const auto keep = [&](const FontItem& row) {
-        if (!familyAndCategoryPass(row, p.search, p.category))
+        if (!searchAndCategoryPass(row, p) || !makersPass(row, in))
             return false;
         return !favoritesView || minGlyphs < 1 || row.glyphCount >= minGlyphs;
     };
@@ -231,7 +221,7 @@ QList<FontItem> refilterCachedViewRows(const QList<FontItem>& cached, const RowF
     const Prepared p(in);
     QList<FontItem> out;
     for (const FontItem& row : cached) {
-        if (familyAndCategoryPass(row, p.search, p.category))
+        if (searchAndCategoryPass(row, p) && makersPass(row, in))
             out.append(row);
     }
     applyTagFilter(out, in.activeFilterTags, in.tagPathKeys);

@@ -32,6 +32,9 @@ struct FontStyleItem {
     FontStyleItem();
 
     QString styleName;
+    // Set only when it differs from the usual form (family and style without
+    // blanks, joined by a hyphen), which the search then uses instead.
+    QString postscriptName;
     QString filePath;
     QString localPath;  // consumers prefer it over filePath when not empty
     QString remoteUrl;

@@ -5,6 +5,8 @@
 
 #include "db/CatalogueReaders.h"
 #include "db/FontDatabase.h"
+#include "db/FontSearchIndex.h"
+#include "db/SearchRule.h"
 #include "platform/Logger.h"
 #include "platform/SystemFontDirectories.h"
 
@@ -93,11 +95,35 @@ inline int registerCatalogueFunctions(sqlite3* handle)
         nullptr, nullptr, nullptr);
 }
 
+// kernova_whole_word(text, word): 1 when `word` occurs in `text` as a whole
+// word, ASCII letters compared without case as LIKE compares them (the
+// search rule's test of designers and foundries, SearchRule.h), else 0; 0
+// for a NULL text.
+inline int registerWholeWordFunction(sqlite3* handle)
+{
+    return sqlite3_create_function_v2(
+        handle, "kernova_whole_word", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
+        [](sqlite3_context* context, int, sqlite3_value** args) {
+            const auto textOf = [](sqlite3_value* value) {
+                const unsigned char* t = sqlite3_value_text(value);
+                return t == nullptr ? std::string()
+                                    : foldAscii(std::string(reinterpret_cast<const char*>(t),
+                                                            static_cast<std::size_t>(sqlite3_value_bytes(value))));
+            };
+            const bool held = sqlite3_value_type(args[0]) != SQLITE_NULL
+                              && holdsWholeWord(textOf(args[0]), textOf(args[1]));
+            sqlite3_result_int(context, held ? 1 : 0);
+        },
+        nullptr, nullptr, nullptr);
+}
+
 // Registers the catalogue's functions on a connection, raising when SQLite
 // refuses (a statement that calls them would fail later, far from the cause).
 inline void requireCatalogueFunctions(SQLite::Database& db)
 {
-    const int rc = registerCatalogueFunctions(db.getHandle());
+    int rc = registerCatalogueFunctions(db.getHandle());
+    if (rc == SQLITE_OK)
+        rc = registerWholeWordFunction(db.getHandle());
     if (rc != SQLITE_OK)
         throw SQLite::Exception(db.getHandle(), rc);
 }

@@ -304,7 +304,7 @@ TEST(RowFilter, FacetPassLooksAtRowAndStyles)
     }
 }
 
-TEST(RowFilter, SpecialViewsSearchTheirOwnFields)
+TEST(RowFilter, SpecialViewsSearchTheSameFieldsAsTheLibrary)
 {
     FontItem g = family(QStringLiteral("Lobster"), {QStringLiteral("Regular")}, QStringLiteral("Display"));
     g.isGoogle = true;
@@ -313,9 +313,10 @@ TEST(RowFilter, SpecialViewsSearchTheirOwnFields)
     RowFilterInputs in = inputs();
     in.searchText = QStringLiteral("display");
     EXPECT_EQ(names(filterGoogleViewRows({g}, in)), QStringList{QStringLiteral("Lobster")});  // category counts
-    EXPECT_TRUE(filterSystemViewRows({g}, in).isEmpty());
+    EXPECT_EQ(names(filterSystemViewRows({g}, in)), QStringList{QStringLiteral("Lobster")});
     in.searchText = QStringLiteral("condensed");
     EXPECT_EQ(names(filterSystemViewRows({s}, in)), QStringList{QStringLiteral("DejaVu Sans")});  // style name counts
+    EXPECT_EQ(names(filterGoogleViewRows({s}, in)), QStringList{QStringLiteral("DejaVu Sans")});
     in.snapshot.weight = 2;  // property filters are not applied to grouped Google rows
     in.searchText.clear();
     EXPECT_EQ(filterGoogleViewRows({g}, in).size(), 1);

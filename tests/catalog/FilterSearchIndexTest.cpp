@@ -269,8 +269,11 @@ TEST_F(SearchIndexTest, ViewConditionsSelectTheStatementsRows)
     EXPECT_EQ(typed("a", 100, 0, conditions[6].where), (std::vector<std::string>{"Acme", "Zeta"}));
     // The same condition text with another value is another condition.
     EXPECT_EQ(typed("robo", 100, 0, SqlCondition::equals("is_variable", int64_t{0})),
-              (std::vector<std::string>{"Robot Slab", "Roboto", "Noto Sans Robo", "ACME"}))
-        << "ACME by its foundry";
+              (std::vector<std::string>{"Robot Slab", "Roboto", "Noto Sans Robo"}))
+        << "not ACME: its foundry Robotype holds \"robo\" only inside a word";
+    EXPECT_EQ(typed("robotype", 100, 0, SqlCondition::equals("is_variable", int64_t{0})),
+              std::vector<std::string>{"ACME"})
+        << "ACME by its foundry as a whole word";
 }
 
 TEST_F(SearchIndexTest, ConditionsOverManyRowsSelectTheStatementsRows)
@@ -312,6 +315,43 @@ TEST_F(SearchIndexTest, PreparedConditionAnswersWithoutReadingTheCatalogue)
     // A condition whose placeholders and values differ is refused on both paths.
     db->prepareSearchIndex({"file_path = ?", {}});
     EXPECT_TRUE(typed("rob", 100, 0, {"file_path = ?", {}}).empty());
+}
+
+TEST_F(SearchIndexTest, AClassificationBatchKeepsTheNamesAndRenewsClassesAndConditions)
+{
+    ASSERT_TRUE(db->putBatch({font("Courier Prime", "Regular", "/f/Courier.ttf"),
+                              font("Roboto", "Regular", "/f/Roboto.ttf"),
+                              font("Roboto", "Bold", "/f/Roboto-Bold.ttf")}));
+    const auto monospaced = Kernova::SqlCondition::equals("classification", int64_t{5});
+    EXPECT_TRUE(typed("mono").empty());
+    EXPECT_TRUE(typed("o", 100, 0, monospaced).empty());
+    const uint64_t builds = db->searchIndexBuilds();
+
+    Kernova::ClassificationUpdate courier;
+    courier.filePath = "/f/Courier.ttf";
+    courier.classification = 5;
+    courier.isMonospace = true;
+    courier.categoryConf = 0.9f;
+    Kernova::ClassificationUpdate roboto;
+    roboto.filePath = "/f/Roboto.ttf";
+    roboto.classification = 1;
+    ASSERT_TRUE(db->updateFontClassificationBatch({courier, roboto}));
+
+    // The keystrokes after the batch: the names were not read again, the
+    // class names and the class column follow the batch.
+    EXPECT_EQ(typed("mono"), std::vector<std::string>{"Courier Prime"});
+    EXPECT_EQ(typed("o", 100, 0, monospaced), std::vector<std::string>{"Courier Prime"});
+    EXPECT_EQ(typed("sans-serif"), std::vector<std::string>{"Roboto"});
+    EXPECT_EQ(db->searchIndexBuilds(), builds);
+    for (const std::string q : {"mono", "sans", "o", "serif"}) {
+        EXPECT_EQ(typed(q), throughStatement(q)) << q;
+        EXPECT_EQ(typed(q, 100, 0, monospaced), throughStatement(q, 100, 0, monospaced)) << q;
+    }
+
+    // Any other write still makes the next keystroke read the names.
+    ASSERT_TRUE(db->putBatch({font("Cousine", "Regular", "/f/Cousine.ttf")}));
+    EXPECT_EQ(typed("cous"), std::vector<std::string>{"Cousine"});
+    EXPECT_EQ(db->searchIndexBuilds(), builds + 1);
 }
 
 }  // namespace

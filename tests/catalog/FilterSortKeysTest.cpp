@@ -55,9 +55,12 @@ TEST(FilterSortKeys, NameOrdersCompareWholeFoldedNames)
         {"Z-A", [](QList<FontItem>& r) { sortRowsLimited(r, SortNameDescending); }, descending},
         {"grouped Z-A", [](QList<FontItem>& r) { sortRowsFull(r, SortNameDescending, {}, LibraryView); }, grouped},
     };
-    // From any order, and from ascending order as the catalogue loads rows
-    // (where the descending orders read the rows backwards).
-    for (const QStringList& input : {names, ascending}) {
+    // From any order, from ascending order as the catalogue loads rows
+    // (where the descending orders read the rows backwards), and from an
+    // order that only a non-ASCII pair breaks.
+    QStringList nearlyAscending = ascending;
+    nearlyAscending.swapItemsAt(6, 7);
+    for (const QStringList& input : {names, ascending, nearlyAscending}) {
         for (const Case& c : cases) {
             const QList<FontItem> source = rowsNamed(input);
             QList<FontItem> shared = source;

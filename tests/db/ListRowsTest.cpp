@@ -19,7 +19,7 @@ namespace {
 // reference.
 struct SqliteReading {
     bool ok = false;
-    std::string styleName, version, primaryScript, licenseCategory;
+    std::string styleName, version, primaryScript, licenseCategory, designer, foundry;
     bool isGoogle = false;
     int64_t glyphCount = 0;
 };
@@ -36,7 +36,9 @@ SqliteReading readBySqlite(sqlite3* handle, const std::string& path)
         "substr(COALESCE(json_extract(metadata_json, '$.licenseCategory'), ''), 1, 64), "
         "(file_path LIKE 'http%' OR file_path LIKE '%google%' OR json_extract(metadata_json, '$.source') = "
         "'google' OR json_extract(metadata_json, '$.foundry') LIKE '%google%'), "
-        "COALESCE(CAST(json_extract(metadata_json, '$.glyphCount') AS INTEGER), 0) FROM fonts WHERE file_path = ?;";
+        "COALESCE(CAST(json_extract(metadata_json, '$.glyphCount') AS INTEGER), 0), "
+        "substr(COALESCE(json_extract(metadata_json, '$.designer'), ''), 1, 4096), "
+        "substr(COALESCE(json_extract(metadata_json, '$.foundry'), ''), 1, 4096) FROM fonts WHERE file_path = ?;";
     if (sqlite3_prepare_v2(handle, sql, -1, &st, nullptr) != SQLITE_OK)
         return out;
     sqlite3_bind_text(st, 1, path.c_str(), -1, SQLITE_TRANSIENT);
@@ -53,6 +55,8 @@ SqliteReading readBySqlite(sqlite3* handle, const std::string& path)
         out.licenseCategory = text(3);
         out.isGoogle = sqlite3_column_int64(st, 4) != 0;
         out.glyphCount = sqlite3_column_int64(st, 5);
+        out.designer = text(6);
+        out.foundry = text(7);
     }
     sqlite3_finalize(st);
     return out;
@@ -119,6 +123,13 @@ TEST_F(DbTest, ListRowsReadTheirDocumentsAsSqliteDoes)
         {"version over the cut in bytes, not in characters", std::string(R"({"version":")") + repeated("\xc3\xa9", 5000) + "\"}",
          true},
         {"script over the cut", std::string(R"({"primaryScript":")") + repeated("x", 100) + "\"}", true},
+        {"plain makers", std::string(R"({"designer":"Pablo Impallari","foundry":"Impallari Type"})"), true},
+        {"null makers", std::string(R"({"designer":null,"foundry":null})"), true},
+        {"escaped designer", std::string(R"({"designer":"O\u2019Brien Type","foundry":"Caf\u00e9"})"), false},
+        {"numeric foundry", std::string(R"({"foundry":7})"), false},
+        {"repeated designer", std::string(R"({"designer":"A","designer":"B"})"), false},
+        {"designer over the cut", std::string(R"({"designer":")") + repeated("\xc3\xa9", 3000) + "\"}", true},
+        {"no JSON object", std::string("\"just text\""), false},
     };
     std::vector<std::string> families;
     std::vector<std::string> paths;
@@ -144,18 +155,53 @@ TEST_F(DbTest, ListRowsReadTheirDocumentsAsSqliteDoes)
         EXPECT_EQ(!c.document || ListRowFields::read(stored, fields), c.onePass) << c.name;
         const SqliteReading expected = readBySqlite(handle, paths[i]);
         ASSERT_TRUE(expected.ok) << c.name;
-        const std::vector<DbFontRecord> rows = db->getFontsByNames({families[i]});
-        ASSERT_EQ(rows.size(), 1u) << c.name;
-        const DbFontRecord& r = rows.front();
-        EXPECT_EQ(r.styleName, expected.styleName) << c.name;
-        EXPECT_EQ(r.version.size(), expected.version.size()) << c.name;
-        EXPECT_TRUE(r.version == expected.version) << c.name;
-        EXPECT_EQ(r.primaryScript, expected.primaryScript) << c.name;
-        EXPECT_EQ(r.licenseCategory, expected.licenseCategory) << c.name;
-        EXPECT_EQ(r.isGoogle, expected.isGoogle) << c.name;
-        EXPECT_EQ(r.glyphCount, std::clamp<int64_t>(expected.glyphCount, 0, INT32_MAX)) << c.name;
-        EXPECT_EQ(r.filePath, paths[i]) << c.name;
+        // Every list route reads the row alike; the by-path and summary
+        // reads leave the Google flag out.
+        const auto byPath = [&](const std::vector<DbFontRecord>& all) {
+            std::vector<DbFontRecord> one;
+            for (const DbFontRecord& r : all)
+                if (r.filePath == paths[i])
+                    one.push_back(r);
+            return one;
+        };
+        const struct {
+            const char* route;
+            std::vector<DbFontRecord> rows;
+            bool withGoogleFlag;
+        } routes[] = {
+            {"by names", db->getFontsByNames({families[i]}), true},
+            {"filtered", byPath(db->getFontsFiltered({}, "")), true},
+            {"filtered by a condition", db->getFontsFiltered(SqlCondition::equals("file_path", paths[i]), ""), true},
+            {"summary", byPath(db->getFastCatalogSummary(0, 0)), false},
+            {"summary page", db->getFastCatalogSummary(1, static_cast<int32_t>(i)), false},
+            {"by paths", db->getFontsByPaths({paths[i]}), false},
+        };
+        for (const auto& route : routes) {
+            ASSERT_EQ(route.rows.size(), 1u) << c.name << " / " << route.route;
+            const DbFontRecord& r = route.rows.front();
+            const std::string where = std::string(c.name) + " / " + route.route;
+            EXPECT_EQ(r.styleName, expected.styleName) << where;
+            EXPECT_EQ(r.version.size(), expected.version.size()) << where;
+            EXPECT_TRUE(r.version == expected.version) << where;
+            EXPECT_EQ(r.primaryScript, expected.primaryScript) << where;
+            EXPECT_EQ(r.licenseCategory, expected.licenseCategory) << where;
+            EXPECT_EQ(r.isGoogle, route.withGoogleFlag && expected.isGoogle) << where;
+            EXPECT_EQ(r.glyphCount, std::clamp<int64_t>(expected.glyphCount, 0, INT32_MAX)) << where;
+            EXPECT_TRUE(r.designer == expected.designer) << where;
+            EXPECT_TRUE(r.foundry == expected.foundry) << where;
+            EXPECT_EQ(r.filePath, paths[i]) << where;
+        }
     }
+    // The search names read the makers as SQLite does too: a whole word of
+    // each designer finds its family on both routes.
+    for (const std::string word : {"impallari", "type", "o", "brien", "b", "caf", "7"}) {
+        const std::vector<std::string> held = db->getUniqueFontNames(0, 0, word, {});
+        db->setSearchIndexEnabled(false);
+        EXPECT_EQ(held, db->getUniqueFontNames(0, 0, word, {})) << word;
+        db->setSearchIndexEnabled(true);
+    }
+    EXPECT_EQ(db->getUniqueFontNames(0, 0, "type", {}).size(), 2u) << "one designer written escaped";
+    EXPECT_EQ(db->getUniqueFontNames(0, 0, "impallari", {}).size(), 1u);
     // A few values, to be sure the reference itself reads what it should.
     EXPECT_EQ(db->getFontsByNames({families[1]}).front().styleName, "Bold");
     EXPECT_EQ(db->getFontsByNames({families[2]}).front().styleName, "DocFamily2-Named");

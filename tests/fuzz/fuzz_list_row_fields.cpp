@@ -83,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     expectText(document, "$.primaryScript", fields.primaryScript);
     expectText(document, "$.licenseCategory", fields.licenseCategory);
     expectText(document, "$.source", fields.source);
+    expectText(document, "$.designer", fields.designer);
     expectText(document, "$.foundry", fields.foundry);
     const Reading glyphs = readBySqlite(document, "$.glyphCount");
     if (fields.glyphCount) {
