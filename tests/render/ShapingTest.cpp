@@ -176,6 +176,18 @@ TEST(LocaleNames, HanTakesTheRegionOfTheFace)
     EXPECT_EQ(glyphs.front().glyphIndex, own);
     hb_font_destroy(font);
     hb_face_destroy(japanese);
+
+    // The rasterisers' fonts are made over FreeType faces: the same answer.
+    FT_Library library = nullptr;
+    FT_Face korean = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    ASSERT_EQ(FT_New_Face(library, kNotoCjk, 1, &korean), 0);
+    FT_Set_Pixel_Sizes(korean, 0, 40);
+    hb_font_t* overFreeType = hb_ft_font_create_referenced(korean);
+    EXPECT_STREQ(hanLanguageOfFace(hb_font_get_face(overFreeType)), "ko-kr");
+    hb_font_destroy(overFreeType);
+    FT_Done_Face(korean);
+    FT_Done_FreeType(library);
 }
 
 TEST(GlyphLookup, PresentationFormsCaseAndPunctuationFallbacks)
