@@ -37,6 +37,8 @@ public:
     void requestSoon();
 
     int trims() const { return m_trims; }
+    // Whether a trim waits for the end of a quiet period.
+    bool trimPending() const { return m_quiet.isActive(); }
 
 private:
     void restartQuietPeriod();
