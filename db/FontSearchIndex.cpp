@@ -361,6 +361,9 @@ std::vector<std::string> FontSearchIndex::search(const std::string& text, const 
     std::vector<std::vector<char>> familyHas(folded.size(), std::vector<char>(m_families.size(), 0));
     std::vector<std::vector<char>> styleHas(folded.size(), std::vector<char>(m_styles.size(), 0));
     std::vector<std::array<char, 10>> classHas(folded.size());  // class + 1
+    // Per word and designer-foundry-style entry: whether its style holds
+    // the word, and whether its designer or foundry does, as whole word.
+    enum : char { kStyleHolds = 1, kMakersHold = 2 };
     std::vector<std::vector<char>> peopleHas(folded.size(), std::vector<char>(m_people.size(), 0));
     std::vector<char> valueHas(m_values.size(), 0);
     for (std::size_t t = 0; t < folded.size(); ++t) {
@@ -375,7 +378,10 @@ std::vector<std::string> FontSearchIndex::search(const std::string& text, const 
         for (std::size_t v = 1; v < m_values.size(); ++v)
             valueHas[v] = holdsWholeWord(spanText(m_values[v]), folded[t]);
         for (std::size_t p = 0; p < m_people.size(); ++p)
-            peopleHas[t][p] = valueHas[m_people[p].designer] || valueHas[m_people[p].foundry];
+            peopleHas[t][p] = static_cast<char>((styleHas[t][m_people[p].style] ? kStyleHolds : 0)
+                                                | (valueHas[m_people[p].designer] || valueHas[m_people[p].foundry]
+                                                       ? kMakersHold
+                                                       : 0));
     }
     // A PostScript name holds a word when its shared rest does; otherwise
     // only when the word lies in its family's name (folded or despaced, as
@@ -463,12 +469,12 @@ std::vector<std::string> FontSearchIndex::search(const std::string& text, const 
             return postscriptName().find(folded[t]) != std::string::npos;
         };
         const auto inNames = [&](std::size_t t) {
-            return familyHas[t][row.family] || styleHas[t][m_people[row.people].style] || inPostscript(t);
+            return familyHas[t][row.family] || (peopleHas[t][row.people] & kStyleHolds) || inPostscript(t);
         };
         bool all = true;
         for (std::size_t t = 0; t < folded.size() && all; ++t) {
             all = inNames(t) || classHas[t][static_cast<std::size_t>(row.classification + 1)]
-                  || peopleHas[t][row.people]
+                  || (peopleHas[t][row.people] & kMakersHold)
                   || (t < taggedRows.size() && !taggedRows[t].empty() && taggedRows[t].count(rowid(i)) > 0);
         }
         if (!all)
