@@ -86,6 +86,15 @@ const char* const kHarness = R"QML(
                 var t = find(rest)
                 return t ? String(t.text) : "missing"
             }
+            // Whether the popup named words[2] that the control words[1] holds is open.
+            case "popupOpen": {
+                var holder = find(words[1])
+                for (var k = 0; holder && k < holder.data.length; ++k) {
+                    if (holder.data[k].objectName === words[2])
+                        return String(holder.data[k].opened)
+                }
+                return "missing"
+            }
             case "prop": {
                 var q = find(words[1])
                 return q ? String(q[words[2]]) : "missing"
@@ -322,6 +331,33 @@ TEST_F(SwitchesProgram, TheRestoreReportCountsFontsAndFollowsTheRelink)
     EXPECT_EQ(h.ask("prop favoritesTile value"), "3");
     ASSERT_EQ(h.ask("eval Theme.setPreset('dark')"), "undefined");
     photograph("restore-report-connected-dark");
+}
+
+// Under a window manager (openbox), a click on the free title bar and then
+// one on "File": the menu opens on that first click (a move started on the
+// press once left the manager holding the release, and the next click went
+// to ending it).
+TEST_F(SwitchesProgram, TheFileMenuOpensOnTheFirstClickAfterATitleBarClick)
+{
+    QProcess manager;
+    manager.start(QStringLiteral("openbox"), {});
+    ASSERT_TRUE(manager.waitForStarted(Limits::kToolMs)) << "openbox (scripts/install-deps.sh)";
+    start();
+    Harness& h = *m_harness;
+    const QStringList file = QString::fromStdString(h.askUntilNot("at fileButton", "missing")).split(QLatin1Char(' '));
+    ASSERT_GE(file.size(), 3);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // Free title bar just right of the File button, before the search field.
+        ASSERT_TRUE(clickAt("KERNOVA_UNUSED_POINT", file[0].toInt() + file[2].toInt() / 2 + 40, file[1].toInt()));
+        ASSERT_TRUE(h.click("fileButton"));
+        EXPECT_EQ(h.askUntil("popupOpen fileButton fileMenu", "true"), "true");
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        EXPECT_EQ(h.askUntil("popupOpen fileButton fileMenu", "false"), "false");
+    }
+    stop();
+    manager.terminate();
+    EXPECT_TRUE(manager.waitForFinished(Limits::kToolMs));
 }
 
 }  // namespace
