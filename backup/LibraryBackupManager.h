@@ -11,6 +11,7 @@
 // its own.
 
 #include "backup/RestoreReport.h"
+#include "db/FontDatabaseRecords.h"
 #include "db/FontIdentity.h"
 
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -110,7 +112,7 @@ private:
     FontDatabase& m_db;
     CollectionStore& m_store;
     GoogleCatalogIndex& m_google;
-    void noteRelinksInReport(const std::map<std::string, int32_t>& relinked, const std::set<std::string>& stillPending);
+    void noteRelinksInReport(const std::vector<PendingRelink>& placed, const std::unordered_set<std::string>& stillPending);
 
     mutable std::mutex m_mutex;  // guards m_snapshotDirectory and m_lastReport
     std::filesystem::path m_snapshotDirectory;

@@ -23,6 +23,7 @@
 #include <future>
 #include <map>
 #include <set>
+#include <unordered_set>
 
 namespace Kernova::Backup {
 
@@ -519,7 +520,7 @@ int LibraryBackupManager::relinkPendingFonts(const std::string& sourceLabel)
     std::map<std::string, std::vector<std::size_t>> byCollection, byTag;
     std::vector<std::size_t> favourites;
     std::vector<std::string> paths(relinks.size());
-    std::set<std::string> stillPending;
+    std::unordered_set<std::string> stillPending;
     for (std::size_t i = 0; i < relinks.size(); ++i) {
         const PendingRelink& r = relinks[i];
         const auto it = psToPath.find(r.postscriptName);
@@ -573,29 +574,44 @@ int LibraryBackupManager::relinkPendingFonts(const std::string& sourceLabel)
         error);
     if (!removed)
         logWarn("LibraryBackupManager: relinked fonts stay listed as pending: " + error);
-    std::map<std::string, int32_t> relinked;  // PostScript name -> references placed
+    std::vector<PendingRelink> placedRelinks;
+    placedRelinks.reserve(placed.size());
     for (std::size_t i : placed)
-        ++relinked[relinks[i].postscriptName];
+        placedRelinks.push_back(relinks[i]);
     const int count = static_cast<int>(placed.size());
     logInfo("LibraryBackupManager::relinkPendingFonts: Relinked " + std::to_string(count) + " fonts from " +
             sourceLabel);
     if (count > 0)
-        noteRelinksInReport(relinked, stillPending);
+        noteRelinksInReport(placedRelinks, stillPending);
     return count;
 }
 
 // The last restore's report follows the relinks: their references count as
-// placed, and a font none of whose references still waits is connected.
-void LibraryBackupManager::noteRelinksInReport(const std::map<std::string, int32_t>& relinked,
-                                               const std::set<std::string>& stillPending)
+// placed (in their collection's and tag's figures too), and a font none of
+// whose references still waits is connected.
+void LibraryBackupManager::noteRelinksInReport(const std::vector<PendingRelink>& placed,
+                                               const std::unordered_set<std::string>& stillPending)
 {
     std::lock_guard lock(m_mutex);
     RestoreReport& r = m_lastReport;
     if (!r.success)
         return;
-    for (const auto& [ps, references] : relinked) {
-        r.totalMapped += references;
-        r.skippedCount = std::max(0, r.skippedCount - references);
+    std::unordered_set<std::string> relinked;
+    for (const PendingRelink& p : placed) {
+        relinked.insert(p.postscriptName);
+        ++r.totalMapped;
+        r.skippedCount = std::max(0, r.skippedCount - 1);
+        if (p.targetType == "collection") {
+            ++r.collectionFontsSynced;
+            for (SyncedCollectionSummary& c : r.syncedCollections)
+                if (c.id == p.targetId)
+                    ++c.fontCount;
+        } else if (p.targetType == "tag") {
+            ++r.tagFontsSynced;
+            for (SyncedTagSummary& t : r.syncedTags)
+                if (t.id == p.targetId)
+                    ++t.fontCount;
+        }
     }
     std::erase_if(r.skippedItems, [&](const SkippedFontRecord& item) {
         if (item.postscriptName.empty() || !relinked.contains(item.postscriptName) ||

@@ -5,6 +5,7 @@
 #include "doctor/FontDoctorController.h"
 #include "fontfile/FaceKey.h"
 #include "platform/Logger.h"
+#include "platform/Wording.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -230,16 +231,14 @@ void FontDoctorController::finishDeduplicateAll(int clusterCount, uint64_t archi
     if (cancelled) {
         m_deduplicateStatusText = QStringLiteral("Deduplication cancelled");
         emit deduplicateStatusTextChanged();
-        emit actionCompleted(QStringLiteral("Deduplication cancelled: %1 redundant files archived, %2 duplicate "
-                                            "clusters left.")
-                                 .arg(archivedCount)
-                                 .arg(left),
+        emit actionCompleted(QStringLiteral("Deduplication cancelled: %1 archived, %2 left.")
+                                 .arg(Kernova::Platform::counted(archivedCount, QStringLiteral("redundant file")),
+                                      Kernova::Platform::counted(left, QStringLiteral("duplicate cluster"))),
                              false);
     } else {
-        emit actionCompleted(QStringLiteral("Resolved %1 duplicate clusters. %2 redundant files safely archived to "
-                                            "Duplicates Vault.")
-                                 .arg(resolved)
-                                 .arg(archivedCount),
+        emit actionCompleted(QStringLiteral("Resolved %1. %2 safely archived to Duplicates Vault.")
+                                 .arg(Kernova::Platform::counted(resolved, QStringLiteral("duplicate cluster")),
+                                      Kernova::Platform::counted(archivedCount, QStringLiteral("redundant file"))),
                              left == 0);
     }
     emit deduplicationFinished(clusterCount, int(archivedCount), duplicatesDirectory(), cancelled, left);

@@ -38,8 +38,9 @@ PACKAGES=(
   poppler-utils fonts-cantarell
   # the program tests on a display: pointer and keys (xdotool), and a folder even root may not write (chattr)
   xdotool e2fsprogs
-  # the splash on a display with and without a compositing manager
-  xcompmgr
+  # the splash on a display with and without a compositing manager, and a window manager's
+  # hold on the pointer
+  xcompmgr openbox
   # the Debian font set the program is expected to handle: every card of these must draw without
   # missing-glyph boxes, and the classifier's acceptance families come from them
   fonts-stix fonts-noto-extra fonts-texgyre fonts-font-awesome fonts-roboto fonts-crosextra-carlito

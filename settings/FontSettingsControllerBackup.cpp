@@ -11,6 +11,7 @@
 #include "backup/RestoreReportText.h"
 #include "library/CloudDrives.h"
 #include "platform/DataPaths.h"
+#include "platform/Logger.h"
 #include "platform/Wording.h"
 
 #include <QClipboard>
@@ -283,6 +284,7 @@ void FontSettingsController::findLocalBackupArchive(bool userTriggered)
                     return;
                 using Outcome = Kernova::Backup::ArchiveSearchResult::Outcome;
                 if (result.outcome == Outcome::Offer) {
+                    logInfo("FontSettingsController: A backup archive of this account was found and is offered.");
                     self->m_pendingCloudBackup = result.offer;
                     emit self->firstLoginCloudBackupFound(result.offer);
                 } else if (userTriggered) {

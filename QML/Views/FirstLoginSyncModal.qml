@@ -164,7 +164,7 @@ Item {
             Check {
                 objectName: "optCollections"; Layout.fillWidth: true
                 title: "Collections & Project Sets"; text: "Custom collection folders, groups, and font associations"
-                countText: modal.count("collectionsCount") > 0 ? modal.count("collectionsCount") + " items" : ""
+                countText: modal.count("collectionsCount") > 0 ? Theme.counted(modal.count("collectionsCount"), "item") : ""
                 checked: modal.optCollections; onToggled: modal.optCollections = !modal.optCollections
             }
             Check {

@@ -19,6 +19,7 @@
 #include "library/SkippedFiles.h"
 #include "platform/Logger.h"
 #include "platform/PathKey.h"
+#include "platform/Wording.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -170,7 +171,8 @@ void FontCatalogModel::finishFolderAddition(int fontCount, const QString& cleanP
     m_ingestionStage = 2;
     m_ingestionCurrent = 0;
     m_ingestionTotal = fontCount;
-    m_ingestionStatusText = QStringLiteral("Found %1 fonts. Warming preview cache...").arg(fontCount);
+    m_ingestionStatusText = QStringLiteral("Found %1. Warming preview cache...")
+                               .arg(Kernova::Platform::counted(fontCount, QStringLiteral("font")));
     emit ingestionChanged();
     emit unclassifiedCountChanged();
     Kernova::BackgroundJobQueue::instance()->onSyncedFoldersChanged();
@@ -374,8 +376,9 @@ void FontCatalogModel::finishLibraryScan(bool systemOnly, int fontCount)
         lists->cachedSystemRows.clear();
     }
     // Logged before the reload starts, so the reload's own lines follow it.
-    const QString done = systemOnly ? QStringLiteral("System fonts scanned: %1 fonts found").arg(fontCount)
-                                    : QStringLiteral("Library rescanned: %1 fonts found").arg(fontCount);
+    const QString found = Kernova::Platform::counted(fontCount, QStringLiteral("font"));
+    const QString done = systemOnly ? QStringLiteral("System fonts scanned: %1 found").arg(found)
+                                    : QStringLiteral("Library rescanned: %1 found").arg(found);
     logInfo(done.toStdString());
     loadFromDatabase();
     Kernova::BackgroundJobQueue::instance()->resumeAfterExternalTask();

@@ -172,8 +172,16 @@ TEST(CloudProgram, PushListCompareAndRestoreMergedAndClean)
         ASSERT_FALSE(store.mergeCollection("later", "Added Later", "folder", "#ea580c", "").empty());
     }
     const Installation inst;
+    service.resetCounters();
     const std::unique_ptr<QProcess> program = inst.start({}, "xcb");
     ASSERT_TRUE(inst.waitForLog(kPresented, 0)) << inst.log();
+    // The snapshots are listed once the window shows; the same account
+    // confirmed is offered the newest backup archive of it the first start
+    // left (the account check runs once the window shows), which is declined.
+    ASSERT_TRUE(waitFor([&] { return requested(service, "/api/v1/sync/list?"); }, 60000)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog("A backup archive of this account was found and is offered.", 0)) << inst.log();
+    settledScreen(shots / "cloud-offer-dark.png");
+    ASSERT_TRUE(clickAt("KERNOVA_OFFER_SKIP_POINT", 734, 817));
     const QImage start = openSyncTab(shots, "dark");
     // Clean: the library becomes the snapshot's.
     inspectAndRestore(shots, "dark", true);

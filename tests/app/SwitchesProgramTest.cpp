@@ -86,6 +86,26 @@ const char* const kHarness = R"QML(
                 var t = find(rest)
                 return t ? String(t.text) : "missing"
             }
+            // Whether the popup named words[2] that the control words[1] holds is open.
+            case "popupOpen": {
+                var holder = find(words[1])
+                for (var k = 0; holder && k < holder.data.length; ++k) {
+                    if (holder.data[k].objectName === words[2])
+                        return String(holder.data[k].opened)
+                }
+                return "missing"
+            }
+            case "prop": {
+                var q = find(words[1])
+                return q ? String(q[words[2]]) : "missing"
+            }
+            // The file dialogs run their own loop: started after the answer.
+            case "restoreBackup":
+                Qt.callLater(function() { settingsCtrl.restorePortableBackup() })
+                return "asked"
+            case "addMissingFolder":
+                Qt.callLater(function() { settingsCtrl.locateAndRegisterMissingFolder() })
+                return "asked"
             case "eval":
                 return String(new Function("settingsCtrl", "Theme", "rootWindow", "return " + rest)(
                                   settingsCtrl, Theme, rootWindow))
@@ -101,6 +121,25 @@ void photograph(const std::string& name)
     const fs::path file = fs::path(KERNOVA_SCREENSHOT_DIR) / ("switches-" + name + ".png");
     const QImage screen = settledScreen(file);
     ASSERT_FALSE(isUniform(screen)) << name;
+}
+
+// Types `text` into the dialog window titled `title` once it exists and
+// holds the keyboard, then presses Return.
+bool typeIntoDialog(const QString& title, const QString& text)
+{
+    QString window;
+    const bool found = waitFor(
+        [&] {
+            QProcess tool;
+            tool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--name"), title});
+            tool.waitForFinished(Limits::kToolMs);
+            window = QString::fromUtf8(tool.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
+            return !window.isEmpty();
+        },
+        Limits::kToolMs);
+    return found && xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}) &&
+           xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), text}) &&
+           xdotool({QStringLiteral("key"), QStringLiteral("Return")});
 }
 
 int archives()
@@ -252,6 +291,73 @@ TEST_F(SwitchesProgram, TheSplashIsTranslucentOnlyUnderACompositor)
     stop();
     compositor.terminate();
     EXPECT_TRUE(compositor.waitForFinished(Limits::kToolMs));
+}
+
+// A backup of three fonts, each in a collection, a tag and the favourites
+// (nine references), restored on a profile without them: the report tells
+// of three fonts missing and three favourites awaiting their files; once
+// their folder is added it says three connected, without being reopened.
+TEST_F(SwitchesProgram, TheRestoreReportCountsFontsAndFollowsTheRelink)
+{
+    const fs::path fonts = makeTempDir("laterfonts");
+    const char* names[] = {"PlusJakartaSans-Bold", "PlusJakartaSans-Medium", "PlusJakartaSans-SemiBold"};
+    std::string refs;
+    for (const char* name : names) {
+        fs::copy_file(fs::path(KERNOVA_SOURCE_DIR) / "Assets/Fonts" / (std::string(name) + ".ttf"),
+                      fonts / (std::string(name) + ".ttf"));
+        refs += std::string(refs.empty() ? "" : ",") + R"({"ps":")" + name + R"("})";
+    }
+    const fs::path backup = makeTempDir("backupfile") / "three.knbackup";
+    writeTextFile(backup, R"({"collections":[{"id":"c1","name":"Trees","fonts":[)" + refs +
+                              R"(]}],"tags":[{"id":"tag-wood","name":"Wood","fonts":[)" + refs +
+                              R"(]}],"favorites":{"fonts":[)" + refs + "]}}");
+    start();
+    Harness& h = *m_harness;
+    ASSERT_EQ(h.ask("restoreBackup"), "asked");
+    ASSERT_TRUE(typeIntoDialog(QStringLiteral("Select Kernova Backup to Restore"),
+                               QString::fromStdString(backup.string())));
+    ASSERT_TRUE(m_inst->waitForLog("restored 0 fonts, 9 missing", m_logFrom)) << m_inst->log();
+    ASSERT_EQ(h.askUntil("shown missingTile", "shown"), "shown");
+    EXPECT_EQ(h.ask("prop connectedTile value"), "0");
+    EXPECT_EQ(h.ask("prop missingTile value"), "3");
+    EXPECT_EQ(h.ask("prop favoritesTile caption"), "3 awaiting files");
+    photograph("restore-report-missing-light");
+
+    ASSERT_EQ(h.ask("addMissingFolder"), "asked");
+    ASSERT_TRUE(typeIntoDialog(QStringLiteral("Select Folder Containing Fonts to Register in Folders TROVE"),
+                               QString::fromStdString(fonts.string())));
+    EXPECT_EQ(h.askUntil("prop connectedTile value", "3"), "3") << m_inst->log();
+    EXPECT_EQ(h.ask("prop missingTile value"), "0");
+    EXPECT_EQ(h.ask("prop favoritesTile value"), "3");
+    ASSERT_EQ(h.ask("eval Theme.setPreset('dark')"), "undefined");
+    photograph("restore-report-connected-dark");
+}
+
+// Under a window manager (openbox), a click on the free title bar and then
+// one on "File": the menu opens on that first click (a move started on the
+// press once left the manager holding the release, and the next click went
+// to ending it).
+TEST_F(SwitchesProgram, TheFileMenuOpensOnTheFirstClickAfterATitleBarClick)
+{
+    QProcess manager;
+    manager.start(QStringLiteral("openbox"), {});
+    ASSERT_TRUE(manager.waitForStarted(Limits::kToolMs)) << "openbox (scripts/install-deps.sh)";
+    start();
+    Harness& h = *m_harness;
+    const QStringList file = QString::fromStdString(h.askUntilNot("at fileButton", "missing")).split(QLatin1Char(' '));
+    ASSERT_GE(file.size(), 3);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // Free title bar just right of the File button, before the search field.
+        ASSERT_TRUE(clickAt("KERNOVA_UNUSED_POINT", file[0].toInt() + file[2].toInt() / 2 + 40, file[1].toInt()));
+        ASSERT_TRUE(h.click("fileButton"));
+        EXPECT_EQ(h.askUntil("popupOpen fileButton fileMenu", "true"), "true");
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        EXPECT_EQ(h.askUntil("popupOpen fileButton fileMenu", "false"), "false");
+    }
+    stop();
+    manager.terminate();
+    EXPECT_TRUE(manager.waitForFinished(Limits::kToolMs));
 }
 
 }  // namespace

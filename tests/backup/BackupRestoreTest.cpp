@@ -111,6 +111,10 @@ TEST(BackupRestore, ThreeFilesReferencedNineTimesCountAsThreeFonts)
     EXPECT_EQ(after.favoritesRestored, 2);
     EXPECT_EQ(after.totalMapped, 6);
     EXPECT_EQ(after.skippedCount, 3);
+    EXPECT_EQ(after.collectionFontsSynced, 2);
+    EXPECT_EQ(after.tagFontsSynced, 2);
+    ASSERT_EQ(after.syncedCollections.size(), 1u);
+    EXPECT_EQ(after.syncedCollections[0].fontCount, 2);
     ASSERT_EQ(after.skippedItems.size(), 1u);
     EXPECT_EQ(after.skippedItems[0].postscriptName, "Cedar-Regular");
 

@@ -334,7 +334,7 @@ TEST(Deduplication, ACancelledRunKeepsTheClustersItDidNotResolve)
     // A cancel is said to be one, with what it did and what is left.
     ASSERT_EQ(toasts.count(), 1);
     EXPECT_EQ(toasts.at(0).at(0).toString(),
-              "Deduplication cancelled: 1 redundant files archived, 3 duplicate clusters left.");
+              "Deduplication cancelled: 1 redundant file archived, 3 duplicate clusters left.");
     EXPECT_FALSE(toasts.at(0).at(1).toBool());
     EXPECT_EQ(finished.at(0).at(0).toInt(), 4);
     EXPECT_EQ(finished.at(0).at(1).toInt(), 1);

@@ -153,18 +153,6 @@ Column {
                 color: Theme.textPrimary
             }
         }
-        Text {
-            objectName: "previousCopyNote"
-            visible: settingsCtrl.previousStorageFolder.length > 0
-            width: parent.width
-            wrapMode: Text.WordWrap
-            textFormat: Text.PlainText
-            text: "The previous copy of the library stays in " + settingsCtrl.previousStorageFolder
-                  + " until you remove it."
-            font.family: Theme.fontUi
-            font.pixelSize: 11
-            color: Theme.textMuted
-        }
         Row {
             spacing: 8
             SettingsButton {
@@ -180,6 +168,19 @@ Column {
                 enabled: !settingsCtrl.maintenanceBusy
                 onClicked: settingsCtrl.resetDatabaseDirectoryToDefault()
             }
+        }
+        // Below the buttons, so they stay where they were.
+        Text {
+            objectName: "previousCopyNote"
+            visible: settingsCtrl.previousStorageFolder.length > 0
+            width: parent.width
+            wrapMode: Text.WordWrap
+            textFormat: Text.PlainText
+            text: "The previous copy of the library stays in " + settingsCtrl.previousStorageFolder
+                  + " until you remove it."
+            font.family: Theme.fontUi
+            font.pixelSize: 11
+            color: Theme.textMuted
         }
     }
 
