@@ -3,6 +3,7 @@
 #include "activation/FontActivatorController.h"
 #include "analysis/BackgroundJobQueue.h"
 #include "app/EngineLinks.h"
+#include "app/FirstCardProbe.h"
 #include "app/FirstSpecimenProbe.h"
 #include "app/MainWindowChrome.h"
 #include "app/StartupContext.h"
@@ -406,8 +407,10 @@ void setupRootWindow(StartupContext* ctx, QObject* root, const QUrl& url)
     if (!ctx->workspaceRevealed)
         ctx->frameSwappedConnection =
             QObject::connect(window, &QQuickWindow::frameSwapped, ctx->catalogModel, [ctx] { onFrameSwapped(ctx); });
-    if (Logger::getInstance().writes("DEBUG", "app"))
+    if (Logger::getInstance().writes("DEBUG", "app")) {
         watchForFirstSpecimen(window);
+        watchFirstCard(window, ctx->catalogModel);
+    }
     applyMainWindowChrome(window, ctx->savedGeometry, !ctx->startHidden);
     logInfo("Native window id: " + std::to_string(window->winId()));
 }
