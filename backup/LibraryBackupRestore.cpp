@@ -97,10 +97,10 @@ std::string isoNowUtc()
 }  // namespace
 
 bool LibraryBackupManager::importBackup(const std::string& path, const RestoreOptions& options, RestoreReport& report,
-                                        std::string& error)
+                                        std::string& error, bool followLinks)
 {
     std::string bytes;
-    switch (readBackupFile(path, bytes)) {
+    switch (readBackupFile(path, bytes, followLinks)) {
     case BackupFileStatus::Ok:
         break;
     case BackupFileStatus::TooLarge:
