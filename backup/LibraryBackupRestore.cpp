@@ -249,12 +249,19 @@ bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const Re
             }
 
             if (options.restoreCollections && records.hasCollections) {
-                for (const BackupCollection& c : records.collections) {
-                    storeTouched = true;
-                    std::string id = m_store.mergeCollection(c.id, c.name, c.icon, c.color, c.parentId);
-                    if (id.empty())
-                        id = c.id;
-                    m_store.setCollectionProject(id, c.clientName, c.isProjectSet);
+                // The collections are merged in one pass of the store, their
+                // fonts looked up, then added in one more pass.
+                std::vector<CollectionMerge> merges;
+                merges.reserve(records.collections.size());
+                for (const BackupCollection& c : records.collections)
+                    merges.push_back({c.id, c.name, c.icon, c.color, c.parentId, c.clientName, c.isProjectSet});
+                storeTouched = storeTouched || !merges.empty();
+                const std::vector<std::string> ids = m_store.mergeCollections(merges);
+                std::vector<std::pair<std::string, std::vector<std::string>>> additions;
+                additions.reserve(records.collections.size());
+                for (std::size_t i = 0; i < records.collections.size(); ++i) {
+                    const BackupCollection& c = records.collections[i];
+                    const std::string id = ids[i].empty() ? c.id : ids[i];
                     ++report.collectionsRestored;
                     int32_t placed = 0;
                     std::vector<std::string> keys;
@@ -268,10 +275,11 @@ bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const Re
                     }
                     // Already members count as placed: the collection holds them either way.
                     if (!keys.empty())
-                        (void)m_store.addFontsToCollection(id, keys);
+                        additions.emplace_back(id, std::move(keys));
                     report.collectionFontsSynced += placed;
                     report.syncedCollections.push_back({id, c.name, placed});
                 }
+                (void)m_store.addFontsToCollections(additions);
             }
 
             if (options.restoreTags && records.hasTags) {
