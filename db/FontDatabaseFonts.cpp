@@ -122,14 +122,23 @@ bool FontDatabase::getFont(const std::string& path, int64_t lastWriteTime, int64
         return false;
     bool found = false;
     try {
+        // A document longer than the restore's cap is never handed over (nor
+        // parsed): the file is read again instead.
         SQLite::Statement q(*m_connections->catalog,
-                            "SELECT metadata_json FROM fonts WHERE file_path = ? AND last_write_time = ? AND "
-                            "file_size = ?;");
+                            "SELECT CASE WHEN length(metadata_json) <= ?4 THEN metadata_json END, "
+                            "length(metadata_json) > ?4 FROM fonts WHERE file_path = ?1 AND last_write_time = ?2 AND "
+                            "file_size = ?3;");
         q.bind(1, normalizePath(path));
         q.bind(2, lastWriteTime);
         q.bind(3, fileSize);
+        q.bind(4, static_cast<int64_t>(detail::kMaxDocumentBytes));
         while (q.executeStep()) {
             const std::string document = detail::text(q.getColumn(0));
+            if (q.getColumn(1).getInt() != 0 || document.size() > detail::kMaxDocumentBytes) {
+                logWarn("FontDatabase: stored document of " + path + " is longer than "
+                        + std::to_string(detail::kMaxDocumentBytes) + " bytes; the file is read again");
+                continue;
+            }
             if (document.empty())
                 continue;
             try {

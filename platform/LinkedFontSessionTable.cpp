@@ -361,7 +361,18 @@ int LinkedFontSessionTable::load(const std::string& path)
     const int faces = countUsableFaces(file);
     if (faces == 0)
         return 0;
-    const QByteArray processCopy = m_addToProcess && processFontsAvailable() ? file.readAll() : QByteArray();
+    // The screen comes before the link: every fontconfig program of the
+    // session reads a linked font, and some FreeType builds crash on what
+    // the screen turns down.
+    const QByteArray bytes = file.readAll();
+    if (!bytes.isEmpty() && !passesProcessFontScreen(bytes)) {
+        logWarn("FontSessionTable: " + path + " has a damaged table that can crash programs reading it; not activated");
+        std::lock_guard lock(m_mutex);
+        if (m_entries.find(identity) == m_entries.end())
+            removeLink(identity);  // a link an earlier run left
+        return 0;
+    }
+    const QByteArray processCopy = m_addToProcess && processFontsAvailable() ? bytes : QByteArray();
 
     std::lock_guard lock(m_mutex);
     Entry& entry = m_entries[identity];
@@ -371,7 +382,7 @@ int LinkedFontSessionTable::load(const std::string& path)
             return 0;
         }
         entry.faces = faces;
-        if (!processCopy.isEmpty() && passesProcessFontScreen(processCopy))
+        if (!processCopy.isEmpty())
             entry.processFontId = QFontDatabase::addApplicationFontFromData(processCopy);
     } else if (!ensureLink(identity)) {
         return 0;

@@ -55,10 +55,11 @@ public:
     // unusable (a truncated or damaged file, or not a font).
     static int countLoadableFaces(const std::string& path);
 
-    // Looks at a file's bytes before they are added to QFontDatabase, whose
-    // font engine asks FreeType for colour glyphs: false keeps the file out of
-    // this process's fonts (its link is made all the same). Set once at
-    // start; without one every file is added.
+    // Looks at a file's bytes before it is linked for the session or added
+    // to QFontDatabase, whose font engine (like every FreeType program of the
+    // session) asks FreeType for colour glyphs: false refuses the file, and a
+    // link an earlier run made for it is removed. Set once at start; without
+    // one every file is taken.
     using ProcessFontScreen = std::function<bool(const QByteArray& bytes)>;
     static void setProcessFontScreen(ProcessFontScreen screen);
 

@@ -214,6 +214,11 @@ bool runLoggedTransaction(SQLite::Database& db, const char* what, Body&& body)
 // Byte-wise range [lower, upper) of every key below `folderKey` (keys that
 // start with the folder and a '/'), so that a folder never matches a sibling
 // with a longer name and no character of the name acts as a wildcard.
+// The longest stored font document (metadata_json, notes, rules) read or
+// restored, in bytes: no real font comes near it, and a longer one is never
+// parsed.
+inline constexpr std::size_t kMaxDocumentBytes = 1024 * 1024;
+
 struct FolderRange {
     std::string self;   // the folder's own key, without a trailing '/'
     std::string lower;  // self + "/"

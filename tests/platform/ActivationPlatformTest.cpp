@@ -143,17 +143,23 @@ TEST_F(SessionTableTest, TheFontIsAddedToThisProcessWhileLoaded)
     EXPECT_TRUE(QFontDatabase::applicationFontFamilies(id).isEmpty());
 }
 
-// A file the process-font screen turns down is activated (its link is made)
-// but never added to this process's fonts.
-TEST_F(SessionTableTest, AScreenedOutFontIsLinkedButNotAddedToThisProcess)
+// A file the screen turns down is refused before any link is made, so no
+// other program of the session reads it; a link an earlier run left for it
+// goes, and the file is not added to this process's fonts either.
+TEST_F(SessionTableTest, AScreenedOutFontIsNeitherLinkedNorAdded)
 {
+    const std::string font = copyFixture("generated/collection.ttc", "screened.ttc").string();
+    {
+        LinkedFontSessionTable earlier;  // an earlier run, before the screen knew better
+        ASSERT_EQ(earlier.load(font), 2);
+    }
     LinkedFontSessionTable::setProcessFontScreen([](const QByteArray& bytes) { return !bytes.contains("Kernova"); });
     LinkedFontSessionTable table;
-    const std::string font = copyFixture("generated/collection.ttc", "screened.ttc").string();
-    EXPECT_EQ(table.load(font), 2);
-    EXPECT_TRUE(fs::exists(fs::symlink_status(table.linkPathFor(font))));
+    ASSERT_TRUE(fs::exists(fs::symlink_status(table.linkPathFor(font))));
+    EXPECT_EQ(table.load(font), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(table.linkPathFor(font))));
     EXPECT_EQ(table.processFontId(font), -1);
-    EXPECT_TRUE(table.unload(font));
+    EXPECT_EQ(table.loadCount(font), 0);
     LinkedFontSessionTable::setProcessFontScreen({});
 }
 
