@@ -264,7 +264,14 @@ FocusScope {
             readonly property real fitScale: (matcherCtrl.sourceImageWidth > 0 && matcherCtrl.sourceImageHeight > 0)
                 ? Math.min((width - 40) / matcherCtrl.sourceImageWidth, (height - 40) / matcherCtrl.sourceImageHeight)
                 : 1
-            readonly property real displayScale: fitScale * matcherCtrl.zoomLevel
+            // Screen pixels per sample pixel, capped: a tiny sample (one
+            // pixel, say) would otherwise make every item sized by the scale
+            // (the brush circle, the letter boxes) tens of thousands of
+            // pixels wide, and the software renderer paints such items whole.
+            readonly property real maxDisplayScale: 64
+            readonly property real displayScale: Math.min(maxDisplayScale, fitScale * matcherCtrl.zoomLevel)
+            // The largest size an item drawn over the canvas needs.
+            readonly property real largestItem: Math.max(width, height)
             readonly property real shownWidth: matcherCtrl.sourceImageWidth * displayScale
             readonly property real shownHeight: matcherCtrl.sourceImageHeight * displayScale
             readonly property real shownX: (width - shownWidth) / 2 + matcherCtrl.panX
@@ -277,14 +284,15 @@ FocusScope {
             }
             function wheelZoom(deltaY, px, py) {
                 var old = matcherCtrl.zoomLevel
+                var oldScale = displayScale
                 var factor = Math.pow(1.15, deltaY / 120)
                 matcherCtrl.zoomLevel = Math.max(0.05, Math.min(100, old * factor))
-                var now = matcherCtrl.zoomLevel
-                if (Math.abs(now - old) < 0.0001)
+                // The picture grows by the scale shown, which stops at its cap.
+                var ratio = oldScale > 0 ? displayScale / oldScale : 1
+                if (Math.abs(ratio - 1) < 0.0001)
                     return
                 var cx = width / 2 + matcherCtrl.panX
                 var cy = height / 2 + matcherCtrl.panY
-                var ratio = now / old
                 matcherCtrl.panX = px - (px - cx) * ratio - width / 2
                 matcherCtrl.panY = py - (py - cy) * ratio - height / 2
             }
@@ -317,8 +325,14 @@ FocusScope {
                             border.color: Theme.colorAccent
                             border.width: modelData.isActive ? 2.5 : 1.5
                         }
+                        // The mask is a canvas of its item's size: one larger
+                        // than the canvas view is left out (the box stays).
                         TintedMask {
-                            anchors.fill: parent
+                            readonly property bool fits: parent.width <= canvasView.largestItem
+                                                         && parent.height <= canvasView.largestItem
+                            visible: fits
+                            width: fits ? parent.width : 0
+                            height: fits ? parent.height : 0
                             source: modelData.previewDataUrl
                             color: step.letterSelectionColor
                             opacity: 0.95
@@ -366,7 +380,10 @@ FocusScope {
             Rectangle {
                 id: brushCursor
                 visible: step.brushLike && canvasArea.containsMouse
-                width: Math.max(4, 2 * matcherCtrl.brushSize * canvasView.displayScale)
+                // No larger than the canvas, and of no size while hidden.
+                width: visible ? Math.min(canvasView.largestItem,
+                                          Math.max(4, 2 * matcherCtrl.brushSize * canvasView.displayScale))
+                               : 0
                 height: width
                 radius: width / 2
                 color: "transparent"
