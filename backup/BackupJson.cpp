@@ -51,7 +51,22 @@ struct Limits {
 
 }  // namespace
 
-bool parseBackupJson(std::string_view text, nlohmann::json& out, std::string& error)
+bool parseBackupJson(std::string_view text, nlohmann::json& out, std::string& error, bool limitsChecked)
+{
+    out = nullptr;
+    if (!limitsChecked && !checkBackupJsonLimits(text, error))
+        return false;
+    try {
+        out = nlohmann::json::parse(text.begin(), text.end(), nullptr, true, false);
+        return true;
+    } catch (const std::exception& e) {
+        out = nullptr;
+        error = e.what();
+        return false;
+    }
+}
+
+bool checkBackupJsonLimits(std::string_view text, std::string& error)
 {
     // One pass over the bytes before the parser sees them: the nesting depth,
     // an upper bound of the number of values (every value but the first
@@ -85,7 +100,6 @@ bool parseBackupJson(std::string_view text, nlohmann::json& out, std::string& er
         case '{': {
             limits.element();
             if (limits.stack.size() + 1 > std::size_t(kMaxJsonDepth)) {
-                out = nullptr;
                 error = "the document nests deeper than 64 levels";
                 return false;
             }
@@ -128,13 +142,11 @@ bool parseBackupJson(std::string_view text, nlohmann::json& out, std::string& er
         }
     }
     if (limits.values > kMaxJsonValues) {
-        out = nullptr;
         error = "the document holds too many values";
         return false;
     }
     if (limits.collections > kMaxBackupCollections || limits.tags > kMaxBackupTags
         || limits.references > kMaxBackupFontReferences) {
-        out = nullptr;
         if (limits.collections > kMaxBackupCollections)
             error = "the backup lists " + counted(limits.collections) + " collections; at most "
                   + counted(kMaxBackupCollections) + " can be restored";
@@ -146,14 +158,7 @@ bool parseBackupJson(std::string_view text, nlohmann::json& out, std::string& er
                   + counted(kMaxBackupFontReferences) + " can be restored";
         return false;
     }
-    try {
-        out = nlohmann::json::parse(text.begin(), text.end(), nullptr, true, false);
-        return true;
-    } catch (const std::exception& e) {
-        out = nullptr;
-        error = e.what();
-        return false;
-    }
+    return true;
 }
 
 std::string writeBackupJson(const nlohmann::json& document, bool pretty)

@@ -25,7 +25,11 @@ inline constexpr std::size_t kMaxBackupFontReferences = 1'000'000;
 // limits are checked in one pass over the text before anything is built:
 // depth, values, the elements of the top-level "collections" and "tags"
 // lists, and the elements of every "fonts" list (font references).
-bool parseBackupJson(std::string_view text, nlohmann::json& out, std::string& error);
+bool parseBackupJson(std::string_view text, nlohmann::json& out, std::string& error, bool limitsChecked = false);
+
+// The limits alone, for a caller that wants a refusal before any other work;
+// parseBackupJson then need not check them again (`limitsChecked`).
+bool checkBackupJsonLimits(std::string_view text, std::string& error);
 
 // Raises nlohmann::json::type_error on invalid UTF-8.
 std::string writeBackupJson(const nlohmann::json& document, bool pretty);

@@ -135,6 +135,11 @@ bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const Re
         return false;
     };
 
+    // A document over the limits is refused before the catalogue is read.
+    std::string detail;
+    if (!checkBackupJsonLimits(jsonText, detail))
+        return fail("Restore payload parse error: " + detail);
+
     // The catalogue is read and its lookup tables are built while the
     // document is read: neither changes anything. One read of the catalogue
     // serves the tables and the pre-restore snapshot.
@@ -156,8 +161,7 @@ bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const Re
 
     // 1. The whole document, read and type-checked before anything changes.
     json doc;
-    std::string detail;
-    if (!parseBackupJson(jsonText, doc, detail))
+    if (!parseBackupJson(jsonText, doc, detail, true))
         return fail("Restore payload parse error: " + detail);
     loadGoogleCatalogIndex();
     BackupRecords records;
