@@ -1,5 +1,6 @@
 #include "analysis/ClassificationSheetsExport.h"
 
+#include "fontfile/FreeTypeFaceFile.h"
 #include "analysis/ClassificationDecision.h"
 #include "analysis/ClassificationPass.h"
 #include "analysis/FontClassifier.h"
@@ -73,8 +74,8 @@ nlohmann::json propertiesJson(const FontProperties& p)
 // empty when the file does not open.
 std::string familyName(FT_Library library, const std::string& path)
 {
-    FT_Face face = nullptr;
-    if (FT_New_Face(library, path.c_str(), 0, &face) != 0)
+    FT_Face face = openFreeTypeFace(library, path, 0);
+    if (!face)
         return {};
     std::string family = face->family_name ? face->family_name : "";
     FT_Done_Face(face);

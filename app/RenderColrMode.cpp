@@ -1,5 +1,7 @@
 #include "app/RenderColrMode.h"
 
+#include "render/ApplicationFontFile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
@@ -76,7 +78,7 @@ int runRenderColrMode(int argc, char** argv)
     const bool qtMayDraw = Kernova::hasSoundSvgIndex(fontPath);
     QStringList families;
     if (qtMayDraw) {
-        const int id = QFontDatabase::addApplicationFont(fontFile);
+        const int id = Kernova::addApplicationFontFile(fontFile);
         if (id < 0)
             return 2;
         families = QFontDatabase::applicationFontFamilies(id);

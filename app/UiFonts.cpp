@@ -1,6 +1,7 @@
 #include "app/UiFonts.h"
 
 #include "platform/Logger.h"
+#include "render/ApplicationFontFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +21,7 @@ int registerTextFontsFrom(const QString& folder)
 {
     int registered = 0;
     for (const char* file : kTextFonts) {
-        if (QFontDatabase::addApplicationFont(folder + QLatin1String(file)) >= 0)
+        if (Kernova::addApplicationFontFile(folder + QLatin1String(file)) >= 0)
             ++registered;
     }
     return registered;
@@ -34,7 +35,7 @@ QString registerUiFonts(const QString& applicationDir)
     QString source;
     if (registerTextFontsFrom(resourceFolder) > 0)
         source = resourceFolder;
-    QFontDatabase::addApplicationFont(resourceFolder + QStringLiteral("MaterialIconsOutlined-Regular.otf"));
+    Kernova::addApplicationFontFile(resourceFolder + QStringLiteral("MaterialIconsOutlined-Regular.otf"));
 
     if (source.isEmpty()) {
         const char* const candidates[] = {"/Assets/Fonts/", "/../Assets/Fonts/", "/../../Assets/Fonts/",

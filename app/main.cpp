@@ -59,6 +59,7 @@
 #include "render/SpecimenWarmupWorker.h"
 #include "settings/FontSettingsController.h"
 #include "settings/SettingsFiles.h"
+#include "updater/UpdateInstaller.h"
 
 #include <algorithm>
 #include <QApplication>
@@ -186,6 +187,27 @@ bool windowSystemReachable(const QStringList& args)
     return reached;
 }
 
+// An update cut short (the updater killed, a full disk) is finished or rolled
+// back before anything more is read from the program's folder.
+void recoverInterruptedUpdate()
+{
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return;
+    std::string message;
+    switch (Kernova::Updater::recoverInterruptedInstall(self.parent_path(), &message)) {
+    case Kernova::Updater::Recovery::Nothing:
+        break;
+    case Kernova::Updater::Recovery::Failed:
+        logError("Main: " + message);
+        break;
+    default:
+        logWarn("Main: " + message);
+        break;
+    }
+}
+
 int runInteractive(int argc, char** argv, const QStringList& args)
 {
     // 1. Crash reports and Qt message routing before anything else.
@@ -223,6 +245,7 @@ int runInteractive(int argc, char** argv, const QStringList& args)
         return 1;
     }
     }
+    recoverInterruptedUpdate();
 
     // Without a graphics processor the interface is drawn by Qt Quick's
     // software renderer (see platform/InterfaceRenderer.h), whose text goes

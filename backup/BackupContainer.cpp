@@ -101,10 +101,10 @@ bool exportWantsContainer(std::string_view path)
     return tail != ".json";
 }
 
-BackupFileStatus readBackupFile(const std::filesystem::path& path, std::string& bytes)
+BackupFileStatus readBackupFile(const std::filesystem::path& path, std::string& bytes, bool followLinks)
 {
     bytes.clear();
-    Platform::FileContent content = Platform::readRegularFile(path, kMaxBackupFileBytes);
+    Platform::FileContent content = Platform::readRegularFile(path, kMaxBackupFileBytes, followLinks);
     switch (content.status) {
     case Platform::ReadStatus::Ok:
         bytes = std::move(content.bytes);

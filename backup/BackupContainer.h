@@ -41,8 +41,8 @@ bool exportWantsContainer(std::string_view path);
 
 enum class BackupFileStatus { Ok, Missing, NotRegular, TooLarge, Unreadable };
 
-// Reads a backup file: a regular file (links followed) of at most
-// kMaxBackupFileBytes, read with a bounded read.
-BackupFileStatus readBackupFile(const std::filesystem::path& path, std::string& bytes);
+// Reads a backup file: a regular file (a link at `path` followed only with
+// `followLinks`) of at most kMaxBackupFileBytes, read with a bounded read.
+BackupFileStatus readBackupFile(const std::filesystem::path& path, std::string& bytes, bool followLinks = true);
 
 }  // namespace Kernova::Backup

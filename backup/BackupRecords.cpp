@@ -40,6 +40,15 @@ void readOptional(const nlohmann::json& object, const char* key, std::optional<T
     field = value;
 }
 
+// Names and ids are C strings to much of the system (file names, SQL text
+// in logs, Qt's text engine): one with a NUL would be stored cut short or
+// shown with a hidden part.
+void refuseNul(const std::string& value, const char* what)
+{
+    if (value.find('\0') != std::string::npos)
+        throw nlohmann::json::type_error::create(302, std::string(what) + " holds a NUL character", nullptr);
+}
+
 const nlohmann::json& requireObject(const nlohmann::json& element, const char* what)
 {
     if (!element.is_object())
@@ -82,6 +91,10 @@ bool readBackupRecords(const nlohmann::json& doc, const GoogleCatalogIndex* goog
                 read(o, "parentId", c.parentId);
                 read(o, "isProjectSet", c.isProjectSet);
                 read(o, "clientName", c.clientName);
+                refuseNul(c.id, "a collection id");
+                refuseNul(c.name, "a collection name");
+                refuseNul(c.parentId, "a collection's parent id");
+                refuseNul(c.clientName, "a collection's client name");
                 c.fonts = readFonts(o, google);
                 out.collections.push_back(std::move(c));
             }
@@ -99,6 +112,9 @@ bool readBackupRecords(const nlohmann::json& doc, const GoogleCatalogIndex* goog
                 read(o, "isSmart", t.isSmart);
                 read(o, "rulesJson", t.rulesJson);
                 read(o, "createdAt", t.createdAt);
+                refuseNul(t.id, "a tag id");
+                refuseNul(t.name, "a tag name");
+                refuseNul(t.parentId, "a tag's parent id");
                 t.isCustom = !isSystemTagId(t.id);
                 read(o, "isCustom", t.isCustom);
                 t.fonts = readFonts(o, google);
@@ -114,6 +130,7 @@ bool readBackupRecords(const nlohmann::json& doc, const GoogleCatalogIndex* goog
                         throw nlohmann::json::type_error::create(
                             302, std::string("a favourite family must be a string, not ") + f.type_name(), nullptr);
                     out.favoriteFamilies.push_back(f.get<std::string>());
+                    refuseNul(out.favoriteFamilies.back(), "a favourite family");
                 }
             }
         }

@@ -1,5 +1,6 @@
 #include "backup/FontLookupIndex.h"
 
+#include "fontfile/FreeTypeFaceFile.h"
 #include "backup/BackupText.h"
 #include "backup/FontReference.h"
 #include "platform/PathKey.h"
@@ -106,8 +107,8 @@ bool fileOpensAsFont(const std::string& path)
     thread_local FreeTypeLibrary ft;
     if (!ft.library)
         return false;
-    FT_Face face = nullptr;
-    if (FT_New_Face(ft.library, path.c_str(), 0, &face) != 0 || !face)
+    FT_Face face = openFreeTypeFace(ft.library, path, 0);
+    if (!face)
         return false;
     FT_Done_Face(face);
     return true;

@@ -436,16 +436,17 @@ bool LibraryBackupManager::clearLibrary()
 }
 
 bool LibraryBackupManager::compareWithLibrary(const std::string& source, BackupDiffSummary& summary,
-                                              std::string& error)
+                                              std::string& error, bool followLinks)
 {
     summary = BackupDiffSummary{};
     std::string jsonText;
     std::string bytes;
     std::error_code ec;
     const bool isFile = source.size() < 4096 && !source.empty() && source.find('\0') == std::string::npos &&
-                        std::filesystem::exists(source, ec);
+                        (followLinks ? std::filesystem::exists(source, ec)
+                                     : std::filesystem::exists(std::filesystem::symlink_status(source, ec)));
     if (isFile) {
-        if (readBackupFile(source, bytes) != BackupFileStatus::Ok) {
+        if (readBackupFile(source, bytes, followLinks) != BackupFileStatus::Ok) {
             error = "Corrupted compressed backup container";
             return false;
         }

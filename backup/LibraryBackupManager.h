@@ -62,8 +62,10 @@ public:
     // Written whole to a temporary file and renamed over `path`; an older
     // file stays when anything fails.
     bool exportBackup(const std::string& path, std::string& error, bool compress);
-    // `source` is a file path or the backup bytes themselves.
-    bool compareWithLibrary(const std::string& source, BackupDiffSummary& summary, std::string& error);
+    // `source` is a file path or the backup bytes themselves; without
+    // `followLinks` a link at the path is refused, never read through.
+    bool compareWithLibrary(const std::string& source, BackupDiffSummary& summary, std::string& error,
+                            bool followLinks = true);
 
     // "archive_previous_user_<account>_<stamp>.knbackup" in the snapshot
     // folder; its path, or empty on failure (then `error` says why).
@@ -75,8 +77,10 @@ public:
     // False when a step failed; the database part is then unchanged.
     bool clearLibrary();
 
+    // Without `followLinks` a link at `path` is refused, never read through
+    // (the program's own transfer files).
     bool importBackup(const std::string& path, const RestoreOptions& options, RestoreReport& report,
-                      std::string& error);
+                      std::string& error, bool followLinks = true);
     // Reads the whole document first; writes the pre-restore snapshot; then
     // applies the database part in one transaction together with the
     // collection store and the licence file. Any failure puts all three back

@@ -113,10 +113,10 @@ std::string isoNowUtc()
 }  // namespace
 
 bool LibraryBackupManager::importBackup(const std::string& path, const RestoreOptions& options, RestoreReport& report,
-                                        std::string& error)
+                                        std::string& error, bool followLinks)
 {
     std::string bytes;
-    switch (readBackupFile(path, bytes)) {
+    switch (readBackupFile(path, bytes, followLinks)) {
     case BackupFileStatus::Ok:
         break;
     case BackupFileStatus::TooLarge:
@@ -151,6 +151,11 @@ bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const Re
         return false;
     };
 
+    // A document over the limits is refused before the catalogue is read.
+    std::string detail;
+    if (!checkBackupJsonLimits(jsonText, detail))
+        return fail("Restore payload parse error: " + detail);
+
     // The catalogue is read and its lookup tables are built while the
     // document is read: neither changes anything. One read of the catalogue
     // serves the tables and the pre-restore snapshot.
@@ -173,8 +178,7 @@ bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const Re
     Platform::StepClock clock;
     // 1. The whole document, read and type-checked before anything changes.
     json doc;
-    std::string detail;
-    if (!parseBackupJson(jsonText, doc, detail))
+    if (!parseBackupJson(jsonText, doc, detail, true))
         return fail("Restore payload parse error: " + detail);
     loadGoogleCatalogIndex();
     BackupRecords records;
@@ -271,12 +275,19 @@ bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const Re
             }
 
             if (options.restoreCollections && records.hasCollections) {
-                for (const BackupCollection& c : records.collections) {
-                    storeTouched = true;
-                    std::string id = m_store.mergeCollection(c.id, c.name, c.icon, c.color, c.parentId);
-                    if (id.empty())
-                        id = c.id;
-                    m_store.setCollectionProject(id, c.clientName, c.isProjectSet);
+                // The collections are merged in one pass of the store, their
+                // fonts looked up, then added in one more pass.
+                std::vector<CollectionMerge> merges;
+                merges.reserve(records.collections.size());
+                for (const BackupCollection& c : records.collections)
+                    merges.push_back({c.id, c.name, c.icon, c.color, c.parentId, c.clientName, c.isProjectSet});
+                storeTouched = storeTouched || !merges.empty();
+                const std::vector<std::string> ids = m_store.mergeCollections(merges);
+                std::vector<std::pair<std::string, std::vector<std::string>>> additions;
+                additions.reserve(records.collections.size());
+                for (std::size_t i = 0; i < records.collections.size(); ++i) {
+                    const BackupCollection& c = records.collections[i];
+                    const std::string id = ids[i].empty() ? c.id : ids[i];
                     ++report.collectionsRestored;
                     int32_t placed = 0;
                     std::vector<std::string> keys;
@@ -290,10 +301,11 @@ bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const Re
                     }
                     // Already members count as placed: the collection holds them either way.
                     if (!keys.empty())
-                        (void)m_store.addFontsToCollection(id, keys);
+                        additions.emplace_back(id, std::move(keys));
                     report.collectionFontsSynced += placed;
                     report.syncedCollections.push_back({id, c.name, placed});
                 }
+                (void)m_store.addFontsToCollections(additions);
             }
 
             if (options.restoreTags && records.hasTags) {

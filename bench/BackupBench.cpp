@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -148,6 +149,19 @@ double timeVacuumInto(const std::string& catalogue, const std::filesystem::path&
     if (rc != SQLITE_DONE)
         throw std::runtime_error("anchor: VACUUM INTO failed");
     return ms;
+}
+
+// A document of `count` collections of one library font each, as text.
+std::string collectionsDocument(const std::string& root, int count, const char* prefix)
+{
+    std::string text = R"({"collections":[)";
+    text.reserve(std::size_t(count) * 120);
+    for (int i = 0; i < count; ++i) {
+        nlohmann::json ref = {{"path", fontPath(root, i % kFonts)}};
+        text += std::string(i ? "," : "") + R"({"id":")" + prefix + std::to_string(i) + R"(","name":")" + prefix
+              + " " + std::to_string(i) + R"(","fonts":[)" + ref.dump() + "]}";
+    }
+    return text + "]}";
 }
 
 }  // namespace
@@ -379,6 +393,49 @@ int main(int argc, char** argv)
                     "relink 5,000 references + report refresh", relinkReportMs, relinkRatio, reportConnected);
         std::printf("load average: %s\n", KernovaBench::loadAverage().c_str());
     }
+    // Many small collections: a restore grows with their number, and one
+    // listing far more than a library holds is refused before it is built.
+    double collectionsMs[2] = {0, 0};
+    const int collectionCounts[2] = {10000, 100000};
+    for (int n = 0; n < 2; ++n) {
+        const std::string doc = collectionsDocument(root, collectionCounts[n], n == 0 ? "ten" : "hundred");
+        Kernova::Backup::RestoreReport many;
+        const auto at = Clock::now();
+        if (!manager.applyBackupJson(doc, {}, many, error)) {
+            std::fprintf(stderr, "restore of %d collections failed: %s\n", collectionCounts[n], error.c_str());
+            return 1;
+        }
+        collectionsMs[n] = msSince(at);
+    }
+    // As a crafted container holds them: one short reference each.
+    std::string million = R"({"collections":[)";
+    for (int i = 0; i < 1000000; ++i)
+        million += std::string(i ? "," : "") + R"({"id":"m)" + std::to_string(i) + R"(","name":"m)" + std::to_string(i)
+                 + R"(","fonts":["a"]})";
+    million += "]}";
+    Kernova::Backup::RestoreReport refused;
+    const auto refusedAt = Clock::now();
+    const bool accepted = manager.applyBackupJson(million, {}, refused, error);
+    const double refusedMs = msSince(refusedAt);
+    if (accepted) {
+        std::fprintf(stderr, "a document of 1,000,000 collections was restored\n");
+        return 1;
+    }
+    double load[1] = {0};
+    ::getloadavg(load, 1);
+    if (asJson) {
+        std::printf("{\"bench\":\"backup_collections\",\"tenThousandMs\":%.1f,\"hundredThousandMs\":%.1f,"
+                    "\"ratio\":%.2f,\"millionRefusedMs\":%.1f,\"load\":%.2f}\n",
+                    collectionsMs[0], collectionsMs[1], collectionsMs[1] / collectionsMs[0], refusedMs, load[0]);
+    } else {
+        std::printf("%-48s %10.1f ms\n", "restore of 10,000 collections (anchor)", collectionsMs[0]);
+        std::printf("%-48s %10.1f ms  ratio %.2f  (target < 5000 ms, <= 12)\n", "restore of 100,000 collections",
+                    collectionsMs[1], collectionsMs[1] / collectionsMs[0]);
+        std::printf("%-48s %10.1f ms  (target < 1000 ms; %.1f MB): %s\n", "1,000,000 collections refused",
+                    refusedMs, million.size() / 1048576.0, error.c_str());
+        std::printf("load average %.2f\n", load[0]);
+    }
+    std::fflush(stdout);
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
     return 0;

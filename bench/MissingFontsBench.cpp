@@ -4,14 +4,30 @@
 // its signature). Anchor, from the same run: the 20 findFontsByName queries
 // alone. Activation is left out (every candidate counts as present and
 // already active), so the figure is the matching itself.
+//
+// Then a Drawvane document's fonts: a loopback stand-in for Drawvane answers
+// "text.fonts" with a reply near the 8 MB line bound (150,000 text nodes,
+// each font missing),
+// and a 5 ms timer on the GUI thread records how late its ticks come while
+// the client takes the reply in, against the same timer idle (anchor).
 // Usage: bench_missing_fonts [--json] [--count N]
 #include "bench/StopSignals.h"
+#include "connectors/DrawvaneMCPClient.h"
 #include "connectors/MissingFontResolver.h"
 #include "connectors/MissingFontsReport.h"
 #include "connectors/SystemFontNames.h"
 #include "db/FontDatabase.h"
 #include "db/FontDocument.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -90,6 +106,42 @@ std::string reportText()
         add(family, "Regular", family);
     return R"({"action":"missing_fonts_result","host":"Adobe Illustrator 2025","documentTitle":"Poster","fonts":[)"
            + fonts + "]}";
+}
+
+
+// The longest lateness of a 5 ms GUI timer while `done` does not hold (at
+// most `limitMs`).
+template <typename Done>
+double longestLateness(Done done, qint64 limitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = -1;
+    double worst = 0;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (last >= 0)
+            worst = std::max(worst, (now - last) / 1e6 - 5.0);
+        last = now;
+    });
+    timer.start();
+    while (!done() && clock.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return worst;
+}
+
+// A "text.fonts" result under the 8 MB line bound: 150,000 text nodes of
+// 30,000 missing families.
+std::string drawvaneFontsResult()
+{
+    std::string nodes;
+    for (int i = 0; i < 150000; ++i)
+        nodes += std::string(i ? "," : "") + R"({"font":"Missing Family )" + std::to_string(i % 30000)
+               + R"(","status":"missing"})";
+    return R"({"title":"Catalogue","nodes":[)" + nodes + "]}";
 }
 
 }  // namespace
@@ -172,6 +224,55 @@ int main(int argc, char** argv)
         report("GUI thread: read report + signature", guiMs, 0);
         if (taskMs > 1000 || guiMs > 2)
             rc = 2;
+    }
+    {
+        // A Drawvane stand-in on loopback: engine.commands, then the reply.
+        int argcQt = 1;
+        char name[] = "bench_missing_fonts";
+        char* argvQt[] = {name, nullptr};
+        QCoreApplication app(argcQt, argvQt);
+        const std::string result = drawvaneFontsResult();
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        std::size_t replyBytes = 0;
+        QObject::connect(&server, &QTcpServer::newConnection, [&] {
+            QTcpSocket* peer = server.nextPendingConnection();
+            QObject::connect(peer, &QTcpSocket::readyRead, [peer, &result, &replyBytes] {
+                while (peer->canReadLine()) {
+                    const nlohmann::json request = nlohmann::json::parse(peer->readLine().toStdString(), nullptr, false);
+                    if (!request.is_object() || !request.contains("id"))
+                        continue;
+                    const std::string id = std::to_string(request["id"].get<long long>());
+                    const bool fonts = request.dump().find("text.fonts") != std::string::npos;
+                    const std::string line = R"({"id":)" + id + R"(,"result":)" + (fonts ? result : "[]") + "}\n";
+                    if (fonts)
+                        replyBytes = line.size();
+                    peer->write(line.data(), qint64(line.size()));
+                }
+            });
+        });
+        DrawvaneMCPClient client;
+        client.setEndpoints({{QStringLiteral("127.0.0.1"), server.serverPort()}});
+        client.setFontAvailability([](const std::string&, const std::string&, const std::string&) { return false; });
+        int reports = 0;
+        QObject::connect(&client, &DrawvaneMCPClient::missingFontsDetected, [&reports] { ++reports; });
+        const double idle = longestLateness([] { return false; }, 1000);
+        client.startWatcher(600000);
+        QElapsedTimer took;
+        took.start();
+        const double busy = longestLateness([&] { return reports > 0; }, 60000);
+        const double reportMs = double(took.elapsed());
+        double load[1] = {0};
+        ::getloadavg(load, 1);
+        std::printf("Drawvane reply of %.1f MB: report after %.0f ms (%s)\n", replyBytes / 1048576.0, reportMs,
+                    reports > 0 ? "received" : "NOT received");
+        std::printf("%-44s %10.2f ms  (idle anchor %.2f ms; target < 50 ms)\n", "GUI thread: longest tick lateness",
+                    busy, idle);
+        std::printf("load average %.2f\n", load[0]);
+        std::fflush(stdout);
+        if (reports == 0)
+            rc = 1;
+        client.stopWatcher();
     }
     std::filesystem::remove_all(dir);
     return rc;

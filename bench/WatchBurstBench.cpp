@@ -21,6 +21,7 @@
 #include "db/FontDatabase.h"
 #include "library/DirectoryWatcher.h"
 #include "library/FontDiscovery.h"
+#include "fontfile/FaceKey.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -34,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -110,6 +112,12 @@ bool runUntil(Done done, qint64 limitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
+}
+
+bool isSameOrInsideFolder(const std::string& file, const fs::path& folder)
+{
+    const std::string f = folder.string() + "/";
+    return file.rfind(f, 0) == 0;
 }
 
 }  // namespace
@@ -255,6 +263,70 @@ int main(int argc, char** argv)
         report("GUI thread: longest tick lateness", probe.worst(), "ms", idleWorst);
         report("GUI thread: 99th percentile lateness", probe.percentile(0.99), "ms", idleP99);
         if (!all)
+            rc = 1;
+
+        // Then every file is renamed, as a sync client renaming a library
+        // does: timed until the catalogue lists exactly the new names, against
+        // the burst of new files above.
+        const auto catalogued = [&](std::size_t* oldNames) {
+            std::set<std::string> renamedFiles;
+            std::size_t old = 0;
+            for (const std::string& p : db.getAllFontPaths()) {
+                const std::string file = Kernova::faceKeyPath(p);
+                if (fs::path(file).filename().string().rfind("r-", 0) == 0)
+                    renamedFiles.insert(file);
+                else if (isSameOrInsideFolder(file, watched))
+                    ++old;
+            }
+            if (oldNames)
+                *oldNames = old;
+            return renamedFiles.size();
+        };
+        std::set<std::string> before;
+        for (const std::string& p : db.getAllFontPaths())
+            before.insert(Kernova::faceKeyPath(p));
+        const std::size_t files0 = before.size();
+        probe.restart();
+        QElapsedTimer renameClock;
+        renameClock.start();
+        std::atomic<std::size_t> renamed{0};
+        std::thread renamer([&] {
+            for (std::size_t i = 0; i < files; ++i) {
+                const fs::path& from = fonts[i % fonts.size()];
+                const std::string name = std::to_string(i) + "-" + from.filename().string();
+                std::error_code e;
+                fs::rename(watched / name, watched / ("r-" + name), e);
+                if (!e)
+                    ++renamed;
+            }
+        });
+        std::atomic<bool> matched{false}, checking{true};
+        std::thread checker([&] {
+            while (checking.load() && !matched.load()) {
+                std::size_t old = 0;
+                if (renamed.load() == made.load() && catalogued(&old) == files0 && old == 0)
+                    matched = true;
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        const bool settled = runUntil([&] { return matched.load(); }, 600000);
+        const double renameMs = static_cast<double>(renameClock.elapsed());
+        checking = false;
+        checker.join();
+        renamer.join();
+        std::size_t oldLeft = 0;
+        const std::size_t renamedListed = catalogued(&oldLeft);
+        std::printf("%zu files renamed: %zu listed under their new names, %zu old names left\n", renamed.load(),
+                    renamedListed, oldLeft);
+        report(settled ? "renames settled (from the first rename)" : "renames NOT settled before the limit", renameMs,
+               "ms", totalMs);
+        report("GUI thread during renames: longest lateness", probe.worst(), "ms", idleWorst);
+        double load[1] = {0};
+        ::getloadavg(load, 1);
+        std::printf("load average %.2f\n", load[0]);
+        std::fflush(stdout);
+        if (!settled)
             rc = 1;
         watcher.stopAll();
         QThreadPool::globalInstance()->waitForDone();

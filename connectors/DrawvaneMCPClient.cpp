@@ -9,15 +9,26 @@
 #include "platform/Logger.h"
 
 #include <QHostAddress>
+#include <QMetaObject>
 #include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
 
 using namespace Kernova::Connectors;
 
 namespace {
 
 constexpr qint64 kReadChunkBytes = 1 << 20;
+// A reply line longer than this can only be a document's fonts; even its id
+// is read on the worker.
+constexpr std::size_t kParseOnWorkerAboveBytes = 64 * 1024;
 const QString kControllerVersion = QStringLiteral("Drawvane 1.0");
 
 std::string shown(std::string_view text) { return escapePeerText(truncateUtf8(text, 512)); }
@@ -33,6 +44,122 @@ std::string trimmed(const std::string& line)
 
 }  // namespace
 
+// The document-fonts worker: a thread of its own that parses a "text.fonts"
+// reply and checks each font; the reply being checked and at most one
+// waiting (a newer reply replaces the one waiting). The answers are kept
+// until forgotten or the activated families change.
+struct DrawvaneMCPClient::FontsWorker {
+    struct Job {
+        std::string line;
+        long long expectedId = 0;  // 0: the id was checked already
+    };
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::optional<Job> waiting;
+    bool stopping = false;
+    FontAvailability check;                     // empty: the missing-font availability check
+    std::unordered_map<std::string, bool> known;  // answers by family, style and PostScript name
+    std::size_t familiesKey = 0;
+    std::thread thread;
+
+    ~FontsWorker()
+    {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        if (thread.joinable())
+            thread.join();
+    }
+
+    void submit(Job job, std::function<void(DrawvaneDocumentFonts)> done)
+    {
+        {
+            std::lock_guard lock(mutex);
+            waiting = std::move(job);
+            if (!thread.joinable())
+                thread = std::thread([this, done = std::move(done)] { run(done); });
+        }
+        wake.notify_one();
+    }
+
+    void forget()
+    {
+        std::lock_guard lock(mutex);
+        known.clear();
+    }
+
+    void setCheck(FontAvailability availability)
+    {
+        std::lock_guard lock(mutex);
+        check = std::move(availability);
+        known.clear();
+    }
+
+private:
+    void run(const std::function<void(DrawvaneDocumentFonts)>& done)
+    {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [&] { return stopping || waiting.has_value(); });
+                if (stopping)
+                    return;
+                job = std::move(*waiting);
+                waiting.reset();
+            }
+            if (std::optional<DrawvaneDocumentFonts> fonts = checkFonts(job))
+                done(std::move(*fonts));
+        }
+    }
+
+    std::optional<DrawvaneDocumentFonts> checkFonts(const Job& job)
+    {
+        if (job.expectedId != 0) {
+            const std::optional<DrawvaneReply> reply = parseDrawvaneReply(job.line);
+            if (!reply || reply->id != job.expectedId) {
+                logWarn("DrawvaneMCPClient: ignored a reply of " + std::to_string(job.line.size())
+                        + " bytes that answers no document-fonts request");
+                return std::nullopt;
+            }
+        }
+        // Fonts activated since the last reply make earlier answers stale.
+        std::size_t key = 0;
+        const std::unordered_set<std::string> families = FontActivator::getInstance().getActiveFamilyNames();
+        for (const std::string& family : families)
+            key ^= std::hash<std::string>{}(family);
+        key ^= families.size() * 0x9e3779b97f4a7c15ULL;
+        FontAvailability isAvailable;
+        {
+            std::lock_guard lock(mutex);
+            if (key != familiesKey) {
+                familiesKey = key;
+                known.clear();
+            }
+            isAvailable = check;
+        }
+        return parseDrawvaneDocumentFonts(
+            job.line, [&](const std::string& family, const std::string& style, const std::string& postscript) {
+                if (family.empty() && postscript.empty())
+                    return true;
+                const std::string name = family + '\x1f' + style + '\x1f' + postscript;
+                {
+                    std::lock_guard lock(mutex);
+                    if (const auto it = known.find(name); it != known.end())
+                        return it->second;
+                }
+                const bool available = isAvailable ? isAvailable(family, style, postscript)
+                                                   : isMissingFontAlreadyAvailable(family, postscript, style);
+                std::lock_guard lock(mutex);
+                known.emplace(name, available);
+                return available;
+            });
+    }
+};
+
 DrawvaneMCPClient::DrawvaneMCPClient(QObject* parent)
     : QObject(parent)
     , m_socket(new QTcpSocket(this))
@@ -42,6 +169,7 @@ DrawvaneMCPClient::DrawvaneMCPClient(QObject* parent)
                                                                           {QStringLiteral("127.0.0.1"), 7980},
                                                                           {QStringLiteral("::1"), 7980}}
                                               : QVector<DrawvaneEndpoint>{})
+    , m_fontsWorker(std::make_shared<FontsWorker>())
     , m_fontsFolder(drawvaneFontsFolder())
 {
     m_socket->setProxy(QNetworkProxy::NoProxy);
@@ -54,6 +182,9 @@ DrawvaneMCPClient::DrawvaneMCPClient(QObject* parent)
 
 DrawvaneMCPClient::~DrawvaneMCPClient()
 {
+    // The worker ends before the client: a report it posts later is dropped
+    // with the client's events.
+    m_fontsWorker.reset();
     stopWatcher();
     // No signal of the socket may reach a half-destroyed client.
     disconnect(m_socket, nullptr, this, nullptr);
@@ -79,8 +210,12 @@ void DrawvaneMCPClient::setEndpoints(const QVector<DrawvaneEndpoint>& endpoints)
 
 void DrawvaneMCPClient::setFontAvailability(FontAvailability availability)
 {
-    m_availabilityCheck = std::move(availability);
-    m_availability.clear();
+    m_fontsWorker->setCheck(std::move(availability));
+}
+
+void DrawvaneMCPClient::forgetFontAvailability()
+{
+    m_fontsWorker->forget();
 }
 
 // --- watcher and connection
@@ -204,6 +339,10 @@ void DrawvaneMCPClient::onSocketReadyRead()
 
 void DrawvaneMCPClient::handleLine(const std::string& line)
 {
+    if (line.size() > kParseOnWorkerAboveBytes && m_fontsRequestId > 0) {
+        processDocumentFonts(line, m_fontsRequestId);
+        return;
+    }
     const std::optional<DrawvaneReply> reply = parseDrawvaneReply(line);
     if (!reply)
         return;
@@ -223,7 +362,7 @@ void DrawvaneMCPClient::handleLine(const std::string& line)
             requestDocumentFonts();
         }
     } else if (reply->id == m_fontsRequestId) {
-        processDocumentFonts(line);
+        processDocumentFonts(line, 0);
     } else if (reply->id == m_applyRequestId) {
         logInfo("DrawvaneMCPClient: Apply font response received: " + shown(line));
         Callback callback = std::move(m_applyCallback);
@@ -310,44 +449,26 @@ void DrawvaneMCPClient::stageFontFile(const QString& filePath)
 
 // --- document fonts
 
-bool DrawvaneMCPClient::isFontAvailable(const std::string& family, const std::string& style,
-                                        const std::string& postscript)
+void DrawvaneMCPClient::processDocumentFonts(std::string line, long long expectedId)
 {
-    if (family.empty() && postscript.empty())
-        return true;
-    const QString key = QString::fromStdString(family + '\x1f' + style + '\x1f' + postscript);
-    const auto cached = m_availability.constFind(key);
-    if (cached != m_availability.constEnd())
-        return *cached;
-    const bool available = m_availabilityCheck ? m_availabilityCheck(family, style, postscript)
-                                               : isMissingFontAlreadyAvailable(family, postscript, style);
-    m_availability.insert(key, available);
-    return available;
+    m_fontsWorker->submit({std::move(line), expectedId}, [this](DrawvaneDocumentFonts fonts) {
+        QMetaObject::invokeMethod(
+            this, [this, fonts = std::move(fonts)] { reportDocumentFonts(fonts); }, Qt::QueuedConnection);
+    });
 }
 
-void DrawvaneMCPClient::processDocumentFonts(const std::string& line)
+void DrawvaneMCPClient::reportDocumentFonts(const DrawvaneDocumentFonts& fonts)
 {
-    // Fonts activated since the last reply make earlier answers stale.
-    std::size_t familiesKey = 0;
-    const std::unordered_set<std::string> families = FontActivator::getInstance().getActiveFamilyNames();
-    for (const std::string& family : families)
-        familiesKey ^= std::hash<std::string>{}(family);
-    familiesKey ^= families.size() * 0x9e3779b97f4a7c15ULL;
-    if (familiesKey != m_activeFamiliesKey) {
-        m_activeFamiliesKey = familiesKey;
-        m_availability.clear();
-    }
-    const std::optional<DrawvaneDocumentFonts> fonts = parseDrawvaneDocumentFonts(
-        line, [this](const std::string& family, const std::string& style, const std::string& postscript) {
-            return isFontAvailable(family, style, postscript);
-        });
-    if (!fonts || fonts->missing.empty())
+    if (fonts.missing.empty())
         return;
-    const QString signature = QString::fromStdString(drawvaneReportSignature(*fonts));
+    const QString signature = QString::fromStdString(drawvaneReportSignature(fonts));
     if (signature == m_lastReportSignature)
         return;
     m_lastReportSignature = signature;
-    logInfo("DrawvaneMCPClient: Detected " + std::to_string(fonts->missing.size()) + " text font(s) in Drawvane document '"
-            + shown(fonts->title) + "'");
-    emit missingFontsDetected(QString::fromStdString(drawvaneReportJson(*fonts)));
+    if (fonts.cut)
+        logWarn("DrawvaneMCPClient: the Drawvane document '" + shown(fonts.title) + "' lists more fonts than are checked; "
+                "the report is cut at " + std::to_string(fonts.missing.size()) + " font(s)");
+    logInfo("DrawvaneMCPClient: Detected " + std::to_string(fonts.missing.size()) + " text font(s) in Drawvane document '"
+            + shown(fonts.title) + "'");
+    emit missingFontsDetected(QString::fromStdString(drawvaneReportJson(fonts)));
 }

@@ -2,11 +2,11 @@
 
 #include "connectors/DrawvaneWire.h"
 
-#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QVector>
 #include <functional>
+#include <memory>
 
 class QTcpSocket;
 class QTimer;
@@ -20,7 +20,9 @@ struct DrawvaneEndpoint {
 // TCP. It applies a font to Drawvane's selection (staging the file in
 // Drawvane's font folder first), asks for a font rescan and redraw, and lists
 // the document's fonts every watcher tick, reporting those not available
-// here. Lives on the GUI thread.
+// here. Lives on the GUI thread; a document's fonts are parsed and checked
+// on a worker of its own (fontconfig and the catalogue can take seconds, a
+// reply megabytes), and only the finished report comes back.
 class DrawvaneMCPClient : public QObject {
     Q_OBJECT
 public:
@@ -37,7 +39,7 @@ public:
     // until forgetFontAvailability() or a change of the activated families.
     // By default the missing-font availability check.
     void setFontAvailability(Kernova::Connectors::FontAvailability availability);
-    void forgetFontAvailability() { m_availability.clear(); }
+    void forgetFontAvailability();
     // Where fonts are staged ($XDG_DATA_HOME/Drawvane/Fonts by default), and
     // how changed session fonts are announced after an apply.
     void setFontsFolder(const QString& folder) { m_fontsFolder = folder; }
@@ -72,8 +74,8 @@ private:
     void requestDocumentFonts();
     void sendApplyCommands(const QString& family, const QString& style, const QString& postscript,
                            const QString& filePath);
-    void processDocumentFonts(const std::string& line);
-    bool isFontAvailable(const std::string& family, const std::string& style, const std::string& postscript);
+    void processDocumentFonts(std::string line, long long id);
+    void reportDocumentFonts(const Kernova::Connectors::DrawvaneDocumentFonts& fonts);
     void stageFontFile(const QString& filePath);
 
     QTcpSocket* m_socket = nullptr;
@@ -97,9 +99,8 @@ private:
     int m_applyRequestId = -1;
     Kernova::Connectors::JsonLineBuffer m_readBuffer;
     Callback m_applyCallback;
-    Kernova::Connectors::FontAvailability m_availabilityCheck;
-    QHash<QString, bool> m_availability;
-    std::size_t m_activeFamiliesKey = 0;
+    struct FontsWorker;
+    std::shared_ptr<FontsWorker> m_fontsWorker;
     QString m_fontsFolder;
     std::function<void()> m_announceFontChange;
 };

@@ -170,8 +170,10 @@ std::optional<DrawvaneDocumentFonts> parseDrawvaneDocumentFonts(std::string_view
     const Json* result = root.is_object() ? member(root, "result") : nullptr;
     if (result && result->is_array())
         for (const Json& font : *result) {
-            if (collect.full())
+            if (collect.full()) {
+                out.cut = true;
                 break;
+            }
             collect.entry(font);
         }
     if (!result || !result->is_object())
@@ -183,21 +185,27 @@ std::optional<DrawvaneDocumentFonts> parseDrawvaneDocumentFonts(std::string_view
     const Json* nodes = member(*result, "nodes");
     if (nodes && nodes->is_array())
         for (const Json& node : *nodes) {
-            if (collect.full())
+            if (collect.full()) {
+                out.cut = true;
                 break;
+            }
             collect.node(node);
         }
     const Json* layers = member(*result, "layers");
     if (layers && layers->is_array())
         for (const Json& layer : *layers) {
-            if (collect.full())
+            if (collect.full()) {
+                out.cut = true;
                 break;
+            }
             const Json* children = layer.is_object() ? member(layer, "children") : nullptr;
             if (!children || !children->is_array())
                 continue;
             for (const Json& child : *children) {
-                if (collect.full())
+                if (collect.full()) {
+                    out.cut = true;
                     break;
+                }
                 collect.node(child);
             }
         }

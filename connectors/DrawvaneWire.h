@@ -43,6 +43,9 @@ using FontAvailability = std::function<bool(const std::string& family, const std
 struct DrawvaneDocumentFonts {
     std::string title = "Active Artboard";
     std::vector<MissingFontEntry> missing;
+    // The reply held more than was looked at (kMaxReportedFonts fonts or
+    // kMaxDrawvaneFontEntries entries): the report is cut short.
+    bool cut = false;
 };
 // The fonts a "text.fonts" reply flags as missing or substituted and that
 // are not available; empty when the line does not parse.

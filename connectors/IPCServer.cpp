@@ -62,6 +62,7 @@ struct IPCServer::Connection {
     IpcConnectionReader reader;
     std::string out;  // bytes queued for the peer
     std::size_t outOffset = 0;
+    SteadyClock::time_point accepted;  // when the connection was accepted
     SteadyClock::time_point deadline;  // for a JSON-lines peer: when it counts as stalled
     SteadyClock::time_point lastProgress;  // the peer last took bytes (or had none waiting)
     bool closeAfterFlush = false;      // HTTP: the reply is queued
@@ -70,6 +71,8 @@ struct IPCServer::Connection {
     bool counted = false;              // an authenticated JSON-lines peer
 
     std::size_t queuedBytes() const { return out.size() - outOffset; }
+    // Has neither shown the token nor sent a whole request yet.
+    bool pending() const { return !closed && !counted && !closeAfterFlush && !lingering; }
 
     // A JSON-lines peer has no time limit until it lets more than 4 MiB pile up.
     void updateStallDeadline()
@@ -302,22 +305,45 @@ std::string IPCServer::takePollReply()
     return reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-void IPCServer::acceptAll(int listenFd, std::vector<std::unique_ptr<Connection>>& connections)
+SteadyClock::time_point IPCServer::acceptAll(int listenFd, std::vector<std::unique_ptr<Connection>>& connections,
+                                            bool accept)
 {
     for (;;) {
+        const auto current = SteadyClock::now();
+        std::size_t open = 0, pending = 0;
+        Connection* oldestPending = nullptr;
+        for (const auto& c : connections) {
+            if (c->closed)
+                continue;
+            ++open;
+            if (c->pending()) {
+                ++pending;
+                if (!oldestPending || c->accepted < oldestPending->accepted)
+                    oldestPending = c.get();
+            }
+        }
+        const bool pendingFull = pending >= static_cast<std::size_t>(kMaxPendingConnections) && oldestPending;
+        if (pendingFull && current - oldestPending->accepted < kMinPendingTime)
+            return oldestPending->accepted + kMinPendingTime;
+        if (!pendingFull && open >= static_cast<std::size_t>(kMaxConnections))
+            return SteadyClock::time_point::max();  // until a connection closes
+        if (!accept)
+            return SteadyClock::time_point::min();  // now
         const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0)
-            return;  // nothing more waiting (or a failed accept, which is passed over)
-        if (connections.size() >= static_cast<std::size_t>(kMaxConnections)) {
-            ::close(fd);
-            warnRefusal("IPCServer: refused a connection: already " + std::to_string(kMaxConnections)
-                        + " connections open");
-            continue;
+            return SteadyClock::time_point::min();  // nothing more waiting (or a failed accept, passed over)
+        if (pendingFull) {
+            // Room is made by closing the pending connection that has waited
+            // longest, once it had its moment to show the token.
+            warnRefusal("IPCServer: closed a connection that showed no token, to admit a newer one");
+            oldestPending->closed = true;
+            ::close(oldestPending->fd);
         }
         const int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         auto connection = std::make_unique<Connection>(fd, m_token);
-        connection->deadline = SteadyClock::now() + kRequestTimeout;
+        connection->accepted = SteadyClock::now();
+        connection->deadline = connection->accepted + kTokenDeadline;
         connections.push_back(std::move(connection));
     }
 }
@@ -369,6 +395,11 @@ bool IPCServer::readFrom(Connection& connection, int port)
             if (step.kind == Kind::NeedMore)
                 break;
             if (step.kind == Kind::Line) {
+                if (!connection.counted && m_clientCount.load() >= kMaxAuthenticatedConnections) {
+                    warnRefusal("IPCServer: refused a connection: already "
+                                + std::to_string(kMaxAuthenticatedConnections) + " connector peers connected");
+                    return false;
+                }
                 if (!connection.counted) {
                     connection.counted = true;
                     connection.lastProgress = SteadyClock::now();
@@ -450,17 +481,25 @@ void IPCServer::ioLoop(int listenFd, int port)
 
     while (!stopping) {
         const auto current = SteadyClock::now();
+        // While the limits admit no one, new connections wait in the
+        // kernel's queue: the listening socket is not polled until then.
+        const auto nextAccept = acceptAll(listenFd, connections, false);
+        const bool mayAccept = nextAccept <= current;
         int timeout = -1;
-        for (const auto& c : connections) {
-            if (c->deadline == SteadyClock::time_point::max())
-                continue;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(c->deadline - current).count();
+        const auto waitUntil = [&](SteadyClock::time_point when) {
+            if (when == SteadyClock::time_point::max())
+                return;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - current).count();
             const int ms = static_cast<int>(std::clamp<long long>(left + 1, 0, 60000));
             timeout = timeout < 0 ? ms : std::min(timeout, ms);
-        }
+        };
+        for (const auto& c : connections)
+            waitUntil(c->deadline);
+        if (!mayAccept)
+            waitUntil(nextAccept);
         fds.clear();
         fds.push_back({m_wakeFd, POLLIN, 0});
-        fds.push_back({listenFd, POLLIN, 0});
+        fds.push_back({listenFd, static_cast<short>(mayAccept ? POLLIN : 0), 0});
         for (const auto& c : connections)
             fds.push_back({c->fd, static_cast<short>(POLLIN | (c->queuedBytes() > 0 ? POLLOUT : 0)), 0});
         if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
@@ -512,8 +551,9 @@ void IPCServer::ioLoop(int listenFd, int port)
             }
         }
 
+        std::erase_if(connections, [](const auto& c) { return c->closed; });
         if (!stopping && (fds[1].revents & POLLIN))
-            acceptAll(listenFd, connections);
+            acceptAll(listenFd, connections, true);
 
         const auto after = SteadyClock::now();
         for (auto& c : connections)
@@ -521,7 +561,8 @@ void IPCServer::ioLoop(int listenFd, int port)
                 if (c->counted)
                     warnRefusal("IPCServer: dropped a connector peer that stopped reading (over 4 MiB queued)");
                 else if (!c->lingering && !c->closeAfterFlush)
-                    warnRefusal("IPCServer: closed a connection that sent no complete request within 5 s");
+                    warnRefusal("IPCServer: closed a connection that showed no token and sent no complete request "
+                                "in time");
                 closeConnection(*c);
             }
         std::erase_if(connections, [](const auto& c) { return c->closed; });

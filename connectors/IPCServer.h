@@ -42,8 +42,21 @@ public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     static constexpr int kDefaultPort = 48850;
+    // On loopback every peer has the same address, so the limits go by a
+    // connection's state. At most kMaxConnections are open; of them at most
+    // kMaxPendingConnections have not yet shown the token (a JSON line) or
+    // sent a whole HTTP request, so the rest is always kept for peers that
+    // have. A pending connection has kTokenDeadline to do so; when a new one
+    // arrives with the pending places full, the oldest pending one is closed
+    // once it has had kMinPendingTime, and until then new connections wait
+    // in the kernel's queue.
     static constexpr int kMaxConnections = 32;
+    static constexpr int kMaxPendingConnections = 8;
+    static constexpr int kMaxAuthenticatedConnections = kMaxConnections - kMaxPendingConnections;
+    static constexpr std::chrono::milliseconds kTokenDeadline{1500};
+    static constexpr std::chrono::milliseconds kMinPendingTime{250};
     static constexpr std::size_t kMaxQueuedBytesPerPeer = 4u << 20;
+    // An answered HTTP request's reply is sent within this.
     static constexpr std::chrono::milliseconds kRequestTimeout{5000};
     static constexpr std::size_t kPollQueueLimit = 51;
 
@@ -90,7 +103,11 @@ private:
     struct Connection;
 
     void ioLoop(int listenFd, int port);
-    void acceptAll(int listenFd, std::vector<std::unique_ptr<Connection>>& connections);
+    // Accepts what the limits allow (nothing without `accept`); returns when
+    // the next connection may be accepted: min for now, a moment later, or
+    // max when the places are full until a connection closes.
+    std::chrono::steady_clock::time_point acceptAll(int listenFd, std::vector<std::unique_ptr<Connection>>& connections,
+                                                    bool accept);
     bool readFrom(Connection& connection, int port);
     void handleRequest(Connection& connection, const Kernova::Connectors::HttpRequest& request, int port);
     bool flush(Connection& connection);

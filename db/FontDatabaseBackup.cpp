@@ -74,7 +74,7 @@ enum class ValueKind { Text, Integer, Real };
 // never holds a string no view can show.
 constexpr std::size_t kMaxNameBytes = 4 * 1024;             // names, keys, kinds, colours
 constexpr std::size_t kMaxPathBytes = 16 * 1024;            // paths and addresses
-constexpr std::size_t kMaxDocumentBytes = detail::kMaxFontDocumentBytes;  // one font's metadata, notes, rules
+using detail::kMaxDocumentBytes;                             // one font's metadata, notes, rules
 constexpr std::size_t kMaxStateBytes = 32 * 1024 * 1024;    // the organisation snapshot, reports
 
 struct ImportedColumn {

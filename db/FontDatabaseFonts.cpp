@@ -147,7 +147,7 @@ bool FontDatabase::getFont(const std::string& path, int64_t lastWriteTime, int64
             const int bytes = sqlite3_blob_bytes(blob);
             if (bytes <= 0)
                 continue;
-            if (std::size_t(bytes) > detail::kMaxFontDocumentBytes) {
+            if (std::size_t(bytes) > detail::kMaxDocumentBytes) {
                 logWarn("FontDatabase: stored document of " + path + " holds " + std::to_string(bytes) +
                         " bytes, more than a font's document may; the file is read again");
                 continue;

@@ -2,27 +2,13 @@
 // fingerprints.
 #include "db/FontDatabase.h"
 
+#include "db/detail/FileRowRemoval.h"
 #include "db/detail/SqlSupport.h"
-#include "fontfile/FaceKey.h"
 #include "platform/Logger.h"
 
 #include <thread>
 
 namespace Kernova {
-
-namespace {
-
-// A file's rows: the file itself and, for a collection, its other faces
-// ("<path>#N", FaceKey.h). ?1 is the path, ?2 the face prefix.
-constexpr const char* kDeleteFileRows =
-    "DELETE FROM fonts WHERE file_path = ?1 OR (?2 <> '' AND substr(file_path, 1, length(?2)) = ?2);";
-
-std::string facePrefix(const std::string& key)
-{
-    return hasCollectionExtension(key) ? key + '#' : std::string();
-}
-
-}  // namespace
 
 bool FontDatabase::removePath(const std::string& path)
 {
@@ -31,9 +17,8 @@ bool FontDatabase::removePath(const std::string& path)
         return false;
     const std::string key = normalizePath(path);
     try {
-        SQLite::Statement q(*m_connections->catalog, kDeleteFileRows);
-        q.bind(1, key);
-        q.bind(2, facePrefix(key));
+        SQLite::Statement q(*m_connections->catalog, detail::kDeleteFileRows);
+        detail::bindFileRows(q, key);
         q.exec();
     } catch (const std::exception& e) {
         detail::logFailure("removePath", e);
@@ -75,11 +60,9 @@ bool FontDatabase::removePaths(const std::vector<std::string>& paths)
             try {
                 SQLite::Database& db = *m_connections->catalog;
                 detail::Transaction tx(db);
-                SQLite::Statement q(db, kDeleteFileRows);
+                SQLite::Statement q(db, detail::kDeleteFileRows);
                 for (std::size_t i = start; i < end; ++i) {
-                    const std::string key = normalizePath(paths[i]);
-                    q.bind(1, key);
-                    q.bind(2, facePrefix(key));
+                    detail::bindFileRows(q, normalizePath(paths[i]));
                     q.exec();
                     q.reset();
                 }

@@ -1,18 +1,25 @@
 #include "fontfile/FontFileStream.h"
 
+#include "fontfile/RegularFile.h"
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace Kernova {
 
 FontFileStream::FontFileStream(const std::string& path)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
+    uint64_t size = 0;
+    const int fd = openRegularFile(path, &size);
+    if (fd < 0)
         return;
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        ::close(fd);
+        return;
+    }
     m_file.reset(f);
-    struct stat st {};
-    if (::fstat(::fileno(f), &st) == 0 && st.st_size > 0)
-        m_size = static_cast<uint64_t>(st.st_size);
+    m_size = size;
 }
 
 std::vector<uint8_t> FontFileStream::read(uint64_t offset, uint64_t length) const
@@ -42,13 +49,13 @@ std::optional<std::vector<uint8_t>> FontFileStream::readExact(uint64_t offset, u
 
 std::optional<OpenedFontFile> openFontFile(const std::string& path, uint64_t minimumSize)
 {
-    const auto size = FontFileStream::fileSize(path);
-    if (!size || *size < minimumSize)
-        return std::nullopt;
+    // The size is the open file's own, so a FIFO or a file swapped between
+    // a check and the open is never read.
     FontFileStream file(path);
-    if (!file.isOpen())
+    if (!file.isOpen() || file.size() < minimumSize)
         return std::nullopt;
-    return OpenedFontFile{std::move(file), *size};
+    const uint64_t size = file.size();
+    return OpenedFontFile{std::move(file), size};
 }
 
 std::optional<uint64_t> FontFileStream::fileSize(const std::string& path)

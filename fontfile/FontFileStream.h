@@ -15,10 +15,13 @@ namespace Kernova {
 // never allocate more than the file can still deliver.
 class FontFileStream {
 public:
-    // Opens `path` (UTF-8) for binary reading; test isOpen() afterwards.
+    // Opens `path` (UTF-8) for binary reading when it is a regular file;
+    // test isOpen() afterwards.
     explicit FontFileStream(const std::string& path);
 
     bool isOpen() const { return m_file != nullptr; }
+    // The size of the open file when it was opened.
+    uint64_t size() const { return m_size; }
 
     // Up to `length` bytes from `offset`: shorter when the file ends first or
     // a read fails, empty when the offset lies past the end.
@@ -45,8 +48,8 @@ struct OpenedFontFile {
     uint64_t size = 0;
 };
 
-// Opens `path` when FontFileStream::fileSize reports a regular file of at
-// least `minimumSize` bytes; nothing otherwise.
+// Opens `path` when it is a regular file of at least `minimumSize` bytes;
+// nothing otherwise.
 std::optional<OpenedFontFile> openFontFile(const std::string& path, uint64_t minimumSize);
 
 }  // namespace Kernova

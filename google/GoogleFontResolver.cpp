@@ -1,5 +1,6 @@
 #include "google/GoogleFontResolver.h"
 
+#include "fontfile/FreeTypeFaceFile.h"
 #include "google/FontFileCheck.h"
 #include "google/GoogleEndpoints.h"
 #include "google/GoogleFontCache.h"
@@ -79,8 +80,7 @@ QString nameFromFont(const QString& path)
     if (FT_Init_FreeType(&library) != 0)
         return {};
     QString name;
-    FT_Face face = nullptr;
-    if (FT_New_Face(library, path.toUtf8().constData(), 0, &face) == 0) {
+    if (FT_Face face = openFreeTypeFace(library, path.toStdString(), 0)) {
         const QString family = face->family_name ? QString::fromUtf8(face->family_name) : QString();
         QString style = face->style_name ? QString::fromUtf8(face->style_name) : QString();
         if (style.trimmed().isEmpty())

@@ -396,6 +396,7 @@ void DirectoryWatcher::resume()
     {
         std::lock_guard lock(m_pendingMutex);
         m_pending.clear();
+        m_folderChanges.clear();
     }
     m_paused = false;
 }
@@ -669,14 +670,33 @@ void DirectoryWatcher::enqueueChange(const std::string& root, const std::string&
     // Inside a folder that is waiting to be walked as new, a change only
     // postpones that walk: the walk sees the folder's final content, and
     // each font in it is parsed once.
+    // The same holds inside a folder waiting to be reconciled.
     for (std::string up = parentOf(path); !up.empty() && isSameOrInside(up, root); up = parentOf(up)) {
         const auto it = m_pending.find(up);
-        if (it != m_pending.end() && it->second.isDirectory && it->second.kind == ChangeKind::Added) {
+        if (it != m_pending.end() && it->second.isDirectory
+            && (it->second.kind == ChangeKind::Added || it->second.rescan)) {
             it->second.deadline = deadline;
             return;
         }
         if (up == root || up == "/")
             break;
+    }
+    // A burst of changes in one folder becomes one reconciliation of it: its
+    // walk reads the stored stamps once, and its missing files leave in one
+    // removal.
+    if (!isDirectory) {
+        const std::string folder = parentOf(path);
+        if (!folder.empty() && ++m_folderChanges[folder] >= kReconcileFolderAfter) {
+            m_folderChanges.erase(folder);
+            const std::string below = folder == "/" ? folder : folder + "/";
+            for (auto it = m_pending.lower_bound(below);
+                 it != m_pending.end() && it->first.compare(0, below.size(), below) == 0;)
+                it = m_pending.erase(it);
+            logInfo("DirectoryWatcher: " + std::to_string(kReconcileFolderAfter)
+                    + " changes in one folder; reconciling it with the catalogue: " + folder);
+            m_pending[folder] = PendingChange{folder, ChangeKind::Modified, true, true, root, deadline};
+            return;
+        }
     }
     // A folder that went away or arrived whole stands for everything below.
     if (isDirectory && kind != ChangeKind::Modified) {
@@ -712,6 +732,9 @@ void DirectoryWatcher::batchThreadMain()
                     ++it;
                 }
             }
+            // A burst is counted while its changes wait.
+            if (m_pending.empty())
+                m_folderChanges.clear();
         }
         if (!settled.empty()) {
             try {
@@ -800,6 +823,9 @@ void DirectoryWatcher::processBatch(std::vector<PendingChange> changes)
 
     std::unordered_map<std::string, std::pair<int64_t, int64_t>> stored;
     bool stampsRead = false;
+    // Deleted files leave the catalogue together, with their fingerprints,
+    // in a few transactions.
+    std::vector<std::string> fileRemovals;
     for (const PendingChange& change : changes) {
         struct stat st {};
         const bool exists = ::stat(change.path.c_str(), &st) == 0;
@@ -841,10 +867,8 @@ void DirectoryWatcher::processBatch(std::vector<PendingChange> changes)
                     struct stat gone {};
                     // A collection face's key names its file.
                     if (::stat(Kernova::faceKeyPath(path).c_str(), &gone) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
-                        if (m_db.removePath(path))
-                            removed.push_back(path);
-                        else
-                            logWarn("DirectoryWatcher: a deleted font stays listed until the next scan: " + path);
+                        fileRemovals.push_back(path);
+                        removed.push_back(path);
                         touched.emplace(parentOf(path), change.root);
                     }
                 }
@@ -878,14 +902,16 @@ void DirectoryWatcher::processBatch(std::vector<PendingChange> changes)
                 if (!isWatchedFontFile(change.path))
                     continue;
                 logDebug("DirectoryWatcher: font removed -> " + change.path);
-                if (!m_db.removePath(change.path))
-                    logWarn("DirectoryWatcher: a deleted font stays listed until the next scan: " + change.path);
+                fileRemovals.push_back(change.path);
             }
             removed.push_back(change.path);
             touched.emplace(parentOf(change.path), change.root);
         }
         // Anything else (a permission error, say) tells nothing about the file.
     }
+    if (!fileRemovals.empty() && !m_db.removePaths(fileRemovals))
+        logWarn("DirectoryWatcher: " + std::to_string(fileRemovals.size())
+                + " deleted fonts may stay listed until the next scan.");
 
     // Parse on a short-lived team of threads; results keep candidate order.
     // Every face of a collection is an entry of its own.

@@ -42,6 +42,10 @@ public:
     enum class ChangeKind : int32_t { Added = 0, Removed = 1, Modified = 2 };
 
     static constexpr std::chrono::milliseconds kSettleTime{200};
+    // This many file changes in one folder (a sync client renaming a
+    // library) are handled as one walk of that folder against the catalogue
+    // instead of one by one.
+    static constexpr std::size_t kReconcileFolderAfter = 1000;
     static constexpr std::chrono::milliseconds kBatchTick{50};
 
     static DirectoryWatcher& instance();
@@ -125,6 +129,7 @@ private:
 
     std::mutex m_pendingMutex;
     std::map<std::string, PendingChange> m_pending;
+    std::map<std::string, std::size_t> m_folderChanges;  // file changes by folder while changes wait
 
     std::mutex m_callbackMutex;
     ChangeCallback m_callback;

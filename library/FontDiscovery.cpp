@@ -17,6 +17,7 @@
 #include "platform/Logger.h"
 #include "platform/PathKey.h"
 #include "platform/SystemFontDirectories.h"
+#include "fontfile/RegularFile.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -32,6 +33,7 @@
 #include <unordered_set>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -71,16 +73,14 @@ bool cancelled(const std::atomic<bool>* cancel)
 // first four bytes tell whether it is an sfnt font.
 bool hasSfntSignature(const std::string& path)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 16)
-        return false;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    uint64_t size = 0;
+    const int fd = openRegularFile(path, &size);
+    if (fd < 0)
         return false;
     unsigned char head[4] = {};
-    const std::size_t got = std::fread(head, 1, sizeof head, file);
-    std::fclose(file);
-    if (got != sizeof head)
+    const bool read = size >= 16 && readFileRange(fd, head, 0, sizeof head);
+    ::close(fd);
+    if (!read)
         return false;
     const uint32_t tag = readU32BE(head);
     return tag == 0x00010000u || tag == 0x4F54544Fu /* OTTO */ || tag == 0x74727565u /* true */

@@ -59,13 +59,15 @@ bool writeFileAtomically(const fs::path& path, std::string_view bytes)
     return file.commit();
 }
 
-FileContent readRegularFile(const fs::path& path, std::uintmax_t maxBytes)
+FileContent readRegularFile(const fs::path& path, std::uintmax_t maxBytes, bool followLinks)
 {
     FileContent result;
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLinks ? 0 : O_NOFOLLOW));
     if (fd < 0) {
-        result.status = errno == ENOENT ? ReadStatus::Missing : ReadStatus::Failed;
+        result.status = errno == ENOENT ? ReadStatus::Missing
+                      : errno == ELOOP  ? ReadStatus::NotRegular
+                                        : ReadStatus::Failed;
         return result;
     }
     struct FdCloser {

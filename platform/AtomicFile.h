@@ -41,8 +41,9 @@ struct FileContent {
 // Reads a regular file of at most `maxBytes` whole. The file is opened
 // without blocking and checked before anything is read, so a FIFO, a link to
 // a device or a huge sparse file is refused at once instead of blocking or
-// filling memory.
-FileContent readRegularFile(const std::filesystem::path& path, std::uintmax_t maxBytes);
+// filling memory. Without `followLinks` a symbolic link at `path` is refused
+// (NotRegular) instead of read through.
+FileContent readRegularFile(const std::filesystem::path& path, std::uintmax_t maxBytes, bool followLinks = true);
 
 // The whole content of a regular file of at most `maxBytes`; nothing when it
 // is missing, unreadable, not a regular file or too large. A file that exists

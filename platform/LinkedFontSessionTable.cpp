@@ -195,12 +195,6 @@ LinkedFontSessionTable::ProcessFontScreen& processFontScreen()
     return screen;
 }
 
-bool hasProcessFontScreen()
-{
-    std::lock_guard lock(processFontScreenMutex());
-    return bool(processFontScreen());
-}
-
 bool passesProcessFontScreen(const QByteArray& bytes)
 {
     LinkedFontSessionTable::ProcessFontScreen screen;
@@ -367,22 +361,18 @@ int LinkedFontSessionTable::load(const std::string& path)
     const int faces = countUsableFaces(file);
     if (faces == 0)
         return 0;
-    // The screen looks at the bytes before anything is linked: the link
-    // hands the file to every program of the session, whose font engines
-    // may trust what this process refuses.
-    const bool addToProcess = m_addToProcess && processFontsAvailable();
-    const bool screened = hasProcessFontScreen();
-    const QByteArray bytes = addToProcess || screened ? file.readAll() : QByteArray();
-    if (screened && !passesProcessFontScreen(bytes)) {
-        logWarn("FontSessionTable: " + path + " has damaged tables that can crash programs reading it; not activated");
+    // The screen comes before the link: every fontconfig program of the
+    // session reads a linked font, and some FreeType builds crash on what
+    // the screen turns down.
+    const QByteArray bytes = file.readAll();
+    if (!bytes.isEmpty() && !passesProcessFontScreen(bytes)) {
+        logWarn("FontSessionTable: " + path + " has a damaged table that can crash programs reading it; not activated");
         std::lock_guard lock(m_mutex);
-        // A link an earlier run made for it goes too (unless it is loaded
-        // under another spelling, which this same file could not be).
-        const auto entry = m_entries.find(identity);
-        if (entry == m_entries.end() || entry->second.count == 0)
-            removeLink(identity);
+        if (m_entries.find(identity) == m_entries.end())
+            removeLink(identity);  // a link an earlier run left
         return 0;
     }
+    const QByteArray processCopy = m_addToProcess && processFontsAvailable() ? bytes : QByteArray();
 
     std::lock_guard lock(m_mutex);
     Entry& entry = m_entries[identity];
@@ -392,8 +382,8 @@ int LinkedFontSessionTable::load(const std::string& path)
             return 0;
         }
         entry.faces = faces;
-        if (addToProcess && !bytes.isEmpty())
-            entry.processFontId = QFontDatabase::addApplicationFontFromData(bytes);
+        if (!processCopy.isEmpty())
+            entry.processFontId = QFontDatabase::addApplicationFontFromData(processCopy);
     } else if (!ensureLink(identity)) {
         return 0;
     }

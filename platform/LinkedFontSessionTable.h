@@ -55,11 +55,11 @@ public:
     // unusable (a truncated or damaged file, or not a font).
     static int countLoadableFaces(const std::string& path);
 
-    // Looks at a file's bytes before it is linked or added to QFontDatabase,
-    // whose font engine (like other programs' that read the link) asks
-    // FreeType for colour glyphs: false refuses the file, which is then
-    // neither linked nor added, and a link an earlier run made for it is
-    // removed. Set once at start; without one every file is taken.
+    // Looks at a file's bytes before it is linked for the session or added
+    // to QFontDatabase, whose font engine (like every FreeType program of the
+    // session) asks FreeType for colour glyphs: false refuses the file, and a
+    // link an earlier run made for it is removed. Set once at start; without
+    // one every file is taken.
     using ProcessFontScreen = std::function<bool(const QByteArray& bytes)>;
     static void setProcessFontScreen(ProcessFontScreen screen);
 

@@ -2,6 +2,7 @@
 
 #include "print/ColorTableDirectory.h"
 #include "render/LayoutRasterizer.h"
+#include "fontfile/FontFileStream.h"
 
 #include <QFile>
 
@@ -14,14 +15,11 @@ bool hasColorTables(const QString& fontPath)
     const QString path = normalizeFontFilePath(fontPath);
     if (path.isEmpty())
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(2048);
+    const FontFileStream file(QFile::encodeName(path).toStdString());
+    const std::vector<uint8_t> head = file.read(0, 2048);
     if (head.size() < 12)
         return false;
-    return tableDirectoryListsColour(
-        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(head.constData()), std::size_t(head.size())));
+    return tableDirectoryListsColour(std::span<const uint8_t>(head));
 }
 
 }  // namespace Kernova

@@ -1,5 +1,6 @@
 #include "print/FontCompareController.h"
 #include "render/SpecimenRequest.h"
+#include "render/ApplicationFontFile.h"
 
 #include "activation/FontActivator.h"
 #include "connectors/IPCServer.h"
@@ -123,7 +124,7 @@ bool FontCompareController::addFont(const QString& filePath, const QString& fami
     if (subfamily.isEmpty())
         subfamily = QStringLiteral("Regular");
     QString qmlFamily = entryFamily;
-    const int id = QFontDatabase::addApplicationFont(filePath);
+    const int id = Kernova::addApplicationFontFile(filePath);
     if (id != -1 && !QFontDatabase::applicationFontFamilies(id).isEmpty())
         qmlFamily = QFontDatabase::applicationFontFamilies(id).first();
 

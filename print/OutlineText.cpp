@@ -1,6 +1,8 @@
 #include "print/OutlineText.h"
 
 #include "render/TextShaping.h"
+#include "fontfile/RegularFile.h"
+#include "fontfile/FontFileParser.h"
 
 #include <QFile>
 #include <QStringList>
@@ -81,10 +83,10 @@ struct LoadedFace {
 
 bool openFace(const QString& path, LoadedFace& out)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const auto bytes = readRegularFile(QFile::encodeName(path).toStdString(), kMaxFontFileBytes);
+    if (!bytes || bytes->empty())
         return false;
-    out.data = file.readAll();
+    out.data = QByteArray(reinterpret_cast<const char*>(bytes->data()), qsizetype(bytes->size()));
     FT_Face face = nullptr;
     if (FT_New_Memory_Face(threadLibrary(), reinterpret_cast<const FT_Byte*>(out.data.constData()),
                            FT_Long(out.data.size()), 0, &face)

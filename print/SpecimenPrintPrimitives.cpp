@@ -8,6 +8,7 @@
 #include "print/PrintCatalog.h"
 #include "render/LayoutRasterizer.h"
 #include "render/SkiaEngine.h"
+#include "render/ApplicationFontFile.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -109,7 +110,7 @@ QFont SpecimenPrintController::resolvePrintFont(const QString& fontPath, const Q
         if (m_catalog && exists)
             registered = m_catalog->registerApplicationFont(path);
         if (registered.isEmpty() && exists) {
-            const int id = QFontDatabase::addApplicationFont(path);
+            const int id = addApplicationFontFile(path);
             if (id != -1) {
                 const QStringList families = QFontDatabase::applicationFontFamilies(id);
                 if (!families.isEmpty())

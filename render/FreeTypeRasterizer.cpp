@@ -1,6 +1,6 @@
 #include "render/FreeTypeRasterizer.h"
-#include "render/SpecimenRequest.h"
 
+#include "render/SpecimenRequest.h"
 #include "render/FaceFile.h"
 #include "render/FallbackFont.h"
 #include "render/GlyphLookup.h"
@@ -105,8 +105,7 @@ void ensureFallbackFace(ThreadFaceCache& cache)
     if (cache.fallbackFace)
         return;
     const QString path = fallbackFontFile();
-    if (path.isEmpty() || FT_New_Face(cache.library, path.toUtf8().constData(), 0, &cache.fallbackFace) != 0)
-        cache.fallbackFace = nullptr;
+    cache.fallbackFace = path.isEmpty() ? nullptr : openStreamedFace(cache.library, path);
 }
 
 void applyAxes(ThreadFaceCache& cache, const QVariantMap& axisValues, bool inlineFont)

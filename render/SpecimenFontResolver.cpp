@@ -3,6 +3,7 @@
 #include "db/FontDatabase.h"
 #include "render/FaceFile.h"
 #include "fontfile/ByteReader.h"
+#include "fontfile/FontFileStream.h"
 #include "fontfile/SfntFace.h"
 #include "fontfile/SfntTables.h"
 #include "google/GoogleEndpoints.h"
@@ -151,13 +152,13 @@ bool acceptCachedFontFile(const QString& path, const QString& cacheFolder)
 
 bool fileHasColorTables(const QString& path)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() < 12)
+    if (path.isEmpty())
         return false;
-    const uchar* data = file.map(0, file.size());
-    if (!data)
+    // Only the table directory is read, through the file's descriptor.
+    const auto opened = openFontFile(QFile::encodeName(path).toStdString(), 12);
+    if (!opened)
         return false;
-    const auto face = openSfntFace(std::span<const uint8_t>(data, std::size_t(file.size())));
+    const auto face = openSfntFace(opened->file, opened->size);
     if (!face || face->inCollection || face->tables.empty())
         return false;
     static const uint32_t colourTags[] = {makeTag("CBDT"), makeTag("CBLC"), makeTag("COLR"),

@@ -3,6 +3,7 @@
 #include "render/SvgTableIndex.h"
 
 #include "fontfile/ByteReader.h"
+#include "fontfile/FontFileStream.h"
 #include "fontfile/SfntFace.h"
 #include "fontfile/SfntViews.h"
 
@@ -12,6 +13,7 @@
 #include <QMutexLocker>
 
 #include <array>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,32 +22,39 @@ namespace Kernova {
 
 namespace {
 
-// A font file mapped into memory and its first face. Collections are not
-// probed: every probe answers no for them.
+// The first face of a font file, read through its descriptor: the directory
+// once, each table when a probe asks for it. A file that shrinks meanwhile
+// gives a short read, so the probe answers no. Collections are not probed:
+// every probe answers no for them.
 struct ProbedFace {
-    QFile file;
-    ByteReader bytes;
+    std::optional<OpenedFontFile> opened;
     SfntFace face;
+    std::deque<std::vector<uint8_t>> tables;  // the tables read, kept for the readers handed out
 
-    std::optional<ByteReader> table(uint32_t tag) const { return face.table(bytes, tag); }
+    std::optional<ByteReader> table(uint32_t tag)
+    {
+        const SfntTableRecord* record = face.find(tag);
+        if (!record || record->offset > opened->size || record->length > opened->size - record->offset)
+            return std::nullopt;
+        auto bytes = opened->file.readExact(record->offset, record->length);
+        if (!bytes)
+            return std::nullopt;
+        tables.push_back(std::move(*bytes));
+        return ByteReader(std::span<const uint8_t>(tables.back()));
+    }
 };
 
-std::unique_ptr<ProbedFace> openProbedFace(const QString& fontPath, qint64 minimumSize = 12)
+std::unique_ptr<ProbedFace> openProbedFace(const QString& fontPath, uint64_t minimumSize = 12)
 {
     if (fontPath.isEmpty())
         return nullptr;
     auto probed = std::make_unique<ProbedFace>();
-    probed->file.setFileName(fontPath);
-    if (!probed->file.open(QIODevice::ReadOnly) || probed->file.size() < minimumSize)
+    probed->opened = openFontFile(QFile::encodeName(fontPath).toStdString(), minimumSize);
+    if (!probed->opened)
         return nullptr;
-    const uchar* data = probed->file.map(0, probed->file.size());
-    if (!data)
-        return nullptr;
-    const std::span<const uint8_t> bytes(data, std::size_t(probed->file.size()));
-    auto face = openSfntFace(bytes);
+    auto face = openSfntFace(probed->opened->file, probed->opened->size);
     if (!face || face->inCollection)
         return nullptr;
-    probed->bytes = ByteReader(bytes);
     probed->face = std::move(*face);
     return probed;
 }

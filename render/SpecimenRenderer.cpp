@@ -1,5 +1,6 @@
 #include "render/SpecimenRenderer.h"
 #include "render/SpecimenRequest.h"
+#include "fontfile/FontFileStream.h"
 
 #include "fontfile/FaceKey.h"
 #include "render/ColorSpecimen.h"
@@ -11,6 +12,7 @@
 #include "render/SvgGlyphDocuments.h"
 #include "render/SvgSpecimens.h"
 
+#include <cstring>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -102,11 +104,9 @@ bool shouldUseFreeTypeFirst(const QString& path, const QVariantMap& axes, const 
     if (hasCollectionExtension(faceKeyPath(path.toStdString()))
         || path.endsWith(QLatin1String(".otf"), Qt::CaseInsensitive))
         return true;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = file.read(4);
-    return head == "OTTO" || head == "ttcf";
+    const FontFileStream file(QFile::encodeName(path).toStdString());
+    const auto head = file.readExact(0, 4);
+    return head && (std::memcmp(head->data(), "OTTO", 4) == 0 || std::memcmp(head->data(), "ttcf", 4) == 0);
 }
 
 QImage renderSvgDocument(const QByteArray& svg, int H)

@@ -6,6 +6,9 @@
 #include "render/SvgTableIndex.h"
 
 #include "fontfile/ByteReader.h"
+#include "fontfile/FontFileLoader.h"
+#include "fontfile/FontFileParser.h"
+#include "fontfile/FreeTypeFaceFile.h"
 #include "fontfile/SfntFace.h"
 #include "fontfile/SfntViews.h"
 
@@ -133,21 +136,19 @@ std::unordered_map<uint32_t, uint16_t> mapCharacters(const ByteReader& cmap, con
     return map;
 }
 
-struct MappedFile {
-    QFile file;
+struct LoadedFile {
+    LoadedFontFile file;
     std::span<const uint8_t> bytes;
 };
 
-std::unique_ptr<MappedFile> mapFile(const std::string& path)
+// The whole file in memory: read, not mapped, so a file that shrinks while a
+// specimen is drawn gives a failed parse, never a fault.
+std::unique_ptr<LoadedFile> loadFile(const std::string& path)
 {
-    auto m = std::make_unique<MappedFile>();
-    m->file.setFileName(QString::fromStdString(path));
-    if (!m->file.open(QIODevice::ReadOnly) || m->file.size() < 12)
+    auto m = std::make_unique<LoadedFile>();
+    if (m->file.load(path, 12, kMaxFontFileBytes, UINT64_MAX) != FileLoad::Ok)
         return nullptr;
-    uchar* data = m->file.map(0, m->file.size());
-    if (!data)
-        return nullptr;
-    m->bytes = std::span<const uint8_t>(data, size_t(m->file.size()));
+    m->bytes = m->file.bytes();
     return m;
 }
 
@@ -157,7 +158,7 @@ bool buildSvgGlyphSpecimen(const std::string& fontPath, const std::string& sampl
                            const QMap<QString, float>& axisValues)
 {
     svgOut.clear();
-    const auto mapped = mapFile(fontPath);
+    const auto mapped = loadFile(fontPath);
     if (!mapped)
         return false;
     const ByteReader file(mapped->bytes);
@@ -362,10 +363,9 @@ bool buildOutlineSvgSpecimen(const std::string& fontPath, const std::string& sam
         return false;
     }
     const FaceKeyParts key = splitFaceKey(fontPath);
-    if (FT_New_Face(h.library, key.path.c_str(), FT_Long(key.faceIndex), &h.face) != 0) {
-        h.face = nullptr;
+    h.face = openFreeTypeFace(h.library, key.path, long(key.faceIndex));
+    if (!h.face)
         return false;
-    }
     FT_Face face = h.face;
     if (!face->charmap)
         FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL);

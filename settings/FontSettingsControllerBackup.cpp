@@ -166,7 +166,9 @@ void FontSettingsController::startRestoreTask(const QString& path, const QVarian
     QThreadPool::globalInstance()->start([self, manager, path, restoreOptions, cloud] {
         RestoreReport report;
         std::string error;
-        const bool ok = manager->importBackup(path.toStdString(), restoreOptions, report, error);
+        // A cloud archive is the program's own transfer file: read without
+        // following a link planted at its name.
+        const bool ok = manager->importBackup(path.toStdString(), restoreOptions, report, error, !cloud);
         const QString text = QString::fromStdString(error);
         if (self)
             QMetaObject::invokeMethod(

@@ -10,6 +10,7 @@
 #include "backup/CloudReplies.h"
 #include "backup/CloudRequests.h"
 #include "backup/CloudService.h"
+#include "backup/CloudTransferFolder.h"
 #include "backup/LibraryBackupManager.h"
 #include "backup/RestoreReportText.h"
 #include "platform/DataPaths.h"
@@ -25,11 +26,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QSaveFile>
 #include <QThreadPool>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Kernova::Backup;
 using Kernova::Settings::SettingsStore;
@@ -39,25 +37,39 @@ namespace {
 constexpr int kDiffTimeoutMs = 20000;
 constexpr int kRestoreTimeoutMs = 30000;
 
-// Writes `bytes` whole to `path` (a temporary file renamed over it, so a link
-// planted at the name is replaced, never followed).
-bool writeTransferFile(const QString& path, const QByteArray& bytes)
+std::filesystem::path transferFolderPath()
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    return Kernova::Platform::cacheDirectory() / "cloud";
 }
 
-QString sha256OfFile(const QString& path)
+// Writes `bytes` whole under `name` in the transfer folder; a link or FIFO
+// planted at the name is replaced, never followed.
+bool writeTransferFile(const QString& name, const QByteArray& bytes)
 {
-    std::string bytes;
-    if (readBackupFile(path.toStdString(), bytes) != BackupFileStatus::Ok)
+    CloudTransferFolder folder(transferFolderPath());
+    return folder.write(name.toStdString(), std::string_view(bytes.constData(), std::size_t(bytes.size())));
+}
+
+bool holdsTransferFile(const QString& name)
+{
+    return CloudTransferFolder(transferFolderPath()).holds(name.toStdString());
+}
+
+// The SHA-256 of a transfer file read without following a link; empty when
+// it cannot be read.
+QString sha256OfTransferFile(const QString& name)
+{
+    CloudTransferFolder folder(transferFolderPath());
+    const auto bytes = folder.read(name.toStdString(), kMaxBackupFileBytes);
+    if (!bytes)
         return {};
     return QString::fromLatin1(
-        QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256).toHex());
+        QCryptographicHash::hash(QByteArray::fromStdString(*bytes), QCryptographicHash::Sha256).toHex());
+}
+
+QString diffFileName(int snapshotId)
+{
+    return QStringLiteral("kernova_diff_%1.knbackup").arg(snapshotId);
 }
 
 QVariantMap snapshotById(const QVariantList& list, int id)
@@ -82,17 +94,9 @@ QStringList texts(const std::vector<std::string>& list)
 
 QString FontSettingsController::cloudTransferFolder()
 {
-    const QString cache = QString::fromStdString(Kernova::Platform::cacheDirectory().string());
-    const QString folder = cache + QStringLiteral("/cloud");
-    QDir().mkpath(cache);
-    ::mkdir(QFile::encodeName(folder).constData(), 0700);
-    struct stat st {};
     // A real folder of ours, private: never a link someone placed there.
-    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-        return {};
-    if ((st.st_mode & 0777) != 0700)
-        ::chmod(QFile::encodeName(folder).constData(), 0700);
-    return folder;
+    const CloudTransferFolder folder(transferFolderPath());
+    return folder.isOpen() ? QString::fromStdString(folder.path().string()) : QString();
 }
 
 void FontSettingsController::inspectSnapshotDiff(int snapshotId)
@@ -134,11 +138,11 @@ void FontSettingsController::inspectSnapshotDiff(int snapshotId)
             return;
         }
         const QString folder = cloudTransferFolder();
-        const QString path = folder + QStringLiteral("/kernova_diff_%1.knbackup").arg(snapshotId);
-        if (folder.isEmpty() || !writeTransferFile(path, body)) {
+        const QString path = folder + QLatin1Char('/') + diffFileName(snapshotId);
+        if (folder.isEmpty() || !writeTransferFile(diffFileName(snapshotId), body)) {
             // Never compare (and later apply) an older archive of that id.
             if (!folder.isEmpty())
-                QFile::remove(path);
+                CloudTransferFolder(transferFolderPath()).remove(diffFileName(snapshotId).toStdString());
             self->triggerToast(QStringLiteral("Could not parse cloud snapshot: the snapshot could not be saved."));
             return;
         }
@@ -146,7 +150,7 @@ void FontSettingsController::inspectSnapshotDiff(int snapshotId)
         QThreadPool::globalInstance()->start([self, manager, path, snapshotId] {
             BackupDiffSummary summary;
             std::string error;
-            const bool ok = manager->compareWithLibrary(path.toStdString(), summary, error);
+            const bool ok = manager->compareWithLibrary(path.toStdString(), summary, error, false);
             if (!self)
                 return;
             QMetaObject::invokeMethod(
@@ -197,13 +201,11 @@ void FontSettingsController::applySnapshotRestore(int snapshotId, bool cleanRepl
         triggerToast(QStringLiteral("A library restore operation is already in progress."));
         return;
     }
-    QString path = m_cloud.diff.value(QStringLiteral("tempPath")).toString();
-    if (m_cloud.diff.value(QStringLiteral("snapshotId")).toInt() != snapshotId || path.isEmpty() ||
-        !QFileInfo(path).isFile()) {
-        const QString folder = cloudTransferFolder();
-        path = folder.isEmpty() ? QString() : folder + QStringLiteral("/kernova_diff_%1.knbackup").arg(snapshotId);
-    }
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+    // The inspected archive, found by its name in the transfer folder (also
+    // after a restart); a link at that name is not an archive.
+    const QString folder = cloudTransferFolder();
+    const QString path = folder.isEmpty() ? QString() : folder + QLatin1Char('/') + diffFileName(snapshotId);
+    if (path.isEmpty() || !holdsTransferFile(diffFileName(snapshotId))) {
         triggerToast(QStringLiteral("Snapshot archive not found. Please re-inspect."));
         return;
     }
@@ -213,7 +215,7 @@ void FontSettingsController::applySnapshotRestore(int snapshotId, bool cleanRepl
                                  .toString()
                                  .trimmed()
                                  .toLower();
-    if (!expected.isEmpty() && sha256OfFile(path) != expected) {
+    if (!expected.isEmpty() && sha256OfTransferFile(diffFileName(snapshotId)) != expected) {
         triggerToast(QStringLiteral("Cloud restore failed: the saved snapshot differs from the cloud's. Please "
                                     "re-inspect."));
         return;
@@ -230,7 +232,7 @@ void FontSettingsController::applySnapshotRestore(int snapshotId, bool cleanRepl
     QThreadPool::globalInstance()->start([self, manager, path, options, cleanReplace, snapshotId] {
         RestoreReport report;
         std::string error;
-        const bool ok = manager->importBackup(path.toStdString(), options, report, error);
+        const bool ok = manager->importBackup(path.toStdString(), options, report, error, false);
         if (!self)
             return;
         QMetaObject::invokeMethod(
@@ -309,7 +311,7 @@ void FontSettingsController::restoreFromCloudBackup(const QVariantMap& selective
                 return stop(QStringLiteral("Downloaded cloud backup is empty."));
             const QString folder = cloudTransferFolder();
             const QString path = folder + QStringLiteral("/kernova_cloud_restore.knbackup");
-            if (folder.isEmpty() || !writeTransferFile(path, body))
+            if (folder.isEmpty() || !writeTransferFile(QStringLiteral("kernova_cloud_restore.knbackup"), body))
                 return stop(QStringLiteral("Cannot write temporary restore file."));
             self->executeRestoreArchive(path, selectiveOptions);
         });

@@ -1,11 +1,18 @@
 #pragma once
 
-// Puts a verified package in place. A ZIP package (known by its content) is
-// unpacked in process under the import rules into a private staging folder
-// inside the target (same file system); any other package becomes the new
-// relaunch file. Installing renames each old file into a rollback folder and
-// the new one in; a failure at any step moves everything back, so the
-// install tree is either the old one or the new one.
+// Puts a verified package in place, so that the install tree is always
+// wholly old or wholly new, even when the updater is killed or the disk
+// fills. Everything the install keeps lives under one reserved folder of the
+// tree (kWorkFolder, same file system): the staged new files, the old files
+// set aside, and a journal written once the staging is complete and synced.
+// Only then are old files renamed aside and new ones in. Once every file is
+// in place a commit mark is written and the folder removed. Whatever finds
+// the folder later (the next updater run, or the program at its start)
+// finishes the work: with the mark it removes the folder, with a journal it
+// puts every old file back and removes what the install added, without one
+// it removes the staging. A ZIP package (known by its content) is unpacked in
+// process under the import rules; any other package becomes the new
+// relaunch file.
 
 #include "library/import/ArchiveUnpacker.h"
 
@@ -30,14 +37,26 @@ struct StagedFile {
 bool unpackPackage(std::string_view bytes, const std::filesystem::path& staging, const UnpackLimits& limits,
                    std::vector<StagedFile>* files, std::string* error);
 
-// Renames the staged files over the target. `beforeStep` (tests) is called
-// before each file with its index and may return false to fail that step.
-bool installStaged(const std::filesystem::path& staging, const std::vector<StagedFile>& files,
-                   const std::filesystem::path& target, std::string* error,
-                   const std::function<bool(std::size_t)>& beforeStep = {});
+// The folder of the tree that holds an install's work; refused as an entry
+// name, as is every name beginning with ".kernova-update".
+inline constexpr const char* kWorkFolder = ".kernova-update";
 
-// The whole install: stage (archive or single file) inside `target`, then
-// installStaged; the staging and rollback folders are removed either way.
+// True when a ZIP's central directory or a local header it points at names
+// an entry with a NUL byte: libarchive ends the name there, so
+// "evil.ttf\0.txt" would install as "evil.ttf".
+bool zipHasNulInNames(std::string_view bytes);
+
+enum class Recovery { Nothing, Finished, RolledBack, Cleared, Busy, Failed };
+
+// Completes or rolls back an install left in `target` (see above) and removes
+// its work folder and those of older updaters. Busy while an updater holds
+// the folder. `message` says what was done.
+Recovery recoverInterruptedInstall(const std::filesystem::path& target, std::string* message = nullptr);
+
+// The whole install: recovers what an earlier run left, stages the package
+// (archive or single file), then moves the files in as described above; on a
+// failure the old tree is put back. `beforeStep` (tests) is called before
+// each file's move with its index and may return false to fail that step.
 bool installPackage(std::string_view bytes, const std::filesystem::path& target, const std::string& relaunchName,
                     const UnpackLimits& limits, std::string* error,
                     const std::function<bool(std::size_t)>& beforeStep = {});

@@ -106,6 +106,9 @@ int main(int argc, char** argv)
         std::fputs("Kernova Updater must be invoked by the main Kernova application.\n", stderr);
         return 1;
     }
+    // Under a file size limit a write past it fails with EFBIG, which the
+    // install sees and rolls back from, instead of ending the updater.
+    std::signal(SIGXFSZ, SIG_IGN);
     const std::vector<std::string> args(argv, argv + argc);
     const Options options = parseOptions(args);
     // Under pkexec the invoking user is named by PKEXEC_UID; the elevated run

@@ -1,6 +1,7 @@
 #include "catalog/details/ApplicationFonts.h"
 
 #include "render/SpecimenProbes.h"
+#include "render/ApplicationFontFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -29,7 +30,7 @@ ApplicationFontCache::ApplicationFontCache(Registrar registrar) : m_registrar(st
             // follows a damaged index outside the file: never registered.
             if (!hasSoundSvgIndex(path))
                 return QStringList();
-            const int id = QFontDatabase::addApplicationFont(path);
+            const int id = addApplicationFontFile(path);
             return id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
         };
 }

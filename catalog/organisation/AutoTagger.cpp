@@ -1,5 +1,6 @@
 #include "catalog/organisation/AutoTagger.h"
 
+#include "fontfile/FreeTypeFaceFile.h"
 #include "catalog/filter/FamilyNameRules.h"
 #include "fontfile/ColourFontNames.h"
 #include "fontfile/FaceKey.h"
@@ -131,9 +132,9 @@ public:
     {
         if (!m_library || path.empty())
             return storedSaysMono;
-        FT_Face face = nullptr;
         const Kernova::FaceKeyParts key = Kernova::splitFaceKey(path);
-        if (FT_New_Face(m_library, key.path.c_str(), FT_Long(key.faceIndex), &face) != 0 || !face)
+        FT_Face face = Kernova::openFreeTypeFace(m_library, key.path, long(key.faceIndex));
+        if (!face)
             return storedSaysMono;
         bool result = storedSaysMono;
         FT_Pos advances[3] = {0, 0, 0};

@@ -27,6 +27,18 @@ struct CollectionRecord {
     std::string parentId;  // empty: top level
 };
 
+// One collection of a restore, merged as CollectionStore::mergeCollection
+// does and given its project fields.
+struct CollectionMerge {
+    std::string id;
+    std::string name;
+    std::string icon;
+    std::string color;
+    std::string parentId;
+    std::string clientName;
+    bool isProjectSet = false;
+};
+
 // The library preferences block of config.json.
 struct ConfigSettings {
     std::string customManagedDir;
@@ -149,6 +161,14 @@ public:
                                 const std::string& color, const std::string& parentId);
     void addFontToCollection(const std::string& id, const std::string& path);
     [[nodiscard]] int64_t addFontsToCollection(const std::string& id, const std::vector<std::string>& paths);
+    // Many collections at once (a restore): under one lock, with the
+    // collections indexed by id and folded name and each one's members by
+    // key, so the work grows with the input instead of its square.
+    // mergeCollections gives each merge's id in order (empty for a nameless
+    // one, whose project fields go to its given id); addFontsToCollections
+    // adds each list as addFontsToCollection would and returns how many.
+    [[nodiscard]] std::vector<std::string> mergeCollections(const std::vector<CollectionMerge>& merges);
+    int64_t addFontsToCollections(const std::vector<std::pair<std::string, std::vector<std::string>>>& additions);
     void removeFontFromCollection(const std::string& id, const std::string& path);
     [[nodiscard]] int64_t removeFontsFromCollection(const std::string& id, const std::vector<std::string>& paths);
 

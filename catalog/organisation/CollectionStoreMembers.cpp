@@ -11,7 +11,9 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 using namespace CollectionKeys;
@@ -21,6 +23,58 @@ namespace fs = std::filesystem;
 namespace {
 
 std::atomic<uint32_t> g_subCollectionCounter{0};
+
+// A collection's members by key, for the membership test of keysEqual: the
+// same key, or Google Fonts files of the same file name.
+class MemberKeys {
+public:
+    explicit MemberKeys(const std::vector<std::string>& fonts)
+    {
+        m_keys.reserve(fonts.size());
+        for (const std::string& m : fonts)
+            insert(Kernova::Platform::pathKey(m));
+    }
+    bool contains(const std::string& key) const
+    {
+        if (key.empty())
+            return false;
+        if (m_keys.count(key))
+            return true;
+        return namesGoogleFontsFile(key) && m_googleFileNames.count(fileNameOf(key));
+    }
+    void insert(const std::string& key)
+    {
+        if (key.empty())
+            return;
+        m_keys.insert(key);
+        if (namesGoogleFontsFile(key)) {
+            const std::string name = fileNameOf(key);
+            if (!name.empty())
+                m_googleFileNames.insert(name);
+        }
+    }
+
+private:
+    std::unordered_set<std::string> m_keys;
+    std::unordered_set<std::string> m_googleFileNames;
+};
+
+// Adds `paths` to `record` unless a member has the same key.
+int64_t addMembers(CollectionRecord& record, MemberKeys& members, const std::vector<std::string>& paths)
+{
+    int64_t added = 0;
+    for (const std::string& path : paths) {
+        if (path.empty())
+            continue;
+        const std::string key = Kernova::Platform::pathKey(path);
+        if (members.contains(key))
+            continue;
+        record.fonts.push_back(path);
+        members.insert(key);
+        ++added;
+    }
+    return added;
+}
 
 }  // namespace
 
@@ -192,39 +246,115 @@ int64_t CollectionStore::addFontsToCollection(const std::string& id, const std::
     CollectionRecord* r = findLocked(id);
     if (!r)
         return 0;
-    // keysEqual in two hash sets, so a large addition stays linear: the
-    // keys themselves, and the file names of keys naming Google Fonts files.
-    std::unordered_set<std::string> keys;
-    std::unordered_set<std::string> googleFileNames;
-    keys.reserve(r->fonts.size() + paths.size());
-    const auto remember = [&](const std::string& key) {
-        keys.insert(key);
-        if (namesGoogleFontsFile(key))
-            if (std::string name = fileNameOf(key); !name.empty())
-                googleFileNames.insert(std::move(name));
+    MemberKeys members(r->fonts);
+    const int64_t added = addMembers(*r, members, paths);
+    if (added)
+        requestWriteLocked();
+    return added;
+}
+
+std::vector<std::string> CollectionStore::mergeCollections(const std::vector<CollectionMerge>& merges)
+{
+    std::vector<std::string> ids;
+    ids.reserve(merges.size());
+    std::lock_guard lock(m_mutex);
+    // Positions, not pointers: the list grows as collections are added.
+    std::unordered_map<std::string, std::size_t> byId;
+    std::unordered_map<std::string, std::size_t> byFoldedName;  // the first collection of each name
+    byId.reserve(m_collections.size() + merges.size());
+    byFoldedName.reserve(m_collections.size() + merges.size());
+    // The first collection in list order of a folded name, as a walk of the
+    // list finds it.
+    const auto indexName = [&](std::size_t at) {
+        const auto [it, added] = byFoldedName.emplace(lowerAscii(m_collections[at].name), at);
+        if (!added && at < it->second)
+            it->second = at;
     };
-    const auto known = [&](const std::string& key) {
-        if (keys.contains(key))
-            return true;
-        if (!namesGoogleFontsFile(key))
-            return false;
-        const std::string name = fileNameOf(key);
-        return !name.empty() && googleFileNames.contains(name);
+    const auto indexAt = [&](std::size_t at) {
+        byId.emplace(m_collections[at].id, at);
+        indexName(at);
     };
-    for (const std::string& m : r->fonts)
-        if (std::string key = Kernova::Platform::pathKey(m); !key.empty())
-            remember(key);
+    const auto findByName = [&](const std::string& folded) -> std::optional<std::size_t> {
+        const auto it = byFoldedName.find(folded);
+        if (it == byFoldedName.end())
+            return std::nullopt;
+        if (lowerAscii(m_collections[it->second].name) == folded)
+            return it->second;
+        // That collection was renamed meanwhile: walk the list once more.
+        for (std::size_t at = 0; at < m_collections.size(); ++at)
+            if (lowerAscii(m_collections[at].name) == folded) {
+                it->second = at;
+                return at;
+            }
+        byFoldedName.erase(it);
+        return std::nullopt;
+    };
+    for (std::size_t at = 0; at < m_collections.size(); ++at)
+        indexAt(at);
+    bool changed = false;
+    for (const CollectionMerge& m : merges) {
+        std::string id;
+        if (!m.name.empty()) {
+            const auto known = m.id.empty() ? byId.end() : byId.find(m.id);
+            if (known != byId.end()) {
+                CollectionRecord& r = m_collections[known->second];
+                r.name = m.name;
+                if (!m.icon.empty())
+                    r.icon = m.icon;
+                if (!m.color.empty())
+                    r.color = m.color;
+                if (!m.parentId.empty())
+                    r.parentId = m.parentId;
+                // A renamed collection is found by its new name as well.
+                indexName(known->second);
+                id = m.id;
+            } else if (const auto named = findByName(lowerAscii(m.name))) {
+                id = m_collections[*named].id;
+            } else {
+                CollectionRecord rec;
+                rec.id = m.id.empty() ? newCollectionIdLocked(false) : m.id;
+                rec.name = m.name;
+                rec.icon = m.icon.empty() ? "folder" : m.icon;
+                rec.color = m.color.empty() ? "#ea580c" : m.color;
+                rec.parentId = m.parentId;
+                m_collections.push_back(std::move(rec));
+                indexAt(m_collections.size() - 1);
+                id = m_collections.back().id;
+            }
+            changed = true;
+        }
+        const std::string& projectOf = id.empty() ? m.id : id;
+        if (const auto it = byId.find(projectOf); it != byId.end()) {
+            m_collections[it->second].clientName = m.clientName;
+            m_collections[it->second].isProjectSet = m.isProjectSet;
+            changed = true;
+        }
+        ids.push_back(std::move(id));
+    }
+    if (changed)
+        requestWriteLocked();
+    return ids;
+}
+
+int64_t CollectionStore::addFontsToCollections(
+    const std::vector<std::pair<std::string, std::vector<std::string>>>& additions)
+{
+    std::lock_guard lock(m_mutex);
+    std::unordered_map<std::string, std::size_t> byId;
+    byId.reserve(m_collections.size());
+    for (std::size_t at = 0; at < m_collections.size(); ++at)
+        byId.emplace(m_collections[at].id, at);
+    std::unordered_map<std::size_t, MemberKeys> members;
     int64_t added = 0;
-    for (const std::string& path : paths) {
-        if (path.empty())
+    for (const auto& [id, paths] : additions) {
+        const auto it = id.empty() || paths.empty() ? byId.end() : byId.find(id);
+        if (it == byId.end())
             continue;
-        const std::string key = Kernova::Platform::pathKey(path);
-        if (!key.empty() && known(key))
-            continue;
-        r->fonts.push_back(path);
-        if (!key.empty())
-            remember(key);
-        ++added;
+        CollectionRecord& r = m_collections[it->second];
+        auto keys = members.find(it->second);
+        if (keys == members.end())
+            keys = members.emplace(it->second, MemberKeys(r.fonts)).first;
+        added += addMembers(r, keys->second, paths);
     }
     if (added)
         requestWriteLocked();

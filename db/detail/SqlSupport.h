@@ -44,11 +44,6 @@ struct FontDatabase::Connections {
 
 namespace detail {
 
-// The longest metadata document a font row may hold, in bytes. No real font
-// comes near it; a restored file with a longer one is refused, and a stored
-// one is never read (the font counts as not catalogued).
-constexpr std::size_t kMaxFontDocumentBytes = 1024 * 1024;
-
 inline int64_t nowSeconds()
 {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -241,6 +236,11 @@ bool runLoggedTransaction(SQLite::Database& db, const char* what, Body&& body)
     }
     return true;
 }
+
+// The longest stored font document (metadata_json, notes, rules) read or
+// restored, in bytes: no real font comes near it, and a longer one is never
+// parsed.
+inline constexpr std::size_t kMaxDocumentBytes = 1024 * 1024;
 
 // Byte-wise range [lower, upper) of every key below `folderKey` (keys that
 // start with the folder and a '/'), so that a folder never matches a sibling

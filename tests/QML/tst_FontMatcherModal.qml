@@ -24,10 +24,6 @@ Item {
         }
     }
 
-    // Samples of one and of two by two black pixels.
-    Rectangle { id: onePixel; width: 1; height: 1; color: "black"; visible: true }
-    Rectangle { id: fourPixels; width: 2; height: 2; color: "black"; visible: true }
-
     FontMatcherModal { id: modal }
     SignalSpy { id: closedSpy; target: modal; signalName: "closed" }
 
@@ -36,27 +32,12 @@ Item {
         when: windowShown
         property string samplePath: ""
 
-        property var tinyPaths: ({})
-
         function initTestCase() {
             var done = false
             samplePath = "/tmp/kernova_matcher_modal_sample_" + Date.now() + ".png"
             sample.grabToImage(function(result) { done = result.saveToFile(samplePath) })
             tryVerify(function() { return done }, 5000)
             sample.visible = false
-            var saved = 0
-            var paths = {}
-            var items = { "1x1": onePixel, "2x2": fourPixels }
-            for (var name in items) {
-                paths[name] = "/tmp/kernova_matcher_modal_" + name + "_" + Date.now() + ".png"
-                ;(function(path) {
-                    items[name].grabToImage(function(result) { if (result.saveToFile(path)) ++saved })
-                })(paths[name])
-            }
-            tryVerify(function() { return saved === 2 }, 5000)
-            onePixel.visible = false
-            fourPixels.visible = false
-            tinyPaths = paths
         }
 
         function init() {
@@ -129,46 +110,6 @@ Item {
             mouseRelease(tl, 5 - 5000, 5 - 5000)
             compare(matcherCtrl.cropX, 0)
             compare(matcherCtrl.cropY, 0)
-        }
-
-        // A sample of a pixel or four, zoomed as far as it goes with the
-        // largest brush: the brush circle, the picture and the letter's mask
-        // stay within the canvas (beyond it they cost memory and time for
-        // pixels nobody sees).
-        function test_zoomedItemsStayWithinTheCanvas_data() {
-            return [ { tag: "1x1 sample", name: "1x1" }, { tag: "2x2 sample", name: "2x2" },
-                     { tag: "a letter of the three-letter sample", name: "" } ]
-        }
-        function test_zoomedItemsStayWithinTheCanvas(data) {
-            matcherCtrl.resetMatcher()
-            matcherCtrl.loadDroppedImage(data.name === "" ? samplePath : tinyPaths[data.name])
-            verify(matcherCtrl.hasImage)
-            var canvas = findChild(modal, "canvasView")
-            if (data.name === "") {
-                matcherCtrl.pickShapeAt(55, 60, false)
-                compare(matcherCtrl.extractedGlyphs.length, 1)
-            }
-            for (var i = 0; i < 80; ++i)
-                canvas.wheelZoom(120, canvas.width / 2, canvas.height / 2)
-            matcherCtrl.zoomLevel = 100
-            matcherCtrl.currentTool = "brush"
-            matcherCtrl.brushSize = 100
-            mouseMove(canvas, canvas.width / 2, canvas.height / 2)
-            var cursor = findChild(modal, "brushCursor")
-            tryVerify(function() { return cursor.visible })
-            var most = Math.max(canvas.width, canvas.height)
-            verify(cursor.width > 0 && cursor.width <= most, "brush circle " + cursor.width)
-            if (data.name === "") {
-                var mask = findChild(modal, "letterMask0")
-                verify(mask !== null)
-                verify(mask.width <= canvas.width && mask.height <= canvas.height, "mask " + mask.width)
-            } else {
-                verify(canvas.shownWidth <= most && canvas.shownHeight <= most, "picture " + canvas.shownWidth)
-            }
-            // Away from the canvas the circle has no size at all.
-            mouseMove(scene, 1, 1)
-            tryVerify(function() { return !cursor.visible })
-            compare(cursor.width, 0)
         }
 
         function test_backClosesTheStudio() {

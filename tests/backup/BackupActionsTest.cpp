@@ -12,6 +12,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -442,9 +443,18 @@ TEST_F(BackupActions, CloudSnapshotComparedAppliedAndOffered)
     c->refreshCloudSnapshots();
     ASSERT_TRUE(waitFor([&] { return lists.count() == 1; }, 10000));
 
+    // A link planted at the download's name is replaced, never written through.
+    const QString victim = QString::fromStdString((Kernova::Test::makeTempDir("victim") / "bashrc").string());
+    Kernova::Test::writeTextFile(victim.toStdString(), "the user's own");
+    const QString planted = FontSettingsController::cloudTransferFolder() + QStringLiteral("/kernova_diff_7.knbackup");
+    QFile::remove(planted);
+    ASSERT_TRUE(QFile::link(victim, planted));
+
     QSignalSpy diffs(c.get(), &FontSettingsController::snapshotDiffReady);
     c->inspectSnapshotDiff(7);
     ASSERT_TRUE(waitFor([&] { return diffs.count() == 1; }, 10000));
+    EXPECT_EQ(Kernova::Test::readTextFile(victim.toStdString()), "the user's own");
+    EXPECT_FALSE(QFileInfo(planted).isSymLink());
     const QVariantMap diff = diffs.at(0).at(0).toMap();
     EXPECT_EQ(diff.value("localOnlyCollections").toStringList(), QStringList{"Local"});
     EXPECT_EQ(diff.value("remoteOnlyCollections").toStringList(), QStringList{"Remote"});

@@ -363,3 +363,115 @@ TEST(BackupRestore, ClearingKeepsBuiltInTags)
 }
 
 }  // namespace
+
+namespace {
+
+// `count` collections of one Google font each, as text.
+std::string manyCollections(std::size_t count)
+{
+    std::string text = R"({"collections":[)";
+    for (std::size_t i = 0; i < count; ++i)
+        text += std::string(i ? "," : "") + R"({"id":"c)" + std::to_string(i) + R"(","name":"Collection )"
+              + std::to_string(i) + R"(","fonts":[{"provider":"google","fam":"Roboto"}]})";
+    return text + "]}";
+}
+
+std::string repeated(const char* head, const std::string& element, std::size_t count, const char* tail)
+{
+    std::string text = head;
+    text.reserve(text.size() + count * (element.size() + 1) + 8);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i)
+            text += ',';
+        text += element;
+    }
+    return text + tail;
+}
+
+}  // namespace
+
+// Documents judged by their counts and names: a large real-looking one
+// restores in full; one over a cap, or naming a collection or tag with a NUL,
+// is refused with a message and changes nothing.
+TEST(BackupRestore, DocumentsByTheirCountsAndNames)
+{
+    struct Case {
+        const char* what;
+        std::string document;
+        std::string refusal;  // empty: restores
+    };
+    const std::vector<Case> cases = {
+        {"20,000 collections", manyCollections(20000), {}},
+        {"100,001 collections", manyCollections(100001),
+         "the backup lists 100,001 collections; at most 100,000 can be restored"},
+        {"100,001 tags", repeated(R"({"tags":[)", R"({"id":"t","name":"T"})", 100001, "]}"),
+         "the backup lists 100,001 tags; at most 100,000 can be restored"},
+        {"1,000,001 references",
+         repeated(R"({"collections":[{"id":"big","name":"Big","fonts":[)", R"("a")", 1000001, "]}]}"),
+         "the backup lists 1,000,001 font references; at most 1,000,000 can be restored"},
+        {"NUL in a collection name", R"({"collections":[{"id":"n","name":"Nul\u0000name"}]})",
+         "a collection name holds a NUL character"},
+        {"NUL in a tag name", R"({"tags":[{"id":"t-nul","name":"Nul\u0000name"}]})", "a tag name holds a NUL character"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BackupLibrary lib("counts");
+        (void)lib.store->mergeCollection("keep", "Keep", "folder", "#123456", "");
+        EXPECT_TRUE(lib.store->save());
+        lib.store->flush();
+        const std::string configBefore = readTextFile(lib.store->configPath());
+        const std::string tablesBefore = organisationTables(*lib.db);
+
+        Backup::RestoreReport report;
+        std::string error;
+        const bool ok = lib.manager->applyBackupJson(c.document, {}, report, error);
+        lib.store->flush();
+        if (c.refusal.empty()) {
+            ASSERT_TRUE(ok) << error;
+            const auto collections = lib.store->getCollections();
+            ASSERT_EQ(collections.size(), 20001u);
+            EXPECT_EQ(report.collectionsRestored, 20000);
+            EXPECT_EQ(collections.back().name, "Collection 19999");
+            EXPECT_EQ(collections.back().fonts, std::vector<std::string>{"google:Roboto"});
+            continue;
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+        EXPECT_EQ(readTextFile(lib.store->configPath()), configBefore);
+        EXPECT_EQ(organisationTables(*lib.db), tablesBefore);
+    }
+}
+
+// Merging many collections at once keeps what one merge after another does:
+// an id already there is updated, a name already there (in any ASCII case,
+// also one given by an earlier merge) is reused and takes the later project
+// fields, a member already there is not added twice.
+TEST(BackupRestore, ABatchMergeMatchesMergesOneByOne)
+{
+    BackupLibrary lib("batch");
+    (void)lib.store->mergeCollection("a", "Alpha", "folder", "#111111", "");
+    lib.store->addFontToCollection("a", "/lib/One.otf");
+    const std::vector<CollectionMerge> merges = {
+        {"a", "Alpha Renamed", "", "#222222", "", "Earlier", false},
+        {"", "ALPHA RENAMED", "", "", "", "Client", true},
+        {"b", "Beta", "star", "", "a", "", false},
+        {"c", "beta", "", "", "", "", false},
+        {"", "", "", "", "", "", false},
+    };
+    const std::vector<std::string> ids = lib.store->mergeCollections(merges);
+    EXPECT_EQ(ids, (std::vector<std::string>{"a", "a", "b", "b", ""}));
+    EXPECT_EQ(lib.store->addFontsToCollections({{"a", {"/lib/One.otf", "/lib/Two.otf", "/lib/Two.otf"}},
+                                                {"b", {"/lib/One.otf"}},
+                                                {"missing", {"/lib/One.otf"}}}),
+              2);
+    const auto collections = lib.store->getCollections();
+    ASSERT_EQ(collections.size(), 2u);
+    EXPECT_EQ(collections[0].name, "Alpha Renamed");
+    EXPECT_EQ(collections[0].color, "#222222");
+    EXPECT_EQ(collections[0].clientName, "Client");
+    EXPECT_TRUE(collections[0].isProjectSet);
+    EXPECT_EQ(collections[0].fonts, (std::vector<std::string>{"/lib/One.otf", "/lib/Two.otf"}));
+    EXPECT_EQ(collections[1].icon, "star");
+    EXPECT_EQ(collections[1].parentId, "a");
+    EXPECT_EQ(collections[1].fonts, std::vector<std::string>{"/lib/One.otf"});
+}

@@ -6,6 +6,7 @@ kernova_add_test(test_backup
           ${CMAKE_CURRENT_LIST_DIR}/BackupRestoreTest.cpp ${CMAKE_CURRENT_LIST_DIR}/BackupRoundTripTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/BackupCompareTest.cpp ${CMAKE_CURRENT_LIST_DIR}/CloudServiceTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/CloudRepliesTest.cpp ${CMAKE_CURRENT_LIST_DIR}/CloudRequestsTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/CloudTransferFolderTest.cpp
   LIBS kernova_backup Qt6::Core Qt6::Network Qt6::Test)
 
 # The settings controller's backup actions over a private library.

@@ -3,7 +3,9 @@
 #include "connectors/DrawvaneFontStaging.h"
 #include "connectors/DrawvaneMCPClient.h"
 #include "tests/connectors/ControlTestServers.h"
+#include "platform/Logger.h"
 #include "tests/support/FreePort.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,9 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
 
 #include <sys/stat.h>
 
@@ -218,7 +223,7 @@ TEST(DrawvaneMCPClient, DocumentFontsReportOncePerChange)
 TEST(DrawvaneMCPClient, AvailabilityIsAskedOncePerFontUntilForgotten)
 {
     DrawvaneSession s;
-    int asked = 0;
+    std::atomic<int> asked{0};
     s.client.setFontAvailability([&](const std::string&, const std::string&, const std::string&) {
         ++asked;
         return true;  // everything is here: no report
@@ -233,6 +238,41 @@ TEST(DrawvaneMCPClient, AvailabilityIsAskedOncePerFontUntilForgotten)
     s.client.scanDocumentFonts();
     ASSERT_TRUE(waitFor([&] { return asked == 2; }, 5000));
     EXPECT_TRUE(s.reports.isEmpty());
+}
+
+// A document listing more fonts than are reported: every availability check
+// runs off the GUI thread, the report holds the first 1,000 fonts, and the
+// cut is logged as a warning.
+TEST(DrawvaneMCPClient, DocumentFontsAreCheckedOffTheGuiThreadAndACutIsWarned)
+{
+    DrawvaneSession s;
+    std::atomic<int> onGui{0}, asked{0};
+    QThread* const gui = QThread::currentThread();
+    s.client.setFontAvailability([&](const std::string&, const std::string&, const std::string&) {
+        ++asked;
+        if (QThread::currentThread() == gui)
+            ++onGui;
+        return false;
+    });
+    std::string nodes;
+    for (int i = 0; i < 1200; ++i)
+        nodes += std::string(i ? "," : "") + R"({"kind":"Text","fontFamily":"Family )" + std::to_string(i)
+               + R"(","fontStyle":"Regular","missing":true})";
+    s.server.fontsResult = QByteArray::fromStdString(R"({"title":"Catalogue","nodes":[)" + nodes + "]}");
+    const std::string logPath = Logger::getInstance().filePath();
+    ASSERT_FALSE(logPath.empty());
+    const std::size_t logBefore = Kernova::Test::readTextFile(logPath).size();
+
+    ASSERT_TRUE(s.open());
+    ASSERT_TRUE(waitFor([&] { return s.reports.size() == 1; }, 15000));
+    EXPECT_EQ(reportOf(s.reports, 0)["fonts"].toArray().size(), 1000);
+    EXPECT_EQ(asked.load(), 1000);
+    EXPECT_EQ(onGui.load(), 0);
+    const std::string written = Kernova::Test::readTextFile(logPath).substr(logBefore);
+    EXPECT_NE(written.find("[WARN] DrawvaneMCPClient: the Drawvane document 'Catalogue' lists more fonts than are "
+                           "checked; the report is cut at 1000 font(s)"),
+              std::string::npos)
+        << written;
 }
 
 TEST(DrawvaneMCPClient, AnEndlessLineDropsTheConnection)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <atomic>
 #include <filesystem>
 #include <mutex>
@@ -363,22 +365,64 @@ TEST_F(IpcServerTest, DisconnectionsCountTheConnectionsLeftWithTheSameKey)
 TEST_F(IpcServerTest, ConnectionsBeyondTheLimitAreClosed)
 {
     std::vector<std::unique_ptr<IpcTestPeer>> peers;
-    for (int i = 0; i < IPCServer::kMaxConnections; ++i) {
+    for (int i = 0; i < IPCServer::kMaxAuthenticatedConnections; ++i) {
         peers.push_back(std::make_unique<IpcTestPeer>(port));
         ASSERT_TRUE(peers.back()->send(tokenLine()));
     }
-    ASSERT_TRUE(waitForMessages(IPCServer::kMaxConnections));
+    ASSERT_TRUE(waitForMessages(IPCServer::kMaxAuthenticatedConnections));
     IpcTestPeer extra(port);
     extra.send(tokenLine());
     EXPECT_TRUE(extra.closedWithin(5000));
-    EXPECT_EQ(server->connectedClientCount(), IPCServer::kMaxConnections);
+    EXPECT_EQ(server->connectedClientCount(), IPCServer::kMaxAuthenticatedConnections);
 }
 
-TEST_F(IpcServerTest, SilentPeerIsClosedAfterFiveSeconds)
+TEST_F(IpcServerTest, SilentPeerIsClosedAtTheTokenDeadline)
 {
     IpcTestPeer silent(port);
-    EXPECT_FALSE(silent.closedWithin(4000));
-    EXPECT_TRUE(silent.closedWithin(3000));
+    EXPECT_FALSE(silent.closedWithin(int(IPCServer::kTokenDeadline.count()) - 500));
+    EXPECT_TRUE(silent.closedWithin(5000));
+}
+
+// Forty local sockets that never show the token, each opened again as soon as
+// the server closes it, do not keep plug-ins out: thirteen peers with the
+// token all get in.
+TEST_F(IpcServerTest, IdleTokenlessConnectionsDoNotLockPluginsOut)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> reopened{0};
+    std::thread squatter([&] {
+        std::vector<std::unique_ptr<IpcTestPeer>> idle;
+        for (int i = 0; i < 40; ++i)
+            idle.push_back(std::make_unique<IpcTestPeer>(port));
+        while (!stop.load()) {
+            std::vector<pollfd> fds;
+            for (const auto& peer : idle)
+                fds.push_back({peer->fd(), POLLIN, 0});
+            if (::poll(fds.data(), fds.size(), 50) <= 0)
+                continue;
+            for (std::size_t i = 0; i < idle.size(); ++i) {
+                if (fds[i].revents == 0)
+                    continue;
+                char byte = 0;
+                if (::recv(idle[i]->fd(), &byte, 1, MSG_DONTWAIT) <= 0) {
+                    idle[i] = std::make_unique<IpcTestPeer>(port);
+                    ++reopened;
+                }
+            }
+        }
+    });
+    // The squatters hold every place a connection without the token may have.
+    ASSERT_TRUE(waitFor([&] { return reopened.load() > 0; }, 15000));
+    std::vector<std::unique_ptr<IpcTestPeer>> plugins;
+    for (int i = 0; i < 13; ++i) {
+        plugins.push_back(std::make_unique<IpcTestPeer>(port));
+        ASSERT_TRUE(plugins.back()->send(tokenLine(R"("client":"Plug-in )" + std::to_string(i) + R"(","host":"")")));
+    }
+    const bool allIn = waitForMessages(13, 30000);
+    stop = true;
+    squatter.join();
+    EXPECT_TRUE(allIn) << recorder.messagesNow().size() << " of 13 plug-ins got in";
+    EXPECT_EQ(server->connectedClientCount(), 13);
 }
 
 TEST_F(IpcServerTest, AffinityIsPresentForFiveSecondsAfterEachContact)

@@ -97,6 +97,27 @@ TEST_F(FontRows, ADocumentOverTheLimitIsAMissWithoutBeingRead)
     }
 }
 
+// A stored document longer than the restore's 1 MiB cap is a miss (with a
+// warning) even when it would read back: it is never parsed.
+TEST_F(FontRows, AnOverlongDocumentIsAMiss)
+{
+    ASSERT_TRUE(db->putBatch({makeEntry("/f/long.ttf", "Long", 1, 1)}));
+    for (const std::size_t padding : {std::size_t(1000), std::size_t(2) << 20}) {
+        SCOPED_TRACE(padding);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db->catalogueHandle(),
+                                     "UPDATE fonts SET metadata_json = json_set(metadata_json, '$.padding', ?);", -1,
+                                     &st, nullptr),
+                  SQLITE_OK);
+        const std::string pad(padding, 'p');
+        sqlite3_bind_text(st, 1, pad.c_str(), int(pad.size()), SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_finalize(st);
+        FontInfo out;
+        EXPECT_EQ(db->getFont("/f/long.ttf", 1, 1, out), padding < (std::size_t(1) << 20));
+    }
+}
+
 TEST_F(FontRows, RewriteReplacesTheRowButKeepsDecidedClassification)
 {
     struct Case {

@@ -1,5 +1,8 @@
 #include "DbTestSupport.h"
 
+#include "db/detail/FileRowRemoval.h"
+#include "db/detail/SqlSupport.h"
+
 namespace Kernova::Test {
 namespace {
 
@@ -27,6 +30,45 @@ protected:
     }
     int64_t fingerprintRows() { return count("SELECT count(*) FROM font_fingerprints;", db->fingerprintHandle()); }
 };
+
+// Each removal finds its rows through the primary key: a plan that reads the
+// whole fonts table costs a full scan per removed file (57 ms at 20,000 rows).
+TEST_F(Removal, NoRemovalReadsTheWholeTable)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < 200; ++i)
+        paths.push_back("/plan/" + std::to_string(i) + ".ttf");
+    addFonts(paths);
+    const std::vector<std::pair<const char*, std::string>> statements = {
+        {"a file's rows", detail::kDeleteFileRows},
+        {"a folder's rows", "DELETE FROM fonts WHERE " KERNOVA_FILE_PATH_IN_FOLDER ";"},
+    };
+    for (const auto& [what, sql] : statements) {
+        SCOPED_TRACE(what);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db->catalogueHandle(), ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &st, nullptr),
+                  SQLITE_OK);
+        for (int i = 1; i <= sqlite3_bind_parameter_count(st); ++i)
+            sqlite3_bind_text(st, i, "/plan/1.ttc", -1, SQLITE_TRANSIENT);
+        std::string plan;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            plan += std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))) + "\n";
+        sqlite3_finalize(st);
+        EXPECT_FALSE(plan.empty());
+        EXPECT_EQ(plan.find("SCAN fonts"), std::string::npos) << plan;
+    }
+}
+
+// A collection's faces leave with their file; a file whose name merely
+// begins like the collection's keeps its row.
+TEST_F(Removal, ACollectionTakesItsFacesAndNothingElse)
+{
+    addFonts({"/c/set.ttc", "/c/set.ttc#1", "/c/set.ttc#2", "/c/set.ttc2", "/c/set.ttcx#1", "/c/other.ttf"});
+    EXPECT_TRUE(db->removePaths({"/c/set.ttc"}));
+    EXPECT_EQ(db->getCatalogFontCount(), 3);
+    EXPECT_TRUE(db->removePath("/c/other.ttf"));
+    EXPECT_EQ(db->getCatalogFontCount(), 2);
+}
 
 TEST_F(Removal, SinglePathWithItsFingerprints)
 {

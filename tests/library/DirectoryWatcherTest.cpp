@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 
 #include <sys/mount.h>
 
@@ -53,6 +54,19 @@ public:
     {
         std::lock_guard lock(m_mutex);
         return m_batches.size();
+    }
+
+    // Waits (bounded) until `done()` holds, looking again after each batch.
+    template <class Done>
+    bool waitUntil(Done done, std::chrono::milliseconds limit)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_arrived.wait_for(lock, limit, [&] {
+            lock.unlock();
+            const bool yes = done();
+            lock.lock();
+            return yes;
+        });
     }
 
 private:
@@ -526,4 +540,46 @@ TEST_F(WatcherTest, ReconciliationGivesAnOlderCatalogueTheOtherFacesOfACollectio
     recorder.waitFor(font.string());
     EXPECT_TRUE(catalogued(font.string()));
     EXPECT_TRUE(catalogued(font.string() + "#1")) << "the second face is added";
+}
+
+// A sync client renaming half of a large folder at once: the catalogue ends
+// up listing exactly the files on disk (no renamed file missing, no old name
+// left), within a bounded wait.
+TEST_F(WatcherTest, ARenameBurstLeavesTheCatalogueMatchingTheDisk)
+{
+    const fs::path source = fixturePath("generated/only-e.ttf");
+    const fs::path folder = root / "library";
+    fs::create_directories(folder);
+    std::set<std::string> onDisk;
+    for (int i = 0; i < 2000; ++i) {
+        const fs::path path = folder / ("font-" + std::to_string(i) + ".ttf");
+        copyFont(source, path);
+        onDisk.insert(path.string());
+    }
+    const auto listed = [&] {
+        std::set<std::string> paths;
+        for (const std::string& p : db->getAllFontPaths())
+            if (p.rfind(folder.string() + "/", 0) == 0)
+                paths.insert(p);
+        return paths;
+    };
+    ASSERT_TRUE(recorder.waitUntil([&] { return listed() == onDisk; }, std::chrono::minutes(2)))
+        << listed().size() << " of 2000 catalogued";
+
+    for (int i = 0; i < 2000; i += 2) {
+        const fs::path from = folder / ("font-" + std::to_string(i) + ".ttf");
+        const fs::path to = folder / ("renamed-" + std::to_string(i) + ".ttf");
+        fs::rename(from, to);
+        onDisk.erase(from.string());
+        onDisk.insert(to.string());
+    }
+    EXPECT_TRUE(recorder.waitUntil([&] { return listed() == onDisk; }, std::chrono::minutes(2)));
+    const std::set<std::string> now = listed();
+    std::size_t missing = 0, stale = 0;
+    for (const std::string& p : onDisk)
+        missing += now.count(p) == 0;
+    for (const std::string& p : now)
+        stale += onDisk.count(p) == 0;
+    EXPECT_EQ(missing, 0u);
+    EXPECT_EQ(stale, 0u);
 }

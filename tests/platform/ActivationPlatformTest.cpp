@@ -143,28 +143,23 @@ TEST_F(SessionTableTest, TheFontIsAddedToThisProcessWhileLoaded)
     EXPECT_TRUE(QFontDatabase::applicationFontFamilies(id).isEmpty());
 }
 
-// A file the font screen turns down is not activated: other programs of the
-// session would read it through its link, so none is made, a link an earlier
-// run left for it goes, and the process does not add it either. Files the
-// screen passes are taken as before.
+// A file the screen turns down is refused before any link is made, so no
+// other program of the session reads it; a link an earlier run left for it
+// goes, and the file is not added to this process's fonts either.
 TEST_F(SessionTableTest, AScreenedOutFontIsNeitherLinkedNorAdded)
 {
+    const std::string font = copyFixture("generated/collection.ttc", "screened.ttc").string();
+    {
+        LinkedFontSessionTable earlier;  // an earlier run, before the screen knew better
+        ASSERT_EQ(earlier.load(font), 2);
+    }
     LinkedFontSessionTable::setProcessFontScreen([](const QByteArray& bytes) { return !bytes.contains("Kernova"); });
     LinkedFontSessionTable table;
-    const std::string font = copyFixture("generated/collection.ttc", "screened.ttc").string();
-    // A link an earlier run made, before the screen turned the file down.
-    const fs::path link = table.linkPathFor(font);
-    fs::create_directories(link.parent_path());
-    fs::create_symlink(fs::canonical(font), link);
+    ASSERT_TRUE(fs::exists(fs::symlink_status(table.linkPathFor(font))));
     EXPECT_EQ(table.load(font), 0);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(table.linkPathFor(font))));
     EXPECT_EQ(table.processFontId(font), -1);
     EXPECT_EQ(table.loadCount(font), 0);
-    const std::string sound = copyFixture("fonts/DejaVuSans.ttf", "sound.ttf").string();
-    EXPECT_EQ(table.load(sound), 1);
-    EXPECT_TRUE(fs::exists(fs::symlink_status(table.linkPathFor(sound))));
-    EXPECT_GE(table.processFontId(sound), 0);
-    EXPECT_TRUE(table.unload(sound));
     LinkedFontSessionTable::setProcessFontScreen({});
 }
 

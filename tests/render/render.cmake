@@ -6,6 +6,7 @@ kernova_add_test(test_render
           ${CMAKE_CURRENT_LIST_DIR}/SvgTableIndexTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/HarfBuzzComparisonTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/SpecimenTextChoiceTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/ChangingFontFileTest.cpp
   LIBS kernova_render)
 
 # The offscreen colour mode of the program, run as a child process.

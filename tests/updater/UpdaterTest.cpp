@@ -12,11 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <map>
+#include <random>
 #include <thread>
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -82,6 +85,16 @@ std::string makeZip(const std::vector<Entry>& entries)
     archive_write_close(a);
     archive_write_free(a);
     return out;
+}
+
+// "evil.ttf\0.txt": libarchive sets names from C strings, so the NUL is
+// written over a placeholder in every copy of the name.
+std::string zipWithNulName()
+{
+    std::string zip = makeZip({{"data.txt", "new"}, {"evil.ttf#.txt", "evil"}});
+    for (std::size_t at = zip.find("evil.ttf#.txt"); at != std::string::npos; at = zip.find("evil.ttf#.txt", at))
+        zip[at + 8] = '\0';
+    return zip;
 }
 
 // Every file below `root` with its mode and bytes.
@@ -185,7 +198,7 @@ TEST_F(UpdaterTest, SignedPackageReplacesFilesAndRelaunches)
     EXPECT_EQ(st.st_mode & 0777, 0755u);
     EXPECT_EQ(log().find("Waiting for parent process"), std::string::npos);
     for (const auto& e : fs::directory_iterator(m_target))
-        EXPECT_EQ(e.path().filename().string().rfind(".kernova-update-", 0), std::string::npos);
+        EXPECT_EQ(e.path().filename().string().rfind(".kernova-update", 0), std::string::npos);
 }
 
 TEST_F(UpdaterTest, SignedPlainFileReplacesTheProgram)
@@ -219,6 +232,9 @@ TEST_F(UpdaterTest, HostilePackagesLeaveTheTreeUnchanged)
         {"unsigned", good, "-"},
         {"another key", good, signUpdateBytes(good, "other")},
         {"plain file, bad signature", "ELF new program", signUpdateBytes("ELF other program")},
+        {"NUL in a name", zipWithNulName(), {}},
+        {"reserved work folder", makeZip({{"data.txt", "new"}, {".kernova-update/journal", "x"}}), {}},
+        {"line break in a name", makeZip({{"data.txt", "new"}, {"a\nb", "x"}}), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -330,3 +346,148 @@ TEST(UpdaterOptions, PidsArgumentsAndElevation)
 }
 
 }  // namespace
+
+// A limit on file sizes makes a staged write fail (EFBIG) rather than end the
+// updater by SIGXFSZ: it reports the failure, leaves the old tree with no
+// work folder, and starts the program again.
+TEST_F(UpdaterTest, AFileSizeLimitLeavesTheOldTreeAndRelaunches)
+{
+    const std::string zip = makeZip({{"data.txt", "new"}, {"lib/big.bin", std::string(std::size_t(1) << 20, 'b')}});
+    placePackage(zip, signUpdateBytes(zip));
+    const auto before = snapshot(m_target);
+    std::vector<std::string> all{(m_target / "kernova-updater").string()};
+    for (const std::string& a : standardArgs())
+        all.push_back(a);
+    std::vector<char*> argv;
+    for (auto& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const rlimit limit{64 << 10, 64 << 10};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::execve(argv[0], argv.data(), environ);
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << log();
+    EXPECT_EQ(snapshot(m_target), before);
+    EXPECT_FALSE(fs::exists(m_target / kWorkFolder));
+    ASSERT_TRUE(Kernova::Test::waitFor([&] { return !readTextFile(m_marker).empty(); }, 5000));
+    EXPECT_EQ(readTextFile(m_marker), "started \n");
+}
+
+namespace {
+
+// Kills an install at a random point, 50 times over: after the recovery the
+// next start runs, the tree is byte for byte the old one or the new one, and
+// nothing of the install is left.
+struct KillRuns {
+    int wholeOld = 0, wholeNew = 0;
+};
+
+}  // namespace
+
+TEST(UpdateInstaller, EveryKilledInstallRecoversWhollyOldOrWhollyNew)
+{
+    const fs::path target = Kernova::Test::makeTempDir("kill");
+    std::vector<Entry> entries;
+    for (int i = 0; i < 200; ++i) {
+        // Half replace old files, half are new, some in a new folder.
+        const std::string name = i % 2 ? "lib/f" + std::to_string(i) : "new" + std::to_string(i % 3) + "/f" + std::to_string(i);
+        entries.push_back({name, "new " + std::to_string(i) + std::string(std::size_t(2000 + i * 37), 'n')});
+    }
+    const std::string zip = makeZip(entries);
+    const auto plant = [&] {
+        fs::remove_all(target);
+        fs::create_directories(target / "lib");
+        for (int i = 1; i < 200; i += 2)
+            writeTextFile(target / ("lib/f" + std::to_string(i)), "old " + std::to_string(i));
+        writeTextFile(target / "kept.txt", "old kept");
+    };
+    plant();
+    const auto oldTree = snapshot(target);
+    std::string error;
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(installPackage(zip, target, "kernova", {}, &error)) << error;
+    const auto installTime = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    const auto newTree = snapshot(target);
+    ASSERT_NE(oldTree, newTree);
+
+    std::mt19937 random(78);
+    KillRuns runs;
+    for (int run = 0; run < 50; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        plant();
+        // Even runs die at a random file move, odd ones at a random moment
+        // of the whole install (staging, journal, moves, commit, cleanup).
+        const std::size_t killAtStep = random() % 200;
+        const auto delay = std::chrono::microseconds(random() % std::max<long>(1, long(installTime.count() * 12 / 10)));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::string childError;
+            installPackage(zip, target, "kernova", {}, &childError, [&](std::size_t step) {
+                if (run % 2 == 0 && step == killAtStep)
+                    ::raise(SIGKILL);
+                return true;
+            });
+            ::_exit(0);
+        }
+        if (run % 2 == 1) {
+            // Choosing the moment of the kill, not waiting for anything.
+            std::this_thread::sleep_for(delay);
+            ::kill(child, SIGKILL);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        std::string said;
+        const Recovery recovery = recoverInterruptedInstall(target, &said);
+        EXPECT_NE(recovery, Recovery::Failed) << said;
+        EXPECT_NE(recovery, Recovery::Busy) << said;
+        EXPECT_FALSE(fs::exists(target / kWorkFolder));
+        const auto tree = snapshot(target);
+        if (tree == oldTree)
+            ++runs.wholeOld;
+        else if (tree == newTree)
+            ++runs.wholeNew;
+        else
+            ADD_FAILURE() << "a mixed tree after recovery (" << said << ")";
+    }
+    std::printf("[ kill runs ] 50 installs killed: %d wholly old, %d wholly new\n", runs.wholeOld, runs.wholeNew);
+    EXPECT_EQ(runs.wholeOld + runs.wholeNew, 50);
+    EXPECT_GT(runs.wholeOld, 0);
+}
+
+// The program's start meets an install killed between setting an old file
+// aside and moving the new one in: the old file comes back.
+TEST(UpdateInstaller, RecoveryPutsBackAFileSetAside)
+{
+    const fs::path target = Kernova::Test::makeTempDir("aside");
+    writeTextFile(target / "a", "old a");
+    writeTextFile(target / "b", "old b");
+    const auto before = snapshot(target);
+    const std::string zip = makeZip({{"a", "new a"}, {"b", "new b"}, {"sub/c", "new c"}});
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string childError;
+        installPackage(zip, target, "kernova", {}, &childError, [](std::size_t step) {
+            if (step == 2)
+                ::raise(SIGKILL);
+            return true;
+        });
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(readTextFile(target / "a"), "new a");  // half done
+    std::string said;
+    EXPECT_EQ(recoverInterruptedInstall(target, &said), Recovery::RolledBack) << said;
+    EXPECT_EQ(snapshot(target), before);
+    EXPECT_EQ(recoverInterruptedInstall(target, &said), Recovery::Nothing);
+}

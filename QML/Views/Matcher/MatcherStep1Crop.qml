@@ -264,11 +264,14 @@ FocusScope {
             readonly property real fitScale: (matcherCtrl.sourceImageWidth > 0 && matcherCtrl.sourceImageHeight > 0)
                 ? Math.min((width - 40) / matcherCtrl.sourceImageWidth, (height - 40) / matcherCtrl.sourceImageHeight)
                 : 1
-            // Screen pixels per sample pixel, at most: a tiny sample fitted
-            // and zoomed would otherwise make items (the brush circle, the
-            // letter masks) of tens of thousands of pixels.
+            // Screen pixels per sample pixel, capped: a tiny sample (one
+            // pixel, say) would otherwise make every item sized by the scale
+            // (the brush circle, the letter boxes) tens of thousands of
+            // pixels wide, and the software renderer paints such items whole.
             readonly property real maxDisplayScale: 64
-            readonly property real displayScale: Math.min(fitScale * matcherCtrl.zoomLevel, maxDisplayScale)
+            readonly property real displayScale: Math.min(maxDisplayScale, fitScale * matcherCtrl.zoomLevel)
+            // The largest size an item drawn over the canvas needs.
+            readonly property real largestItem: Math.max(width, height)
             readonly property real shownWidth: matcherCtrl.sourceImageWidth * displayScale
             readonly property real shownHeight: matcherCtrl.sourceImageHeight * displayScale
             readonly property real shownX: (width - shownWidth) / 2 + matcherCtrl.panX
@@ -281,15 +284,15 @@ FocusScope {
             }
             function wheelZoom(deltaY, px, py) {
                 var old = matcherCtrl.zoomLevel
+                var oldScale = displayScale
                 var factor = Math.pow(1.15, deltaY / 120)
-                var most = Math.min(100, fitScale > 0 ? maxDisplayScale / fitScale : 100)
-                matcherCtrl.zoomLevel = Math.max(0.05, Math.min(most, old * factor))
-                var now = matcherCtrl.zoomLevel
-                if (Math.abs(now - old) < 0.0001)
+                matcherCtrl.zoomLevel = Math.max(0.05, Math.min(100, old * factor))
+                // The picture grows by the scale shown, which stops at its cap.
+                var ratio = oldScale > 0 ? displayScale / oldScale : 1
+                if (Math.abs(ratio - 1) < 0.0001)
                     return
                 var cx = width / 2 + matcherCtrl.panX
                 var cy = height / 2 + matcherCtrl.panY
-                var ratio = now / old
                 matcherCtrl.panX = px - (px - cx) * ratio - width / 2
                 matcherCtrl.panY = py - (py - cy) * ratio - height / 2
             }
@@ -322,13 +325,14 @@ FocusScope {
                             border.color: Theme.colorAccent
                             border.width: modelData.isActive ? 2.5 : 1.5
                         }
+                        // The mask is a canvas of its item's size: one larger
+                        // than the canvas view is left out (the box stays).
                         // Painted at most at the canvas's size and stretched
                         // over the letter's box: a canvas item holds a picture
-                        // of its own size.
+                        // of its own size, and the tint stays on when zoomed in.
                         TintedMask {
-                            objectName: "letterMask" + index
-                            width: Math.min(parent.width, canvasView.width)
-                            height: Math.min(parent.height, canvasView.height)
+                            width: Math.min(parent.width, canvasView.largestItem)
+                            height: Math.min(parent.height, canvasView.largestItem)
                             transform: Scale {
                                 xScale: parent.width / Math.max(1, width)
                                 yScale: parent.height / Math.max(1, height)
@@ -379,11 +383,10 @@ FocusScope {
 
             Rectangle {
                 id: brushCursor
-                objectName: "brushCursor"
                 visible: step.brushLike && canvasArea.containsMouse
-                // No larger than the canvas it is seen in; no size at all while hidden.
-                width: visible ? Math.min(Math.max(4, 2 * matcherCtrl.brushSize * canvasView.displayScale),
-                                          Math.max(canvasView.width, canvasView.height))
+                // No larger than the canvas, and of no size while hidden.
+                width: visible ? Math.min(canvasView.largestItem,
+                                          Math.max(4, 2 * matcherCtrl.brushSize * canvasView.displayScale))
                                : 0
                 height: width
                 radius: width / 2
