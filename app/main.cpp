@@ -50,7 +50,6 @@
 #include "app/PrintCatalogLink.h"
 #include "app/SettingsFolderLink.h"
 #include "print/FontCompareController.h"
-#include "print/LargeGlyphCache.h"
 #include "print/PrintPreviewImageProvider.h"
 #include "print/SpecimenPrintController.h"
 #include "render/FontColorImageProvider.h"
@@ -223,8 +222,6 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     }
     }
 
-    // Large print-preview text from the glyph cache (before anything paints).
-    Kernova::allowLargeCachedGlyphs();
     // Pictures and other large blocks go back to the system when freed.
     Kernova::Platform::returnLargeBlocksWhenFreed();
 

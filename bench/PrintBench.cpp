@@ -5,7 +5,6 @@
 // 150 dpi image alone.
 #include "bench/FontFileList.h"
 #include "bench/PrivateHome.h"
-#include "print/LargeGlyphCache.h"
 #include "print/PrintCatalog.h"
 #include "print/PrintGeometry.h"
 #include "print/SpecimenPrintController.h"
@@ -158,7 +157,6 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    allowLargeCachedGlyphs();  // as the program does at start
     const std::string home = usePrivateHome();
     QGuiApplication app(argc, argv);
     const QString dejavu = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");

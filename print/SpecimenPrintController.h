@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QFont>
 #include <QImage>
+#include <QRawFont>
 #include <QObject>
 #include <QRectF>
 #include <QStringList>
@@ -245,6 +246,9 @@ private:
     void drawMonochrome(QPainter& painter, const QRectF& rect, const QString& text, double sizePt, int flags,
                         const QString& path, const QString& family, const QString& style);
     bool isColorFile(const QString& path) const;
+    bool drawColourText(QPainter& painter, const QRectF& rect, const QString& text, double sizePt, int flags,
+                        const QString& path);
+    bool colourFaceMaps(const QString& path, const QString& run);
 
     PrintCatalog* m_catalog = nullptr;
     PrintPreviewImageProvider* m_provider = nullptr;
@@ -275,6 +279,8 @@ private:
     // colour glyphs (both asked for every text drawn with an explicit file).
     QHash<QString, QString> m_registeredFamilies;
     mutable QHash<QString, bool> m_colorFiles;
+    // Colour files' character maps, asked which runs go to the colour renderer.
+    QHash<QString, QRawFont> m_colourFaces;
     // Rendered colour text by "path_text_pixelHeight_wrapWidth", cost in bytes.
     QCache<QString, QImage> m_colorTextCache{kColorCacheBytes};
 };

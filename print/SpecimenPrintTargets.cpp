@@ -391,7 +391,10 @@ void SpecimenPrintController::setPrintScope(int scope)
                     selected << row;
             QString name;
             QStringList members;
-            if (selected.size() > 1) {
+            // One selected card prints that font's featured page; only with
+            // no selection and no collection does the catalogue take the
+            // first rows shown.
+            if (!selected.isEmpty()) {
                 for (int row : std::as_const(selected)) {
                     QVariantMap entry = m_catalog->fontDetails(row);
                     entry.insert(QStringLiteral("catalogRow"), row);

@@ -1,6 +1,7 @@
 // The specimen sheet: one style of one font on a page, as a single-column
 // poster in portrait and in two columns in landscape.
 #include "print/SpecimenPrintController.h"
+#include "print/FittedText.h"
 
 #include "print/PrintCatalog.h"
 
@@ -36,7 +37,7 @@ void sectionLabel(QPainter& p, double x, double y, double width, const QString& 
     p.save();
     p.setFont(SpecimenPrintController::makeUiFont(6.8, true));
     p.setPen(kLabel);
-    p.drawText(QRectF(x, y, width, 11), kLeft, text.toUpper());
+    drawFittedText(p, QRectF(x, y, width, 11), kLeft, text.toUpper());
     p.restore();
 }
 
@@ -46,10 +47,10 @@ void infoPair(QPainter& p, const QRectF& label, const QRectF& value, double labe
 {
     p.setFont(SpecimenPrintController::makeUiFont(labelSize, false));
     p.setPen(kLabel);
-    p.drawText(label, kLeft, l);
+    drawFittedText(p, label, kLeft, l);
     p.setFont(SpecimenPrintController::makeUiFont(valueSize, true));
     p.setPen(kInk);
-    p.drawText(value, kSingleLine, v);
+    drawFittedText(p, value, kSingleLine, v);
 }
 
 QStringList splitSpaces(const char* text) { return QString::fromUtf8(text).split(QLatin1Char(' ')); }
@@ -214,10 +215,10 @@ void SpecimenPrintController::paintSpecimenSheet(QPainter& painter, int pageNumb
                 painter.save();
                 painter.setFont(resolvePrintFont(stylePath, family, 19, name));
                 painter.setPen(kInk);
-                painter.drawText(QRectF(m + j * w, t, w, 22), kCentred, QStringLiteral("Aa"));
+                drawFittedText(painter, QRectF(m + j * w, t, w, 22), kCentred, QStringLiteral("Aa"));
                 painter.setFont(makeUiFont(6.8, false));
                 painter.setPen(kSecondary);
-                painter.drawText(QRectF(m + j * w, t + 22, w, 12), kCentred | Qt::TextSingleLine, name);
+                drawFittedText(painter, QRectF(m + j * w, t + 22, w, 12), kCentred | Qt::TextSingleLine, name);
                 painter.restore();
             }
             const double d = t + 38;
@@ -234,8 +235,8 @@ void SpecimenPrintController::paintSpecimenSheet(QPainter& painter, int pageNumb
                 painter.save();
                 painter.setFont(resolvePrintFont(path, family, 9.8, style));
                 painter.setPen(kInk);
-                painter.drawText(QRectF(xs[k], d + 21, c3, 13), kLeftTop, QString::fromUtf8(lines[k][0]));
-                painter.drawText(QRectF(xs[k], d + 34, c3, 13), kLeftTop, QString::fromUtf8(lines[k][1]));
+                drawFittedText(painter, QRectF(xs[k], d + 21, c3, 13), kLeftTop, QString::fromUtf8(lines[k][0]));
+                drawFittedText(painter, QRectF(xs[k], d + 34, c3, 13), kLeftTop, QString::fromUtf8(lines[k][1]));
                 painter.restore();
             }
             rule(painter, m, d + 53, W - m, d + 53);
@@ -284,7 +285,7 @@ void SpecimenPrintController::paintSpecimenSheet(QPainter& painter, int pageNumb
         painter.save();
         painter.setFont(makeUiFont(7.2, false));
         painter.setPen(kLabel);
-        painter.drawText(QRectF(m, bottom - 14, cw, 12), kSingleLine,
+        drawFittedText(painter, QRectF(m, bottom - 14, cw, 12), kSingleLine,
                          QStringLiteral("Typeset in %1 · Style: %2 · Format: %3 · Foundry: %4 · Designer: %5")
                              .arg(family, style, m_format, foundryValue, designerValue));
         painter.restore();
@@ -376,7 +377,7 @@ void SpecimenPrintController::paintSpecimenSheet(QPainter& painter, int pageNumb
         painter.save();
         painter.setFont(makeUiFont(7, false));
         painter.setPen(kLabel);
-        painter.drawText(QRectF(rx, bottom - 13, cw2, 12), kSingleLine,
+        drawFittedText(painter, QRectF(rx, bottom - 13, cw2, 12), kSingleLine,
                          QStringLiteral("Typeset in %1 · Foundry: %2 · Designer: %3")
                              .arg(family, foundryValue, designerValue));
         painter.restore();
