@@ -249,6 +249,13 @@ private:
     bool drawColourText(QPainter& painter, const QRectF& rect, const QString& text, double sizePt, int flags,
                         const QString& path);
     bool colourFaceMaps(const QString& path, const QString& run);
+    // The sample of the current target when the user chose none: a symbol or
+    // emoji font's own characters (only ones its character map holds), else
+    // the stock pangram.
+    QString automaticSample();
+    // Puts the automatic sample in place unless the user chose one; true when
+    // the sample changed.
+    bool applyAutomaticSample();
 
     PrintCatalog* m_catalog = nullptr;
     PrintPreviewImageProvider* m_provider = nullptr;
