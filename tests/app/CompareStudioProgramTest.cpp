@@ -89,4 +89,70 @@ TEST(CompareStudioProgram, ThreeFontsInTheDarkThemeAndAnActivationRoundTrip)
     expectCleanProgramLog(inst.log());
 }
 
+// Nine families, all selected, six of them hidden by a search: Ctrl+K adds
+// the selected fonts whether shown or not, up to eight, with one message for
+// the batch and none when it is opened again with nothing new. Eight cards in
+// columns are photographed for the reader.
+TEST(CompareStudioProgram, CtrlKAddsTheHiddenSelectionOnceWithOneMessage)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display";
+    const fs::path library = makeTempDir("compare-nine");
+    std::vector<fs::path> fonts;
+    for (const char* f : {"fonts/Cantarell-Regular.otf", "fonts/DejaVuSans.ttf", "fonts/DejaVuSansMono-Bold.ttf"}) {
+        fonts.push_back(library / fs::path(f).filename());
+        fs::copy_file(fixturePath(f), fonts.back());
+    }
+    for (const char* f : {"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+                          "/usr/share/fonts/opentype/urw-base35/C059-Roman.otf",
+                          "/usr/share/fonts/opentype/urw-base35/P052-Roman.otf",
+                          "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf",
+                          "/usr/share/fonts/opentype/urw-base35/URWGothic-Book.otf",
+                          "/usr/share/fonts/truetype/crosextra/Caladea-Bold.ttf"}) {
+        fonts.push_back(library / fs::path(f).filename());
+        fs::copy_file(f, fonts.back());
+    }
+    ASSERT_TRUE(storeFonts(fonts));
+
+    const Installation inst;
+    const std::unique_ptr<QProcess> program = inst.start({}, "xcb");
+    ASSERT_TRUE(inst.waitForLog(kPresented, 0)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog("[Catalog] Compact Index loaded", 0)) << inst.log();
+    settledScreen(fs::path(KERNOVA_SCREENSHOT_DIR) / "compare-nine-library.png");
+    ASSERT_TRUE(xdotool({"mousemove", "1100", "700"}));
+    ASSERT_TRUE(xdotool({"key", "ctrl+a"}));
+    // A search that shows the three DejaVu families only.
+    const size_t typed = inst.log().size();
+    ASSERT_TRUE(xdotool({"key", "ctrl+f"}));
+    ASSERT_TRUE(xdotool({"type", "--delay", "30", "DejaVu"}));
+    ASSERT_TRUE(inst.waitForLog("totalFamilies=3", typed)) << inst.log();
+    // Escape gives the keyboard back to the grid (in a text field Ctrl+K
+    // deletes to the end of the line), so Ctrl+K reaches the window.
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    settledScreen(fs::path(KERNOVA_SCREENSHOT_DIR) / "compare-nine-searched.png");
+    const size_t before = inst.log().size();
+    ASSERT_TRUE(xdotool({"key", "ctrl+k"}));
+    ASSERT_TRUE(inst.waitForLog("[Compare] Added 8 fonts to Compare (8/8)", before)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog("[Compare] Maximum 8 fonts can be compared simultaneously", before));
+    const QImage studio = settledScreen(fs::path(KERNOVA_SCREENSHOT_DIR) / "compare-eight-first.png");
+    ASSERT_FALSE(isUniform(studio));
+    std::string log = inst.log().substr(before);
+    EXPECT_EQ(log.find("Cleared all fonts"), std::string::npos);
+    size_t messages = 0;
+    for (size_t at = log.find("[Compare]"); at != std::string::npos; at = log.find("[Compare]", at + 1))
+        ++messages;
+    EXPECT_EQ(messages, 2U) << log;
+
+    // Back in the library and Ctrl+K again: nothing new, nothing said.
+    ASSERT_TRUE(clickAt("KERNOVA_COMPARE_BACK_POINT", 338, 129));
+    settledScreen(fs::path(KERNOVA_SCREENSHOT_DIR) / "compare-nine-back.png");
+    const size_t again = inst.log().size();
+    ASSERT_TRUE(xdotool({"key", "ctrl+k"}));
+    settledScreen(fs::path(KERNOVA_SCREENSHOT_DIR) / "compare-eight-columns.png");
+    EXPECT_EQ(inst.log().substr(again).find("[Compare]"), std::string::npos) << inst.log().substr(again);
+
+    quitAndExpectCleanExit(*program);
+    expectCleanProgramLog(inst.log());
+}
+
 }  // namespace
