@@ -158,6 +158,10 @@ public:
                           const QString& fontPath = QString(), const QString& family = QString(),
                           const QString& style = QString());
     QImage renderColorTextImage(const QString& fontPath, const QString& text, int pixelHeight, int wrapWidthPx);
+    // The height `text` takes wrapped at `width` in the faces that draw it
+    // (the target's when no file is given), colour text included.
+    double specimenTextHeight(const QString& text, double sizePt, double width, const QString& fontPath = QString(),
+                              const QString& family = QString(), const QString& style = QString());
     QFont resolvePrintFont(const QString& fontPath, const QString& family, double sizePt, const QString& styleName,
                            int weight = -1, bool italic = false, const QString& axisQuery = QString());
     static QFont makeUiFont(double sizePt, bool bold);
@@ -246,8 +250,10 @@ private:
     void drawMonochrome(QPainter& painter, const QRectF& rect, const QString& text, double sizePt, int flags,
                         const QString& path, const QString& family, const QString& style);
     bool isColorFile(const QString& path) const;
-    bool drawColourText(QPainter& painter, const QRectF& rect, const QString& text, double sizePt, int flags,
-                        const QString& path);
+    // Draws colour text (measures it only without a painter; the height its
+    // lines take goes to heightNeeded).
+    bool drawColourText(QPainter* painter, const QRectF& rect, const QString& text, double sizePt, int flags,
+                        const QString& path, double* heightNeeded = nullptr);
     bool colourFaceMaps(const QString& path, const QString& run);
     // The sample of the current target when the user chose none: a symbol or
     // emoji font's own characters (only ones its character map holds), else

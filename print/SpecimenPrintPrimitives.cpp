@@ -237,7 +237,7 @@ void SpecimenPrintController::drawSpecimenText(QPainter& painter, const QRectF& 
         drawFittedText(painter, rect, flags, text);
         painter.restore();
     };
-    if (!drawColourText(painter, rect, text, sizePt, flags, path))
+    if (!drawColourText(&painter, rect, text, sizePt, flags, path))
         drawInStudioFace();
 }
 
@@ -290,8 +290,8 @@ bool SpecimenPrintController::colourFaceMaps(const QString& path, const QString&
 // face maps is a colour picture; the other runs are text in the studio face,
 // whose fallback faces draw what it lacks. False when nothing could be drawn
 // in colour (the caller then draws it all as text).
-bool SpecimenPrintController::drawColourText(QPainter& painter, const QRectF& rect, const QString& text,
-                                             double sizePt, int flags, const QString& path)
+bool SpecimenPrintController::drawColourText(QPainter* painter, const QRectF& rect, const QString& text,
+                                             double sizePt, int flags, const QString& path, double* heightNeeded)
 {
     // Pictures are drawn at 4 pixels per point (288 dpi); the rasteriser's em
     // is 70 % of the picture's height and its single lines start 12 px in.
@@ -400,6 +400,10 @@ bool SpecimenPrintController::drawColourText(QPainter& painter, const QRectF& re
             lines.push_back(current);
             widths.push_back(used);
         }
+        if (heightNeeded)
+            *heightNeeded = lineHeight * double(lines.size());
+        if (!painter)
+            return true;
         const int fitting = std::max(1, int(std::floor(rect.height() / lineHeight + 1e-6)));
         std::size_t wordsShown = 0;
         if (int(lines.size()) > fitting)
@@ -416,10 +420,10 @@ bool SpecimenPrintController::drawColourText(QPainter& painter, const QRectF& re
             y = rect.bottom() - total;
         const double ellipsis = QFontMetricsF(studio).horizontalAdvance(QStringLiteral("…"));
 
-        painter.save();
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        painter.setFont(studio);
-        painter.setPen(kInk);
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter->setFont(studio);
+        painter->setPen(kInk);
         const QFontMetricsF studioMetrics(studio);
         for (std::size_t li = 0; li < lines.size(); ++li) {
             const bool lastLine = li + 1 == lines.size();
@@ -444,26 +448,42 @@ bool SpecimenPrintController::drawColourText(QPainter& painter, const QRectF& re
                         // Only the inked part of the picture: its padding is transparent.
                         const double scale = 1.0 / kPxPerPt;
                         const QRectF ink = piece.ink;
-                        painter.drawImage(QRectF(x + (ink.x() - kPad) * scale, y + ink.y() * scale,
+                        painter->drawImage(QRectF(x + (ink.x() - kPad) * scale, y + ink.y() * scale,
                                                  ink.width() * scale, ink.height() * scale),
                                           piece.image, ink);
                     } else {
                         const double baseline = y + (lineHeight + studioMetrics.ascent() - studioMetrics.descent()) / 2;
-                        painter.drawText(QPointF(x, baseline), piece.text);
+                        painter->drawText(QPointF(x, baseline), piece.text);
                     }
                     x += piece.width;
                 }
             }
             if (lastLine && shortened) {
                 const double baseline = y + (lineHeight + studioMetrics.ascent() - studioMetrics.descent()) / 2;
-                painter.drawText(QPointF(std::min(x, rect.right() - ellipsis), baseline), QStringLiteral("…"));
+                painter->drawText(QPointF(std::min(x, rect.right() - ellipsis), baseline), QStringLiteral("…"));
             }
             y += lineHeight;
         }
-        painter.restore();
+        painter->restore();
         return true;
     }
     return false;
+}
+
+double SpecimenPrintController::specimenTextHeight(const QString& text, double sizePt, double width,
+                                                  const QString& fontPath, const QString& family,
+                                                  const QString& style)
+{
+    const QString path = normalizeFontFilePath(fontPath.isEmpty() ? m_job.filePath : fontPath);
+    const bool colour = fontPath.isEmpty() ? m_job.isColor : isColorFile(path);
+    const QRectF unbounded(0, 0, width, 1e6);
+    double needed = 0;
+    if (colour && drawColourText(nullptr, unbounded, text, sizePt, kWordWrap, path, &needed))
+        return needed;
+    const QFont font = colour ? makeUiFont(sizePt, false)
+                              : resolvePrintFont(path, family.isEmpty() ? m_job.familyName : family, sizePt,
+                                                 style.isEmpty() ? m_job.styleName : style);
+    return fitText(font, unbounded, kWordWrap, text).bounds.height();
 }
 
 QImage SpecimenPrintController::renderColorTextImage(const QString& fontPath, const QString& text, int pixelHeight,

@@ -247,19 +247,17 @@ void SpecimenPrintController::paintSpecimenSheet(QPainter& painter, int pageNumb
         const double room = bottom - t - 2;
         t += 14;
         const double s1 = m_styles.size() >= 2 ? 24.0 : std::min(36.0, std::max(24.0, 0.13 * room));
-        auto measured = [&](const QString& text, double size, double height) {
-            const QFont font = resolvePrintFont(path, family, size, style);
-            return QFontMetricsF(font).boundingRect(QRectF(m, t, cw, height), kLeftTop | Qt::TextWordWrap, text).height();
-        };
-        const double h1 = std::min(measured(text1, s1, 3 * s1), 2.6 * s1);
-        // Monochrome display lines wrap inside the height measured for them
-        // rather than running off the page; colour lines stay one image.
-        const int displayFlags = kLeftTop | (m_job.isColor ? 0 : int(Qt::TextWordWrap));
+        // Display lines take the height their lines need in the faces that
+        // draw them, colour text included, up to a share of the page.
+        auto measured = [&](const QString& text, double size) { return specimenTextHeight(text, size, cw); };
+        const double cap1 = m_job.isColor ? 0.3 * room : 2.6 * s1;
+        const double h1 = std::min(measured(text1, s1), std::max(cap1, 1.4 * s1));
+        const int displayFlags = kLeftTop | int(Qt::TextWordWrap);
         drawSpecimenText(painter, QRectF(m, t, cw, h1), text1, s1, displayFlags);
         t += h1 + 8;
         const double s2 = std::min(18.0, std::max(13.0, 0.52 * s1));
         const QString text2 = glyphMode ? text1 : QString::fromUtf8(kPackMyBox);
-        const double h2 = std::min(measured(text2, s2, 2.2 * s2), 2 * s2);
+        const double h2 = std::min(measured(text2, s2), std::max(m_job.isColor ? 0.2 * room : 2.6 * s2, 1.4 * s2));
         drawSpecimenText(painter, QRectF(m, t, cw, h2), text2, s2, displayFlags);
         const double d2 = t + h2 + 10;
         rule(painter, m, d2, W - m, d2);
@@ -358,7 +356,7 @@ void SpecimenPrintController::paintSpecimenSheet(QPainter& painter, int pageNumb
 
         rule(painter, rx, top + 52, rx + cw2, top + 52);
         sectionLabel(painter, rx, top + 60, cw2, QStringLiteral("EDITORIAL SPECIMEN & DISPLAY TEXT"));
-        const int displayFlags = kLeftTop | (m_job.isColor ? 0 : int(Qt::TextWordWrap));
+        const int displayFlags = kLeftTop | int(Qt::TextWordWrap);
         drawSpecimenText(painter, QRectF(rx, top + 74, cw2, 58), text1, 24, displayFlags);
         const QString text2 = glyphMode ? text1 : QString::fromUtf8(kPackMyBox);
         drawSpecimenText(painter, QRectF(rx, top + 136, cw2, 36), text2, 14.5, displayFlags);

@@ -329,6 +329,16 @@ TEST(PrintFit, ThePreviewAndThePdfHaveInkInEveryTextBox)
                 kt::runCommand(QStringLiteral("pdftoppm -r 150 -f 1 -l 1 -singlefile -png '%1' '%2'").arg(pdf, png).toStdString());
                 const QImage printed(png + QStringLiteral(".png"));
                 ASSERT_FALSE(printed.isNull());
+                // Both pictures for the reader, when the test command names a folder.
+                if (const QString shots = qEnvironmentVariable("KERNOVA_SCREENSHOT_DIR"); !shots.isEmpty()) {
+                    const QString base = QStringLiteral("%1/print-%2-%3-%4")
+                                             .arg(shots, target == Target::Emoji ? QStringLiteral("emoji")
+                                                                                 : QStringLiteral("dejavu"))
+                                             .arg(QString::fromLatin1(layout.name),
+                                                  orientation ? QStringLiteral("landscape") : QStringLiteral("portrait"));
+                    preview.save(base + QStringLiteral("-preview.png"));
+                    printed.save(base + QStringLiteral("-pdf.png"));
+                }
                 int checked = 0;
                 for (const Placed& p : placed) {
                     if (p.box.height() < 3 || p.what.trimmed().isEmpty())
@@ -340,4 +350,38 @@ TEST(PrintFit, ThePreviewAndThePdfHaveInkInEveryTextBox)
                 EXPECT_GT(checked, 0);
             }
     }
+}
+
+TEST(PrintFit, TheEmojiSheetDrawsEveryCharacterOfItsSampleAndItsTitleInTheStudioFace)
+{
+    Rig rig(Target::Emoji);
+    // Arrows and circled digits the emoji font lacks, between two of its emoji.
+    const QString sample = QStringLiteral("← ↑ → ↓ ① ② 😀 😁");
+    rig.ctrl.setPreviewText(sample);
+    rig.ctrl.openForFont(0);
+    ASSERT_EQ(rig.ctrl.previewText(), sample);
+    const QString dir = QString::fromStdString(kt::makeTempDir("emoji-sheet").string());
+    const QString pdf = dir + QStringLiteral("/emoji.pdf");
+    ASSERT_TRUE(rig.ctrl.exportToPdf(pdf));
+
+    const QString fonts = QString::fromStdString(kt::runCommand("pdffonts '" + pdf.toStdString() + "'"));
+    EXPECT_FALSE(fonts.contains(QStringLiteral("Mono"), Qt::CaseInsensitive)) << fonts.toStdString();
+    const QString words = QString::fromStdString(kt::runCommand("pdftotext '" + pdf.toStdString() + "' -"));
+    EXPECT_TRUE(words.contains(QStringLiteral("Noto Color Emoji")));
+    for (const QString& c : {QStringLiteral("←"), QStringLiteral("↑"), QStringLiteral("→"), QStringLiteral("↓"),
+                             QStringLiteral("①"), QStringLiteral("②")})
+        EXPECT_TRUE(words.contains(c)) << c.toStdString() << " is not on the page";
+
+    // The two emoji are pictures.
+    kt::RecordingPaintDevice device(pageSizePoints(0, 0));
+    {
+        QPainter painter(&device);
+        rig.ctrl.paintPage(painter, 1, 595.28, 841.89, 51, false);
+    }
+    EXPECT_GE(device.engine.images.size(), 2U);
+    // The title, a name the emoji face has no colour ink for, is in the studio face.
+    const QString title = QStringLiteral("Noto Color Emoji");
+    const kt::RecordedText* drawnTitle = device.engine.find(title);
+    ASSERT_NE(drawnTitle, nullptr);
+    EXPECT_EQ(drawnTitle->font.family(), SpecimenPrintController::makeUiFont(10, false).family());
 }
