@@ -2,6 +2,7 @@
 // featured-typeface page for a catalogue of one font.
 #include "print/SpecimenPrintController.h"
 #include "print/FittedText.h"
+#include "render/SpecimenTextChoice.h"
 #include "render/SpecimenRequest.h"
 
 
@@ -143,7 +144,10 @@ void SpecimenPrintController::paintCatalog(QPainter& painter, int pageNumber, do
                          QString());
         roundedBox(painter, QRectF(W - m - 52, yc + 10 * f, 40, 16), 2, 0.5, QColor(QStringLiteral("#F4F4F5")));
         uiText(painter, 6.8, true, kSecondary, QRectF(W - m - 52, yc + 10 * f, 40, 16), Qt::AlignCenter, format);
-        drawSpecimenText(painter, QRectF(m + 12, yc + 33 * f, cw - 24, 22 * f), sample, 15, kLeft, path, family,
+        // A sample nobody chose is the card's own: the stock text, or the
+        // font's own characters when it lacks some of it.
+        const QString cardSample = m_job.sampleChosen ? sample : coveredSpecimenText(path, sample);
+        drawSpecimenText(painter, QRectF(m + 12, yc + 33 * f, cw - 24, 22 * f), cardSample, 15, kLeft, path, family,
                          QString());
         const QRectF alphabetBox(m + 12, yc + 57 * f, cw - 24, 14);
         const QString alphabet = QStringLiteral("A B C D E F G H I J K L M N O P Q R S T U V W X Y Z · 0 1 2 3 4 5 6 7 8 9");

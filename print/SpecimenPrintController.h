@@ -262,6 +262,7 @@ private:
     // Puts the automatic sample in place unless the user chose one; true when
     // the sample changed.
     bool applyAutomaticSample();
+    void resetSampleForList();
 
     PrintCatalog* m_catalog = nullptr;
     PrintPreviewImageProvider* m_provider = nullptr;

@@ -75,6 +75,16 @@ bool SpecimenPrintController::isColorFile(const QString& path) const
     return colour;
 }
 
+// A job of several fonts starts from the stock sample unless the user chose
+// one; each card then shows its own font's (see paintCatalog).
+void SpecimenPrintController::resetSampleForList()
+{
+    if (m_job.sampleChosen || m_job.previewText == kDefaultSample)
+        return;
+    m_job.previewText = kDefaultSample;
+    emit previewTextChanged();
+}
+
 QString SpecimenPrintController::automaticSample()
 {
     if (!m_job.isSymbolFont && !m_job.isEmojiFont)
@@ -286,6 +296,7 @@ QVariantMap collectionMember(const QString& path)
 
 void SpecimenPrintController::openForCollection(const QString& collectionId, const QString& collectionName)
 {
+    resetSampleForList();
     m_job.printScope = 3;
     m_job.collectionId = collectionId;
     m_job.collectionName = collectionName;
@@ -317,6 +328,7 @@ void SpecimenPrintController::openForSelectedFonts()
 {
     if (!m_catalog)
         return;
+    resetSampleForList();
     m_job.printScope = 3;
     m_job.collectionId.clear();
     m_job.collectionName = QStringLiteral("Typeface Selection Catalog");
@@ -359,6 +371,7 @@ void SpecimenPrintController::openForSelectedFonts()
 
 void SpecimenPrintController::openForTargets(int scope, const QVariantList& targets, const QString& title)
 {
+    resetSampleForList();
     m_job.printScope = scope;
     m_job.collectionId.clear();
     m_job.collectionName = title;

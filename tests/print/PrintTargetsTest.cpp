@@ -103,6 +103,12 @@ TEST(PrintTargets, AnAutomaticSampleBelongsToItsFontAndAChosenOneCarriesOver)
     rig.ctrl.openForFont(0);
     rig.ctrl.openForGlyphs(1);
     EXPECT_EQ(rig.ctrl.previewText(), stock);
+    // A list of fonts starts from the stock text; each card then shows its own.
+    rig.ctrl.openForFont(0);
+    rig.catalog.selected = {0, 1};
+    rig.ctrl.openForSelectedFonts();
+    EXPECT_EQ(rig.ctrl.previewText(), stock);
+    rig.catalog.selected.clear();
 
     // A sample the user typed or picked survives both fonts.
     rig.ctrl.setPreviewText(QStringLiteral("Hello"));
