@@ -1,6 +1,6 @@
 // The print studio: a 150 dpi preview page of the specimen sheet (a plain
 // font, and a colour font with a cold and a warm colour cache) against the
-// same strings drawn with one pre-resolved QFont into the same image; and a
+// same strings drawn in their recorded fonts into the same image; and a
 // 100-font sheet job exported to PDF against painting the same pages into a
 // 150 dpi image alone.
 #include "bench/FontFileList.h"
@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -63,6 +64,7 @@ struct TextRecorder : QPaintEngine {
     struct Item {
         QPointF at;
         QString text;
+        QFont font;
     };
     std::vector<Item> items;
     QTransform transform;
@@ -75,7 +77,10 @@ struct TextRecorder : QPaintEngine {
             transform = s.transform();
     }
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-    void drawTextItem(const QPointF& p, const QTextItem& item) override { items.push_back({transform.map(p), item.text()}); }
+    void drawTextItem(const QPointF& p, const QTextItem& item) override
+    {
+        items.push_back({transform.map(p), item.text(), item.font()});
+    }
     void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
     void drawPath(const QPainterPath&) override {}
     Type type() const override { return User; }
@@ -97,6 +102,14 @@ struct RecordingDevice : QPaintDevice {
         }
     }
 };
+
+// The machine's load, printed with the figures: they vary with it.
+void printLoad(const char* when)
+{
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) == 3)
+        std::printf("load average %s: %.2f %.2f %.2f\n", when, load[0], load[1], load[2]);
+}
 
 template <typename F>
 double medianMs(int runs, F&& f)
@@ -136,17 +149,18 @@ double anchorMs(SpecimenPrintController& ctrl, int runs)
         QPainter painter(&device);
         ctrl.paintPage(painter, 1, 595.28, 841.89, 51, false);
     }
+    // The same strings at the same places in the fonts they were drawn in,
+    // large ones included, with no layout, fitting or font resolution.
     const auto items = device.engine.items;
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(14);
     return medianMs(runs, [&] {
         QImage image = blankPage();
         QPainter painter(&image);
         painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
         painter.scale(150.0 / 72.0, 150.0 / 72.0);
-        painter.setFont(font);
-        for (const auto& item : items)
+        for (const auto& item : items) {
+            painter.setFont(item.font);
             painter.drawText(item.at, item.text);
+        }
     });
 }
 
@@ -159,6 +173,7 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     const std::string home = usePrivateHome();
     QGuiApplication app(argc, argv);
+    printLoad("at the start");
     const QString dejavu = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     const QString emoji = QStringLiteral("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf");
 
@@ -172,7 +187,7 @@ int main(int argc, char** argv)
     paintPreview(ctrl);  // fonts registered and resolved once
     const double mono = medianMs(15, [&] { paintPreview(ctrl); });
     const double anchor = anchorMs(ctrl, 15);
-    std::printf("preview page, DejaVu Sans, 150 dpi: median %.2f ms; anchor (same strings, one QFont): %.2f ms; "
+    std::printf("preview page, DejaVu Sans, 150 dpi: median %.2f ms; anchor (same strings in their fonts): %.2f ms; "
                 "ratio %.2f (target < 60 ms, <= 3x)\n",
                 mono, anchor, mono / anchor);
     if (argc > 1 && QByteArray(argv[1]) == "--preview-only")
@@ -263,6 +278,13 @@ int main(int argc, char** argv)
         paintPreview(ctrl, page);
     std::printf("dense atlas, Noto Color Emoji (%d pages) into 150 dpi images: %.0f ms\n", ctrl.pageCount(),
                 double(atlas.nsecsElapsed()) / 1e6);
+    const QString atlasPdf = dir.filePath(QStringLiteral("atlas.pdf"));
+    QElapsedTimer atlasToPdf;
+    atlasToPdf.start();
+    ctrl.exportToPdf(atlasPdf);
+    std::printf("dense atlas, Noto Color Emoji (%d pages) to PDF: %.0f ms, %.1f MB\n", ctrl.pageCount(),
+                double(atlasToPdf.nsecsElapsed()) / 1e6, double(QFileInfo(atlasPdf).size()) / 1e6);
+    printLoad("at the end");
 
     if (!home.empty())
         std::filesystem::remove_all(home);

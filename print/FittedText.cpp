@@ -1,5 +1,7 @@
 #include "print/FittedText.h"
 
+#include <QFontMetricsF>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
@@ -232,10 +234,34 @@ FittedText fitText(const QFont& font, const QRectF& box, int flags, const QStrin
     return out;
 }
 
+namespace {
+thread_local FontHold* innermostHold = nullptr;
+}
+
+FontHold::FontHold() : m_outer(innermostHold) { innermostHold = this; }
+
+FontHold::~FontHold() { innermostHold = m_outer; }
+
+FontHold* FontHold::current() { return innermostHold; }
+
+void FontHold::keep(const QFont& font, QPaintDevice* device)
+{
+    const int dpi = device ? device->logicalDpiY() : 0;
+    const QString key = font.key() + QLatin1Char('@') + QString::number(dpi);
+    if (m_fonts.contains(key))
+        return;
+    QFont held = device ? QFont(font, device) : font;
+    // Resolving the metrics loads the engine, which the held font then keeps.
+    (void)QFontMetricsF(held).height();
+    m_fonts.insert(key, held);
+}
+
 void drawFitted(QPainter& painter, const FittedText& fitted)
 {
     if (fitted.lines.empty())
         return;
+    if (FontHold* hold = FontHold::current())
+        hold->keep(fitted.font, painter.device());
     const QFont before = painter.font();
     painter.setFont(fitted.font);
     for (const FittedLine& line : fitted.lines)

@@ -10,12 +10,14 @@
 // so the page shows and prints the same thing.
 
 #include <QFont>
+#include <QHash>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
 
 #include <vector>
 
+class QPaintDevice;
 class QPainter;
 
 namespace Kernova {
@@ -50,5 +52,28 @@ void drawFitted(QPainter& painter, const FittedText& fitted);
 
 // fitText in the painter's font, drawn; gives what was drawn.
 FittedText drawFittedText(QPainter& painter, const QRectF& box, int flags, const QString& text);
+
+// While one lives on a thread, every font text is drawn in (by drawFitted)
+// stays resolved for its paint device until it goes. Qt's font cache frees
+// the engines of fonts nobody holds when it is over its limit, and a PDF
+// writer keeps the engines it embeds, so over a long job the cache stays
+// over its limit and the same fonts, with the fallback faces fontconfig
+// found for them, are looked up again and again. Held, they are found once.
+class FontHold {
+public:
+    FontHold();
+    ~FontHold();
+    FontHold(const FontHold&) = delete;
+    FontHold& operator=(const FontHold&) = delete;
+
+    void keep(const QFont& font, QPaintDevice* device);
+    qsizetype size() const { return m_fonts.size(); }
+    // The innermost hold of this thread, or none.
+    static FontHold* current();
+
+private:
+    QHash<QString, QFont> m_fonts;
+    FontHold* m_outer = nullptr;
+};
 
 }  // namespace Kernova

@@ -286,12 +286,15 @@ private:
     int m_glyphCount = 0;
     int m_totalItemCount = 1;
     QVariantList m_variableAxes;
-    // Print fonts already resolved, by path, family, style, size, weight and
-    // italic flag; emptied with the colour cache.
+    // Print fonts already resolved, by path, family, style, weight and italic
+    // flag (any size: the pixel size is set on the copy); emptied with the
+    // colour cache.
     QHash<QString, QFont> m_printFontCache;
     // Per file: the family it was registered under, and whether it carries
     // colour glyphs (both asked for every text drawn with an explicit file).
     QHash<QString, QString> m_registeredFamilies;
+    // Per file: the style name the file itself gives.
+    QHash<QString, QString> m_fileStyles;
     mutable QHash<QString, bool> m_colorFiles;
     // Colour files' character maps, asked which runs go to the colour renderer.
     QHash<QString, QRawFont> m_colourFaces;

@@ -98,13 +98,19 @@ QFont SpecimenPrintController::resolvePrintFont(const QString& fontPath, const Q
                                                  const QString& axisQuery)
 {
     Q_UNUSED(axisQuery);  // Qt 6.4 fonts take no axes; see drawMonochrome for how axes reach the page.
-    const QString cacheKey = QStringLiteral("%1\n%2\n%3\n%4\n%5\n%6")
+    // The face is chosen once per file, family and style, at one probe size:
+    // every candidate the choice looks at loads a font engine, and engines
+    // are made anew for every size. Sizes then only change the pixel size.
+    const int pixels = std::max(1, int(std::lround(sizePt)));
+    const QString cacheKey = QStringLiteral("%1\n%2\n%3\n%4\n%5")
                                  .arg(fontPath, family, styleName)
-                                 .arg(sizePt)
                                  .arg(weight)
                                  .arg(italic ? 1 : 0);
-    if (const auto hit = m_printFontCache.constFind(cacheKey); hit != m_printFontCache.constEnd())
-        return *hit;
+    if (const auto hit = m_printFontCache.constFind(cacheKey); hit != m_printFontCache.constEnd()) {
+        QFont sized = *hit;
+        sized.setPixelSize(pixels);
+        return sized;
+    }
 
     const QString path = normalizeFontFilePath(fontPath);
     QString registered;
@@ -132,7 +138,7 @@ QFont SpecimenPrintController::resolvePrintFont(const QString& fontPath, const Q
         requested = requested.mid(1, requested.size() - 2).trimmed();
     }
 
-    const int s = std::max(1, int(std::lround(sizePt)));
+    const int s = 12;  // the probe size
     // QFont::exactMatch is unreliable over fontconfig; what the database
     // actually picked is read back through QFontInfo.
     auto picked = [](const QFont& font, const QString& family, const QString& style) {
@@ -169,18 +175,23 @@ QFont SpecimenPrintController::resolvePrintFont(const QString& fontPath, const Q
         return anyMatch || QFontInfo(plain).family().compare(f, Qt::CaseInsensitive) == 0;
     };
     if (!registered.isEmpty()) {
-        const QRawFont raw(path, s);
-        found = tryFamily(registered, raw.isValid() ? raw.styleName() : QString(), false);
+        // The file's own style, read once per file (not once per size and label).
+        auto style = m_fileStyles.constFind(path);
+        if (style == m_fileStyles.constEnd()) {
+            const QRawFont raw(path, 12);
+            style = m_fileStyles.insert(path, raw.isValid() ? raw.styleName() : QString());
+        }
+        found = tryFamily(registered, *style, false);
     }
     if (!found && !requested.isEmpty())
         found = tryFamily(requested, QString(), true);
     if (chosen.family().isEmpty())
         chosen = QFont(QStringLiteral("Plus Jakarta Sans"));
-    chosen.setPixelSize(s);
     if (weight >= 0)
         chosen.setWeight(QFont::Weight(weight));
     if (italic)
         chosen.setStyle(QFont::StyleItalic);
+    chosen.setPixelSize(pixels);
     m_printFontCache.insert(cacheKey, chosen);
     return chosen;
 }
@@ -423,6 +434,8 @@ bool SpecimenPrintController::drawColourText(QPainter* painter, const QRectF& re
         painter->save();
         painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
         painter->setFont(studio);
+        if (FontHold* hold = FontHold::current())
+            hold->keep(studio, painter->device());
         painter->setPen(kInk);
         const QFontMetricsF studioMetrics(studio);
         for (std::size_t li = 0; li < lines.size(); ++li) {
