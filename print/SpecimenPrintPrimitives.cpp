@@ -137,6 +137,20 @@ QFont SpecimenPrintController::resolvePrintFont(const QString& fontPath, const Q
             || (requested.startsWith(QLatin1Char('\'')) && requested.endsWith(QLatin1Char('\''))))) {
         requested = requested.mid(1, requested.size() - 2).trimmed();
     }
+    // A style label no family lists chooses the same face as none: such
+    // labels share one choice.
+    QString label = styleName;
+    if (!label.isEmpty() && !QFontDatabase::styles(registered).contains(label, Qt::CaseInsensitive)
+        && !QFontDatabase::styles(requested).contains(label, Qt::CaseInsensitive))
+        label.clear();
+    const QString choiceKey =
+        QStringLiteral("%1\n%2\n\x01%3\n%4\n%5").arg(fontPath, family, label).arg(weight).arg(italic ? 1 : 0);
+    if (const auto hit = m_printFontCache.constFind(choiceKey); hit != m_printFontCache.constEnd()) {
+        QFont sized = *hit;  // copied before the insertion below may move the entries
+        m_printFontCache.insert(cacheKey, sized);
+        sized.setPixelSize(pixels);
+        return sized;
+    }
 
     const int s = 12;  // the probe size
     // QFont::exactMatch is unreliable over fontconfig; what the database
@@ -150,25 +164,27 @@ QFont SpecimenPrintController::resolvePrintFont(const QString& fontPath, const Q
     bool found = false;
     auto tryFamily = [&](const QString& f, const QString& fileStyle, bool anyMatch) {
         QStringList wanted;
-        if (!styleName.isEmpty())
-            wanted << styleName;
+        if (!label.isEmpty())
+            wanted << label;
         // The registered file's own style: the face of exactly this file.
         if (!fileStyle.isEmpty())
             wanted << fileStyle;
         wanted << QStringLiteral("Regular");
+        // Only styles the database lists for the family are tried: each try
+        // loads a font engine, and fontconfig makes each one slowly.
+        const QStringList listed = QFontDatabase::styles(f);
         for (const QString& style : std::as_const(wanted)) {
+            if (!listed.contains(style, Qt::CaseInsensitive))
+                continue;
             QFont font = QFontDatabase::font(f, style, s);
             if (picked(font, f, style)) {
                 chosen = font;
                 return true;
             }
         }
-        if (QFontDatabase::hasFamily(f)) {
-            const QStringList styles = QFontDatabase::styles(f);
-            if (!styles.isEmpty()) {
-                chosen = QFontDatabase::font(f, styles.first(), s);
-                return true;
-            }
+        if (!listed.isEmpty()) {
+            chosen = QFontDatabase::font(f, listed.first(), s);
+            return true;
         }
         QFont plain(f);
         chosen = plain;
@@ -193,6 +209,7 @@ QFont SpecimenPrintController::resolvePrintFont(const QString& fontPath, const Q
         chosen.setStyle(QFont::StyleItalic);
     chosen.setPixelSize(pixels);
     m_printFontCache.insert(cacheKey, chosen);
+    m_printFontCache.insert(choiceKey, chosen);
     return chosen;
 }
 

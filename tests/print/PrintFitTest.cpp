@@ -12,6 +12,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QFile>
+#include <QFontInfo>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextLayout>
@@ -384,4 +385,36 @@ TEST(PrintFit, TheEmojiSheetDrawsEveryCharacterOfItsSampleAndItsTitleInTheStudio
     const kt::RecordedText* drawnTitle = device.engine.find(title);
     ASSERT_NE(drawnTitle, nullptr);
     EXPECT_EQ(drawnTitle->font.family(), SpecimenPrintController::makeUiFont(10, false).family());
+}
+
+TEST(PrintFit, StyleLabelsNoFamilyListsShareOneChoiceOfFace)
+{
+    // Many labels of one file that the font database does not list as
+    // styles (as a catalogue's own style names can be): each row is drawn,
+    // in the file's face, from one choice.
+    kt::FakePrintCatalog catalog;
+    QVariantMap row = kt::fontRow(QStringLiteral("DejaVu Sans"), kDejaVuFolder + QStringLiteral("DejaVuSans.ttf"));
+    QVariantList styles;
+    for (int i = 0; i < 40; ++i)
+        styles << QVariantMap{{QStringLiteral("styleName"), QStringLiteral("Label %1").arg(i + 1)},
+                              {QStringLiteral("filePath"), kDejaVuFolder + QStringLiteral("DejaVuSans.ttf")}};
+    row.insert(QStringLiteral("styles"), styles);
+    catalog.rows << row;
+    SpecimenPrintController ctrl;
+    ctrl.setCatalog(&catalog);
+    ctrl.openForFamily(0);
+    int rows = 0;
+    for (int page = 1; page <= ctrl.pageCount(); ++page) {
+        kt::RecordingPaintDevice device;
+        {
+            QPainter painter(&device);
+            ctrl.paintPage(painter, page, 595.28, 841.89, 51, false);
+        }
+        for (const auto& t : device.engine.texts)
+            if (t.text.startsWith(QStringLiteral("Sphinx"))) {
+                ++rows;
+                EXPECT_EQ(QFontInfo(t.font).family(), QStringLiteral("DejaVu Sans"));
+            }
+    }
+    EXPECT_GE(rows, 40);
 }
