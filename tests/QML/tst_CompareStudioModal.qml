@@ -85,9 +85,21 @@ Item {
             var card = findChild(studio, "card_0")
             verify(card !== null)
             var viewport = findChild(studio, "viewport")
-            compare(card.width, Math.max(340, Math.floor((viewport.width - 50) / 4)))
+            // Four cards between equal 20-px margins with 10-px gaps.
+            compare(card.width, Math.max(340, Math.floor((viewport.width - 40 - 30) / 4)))
             var view = findChild(studio, "columnsView")
             tryVerify(function() { return view.contentWidth > viewport.width }, 2000, "the row scrolls sideways")
+            if (card.width > 340) {
+                var fourth = findChild(studio, "card_3")
+                var right = fourth.mapToItem(viewport, fourth.width, 0).x
+                verify(right <= viewport.width - 20 + 0.5, "the fourth card ends at the right margin: " + right)
+                verify(right >= viewport.width - 20 - 4, "the fourth card ends at the right margin: " + right)
+            }
+            // More cards follow: the bar says so.
+            var bar = findChild(studio, "columnsScrollBar")
+            verify(bar !== null)
+            verify(bar.visible)
+            compare(bar.policy, 2)  // ScrollBar.AlwaysOn
         }
     }
 }

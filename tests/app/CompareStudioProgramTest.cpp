@@ -92,7 +92,7 @@ TEST(CompareStudioProgram, ThreeFontsInTheDarkThemeAndAnActivationRoundTrip)
 // Nine families, all selected, six of them hidden by a search: Ctrl+K adds
 // the selected fonts whether shown or not, up to eight, with one message for
 // the batch and none when it is opened again with nothing new. Eight cards in
-// columns are photographed for the reader.
+// columns are photographed for the reader, in the light theme.
 TEST(CompareStudioProgram, CtrlKAddsTheHiddenSelectionOnceWithOneMessage)
 {
     if (std::getenv("DISPLAY") == nullptr)
@@ -113,6 +113,7 @@ TEST(CompareStudioProgram, CtrlKAddsTheHiddenSelectionOnceWithOneMessage)
         fs::copy_file(f, fonts.back());
     }
     ASSERT_TRUE(storeFonts(fonts));
+    setSetting("Theme/Mode", "light");  // the first test photographs the dark theme
 
     const Installation inst;
     const std::unique_ptr<QProcess> program = inst.start({}, "xcb");
