@@ -218,7 +218,8 @@ void SpecimenPrintController::paintSpecimenSheet(QPainter& painter, int pageNumb
                 drawFittedText(painter, QRectF(m + j * w, t, w, 22), kCentred, QStringLiteral("Aa"));
                 painter.setFont(makeUiFont(6.8, false));
                 painter.setPen(kSecondary);
-                drawFittedText(painter, QRectF(m + j * w, t + 22, w, 12), kCentred | Qt::TextSingleLine, name);
+                // Captions keep a gap to their neighbours: elided within the column less 3 pt each side.
+                drawFittedText(painter, QRectF(m + j * w + 3, t + 22, w - 6, 12), kCentred | Qt::TextSingleLine, name);
                 painter.restore();
             }
             const double d = t + 38;

@@ -340,6 +340,22 @@ TEST(PrintFit, ThePreviewAndThePdfHaveInkInEveryTextBox)
                     preview.save(base + QStringLiteral("-preview.png"));
                     printed.save(base + QStringLiteral("-pdf.png"));
                 }
+                // The PDF's words lie within the margins (the footer band
+                // allowed) and do not overlap.
+                const QString bbox = QString::fromStdString(
+                    kt::runCommand(QStringLiteral("pdftotext -f 1 -l 1 -bbox '%1' -").arg(pdf).toStdString()));
+                std::vector<Placed> words;
+                const QRegularExpression word(QStringLiteral(
+                    "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+                for (auto it = word.globalMatch(bbox); it.hasNext();) {
+                    const auto w = it.next();
+                    words.push_back({w.captured(5), QRectF(QPointF(w.captured(1).toDouble(), w.captured(2).toDouble()),
+                                                           QPointF(w.captured(3).toDouble(), w.captured(4).toDouble()))});
+                }
+                EXPECT_FALSE(words.empty());
+                const std::vector<std::string> wordFaults = faults(words, size, marginPoints(0));
+                for (std::size_t i = 0; i < std::min<std::size_t>(wordFaults.size(), 6); ++i)
+                    ADD_FAILURE() << "in the PDF: " << wordFaults[i];
                 int checked = 0;
                 for (const Placed& p : placed) {
                     if (p.box.height() < 3 || p.what.trimmed().isEmpty())
