@@ -1,8 +1,13 @@
 // The print studio: a 150 dpi preview page of the specimen sheet (a plain
 // font, and a colour font with a cold and a warm colour cache) against the
-// same strings drawn in their recorded fonts into the same image; and a
-// 100-font sheet job exported to PDF against painting the same pages into a
-// 150 dpi image alone.
+// same strings drawn in their recorded fonts into the same image (the colour
+// sheet's pictures are not in the anchor); a 100-font sheet job, a family
+// book of 998 styles and a 600-font catalogue, each drawn once into images
+// (the first drawing registers the files and makes the font engines, and is
+// printed), then exported to PDF against painting the same pages into 150 dpi
+// images; and a 100-page dense emoji atlas into images and to PDF. The
+// process runs as the program does: no glyph-cache or other font setting of
+// its own.
 #include "bench/FontFileList.h"
 #include "bench/PrivateHome.h"
 #include "print/PrintCatalog.h"
