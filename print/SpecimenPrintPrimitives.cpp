@@ -155,9 +155,13 @@ QFont SpecimenPrintController::resolvePrintFont(const QString& fontPath, const Q
     const int s = 12;  // the probe size
     // QFont::exactMatch is unreliable over fontconfig; what the database
     // actually picked is read back through QFontInfo.
+    // A family several foundries provide reads back as "Family [Foundry]".
     auto picked = [](const QFont& font, const QString& family, const QString& style) {
         const QFontInfo info(font);
-        return info.family().compare(family, Qt::CaseInsensitive) == 0
+        QString got = info.family();
+        if (got.endsWith(QLatin1Char(']')) && got.lastIndexOf(QStringLiteral(" [")) > 0)
+            got.truncate(got.lastIndexOf(QStringLiteral(" [")));
+        return got.compare(family, Qt::CaseInsensitive) == 0
                && info.styleName().compare(style, Qt::CaseInsensitive) == 0;
     };
     QFont chosen;

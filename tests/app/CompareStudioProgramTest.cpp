@@ -156,4 +156,35 @@ TEST(CompareStudioProgram, CtrlKAddsTheHiddenSelectionOnceWithOneMessage)
     expectCleanProgramLog(inst.log());
 }
 
+// The print studio of DejaVu Sans in the real program, its sheet and its
+// waterfall photographed in both themes for the reader (the pages' ink is
+// checked against the PDF by the print tests, under the same process
+// settings as the program's).
+TEST(CompareStudioProgram, PrintStudioSheetAndWaterfallInBothThemes)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display";
+    const fs::path library = makeTempDir("print-library");
+    const fs::path font = library / "DejaVuSans.ttf";
+    fs::copy_file(fixturePath("fonts/DejaVuSans.ttf"), font);
+    ASSERT_TRUE(storeFonts({font}));
+    for (const char* theme : {"light", "dark"}) {
+        SCOPED_TRACE(theme);
+        setSetting("Theme/Mode", theme);
+        const Installation inst;
+        const std::unique_ptr<QProcess> program = inst.start({}, "xcb");
+        ASSERT_TRUE(inst.waitForLog(kPresented, 0)) << inst.log();
+        ASSERT_TRUE(inst.waitForLog("[Catalog] Compact Index loaded", 0)) << inst.log();
+        settledScreen(fs::path(KERNOVA_SCREENSHOT_DIR) / "print-library.png");
+        // The card selected, then "Print & Specimen Studio" (Ctrl+P).
+        ASSERT_TRUE(clickAt("KERNOVA_PRINT_CARD_POINT", 1055, 257));
+        ASSERT_TRUE(xdotool({"key", "ctrl+p"}));
+        const std::string shots = std::string(KERNOVA_SCREENSHOT_DIR) + "/print-studio-" + theme;
+        const QImage sheet = settledScreen(shots + "-sheet.png");
+        ASSERT_FALSE(isUniform(sheet));
+        quitAndExpectCleanExit(*program);
+        expectCleanProgramLog(inst.log());
+    }
+}
+
 }  // namespace

@@ -434,3 +434,32 @@ TEST(PrintFit, StyleLabelsNoFamilyListsShareOneChoiceOfFace)
     }
     EXPECT_GE(rows, 40);
 }
+
+TEST(PrintFit, EachFileOfAFamilySeveralFoundriesProvideIsPrintedInItsOwnStyle)
+{
+    // C059 comes as OpenType and as Type 1 files, so the font database
+    // names it with its foundry; each OpenType file still gets its own face.
+    kt::FakePrintCatalog catalog;
+    SpecimenPrintController ctrl;
+    ctrl.setCatalog(&catalog);
+    const QString folder = QStringLiteral("/usr/share/fonts/opentype/urw-base35/");
+    struct Case {
+        const char* file;
+        const char* style;
+        bool bold;
+        bool italic;
+    };
+    const Case cases[] = {{"C059-Roman.otf", "Roman", false, false},
+                          {"C059-Bold.otf", "Bold", true, false},
+                          {"C059-Italic.otf", "Italic", false, true},
+                          {"C059-BdIta.otf", "Bold Italic", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QFont font = ctrl.resolvePrintFont(folder + QString::fromLatin1(c.file), QStringLiteral("C059"), 20,
+                                                 QString::fromLatin1(c.style));
+        const QFontInfo info(font);
+        EXPECT_EQ(info.styleName(), QString::fromLatin1(c.style));
+        EXPECT_EQ(info.bold(), c.bold);
+        EXPECT_EQ(info.italic(), c.italic);
+    }
+}
