@@ -251,14 +251,16 @@ void SpecimenPrintController::paintSpecimenSheet(QPainter& painter, int pageNumb
         // Display lines take the height their lines need in the faces that
         // draw them, colour text included, up to a share of the page.
         auto measured = [&](const QString& text, double size) { return specimenTextHeight(text, size, cw); };
-        const double cap1 = m_job.isColor ? 0.3 * room : 2.6 * s1;
+        // Two lines of a face with tall ascenders and descenders (C059's are
+        // 1.4 em) still fit whole.
+        const double cap1 = m_job.isColor ? 0.3 * room : 3.0 * s1;
         const double h1 = std::min(measured(text1, s1), std::max(cap1, 1.4 * s1));
         const int displayFlags = kLeftTop | int(Qt::TextWordWrap);
         drawSpecimenText(painter, QRectF(m, t, cw, h1), text1, s1, displayFlags);
         t += h1 + 8;
         const double s2 = std::min(18.0, std::max(13.0, 0.52 * s1));
         const QString text2 = glyphMode ? text1 : QString::fromUtf8(kPackMyBox);
-        const double h2 = std::min(measured(text2, s2), std::max(m_job.isColor ? 0.2 * room : 2.6 * s2, 1.4 * s2));
+        const double h2 = std::min(measured(text2, s2), std::max(m_job.isColor ? 0.2 * room : 3.0 * s2, 1.4 * s2));
         drawSpecimenText(painter, QRectF(m, t, cw, h2), text2, s2, displayFlags);
         const double d2 = t + h2 + 10;
         rule(painter, m, d2, W - m, d2);
