@@ -130,12 +130,19 @@ TEST(CompareStudioProgram, CtrlKAddsTheHiddenSelectionOnceWithOneMessage)
     // Escape gives the keyboard back to the grid (in a text field Ctrl+K
     // deletes to the end of the line), so Ctrl+K reaches the window.
     ASSERT_TRUE(xdotool({"key", "Escape"}));
-    settledScreen(fs::path(KERNOVA_SCREENSHOT_DIR) / "compare-nine-searched.png");
+    const QImage searched = settledScreen(fs::path(KERNOVA_SCREENSHOT_DIR) / "compare-nine-searched.png");
     const size_t before = inst.log().size();
     ASSERT_TRUE(xdotool({"key", "ctrl+k"}));
     ASSERT_TRUE(inst.waitForLog("[Compare] Added 8 fonts to Compare (8/8)", before)) << inst.log();
     ASSERT_TRUE(inst.waitForLog("[Compare] Maximum 8 fonts can be compared simultaneously", before));
-    const QImage studio = settledScreen(fs::path(KERNOVA_SCREENSHOT_DIR) / "compare-eight-first.png");
+    // The studio is on the screen before anything is clicked in it.
+    QImage studio;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            studio = settledScreen(fs::path(KERNOVA_SCREENSHOT_DIR) / "compare-eight-first.png");
+            return studio != searched;
+        },
+        15000));
     ASSERT_FALSE(isUniform(studio));
     std::string log = inst.log().substr(before);
     EXPECT_EQ(log.find("Cleared all fonts"), std::string::npos);
@@ -146,7 +153,8 @@ TEST(CompareStudioProgram, CtrlKAddsTheHiddenSelectionOnceWithOneMessage)
 
     // Back in the library and Ctrl+K again: nothing new, nothing said.
     ASSERT_TRUE(clickAt("KERNOVA_COMPARE_BACK_POINT", 338, 129));
-    settledScreen(fs::path(KERNOVA_SCREENSHOT_DIR) / "compare-nine-back.png");
+    ASSERT_TRUE(waitFor(
+        [&] { return settledScreen(fs::path(KERNOVA_SCREENSHOT_DIR) / "compare-nine-back.png") != studio; }, 15000));
     const size_t again = inst.log().size();
     ASSERT_TRUE(xdotool({"key", "ctrl+k"}));
     settledScreen(fs::path(KERNOVA_SCREENSHOT_DIR) / "compare-eight-columns.png");
