@@ -51,7 +51,6 @@
 #include "app/PrintCatalogLink.h"
 #include "app/SettingsFolderLink.h"
 #include "print/FontCompareController.h"
-#include "print/LargeGlyphCache.h"
 #include "print/PrintPreviewImageProvider.h"
 #include "print/SpecimenPrintController.h"
 #include "render/FontColorImageProvider.h"
@@ -247,16 +246,6 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     }
     recoverInterruptedUpdate();
 
-    // Without a graphics processor the interface is drawn by Qt Quick's
-    // software renderer (see platform/InterfaceRenderer.h), whose text goes
-    // through the raster glyph cache; that draws nothing for glyphs above
-    // the cache's default size (the glyph inspector, a waterfall's 72 px
-    // line). So large print-preview text comes from the cache (set before
-    // anything paints) only when the interface is drawn by the GPU.
-    const bool softwareInterface = Kernova::Platform::interfaceWantsSoftwareRenderer(
-        [](const char* name) { return qEnvironmentVariable(name).toStdString(); });
-    if (!softwareInterface && qEnvironmentVariable("QT_QUICK_BACKEND") != QLatin1String("software"))
-        Kernova::allowLargeCachedGlyphs();
     // Pictures and other large blocks go back to the system when freed.
     Kernova::Platform::returnLargeBlocksWhenFreed();
 

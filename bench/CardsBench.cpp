@@ -38,7 +38,6 @@
 #include "platform/FreedMemory.h"
 #include "platform/InterfaceRenderer.h"
 #include "print/FontCompareController.h"
-#include "print/LargeGlyphCache.h"
 #include "print/PrintPreviewImageProvider.h"
 #include "print/SpecimenPrintController.h"
 #include "render/FontColorImageProvider.h"
@@ -402,7 +401,6 @@ int main(int argc, char** argv)
         std::error_code ec;
         std::filesystem::remove_all(home, ec);
     };
-    Kernova::allowLargeCachedGlyphs();
     Kernova::Platform::returnLargeBlocksWhenFreed();
     QCoreApplication::setLibraryPaths({QLibraryInfo::path(QLibraryInfo::PluginsPath)});
     QApplication app(argc, argv);

@@ -1,11 +1,15 @@
 // The print studio: a 150 dpi preview page of the specimen sheet (a plain
 // font, and a colour font with a cold and a warm colour cache) against the
-// same strings drawn with one pre-resolved QFont into the same image; and a
-// 100-font sheet job exported to PDF against painting the same pages into a
-// 150 dpi image alone.
+// same strings drawn in their recorded fonts into the same image (the colour
+// sheet's pictures are not in the anchor); a 100-font sheet job, a family
+// book of 998 styles and a 600-font catalogue, each drawn once into images
+// (the first drawing registers the files and makes the font engines, and is
+// printed), then exported to PDF against painting the same pages into 150 dpi
+// images; and a 100-page dense emoji atlas into images and to PDF. The
+// process runs as the program does: no glyph-cache or other font setting of
+// its own.
 #include "bench/FontFileList.h"
 #include "bench/PrivateHome.h"
-#include "print/LargeGlyphCache.h"
 #include "print/PrintCatalog.h"
 #include "print/PrintGeometry.h"
 #include "print/SpecimenPrintController.h"
@@ -19,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -64,6 +69,7 @@ struct TextRecorder : QPaintEngine {
     struct Item {
         QPointF at;
         QString text;
+        QFont font;
     };
     std::vector<Item> items;
     QTransform transform;
@@ -76,7 +82,10 @@ struct TextRecorder : QPaintEngine {
             transform = s.transform();
     }
     void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-    void drawTextItem(const QPointF& p, const QTextItem& item) override { items.push_back({transform.map(p), item.text()}); }
+    void drawTextItem(const QPointF& p, const QTextItem& item) override
+    {
+        items.push_back({transform.map(p), item.text(), item.font()});
+    }
     void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
     void drawPath(const QPainterPath&) override {}
     Type type() const override { return User; }
@@ -98,6 +107,14 @@ struct RecordingDevice : QPaintDevice {
         }
     }
 };
+
+// The machine's load, printed with the figures: they vary with it.
+void printLoad(const char* when)
+{
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) == 3)
+        std::printf("load average %s: %.2f %.2f %.2f\n", when, load[0], load[1], load[2]);
+}
 
 template <typename F>
 double medianMs(int runs, F&& f)
@@ -137,17 +154,18 @@ double anchorMs(SpecimenPrintController& ctrl, int runs)
         QPainter painter(&device);
         ctrl.paintPage(painter, 1, 595.28, 841.89, 51, false);
     }
+    // The same strings at the same places in the fonts they were drawn in,
+    // large ones included, with no layout, fitting or font resolution.
     const auto items = device.engine.items;
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(14);
     return medianMs(runs, [&] {
         QImage image = blankPage();
         QPainter painter(&image);
         painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
         painter.scale(150.0 / 72.0, 150.0 / 72.0);
-        painter.setFont(font);
-        for (const auto& item : items)
+        for (const auto& item : items) {
+            painter.setFont(item.font);
             painter.drawText(item.at, item.text);
+        }
     });
 }
 
@@ -158,9 +176,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    allowLargeCachedGlyphs();  // as the program does at start
     const std::string home = usePrivateHome();
     QGuiApplication app(argc, argv);
+    printLoad("at the start");
     const QString dejavu = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     const QString emoji = QStringLiteral("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf");
 
@@ -174,7 +192,7 @@ int main(int argc, char** argv)
     paintPreview(ctrl);  // fonts registered and resolved once
     const double mono = medianMs(15, [&] { paintPreview(ctrl); });
     const double anchor = anchorMs(ctrl, 15);
-    std::printf("preview page, DejaVu Sans, 150 dpi: median %.2f ms; anchor (same strings, one QFont): %.2f ms; "
+    std::printf("preview page, DejaVu Sans, 150 dpi: median %.2f ms; anchor (same strings in their fonts): %.2f ms; "
                 "ratio %.2f (target < 60 ms, <= 3x)\n",
                 mono, anchor, mono / anchor);
     if (argc > 1 && QByteArray(argv[1]) == "--preview-only")
@@ -206,6 +224,18 @@ int main(int argc, char** argv)
     }
     ctrl.openForTargets(0, targets, QStringLiteral("Bench"));
     QTemporaryDir dir;
+    // Each job is drawn into images once first, so that the PDF and its
+    // anchor both find the fonts registered and their engines made; that
+    // first drawing, where most of a cold job's time goes, is printed too.
+    auto firstDrawing = [&](const char* name) {
+        QElapsedTimer first;
+        first.start();
+        for (int page = 1; page <= ctrl.pageCount(); ++page)
+            paintPreview(ctrl, page);
+        std::printf("first drawing of the %s into 150 dpi images (files registered, font engines made): %.0f ms\n",
+                    name, double(first.nsecsElapsed()) / 1e6);
+    };
+    firstDrawing("100-font sheet job");
     QElapsedTimer pdfTimer;
     pdfTimer.start();
     ctrl.exportToPdf(dir.filePath(QStringLiteral("job.pdf")));
@@ -221,6 +251,7 @@ int main(int argc, char** argv)
 
     // A whole job to PDF against the same pages painted into 150 dpi images.
     auto job = [&](const char* name, double limitMs) {
+        firstDrawing(name);
         QElapsedTimer pdf;
         pdf.start();
         ctrl.exportToPdf(dir.filePath(QStringLiteral("job-%1.pdf").arg(QString::fromLatin1(name))));
@@ -265,6 +296,13 @@ int main(int argc, char** argv)
         paintPreview(ctrl, page);
     std::printf("dense atlas, Noto Color Emoji (%d pages) into 150 dpi images: %.0f ms\n", ctrl.pageCount(),
                 double(atlas.nsecsElapsed()) / 1e6);
+    const QString atlasPdf = dir.filePath(QStringLiteral("atlas.pdf"));
+    QElapsedTimer atlasToPdf;
+    atlasToPdf.start();
+    ctrl.exportToPdf(atlasPdf);
+    std::printf("dense atlas, Noto Color Emoji (%d pages) to PDF: %.0f ms, %.1f MB\n", ctrl.pageCount(),
+                double(atlasToPdf.nsecsElapsed()) / 1e6, double(QFileInfo(atlasPdf).size()) / 1e6);
+    printLoad("at the end");
 
     if (!home.empty())
         std::filesystem::remove_all(home);

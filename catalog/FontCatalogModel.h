@@ -666,6 +666,9 @@ public:
     QStringList filesOfFamily(const QString& family) const override;
     Q_INVOKABLE bool fileExists(const QString& path) const;
     Q_INVOKABLE bool isSelected(int row) const;
+    // Up to `limit` selected fonts ("filePath", "family", "subfamily"): the
+    // shown rows first, then those a search or filter hides.
+    Q_INVOKABLE QVariantList selectedFontFiles(int limit) const;
     Q_INVOKABLE void selectSingle(int row);
     Q_INVOKABLE void toggleSelection(int row);
     Q_INVOKABLE void selectRange(int fromRow, int toRow);

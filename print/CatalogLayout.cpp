@@ -1,6 +1,8 @@
 // The catalogue: a directory of font cards with a summary box, or a single
 // featured-typeface page for a catalogue of one font.
 #include "print/SpecimenPrintController.h"
+#include "print/FittedText.h"
+#include "render/SpecimenTextChoice.h"
 #include "render/SpecimenRequest.h"
 
 
@@ -34,9 +36,12 @@ void uiText(QPainter& p, double size, bool bold, const QColor& colour, const QRe
     p.save();
     p.setFont(SpecimenPrintController::makeUiFont(size, bold));
     p.setPen(colour);
-    p.drawText(box, flags, text);
+    drawFittedText(p, box, flags, text);
     p.restore();
 }
+
+// The summary box: a title line and a line of figures with their padding.
+constexpr double kSummaryHeight = 54;
 
 QString entryText(const QVariantMap& e, const char* key) { return e.value(QLatin1String(key)).toString(); }
 
@@ -139,13 +144,21 @@ void SpecimenPrintController::paintCatalog(QPainter& painter, int pageNumber, do
                          QString());
         roundedBox(painter, QRectF(W - m - 52, yc + 10 * f, 40, 16), 2, 0.5, QColor(QStringLiteral("#F4F4F5")));
         uiText(painter, 6.8, true, kSecondary, QRectF(W - m - 52, yc + 10 * f, 40, 16), Qt::AlignCenter, format);
-        drawSpecimenText(painter, QRectF(m + 12, yc + 33 * f, cw - 24, 22 * f), sample, 15, kLeft, path, family,
+        // A sample nobody chose is the card's own: the stock text, or the
+        // font's own characters when it lacks some of it.
+        const QString cardSample = m_job.sampleChosen ? sample : coveredSpecimenText(path, sample);
+        drawSpecimenText(painter, QRectF(m + 12, yc + 33 * f, cw - 24, 22 * f), cardSample, 15, kLeft, path, family,
                          QString());
+        const QRectF alphabetBox(m + 12, yc + 57 * f, cw - 24, 14);
+        const QString alphabet = QStringLiteral("A B C D E F G H I J K L M N O P Q R S T U V W X Y Z · 0 1 2 3 4 5 6 7 8 9");
         painter.save();
-        painter.setFont(resolvePrintFont(path, family, 9, QString()));
-        painter.setPen(kSecondary);
-        painter.drawText(QRectF(m + 12, yc + 57 * f, cw - 24, 14), kLeft,
-                         QStringLiteral("A B C D E F G H I J K L M N O P Q R S T U V W X Y Z · 0 1 2 3 4 5 6 7 8 9"));
+        if (isColorFile(path)) {
+            drawSpecimenText(painter, alphabetBox, alphabet, 9, kLeft, path, family, QString());
+        } else {
+            painter.setFont(resolvePrintFont(path, family, 9, QString()));
+            painter.setPen(kSecondary);
+            drawFittedText(painter, alphabetBox, kLeft, alphabet);
+        }
         painter.setPen(QPen(QColor(QStringLiteral("#F0F0F2")), 0.6));
         painter.drawLine(QPointF(m + 12, yc + 82 * f), QPointF(W - m - 12, yc + 82 * f));
         painter.restore();
@@ -155,7 +168,8 @@ void SpecimenPrintController::paintCatalog(QPainter& painter, int pageNumber, do
     }
     const double ys = T + double(end - start) * pitch;
     if (Z - ys >= 60) {
-        roundedBox(painter, QRectF(m, ys, cw, Z - ys), 4, 0.75, QColor(QStringLiteral("#FAFAFA")));
+        // The box holds its two lines, not the rest of the page.
+        roundedBox(painter, QRectF(m, ys, cw, kSummaryHeight), 4, 0.75, QColor(QStringLiteral("#FAFAFA")));
         const QString& name = m_job.collectionName;
         const QString title = !name.isEmpty() && name != QLatin1String("Selected Fonts")
                                       && name != QLatin1String("Typeface Selection Catalog")

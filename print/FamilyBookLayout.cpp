@@ -1,6 +1,7 @@
 // The family specimen book: a header, then one row per style over as many
 // pages as the family needs; a one-style family gets a character-set page.
 #include "print/SpecimenPrintController.h"
+#include "print/FittedText.h"
 #include "render/SpecimenRequest.h"
 
 #include <QFontMetricsF>
@@ -25,7 +26,7 @@ void uiText(QPainter& p, double size, bool bold, const QColor& colour, const QRe
     p.save();
     p.setFont(SpecimenPrintController::makeUiFont(size, bold));
     p.setPen(colour);
-    p.drawText(box, flags, text);
+    drawFittedText(p, box, flags, text);
     p.restore();
 }
 
@@ -39,7 +40,7 @@ void styleTag(QPainter& p, double x, double y, const QString& name, bool elide)
     p.setFont(font);
     p.setPen(kInk);
     const QString text = elide ? QFontMetricsF(font).elidedText(name.toUpper(), Qt::ElideRight, 68) : name.toUpper();
-    p.drawText(QRectF(x, y, 76, 18), Qt::AlignCenter, text);
+    drawFittedText(p, QRectF(x, y, 76, 18), Qt::AlignCenter, text);
     p.restore();
 }
 

@@ -7,6 +7,7 @@
 #include "fontfile/FontInspectorReport.h"
 #include "fontfile/SampleTexts.h"
 #include "platform/FileManagerReveal.h"
+#include "platform/Logger.h"
 #include "platform/PathKey.h"
 #include "print/CompareCatalog.h"
 
@@ -91,22 +92,87 @@ QString FontCompareController::formatFileSize(qint64 bytes)
     return QString::number(double(bytes) / 1024.0, 'f', 0) + QStringLiteral(" KB");
 }
 
+void FontCompareController::feedback(const QString& message, bool success)
+{
+    Logger::getInstance().log(success ? "INFO" : "WARN", "[Compare] " + message.toStdString());
+    emit actionFeedback(message, success);
+}
+
 bool FontCompareController::addFont(const QString& filePath, const QString& family, const QString& style)
 {
+    QString refusal;
+    if (!appendEntry(filePath, family, style, refusal)) {
+        if (!refusal.isEmpty())
+            feedback(refusal, false);
+        return false;
+    }
+    const QVariantMap& entry = m_fonts.last().toMap();
+    feedback(QStringLiteral("Added \"%1 (%2)\" to Compare (%3/8)")
+                 .arg(entry.value(QStringLiteral("family")).toString(),
+                      entry.value(QStringLiteral("subfamily")).toString())
+                 .arg(m_fonts.size()),
+             true);
+    return true;
+}
+
+int FontCompareController::addFonts(const QVariantList& fonts)
+{
+    // A list already full says nothing again when the same selection comes back.
+    const bool wasFull = m_fonts.size() >= kMaxFonts;
+    int added = 0;
+    int full = 0;
+    int missing = 0;
+    for (const QVariant& item : fonts) {
+        const QVariantMap font = item.toMap();
+        const QString path = font.value(QStringLiteral("filePath")).toString();
+        if (path.isEmpty() || indexOf(path) >= 0)
+            continue;  // already compared: nothing to say
+        if (m_fonts.size() >= kMaxFonts) {
+            ++full;
+            continue;
+        }
+        QString refusal;
+        if (appendEntry(path, font.value(QStringLiteral("family")).toString(),
+                        font.value(QStringLiteral("subfamily")).toString(), refusal))
+            ++added;
+        else
+            ++missing;
+    }
+    if (added == 1) {
+        const QVariantMap entry = m_fonts.last().toMap();
+        feedback(QStringLiteral("Added \"%1 (%2)\" to Compare (%3/8)")
+                     .arg(entry.value(QStringLiteral("family")).toString(),
+                          entry.value(QStringLiteral("subfamily")).toString())
+                     .arg(m_fonts.size()),
+                 true);
+    } else if (added > 1) {
+        feedback(QStringLiteral("Added %1 fonts to Compare (%2/8)").arg(added).arg(m_fonts.size()), true);
+    }
+    if (full > 0 && !wasFull)
+        feedback(QStringLiteral("Maximum 8 fonts can be compared simultaneously"), false);
+    if (missing > 0)
+        feedback(QStringLiteral("%1 font file(s) do not exist on disk").arg(missing), false);
+    return added;
+}
+
+bool FontCompareController::appendEntry(const QString& filePath, const QString& family, const QString& style,
+                                        QString& refusal)
+{
+    refusal.clear();
     if (filePath.isEmpty())
         return false;
     if (indexOf(filePath) >= 0) {
-        emit actionFeedback(QStringLiteral("Font is already in Compare Studio"), false);
+        refusal = QStringLiteral("Font is already in Compare Studio");
         return false;
     }
     if (m_fonts.size() >= kMaxFonts) {
-        emit actionFeedback(QStringLiteral("Maximum 8 fonts can be compared simultaneously"), false);
+        refusal = QStringLiteral("Maximum 8 fonts can be compared simultaneously");
         return false;
     }
     // Only a regular file: a FIFO or device named like a font would block
     // the reads below.
     if (!Kernova::Platform::isRegularFile(filePath.toStdString())) {
-        emit actionFeedback(QStringLiteral("Font file does not exist on disk"), false);
+        refusal = QStringLiteral("Font file does not exist on disk");
         return false;
     }
     Kernova::FontInspectorReport report;
@@ -127,6 +193,19 @@ bool FontCompareController::addFont(const QString& filePath, const QString& fami
     const int id = Kernova::addApplicationFontFile(filePath);
     if (id != -1 && !QFontDatabase::applicationFontFamilies(id).isEmpty())
         qmlFamily = QFontDatabase::applicationFontFamilies(id).first();
+    // The face of exactly this file: the style under which the font database
+    // lists it, so a family's bold or italic file is not drawn as its roman.
+    QString qmlStyle;
+    if (haveReport) {
+        const QStringList listed = QFontDatabase::styles(qmlFamily);
+        for (const std::string& name : {report.typographicSubfamily, report.subfamily}) {
+            const QString candidate = str(name);
+            if (!candidate.isEmpty() && listed.contains(candidate, Qt::CaseInsensitive)) {
+                qmlStyle = candidate;
+                break;
+            }
+        }
+    }
 
     QString format = haveReport ? str(report.format).toUpper() : info.suffix().toUpper();
     if (format.isEmpty())
@@ -167,6 +246,7 @@ bool FontCompareController::addFont(const QString& filePath, const QString& fami
         {QStringLiteral("ascender"), ascender},
         {QStringLiteral("descender"), descender},
         {QStringLiteral("qmlFontFamily"), qmlFamily},
+        {QStringLiteral("qmlFontStyle"), qmlStyle},
     };
     m_fonts.append(entry);
     renumber();
@@ -177,8 +257,6 @@ bool FontCompareController::addFont(const QString& filePath, const QString& fami
     }
     emit compareFontsChanged();
     emit fontCountChanged();
-    emit actionFeedback(QStringLiteral("Added \"%1 (%2)\" to Compare (%3/8)").arg(entryFamily, subfamily).arg(m_fonts.size()),
-                        true);
     return true;
 }
 
@@ -197,7 +275,7 @@ bool FontCompareController::removeFont(int index)
     emit overlayLayersChanged();
     emit compareFontsChanged();
     emit fontCountChanged();
-    emit actionFeedback(QStringLiteral("Removed \"%1\" from Compare").arg(family), true);
+    feedback(QStringLiteral("Removed \"%1\" from Compare").arg(family), true);
     return true;
 }
 
@@ -215,7 +293,7 @@ void FontCompareController::clearAll()
     emit compareFontsChanged();
     emit fontCountChanged();
     emit overlayLayersChanged();
-    emit actionFeedback(QStringLiteral("Cleared all fonts from Compare Studio"), true);
+    feedback(QStringLiteral("Cleared all fonts from Compare Studio"), true);
 }
 
 void FontCompareController::toggleActivation(int index)
@@ -234,7 +312,7 @@ void FontCompareController::toggleActivation(int index)
     entry.insert(QStringLiteral("isActivated"), !active);
     m_fonts[index] = entry;
     emit compareFontsChanged();
-    emit actionFeedback(prefix + entry.value(QStringLiteral("fullName")).toString(), true);
+    feedback(prefix + entry.value(QStringLiteral("fullName")).toString(), true);
 }
 
 void FontCompareController::onFontActivationChanged(const QString& filePath, bool isActivated, int familyId)
@@ -284,7 +362,7 @@ void FontCompareController::applyToIllustrator(int index)
         m_broadcast(message);
     else
         IPCServer::instance().broadcast(message);
-    emit actionFeedback(QStringLiteral("Applied \"%1 %2\" to Adobe Illustrator")
+    feedback(QStringLiteral("Applied \"%1 %2\" to Adobe Illustrator")
                             .arg(entry.value(QStringLiteral("family")).toString(),
                                  entry.value(QStringLiteral("subfamily")).toString()),
                         true);
@@ -335,7 +413,7 @@ void FontCompareController::copyMetricsReport()
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return;
     QGuiApplication::clipboard()->setText(metricsReport());
-    emit actionFeedback(QStringLiteral("Typographic metrics comparison report copied to clipboard"), true);
+    feedback(QStringLiteral("Typographic metrics comparison report copied to clipboard"), true);
 }
 
 // The file manager's own selection (D-Bus), else its folder; never a

@@ -84,6 +84,10 @@ public:
 
     Q_INVOKABLE bool addFont(const QString& filePath, const QString& family = QString(),
                              const QString& style = QString());
+    // Adds the fonts of a batch ("filePath", "family", "subfamily" each) up to
+    // eight in all; compared ones are skipped silently, nothing is removed,
+    // and one message tells what the batch added. Gives the number added.
+    Q_INVOKABLE int addFonts(const QVariantList& fonts);
     Q_INVOKABLE bool removeFont(int index);
     Q_INVOKABLE bool toggleFont(const QString& filePath, const QString& family = QString(),
                                 const QString& style = QString());
@@ -123,6 +127,10 @@ signals:
 
 private:
     int indexOf(const QString& filePath) const;
+    // Appends an entry without a message; `refusal` says why not, when it tells.
+    bool appendEntry(const QString& filePath, const QString& family, const QString& style, QString& refusal);
+    // Logs the message and emits actionFeedback.
+    void feedback(const QString& message, bool success);
     void renumber();
 
     Kernova::CompareCatalog* m_catalog = nullptr;

@@ -1,6 +1,7 @@
 // The glyph atlas: the glyphs of one font as a grid of equal cells, each
 // with its code underneath, page after page.
 #include "print/SpecimenPrintController.h"
+#include "print/FittedText.h"
 
 #include <QPainter>
 
@@ -37,7 +38,7 @@ void SpecimenPrintController::paintGlyphAtlas(QPainter& painter, int pageNumber,
                          Qt::AlignCenter);
         painter.setFont(caption);
         painter.setPen(QColor(QStringLiteral("#8E8E93")));
-        painter.drawText(QRectF(x, y + ch - 10, cwd, 8), Qt::AlignCenter, entry.value(QStringLiteral("hex")).toString());
+        drawFittedText(painter, QRectF(x, y + ch - 10, cwd, 8), Qt::AlignCenter, entry.value(QStringLiteral("hex")).toString());
     }
     painter.restore();
 }

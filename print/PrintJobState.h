@@ -15,6 +15,9 @@ struct PrintJobState {
     int orientation = 0;   // 1 landscape
     int marginPreset = 0;  // 0 51 pt, 1 34 pt, 2 71 pt
     QString previewText = Kernova::kDefaultSpecimenText;
+    // The user chose the sample (typed it, or picked a preset): it carries
+    // over to the next target. An automatic sample belongs to its font.
+    bool sampleChosen = false;
     bool showMetrics = true;
     bool showCharacterSnippet = true;
     bool showWatermark = true;

@@ -90,7 +90,9 @@ void SpecimenPrintController::setPreviewText(const QString& text)
 {
     if (text == m_job.previewText)
         return;
-    m_job.previewText = text;
+    // A text of the user's own; an emptied field gives the font its own again.
+    m_job.sampleChosen = !text.isEmpty();
+    m_job.previewText = m_job.sampleChosen ? text : automaticSample();
     emit previewTextChanged();
     renderPreviewPage();
 }

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QFont>
 #include <QImage>
+#include <QRawFont>
 #include <QObject>
 #include <QRectF>
 #include <QStringList>
@@ -157,6 +158,10 @@ public:
                           const QString& fontPath = QString(), const QString& family = QString(),
                           const QString& style = QString());
     QImage renderColorTextImage(const QString& fontPath, const QString& text, int pixelHeight, int wrapWidthPx);
+    // The height `text` takes wrapped at `width` in the faces that draw it
+    // (the target's when no file is given), colour text included.
+    double specimenTextHeight(const QString& text, double sizePt, double width, const QString& fontPath = QString(),
+                              const QString& family = QString(), const QString& style = QString());
     QFont resolvePrintFont(const QString& fontPath, const QString& family, double sizePt, const QString& styleName,
                            int weight = -1, bool italic = false, const QString& axisQuery = QString());
     static QFont makeUiFont(double sizePt, bool bold);
@@ -245,6 +250,19 @@ private:
     void drawMonochrome(QPainter& painter, const QRectF& rect, const QString& text, double sizePt, int flags,
                         const QString& path, const QString& family, const QString& style);
     bool isColorFile(const QString& path) const;
+    // Draws colour text (measures it only without a painter; the height its
+    // lines take goes to heightNeeded).
+    bool drawColourText(QPainter* painter, const QRectF& rect, const QString& text, double sizePt, int flags,
+                        const QString& path, double* heightNeeded = nullptr);
+    bool colourFaceMaps(const QString& path, const QString& run);
+    // The sample of the current target when the user chose none: a symbol or
+    // emoji font's own characters (only ones its character map holds), else
+    // the stock pangram.
+    QString automaticSample();
+    // Puts the automatic sample in place unless the user chose one; true when
+    // the sample changed.
+    bool applyAutomaticSample();
+    void resetSampleForList();
 
     PrintCatalog* m_catalog = nullptr;
     PrintPreviewImageProvider* m_provider = nullptr;
@@ -268,13 +286,18 @@ private:
     int m_glyphCount = 0;
     int m_totalItemCount = 1;
     QVariantList m_variableAxes;
-    // Print fonts already resolved, by path, family, style, size, weight and
-    // italic flag; emptied with the colour cache.
+    // Print fonts already resolved, by path, family, style, weight and italic
+    // flag (any size: the pixel size is set on the copy); emptied with the
+    // colour cache.
     QHash<QString, QFont> m_printFontCache;
     // Per file: the family it was registered under, and whether it carries
     // colour glyphs (both asked for every text drawn with an explicit file).
     QHash<QString, QString> m_registeredFamilies;
+    // Per file: the style name the file itself gives.
+    QHash<QString, QString> m_fileStyles;
     mutable QHash<QString, bool> m_colorFiles;
+    // Colour files' character maps, asked which runs go to the colour renderer.
+    QHash<QString, QRawFont> m_colourFaces;
     // Rendered colour text by "path_text_pixelHeight_wrapWidth", cost in bytes.
     QCache<QString, QImage> m_colorTextCache{kColorCacheBytes};
 };

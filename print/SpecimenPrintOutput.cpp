@@ -3,6 +3,7 @@
 #include "print/SpecimenPrintController.h"
 
 #include "platform/DataPaths.h"
+#include "print/FittedText.h"
 #include "print/PrintGeometry.h"
 
 #include <QClipboard>
@@ -90,6 +91,7 @@ bool SpecimenPrintController::exportToPdf(const QString& filePath)
                                          m_job.orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait,
                                          QMarginsF(0, 0, 0, 0), QPageLayout::Point));
         writer.setResolution(72);
+        const FontHold fonts;
         QPainter painter;
         started = painter.begin(&writer);
         if (started) {

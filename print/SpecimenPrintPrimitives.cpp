@@ -2,6 +2,7 @@
 // font (colour fonts through the colour renderer, with a monochrome
 // fallback), the colour-text renderer with its cache, and the fonts.
 #include "print/SpecimenPrintController.h"
+#include "print/FittedText.h"
 
 #include "platform/Logger.h"
 #include "print/OutlineText.h"
@@ -14,6 +15,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QRawFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -78,13 +80,17 @@ void SpecimenPrintController::drawPageFooter(QPainter& painter, int pageNumber, 
             left += QStringLiteral(" · %1 GLYPHS").arg(m_glyphCount);
     }
     const QRectF box(marginPt, y + 2, widthPt - 2 * marginPt, 14);
-    painter.setFont(makeUiFont(7.5, false));
-    painter.setPen(kSecondary);
-    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, left.toUpper());
+    // The page number stays whole; the left text takes the rest of the line.
     painter.setFont(makeUiFont(7.5, true));
     painter.setPen(kInk);
-    painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter,
-                     QStringLiteral("PAGE %1 OF %2").arg(pageNumber).arg(pageCount));
+    const FittedText number = drawFittedText(painter, box, Qt::AlignRight | Qt::AlignVCenter,
+                                             QStringLiteral("PAGE %1 OF %2").arg(pageNumber).arg(pageCount));
+    QRectF leftBox = box;
+    if (!number.lines.empty())
+        leftBox.setRight(number.bounds.left() - 12);
+    painter.setFont(makeUiFont(7.5, false));
+    painter.setPen(kSecondary);
+    drawFittedText(painter, leftBox, Qt::AlignLeft | Qt::AlignVCenter, left.toUpper());
     painter.restore();
 }
 
@@ -93,13 +99,19 @@ QFont SpecimenPrintController::resolvePrintFont(const QString& fontPath, const Q
                                                  const QString& axisQuery)
 {
     Q_UNUSED(axisQuery);  // Qt 6.4 fonts take no axes; see drawMonochrome for how axes reach the page.
-    const QString cacheKey = QStringLiteral("%1\n%2\n%3\n%4\n%5\n%6")
+    // The face is chosen once per file, family and style, at one probe size:
+    // every candidate the choice looks at loads a font engine, and engines
+    // are made anew for every size. Sizes then only change the pixel size.
+    const int pixels = std::max(1, int(std::lround(sizePt)));
+    const QString cacheKey = QStringLiteral("%1\n%2\n%3\n%4\n%5")
                                  .arg(fontPath, family, styleName)
-                                 .arg(sizePt)
                                  .arg(weight)
                                  .arg(italic ? 1 : 0);
-    if (const auto hit = m_printFontCache.constFind(cacheKey); hit != m_printFontCache.constEnd())
-        return *hit;
+    if (const auto hit = m_printFontCache.constFind(cacheKey); hit != m_printFontCache.constEnd()) {
+        QFont sized = *hit;
+        sized.setPixelSize(pixels);
+        return sized;
+    }
 
     const QString path = normalizeFontFilePath(fontPath);
     QString registered;
@@ -126,57 +138,83 @@ QFont SpecimenPrintController::resolvePrintFont(const QString& fontPath, const Q
             || (requested.startsWith(QLatin1Char('\'')) && requested.endsWith(QLatin1Char('\''))))) {
         requested = requested.mid(1, requested.size() - 2).trimmed();
     }
+    // A style label no family lists chooses the same face as none: such
+    // labels share one choice.
+    QString label = styleName;
+    if (!label.isEmpty() && !QFontDatabase::styles(registered).contains(label, Qt::CaseInsensitive)
+        && !QFontDatabase::styles(requested).contains(label, Qt::CaseInsensitive))
+        label.clear();
+    const QString choiceKey =
+        QStringLiteral("%1\n%2\n\x01%3\n%4\n%5").arg(fontPath, family, label).arg(weight).arg(italic ? 1 : 0);
+    if (const auto hit = m_printFontCache.constFind(choiceKey); hit != m_printFontCache.constEnd()) {
+        QFont sized = *hit;  // copied before the insertion below may move the entries
+        m_printFontCache.insert(cacheKey, sized);
+        sized.setPixelSize(pixels);
+        return sized;
+    }
 
-    const int s = std::max(1, int(std::lround(sizePt)));
+    const int s = 12;  // the probe size
     // QFont::exactMatch is unreliable over fontconfig; what the database
     // actually picked is read back through QFontInfo.
+    // A family several foundries provide reads back as "Family [Foundry]".
     auto picked = [](const QFont& font, const QString& family, const QString& style) {
         const QFontInfo info(font);
-        return info.family().compare(family, Qt::CaseInsensitive) == 0
+        QString got = info.family();
+        if (got.endsWith(QLatin1Char(']')) && got.lastIndexOf(QStringLiteral(" [")) > 0)
+            got.truncate(got.lastIndexOf(QStringLiteral(" [")));
+        return got.compare(family, Qt::CaseInsensitive) == 0
                && info.styleName().compare(style, Qt::CaseInsensitive) == 0;
     };
     QFont chosen;
     bool found = false;
     auto tryFamily = [&](const QString& f, const QString& fileStyle, bool anyMatch) {
         QStringList wanted;
-        if (!styleName.isEmpty())
-            wanted << styleName;
+        if (!label.isEmpty())
+            wanted << label;
         // The registered file's own style: the face of exactly this file.
         if (!fileStyle.isEmpty())
             wanted << fileStyle;
         wanted << QStringLiteral("Regular");
+        // Only styles the database lists for the family are tried: each try
+        // loads a font engine, and fontconfig makes each one slowly.
+        const QStringList listed = QFontDatabase::styles(f);
         for (const QString& style : std::as_const(wanted)) {
+            if (!listed.contains(style, Qt::CaseInsensitive))
+                continue;
             QFont font = QFontDatabase::font(f, style, s);
             if (picked(font, f, style)) {
                 chosen = font;
                 return true;
             }
         }
-        if (QFontDatabase::hasFamily(f)) {
-            const QStringList styles = QFontDatabase::styles(f);
-            if (!styles.isEmpty()) {
-                chosen = QFontDatabase::font(f, styles.first(), s);
-                return true;
-            }
+        if (!listed.isEmpty()) {
+            chosen = QFontDatabase::font(f, listed.first(), s);
+            return true;
         }
         QFont plain(f);
         chosen = plain;
         return anyMatch || QFontInfo(plain).family().compare(f, Qt::CaseInsensitive) == 0;
     };
     if (!registered.isEmpty()) {
-        const QRawFont raw(path, s);
-        found = tryFamily(registered, raw.isValid() ? raw.styleName() : QString(), false);
+        // The file's own style, read once per file (not once per size and label).
+        auto style = m_fileStyles.constFind(path);
+        if (style == m_fileStyles.constEnd()) {
+            const QRawFont raw(path, 12);
+            style = m_fileStyles.insert(path, raw.isValid() ? raw.styleName() : QString());
+        }
+        found = tryFamily(registered, *style, false);
     }
     if (!found && !requested.isEmpty())
         found = tryFamily(requested, QString(), true);
     if (chosen.family().isEmpty())
         chosen = QFont(QStringLiteral("Plus Jakarta Sans"));
-    chosen.setPixelSize(s);
     if (weight >= 0)
         chosen.setWeight(QFont::Weight(weight));
     if (italic)
         chosen.setStyle(QFont::StyleItalic);
+    chosen.setPixelSize(pixels);
     m_printFontCache.insert(cacheKey, chosen);
+    m_printFontCache.insert(choiceKey, chosen);
     return chosen;
 }
 
@@ -203,7 +241,7 @@ void SpecimenPrintController::drawMonochrome(QPainter& painter, const QRectF& re
     }
     painter.setFont(resolvePrintFont(path, family, sizePt, style));
     painter.setPen(kInk);
-    painter.drawText(rect, flags, text);
+    drawFittedText(painter, rect, flags, text);
     painter.restore();
 }
 
@@ -221,50 +259,266 @@ void SpecimenPrintController::drawSpecimenText(QPainter& painter, const QRectF& 
         drawMonochrome(painter, rect, text, sizePt, flags, path, fam, sty);
         return;
     }
-    const bool wrapped = (flags & kWordWrap) != 0 || text.contains(QLatin1Char('\n'));
-    if (!wrapped) {
-        const int pixelHeight = std::clamp(int(std::lround(rect.height() * 2.5)), 64, 600);
-        const QImage image = renderColorTextImage(path, text, pixelHeight, 0);
-        if (image.isNull()) {
-            logLine("WARN", QStringLiteral("[SpecimenColor] NULL color image for text '%1' (%2) -> fallback to "
-                                           "monochrome QPainter::drawText")
-                                .arg(text, path));
-            drawMonochrome(painter, rect, text, sizePt, flags, path, fam, sty);
-            return;
-        }
-        double w = rect.height() * image.width() / image.height();
-        double h = rect.height();
-        if (rect.width() < w) {
-            w = rect.width();
-            h = w * image.height() / image.width();
-        }
-        double x = rect.x();
-        double y = rect.y();
-        if (flags & Qt::AlignHCenter)
-            x += (rect.width() - w) / 2;
-        else if (flags & Qt::AlignRight)
-            x = rect.right() - w;
-        if (flags & Qt::AlignVCenter)
-            y += (rect.height() - h) / 2;
-        else if (flags & Qt::AlignBottom)
-            y = rect.bottom() - h;
+    // Text a colour face has no colour ink for goes in the studio face: the
+    // colour face as a plain font would draw nothing (or, in a PDF, bitmaps
+    // the writer cannot embed), and Qt would put a face of its own choosing
+    // in its place.
+    auto drawInStudioFace = [&] {
         painter.save();
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        painter.drawImage(QRectF(x, y, w, h), image);
+        painter.setFont(makeUiFont(sizePt, false));
+        painter.setPen(kInk);
+        drawFittedText(painter, rect, flags, text);
         painter.restore();
-        return;
+    };
+    if (!drawColourText(&painter, rect, text, sizePt, flags, path))
+        drawInStudioFace();
+}
+
+namespace {
+
+// Characters a text engine draws with no glyph of their own: joiners,
+// variation selectors and tag characters stay with their neighbour.
+bool joinsNeighbour(char32_t c)
+{
+    return c == 0x200D || c == 0x20E3 || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0020 && c <= 0xE007F)
+           || (c >= 0x1F3FB && c <= 0x1F3FF);
+}
+
+// The smallest rectangle holding every inked pixel of a picture.
+QRect inkBounds(const QImage& image)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int left = argb.width(), right = -1, top = argb.height(), bottom = -1;
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(line[x]) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
     }
-    const int wrapWidthPx = int(std::lround(rect.width() * 2.5));
-    const int pixelHeight = std::clamp(int(std::lround(sizePt * 2.5 / double(0.7f))), 20, 400);
-    const QImage image = renderColorTextImage(path, text, pixelHeight, wrapWidthPx);
-    if (image.isNull()) {
-        drawMonochrome(painter, rect, text, sizePt, flags, path, fam, sty);
-        return;
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+}  // namespace
+
+bool SpecimenPrintController::colourFaceMaps(const QString& path, const QString& run)
+{
+    auto it = m_colourFaces.find(path);
+    if (it == m_colourFaces.end())
+        it = m_colourFaces.insert(path, QRawFont(path, 16));
+    if (!it->isValid())
+        return true;  // no character map to ask: the colour renderer decides
+    for (const char32_t c : run.toUcs4())
+        if (!joinsNeighbour(c) && !it->supportsCharacter(c))
+            return false;
+    return true;
+}
+
+// Colour text laid out as monochrome text is: at its stated size, wrapped
+// at word breaks inside its box (one line unless wrapping is asked for),
+// shortened with "…" when it does not fit. Each run of characters the colour
+// face maps is a colour picture; the other runs are text in the studio face,
+// whose fallback faces draw what it lacks. False when nothing could be drawn
+// in colour (the caller then draws it all as text).
+bool SpecimenPrintController::drawColourText(QPainter* painter, const QRectF& rect, const QString& text,
+                                             double sizePt, int flags, const QString& path, double* heightNeeded)
+{
+    // Pictures are drawn at 4 pixels per point (288 dpi); the rasteriser's em
+    // is 70 % of the picture's height and its single lines start 12 px in.
+    constexpr double kPxPerPt = 4.0;
+    constexpr double kEmShare = 0.7;
+    constexpr double kPad = 12.0;
+    const bool wrap = (flags & kWordWrap) != 0;
+
+    struct Piece {
+        QString text;
+        bool colour = false;
+        QImage image;
+        QRect ink;         // the inked part of the picture
+        double width = 0;  // advance, in points
+    };
+    struct Word {
+        std::vector<Piece> pieces;
+        double width = 0;
+    };
+
+    double size = sizePt;
+    QString source = text;
+    source.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const double lineHeight = size / kEmShare;
+        if (lineHeight > rect.height() && size > 4) {
+            size = std::max(4.0, rect.height() * kEmShare);
+            continue;
+        }
+        const QFont studio = makeUiFont(size, false);
+        const int pixelHeight = std::clamp(int(std::lround(size * kPxPerPt / kEmShare)), 8, 1200);
+        const double space = QFontMetricsF(studio).horizontalAdvance(QLatin1Char(' '));
+        bool anyColour = false;
+
+        auto colourPiece = [&](const QString& run, Piece& piece) {
+            piece.image = renderColorTextImage(path, run, pixelHeight, 0);
+            if (piece.image.isNull())
+                return false;
+            piece.ink = inkBounds(piece.image);
+            // The advance: the picture less its padding, or to its last inked
+            // column when the picture was widened to its least width.
+            double advancePx = piece.image.width() - 2 * kPad;
+            if (piece.image.width() <= 80 || advancePx <= 0)
+                advancePx = std::max(1.0, piece.ink.right() + 1 - kPad);
+            piece.width = advancePx / kPxPerPt;
+            piece.colour = true;
+            anyColour = true;
+            return true;
+        };
+        auto textPiece = [&](const QString& run, Piece& piece) {
+            piece.colour = false;
+            piece.width = QFontMetricsF(studio).horizontalAdvance(run);
+        };
+
+        // Words of runs, each run mapped by the colour face or not.
+        std::vector<Word> words;
+        for (const QString& w : source.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            Word word;
+            QString run;
+            bool runColour = false;
+            auto flush = [&] {
+                if (run.isEmpty())
+                    return;
+                Piece piece;
+                piece.text = run;
+                if (!(runColour && colourPiece(run, piece)))
+                    textPiece(run, piece);
+                word.width += piece.width;
+                word.pieces.push_back(std::move(piece));
+                run.clear();
+            };
+            const QList<uint> codes = w.toUcs4();
+            for (const uint c : codes) {
+                const QString ch = QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+                const bool mapped = joinsNeighbour(c) ? runColour : colourFaceMaps(path, ch);
+                if (!run.isEmpty() && mapped != runColour)
+                    flush();
+                runColour = mapped;
+                run += ch;
+            }
+            flush();
+            words.push_back(std::move(word));
+        }
+        if (!anyColour)
+            return false;
+
+        // Lines, greedily; a word wider than the box goes alone and is cut.
+        std::vector<std::vector<const Word*>> lines;
+        std::vector<double> widths;
+        std::vector<const Word*> current;
+        double used = 0;
+        for (const Word& word : words) {
+            const double needed = current.empty() ? word.width : used + space + word.width;
+            if (!current.empty() && needed > rect.width()) {
+                if (!wrap)
+                    break;
+                lines.push_back(current);
+                widths.push_back(used);
+                current.clear();
+                used = 0;
+            }
+            used = current.empty() ? word.width : used + space + word.width;
+            current.push_back(&word);
+        }
+        if (!current.empty()) {
+            lines.push_back(current);
+            widths.push_back(used);
+        }
+        if (heightNeeded)
+            *heightNeeded = lineHeight * double(lines.size());
+        if (!painter)
+            return true;
+        const int fitting = std::max(1, int(std::floor(rect.height() / lineHeight + 1e-6)));
+        std::size_t wordsShown = 0;
+        if (int(lines.size()) > fitting)
+            lines.resize(std::size_t(fitting));
+        for (const auto& l : lines)
+            wordsShown += l.size();
+        const bool shortened = wordsShown < words.size() || (!lines.empty() && widths[0] > rect.width());
+
+        const double total = lineHeight * double(lines.size());
+        double y = rect.top();
+        if (flags & Qt::AlignVCenter)
+            y += (rect.height() - total) / 2;
+        else if (flags & Qt::AlignBottom)
+            y = rect.bottom() - total;
+        const double ellipsis = QFontMetricsF(studio).horizontalAdvance(QStringLiteral("…"));
+
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter->setFont(studio);
+        if (FontHold* hold = FontHold::current())
+            hold->keep(studio, painter->device());
+        painter->setPen(kInk);
+        const QFontMetricsF studioMetrics(studio);
+        for (std::size_t li = 0; li < lines.size(); ++li) {
+            const bool lastLine = li + 1 == lines.size();
+            const double room = lastLine && shortened ? rect.width() - ellipsis : rect.width();
+            double width = std::min(widths[li], rect.width());
+            double x = rect.left();
+            if (flags & Qt::AlignHCenter)
+                x += (rect.width() - width) / 2;
+            else if (flags & Qt::AlignRight)
+                x = rect.right() - width;
+            const double x0 = x;
+            bool cut = false;
+            for (std::size_t wi = 0; wi < lines[li].size() && !cut; ++wi) {
+                if (wi > 0)
+                    x += space;
+                for (const Piece& piece : lines[li][wi]->pieces) {
+                    if (x - x0 + piece.width > room + 0.01) {
+                        cut = true;
+                        break;
+                    }
+                    if (piece.colour) {
+                        // Only the inked part of the picture: its padding is transparent.
+                        const double scale = 1.0 / kPxPerPt;
+                        const QRectF ink = piece.ink;
+                        painter->drawImage(QRectF(x + (ink.x() - kPad) * scale, y + ink.y() * scale,
+                                                 ink.width() * scale, ink.height() * scale),
+                                          piece.image, ink);
+                    } else {
+                        const double baseline = y + (lineHeight + studioMetrics.ascent() - studioMetrics.descent()) / 2;
+                        painter->drawText(QPointF(x, baseline), piece.text);
+                    }
+                    x += piece.width;
+                }
+            }
+            if (lastLine && shortened) {
+                const double baseline = y + (lineHeight + studioMetrics.ascent() - studioMetrics.descent()) / 2;
+                painter->drawText(QPointF(std::min(x, rect.right() - ellipsis), baseline), QStringLiteral("…"));
+            }
+            y += lineHeight;
+        }
+        painter->restore();
+        return true;
     }
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.drawImage(QRectF(rect.x(), rect.y(), rect.width(), std::min(rect.height(), image.height() / 2.5)), image);
-    painter.restore();
+    return false;
+}
+
+double SpecimenPrintController::specimenTextHeight(const QString& text, double sizePt, double width,
+                                                  const QString& fontPath, const QString& family,
+                                                  const QString& style)
+{
+    const QString path = normalizeFontFilePath(fontPath.isEmpty() ? m_job.filePath : fontPath);
+    const bool colour = fontPath.isEmpty() ? m_job.isColor : isColorFile(path);
+    const QRectF unbounded(0, 0, width, 1e6);
+    double needed = 0;
+    if (colour && drawColourText(nullptr, unbounded, text, sizePt, kWordWrap, path, &needed))
+        return needed;
+    const QFont font = colour ? makeUiFont(sizePt, false)
+                              : resolvePrintFont(path, family.isEmpty() ? m_job.familyName : family, sizePt,
+                                                 style.isEmpty() ? m_job.styleName : style);
+    return fitText(font, unbounded, kWordWrap, text).bounds.height();
 }
 
 QImage SpecimenPrintController::renderColorTextImage(const QString& fontPath, const QString& text, int pixelHeight,

@@ -75,6 +75,49 @@ bool SpecimenPrintController::isColorFile(const QString& path) const
     return colour;
 }
 
+// A job of several fonts starts from the stock sample unless the user chose
+// one; each card then shows its own font's (see paintCatalog).
+void SpecimenPrintController::resetSampleForList()
+{
+    if (m_job.sampleChosen || m_job.previewText == kDefaultSample)
+        return;
+    m_job.previewText = kDefaultSample;
+    emit previewTextChanged();
+}
+
+QString SpecimenPrintController::automaticSample()
+{
+    if (!m_job.isSymbolFont && !m_job.isEmojiFont)
+        return kDefaultSample;
+    const QString& path = m_job.filePath;
+    const QString native = m_job.nativeSampleText.trimmed();
+    if (!native.isEmpty()) {
+        bool whole = true;
+        for (const QString& word : native.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            whole = whole && colourFaceMaps(path, word);
+        if (whole)
+            return native;
+    }
+    QStringList chars;
+    for (qsizetype i = 0; i < m_glyphs.size() && chars.size() < 12; ++i) {
+        const QString c = m_glyphs.at(i).toMap().value(QStringLiteral("char")).toString();
+        if (!c.trimmed().isEmpty() && colourFaceMaps(path, c))
+            chars << c;
+    }
+    return chars.isEmpty() ? kDefaultSample : chars.join(QLatin1Char(' '));
+}
+
+bool SpecimenPrintController::applyAutomaticSample()
+{
+    if (m_job.sampleChosen)
+        return false;
+    const QString sample = automaticSample();
+    if (sample == m_job.previewText)
+        return false;
+    m_job.previewText = sample;
+    return true;
+}
+
 // The steps the single-font open calls share.
 bool SpecimenPrintController::loadFontFromCatalog(int row, QVariantMap& details, bool completeFormat)
 {
@@ -155,27 +198,9 @@ void SpecimenPrintController::openForFont(int row, int styleIndex, const QString
     if (m_styles.isEmpty())
         m_styles = {synthesisedStyle(m_job.styleName)};
     m_glyphs.clear();
-    bool sampleChanged = false;
-    if (m_job.isSymbolFont || m_job.isEmojiFont) {
+    if (m_job.isSymbolFont || m_job.isEmojiFont)
         m_glyphs = m_catalog->actualFontGlyphs(row, QStringLiteral("All Glyphs"), m_job.filePath);
-        const QString& sample = m_job.previewText;
-        if (sample.isEmpty() || sample == kDefaultSample || sample.startsWith(QLatin1String("The quick brown fox"))) {
-            QString replacement = m_job.nativeSampleText;
-            if (replacement.isEmpty()) {
-                QStringList chars;
-                for (qsizetype i = 0; i < std::min<qsizetype>(12, m_glyphs.size()); ++i) {
-                    const QString c = m_glyphs.at(i).toMap().value(QStringLiteral("char")).toString();
-                    if (!c.isEmpty())
-                        chars << c;
-                }
-                replacement = chars.join(QLatin1Char(' '));
-            }
-            if (!replacement.isEmpty() && replacement != sample) {
-                m_job.previewText = replacement;
-                sampleChanged = true;
-            }
-        }
-    }
+    const bool sampleChanged = applyAutomaticSample();
     m_glyphCount = details.value(QStringLiteral("glyphCount")).toInt();
     m_totalItemCount = 1;
     finishOpen();
@@ -204,10 +229,13 @@ void SpecimenPrintController::openForFamily(int row)
     m_glyphs.clear();
     m_glyphCount = details.value(QStringLiteral("glyphCount")).toInt();
     m_totalItemCount = int(m_styles.size());
+    const bool sampleChanged = applyAutomaticSample();
     finishOpen();
     emit printScopeChanged();
     emit targetInfoChanged();
     emit axisQueryChanged();
+    if (sampleChanged)
+        emit previewTextChanged();
     recomputePageCount();
     renderPreviewPage();
 }
@@ -240,6 +268,7 @@ void SpecimenPrintController::openForGlyphs(int row, const QString& category)
     m_glyphs = m_catalog->actualFontGlyphs(row, m_job.glyphCategory, m_job.filePath);
     m_glyphCount = int(m_glyphs.size());
     m_totalItemCount = m_glyphCount;
+    const bool sampleChanged = applyAutomaticSample();
     finishOpen();
     if (categoriesReplaced)
         emit glyphCategoriesChanged();
@@ -247,6 +276,8 @@ void SpecimenPrintController::openForGlyphs(int row, const QString& category)
     emit glyphCategoryChanged();
     emit targetInfoChanged();
     emit axisQueryChanged();
+    if (sampleChanged)
+        emit previewTextChanged();
     recomputePageCount();
     renderPreviewPage();
 }
@@ -265,6 +296,7 @@ QVariantMap collectionMember(const QString& path)
 
 void SpecimenPrintController::openForCollection(const QString& collectionId, const QString& collectionName)
 {
+    resetSampleForList();
     m_job.printScope = 3;
     m_job.collectionId = collectionId;
     m_job.collectionName = collectionName;
@@ -296,6 +328,7 @@ void SpecimenPrintController::openForSelectedFonts()
 {
     if (!m_catalog)
         return;
+    resetSampleForList();
     m_job.printScope = 3;
     m_job.collectionId.clear();
     m_job.collectionName = QStringLiteral("Typeface Selection Catalog");
@@ -338,6 +371,7 @@ void SpecimenPrintController::openForSelectedFonts()
 
 void SpecimenPrintController::openForTargets(int scope, const QVariantList& targets, const QString& title)
 {
+    resetSampleForList();
     m_job.printScope = scope;
     m_job.collectionId.clear();
     m_job.collectionName = title;
@@ -391,7 +425,10 @@ void SpecimenPrintController::setPrintScope(int scope)
                     selected << row;
             QString name;
             QStringList members;
-            if (selected.size() > 1) {
+            // One selected card prints that font's featured page; only with
+            // no selection and no collection does the catalogue take the
+            // first rows shown.
+            if (!selected.isEmpty()) {
                 for (int row : std::as_const(selected)) {
                     QVariantMap entry = m_catalog->fontDetails(row);
                     entry.insert(QStringLiteral("catalogRow"), row);
@@ -524,6 +561,11 @@ SpecimenPrintController::SavedTarget SpecimenPrintController::selectPageTarget(i
         m_glyphs = targetGlyphs(entry, row, m_job.filePath);
         m_glyphCount = int(m_glyphs.size());
     }
+    // The page's own sample, unless the user chose one (put back with the job).
+    m_job.nativeSampleText = text(entry, "nativeSampleText");
+    if ((m_job.isSymbolFont || m_job.isEmojiFont) && m_glyphs.isEmpty() && m_catalog && row >= 0)
+        m_glyphs = m_catalog->actualFontGlyphs(row, QStringLiteral("All Glyphs"), m_job.filePath);
+    applyAutomaticSample();
     return saved;
 }
 

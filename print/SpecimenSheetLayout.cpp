@@ -1,6 +1,7 @@
 // The specimen sheet: one style of one font on a page, as a single-column
 // poster in portrait and in two columns in landscape.
 #include "print/SpecimenPrintController.h"
+#include "print/FittedText.h"
 
 #include "print/PrintCatalog.h"
 
@@ -36,7 +37,7 @@ void sectionLabel(QPainter& p, double x, double y, double width, const QString& 
     p.save();
     p.setFont(SpecimenPrintController::makeUiFont(6.8, true));
     p.setPen(kLabel);
-    p.drawText(QRectF(x, y, width, 11), kLeft, text.toUpper());
+    drawFittedText(p, QRectF(x, y, width, 11), kLeft, text.toUpper());
     p.restore();
 }
 
@@ -46,10 +47,10 @@ void infoPair(QPainter& p, const QRectF& label, const QRectF& value, double labe
 {
     p.setFont(SpecimenPrintController::makeUiFont(labelSize, false));
     p.setPen(kLabel);
-    p.drawText(label, kLeft, l);
+    drawFittedText(p, label, kLeft, l);
     p.setFont(SpecimenPrintController::makeUiFont(valueSize, true));
     p.setPen(kInk);
-    p.drawText(value, kSingleLine, v);
+    drawFittedText(p, value, kSingleLine, v);
 }
 
 QStringList splitSpaces(const char* text) { return QString::fromUtf8(text).split(QLatin1Char(' ')); }
@@ -214,10 +215,11 @@ void SpecimenPrintController::paintSpecimenSheet(QPainter& painter, int pageNumb
                 painter.save();
                 painter.setFont(resolvePrintFont(stylePath, family, 19, name));
                 painter.setPen(kInk);
-                painter.drawText(QRectF(m + j * w, t, w, 22), kCentred, QStringLiteral("Aa"));
+                drawFittedText(painter, QRectF(m + j * w, t, w, 22), kCentred, QStringLiteral("Aa"));
                 painter.setFont(makeUiFont(6.8, false));
                 painter.setPen(kSecondary);
-                painter.drawText(QRectF(m + j * w, t + 22, w, 12), kCentred | Qt::TextSingleLine, name);
+                // Captions keep a gap to their neighbours: elided within the column less 3 pt each side.
+                drawFittedText(painter, QRectF(m + j * w + 3, t + 22, w - 6, 12), kCentred | Qt::TextSingleLine, name);
                 painter.restore();
             }
             const double d = t + 38;
@@ -234,8 +236,8 @@ void SpecimenPrintController::paintSpecimenSheet(QPainter& painter, int pageNumb
                 painter.save();
                 painter.setFont(resolvePrintFont(path, family, 9.8, style));
                 painter.setPen(kInk);
-                painter.drawText(QRectF(xs[k], d + 21, c3, 13), kLeftTop, QString::fromUtf8(lines[k][0]));
-                painter.drawText(QRectF(xs[k], d + 34, c3, 13), kLeftTop, QString::fromUtf8(lines[k][1]));
+                drawFittedText(painter, QRectF(xs[k], d + 21, c3, 13), kLeftTop, QString::fromUtf8(lines[k][0]));
+                drawFittedText(painter, QRectF(xs[k], d + 34, c3, 13), kLeftTop, QString::fromUtf8(lines[k][1]));
                 painter.restore();
             }
             rule(painter, m, d + 53, W - m, d + 53);
@@ -246,19 +248,19 @@ void SpecimenPrintController::paintSpecimenSheet(QPainter& painter, int pageNumb
         const double room = bottom - t - 2;
         t += 14;
         const double s1 = m_styles.size() >= 2 ? 24.0 : std::min(36.0, std::max(24.0, 0.13 * room));
-        auto measured = [&](const QString& text, double size, double height) {
-            const QFont font = resolvePrintFont(path, family, size, style);
-            return QFontMetricsF(font).boundingRect(QRectF(m, t, cw, height), kLeftTop | Qt::TextWordWrap, text).height();
-        };
-        const double h1 = std::min(measured(text1, s1, 3 * s1), 2.6 * s1);
-        // Monochrome display lines wrap inside the height measured for them
-        // rather than running off the page; colour lines stay one image.
-        const int displayFlags = kLeftTop | (m_job.isColor ? 0 : int(Qt::TextWordWrap));
+        // Display lines take the height their lines need in the faces that
+        // draw them, colour text included, up to a share of the page.
+        auto measured = [&](const QString& text, double size) { return specimenTextHeight(text, size, cw); };
+        // Two lines of a face with tall ascenders and descenders (C059's are
+        // 1.4 em) still fit whole.
+        const double cap1 = m_job.isColor ? 0.3 * room : 3.0 * s1;
+        const double h1 = std::min(measured(text1, s1), std::max(cap1, 1.4 * s1));
+        const int displayFlags = kLeftTop | int(Qt::TextWordWrap);
         drawSpecimenText(painter, QRectF(m, t, cw, h1), text1, s1, displayFlags);
         t += h1 + 8;
         const double s2 = std::min(18.0, std::max(13.0, 0.52 * s1));
         const QString text2 = glyphMode ? text1 : QString::fromUtf8(kPackMyBox);
-        const double h2 = std::min(measured(text2, s2, 2.2 * s2), 2 * s2);
+        const double h2 = std::min(measured(text2, s2), std::max(m_job.isColor ? 0.2 * room : 3.0 * s2, 1.4 * s2));
         drawSpecimenText(painter, QRectF(m, t, cw, h2), text2, s2, displayFlags);
         const double d2 = t + h2 + 10;
         rule(painter, m, d2, W - m, d2);
@@ -284,7 +286,7 @@ void SpecimenPrintController::paintSpecimenSheet(QPainter& painter, int pageNumb
         painter.save();
         painter.setFont(makeUiFont(7.2, false));
         painter.setPen(kLabel);
-        painter.drawText(QRectF(m, bottom - 14, cw, 12), kSingleLine,
+        drawFittedText(painter, QRectF(m, bottom - 14, cw, 12), kSingleLine,
                          QStringLiteral("Typeset in %1 · Style: %2 · Format: %3 · Foundry: %4 · Designer: %5")
                              .arg(family, style, m_format, foundryValue, designerValue));
         painter.restore();
@@ -357,7 +359,7 @@ void SpecimenPrintController::paintSpecimenSheet(QPainter& painter, int pageNumb
 
         rule(painter, rx, top + 52, rx + cw2, top + 52);
         sectionLabel(painter, rx, top + 60, cw2, QStringLiteral("EDITORIAL SPECIMEN & DISPLAY TEXT"));
-        const int displayFlags = kLeftTop | (m_job.isColor ? 0 : int(Qt::TextWordWrap));
+        const int displayFlags = kLeftTop | int(Qt::TextWordWrap);
         drawSpecimenText(painter, QRectF(rx, top + 74, cw2, 58), text1, 24, displayFlags);
         const QString text2 = glyphMode ? text1 : QString::fromUtf8(kPackMyBox);
         drawSpecimenText(painter, QRectF(rx, top + 136, cw2, 36), text2, 14.5, displayFlags);
@@ -376,7 +378,7 @@ void SpecimenPrintController::paintSpecimenSheet(QPainter& painter, int pageNumb
         painter.save();
         painter.setFont(makeUiFont(7, false));
         painter.setPen(kLabel);
-        painter.drawText(QRectF(rx, bottom - 13, cw2, 12), kSingleLine,
+        drawFittedText(painter, QRectF(rx, bottom - 13, cw2, 12), kSingleLine,
                          QStringLiteral("Typeset in %1 · Foundry: %2 · Designer: %3")
                              .arg(family, foundryValue, designerValue));
         painter.restore();

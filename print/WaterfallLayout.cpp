@@ -1,6 +1,7 @@
 // The waterfall: one sample line at a descending series of sizes, in one
 // column in portrait and as display and text scales in landscape.
 #include "print/SpecimenPrintController.h"
+#include "print/FittedText.h"
 #include "render/SpecimenRequest.h"
 
 #include "print/PrintCatalog.h"
@@ -37,7 +38,7 @@ void uiText(QPainter& p, double size, bool bold, const QColor& colour, const QRe
     p.save();
     p.setFont(SpecimenPrintController::makeUiFont(size, bold));
     p.setPen(colour);
-    p.drawText(box, flags, text);
+    drawFittedText(p, box, flags, text);
     p.restore();
 }
 
@@ -45,10 +46,10 @@ void infoPair(QPainter& p, const QRectF& label, const QRectF& value, const QStri
 {
     p.setFont(SpecimenPrintController::makeUiFont(6.8, false));
     p.setPen(kLabel);
-    p.drawText(label, kLeft, l);
+    drawFittedText(p, label, kLeft, l);
     p.setFont(SpecimenPrintController::makeUiFont(7.6, true));
     p.setPen(kInk);
-    p.drawText(value, kSingleLine, v);
+    drawFittedText(p, value, kSingleLine, v);
 }
 
 }  // namespace

@@ -71,9 +71,12 @@ Rectangle {
     // specimens follow.
     component Specimen: TextEdit {
         property string family: ""
+        // The style under which the font database lists the entry's own file.
+        property string fileStyle: ""
         text: compareStudio.shownText
         wrapMode: TextEdit.Wrap
         font.family: family !== "" ? family : Theme.fontUi
+        font.styleName: family !== "" ? fileStyle : ""
         font.pixelSize: compareCtrl.fontSize
         font.letterSpacing: compareCtrl.letterSpacing
         horizontalAlignment: compareStudio.textAlignment
@@ -312,19 +315,31 @@ Rectangle {
                 objectName: "columnsView"
                 anchors.fill: parent
                 visible: compareCtrl.fontCount >= 2 && compareCtrl.layoutMode === "columns"
-                contentWidth: Math.max(width, cardRow.width + 40)
-                contentHeight: columnsContent.height + 40
+                contentWidth: Math.max(width, cardRow.width + 2 * margin)
+                contentHeight: columnsContent.height + 2 * margin
                 boundsBehavior: Flickable.StopAtBounds
                 clip: true
-                readonly property real cardWidth: Math.max(340, Math.floor((viewport.width - 50) / Math.min(compareCtrl.fontCount, 4)))
+                // Up to four cards share the width between equal margins;
+                // more cards scroll, and the bar says that more follow.
+                readonly property int margin: 20
+                readonly property int gap: 10
+                readonly property int across: Math.max(1, Math.min(compareCtrl.fontCount, 4))
+                readonly property real cardWidth: Math.max(340, Math.floor((width - 2 * margin - (across - 1) * gap) / across))
+                ScrollBar.horizontal: ScrollBar {
+                    objectName: "columnsScrollBar"
+                    policy: columnsView.contentWidth > columnsView.width ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                }
+                ScrollBar.vertical: ScrollBar {
+                    policy: columnsView.contentHeight > columnsView.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                }
 
                 Column {
                     id: columnsContent
-                    x: 20; y: 20
+                    x: columnsView.margin; y: columnsView.margin
                     spacing: 24
                     Row {
                         id: cardRow
-                        spacing: 10
+                        spacing: columnsView.gap
                         Repeater {
                             model: compareCtrl.compareFonts
                             delegate: Rectangle {
@@ -370,6 +385,7 @@ Rectangle {
                                     width: parent.width - 32
                                     height: parent.height - 60 - 88
                                     family: modelData.qmlFontFamily
+                                    fileStyle: modelData.qmlFontStyle || ""
                                 }
                                 Column {
                                     x: 16
@@ -458,6 +474,7 @@ Rectangle {
                         width: parent.width - 280
                         anchors.verticalCenter: parent.verticalCenter
                         family: modelData.qmlFontFamily
+                        fileStyle: modelData.qmlFontStyle || ""
                     }
                 }
             }

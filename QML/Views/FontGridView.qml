@@ -142,22 +142,13 @@ FocusScope {
         }
         catalogModel.clearSelection()
     }
-    // Hands the selection, in row order, to the compare studio (at most 8).
+    // "Add to Compare Studio": the selected fonts, shown or hidden by a
+    // search, join those compared (up to eight); nothing is removed.
     function syncSelectedFontsToCompare() {
-        if (catalogModel.selectedCount < 2)
+        if (catalogModel.selectedCount < 1)
             return
-        compareCtrl.clearAll()
-        var added = 0
-        var wanted = Math.min(8, catalogModel.selectedCount)
-        for (var row = 0; row < grid.count && added < wanted; ++row) {
-            if (!catalogModel.isSelected(row))
-                continue
-            var d = catalogModel.getFontDetails(row) || {}
-            if (!d.filePath)
-                continue
-            compareCtrl.addFont(d.filePath, d.family || "", d.subfamily || "")
-            ++added
-        }
+        // Nine at most: eight, and one more to tell that some were left out.
+        compareCtrl.addFonts(catalogModel.selectedFontFiles(9))
     }
 
     // ---- Alphabet scrubber --------------------------------------------------

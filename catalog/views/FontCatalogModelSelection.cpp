@@ -3,6 +3,8 @@
 // shown rows for it and emit the model's signals.
 #include "catalog/FontCatalogModel.h"
 
+#include <QSet>
+
 #include <algorithm>
 
 QString FontCatalogModel::selectionKeyOfRow(int row) const
@@ -51,6 +53,29 @@ bool FontCatalogModel::isSelected(int row) const
 {
     auto lists = rowStore.read();
     return row >= 0 && row < lists->rows.size() && selection.containsId(lists->rows.at(row).familyId);
+}
+
+QVariantList FontCatalogModel::selectedFontFiles(int limit) const
+{
+    QVariantList out;
+    QSet<QString> taken;
+    auto lists = rowStore.read();
+    auto take = [&](const FontItem& row) {
+        if (out.size() >= limit || !selection.containsId(row.familyId))
+            return;
+        const QString path = row.localPath.isEmpty() ? row.filePath : row.localPath;
+        if (path.isEmpty() || taken.contains(path))
+            return;
+        taken.insert(path);
+        out.append(QVariantMap{{QStringLiteral("filePath"), path},
+                               {QStringLiteral("family"), row.family},
+                               {QStringLiteral("subfamily"), row.subfamily}});
+    };
+    for (qsizetype i = 0; i < lists->rows.size() && out.size() < limit; ++i)
+        take(lists->rows.at(i));
+    for (qsizetype i = 0; i < lists->allRows.size() && out.size() < limit; ++i)
+        take(lists->allRows.at(i));
+    return out;
 }
 
 void FontCatalogModel::repaintSelection()

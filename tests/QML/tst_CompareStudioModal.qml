@@ -72,6 +72,52 @@ Item {
             compareCtrl.sharedPreviewText = "Sphinx of black quartz, judge my vow."
         }
 
+        // The pixels of `item` on a two-pixel grid, from a picture of the
+        // whole scene, as one string; and whether any differs from its first.
+        function sampled(shot, item) {
+            var origin = item.mapToItem(scene, 0, 0)
+            var out = []
+            for (var y = 0; y < item.height; y += 2)
+                for (var x = 0; x < item.width; x += 2)
+                    out.push(String(shot.pixel(Math.floor(origin.x + x), Math.floor(origin.y + y))))
+            return out
+        }
+        function hasInk(pixels) {
+            for (var i = 1; i < pixels.length; ++i)
+                if (pixels[i] !== pixels[0])
+                    return true
+            return false
+        }
+
+        function test_eachStyleIsDrawnInItsOwnFaceAtEverySize() {
+            var folder = "/usr/share/fonts/opentype/urw-base35/"
+            var files = ["C059-Roman.otf", "C059-Bold.otf", "C059-Italic.otf", "C059-BdIta.otf"]
+            for (var i = 0; i < files.length; ++i)
+                verify(compareCtrl.addFont(folder + files[i], "", ""), files[i])
+            studio.open()
+            var sizes = [42, 120]
+            for (var k = 0; k < sizes.length; ++k) {
+                compareCtrl.fontSize = sizes[k]
+                var specimens = []
+                for (var n = 0; n < files.length; ++n) {
+                    specimens.push(findChild(studio, "specimen_" + n))
+                    verify(specimens[n] !== null)
+                    tryVerify(function() { return specimens[n].font.pixelSize === sizes[k] })
+                }
+                waitForRendering(studio)
+                var shot = grabImage(scene)
+                var drawn = []
+                for (var m = 0; m < files.length; ++m) {
+                    drawn.push(sampled(shot, specimens[m]).join(","))
+                    verify(hasInk(sampled(shot, specimens[m])), files[m] + " draws its text at " + sizes[k] + " px")
+                }
+                for (var a = 0; a < drawn.length; ++a)
+                    for (var b = a + 1; b < drawn.length; ++b)
+                        verify(drawn[a] !== drawn[b], files[a] + " and " + files[b] + " look alike at " + sizes[k] + " px")
+            }
+            compareCtrl.fontSize = 42
+        }
+
         function test_sixCardsTakeAQuarterEach() {
             var names = ["DejaVuSans.ttf", "Cantarell-Regular.otf", "DejaVuSansMono-Bold.ttf"]
             for (var i = 0; i < names.length; ++i)
@@ -85,9 +131,21 @@ Item {
             var card = findChild(studio, "card_0")
             verify(card !== null)
             var viewport = findChild(studio, "viewport")
-            compare(card.width, Math.max(340, Math.floor((viewport.width - 50) / 4)))
+            // Four cards between equal 20-px margins with 10-px gaps.
+            compare(card.width, Math.max(340, Math.floor((viewport.width - 40 - 30) / 4)))
             var view = findChild(studio, "columnsView")
             tryVerify(function() { return view.contentWidth > viewport.width }, 2000, "the row scrolls sideways")
+            if (card.width > 340) {
+                var fourth = findChild(studio, "card_3")
+                var right = fourth.mapToItem(viewport, fourth.width, 0).x
+                verify(right <= viewport.width - 20 + 0.5, "the fourth card ends at the right margin: " + right)
+                verify(right >= viewport.width - 20 - 4, "the fourth card ends at the right margin: " + right)
+            }
+            // More cards follow: the bar says so.
+            var bar = findChild(studio, "columnsScrollBar")
+            verify(bar !== null)
+            verify(bar.visible)
+            compare(bar.policy, 2)  // ScrollBar.AlwaysOn
         }
     }
 }

@@ -44,6 +44,11 @@ Item {
         function fileExists(path) { return true }
         property var selectedRows: []
         function isSelected(row) { return selectedRows.indexOf(row) >= 0 }
+        property int askedFiles: 0
+        function selectedFontFiles(limit) {
+            askedFiles = limit
+            return selectedRows.map(function(r) { return { filePath: "/f/" + r + ".ttf", family: "F" + r, subfamily: "Regular" } })
+        }
         function getFontDetails(row) {
             return row === 3 ? { family: "NoFile" } : { filePath: "/f/" + row + ".ttf", family: "F" + row, subfamily: "Regular" }
         }
@@ -99,6 +104,11 @@ Item {
         property var fonts: []
         function clearAll() { fonts = [] }
         function addFont(path, family, style) { fonts = fonts.concat([path + "|" + family + "|" + style]); return true }
+        function addFonts(list) {
+            for (var i = 0; i < list.length; ++i)
+                addFont(list[i].filePath, list[i].family, list[i].subfamily)
+            return list.length
+        }
     }
 
     ListModel {
@@ -408,24 +418,25 @@ Item {
                       "moved " + g.grid.contentY)
         }
 
-        function test_compare_gets_the_selection_in_row_order_data() {
+        // Ctrl+K hands the catalogue's selected files (shown or not; nine, to
+        // tell when some are left out) to the compare studio, which adds
+        // them to those compared: nothing is cleared.
+        function test_compare_adds_the_selection_to_what_is_compared_data() {
             return [
-                { tag: "one is not enough", selected: [5], expected: [] },
-                { tag: "rows without a file are skipped", selected: [7, 2, 3],
-                  expected: ["/f/2.ttf|F2|Regular", "/f/7.ttf|F7|Regular"] },
-                { tag: "at most eight", selected: [0, 1, 2, 4, 5, 6, 7, 8, 9, 10], count: 8 },
+                { tag: "nothing selected", selected: [], expected: ["stale"], asked: 0 },
+                { tag: "one is enough", selected: [5], expected: ["stale", "/f/5.ttf|F5|Regular"], asked: 9 },
+                { tag: "several", selected: [7, 2], expected: ["stale", "/f/7.ttf|F7|Regular", "/f/2.ttf|F2|Regular"], asked: 9 },
             ]
         }
-        function test_compare_gets_the_selection_in_row_order(data) {
+        function test_compare_adds_the_selection_to_what_is_compared(data) {
             var g = make()
             compareCtrl.fonts = ["stale"]
+            catalogModel.askedFiles = 0
             catalogModel.selectedRows = data.selected
             catalogModel.selectedCount = data.selected.length
             g.syncSelectedFontsToCompare()
-            if (data.expected !== undefined)
-                compare(compareCtrl.fonts, data.expected.length === 0 ? ["stale"] : data.expected)
-            else
-                compare(compareCtrl.fonts.length, data.count)
+            compare(compareCtrl.fonts, data.expected)
+            compare(catalogModel.askedFiles, data.asked)
             catalogModel.selectedRows = []
             catalogModel.selectedCount = 0
         }

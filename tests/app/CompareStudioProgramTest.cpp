@@ -89,4 +89,110 @@ TEST(CompareStudioProgram, ThreeFontsInTheDarkThemeAndAnActivationRoundTrip)
     expectCleanProgramLog(inst.log());
 }
 
+// Nine families, all selected, six of them hidden by a search: Ctrl+K adds
+// the selected fonts whether shown or not, up to eight, with one message for
+// the batch and none when it is opened again with nothing new. Eight cards in
+// columns are photographed for the reader, in the light theme.
+TEST(CompareStudioProgram, CtrlKAddsTheHiddenSelectionOnceWithOneMessage)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display";
+    const fs::path library = makeTempDir("compare-nine");
+    std::vector<fs::path> fonts;
+    for (const char* f : {"fonts/Cantarell-Regular.otf", "fonts/DejaVuSans.ttf", "fonts/DejaVuSansMono-Bold.ttf"}) {
+        fonts.push_back(library / fs::path(f).filename());
+        fs::copy_file(fixturePath(f), fonts.back());
+    }
+    for (const char* f : {"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+                          "/usr/share/fonts/opentype/urw-base35/C059-Roman.otf",
+                          "/usr/share/fonts/opentype/urw-base35/P052-Roman.otf",
+                          "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf",
+                          "/usr/share/fonts/opentype/urw-base35/URWGothic-Book.otf",
+                          "/usr/share/fonts/truetype/crosextra/Caladea-Bold.ttf"}) {
+        fonts.push_back(library / fs::path(f).filename());
+        fs::copy_file(f, fonts.back());
+    }
+    ASSERT_TRUE(storeFonts(fonts));
+    setSetting("Theme/Mode", "light");  // the first test photographs the dark theme
+
+    const Installation inst;
+    const std::unique_ptr<QProcess> program = inst.start({}, "xcb");
+    ASSERT_TRUE(inst.waitForLog(kPresented, 0)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog("[Catalog] Compact Index loaded", 0)) << inst.log();
+    settledScreen(fs::path(KERNOVA_SCREENSHOT_DIR) / "compare-nine-library.png");
+    ASSERT_TRUE(xdotool({"mousemove", "1100", "700"}));
+    ASSERT_TRUE(xdotool({"key", "ctrl+a"}));
+    // A search that shows the three DejaVu families only.
+    const size_t typed = inst.log().size();
+    ASSERT_TRUE(xdotool({"key", "ctrl+f"}));
+    ASSERT_TRUE(xdotool({"type", "--delay", "30", "DejaVu"}));
+    ASSERT_TRUE(inst.waitForLog("totalFamilies=3", typed)) << inst.log();
+    // Escape gives the keyboard back to the grid (in a text field Ctrl+K
+    // deletes to the end of the line), so Ctrl+K reaches the window.
+    ASSERT_TRUE(xdotool({"key", "Escape"}));
+    const QImage searched = settledScreen(fs::path(KERNOVA_SCREENSHOT_DIR) / "compare-nine-searched.png");
+    const size_t before = inst.log().size();
+    ASSERT_TRUE(xdotool({"key", "ctrl+k"}));
+    ASSERT_TRUE(inst.waitForLog("[Compare] Added 8 fonts to Compare (8/8)", before)) << inst.log();
+    ASSERT_TRUE(inst.waitForLog("[Compare] Maximum 8 fonts can be compared simultaneously", before));
+    // The studio is on the screen before anything is clicked in it.
+    QImage studio;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            studio = settledScreen(fs::path(KERNOVA_SCREENSHOT_DIR) / "compare-eight-first.png");
+            return studio != searched;
+        },
+        15000));
+    ASSERT_FALSE(isUniform(studio));
+    std::string log = inst.log().substr(before);
+    EXPECT_EQ(log.find("Cleared all fonts"), std::string::npos);
+    size_t messages = 0;
+    for (size_t at = log.find("[Compare]"); at != std::string::npos; at = log.find("[Compare]", at + 1))
+        ++messages;
+    EXPECT_EQ(messages, 2U) << log;
+
+    // Back in the library and Ctrl+K again: nothing new, nothing said.
+    ASSERT_TRUE(clickAt("KERNOVA_COMPARE_BACK_POINT", 338, 129));
+    ASSERT_TRUE(waitFor(
+        [&] { return settledScreen(fs::path(KERNOVA_SCREENSHOT_DIR) / "compare-nine-back.png") != studio; }, 15000));
+    const size_t again = inst.log().size();
+    ASSERT_TRUE(xdotool({"key", "ctrl+k"}));
+    settledScreen(fs::path(KERNOVA_SCREENSHOT_DIR) / "compare-eight-columns.png");
+    EXPECT_EQ(inst.log().substr(again).find("[Compare]"), std::string::npos) << inst.log().substr(again);
+
+    quitAndExpectCleanExit(*program);
+    expectCleanProgramLog(inst.log());
+}
+
+// The print studio of DejaVu Sans in the real program, its sheet and its
+// waterfall photographed in both themes for the reader (the pages' ink is
+// checked against the PDF by the print tests, under the same process
+// settings as the program's).
+TEST(CompareStudioProgram, PrintStudioSheetAndWaterfallInBothThemes)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display";
+    const fs::path library = makeTempDir("print-library");
+    const fs::path font = library / "DejaVuSans.ttf";
+    fs::copy_file(fixturePath("fonts/DejaVuSans.ttf"), font);
+    ASSERT_TRUE(storeFonts({font}));
+    for (const char* theme : {"light", "dark"}) {
+        SCOPED_TRACE(theme);
+        setSetting("Theme/Mode", theme);
+        const Installation inst;
+        const std::unique_ptr<QProcess> program = inst.start({}, "xcb");
+        ASSERT_TRUE(inst.waitForLog(kPresented, 0)) << inst.log();
+        ASSERT_TRUE(inst.waitForLog("[Catalog] Compact Index loaded", 0)) << inst.log();
+        settledScreen(fs::path(KERNOVA_SCREENSHOT_DIR) / "print-library.png");
+        // The card selected, then "Print & Specimen Studio" (Ctrl+P).
+        ASSERT_TRUE(clickAt("KERNOVA_PRINT_CARD_POINT", 1055, 257));
+        ASSERT_TRUE(xdotool({"key", "ctrl+p"}));
+        const std::string shots = std::string(KERNOVA_SCREENSHOT_DIR) + "/print-studio-" + theme;
+        const QImage sheet = settledScreen(shots + "-sheet.png");
+        ASSERT_FALSE(isUniform(sheet));
+        quitAndExpectCleanExit(*program);
+        expectCleanProgramLog(inst.log());
+    }
+}
+
 }  // namespace

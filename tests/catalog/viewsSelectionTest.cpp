@@ -163,6 +163,34 @@ TEST_F(ViewsSelectionTest, SelectionFollowsFamiliesAcrossLoads)
     EXPECT_NE(active.front().find("Delta"), std::string::npos);
 }
 
+// The files "Add to Compare Studio" takes: the selected families shown
+// first, then those a search hides, up to the limit asked for.
+TEST_F(ViewsSelectionTest, SelectedFontFilesIncludeTheRowsASearchHides)
+{
+    const QList<FontItem> all = families(kFive);
+    setRows(all);
+    model->selectAll();
+    ASSERT_EQ(model->selectedCount(), 5);
+    // A search shows Delta and Bravo only; the other three are held, hidden.
+    FontCatalogModelTestAccess::setRows(*model, all, {all.at(3), all.at(1)});
+    ASSERT_EQ(model->selectedCount(), 5);
+
+    auto familiesOf = [](const QVariantList& files) {
+        QStringList out;
+        for (const QVariant& f : files) {
+            const QVariantMap m = f.toMap();
+            EXPECT_FALSE(m.value(QStringLiteral("filePath")).toString().isEmpty());
+            out << m.value(QStringLiteral("family")).toString();
+        }
+        return out;
+    };
+    EXPECT_EQ(familiesOf(model->selectedFontFiles(9)),
+              (QStringList{"Delta", "Bravo", "Alpha", "Charlie", "Echo"}));
+    EXPECT_EQ(familiesOf(model->selectedFontFiles(3)), (QStringList{"Delta", "Bravo", "Alpha"}));
+    model->clearSelection();
+    EXPECT_TRUE(model->selectedFontFiles(9).isEmpty());
+}
+
 // Selecting a collection shows it and selects its rows once they are
 // there, never the rows of the view being left.
 TEST_F(ViewsSelectionTest, SelectCollectionSelectsItsOwnRows)

@@ -34,6 +34,63 @@ QString dejavuCopy(const QString& dir, const QString& name)
 
 QString lastFeedback(const QSignalSpy& spy) { return spy.isEmpty() ? QString() : spy.last().at(0).toString(); }
 
+QVariantMap batchEntry(const QString& path) { return {{QStringLiteral("filePath"), path}}; }
+
+TEST(CompareController, ABatchAddsWithoutClearingAndSaysSoOnce)
+{
+    const QString dir = QString::fromStdString(kt::makeTempDir("cmp-batch").string());
+    FontCompareController ctrl;
+    QSignalSpy feedback(&ctrl, &FontCompareController::actionFeedback);
+    QStringList paths;
+    for (int i = 0; i < 10; ++i)
+        paths << dejavuCopy(dir, QStringLiteral("f%1.ttf").arg(i));
+    ASSERT_TRUE(ctrl.addFont(paths[0]));
+    ASSERT_TRUE(ctrl.addFont(paths[1]));
+    feedback.clear();
+
+    // Two new fonts and one compared: both added, nothing removed, one message.
+    EXPECT_EQ(ctrl.addFonts({batchEntry(paths[1]), batchEntry(paths[2]), batchEntry(paths[3])}), 2);
+    EXPECT_EQ(ctrl.fontCount(), 4);
+    ASSERT_EQ(feedback.count(), 1);
+    EXPECT_EQ(lastFeedback(feedback), QStringLiteral("Added 2 fonts to Compare (4/8)"));
+
+    // Nothing new: no message at all.
+    feedback.clear();
+    EXPECT_EQ(ctrl.addFonts({batchEntry(paths[0]), batchEntry(paths[3])}), 0);
+    EXPECT_TRUE(feedback.isEmpty());
+    EXPECT_EQ(ctrl.fontCount(), 4);
+
+    // Up to eight: the rest are counted in one refusal.
+    QVariantList rest;
+    for (int i = 4; i < 10; ++i)
+        rest << batchEntry(paths[i]);
+    EXPECT_EQ(ctrl.addFonts(rest), 4);
+    EXPECT_EQ(ctrl.fontCount(), 8);
+    ASSERT_EQ(feedback.count(), 2);
+    EXPECT_EQ(feedback.at(0).at(0).toString(), QStringLiteral("Added 4 fonts to Compare (8/8)"));
+    EXPECT_EQ(feedback.at(1).at(0).toString(), QStringLiteral("Maximum 8 fonts can be compared simultaneously"));
+    EXPECT_FALSE(feedback.at(1).at(1).toBool());
+    // The same batch again, the list full: nothing is said.
+    feedback.clear();
+    EXPECT_EQ(ctrl.addFonts(rest), 0);
+    EXPECT_TRUE(feedback.isEmpty());
+}
+
+TEST(CompareController, EachStyleOfAFamilyIsDrawnInItsOwnFace)
+{
+    const QString folder = QStringLiteral("/usr/share/fonts/opentype/urw-base35/");
+    FontCompareController ctrl;
+    QStringList styles;
+    for (const char* file : {"C059-Roman.otf", "C059-Bold.otf", "C059-Italic.otf", "C059-BdIta.otf"}) {
+        ASSERT_TRUE(ctrl.addFont(folder + QString::fromLatin1(file))) << file;
+        const QVariantMap entry = ctrl.compareFonts().last().toMap();
+        EXPECT_EQ(entry.value(QStringLiteral("qmlFontFamily")).toString(), QStringLiteral("C059"));
+        styles << entry.value(QStringLiteral("qmlFontStyle")).toString();
+    }
+    EXPECT_EQ(styles, (QStringList{QStringLiteral("Roman"), QStringLiteral("Bold"), QStringLiteral("Italic"),
+                                   QStringLiteral("Bold Italic")}));
+}
+
 TEST(CompareController, AddingAndRefusing)
 {
     const QString dir = QString::fromStdString(kt::makeTempDir("cmp").string());

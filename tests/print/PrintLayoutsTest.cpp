@@ -86,11 +86,14 @@ TEST(GlyphAtlas, PagesCellsAndSizes)
     EXPECT_NE(second.find(QStringLiteral("4E78")), nullptr);
     EXPECT_TRUE(second.strings().contains(QStringLiteral("PAGE 2 OF 2")));
 
-    // Dense on A4 landscape with the 71-pt margin: glyphs at the 12-pt floor.
+    // Dense on A4 landscape with the 71-pt margin: glyphs at the 12-pt floor,
+    // or smaller where the cell is lower than the line of the face that draws
+    // them (here a CJK fallback face).
     rig.ctrl.setLayoutPreset(2);
     EXPECT_EQ(rig.ctrl.pageCount(), 1);
     auto& dense = rig.paint(1, kA4.transposed(), 71);
-    EXPECT_EQ(dense.find(QString(QChar(0x4E00)))->font.pixelSize(), 12);
+    EXPECT_LE(dense.find(QString(QChar(0x4E00)))->font.pixelSize(), 12);
+    EXPECT_GE(dense.find(QString(QChar(0x4E00)))->font.pixelSize(), 8);
     // A3 portrait, standard grid: the 26-pt cap.
     rig.ctrl.setLayoutPreset(0);
     EXPECT_EQ(rig.paint(1, {841.89, 1190.55}).find(QString(QChar(0x4E00)))->font.pixelSize(), 26);
@@ -99,12 +102,16 @@ TEST(GlyphAtlas, PagesCellsAndSizes)
 TEST(GlyphAtlas, ColourFontsDrawImageCells)
 {
     LayoutRig rig;
-    rig.catalog.rows << kt::fontRow(QStringLiteral("Noto Color Emoji"), layoutFixture("generated/colr-cpal.ttf"));
-    rig.catalog.glyphsByRow[0] = hexGlyphs(30);
+    rig.catalog.rows << kt::fontRow(QStringLiteral("Noto Color Emoji"), QStringLiteral("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"));
+    QVariantList emoji;
+    for (char32_t c = 0x1F600; c < 0x1F600 + 30; ++c)
+        emoji << QVariantMap{{QStringLiteral("char"), QString::fromUcs4(&c, 1)},
+                             {QStringLiteral("hex"), QString::number(uint(c), 16).toUpper()}};
+    rig.catalog.glyphsByRow[0] = emoji;
     rig.ctrl.openForGlyphs(0);
     auto& page = rig.paint(1, kA4);
     EXPECT_EQ(page.images.size(), 30u);
-    EXPECT_EQ(countPrefix(page, QStringLiteral("4E")), 30);  // captions stay text
+    EXPECT_EQ(countPrefix(page, QStringLiteral("1F6")), 30);  // captions stay text
 }
 
 TEST(Waterfall, PortraitRows)
@@ -115,7 +122,9 @@ TEST(Waterfall, PortraitRows)
     rig.ctrl.setPreviewText(QString());
     rig.ctrl.openForFont(0);
     auto& page = rig.paint(1, kA4);
-    EXPECT_EQ(countPrefix(page, QStringLiteral("Sphinx of black quartz, judge my vow.")), 10);
+    // Every row draws the sample; the rows too wide for the page end in "…".
+    EXPECT_EQ(countPrefix(page, QStringLiteral("Sphinx")), 10);
+    EXPECT_EQ(countPrefix(page, QStringLiteral("Sphinx of black quartz, judge my vow.")), 5);
     EXPECT_TRUE(page.strings().contains(QStringLiteral("WATERFALL SCALE · BOOK")));
     // Row heights follow size + 12 over 631.89 pt: 125.4 for 64 pt, 98.99 for 48 pt.
     const auto* r64 = page.find(QStringLiteral("64 PT"));
@@ -131,7 +140,7 @@ TEST(Waterfall, PortraitRows)
 TEST(Waterfall, GlyphSamplesTitlesAndLandscape)
 {
     LayoutRig rig;
-    QVariantMap emoji = kt::fontRow(QStringLiteral("Noto Color Emoji"), layoutFixture("generated/colr-cpal.ttf"));
+    QVariantMap emoji = kt::fontRow(QStringLiteral("Noto Color Emoji"), QStringLiteral("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"));
     QVariantMap longName = kt::fontRow(
         QStringLiteral("An Extraordinarily Long Family Name That Keeps Going And Going Across The Whole Page Until "
                        "The Title Box Can No Longer Hold It At Any Size Sans Display"),
@@ -141,10 +150,9 @@ TEST(Waterfall, GlyphSamplesTitlesAndLandscape)
     rig.ctrl.setLayoutPreset(1);
     rig.ctrl.openForFont(0);
     rig.paint(1, kA4);
-    QStringList first28;
-    for (int i = 0; i < 28; ++i)
-        first28 << QString(QChar(char16_t(0x2600 + i)));
-    EXPECT_TRUE(rig.colourTexts.contains(first28.join(QLatin1Char(' '))));
+    // The sample is the glyphs, each character the face maps a colour picture.
+    EXPECT_TRUE(rig.colourTexts.contains(QString(QChar(char16_t(0x2600)))));
+    EXPECT_TRUE(rig.colourTexts.contains(QString(QChar(char16_t(0x2614)))));
 
     rig.ctrl.openForFont(1);
     auto& portrait = rig.paint(1, kA4);
@@ -216,6 +224,18 @@ TEST(Catalog, CardsSummaryAndFeaturedPage)
     EXPECT_EQ(countPrefix(p2, QStringLiteral("Card ")), 1);
     EXPECT_TRUE(p2.strings().contains(QStringLiteral("SELECTION CATALOG SUMMARY · 7 TYPEFACES")));
     EXPECT_TRUE(p2.strings().contains(QStringLiteral("TTF · Standard · 100 Glyphs")));
+    // The summary box holds its two lines, not the rest of the page.
+    const kt::RecordedText* summary = p2.find(QStringLiteral("SELECTION CATALOG SUMMARY · 7 TYPEFACES"));
+    ASSERT_NE(summary, nullptr);
+    int boxes = 0;
+    for (const QPainterPath& path : p2.paths) {
+        const QRectF r = path.boundingRect();
+        if (r.top() < summary->origin.y() && r.bottom() > summary->origin.y() && r.width() > 400) {
+            ++boxes;
+            EXPECT_LT(r.height(), 70);
+        }
+    }
+    EXPECT_EQ(boxes, 1);
 
     seven.removeLast();
     rig.ctrl.openForTargets(3, seven, QStringLiteral("My Display Faces"));

@@ -113,22 +113,25 @@ TEST(PrintPrimitives, ColourTextPixelHeights)
     rig.ctrl.drawSpecimenText(painter, QRectF(0, 0, 400, 300), QStringLiteral("two"), 12, Qt::AlignLeft);
     rig.ctrl.drawSpecimenText(painter, QRectF(0, 0, 100, 200), QStringLiteral("three"), 9.5,
                               Qt::AlignLeft | Qt::TextWordWrap);
+    // Colour text is drawn at its stated size whatever its box (4 pixels per
+    // point, the em 70 % of the picture), word by word, as text wraps.
     ASSERT_EQ(rig.colourCalls.size(), 3);
-    EXPECT_EQ(rig.colourCalls[0].second, 64);
-    EXPECT_EQ(rig.colourCalls[1].second, 600);
-    EXPECT_EQ(rig.colourCalls[2].second, 34);
-    EXPECT_EQ(rig.wrapWidths[2], 250);
+    EXPECT_EQ(rig.colourCalls[0].second, 69);
+    EXPECT_EQ(rig.colourCalls[1].second, 69);
+    EXPECT_EQ(rig.colourCalls[2].second, 54);
+    EXPECT_EQ(rig.wrapWidths[2], 0);
 
-    // The same text in the same box renders once; another font renders again.
+    // The same text at the same size renders once; another font renders again.
     rig.ctrl.drawSpecimenText(painter, QRectF(0, 0, 400, 20), QStringLiteral("one"), 12, Qt::AlignLeft);
     EXPECT_EQ(rig.colourCalls.size(), 3);
     rig.ctrl.openForFont(0);
     rig.ctrl.drawSpecimenText(painter, QRectF(0, 0, 400, 20), QStringLiteral("one"), 12, Qt::AlignLeft);
     EXPECT_EQ(rig.colourCalls.size(), 4);
     painter.end();
-    // Drawn as an image, centred vertically in its box: 2:1 image in a 20-pt box is 40 x 20.
+    // The 138 x 69 picture at 4 pixels per point; its first 12 pixels are the
+    // rasteriser's padding, left of the box.
     ASSERT_FALSE(device.engine.images.empty());
-    EXPECT_EQ(device.engine.images.front().target, QRectF(0, 0, 40, 20));
+    EXPECT_EQ(device.engine.images.front().target, QRectF(-3, 0, 34.5, 17.25));
 }
 
 TEST(PrintPrimitives, AFailedColourRenderFallsBackToText)
@@ -276,7 +279,8 @@ TEST(SpecimenSheet, LandscapeCases)
     QVariantMap longName = kt::fontRow(
         kLongName,
         sheetFixture("fonts/DejaVuSans.ttf"));
-    QVariantMap colour = kt::fontRow(QStringLiteral("Chroma"), sheetFixture("generated/colr-cpal.ttf"));
+    // Noto Color Emoji maps the ten digits (the bases of its keycaps).
+    QVariantMap colour = kt::fontRow(QStringLiteral("Chroma"), QStringLiteral("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"));
     rig.catalog.rows << longName << colour;
     rig.ctrl.setOrientation(1);
 

@@ -6,6 +6,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QPainter>
+#include <QRawFont>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -56,23 +57,94 @@ TEST(PrintTargets, ClassifiesTheOpenedFont)
     }
 }
 
-TEST(PrintTargets, ASymbolFontReplacesTheDefaultSample)
-{
+// Noto Color Emoji with the catalogue's generic symbol sample (arrows and
+// circled digits it does not map) and its first glyphs, the first two of
+// them characters it lacks; and DejaVu Sans.
+struct SampleRig {
     kt::FakePrintCatalog catalog;
-    catalog.rows << kt::fontRow(QStringLiteral("Icon Symbols"), fixture("generated/symbol-map.ttf"));
-    catalog.glyphsByRow[0] = kt::glyphList(20, 0x2600);
     SpecimenPrintController ctrl;
-    ctrl.setCatalog(&catalog);
-    QSignalSpy sampleSpy(&ctrl, &SpecimenPrintController::previewTextChanged);
-    ctrl.openForFont(0);
-    EXPECT_EQ(sampleSpy.count(), 1);
-    EXPECT_EQ(ctrl.previewText().split(QLatin1Char(' ')).size(), 12);
-    EXPECT_TRUE(ctrl.previewText().startsWith(QString(QChar(0x2600))));
+    const QString emojiPath = QStringLiteral("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf");
+    SampleRig()
+    {
+        QVariantMap emoji = kt::fontRow(QStringLiteral("Noto Color Emoji"), emojiPath);
+        emoji.insert(QStringLiteral("nativeSampleText"), QStringLiteral("← ↑ → ↓ ↔ ↕ ↖ ↗ ↘ ↙ ① ② ③"));
+        catalog.rows << emoji << kt::fontRow(QStringLiteral("DejaVu Sans"), fixture("fonts/DejaVuSans.ttf"));
+        QVariantList glyphs = {QVariantMap{{QStringLiteral("char"), QStringLiteral("①")}},
+                               QVariantMap{{QStringLiteral("char"), QStringLiteral("←")}}};
+        for (char32_t c = 0x1F600; c < 0x1F600 + 20; ++c)
+            glyphs << QVariantMap{{QStringLiteral("char"), QString::fromUcs4(&c, 1)}};
+        catalog.glyphsByRow[0] = glyphs;
+        ctrl.setCatalog(&catalog);
+    }
+};
 
-    // A sample of the user's own stays.
-    ctrl.setPreviewText(QStringLiteral("Mine"));
-    ctrl.openForFont(0);
-    EXPECT_EQ(ctrl.previewText(), QStringLiteral("Mine"));
+TEST(PrintTargets, AnAutomaticSampleBelongsToItsFontAndAChosenOneCarriesOver)
+{
+    const QString stock = QStringLiteral("Sphinx of black quartz, judge my vow.");
+    SampleRig rig;
+    QSignalSpy sampleSpy(&rig.ctrl, &SpecimenPrintController::previewTextChanged);
+    rig.ctrl.openForFont(0);
+    EXPECT_EQ(sampleSpy.count(), 1);
+    // Only characters the emoji font's character map holds: its first twelve emoji.
+    const QRawFont face(rig.emojiPath, 16);
+    ASSERT_TRUE(face.isValid());
+    const QStringList chars = rig.ctrl.previewText().split(QLatin1Char(' '));
+    EXPECT_EQ(chars.size(), 12);
+    for (const QString& c : chars)
+        EXPECT_TRUE(face.supportsCharacter(c.toUcs4().value(0))) << c.toStdString();
+    EXPECT_EQ(chars.first(), QString::fromUcs4(U"\U0001F600", 1));
+
+    // The next font has its own sample again, in every scope.
+    rig.ctrl.openForFont(1);
+    EXPECT_EQ(rig.ctrl.previewText(), stock);
+    rig.ctrl.openForFont(0);
+    rig.ctrl.openForFamily(1);
+    EXPECT_EQ(rig.ctrl.previewText(), stock);
+    rig.ctrl.openForFont(0);
+    rig.ctrl.openForGlyphs(1);
+    EXPECT_EQ(rig.ctrl.previewText(), stock);
+    // A list of fonts starts from the stock text; each card then shows its own.
+    rig.ctrl.openForFont(0);
+    rig.catalog.selected = {0, 1};
+    rig.ctrl.openForSelectedFonts();
+    EXPECT_EQ(rig.ctrl.previewText(), stock);
+    rig.catalog.selected.clear();
+
+    // A sample the user typed or picked survives both fonts.
+    rig.ctrl.setPreviewText(QStringLiteral("Hello"));
+    rig.ctrl.openForFont(0);
+    EXPECT_EQ(rig.ctrl.previewText(), QStringLiteral("Hello"));
+    rig.ctrl.openForFont(1);
+    EXPECT_EQ(rig.ctrl.previewText(), QStringLiteral("Hello"));
+    // Emptying the field gives the font its own sample back.
+    rig.ctrl.setPreviewText(QString());
+    EXPECT_EQ(rig.ctrl.previewText(), stock);
+    // Leaving the field without a change chooses nothing.
+    rig.ctrl.setPreviewText(stock);
+    rig.ctrl.openForFont(0);
+    EXPECT_EQ(rig.ctrl.previewText().split(QLatin1Char(' ')).size(), 12);
+}
+
+TEST(PrintTargets, OneSelectedRowInTheCatalogueScopePrintsItsFeaturedPage)
+{
+    SampleRig rig;
+    rig.catalog.selected = {1};
+    rig.ctrl.openForFont(0);
+    rig.ctrl.setPrintScope(3);
+    ASSERT_EQ(rig.ctrl.targets().size(), 1);
+    EXPECT_EQ(rig.ctrl.targets().first().toMap().value(QStringLiteral("family")).toString(), QStringLiteral("DejaVu Sans"));
+    kt::RecordingPaintDevice device;
+    {
+        QPainter painter(&device);
+        rig.ctrl.paintPage(painter, 1, 595.28, 841.89, 51, false);
+    }
+    EXPECT_TRUE(device.engine.strings().contains(QStringLiteral("Featured Typeface Specimen · Standard Character Set")));
+
+    // With no selection the catalogue is the first rows shown.
+    rig.catalog.selected.clear();
+    rig.ctrl.openForFont(0);
+    rig.ctrl.setPrintScope(3);
+    EXPECT_EQ(rig.ctrl.targets().size(), 2);
 }
 
 TEST(PrintTargets, StylesOfAFamily)
