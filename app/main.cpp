@@ -296,7 +296,8 @@ int runInteractive(int argc, char** argv, const QStringList& args)
 
     // The interface's renderer, before any window exists: without a graphics
     // processor, Qt Quick's software renderer (see platform/InterfaceRenderer.h).
-    if (softwareInterface) {
+    if (Kernova::Platform::interfaceWantsSoftwareRenderer(
+            [](const char* name) { return qEnvironmentVariable(name).toStdString(); })) {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         logInfo("Main: No graphics processor can be opened: the interface is drawn by Qt Quick's software renderer.");
     }
