@@ -82,6 +82,10 @@ TEST_F(BackupRestoreTest, ARestoredCatalogueHasEveryIndexAndItsSuggestions)
     const char* const suggestions =
         "SELECT group_concat(type || ':' || name || ':' || font_count, ';') FROM "
         "(SELECT * FROM metadata_autocomplete ORDER BY type, name);";
+    // The generation of the classifier that decided each row comes along,
+    // so a restored catalogue is not classified again.
+    ASSERT_EQ(sqlite3_exec(db->catalogueHandle(), "UPDATE fonts SET classifier_version = 7;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
     const std::string indexesBefore = scalar(indexes);
     const std::string suggestionsBefore = scalar(suggestions);
     ASSERT_NE(indexesBefore.find("idx_fonts_family"), std::string::npos);
@@ -95,6 +99,7 @@ TEST_F(BackupRestoreTest, ARestoredCatalogueHasEveryIndexAndItsSuggestions)
     EXPECT_EQ(scalar(indexes), indexesBefore);
     EXPECT_EQ(scalar(suggestions), suggestionsBefore);
     EXPECT_EQ(db->getCatalogFontCount(), 2);
+    EXPECT_EQ(scalar("SELECT group_concat(DISTINCT classifier_version) FROM fonts;"), "7");
 }
 
 TEST_F(BackupRestoreTest, AFailedBackupKeepsTheOlderFile)
