@@ -76,8 +76,12 @@ public:
     static uint32_t copyNameHash(const std::string& bytes);
 
     // --- timed activations
+    // `startedAt` (Unix seconds, 0 for now) is when the user's activation
+    // began: every file of one family passes the same, so they end together.
     bool activateFontTimed(const std::string& path, const std::string& familyName,
-                           const std::string& mode, uint32_t seconds, std::string& error);
+                           const std::string& mode, uint32_t seconds, std::string& error, int64_t startedAt = 0);
+    // The clock of the timed activations, Unix seconds.
+    int64_t nowSeconds() const;
     void checkExpiredTimedActivations(std::vector<std::string>& expired);
     void extendTimedActivation(const std::string& path, uint32_t seconds);
     bool getTimedActivation(const std::string& path, TimedActivation& out);
@@ -164,7 +168,6 @@ private:
     void removeTemporaryRecordFiles(const TemporaryFontRecord& record, int* removedCount);
     bool fingerprintValid(const std::string& text, uint64_t expectedCount) const;
     bool allLoadedInSession(const std::vector<std::string>& entries);
-    int64_t nowSeconds() const;
     bool isSystemFontFolderText(const std::string& key) const;
     bool isProtected(const std::string& path, const std::string& key) const;
     bool isOsManaged(const std::string& path) const;

@@ -45,7 +45,8 @@ int64_t FontActivator::nowSeconds() const
 }
 
 bool FontActivator::activateFontTimed(const std::string& path, const std::string& familyName,
-                                      const std::string& mode, uint32_t seconds, std::string& error)
+                                      const std::string& mode, uint32_t seconds, std::string& error,
+                                      int64_t startedAt)
 {
     std::string activationError;
     bool activated = false;
@@ -60,7 +61,7 @@ bool FontActivator::activateFontTimed(const std::string& path, const std::string
         return false;
     }
 
-    const int64_t now = nowSeconds();
+    const int64_t now = startedAt > 0 ? startedAt : nowSeconds();
     int64_t expiry = 0;
     if (mode == "session") {
         std::lock_guard lock(stateMutex);

@@ -9,9 +9,12 @@ TimedRun runActivateTimed(FontActivator& engine, const QString& family, const QS
                           const QString& mode, uint32_t seconds, int64_t now)
 {
     TimedRun run;
+    // One start for the whole family: on a busy machine its files would
+    // otherwise get ends a second apart and expire in two steps.
+    const int64_t started = engine.nowSeconds();
     for (const QString& f : files) {
         std::string error;
-        if (engine.activateFontTimed(utf8(f), utf8(family), utf8(mode), seconds, error))
+        if (engine.activateFontTimed(utf8(f), utf8(family), utf8(mode), seconds, error, started))
             run.fileStates.insert(activationKey(f), true);
         else
             run.errors << QString::fromStdString(error);

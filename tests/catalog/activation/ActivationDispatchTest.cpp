@@ -159,6 +159,26 @@ TEST(ActivationDispatch, ACommandByFamilyGoesToItsShownRowOrTheEngine)
     EXPECT_EQ(ActivationDispatch::familyIdWithFile(held, QStringLiteral("/f/None.ttf")), -1);
 }
 
+// On a busy machine the clock moves while a family's files are activated:
+// they still share one end, so they expire together with one notice.
+TEST(TimedRun, TheFilesOfOneRunShareTheirEnd)
+{
+    FakeEngine fake;
+    int64_t clock = 2'000'000;
+    fake.engine->clockForTest = [&clock] { return clock++; };
+    QStringList files;
+    for (const char* name : {"ShareA.ttf", "ShareB.ttf", "ShareC.ttf"})
+        files << QString::fromStdString(fake.font(name));
+    const TimedRun run = runActivateTimed(*fake.engine, QStringLiteral("Share"), files, QStringLiteral("15m"), 0, 0);
+    ASSERT_EQ(run.fileStates.size(), 3);
+    for (const QString& f : files) {
+        TimedActivation entry;
+        ASSERT_TRUE(fake.engine->getTimedActivation(f.toStdString(), entry)) << f.toStdString();
+        EXPECT_EQ(entry.expiresAt, run.expiresAt) << f.toStdString();
+        EXPECT_EQ(entry.activatedAt, 2'000'000) << f.toStdString();
+    }
+}
+
 TEST(TimedRun, TheEngineKeepsTheEndOfEachTimedActivation)
 {
     FakeEngine fake;
