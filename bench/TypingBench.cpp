@@ -36,6 +36,7 @@
 // family the card must show. Any word whose frame never comes ends the run
 // with status 1 and no figures.
 #include "bench/ProgramRun.h"
+#include "bench/XWindows.h"
 #include "catalog/filter/FilterClause.h"
 #include "catalog/filter/FolderAvailability.h"
 #include "catalog/model/CatalogLoader.h"
@@ -133,53 +134,8 @@ private:
     std::vector<LogLine> m_lines;
 };
 
-std::string output(const std::string& command)
-{
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    if (!pipe)
-        return out;
-    std::array<char, 4096> buffer{};
-    std::size_t n = 0;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
-        out.append(buffer.data(), n);
-    return out;
-}
 
-bool xdotool(const std::string& args)
-{
-    return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
-}
 
-struct Geometry {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-// The largest visible window of the process.
-std::optional<Geometry> windowOf(pid_t pid)
-{
-    std::optional<Geometry> best;
-    std::istringstream ids(output("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null"));
-    std::string id;
-    while (ids >> id) {
-        std::istringstream shell(output("xdotool getwindowgeometry --shell " + id + " 2>/dev/null"));
-        Geometry g;
-        std::string line;
-        while (std::getline(shell, line)) {
-            if (line.rfind("X=", 0) == 0)
-                g.x = std::atoi(line.c_str() + 2);
-            else if (line.rfind("Y=", 0) == 0)
-                g.y = std::atoi(line.c_str() + 2);
-            else if (line.rfind("WIDTH=", 0) == 0)
-                g.width = std::atoi(line.c_str() + 6);
-            else if (line.rfind("HEIGHT=", 0) == 0)
-                g.height = std::atoi(line.c_str() + 7);
-        }
-        if (!best || g.width * g.height > best->width * best->height)
-            best = g;
-    }
-    return best;
-}
 
 // Waits until `done()` holds, polling the log; false after `limitMs` or
 // when the program has ended.
@@ -448,7 +404,7 @@ Phase typeWords(const std::string& program, PrivateProfile& profile, const std::
         profile.keep();
         return phase;
     }
-    const auto window = windowOf(child.pid());
+    const auto window = largestWindowOf(child.pid());
     if (!window) {
         std::fprintf(stderr, "%s: no window of the program found\n", name);
         return phase;

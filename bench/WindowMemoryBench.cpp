@@ -12,6 +12,7 @@
 // Manager's resident memory after its own first start on the same fonts and
 // after the same scrolling of its list.
 #include "ProgramRun.h"
+#include "bench/XWindows.h"
 
 #include <array>
 #include <iostream>
@@ -21,59 +22,14 @@ using namespace KernovaBench;
 
 namespace {
 
-std::string run(const std::string& command)
-{
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    if (!pipe)
-        return out;
-    std::array<char, 4096> buffer{};
-    std::size_t n = 0;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
-        out.append(buffer.data(), n);
-    return out;
-}
 
-bool xdotool(const std::string& args)
-{
-    return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // A fingerprint of the whole screen.
 std::string screenHash()
 {
-    return run("xwd -root -silent 2>/dev/null | md5sum");
+    return commandOutput("xwd -root -silent 2>/dev/null | md5sum");
 }
 
-struct Geometry {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-// The largest visible window of the process.
-std::optional<Geometry> windowOf(pid_t pid)
-{
-    std::optional<Geometry> best;
-    std::istringstream ids(run("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null"));
-    std::string id;
-    while (ids >> id) {
-        std::istringstream shell(run("xdotool getwindowgeometry --shell " + id + " 2>/dev/null"));
-        Geometry g;
-        std::string line;
-        while (std::getline(shell, line)) {
-            if (line.rfind("X=", 0) == 0)
-                g.x = std::atoi(line.c_str() + 2);
-            else if (line.rfind("Y=", 0) == 0)
-                g.y = std::atoi(line.c_str() + 2);
-            else if (line.rfind("WIDTH=", 0) == 0)
-                g.width = std::atoi(line.c_str() + 6);
-            else if (line.rfind("HEIGHT=", 0) == 0)
-                g.height = std::atoi(line.c_str() + 7);
-        }
-        if (!best || g.width * g.height > best->width * best->height)
-            best = g;
-    }
-    return best;
-}
 
 // Wheel turns at (x, y), `button` 5 down or 4 up, in bursts until the screen
 // stops changing (the end of the list is reached); bounded.
@@ -177,7 +133,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const long long firstStart = settledResident(child.pid());
-    const auto window = windowOf(child.pid());
+    const auto window = largestWindowOf(child.pid());
     if (!window) {
         std::cerr << "no window of the program found\n";
         return 1;
@@ -234,7 +190,7 @@ int main(int argc, char** argv)
         sleepMs(1500);
         const long long fmFirst = settledResident(fm.pid());
         show("GNOME Font Manager after its first start", fmFirst, firstStart, fm.pid());
-        if (const auto w = windowOf(fm.pid())) {
+        if (const auto w = largestWindowOf(fm.pid())) {
             const int x = w->x + w->width / 3, y = w->y + w->height / 2;
             for (int pass = 0; pass < 2; ++pass) {
                 scrollToEnd(x, y, 5);
