@@ -1,6 +1,6 @@
 #include "app/DoctorCatalogLink.h"
 
-#include "catalog/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 #include "catalog/FontCatalogModel.h"
 #include "doctor/FontDoctorController.h"
 

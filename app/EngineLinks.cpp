@@ -2,7 +2,7 @@
 
 #include "activation/FontActivator.h"
 #include "activation/FontBroadcaster.h"
-#include "catalog/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 #include "db/FontDatabase.h"
 #include "db/StorageMove.h"
 #include "matcher/engine/GlyphFingerprinter.h"

@@ -2,7 +2,7 @@
 
 #include "activation/FontActivator.h"
 #include "catalog/FontCatalogModel.h"
-#include "catalog/organisation/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 #include "db/FontDatabase.h"
 #include "matcher/FontMatcherController.h"
 #include "matcher/MatcherLibrary.h"

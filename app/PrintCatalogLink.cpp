@@ -1,7 +1,7 @@
 #include "app/PrintCatalogLink.h"
 
 #include "catalog/FontCatalogModel.h"
-#include "catalog/organisation/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 
 int PrintCatalogLink::rowCount() const { return m_model->rowCount(); }
 

@@ -7,7 +7,7 @@
 #include "app/FirstSpecimenProbe.h"
 #include "app/MainWindowChrome.h"
 #include "app/StartupContext.h"
-#include "catalog/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 #include "catalog/FontCatalogModel.h"
 #include "catalog/organisation/OrganisationBackup.h"
 #include "connectors/HostConnectorController.h"

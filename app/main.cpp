@@ -27,11 +27,12 @@
 #include "app/ThemeChoice.h"
 #include "app/UiFonts.h"
 #include "activation/FontActivator.h"
-#include "catalog/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 #include "catalog/FontCatalogModel.h"
 #include "catalog/folders/FolderServices.h"
 #include "catalog/organisation/FontLicenseStore.h"
 #include "connectors/HostConnectorController.h"
+#include "connectors/IPCServer.h"
 #include "app/DoctorCatalogLink.h"
 #include "doctor/FontDoctorController.h"
 #include "library/DirectoryWatcher.h"
@@ -349,6 +350,15 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     logInfo("Main: FontDoctorController initialized.");
     logInfo("Main: Initializing FontCompareController...");
     auto compare = std::make_unique<FontCompareController>();
+    compare->setBroadcaster([](const std::string& message) { IPCServer::instance().broadcast(message); });
+    compare->setActivator(
+        [](const QString& path, bool on) {
+            std::string error;
+            FontActivator& activator = FontActivator::getInstance();
+            return on ? activator.activateFont(path.toStdString(), error)
+                      : activator.deactivateFont(path.toStdString(), error);
+        },
+        [](const QString& path) { return FontActivator::getInstance().isFontActive(path.toStdString()); });
     auto compareCatalog = std::make_unique<CompareCatalogLink>(model.get(), compare.get());
     logInfo("Main: FontCompareController initialized.");
     logInfo("Main: Initializing FontSettingsController...");

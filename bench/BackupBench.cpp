@@ -16,7 +16,7 @@
 #include "backup/LibraryBackupManager.h"
 #include "bench/PrivateHome.h"
 #include "bench/ProgramRun.h"
-#include "catalog/organisation/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 #include "db/FontDatabase.h"
 
 #include <stdexcept>

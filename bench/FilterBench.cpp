@@ -11,7 +11,7 @@
 #include "bench/PrivateHome.h"
 #include "bench/ProgramRun.h"
 #include "catalog/FontCatalogModel.h"
-#include "catalog/organisation/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 #include "db/FontDatabase.h"
 #include "platform/FreedMemory.h"
 

@@ -16,7 +16,7 @@
 #include "catalog/FontCatalogModel.h"
 #include "catalog/folders/FolderServices.h"
 #include "catalog/model/CatalogServices.h"
-#include "catalog/organisation/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 #include "db/FontCache.h"
 #include "db/FontDatabase.h"
 #include "library/DirectoryWatcher.h"

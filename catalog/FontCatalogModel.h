@@ -1,6 +1,5 @@
 #pragma once
 
-#include "catalog/CatalogAccess.h"
 #include "catalog/GoogleFontsSwitch.h"
 #include "catalog/activation/CatalogActivation.h"
 #include "catalog/filter/CatalogFilterSnapshot.h"
@@ -63,9 +62,6 @@ struct AutocompleteEntry;
 class FontCatalogModel : public QAbstractListModel,
                          public Kernova::SpecimenCatalog,
                          public GoogleFontsSwitch,
-                         public CatalogFilesActivation,
-                         public CatalogReload,
-                         public CatalogFamilyLookup,
                          private CatalogCountsState,
                          private CatalogProgressState,
                          private CatalogLoadState,
@@ -660,10 +656,6 @@ public:
     bool specimenRowSnapshot(int row, Kernova::SpecimenFontRow& out) const override;
     QVariantList specimenGlyphs(int row, const QString& category, const QString& fontPath) override;
     bool googleFontsEnabled() const override { return m_googleFontsEnabled; }
-    // The narrow ways into the catalogue (catalog/CatalogAccess.h).
-    void setFilesActive(const QStringList& filePaths, bool active) override;
-    void reloadCatalog() override;
-    QStringList filesOfFamily(const QString& family) const override;
     Q_INVOKABLE bool fileExists(const QString& path) const;
     Q_INVOKABLE bool isSelected(int row) const;
     // Up to `limit` selected fonts ("filePath", "family", "subfamily"): the

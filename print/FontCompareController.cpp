@@ -2,8 +2,6 @@
 #include "render/SpecimenRequest.h"
 #include "render/ApplicationFontFile.h"
 
-#include "activation/FontActivator.h"
-#include "connectors/IPCServer.h"
 #include "fontfile/FontInspectorReport.h"
 #include "fontfile/SampleTexts.h"
 #include "platform/FileManagerReveal.h"
@@ -28,28 +26,37 @@ QString str(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-FontCompareController::FontCompareController(QObject* parent) : QObject(parent) {}
+FontCompareController::FontCompareController(QObject* parent)
+    : QObject(parent),
+      m_broadcast([](const std::string&) {
+          logWarn("Compare: no connector service is attached; the message to the design application is dropped.");
+      }),
+      m_activate([](const QString& path, bool) {
+          logWarn("Compare: no activation engine is attached; " + path.toStdString() + " stays as it is.");
+          return false;
+      }),
+      m_isActive([](const QString&) { return false; })
+{
+}
 
 void FontCompareController::setCatalog(Kernova::CompareCatalog* catalog) { m_catalog = catalog; }
 
 void FontCompareController::setBroadcaster(std::function<void(const std::string&)> broadcast)
 {
-    m_broadcast = std::move(broadcast);
+    if (broadcast)
+        m_broadcast = std::move(broadcast);
 }
 
-void FontCompareController::setActivator(std::function<bool(const QString&, bool)> activate)
+void FontCompareController::setActivator(std::function<bool(const QString&, bool)> activate,
+                                         std::function<bool(const QString&)> isActive)
 {
-    m_activate = std::move(activate);
+    if (activate)
+        m_activate = std::move(activate);
+    if (isActive)
+        m_isActive = std::move(isActive);
 }
 
-bool FontCompareController::activate(const QString& path, bool on)
-{
-    if (m_activate)
-        return m_activate(path, on);
-    std::string error;
-    auto& activator = FontActivator::getInstance();
-    return on ? activator.activateFont(path.toStdString(), error) : activator.deactivateFont(path.toStdString(), error);
-}
+bool FontCompareController::activate(const QString& path, bool on) { return m_activate(path, on); }
 
 void FontCompareController::setRevealer(std::function<void(const QString&)> reveal) { m_reveal = std::move(reveal); }
 
@@ -237,7 +244,7 @@ bool FontCompareController::appendEntry(const QString& filePath, const QString& 
         {QStringLiteral("glyphCount"), glyphCount},
         {QStringLiteral("isVariable"), haveReport && report.isVariable},
         {QStringLiteral("isColor"), haveReport && report.isColor},
-        {QStringLiteral("isActivated"), FontActivator::getInstance().isFontActive(filePath.toStdString())},
+        {QStringLiteral("isActivated"), m_isActive(filePath)},
         {QStringLiteral("fileSize"), size},
         {QStringLiteral("fileSizeFormatted"), formatFileSize(size)},
         {QStringLiteral("unitsPerEm"), upm},
@@ -352,16 +359,13 @@ void FontCompareController::applyToIllustrator(int index)
         return;
     QVariantMap entry = m_fonts.at(index).toMap();
     const QString path = entry.value(QStringLiteral("filePath")).toString();
-    if (!FontActivator::getInstance().isFontActive(path.toStdString()) && activate(path, true)) {
+    if (!m_isActive(path) && activate(path, true)) {
         entry.insert(QStringLiteral("isActivated"), true);
         m_fonts[index] = entry;
         emit compareFontsChanged();
     }
     const std::string message = applyFontMessage(entry);
-    if (m_broadcast)
-        m_broadcast(message);
-    else
-        IPCServer::instance().broadcast(message);
+    m_broadcast(message);
     feedback(QStringLiteral("Applied \"%1 %2\" to Adobe Illustrator")
                             .arg(entry.value(QStringLiteral("family")).toString(),
                                  entry.value(QStringLiteral("subfamily")).toString()),

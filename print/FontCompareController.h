@@ -40,14 +40,17 @@ class FontCompareController : public QObject {
 public:
     static constexpr int kMaxFonts = 8;
 
+    // Until the program attaches its services, an "apply_font" message
+    // reaches nobody and no file is activated (each is logged).
     explicit FontCompareController(QObject* parent = nullptr);
 
     void setCatalog(Kernova::CompareCatalog* catalog);
-    // Where "apply_font" messages go; the connector service by default.
+    // Where "apply_font" messages go: the connector service.
     void setBroadcaster(std::function<void(const std::string&)> broadcast);
-    // Activates (true) or deactivates (false) one file without the catalogue;
-    // the process-wide activation engine by default.
-    void setActivator(std::function<bool(const QString&, bool)> activate);
+    // Activates (true) or deactivates (false) one file without the catalogue,
+    // and tells whether a file is active: the activation engine.
+    void setActivator(std::function<bool(const QString&, bool)> activate,
+                      std::function<bool(const QString&)> isActive = {});
     // How a file is shown in the file manager; the desktop's by default.
     void setRevealer(std::function<void(const QString&)> reveal);
 
@@ -137,6 +140,7 @@ private:
     std::function<void(const std::string&)> m_broadcast;
     std::function<void(const QString&)> m_reveal;
     std::function<bool(const QString&, bool)> m_activate;
+    std::function<bool(const QString&)> m_isActive;
     bool activate(const QString& path, bool on);
     QVariantList m_fonts;
     QString m_layoutMode = QStringLiteral("columns");

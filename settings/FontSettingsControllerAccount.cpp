@@ -8,7 +8,7 @@
 #include "backup/BackupCatalogLink.h"
 #include "backup/BackupText.h"
 #include "backup/LibraryBackupManager.h"
-#include "catalog/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 #include "platform/Logger.h"
 #include "settings/SettingsStore.h"
 

@@ -16,7 +16,7 @@
 #include "activation/FontActivator.h"
 #include "settings/GoogleCacheFiles.h"
 #include "settings/FolderCatalogLink.h"
-#include "catalog/organisation/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 
 #include <stdexcept>
 

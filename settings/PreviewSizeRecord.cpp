@@ -1,6 +1,6 @@
 #include "settings/PreviewSizeRecord.h"
 
-#include "catalog/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // change requests fall within one coalesced notification.
 #include "catalog/FontCatalogModel.h"
 #include "catalog/model/ToastKind.h"
-#include "catalog/organisation/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 
 #include "activation/FontActivator.h"
 #include "catalog/activation/ActivationDecisions.h"

@@ -14,7 +14,7 @@
 #include "catalog/filter/ViewPlan.h"
 #include "catalog/model/CatalogLoader.h"
 #include "catalog/model/RowKeys.h"
-#include "catalog/organisation/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 #include "catalog/organisation/ListedFontRecords.h"
 #include "db/FontDatabase.h"
 #include "library/WindowsFontProtection.h"

@@ -4,7 +4,7 @@
 #include "catalog/FontCatalogModel.h"
 
 #include "catalog/model/RowKeys.h"
-#include "catalog/organisation/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 #include "db/FontDatabase.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "catalog/filter/FolderAvailability.h"
 #include "catalog/filter/RowBuilder.h"
 #include "catalog/model/CatalogLoader.h"
-#include "catalog/organisation/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 #include "fontfile/SampleTexts.h"
 #include "render/SpecimenWarmupWorker.h"
 

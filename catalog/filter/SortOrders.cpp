@@ -3,7 +3,6 @@
 #include "catalog/filter/FilterState.h"
 #include "catalog/filter/RowBuilder.h"
 #include "catalog/filter/SearchRank.h"
-#include "catalog/organisation/OrganisationViews.h"
 
 #include <algorithm>
 #include <memory>
@@ -560,6 +559,21 @@ void sortRowsByNameDescendingGrouped(QList<FontItem>& rows)
 void sortItemsByRecentlyUsed(QList<FontItem>& rows)
 {
     sortItemsByRecentlyUsedIn(rows);
+}
+
+void sortItemsByLastUsed(QList<FontItem>& rows)
+{
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const FontItem& a, const FontItem& b) { return a.lastUsedTime > b.lastUsedTime; });
+}
+
+void sortItemsByUseCount(QList<FontItem>& rows)
+{
+    std::stable_sort(rows.begin(), rows.end(), [](const FontItem& a, const FontItem& b) {
+        if (a.useCount != b.useCount)
+            return a.useCount > b.useCount;
+        return a.lastUsedTime > b.lastUsedTime;
+    });
 }
 
 void sortRowsBySearchRank(QList<FontItem>& rows, const QString& query)

@@ -31,6 +31,9 @@ void sortItemsByNameDescending(QList<FontItem>& rows);
 void sortRowsByNameDescendingGrouped(QList<FontItem>& rows);
 // Last use first; rows used at the same time (or never) newest file first.
 void sortItemsByRecentlyUsed(QList<FontItem>& rows);
+// Most recently used first; most used first, then most recently used.
+void sortItemsByLastUsed(QList<FontItem>& rows);
+void sortItemsByUseCount(QList<FontItem>& rows);
 // Best search match first; equal rank: shorter style name, then family and
 // style name ascending (case-insensitive).
 void sortRowsBySearchRank(QList<FontItem>& rows, const QString& query);

@@ -12,7 +12,7 @@
 #include "catalog/folders/FolderServices.h"
 #include "catalog/folders/WatchedFolders.h"
 #include "catalog/import/FolderMetadataImport.h"
-#include "catalog/organisation/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 #include "db/FontDatabase.h"
 #include "library/DirectoryWatcher.h"
 #include "library/FontDiscovery.h"

@@ -15,7 +15,7 @@
 #include "catalog/folders/WatchedFolders.h"
 #include "catalog/model/CatalogLoader.h"
 #include "catalog/model/RowKeys.h"
-#include "catalog/organisation/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 #include "db/FontDatabase.h"
 #include "library/FontDiscovery.h"
 #include "platform/Logger.h"

@@ -1,6 +1,6 @@
 #include "catalog/import/FolderMetadataImport.h"
 
-#include "catalog/organisation/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 #include "library/CloudDrives.h"
 #include "platform/Logger.h"
 

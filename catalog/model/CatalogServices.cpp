@@ -1,7 +1,7 @@
 #include "catalog/model/CatalogServices.h"
 
 #include "activation/FontActivator.h"
-#include "catalog/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 #include "db/FontDatabase.h"
 
 #include <QThreadPool>

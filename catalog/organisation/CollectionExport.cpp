@@ -1,6 +1,6 @@
 #include "catalog/organisation/CollectionExport.h"
 
-#include "catalog/organisation/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 #include "platform/Logger.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalog/organisation/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 
 #include <set>
 #include <string>

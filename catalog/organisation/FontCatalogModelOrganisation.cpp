@@ -8,7 +8,7 @@
 #include "catalog/model/RowKeys.h"
 #include "catalog/organisation/AutoTagger.h"
 #include "catalog/organisation/CollectionExport.h"
-#include "catalog/organisation/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 #include "catalog/organisation/CollectionTree.h"
 #include "catalog/organisation/ListedFontRecords.h"
 #include "db/FontDatabase.h"

@@ -6,7 +6,7 @@
 #include "catalog/model/ToastKind.h"
 
 #include "catalog/model/CatalogLoader.h"
-#include "catalog/organisation/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 #include "catalog/organisation/ListedFontRecords.h"
 #include "catalog/organisation/OrganisationViews.h"
 #include "db/FontDatabase.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalog/organisation/LicenceDocument.h"
+#include "library/organisation/LicenceDocument.h"
 
 #include <QObject>
 #include <QVariant>

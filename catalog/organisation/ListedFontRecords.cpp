@@ -2,7 +2,7 @@
 
 #include "fontfile/FaceKey.h"
 #include "activation/FontActivator.h"
-#include "catalog/organisation/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 #include "catalog/organisation/CollectionTree.h"
 #include "db/FontDatabase.h"
 #include "platform/Logger.h"

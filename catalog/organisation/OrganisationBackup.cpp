@@ -1,6 +1,6 @@
 #include "catalog/organisation/OrganisationBackup.h"
 
-#include "catalog/organisation/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 #include "db/FontDatabase.h"
 #include "platform/Logger.h"
 

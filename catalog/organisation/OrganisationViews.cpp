@@ -1,5 +1,6 @@
 #include "catalog/organisation/OrganisationViews.h"
 
+#include "catalog/filter/SortOrders.h"
 #include "catalog/organisation/ListedFontRecords.h"
 #include "db/FontDatabase.h"
 #include "fontfile/FontInfo.h"
@@ -147,19 +148,4 @@ InitialLoadResult loadUsageRows(const CatalogServices& services, const UsageView
     keepFamiliesContaining(result.items, q.searchText);
     finish(result);
     return result;
-}
-
-void sortItemsByLastUsed(QList<FontItem>& rows)
-{
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const FontItem& a, const FontItem& b) { return a.lastUsedTime > b.lastUsedTime; });
-}
-
-void sortItemsByUseCount(QList<FontItem>& rows)
-{
-    std::stable_sort(rows.begin(), rows.end(), [](const FontItem& a, const FontItem& b) {
-        if (a.useCount != b.useCount)
-            return a.useCount > b.useCount;
-        return a.lastUsedTime > b.lastUsedTime;
-    });
 }

@@ -50,7 +50,3 @@ InitialLoadResult loadListedRows(const CatalogServices& services, const ListedVi
                                  const std::function<bool()>& stillCurrent);
 InitialLoadResult loadUsageRows(const CatalogServices& services, const UsageViewInput& input,
                                 const std::function<bool()>& stillCurrent);
-
-// Most recently used first; most used first, then most recently used.
-void sortItemsByLastUsed(QList<FontItem>& rows);
-void sortItemsByUseCount(QList<FontItem>& rows);

@@ -14,7 +14,7 @@
 #include "catalog/activation/ActivationSupport.h"
 #include "catalog/model/CatalogLoader.h"
 #include "catalog/model/FaceFiles.h"
-#include "catalog/organisation/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 #include "db/FontDatabase.h"
 #include "platform/FileTrash.h"
 #include "platform/Logger.h"

@@ -5,7 +5,7 @@
 // theme and clean in the dark theme, up to the restore report. Pictures are
 // kept in the build folder; QML warnings fail the run.
 #include "backup/BackupContainer.h"
-#include "catalog/organisation/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 #include "tests/app/ProgramScreens.h"
 #include "tests/google/LoopbackServer.h"
 

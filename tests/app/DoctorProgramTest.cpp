@@ -11,7 +11,7 @@
 #include "tests/app/ProgramScreens.h"
 #include "tests/doctor/FontSurgery.h"
 
-#include "catalog/organisation/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -6,7 +6,7 @@
 
 #include "backup/GoogleCatalogIndex.h"
 #include "backup/LibraryBackupManager.h"
-#include "catalog/organisation/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 #include "db/FontDatabase.h"
 
 #include <filesystem>

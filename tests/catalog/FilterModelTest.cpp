@@ -1,7 +1,7 @@
 // The catalogue model's in-memory views and filter commands: sort changes
 // over stub rows, the favourites and Active views, the clearing commands,
 // classification results and control, and the maker and search suggestions.
-#include "catalog/organisation/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 #include "tests/catalog/CatalogTestSupport.h"
 #include "tests/catalog/DejaVuCatalogue.h"
 

@@ -1,7 +1,7 @@
 // The real program filling its catalogue from the disk by itself: on first
 // start it finds the system's fonts, and a font copied into a watched folder
 // appears while it runs.
-#include "catalog/organisation/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 #include "tests/catalog/ScreenGrab.h"
 #include "tests/app/ProgramProcess.h"
 

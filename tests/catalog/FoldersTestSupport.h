@@ -5,7 +5,7 @@
 // on all of them whose background work waits for the test.
 
 #include "catalog/folders/FolderServices.h"
-#include "catalog/organisation/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 #include "db/FontCache.h"
 #include "library/DirectoryWatcher.h"
 #include "platform/Logger.h"

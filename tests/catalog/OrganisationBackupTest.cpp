@@ -1,6 +1,6 @@
 // Database backups carry the user's organisation, and a restore brings it
 // back: collections with their nesting, favourites, folders and tags.
-#include "catalog/organisation/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 #include "catalog/organisation/OrganisationBackup.h"
 #include "db/FontDatabase.h"
 #include "tests/support/TestEnvironment.h"

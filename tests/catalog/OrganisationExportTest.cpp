@@ -1,7 +1,7 @@
 // Dragging a collection out: a tree of hard-linked font files in a private
 // temporary folder, with safe folder names and numbered clashes.
 #include "catalog/organisation/CollectionExport.h"
-#include "catalog/organisation/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>

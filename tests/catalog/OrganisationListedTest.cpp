@@ -1,6 +1,6 @@
 // The records of listed paths (favourites, collections): from the database,
 // else parsed once per run, and the paths a collection view lists.
-#include "catalog/organisation/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 #include "catalog/organisation/ListedFontRecords.h"
 #include "db/FontDatabase.h"
 #include "fontfile/FontInfo.h"

@@ -1,6 +1,6 @@
 // The catalogue's organisation members: the collection tree and leaving a
 // deleted collection's view, user tags, automatic tagging and favourites.
-#include "catalog/organisation/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 #include "tests/catalog/CatalogTestSupport.h"
 #include "tests/catalog/DejaVuCatalogue.h"
 

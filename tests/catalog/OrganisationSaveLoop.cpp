@@ -1,7 +1,7 @@
 // Child process of the store tests: rewrites config.json in the folder given
 // as its argument forever, alternating between two whole versions, and
 // prints one line after each write, until it is killed.
-#include "catalog/organisation/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 
 #include <cstdio>
 #include <string>

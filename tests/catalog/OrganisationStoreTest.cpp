@@ -1,6 +1,6 @@
 // The organisation store: config.json reading and writing, collections,
 // favourites, path equality, the program's own folders, and writing safety.
-#include "catalog/organisation/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 #include "platform/PathKey.h"
 #include "tests/support/TestEnvironment.h"
 

@@ -1,6 +1,6 @@
 // The views that list favourites, a collection's members or usage records:
 // their rows, order and search, switching to them, and clearing the usage.
-#include "catalog/organisation/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 #include "tests/catalog/CatalogTestSupport.h"
 #include "tests/catalog/DejaVuCatalogue.h"
 

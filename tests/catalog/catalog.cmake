@@ -4,10 +4,10 @@ kernova_add_test(test_catalog
           ${CMAKE_CURRENT_LIST_DIR}/ModelLoadTest.cpp ${CMAKE_CURRENT_LIST_DIR}/HydrationTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/CountsAndProgressTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SideLoadsTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/ShownRowsTest.cpp ${CMAKE_CURRENT_LIST_DIR}/RowStoreTest.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/SelectionTest.cpp ${CMAKE_CURRENT_LIST_DIR}/CatalogAccessTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/SelectionTest.cpp ${CMAKE_CURRENT_LIST_DIR}/OrganisationListsTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/ActivationBatchTest.cpp ${CMAKE_CURRENT_LIST_DIR}/GoogleRowsTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/ActivationDecisionsTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SystemFontsPartTest.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/FileTagsTest.cpp ${CMAKE_CURRENT_LIST_DIR}/OrganisationListsTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/FileTagsTest.cpp
   LIBS kernova_catalog Qt6::Test)
 
 # The list of families in a window, over a catalogue of real fonts.

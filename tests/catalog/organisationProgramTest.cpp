@@ -2,7 +2,7 @@
 // collection, a watched folder and user tags: the sidebar and the tag
 // manager are drawn in both themes without a QML warning, and pictures of
 // the screen are kept under the build folder for the reader.
-#include "catalog/organisation/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 #include "db/FontDatabase.h"
 #include "tests/catalog/DejaVuCatalogue.h"
 #include "tests/catalog/ScreenGrab.h"

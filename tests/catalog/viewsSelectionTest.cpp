@@ -3,7 +3,7 @@
 // a batch over it acts on the chosen families and on no other.
 #include "tests/catalog/viewsTestSupport.h"
 
-#include "catalog/organisation/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 //
 // Built by tests/catalog/organisation_fuzz/build.sh; not part of the normal build.
 
-#include "catalog/organisation/LicenceDocument.h"
+#include "library/organisation/LicenceDocument.h"
 #include "tests/catalog/organisation_fuzz/FuzzScratch.h"
 
 #include <QString>

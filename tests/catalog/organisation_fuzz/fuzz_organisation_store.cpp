@@ -10,7 +10,7 @@
 //
 // Built by tests/catalog/organisation_fuzz/build.sh; not part of the normal build.
 
-#include "catalog/organisation/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 #include "tests/catalog/organisation_fuzz/FuzzScratch.h"
 
 #include <cstddef>

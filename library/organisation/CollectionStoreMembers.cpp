@@ -1,7 +1,7 @@
 // The collection store's collections, favourites and vault folders.
-#include "catalog/organisation/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 
-#include "catalog/organisation/CollectionKeys.h"
+#include "library/organisation/CollectionKeys.h"
 #include "platform/DataPaths.h"
 #include "platform/Logger.h"
 #include "platform/PathKey.h"

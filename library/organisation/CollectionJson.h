@@ -3,7 +3,7 @@
 // value of the wrong type, and the settings object both ways. Internal to
 // the collection store.
 
-#include "catalog/organisation/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

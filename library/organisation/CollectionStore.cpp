@@ -1,7 +1,7 @@
-#include "catalog/organisation/CollectionStore.h"
+#include "library/organisation/CollectionStore.h"
 
-#include "catalog/organisation/CollectionJson.h"
-#include "catalog/organisation/CollectionKeys.h"
+#include "library/organisation/CollectionJson.h"
+#include "library/organisation/CollectionKeys.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/DataPaths.h"

@@ -1,4 +1,4 @@
-#include "catalog/organisation/LicenceDocument.h"
+#include "library/organisation/LicenceDocument.h"
 
 #include "fontfile/LicenseClassifier.h"
 #include "platform/AtomicFile.h"

@@ -1,4 +1,4 @@
-#include "catalog/organisation/CollectionJson.h"
+#include "library/organisation/CollectionJson.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>

@@ -1,4 +1,0 @@
-#pragma once
-
-// The organisation store lives with the rest of library organisation.
-#include "catalog/organisation/CollectionStore.h"
