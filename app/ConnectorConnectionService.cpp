@@ -4,7 +4,7 @@
 
 bool ConnectorConnectionService::start(int port, QString* error)
 {
-    if (IPCServer::instance().start(port))
+    if (m_server.start(port))
         return true;
     if (error)
         *error = QStringLiteral("port %1 could not be opened on 127.0.0.1").arg(port);
@@ -13,15 +13,15 @@ bool ConnectorConnectionService::start(int port, QString* error)
 
 void ConnectorConnectionService::stop()
 {
-    IPCServer::instance().stop();
+    m_server.stop();
 }
 
 bool ConnectorConnectionService::isRunning() const
 {
-    return IPCServer::instance().isRunning();
+    return m_server.isRunning();
 }
 
 int ConnectorConnectionService::connectedClientCount() const
 {
-    return IPCServer::instance().connectedClientCount();
+    return m_server.connectedClientCount();
 }

@@ -55,6 +55,7 @@
 #include "print/PrintPreviewImageProvider.h"
 #include "print/SpecimenPrintController.h"
 #include "render/FontColorImageProvider.h"
+#include "render/SpecimenDatabase.h"
 #include "render/SpecimenProbes.h"
 #include "render/SpecimenWarmupWorker.h"
 #include "settings/FontSettingsController.h"
@@ -324,6 +325,9 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     // opens it, and a pipe or a huge file there would hold the start for ever.
     Kernova::Settings::screenSettingsStore(Kernova::Settings::settingsStorePath());
     logInfo("Main: Initializing FontCatalogModel...");
+    // The loopback server the design applications' plug-ins talk to; every
+    // part that speaks to them is handed this one.
+    auto connectorServer = std::make_unique<IPCServer>();
     auto model = std::make_unique<FontCatalogModel>();
     model->setStartupProgress(10, QStringLiteral("Starting Kernova..."));
 
@@ -350,7 +354,7 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     logInfo("Main: FontDoctorController initialized.");
     logInfo("Main: Initializing FontCompareController...");
     auto compare = std::make_unique<FontCompareController>();
-    compare->setBroadcaster([](const std::string& message) { IPCServer::instance().broadcast(message); });
+    compare->setBroadcaster([server = connectorServer.get()](const std::string& message) { server->broadcast(message); });
     compare->setActivator(
         [](const QString& path, bool on) {
             std::string error;
@@ -378,7 +382,7 @@ int runInteractive(int argc, char** argv, const QStringList& args)
 
     // 17.
     logInfo("Main: Initializing HostConnectorController...");
-    auto host = std::make_unique<HostConnectorController>();
+    auto host = std::make_unique<HostConnectorController>(*connectorServer);
     host->initIPC();
     host->setCatalogModel(model.get());
     QObject::connect(host.get(), &HostConnectorController::fontAutoActivated, model.get(),
@@ -390,7 +394,7 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     host->setCatalogLink(&connectorCatalogLink);
     logInfo("Main: HostConnectorController initialized with catalogModel linkage.");
     // The settings window restarts the connector server when its port changes.
-    static ConnectorConnectionService connectionService;
+    static ConnectorConnectionService connectionService(*connectorServer);
     settings->setConnectionService(&connectionService);
 
     // 18. Discovery asks the activation engine and the organisation store;
@@ -437,7 +441,8 @@ int runInteractive(int argc, char** argv, const QStringList& args)
                      &onSystemColorSchemeChanged, Qt::DirectConnection);
 
     // 21. Image providers (handed to the main engine in step 24).
-    auto* colorProvider = new FontColorImageProvider(model.get());
+    auto* colorProvider = new FontColorImageProvider(model.get(), &SpecimenDatabase::instance());
+    colorProvider->setFreedMemoryRequest([] { Kernova::Platform::FreedMemoryTrim::instance().requestSoon(); });
     auto* previewProvider = new Kernova::PrintPreviewImageProvider();
     print->setPreviewProvider(previewProvider);
 
@@ -650,6 +655,7 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     activator.reset();
     splashEngine.reset();
     model.reset();
+    connectorServer.reset();
     terminationSignals.reset();
     shadowFilter.reset();
     app.reset();

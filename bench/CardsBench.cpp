@@ -41,6 +41,7 @@
 #include "print/PrintPreviewImageProvider.h"
 #include "print/SpecimenPrintController.h"
 #include "render/FontColorImageProvider.h"
+#include "render/SpecimenDatabase.h"
 
 #include "settings/FontSettingsController.h"
 
@@ -330,7 +331,8 @@ struct ProgramObjects {
 
     ProgramObjects()
     {
-        auto* colorProvider = new FontColorImageProvider(model.get());
+        auto* colorProvider = new FontColorImageProvider(model.get(), &SpecimenDatabase::instance());
+        colorProvider->setFreedMemoryRequest([] { Kernova::Platform::FreedMemoryTrim::instance().requestSoon(); });
         auto* previewProvider = new Kernova::PrintPreviewImageProvider();
         print->setPreviewProvider(previewProvider);
         model->setImageProvider(colorProvider);

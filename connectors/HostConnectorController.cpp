@@ -32,7 +32,6 @@
 
 using Kernova::Connectors::kDrawvaneControlPort;
 
-HostConnectorController* HostConnectorController::s_instance = nullptr;
 
 namespace {
 
@@ -60,11 +59,22 @@ QVariantMap hostEntry(const char* id, const QString& name, const char* status)
 
 }  // namespace
 
-HostConnectorController::HostConnectorController(QObject* parent)
+HostConnectorController::HostConnectorController(QObject* parent) : HostConnectorController(nullptr, parent) {}
+
+HostConnectorController::HostConnectorController(IPCServer& server, QObject* parent)
+    : HostConnectorController(&server, parent)
+{
+}
+
+HostConnectorController::HostConnectorController(IPCServer* server, QObject* parent)
     : QObject(parent), m_winePrefixes(defaultWinePrefixes),
       m_announceEnvironment(Kernova::Connectors::sessionEnvironmentAnnouncer())
 {
-    s_instance = this;
+    if (!server) {
+        m_ownServer = std::make_unique<IPCServer>();
+        server = m_ownServer.get();
+    }
+    m_server = server;
     const Kernova::Platform::ProgramSettings settings;
     const QStringList synced = settings.value(QStringLiteral("hostConnectors/syncedFromServer")).toStringList();
     syncedFromServer = QSet<QString>(synced.begin(), synced.end());
@@ -93,17 +103,10 @@ HostConnectorController::~HostConnectorController()
         // No callback may reach this object once it starts going: detach
         // first (waiting out a call in progress), then stop the server.
         FontActivator::getInstance().setDeactivationCallback({});
-        IPCServer& server = IPCServer::instance();
+        IPCServer& server = *m_server;
         server.clearCallbacks();
         server.stop();
     }
-    if (s_instance == this)
-        s_instance = nullptr;
-}
-
-HostConnectorController* HostConnectorController::instance()
-{
-    return s_instance;
 }
 
 void HostConnectorController::setCatalogModel(FontCatalogModel* model)
@@ -120,7 +123,7 @@ void HostConnectorController::initIPC()
 {
     logInfo("HostConnectorController: Registering IPC callbacks on port "
             + std::to_string(Kernova::Connectors::configuredIpcPort()) + "...");
-    IPCServer& server = IPCServer::instance();
+    IPCServer& server = *m_server;
     // The server calls these on its I/O thread; each only queues the work to
     // this object, and the destructor detaches them before this object goes.
     server.setMessageCallback([this](const std::string& sender, const std::string& message) {
@@ -157,7 +160,7 @@ void HostConnectorController::startHostServices()
     // since a busy port costs five attempts with pauses between them.
     // Once it listens (or gave up), the views showing its state read it again.
     m_serverStarter = std::thread([this, port = Kernova::Connectors::configuredIpcPort()] {
-        IPCServer::instance().start(port);
+        m_server->start(port);
         QMetaObject::invokeMethod(this, [this] { emit connectionStatusChanged(); }, Qt::QueuedConnection);
     });
     publishDrawvaneControlPort();
@@ -185,7 +188,7 @@ void HostConnectorController::startHostServices()
 
 int HostConnectorController::connectedClientCount() const
 {
-    return IPCServer::instance().connectedClientCount() + (affinityConnected ? 1 : 0) + (drawvaneConnected ? 1 : 0);
+    return m_server->connectedClientCount() + (affinityConnected ? 1 : 0) + (drawvaneConnected ? 1 : 0);
 }
 
 QString HostConnectorController::connectedHostSummary() const
@@ -235,7 +238,7 @@ QVariantList HostConnectorController::connectedHostsList() const
 void HostConnectorController::pingHost()
 {
     refreshProcessStatusAsync();
-    const int count = IPCServer::instance().connectedClientCount();
+    const int count = m_server->connectedClientCount();
     if (count <= 0) {
         if (affinityRunning || figmaRunning || drawvaneRunning)
             showNotificationToast(QStringLiteral("Active Application: ") + connectedHostSummary());

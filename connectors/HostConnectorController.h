@@ -17,6 +17,7 @@
 #include <functional>
 #include <mutex>
 #include <map>
+#include <memory>
 #include <thread>
 
 class AffinityMCPClient;
@@ -24,6 +25,7 @@ class DrawvaneMCPClient;
 class FontCatalogModel;
 class ForegroundWindowWatch;
 class HostCatalogLink;
+class IPCServer;
 class QUrl;
 class QTimer;
 
@@ -73,13 +75,18 @@ class HostConnectorController : public QObject {
 public:
     static constexpr int kToastMs = 4000;
 
+    // Made without a connector server, the controller has one of its own,
+    // which listens once startHostServices() starts it.
     explicit HostConnectorController(QObject* parent = nullptr);
+    // The program's: `server` is the connector service it built, which
+    // outlives this controller.
+    explicit HostConnectorController(IPCServer& server, QObject* parent = nullptr);
     // Detaches from the connector server first (so no callback reaches a
     // controller that is going), then stops it.
     ~HostConnectorController() override;
 
-    // The process-wide controller, null when there is none.
-    static HostConnectorController* instance();
+    // The connector server the plug-ins talk to.
+    IPCServer& connectorServer() const { return *m_server; }
 
     void setCatalogModel(FontCatalogModel* model);
     // The catalogue rows that the apply operations read; not owned.
@@ -393,7 +400,10 @@ private:
     std::function<bool()> m_trayState;
     std::function<bool(const QUrl&)> m_openUrl;
 
-    static HostConnectorController* s_instance;
+    HostConnectorController(IPCServer* server, QObject* parent);
+
+    std::unique_ptr<IPCServer> m_ownServer;  // when none was given
+    IPCServer* m_server = nullptr;
     FontCatalogModel* m_model = nullptr;
     QTimer* m_toastTimer = nullptr;  // one timer: each toast restarts it
     bool m_ipcWired = false;

@@ -174,7 +174,7 @@ void HostConnectorController::applyFontToHost(const QString& targetHost, const Q
 
     Kernova::Connectors::ApplyFontRequest request{host.toStdString(), filePath.toStdString(), family.toStdString(),
                                                   style.toStdString(), postscript.toStdString()};
-    IPCServer& server = IPCServer::instance();
+    IPCServer& server = *m_server;
     // Polling plug-ins collect it later even when nobody is connected now.
     server.broadcast(Kernova::Connectors::applyFontBody(request));
     recordApplyUse(family, filePath, "apply");
@@ -342,25 +342,25 @@ void HostConnectorController::onAffinityApplyResult(bool success, const QString&
 
 void HostConnectorController::broadcastReleaseFont(const QString& path)
 {
-    if (IPCServer::instance().connectedClientCount() <= 0)
+    if (m_server->connectedClientCount() <= 0)
         return;
     if (!path.isEmpty()) {
         broadcastReleaseFonts({path});
         return;
     }
-    IPCServer::instance().broadcast(Kernova::Connectors::releaseFontsBody({}));
+    m_server->broadcast(Kernova::Connectors::releaseFontsBody({}));
     logInfo("HostConnectorController: Broadcasted release_fonts (ALL) to host connectors");
 }
 
 void HostConnectorController::broadcastReleaseFonts(const QStringList& filePaths)
 {
-    if (filePaths.isEmpty() || IPCServer::instance().connectedClientCount() <= 0)
+    if (filePaths.isEmpty() || m_server->connectedClientCount() <= 0)
         return;
     std::vector<std::string> paths;
     for (const QString& path : filePaths)
         if (!path.isEmpty())
             paths.push_back(path.toStdString());
-    IPCServer::instance().broadcast(Kernova::Connectors::releaseFontsBody(paths));
+    m_server->broadcast(Kernova::Connectors::releaseFontsBody(paths));
     logDebug("HostConnectorController: Broadcasted release_fonts for " + std::to_string(paths.size())
              + " font(s) to host connectors");
 }

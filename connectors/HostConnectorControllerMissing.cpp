@@ -214,7 +214,7 @@ void HostConnectorController::startMissingFontsTask(const MissingFontsReport& re
                 logInfo("HostConnectorController: Broadcasting rebind_missing_fonts for "
                         + std::to_string(resolution.rebind.size()) + " font(s)");
                 if (host != "Affinity" && host != "Drawvane")
-                    IPCServer::instance().broadcast(rebindMissingFontsBody(resolution.rebind));
+                    m_server->broadcast(rebindMissingFontsBody(resolution.rebind));
                 announceFontChange();
                 QStringList families;
                 for (const RebindFont& font : resolution.rebind)
@@ -282,9 +282,9 @@ void HostConnectorController::requestInspectMissingFonts()
         showNotificationToast(QStringLiteral("Scanning Drawvane document for missing fonts..."));
         askedClient = true;
     }
-    if (IPCServer::instance().connectedClientCount() > 0) {
+    if (m_server->connectedClientCount() > 0) {
         logInfo("HostConnectorController: Requesting missing fonts inspection from host connector...");
-        IPCServer::instance().broadcast(checkMissingFontsBody());
+        m_server->broadcast(checkMissingFontsBody());
         if (!askedClient)
             showNotificationToast(QStringLiteral("Scanning host document for missing fonts..."));
         return;

@@ -130,9 +130,9 @@ void HostConnectorController::setActiveForegroundHost(const QString& tag, const 
         drawvaneClient->clearReportSignature();
         drawvaneClient->scanDocumentFonts();
     } else if (tag == QLatin1String("corel") && (corelConnected || corelRunning))
-        IPCServer::instance().broadcast(Kernova::Connectors::checkMissingFontsBody("corel"));
+        m_server->broadcast(Kernova::Connectors::checkMissingFontsBody("corel"));
     else if (tag == QLatin1String("illustrator") && illustratorConnected)
-        IPCServer::instance().broadcast(Kernova::Connectors::checkMissingFontsBody());
+        m_server->broadcast(Kernova::Connectors::checkMissingFontsBody());
 }
 
 void HostConnectorController::raiseOwnWindow()

@@ -83,14 +83,6 @@ struct IPCServer::Connection {
     }
 };
 
-IPCServer& IPCServer::instance()
-{
-    // The logger is made first so that it outlives the server at exit.
-    Logger::getInstance();
-    static IPCServer server;
-    return server;
-}
-
 IPCServer::IPCServer(std::filesystem::path tokenPath) : m_tokenPath(std::move(tokenPath))
 {
     const auto ticks = (SteadyClock::now() - std::chrono::seconds(100)).time_since_epoch().count();

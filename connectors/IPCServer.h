@@ -60,10 +60,7 @@ public:
     static constexpr std::chrono::milliseconds kRequestTimeout{5000};
     static constexpr std::size_t kPollQueueLimit = 51;
 
-    // The process-wide server, stopped at process exit.
-    static IPCServer& instance();
-
-    // Tests make servers of their own; `tokenPath` empty means connectorTokenPath().
+    // The program builds one; `tokenPath` empty means connectorTokenPath().
     explicit IPCServer(std::filesystem::path tokenPath = {});
     ~IPCServer();
     IPCServer(const IPCServer&) = delete;

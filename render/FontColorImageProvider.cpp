@@ -8,7 +8,6 @@
 #include "render/SpecimenFontResolver.h"
 #include "render/SpecimenProbes.h"
 #include "render/SpecimenTextChoice.h"
-#include "platform/FreedMemory.h"
 #include "platform/Logger.h"
 
 #include <QCoreApplication>
@@ -96,11 +95,6 @@ private:
 };
 
 }  // namespace
-
-FontColorImageProvider::FontColorImageProvider(QObject* model)
-    : FontColorImageProvider(dynamic_cast<SpecimenCatalog*>(model), &SpecimenDatabase::instance())
-{
-}
 
 FontColorImageProvider::FontColorImageProvider(SpecimenCatalog* catalog, SpecimenDatabase* database,
                                                SpecimenRenderFunction render)
@@ -244,8 +238,8 @@ void FontColorImageProvider::insertLocked(QCache<QString, QImage>& cache, const 
     const qint64 cost = imageCost(image);
     // A full cache lets its oldest pictures go: their memory goes back to
     // the system once the requests have settled.
-    if (cache.totalCost() + cost > cache.maxCost())
-        Kernova::Platform::FreedMemoryTrim::instance().requestSoon();
+    if (cache.totalCost() + cost > cache.maxCost() && m_freedMemory)
+        m_freedMemory();
     cache.insert(key, new QImage(image), cost);  // too large: dropped by the cache
 }
 

@@ -30,6 +30,7 @@
 #include <QWaitCondition>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class SpecimenDatabase;
@@ -40,11 +41,13 @@ class GoogleFontDownloadQueue;
 
 class FontColorImageProvider : public QQuickAsyncImageProvider {
 public:
-    // `model` is the catalogue model; rows are read through its
-    // Kernova::SpecimenCatalog interface when it has one.
-    explicit FontColorImageProvider(QObject* model = nullptr);
+    // `catalog` is the catalogue model's row interface (may be null);
+    // `database` the specimen store the program opened.
     FontColorImageProvider(Kernova::SpecimenCatalog* catalog, SpecimenDatabase* database,
                            Kernova::SpecimenRenderFunction render = Kernova::renderSpecimen);
+    // Asked (on a loader thread) when a full cache lets pictures go, so
+    // their memory can go back to the system; set before the first request.
+    void setFreedMemoryRequest(std::function<void()> request) { m_freedMemory = std::move(request); }
     // Stops the download queue (cancelling its transfers), then waits for
     // the running requests (waking any that wait on another).
     ~FontColorImageProvider() override;
@@ -112,6 +115,7 @@ private:
     Kernova::SpecimenCatalog* m_catalog = nullptr;
     SpecimenDatabase* m_database = nullptr;
     Kernova::SpecimenRenderFunction m_render;
+    std::function<void()> m_freedMemory;
 
     mutable QMutex m_mutex;
     QCache<QString, QImage> m_specimenCache;

@@ -10,6 +10,7 @@
 #include "db/FontDatabase.h"
 #include "fontfile/FontFileParser.h"
 #include "render/FontColorImageProvider.h"
+#include "render/SpecimenDatabase.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
@@ -116,7 +117,8 @@ protected:
         view->engine()->rootContext()->setContextProperty(QStringLiteral("Theme"), theme);
         view->engine()->rootContext()->setContextProperty(QStringLiteral("specimenRules"), specimenRules);
         view->engine()->rootContext()->setContextProperty(QStringLiteral("fontLicenseStore"), licences);
-        view->engine()->addImageProvider(QStringLiteral("fontspecimen"), new FontColorImageProvider(model));
+        view->engine()->addImageProvider(QStringLiteral("fontspecimen"),
+                                         new FontColorImageProvider(model, &SpecimenDatabase::instance()));
         QObject::connect(view->engine(), &QQmlEngine::warnings, [](const QList<QQmlError>& list) {
             for (const QQmlError& e : list)
                 warnings << e.toString();

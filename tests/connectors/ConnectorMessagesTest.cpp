@@ -64,13 +64,13 @@ protected:
     void TearDown() override
     {
         controller.waitForMissingFontsResolution();
-        IPCServer::instance().stop();
+        controller.connectorServer().stop();
     }
 
     // A plug-in connected with the install's token and its first line sent.
     std::unique_ptr<IpcTestPeer> connectPlugin(const std::string& firstLine)
     {
-        IPCServer& server = IPCServer::instance();
+        IPCServer& server = controller.connectorServer();
         if (!server.isRunning()) {
             EXPECT_TRUE(server.start(0));
         }

@@ -54,7 +54,7 @@ struct ControlledHosts {
     ~ControlledHosts()
     {
         controller.waitForMissingFontsResolution();
-        IPCServer::instance().stop();
+        controller.connectorServer().stop();
     }
 
     bool connected()

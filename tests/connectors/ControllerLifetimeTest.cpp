@@ -22,9 +22,9 @@ namespace {
 // detached and stopped first, so no queued call or callback reaches it after.
 TEST(ControllerLifetime, DestroyedMidTrafficGetsNoCallAfterwards)
 {
-    auto controller = std::make_unique<HostConnectorController>();
+    IPCServer server;
+    auto controller = std::make_unique<HostConnectorController>(server);
     controller->initIPC();
-    IPCServer& server = IPCServer::instance();
     ASSERT_TRUE(server.start(0));
     const std::string token = Kernova::Connectors::ensureConnectorToken(Kernova::Connectors::connectorTokenPath());
     const int port = server.listeningPort();
@@ -44,7 +44,6 @@ TEST(ControllerLifetime, DestroyedMidTrafficGetsNoCallAfterwards)
     QCoreApplication::sendPostedEvents();
     done = true;
     traffic.join();
-    EXPECT_EQ(HostConnectorController::instance(), nullptr);
 }
 
 }  // namespace

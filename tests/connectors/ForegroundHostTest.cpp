@@ -119,7 +119,7 @@ TEST(ForegroundHost, TheActiveWindowsProgramIsTheHostAndIsAskedForItsFonts)
     ASSERT_TRUE(controller.startForegroundWatch());
     QSignalSpy switched(&controller, &HostConnectorController::activeForegroundHostChanged);
 
-    IPCServer& server = IPCServer::instance();
+    IPCServer& server = controller.connectorServer();
     ASSERT_TRUE(server.start(0));
     const std::string token = Kernova::Connectors::ensureConnectorToken(Kernova::Connectors::connectorTokenPath());
     IpcTestPeer plugin(server.listeningPort());

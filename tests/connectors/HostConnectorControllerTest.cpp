@@ -70,8 +70,8 @@ protected:
     }
     void TearDown() override
     {
-        IPCServer::instance().stop();
-        IPCServer::instance().setClock({});
+        controller.connectorServer().stop();
+        controller.connectorServer().setClock({});
         kernovaSettings().remove(QStringLiteral("hostConnectors/drawvaneExecutables"));
         kernovaSettings().remove(QStringLiteral("ipcPort"));
     }
@@ -129,7 +129,7 @@ TEST_F(ControllerTest, HostsListMarksConnectedAndActiveHosts)
 
 TEST_F(ControllerTest, ClientCountAddsPlugInsRecentAffinityAndControlConnections)
 {
-    IPCServer& server = IPCServer::instance();
+    IPCServer& server = controller.connectorServer();
     auto clock = std::make_shared<std::atomic<std::int64_t>>(0);
     const auto base = std::chrono::steady_clock::now();
     server.setClock([clock, base] { return base + std::chrono::milliseconds(clock->load()); });
@@ -335,11 +335,12 @@ TEST_F(ControllerTest, HostServicesStartOnceOnTheConfiguredPort)
     const int port = Kernova::Test::freeLoopbackPort();
     kernovaSettings().setValue(QStringLiteral("ipcPort"), port);
     controller.startHostServices();
-    ASSERT_TRUE(waitFor([] { return IPCServer::instance().isRunning(); }, 5000));
-    EXPECT_EQ(IPCServer::instance().listeningPort(), port);
-    IPCServer::instance().stop();
+    IPCServer& server = controller.connectorServer();
+    ASSERT_TRUE(waitFor([&] { return server.isRunning(); }, 5000));
+    EXPECT_EQ(server.listeningPort(), port);
+    server.stop();
     controller.startHostServices();
-    EXPECT_FALSE(IPCServer::instance().isRunning());
+    EXPECT_FALSE(server.isRunning());
 }
 
 TEST_F(ControllerTest, HostServicesDoNotWaitOnABusyPort)
@@ -362,13 +363,13 @@ TEST_F(ControllerTest, HostServicesDoNotWaitOnABusyPort)
         services.startHostServices();
         EXPECT_FALSE(attemptsEnded()) << "the start waited for the attempts";
         EXPECT_TRUE(waitFor(attemptsEnded, 30000)) << "they run meanwhile and end";
+        EXPECT_FALSE(services.connectorServer().isRunning());
     }
-    EXPECT_FALSE(IPCServer::instance().isRunning());
 }
 
 TEST_F(ControllerTest, DeactivationReleasesFontsInConnectedApplications)
 {
-    IPCServer& server = IPCServer::instance();
+    IPCServer& server = controller.connectorServer();
     ASSERT_TRUE(server.start(0));
     const std::string token = Kernova::Connectors::ensureConnectorToken(Kernova::Connectors::connectorTokenPath());
     controller.broadcastReleaseFont(QStringLiteral("/fonts/ignored-without-clients.ttf"));

@@ -40,7 +40,7 @@ TEST(MissingFontsEndToEnd, APlugInsMissingFamilyIsActivatedAndRebound)
     QSignalSpy resolved(&controller, &HostConnectorController::missingFontsResolved);
     QSignalSpy activated(&controller, &HostConnectorController::fontAutoActivated);
 
-    IPCServer& server = IPCServer::instance();
+    IPCServer& server = controller.connectorServer();
     ASSERT_TRUE(server.start(0));
     const std::string token =
         Kernova::Connectors::ensureConnectorToken(Kernova::Connectors::connectorTokenPath());
