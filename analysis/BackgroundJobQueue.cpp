@@ -66,11 +66,15 @@ private:
 
 class DatabaseCounts : public BackgroundWorkCounts {
 public:
+    explicit DatabaseCounts(FontDatabase& database) : m_database(database) {}
     int unclassifiedFontCount() override
     {
-        return FontDatabase::getInstance().getUnclassifiedFontCount(FontClassificationWorker::kClassifierVersion);
+        return m_database.getUnclassifiedFontCount(FontClassificationWorker::kClassifierVersion);
     }
-    int unindexedFingerprintCount() override { return FontDatabase::getInstance().getUnindexedFingerprintCount(); }
+    int unindexedFingerprintCount() override { return m_database.getUnindexedFingerprintCount(); }
+
+private:
+    FontDatabase& m_database;
 };
 
 bool working(const BackgroundJobWorker* worker)
@@ -170,7 +174,8 @@ void BackgroundJobQueue::setUp(Workers workers, std::shared_ptr<BackgroundWorkCo
 }
 
 void BackgroundJobQueue::initialize(SpecimenWarmupWorker* warmup, FontClassificationWorker* classification,
-                                    FontFingerprintWorker* fingerprint)
+                                    FontFingerprintWorker* fingerprint, FontDatabase& database,
+                                    SpecimenDatabase& specimens)
 {
     Workers workers;
     if (warmup) {
@@ -191,8 +196,8 @@ void BackgroundJobQueue::initialize(SpecimenWarmupWorker* warmup, FontClassifica
         connect(fingerprint, &FontFingerprintWorker::indexingFinished, this, &BackgroundJobQueue::onFingerprintFinished,
                 Qt::QueuedConnection);
     }
-    setUp(workers, std::make_shared<DatabaseCounts>(), Platform::makeDesktopIdleSource(),
-          [] { (void)SpecimenDatabase::instance().clearCache(); }, BackgroundJobTimings::fromEnvironment());
+    setUp(workers, std::make_shared<DatabaseCounts>(database), Platform::makeDesktopIdleSource(),
+          [&specimens] { (void)specimens.clearCache(); }, BackgroundJobTimings::fromEnvironment());
     logInfo("BackgroundJobQueue: Initialized sequential task manager (SpecimenWarmup + AI Classification + "
             "Visual Fingerprinting).");
 }

@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+class SpecimenDatabase;
+
 namespace Kernova {
 
 namespace Platform {
@@ -16,6 +18,7 @@ class IdleSource;
 }
 
 class SpecimenWarmupWorker;
+class FontDatabase;
 class FontClassificationWorker;
 class FontFingerprintWorker;
 
@@ -97,7 +100,7 @@ public:
     // Hands the process-wide queue the program's workers, over the font
     // database, the desktop's idle time and the specimen cache.
     void initialize(SpecimenWarmupWorker* warmup, FontClassificationWorker* classification,
-                    FontFingerprintWorker* fingerprint);
+                    FontFingerprintWorker* fingerprint, FontDatabase& database, SpecimenDatabase& specimens);
 
     void scheduleStartup(int delayMs);
     void pauseForExternalTask();

@@ -27,11 +27,6 @@ constexpr unsigned long kPauseAfterBatchMs = 35;
 
 }  // namespace
 
-FontClassificationWorker::FontClassificationWorker(QObject* parent)
-    : FontClassificationWorker(FontDatabase::getInstance(), parent)
-{
-}
-
 FontClassificationWorker::FontClassificationWorker(FontDatabase& database, QObject* parent)
     : QThread(parent), m_database(database)
 {

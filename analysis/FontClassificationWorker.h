@@ -28,8 +28,7 @@ public:
     // result of an older generation is decided again.
     static constexpr int kClassifierVersion = 4;
 
-    explicit FontClassificationWorker(QObject* parent = nullptr);
-    // The same worker over a given database.
+    // The database whose fonts it classifies.
     explicit FontClassificationWorker(FontDatabase& database, QObject* parent = nullptr);
     // Waits for a running pass to end after its current font.
     ~FontClassificationWorker() override;

@@ -11,11 +11,6 @@
 
 namespace Kernova {
 
-FontFingerprintWorker::FontFingerprintWorker(QObject* parent)
-    : FontFingerprintWorker(FontDatabase::getInstance(), FontMatcherEngine::instance(), parent)
-{
-}
-
 FontFingerprintWorker::FontFingerprintWorker(FontDatabase& database, FontMatcherEngine& engine, QObject* parent)
     : QThread(parent), m_database(database), m_engine(engine)
 {

@@ -20,8 +20,7 @@ public:
     static constexpr unsigned long kPauseBetweenBatchesMs = 40;
     static constexpr unsigned long kStopWaitMs = 3000;
 
-    explicit FontFingerprintWorker(QObject* parent = nullptr);
-    // The same worker over a given database and engine.
+    // The database it reads the fonts of and the engine it indexes them for.
     FontFingerprintWorker(FontDatabase& database, FontMatcherEngine& engine, QObject* parent = nullptr);
     // Waits for a running pass to end: the thread is never destroyed while
     // it is inside a font or holds the database.

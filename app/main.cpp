@@ -33,12 +33,14 @@
 #include "catalog/organisation/FontLicenseStore.h"
 #include "connectors/HostConnectorController.h"
 #include "connectors/IPCServer.h"
+#include "db/FontDatabase.h"
 #include "app/DoctorCatalogLink.h"
 #include "doctor/FontDoctorController.h"
 #include "library/DirectoryWatcher.h"
 #include "app/MatcherCatalogLink.h"
 #include "matcher/FontMatcherController.h"
 #include "matcher/MatcherShownImageProvider.h"
+#include "matcher/engine/FontMatcherEngine.h"
 #include "platform/CompositingManager.h"
 #include "platform/CrashReporter.h"
 #include "platform/FreedMemory.h"
@@ -354,7 +356,8 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     logInfo("Main: FontDoctorController initialized.");
     logInfo("Main: Initializing FontCompareController...");
     auto compare = std::make_unique<FontCompareController>();
-    compare->setBroadcaster([server = connectorServer.get()](const std::string& message) { server->broadcast(message); });
+    compare->setBroadcaster(
+        [server = connectorServer.get()](const std::string& message) { server->broadcast(message); });
     compare->setActivator(
         [](const QString& path, bool on) {
             std::string error;
@@ -493,10 +496,13 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     static SettingsFolderLink folderLink(model.get());
     settings->setFolderCatalogLink(&folderLink);
     // The cloud account is checked once the window shows (StagedStartup).
-    auto* classifier = new Kernova::FontClassificationWorker(app.get());
+    auto* classifier = new Kernova::FontClassificationWorker(Kernova::FontDatabase::getInstance(), app.get());
     model->setClassificationWorker(classifier);
-    auto* fingerprinter = new Kernova::FontFingerprintWorker(app.get());
-    Kernova::BackgroundJobQueue::instance()->initialize(warmup, classifier, fingerprinter);
+    auto* fingerprinter = new Kernova::FontFingerprintWorker(Kernova::FontDatabase::getInstance(),
+                                                             Kernova::FontMatcherEngine::instance(), app.get());
+    Kernova::BackgroundJobQueue::instance()->initialize(warmup, classifier, fingerprinter,
+                                                        Kernova::FontDatabase::getInstance(),
+                                                        SpecimenDatabase::instance());
 
     // 23. Remaining connections.
     // A load replaces the rows: the memory of the old ones goes back to the

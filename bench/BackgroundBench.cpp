@@ -25,6 +25,7 @@
 #include "fontfile/FontPropertyExtractor.h"
 #include "matcher/engine/FontMatcherEngine.h"
 #include "matcher/engine/GlyphFingerprinter.h"
+#include "render/SpecimenDatabase.h"
 #include "render/SpecimenWarmupWorker.h"
 
 #include "PrivateHome.h"
@@ -272,10 +273,11 @@ void stallCase(QCoreApplication& app, const fs::path& root)
                                 "Stall " + std::to_string(i)));
     (void)database.putBatch(entries);
     FontFingerprintWorker fingerprint(database, FontMatcherEngine::instance());
-    FontClassificationWorker classification;
+    FontClassificationWorker classification(FontDatabase::getInstance());
     SpecimenWarmupWorker warmup;
     BackgroundJobQueue* queue = BackgroundJobQueue::instance();
-    queue->initialize(&warmup, &classification, &fingerprint);
+    queue->initialize(&warmup, &classification, &fingerprint, FontDatabase::getInstance(),
+                      SpecimenDatabase::instance());
 
     QElapsedTimer gap;
     double longest = 0;
