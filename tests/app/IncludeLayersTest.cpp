@@ -273,4 +273,38 @@ TEST(IncludeLayers, TheTableGoesDownOrSidewaysWithAReasonAndNeverBothWays)
     EXPECT_EQ(faults.str(), "") << faults.str();
 }
 
+// The top-level CMakeLists.txt adds the folders lowest layer first: each
+// folder comes after every folder the table lets it include.
+TEST(IncludeLayers, TheBuildAddsTheFoldersLowestLayerFirst)
+{
+    const std::string cmake = Kernova::Test::readTextFile(Kernova::Test::sourceRoot() / "CMakeLists.txt");
+    static const std::regex list(R"re(set\(KERNOVA_SUBSYSTEMS([^)]*)\))re");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(cmake, m, list)) << "the list of subsystem folders";
+    std::map<std::string, int> position;
+    std::istringstream words(m[1].str());
+    std::string word;
+    for (int i = 0; words >> word; ++i)
+        position[word] = i;
+    // A subfolder is added with its folder, unless the list names it.
+    const auto folderOf = [&](std::string_view unit) {
+        const std::string name(unit);
+        return position.count(name) ? name : name.substr(0, name.find('/'));
+    };
+    std::ostringstream faults;
+    for (const Unit& unit : layerTable()) {
+        const std::string from = folderOf(unit.name);
+        if (!position.count(from)) {
+            faults << "  " << from << " is not in KERNOVA_SUBSYSTEMS\n";
+            continue;
+        }
+        for (const Edge& edge : unit.mayInclude) {
+            const std::string to = folderOf(edge.to);
+            if (to != from && position.count(to) && position[to] > position[from])
+                faults << "  " << from << " comes before " << to << ", which it includes\n";
+        }
+    }
+    EXPECT_EQ(faults.str(), "") << faults.str();
+}
+
 }  // namespace
