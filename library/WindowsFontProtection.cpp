@@ -285,10 +285,3 @@ std::size_t WindowsFontProtection::fileCount() const
     std::lock_guard lock(mutex);
     return protectedFiles.size();
 }
-
-bool isProtectedSystemFontPath(const QString& path)
-{
-    if (path.isEmpty())
-        return false;
-    return WindowsFontProtection::instance().isProtectedFile(path.toStdString());
-}

@@ -55,11 +55,6 @@ private:
     std::unordered_set<std::string> protectedFiles;
 };
 
-// The path test of the catalogue and the activation views: a protected file
-// name, or a file in a root-owned system font folder. The user's own font
-// folders are never system folders.
-bool isProtectedSystemFontPath(const QString& path);
-
 // True when `path` lies in one of fontconfig's system font folders that is
 // owned by root: the fonts there belong to the system's packages. Canonical
 // paths are compared by whole components.

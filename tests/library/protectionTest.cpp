@@ -54,10 +54,10 @@ TEST(Protection, FamiliesAndFiles)
         EXPECT_EQ(protection.isProtectedQString(QString::fromStdString(c.family), QString::fromStdString(c.path)),
                   c.isProtected);
         if (!c.path.empty()) {
-            EXPECT_EQ(isProtectedSystemFontPath(QString::fromStdString(c.path)), c.isProtected);
+            EXPECT_EQ(protection.isProtectedFile(c.path), c.isProtected);
         }
     }
-    EXPECT_FALSE(isProtectedSystemFontPath(QString()));
+    EXPECT_FALSE(protection.isProtectedFile(""));
 }
 
 TEST(Protection, TheShippedDocumentAddsToTheBuiltInLists)
