@@ -24,11 +24,6 @@ struct FontActivatorController::ResultChannel {
     }
 };
 
-FontActivatorController::FontActivatorController(QObject* parent)
-    : FontActivatorController(FontActivator::getInstance(), parent)
-{
-}
-
 FontActivatorController::FontActivatorController(FontActivator& activator, QObject* parent)
     : QObject(parent),
       engine(activator),

@@ -34,9 +34,8 @@ class FontActivatorController : public QObject {
     Q_OBJECT
     Q_PROPERTY(int activeCount READ activeCount NOTIFY activeCountChanged)
 public:
-    explicit FontActivatorController(QObject* parent = nullptr);
-    // On another engine than the program's (tests).
-    FontActivatorController(FontActivator& engine, QObject* parent);
+    // Over the activation engine the program (or a test) built.
+    explicit FontActivatorController(FontActivator& engine, QObject* parent = nullptr);
     ~FontActivatorController() override;
 
     // The number of active fonts as of the last finished job.

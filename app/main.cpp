@@ -344,7 +344,7 @@ int runInteractive(int argc, char** argv, const QStringList& args)
 
     // 15. Controllers.
     logInfo("Main: Initializing FontActivatorController...");
-    auto activator = std::make_unique<FontActivatorController>();
+    auto activator = std::make_unique<FontActivatorController>(FontActivator::getInstance());
     logInfo("Main: FontActivatorController initialized.");
     logInfo("Main: Initializing FontMatcherController...");
     auto matcher = std::make_unique<FontMatcherController>();

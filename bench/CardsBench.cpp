@@ -23,6 +23,7 @@
 // grid after the warm-up.
 //
 // Needs a display (run it under xvfb-run).
+#include "activation/FontActivator.h"
 #include "activation/FontActivatorController.h"
 #include "app/MainEngine.h"
 #include "app/Theme.h"
@@ -319,7 +320,7 @@ int cardCount(const QQuickItem* item)
 // them, and the engine set up over them.
 struct ProgramObjects {
     std::unique_ptr<FontCatalogModel> model = std::make_unique<FontCatalogModel>();
-    std::unique_ptr<FontActivatorController> activator = std::make_unique<FontActivatorController>();
+    std::unique_ptr<FontActivatorController> activator = std::make_unique<FontActivatorController>(FontActivator::getInstance());
     std::unique_ptr<FontMatcherController> matcher = std::make_unique<FontMatcherController>();
     std::unique_ptr<FontDoctorController> doctor = std::make_unique<FontDoctorController>();
     std::unique_ptr<FontCompareController> compare = std::make_unique<FontCompareController>();
