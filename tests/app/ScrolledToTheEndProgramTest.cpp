@@ -330,16 +330,18 @@ protected:
     }
 
     // The grid once it has settled: nothing loading, as many cards as rows,
-    // the same answer twice in a row; "" when it never settles.
+    // the same answer three times in a row (stubs the view's filters refuse
+    // leave it a moment after it loads); "" when it never settles.
     std::string settled(size_t atLeast)
     {
         std::string last;
+        int same = 0;
         const std::string state = m_harness->askUntilAccepted("state", [&](const std::string& a) {
             const QStringList w = QString::fromStdString(a).split(QLatin1Char(' '));
-            const bool still = a == last && w.size() == 3 && w[0] == QLatin1String("idle") && w[1] == w[2]
-                               && w[1].toInt() >= int(atLeast);
+            same = a == last ? same + 1 : 0;
             last = a;
-            return still;
+            return same >= 2 && w.size() == 3 && w[0] == QLatin1String("idle") && w[1] == w[2]
+                   && w[1].toInt() >= int(atLeast);
         });
         return state;
     }
