@@ -21,3 +21,15 @@ kernova_test_uses_path(test_switches_program KERNOVA_VIEWS_SOURCE "${PROJECT_SOU
 kernova_test_uses_path(test_switches_program KERNOVA_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
 kernova_test_uses_program(test_switches_program KERNOVA_PROGRAM kernova)
 kernova_test_uses_program(test_switches_program KERNOVA_SCREEN_GRAB catalog_screen_grab)
+
+# Each view scrolled to the end of its grid, through the same harness, with
+# every Google host a loopback server.
+kernova_add_test(test_views_to_the_end_program
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ScrolledToTheEndProgramTest.cpp ${PROJECT_SOURCE_DIR}/tests/google/LoopbackServer.cpp
+  LIBS kernova_google kernova_db kernova_fontfile SQLite::SQLite3 Qt6::Core Qt6::Gui Qt6::Network Qt6::Test
+  TIMEOUT 600)
+kernova_test_uses_path(test_views_to_the_end_program KERNOVA_SCREENSHOT_DIR "${CMAKE_BINARY_DIR}/screenshots")
+kernova_test_uses_path(test_views_to_the_end_program KERNOVA_VIEWS_SOURCE "${PROJECT_SOURCE_DIR}/QML")
+kernova_test_uses_path(test_views_to_the_end_program KERNOVA_GOOGLE_TLS_DIR "${PROJECT_SOURCE_DIR}/tests/google/tls")
+kernova_test_uses_program(test_views_to_the_end_program KERNOVA_PROGRAM kernova)
+kernova_test_uses_program(test_views_to_the_end_program KERNOVA_SCREEN_GRAB catalog_screen_grab)

@@ -4,8 +4,10 @@ packages.txt (face 0 of each, identical files once), drawn by the program
 itself (kernova --classification-sheets) so that training sees exactly what
 a classification pass sees.
 
-usage: collect.py <kernova program> <out folder>
-Writes <out>/sheets/ (PGM sheets and sheets.jsonl) and <out>/fonts.jsonl,
+usage: collect.py <kernova program> <out folder> [<folder of .deb files>]
+With a folder of the packages' .deb files (apt-get download), the fonts are
+read from them unpacked under <out>/root, so nothing is installed on the
+machine; otherwise from the installed packages. Writes <out>/sheets/ (PGM sheets and sheets.jsonl) and <out>/fonts.jsonl,
 one line per font: sheet number, package, path, family and the rules' own
 decision."""
 import hashlib
@@ -29,19 +31,42 @@ def read_packages():
     return rows
 
 
+def font_paths(paths):
+    return sorted(p for p in paths if p.lower().endswith(FONT_ENDINGS) and os.path.isfile(p) and not os.path.islink(p))
+
+
 def package_files(package):
     out = subprocess.run(["dpkg", "-L", package], capture_output=True, text=True, check=True).stdout
-    return sorted(p for p in out.splitlines() if p.lower().endswith(FONT_ENDINGS) and os.path.isfile(p)
-                  and not os.path.islink(p))
+    return font_paths(out.splitlines())
+
+
+def unpacked_files(debs, root):
+    """Each package's font files, unpacked from its .deb under root."""
+    files = {}
+    for name in sorted(os.listdir(debs)):
+        if not name.endswith(".deb"):
+            continue
+        deb = os.path.join(debs, name)
+        package = subprocess.run(["dpkg-deb", "-f", deb, "Package"], capture_output=True, text=True,
+                                 check=True).stdout.strip()
+        subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
+        listing = subprocess.run(["dpkg-deb", "--fsys-tarfile", deb], capture_output=True, check=True).stdout
+        names = subprocess.run(["tar", "-t"], input=listing, capture_output=True, check=True).stdout.decode()
+        files[package] = font_paths(os.path.join(root, n[2:] if n.startswith("./") else n)
+                                    for n in names.splitlines())
+    return files
 
 
 def main():
     program, out = sys.argv[1], sys.argv[2]
     os.makedirs(out, exist_ok=True)
+    unpacked = unpacked_files(sys.argv[3], os.path.join(out, "root")) if len(sys.argv) > 3 else None
     seen = set()
     fonts = []
     for row in read_packages():
-        for path in package_files(row["package"]):
+        if unpacked is not None and row["package"] not in unpacked:
+            sys.exit("no .deb for " + row["package"])
+        for path in (unpacked[row["package"]] if unpacked is not None else package_files(row["package"])):
             with open(path, "rb") as f:
                 digest = hashlib.sha1(f.read()).hexdigest()
             if digest in seen:

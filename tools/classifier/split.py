@@ -15,7 +15,7 @@ from collections import Counter, defaultdict
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MODELS = os.path.join(HERE, "..", "..", "Models")  # labels and split lists are committed there
-SEED = "kernova-classifier-1"
+SEED = "kernova-classifier-2"  # a new seed draws a new split; the network is then trained again from nothing
 
 
 def order(group):
