@@ -11,6 +11,7 @@
 #include "catalog/organisation/LicenceDocument.h"
 #include "db/FontDatabase.h"
 #include "google/GoogleEndpoints.h"
+#include "platform/AsciiText.h"
 #include "platform/AtomicFile.h"
 #include "platform/Logger.h"
 #include "platform/StepClock.h"
@@ -101,8 +102,8 @@ std::string noteCountKey(const BackupNote& n)
     const std::string source = n.familyName.empty() ? n.fontKey : n.familyName;
     const std::string name = fileNameOf(source);
     if (name.empty())
-        return toLowerAscii(source);
-    return toLowerAscii(baseNameOf(name));
+        return Text::lowerAscii(source);
+    return Text::lowerAscii(baseNameOf(name));
 }
 
 std::string isoNowUtc()

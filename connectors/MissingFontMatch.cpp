@@ -1,5 +1,7 @@
 #include "connectors/MissingFontMatch.h"
 
+#include "platform/AsciiText.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -21,22 +23,8 @@ bool isAlnumByte(char c)
     return u < 0x80 && std::isalnum(u);
 }
 
-char lowerByte(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string asciiLower(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), lowerByte);
-    return out;
-}
-
-bool endsWithNoCase(std::string_view text, std::string_view suffix)
-{
-    return suffix.size() <= text.size() && asciiLower(text.substr(text.size() - suffix.size())) == asciiLower(suffix);
-}
+using Text::endsWithIgnoringAsciiCase;
+using Text::lowerAscii;
 
 void trimTrailingSeparators(std::string& text)
 {
@@ -66,7 +54,7 @@ std::string compactFontName(std::string_view name)
     out.reserve(name.size());
     for (char c : name)
         if (!isSpaceByte(c))
-            out.push_back(lowerByte(c));
+            out.push_back(lowerAscii(c));
     return out;
 }
 
@@ -76,7 +64,7 @@ std::string alnumFontName(std::string_view name)
     out.reserve(name.size());
     for (char c : name)
         if (isAlnumByte(c))
-            out.push_back(lowerByte(c));
+            out.push_back(lowerAscii(c));
     return out;
 }
 
@@ -119,14 +107,14 @@ MissingFontQuery cleanMissingFontQuery(std::string family, std::string style, st
         postscript = family;
 
     if (!style.empty() && style.size() < family.size()) {
-        if (endsWithNoCase(family, style)) {
+        if (endsWithIgnoringAsciiCase(family, style)) {
             family.resize(family.size() - style.size());
             trimTrailingSeparators(family);
         }
     } else {
         for (const char* word : kStyleWords) {
             const std::string_view w(word);
-            if (w.size() + 1 >= family.size() || !endsWithNoCase(family, w))
+            if (w.size() + 1 >= family.size() || !endsWithIgnoringAsciiCase(family, w))
                 continue;
             const char before = family[family.size() - w.size() - 1];
             if (before != ' ' && before != '-')

@@ -3,6 +3,7 @@
 #include "db/FontDatabase.h"
 
 #include "db/detail/SqlSupport.h"
+#include "platform/AsciiText.h"
 
 #include <algorithm>
 #include <array>
@@ -33,14 +34,7 @@ const std::array<std::string_view, 13> kBareStyleNames = {"regular", "bold",   "
                                                           "light",   "thin",   "black",  "heavy",   "demi",
                                                           "semibold", "bolditalic", "normal"};
 
-std::string lowerAscii(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
+using Kernova::Text::lowerAscii;
 
 bool isAsciiAlnum(char c)
 {

@@ -5,6 +5,7 @@
 #include "catalog/organisation/CollectionStore.h"
 #include "catalog/organisation/CollectionTree.h"
 #include "db/FontDatabase.h"
+#include "platform/AsciiText.h"
 #include "platform/Logger.h"
 #include "fontfile/FontFileParser.h"
 
@@ -31,8 +32,8 @@ std::string slashForm(std::string p)
     for (char& c : p) {
         if (c == '\\')
             c = '/';
-        else if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        else
+            c = Kernova::Text::lowerAscii(c);
     }
     return p;
 }

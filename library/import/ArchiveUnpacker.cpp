@@ -1,5 +1,7 @@
 #include "library/import/ArchiveUnpacker.h"
 
+#include "platform/AsciiText.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -22,14 +24,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kBlockBytes = 64 * 1024;
 
-std::string lowerAscii(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
+using Kernova::Text::lowerAscii;
 
 std::string mebibytes(std::uint64_t bytes)
 {
