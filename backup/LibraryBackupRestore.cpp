@@ -430,13 +430,7 @@ bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const Re
                     o.postscriptName = s.postscriptName;
                     o.familyName = s.familyName;
                     o.styleName = s.styleName;
-                    o.classification = s.classification;
-                    o.propWeight = s.propWeight;
-                    o.propWidth = s.propWidth;
-                    o.propXHeight = s.propXHeight;
-                    o.propContrast = s.propContrast;
-                    o.propCase = s.propCase;
-                    o.isMonospace = s.isMonospace;
+                    copyClassification(o, s);
                     // False also when no font matches: not counted, not a fault.
                     if (m_db.applyManualStyleOverride(o))
                         ++report.styleOverridesRestored;

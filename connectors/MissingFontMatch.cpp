@@ -1,5 +1,6 @@
 #include "connectors/MissingFontMatch.h"
 
+#include "fontfile/StyleClassWords.h"
 #include "platform/AsciiText.h"
 
 #include <algorithm>
@@ -31,10 +32,6 @@ void trimTrailingSeparators(std::string& text)
     while (!text.empty() && (text.back() == ' ' || text.back() == '-' || text.back() == '_'))
         text.pop_back();
 }
-
-constexpr std::array<const char*, 18> kStyleWords = {
-    "Regular", "Bold",  "Italic", "Medium", "Light",     "Black",   "Thin",      "Semibold", "SemiBold",
-    "DemiBold", "ExtraBold", "UltraBold", "Heavy", "Book", "Roman", "Oblique", "Condensed", "Extended"};
 
 std::string fileStem(const std::string& path)
 {
@@ -112,8 +109,7 @@ MissingFontQuery cleanMissingFontQuery(std::string family, std::string style, st
             trimTrailingSeparators(family);
         }
     } else {
-        for (const char* word : kStyleWords) {
-            const std::string_view w(word);
+        for (const std::string_view w : StyleWords::kTrailing) {
             if (w.size() + 1 >= family.size() || !endsWithIgnoringAsciiCase(family, w))
                 continue;
             const char before = family[family.size() - w.size() - 1];

@@ -250,13 +250,7 @@ std::vector<DuplicateCluster> DuplicateClusterMap::build(const DuplicateClusterS
             if (donor != cluster.copies.end() && services.writeClassifications) {
                 ClassificationUpdate update;
                 update.filePath = preferred.filePath;
-                update.classification = donor->classification;
-                update.propWeight = donor->propWeight;
-                update.propWidth = donor->propWidth;
-                update.propXHeight = donor->propXHeight;
-                update.propContrast = donor->propContrast;
-                update.propCase = donor->propCase;
-                update.isMonospace = donor->isMonospace;
+                copyClassification(update, *donor);
                 update.categoryConf = donor->categoryConf;
                 update.categorySource = donor->categorySource;
                 services.writeClassifications({update});

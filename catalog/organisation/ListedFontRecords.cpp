@@ -55,13 +55,7 @@ Kernova::DbFontRecord recordFromInfo(const Kernova::FontInfo& info, const std::s
     r.fileSize = info.fileSize;
     r.casing = info.casing;
     r.licenseCategory = info.licenseCategory;
-    r.classification = info.classification;
-    r.propWeight = info.propWeight;
-    r.propWidth = info.propWidth;
-    r.propXHeight = info.propXHeight;
-    r.propContrast = info.propContrast;
-    r.propCase = info.propCase;
-    r.isMonospace = info.isMonospace;
+    Kernova::copyClassification(r, info);
     r.categoryConf = info.categoryConf;
     r.categorySource = info.categorySource;
     r.version = info.version;
