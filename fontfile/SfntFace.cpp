@@ -8,7 +8,15 @@ namespace Kernova {
 namespace {
 
 constexpr uint64_t kRecordSize = 16;
-constexpr uint64_t kFaceHeaderSize = 12;
+
+// The whole 16-byte table record at `offset`.
+std::optional<SfntTableRecord> recordAt(const ByteReader& bytes, uint64_t offset)
+{
+    const auto record = FixedBytes<kRecordSize>::at(bytes, offset);
+    if (!record)
+        return std::nullopt;
+    return SfntTableRecord{record->u32<0>(), record->u32<4>(), record->u32<8>(), record->u32<12>()};
+}
 
 bool isFaceVersion(uint32_t version)
 {
@@ -84,29 +92,33 @@ std::optional<ByteReader> SfntFace::table(const ByteReader& file, uint32_t tag) 
     return file.sub(r->offset, r->length);
 }
 
+std::optional<SfntTableRecord> tableRecordAt(const ByteReader& file, uint64_t faceOffset, uint32_t index)
+{
+    return recordAt(file, faceOffset + FaceHeader::kSize + index * kRecordSize);
+}
+
 namespace {
 
 // Reads the face header at face.offset and its directory.
 std::optional<SfntFace> readFaceDirectory(SfntSource& source, SfntFace face)
 {
-    const auto header = FixedBytes<kFaceHeaderSize>::at(ByteReader(source.read(face.offset, kFaceHeaderSize)));
+    const auto header = FaceHeader::at(ByteReader(source.read(face.offset, FaceHeader::kSize)), 0);
     if (!header)
         return std::nullopt;
-    face.sfntVersion = header->u32<0>();
-    const uint16_t count = header->u16<4>();
+    face.sfntVersion = header->sfntVersion();
+    const uint16_t count = header->numTables();
     if (!isFaceVersion(face.sfntVersion) || count > kMaxSfntTables)
         return std::nullopt;
 
     // Whole records only: a short read ends the directory.
-    const ByteReader directory(source.read(face.offset + kFaceHeaderSize, count * kRecordSize));
+    const ByteReader directory(source.read(face.offset + FaceHeader::kSize, count * kRecordSize));
     face.tables.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
-        const auto record = FixedBytes<kRecordSize>::at(directory, i * kRecordSize);
-        if (!record)
+        const auto r = recordAt(directory, i * kRecordSize);
+        if (!r)
             break;
-        const SfntTableRecord r{record->u32<0>(), record->u32<4>(), record->u32<8>(), record->u32<12>()};
-        if (r.offset < face.fileSize && r.length < kMaxSfntTableLength)
-            face.tables.push_back(r);
+        if (r->offset < face.fileSize && r->length < kMaxSfntTableLength)
+            face.tables.push_back(*r);
     }
     return face;
 }
