@@ -24,38 +24,20 @@ bool isFaceVersion(uint32_t version)
         || version == makeTag("typ1");
 }
 
-class MemorySource final : public SfntSource {
-public:
-    explicit MemorySource(std::span<const uint8_t> file) : m_file(file) {}
-    uint64_t size() const override { return m_file.size(); }
-    std::span<const uint8_t> read(uint64_t offset, uint64_t length) override
-    {
-        if (offset >= m_file.size())
-            return {};
-        return m_file.subspan(offset, std::min<uint64_t>(length, m_file.size() - offset));
-    }
-
-private:
-    std::span<const uint8_t> m_file;
-};
-
-class StreamSource final : public SfntSource {
-public:
-    StreamSource(const FontFileStream& file, uint64_t size) : m_file(file), m_size(size) {}
-    uint64_t size() const override { return m_size; }
-    std::span<const uint8_t> read(uint64_t offset, uint64_t length) override
-    {
-        m_buffer = m_file.read(offset, length);
-        return m_buffer;
-    }
-
-private:
-    const FontFileStream& m_file;
-    uint64_t m_size;
-    std::vector<uint8_t> m_buffer;
-};
-
 }  // namespace
+
+std::span<const uint8_t> MemorySfntSource::read(uint64_t offset, uint64_t length)
+{
+    if (offset >= m_file.size())
+        return {};
+    return m_file.subspan(offset, std::min<uint64_t>(length, m_file.size() - offset));
+}
+
+std::span<const uint8_t> StreamSfntSource::read(uint64_t offset, uint64_t length)
+{
+    m_buffer = m_file.read(offset, length);
+    return m_buffer;
+}
 
 std::optional<CollectionHeader> CollectionHeader::from(const ByteReader& file)
 {
@@ -163,19 +145,19 @@ std::optional<SfntFace> openSfntFaceAt(SfntSource& source, uint64_t faceOffset)
 
 std::optional<SfntFace> openSfntFace(std::span<const uint8_t> file, uint32_t faceIndex)
 {
-    MemorySource source(file);
+    MemorySfntSource source(file);
     return openSfntFace(source, faceIndex);
 }
 
 std::optional<SfntFace> openSfntFace(const FontFileStream& file, uint64_t fileSize, uint32_t faceIndex)
 {
-    StreamSource source(file, fileSize);
+    StreamSfntSource source(file, fileSize);
     return openSfntFace(source, faceIndex);
 }
 
 std::optional<SfntFace> openSfntFaceAt(const FontFileStream& file, uint64_t fileSize, uint64_t faceOffset)
 {
-    StreamSource source(file, fileSize);
+    StreamSfntSource source(file, fileSize);
     return openSfntFaceAt(source, faceOffset);
 }
 

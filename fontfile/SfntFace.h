@@ -122,6 +122,30 @@ public:
     virtual std::span<const uint8_t> read(uint64_t offset, uint64_t length) = 0;
 };
 
+// A file held in memory.
+class MemorySfntSource final : public SfntSource {
+public:
+    explicit MemorySfntSource(std::span<const uint8_t> file) : m_file(file) {}
+    uint64_t size() const override { return m_file.size(); }
+    std::span<const uint8_t> read(uint64_t offset, uint64_t length) override;
+
+private:
+    std::span<const uint8_t> m_file;
+};
+
+// A file read through a stream; the last block read stays alive.
+class StreamSfntSource final : public SfntSource {
+public:
+    StreamSfntSource(const FontFileStream& file, uint64_t size) : m_file(file), m_size(size) {}
+    uint64_t size() const override { return m_size; }
+    std::span<const uint8_t> read(uint64_t offset, uint64_t length) override;
+
+private:
+    const FontFileStream& m_file;
+    uint64_t m_size;
+    std::vector<uint8_t> m_buffer;
+};
+
 // Opens face `faceIndex` (0 for a plain sfnt) under the rules above.
 std::optional<SfntFace> openSfntFace(SfntSource& source, uint32_t faceIndex = 0);
 std::optional<SfntFace> openSfntFace(std::span<const uint8_t> file, uint32_t faceIndex = 0);
