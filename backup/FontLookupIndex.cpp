@@ -227,7 +227,8 @@ std::string resolveFontReference(const FontLookupIndex& index, const ReferenceCl
         }
     }
     if (!c.path.empty()) {
-        if (const std::string* hit = find(index.drivelessPathIndex, Text::lowerAscii(withoutDrive(toForwardSlashes(c.path)))))
+        if (const std::string* hit =
+                find(index.drivelessPathIndex, Text::lowerAscii(withoutDrive(toForwardSlashes(c.path)))))
             return *hit;
     }
     if (!c.ps.empty()) {

@@ -233,7 +233,8 @@ std::vector<std::string> WineRegistryFile::subkeys(std::string_view keyPath) con
     std::vector<std::string> names;
     std::unordered_map<std::string, bool> seen;
     for (const Key& key : m_keys) {
-        if (key.path.size() <= prefix.size() || Text::lowerAscii(std::string_view(key.path).substr(0, prefix.size())) != prefix)
+        if (key.path.size() <= prefix.size()
+            || Text::lowerAscii(std::string_view(key.path).substr(0, prefix.size())) != prefix)
             continue;
         std::string_view rest = std::string_view(key.path).substr(prefix.size());
         rest = rest.substr(0, rest.find('\\'));

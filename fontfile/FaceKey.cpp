@@ -13,7 +13,8 @@ using Text::endsWithIgnoringAsciiCase;
 
 bool hasCollectionExtension(std::string_view path)
 {
-    return endsWithIgnoringAsciiCase(path, ".ttc") || endsWithIgnoringAsciiCase(path, ".otc") || endsWithIgnoringAsciiCase(path, ".woff2");
+    return endsWithIgnoringAsciiCase(path, ".ttc") || endsWithIgnoringAsciiCase(path, ".otc")
+           || endsWithIgnoringAsciiCase(path, ".woff2");
 }
 
 std::string makeFaceKey(std::string_view path, uint32_t faceIndex)

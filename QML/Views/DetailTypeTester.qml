@@ -229,7 +229,8 @@ Item {
                         checked: { void tester.view.featureRevision; return tester.view.activeFeatures.indexOf(modelData) >= 0 }
                         KernovaToolTip {
                             shown: featureHover.hovered
-                            text: specimenRules.featureName(featureButton.modelData) + " \u2014 " + specimenRules.featureDescription(featureButton.modelData)
+                            text: specimenRules.featureName(featureButton.modelData) + " \u2014 " +
+                                  specimenRules.featureDescription(featureButton.modelData)
                         }
                         HoverHandler { id: featureHover }
                         onClicked: tester.view.toggleFeature(modelData)
