@@ -1,6 +1,7 @@
 #include "activation/FontActivator.h"
 
 #include "activation/FontBroadcaster.h"
+#include "platform/AsciiText.h"
 #include "platform/Logger.h"
 #include "platform/PathKey.h"
 
@@ -19,13 +20,7 @@ const char* const kSystemFontRefusal =
 const char* const kSystemFontProtected = "System fonts are protected and cannot be deactivated.";
 const char* const kLoadFailed = "Failed to activate font: the font could not be loaded.";
 
-std::string asciiLower(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
+using Kernova::Text::lowerAscii;
 
 bool contains(const std::string& text, const char* part)
 {
@@ -35,7 +30,7 @@ bool contains(const std::string& text, const char* part)
 std::string lowerStem(const std::string& path)
 {
     try {
-        return asciiLower(fs::path(path).stem().string());
+        return lowerAscii(fs::path(path).stem().string());
     } catch (...) {
         return {};
     }
@@ -112,7 +107,7 @@ bool FontActivator::isSystemFontFolderText(const std::string& key) const
 {
     // A Windows font folder (on a mounted Windows partition, say) is
     // Windows' own, whatever separators the path uses.
-    const std::string lower = asciiLower(key);
+    const std::string lower = lowerAscii(key);
     return contains(lower, "windows\\fonts") || contains(lower, "windows/fonts");
 }
 
@@ -261,7 +256,7 @@ bool FontActivator::activateFile(const std::string& path, std::string& error)
     if (!stem.empty())
         activeStems.insert(stem);
     if (!registration.familyName.empty())
-        activeFamilies.insert(asciiLower(registration.familyName));
+        activeFamilies.insert(lowerAscii(registration.familyName));
 
     saveActiveFonts();
 
@@ -295,7 +290,7 @@ void FontActivator::registerActiveFamily(const std::string& familyName)
     if (familyName.empty())
         return;
     std::lock_guard lock(stateMutex);
-    activeFamilies.insert(asciiLower(familyName));
+    activeFamilies.insert(lowerAscii(familyName));
 }
 
 std::u16string FontActivator::fontRegistryName(const std::string& path)
@@ -310,7 +305,7 @@ std::u16string FontActivator::fontRegistryName(const std::string& path)
     }
     try {
         const fs::path p(path);
-        const bool otf = asciiLower(p.extension().string()) == ".otf";
+        const bool otf = lowerAscii(p.extension().string()) == ".otf";
         return utf8ToWide(p.stem().string() + (otf ? " (OpenType)" : " (TrueType)"));
     } catch (...) {
     }
@@ -344,7 +339,7 @@ bool FontActivator::deactivateFile(const std::string& path, std::string& error)
         error = kSystemFontProtected;
         return false;
     }
-    if ((isSystemFontFolderText(key) || isOsManaged(path)) && !contains(asciiLower(key), ".lnk")) {
+    if ((isSystemFontFolderText(key) || isOsManaged(path)) && !contains(lowerAscii(key), ".lnk")) {
         error = kSystemFontProtected;
         return false;
     }
@@ -504,7 +499,7 @@ void FontActivator::syncFromUserRegistry()
             continue;
         if (key.find('/') == std::string::npos && key.find('\\') == std::string::npos)
             continue;
-        if ((isSystemFontFolderText(key) || isOsManaged(entry)) && !contains(asciiLower(key), ".lnk"))
+        if ((isSystemFontFolderText(key) || isOsManaged(entry)) && !contains(lowerAscii(key), ".lnk"))
             continue;
         if (!entryExists(entry))
             continue;
@@ -533,7 +528,7 @@ void FontActivator::syncFromUserRegistry()
         if (family.size() >= 2)
             if (const auto cut = family.find(" ("); cut != std::string::npos)
                 family.erase(cut);
-        family = asciiLower(family);
+        family = lowerAscii(family);
         if (!family.empty())
             activeFamilies.insert(family);
 
@@ -560,7 +555,7 @@ std::vector<std::string> FontActivator::getActiveFonts(uint64_t* timing)
         const std::string key = normalizePathKey(entry);
         if (key.empty() || seen.count(key) || isProtected(entry, key))
             return;
-        if ((isSystemFontFolderText(key) || isOsManaged(entry)) && !contains(asciiLower(key), ".lnk"))
+        if ((isSystemFontFolderText(key) || isOsManaged(entry)) && !contains(lowerAscii(key), ".lnk"))
             return;
         seen.insert(key);
         result.push_back(entry);

@@ -10,6 +10,7 @@
 #include "activation/FontActivator.h"
 
 #include "activation/FontBroadcaster.h"
+#include "platform/AsciiText.h"
 #include "platform/Logger.h"
 #include "platform/PathKey.h"
 
@@ -28,13 +29,7 @@ const char* const kLockedMessage =
     "Adobe Illustrator or another application has locked this font file. Close Illustrator or the "
     "active document to disable it.";
 
-std::string asciiLower(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
+using Kernova::Text::lowerAscii;
 
 bool endsWith(const std::string& text, const std::string& tail)
 {
@@ -109,7 +104,7 @@ uint32_t FontActivator::copyNameHash(const std::string& bytes)
 std::string FontActivator::temporaryCopyName(const std::string& path) const
 {
     const fs::path p(path);
-    std::string extension = asciiLower(p.extension().string());
+    std::string extension = lowerAscii(p.extension().string());
     if (services.faces && services.faces->flavor(path) == Kernova::SfntCff)
         extension = ".otf";
     else if (extension != ".ttf" && extension != ".otf")
@@ -153,7 +148,7 @@ bool FontActivator::isAdobeStudioFontPath(const std::string& path) const
 {
     if (path.empty() || services.adobeRoot.empty())
         return false;
-    const std::string lower = asciiLower(path);
+    const std::string lower = lowerAscii(path);
     if (lower.find("coresync") != std::string::npos || lower.find("livetype") != std::string::npos)
         return false;
     const std::string fonts = getAdobeFontsDir();
@@ -231,7 +226,7 @@ bool FontActivator::activateIllustratorSessionCopy(const std::string& path, std:
         return false;
     }
     if (isAdobeStudioFontPath(path)) {
-        const std::string lower = asciiLower(path);
+        const std::string lower = lowerAscii(path);
         if (lower.find(".disabled") == std::string::npos && lower.find("disabledfonts") == std::string::npos)
             return true;  // already where Adobe applications look
         std::string newPath;

@@ -2,6 +2,8 @@
 // or until the program quits.
 #include "activation/FontActivator.h"
 
+#include "platform/AsciiText.h"
+
 #include <ctime>
 #include <unordered_set>
 
@@ -16,13 +18,7 @@ const std::unordered_map<std::string, int64_t>& fixedDurations()
     return durations;
 }
 
-std::string asciiLower(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
+using Kernova::Text::lowerAscii;
 
 // 23:59:59 local time of the day of `now`.
 int64_t endOfLocalDay(int64_t now)
@@ -158,10 +154,10 @@ bool FontActivator::getTimedActivationByFamily(const std::string& familyName, Ti
 {
     if (familyName.empty())
         return false;
-    const std::string wanted = asciiLower(familyName);
+    const std::string wanted = lowerAscii(familyName);
     std::lock_guard lock(stateMutex);
     for (const auto& [mapKey, record] : timedActivations) {
-        if (!record.familyName.empty() && asciiLower(record.familyName) == wanted) {
+        if (!record.familyName.empty() && lowerAscii(record.familyName) == wanted) {
             out = record;
             return true;
         }

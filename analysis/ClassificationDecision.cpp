@@ -1,6 +1,10 @@
 #include "analysis/ClassificationDecision.h"
 
+#include "fontfile/StyleClassWords.h"
+
 #include <initializer_list>
+#include <span>
+#include <string_view>
 
 namespace Kernova {
 namespace {
@@ -43,6 +47,13 @@ NameFlags nameFlags(const ClassificationEvidence& e)
     const QString& path = e.path;
     const auto either = [&](std::initializer_list<const char*> words) {
         return containsAny(family, words) || containsAny(path, words);
+    };
+    // The style words are matched in the UTF-8 texts: an ASCII word never
+    // matches inside a multi-byte character.
+    const std::string familyText = family.toStdString();
+    const std::string pathText = path.toStdString();
+    const auto eitherOf = [&](std::span<const std::string_view> words) {
+        return StyleWords::holdsAny(familyText, words) || StyleWords::holdsAny(pathText, words);
     };
     NameFlags f;
 
@@ -95,18 +106,14 @@ NameFlags nameFlags(const ClassificationEvidence& e)
     f.script = containsAny(family, {"script", "brush", "calligraph", "italic", "cursive"});
     f.hand = containsAny(family, {"hand", "pen", "sketch", "marker", "chalk", "comic"});
 
-    const std::initializer_list<const char*> boldWords = {"bold",       "black",     "heavy",    "extrabold",
-                                                          "extra bold", "ultra bold", "semibold", "semi bold",
-                                                          "demibold",   "demi bold"};
-    f.bold = containsAny(path, boldWords)
+    f.bold = StyleWords::holdsAny(pathText, StyleWords::kBold)
              || (path.contains(QLatin1String("ultra")) && !path.contains(QLatin1String("ultralight"))
                  && !path.contains(QLatin1String("ultra light")))
-             || containsAny(family, boldWords);
-    f.light = either({"thin", "hairline", "extralight", "extra light", "ultralight", "ultra light", "light"})
-              && !either({"aachen", "highlight", "delight", "flight", "enlight"});
-    f.condensed = either({"condensed", "narrow", "compressed", "cond", "compact"});
-    f.expanded = either({"expanded", "extended", "wide"});
-    f.capsName = either({"bebas", "titling", "all caps", "small caps", "scaps", "allcaps"});
+             || StyleWords::holdsAny(familyText, StyleWords::kBold);
+    f.light = eitherOf(StyleWords::kLight) && !eitherOf(StyleWords::kNotLight);
+    f.condensed = eitherOf(StyleWords::kCondensed);
+    f.expanded = eitherOf(StyleWords::kExpanded);
+    f.capsName = eitherOf(StyleWords::kCapitals);
     return f;
 }
 

@@ -1,5 +1,6 @@
 #include "analysis/ClassificationSheet.h"
 
+#include "platform/AsciiText.h"
 #include "render/FaceFile.h"
 
 #include <QString>
@@ -112,7 +113,7 @@ std::array<FT_UInt, 16> latinGlyphs(FT_Face face)
         if (!g && ch >= 'a' && ch <= 'z')
             g = FT_Get_Char_Index(face, FT_ULong(std::toupper(ch)));
         if (!g && ch >= 'A' && ch <= 'Z')
-            g = FT_Get_Char_Index(face, FT_ULong(std::tolower(ch)));
+            g = FT_Get_Char_Index(face, FT_ULong(Text::lowerAscii(ch)));
         glyphs[std::size_t(j)] = g ? g : fallback;
     }
     return glyphs;

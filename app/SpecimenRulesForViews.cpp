@@ -6,6 +6,7 @@
 #include "render/EmojiFonts.h"
 #include "render/SpecimenAddress.h"
 #include "render/SpecimenRequest.h"
+#include "render/TypeTesterFeatures.h"
 
 SpecimenRulesForViews::SpecimenRulesForViews(QObject* parent)
     : QObject(parent), m_googleOffline(Kernova::Google::offlineState().isOffline())
@@ -107,6 +108,32 @@ QString SpecimenRulesForViews::textRasterAddress(const QVariantMap& request) con
     if (request.contains(QStringLiteral("features")) && !request.value(QStringLiteral("features")).isNull())
         r.features = request.value(QStringLiteral("features")).toStringList();
     return Kernova::textRasterAddress(r);
+}
+
+QString SpecimenRulesForViews::previewAddress(const QVariantMap& request) const
+{
+    Kernova::PreviewRequest r;
+    r.filePath = request.value(QStringLiteral("filePath")).toString();
+    r.row = request.value(QStringLiteral("row"), -1).toInt();
+    r.familyName = request.value(QStringLiteral("familyName")).toString();
+    r.styleName = request.value(QStringLiteral("styleName")).toString();
+    r.text = request.value(QStringLiteral("text")).toString();
+    r.height = request.value(QStringLiteral("height")).toDouble();
+    r.isGoogle = request.value(QStringLiteral("isGoogle")).toBool();
+    r.axes = request.value(QStringLiteral("axes")).toString();
+    r.textColor = request.value(QStringLiteral("textColor")).toString();
+    r.wrapWidth = request.value(QStringLiteral("wrapWidth")).toInt();
+    return Kernova::previewAddress(r);
+}
+
+QString SpecimenRulesForViews::featureName(const QString& tag) const
+{
+    return Kernova::typeTesterFeatureName(tag);
+}
+
+QString SpecimenRulesForViews::featureDescription(const QString& tag) const
+{
+    return Kernova::typeTesterFeatureDescription(tag);
 }
 
 QString SpecimenRulesForViews::glyphCellAddress(int row, const QString& glyph, const QString& category, int height,

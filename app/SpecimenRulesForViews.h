@@ -42,12 +42,18 @@ public:
     // alignment, textColor, lineHeight, tracking, italic, supersample, path,
     // axes and features (each optional but row and text).
     Q_INVOKABLE QString textRasterAddress(const QVariantMap& request) const;
+    // A specimen line: `request` holds filePath, row, familyName, styleName,
+    // text, height, isGoogle, axes, textColor and wrapWidth (each optional).
+    Q_INVOKABLE QString previewAddress(const QVariantMap& request) const;
     Q_INVOKABLE QString glyphCellAddress(int row, const QString& glyph, const QString& category, int height,
                                          const QString& textColor, const QString& path, const QString& axes) const;
     Q_INVOKABLE QString searchCellAddress(int row, const QString& glyph, double cellSize, const QString& path) const;
     Q_INVOKABLE QString paletteCellAddress(int row, const QString& glyph, const QString& path) const;
     Q_INVOKABLE QString glyphDisplayText(const QString& glyph, const QString& category) const;
     Q_INVOKABLE bool sameFeatureSet(const QStringList& a, const QStringList& b) const;
+    // The type tester's name and sentence for an OpenType feature tag.
+    Q_INVOKABLE QString featureName(const QString& tag) const;
+    Q_INVOKABLE QString featureDescription(const QString& tag) const;
 
     // Whether the text holds a stock pangram (see containsStockPangram).
     Q_INVOKABLE bool isStockPangram(const QString& text) const;

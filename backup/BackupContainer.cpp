@@ -1,5 +1,6 @@
 #include "backup/BackupContainer.h"
 
+#include "platform/AsciiText.h"
 #include "platform/AtomicFile.h"
 
 #include <QByteArray>
@@ -93,12 +94,7 @@ bool exportWantsContainer(std::string_view path)
 {
     if (path.size() < 5)
         return true;
-    std::string tail(path.substr(path.size() - 5));
-    for (char& c : tail) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return tail != ".json";
+    return !Text::endsWithIgnoringAsciiCase(path, ".json");
 }
 
 BackupFileStatus readBackupFile(const std::filesystem::path& path, std::string& bytes, bool followLinks)

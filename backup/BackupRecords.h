@@ -6,6 +6,7 @@
 // uses; a present member of another JSON type (null included) is a fault.
 
 #include "backup/FontReference.h"
+#include "fontfile/StyleClassification.h"
 
 #include <nlohmann/json.hpp>
 
@@ -59,17 +60,10 @@ struct BackupNote {
     std::string fileName;
 };
 
-struct BackupStyleOverride {
+struct BackupStyleOverride : StyleClassification {
     std::string postscriptName;
     std::string familyName;
     std::string styleName;
-    int32_t classification = -1;
-    int32_t propWeight = 1;
-    int32_t propWidth = 1;
-    int32_t propXHeight = 1;
-    int32_t propContrast = 1;
-    int32_t propCase = 0;
-    bool isMonospace = false;
 };
 
 // Each member present in the document, else unset (the current value stays).

@@ -1,30 +1,20 @@
 #include "backup/BackupText.h"
 
+#include "platform/AsciiText.h"
+
 #include <QString>
 
 #include <array>
 
 namespace Kernova::Backup {
 
-std::string toLowerAscii(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 std::string normalizeNameKey(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
-        if (c >= 'A' && c <= 'Z')
-            out.push_back(static_cast<char>(c - 'A' + 'a'));
-        else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
-            out.push_back(c);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+            out.push_back(Text::lowerAscii(c));
     }
     return out;
 }

@@ -9,8 +9,6 @@
 
 namespace Kernova::Backup {
 
-// Every byte A..Z becomes a..z; all other bytes stay.
-std::string toLowerAscii(std::string_view text);
 // Only the ASCII letters and digits, lower-cased ("Open Sans Bold" and
 // "opensans-bold" both give "opensansbold").
 std::string normalizeNameKey(std::string_view text);

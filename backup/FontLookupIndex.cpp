@@ -3,6 +3,7 @@
 #include "fontfile/FreeTypeFaceFile.h"
 #include "backup/BackupText.h"
 #include "backup/FontReference.h"
+#include "platform/AsciiText.h"
 #include "platform/PathKey.h"
 
 #include <ft2build.h>
@@ -135,36 +136,36 @@ void addRow(FontLookupIndex& index, const std::string& p, const std::string& fam
 {
     const std::string forward = toForwardSlashes(p);
 
-    takeLast(index.drivelessPathIndex, toLowerAscii(withoutDrive(forward)), p);
+    takeLast(index.drivelessPathIndex, Text::lowerAscii(withoutDrive(forward)), p);
 
     for (const std::string& root : index.roots) {
         std::string rest;
         if (pathBelowFolder(forward, root, rest)) {
-            keepFirst(index.relIndex, toLowerAscii(rest), p);
+            keepFirst(index.relIndex, Text::lowerAscii(rest), p);
             break;
         }
     }
     const RelativePaths relative = computeRelativePaths({}, forward);
-    keepFirst(index.cloudIndex, toLowerAscii(relative.cloudRel), p);
+    keepFirst(index.cloudIndex, Text::lowerAscii(relative.cloudRel), p);
 
     const std::string fileName = fileNameOf(forward);
     const std::string base = baseNameOf(forward);
-    takeLast(index.nameIndex, toLowerAscii(fileName), p);
-    takeLast(index.nameIndex, toLowerAscii(base), p);
+    takeLast(index.nameIndex, Text::lowerAscii(fileName), p);
+    takeLast(index.nameIndex, Text::lowerAscii(base), p);
     takeLast(index.nameIndex, normalizeNameKey(base), p);
 
     if (!familyName.empty()) {
-        const std::string fam = toLowerAscii(familyName);
+        const std::string fam = Text::lowerAscii(familyName);
         keepFirst(index.familyIndex, fam, p);
         if (!styleName.empty()) {
-            const std::string style = toLowerAscii(styleName);
+            const std::string style = Text::lowerAscii(styleName);
             takeLast(index.familyStyleIndex, fam + "|" + style, p);
             takeLast(index.familyStyleIndex, fam + " " + style, p);
             takeLast(index.familyStyleIndex, normalizeNameKey(familyName + styleName), p);
         }
     }
     if (!styleName.empty()) {
-        takeLast(index.postscriptIndex, toLowerAscii(styleName), p);
+        takeLast(index.postscriptIndex, Text::lowerAscii(styleName), p);
         takeLast(index.postscriptIndex, normalizeNameKey(styleName), p);
     }
 }
@@ -174,7 +175,7 @@ void addPostscript(FontLookupIndex& index, const std::string& ps, const std::str
 {
     if (ps.empty() || path.empty())
         return;
-    index.postscriptIndex[toLowerAscii(ps)] = path;
+    index.postscriptIndex[Text::lowerAscii(ps)] = path;
     const std::string key = normalizeNameKey(ps);
     if (!key.empty())
         index.postscriptIndex[key] = path;
@@ -212,7 +213,7 @@ std::string resolveFontReference(const FontLookupIndex& index, const ReferenceCl
         if (!found.empty())
             return found;
         if (isSafeRelative(c.rel)) {
-            if (const std::string* hit = find(index.relIndex, toLowerAscii(toForwardSlashes(c.rel))))
+            if (const std::string* hit = find(index.relIndex, Text::lowerAscii(toForwardSlashes(c.rel))))
                 return *hit;
         }
     }
@@ -221,27 +222,28 @@ std::string resolveFontReference(const FontLookupIndex& index, const ReferenceCl
         if (!found.empty())
             return found;
         if (isSafeRelative(c.cloudRel)) {
-            if (const std::string* hit = find(index.cloudIndex, toLowerAscii(toForwardSlashes(c.cloudRel))))
+            if (const std::string* hit = find(index.cloudIndex, Text::lowerAscii(toForwardSlashes(c.cloudRel))))
                 return *hit;
         }
     }
     if (!c.path.empty()) {
-        if (const std::string* hit = find(index.drivelessPathIndex, toLowerAscii(withoutDrive(toForwardSlashes(c.path)))))
+        if (const std::string* hit =
+                find(index.drivelessPathIndex, Text::lowerAscii(withoutDrive(toForwardSlashes(c.path)))))
             return *hit;
     }
     if (!c.ps.empty()) {
-        for (const std::string& key : {toLowerAscii(c.ps), normalizeNameKey(c.ps)}) {
+        for (const std::string& key : {Text::lowerAscii(c.ps), normalizeNameKey(c.ps)}) {
             if (const std::string* hit = find(index.postscriptIndex, key))
                 return *hit;
         }
-        for (const std::string& key : {toLowerAscii(c.ps), normalizeNameKey(c.ps)}) {
+        for (const std::string& key : {Text::lowerAscii(c.ps), normalizeNameKey(c.ps)}) {
             if (const std::string* hit = find(index.nameIndex, key))
                 return *hit;
         }
     }
     if (!c.fam.empty() && !c.style.empty()) {
-        const std::string fam = toLowerAscii(c.fam);
-        const std::string style = toLowerAscii(c.style);
+        const std::string fam = Text::lowerAscii(c.fam);
+        const std::string style = Text::lowerAscii(c.style);
         for (const std::string& key : {fam + "|" + style, fam + " " + style, normalizeNameKey(c.fam + c.style)}) {
             if (const std::string* hit = find(index.familyStyleIndex, key))
                 return *hit;
@@ -249,13 +251,13 @@ std::string resolveFontReference(const FontLookupIndex& index, const ReferenceCl
     }
     if (!c.file.empty()) {
         const std::string base = baseNameOf(c.file);
-        for (const std::string& key : {toLowerAscii(c.file), toLowerAscii(base), normalizeNameKey(base)}) {
+        for (const std::string& key : {Text::lowerAscii(c.file), Text::lowerAscii(base), normalizeNameKey(base)}) {
             if (const std::string* hit = find(index.nameIndex, key))
                 return *hit;
         }
     }
     if (!c.fam.empty()) {
-        if (const std::string* hit = find(index.familyIndex, toLowerAscii(c.fam)))
+        if (const std::string* hit = find(index.familyIndex, Text::lowerAscii(c.fam)))
             return *hit;
     }
     return {};

@@ -3,6 +3,7 @@
 #include "backup/BackupJsonWriter.h"
 #include "backup/BackupText.h"
 #include "backup/GoogleCatalogIndex.h"
+#include "platform/AsciiText.h"
 #include "platform/PathKey.h"
 
 #include <algorithm>
@@ -46,7 +47,7 @@ std::vector<std::string> normaliseRoots(const std::vector<std::string>& folders)
 
 bool looksLikeGoogleFontPath(const std::string& path)
 {
-    const std::string lower = toLowerAscii(path);
+    const std::string lower = Text::lowerAscii(path);
     return (lower.size() >= 4 && lower.compare(0, 4, "http") == 0) ||
            (lower.size() >= 16 && lower.find("googlefontscache") != std::string::npos) ||
            (lower.size() >= 7 && lower.compare(0, 7, "google:") == 0);
@@ -59,7 +60,7 @@ bool pathBelowFolder(const std::string& forwardPath, const std::string& folder, 
         return false;
     const bool fold = Platform::fileSystemFoldsCase() || hasDrive(forwardPath) || hasDrive(folder);
     const std::string head = forwardPath.substr(0, folder.size());
-    if (fold ? toLowerAscii(head) != toLowerAscii(folder) : head != folder)
+    if (fold ? Text::lowerAscii(head) != Text::lowerAscii(folder) : head != folder)
         return false;
     // Whole components: the folder must end where a separator follows.
     const char next = forwardPath[folder.size()];
@@ -82,7 +83,7 @@ RelativePaths computeRelativePaths(const std::vector<std::string>& watchedFolder
     }
     // Cloud markers: whole components; the first marker of the fixed order
     // that occurs wins, at its first occurrence.
-    const std::string lower = toLowerAscii(forward);
+    const std::string lower = Text::lowerAscii(forward);
     const std::string_view view(lower);
     std::size_t best = kCloudMarkers.size();
     std::size_t bestEnd = std::string::npos;
@@ -341,7 +342,7 @@ ReadReference readFontReference(const nlohmann::json& value, const GoogleCatalog
         out.fam = s;
         out.path = s;
         // A legacy string that is a catalogue family name is a Google font.
-        if (!out.isGoogle && google && google->hasFamily(toLowerAscii(s)))
+        if (!out.isGoogle && google && google->hasFamily(Text::lowerAscii(s)))
             out.isGoogle = true;
     }
     return out;

@@ -1,6 +1,7 @@
 #include "backup/GoogleCatalogIndex.h"
 
 #include "backup/BackupText.h"
+#include "platform/AsciiText.h"
 
 #include <QFile>
 #include <QString>
@@ -52,7 +53,7 @@ bool GoogleCatalogIndex::loadFromDocument(std::string_view json)
                 throw nlohmann::json::other_error::create(501, "catalogue entry is not an object", nullptr);
             const std::string family = text(entry, "family", "");
             if (!family.empty())
-                m_families.insert(toLowerAscii(family));
+                m_families.insert(Text::lowerAscii(family));
             const auto variants = entry.find("variants");
             if (variants == entry.end() || !variants->is_array())
                 continue;

@@ -32,7 +32,7 @@ public:
     bool loadFromDocument(std::string_view json);
     bool isLoaded() const;
 
-    // `lowerFamily` in toLowerAscii form.
+    // `lowerFamily` as Text::lowerAscii gives it.
     bool hasFamily(const std::string& lowerFamily) const;
     // The variant of an address (exact), else of a file name lower-cased
     // with full Unicode lower-casing; null when unknown.

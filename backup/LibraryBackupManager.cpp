@@ -10,6 +10,7 @@
 #include "library/organisation/CollectionStore.h"
 #include "library/organisation/LicenceDocument.h"
 #include "db/FontDatabase.h"
+#include "platform/AsciiText.h"
 #include "platform/DataPaths.h"
 #include "platform/Logger.h"
 
@@ -495,7 +496,7 @@ bool LibraryBackupManager::compareWithLibrary(const std::string& source, BackupD
         };
         std::unordered_map<std::string, std::string> localCollections, remoteCollections;
         for (const CollectionRecord& c : m_store.getCollections())
-            localCollections[toLowerAscii(c.name)] = c.name;
+            localCollections[Text::lowerAscii(c.name)] = c.name;
         if (doc.is_object()) {
             if (auto cs = doc.find("collections"); cs != doc.end() && cs->is_array()) {
                 for (const json& c : *cs) {
@@ -503,7 +504,7 @@ bool LibraryBackupManager::compareWithLibrary(const std::string& source, BackupD
                         throw json::type_error::create(302, "a collection must be an object", nullptr);
                     const std::string name = textOf(c, "name");
                     if (!name.empty())
-                        remoteCollections[toLowerAscii(name)] = name;
+                        remoteCollections[Text::lowerAscii(name)] = name;
                 }
             }
         }
@@ -515,7 +516,7 @@ bool LibraryBackupManager::compareWithLibrary(const std::string& source, BackupD
         std::unordered_map<std::string, std::string> localTags, remoteTags;
         for (const TagRecord& t : m_db.getAllTags()) {
             if (!isSystemTagId(t.id))
-                localTags[toLowerAscii(t.name)] = t.name;
+                localTags[Text::lowerAscii(t.name)] = t.name;
         }
         if (doc.is_object()) {
             if (auto ts = doc.find("tags"); ts != doc.end() && ts->is_array()) {
@@ -525,7 +526,7 @@ bool LibraryBackupManager::compareWithLibrary(const std::string& source, BackupD
                     const std::string id = textOf(t, "id");
                     const std::string name = textOf(t, "name");
                     if (!isSystemTagId(id) && !name.empty())
-                        remoteTags[toLowerAscii(name)] = name;
+                        remoteTags[Text::lowerAscii(name)] = name;
                 }
             }
         }

@@ -11,6 +11,7 @@
 #include "library/organisation/LicenceDocument.h"
 #include "db/FontDatabase.h"
 #include "google/GoogleEndpoints.h"
+#include "platform/AsciiText.h"
 #include "platform/AtomicFile.h"
 #include "platform/Logger.h"
 #include "platform/StepClock.h"
@@ -101,8 +102,8 @@ std::string noteCountKey(const BackupNote& n)
     const std::string source = n.familyName.empty() ? n.fontKey : n.familyName;
     const std::string name = fileNameOf(source);
     if (name.empty())
-        return toLowerAscii(source);
-    return toLowerAscii(baseNameOf(name));
+        return Text::lowerAscii(source);
+    return Text::lowerAscii(baseNameOf(name));
 }
 
 std::string isoNowUtc()
@@ -429,13 +430,7 @@ bool LibraryBackupManager::applyBackupJson(const std::string& jsonText, const Re
                     o.postscriptName = s.postscriptName;
                     o.familyName = s.familyName;
                     o.styleName = s.styleName;
-                    o.classification = s.classification;
-                    o.propWeight = s.propWeight;
-                    o.propWidth = s.propWidth;
-                    o.propXHeight = s.propXHeight;
-                    o.propContrast = s.propContrast;
-                    o.propCase = s.propCase;
-                    o.isMonospace = s.isMonospace;
+                    copyClassification(o, s);
                     // False also when no font matches: not counted, not a fault.
                     if (m_db.applyManualStyleOverride(o))
                         ++report.styleOverridesRestored;

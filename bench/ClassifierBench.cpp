@@ -11,6 +11,7 @@
 //   bench_classifier [--rounds N] [--json] [folder ...]   (default /usr/share/fonts)
 #include "analysis/ClassificationSheet.h"
 #include "analysis/FontClassifier.h"
+#include "platform/AsciiText.h"
 #include "platform/FreedMemory.h"
 #include "tests/analysis/NetworkBuilder.h"
 
@@ -84,7 +85,7 @@ std::vector<std::string> fontFiles(const std::vector<std::string>& folders)
         for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
              !ec && it != end; it.increment(ec)) {
             std::string ext = it->path().extension().string();
-            std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+            Kernova::Text::lowerAsciiInPlace(ext);
             if (it->is_regular_file(ec) && (ext == ".ttf" || ext == ".otf" || ext == ".ttc" || ext == ".otb"))
                 files.push_back(it->path().string());
         }

@@ -11,6 +11,7 @@
 // "path"); the summary then goes to standard error.
 #include "bench/FontFileList.h"
 #include "doctor/FontDoctorEngine.h"
+#include "platform/AsciiText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -35,7 +36,7 @@ namespace {
 bool isFontFile(const fs::path& p)
 {
     std::string ext = p.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    Kernova::Text::lowerAsciiInPlace(ext);
     return ext == ".ttf" || ext == ".otf" || ext == ".ttc" || ext == ".otc" || ext == ".woff" || ext == ".woff2";
 }
 

@@ -16,6 +16,7 @@
 #include "fontfile/CollectionFaceParser.h"
 #include "fontfile/FontFileParser.h"
 #include "fontfile/FontInfo.h"
+#include "platform/AsciiText.h"
 
 #include <stdexcept>
 #include <algorithm>
@@ -54,7 +55,7 @@ long residentKiB(const char* field)
 bool isSfntFile(const fs::path& p)
 {
     std::string ext = p.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    Kernova::Text::lowerAsciiInPlace(ext);
     return ext == ".ttf" || ext == ".otf" || ext == ".ttc" || ext == ".otc";
 }
 

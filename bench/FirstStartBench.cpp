@@ -23,6 +23,7 @@
 // once it has gone quiet). Each figure is printed with the minimum and
 // median over the runs, and the ratios against the anchors.
 #include "ProgramRun.h"
+#include "platform/AsciiText.h"
 #include "platform/SystemFontDirectories.h"
 
 #include <algorithm>
@@ -69,9 +70,7 @@ std::string addUserFonts(const PrivateProfile& profile, const std::vector<std::s
     for (const auto& folder : folders)
         for (const auto& entry : fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied))
             if (entry.is_regular_file()) {
-                std::string ext = entry.path().extension().string();
-                for (char& ch : ext)
-                    ch = char(std::tolower(static_cast<unsigned char>(ch)));
+                const std::string ext = Kernova::Text::lowerAscii(entry.path().extension().string());
                 if (ext == ".ttf" || ext == ".otf" || ext == ".ttc")
                     sources.push_back(entry.path());
             }

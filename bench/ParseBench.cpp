@@ -14,6 +14,7 @@
 #include "bench/FontFileList.h"
 #include "fontfile/FontFileParser.h"
 #include "fontfile/FontInfoJson.h"
+#include "platform/AsciiText.h"
 
 #include <fontconfig/fontconfig.h>
 // after fontconfig.h, whose types it uses
@@ -46,7 +47,7 @@ namespace {
 bool isFontFile(const fs::path& p)
 {
     std::string ext = p.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    Kernova::Text::lowerAsciiInPlace(ext);
     return ext == ".ttf" || ext == ".otf" || ext == ".ttc" || ext == ".otc";
 }
 

@@ -11,6 +11,7 @@
 // into a buffer, with the face kept open (compared with repeated renders of
 // one font) or opened for every call (compared with rotating renders).
 #include "render/FreeTypeRasterizer.h"
+#include "platform/AsciiText.h"
 #include "render/LayoutRasterizer.h"
 #include "render/SpecimenRenderer.h"
 
@@ -63,7 +64,7 @@ std::vector<Font> discoverFamilies(const std::vector<std::string>& folders)
         for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
              !ec && it != end; it.increment(ec)) {
             std::string ext = it->path().extension().string();
-            std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+            Kernova::Text::lowerAsciiInPlace(ext);
             if (!it->is_regular_file(ec) || (ext != ".ttf" && ext != ".otf" && ext != ".ttc"))
                 continue;
             FT_Face face = nullptr;

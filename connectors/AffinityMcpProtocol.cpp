@@ -1,6 +1,7 @@
 #include "connectors/AffinityMcpProtocol.h"
 
 #include "connectors/PeerText.h"
+#include "platform/AsciiText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,14 +13,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string lowerAscii(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
+using Kernova::Text::lowerAscii;
 
 bool containsAny(const std::string& text, std::initializer_list<std::string_view> needles)
 {

@@ -1,5 +1,7 @@
 #include "connectors/HostProcessTable.h"
 
+#include "platform/AsciiText.h"
+
 #include <algorithm>
 #include <array>
 
@@ -7,12 +9,7 @@ namespace Kernova::Connectors {
 
 namespace {
 
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return text;
-}
+using Kernova::Text::lowerAscii;
 
 bool endsWith(const std::string& text, const std::string& suffix)
 {
@@ -23,7 +20,7 @@ bool endsWith(const std::string& text, const std::string& suffix)
 // native program's name so "drawvane" meets "drawvane.exe".
 std::string tableName(const std::string& name)
 {
-    const std::string l = lower(name);
+    const std::string l = lowerAscii(name);
     return endsWith(l, ".exe") ? l : l + ".exe";
 }
 

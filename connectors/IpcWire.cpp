@@ -1,5 +1,7 @@
 #include "connectors/IpcWire.h"
 
+#include "platform/AsciiText.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -14,18 +16,9 @@ using OrderedJson = nlohmann::ordered_json;
 constexpr std::array<std::string_view, 4> kSenderKeys = {"illustrator", "photoshop", "indesign", "affinity"};
 constexpr std::string_view kLoopbackNames[] = {"127.0.0.1", "localhost", "[::1]"};
 
-std::string asciiLower(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
+using Kernova::Text::lowerAscii;
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && asciiLower(a) == asciiLower(b);
-}
+using Kernova::Text::equalsIgnoringAsciiCase;
 
 std::string_view trimmed(std::string_view text)
 {
@@ -101,7 +94,7 @@ bool splitHostPort(std::string_view text, std::string_view& name, std::string_vi
 bool isLoopbackName(std::string_view name)
 {
     return std::any_of(std::begin(kLoopbackNames), std::end(kLoopbackNames),
-                       [name](std::string_view n) { return equalsIgnoringCase(n, name); });
+                       [name](std::string_view n) { return equalsIgnoringAsciiCase(n, name); });
 }
 
 bool allDigits(std::string_view text)
@@ -128,7 +121,7 @@ std::string senderKeyOfLine(std::string_view line)
         joined += it->get_ref<const std::string&>();
         joined += ' ';
     }
-    const std::string lower = asciiLower(joined);
+    const std::string lower = lowerAscii(joined);
     for (std::string_view key : kSenderKeys)
         if (lower.find(key) != std::string::npos)
             return std::string(key);
@@ -240,7 +233,7 @@ HttpVerdict assessRequest(const HttpRequest& request, std::string_view token, in
     const std::string* authorization = request.header("authorization");
     constexpr std::string_view scheme = "bearer ";
     if (!authorization || authorization->size() < scheme.size()
-        || asciiLower(std::string_view(*authorization).substr(0, scheme.size())) != scheme
+        || lowerAscii(std::string_view(*authorization).substr(0, scheme.size())) != scheme
         || !constantTimeEquals(trimmed(std::string_view(*authorization).substr(scheme.size())), token)) {
         verdict.status = 401;
         verdict.reason = authorization ? "a wrong token" : "no token";
@@ -397,7 +390,7 @@ IpcConnectionReader::Step IpcConnectionReader::nextRequest()
         const std::string_view name = field.substr(0, colon);
         if (name.find_first_of(" \t") != std::string_view::npos)
             return refuse(400, "a malformed header name");
-        std::string lowerName = asciiLower(name);
+        std::string lowerName = lowerAscii(name);
         std::string value(trimmed(field.substr(colon + 1)));
         if (lowerName == "transfer-encoding")
             return refuse(400, "a chunked body");

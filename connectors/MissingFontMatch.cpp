@@ -1,5 +1,8 @@
 #include "connectors/MissingFontMatch.h"
 
+#include "fontfile/StyleClassWords.h"
+#include "platform/AsciiText.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -21,32 +24,14 @@ bool isAlnumByte(char c)
     return u < 0x80 && std::isalnum(u);
 }
 
-char lowerByte(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string asciiLower(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), lowerByte);
-    return out;
-}
-
-bool endsWithNoCase(std::string_view text, std::string_view suffix)
-{
-    return suffix.size() <= text.size() && asciiLower(text.substr(text.size() - suffix.size())) == asciiLower(suffix);
-}
+using Text::endsWithIgnoringAsciiCase;
+using Text::lowerAscii;
 
 void trimTrailingSeparators(std::string& text)
 {
     while (!text.empty() && (text.back() == ' ' || text.back() == '-' || text.back() == '_'))
         text.pop_back();
 }
-
-constexpr std::array<const char*, 18> kStyleWords = {
-    "Regular", "Bold",  "Italic", "Medium", "Light",     "Black",   "Thin",      "Semibold", "SemiBold",
-    "DemiBold", "ExtraBold", "UltraBold", "Heavy", "Book", "Roman", "Oblique", "Condensed", "Extended"};
 
 std::string fileStem(const std::string& path)
 {
@@ -66,7 +51,7 @@ std::string compactFontName(std::string_view name)
     out.reserve(name.size());
     for (char c : name)
         if (!isSpaceByte(c))
-            out.push_back(lowerByte(c));
+            out.push_back(lowerAscii(c));
     return out;
 }
 
@@ -76,7 +61,7 @@ std::string alnumFontName(std::string_view name)
     out.reserve(name.size());
     for (char c : name)
         if (isAlnumByte(c))
-            out.push_back(lowerByte(c));
+            out.push_back(lowerAscii(c));
     return out;
 }
 
@@ -119,14 +104,13 @@ MissingFontQuery cleanMissingFontQuery(std::string family, std::string style, st
         postscript = family;
 
     if (!style.empty() && style.size() < family.size()) {
-        if (endsWithNoCase(family, style)) {
+        if (endsWithIgnoringAsciiCase(family, style)) {
             family.resize(family.size() - style.size());
             trimTrailingSeparators(family);
         }
     } else {
-        for (const char* word : kStyleWords) {
-            const std::string_view w(word);
-            if (w.size() + 1 >= family.size() || !endsWithNoCase(family, w))
+        for (const std::string_view w : StyleWords::kTrailing) {
+            if (w.size() + 1 >= family.size() || !endsWithIgnoringAsciiCase(family, w))
                 continue;
             const char before = family[family.size() - w.size() - 1];
             if (before != ' ' && before != '-')

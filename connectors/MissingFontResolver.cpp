@@ -1,6 +1,7 @@
 #include "connectors/MissingFontResolver.h"
 
 #include "connectors/PeerText.h"
+#include "platform/AsciiText.h"
 
 #include <algorithm>
 
@@ -13,8 +14,8 @@ std::string lowerSlashed(std::string path)
     for (char& c : path) {
         if (c == '\\')
             c = '/';
-        else if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        else
+            c = Text::lowerAscii(c);
     }
     return path;
 }

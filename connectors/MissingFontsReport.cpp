@@ -1,6 +1,7 @@
 #include "connectors/MissingFontsReport.h"
 
 #include "connectors/PeerText.h"
+#include "platform/AsciiText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,13 +13,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return out;
-}
+using Kernova::Text::lowerAscii;
 
 bool contains(std::string_view text, std::string_view part)
 {
@@ -127,7 +122,7 @@ std::string reportHostName(const MissingFontsReport& report, std::string_view se
     if (host == "indesign")
         return "Adobe InDesign";
     if (host.empty() && !sender.empty()) {
-        const std::string s = lower(sender);
+        const std::string s = lowerAscii(sender);
         if (contains(s, "illustrator"))
             host = "Adobe Illustrator";
         else if (contains(s, "photoshop"))
@@ -155,7 +150,7 @@ std::string reportHostName(const MissingFontsReport& report, std::string_view se
 std::string missingHostDisplayName(const std::string& host, const std::string& connectedHostName)
 {
     std::string name = !host.empty() ? host : !connectedHostName.empty() ? connectedHostName : "Creative Application";
-    const std::string l = lower(name);
+    const std::string l = lowerAscii(name);
     if (contains(l, "corel"))
         return "CorelDRAW";
     if (contains(l, "illustrator"))
@@ -167,7 +162,7 @@ std::string missingHostDisplayName(const std::string& host, const std::string& c
 
 std::string appTypeOfHostName(std::string_view displayName)
 {
-    const std::string l = lower(displayName);
+    const std::string l = lowerAscii(displayName);
     if (contains(l, "photoshop"))
         return "ps";
     if (contains(l, "indesign"))
@@ -187,7 +182,7 @@ std::string appTypeOfHostName(std::string_view displayName)
 
 std::string appTypeOfHostTag(std::string_view tagOrName)
 {
-    const std::string l = lower(tagOrName);
+    const std::string l = lowerAscii(tagOrName);
     if (contains(l, "affinity"))
         return "affinity";
     if (contains(l, "drawvane"))

@@ -2,6 +2,7 @@
 
 #include "activation/FontActivator.h"
 #include "db/FontDatabase.h"
+#include "platform/AsciiText.h"
 #include "platform/FontconfigFamilies.h"
 #include "platform/SystemFontDirectories.h"
 
@@ -64,15 +65,7 @@ std::int64_t nowSeconds()
         .count();
 }
 
-std::string asciiLowerText(const std::string& text)
-{
-    std::string out = text;
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
+using Kernova::Text::lowerAscii;
 
 }  // namespace
 
@@ -162,7 +155,7 @@ bool isMissingFontAlreadyAvailable(const std::string& familyName, const std::str
     }
     if (isWindowsSystemFontName(familyName) || isWindowsSystemFontName(postscriptName))
         return true;
-    const std::string lowerFamily = asciiLowerText(familyName);
+    const std::string lowerFamily = lowerAscii(familyName);
     if (!lowerFamily.empty() && FontActivator::getInstance().getActiveFamilyNames().count(lowerFamily) > 0
         && plainStyle)
         return true;

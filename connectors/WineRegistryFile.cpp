@@ -1,5 +1,7 @@
 #include "connectors/WineRegistryFile.h"
 
+#include "platform/AsciiText.h"
+
 #include <fstream>
 #include <sys/stat.h>
 
@@ -122,16 +124,6 @@ std::string_view trimmed(std::string_view text)
 
 }  // namespace
 
-std::string asciiLower(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 WineRegistryFile WineRegistryFile::parse(std::string_view text)
 {
     WineRegistryFile file;
@@ -151,7 +143,7 @@ WineRegistryFile WineRegistryFile::parse(std::string_view text)
             std::string path;
             if (!readEscaped(line, at, ']', path) || path.empty())
                 continue;
-            const std::string lower = asciiLower(path);
+            const std::string lower = Text::lowerAscii(path);
             const auto found = file.m_index.find(lower);
             if (found != file.m_index.end()) {
                 current = &file.m_keys[found->second];
@@ -187,7 +179,7 @@ WineRegistryFile WineRegistryFile::parse(std::string_view text)
         std::string value;
         if (!readEscaped(rest, valueAt, '"', value))
             continue;
-        current->values[asciiLower(name)] = std::move(value);
+        current->values[Text::lowerAscii(name)] = std::move(value);
     }
     return file;
 }
@@ -227,27 +219,28 @@ std::optional<WineRegistryFile> WineRegistryFile::load(const std::string& path, 
 
 std::string WineRegistryFile::value(std::string_view keyPath, std::string_view name) const
 {
-    const auto key = m_index.find(asciiLower(keyPath));
+    const auto key = m_index.find(Text::lowerAscii(keyPath));
     if (key == m_index.end())
         return {};
     const auto& values = m_keys[key->second].values;
-    const auto found = values.find(asciiLower(name));
+    const auto found = values.find(Text::lowerAscii(name));
     return found == values.end() ? std::string() : found->second;
 }
 
 std::vector<std::string> WineRegistryFile::subkeys(std::string_view keyPath) const
 {
-    const std::string prefix = asciiLower(keyPath) + '\\';
+    const std::string prefix = Text::lowerAscii(keyPath) + '\\';
     std::vector<std::string> names;
     std::unordered_map<std::string, bool> seen;
     for (const Key& key : m_keys) {
-        if (key.path.size() <= prefix.size() || asciiLower(std::string_view(key.path).substr(0, prefix.size())) != prefix)
+        if (key.path.size() <= prefix.size()
+            || Text::lowerAscii(std::string_view(key.path).substr(0, prefix.size())) != prefix)
             continue;
         std::string_view rest = std::string_view(key.path).substr(prefix.size());
         rest = rest.substr(0, rest.find('\\'));
         if (rest.empty())
             continue;
-        if (seen.emplace(asciiLower(rest), true).second)
+        if (seen.emplace(Text::lowerAscii(rest), true).second)
             names.emplace_back(rest);
     }
     return names;

@@ -48,7 +48,4 @@ private:
     std::unordered_map<std::string, std::size_t> m_index;  // lower-case path -> m_keys index
 };
 
-// The ASCII lower case of a text, other bytes unchanged.
-std::string asciiLower(std::string_view text);
-
 }  // namespace Kernova::Connectors

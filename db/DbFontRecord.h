@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fontfile/StyleClassification.h"
+
 #include <cstdint>
 #include <string>
 
@@ -7,7 +9,7 @@ namespace Kernova {
 
 // The compact catalogue row the views work on: plain columns of `fonts` plus a
 // few members of its metadata document.
-struct DbFontRecord {
+struct DbFontRecord : StyleClassification {
     std::string filePath;
     std::string familyName;
     std::string styleName;
@@ -17,13 +19,6 @@ struct DbFontRecord {
     int64_t fileSize = 0;
     int64_t lastWriteTime = 0;
     std::string casing;
-    int32_t classification = -1;
-    int32_t propWeight = 1;
-    int32_t propWidth = 1;
-    int32_t propXHeight = 1;
-    int32_t propContrast = 1;
-    int32_t propCase = 0;
-    bool isMonospace = false;
     float categoryConf = 0.0f;
     int32_t categorySource = 0;
     std::string version;

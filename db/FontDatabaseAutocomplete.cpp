@@ -3,6 +3,7 @@
 
 #include "db/FoundryName.h"
 #include "db/detail/SqlSupport.h"
+#include "platform/AsciiText.h"
 #include "platform/Logger.h"
 
 #include <map>
@@ -42,10 +43,7 @@ bool isName(const std::string& trimmed)
 {
     if (trimmed.empty())
         return false;
-    std::string lower = trimmed;
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    const std::string lower = Text::lowerAscii(trimmed);
     for (const char* word : {"unknown", "n/a", "none", "regular", "undefined"})
         if (lower == word)
             return false;

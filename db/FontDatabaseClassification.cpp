@@ -71,8 +71,11 @@ bool FontDatabase::updateFontClassificationAndProperties(const std::string& path
     try {
         SQLite::Statement q(*m_connections->catalog, kUpdateClassification);
         bindUpdate(q,
-                   ClassificationUpdate{path, classification, propWeight, propWidth, propXHeight, propContrast,
-                                        propCase, isMonospace, categoryConf, categorySource},
+                   ClassificationUpdate{{classification, propWeight, propWidth, propXHeight, propContrast, propCase,
+                                         isMonospace},
+                                        path,
+                                        categoryConf,
+                                        categorySource},
                    key);
         q.exec();
         return true;

@@ -3,6 +3,8 @@
 #include "db/FontDatabase.h"
 
 #include "db/detail/SqlSupport.h"
+#include "fontfile/StyleClassWords.h"
+#include "platform/AsciiText.h"
 
 #include <algorithm>
 #include <array>
@@ -23,24 +25,9 @@ const char* const kMatchColumns =
     "'Regular'), COALESCE(NULLIF(TRIM(json_extract(metadata_json, '$.fullName')), ''), family_name, '') FROM fonts "
     "WHERE ";
 
-// Style words a family name may end with, cut off once to find its base.
-const std::array<std::string_view, 18> kStyleWords = {
-    "Regular", "Bold",     "Italic",   "Medium",    "Light",     "Black", "Thin",    "Semibold",  "SemiBold",
-    "DemiBold", "ExtraBold", "UltraBold", "Heavy", "Book", "Roman", "Oblique", "Condensed", "Extended"};
+using StyleWords::kBareStyleNames;
 
-// Names that are a style alone and never a PostScript name worth looking up.
-const std::array<std::string_view, 13> kBareStyleNames = {"regular", "bold",   "italic", "oblique", "medium",
-                                                          "light",   "thin",   "black",  "heavy",   "demi",
-                                                          "semibold", "bolditalic", "normal"};
-
-std::string lowerAscii(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
+using Kernova::Text::lowerAscii;
 
 bool isAsciiAlnum(char c)
 {
@@ -51,7 +38,7 @@ std::string baseFamily(const std::string& family)
 {
     std::string base = family;
     const std::string lower = lowerAscii(base);
-    for (std::string_view word : kStyleWords) {
+    for (std::string_view word : StyleWords::kTrailing) {
         const std::string w = lowerAscii(word);
         if (lower.size() <= w.size() + 1 || lower.compare(lower.size() - w.size(), w.size(), w) != 0)
             continue;

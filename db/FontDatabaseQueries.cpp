@@ -5,6 +5,7 @@
 #include "db/ListRowFields.h"
 #include "db/SearchRule.h"
 #include "db/detail/SqlSupport.h"
+#include "platform/AsciiText.h"
 #include "platform/Logger.h"
 
 #include <algorithm>
@@ -157,9 +158,8 @@ int compareNoCase(const std::string& a, const std::string& b)
 {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
-        auto fold = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; };
-        const int ca = fold(static_cast<unsigned char>(a[i]));
-        const int cb = fold(static_cast<unsigned char>(b[i]));
+        const int ca = Text::lowerAscii(static_cast<unsigned char>(a[i]));
+        const int cb = Text::lowerAscii(static_cast<unsigned char>(b[i]));
         if (ca != cb)
             return ca < cb ? -1 : 1;
     }

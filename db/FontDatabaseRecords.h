@@ -3,6 +3,8 @@
 // The plain records that FontDatabase operations take and return for notes,
 // classification, name lookups, usage, statistics, relinks and backups.
 
+#include "fontfile/StyleClassification.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -22,30 +24,16 @@ struct FontNote {
 
 // A classification the user set by hand, keyed by names so that it can be
 // carried to another catalogue where the file has another path.
-struct ManualStyleOverride {
+struct ManualStyleOverride : StyleClassification {
     std::string postscriptName;
     std::string familyName;
     std::string styleName;
-    int32_t classification = -1;
-    int32_t propWeight = 1;
-    int32_t propWidth = 1;
-    int32_t propXHeight = 1;
-    int32_t propContrast = 1;
-    int32_t propCase = 0;
-    bool isMonospace = false;
 };
 
 // One font's style category and property buckets as decided by the
 // classifier (source codes of its own) or the user (source 1).
-struct ClassificationUpdate {
+struct ClassificationUpdate : StyleClassification {
     std::string filePath;
-    int32_t classification = -1;
-    int32_t propWeight = 1;
-    int32_t propWidth = 1;
-    int32_t propXHeight = 1;
-    int32_t propContrast = 1;
-    int32_t propCase = 0;
-    bool isMonospace = false;
     float categoryConf = 0.0f;
     int32_t categorySource = 0;
     // The classifier generation that decided it; 0 when none did (a class

@@ -3,6 +3,7 @@
 #include "db/FontDatabase.h"
 #include "db/StorageMove.h"
 
+#include "platform/DescriptorWrites.h"
 #include "platform/Logger.h"
 
 #include <cerrno>
@@ -175,14 +176,7 @@ bool copyWithProgress(const fs::path& source, const fs::path& destination, std::
 }
 
 // Puts the entries of `folder` (new names, renames) on disk.
-void syncFolder(const fs::path& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
+using Platform::syncFolder;
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 #include "db/FontDatabase.h"
 
 #include "db/detail/SqlSupport.h"
+#include "platform/AsciiText.h"
 #include "platform/Logger.h"
 
 namespace Kernova {
@@ -86,9 +87,7 @@ bool FontDatabase::recordUsage(const std::string& value, const std::string& acti
             return false;
         }
     }
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    Text::lowerAsciiInPlace(key);
     const bool apply = action == "apply";
     const bool activate = action == "activate";
     const int64_t stamp = now();

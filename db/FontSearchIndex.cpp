@@ -2,6 +2,7 @@
 
 #include "db/ListRowFields.h"
 #include "db/SearchRule.h"
+#include "platform/AsciiText.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -19,10 +20,7 @@ namespace Kernova {
 
 std::string foldAscii(std::string text)
 {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-    }
+    Text::lowerAsciiInPlace(text);
     return text;
 }
 

@@ -1,5 +1,7 @@
 #include "db/FoundryName.h"
 
+#include "platform/AsciiText.h"
+
 #include <regex>
 
 namespace Kernova {
@@ -49,10 +51,7 @@ std::string normalizeFoundryName(std::string_view raw)
         if (startsWith(t, p))
             return {};
 
-    std::string l = t;
-    for (char& c : l)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    const std::string l = Text::lowerAscii(t);
     auto has = [&](std::string_view w) { return l.find(w) != std::string::npos; };
 
     if (has("microsoft"))

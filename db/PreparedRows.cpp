@@ -2,6 +2,7 @@
 
 #include "db/FontDatabase.h"
 #include "db/FontDocument.h"
+#include "platform/AsciiText.h"
 
 #include <algorithm>
 #include <string_view>
@@ -43,11 +44,7 @@ std::vector<std::size_t> writeOrder(const std::vector<CachedFontEntry>& entries,
     }
     std::vector<std::string> folded(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        folded[i] = entries[i].info.familyName;
-        for (char& c : folded[i]) {
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c + 32);
-        }
+        folded[i] = Text::lowerAscii(entries[i].info.familyName);
     }
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return folded[a] < folded[b]; });
     return order;

@@ -1,5 +1,6 @@
 #include "doctor/DoctorPaths.h"
 
+#include "platform/AsciiText.h"
 #include "platform/DataPaths.h"
 #include "platform/PathKey.h"
 #include "platform/SystemFontDirectories.h"
@@ -27,10 +28,8 @@ bool matchesWindowsRule(const std::string& path)
     for (const char c : path) {
         if (c == '\\')
             folded += '/';
-        else if (c >= 'A' && c <= 'Z')
-            folded += char(c - 'A' + 'a');
         else
-            folded += c;
+            folded += Text::lowerAscii(c);
     }
     return folded.find("windows/fonts") != std::string::npos || folded.find("/appdata/") != std::string::npos
            || folded.rfind("appdata/", 0) == 0;

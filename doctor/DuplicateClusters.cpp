@@ -1,6 +1,7 @@
 #include "doctor/DuplicateClusters.h"
 
 #include "fontfile/FaceKey.h"
+#include "platform/AsciiText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -16,14 +17,7 @@ namespace Kernova {
 
 namespace {
 
-std::string asciiLower(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return out;
-}
+using Kernova::Text::lowerAscii;
 
 bool isDigit(char c)
 {
@@ -40,7 +34,7 @@ std::string trimmed(std::string_view text)
 
 bool startsWithNoCase(const std::string& text, std::string_view prefix)
 {
-    return text.size() >= prefix.size() && asciiLower(text.substr(0, prefix.size())) == prefix;
+    return text.size() >= prefix.size() && lowerAscii(text.substr(0, prefix.size())) == prefix;
 }
 
 bool isClassified(const DbFontRecord& row)
@@ -116,12 +110,12 @@ void dropSameFileCopies(std::vector<DbFontRecord>& copies)
 
 std::string duplicateClusterKey(const DbFontRecord& row)
 {
-    std::string key = asciiLower(row.familyName);
+    std::string key = lowerAscii(row.familyName);
     key += "||";
-    key += asciiLower(row.styleName);
+    key += lowerAscii(row.styleName);
     key += row.isVariable ? "||variable" : "||static";
     key += "||";
-    key += asciiLower(row.format);
+    key += lowerAscii(row.format);
     return key;
 }
 
@@ -256,13 +250,7 @@ std::vector<DuplicateCluster> DuplicateClusterMap::build(const DuplicateClusterS
             if (donor != cluster.copies.end() && services.writeClassifications) {
                 ClassificationUpdate update;
                 update.filePath = preferred.filePath;
-                update.classification = donor->classification;
-                update.propWeight = donor->propWeight;
-                update.propWidth = donor->propWidth;
-                update.propXHeight = donor->propXHeight;
-                update.propContrast = donor->propContrast;
-                update.propCase = donor->propCase;
-                update.isMonospace = donor->isMonospace;
+                copyClassification(update, *donor);
                 update.categoryConf = donor->categoryConf;
                 update.categorySource = donor->categorySource;
                 services.writeClassifications({update});

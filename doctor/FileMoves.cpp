@@ -1,5 +1,7 @@
 #include "doctor/FileMoves.h"
 
+#include "platform/DescriptorWrites.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -24,20 +26,6 @@ struct Fd {
             ::close(fd);
     }
 };
-
-bool writeAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
 
 ssize_t readSome(int fd, char* data, std::size_t size)
 {
@@ -72,7 +60,7 @@ bool copyVerified(const std::string& from, const std::string& temp, std::string&
         }
         if (n == 0)
             break;
-        if (!writeAll(out.fd, buffer.data(), std::size_t(n))) {
+        if (!Platform::writeAll(out.fd, buffer.data(), std::size_t(n))) {
             error = "cannot write " + temp + ": " + std::strerror(errno);
             return false;
         }
@@ -112,13 +100,6 @@ bool copyVerified(const std::string& from, const std::string& temp, std::string&
     }
 }
 
-void syncFolder(const std::string& path)
-{
-    Fd dir{::open(std::filesystem::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (dir.fd >= 0)
-        ::fsync(dir.fd);
-}
-
 }  // namespace
 
 MoveResult moveFileNoReplace(const std::string& from, const std::string& to, std::string& error, int unlinkAttempts)
@@ -154,7 +135,7 @@ MoveResult moveFileNoReplace(const std::string& from, const std::string& to, std
         error = code == EEXIST ? "the target exists: " + to : "cannot name the copy " + to + ": " + std::strerror(code);
         return code == EEXIST ? MoveResult::TargetExists : MoveResult::Failed;
     }
-    syncFolder(to);  // the copy's name is durable before the source goes
+    Platform::syncFolder(std::filesystem::path(to).parent_path());  // the copy's name is durable before the source goes
     for (int attempt = 0; attempt < std::max(unlinkAttempts, 1); ++attempt) {
         if (attempt > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(25));

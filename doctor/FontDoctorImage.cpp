@@ -1,6 +1,7 @@
 #include "doctor/FontDoctorImage.h"
 
 #include "fontfile/ByteReader.h"
+#include "fontfile/SfntFace.h"
 #include "fontfile/SfntViews.h"
 #include "platform/Logger.h"
 
@@ -242,7 +243,12 @@ bool readSfntImage(FontImageBytes bytes, const std::string& givenPath, SfntHeade
     const ByteReader image(scan.bytes);
     const uint64_t size = image.size();
 
-    const uint32_t tag = *image.u32(0);
+    const auto first = FaceHeader::at(image, 0);
+    if (!first) {
+        error = kTooSmallText;
+        return false;
+    }
+    const uint32_t tag = first->sfntVersion();
     if (tag == kTagWoff2 || tag == kTagWoff) {
         scan.isWebFont = true;
         scan.webFormat = tag == kTagWoff2 ? "WOFF2" : "WOFF";
@@ -252,26 +258,27 @@ bool readSfntImage(FontImageBytes bytes, const std::string& givenPath, SfntHeade
     }
 
     uint64_t face = 0;
-    scan.sfntVersion = tag;
     if (tag == kTagCollection) {
-        if (size < 16) {
+        // The collection header and the first face's offset.
+        const auto collection = FixedBytes<16>::at(image);
+        if (!collection) {
             error = "Truncated TTC collection header.";
             return false;
         }
-        const uint32_t faces = *image.u32(8);
+        const uint32_t faces = collection->u32<8>();
         if (faces == 0 || faces > kMaxCollectionFaces) {
             error = "Invalid TTC collection: font count out of bounds.";
             return false;
         }
-        face = *image.u32(12);
-        if (face + 12 > size) {
-            error = "TTC subfont offset beyond file bounds.";
-            return false;
-        }
-        scan.sfntVersion = *image.u32(face);
+        face = collection->u32<12>();
     }
-
-    scan.numTables = *image.u16(face + 4);
+    const auto header = FaceHeader::at(image, face);
+    if (!header) {
+        error = "TTC subfont offset beyond file bounds.";
+        return false;
+    }
+    scan.sfntVersion = header->sfntVersion();
+    scan.numTables = header->numTables();
     scan.hasTrueTypeOutlines = scan.sfntVersion == kTagTrueTypeVersion || scan.sfntVersion == kTagTrue;
     scan.hasCffOutlines = scan.sfntVersion == kTagOtto;
     if (!scan.hasTrueTypeOutlines && !scan.hasCffOutlines && scan.sfntVersion != kTagTyp1) {
@@ -287,14 +294,14 @@ bool readSfntImage(FontImageBytes bytes, const std::string& givenPath, SfntHeade
         return false;
     }
     for (uint16_t i = 0; i < scan.numTables; ++i) {
-        const auto record = FixedBytes<16>::at(image, face + 12 + 16ull * i);
+        const auto record = tableRecordAt(image, face, i);
         if (!record)
             break;  // cannot happen after the check above
         SfntTableEntry entry;
-        entry.tag = *image.tag(face + 12 + 16ull * i);
-        entry.checksum = record->u32<4>();
-        entry.offset = record->u32<8>();
-        entry.length = record->u32<12>();
+        entry.tag = tagText(record->tag);
+        entry.checksum = record->checkSum;
+        entry.offset = record->offset;
+        entry.length = record->length;
         entry.index = i;
         scan.tables[entry.tag] = entry;
     }
@@ -645,18 +652,17 @@ std::vector<RepairAction> healImage(SfntHeaderScan& scan)
             const uint32_t faces = std::min(image.u32(8).value_or(0), kMaxCollectionFaces);
             for (uint32_t f = 1; f < faces; ++f) {
                 const auto faceOffset = image.u32(12 + 4ull * f);
-                const auto count = faceOffset ? image.u16(uint64_t(*faceOffset) + 4) : std::nullopt;
-                if (!count || *faceOffset == face)
+                const auto header = faceOffset ? FaceHeader::at(image, *faceOffset) : std::nullopt;
+                if (!header || *faceOffset == face)
                     continue;
-                for (uint32_t r = 0; r < std::min<uint32_t>(*count, kMaxTables); ++r) {
-                    const uint64_t at = uint64_t(*faceOffset) + 12 + 16ull * r;
-                    const auto record = FixedBytes<16>::at(image, at);
+                for (uint32_t r = 0; r < std::min<uint32_t>(header->numTables(), kMaxTables); ++r) {
+                    const auto record = tableRecordAt(image, *faceOffset, r);
                     if (!record)
                         break;
-                    const auto shared = scan.tables.find(*image.tag(at));
+                    const auto shared = scan.tables.find(tagText(record->tag));
                     if (shared != scan.tables.end() && liesInside(scan, shared->second)
-                        && shared->second.offset == record->u32<8>() && shared->second.length == record->u32<12>())
-                        putU32(bytes, at + 4, shared->second.checksum);
+                        && shared->second.offset == record->offset && shared->second.length == record->length)
+                        putU32(bytes, uint64_t(*faceOffset) + 12 + 16ull * r + 4, shared->second.checksum);
                 }
             }
         }

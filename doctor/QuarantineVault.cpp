@@ -3,6 +3,7 @@
 #include "activation/FontActivator.h"
 #include "doctor/FileMoves.h"
 #include "doctor/FontDoctorEngine.h"
+#include "platform/AsciiText.h"
 #include "platform/AtomicFile.h"
 #include "platform/Logger.h"
 
@@ -99,10 +100,7 @@ std::string memberText(const json& entry, const char* key)
 
 bool hasFontExtension(const fs::path& path)
 {
-    std::string ext = path.extension().string();
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
+    const std::string ext = Text::lowerAscii(path.extension().string());
     return ext == ".ttf" || ext == ".otf" || ext == ".ttc" || ext == ".otc" || ext == ".woff" || ext == ".woff2";
 }
 

@@ -1,5 +1,7 @@
 #include "doctor/RepairFileWriter.h"
 
+#include "platform/DescriptorWrites.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <climits>
@@ -23,27 +25,11 @@ std::string errnoText(const std::string& what)
     return what + ": " + std::strerror(errno);
 }
 
+using Platform::syncFolder;
+
 bool writeAll(int fd, std::span<const uint8_t> bytes)
 {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += std::size_t(n);
-    }
-    return true;
-}
-
-void syncFolder(const std::string& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
+    return Platform::writeAll(fd, bytes.data(), bytes.size());
 }
 
 }  // namespace

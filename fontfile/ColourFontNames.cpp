@@ -1,5 +1,7 @@
 #include "fontfile/ColourFontNames.h"
 
+#include "platform/AsciiText.h"
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -19,16 +21,11 @@ constexpr std::array<std::string_view, 1> kFamilyWords = {"color"};
 // SVG-in-OpenType files are named so by their makers ("Foo-SVG.otf").
 constexpr std::array<std::string_view, 3> kFileNameWords = {"color", "-svg", "_svg"};
 
-char16_t lowerAscii(char16_t c)
-{
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
 // `text` at `at` spells the lower-case ASCII `word`, letter case ignored.
 bool spellsAt(std::u16string_view text, size_t at, std::string_view word)
 {
     for (size_t i = 0; i < word.size(); ++i)
-        if (lowerAscii(text[at + i]) != static_cast<char16_t>(static_cast<unsigned char>(word[i])))
+        if (Text::lowerAscii(text[at + i]) != static_cast<char16_t>(static_cast<unsigned char>(word[i])))
             return false;
     return true;
 }

@@ -1,27 +1,20 @@
 #include "fontfile/FaceKey.h"
 
-#include <cctype>
+#include "platform/AsciiText.h"
+
 
 namespace Kernova {
 
 namespace {
 
-bool endsWithNoCase(std::string_view text, std::string_view ending)
-{
-    if (text.size() < ending.size())
-        return false;
-    const std::string_view tail = text.substr(text.size() - ending.size());
-    for (std::size_t i = 0; i < ending.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(tail[i])) != ending[i])
-            return false;
-    return true;
-}
+using Text::endsWithIgnoringAsciiCase;
 
 }  // namespace
 
 bool hasCollectionExtension(std::string_view path)
 {
-    return endsWithNoCase(path, ".ttc") || endsWithNoCase(path, ".otc") || endsWithNoCase(path, ".woff2");
+    return endsWithIgnoringAsciiCase(path, ".ttc") || endsWithIgnoringAsciiCase(path, ".otc")
+           || endsWithIgnoringAsciiCase(path, ".woff2");
 }
 
 std::string makeFaceKey(std::string_view path, uint32_t faceIndex)

@@ -14,6 +14,7 @@
 #include "fontfile/SfntTables.h"
 #include "fontfile/SfntViews.h"
 #include "fontfile/WebFontDecoder.h"
+#include "platform/AsciiText.h"
 #include "platform/Logger.h"
 
 #include <algorithm>
@@ -339,7 +340,7 @@ bool isGoogleFontsPath(std::string_view path)
         const std::string_view part = path.substr(start, end - start);
         if (part.size() == kFolder.size()
             && std::equal(part.begin(), part.end(), kFolder.begin(), [](char a, char b) {
-                   return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b;
+                   return Text::lowerAscii(a) == b;
                }))
             return true;
         start = end + 1;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fontfile/StyleClassification.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,7 +10,7 @@ namespace Kernova {
 
 // Metadata of one font file (for a collection, of its first face). A plain
 // value record: producers write the fields, consumers read them.
-struct FontInfo {
+struct FontInfo : StyleClassification {
     std::string filePath;
     std::string fileName;
     std::string familyName;
@@ -49,13 +51,6 @@ struct FontInfo {
     std::string nativeSampleText;
     std::string casing = "mixed";             // mixed, uppercase, lowercase, none
     int64_t fileSize = 0;
-    int32_t classification = -1;              // FontClassificationCode, -1 unclassified
-    int32_t propWeight = 1;
-    int32_t propWidth = 1;
-    int32_t propXHeight = 1;
-    int32_t propContrast = 1;
-    int32_t propCase = 0;
-    bool isMonospace = false;
     float categoryConf = 0.0f;
     int32_t categorySource = 0;               // 0 none, 1 user, else classifier
 };

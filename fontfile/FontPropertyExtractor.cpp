@@ -2,7 +2,7 @@
 
 #include "fontfile/FaceKey.h"
 
-#include "fontfile/AsciiText.h"
+#include "platform/AsciiText.h"
 #include "fontfile/ByteReader.h"
 #include "fontfile/FontFileParser.h"
 #include "fontfile/FontFileLoader.h"

@@ -1,6 +1,6 @@
 #include "fontfile/LicenseClassifier.h"
 
-#include "fontfile/AsciiText.h"
+#include "platform/AsciiText.h"
 
 namespace Kernova {
 

@@ -1,5 +1,7 @@
 #include "fontfile/SampleTexts.h"
 
+#include "platform/AsciiText.h"
+
 #include <algorithm>
 #include <string>
 #include <unordered_map>
@@ -257,13 +259,7 @@ std::vector<std::string_view> allSampleTexts()
 
 bool containsStockPangram(std::string_view text)
 {
-    const auto lower = [](std::string_view in) {
-        std::string out(in);
-        for (char& c : out)
-            c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-        return out;
-    };
-    const std::string folded = lower(text);
+    const std::string folded = Text::lowerAscii(text);
     for (const std::string_view marker : {std::string_view("sphinx of black quartz"), std::string_view("almost before"),
                                           std::string_view("the quick brown fox")})
         if (folded.find(marker) != std::string::npos)

@@ -1,6 +1,6 @@
 #include "fontfile/ScriptDetection.h"
 
-#include "fontfile/AsciiText.h"
+#include "platform/AsciiText.h"
 #include "fontfile/SfntViews.h"
 
 #include <algorithm>

@@ -8,7 +8,15 @@ namespace Kernova {
 namespace {
 
 constexpr uint64_t kRecordSize = 16;
-constexpr uint64_t kFaceHeaderSize = 12;
+
+// The whole 16-byte table record at `offset`.
+std::optional<SfntTableRecord> recordAt(const ByteReader& bytes, uint64_t offset)
+{
+    const auto record = FixedBytes<kRecordSize>::at(bytes, offset);
+    if (!record)
+        return std::nullopt;
+    return SfntTableRecord{record->u32<0>(), record->u32<4>(), record->u32<8>(), record->u32<12>()};
+}
 
 bool isFaceVersion(uint32_t version)
 {
@@ -16,38 +24,20 @@ bool isFaceVersion(uint32_t version)
         || version == makeTag("typ1");
 }
 
-class MemorySource final : public SfntSource {
-public:
-    explicit MemorySource(std::span<const uint8_t> file) : m_file(file) {}
-    uint64_t size() const override { return m_file.size(); }
-    std::span<const uint8_t> read(uint64_t offset, uint64_t length) override
-    {
-        if (offset >= m_file.size())
-            return {};
-        return m_file.subspan(offset, std::min<uint64_t>(length, m_file.size() - offset));
-    }
-
-private:
-    std::span<const uint8_t> m_file;
-};
-
-class StreamSource final : public SfntSource {
-public:
-    StreamSource(const FontFileStream& file, uint64_t size) : m_file(file), m_size(size) {}
-    uint64_t size() const override { return m_size; }
-    std::span<const uint8_t> read(uint64_t offset, uint64_t length) override
-    {
-        m_buffer = m_file.read(offset, length);
-        return m_buffer;
-    }
-
-private:
-    const FontFileStream& m_file;
-    uint64_t m_size;
-    std::vector<uint8_t> m_buffer;
-};
-
 }  // namespace
+
+std::span<const uint8_t> MemorySfntSource::read(uint64_t offset, uint64_t length)
+{
+    if (offset >= m_file.size())
+        return {};
+    return m_file.subspan(offset, std::min<uint64_t>(length, m_file.size() - offset));
+}
+
+std::span<const uint8_t> StreamSfntSource::read(uint64_t offset, uint64_t length)
+{
+    m_buffer = m_file.read(offset, length);
+    return m_buffer;
+}
 
 std::optional<CollectionHeader> CollectionHeader::from(const ByteReader& file)
 {
@@ -84,29 +74,33 @@ std::optional<ByteReader> SfntFace::table(const ByteReader& file, uint32_t tag) 
     return file.sub(r->offset, r->length);
 }
 
+std::optional<SfntTableRecord> tableRecordAt(const ByteReader& file, uint64_t faceOffset, uint32_t index)
+{
+    return recordAt(file, faceOffset + FaceHeader::kSize + index * kRecordSize);
+}
+
 namespace {
 
 // Reads the face header at face.offset and its directory.
 std::optional<SfntFace> readFaceDirectory(SfntSource& source, SfntFace face)
 {
-    const auto header = FixedBytes<kFaceHeaderSize>::at(ByteReader(source.read(face.offset, kFaceHeaderSize)));
+    const auto header = FaceHeader::at(ByteReader(source.read(face.offset, FaceHeader::kSize)), 0);
     if (!header)
         return std::nullopt;
-    face.sfntVersion = header->u32<0>();
-    const uint16_t count = header->u16<4>();
+    face.sfntVersion = header->sfntVersion();
+    const uint16_t count = header->numTables();
     if (!isFaceVersion(face.sfntVersion) || count > kMaxSfntTables)
         return std::nullopt;
 
     // Whole records only: a short read ends the directory.
-    const ByteReader directory(source.read(face.offset + kFaceHeaderSize, count * kRecordSize));
+    const ByteReader directory(source.read(face.offset + FaceHeader::kSize, count * kRecordSize));
     face.tables.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
-        const auto record = FixedBytes<kRecordSize>::at(directory, i * kRecordSize);
-        if (!record)
+        const auto r = recordAt(directory, i * kRecordSize);
+        if (!r)
             break;
-        const SfntTableRecord r{record->u32<0>(), record->u32<4>(), record->u32<8>(), record->u32<12>()};
-        if (r.offset < face.fileSize && r.length < kMaxSfntTableLength)
-            face.tables.push_back(r);
+        if (r->offset < face.fileSize && r->length < kMaxSfntTableLength)
+            face.tables.push_back(*r);
     }
     return face;
 }
@@ -151,19 +145,19 @@ std::optional<SfntFace> openSfntFaceAt(SfntSource& source, uint64_t faceOffset)
 
 std::optional<SfntFace> openSfntFace(std::span<const uint8_t> file, uint32_t faceIndex)
 {
-    MemorySource source(file);
+    MemorySfntSource source(file);
     return openSfntFace(source, faceIndex);
 }
 
 std::optional<SfntFace> openSfntFace(const FontFileStream& file, uint64_t fileSize, uint32_t faceIndex)
 {
-    StreamSource source(file, fileSize);
+    StreamSfntSource source(file, fileSize);
     return openSfntFace(source, faceIndex);
 }
 
 std::optional<SfntFace> openSfntFaceAt(const FontFileStream& file, uint64_t fileSize, uint64_t faceOffset)
 {
-    StreamSource source(file, fileSize);
+    StreamSfntSource source(file, fileSize);
     return openSfntFaceAt(source, faceOffset);
 }
 

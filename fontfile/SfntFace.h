@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace Kernova {
@@ -60,6 +61,39 @@ private:
     ByteReader m_offsets;
 };
 
+// The 12-byte header that starts a face: its version and its table count.
+class FaceHeader {
+public:
+    static constexpr std::size_t kSize = 12;
+
+    // The header at `offset` of the file; nothing when it is not whole.
+    static std::optional<FaceHeader> at(const ByteReader& file, uint64_t offset)
+    {
+        const auto bytes = FixedBytes<kSize>::at(file, offset);
+        if (!bytes)
+            return std::nullopt;
+        return FaceHeader(*bytes);
+    }
+
+    uint32_t sfntVersion() const { return m_bytes.u32<0>(); }
+    uint16_t numTables() const { return m_bytes.u16<4>(); }
+
+private:
+    explicit FaceHeader(FixedBytes<kSize> bytes) : m_bytes(bytes) {}
+    FixedBytes<kSize> m_bytes;
+};
+
+// Record `index` of the table directory of the face whose header starts at
+// `faceOffset`, as written (its table may lie outside the file); nothing when
+// the record itself is not whole in `file`.
+std::optional<SfntTableRecord> tableRecordAt(const ByteReader& file, uint64_t faceOffset, uint32_t index);
+
+// A tag as its four characters ("glyf").
+inline std::string tagText(uint32_t tag)
+{
+    return {char(tag >> 24), char((tag >> 16) & 0xFF), char((tag >> 8) & 0xFF), char(tag & 0xFF)};
+}
+
 // One face of a font file and the table records it keeps.
 struct SfntFace {
     uint32_t sfntVersion = 0;  // of the face: 0x00010000, 'true', 'OTTO' or 'typ1'
@@ -86,6 +120,30 @@ public:
     // Up to `length` bytes at `offset` (fewer at the end of the file); valid
     // until the next call.
     virtual std::span<const uint8_t> read(uint64_t offset, uint64_t length) = 0;
+};
+
+// A file held in memory.
+class MemorySfntSource final : public SfntSource {
+public:
+    explicit MemorySfntSource(std::span<const uint8_t> file) : m_file(file) {}
+    uint64_t size() const override { return m_file.size(); }
+    std::span<const uint8_t> read(uint64_t offset, uint64_t length) override;
+
+private:
+    std::span<const uint8_t> m_file;
+};
+
+// A file read through a stream; the last block read stays alive.
+class StreamSfntSource final : public SfntSource {
+public:
+    StreamSfntSource(const FontFileStream& file, uint64_t size) : m_file(file), m_size(size) {}
+    uint64_t size() const override { return m_size; }
+    std::span<const uint8_t> read(uint64_t offset, uint64_t length) override;
+
+private:
+    const FontFileStream& m_file;
+    uint64_t m_size;
+    std::vector<uint8_t> m_buffer;
 };
 
 // Opens face `faceIndex` (0 for a plain sfnt) under the rules above.

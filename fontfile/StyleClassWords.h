@@ -24,6 +24,25 @@ inline constexpr std::array<std::string_view, 3> kExpanded = {"expanded", "exten
 inline constexpr std::array<std::string_view, 6> kCapitals = {"bebas",      "titling", "all caps",
                                                                "small caps", "scaps",   "allcaps"};
 
+// Words of a style or file name that make a cut heavy or light when the
+// Google font cache is searched for a wanted style; a wanted style with
+// "extra" counts as heavy too.
+inline constexpr std::array<std::string_view, 3> kHeavyCut = {"bold", "black", "heavy"};
+inline constexpr std::array<std::string_view, 3> kLightCut = {"light", "thin", "hairline"};
+
+// Style words a family name may end with ("Lato Bold"), as style names
+// write them: cut off once, letter case ignored, to find the base family a
+// document or a lookup means.
+inline constexpr std::array<std::string_view, 18> kTrailing = {
+    "Regular", "Bold",     "Italic",    "Medium",    "Light", "Black", "Thin",  "Semibold", "SemiBold",
+    "DemiBold", "ExtraBold", "UltraBold", "Heavy", "Book",  "Roman", "Oblique", "Condensed", "Extended"};
+
+// Names (lower case) that are a style alone: no family or PostScript name of
+// their own.
+inline constexpr std::array<std::string_view, 13> kBareStyleNames = {
+    "regular", "bold", "italic", "oblique", "medium", "light", "thin", "black", "heavy", "demi", "semibold",
+    "bolditalic", "normal"};
+
 // True when the (lower-case) text holds one of the words.
 inline bool holdsAny(std::string_view text, std::span<const std::string_view> words)
 {

@@ -3,6 +3,8 @@
 // The names of the nine weights of the 100-900 scale, as Google Fonts and
 // the weight buttons of the type tester write them.
 
+#include "platform/AsciiText.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -48,7 +50,7 @@ inline std::optional<int> weightOfStyleName(std::string_view styleName)
     for (const char c : styleName) {
         if (c == ' ' || c == '-' || c == '_')
             continue;
-        text += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        text += Text::lowerAscii(c);
     }
     static constexpr NamedWeight kWords[] = {
         {100, "hairline"},   {200, "extralight"}, {200, "ultralight"}, {800, "extrabold"}, {800, "ultrabold"},

@@ -13,23 +13,6 @@ namespace {
 constexpr uint64_t kMinimumBytes = 1024;
 constexpr uint32_t kMaxTables = 120;
 
-// Reads through a FontFileStream, keeping the last block alive.
-class StreamSource final : public SfntSource {
-public:
-    StreamSource(const FontFileStream& file, uint64_t size) : m_file(file), m_size(size) {}
-    uint64_t size() const override { return m_size; }
-    std::span<const uint8_t> read(uint64_t offset, uint64_t length) override
-    {
-        m_block = m_file.read(offset, length);
-        return m_block;
-    }
-
-private:
-    const FontFileStream& m_file;
-    uint64_t m_size;
-    std::vector<uint8_t> m_block;
-};
-
 bool looksLikeText(const ByteReader& head)
 {
     const auto b0 = head.u8(0), b1 = head.u8(1);
@@ -61,11 +44,10 @@ bool hasRequiredTables(const SfntFace& face)
 // their ends, and of their number against the header, is made here.
 bool directoryIsWhole(SfntSource& source, const SfntFace& face)
 {
-    const auto header = source.read(face.offset, 12);
-    const auto count = ByteReader(header).u16(4);
-    if (!count || *count < 1 || *count > kMaxTables)
+    const auto header = FaceHeader::at(ByteReader(source.read(face.offset, FaceHeader::kSize)), 0);
+    if (!header || header->numTables() < 1 || header->numTables() > kMaxTables)
         return false;
-    if (face.tables.size() != *count)
+    if (face.tables.size() != header->numTables())
         return false;
     for (const SfntTableRecord& record : face.tables)
         if (record.end() > face.fileSize)
@@ -93,21 +75,6 @@ bool checkSource(SfntSource& source)
     return directoryIsWhole(source, *face) && hasRequiredTables(*face);
 }
 
-class SpanSource final : public SfntSource {
-public:
-    explicit SpanSource(std::span<const uint8_t> bytes) : m_bytes(bytes) {}
-    uint64_t size() const override { return m_bytes.size(); }
-    std::span<const uint8_t> read(uint64_t offset, uint64_t length) override
-    {
-        if (offset >= m_bytes.size())
-            return {};
-        return m_bytes.subspan(offset, std::min<uint64_t>(length, m_bytes.size() - offset));
-    }
-
-private:
-    std::span<const uint8_t> m_bytes;
-};
-
 }  // namespace
 
 bool isValidFontFile(const QString& path)
@@ -119,13 +86,13 @@ bool isValidFontFile(const QString& path)
     FontFileStream file(p);
     if (!file.isOpen())
         return false;
-    StreamSource source(file, *size);
+    StreamSfntSource source(file, *size);
     return checkSource(source);
 }
 
 bool isValidFontData(std::span<const uint8_t> bytes)
 {
-    SpanSource source(bytes);
+    MemorySfntSource source(bytes);
     return checkSource(source);
 }
 

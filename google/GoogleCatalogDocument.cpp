@@ -3,6 +3,7 @@
 #include "fontfile/ColourFontNames.h"
 #include "fontfile/SampleTexts.h"
 #include "fontfile/WeightNames.h"
+#include "platform/AsciiText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -89,7 +90,7 @@ bool startsWith(std::string_view text, std::string_view part) { return text.subs
 
 bool containsNoCase(std::string_view text, std::string_view part)
 {
-    return contains(asciiLower(text), asciiLower(part));
+    return contains(Text::lowerAscii(text), Text::lowerAscii(part));
 }
 
 void replaceAll(std::string& text, std::string_view from, std::string_view to)
@@ -154,7 +155,7 @@ int glyphEstimate(const std::string& n, const std::string& c, const std::vector<
     int sum = 250;
     bool chinese = false, japanese = false, korean = false;
     for (const std::string& entry : scripts) {
-        const std::string s = asciiLower(entry);
+        const std::string s = Text::lowerAscii(entry);
         if (contains(s, "chinese") || s == "cjk")
             chinese = true;
         else if (s == "japanese")
@@ -196,7 +197,7 @@ std::string variableUrlFromEntry(const std::string& name, const VariableFamily& 
     std::string joined;
     for (std::size_t i = 0; i < tags.size(); ++i)
         joined += (i ? "%2C" : "") + tags[i];
-    return "https://" + ctx.rawPrefix + "ofl/" + squeeze(asciiLower(name)) + "/" + squeeze(name) + "%5B" + joined
+    return "https://" + ctx.rawPrefix + "ofl/" + squeeze(Text::lowerAscii(name)) + "/" + squeeze(name) + "%5B" + joined
          + "%5D.ttf";
 }
 
@@ -226,9 +227,9 @@ public:
         if (row.family.empty())
             return std::nullopt;
         row.fontId = nextId;
-        const std::string n = asciiLower(row.family);
+        const std::string n = Text::lowerAscii(row.family);
         const std::string rawCategory = stringKey(object, "category", "Sans Serif");
-        const std::string c = asciiLower(rawCategory);
+        const std::string c = Text::lowerAscii(rawCategory);
         row.category = rawCategory;
 
         const auto variants = object.find("variants");
@@ -365,7 +366,7 @@ public:
         if (!row.styles.empty()) {
             const GoogleStyleEntry* chosen = nullptr;
             for (const auto& s : row.styles)
-                if (asciiLower(s.styleName) == "regular") {
+                if (Text::lowerAscii(s.styleName) == "regular") {
                     chosen = &s;
                     break;
                 }
@@ -416,15 +417,6 @@ std::vector<const json*> families(const json& root)
 }
 
 }  // namespace
-
-std::string asciiLower(std::string_view text)
-{
-    std::string out(text);
-    for (char& ch : out)
-        if (ch >= 'A' && ch <= 'Z')
-            ch = char(ch - 'A' + 'a');
-    return out;
-}
 
 std::string trimmed(std::string_view text)
 {
@@ -502,7 +494,7 @@ std::optional<std::vector<std::string>> catalogFamilyNames(std::string_view text
         const auto family = element->find("family");
         if (family == element->end() || !family->is_string())
             continue;
-        std::string name = asciiLower(trimmed(family->get<std::string>()));
+        std::string name = Text::lowerAscii(trimmed(family->get<std::string>()));
         if (!name.empty())
             names.push_back(std::move(name));
     }
@@ -589,7 +581,7 @@ std::optional<std::string> catalogFromMetadata(std::string_view metadata, std::s
         for (const json* element : families(*current))
             if (element->is_object())
                 if (const auto f = optionalString(*element, "family"))
-                    known.emplace(asciiLower(trimmed(*f)), *element);
+                    known.emplace(Text::lowerAscii(trimmed(*f)), *element);
 
     static const std::map<std::string, std::string, std::less<>> categories = {
         {"SANS_SERIF", "Sans Serif"}, {"Sans Serif", "Sans Serif"}, {"SERIF", "Serif"}, {"DISPLAY", "Display"},
@@ -602,7 +594,7 @@ std::optional<std::string> catalogFromMetadata(std::string_view metadata, std::s
         const std::string family = trimmed(optionalString(entry, "family").value_or(""));
         if (family.empty())
             continue;
-        const std::string key = asciiLower(family);
+        const std::string key = Text::lowerAscii(family);
         if (const auto it = known.find(key); it != known.end()) {
             json kept = it->second;
             if (const auto v = optionalString(entry, "lastModified"))
@@ -615,7 +607,7 @@ std::optional<std::string> catalogFromMetadata(std::string_view metadata, std::s
             if (ch != ' ')
                 stem += ch;
         std::string dir;
-        for (char ch : asciiLower(family))
+        for (char ch : Text::lowerAscii(family))
             if (ch != ' ' && ch != '-' && ch != '_')
                 dir += ch;
         const std::string base = cdnRoot + "ofl/" + dir + "/";

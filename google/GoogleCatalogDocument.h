@@ -113,8 +113,6 @@ std::optional<std::size_t> countMetadataFamilies(std::string_view json);
 std::optional<std::string> catalogFromMetadata(std::string_view metadata, std::string_view currentCatalog,
                                                const std::string& cdnRoot);
 
-// Lower-cases ASCII letters (family keys are compared this way).
-std::string asciiLower(std::string_view text);
 std::string trimmed(std::string_view text);
 
 // Largest document the readers accept.

@@ -8,6 +8,7 @@
 #include "library/FileStamp.h"
 #include "library/detail/FolderWalk.h"
 #include "library/detail/ParallelParse.h"
+#include "platform/AsciiText.h"
 #include "platform/Logger.h"
 #include "platform/PathKey.h"
 #include "platform/SystemFontDirectories.h"
@@ -43,14 +44,7 @@ constexpr std::size_t kEventBufferBytes = 65536;
 constexpr int kMovePairWaitMs = 20;
 constexpr int kRetryMs = 1000;
 
-std::string lowerAscii(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
+using Kernova::Text::lowerAscii;
 
 std::string parentOf(const std::string& path)
 {

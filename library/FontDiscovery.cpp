@@ -12,6 +12,7 @@
 #include "library/WindowsFontProtection.h"
 #include "library/detail/FolderWalk.h"
 #include "library/detail/ParallelParse.h"
+#include "platform/AsciiText.h"
 #include "platform/DataPaths.h"
 #include "platform/LinkedFontSessionTable.h"
 #include "platform/Logger.h"
@@ -43,14 +44,7 @@ namespace {
 std::mutex g_servicesMutex;
 std::optional<DiscoveryServices> g_installed;  // under g_servicesMutex
 
-std::string lowerAscii(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
+using Kernova::Text::lowerAscii;
 
 std::string_view fileNameOf(std::string_view path)
 {

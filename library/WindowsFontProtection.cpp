@@ -1,5 +1,6 @@
 #include "library/WindowsFontProtection.h"
 
+#include "platform/AsciiText.h"
 #include "platform/DataPaths.h"
 #include "platform/Logger.h"
 #include "platform/PathKey.h"
@@ -112,10 +113,7 @@ WindowsFontProtection::WindowsFontProtection(BuiltInOnly)
 
 std::string WindowsFontProtection::normalizeKey(std::string_view text)
 {
-    std::string key(text);
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    std::string key = Kernova::Text::lowerAscii(text);
     std::size_t begin = 0;
     std::size_t end = key.size();
     while (begin < end && isTrimmed(key[begin]))

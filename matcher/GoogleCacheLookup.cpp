@@ -1,5 +1,6 @@
 #include "matcher/GoogleCacheLookup.h"
 
+#include "fontfile/StyleClassWords.h"
 #include "google/GoogleFontCache.h"
 #include "render/SpecimenProbes.h"
 
@@ -68,8 +69,11 @@ bool containsAny(const QString& lower, std::initializer_list<const char*> words)
     return std::any_of(words.begin(), words.end(), [&](const char* w) { return lower.contains(QLatin1String(w)); });
 }
 
-bool hasBoldWord(const QString& lower) { return containsAny(lower, {"bold", "black", "heavy", "extra"}); }
-bool hasLightWord(const QString& lower) { return containsAny(lower, {"light", "thin", "hairline"}); }
+bool hasBoldWord(const QString& lower)
+{
+    return StyleWords::holdsAny(lower.toStdString(), StyleWords::kHeavyCut) || lower.contains(QLatin1String("extra"));
+}
+bool hasLightWord(const QString& lower) { return StyleWords::holdsAny(lower.toStdString(), StyleWords::kLightCut); }
 
 // `name` is `prefix` + anything + `suffix`, letters compared without case.
 // Literal comparison: characters of the family that look like wildcards are

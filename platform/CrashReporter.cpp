@@ -1,6 +1,7 @@
 #include "platform/CrashReporter.h"
 
 #include "platform/DataPaths.h"
+#include "platform/DescriptorWrites.h"
 
 #include <atomic>
 #include <cerrno>
@@ -117,19 +118,6 @@ void addRule(Text& t)
     t.addChar('\n');
 }
 
-void writeAll(int fd, const char* data, size_t len)
-{
-    while (len > 0) {
-        const ssize_t n = ::write(fd, data, len);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        data += n;
-        len -= static_cast<size_t>(n);
-    }
-}
-
 uintptr_t instructionPointer(const void* uctx)
 {
 #if defined(__x86_64__)
@@ -229,7 +217,7 @@ void onFatalSignal(int sig, siginfo_t* info, void* uctx)
 
     const int fd = ::open(g_reportPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd >= 0) {
-        writeAll(fd, g_report, t.len);
+        (void)Kernova::Platform::writeAll(fd, g_report, t.len);
         ::fsync(fd);
         ::close(fd);
     }
@@ -242,7 +230,7 @@ void onFatalSignal(int sig, siginfo_t* info, void* uctx)
     note.add("\n\nA detailed crash report has been saved to:\n");
     note.add(g_reportPath);
     note.addChar('\n');
-    writeAll(STDERR_FILENO, g_report, note.len);
+    (void)Kernova::Platform::writeAll(STDERR_FILENO, g_report, note.len);
 
     errno = savedErrno;
     // Let the process end with the original signal.

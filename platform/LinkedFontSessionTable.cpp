@@ -1,5 +1,6 @@
 #include "platform/LinkedFontSessionTable.h"
 
+#include "platform/AsciiText.h"
 #include "platform/DataPaths.h"
 #include "platform/Logger.h"
 #include "platform/PathKey.h"
@@ -175,8 +176,7 @@ std::string lowerExtension(const std::string& path)
     std::string ext = fs::path(path).extension().string();
     std::string clean;
     for (char c : ext) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
+        c = Text::lowerAscii(c);
         if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.')
             clean.push_back(c);
     }

@@ -1,5 +1,7 @@
 #include "platform/PathKey.h"
 
+#include "platform/AsciiText.h"
+
 #include <filesystem>
 
 #include <sys/stat.h>
@@ -11,8 +13,7 @@ std::string pathKey(std::string_view path)
     std::string key(path);
     for (char& c : key) {
         if constexpr (fileSystemFoldsCase()) {
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
+            c = Text::lowerAscii(c);
             if (c == '\\')
                 c = '/';
         }

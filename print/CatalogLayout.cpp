@@ -96,9 +96,9 @@ void SpecimenPrintController::paintCatalog(QPainter& painter, int pageNumber, do
                QStringLiteral("Featured Typeface Specimen · Standard Character Set"));
         label(T + 92, QStringLiteral("SPECIMEN HIERARCHY & SIZES"));
         text(QRectF(m, T + 108, cw, 40), sample, 32);
-        text(QRectF(m, T + 154, cw, 28), QStringLiteral("Pack my box with five dozen liquor jugs."), 22);
-        text(QRectF(m, T + 188, cw, 22), QStringLiteral("How vexingly quick daft zebras jump!"), 16);
-        text(QRectF(m, T + 216, cw, 18), QStringLiteral("The quick brown fox jumps over the lazy dog."), 13);
+        text(QRectF(m, T + 154, cw, 28), sampleTextLine(kPackMyBoxText), 22);
+        text(QRectF(m, T + 188, cw, 22), sampleTextLine(kVexinglyQuickText), 16);
+        text(QRectF(m, T + 216, cw, 18), sampleTextLine(kQuickBrownFoxText), 13);
         rule(T + 242);
         label(T + 254, QStringLiteral("FULL CHARACTER ATLAS"));
         text(QRectF(m, T + 270, cw, 24), QStringLiteral("A B C D E F G H I J K L M N O P Q R S T U V W X Y Z"), 17);

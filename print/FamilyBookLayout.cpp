@@ -134,8 +134,9 @@ void SpecimenPrintController::paintFamilyBook(QPainter& painter, int pageNumber,
                      kLeft);
                 if (bottom - (ya + 84) >= 36)
                     text(QRectF(m, ya + 84, cw, bottom - ya - 84),
-                         QStringLiteral("Sphinx of black quartz, judge my vow. Every weight in this family maintains "
-                                        "rigorous metric harmony and typographic optical balance."),
+                         sampleTextLine(kDefaultSampleText)
+                             + QStringLiteral(" Every weight in this family maintains "
+                                              "rigorous metric harmony and typographic optical balance."),
                          10.5, kLeftTop | Qt::TextWordWrap);
             }
         }
@@ -159,7 +160,7 @@ void SpecimenPrintController::paintFamilyBook(QPainter& painter, int pageNumber,
                QStringLiteral("EDITORIAL SCALE & READING SPECIMEN"));
         text(QRectF(m, y0 + 186, cw, 36), sample, 26);
         text(QRectF(m, y0 + 226, cw, 24),
-             QStringLiteral("Pack my box with five dozen liquor jugs. How vexingly quick daft zebras jump!"), 16);
+             sampleTextLine(kPackMyBoxText) + u' ' + sampleTextLine(kVexinglyQuickText), 16);
         if (bottom - (y0 + 254) >= 40)
             text(QRectF(m, y0 + 254, cw, bottom - y0 - 254),
                  QStringLiteral("Typography is the art and technique of arranging type to make written language "

@@ -4,6 +4,7 @@
 #include "print/FittedText.h"
 
 #include "print/PrintCatalog.h"
+#include "render/SpecimenRequest.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -66,8 +67,7 @@ QStringList glyphRange(const QVariantList& glyphs, int from, int to)
 const char* const kPunctuation1 = "! ? . , : ; ... — – - _ ( )";
 const char* const kPunctuation2 = "[ ] { } « » “ ” ‘ ’ / \\ | @";
 const char* const kPunctuationAll = "! ? . , : ; ... — – - _ ( ) [ ] { } « » “ ” ‘ ’ / \\ | @";
-const char* const kQuickFox = "The quick brown fox jumps over the lazy dog.";
-const char* const kPackMyBox = "Pack my box with five dozen liquor jugs. How vexingly quick daft zebras jump!";
+const QString kPackMyBox = sampleTextLine(kPackMyBoxText) + u' ' + sampleTextLine(kVexinglyQuickText);
 
 }  // namespace
 
@@ -115,7 +115,7 @@ void SpecimenPrintController::paintSpecimenSheet(QPainter& painter, int pageNumb
     const QString& path = m_job.filePath;
     const QString& family = m_job.familyName;
     const QString& style = m_job.styleName;
-    const QString text1 = m_job.previewText.isEmpty() ? QString::fromUtf8(kQuickFox) : m_job.previewText;
+    const QString text1 = m_job.previewText.isEmpty() ? sampleTextLine(kQuickBrownFoxText) : m_job.previewText;
 
     // The title: the family name in its own face, shrunk in 2-pt steps to fit.
     auto drawTitle = [&](const QRectF& box, double start, double floor) {
@@ -259,7 +259,7 @@ void SpecimenPrintController::paintSpecimenSheet(QPainter& painter, int pageNumb
         drawSpecimenText(painter, QRectF(m, t, cw, h1), text1, s1, displayFlags);
         t += h1 + 8;
         const double s2 = std::min(18.0, std::max(13.0, 0.52 * s1));
-        const QString text2 = glyphMode ? text1 : QString::fromUtf8(kPackMyBox);
+        const QString text2 = glyphMode ? text1 : kPackMyBox;
         const double h2 = std::min(measured(text2, s2), std::max(m_job.isColor ? 0.2 * room : 3.0 * s2, 1.4 * s2));
         drawSpecimenText(painter, QRectF(m, t, cw, h2), text2, s2, displayFlags);
         const double d2 = t + h2 + 10;
@@ -276,10 +276,12 @@ void SpecimenPrintController::paintSpecimenSheet(QPainter& painter, int pageNumb
                                                  "maintain pristine legibility across diverse reading conditions, "
                                                  "scales, and media.");
             const QString right = glyphMode ? text1
-                                            : QStringLiteral(
-                                                  "Sphinx of black quartz, judge my vow. Every glyph in this typeface "
-                                                  "carries deliberate optical weight, counter-form balance, and "
-                                                  "harmonious stroke contrast crafted for timeless design excellence.");
+                                            : sampleTextLine(kDefaultSampleText)
+                                                  + QStringLiteral(
+                                                      " Every glyph in this typeface "
+                                                      "carries deliberate optical weight, counter-form balance, and "
+                                                      "harmonious stroke contrast crafted for timeless design "
+                                                      "excellence.");
             drawSpecimenText(painter, QRectF(m, y, cc, rest), left, 10, kLeftTop | Qt::TextWordWrap);
             drawSpecimenText(painter, QRectF(m + cc + 20, y, cc, rest), right, 10, kLeftTop | Qt::TextWordWrap);
         }
@@ -361,7 +363,7 @@ void SpecimenPrintController::paintSpecimenSheet(QPainter& painter, int pageNumb
         sectionLabel(painter, rx, top + 60, cw2, QStringLiteral("EDITORIAL SPECIMEN & DISPLAY TEXT"));
         const int displayFlags = kLeftTop | int(Qt::TextWordWrap);
         drawSpecimenText(painter, QRectF(rx, top + 74, cw2, 58), text1, 24, displayFlags);
-        const QString text2 = glyphMode ? text1 : QString::fromUtf8(kPackMyBox);
+        const QString text2 = glyphMode ? text1 : kPackMyBox;
         drawSpecimenText(painter, QRectF(rx, top + 136, cw2, 36), text2, 14.5, displayFlags);
         rule(painter, rx, top + 176, rx + cw2, top + 176);
         const double y = top + 184;

@@ -56,6 +56,41 @@ QStringList defaultSpecimenFeatures()
     return {QStringLiteral("liga"), QStringLiteral("calt")};
 }
 
+QString previewAddress(const PreviewRequest& r)
+{
+    const QString h = QString::number(rnd(r.height > 0 ? r.height : 56));
+    const QString text = enc(r.text);
+    QString url;
+    if (!r.filePath.isEmpty()) {
+        url = kPrefix + QStringLiteral("path?path=") + enc(r.filePath) + QStringLiteral("&t=") + text
+              + QStringLiteral("&h=") + h;
+        if (r.row >= 0)
+            url += QStringLiteral("&row=") + QString::number(r.row);
+        if (!r.familyName.isEmpty())
+            url += QStringLiteral("&fam=") + enc(r.familyName);
+        if (!r.styleName.isEmpty())
+            url += QStringLiteral("&style=") + enc(r.styleName);
+    } else if (r.isGoogle) {
+        if (r.row >= 0) {
+            url = kPrefix + QString::number(r.row) + QStringLiteral("?t=") + text + QStringLiteral("&h=") + h;
+        } else if (!r.familyName.isEmpty()) {
+            url = kPrefix + QStringLiteral("path?fam=") + enc(r.familyName) + QStringLiteral("&t=") + text
+                  + QStringLiteral("&h=") + h;
+            if (!r.styleName.isEmpty())
+                url += QStringLiteral("&style=") + enc(r.styleName);
+        }
+    }
+    if (url.isEmpty())
+        return {};
+    if (!r.axes.isEmpty())
+        url += QStringLiteral("&axes=") + enc(r.axes);
+    if (!r.textColor.isEmpty())
+        url += QStringLiteral("&color=") + enc(r.textColor);
+    if (r.wrapWidth > 0)
+        url += QStringLiteral("&w=") + QString::number(r.wrapWidth);
+    return url;
+}
+
 QString textRasterAddress(const TextRasterRequest& r)
 {
     if (r.text.isEmpty())

@@ -33,6 +33,24 @@ struct TextRasterRequest {
 // "" for an empty text.
 QString textRasterAddress(const TextRasterRequest& r);
 
+// The specimen line of a card, list row or preview.
+struct PreviewRequest {
+    QString filePath;    // the face's file (or its address for a Google font)
+    int row = -1;        // the catalogue row, -1 when none
+    QString familyName;
+    QString styleName;
+    QString text;        // as shown, letter case applied
+    double height = 0;   // 0 or less: 56
+    bool isGoogle = false;
+    QString axes;        // "tag=value" pairs joined by ","
+    QString textColor;   // "#rrggbb" or "#aarrggbb"; "" for the provider's default
+    int wrapWidth = 0;   // 0: one line
+};
+
+// "" when the request names nothing to draw: no file, and no Google row or
+// family.
+QString previewAddress(const PreviewRequest& r);
+
 // One glyph cell, or the inspector's large glyph (with axes). A combining
 // mark (or any glyph of the "Marks" category) is drawn on a dotted circle.
 QString glyphCellAddress(int row, const QString& glyph, const QString& category, int height,

@@ -1,6 +1,7 @@
 #include "render/SpecimenFontResolver.h"
 
 #include "db/FontDatabase.h"
+#include "fontfile/StyleClassWords.h"
 #include "render/FaceFile.h"
 #include "fontfile/ByteReader.h"
 #include "fontfile/FontFileStream.h"
@@ -374,11 +375,10 @@ QString findLocalSpecimenFile(SpecimenFontRecord& font, const QString& requestPa
     const QStringList patterns = {F + QStringLiteral("-*.ttf"), F + QStringLiteral("-*.otf"), G + QStringLiteral("-*.ttf"),
                                   G + QStringLiteral("-*.otf"), F + QStringLiteral("*.ttf"),  G + QStringLiteral("*.ttf")};
     const QString lowerStyle = font.style.toLower();
-    const bool heavyRequest = lowerStyle.contains(QLatin1String("bold")) || lowerStyle.contains(QLatin1String("black"))
-                              || lowerStyle.contains(QLatin1String("heavy"))
-                              || lowerStyle.contains(QLatin1String("extra"));
-    const bool lightRequest = lowerStyle.contains(QLatin1String("light")) || lowerStyle.contains(QLatin1String("thin"))
-                              || lowerStyle.contains(QLatin1String("hairline"));
+    const std::string styleText = lowerStyle.toStdString();
+    const bool heavyRequest =
+        StyleWords::holdsAny(styleText, StyleWords::kHeavyCut) || lowerStyle.contains(QLatin1String("extra"));
+    const bool lightRequest = StyleWords::holdsAny(styleText, StyleWords::kLightCut);
     for (const QString& e : dir.entryList(patterns, QDir::Files, QDir::Name)) {
         const QString path = D + QLatin1Char('/') + e;
         if (!QFileInfo::exists(path) || !acceptCachedFontFile(path, D))
@@ -394,10 +394,9 @@ QString findLocalSpecimenFile(SpecimenFontRecord& font, const QString& requestPa
             return L;
         }
         const QString name = e.toLower();
-        const bool heavy = name.contains(QLatin1String("bold")) || name.contains(QLatin1String("black"))
-                           || name.contains(QLatin1String("heavy"));
-        const bool light = name.contains(QLatin1String("light")) || name.contains(QLatin1String("thin"))
-                           || name.contains(QLatin1String("hairline"));
+        const std::string nameText = name.toStdString();
+        const bool heavy = StyleWords::holdsAny(nameText, StyleWords::kHeavyCut);
+        const bool light = StyleWords::holdsAny(nameText, StyleWords::kLightCut);
         if ((heavyRequest && !heavy) || (lightRequest && !light))
             continue;
         take(path);

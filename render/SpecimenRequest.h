@@ -20,8 +20,13 @@
 
 namespace Kernova {
 
-inline const QString kDefaultSpecimenText =
-    QString::fromUtf8(kDefaultSampleText.data(), qsizetype(kDefaultSampleText.size()));
+// One of the stock texts of fontfile/SampleTexts.h as Qt text.
+inline QString sampleTextLine(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+inline const QString kDefaultSpecimenText = sampleTextLine(kDefaultSampleText);
 inline const QColor kDefaultSpecimenColour = QColor(0x0f, 0x17, 0x2a);
 constexpr double kDefaultLineHeight = 1.35;
 

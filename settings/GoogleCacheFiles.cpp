@@ -1,6 +1,7 @@
 // The Google Fonts download cache as maintenance sees it.
 #include "settings/GoogleCacheFiles.h"
 
+#include "platform/AsciiText.h"
 #include "platform/Logger.h"
 
 #include <dirent.h>
@@ -16,15 +17,10 @@ namespace Kernova::Settings {
 
 namespace {
 
-bool endsWithIgnoringCase(const std::string& text, const char* suffix)
+// A name longer than its suffix: ".woff2" alone is no cache file.
+bool endsWithIgnoringCase(const std::string& text, std::string_view suffix)
 {
-    const std::size_t n = std::strlen(suffix);
-    if (text.size() <= n)
-        return false;
-    for (std::size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != suffix[i])
-            return false;
-    return true;
+    return text.size() > suffix.size() && Text::endsWithIgnoringAsciiCase(text, suffix);
 }
 
 // Calls `onFile` for each cache file with the folder's descriptor, its name

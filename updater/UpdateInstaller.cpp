@@ -1,5 +1,7 @@
 #include "updater/UpdateInstaller.h"
 
+#include "platform/DescriptorWrites.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -60,19 +62,7 @@ std::string normalisedName(std::string_view name)
     return clean;
 }
 
-bool writeAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
+using Kernova::Platform::writeAll;
 
 // Makes the parent folders of `relative` below `root`; records the new ones.
 bool makeParents(const fs::path& root, const std::string& relative, std::vector<fs::path>* created)

@@ -82,36 +82,10 @@ Item {
     }
 
     function buildSource() {
-        var h = Math.round(targetRenderH > 0 ? targetRenderH : 56)
-        var txt = encodeURIComponent(effectivePreviewText)
-        var src = ""
-        if (filePath.length > 0) {
-            src = "image://fontspecimen/path?path=" + encodeURIComponent(filePath) + "&t=" + txt + "&h=" + h
-            if (fontIndex >= 0)
-                src += "&row=" + fontIndex
-            if (familyName.length > 0)
-                src += "&fam=" + encodeURIComponent(familyName)
-            if (subfamilyName.length > 0)
-                src += "&style=" + encodeURIComponent(subfamilyName)
-        } else if (isGoogle) {
-            if (fontIndex >= 0) {
-                src = "image://fontspecimen/" + fontIndex + "?t=" + txt + "&h=" + h
-            } else if (familyName.length > 0) {
-                src = "image://fontspecimen/path?fam=" + encodeURIComponent(familyName) + "&t=" + txt + "&h=" + h
-                if (subfamilyName.length > 0)
-                    src += "&style=" + encodeURIComponent(subfamilyName)
-            }
-        }
-        if (src.length === 0)
-            return ""
-        if (axisQuery.length > 0)
-            src += "&axes=" + encodeURIComponent(axisQuery)
-        var colourText = "" + textColor
-        if (colourText.length > 0)
-            src += "&color=" + encodeURIComponent(colourText)
-        if (wrapWidth > 0)
-            src += "&w=" + wrapWidth
-        return src
+        return specimenRules.previewAddress({ filePath: filePath, row: fontIndex, familyName: familyName,
+                                              styleName: subfamilyName, text: effectivePreviewText,
+                                              height: targetRenderH, isGoogle: isGoogle, axes: axisQuery,
+                                              textColor: "" + textColor, wrapWidth: wrapWidth })
     }
 
     function updateSource() {

@@ -229,7 +229,8 @@ Item {
                         checked: { void tester.view.featureRevision; return tester.view.activeFeatures.indexOf(modelData) >= 0 }
                         KernovaToolTip {
                             shown: featureHover.hovered
-                            text: Logic.featureName(featureButton.modelData) + " \u2014 " + Logic.featureDescription(featureButton.modelData)
+                            text: specimenRules.featureName(featureButton.modelData) + " \u2014 " +
+                                  specimenRules.featureDescription(featureButton.modelData)
                         }
                         HoverHandler { id: featureHover }
                         onClicked: tester.view.toggleFeature(modelData)
@@ -386,7 +387,7 @@ Item {
         Repeater {
             model: tester.offeredFeatures
             delegate: DetailButton { required property string modelData
-                text: modelData + " \u00b7 " + Logic.featureName(modelData)
+                text: modelData + " \u00b7 " + specimenRules.featureName(modelData)
                 checked: { void tester.view.featureRevision; return tester.view.activeFeatures.indexOf(modelData) >= 0 }
                 onClicked: tester.view.toggleFeature(modelData) }
         }

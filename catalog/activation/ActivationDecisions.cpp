@@ -207,20 +207,6 @@ QList<int> familiesOfUsage(const std::vector<Kernova::FontUsageRecord>& records,
     return ids;
 }
 
-int64_t recentUseSince(int timeFrame, int64_t now)
-{
-    switch (timeFrame) {
-    case 1:
-        return now - 86400;
-    case 2:
-        return now - 604800;
-    case 3:
-        return now - 2592000;
-    default:
-        return 0;
-    }
-}
-
 uint32_t secondsForTimedMode(const QString& mode, int customSeconds)
 {
     static const QHash<QString, uint32_t> presets = {

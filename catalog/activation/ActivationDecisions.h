@@ -82,8 +82,6 @@ QList<int> familiesInFolder(const QList<FontItem>& held, const QString& folderPa
 // usage view, else the held rows the records name.
 QList<int> familiesOfUsage(const std::vector<Kernova::FontUsageRecord>& records, const ShownRows& shown,
                            const QList<FontItem>& held, bool usageViewShown, bool active);
-// The start of the recent-use window (0: all time) for a time frame.
-int64_t recentUseSince(int timeFrame, int64_t now);
 
 // Seconds a timed activation lasts for a mode word (compared exactly).
 uint32_t secondsForTimedMode(const QString& mode, int customSeconds);

@@ -12,6 +12,7 @@
 #include "catalog/activation/ActivationDecisions.h"
 #include "catalog/activation/ActivationSupport.h"
 #include "catalog/activation/FamilyEngineRun.h"
+#include "catalog/organisation/OrganisationViews.h"
 #include "db/FontDatabase.h"
 #include "platform/Logger.h"
 #include "platform/PathKey.h"
@@ -199,7 +200,7 @@ void FontCatalogModel::activateRecentFonts(bool active)
 {
     if (!services.database)
         return;
-    const int64_t since = recentUseSince(m_recentTimeFrame, nowSeconds());
+    const int64_t since = recentWindowStart(m_recentTimeFrame, nowSeconds());
     const auto records = services.database->getRecentlyUsedRecords(since, kUsageRecordLimit);
     if (records.empty())
         return;

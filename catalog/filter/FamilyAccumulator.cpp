@@ -26,15 +26,9 @@ FamilyAccumulator& FamilyAccumulator::operator=(FamilyAccumulator&& other) noexc
     isFavorite = other.isFavorite;
     isSystem = other.isSystem;
     isProtected = other.isProtected;
-    isMonospace = other.isMonospace;
-    classification = other.classification;
+    Kernova::copyClassification(*this, other);
     classificationConfidence = other.classificationConfidence;
     classificationPriority = other.classificationPriority;
-    propWeight = other.propWeight;
-    propWidth = other.propWidth;
-    propXHeight = other.propXHeight;
-    propContrast = other.propContrast;
-    propCase = other.propCase;
     classVotes = other.classVotes;
     classCounts = other.classCounts;
     isGoogle = other.isGoogle;

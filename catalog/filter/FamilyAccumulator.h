@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/model/FontItem.h"
+#include "fontfile/StyleClassification.h"
 
 #include <QMap>
 #include <QString>
@@ -10,7 +11,7 @@
 
 // Everything the row builder learns about one family while it walks the
 // database records; one row is made from it after the walk.
-struct FamilyAccumulator {
+struct FamilyAccumulator : Kernova::StyleClassification {
     FamilyAccumulator() = default;
     FamilyAccumulator(const FamilyAccumulator&) = default;
     FamilyAccumulator& operator=(const FamilyAccumulator&) = default;
@@ -35,15 +36,8 @@ struct FamilyAccumulator {
     bool isSystem = false;
     bool isProtected = false;
     QString primaryScript = QStringLiteral("latin");
-    bool isMonospace = false;
-    int32_t classification = -1;
     float classificationConfidence = 0.0f;
     int32_t classificationPriority = 0;  // 0 none, 1 first classified, 2 a regular style, 3 set by the user
-    int32_t propWeight = 1;
-    int32_t propWidth = 1;
-    int32_t propXHeight = 1;
-    int32_t propContrast = 1;
-    int32_t propCase = 0;
     std::array<float, 9> classVotes{};
     std::array<int32_t, 9> classCounts{};
     bool isGoogle = false;

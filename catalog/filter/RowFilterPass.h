@@ -5,6 +5,8 @@
 
 #include "catalog/filter/RowFilter.h"
 
+#include "platform/AsciiText.h"
+
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -47,7 +49,7 @@ struct FoldedText {
             const char16_t u = c.unicode();
             if (u >= 0x80)
                 return;
-            lower.push_back(static_cast<char>(u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u));
+            lower.push_back(static_cast<char>(Kernova::Text::lowerAscii(u)));
         }
         ascii = true;
     }

@@ -3,6 +3,7 @@
 #include "catalog/filter/FilterState.h"
 #include "catalog/filter/RowBuilder.h"
 #include "catalog/filter/SearchRank.h"
+#include "platform/AsciiText.h"
 
 #include <algorithm>
 #include <memory>
@@ -171,7 +172,7 @@ public:
             char16_t* out = m_units.data() + at;
             for (QChar c : view) {
                 const char16_t u = c.unicode();
-                *out++ = u >= 'A' && u <= 'Z' ? char16_t(u + ('a' - 'A')) : u;
+                *out++ = Kernova::Text::lowerAscii(u);
             }
         } else {
             QString text = view.toString();
@@ -365,8 +366,8 @@ int compareFoldedNames(QStringView a, QStringView b)
         char16_t y = b[i].unicode();
         if (x >= 0x80 || y >= 0x80)
             return QStringView(a.toString().toCaseFolded()).compare(QStringView(b.toString().toCaseFolded()));
-        x = x >= 'A' && x <= 'Z' ? char16_t(x + ('a' - 'A')) : x;
-        y = y >= 'A' && y <= 'Z' ? char16_t(y + ('a' - 'A')) : y;
+        x = Kernova::Text::lowerAscii(x);
+        y = Kernova::Text::lowerAscii(y);
         if (x != y)
             return x < y ? -1 : 1;
     }

@@ -1,5 +1,7 @@
 #include "catalog/filter/WordText.h"
 
+#include "platform/AsciiText.h"
+
 #include <QChar>
 
 namespace {
@@ -7,7 +9,7 @@ namespace {
 char wordByte(char16_t unit)
 {
     if (unit < 0x80)
-        return static_cast<char>(unit >= 'A' && unit <= 'Z' ? unit + ('a' - 'A') : unit);
+        return static_cast<char>(Kernova::Text::lowerAscii(unit));
     const char32_t lower = QChar::toLower(static_cast<char32_t>(unit));
     if (lower < 0x80)
         return static_cast<char>(lower);

@@ -5,6 +5,7 @@
 #include "fontfile/ColourFontNames.h"
 #include "fontfile/FaceKey.h"
 #include "db/FontDatabase.h"
+#include "platform/AsciiText.h"
 #include "platform/Logger.h"
 
 #include <QJsonArray>
@@ -22,13 +23,7 @@
 
 namespace {
 
-std::string lower(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
+using Kernova::Text::lowerAscii;
 
 bool isAlnum(char c)
 {
@@ -221,7 +216,7 @@ std::vector<AutoTagGoogleRow> googleRowsFromCatalog(const std::string& catalogJs
         row.family = family;
         row.category = o.contains("category") ? o.value("category").toString().toStdString() : "Sans Serif";
         row.format = "TTF";
-        const std::string f = lower(family);
+        const std::string f = lowerAscii(family);
         const QJsonArray variants = o.value("variants").toArray();
         row.isVariable = variableFamilies.count(f) ||
                          hasVariableAxisBrackets(o.value("downloadUrl").toString().toStdString()) ||
@@ -232,7 +227,7 @@ std::vector<AutoTagGoogleRow> googleRowsFromCatalog(const std::string& catalogJs
                 hasVariableAxisBrackets(variant.value("url").toString().toStdString()))
                 row.isVariable = true;
         }
-        const std::string k = lower(row.category);
+        const std::string k = lowerAscii(row.category);
         if (contains(k, "mono")) {
             row.classification = 5;
             row.isMonospace = true;
@@ -297,8 +292,8 @@ AutoTagResult runAutoTagging(Kernova::FontDatabase& db, const std::vector<AutoTa
             const std::string key = pathKey(r.filePath);
             if (key.empty())
                 continue;
-            const std::string f = lower(r.familyName);
-            const std::string s = lower(r.styleName);
+            const std::string f = lowerAscii(r.familyName);
+            const std::string s = lowerAscii(r.styleName);
             const int c = r.classification;
             result.pathFamilies.emplace_back(key, f);
 
@@ -330,8 +325,8 @@ AutoTagResult runAutoTagging(Kernova::FontDatabase& db, const std::vector<AutoTa
                 if (st.remoteUrl != st.filePath)
                     keyOf(st.remoteUrl);
             }
-            const std::string f = lower(row.family);
-            const std::string k = lower(row.category);
+            const std::string f = lowerAscii(row.family);
+            const std::string k = lowerAscii(row.category);
             const int c = row.classification;
             bool matchedAny = false;
             auto tagRow = [&](const char* tag) {
@@ -357,7 +352,7 @@ AutoTagResult runAutoTagging(Kernova::FontDatabase& db, const std::vector<AutoTa
                 tagRow("tag-color");
             if (row.propWidth == 0 || anyWord(f, kCondensedWords) ||
                 anyStyle([](const AutoTagGoogleStyle& st) {
-                    return st.propWidth == 0 || anyWord(lower(st.styleName), kCondensedWords);
+                    return st.propWidth == 0 || anyWord(lowerAscii(st.styleName), kCondensedWords);
                 }))
                 tagRow("tag-condensed");
             if (row.propCase == 1 || namesCapitals(f))

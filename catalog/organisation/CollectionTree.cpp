@@ -1,5 +1,7 @@
 #include "catalog/organisation/CollectionTree.h"
 
+#include "platform/AsciiText.h"
+
 #include <functional>
 #include <unordered_map>
 #include <unordered_set>
@@ -140,8 +142,7 @@ std::string tagIdForName(const std::string& name)
     const auto last = name.find_last_not_of(" \t\r\n\f\v");
     std::string id;
     for (char c : name.substr(first, last - first + 1)) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        c = Kernova::Text::lowerAscii(c);
         const bool keep = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
         const char out = keep ? c : '-';
         if (out == '-' && !id.empty() && id.back() == '-')

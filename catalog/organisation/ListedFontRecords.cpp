@@ -5,6 +5,7 @@
 #include "library/organisation/CollectionStore.h"
 #include "catalog/organisation/CollectionTree.h"
 #include "db/FontDatabase.h"
+#include "platform/AsciiText.h"
 #include "platform/Logger.h"
 #include "fontfile/FontFileParser.h"
 
@@ -31,8 +32,8 @@ std::string slashForm(std::string p)
     for (char& c : p) {
         if (c == '\\')
             c = '/';
-        else if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        else
+            c = Kernova::Text::lowerAscii(c);
     }
     return p;
 }
@@ -54,13 +55,7 @@ Kernova::DbFontRecord recordFromInfo(const Kernova::FontInfo& info, const std::s
     r.fileSize = info.fileSize;
     r.casing = info.casing;
     r.licenseCategory = info.licenseCategory;
-    r.classification = info.classification;
-    r.propWeight = info.propWeight;
-    r.propWidth = info.propWidth;
-    r.propXHeight = info.propXHeight;
-    r.propContrast = info.propContrast;
-    r.propCase = info.propCase;
-    r.isMonospace = info.isMonospace;
+    Kernova::copyClassification(r, info);
     r.categoryConf = info.categoryConf;
     r.categorySource = info.categorySource;
     r.version = info.version;

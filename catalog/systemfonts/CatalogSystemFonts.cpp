@@ -3,6 +3,7 @@
 #include "activation/RemovedFileDeactivation.h"
 #include "catalog/model/FaceFiles.h"
 #include "catalog/systemfonts/HiddenSystemFonts.h"
+#include "fontfile/StyleClassWords.h"
 #include "platform/Logger.h"
 #include "platform/ProgramSettings.h"
 #include "platform/UserFontFiles.h"
@@ -15,12 +16,8 @@ const QString kHiddenListKey = QStringLiteral("SystemFonts/hiddenList");
 
 bool isCommonStyleWord(const QString& lower)
 {
-    static const QSet<QString> words = {
-        QStringLiteral("regular"), QStringLiteral("bold"),     QStringLiteral("italic"),     QStringLiteral("oblique"),
-        QStringLiteral("medium"),  QStringLiteral("light"),    QStringLiteral("thin"),       QStringLiteral("black"),
-        QStringLiteral("heavy"),   QStringLiteral("demi"),     QStringLiteral("semibold"),   QStringLiteral("bolditalic"),
-        QStringLiteral("normal")};
-    return words.contains(lower);
+    return std::any_of(Kernova::StyleWords::kBareStyleNames.begin(), Kernova::StyleWords::kBareStyleNames.end(),
+                       [&](std::string_view w) { return lower == QLatin1String(w.data(), qsizetype(w.size())); });
 }
 
 QString filePathOf(const FontStyleItem& s)

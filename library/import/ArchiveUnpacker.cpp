@@ -1,5 +1,8 @@
 #include "library/import/ArchiveUnpacker.h"
 
+#include "platform/AsciiText.h"
+#include "platform/DescriptorWrites.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -22,14 +25,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kBlockBytes = 64 * 1024;
 
-std::string lowerAscii(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
+using Kernova::Text::lowerAscii;
 
 std::string mebibytes(std::uint64_t bytes)
 {
@@ -80,21 +76,6 @@ bool hasFontSignature(const std::array<unsigned char, 4>& head, std::size_t leng
     return false;
 }
 
-bool writeAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 class StagedFile {
 public:
     StagedFile() = default;
@@ -109,7 +90,7 @@ public:
         return m_fd >= 0;
     }
     bool isOpen() const { return m_fd >= 0; }
-    bool write(const char* data, std::size_t size) { return writeAll(m_fd, data, size); }
+    bool write(const char* data, std::size_t size) { return Kernova::Platform::writeAll(m_fd, data, size); }
     // Closes the file and keeps it.
     bool keep()
     {

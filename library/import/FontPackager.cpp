@@ -1,5 +1,6 @@
 #include "library/import/FontPackager.h"
 
+#include "platform/AsciiText.h"
 #include "platform/Logger.h"
 
 #include <QCoreApplication>
@@ -16,13 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string lowerAscii(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
+using Kernova::Text::lowerAscii;
 
 // The first few skipped entries, for a message a person reads.
 std::string describeSkipped(const std::vector<std::string>& skipped)

@@ -5,24 +5,16 @@
 
 #include "platform/PathKey.h"
 
+#include "platform/AsciiText.h"
+
 #include <chrono>
 #include <cstdint>
 #include <string>
 
 namespace CollectionKeys {
 
-inline std::string lowerAscii(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-inline bool equalsIgnoringAsciiCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && lowerAscii(a) == lowerAscii(b);
-}
+using Kernova::Text::equalsIgnoringAsciiCase;
+using Kernova::Text::lowerAscii;
 
 // Single-path member equality: byte-equal, or equal under the platform's case
 // folding and separators, without dropping trailing separators.

@@ -1,5 +1,6 @@
 #include "matcher/engine/CandidateFilter.h"
 
+#include "platform/AsciiText.h"
 #include "platform/PathKey.h"
 
 #include <algorithm>
@@ -9,10 +10,7 @@ namespace Kernova {
 
 namespace {
 
-char lowerAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
+using Text::lowerAscii;
 
 bool containsAny(std::string_view text, std::initializer_list<std::string_view> words)
 {

@@ -323,6 +323,21 @@ Item {
             }
         }
 
+        function test_featureWords_data() {
+            return [
+                { tag: "liga", name: "Standard Ligatures",
+                  description: "Substitutes adjacent letters (fi, fl, ffi) with harmonious joined glyphs to prevent colliding ascenders." },
+                { tag: "ss07", name: "Stylistic Set 7",
+                  description: "Switches a designed group of alternate letters (set 7) on together." },
+                { tag: "wxyz", name: "WXYZ", description: "Custom OpenType feature: wxyz" },
+            ]
+        }
+
+        function test_featureWords(data) {
+            compare(specimenRules.featureName(data.tag), data.name)
+            compare(specimenRules.featureDescription(data.tag), data.description)
+        }
+
         function test_weightPresetsAndClamping() {
             var v = open(1, 1)
             v.setAxisValue("wght", 950)

@@ -155,3 +155,74 @@ TEST(SpecimenRulesForViews, StockPangramsAreKnownInAnyCase)
         EXPECT_EQ(rules.isStockPangram(QString::fromUtf8(text)), stock) << text;
     EXPECT_TRUE(rules.isStockPangram(rules.defaultText()));
 }
+
+// A card's specimen line: each kind of face is addressed as the provider
+// expects it, every value encoded as encodeURIComponent does (so ! ~ * ' ( )
+// stay), and the line comes back from the provider's parser whole.
+TEST(SpecimenRulesForViews, PreviewAddressesPerKindOfFace)
+{
+    struct Case {
+        const char* name;
+        QVariantMap request;
+        QString address;
+    };
+    const Case cases[] = {
+        {"a file with row, family and style",
+         {{"filePath", "/fonts/Here Sans.ttf"}, {"row", 3}, {"familyName", "Here Sans"}, {"styleName", "Bold"},
+          {"text", "Hi & bye (it's ~ok!*)"}, {"height", 39.5}, {"textColor", "#112233"}},
+         "image://fontspecimen/path?path=%2Ffonts%2FHere%20Sans.ttf&t=Hi%20%26%20bye%20(it's%20~ok!*)&h=40&row=3"
+         "&fam=Here%20Sans&style=Bold&color=%23112233"},
+        {"no height asks 56, no row leaves it out",
+         {{"filePath", "/f.ttf"}, {"text", "é"}, {"height", 0}},
+         "image://fontspecimen/path?path=%2Ff.ttf&t=%C3%A9&h=56"},
+        {"a Google row without a file",
+         {{"isGoogle", true}, {"row", 7}, {"familyName", "Far Away"}, {"text", "A"}},
+         "image://fontspecimen/7?t=A&h=56"},
+        {"a Google family without a row",
+         {{"isGoogle", true}, {"familyName", "Far Away"}, {"styleName", "Italic"}, {"text", "A"}},
+         "image://fontspecimen/path?fam=Far%20Away&t=A&h=56&style=Italic"},
+        {"axes and wrapping",
+         {{"filePath", "/f.ttf"}, {"text", "A"}, {"axes", "wght=700,wdth=100"}, {"wrapWidth", 320}},
+         "image://fontspecimen/path?path=%2Ff.ttf&t=A&h=56&axes=wght%3D700%2Cwdth%3D100&w=320"},
+        {"nothing to draw", {{"familyName", "Far Away"}, {"text", "A"}}, ""},
+    };
+    SpecimenRulesForViews rules;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString address = rules.previewAddress(c.request);
+        EXPECT_EQ(address, c.address);
+        if (address.isEmpty())
+            continue;
+        const Kernova::SpecimenQuery q = Kernova::parseSpecimenQuery(idOf(address));
+        EXPECT_EQ(q.text, c.request.value("text").toString());
+    }
+}
+
+// The type tester's own words for features; a set number outside 1-20 or a
+// tag the table lacks falls back to the tag.
+TEST(SpecimenRulesForViews, TypeTesterWordsForFeatures)
+{
+    struct Case {
+        const char* tag;
+        const char* name;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"liga", "Standard Ligatures",
+         "Substitutes adjacent letters (fi, fl, ffi) with harmonious joined glyphs to prevent colliding ascenders."},
+        {"case", "Case-Sensitive Forms", "Raises brackets, dashes and colons to sit well with capital letters."},
+        {"cv02", "Character Variant 2", "A second alternate design for one particular character."},
+        {"ss03", "Stylistic Set 3", "Switches a designed group of alternate letters (set 3) on together."},
+        {"ss20", "Stylistic Set 20", "Switches a designed group of alternate letters (set 20) on together."},
+        {"ss00", "SS00", "Custom OpenType feature: ss00"},
+        {"ss21", "SS21", "Custom OpenType feature: ss21"},
+        {"cv03", "CV03", "Custom OpenType feature: cv03"},
+        {"xyzw", "XYZW", "Custom OpenType feature: xyzw"},
+    };
+    SpecimenRulesForViews rules;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        EXPECT_EQ(rules.featureName(c.tag), QString::fromUtf8(c.name));
+        EXPECT_EQ(rules.featureDescription(c.tag), QString::fromUtf8(c.description));
+    }
+}

@@ -206,17 +206,6 @@ TEST(ActivationDecisions, UsageCommandsPickTheRecordedFamilies)
     EXPECT_EQ(familiesOfUsage(records, shown, held, false, false), QList<int>({1}))
         << "deactivating takes only the active families";
     EXPECT_EQ(familiesOfUsage(records, shown, held, true, true), QList<int>({2, 3})) << "the view's rows as shown";
-
-    const int64_t now = 10'000'000;
-    struct Frame {
-        int timeFrame;
-        int64_t since;
-    };
-    for (const Frame& f : {Frame{0, 0}, Frame{1, now - 86400}, Frame{2, now - 604800}, Frame{3, now - 2592000},
-                           Frame{9, 0}}) {
-        SCOPED_TRACE(f.timeFrame);
-        EXPECT_EQ(recentUseSince(f.timeFrame, now), f.since);
-    }
 }
 
 TEST(ActivationDecisions, TimedModesGiveTheirSeconds)

@@ -1,6 +1,7 @@
 // The views that list favourites, a collection's members or usage records:
 // their rows, order and search, switching to them, and clearing the usage.
 #include "library/organisation/CollectionStore.h"
+#include "catalog/organisation/OrganisationViews.h"
 #include "tests/catalog/CatalogTestSupport.h"
 #include "tests/catalog/DejaVuCatalogue.h"
 
@@ -47,6 +48,21 @@ protected:
     std::unique_ptr<CollectionStore> store;
     std::unique_ptr<FontCatalogModel> model;
 };
+
+// The one window both the Recent view and "activate recent fonts" read.
+TEST(RecentWindow, EachTimeFrameStartsItsWindow)
+{
+    const int64_t now = 10'000'000;
+    struct Frame {
+        int timeFrame;
+        int64_t since;
+    };
+    for (const Frame& f : {Frame{0, 0}, Frame{1, now - 86400}, Frame{2, now - 604800}, Frame{3, now - 2592000},
+                           Frame{9, 0}, Frame{-1, 0}}) {
+        SCOPED_TRACE(f.timeFrame);
+        EXPECT_EQ(::recentWindowStart(f.timeFrame, now), f.since);
+    }
+}
 
 TEST_F(OrganisationViews, FavouritesListStoredAndUnlistedFiles)
 {

@@ -116,7 +116,7 @@ TEST_F(FontDatabaseSchema, MigrationFlagCountsOnlyWhenExactlyOneOrTrue)
 TEST_F(FontDatabaseSchema, ClassifierGenerationColumnIsAddedOnce)
 {
     ASSERT_TRUE(db->putBatch({makeEntry("/f/a.ttf", "A")}));
-    ClassificationUpdate done{"/f/a.ttf", 2, 1, 1, 1, 1, 0, false, 0.9f, 2};
+    ClassificationUpdate done{{2, 1, 1, 1, 1, 0, false}, "/f/a.ttf", 0.9f, 2};
     done.classifierVersion = 7;
     ASSERT_TRUE(db->updateFontClassificationBatch({done}));
     EXPECT_EQ(db->getUnclassifiedFontCount(7), 0);

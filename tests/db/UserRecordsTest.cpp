@@ -103,7 +103,7 @@ TEST_F(UserRecordsTest, ClassificationWritesTheRowAndTheUnclassifiedCount)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ClassificationUpdate update{"/l/a.ttf", c.classification, 1, 1, 1, 1, 0, false, 0.5f, c.source};
+        ClassificationUpdate update{{c.classification, 1, 1, 1, 1, 0, false}, "/l/a.ttf", 0.5f, c.source};
         update.classifierVersion = c.version;
         ASSERT_TRUE(db->updateFontClassificationBatch({update}));
         EXPECT_EQ(db->getUnclassifiedFontCount(kCurrent), c.expectedCount);
@@ -135,7 +135,7 @@ TEST_F(UserRecordsTest, ClassificationWritesTheRowAndTheUnclassifiedCount)
 
     db->close();
     EXPECT_TRUE(db->updateFontClassificationBatch({}));
-    EXPECT_FALSE(db->updateFontClassificationBatch({ClassificationUpdate{"/l/a.ttf"}}));
+    EXPECT_FALSE(db->updateFontClassificationBatch({ClassificationUpdate{{}, "/l/a.ttf"}}));
     // A closed catalogue is not counted, nor read as holding nothing to do.
     EXPECT_EQ(db->getUnclassifiedFontCount(kCurrent), -1);
     std::vector<ClassificationCandidate> none;
@@ -151,8 +151,8 @@ TEST_F(UserRecordsTest, ClassificationBatchIsAllOrNothing)
                  "CREATE TEMP TRIGGER fail_b BEFORE UPDATE ON fonts WHEN old.file_path = '/l/b.ttf' BEGIN SELECT "
                  "RAISE(ABORT, 'refused'); END;",
                  nullptr, nullptr, nullptr);
-    EXPECT_FALSE(db->updateFontClassificationBatch({ClassificationUpdate{"/l/a.ttf", 2, 1, 1, 1, 1, 0, false, 1, 2},
-                                                    ClassificationUpdate{"/l/b.ttf", 2, 1, 1, 1, 1, 0, false, 1, 2}}));
+    EXPECT_FALSE(db->updateFontClassificationBatch({ClassificationUpdate{{2, 1, 1, 1, 1, 0, false}, "/l/a.ttf", 1, 2},
+                                                    ClassificationUpdate{{2, 1, 1, 1, 1, 0, false}, "/l/b.ttf", 1, 2}}));
     EXPECT_EQ(scalar("SELECT classification FROM fonts WHERE file_path = '/l/a.ttf';"), "-1");
 }
 

@@ -166,6 +166,49 @@ TEST(SfntFace, KeepsRecordsAndHandsOutTablesInsideTheFile)
     }
 }
 
+// The header and record views the doctor walks a directory with: read as
+// written (a record pointing outside the file is still a record), refused
+// only when the bytes themselves are not whole.
+TEST(SfntFace, HeaderAndRecordsAreReadWholeOrNotAtAll)
+{
+    const Bytes file = SfntBuilder().add("head", Bytes(54, 1)).add("name", Bytes(6, 0)).build();
+    Bytes outside = file;
+    setU32(outside, SfntBuilder::recordPos(1) + 8, 0x7FFFFFF0);
+    const ByteReader whole(file);
+
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        uint64_t faceOffset;
+        uint32_t index;
+        bool header;
+        std::optional<std::string> tag;  // of record `index`
+    };
+    const std::vector<Case> cases = {
+        {"first record", file, 0, 0, true, "head"},
+        {"second record", file, 0, 1, true, "name"},
+        {"a record pointing past the end", outside, 0, 1, true, "name"},
+        {"past the directory's records", file, 0, 9, true, std::nullopt},
+        {"a cut record", Bytes(file.begin(), file.begin() + 12 + 16 + 15), 0, 1, true, std::nullopt},
+        {"a header of 11 bytes", Bytes(file.begin(), file.begin() + 11), 0, 0, false, std::nullopt},
+        {"a face past the end", file, file.size() - 11, 0, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ByteReader reader(c.bytes);
+        const auto header = FaceHeader::at(reader, c.faceOffset);
+        EXPECT_EQ(header.has_value(), c.header);
+        if (header && c.faceOffset == 0) {
+            EXPECT_EQ(header->sfntVersion(), kSfntVersionTrueType);
+            EXPECT_EQ(header->numTables(), 2);
+        }
+        const auto record = tableRecordAt(reader, c.faceOffset, c.index);
+        EXPECT_EQ(record ? std::optional<std::string>(tagText(record->tag)) : std::nullopt, c.tag);
+    }
+    EXPECT_EQ(tableRecordAt(ByteReader(outside), 0, 1)->offset, 0x7FFFFFF0u);
+    EXPECT_EQ(tableRecordAt(whole, 0, 0)->length, 54u);
+}
+
 TEST(SfntViews, FixedPartsAreCheckedOnceWhenMade)
 {
     struct Case {

@@ -1,4 +1,4 @@
-#include "fontfile/AsciiText.h"
+#include "platform/AsciiText.h"
 #include "fontfile/FontFileParser.h"
 #include "library/FileStamp.h"
 #include "library/FontDiscovery.h"
