@@ -55,7 +55,7 @@ const std::vector<Unit>& layerTable()
         {"activation", 4, {{"platform"}, {"fontfile"}, {"db"}, {"library"}}},
         {"matcher/engine", 5, {{"platform"}, {"fontfile"}, {"db"}, {"render"}}},
         {"doctor", 5, {{"platform"}, {"fontfile"}, {"db"}, {"library"}, {"google"}, {"render"}, {"activation"}}},
-        {"connectors", 5, {{"platform"}, {"db"}, {"library/import"}, {"activation"}}},
+        {"connectors", 5, {{"platform"}, {"fontfile"}, {"db"}, {"library/import"}, {"activation"}}},
         {"backup", 5, {{"platform"}, {"fontfile"}, {"db"}, {"library/organisation"}, {"library"}, {"google"}}},
         {"print", 5, {{"platform"}, {"fontfile"}, {"render"}}},
         {"analysis", 6, {{"platform"}, {"fontfile"}, {"db"}, {"render"}, {"matcher/engine"}}},
@@ -71,7 +71,7 @@ const std::vector<Unit>& layerTable()
            "the loader builds rows with the filter's row builder under a filter snapshot, and the row store filters "
            "and sorts them (the filter's side is still two-way, see kTwoWayLeft)"}}},
         {"catalog/systemfonts", 7,
-         {{"platform"}, {"db"}, {"library/import"}, {"library"}, {"activation"},
+         {{"platform"}, {"fontfile"}, {"db"}, {"library/import"}, {"library"}, {"activation"},
           {"catalog/model", "the rows of the system fonts"}}},
         {"catalog/details", 7,
          {{"platform"}, {"fontfile"}, {"render"},
