@@ -261,9 +261,25 @@ TEST(AffinityScripts, StylesChooseWeightAndItalic)
 
 TEST(AffinityScripts, NamesAreJsonStringLiterals)
 {
-    EXPECT_EQ(jsonStringLiteral("A\"B\\C"), "\"A\\\"B\\\\C\"");
-    EXPECT_EQ(jsonStringLiteral("a\nb\x01\u2028"), "\"a\\nb\\u0001\\u2028\"");
-    EXPECT_EQ(jsonStringLiteral("\xff"), "\"\xef\xbf\xbd\"");
+    // Each literal as scripts have always carried it.
+    const struct {
+        std::string_view text;
+        std::string_view literal;
+    } literals[] = {
+        {"plain", R"("plain")"},
+        {"A\"B\\C/", R"("A\"B\\C/")"},
+        {"a\nb\r\t\b\f", R"("a\nb\r\t\b\f")"},
+        {"\x01\x1f del\x7f", R"("\u0001\u001f del\u007f")"},
+        {"\xC3\xA4 \xF0\x9F\x98\x80", "\"\xC3\xA4 \xF0\x9F\x98\x80\""},
+        {"\xE2\x80\xA8|\xE2\x80\xA9", R"("\u2028|\u2029")"},
+        {"\xff", "\"\xEF\xBF\xBD\""},
+        {"\xC3" "A", "\"\xEF\xBF\xBD" "A\""},
+        {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
+        {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
+        {"a\xE2\x82", "\"a\xEF\xBF\xBD\""},
+    };
+    for (const auto& c : literals)
+        EXPECT_EQ(jsonStringLiteral(c.text), c.literal) << c.text;
 
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
     if (node.isEmpty())
