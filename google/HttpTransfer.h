@@ -9,7 +9,8 @@
 namespace Kernova::Google {
 
 // Blocking HTTP GET for worker threads, on a QNetworkAccessManager of the
-// calling thread with a local event loop. Refused on the GUI thread.
+// calling thread with a local event loop (platform/HttpCall). Refused on the
+// GUI thread.
 //
 // Only addresses on the configured Google bases are fetched (GoogleEndpoints);
 // a redirect is followed only to such an address and never from https to
