@@ -1,5 +1,6 @@
 #include "platform/HttpCall.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QHostAddress>
@@ -101,6 +102,10 @@ HttpCall* HttpCall::send(QNetworkAccessManager& network, QNetworkRequest request
 
 void HttpCall::start(QNetworkAccessManager& network, QNetworkRequest request, const Send& send)
 {
+    // A thread not started by Qt gets its event dispatcher with its first
+    // event loop; the call's timers need it now.
+    if (!QAbstractEventDispatcher::instance())
+        QEventLoop dispatcherMaker;
     m_current = request.url();
     m_refusal = httpRefusal(m_policy, m_current);
     if (!m_refusal.isEmpty()) {
