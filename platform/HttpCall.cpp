@@ -165,7 +165,7 @@ void HttpCall::onProgress(qint64 received, qint64 total)
 
 void HttpCall::take()
 {
-    if (!m_reply || m_failure != Failure::None)
+    if (!m_reply || m_failure != Failure::None || !m_reply->isOpen())
         return;
     const qint64 available = m_reply->bytesAvailable();
     if (m_policy.maxBytes > 0 && m_body.size() + available > m_policy.maxBytes) {
