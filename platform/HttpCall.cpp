@@ -3,7 +3,6 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QThread>
 
@@ -13,55 +12,7 @@ namespace {
 
 constexpr int kCancelPollMs = 50;
 
-bool isScheme(const QUrl& url, const char* scheme)
-{
-    return url.scheme().compare(QLatin1String(scheme), Qt::CaseInsensitive) == 0;
-}
-
-int effectivePort(const QUrl& url)
-{
-    return url.port(isScheme(url, "https") ? 443 : 80);
-}
-
 }  // namespace
-
-bool isLoopbackHost(const QString& host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
-
-QString httpRefusal(const HttpPolicy& policy, const QUrl& url)
-{
-    if (!url.isValid() || url.isRelative())
-        return QStringLiteral("not a valid address");
-    if (!isScheme(url, "http") && !isScheme(url, "https"))
-        return QStringLiteral("not an http or https address");
-    if (url.host().isEmpty())
-        return QStringLiteral("an address without a host");
-    if (!url.userInfo().isEmpty())
-        return QStringLiteral("an address with user information");
-    if (isScheme(url, "http") && !isLoopbackHost(url.host()))
-        return QStringLiteral("plain http is only used for this computer");
-    if (policy.allowed && !policy.allowed(url))
-        return QStringLiteral("a host this request may not reach");
-    return {};
-}
-
-QString httpRedirectRefusal(const HttpPolicy& policy, const QUrl& from, const QUrl& to)
-{
-    if (isScheme(from, "https") && !isScheme(to, "https"))
-        return QStringLiteral("from https to http");
-    return httpRefusal(policy, to);
-}
-
-bool sameHttpOrigin(const QUrl& a, const QUrl& b)
-{
-    return a.isValid() && b.isValid() && a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
-        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && effectivePort(a) == effectivePort(b);
-}
 
 HttpCall::HttpCall(HttpPolicy policy, QObject* parent) : QObject(parent), m_policy(std::move(policy))
 {
@@ -73,7 +24,7 @@ HttpCall::~HttpCall()
 {
     if (QNetworkReply* reply = m_reply) {
         disconnect(reply, nullptr, this, nullptr);
-        if (reply->isRunning())
+        if (reply->isRunning() && reply->error() == QNetworkReply::NoError)
             reply->abort();
         reply->deleteLater();
     }
@@ -182,7 +133,9 @@ void HttpCall::fail(Failure failure)
     m_failure = failure;
     if (failure == Failure::TooLarge)
         m_body.clear();
-    if (m_reply && m_reply->isRunning())
+    // A reply that has failed already finishes by itself; aborting it again
+    // would report its error twice.
+    if (m_reply && m_reply->isRunning() && m_reply->error() == QNetworkReply::NoError)
         m_reply->abort();  // finishes the reply, and so the call
     else if (!m_reply)
         QMetaObject::invokeMethod(this, &HttpCall::finish, Qt::QueuedConnection);

@@ -15,6 +15,8 @@
 // loop; it never blocks. On a worker thread waitForHttpCall() runs a local
 // loop until the call ends (refused on the GUI thread).
 
+#include "platform/HttpRules.h"
+
 #include <QByteArray>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -30,31 +32,6 @@
 class QNetworkAccessManager;
 
 namespace Kernova::Platform {
-
-struct HttpPolicy {
-    // The hosts a request and its redirects may reach, beyond the rules
-    // above; unset: any host.
-    std::function<bool(const QUrl&)> allowed;
-    // The largest answer; 0: no cap (an event stream bounded by its reader).
-    qint64 maxBytes = 16LL * 1024 * 1024;
-    // The whole transfer, and the longest wait for data; 0: none.
-    int timeoutMs = 0;
-    int stallMs = 0;
-    // Redirects followed at most; 0 follows none.
-    int maxRedirects = 5;
-    // Whether the answer is read by the call into body(); otherwise the
-    // caller reads reply() as data comes (a file, an event stream).
-    bool collectBody = true;
-};
-
-// A host name or address of this computer.
-bool isLoopbackHost(const QString& host);
-// Why `url` may not be requested under `policy`; empty when it may.
-QString httpRefusal(const HttpPolicy& policy, const QUrl& url);
-// Why a redirect from `from` to `to` may not be followed; empty when it may.
-QString httpRedirectRefusal(const HttpPolicy& policy, const QUrl& from, const QUrl& to);
-// Whether two addresses share scheme, host and port (a same-origin rule).
-bool sameHttpOrigin(const QUrl& a, const QUrl& b);
 
 class HttpCall : public QObject {
     Q_OBJECT

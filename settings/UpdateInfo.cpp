@@ -1,6 +1,6 @@
 #include "settings/UpdateInfo.h"
 
-#include "platform/HttpCall.h"
+#include "platform/HttpRules.h"
 #include "platform/ProgramSettings.h"
 
 #include <QHostAddress>

@@ -5,10 +5,13 @@
 #include "tests/support/FreePort.h"
 #include "tests/support/WaitFor.h"
 #include "connectors/AffinityMCPClient.h"
+#include "tests/google/LoopbackServer.h"
 #include "connectors/AffinityMcpProtocol.h"
 #include "connectors/SseEventStream.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -350,6 +353,45 @@ TEST(AffinityMCPClient, AStaleListIdDoesNotCaptureTheApplyAnswer)
     EXPECT_EQ(s.server.postsOf("tools/call").constLast()["id"].toInt(), listId);  // the same number again
     EXPECT_TRUE(result->first);
     EXPECT_TRUE(result->second.contains(QLatin1String("\"success\":true")));
+}
+
+// Each address tried under the client's rules: a server on this computer
+// that answers is used; one that redirects off this computer, or sends
+// nothing for the transfer time, is a failed attempt, and the caller hears
+// so once the last address has failed.
+TEST(AffinityMCPClient, EachAddressIsTriedUnderTheRules)
+{
+    SseTestServer mcp(QHostAddress::LocalHost);
+    mcp.actAsMcpServer();
+    Kernova::Test::LoopbackServer http;
+    Kernova::Test::Route away;
+    away.redirectTo = QStringLiteral("http://fonts.example.invalid:6767/sse");
+    http.route(QStringLiteral("/away"), away);
+    Kernova::Test::Route silent;
+    silent.delayMs = 60000;
+    http.route(QStringLiteral("/silent"), silent);
+    const struct {
+        const char* what;
+        QString address;
+        bool answered;
+    } cases[] = {
+        {"answers", mcp.streamUrl(), true},
+        {"redirects off this computer", http.base() + QStringLiteral("/away"), false},
+        {"sends nothing", http.base() + QStringLiteral("/silent"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AffinityMCPClient client;
+        client.setEndpointCandidates({c.address});
+        std::optional<std::pair<bool, QString>> result;
+        client.requestDocumentFonts([&](bool ok, const QString& text) { result = {ok, text}; });
+        ASSERT_TRUE(waitFor([&] { return result.has_value(); }, 30000));
+        EXPECT_EQ(result->first, c.answered) << result->second.toStdString();
+        if (!c.answered)
+            EXPECT_EQ(result->second, QStringLiteral("Affinity MCP server unreachable on port 6767"));
+    }
+    EXPECT_EQ(http.requestCount(QStringLiteral("/away")), 1);
+    EXPECT_EQ(http.requestCount(QStringLiteral("/silent")), 1);
 }
 
 TEST(AffinityMCPClient, AnEndlessEventDropsTheStream)
