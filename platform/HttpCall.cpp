@@ -133,12 +133,20 @@ void HttpCall::fail(Failure failure)
     m_failure = failure;
     if (failure == Failure::TooLarge)
         m_body.clear();
-    // A reply that has failed already finishes by itself; aborting it again
-    // would report its error twice.
-    if (m_reply && m_reply->isRunning() && m_reply->error() == QNetworkReply::NoError)
-        m_reply->abort();  // finishes the reply, and so the call
-    else if (!m_reply)
-        QMetaObject::invokeMethod(this, &HttpCall::finish, Qt::QueuedConnection);
+    // The reply is aborted once the signal that found the fault has
+    // returned: Qt reports an error twice for a reply aborted while it hands
+    // over its headers. Nothing more is read meanwhile.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // A reply that has failed already finishes by itself; aborting
+            // it again would report its error twice too.
+            if (m_reply && m_reply->isRunning() && m_reply->error() == QNetworkReply::NoError)
+                m_reply->abort();  // finishes the reply, and so the call
+            else if (!m_reply)
+                finish();
+        },
+        Qt::QueuedConnection);
 }
 
 void HttpCall::abort(Failure failure)

@@ -59,7 +59,8 @@ public:
                           QObject* parent = nullptr);
     ~HttpCall() override;
 
-    // Ends the call; `finished` follows with `failure` unless it has come.
+    // Ends the call: `finished` follows on a later turn of the event loop,
+    // with `failure`, unless it has come already.
     void abort(Failure failure = Failure::Cancelled);
 
     // The reply; null for a refused address. It lives as long as the call.
