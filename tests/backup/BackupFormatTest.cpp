@@ -153,6 +153,80 @@ TEST(BackupFormat, TheWrittenTextIsTheCompactDumpOfItsDocument)
     EXPECT_EQ(prettyDoc["collections"], doc["collections"]);
 }
 
+// The bytes of exported documents, as earlier builds wrote them: a change
+// of writer must leave every one as it is. Only the export's time and the
+// machine's name are blanked before the comparison.
+std::string withoutClockAndMachine(std::string text)
+{
+    text = std::regex_replace(text, std::regex(R"("createdAt":[0-9]+,"createdIso":"[^"]*","deviceName":"[^"]*")"),
+                              R"("createdAt":0,"createdIso":"","deviceName":"")");
+    return text;
+}
+
+TEST(BackupFormat, ExportsKeepTheBytesEarlierBuildsWrote)
+{
+    const std::string odd = "Q\"uote \\ sl/ash tab\t nl\n cr\r ctl\x01\x1F del\x7F \xC3\xA4 \xE2\x80\xA8 \xF0\x9F\x98\x80";
+    const struct {
+        const char* name;
+        std::function<void(BackupLibrary&)> fill;
+        const char* written;  // below tests/fixtures/backup
+    } cases[] = {
+        {"empty", [](BackupLibrary&) {}, "empty.json"},
+        {"escapes and non-ASCII everywhere",
+         [&odd](BackupLibrary& lib) {
+             lib.addFont("/srv/Fonts/" + odd + ".otf", odd, odd, "");
+             lib.addFont("/home/u/Dropbox/Type/B.ttf", "Cloud", "Regular", "Cloud-Regular");
+             lib.store->addWatchedFolder("/srv/Fonts");
+             const std::string id = lib.store->mergeCollection("col_1", odd, "folder", "#ea580c", "");
+             lib.store->setCollectionProject(id, odd, true);
+             lib.store->addFontToCollection(id, "/srv/Fonts/" + odd + ".otf");
+             lib.store->addFontToCollection(id, "https://fonts.gstatic.com/s/roboto/v30/Roboto-Bold.ttf");
+             lib.store->setFavorite("/home/u/Dropbox/Type/B.ttf", true);
+             lib.store->addFavoriteFamily(odd);
+             TagRecord tag;
+             tag.id = "tag-\xC3\xA4";
+             tag.name = odd;
+             tag.rulesJson = R"({"match":"all","weight":1.0,"size":3.14})";
+             tag.createdAt = -5;
+             ASSERT_TRUE(lib.db->saveTag(tag));
+             ASSERT_TRUE(lib.db->assignFontTag("/srv/Fonts/" + odd + ".otf", tag.id, true));
+             FontNote note;
+             note.fontKey = "/home/u/Dropbox/Type/B.ttf";
+             note.notes = odd;
+             note.updatedAt = 1700000000;
+             ASSERT_TRUE(lib.db->setFontNote(note));
+             ManualStyleOverride style;
+             style.postscriptName = "Cloud-Regular";
+             style.familyName = "Cloud";
+             style.styleName = odd;
+             style.classification = 2;
+             (void)lib.db->applyManualStyleOverride(style);
+         },
+         "escapes.json"},
+        {"numbers in the licence file",
+         [](BackupLibrary& lib) {
+             lib.addFont("/srv/Fonts/Brand/A.otf", "Brand Sans", "Bold", "BrandSans-Bold");
+             writeTextFile(lib.licencePath(),
+                           R"({"/srv/Fonts/Brand/A.otf":{"notes":"seat 1.0","tier":"Desktop","updatedAt":3.14},)"
+                           R"("/srv/Fonts/Gone.otf":{"vendor":"V\u00e9ndor \"x\"","updatedAt":1.0},)"
+                           R"("/srv/Fonts/Big.otf":{"invoiceNo":"1e3","updatedAt":1.7e9}})");
+         },
+         "licence-numbers.json"},
+    };
+    for (const auto& c : cases) {
+        BackupLibrary lib;
+        c.fill(lib);
+        std::string json, error;
+        ASSERT_TRUE(lib.manager->buildBackupJson(false, json, error)) << c.name << ": " << error;
+        const std::string expected = readTextFile(fixturePath(std::string("backup/") + c.written));
+        ASSERT_FALSE(expected.empty()) << c.written;
+        EXPECT_EQ(withoutClockAndMachine(json), expected) << c.name;
+        const std::string path = (lib.root / "plain.json").string();
+        ASSERT_TRUE(lib.manager->exportBackup(path, error, false)) << c.name << ": " << error;
+        EXPECT_EQ(withoutClockAndMachine(readTextFile(path)), expected) << c.name;
+    }
+}
+
 TEST(BackupFormat, NonAsciiIsWrittenRawAndInvalidUtf8FailsWithoutAFile)
 {
     BackupLibrary lib;
