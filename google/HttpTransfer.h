@@ -31,7 +31,8 @@ QByteArray httpGet(const QString& url, int timeoutMs, qint64 maxBytes = 16 * 102
                    const std::atomic<bool>* cancel = nullptr);
 
 // Whether a redirect from `from` to `to` may be followed: never from https
-// to http, and only to an address on the configured Google bases.
+// to http, plain http only to this computer, and only to an address on the
+// configured Google bases.
 bool isRedirectAllowed(const QUrl& from, const QUrl& to);
 
 // The largest file httpDownloadToFile accepts.

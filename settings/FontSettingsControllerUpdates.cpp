@@ -333,7 +333,8 @@ void FontSettingsController::startSelectiveUpdateDownload()
             emit updateDownloadStateChanged();
         });
         connect(reply, &QNetworkReply::readyRead, this, [this, call, reply] {
-            if (m_update.transfer != call || !m_update.partFile || call->isFinished())
+            if (m_update.transfer != call || !m_update.partFile || call->isFinished()
+                || call->failure() != Kernova::Platform::HttpCall::Failure::None)
                 return;
             const QByteArray chunk = reply->readAll();
             m_update.received += chunk.size();
