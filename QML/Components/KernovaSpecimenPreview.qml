@@ -117,9 +117,11 @@ Item {
     function updateSource() {
         if (!readyToLoad || holdUpdates)
             return
+        // A row that only moved keeps its picture while the new one loads;
+        // the row's place names the picture only where no file does.
         if (changed(loadedFamily, familyName) || changed(loadedSubfamily, subfamilyName)
                 || changed(loadedFilePath, filePath)
-                || (loadedFontIndex >= 0 && fontIndex >= 0 && loadedFontIndex !== fontIndex)) {
+                || (filePath.length === 0 && loadedFontIndex >= 0 && fontIndex >= 0 && loadedFontIndex !== fontIndex)) {
             hasLoadedOnce = false
             frontBuffer = 0
             sourceA = ""

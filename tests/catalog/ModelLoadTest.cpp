@@ -1,6 +1,7 @@
 // Loading the view from the database and paging.
 #include "tests/catalog/CatalogTestSupport.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 namespace {
@@ -80,6 +81,64 @@ TEST_F(CatalogTest, OnlyTheLastOfTwoLoadsApplies)
     EXPECT_EQ(resets.count(), 1);
     EXPECT_EQ(model->rowCount(), 5);
     EXPECT_FALSE(model->isLoading());
+}
+
+// A reload of the view shown (the first start's scan ending on 291 families
+// after the window opened on 113) tells the views of the rows that came and
+// went, never of a reset: the cards of the rows that stay keep their
+// specimens. Another view still starts over.
+TEST_F(CatalogTest, AReloadOfTheViewShownChangesRowsInPlace)
+{
+    // The first start: the even families, then the odd ones among them.
+    for (int i = 0; i < 113; ++i)
+        addFamilies(1, 2, 2 * i);
+    auto model = makeModel();
+    QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    load(*model);
+    ASSERT_EQ(model->rowCount(), 113);
+    const QString shownPath = read(*model, 112, FontCatalogModel::FilePathRole).toString();
+    ASSERT_FALSE(shownPath.isEmpty()) << "read in full by the first load";
+
+    for (int i = 0; i < 178; ++i)
+        addFamilies(1, 2, 2 * i + 1);
+    QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
+    load(*model);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_GT(inserted.count(), 0);
+    ASSERT_EQ(model->rowCount(), 291);
+    for (int row = 0; row < 291; ++row) {
+        const int family = row < 226 ? row : 226 + 2 * (row - 226) + 1;
+        ASSERT_EQ(read(*model, row, FontCatalogModel::FamilyRole).toString(),
+                  QString::fromStdString(Kernova::Test::familyName(family)))
+            << row;
+    }
+    // Family 224 was read in full before; the new load only names it (it
+    // is past the first 120), so its card keeps its picture meanwhile.
+    const int kept = 224;
+    EXPECT_EQ(model->data(model->index(kept), FontCatalogModel::FilePathRole).toString(), shownPath);
+    tasks.runAll();
+    EXPECT_EQ(read(*model, kept, FontCatalogModel::StyleCountRole).toInt(), 2) << "read again when asked for";
+    EXPECT_EQ(Access::allRows(*model).size(), 291);
+
+    // Families gone from the catalogue leave as removals.
+    ASSERT_TRUE(db->removePaths({"/fonts/" + Kernova::Test::familyName(0) + "-0.ttf",
+                                 "/fonts/" + Kernova::Test::familyName(0) + "-1.ttf",
+                                 "/fonts/" + Kernova::Test::familyName(100) + "-0.ttf",
+                                 "/fonts/" + Kernova::Test::familyName(100) + "-1.ttf"}));
+    QSignalSpy removed(model.get(), &QAbstractItemModel::rowsRemoved);
+    load(*model);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(removed.count(), 2);
+    ASSERT_EQ(model->rowCount(), 289);
+    EXPECT_EQ(read(*model, 0, FontCatalogModel::FamilyRole).toString(),
+              QString::fromStdString(Kernova::Test::familyName(1)));
+
+    // A search is another view.
+    model->setSearchQuery(QStringLiteral("Family 0010"));
+    tasks.runAll();
+    EXPECT_EQ(model->rowCount(), 10) << "Family 00101 to 00109, and 00010";
+    EXPECT_GE(resets.count(), 1);
 }
 
 TEST_F(CatalogTest, LoadingEndsWhenTheNewestRequestIsDroppedAsStale)
