@@ -153,7 +153,10 @@ void FontCatalogModel::applyInitialLoadResult(qint64 generation, InitialLoadResu
     // keep what they show. Another view starts over.
     const ViewChoices view = currentViewChoices();
     const bool sameView = loadedView && *loadedView == view && rowCount() > 0 && m_sortMode != 6;
-    if (!sameView || !showLoadedRowsAsChange(all, shown, grouped)) {
+    const bool asChange = sameView && showLoadedRowsAsChange(all, shown, grouped);
+    if (sameView && !asChange)
+        logDebug("[Catalog] Reload of the view shown replaces its rows: they moved, or too many changed");
+    if (!asChange) {
         applyingLoad = true;
         beginResetModel();
         {
@@ -311,6 +314,11 @@ bool FontCatalogModel::showLoadedRowsAsChange(QList<FontItem> all, QList<FontIte
         lists->hydratedRows.follow();
     }
     rebuildPathIndex();
+    logDebug(QStringLiteral("[Catalog] Reload shown as a change: %1 rows kept, %2 runs inserted, %3 runs removed")
+                 .arg(std::count_if(plan->oldPlaceOfNew.begin(), plan->oldPlaceOfNew.end(), [](int o) { return o >= 0; }))
+                 .arg(plan->insertions.size())
+                 .arg(plan->removals.size())
+                 .toStdString());
     // The rows that stayed may read differently now.
     for (size_t n = 0; n < plan->oldPlaceOfNew.size();) {
         if (plan->oldPlaceOfNew[n] < 0) {
