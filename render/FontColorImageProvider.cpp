@@ -315,17 +315,14 @@ QImage FontColorImageProvider::resolvedHit(const QString& request)
 }
 
 void FontColorImageProvider::rememberResolved(const QString& request, const SpecimenQuery& query, const QString& key,
-                                              bool glyph, const QString& file)
+                                              bool glyph, const QString& file, const FileStamp& stamp)
 {
     ResolvedRequest entry;
     entry.key = key;
     entry.glyph = glyph;
     entry.file = file;
     // Read before the row: a file changed in between fails the next check.
-    const std::optional<FileStamp> stamp = quickFileStamp(file);
-    if (!stamp)
-        return;
-    entry.stamp = *stamp;
+    entry.stamp = stamp;
     if (query.rowValid && query.row >= 0 && m_catalog) {
         entry.row = query.row;
         entry.rowFound = m_catalog->specimenRowSnapshot(query.row, entry.rowSnapshot);
@@ -392,7 +389,7 @@ QImage FontColorImageProvider::requestImage(const QString& id, QSize* size, cons
             specimenCompositePath(path, axisString, q.wrapWidth, q.align, suffix), stamp, text, height));
         QImage hit = cached(memory, key);
         if (!hit.isNull() && fileStamp && !font.isGoogle)
-            rememberResolved(request, q, key, glyph, path);
+            rememberResolved(request, q, key, glyph, path, *fileStamp);
         return answer(hit);
     }
 
@@ -424,7 +421,7 @@ QImage FontColorImageProvider::requestImage(const QString& id, QSize* size, cons
     const QString key = QString::fromStdString(stdKey);
     auto remember = [&] {
         if (!font.isGoogle)
-            rememberResolved(request, q, key, glyph, local);
+            rememberResolved(request, q, key, glyph, local, *stamp);
     };
 
     if (QImage hit = cached(memory, key); !hit.isNull()) {

@@ -101,8 +101,9 @@ private:
         Kernova::SpecimenFontRow rowSnapshot;
     };
     QImage resolvedHit(const QString& request);
+    // `stamp`: the file's stamp the key was made with, read before the row.
     void rememberResolved(const QString& request, const Kernova::SpecimenQuery& query, const QString& key, bool glyph,
-                          const QString& file);
+                          const QString& file, const Kernova::FileStamp& stamp);
     QImage cached(QCache<QString, QImage>& cache, const QString& key);
     void insertLocked(QCache<QString, QImage>& cache, const QString& key, const QImage& image);
     void trimWorkingSetLocked();
