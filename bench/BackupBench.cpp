@@ -388,6 +388,7 @@ int main(int argc, char** argv)
         std::printf("%-48s %10.1f ms  ratio %.2f  (target <= 2, < 5000 ms; %d placed, %d missing)\n",
                     "restore (snapshot, validate, index, resolve, apply)", restoreMs, restoreMs / restoreAnchorMs,
                     report.totalMapped, report.skippedCount);
+        std::printf("  its steps: %s\n", report.stepTimes.c_str());
         std::printf("%-48s %10.1f ms\n", "relink 5,000 references alone (anchor)", relinkAloneMs);
         std::printf("%-48s %10.1f ms  ratio %.2f  (target < 1.2, < 100 ms; %d connected)\n",
                     "relink 5,000 references + report refresh", relinkReportMs, relinkRatio, reportConnected);
