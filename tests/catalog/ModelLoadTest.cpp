@@ -1,4 +1,5 @@
 // Loading the view from the database and paging.
+#include "catalog/model/RowChanges.h"
 #include "tests/catalog/CatalogTestSupport.h"
 
 #include <QAbstractItemModelTester>
@@ -139,6 +140,57 @@ TEST_F(CatalogTest, AReloadOfTheViewShownChangesRowsInPlace)
     tasks.runAll();
     EXPECT_EQ(model->rowCount(), 10) << "Family 00101 to 00109, and 00010";
     EXPECT_GE(resets.count(), 1);
+}
+
+// Applying a plan's removals (last first) then its insertions (first first)
+// to the old keys gives the new keys; a move or a repeated key has no plan.
+TEST(RowChangePlan, RemovalsThenInsertionsMakeTheNewList)
+{
+    struct Case {
+        const char* name;
+        std::vector<QString> before;
+        std::vector<QString> after;
+        bool planned;
+    };
+    const auto keys = [](const char* letters) {
+        std::vector<QString> out;
+        for (const char* c = letters; *c; ++c)
+            out.push_back(QString(QLatin1Char(*c)));
+        return out;
+    };
+    const Case cases[] = {
+        {"rows among the old ones", keys("bdf"), keys("abcdefg"), true},
+        {"rows gone", keys("abcdefg"), keys("bdf"), true},
+        {"a key twice after", keys("abcdef"), keys("xbyezz"), false},
+        {"rows come and go", keys("abcdef"), keys("xbyeqf"), true},
+        {"from nothing", keys(""), keys("abc"), true},
+        {"to nothing", keys("abc"), keys(""), true},
+        {"the same", keys("abc"), keys("abc"), true},
+        {"two rows swapped", keys("abc"), keys("acb"), false},
+        {"a key twice before", keys("aab"), keys("ab"), false},
+    };
+    for (const Case& c : cases) {
+        const std::optional<RowChangePlan> plan = planRowChanges(c.before, c.after);
+        ASSERT_EQ(plan.has_value(), c.planned) << c.name;
+        if (!plan)
+            continue;
+        std::vector<QString> rows = c.before;
+        int last = static_cast<int>(rows.size());
+        for (const RowChangePlan::Run& run : plan->removals) {
+            ASSERT_LE(run.first + run.count, last) << c.name << ": removals go last first";
+            last = run.first;
+            rows.erase(rows.begin() + run.first, rows.begin() + run.first + run.count);
+        }
+        for (const RowChangePlan::Run& run : plan->insertions)
+            rows.insert(rows.begin() + run.first, c.after.begin() + run.first,
+                        c.after.begin() + run.first + run.count);
+        EXPECT_EQ(rows, c.after) << c.name;
+        for (size_t n = 0; n < c.after.size(); ++n) {
+            const int o = plan->oldPlaceOfNew[n];
+            if (o >= 0)
+                EXPECT_EQ(c.before[static_cast<size_t>(o)], c.after[n]) << c.name;
+        }
+    }
 }
 
 TEST_F(CatalogTest, LoadingEndsWhenTheNewestRequestIsDroppedAsStale)
