@@ -197,7 +197,8 @@ QQuickImageResponse* FontColorImageProvider::requestImageResponse(const QString&
     auto* response = new SpecimenResponse(id);
     m_outstanding.fetch_add(1);
     // A picture already in memory is answered on the calling thread.
-    if (QImage hit = requestImage(id, nullptr, requestedSize, MemoryOnly); !hit.isNull()) {
+    auto parsed = std::make_shared<std::optional<SpecimenQuery>>();
+    if (QImage hit = requestImage(id, nullptr, requestedSize, MemoryOnly, parsed.get()); !hit.isNull()) {
         response->setImage(std::move(hit));
         noteAnswered(true);
         QMetaObject::invokeMethod(response, [response] { emit response->finished(); }, Qt::QueuedConnection);
@@ -207,10 +208,10 @@ QQuickImageResponse* FontColorImageProvider::requestImageResponse(const QString&
     // a cancel, so the task may use it to the end. finished() is posted to
     // the response's own thread: the reader connects to it only after this
     // call returns, and a signal sent before that would be lost.
-    m_pool.start([this, response, id, requestedSize] {
+    m_pool.start([this, response, id, requestedSize, parsed] {
         bool drawn = false;
         if (!m_stopping) {
-            QImage image = requestImage(id, nullptr, requestedSize);
+            QImage image = requestImage(id, nullptr, requestedSize, Full, parsed.get());
             drawn = !image.isNull();
             response->setImage(std::move(image));
         }
@@ -333,7 +334,8 @@ void FontColorImageProvider::rememberResolved(const QString& request, const Spec
     m_resolved.insert(request, std::move(entry));
 }
 
-QImage FontColorImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize, Reach reach)
+QImage FontColorImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize, Reach reach,
+                                            std::optional<SpecimenQuery>* parsed)
 {
     auto answer = [size](QImage image) {
         if (size && !image.isNull())
@@ -344,7 +346,11 @@ QImage FontColorImageProvider::requestImage(const QString& id, QSize* size, cons
     if (QImage hit = resolvedHit(request); !hit.isNull())
         return answer(hit);
 
-    const SpecimenQuery q = parseSpecimenQuery(id);
+    std::optional<SpecimenQuery> own;
+    std::optional<SpecimenQuery>& read = parsed ? *parsed : own;
+    if (!read)
+        read = parseSpecimenQuery(id);
+    const SpecimenQuery& q = *read;
     if (q.isGlyphSheet())
         return reach == Full ? glyphSheet(q, size) : QImage();
 

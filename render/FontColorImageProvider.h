@@ -27,6 +27,8 @@
 #include <QMutex>
 #include <QQuickAsyncImageProvider>
 #include <QThreadPool>
+
+#include <optional>
 #include <QWaitCondition>
 
 #include <atomic>
@@ -82,7 +84,11 @@ private:
     // How far a request may go: memory only (the GUI thread, and the quick
     // look before a request goes to the pool), or files and rendering too.
     enum Reach { MemoryOnly, Full };
-    QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize, Reach reach);
+    // `parsed`, when given, carries the address as read by an earlier call
+    // for the same id (read here when it holds none), so that a request
+    // that goes on to the pool is not read twice.
+    QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize, Reach reach,
+                        std::optional<Kernova::SpecimenQuery>* parsed = nullptr);
     QImage glyphSheet(const Kernova::SpecimenQuery& query, QSize* size);
 
     // What an earlier request resolved to, by its address and size, so that
