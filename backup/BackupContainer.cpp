@@ -20,10 +20,10 @@ bool hasContainerHeader(std::string_view bytes)
 
 }  // namespace
 
-std::string packContainer(std::string_view json)
+std::string packContainer(std::string_view json, int level)
 {
     const QByteArray packed = qCompress(reinterpret_cast<const uchar*>(json.data()),
-                                        static_cast<qsizetype>(json.size()), 9);
+                                        static_cast<qsizetype>(json.size()), level);
     std::string out(kMagic, 5);
     out.append(packed.constData(), static_cast<std::size_t>(packed.size()));
     return out;

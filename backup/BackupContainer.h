@@ -21,9 +21,10 @@ inline constexpr std::uint32_t kMaxBackupJsonBytes = 64u * 1024u * 1024u;
 // The largest backup file read (a plain file is its JSON).
 inline constexpr std::uintmax_t kMaxBackupFileBytes = kMaxBackupJsonBytes + 9;
 
-// The container bytes of `json`: header, length and zlib stream (level 9);
-// bytes 5 onward equal qCompress(json, 9).
-std::string packContainer(std::string_view json);
+// The container bytes of `json`: header, length and zlib stream (level 9
+// unless told otherwise: every backup file is written at 9, a copy kept only
+// on this machine may ask for less); bytes 5 onward equal qCompress(json, level).
+std::string packContainer(std::string_view json, int level = 9);
 
 enum class ContainerStatus {
     Plain,      // no container header: the bytes are the JSON text

@@ -29,6 +29,9 @@ using nlohmann::json;
 
 namespace {
 
+// The compression level of the copy of the library taken before a restore.
+constexpr int kPreRestoreLevel = 1;
+
 std::string qtext(const QJsonObject& o, const char* key)
 {
     const QJsonValue v = o.value(QLatin1String(key));
@@ -316,14 +319,14 @@ bool LibraryBackupManager::exportBackup(const std::string& path, std::string& er
 }
 
 bool LibraryBackupManager::exportBackupOf(const std::vector<FontIdentity>* identities, const std::string& path,
-                                          std::string& error, bool compress)
+                                          std::string& error, bool compress, int level)
 {
     std::string bytes;
     if (compress) {
         std::string text;
         if (!writeBackupDocument(identities, text, error))
             return false;
-        bytes = packContainer(text);
+        bytes = packContainer(text, level);
         if (bytes.size() <= 5) {  // the header alone: nothing was compressed
             error = "Export failed: the backup could not be compressed";
             logError("LibraryBackupManager::exportBackup: " + error);
@@ -350,13 +353,13 @@ bool LibraryBackupManager::exportBackupOf(const std::vector<FontIdentity>* ident
 }
 
 std::string LibraryBackupManager::writeSnapshot(const std::string& fileName, std::string& error,
-                                                const std::vector<FontIdentity>* identities)
+                                                const std::vector<FontIdentity>* identities, int level)
 {
     const std::filesystem::path folder = snapshotDirectory();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     const std::string path = (folder / fileName).string();
-    if (!exportBackupOf(identities, path, error, true))
+    if (!exportBackupOf(identities, path, error, true, level))
         return {};
     return path;
 }
@@ -391,7 +394,10 @@ std::string LibraryBackupManager::createPreRestoreSnapshot(std::string& error)
 std::string LibraryBackupManager::createPreRestoreSnapshot(std::string& error,
                                                            const std::vector<FontIdentity>* identities)
 {
-    return writeSnapshot("before_restore_" + localStamp() + ".knbackup", error, identities);
+    // The user waits for the restore behind this copy, which stays on this
+    // machine: it is compressed at level 1 (read back as any container; at
+    // level 9 this step took as long as the rest of the restore).
+    return writeSnapshot("before_restore_" + localStamp() + ".knbackup", error, identities, kPreRestoreLevel);
 }
 
 bool LibraryBackupManager::clearLibrary()

@@ -18,14 +18,15 @@
 //     whose frame came after the pass had ended do not count.
 // Both starts find the same catalogue and the same stored specimens.
 // Each word: Ctrl+F (the field, its text selected), the word typed with
-// xdotool (--key-delay between keys, default 80 ms, under the field's pause
-// before it searches), the last key sent alone; the time is taken when that
+// xdotool (--key-delay between keys, default 80 ms: each key is its own
+// query, longer apart than the field gathers a burst of keys), the last key
+// sent alone; the time is taken when that
 // xdotool call returns, the key sent. The program notes in its debug log
 // what the first card shows, frame by frame, and when the model takes the
 // query; the figures are read from those lines:
 //   - key to frame: the last key to the frame showing the word's first family
 //     with its specimen (target: median under 150 ms, slowest under 300 ms);
-//   - of which: key to query (the search field's pause, 220 ms), the rest
+//   - of which: key to query (the search field's gathering of keys, 50 ms), the rest
 //     from the query on (judged against the same target), query to rows (the
 //     catalogue's load, from its own log line), rows to the first card drawn
 //     without its specimen (model reset and cards), and to the specimen.
@@ -304,17 +305,32 @@ bool typeWord(LogFollower& log, Child& child, Word& word, int keyDelayMs)
         std::fprintf(stderr, "xdotool failed while typing \"%s\"\n", word.text.c_str());
         return false;
     }
+    // The word's own query (the first one taken after its last key), the
+    // rows of its load, then the first frame after them that shows the
+    // family with its specimen: a frame of a shorter word's rows that shows
+    // the same family does not count.
     const std::string wanted = kCardShown + word.family + " with its specimen.";
+    std::optional<LogLine> query;
+    std::optional<LogLine> rows;
     std::optional<LogLine> frame;
-    const bool came = waitFor(
-        log, child, kFrameLimitMs,
-        [&] {
-            for (size_t i = from; i < log.lines().size() && !frame; ++i)
-                if (log.lines()[i].text == wanted && log.lines()[i].atMs >= std::floor(key))
-                    frame = log.lines()[i];
-            return frame.has_value();
-        },
-        5);
+    const auto locate = [&] {
+        query.reset();
+        rows.reset();
+        frame.reset();
+        const std::vector<LogLine>& lines = log.lines();
+        size_t i = from;
+        for (; i < lines.size() && !query; ++i)
+            if (lines[i].text == "Main: search query set." && lines[i].atMs >= std::floor(key))
+                query = lines[i];
+        for (; i < lines.size() && !rows; ++i)
+            if (lines[i].text.find("[Catalog] Compact Index loaded") != std::string::npos)
+                rows = lines[i];
+        for (; i < lines.size() && !frame; ++i)
+            if (lines[i].text == wanted)
+                frame = lines[i];
+        return frame.has_value();
+    };
+    const bool came = waitFor(log, child, kFrameLimitMs, locate, 5);
     if (!came) {
         std::fprintf(stderr, "typing \"%s\": no frame showed %s with its specimen within %.0f ms (last: %s)\n",
                      word.text.c_str(), word.family.c_str(), kFrameLimitMs, lastCardLine(log).c_str());
@@ -322,9 +338,11 @@ bool typeWord(LogFollower& log, Child& child, Word& word, int keyDelayMs)
     }
     // The log's times are whole milliseconds.
     word.keyToFrame = std::max(0.0, frame->atMs - key);
-    const auto query = log.find("Main: search query set.", from);
-    const auto rows = log.find("[Catalog] Compact Index loaded", from);
-    const auto card = log.find(kCardShown + word.family + " without its specimen.", from);
+    // The card without its specimen, drawn after the rows and before the frame.
+    std::optional<LogLine> card;
+    for (size_t i = from; i < log.lines().size() && !card; ++i)
+        if (log.lines()[i].atMs >= rows->atMs && log.lines()[i].text == kCardShown + word.family + " without its specimen.")
+            card = log.lines()[i];
     if (query)
         word.keyToQuery = std::max(0.0, query->atMs - key);
     if (query && rows) {
@@ -546,8 +564,8 @@ struct Summary {
             std::fflush(stdout);
         };
         row("last key to the first family with its specimen", frame);
-        row("  last key to the query taken (the field's pause)", query);
-        row("  query taken to the frame (all but the pause)", afterQuery);
+        row("  last key to the query taken (the field's gathering)", query);
+        row("  query taken to the frame (all but the gathering)", afterQuery);
         row("  query to the rows loaded", rows);
         row("  (the catalogue's own load time, from its log)", load);
         row("  rows loaded to the first card drawn", card);
