@@ -40,21 +40,30 @@ namespace {
 
 // A JSON value as the parser read it: a scalar keeps its own text (numbers
 // exactly as written), a container its members or items in order.
+struct Member;
+
 struct Node {
     enum class Kind { Scalar, Object, Array } kind = Kind::Scalar;
     std::string text;
-    std::vector<std::pair<std::string, Node>> members;
+    std::vector<Member> members;
     std::vector<Node> items;
 
     // The last member named `key` (as Qt's reader keeps it), or none.
-    const Node* member(const std::string& key) const
-    {
-        for (auto it = members.rbegin(); it != members.rend(); ++it)
-            if (it->first == key)
-                return &it->second;
-        return nullptr;
-    }
+    const Node* member(const std::string& key) const;
 };
+
+struct Member {
+    std::string first;  // the key
+    Node second;
+};
+
+const Node* Node::member(const std::string& key) const
+{
+    for (auto it = members.rbegin(); it != members.rend(); ++it)
+        if (it->first == key)
+            return &it->second;
+    return nullptr;
+}
 
 std::string jsonQuoted(const std::string& text)
 {
@@ -79,7 +88,7 @@ void write(const Node& node, std::string& out)
         out += ']';
         return;
     case Node::Kind::Object: {
-        std::vector<const std::pair<std::string, Node>*> members;
+        std::vector<const Member*> members;
         for (const auto& m : node.members)
             if (node.member(m.first) == &m.second)
                 members.push_back(&m);
@@ -137,7 +146,7 @@ private:
             parent.items.push_back(std::move(node));
             return parent.items.back();
         }
-        parent.members.emplace_back(std::move(m_key), std::move(node));
+        parent.members.push_back({std::move(m_key), std::move(node)});
         return parent.members.back().second;
     }
     bool scalar(std::string text)
