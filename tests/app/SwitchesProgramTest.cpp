@@ -375,19 +375,31 @@ TEST_F(SwitchesProgram, TheFileMenuOpensOnTheFirstClickAfterATitleBarClick)
     EXPECT_TRUE(manager.waitForFinished(Limits::kToolMs));
 }
 
-// Under a window manager, the settings window's "UPDATE AVAILABLE" badge
-// takes the pointer and its click: the card beneath it neither looks hovered
-// (the accent name and tint read as a selection through the dimmed window)
-// nor becomes the row Space and Enter act on, before or after the click
-// that opens the update's details, and it is not selected. With no view
-// open, the same point does hover that card, so a card lies beneath.
-TEST_F(SwitchesProgram, ThePreferencesUpdateBadgeTakesThePointerAndItsClick)
+// Moves the pointer onto (x, y) and waits until the move has reached the
+// display.
+bool pointAt(int x, int y)
+{
+    return xdotool({QStringLiteral("mousemove"), QString::number(x + 1), QString::number(y)})
+           && xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x), QString::number(y)});
+}
+
+// Under a window manager, the update pills take the pointer and their
+// clicks. The main window's "Update available" pill over the grid, and the
+// settings window's "UPDATE AVAILABLE" badge: the card beneath neither looks
+// hovered (the accent name and tint read as a selection, through the dimmed
+// window too) nor becomes the row Space and Enter act on, before or after
+// the click that opens the update's details, and it is not selected. With
+// the pill dismissed or no view open, the same point does hover a card, so
+// a card lies beneath.
+TEST_F(SwitchesProgram, TheUpdatePillsTakeThePointerAndTheirClicks)
 {
     std::vector<fs::path> fonts;
     for (const char* name : {"DejaVuSans.ttf", "DejaVuSerif.ttf", "DejaVuSansMono.ttf", "DejaVuSans-Bold.ttf",
                              "DejaVuSerif-Bold.ttf", "DejaVuSansCondensed.ttf", "DejaVuSerifCondensed.ttf",
                              "DejaVuMathTeXGyre.ttf"})
         fonts.push_back(fs::path("/usr/share/fonts/truetype/dejavu") / name);
+    for (const char* name : {"LiberationSans-Regular.ttf", "LiberationSerif-Regular.ttf", "LiberationMono-Regular.ttf"})
+        fonts.push_back(fs::path("/usr/share/fonts/truetype/liberation2") / name);
     for (const fs::path& font : fonts)
         ASSERT_TRUE(fs::exists(font)) << font << " (fonts-dejavu-extra, scripts/install-deps.sh)";
     ASSERT_TRUE(storeFonts(fonts));
@@ -400,6 +412,32 @@ TEST_F(SwitchesProgram, ThePreferencesUpdateBadgeTakesThePointerAndItsClick)
     Harness& h = *m_harness;
     ASSERT_NE(h.askUntilNot("eval catalogModel.rowCount()", "0"), "0");
     ASSERT_EQ(h.ask("eval settingsCtrl.updateAvailable"), "true");
+
+    // The main window's pill, over the grid.
+    std::string lastPill;
+    const QStringList pill = QString::fromStdString(h.askUntilAccepted("at updateIndicatorArea", [&](const std::string& a) {
+                                                       const bool still = a != "missing" && a == lastPill;
+                                                       lastPill = a;
+                                                       return still;
+                                                   })).split(QLatin1Char(' '));
+    ASSERT_GE(pill.size(), 3);
+    // Its label, left of the Update button.
+    const int pillX = pill[0].toInt() - pill[2].toInt() / 2 + 30;
+    const int pillY = pill[1].toInt();
+    ASSERT_TRUE(pointAt(pillX, pillY));
+    EXPECT_EQ(h.ask("hoveredCards"), "|-1") << "a card beneath the update pill is hovered";
+    ASSERT_EQ(h.ask("eval rootWindow.updateIndicatorDismissed = true"), "true");
+    ASSERT_TRUE(pointAt(pillX + 3, pillY));
+    EXPECT_FALSE(h.askUntilNot("hoveredCards", "|-1").starts_with("|")) << "no card lies beneath the update pill";
+    ASSERT_EQ(h.ask("eval rootWindow.updateIndicatorDismissed = false"), "false");
+    ASSERT_TRUE(pointAt(pillX, pillY));
+    ASSERT_TRUE(clickAt("KERNOVA_UNUSED_POINT", pillX, pillY));
+    EXPECT_EQ(h.askUntil("shown updateDetailsRoot", "shown"), "shown") << m_inst->log();
+    EXPECT_EQ(h.ask("eval catalogModel.selectedCount"), "0") << "the card beneath the pill was selected";
+    ASSERT_TRUE(h.click("updateDetailsClose"));
+    EXPECT_EQ(h.askUntil("eval rootWindow.anyModalOpen", "false"), "false");
+
+    // The settings window's badge.
     ASSERT_EQ(h.ask("eval rootWindow.openSettings(0)"), "undefined");
     std::string last;
     const std::string place = h.askUntilAccepted("at updatePill", [&](const std::string& a) {
@@ -411,8 +449,7 @@ TEST_F(SwitchesProgram, ThePreferencesUpdateBadgeTakesThePointerAndItsClick)
     ASSERT_GE(badge.size(), 2) << place;
     const int x = badge[0].toInt();
     const int y = badge[1].toInt();
-    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(x + 1), QString::number(y)}));
-    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x), QString::number(y)}));
+    ASSERT_TRUE(pointAt(x, y));
     // The harness answers after the pointer's events have been handled.
     EXPECT_EQ(h.ask("hoveredCards"), "|-1") << "a card beneath the settings window is hovered";
 
@@ -425,7 +462,7 @@ TEST_F(SwitchesProgram, ThePreferencesUpdateBadgeTakesThePointerAndItsClick)
     EXPECT_EQ(h.askUntil("eval rootWindow.anyModalOpen", "false"), "false");
 
     // With no view open the point is over a card.
-    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x), QString::number(y)}));
+    ASSERT_TRUE(pointAt(x + 3, y));
     EXPECT_NE(h.askUntilNot("hoveredCards", "|-1").find("DejaVu"), std::string::npos) << "no card lies beneath";
     stop();
     manager.terminate();
