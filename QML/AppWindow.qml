@@ -900,14 +900,16 @@ ApplicationWindow {
             radius: 19
             color: Theme.bgSurface
             border.color: Theme.colorAccentBorder
-            // The pill takes its own clicks (the card beneath once got them)
-            // and opens the update's details; its buttons lie above.
+            // The pill takes its own clicks and the pointer (the card beneath
+            // once got both) and opens the update's details; its buttons lie
+            // above.
             MouseArea {
                 objectName: "updateIndicatorArea"
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
                 onClicked: updateDetailsModal.show(function(v) { v.open() })
             }
+            HoverHandler { blocking: true }
             Row {
                 id: updateRow
                 anchors.centerIn: parent

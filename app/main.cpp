@@ -85,6 +85,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -211,16 +212,47 @@ void recoverInterruptedUpdate()
     }
 }
 
-int runInteractive(int argc, char** argv, const QStringList& args)
-{
-    // 1. Crash reports and Qt message routing before anything else.
-    CrashReporter::install();
-    qInstallMessageHandler(qtMessageHandler);
+// What the interactive program is made of, in the order it is made. The
+// shut-down takes the objects apart in the reverse order; the links and the
+// start-up context go last, after the application object.
+struct Program {
+    std::unique_ptr<QApplication> app;
+    std::unique_ptr<FramelessShadowFilter> shadowFilter;
+    std::unique_ptr<Kernova::Platform::TerminationSignals> terminationSignals;
+    // A request that arrives while start-up still runs outside the event loop
+    // (where quit() has no effect) is kept and served once the loop runs.
+    bool terminationPending = false;
+    QString appDir;
+    StartupContext ctx;
+    // The loopback server the design applications' plug-ins talk to; every
+    // part that speaks to them is handed this one. It ends after them.
+    std::unique_ptr<IPCServer> connectorServer;
+    std::unique_ptr<FontCatalogModel> model;
+    std::unique_ptr<FontActivatorController> activator;
+    std::unique_ptr<FontMatcherController> matcher;
+    std::unique_ptr<FontDoctorController> doctor;
+    std::unique_ptr<FontCompareController> compare;
+    std::unique_ptr<CompareCatalogLink> compareCatalog;
+    std::unique_ptr<FontSettingsController> settings;
+    std::unique_ptr<PrintCatalogLink> printCatalog;
+    std::unique_ptr<Kernova::SpecimenPrintController> print;
+    std::unique_ptr<HostConnectorController> host;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    std::unique_ptr<SystemColorSchemeWatcher> colorSchemeWatcher;
+    // Owned by the main engine once it has them (step 24).
+    FontColorImageProvider* colorProvider = nullptr;
+    Kernova::PrintPreviewImageProvider* previewProvider = nullptr;
+    // Owned by the application object.
+    Kernova::FontFingerprintWorker* fingerprinter = nullptr;
+    std::unique_ptr<QQmlApplicationEngine> splashEngine;
+};
 
-    // 2. One instance per session. The log belongs to the instance that runs:
-    // a start that only forwards its request never opens it (no session of
-    // its own in the running instance's log).
-    Kernova::Platform::SingleInstanceGuard instanceGuard;
+// 2. One instance per session. The log belongs to the instance that runs: a
+// start that only forwards its request never opens it (no session of its
+// own in the running instance's log). Gives the exit code of a start that
+// ends here.
+std::optional<int> claimTheSession(Kernova::Platform::SingleInstanceGuard& instanceGuard, int argc, char** argv)
+{
     const auto instance = instanceGuard.acquire(QStringLiteral("restore"));
     if (instance == Kernova::Platform::SingleInstanceGuard::Result::Forwarded) {
         noteForwardedStart("Main: Kernova is already running; asked the running instance to come forward.");
@@ -248,16 +280,16 @@ int runInteractive(int argc, char** argv, const QStringList& args)
         return 1;
     }
     }
-    recoverInterruptedUpdate();
+    return std::nullopt;
+}
 
-    // Pictures and other large blocks go back to the system when freed.
-    Kernova::Platform::returnLargeBlocksWhenFreed();
-
-    // 3. Application object. Plug-ins come only from the installed Qt.
+// 3. Application object. Plug-ins come only from the installed Qt.
+void makeApplication(Program& p, int& argc, char** argv, Kernova::Platform::SingleInstanceGuard& instanceGuard)
+{
     QCoreApplication::setLibraryPaths({QLibraryInfo::path(QLibraryInfo::PluginsPath)});
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-    auto app = std::make_unique<QApplication>(argc, argv);
-    auto shadowFilter = std::make_unique<FramelessShadowFilter>();
+    p.app = std::make_unique<QApplication>(argc, argv);
+    p.shadowFilter = std::make_unique<FramelessShadowFilter>();
     QApplication::setApplicationName(QStringLiteral("Kernova"));
     QApplication::setOrganizationName(QStringLiteral("Kernova"));
     QApplication::setApplicationVersion(QString::fromLatin1(kVersion));
@@ -266,22 +298,24 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     // Freed memory is trimmed on the GUI thread, once work has settled.
     (void)Kernova::Platform::FreedMemoryTrim::instance();
     instanceGuard.startServing();
-    QObject::connect(&instanceGuard, &Kernova::Platform::SingleInstanceGuard::commandReceived, shadowFilter.get(),
-                     [filter = shadowFilter.get()](const QString& cmd) { filter->handleInstanceCommand(cmd); });
-    auto terminationSignals = std::make_unique<Kernova::Platform::TerminationSignals>();
-    // A request that arrives while start-up still runs outside the event loop
-    // (where quit() has no effect) is kept and served once the loop runs.
-    bool terminationPending = false;
-    QObject::connect(terminationSignals.get(), &Kernova::Platform::TerminationSignals::terminationRequested, app.get(),
-                     [&terminationPending](int sig) {
+    QObject::connect(&instanceGuard, &Kernova::Platform::SingleInstanceGuard::commandReceived, p.shadowFilter.get(),
+                     [filter = p.shadowFilter.get()](const QString& cmd) { filter->handleInstanceCommand(cmd); });
+    p.terminationSignals = std::make_unique<Kernova::Platform::TerminationSignals>();
+    QObject::connect(p.terminationSignals.get(), &Kernova::Platform::TerminationSignals::terminationRequested,
+                     p.app.get(), [pending = &p.terminationPending](int sig) {
                          logInfo("Main: Termination signal " + std::to_string(sig) + " received; quitting...");
-                         terminationPending = true;
+                         *pending = true;
                          QCoreApplication::quit();
                      });
-    const QString appDir = QCoreApplication::applicationDirPath();
+    p.appDir = QCoreApplication::applicationDirPath();
+}
 
+// Steps 4 to 9, and the interface's renderer: process-wide settings before
+// any window exists.
+void startProcessServices(const Program& p)
+{
     // 4. Interface fonts.
-    registerUiFonts(appDir);
+    registerUiFonts(p.appDir);
 
     // 6. TLS backend.
     if (QSslSocket::availableBackends().contains(QStringLiteral("openssl")))
@@ -305,13 +339,15 @@ int runInteractive(int argc, char** argv, const QStringList& args)
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         logInfo("Main: No graphics processor can be opened: the interface is drawn by Qt Quick's software renderer.");
     }
+}
 
-    // 10. First command-line pass.
-    StartupContext ctx;
+// 10. First command-line pass.
+void readModes(Program& p, const QStringList& args)
+{
     const ModeSwitches modes = readModeSwitches(args, qEnvironmentVariableIsSet("KERNOVA_LIVE"), kDevelopmentBuild);
-    ctx.liveMode = modes.liveMode;
-    ctx.startHidden = modes.startHidden;
-    ctx.showStartupError = [](const QString& text) {
+    p.ctx.liveMode = modes.liveMode;
+    p.ctx.startHidden = modes.startHidden;
+    p.ctx.showStartupError = [](const QString& text) {
         QMessageBox::critical(nullptr, QStringLiteral("Kernova Startup Error"), text);
     };
 
@@ -322,16 +358,19 @@ int runInteractive(int argc, char** argv, const QStringList& args)
         return Kernova::bytesHaveSoundSvgIndex(
             std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())));
     });
+}
 
+// Steps 11 to 16: the catalogue model, the typography warm-up and the
+// controllers.
+void makeControllers(Program& p)
+{
     // 11. Catalogue model. The settings store is screened first: the model
     // opens it, and a pipe or a huge file there would hold the start for ever.
     Kernova::Settings::screenSettingsStore(Kernova::Settings::settingsStorePath());
     logInfo("Main: Initializing FontCatalogModel...");
-    // The loopback server the design applications' plug-ins talk to; every
-    // part that speaks to them is handed this one.
-    auto connectorServer = std::make_unique<IPCServer>();
-    auto model = std::make_unique<FontCatalogModel>();
-    model->setStartupProgress(10, QStringLiteral("Starting Kernova..."));
+    p.connectorServer = std::make_unique<IPCServer>();
+    p.model = std::make_unique<FontCatalogModel>();
+    p.model->setStartupProgress(10, QStringLiteral("Starting Kernova..."));
 
     // The user's theme from the first frame on: the splash follows it too.
     applyStoredThemeChoice(*Theme::instance());
@@ -339,26 +378,26 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     // 14. Theme and typography warm-up.
     Theme::instance();
     (void)QFontMetrics(QFont(QStringLiteral("Plus Jakarta Sans"))).horizontalAdvance(QStringLiteral("Kernova Typography"));
-    model->setStartupProgress(5, QStringLiteral("Stage 1/3: Initializing typography engine..."));
+    p.model->setStartupProgress(5, QStringLiteral("Stage 1/3: Initializing typography engine..."));
     QCoreApplication::processEvents();
 
     // 15. Controllers.
     logInfo("Main: Initializing FontActivatorController...");
-    auto activator = std::make_unique<FontActivatorController>(FontActivator::getInstance());
+    p.activator = std::make_unique<FontActivatorController>(FontActivator::getInstance());
     logInfo("Main: FontActivatorController initialized.");
     logInfo("Main: Initializing FontMatcherController...");
-    auto matcher = std::make_unique<FontMatcherController>();
-    linkMatcherToCatalog(*matcher, *model);
+    p.matcher = std::make_unique<FontMatcherController>();
+    linkMatcherToCatalog(*p.matcher, *p.model);
     logInfo("Main: FontMatcherController initialized.");
     logInfo("Main: Initializing FontDoctorController...");
-    auto doctor = std::make_unique<FontDoctorController>();
-    Kernova::linkDoctorToCatalogue(*doctor, CollectionStore::instance(), *model);
+    p.doctor = std::make_unique<FontDoctorController>();
+    Kernova::linkDoctorToCatalogue(*p.doctor, CollectionStore::instance(), *p.model);
     logInfo("Main: FontDoctorController initialized.");
     logInfo("Main: Initializing FontCompareController...");
-    auto compare = std::make_unique<FontCompareController>();
-    compare->setBroadcaster(
-        [server = connectorServer.get()](const std::string& message) { server->broadcast(message); });
-    compare->setActivator(
+    p.compare = std::make_unique<FontCompareController>();
+    p.compare->setBroadcaster(
+        [server = p.connectorServer.get()](const std::string& message) { server->broadcast(message); });
+    p.compare->setActivator(
         [](const QString& path, bool on) {
             std::string error;
             FontActivator& activator = FontActivator::getInstance();
@@ -366,192 +405,222 @@ int runInteractive(int argc, char** argv, const QStringList& args)
                       : activator.deactivateFont(path.toStdString(), error);
         },
         [](const QString& path) { return FontActivator::getInstance().isFontActive(path.toStdString()); });
-    auto compareCatalog = std::make_unique<CompareCatalogLink>(model.get(), compare.get());
+    p.compareCatalog = std::make_unique<CompareCatalogLink>(p.model.get(), p.compare.get());
     logInfo("Main: FontCompareController initialized.");
     logInfo("Main: Initializing FontSettingsController...");
-    auto settings = std::make_unique<FontSettingsController>();
+    p.settings = std::make_unique<FontSettingsController>();
     logInfo("Main: FontSettingsController initialized.");
     logInfo("Main: Initializing SpecimenPrintController...");
-    auto printCatalog = std::make_unique<PrintCatalogLink>(model.get());
-    auto print = std::make_unique<Kernova::SpecimenPrintController>();
-    print->setCatalog(printCatalog.get());
+    p.printCatalog = std::make_unique<PrintCatalogLink>(p.model.get());
+    p.print = std::make_unique<Kernova::SpecimenPrintController>();
+    p.print->setCatalog(p.printCatalog.get());
     logInfo("Main: SpecimenPrintController initialized.");
 
     // 16.
-    QObject::connect(activator.get(), &FontActivatorController::activeCountChanged, model.get(),
+    QObject::connect(p.activator.get(), &FontActivatorController::activeCountChanged, p.model.get(),
                      &FontCatalogModel::refreshActivationStates);
-    QObject::connect(activator.get(), &FontActivatorController::activationStateChanged, model.get(),
-                     [m = model.get()](const QString& path, bool on) { m->markFontActivated(path, on, {}, {}); });
+    QObject::connect(p.activator.get(), &FontActivatorController::activationStateChanged, p.model.get(),
+                     [m = p.model.get()](const QString& path, bool on) { m->markFontActivated(path, on, {}, {}); });
+}
 
-    // 17.
+// 17. The connector controller and its links.
+void makeHostConnector(Program& p)
+{
     logInfo("Main: Initializing HostConnectorController...");
-    auto host = std::make_unique<HostConnectorController>(*connectorServer);
-    host->initIPC();
-    host->setCatalogModel(model.get());
-    QObject::connect(host.get(), &HostConnectorController::fontAutoActivated, model.get(),
-                     [m = model.get()](const QString& path, const QString& family, const QString& style) {
+    p.host = std::make_unique<HostConnectorController>(*p.connectorServer);
+    p.host->initIPC();
+    p.host->setCatalogModel(p.model.get());
+    QObject::connect(p.host.get(), &HostConnectorController::fontAutoActivated, p.model.get(),
+                     [m = p.model.get()](const QString& path, const QString& family, const QString& style) {
                          m->markFontActivated(path, true, family, style);
                      });
     // The connector controller applies catalogue rows through a narrow link.
-    static ConnectorCatalogLink connectorCatalogLink(model.get());
-    host->setCatalogLink(&connectorCatalogLink);
+    static ConnectorCatalogLink connectorCatalogLink(p.model.get());
+    p.host->setCatalogLink(&connectorCatalogLink);
     logInfo("Main: HostConnectorController initialized with catalogModel linkage.");
     // The settings window restarts the connector server when its port changes.
-    static ConnectorConnectionService connectionService(*connectorServer);
-    settings->setConnectionService(&connectionService);
+    static ConnectorConnectionService connectionService(*p.connectorServer);
+    p.settings->setConnectionService(&connectionService);
+}
 
-    // 18. Discovery asks the activation engine and the organisation store;
-    // the folder picker is the desktop's own dialog.
-    {
-        Kernova::DiscoveryServices discovery = Kernova::DiscoveryServices::platformDefaults();
-        discovery.isFontActive = [](const std::string& path) { return FontActivator::getInstance().isFontActive(path); };
-        discovery.isInternalStoragePath = [](const std::string& path) {
-            return CollectionStore::instance().isInternalStoragePath(path);
-        };
-        if (const std::string adobeFonts = FontActivator::getInstance().getAdobeFontsDir(); !adobeFonts.empty())
-            discovery.adobeRoot = std::filesystem::path(adobeFonts).parent_path();
-        // The system discovery stores part by part: a first start's
-        // workspace can open on the first fonts read.
-        discovery.onPartStored = [c = &ctx](std::size_t stored, bool finished) {
-            onSystemDiscoveryPartStored(c, stored, finished);
-        };
-        Kernova::setDiscoveryServices(std::move(discovery));
-        CatalogFolderServices folders;
-        folders.pickFolder = [](const QString& title) {
-            return QFileDialog::getExistingDirectory(nullptr, title, QString(), QFileDialog::ShowDirsOnly);
-        };
-        model->setFolderServices(folders);
-    }
+// 18. Discovery asks the activation engine and the organisation store; the
+// folder picker is the desktop's own dialog; the watcher's changes reach the
+// catalogue.
+void connectDiscovery(Program& p)
+{
+    Kernova::DiscoveryServices discovery = Kernova::DiscoveryServices::platformDefaults();
+    discovery.isFontActive = [](const std::string& path) { return FontActivator::getInstance().isFontActive(path); };
+    discovery.isInternalStoragePath = [](const std::string& path) {
+        return CollectionStore::instance().isInternalStoragePath(path);
+    };
+    if (const std::string adobeFonts = FontActivator::getInstance().getAdobeFontsDir(); !adobeFonts.empty())
+        discovery.adobeRoot = std::filesystem::path(adobeFonts).parent_path();
+    // The system discovery stores part by part: a first start's workspace
+    // can open on the first fonts read.
+    discovery.onPartStored = [c = &p.ctx](std::size_t stored, bool finished) {
+        onSystemDiscoveryPartStored(c, stored, finished);
+    };
+    Kernova::setDiscoveryServices(std::move(discovery));
+    CatalogFolderServices folders;
+    folders.pickFolder = [](const QString& title) {
+        return QFileDialog::getExistingDirectory(nullptr, title, QString(), QFileDialog::ShowDirsOnly);
+    };
+    p.model->setFolderServices(folders);
     DirectoryWatcher::instance().setChangeCallback(
-        [m = model.get()](const std::vector<std::string>& added, const std::vector<std::string>& removed) {
+        [m = p.model.get()](const std::vector<std::string>& added, const std::vector<std::string>& removed) {
             onDirectoryWatcherChanges(m, added, removed);
         });
+}
 
+// Steps 19 and 20: the main engine, the initial theme, and later changes of
+// the stored choice or the desktop's.
+void makeMainEngine(Program& p)
+{
     // 19. Main engine.
     logInfo("Main: Initializing QQmlApplicationEngine...");
-    auto engine = std::make_unique<QQmlApplicationEngine>();
-    QObject::connect(engine.get(), &QQmlApplicationEngine::quit, app.get(), &QCoreApplication::quit);
+    p.engine = std::make_unique<QQmlApplicationEngine>();
+    QObject::connect(p.engine.get(), &QQmlApplicationEngine::quit, p.app.get(), &QCoreApplication::quit);
 
     // 20. Initial theme, and later changes of the stored choice or the desktop's.
-    applyThemeFromSettings(settings.get());
+    applyThemeFromSettings(p.settings.get());
     followThemeInWidgets(*Theme::instance());  // the folder and file dialogs
-    QObject::connect(settings.get(), &FontSettingsController::themeModeChanged, settings.get(),
-                     [s = settings.get()] { applyThemeFromSettings(s); });
-    QObject::connect(settings.get(), &FontSettingsController::customThemeJsonChanged, settings.get(),
-                     [s = settings.get()] { applyThemeFromSettings(s); });
-    auto colorSchemeWatcher = std::make_unique<SystemColorSchemeWatcher>();
-    QObject::connect(colorSchemeWatcher.get(), &SystemColorSchemeWatcher::colorSchemeChanged, colorSchemeWatcher.get(),
-                     &onSystemColorSchemeChanged, Qt::DirectConnection);
+    QObject::connect(p.settings.get(), &FontSettingsController::themeModeChanged, p.settings.get(),
+                     [s = p.settings.get()] { applyThemeFromSettings(s); });
+    QObject::connect(p.settings.get(), &FontSettingsController::customThemeJsonChanged, p.settings.get(),
+                     [s = p.settings.get()] { applyThemeFromSettings(s); });
+    p.colorSchemeWatcher = std::make_unique<SystemColorSchemeWatcher>();
+    QObject::connect(p.colorSchemeWatcher.get(), &SystemColorSchemeWatcher::colorSchemeChanged,
+                     p.colorSchemeWatcher.get(), &onSystemColorSchemeChanged, Qt::DirectConnection);
+}
 
-    // 21. Image providers (handed to the main engine in step 24).
-    auto* colorProvider = new FontColorImageProvider(model.get(), &SpecimenDatabase::instance());
-    colorProvider->setFreedMemoryRequest([] { Kernova::Platform::FreedMemoryTrim::instance().requestSoon(); });
-    auto* previewProvider = new Kernova::PrintPreviewImageProvider();
-    print->setPreviewProvider(previewProvider);
+// The visible rows' specimens are pre-rendered with everything their cards'
+// keys depend on, so the warm-up fills the cache the cards read.
+void warmVisibleRows(FontCatalogModel* m, Kernova::SpecimenWarmupWorker* warmup, int firstRow, int lastRow,
+                     const QList<SpecimenWarmupRequest>& requests, int marginBefore, int marginAfter, int startRow)
+{
+    // Rows without a file send no request, so each request's row is found
+    // by its file, in row order.
+    QList<Kernova::SpecimenWarmupRequest> wanted;
+    wanted.reserve(requests.size());
+    int nextRow = startRow;
+    const int endRow = std::max(firstRow, lastRow) + marginAfter;
+    for (const SpecimenWarmupRequest& r : requests) {
+        Kernova::SpecimenWarmupRequest w;
+        w.filePath = r.filePath;
+        w.lastWriteTime = r.lastWriteTime;
+        w.fileSize = r.fileSize;
+        w.isColorFont = r.isColorFont;
+        w.previewText = r.previewText;
+        w.targetHeight = r.targetHeight;
+        Kernova::SpecimenFontRow row;
+        for (int j = nextRow; j <= endRow && m->specimenRowSnapshot(j, row); ++j) {
+            if (row.filePath == r.filePath) {
+                w.family = row.family;
+                w.style = row.style;
+                w.casing = row.casing;
+                w.axisValues = row.axisValues;
+                nextRow = j + 1;
+                break;
+            }
+        }
+        wanted.append(std::move(w));
+    }
+    warmup->updateVisibleViewport(firstRow, lastRow, wanted, marginBefore, marginAfter, startRow);
+}
+
+// Steps 21 and 22: the image providers (handed to the main engine in step
+// 24) and the background workers.
+void startWorkers(Program& p)
+{
+    // 21. Image providers.
+    p.colorProvider = new FontColorImageProvider(p.model.get(), &SpecimenDatabase::instance());
+    p.colorProvider->setFreedMemoryRequest([] { Kernova::Platform::FreedMemoryTrim::instance().requestSoon(); });
+    p.previewProvider = new Kernova::PrintPreviewImageProvider();
+    p.print->setPreviewProvider(p.previewProvider);
 
     // 22. Background workers.
-    auto* warmup = new Kernova::SpecimenWarmupWorker(app.get());
-    model->setWarmupWorker(warmup);
-    // The visible rows' specimens are pre-rendered with everything their
-    // cards' keys depend on, so the warm-up fills the cache the cards read.
-    model->setWarmupViewportHandler([m = model.get(), warmup](int firstRow, int lastRow,
-                                                              const QList<SpecimenWarmupRequest>& requests,
-                                                              int marginBefore, int marginAfter, int startRow) {
-        // Rows without a file send no request, so each request's row is
-        // found by its file, in row order.
-        QList<Kernova::SpecimenWarmupRequest> wanted;
-        wanted.reserve(requests.size());
-        int nextRow = startRow;
-        const int endRow = std::max(firstRow, lastRow) + marginAfter;
-        for (const SpecimenWarmupRequest& r : requests) {
-            Kernova::SpecimenWarmupRequest w;
-            w.filePath = r.filePath;
-            w.lastWriteTime = r.lastWriteTime;
-            w.fileSize = r.fileSize;
-            w.isColorFont = r.isColorFont;
-            w.previewText = r.previewText;
-            w.targetHeight = r.targetHeight;
-            Kernova::SpecimenFontRow row;
-            for (int j = nextRow; j <= endRow && m->specimenRowSnapshot(j, row); ++j) {
-                if (row.filePath == r.filePath) {
-                    w.family = row.family;
-                    w.style = row.style;
-                    w.casing = row.casing;
-                    w.axisValues = row.axisValues;
-                    nextRow = j + 1;
-                    break;
-                }
-            }
-            wanted.append(std::move(w));
-        }
-        warmup->updateVisibleViewport(firstRow, lastRow, wanted, marginBefore, marginAfter, startRow);
+    auto* warmup = new Kernova::SpecimenWarmupWorker(p.app.get());
+    p.model->setWarmupWorker(warmup);
+    p.model->setWarmupViewportHandler([m = p.model.get(), warmup](int firstRow, int lastRow,
+                                                                  const QList<SpecimenWarmupRequest>& requests,
+                                                                  int marginBefore, int marginAfter, int startRow) {
+        warmVisibleRows(m, warmup, firstRow, lastRow, requests, marginBefore, marginAfter, startRow);
     });
-    model->setImageProvider(colorProvider);
-    settings->setImageProvider(colorProvider);
-    settings->setWarmupWorker(warmup);
-    settings->setCatalogModel(model.get());
+    p.model->setImageProvider(p.colorProvider);
+    p.settings->setImageProvider(p.colorProvider);
+    p.settings->setWarmupWorker(warmup);
+    p.settings->setCatalogModel(p.model.get());
     // Portable backups: the catalogue as the restore and relink actions need it.
-    settings->setBackupCatalogLink(new CatalogBackupLink(model.get(), settings.get()));
+    p.settings->setBackupCatalogLink(new CatalogBackupLink(p.model.get(), p.settings.get()));
     // Watched folders: the settings' folder actions reach the catalogue.
-    static SettingsFolderLink folderLink(model.get());
-    settings->setFolderCatalogLink(&folderLink);
+    static SettingsFolderLink folderLink(p.model.get());
+    p.settings->setFolderCatalogLink(&folderLink);
     // The cloud account is checked once the window shows (StagedStartup).
-    auto* classifier = new Kernova::FontClassificationWorker(Kernova::FontDatabase::getInstance(), app.get());
-    model->setClassificationWorker(classifier);
-    auto* fingerprinter = new Kernova::FontFingerprintWorker(Kernova::FontDatabase::getInstance(),
-                                                             Kernova::FontMatcherEngine::instance(), app.get());
-    Kernova::BackgroundJobQueue::instance()->initialize(warmup, classifier, fingerprinter,
+    auto* classifier = new Kernova::FontClassificationWorker(Kernova::FontDatabase::getInstance(), p.app.get());
+    p.model->setClassificationWorker(classifier);
+    p.fingerprinter = new Kernova::FontFingerprintWorker(Kernova::FontDatabase::getInstance(),
+                                                         Kernova::FontMatcherEngine::instance(), p.app.get());
+    Kernova::BackgroundJobQueue::instance()->initialize(warmup, classifier, p.fingerprinter,
                                                         Kernova::FontDatabase::getInstance(),
                                                         SpecimenDatabase::instance());
+}
 
-    // 23. Remaining connections.
+// 23. Remaining connections.
+void connectControllers(Program& p)
+{
     // A load replaces the rows: the memory of the old ones goes back to the
     // system once the loads have settled.
-    QObject::connect(model.get(), &QAbstractItemModel::modelReset, app.get(),
+    QObject::connect(p.model.get(), &QAbstractItemModel::modelReset, p.app.get(),
                      [] { Kernova::Platform::FreedMemoryTrim::instance().requestSoon(); });
-    QObject::connect(fingerprinter, &Kernova::FontFingerprintWorker::indexingBatchCommitted, matcher.get(),
+    QObject::connect(p.fingerprinter, &Kernova::FontFingerprintWorker::indexingBatchCommitted, p.matcher.get(),
                      &FontMatcherController::refreshIndexedCount, Qt::QueuedConnection);
-    QObject::connect(fingerprinter, &Kernova::FontFingerprintWorker::indexingFinished, matcher.get(),
+    QObject::connect(p.fingerprinter, &Kernova::FontFingerprintWorker::indexingFinished, p.matcher.get(),
                      &FontMatcherController::refreshIndexedCount, Qt::QueuedConnection);
-    QObject::connect(app.get(), &QCoreApplication::aboutToQuit, app.get(),
-                     [s = settings.get()] { onAboutToQuit(s); }, Qt::DirectConnection);
-    QObject::connect(settings.get(), &FontSettingsController::databaseReset, model.get(),
+    QObject::connect(p.app.get(), &QCoreApplication::aboutToQuit, p.app.get(),
+                     [s = p.settings.get()] { onAboutToQuit(s); }, Qt::DirectConnection);
+    QObject::connect(p.settings.get(), &FontSettingsController::databaseReset, p.model.get(),
                      &FontCatalogModel::rescanLibrary, Qt::DirectConnection);
-    QObject::connect(settings.get(), &FontSettingsController::libraryRestored, model.get(),
+    QObject::connect(p.settings.get(), &FontSettingsController::libraryRestored, p.model.get(),
                      &FontCatalogModel::loadFromDatabase, Qt::DirectConnection);
-    QObject::connect(host.get(), &HostConnectorController::connectionStatusChanged, settings.get(),
+    QObject::connect(p.host.get(), &HostConnectorController::connectionStatusChanged, p.settings.get(),
                      &FontSettingsController::ipcStatusChanged);
+}
 
+// Steps 24 to 28: the main engine's objects, the view the workspace opens on
+// and the main document, from the resources or (live) from disk.
+void prepareMainDocument(Program& p, const QStringList& args)
+{
     // 24. The main engine's imports, image providers and context properties.
     MainEngineObjects engineObjects;
-    engineObjects.catalogModel = model.get();
-    engineObjects.activator = activator.get();
-    engineObjects.matcher = matcher.get();
-    engineObjects.doctor = doctor.get();
-    engineObjects.compare = compare.get();
-    engineObjects.print = print.get();
-    engineObjects.settings = settings.get();
-    engineObjects.hostConnector = host.get();
-    engineObjects.colorProvider = colorProvider;
-    engineObjects.previewProvider = previewProvider;
-    setUpMainEngine(*engine, engineObjects, appDir, app.get());
+    engineObjects.catalogModel = p.model.get();
+    engineObjects.activator = p.activator.get();
+    engineObjects.matcher = p.matcher.get();
+    engineObjects.doctor = p.doctor.get();
+    engineObjects.compare = p.compare.get();
+    engineObjects.print = p.print.get();
+    engineObjects.settings = p.settings.get();
+    engineObjects.hostConnector = p.host.get();
+    engineObjects.colorProvider = p.colorProvider;
+    engineObjects.previewProvider = p.previewProvider;
+    setUpMainEngine(*p.engine, engineObjects, p.appDir, p.app.get());
 
     // 25. Second command-line pass: the view the workspace opens on.
     const ViewSwitches view = readViewSwitches(args);
     if (view.filterMode)
-        model->setFilterMode(*view.filterMode);
+        p.model->setFilterMode(*view.filterMode);
     if (view.searchQuery)
-        model->setSearchQuery(*view.searchQuery);
+        p.model->setSearchQuery(*view.searchQuery);
 
     // 26. Main document.
+    StartupContext& ctx = p.ctx;
     const QString liveDocument =
-        ctx.liveMode ? firstExisting(appDir, {"../QML/AppWindow.qml", "../../QML/AppWindow.qml",
-                                              "../../Kernova/QML/AppWindow.qml", "../Kernova/QML/AppWindow.qml",
-                                              "QML/AppWindow.qml"})
+        ctx.liveMode ? firstExisting(p.appDir, {"../QML/AppWindow.qml", "../../QML/AppWindow.qml",
+                                                "../../Kernova/QML/AppWindow.qml", "../Kernova/QML/AppWindow.qml",
+                                                "QML/AppWindow.qml"})
                      : QString();
     if (!liveDocument.isEmpty()) {
         ctx.mainDocumentUrl = QUrl::fromLocalFile(liveDocument);
-        engine->addImportPath(QFileInfo(liveDocument).path());
+        p.engine->addImportPath(QFileInfo(liveDocument).path());
         logInfo("Live QML Mode ENABLED: Loading directly from disk -> " + liveDocument.toStdString());
     } else {
         ctx.mainDocumentUrl = QUrl(QStringLiteral("qrc:/AppWindow.qml"));
@@ -561,30 +630,38 @@ int runInteractive(int argc, char** argv, const QStringList& args)
 
     // 27. Live reload (development builds only; live mode cannot be on otherwise).
     if (ctx.liveMode) {
-        auto* filter = new LiveReloadFilter(engine.get(), ctx.mainDocumentUrl, &ctx, app.get());
-        app->installEventFilter(filter);
+        auto* filter = new LiveReloadFilter(p.engine.get(), ctx.mainDocumentUrl, &ctx, p.app.get());
+        p.app->installEventFilter(filter);
         logInfo("Live QML Hot Reload Filter active: Press F5 anytime to reload UI instantly from disk.");
     }
 
     // 28.
-    QObject::connect(engine.get(), &QQmlApplicationEngine::objectCreated, engine.get(),
+    QObject::connect(p.engine.get(), &QQmlApplicationEngine::objectCreated, p.engine.get(),
                      [c = &ctx](QObject* obj, const QUrl& url) { setupRootWindow(c, obj, url); },
                      Qt::DirectConnection);
+}
 
-    // 29. Staged start-up.
-    ctx.catalogModel = model.get();
-    ctx.mainEngine = engine.get();
-    ctx.shadowFilter = shadowFilter.get();
-    ctx.activatorController = activator.get();
-    ctx.matcherController = matcher.get();
-    ctx.settingsController = settings.get();
-    ctx.hostConnectorController = host.get();
-    // The database opens and, on a first start, the font scan begins on the
-    // stage-1 thread while the splash below loads and draws its first frame
-    // (the window system and the renderer's first set-up take the longest).
-    startStage1(&ctx);
+// 29. Staged start-up. The database opens and, on a first start, the font
+// scan begins on the stage-1 thread while the splash loads and draws its
+// first frame (the window system and the renderer's first set-up take the
+// longest).
+void startStages(Program& p)
+{
+    p.ctx.catalogModel = p.model.get();
+    p.ctx.mainEngine = p.engine.get();
+    p.ctx.shadowFilter = p.shadowFilter.get();
+    p.ctx.activatorController = p.activator.get();
+    p.ctx.matcherController = p.matcher.get();
+    p.ctx.settingsController = p.settings.get();
+    p.ctx.hostConnectorController = p.host.get();
+    startStage1(&p.ctx);
+}
 
-    // 29b. Splash window, once everything it waits on has started.
+// 29b. Splash window, once everything it waits on has started.
+void showSplash(Program& p)
+{
+    StartupContext& ctx = p.ctx;
+    const QString& appDir = p.appDir;
     QString splashDocument;
     QString splashGif;
     if (ctx.liveMode && !ctx.startHidden) {
@@ -599,12 +676,13 @@ int runInteractive(int argc, char** argv, const QStringList& args)
                                                     : QUrl::fromLocalFile(splashDocument);
     const QString splashGifSource = splashGif.isEmpty() ? QStringLiteral("qrc:/Assets/splash-screen.gif")
                                                         : QUrl::fromLocalFile(splashGif).toString();
-    auto splashEngine = std::make_unique<QQmlApplicationEngine>();
+    p.splashEngine = std::make_unique<QQmlApplicationEngine>();
+    QQmlApplicationEngine* splashEngine = p.splashEngine.get();
     dropApplicationFolderImports(*splashEngine, appDir);
     if (ctx.startHidden) {
         logInfo("Login start (--startup): Splash screen suppressed for silent background startup.");
     } else {
-        splashEngine->rootContext()->setContextProperty(QStringLiteral("catalogModel"), model.get());
+        splashEngine->rootContext()->setContextProperty(QStringLiteral("catalogModel"), p.model.get());
         splashEngine->rootContext()->setContextProperty(QStringLiteral("Theme"), Theme::instance());
         splashEngine->rootContext()->setContextProperty(QStringLiteral("splashGifSource"), splashGifSource);
         if (!splashDocument.isEmpty())
@@ -629,42 +707,73 @@ int runInteractive(int argc, char** argv, const QStringList& args)
             splash->requestActivate();
             QCoreApplication::processEvents();
             ctx.splashWindow = splash;
-            ctx.releaseSplash = [&splashEngine] {
-                splashEngine.reset();
+            ctx.releaseSplash = [engine = &p.splashEngine] {
+                engine->reset();
                 logInfo("Main: Splash window released.");
             };
             logInfo("Standalone Splash Screen presented to user with TOPMOST protection.");
         }
     }
+}
 
+// Objects go in the reverse order of their creation.
+void takeApart(Program& p)
+{
+    delete p.ctx.workspaceRoot.data();
+    p.colorSchemeWatcher.reset();
+    p.engine.reset();
+    p.host.reset();
+    p.print.reset();
+    p.settings.reset();
+    p.compare.reset();
+    p.doctor.reset();
+    p.matcher.reset();
+    p.activator.reset();
+    p.splashEngine.reset();
+    p.model.reset();
+    p.connectorServer.reset();
+    p.terminationSignals.reset();
+    p.shadowFilter.reset();
+    p.app.reset();
+}
 
+int runInteractive(int argc, char** argv, const QStringList& args)
+{
+    // 1. Crash reports and Qt message routing before anything else.
+    CrashReporter::install();
+    qInstallMessageHandler(qtMessageHandler);
+
+    Kernova::Platform::SingleInstanceGuard instanceGuard;
+    if (const std::optional<int> ended = claimTheSession(instanceGuard, argc, argv))
+        return *ended;
+    recoverInterruptedUpdate();
+
+    // Pictures and other large blocks go back to the system when freed.
+    Kernova::Platform::returnLargeBlocksWhenFreed();
+
+    Program p;
+    makeApplication(p, argc, argv, instanceGuard);
+    startProcessServices(p);
+    readModes(p, args);
+    makeControllers(p);
+    makeHostConnector(p);
+    connectDiscovery(p);
+    makeMainEngine(p);
+    startWorkers(p);
+    connectControllers(p);
+    prepareMainDocument(p, args);
+    startStages(p);
+    showSplash(p);
 
     // 30. Event loop, then the orderly shut-down.
-    if (terminationPending)
-        QTimer::singleShot(0, app.get(), &QCoreApplication::quit);
+    if (p.terminationPending)
+        QTimer::singleShot(0, p.app.get(), &QCoreApplication::quit);
     const int code = QApplication::exec();
     // The matcher's run, index build and downloads use the databases.
-    matcher->shutdown();
-    drainAfterEventLoop(code, ctx, settings.get());
+    p.matcher->shutdown();
+    drainAfterEventLoop(code, p.ctx, p.settings.get());
     instanceGuard.release();
-
-    // Objects go in the reverse order of their creation.
-    delete ctx.workspaceRoot.data();
-    colorSchemeWatcher.reset();
-    engine.reset();
-    host.reset();
-    print.reset();
-    settings.reset();
-    compare.reset();
-    doctor.reset();
-    matcher.reset();
-    activator.reset();
-    splashEngine.reset();
-    model.reset();
-    connectorServer.reset();
-    terminationSignals.reset();
-    shadowFilter.reset();
-    app.reset();
+    takeApart(p);
     logInfo("Main: Shut-down complete.");
     return code;
 }

@@ -4,6 +4,7 @@
 #include "db/CachedFontEntry.h"
 #include "db/FontCache.h"
 #include "db/FontDatabase.h"
+#include "doctor/DoctorNotices.h"
 #include "doctor/DoctorPaths.h"
 #include "doctor/DoctorRecords.h"
 #include "doctor/DoctorReports.h"
@@ -392,10 +393,7 @@ void FontDoctorController::completeScan(DeepScanResult result)
         m_totalScannedFonts = result.visited;
     }
     m_scanProgress = 100;
-    m_scanStatusText = QStringLiteral("Scan complete: %1 fonts audited (%2 issues, %3 duplicates)")
-                           .arg(result.visited)
-                           .arg(m_corruptions.size())
-                           .arg(m_duplicates.size());
+    m_scanStatusText = scanCompleteText(int(result.visited), int(m_corruptions.size()), int(m_duplicates.size()));
     m_isScanning = false;
     m_lastCheckedText = QDateTime::currentDateTime().toString(QStringLiteral("dd MMM yyyy, hh:mm"));
     emit lastCheckedTextChanged();

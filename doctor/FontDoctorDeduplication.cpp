@@ -1,6 +1,7 @@
 // The deduplication jobs: every cluster's redundant copies archived by one
 // worker with progress, pause and cancel, or one cluster's by a job of its
 // own; the preferred-copy choice and the duplicates folder.
+#include "doctor/DoctorNotices.h"
 #include "doctor/DoctorPaths.h"
 #include "doctor/FontDoctorController.h"
 #include "fontfile/FaceKey.h"
@@ -312,7 +313,7 @@ void FontDoctorController::finishDeduplicateGroup(const QString& preferredPath, 
     emit isDeduplicatingChanged();
     emit duplicatesChanged();
     emit actionCompleted(
-        QStringLiteral("Deduplicated '%1'. %2 redundant files archived to Duplicates Vault.").arg(family).arg(archivedCount),
+        familyDeduplicatedText(family, int(archivedCount)),
         resolved);
     emit deduplicationFinished(1, int(archivedCount), duplicatesDirectory(), false, left);
 }

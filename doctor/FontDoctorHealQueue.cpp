@@ -2,6 +2,7 @@
 // controller's one heal worker, which repairs repairable fonts and isolates
 // fatally damaged ones, posting progress, results in batches and the end of
 // the queue to the GUI thread.
+#include "doctor/DoctorNotices.h"
 #include "doctor/DoctorPaths.h"
 #include "doctor/FontDoctorController.h"
 #include "platform/Logger.h"
@@ -106,7 +107,7 @@ void FontDoctorController::enqueueHealBatch(const QStringList& filePaths)
     }
     if (added == 0)
         return;
-    m_healStatusText = QStringLiteral("Queued %1 font(s) for automated repair...").arg(added);
+    m_healStatusText = healQueuedText(added);
     emit isHealingChanged();
     emit healStatusTextChanged();
     m_healCondition.notify_all();

@@ -323,26 +323,12 @@ bool freeTypeOpensFirstFace(std::span<const uint8_t> bytes)
     return error == 0;
 }
 
-void examineImage(const SfntHeaderScan& scan, FontDiagnosis& d)
+namespace {
+
+// Tables reaching past the end of what was read.
+void checkTableBounds(const std::vector<const SfntTableEntry*>& ordered, uint64_t size, FontDiagnosis& d)
 {
-    if (scan.isWebFont) {
-        d.status = "WEB_FONT_CONTAINER";
-        d.isWebFont = true;
-        d.healthScore = 100;
-        d.familyName = scan.familyName;
-        d.format = scan.webFormat;
-        d.recommendations.push_back("Valid " + scan.webFormat + " web font container. Intended for @font-face web usage.");
-        return;
-    }
-    d.familyName = scan.familyName;
-    d.format = scan.hasCffOutlines ? "OTF" : "TTF";
-
-    const ByteReader image(scan.bytes);
-    const uint64_t size = image.size();
     const std::string sizeText = std::to_string(size);
-    const auto ordered = inDirectoryOrder(scan);
-
-    // Tables reaching past the end of what was read.
     for (const SfntTableEntry* entry : ordered) {
         const uint64_t end = uint64_t(entry->offset) + entry->length;
         if (end <= size)
@@ -367,44 +353,55 @@ void examineImage(const SfntHeaderScan& scan, FontDiagnosis& d)
                                 "Re-download or restore file from backup."});
         }
     }
+}
 
-    // Outlines other than glyf and CFF.
-    bool alternativeOutlines = false;
+// Outlines other than glyf and CFF.
+bool hasAlternativeOutlines(const SfntHeaderScan& scan)
+{
     // Bitmap strikes (EBDT) are outlines enough: a bitmap-only font such as
     // an .otb terminal font is sound without glyf.
     for (const char* tag : {"CFF ", "CFF2", "sbix", "CBDT", "EBDT", "COLR", "SVG "}) {
         const SfntTableEntry* entry = findTable(scan, tag);
         if (entry && entry->length != 0)
-            alternativeOutlines = true;
+            return true;
     }
+    return false;
+}
 
-    if (!alternativeOutlines) {
-        const SfntTableEntry* glyf = findTable(scan, "glyf");
-        const SfntTableEntry* cff = findTable(scan, "CFF ");
-        if (scan.hasTrueTypeOutlines) {
-            if (!glyf || glyf->length == 0) {
-                d.isFatal = true;
-                d.issues.push_back({"ERR_EMPTY_OUTLINE_TABLE", "Empty Outline Table",
-                                    "The TrueType 'glyf' outline table is missing or 0 bytes in length. The font "
-                                    "contains no vector glyph contours or letter drawings. It is an empty SFNT "
-                                    "shell.",
-                                    "Font lacks graphic drawings. Re-export font from font creation software with "
-                                    "glyph outlines included."});
-                d.recommendations.push_back("Empty font shell: No glyph outlines exist in this font.");
-            }
-        } else if (scan.hasCffOutlines) {
-            if ((!cff || cff->length == 0) && !findTable(scan, "CFF2")) {
-                d.isFatal = true;
-                d.issues.push_back({"ERR_EMPTY_OUTLINE_TABLE", "Empty Outline Table",
-                                    "The OpenType 'CFF ' table is missing or 0 bytes in length. Font contains no "
-                                    "cubic bezier glyph data.",
-                                    "Re-export font from font creation software with CFF outlines included."});
-                d.recommendations.push_back("Empty font shell: No CFF glyph outlines exist in this font.");
-            }
+// A glyf or CFF outline table that is missing or empty, when the font has
+// no other outlines.
+void checkOutlineTables(const SfntHeaderScan& scan, FontDiagnosis& d)
+{
+    const SfntTableEntry* glyf = findTable(scan, "glyf");
+    const SfntTableEntry* cff = findTable(scan, "CFF ");
+    if (scan.hasTrueTypeOutlines) {
+        if (!glyf || glyf->length == 0) {
+            d.isFatal = true;
+            d.issues.push_back({"ERR_EMPTY_OUTLINE_TABLE", "Empty Outline Table",
+                                "The TrueType 'glyf' outline table is missing or 0 bytes in length. The font "
+                                "contains no vector glyph contours or letter drawings. It is an empty SFNT "
+                                "shell.",
+                                "Font lacks graphic drawings. Re-export font from font creation software with "
+                                "glyph outlines included."});
+            d.recommendations.push_back("Empty font shell: No glyph outlines exist in this font.");
+        }
+    } else if (scan.hasCffOutlines) {
+        if ((!cff || cff->length == 0) && !findTable(scan, "CFF2")) {
+            d.isFatal = true;
+            d.issues.push_back({"ERR_EMPTY_OUTLINE_TABLE", "Empty Outline Table",
+                                "The OpenType 'CFF ' table is missing or 0 bytes in length. Font contains no "
+                                "cubic bezier glyph data.",
+                                "Re-export font from font creation software with CFF outlines included."});
+            d.recommendations.push_back("Empty font shell: No CFF glyph outlines exist in this font.");
         }
     }
+}
 
-    // The glyph location index against the glyph table.
+// The glyph location index against the glyph table.
+void checkGlyphLocations(const SfntHeaderScan& scan, const ByteReader& image, bool alternativeOutlines,
+                         FontDiagnosis& d)
+{
+    const uint64_t size = image.size();
     const SfntTableEntry* loca = findTable(scan, "loca");
     const SfntTableEntry* glyf = findTable(scan, "glyf");
     const SfntTableEntry* head = findTable(scan, "head");
@@ -453,24 +450,11 @@ void examineImage(const SfntHeaderScan& scan, FontDiagnosis& d)
             }
         }
     }
+}
 
-    // A file that passes the structural checks but that FreeType refuses
-    // (no head, say) cannot be used by any program here: fatal, without an
-    // issue of its own.
-    if (!d.isFatal && !freeTypeOpensFirstFace(scan.bytes)) {
-        Logger::getInstance().log("WARN", "FontDoctorEngine: FreeType cannot open the first face of " + d.filePath);
-        d.isFatal = true;
-    }
-
-    if (d.isFatal) {
-        d.status = "UNRECOVERABLE_FATAL";
-        d.isRepairable = false;
-        d.repairActions.clear();
-        d.healthScore = std::min(d.healthScore, 20);
-        return;
-    }
-
-    // Checksums of the tables that lie inside the image.
+// Checksums of the tables that lie inside the image.
+void checkTableChecksums(const ByteReader& image, const std::vector<const SfntTableEntry*>& ordered, FontDiagnosis& d)
+{
     bool mismatch = false;
     for (const SfntTableEntry* entry : ordered) {
         const auto bytes = tableBytes(image, *entry);
@@ -492,8 +476,11 @@ void examineImage(const SfntHeaderScan& scan, FontDiagnosis& d)
         d.recommendations.push_back("Auto-Heal Checksums: Fix table directory checksums and head checkSumAdjustment.");
         d.healthScore -= 15;
     }
+}
 
-    // PostScript name.
+// The PostScript name.
+void checkPostScriptName(const SfntHeaderScan& scan, FontDiagnosis& d)
+{
     const std::string& ps = scan.postScriptName;
     if (!ps.empty()
         && (ps.size() > 63 || std::any_of(ps.begin(), ps.end(), [](char c) {
@@ -508,8 +495,12 @@ void examineImage(const SfntHeaderScan& scan, FontDiagnosis& d)
             "Auto-Heal Metadata: Sanitize PostScript name to ensure 100% Adobe & PDF print compliance.");
         d.healthScore -= 10;
     }
+}
 
-    // Global bounding box.
+// The global bounding box.
+void checkBoundingBox(const SfntHeaderScan& scan, const ByteReader& image, FontDiagnosis& d)
+{
+    const SfntTableEntry* head = findTable(scan, "head");
     if (head) {
         const auto bytes = tableBytes(image, *head);
         const auto headTable = bytes ? HeadTable::from(*bytes) : std::nullopt;
@@ -524,10 +515,14 @@ void examineImage(const SfntHeaderScan& scan, FontDiagnosis& d)
             d.healthScore -= 15;
         }
     }
+}
 
-    // Bytes far past the last table (a copy padded with junk): nothing reads
-    // them, but such a copy must never be the one kept of its duplicates. A
-    // collection's later faces have tables of their own past the first's.
+// Bytes far past the last table (a copy padded with junk): nothing reads
+// them, but such a copy must never be the one kept of its duplicates. A
+// collection's later faces have tables of their own past the first's.
+void checkTrailingData(const ByteReader& image, const std::vector<const SfntTableEntry*>& ordered, FontDiagnosis& d)
+{
+    const uint64_t size = image.size();
     if (image.u32(0) != kTagCollection) {
         uint64_t tablesEnd = 0;
         for (const SfntTableEntry* entry : ordered)
@@ -541,7 +536,52 @@ void examineImage(const SfntHeaderScan& scan, FontDiagnosis& d)
             d.healthScore -= 15;
         }
     }
+}
 
+}  // namespace
+
+void examineImage(const SfntHeaderScan& scan, FontDiagnosis& d)
+{
+    if (scan.isWebFont) {
+        d.status = "WEB_FONT_CONTAINER";
+        d.isWebFont = true;
+        d.healthScore = 100;
+        d.familyName = scan.familyName;
+        d.format = scan.webFormat;
+        d.recommendations.push_back("Valid " + scan.webFormat + " web font container. Intended for @font-face web usage.");
+        return;
+    }
+    d.familyName = scan.familyName;
+    d.format = scan.hasCffOutlines ? "OTF" : "TTF";
+
+    const ByteReader image(scan.bytes);
+    const auto ordered = inDirectoryOrder(scan);
+    checkTableBounds(ordered, image.size(), d);
+    const bool alternativeOutlines = hasAlternativeOutlines(scan);
+    if (!alternativeOutlines)
+        checkOutlineTables(scan, d);
+    checkGlyphLocations(scan, image, alternativeOutlines, d);
+
+    // A file that passes the structural checks but that FreeType refuses
+    // (no head, say) cannot be used by any program here: fatal, without an
+    // issue of its own.
+    if (!d.isFatal && !freeTypeOpensFirstFace(scan.bytes)) {
+        Logger::getInstance().log("WARN", "FontDoctorEngine: FreeType cannot open the first face of " + d.filePath);
+        d.isFatal = true;
+    }
+
+    if (d.isFatal) {
+        d.status = "UNRECOVERABLE_FATAL";
+        d.isRepairable = false;
+        d.repairActions.clear();
+        d.healthScore = std::min(d.healthScore, 20);
+        return;
+    }
+
+    checkTableChecksums(image, ordered, d);
+    checkPostScriptName(scan, d);
+    checkBoundingBox(scan, image, d);
+    checkTrailingData(image, ordered, d);
     if (findTable(scan, "fpgm") || findTable(scan, "prep"))
         d.repairActions.push_back("Optional: Strip complex/hazardous TrueType hinting bytecode (fpgm/prep) to "
                                   "prevent OS rasterizer crashes.");

@@ -742,62 +742,56 @@ void DirectoryWatcher::batchThreadMain()
     }
 }
 
-void DirectoryWatcher::processBatch(std::vector<PendingChange> changes)
-{
-    const Kernova::DiscoveryServices svc = services();
+// One settled batch: what it found to read, what went, and the watched
+// roots as they were when it started.
+struct DirectoryWatcher::Batch {
     struct Candidate {
         std::string path;
         Kernova::FileStamp stamp;
         bool single = false;  // its own change, not found by a folder walk
         std::string root;
     };
-    std::vector<Candidate> candidates;
-    std::unordered_set<std::string> taken;
-    std::vector<std::string> removed;
-    std::map<std::string, std::string> touched;  // folder whose count changed → its root
-
-    auto excluded = [&](const std::string& path) {
-        if (!svc.managedLinkFolder.empty() && isSameOrInside(path, svc.managedLinkFolder))
-            return true;
-        return svc.isInternalStoragePath && svc.isInternalStoragePath(path);
-    };
-
-    // The watched roots as they are now. Rows below a root whose volume may
-    // be away (unmounted, or the root moved off it) stay until it comes back
-    // or the user removes the folder; a file missing from a folder that is
-    // there counts as deleted, and so does everything below a root deleted
-    // from a volume that is still there.
+    // Rows below a root whose volume may be away (unmounted, or the root
+    // moved off it) stay until it comes back or the user removes the folder;
+    // a file missing from a folder that is there counts as deleted, and so
+    // does everything below a root deleted from a volume that is still there.
     struct Root {
         std::string path;
         bool available = false;
         bool confirmedGone = false;
         std::string real;  // links resolved; empty when it cannot be resolved
     };
+
+    Kernova::DiscoveryServices svc;
     std::vector<Root> roots;
+    std::vector<Candidate> candidates;
+    std::unordered_set<std::string> taken;
+    std::vector<std::string> removed;
+    std::map<std::string, std::string> touched;  // folder whose count changed → its root
+    // Deleted files leave the catalogue together, with their fingerprints,
+    // in a few transactions.
+    std::vector<std::string> fileRemovals;
+    std::unordered_map<std::string, std::pair<int64_t, int64_t>> stored;  // stamps, read once when needed
+    bool stampsRead = false;
+
+    bool excluded(const std::string& path) const
     {
-        std::lock_guard lock(m_sessionsMutex);
-        for (const auto& [key, session] : m_sessions)
-            roots.push_back({session->root, !session->gone, session->confirmedGone.load(), {}});
-    }
-    for (Root& root : roots) {
-        struct stat st {};
-        root.available = root.confirmedGone
-                         || (root.available && ::stat(root.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
-        if (char* real = ::realpath(root.path.c_str(), nullptr)) {
-            root.real = real;
-            std::free(real);
-        }
+        if (!svc.managedLinkFolder.empty() && isSameOrInside(path, svc.managedLinkFolder))
+            return true;
+        return svc.isInternalStoragePath && svc.isInternalStoragePath(path);
     }
     // A folder reached through a link inside a watched tree is not followed
     // when it leads into a watched tree (or holds one): those fonts are
     // catalogued under their own paths.
-    auto leadsIntoWatchedTree = [&](const std::string& real) {
+    bool leadsIntoWatchedTree(const std::string& real) const
+    {
         for (const Root& root : roots)
             if (!root.real.empty() && (isSameOrInside(real, root.real) || isSameOrInside(root.real, real)))
                 return true;
         return false;
-    };
-    auto rowsKept = [&](const std::string& path) {
+    }
+    bool rowsKept(const std::string& path) const
+    {
         bool watched = false;
         for (const Root& root : roots) {
             if (!isSameOrInside(path, root.path))
@@ -807,112 +801,166 @@ void DirectoryWatcher::processBatch(std::vector<PendingChange> changes)
             watched = true;
         }
         return !watched;
-    };
-    auto holdsUnavailableRoot = [&](const std::string& folder) {
+    }
+    bool holdsUnavailableRoot(const std::string& folder) const
+    {
         for (const Root& root : roots)
             if (!root.available && isSameOrInside(root.path, folder))
                 return true;
         return false;
-    };
+    }
+};
 
-    std::unordered_map<std::string, std::pair<int64_t, int64_t>> stored;
-    bool stampsRead = false;
-    // Deleted files leave the catalogue together, with their fingerprints,
-    // in a few transactions.
-    std::vector<std::string> fileRemovals;
+void DirectoryWatcher::processBatch(std::vector<PendingChange> changes)
+{
+    Batch batch;
+    batch.svc = services();
+    readWatchedRoots(batch);
     for (const PendingChange& change : changes) {
         struct stat st {};
         const bool exists = ::stat(change.path.c_str(), &st) == 0;
         const bool vanished = !exists && (errno == ENOENT || errno == ENOTDIR);
         if (exists && S_ISDIR(st.st_mode)) {
-            logDebug("DirectoryWatcher: folder created/updated -> " + change.path);
-            detail::FolderWalkOptions walk;
-            walk.skipFolder = excluded;
-            walk.skipLinkedFolder = leadsIntoWatchedTree;
-            detail::walkFolder(change.path, walk, [&](const std::string& path) {
-                if (!isWatchedFontFile(path))
-                    return;
-                const auto stamp = Kernova::regularFileStamp(path);
-                if (!stamp || stamp->fileSize == 0 || !taken.insert(path).second)
-                    return;
-                // A walk meets every font below the folder: the ones already
-                // catalogued as they are now are left alone. Their stamps are
-                // read once per batch, not one record per file.
-                if (!stampsRead) {
-                    stampsRead = true;
-                    if (!m_db.getAllFontStamps(stored))
-                        logWarn("DirectoryWatcher: stored file stamps unreadable; every changed file is read again.");
-                }
-                const auto known = stored.find(FontDatabase::normalizePath(path));
-                // A collection catalogued by its first face only (an older
-                // catalogue) is read again for its other faces.
-                const bool facesKnown = !Kernova::hasCollectionExtension(path)
-                                        || stored.count(FontDatabase::normalizePath(Kernova::makeFaceKey(path, 1)));
-                if (known != stored.end() && known->second.first == stamp->lastWriteTime
-                    && known->second.second == stamp->fileSize && facesKnown)
-                    return;
-                candidates.push_back({path, *stamp, false, change.root});
-            });
-            if (change.rescan) {
-                // Lost events may have hidden deletions too.
-                for (const std::string& path : m_db.getAllFontPaths()) {
-                    if (!isSameOrInside(path, change.path) || rowsKept(path))
-                        continue;
-                    struct stat gone {};
-                    // A collection face's key names its file.
-                    if (::stat(Kernova::faceKeyPath(path).c_str(), &gone) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
-                        fileRemovals.push_back(path);
-                        removed.push_back(path);
-                        touched.emplace(parentOf(path), change.root);
-                    }
-                }
-            }
+            takeChangedFolder(batch, change);
         } else if (exists) {
             if (!isWatchedFontFile(change.path) || !S_ISREG(st.st_mode) || st.st_size == 0)
                 continue;
-            if (!taken.insert(change.path).second)
+            if (!batch.taken.insert(change.path).second)
                 continue;
-            candidates.push_back(
+            batch.candidates.push_back(
                 {change.path, {Kernova::storedWriteTime(st), int64_t(st.st_size)}, true, change.root});
         } else if (vanished) {
-            if (rowsKept(change.path)) {
-                logDebug("DirectoryWatcher: watched folder unavailable, rows kept -> " + change.path);
-                continue;
-            }
-            if (change.isDirectory && holdsUnavailableRoot(change.path)) {
-                // It took another watched folder along: that one's rows stay.
-                logDebug("DirectoryWatcher: folder removed -> " + change.path);
-                std::vector<std::string> paths;
-                for (std::string& path : m_db.getAllFontPaths())
-                    if (isSameOrInside(path, change.path) && !rowsKept(path))
-                        paths.push_back(std::move(path));
-                if (!m_db.removePaths(paths))
-                    logWarn("DirectoryWatcher: fonts of a removed path stay listed until the next scan: " + change.path);
-            } else if (change.isDirectory) {
-                logDebug("DirectoryWatcher: folder removed -> " + change.path);
-                if (!m_db.removePathsStartingWith(change.path) || !m_db.removeFolderState(change.path))
-                    logWarn("DirectoryWatcher: a removed folder stays listed until the next scan: " + change.path);
-            } else {
-                if (!isWatchedFontFile(change.path))
-                    continue;
-                logDebug("DirectoryWatcher: font removed -> " + change.path);
-                fileRemovals.push_back(change.path);
-            }
-            removed.push_back(change.path);
-            touched.emplace(parentOf(change.path), change.root);
+            takeVanishedPath(batch, change);
         }
         // Anything else (a permission error, say) tells nothing about the file.
     }
-    if (!fileRemovals.empty() && !m_db.removePaths(fileRemovals))
-        logWarn("DirectoryWatcher: " + std::to_string(fileRemovals.size())
+    if (!batch.fileRemovals.empty() && !m_db.removePaths(batch.fileRemovals))
+        logWarn("DirectoryWatcher: " + std::to_string(batch.fileRemovals.size())
                 + " deleted fonts may stay listed until the next scan.");
 
-    // Parse on a short-lived team of threads; results keep candidate order.
-    // Every face of a collection is an entry of its own.
+    const std::vector<std::string> addedOrModified = storeCandidates(batch);
+    recountFolders(batch);
+    if (addedOrModified.empty() && batch.removed.empty())
+        return;
+    logInfo("DirectoryWatcher batch settled: " + std::to_string(addedOrModified.size()) + " added/modified, "
+            + std::to_string(batch.removed.size()) + " removed.");
+    ChangeCallback callback;
+    {
+        std::lock_guard lock(m_callbackMutex);
+        callback = m_callback;
+    }
+    if (callback)
+        callback(addedOrModified, batch.removed);
+}
+
+// The watched roots as they are now.
+void DirectoryWatcher::readWatchedRoots(Batch& batch)
+{
+    {
+        std::lock_guard lock(m_sessionsMutex);
+        for (const auto& [key, session] : m_sessions)
+            batch.roots.push_back({session->root, !session->gone, session->confirmedGone.load(), {}});
+    }
+    for (Batch::Root& root : batch.roots) {
+        struct stat st {};
+        root.available = root.confirmedGone
+                         || (root.available && ::stat(root.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+        if (char* real = ::realpath(root.path.c_str(), nullptr)) {
+            root.real = real;
+            std::free(real);
+        }
+    }
+}
+
+// A folder created or changed: the fonts below it that are not catalogued
+// as they are now, and after lost events the rows of files that went.
+void DirectoryWatcher::takeChangedFolder(Batch& batch, const PendingChange& change)
+{
+    logDebug("DirectoryWatcher: folder created/updated -> " + change.path);
+    detail::FolderWalkOptions walk;
+    walk.skipFolder = [&batch](const std::string& path) { return batch.excluded(path); };
+    walk.skipLinkedFolder = [&batch](const std::string& real) { return batch.leadsIntoWatchedTree(real); };
+    detail::walkFolder(change.path, walk, [&](const std::string& path) {
+        if (!isWatchedFontFile(path))
+            return;
+        const auto stamp = Kernova::regularFileStamp(path);
+        if (!stamp || stamp->fileSize == 0 || !batch.taken.insert(path).second)
+            return;
+        // A walk meets every font below the folder: the ones already
+        // catalogued as they are now are left alone. Their stamps are read
+        // once per batch, not one record per file.
+        if (!batch.stampsRead) {
+            batch.stampsRead = true;
+            if (!m_db.getAllFontStamps(batch.stored))
+                logWarn("DirectoryWatcher: stored file stamps unreadable; every changed file is read again.");
+        }
+        const auto known = batch.stored.find(FontDatabase::normalizePath(path));
+        // A collection catalogued by its first face only (an older
+        // catalogue) is read again for its other faces.
+        const bool facesKnown = !Kernova::hasCollectionExtension(path)
+                                || batch.stored.count(FontDatabase::normalizePath(Kernova::makeFaceKey(path, 1)));
+        if (known != batch.stored.end() && known->second.first == stamp->lastWriteTime
+            && known->second.second == stamp->fileSize && facesKnown)
+            return;
+        batch.candidates.push_back({path, *stamp, false, change.root});
+    });
+    if (!change.rescan)
+        return;
+    // Lost events may have hidden deletions too.
+    for (const std::string& path : m_db.getAllFontPaths()) {
+        if (!isSameOrInside(path, change.path) || batch.rowsKept(path))
+            continue;
+        struct stat gone {};
+        // A collection face's key names its file.
+        if (::stat(Kernova::faceKeyPath(path).c_str(), &gone) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+            batch.fileRemovals.push_back(path);
+            batch.removed.push_back(path);
+            batch.touched.emplace(parentOf(path), change.root);
+        }
+    }
+}
+
+// A file or folder that is gone: its rows leave, unless its watched folder
+// is only away.
+void DirectoryWatcher::takeVanishedPath(Batch& batch, const PendingChange& change)
+{
+    if (batch.rowsKept(change.path)) {
+        logDebug("DirectoryWatcher: watched folder unavailable, rows kept -> " + change.path);
+        return;
+    }
+    if (change.isDirectory && batch.holdsUnavailableRoot(change.path)) {
+        // It took another watched folder along: that one's rows stay.
+        logDebug("DirectoryWatcher: folder removed -> " + change.path);
+        std::vector<std::string> paths;
+        for (std::string& path : m_db.getAllFontPaths())
+            if (isSameOrInside(path, change.path) && !batch.rowsKept(path))
+                paths.push_back(std::move(path));
+        if (!m_db.removePaths(paths))
+            logWarn("DirectoryWatcher: fonts of a removed path stay listed until the next scan: " + change.path);
+    } else if (change.isDirectory) {
+        logDebug("DirectoryWatcher: folder removed -> " + change.path);
+        if (!m_db.removePathsStartingWith(change.path) || !m_db.removeFolderState(change.path))
+            logWarn("DirectoryWatcher: a removed folder stays listed until the next scan: " + change.path);
+    } else {
+        if (!isWatchedFontFile(change.path))
+            return;
+        logDebug("DirectoryWatcher: font removed -> " + change.path);
+        batch.fileRemovals.push_back(change.path);
+    }
+    batch.removed.push_back(change.path);
+    batch.touched.emplace(parentOf(change.path), change.root);
+}
+
+// Parses the candidates on a short-lived team of threads (results keep
+// candidate order; every face of a collection is an entry of its own) and
+// stores them; gives the paths read.
+std::vector<std::string> DirectoryWatcher::storeCandidates(Batch& batch)
+{
+    const std::vector<Batch::Candidate>& candidates = batch.candidates;
     std::vector<std::vector<Kernova::CachedFontEntry>> parsed(candidates.size());
     const unsigned workers = detail::parseWorkerCount(candidates.size(), std::thread::hardware_concurrency());
     detail::runParallel(candidates.size(), workers, nullptr, [&](std::size_t index, unsigned) {
-        const Candidate& candidate = candidates[index];
+        const Batch::Candidate& candidate = candidates[index];
         std::vector<Kernova::FontInfo> faces;
         try {
             Kernova::parseFontFaces(candidate.path, Kernova::FontInfo{}, faces);
@@ -939,19 +987,23 @@ void DirectoryWatcher::processBatch(std::vector<PendingChange> changes)
         if (parsed[i].empty())
             continue;
         addedOrModified.push_back(candidates[i].path);
-        touched.emplace(parentOf(candidates[i].path), candidates[i].root);
+        batch.touched.emplace(parentOf(candidates[i].path), candidates[i].root);
         for (Kernova::CachedFontEntry& entry : parsed[i])
             entries.push_back(std::move(entry));
     }
     if (!entries.empty() && !m_db.putBatch(entries))
         logWarn("DirectoryWatcher: " + std::to_string(entries.size())
                 + " changed fonts were not written to the library; the next scan reads them again.");
+    return addedOrModified;
+}
 
-    // Folder counts are recounted from the catalogue, for each folder that
-    // changed and its parents up to the root, so a file stored again (saved
-    // twice, say) never counts twice.
+// Folder counts are recounted from the catalogue, for each folder that
+// changed and its parents up to the root, so a file stored again (saved
+// twice, say) never counts twice.
+void DirectoryWatcher::recountFolders(const Batch& batch)
+{
     std::set<std::string> recount;
-    for (const auto& [folder, root] : touched)
+    for (const auto& [folder, root] : batch.touched)
         for (std::string up = folder; !up.empty() && isSameOrInside(up, root); up = parentOf(up)) {
             recount.insert(up);
             if (up == root || up == "/")
@@ -962,16 +1014,4 @@ void DirectoryWatcher::processBatch(std::vector<PendingChange> changes)
         if (::stat(folder.c_str(), &st) == 0)
             (void)m_db.syncFolderFontCount(folder);  // a display count; a failure is logged and the old one stays
     }
-
-    if (addedOrModified.empty() && removed.empty())
-        return;
-    logInfo("DirectoryWatcher batch settled: " + std::to_string(addedOrModified.size()) + " added/modified, "
-            + std::to_string(removed.size()) + " removed.");
-    ChangeCallback callback;
-    {
-        std::lock_guard lock(m_callbackMutex);
-        callback = m_callback;
-    }
-    if (callback)
-        callback(addedOrModified, removed);
 }

@@ -117,6 +117,13 @@ private:
     bool watchSessionEvents(WatchSession* session);
     void batchThreadMain();
     void processBatch(std::vector<PendingChange> changes);
+    // The stages of a batch (DirectoryWatcher.cpp).
+    struct Batch;
+    void readWatchedRoots(Batch& batch);
+    void takeChangedFolder(Batch& batch, const PendingChange& change);
+    void takeVanishedPath(Batch& batch, const PendingChange& change);
+    std::vector<std::string> storeCandidates(Batch& batch);
+    void recountFolders(const Batch& batch);
     void enqueueChange(const std::string& root, const std::string& path, ChangeKind kind, bool isDirectory,
                        bool rescan = false);
     Kernova::DiscoveryServices services() const;

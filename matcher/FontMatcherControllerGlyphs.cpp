@@ -1,6 +1,7 @@
 // Letters of the matcher controller: segmentation, shape picking, reading
 // order, the list and word mirrors and character assignment.
 #include "matcher/FontMatcherController.h"
+#include "matcher/MatcherNotices.h"
 
 #include "matcher/GlyphSegmentation.h"
 #include "matcher/MatcherImage.h"
@@ -49,7 +50,7 @@ void FontMatcherController::segmentGlyphs()
         tallest = std::max(tallest, glyph.box.height());
     m_sampleGlyphHeight = glyphs.empty() ? rect.height() : tallest;
     emit sampleGlyphHeightChanged();
-    emit actionFeedback(QStringLiteral("Extracted %1 character glyphs").arg(glyphs.size()), true);
+    emit actionFeedback(Kernova::glyphsExtractedText(int(glyphs.size())), true);
     if (!m_predictedWord.isEmpty()
         && (!fitted || glyphs.size() != GlyphSegmentation::lettersOf(m_predictedWord.trimmed()).size()))
         reportLetterShortfall(m_predictedWord.trimmed());
@@ -78,10 +79,7 @@ bool FontMatcherController::fitSegmentedGlyphsTo(const QString& word)
 
 void FontMatcherController::reportLetterShortfall(const QString& word)
 {
-    emit actionFeedback(QStringLiteral("Found %1 letters for the %2 of \"%3\": adjust the crop, or pick or remove letters")
-                            .arg(glyphs.size())
-                            .arg(GlyphSegmentation::lettersOf(word).size())
-                            .arg(word),
+    emit actionFeedback(Kernova::letterShortfallText(int(glyphs.size()), int(GlyphSegmentation::lettersOf(word).size()), word),
                         false);
 }
 
@@ -135,9 +133,7 @@ void FontMatcherController::pickShapeAt(int imgX, int imgY, bool addToActiveGrou
         rebuildGlyphList();
         rebuildPredictedWord();
         const ExtractedGlyph& merged = glyphs[std::size_t(m_activeGlyphIndex)];
-        emit actionFeedback(QStringLiteral("Merged shape into Letter #%1 (%2 shapes total)")
-                                .arg(m_activeGlyphIndex + 1)
-                                .arg(merged.shapeCount),
+        emit actionFeedback(Kernova::shapeMergedText(m_activeGlyphIndex + 1, merged.shapeCount),
                             true);
         return;
     }

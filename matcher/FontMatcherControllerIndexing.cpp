@@ -2,6 +2,7 @@
 // indexing thread, with its progress and end reaching the GUI thread.
 #include "db/FontDatabase.h"
 #include "matcher/FontMatcherController.h"
+#include "matcher/MatcherNotices.h"
 #include "matcher/engine/FontMatcherEngine.h"
 
 #include <QFileInfo>
@@ -91,17 +92,10 @@ void FontMatcherController::applyIndexEnd(quint64 build, int indexedCount, int f
     m_activeBuild = 0;
     m_isIndexing = false;
     m_indexProgress = 100;
-    m_indexStatusText =
-        alreadyIndexed
-            ? QStringLiteral("All fonts are already indexed! (%1 fonts ready for instant matching)").arg(indexedCount)
-            : QStringLiteral("Indexing complete! %1 fonts ready for instant matching.").arg(indexedCount);
+    m_indexStatusText = Kernova::indexStatusText(alreadyIndexed, indexedCount);
     emit totalIndexedFontsChanged();
     emit isIndexingChanged();
     emit indexProgressChanged();
     emit indexStatusTextChanged();
-    if (alreadyIndexed)
-        emit actionFeedback(QStringLiteral("All fonts are already indexed! (%1 fonts ready)").arg(indexedCount), true);
-    else
-        emit actionFeedback(QStringLiteral("Pre-indexed %1 new fonts for Warp Speed matching").arg(fontsWithGlyphs),
-                            true);
+    emit actionFeedback(Kernova::indexNoticeText(alreadyIndexed, indexedCount, fontsWithGlyphs), true);
 }

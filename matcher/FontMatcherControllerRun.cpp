@@ -6,6 +6,7 @@
 #include "matcher/FontMatcherController.h"
 #include "matcher/MatchRun.h"
 #include "matcher/MatcherFontList.h"
+#include "matcher/MatcherNotices.h"
 #include "matcher/RemoteMatcherSearch.h"
 #include "matcher/engine/FontMatcherEngine.h"
 #include "platform/Logger.h"
@@ -235,7 +236,7 @@ void FontMatcherController::applyMatchCompletion(quint64 run, QVariantList resul
     m_isMatching = false;
     m_matchProgress = 100;
     const int count = int(m_matchResults.size());
-    m_matchStatusText = QStringLiteral("Visual match complete (%1 candidates)").arg(count);
+    m_matchStatusText = Kernova::matchCompleteText(count);
     Logger::getInstance().log("INFO", "FontMatcherController: " + m_matchStatusText.toStdString());
     m_currentStep = 4;
     emit matchResultsChanged();
@@ -246,5 +247,5 @@ void FontMatcherController::applyMatchCompletion(quint64 run, QVariantList resul
     emit matchStatusTextChanged();
     emit currentStepChanged();
     emit matchFinished(count);
-    emit actionFeedback(QStringLiteral("Found %1 matching fonts").arg(count), true);
+    emit actionFeedback(Kernova::matchesFoundText(count), true);
 }

@@ -243,6 +243,16 @@ private:
     void restorePageTarget(SavedTarget& saved);
     QVariantMap pageEntry() const;
     bool loadFontFromCatalog(int row, QVariantMap& details, bool completeFormat);
+    // The specimen sheet's stages (print/SpecimenSheetLayout.cpp).
+    struct SheetPage;
+    SheetPage sheetPage(double widthPt, double heightPt, double marginPt);
+    double drawSheetTitle(QPainter& painter, const QRectF& box, double startPt, double floorPt);
+    void paintSheetPortraitHeader(QPainter& painter, const SheetPage& page);
+    double paintSheetPortraitGlyphs(QPainter& painter, const SheetPage& page);
+    double paintSheetStyleOverview(QPainter& painter, const SheetPage& page, double y);
+    void paintSheetPortraitText(QPainter& painter, const SheetPage& page, double y);
+    void paintSheetLandscapeGlyphs(QPainter& painter, const SheetPage& page);
+    void paintSheetLandscapeText(QPainter& painter, const SheetPage& page);
     QVariantMap synthesisedStyle(const QString& styleName) const;
     void finishOpen();
     void setBusy(bool busy, const QString& message);

@@ -335,18 +335,22 @@ void SpecimenPrintController::openForSelectedFonts()
     m_job.styleName.clear();
     m_job.axisQuery.clear();
     m_job.isColor = false;
-    m_variableAxes.clear();
-    m_targets.clear();
+    QVariantList targets;
     const int rows = m_catalog->rowCount();
     for (int row = 0; row < rows; ++row) {
         if (!m_catalog->isSelected(row))
             continue;
         QVariantMap entry = m_catalog->fontDetails(row);
         entry.insert(QStringLiteral("catalogRow"), row);
-        m_targets.append(entry);
+        targets.append(entry);
     }
-    if (!m_targets.isEmpty()) {
-        const QVariantMap first = m_targets.first().toMap();
+    if (!targets.isEmpty()) {
+        const QVariantMap first = targets.first().toMap();
+        // The first font's facts (maker, category, version, colour) as a
+        // single-font open reads them: a job of one font prints from them
+        // in every scope, and none is left from the job before.
+        QVariantMap details;
+        loadFontFromCatalog(first.value(QStringLiteral("catalogRow")).toInt(), details, false);
         m_job.familyName = text(first, "family");
         m_job.styleName = text(first, "subfamily");
         if (m_job.styleName.isEmpty())
@@ -361,6 +365,8 @@ void SpecimenPrintController::openForSelectedFonts()
     } else {
         m_job.familyName = QStringLiteral("Typeface Selection");
     }
+    m_variableAxes.clear();
+    m_targets = targets;
     m_totalItemCount = int(m_targets.size());
     finishOpen();
     emit printScopeChanged();

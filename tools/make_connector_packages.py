@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the local connector packages under Connectors/.
+"""Writes the local connector packages under Assets/Connectors/ (installed as
+Connectors/ beside the program).
 
 The program takes these when the download server has no package (or none is
 configured): one file per design application and version, with the names and
@@ -7,7 +8,7 @@ kinds the installer looks for. Their content is ours: a small manifest of the
 loopback bridge the connector plug-ins talk to. They are not loadable
 plug-ins; no vendor's SDK sample or binary is used.
 
-    tools/make_connector_packages.py [output folder, default Connectors]
+    tools/make_connector_packages.py [output folder, default Assets/Connectors]
 
 The output is deterministic (fixed zip timestamps), so running it again
 changes nothing unless this script changed.
@@ -64,7 +65,7 @@ def write_zip(path, entries):
 
 
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "Connectors")
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "Assets", "Connectors")
     for year in YEARS:
         write(os.path.join(out, "Illustrator", f"Kernova Connector {year}.aip"),
               manifest(f"Adobe Illustrator {year}", year, "aip"))

@@ -41,8 +41,9 @@ FocusScope {
     property int confirmClusterCount: 0
     property int confirmFileCount: 0
     readonly property string confirmSummary: confirmAllClusters
-        ? "You are about to archive " + confirmFileCount + " redundant font files across " + confirmClusterCount + " duplicate clusters."
-        : "You are about to archive " + confirmFileCount + " redundant copy for " + confirmFamily + "."
+        ? "You are about to archive " + Theme.counted(confirmFileCount, "redundant font file") + " across "
+          + Theme.counted(confirmClusterCount, "duplicate cluster") + "."
+        : "You are about to archive " + Theme.counted(confirmFileCount, "redundant copy", "redundant copies") + " for " + confirmFamily + "."
 
     // Deduplication result.
     property bool resultOpen: false
@@ -160,7 +161,7 @@ FocusScope {
             if (doctorCtrl.quarantineFontByPath(paths[i], group.issueTitle))
                 ++moved
         var failed = paths.length - moved
-        var msg = "Isolated " + moved + " fonts in group '" + group.issueTitle + "' to Quarantine Vault."
+        var msg = "Isolated " + Theme.counted(moved, "font") + " in group '" + group.issueTitle + "' to Quarantine Vault."
         if (failed > 0)
             msg += " " + failed + " could not be isolated."
         showToast(msg, failed === 0)
@@ -446,7 +447,7 @@ FocusScope {
                     objectName: "duplicatesCard"
                     width: cards.cardWidth; icon: "content_copy"; tint: Theme.colorWarning
                     value: String(doctorModalRoot.totalRedundantCount > 0 ? doctorModalRoot.totalRedundantCount : doctorCtrl.duplicateCount)
-                    label: doctorModalRoot.totalRedundantCount > 0 ? "Duplicate Clones (" + doctorCtrl.duplicates.length + " clusters)"
+                    label: doctorModalRoot.totalRedundantCount > 0 ? "Duplicate Clones (" + Theme.counted(doctorCtrl.duplicates.length, "cluster") + ")"
                                                                    : "Duplicate Clusters"
                 }
                 StatCard {
@@ -595,8 +596,8 @@ FocusScope {
                         objectName: "duplicatesHeader"
                         anchors { left: parent.left; right: dupButtons.left; rightMargin: 10; verticalCenter: parent.verticalCenter }
                         elide: Text.ElideRight
-                        text: doctorCtrl.duplicates.length + " Duplicate Clusters"
-                              + (doctorModalRoot.totalRedundantCount > 0 ? " (" + doctorModalRoot.totalRedundantCount + " redundant files)" : "")
+                        text: Theme.counted(doctorCtrl.duplicates.length, "Duplicate Cluster")
+                              + (doctorModalRoot.totalRedundantCount > 0 ? " (" + Theme.counted(doctorModalRoot.totalRedundantCount, "redundant file") + ")" : "")
                         font.family: Theme.fontUi; font.pixelSize: 15; font.weight: Font.Bold; color: Theme.textPrimary
                     }
                     Row {
@@ -756,7 +757,7 @@ FocusScope {
                     objectName: "reportsHeader"
                     anchors { left: parent.left; right: reportsOpen.left; rightMargin: 10; verticalCenter: parent.verticalCenter }
                     elide: Text.ElideRight
-                    text: doctorCtrl.reports.length + " Audit Log Certificates Recorded"
+                    text: Theme.counted(doctorCtrl.reports.length, "Audit Log Certificate") + " Recorded"
                     font.family: Theme.fontUi; font.pixelSize: 15; font.weight: Font.Bold; color: Theme.textPrimary
                 }
                 DoctorButton {
@@ -885,11 +886,12 @@ FocusScope {
                 objectName: "resultSummary"
                 width: parent.width; wrapMode: Text.WordWrap
                 text: doctorModalRoot.resultCancelled
-                      ? "Cancelled before the end: " + doctorModalRoot.resultFilesMoved + " redundant font "
-                        + (doctorModalRoot.resultFilesMoved === 1 ? "file was" : "files were") + " archived; "
-                        + doctorModalRoot.resultClustersLeft + " duplicate "
-                        + (doctorModalRoot.resultClustersLeft === 1 ? "cluster is" : "clusters are") + " left."
-                      : doctorModalRoot.resultFilesMoved + " redundant font files have been safely archived."
+                      ? "Cancelled before the end: " + Theme.counted(doctorModalRoot.resultFilesMoved, "redundant font file")
+                        + (doctorModalRoot.resultFilesMoved === 1 ? " was" : " were") + " archived; "
+                        + Theme.counted(doctorModalRoot.resultClustersLeft, "duplicate cluster")
+                        + (doctorModalRoot.resultClustersLeft === 1 ? " is" : " are") + " left."
+                      : Theme.counted(doctorModalRoot.resultFilesMoved, "redundant font file")
+                        + (doctorModalRoot.resultFilesMoved === 1 ? " has" : " have") + " been safely archived."
                 font.family: Theme.fontUi; font.pixelSize: 13; color: Theme.textPrimary
             }
             Text { text: "ARCHIVED TO"; font.family: Theme.fontUi; font.pixelSize: 10; font.weight: Font.Bold
@@ -1244,7 +1246,7 @@ FocusScope {
                     Text {
                         objectName: "groupCode"
                         width: parent.width; elide: Text.ElideRight
-                        text: groupCard.group.issueCode + "  •  " + (groupCard.group.fonts.length === 1 ? "1 Font" : groupCard.group.fonts.length + " Fonts")
+                        text: groupCard.group.issueCode + "  •  " + Theme.counted(groupCard.group.fonts.length, "Font")
                         font.family: Theme.fontMono; font.pixelSize: 10; color: Theme.textMuted
                     }
                 }

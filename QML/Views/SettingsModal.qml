@@ -16,7 +16,8 @@ ModalScaffold {
                                       "Appearance", "Sync & Backup", "Storage & Engine", "About & Legal"]
     // The view of each tab, by its index.
     readonly property var tabComponents: ({ 0: generalTab, 1: libraryTab, 2: policyTab, 3: connectorsTab, 4: appearanceTab, 5: syncBackupTab, 6: storageTab, 7: aboutTab })
-    readonly property string appVersion: settingsCtrl.currentAppVersion ? settingsCtrl.currentAppVersion : "1.0.427"
+    // The controller names a version even when the application gives none.
+    readonly property string appVersion: settingsCtrl.currentAppVersion
     readonly property Item loadedTab: tabLoader.item as Item
     // Where the tabs' toasts and the specimen colour overrides live.
     readonly property var mainWindow: rootWindow

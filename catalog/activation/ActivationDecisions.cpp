@@ -6,6 +6,7 @@
 #include "db/FontDatabaseRecords.h"
 #include "platform/PathKey.h"
 #include "platform/SystemFontDirectories.h"
+#include "platform/Wording.h"
 
 #include <QDir>
 
@@ -253,9 +254,9 @@ std::optional<ActivationToast> batchEndToast(int failedFiles, bool activating)
 {
     if (failedFiles <= 0)
         return std::nullopt;
-    return ActivationToast{QStringLiteral("%1 font file(s) could not be %2.")
-                               .arg(failedFiles)
-                               .arg(activating ? QStringLiteral("activated") : QStringLiteral("deactivated")),
+    return ActivationToast{QStringLiteral("%1 could not be %2.")
+                               .arg(Kernova::Platform::counted(failedFiles, QStringLiteral("font file")),
+                                    activating ? QStringLiteral("activated") : QStringLiteral("deactivated")),
                            QStringLiteral("warning"), ToastKind::failure};
 }
 

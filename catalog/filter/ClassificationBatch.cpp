@@ -68,10 +68,3 @@ QList<int> applyClassificationItems(QList<FontItem>& rows, const QList<Kernova::
     changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
     return changed;
 }
-
-QString classificationProgressText(int current, int total)
-{
-    const qint64 percent = total <= 0 ? 0 : qint64(current) * 100 / total;
-    return QStringLiteral("Visual AI: Analyzed %1 / %2 fonts (%3%)...")
-        .arg(QString::number(current), QString::number(total), QString::number(percent));
-}

@@ -13,7 +13,3 @@
 // category), and the properties as well when its own file matches. Returns
 // the indexes of the rows changed, ascending.
 QList<int> applyClassificationItems(QList<FontItem>& rows, const QList<Kernova::ClassificationItem>& items);
-
-// One-line status of a classification run in progress, e.g.
-// "Visual AI: Analyzed 2 / 3 fonts (66%)...".
-QString classificationProgressText(int current, int total);

@@ -6,6 +6,7 @@
 #include "analysis/FontClassificationWorker.h"
 #include "catalog/filter/ClassificationBatch.h"
 #include "catalog/filter/RowBuilder.h"
+#include "catalog/model/CatalogNotices.h"
 #include "db/FontDatabase.h"
 #include "platform/Logger.h"
 
@@ -52,7 +53,7 @@ void FontCatalogModel::onClassificationStarted(int totalUnclassified)
     m_isAiClassifying = true;
     m_aiClassificationCurrent = 0;
     m_aiClassificationTotal = totalUnclassified;
-    m_aiClassificationStatusText = QStringLiteral("Visual AI: Analyzing 0 / %1 fonts...").arg(totalUnclassified);
+    m_aiClassificationStatusText = Kernova::classificationStartedText(totalUnclassified);
     emit aiClassificationChanged();
 }
 
@@ -61,14 +62,14 @@ void FontCatalogModel::onClassificationProgress(int current, int total)
     m_isAiClassifying = true;
     m_aiClassificationCurrent = current;
     m_aiClassificationTotal = total;
-    m_aiClassificationStatusText = classificationProgressText(current, total);
+    m_aiClassificationStatusText = Kernova::classificationProgressText(current, total);
     emit aiClassificationChanged();
 }
 
 void FontCatalogModel::onClassificationFinished(int totalProcessed)
 {
     m_isAiClassifying = false;
-    m_aiClassificationStatusText = QStringLiteral("Visual AI: Complete (%1 fonts analyzed).").arg(totalProcessed);
+    m_aiClassificationStatusText = Kernova::classificationFinishedText(totalProcessed);
     emit aiClassificationChanged();
     emit unclassifiedCountChanged();
     updateCategoryCounts(true);

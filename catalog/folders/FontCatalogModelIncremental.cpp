@@ -2,6 +2,7 @@
 // (removed files leave the rows at once, new and changed files are merged
 // in) and the low-priority pass that drops catalogued files confirmed gone.
 #include "catalog/FontCatalogModel.h"
+#include "catalog/model/CatalogNotices.h"
 #include "catalog/model/ToastKind.h"
 
 #include "activation/RemovedFileDeactivation.h"
@@ -433,23 +434,14 @@ void FontCatalogModel::afterIncrementalChange(qsizetype added, qsizetype removed
     // New or changed files wait for classification and fingerprints.
     Kernova::BackgroundJobQueue::instance()->onSyncedFoldersChanged();
 
-    QString message;
-    QString icon;
+    const QString message = Kernova::folderChangeText(added, removed, firstName);
+    QString icon = QStringLiteral("check");
     QString kind = ToastKind::success;
     if (added == 0) {
-        message = removed == 1 ? QStringLiteral("Removed font: %1").arg(firstName)
-                               : QStringLiteral("Removed %1 font(s) from Folders TROVE").arg(removed);
         icon = QStringLiteral("delete");
         kind = ToastKind::failure;
     } else if (removed > 0) {
-        message = QStringLiteral("Synced: +%1, -%2 font(s)").arg(added).arg(removed);
         icon = QStringLiteral("sync");
-    } else if (added == 1) {
-        message = QStringLiteral("Added font: %1").arg(firstName);
-        icon = QStringLiteral("check");
-    } else {
-        message = QStringLiteral("Synced %1 new font(s) to Folders TROVE").arg(added);
-        icon = QStringLiteral("check");
     }
     logInfo(message.toStdString());
     if (emitToast)

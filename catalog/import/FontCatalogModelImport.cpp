@@ -3,6 +3,7 @@
 // folder), the folder picker and the cloud-drive roots.
 #include "catalog/FontCatalogModel.h"
 #include "catalog/folders/WatchedFolders.h"
+#include "catalog/model/CatalogNotices.h"
 #include "catalog/model/ToastKind.h"
 #include "catalog/model/PostToModel.h"
 
@@ -99,7 +100,7 @@ void FontCatalogModel::finishPackageExtraction(bool ok, int count, const QString
         addWatchedFolder(target);
         return;
     }
-    emit folderSyncToast(QStringLiteral("Extracted %1 font(s) into '%2'").arg(count).arg(lastComponent(target)),
+    emit folderSyncToast(Kernova::extractedFontsText(count, lastComponent(target)),
                          QStringLiteral("check"), ToastKind::success);
     loadFromDatabase();
 }
@@ -135,7 +136,7 @@ void FontCatalogModel::importFontsToFolder(const QStringList& fontPaths, const Q
                 return;
             }
             emit m->folderSyncToast(
-                QStringLiteral("Imported %1 font(s) into '%2'").arg(copied).arg(lastComponent(target)),
+                Kernova::importedFontsText(copied, lastComponent(target)),
                 QStringLiteral("folder"), ToastKind::success);
             m->loadFromDatabase();
         });

@@ -1,5 +1,7 @@
 #include "catalog/model/FolderIndexedMessage.h"
 
+#include "platform/Wording.h"
+
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
@@ -42,7 +44,7 @@ QString folderIndexedMessage(int fontCount, const QString& folderName, const QSt
 {
     if (fontCount == 0 && !skippedNote.isEmpty())
         return QStringLiteral("No fonts indexed from '%1': %2").arg(folderName, skippedNote);
-    QString text = QStringLiteral("Successfully indexed %1 fonts from '%2'").arg(fontCount).arg(folderName);
+    QString text = QStringLiteral("Successfully indexed %1 from '%2'").arg(Platform::counted(fontCount, QStringLiteral("font")), folderName);
     if (!skippedNote.isEmpty())
         text += QStringLiteral(" (%1)").arg(skippedNote);
     return text;

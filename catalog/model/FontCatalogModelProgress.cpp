@@ -1,5 +1,6 @@
 // Start-up progress and the ingestion state.
 #include "catalog/FontCatalogModel.h"
+#include "catalog/model/CatalogNotices.h"
 
 #include "render/SpecimenWarmupWorker.h"
 
@@ -55,7 +56,7 @@ void FontCatalogModel::onWarmupFinished(int total)
         return;
     m_ingestionCurrent = total;
     m_ingestionTotal = total;
-    m_ingestionStatusText = QStringLiteral("Synced %1 fonts successfully!").arg(total);
+    m_ingestionStatusText = Kernova::syncedFontsText(total);
     emit ingestionChanged();
     QTimer::singleShot(3000, this, [this] {
         m_isIngesting = false;

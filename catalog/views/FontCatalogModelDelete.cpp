@@ -13,6 +13,7 @@
 #include "activation/RemovedFileDeactivation.h"
 #include "catalog/activation/ActivationSupport.h"
 #include "catalog/model/CatalogLoader.h"
+#include "catalog/model/CatalogNotices.h"
 #include "catalog/model/FaceFiles.h"
 #include "library/organisation/CollectionStore.h"
 #include "db/FontDatabase.h"
@@ -268,16 +269,10 @@ void FontCatalogModel::applyDeletionReport(const DeletionReport& report)
 
     const auto trashed = static_cast<int>(report.trashed.size());
     const auto failed = static_cast<int>(report.failed.size());
-    QString message = QStringLiteral("Moved %1 font file(s) to the Trash").arg(trashed);
-    if (failed > 0)
-        message += QStringLiteral("; %1 could not be moved and stay in the library").arg(failed);
-    // A collection is one file holding several fonts: all of them went.
-    if (report.collections.size() == 1 && report.collections.first().fonts > 1)
-        message += QStringLiteral(". '%1' is a collection: all %2 fonts in it were removed")
-                       .arg(report.collections.first().fileName)
-                       .arg(report.collections.first().fonts);
-    else if (report.collections.size() > 1)
-        message += QStringLiteral(". %1 collection files went with all the fonts in them").arg(report.collections.size());
+    const bool one = report.collections.size() == 1;
+    const QString message = Kernova::trashedFontsText(trashed, failed, int(report.collections.size()),
+                                                      one ? report.collections.first().fileName : QString(),
+                                                      one ? report.collections.first().fonts : 0);
     emit folderSyncToast(message, failed == 0 ? QStringLiteral("delete") : QStringLiteral("warning"), ToastKind::failure);
     emit fontsDeleted(trashed, failed);
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace CollectionJson {
@@ -27,13 +28,40 @@ inline std::string str(const QString& s)
 }
 QJsonArray stringArray(const std::vector<std::string>& items);
 std::string compactJson(const QJsonValue& v);
-QJsonValue rulesValue(const std::string& rules);
+
+// JSON text without its insignificant white space, every number as it was
+// written: 1.0 stays 1.0, -0.0 and 1e300 keep their form, an integer of any
+// length keeps its digits (Qt's reader and writer turn 1.0 into 1 and long
+// integers into doubles). Nothing when `text` is not JSON.
+std::optional<std::string> verbatimJson(std::string_view text);
+
+// The text of the "rules" member of each element of a document's
+// collections (the document itself when it is an array, else its
+// "collections" member), as verbatimJson gives it, by the element's index;
+// empty for an element without one. Empty when the document is not JSON.
+std::vector<std::string> verbatimCollectionRules(std::string_view document);
+
 // A smart collection's stored "rules" as the text kept for it: an object's
-// compact JSON (numbers keep their shortest form, so 3.14 stays 3.14), the
-// object a string holds, or empty when absent or null. Nothing for any other
-// value (a number, an array, a string that holds no object): the caller
-// keeps empty rules and says so.
-std::optional<std::string> rulesText(const QJsonValue& rules);
+// compact JSON with its numbers as written (`verbatim`, the value's text from
+// verbatimCollectionRules), the object a string holds, or empty when absent
+// or null. Nothing for any other value (a number, an array, a string that
+// holds no object): the caller keeps empty rules and says so.
+std::optional<std::string> rulesText(const QJsonValue& rules, const std::string& verbatim);
+
+// Rules written back into a document Qt serialises: each stored text goes in
+// as it is, through a slot that fill() replaces in the serialised bytes (Qt
+// would rewrite its numbers). Empty rules are an empty object; a text that
+// is not JSON stays a string, as it always was.
+class RulesSlots {
+public:
+    RulesSlots();
+    QJsonValue value(const std::string& rules);
+    std::string fill(const QByteArray& serialised) const;
+
+private:
+    QString m_prefix;  // unique to this writing: no user text can match it
+    std::vector<std::string> m_texts;
+};
 
 // Reads typed values out of a JSON object and remembers the first value of
 // an unexpected type: the load then stops there.

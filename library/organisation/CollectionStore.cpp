@@ -156,6 +156,7 @@ std::string CollectionStore::configPath() const
 
 std::string CollectionStore::serializeLocked() const
 {
+    RulesSlots rules;
     QJsonObject root;
     QJsonArray collections;
     forEachDistinct(m_collections, [&](const CollectionRecord& r) {
@@ -172,7 +173,7 @@ std::string CollectionStore::serializeLocked() const
         c["lastActivatedAt"] = static_cast<qint64>(r.lastActivatedAt);
         c["name"] = qs(r.name);
         c["parentId"] = qs(r.parentId);
-        c["rules"] = rulesValue(r.rules);
+        c["rules"] = rules.value(r.rules);
         collections.append(c);
     });
     root["collections"] = collections;
@@ -193,7 +194,7 @@ std::string CollectionStore::serializeLocked() const
     QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
     while (bytes.endsWith('\n'))
         bytes.chop(1);
-    return bytes.toStdString();
+    return rules.fill(bytes);
 }
 
 bool CollectionStore::writeDocument(const std::string& bytes)
@@ -394,6 +395,8 @@ bool CollectionStore::load()
     bool droppedDuplicate = false;
     std::vector<std::string> badRulesIn;  // collections whose rules are not an object
     if (root.value("collections").isArray()) {
+        // The rules as written: Qt's reader has already turned 1.0 into 1.
+        const std::vector<std::string> writtenRules = verbatimCollectionRules(*bytes);
         std::unordered_set<std::string> ids;
         std::unordered_set<std::string> keys;
         int index = 0;
@@ -424,7 +427,8 @@ bool CollectionStore::load()
             rec.color = r.text("color", "#ea580c");
             rec.isActive = r.flag("isActive", false);
             rec.isSmart = r.flag("isSmart", false);
-            if (const auto rules = rulesText(o.value("rules")))
+            const std::size_t at = std::size_t(index - 1);
+            if (const auto rules = rulesText(o.value("rules"), at < writtenRules.size() ? writtenRules[at] : std::string()))
                 rec.rules = *rules;
             else
                 badRulesIn.push_back(rec.name);
@@ -507,8 +511,12 @@ bool CollectionStore::restoreFromBackup(const std::string& collectionsJson, cons
             if (!parse(collectionsJson, doc))
                 return refuse("collections");
             if (doc.isArray()) {
+                const std::vector<std::string> writtenRules = verbatimCollectionRules(collectionsJson);
                 std::vector<CollectionRecord> restored;
+                std::size_t index = 0;
                 for (const QJsonValue& element : doc.array()) {
+                    const std::string& written = index < writtenRules.size() ? writtenRules[index] : std::string();
+                    ++index;
                     if (!element.isObject())
                         return refuse("collections");
                     const QJsonObject o = element.toObject();
@@ -523,7 +531,7 @@ bool CollectionStore::restoreFromBackup(const std::string& collectionsJson, cons
                     // rules, the project data and the activation history.
                     rec.parentId = r.text("parentId", "");
                     rec.isSmart = r.flag("isSmart", false);
-                    if (const auto rules = rulesText(o.value("rules")))
+                    if (const auto rules = rulesText(o.value("rules"), written))
                         rec.rules = *rules;
                     else
                         logWarn("CollectionStore: the restored collection '" + rec.name +
@@ -608,6 +616,7 @@ void CollectionStore::captureBackup(std::string& collectionsJson, std::string& f
                                     std::string& foldersJson, std::string& settingsJson) const
 {
     std::lock_guard lock(m_mutex);
+    RulesSlots rules;
     QJsonArray collections;
     forEachDistinct(m_collections, [&](const CollectionRecord& r) {
         QJsonObject c;
@@ -618,7 +627,7 @@ void CollectionStore::captureBackup(std::string& collectionsJson, std::string& f
         c["isActive"] = r.isActive;
         c["parentId"] = qs(r.parentId);
         c["isSmart"] = r.isSmart;
-        c["rules"] = rulesValue(r.rules);
+        c["rules"] = rules.value(r.rules);
         c["isProjectSet"] = r.isProjectSet;
         c["clientName"] = qs(r.clientName);
         c["lastActivatedAt"] = static_cast<qint64>(r.lastActivatedAt);
@@ -626,7 +635,7 @@ void CollectionStore::captureBackup(std::string& collectionsJson, std::string& f
         c["fontFilePaths"] = stringArray(r.fonts);
         collections.append(c);
     });
-    collectionsJson = QJsonDocument(collections).toJson(QJsonDocument::Compact).toStdString();
+    collectionsJson = rules.fill(QJsonDocument(collections).toJson(QJsonDocument::Compact));
     QJsonObject favorites;
     favorites["favorites"] = stringArray(m_favorites);
     favorites["favoriteFamilies"] =

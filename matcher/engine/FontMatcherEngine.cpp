@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <system_error>
 #include <string_view>
 #include <thread>
@@ -264,6 +265,275 @@ void applySlant(const std::vector<TargetGlyphInput>& targets, std::vector<MatchC
     sortByScore(results);
 }
 
+// The glyph index's rows for the candidates: the slot of each candidate's
+// path, and one query per code point the index holds (up to kMaxQueries,
+// the glyphs with the most telling ink first) with the stored prints of the
+// candidates that have it.
+std::vector<CodePointQuery> queryGlyphIndex(FontDatabase& database, const std::vector<const FontInfo*>& candidates,
+                                            const std::vector<TargetGlyphInput>& targets,
+                                            const std::vector<GlyphFeatures>& features, StoredPrints& stored)
+{
+    // The glyphs with the most telling ink are looked up first.
+    std::vector<std::pair<float, std::size_t>> order;
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        if (targets[i].bitmap.size() == 64 && targets[i].codePoint != 0)
+            order.emplace_back(float(features[i].rawInk) * features[i].weight, i);
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+
+    // The candidates' slots: the index rows of each queried code point are
+    // set into them as they are read, without keeping rows of other fonts.
+    PathSlots slots;
+    std::vector<std::string> keys;
+    keys.reserve(candidates.size());
+    stored.slotOf.resize(candidates.size());
+    for (const FontInfo* candidate : candidates)
+        keys.push_back(normalizeFontPath(candidate->filePath));
+    slots.reserve(keys.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        stored.slotOf[i] = slots.insert(keys[i]);
+    stored.present.assign(slots.size(), 0);
+    // The index's font ids of the candidates' paths, in increasing id
+    // order, so each code point's rows (in the same order) are matched to
+    // slots in one walk.
+    std::vector<std::pair<int64_t, uint32_t>> idSlots;
+    const bool indexRead = database.visitFingerprintPaths([&](int64_t fontId, const std::string& path) {
+        const uint32_t slot = slots.find(path);
+        if (slot != PathSlots::kNone)
+            idSlots.emplace_back(fontId, slot);
+    });
+    if (!indexRead)
+        logWarn("FontMatcherEngine: the glyph index could not be read; candidates are matched without it.");
+    if (!std::is_sorted(idSlots.begin(), idSlots.end()))
+        std::sort(idSlots.begin(), idSlots.end());
+
+    std::vector<CodePointQuery> queries;
+    std::unordered_set<int32_t> taken;
+    for (const auto& [key, i] : order) {
+        if (queries.size() >= kMaxQueries)
+            break;
+        const TargetGlyphInput& target = targets[i];
+        if (!taken.insert(target.codePoint).second)
+            continue;
+        CodePointQuery query;
+        query.target = i;
+        query.codePoint = target.codePoint;
+        query.fingerprint = target.fingerprint;
+        if (query.fingerprint.hashHi == 0 && query.fingerprint.hashLo == 0 && !target.bitmap.empty())
+            query.fingerprint = computeGlyphFingerprint(target.bitmap, target.codePoint);
+        query.weight = features[i].weight;
+        // A code point the index holds for no font at all is not queried.
+        const uint8_t bit = uint8_t(1u << queries.size());
+        bool found = false;
+        std::size_t cursor = 0;
+        // A code point whose rows cannot be read is left out like one the
+        // index does not hold (the library logs why).
+        const auto take = [&](int64_t fontId, const GlyphFingerprint& print) {
+            found = true;
+            if (cursor > 0 && idSlots[cursor - 1].first >= fontId)
+                cursor = 0;  // out of order: walk again from the start
+            while (cursor < idSlots.size() && idSlots[cursor].first < fontId)
+                ++cursor;
+            if (cursor == idSlots.size() || idSlots[cursor].first != fontId)
+                return;
+            const uint32_t slot = idSlots[cursor].second;
+            if (query.stored.empty())
+                query.stored.resize(slots.size());
+            query.stored[slot] = print;
+            stored.present[slot] |= bit;
+        };
+        const bool read = database.visitFingerprintsOf(target.codePoint, take);
+        if (found && read)
+            queries.push_back(std::move(query));
+    }
+    return queries;
+}
+
+// The fast stage: stored fingerprints of every candidate, or without them a
+// rendering of the primary glyph in the first candidates; the best scored,
+// best first.
+std::vector<ScoredCandidate> preScoreCandidates(const std::vector<const FontInfo*>& candidates,
+                                                const std::vector<CodePointQuery>& queries, const StoredPrints& stored,
+                                                const TargetGlyphInput& primaryTarget,
+                                                const GlyphFeatures& primaryFeatures, float weight,
+                                                const FontMatcherEngine::MatchProgress& progress,
+                                                const std::atomic<bool>& cancel)
+{
+    const unsigned workers = workerCount();
+    std::vector<ScoredCandidate> stage;
+    std::mutex stageMutex;
+    std::atomic<std::size_t> processed{0};
+    const bool byIndex = !queries.empty();
+    const std::size_t scanned = byIndex ? candidates.size() : std::min(candidates.size(), kRenderScanLimit);
+    runSlices(scanned, workers, byIndex && scanned < kIndexThreadsFrom, [&](std::size_t first, std::size_t last) {
+        std::vector<ScoredCandidate> survivors;
+        survivors.reserve(120);
+        GlyphRenderer sliceRenderer;
+        if (!byIndex && !initGlyphRenderer(sliceRenderer))
+            return;
+        std::vector<uint64_t> rendered;
+        for (std::size_t i = first; i < last; ++i) {
+            if (cancel.load())
+                break;
+            const FontInfo& font = *candidates[i];
+            const std::size_t done = ++processed;
+            if (byIndex) {
+                if (progress && (done % 500 == 0 || done == scanned))
+                    progress(5 + int(done * 45 / scanned), font.familyName);
+                const float score = indexScore(queries, stored, i, font);
+                if (score >= 12.0f)
+                    survivors.push_back({&font, score});
+            } else {
+                if (progress && (done % 10 == 0 || done == scanned))
+                    progress(5 + int(done * 50 / scanned), font.familyName);
+                if (!renderCandidateGlyph(sliceRenderer, font, primaryTarget.codePoint, rendered, weight))
+                    continue;
+                const float score = scoreRenderedGlyph(primaryFeatures, rendered, false);
+                if (score >= 22.0f)
+                    survivors.push_back({&font, score});
+            }
+        }
+        std::lock_guard lock(stageMutex);
+        stage.insert(stage.end(), survivors.begin(), survivors.end());
+    });
+    std::sort(stage.begin(), stage.end(),
+              [](const ScoredCandidate& a, const ScoredCandidate& b) { return a.score > b.score; });
+    stage.resize(std::min(stage.size(), byIndex ? kIndexStageSize : kRenderStageSize));
+    return stage;
+}
+
+// One glyph to compare: each candidate scored on the primary glyph drawn.
+std::vector<MatchCandidateResult> refineOnPrimaryGlyph(GlyphRenderer& renderer,
+                                                       const std::vector<ScoredCandidate>& stage,
+                                                       const TargetGlyphInput& primaryTarget,
+                                                       const GlyphFeatures& primaryFeatures, float weight)
+{
+    std::vector<MatchCandidateResult> results;
+    std::vector<uint64_t> rendered;
+    for (const auto& candidate : stage) {
+        float s = candidate.score;
+        std::vector<std::vector<uint64_t>> rasters(1);
+        if (renderCandidateGlyph(renderer, candidate.font(), primaryTarget.codePoint, rendered, weight)) {
+            s = scoreRenderedGlyph(primaryFeatures, rendered, candidate.font().isVariable);
+            rasters[0] = rendered;
+        }
+        results.push_back({candidate.font(), s, {s}, {primaryTarget.character}, std::move(rasters)});
+    }
+    return results;
+}
+
+// A letter that clearly differs counts against the font even when the
+// others agree.
+void penaliseWeakestLetter(const std::vector<GlyphFeatures>& features, MatchCandidateResult& result)
+{
+    float weakest = 100.0f;
+    int weakCount = 0;
+    for (std::size_t k = 0; k < features.size(); ++k) {
+        if (features[k].weight < 0.8f || result.glyphScores[k] <= 0.0f)
+            continue;
+        weakest = std::min(weakest, result.glyphScores[k]);
+        if (result.glyphScores[k] < 60.0f)
+            ++weakCount;
+    }
+    if (weakest < 65.0f) {
+        float factor = 0.68f + 0.32f * weakest / 65.0f;
+        if (weakCount >= 2)
+            factor *= 0.9f;
+        result.score *= factor;
+    }
+}
+
+using StoredBitmaps = std::unordered_map<std::string, std::map<int32_t, GlyphBitmapRows>>;
+
+// One candidate scored on every glyph: the primary drawn, each other one
+// from its stored bitmap or drawn, the weighted mean of those compared.
+// Nothing when the primary cannot be drawn or too few glyphs compare.
+std::optional<MatchCandidateResult> scoreEveryGlyph(GlyphRenderer& renderer, const ScoredCandidate& candidate,
+                                                    const std::vector<TargetGlyphInput>& targets,
+                                                    const std::vector<GlyphFeatures>& features, std::size_t primary,
+                                                    float weight, const std::vector<std::string>& characters,
+                                                    const StoredBitmaps& storedBitmaps, std::vector<uint64_t>& rendered)
+{
+    const FontInfo& font = candidate.font();
+    MatchCandidateResult result{font, 0.0f, std::vector<float>(targets.size(), 0.0f), characters, {}};
+    float s = candidate.score;
+    result.rasters.resize(targets.size());
+    if (renderer.ready()) {
+        if (!renderCandidateGlyph(renderer, font, targets[primary].codePoint, rendered, weight))
+            return std::nullopt;
+        s = scoreRenderedGlyph(features[primary], rendered, font.isVariable);
+        result.rasters[primary] = rendered;
+    }
+    result.glyphScores[primary] = s;
+    double weights = features[primary].weight;
+    double sum = double(features[primary].weight) * s;
+    std::size_t compared = 1;
+    const auto stored = storedBitmaps.find(normalizeFontPath(font.filePath));
+    for (std::size_t k = 0; k < targets.size(); ++k) {
+        if (k == primary)
+            continue;
+        float sk = 0.0f;
+        bool done = false;
+        if (!font.isVariable && stored != storedBitmaps.end()) {
+            const auto bitmap = stored->second.find(targets[k].codePoint);
+            if (bitmap != stored->second.end()) {
+                const std::vector<uint64_t> rows(bitmap->second.begin(), bitmap->second.end());
+                sk = scoreRenderedGlyph(features[k], rows, false);
+                result.rasters[k] = rows;
+                done = true;
+            }
+        }
+        if (!done && renderer.ready() && targets[k].codePoint != 0
+            && renderCandidateGlyph(renderer, font, targets[k].codePoint, rendered, weight)) {
+            sk = scoreRenderedGlyph(features[k], rendered, font.isVariable);
+            result.rasters[k] = rendered;
+            done = true;
+        }
+        if (!done)
+            continue;
+        result.glyphScores[k] = sk;
+        weights += features[k].weight;
+        sum += double(features[k].weight) * sk;
+        ++compared;
+    }
+    if (targets.size() > 2 && compared < targets.size() / 2 + 1)
+        return std::nullopt;
+    result.score = weights > 0.0 ? float(sum / weights) : s;
+    penaliseWeakestLetter(features, result);
+    return result;
+}
+
+// Several glyphs to compare: each candidate of the fast stage scored on all.
+std::vector<MatchCandidateResult> refineOnEveryGlyph(FontDatabase& database, GlyphRenderer& renderer,
+                                                     const std::vector<ScoredCandidate>& stage,
+                                                     const std::vector<TargetGlyphInput>& targets,
+                                                     const std::vector<GlyphFeatures>& features, std::size_t primary,
+                                                     float weight)
+{
+    // Older index entries hold whole bitmaps of the other glyphs.
+    std::vector<std::string> paths;
+    for (const auto& candidate : stage)
+        paths.push_back(candidate.font().filePath);
+    std::vector<int32_t> codePoints;
+    for (std::size_t k = 0; k < targets.size(); ++k)
+        if (k != primary && targets[k].codePoint != 0)
+            codePoints.push_back(targets[k].codePoint);
+    StoredBitmaps storedBitmaps;
+    if (!codePoints.empty() && !database.getFingerprintsForPaths(paths, codePoints, storedBitmaps))
+        logWarn("FontMatcherEngine: the stored glyphs of the candidates could not be read; they are scored "
+                "on the first glyph alone.");
+
+    std::vector<std::string> characters;
+    for (const auto& target : targets)
+        characters.push_back(target.character);
+    std::vector<MatchCandidateResult> results;
+    std::vector<uint64_t> rendered;
+    for (const auto& candidate : stage)
+        if (auto result = scoreEveryGlyph(renderer, candidate, targets, features, primary, weight, characters,
+                                          storedBitmaps, rendered))
+            results.push_back(std::move(*result));
+    return results;
+}
+
 }  // namespace
 
 FontMatcherEngine& FontMatcherEngine::instance()
@@ -318,228 +588,23 @@ std::vector<MatchCandidateResult> FontMatcherEngine::matchFonts(const std::vecto
         extractGlyphFeatures(features[i], targets[i].bitmap, targets[i].codePoint);
     const float weight = estimateWeight(features);
 
-    // The glyphs with the most telling ink are looked up first.
-    std::vector<std::pair<float, std::size_t>> order;
-    for (std::size_t i = 0; i < targets.size(); ++i)
-        if (targets[i].bitmap.size() == 64 && targets[i].codePoint != 0)
-            order.emplace_back(float(features[i].rawInk) * features[i].weight, i);
-    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-
-    // The candidates' slots: the index rows of each queried code point are
-    // set into them as they are read, without keeping rows of other fonts.
     StoredPrints stored;
-    PathSlots slots;
-    std::vector<std::string> keys;
-    keys.reserve(candidates.size());
-    stored.slotOf.resize(candidates.size());
-    for (const FontInfo* candidate : candidates)
-        keys.push_back(normalizeFontPath(candidate->filePath));
-    slots.reserve(keys.size());
-    for (std::size_t i = 0; i < candidates.size(); ++i)
-        stored.slotOf[i] = slots.insert(keys[i]);
-    stored.present.assign(slots.size(), 0);
-    // The index's font ids of the candidates' paths, in increasing id
-    // order, so each code point's rows (in the same order) are matched to
-    // slots in one walk.
-    std::vector<std::pair<int64_t, uint32_t>> idSlots;
-    const bool indexRead = m_database.visitFingerprintPaths([&](int64_t fontId, const std::string& path) {
-        const uint32_t slot = slots.find(path);
-        if (slot != PathSlots::kNone)
-            idSlots.emplace_back(fontId, slot);
-    });
-    if (!indexRead)
-        logWarn("FontMatcherEngine: the glyph index could not be read; candidates are matched without it.");
-    if (!std::is_sorted(idSlots.begin(), idSlots.end()))
-        std::sort(idSlots.begin(), idSlots.end());
-
-    std::vector<CodePointQuery> queries;
-    std::unordered_set<int32_t> taken;
-    for (const auto& [key, i] : order) {
-        if (queries.size() >= kMaxQueries)
-            break;
-        const TargetGlyphInput& target = targets[i];
-        if (!taken.insert(target.codePoint).second)
-            continue;
-        CodePointQuery query;
-        query.target = i;
-        query.codePoint = target.codePoint;
-        query.fingerprint = target.fingerprint;
-        if (query.fingerprint.hashHi == 0 && query.fingerprint.hashLo == 0 && !target.bitmap.empty())
-            query.fingerprint = computeGlyphFingerprint(target.bitmap, target.codePoint);
-        query.weight = features[i].weight;
-        // A code point the index holds for no font at all is not queried.
-        const uint8_t bit = uint8_t(1u << queries.size());
-        bool found = false;
-        std::size_t cursor = 0;
-        // A code point whose rows cannot be read is left out like one the
-        // index does not hold (the library logs why).
-        const bool read = m_database.visitFingerprintsOf(target.codePoint, [&](int64_t fontId, const GlyphFingerprint& print) {
-            found = true;
-            if (cursor > 0 && idSlots[cursor - 1].first >= fontId)
-                cursor = 0;  // out of order: walk again from the start
-            while (cursor < idSlots.size() && idSlots[cursor].first < fontId)
-                ++cursor;
-            if (cursor == idSlots.size() || idSlots[cursor].first != fontId)
-                return;
-            const uint32_t slot = idSlots[cursor].second;
-            if (query.stored.empty())
-                query.stored.resize(slots.size());
-            query.stored[slot] = print;
-            stored.present[slot] |= bit;
-        });
-        if (found && read)
-            queries.push_back(std::move(query));
-    }
+    const std::vector<CodePointQuery> queries = queryGlyphIndex(m_database, candidates, targets, features, stored);
     const std::size_t primary = queries.empty() ? 0 : queries.front().target;
-    const TargetGlyphInput& primaryTarget = targets[primary];
-    const GlyphFeatures& primaryFeatures = features[primary];
 
     if (progress)
         progress(5, candidates.front()->familyName);
-
-    // The fast stage: stored fingerprints of every candidate, or without
-    // them a rendering of the primary glyph in the first candidates.
-    const unsigned workers = workerCount();
-    std::vector<ScoredCandidate> stage;
-    std::mutex stageMutex;
-    std::atomic<std::size_t> processed{0};
-    const bool byIndex = !queries.empty();
-    const std::size_t scanned = byIndex ? candidates.size() : std::min(candidates.size(), kRenderScanLimit);
-    runSlices(scanned, workers, byIndex && scanned < kIndexThreadsFrom, [&](std::size_t first, std::size_t last) {
-        std::vector<ScoredCandidate> survivors;
-        survivors.reserve(120);
-        GlyphRenderer sliceRenderer;
-        if (!byIndex && !initGlyphRenderer(sliceRenderer))
-            return;
-        std::vector<uint64_t> rendered;
-        for (std::size_t i = first; i < last; ++i) {
-            if (m_matchCancel.load())
-                break;
-            const FontInfo& font = *candidates[i];
-            const std::size_t done = ++processed;
-            if (byIndex) {
-                if (progress && (done % 500 == 0 || done == scanned))
-                    progress(5 + int(done * 45 / scanned), font.familyName);
-                const float score = indexScore(queries, stored, i, font);
-                if (score >= 12.0f)
-                    survivors.push_back({&font, score});
-            } else {
-                if (progress && (done % 10 == 0 || done == scanned))
-                    progress(5 + int(done * 50 / scanned), font.familyName);
-                if (!renderCandidateGlyph(sliceRenderer, font, primaryTarget.codePoint, rendered, weight))
-                    continue;
-                const float score = scoreRenderedGlyph(primaryFeatures, rendered, false);
-                if (score >= 22.0f)
-                    survivors.push_back({&font, score});
-            }
-        }
-        std::lock_guard lock(stageMutex);
-        stage.insert(stage.end(), survivors.begin(), survivors.end());
-    });
-    std::sort(stage.begin(), stage.end(),
-              [](const ScoredCandidate& a, const ScoredCandidate& b) { return a.score > b.score; });
-    stage.resize(std::min(stage.size(), byIndex ? kIndexStageSize : kRenderStageSize));
-
+    std::vector<ScoredCandidate> stage = preScoreCandidates(candidates, queries, stored, targets[primary],
+                                                            features[primary], weight, progress, m_matchCancel);
     if (m_matchCancel.load())
         return {};
     if (progress)
         progress(65, "Refining multi-glyph accuracy...");
 
-    std::vector<uint64_t> rendered;
-    if (targets.size() < 2 || stage.empty()) {
-        for (const auto& candidate : stage) {
-            float s = candidate.score;
-            std::vector<std::vector<uint64_t>> rasters(1);
-            if (renderCandidateGlyph(renderer, candidate.font(), primaryTarget.codePoint, rendered, weight)) {
-                s = scoreRenderedGlyph(primaryFeatures, rendered, candidate.font().isVariable);
-                rasters[0] = rendered;
-            }
-            results.push_back({candidate.font(), s, {s}, {primaryTarget.character}, std::move(rasters)});
-        }
-    } else {
-        // Older index entries hold whole bitmaps of the other glyphs.
-        std::vector<std::string> paths;
-        for (const auto& candidate : stage)
-            paths.push_back(candidate.font().filePath);
-        std::vector<int32_t> codePoints;
-        for (std::size_t k = 0; k < targets.size(); ++k)
-            if (k != primary && targets[k].codePoint != 0)
-                codePoints.push_back(targets[k].codePoint);
-        std::unordered_map<std::string, std::map<int32_t, GlyphBitmapRows>> storedBitmaps;
-        if (!codePoints.empty() && !m_database.getFingerprintsForPaths(paths, codePoints, storedBitmaps))
-            logWarn("FontMatcherEngine: the stored glyphs of the candidates could not be read; they are scored "
-                    "on the first glyph alone.");
-
-        std::vector<std::string> characters;
-        for (const auto& target : targets)
-            characters.push_back(target.character);
-        for (const auto& candidate : stage) {
-            const FontInfo& font = candidate.font();
-            MatchCandidateResult result{font, 0.0f, std::vector<float>(targets.size(), 0.0f), characters, {}};
-            float s = candidate.score;
-            result.rasters.resize(targets.size());
-            if (renderer.ready()) {
-                if (!renderCandidateGlyph(renderer, font, primaryTarget.codePoint, rendered, weight))
-                    continue;
-                s = scoreRenderedGlyph(primaryFeatures, rendered, font.isVariable);
-                result.rasters[primary] = rendered;
-            }
-            result.glyphScores[primary] = s;
-            double weights = features[primary].weight;
-            double sum = double(features[primary].weight) * s;
-            std::size_t compared = 1;
-            const auto stored = storedBitmaps.find(normalizeFontPath(font.filePath));
-            for (std::size_t k = 0; k < targets.size(); ++k) {
-                if (k == primary)
-                    continue;
-                float sk = 0.0f;
-                bool done = false;
-                if (!font.isVariable && stored != storedBitmaps.end()) {
-                    const auto bitmap = stored->second.find(targets[k].codePoint);
-                    if (bitmap != stored->second.end()) {
-                        const std::vector<uint64_t> rows(bitmap->second.begin(), bitmap->second.end());
-                        sk = scoreRenderedGlyph(features[k], rows, false);
-                        result.rasters[k] = rows;
-                        done = true;
-                    }
-                }
-                if (!done && renderer.ready() && targets[k].codePoint != 0
-                    && renderCandidateGlyph(renderer, font, targets[k].codePoint, rendered, weight)) {
-                    sk = scoreRenderedGlyph(features[k], rendered, font.isVariable);
-                    result.rasters[k] = rendered;
-                    done = true;
-                }
-                if (!done)
-                    continue;
-                result.glyphScores[k] = sk;
-                weights += features[k].weight;
-                sum += double(features[k].weight) * sk;
-                ++compared;
-            }
-            if (targets.size() > 2 && compared < targets.size() / 2 + 1)
-                continue;
-            result.score = weights > 0.0 ? float(sum / weights) : s;
-
-            // A letter that clearly differs counts against the font even
-            // when the others agree.
-            float weakest = 100.0f;
-            int weakCount = 0;
-            for (std::size_t k = 0; k < targets.size(); ++k) {
-                if (features[k].weight < 0.8f || result.glyphScores[k] <= 0.0f)
-                    continue;
-                weakest = std::min(weakest, result.glyphScores[k]);
-                if (result.glyphScores[k] < 60.0f)
-                    ++weakCount;
-            }
-            if (weakest < 65.0f) {
-                float factor = 0.68f + 0.32f * weakest / 65.0f;
-                if (weakCount >= 2)
-                    factor *= 0.9f;
-                result.score *= factor;
-            }
-            results.push_back(std::move(result));
-        }
-    }
+    if (targets.size() < 2 || stage.empty())
+        results = refineOnPrimaryGlyph(renderer, stage, targets[primary], features[primary], weight);
+    else
+        results = refineOnEveryGlyph(m_database, renderer, stage, targets, features, primary, weight);
     sortByScore(results);
 
     applySlant(targets, results);

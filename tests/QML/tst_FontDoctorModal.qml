@@ -251,7 +251,7 @@ Item {
                 { tag: "all isolated", results: [true, true], success: true,
                   toast: "Isolated 2 fonts in group 'Issue A' to Quarantine Vault." },
                 { tag: "one refused", results: [true, false], success: false,
-                  toast: "Isolated 1 fonts in group 'Issue A' to Quarantine Vault. 1 could not be isolated." }
+                  toast: "Isolated 1 font in group 'Issue A' to Quarantine Vault. 1 could not be isolated." }
             ]
         }
         function test_isolateGroupReports(data) {
@@ -338,6 +338,8 @@ Item {
             return [
                 { tag: "7 redundant in 3", clusters: [cluster(0, "Inter", 3), cluster(1, "Lato", 2), cluster(2, "Mulish", 2)],
                   badge: "7", header: "3 Duplicate Clusters (7 redundant files)", label: "Duplicate Clones (3 clusters)" },
+                { tag: "1 redundant in 1", clusters: [cluster(0, "Inter", 1)],
+                  badge: "1", header: "1 Duplicate Cluster (1 redundant file)", label: "Duplicate Clones (1 cluster)" },
                 { tag: "no redundant lists", clusters: [cluster(0, "Inter", 0), cluster(1, "Lato", 0), cluster(2, "Mulish", 0)],
                   badge: "3", header: "3 Duplicate Clusters", label: "Duplicate Clusters" }
             ]
@@ -357,7 +359,7 @@ Item {
                 { tag: "all clusters", cluster: -1, call: "deduplicateAll()",
                   summary: "You are about to archive 7 redundant font files across 3 duplicate clusters." },
                 { tag: "one cluster", cluster: 5, call: "deduplicateGroup(5)",
-                  summary: "You are about to archive 2 redundant copy for Lato Bold." }
+                  summary: "You are about to archive 2 redundant copies for Lato Bold." }
             ]
         }
         function test_deduplicationConfirmation(data) {
@@ -472,7 +474,7 @@ Item {
             click(child(view, "deleteButton"))
             click(child(view, "openVaultButton"))
             view.currentTab = 3
-            compare(textOf(view, "reportsHeader"), "1 Audit Log Certificates Recorded")
+            compare(textOf(view, "reportsHeader"), "1 Audit Log Certificate Recorded")
             click(child(view, "viewReportButton"))
             click(child(view, "openReportsButton"))
             compare(doctorCtrl.calls, ["restoreQuarantinedFont(3)", "deleteQuarantinedFont(3)", "openQuarantineFolder()",

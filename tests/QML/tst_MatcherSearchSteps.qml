@@ -116,7 +116,7 @@ Item {
             scope.visible = true
             loadOneLetter()
             matcherCtrl.predictedWord = ""
-            compare(findChild(scope, "summaryLine").text, "[Offline] • Matching: 1 segmented glyphs")
+            compare(findChild(scope, "summaryLine").text, "[Offline] • Matching: 1 segmented glyph")
             matcherCtrl.predictedWord = "Ink"
             compare(findChild(scope, "summaryLine").text, "[Offline] • Matching: Ink")
         }

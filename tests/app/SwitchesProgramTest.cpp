@@ -17,8 +17,8 @@ namespace {
 constexpr const char* kPresented = "Main application window presented to user smoothly.";
 
 // "at", "shown" and "text" find a control by its object name (the rest of
-// the line); "eval" answers an expression over settingsCtrl, Theme and
-// rootWindow.
+// the line); "eval" answers an expression over settingsCtrl, Theme,
+// rootWindow and catalogModel.
 const char* const kHarness = R"QML(
     Item {
         id: switchHarness
@@ -106,9 +106,24 @@ const char* const kHarness = R"QML(
             case "addMissingFolder":
                 Qt.callLater(function() { settingsCtrl.locateAndRegisterMissingFolder() })
                 return "asked"
+            // The names of the grid's cards that look hovered, and the row
+            // the grid takes as hovered (what Space and Enter act on).
+            case "hoveredCards": {
+                var grid = find("fontGrid")
+                var names = []
+                var walk = function(item) {
+                    if (item.familyName !== undefined && item.hovered === true)
+                        names.push(item.familyName)
+                    for (var c = 0; c < item.children.length; ++c)
+                        walk(item.children[c])
+                }
+                if (grid)
+                    walk(grid.contentItem)
+                return names.join(",") + "|" + (grid ? grid.parent.hoveredRow : "missing")
+            }
             case "eval":
-                return String(new Function("settingsCtrl", "Theme", "rootWindow", "return " + rest)(
-                                  settingsCtrl, Theme, rootWindow))
+                return String(new Function("settingsCtrl", "Theme", "rootWindow", "catalogModel", "return " + rest)(
+                                  settingsCtrl, Theme, rootWindow, catalogModel))
             }
             return "unknown " + words[0]
         }
@@ -355,6 +370,100 @@ TEST_F(SwitchesProgram, TheFileMenuOpensOnTheFirstClickAfterATitleBarClick)
         ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
         EXPECT_EQ(h.askUntil("popupOpen fileButton fileMenu", "false"), "false");
     }
+    stop();
+    manager.terminate();
+    EXPECT_TRUE(manager.waitForFinished(Limits::kToolMs));
+}
+
+// Moves the pointer onto (x, y) and waits until the move has reached the
+// display.
+bool pointAt(int x, int y)
+{
+    return xdotool({QStringLiteral("mousemove"), QString::number(x + 1), QString::number(y)})
+           && xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x), QString::number(y)});
+}
+
+// Under a window manager, the update pills take the pointer and their
+// clicks. The main window's "Update available" pill over the grid, and the
+// settings window's "UPDATE AVAILABLE" badge: the card beneath neither looks
+// hovered (the accent name and tint read as a selection, through the dimmed
+// window too) nor becomes the row Space and Enter act on, before or after
+// the click that opens the update's details, and it is not selected. With
+// the pill dismissed or no view open, the same point does hover a card, so
+// a card lies beneath.
+TEST_F(SwitchesProgram, TheUpdatePillsTakeThePointerAndTheirClicks)
+{
+    std::vector<fs::path> fonts;
+    for (const char* name : {"DejaVuSans.ttf", "DejaVuSerif.ttf", "DejaVuSansMono.ttf", "DejaVuSans-Bold.ttf",
+                             "DejaVuSerif-Bold.ttf", "DejaVuSansCondensed.ttf", "DejaVuSerifCondensed.ttf",
+                             "DejaVuMathTeXGyre.ttf"})
+        fonts.push_back(fs::path("/usr/share/fonts/truetype/dejavu") / name);
+    for (const char* name : {"LiberationSans-Regular.ttf", "LiberationSerif-Regular.ttf", "LiberationMono-Regular.ttf"})
+        fonts.push_back(fs::path("/usr/share/fonts/truetype/liberation2") / name);
+    for (const fs::path& font : fonts)
+        ASSERT_TRUE(fs::exists(font)) << font << " (fonts-dejavu-extra, scripts/install-deps.sh)";
+    ASSERT_TRUE(storeFonts(fonts));
+    // A newer version known from an earlier check: the badge shows at start.
+    setSetting("Update/LatestVersion", QStringLiteral("9.9.9"));
+    QProcess manager;
+    manager.start(QStringLiteral("openbox"), {});
+    ASSERT_TRUE(manager.waitForStarted(Limits::kToolMs)) << "openbox (scripts/install-deps.sh)";
+    start();
+    Harness& h = *m_harness;
+    ASSERT_NE(h.askUntilNot("eval catalogModel.rowCount()", "0"), "0");
+    ASSERT_EQ(h.ask("eval settingsCtrl.updateAvailable"), "true");
+
+    // The main window's pill, over the grid.
+    std::string lastPill;
+    const QStringList pill = QString::fromStdString(h.askUntilAccepted("at updateIndicatorArea", [&](const std::string& a) {
+                                                       const bool still = a != "missing" && a == lastPill;
+                                                       lastPill = a;
+                                                       return still;
+                                                   })).split(QLatin1Char(' '));
+    ASSERT_GE(pill.size(), 3);
+    // Its label, left of the Update button.
+    const int pillX = pill[0].toInt() - pill[2].toInt() / 2 + 30;
+    const int pillY = pill[1].toInt();
+    ASSERT_TRUE(pointAt(pillX, pillY));
+    EXPECT_EQ(h.ask("hoveredCards"), "|-1") << "a card beneath the update pill is hovered";
+    ASSERT_EQ(h.ask("eval rootWindow.updateIndicatorDismissed = true"), "true");
+    ASSERT_TRUE(pointAt(pillX + 3, pillY));
+    EXPECT_FALSE(h.askUntilNot("hoveredCards", "|-1").starts_with("|")) << "no card lies beneath the update pill";
+    ASSERT_EQ(h.ask("eval rootWindow.updateIndicatorDismissed = false"), "false");
+    ASSERT_TRUE(pointAt(pillX, pillY));
+    ASSERT_TRUE(clickAt("KERNOVA_UNUSED_POINT", pillX, pillY));
+    EXPECT_EQ(h.askUntil("shown updateDetailsRoot", "shown"), "shown") << m_inst->log();
+    EXPECT_EQ(h.ask("eval catalogModel.selectedCount"), "0") << "the card beneath the pill was selected";
+    ASSERT_TRUE(h.click("updateDetailsClose"));
+    EXPECT_EQ(h.askUntil("eval rootWindow.anyModalOpen", "false"), "false");
+
+    // The settings window's badge.
+    ASSERT_EQ(h.ask("eval rootWindow.openSettings(0)"), "undefined");
+    std::string last;
+    const std::string place = h.askUntilAccepted("at updatePill", [&](const std::string& a) {
+        const bool still = a != "missing" && a == last;
+        last = a;
+        return still;
+    });
+    const QStringList badge = QString::fromStdString(place).split(QLatin1Char(' '));
+    ASSERT_GE(badge.size(), 2) << place;
+    const int x = badge[0].toInt();
+    const int y = badge[1].toInt();
+    ASSERT_TRUE(pointAt(x, y));
+    // The harness answers after the pointer's events have been handled.
+    EXPECT_EQ(h.ask("hoveredCards"), "|-1") << "a card beneath the settings window is hovered";
+
+    ASSERT_TRUE(clickAt("KERNOVA_UNUSED_POINT", x, y));
+    EXPECT_EQ(h.askUntil("shown updateDetailsRoot", "shown"), "shown") << m_inst->log();
+    EXPECT_EQ(h.askUntil("shown settingsModalRoot", "hidden"), "hidden");
+    EXPECT_EQ(h.ask("hoveredCards"), "|-1") << "a card beneath the update details is hovered";
+    EXPECT_EQ(h.ask("eval catalogModel.selectedCount"), "0") << "the card beneath the badge was selected";
+    ASSERT_TRUE(h.click("updateDetailsClose"));
+    EXPECT_EQ(h.askUntil("eval rootWindow.anyModalOpen", "false"), "false");
+
+    // With no view open the point is over a card.
+    ASSERT_TRUE(pointAt(x + 3, y));
+    EXPECT_NE(h.askUntilNot("hoveredCards", "|-1").find("DejaVu"), std::string::npos) << "no card lies beneath";
     stop();
     manager.terminate();
     EXPECT_TRUE(manager.waitForFinished(Limits::kToolMs));

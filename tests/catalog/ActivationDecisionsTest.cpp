@@ -242,8 +242,8 @@ TEST(ActivationDecisions, NoticesAfterACommand)
     };
     const Case cases[] = {
         {0, true, ""},
-        {3, true, "3 font file(s) could not be activated."},
-        {1, false, "1 font file(s) could not be deactivated."},
+        {3, true, "3 font files could not be activated."},
+        {1, false, "1 font file could not be deactivated."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failed);

@@ -2,12 +2,16 @@
 #include "tests/support/WaitFor.h"
 #include "render/SpecimenWarmupWorker.h"
 #include "tests/catalog/CatalogTestSupport.h"
+#include "catalog/activation/ActivationDecisions.h"
+#include "catalog/model/CatalogNotices.h"
 #include "catalog/model/CountsRefresh.h"
 #include "catalog/model/FolderIndexedMessage.h"
 
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -197,4 +201,66 @@ TEST(FolderIndexedMessage, SkippedNotesAreTakenOncePerFolder)
     EXPECT_EQ(Kernova::takeSkippedNote(QStringLiteral("/b")), QString());
     EXPECT_EQ(Kernova::takeSkippedNote(QStringLiteral("/a")), QStringLiteral("1 file skipped: 1 damaged or not a font"));
     EXPECT_EQ(Kernova::takeSkippedNote(QStringLiteral("/a")), QString()) << "taken once";
+}
+
+// Every notice of the catalogue that counts reads "1 font" and "0 fonts",
+// never "1 fonts" or "font(s)", and its other words agree with the count.
+TEST(CatalogNotices, EveryCountTakesItsNoun)
+{
+    using namespace Kernova;
+    struct Case {
+        const char* name;
+        std::function<QString(int)> text;
+        const char* zero;
+        const char* one;
+        const char* two;
+    };
+    const QString folder = QStringLiteral("Inbox");
+    const Case cases[] = {
+        {"synced", syncedFontsText, "Synced 0 fonts successfully!", "Synced 1 font successfully!",
+         "Synced 2 fonts successfully!"},
+        {"indexed", [](int n) { return folderIndexedMessage(n, QStringLiteral("Inbox"), QString()); },
+         "Successfully indexed 0 fonts from 'Inbox'", "Successfully indexed 1 font from 'Inbox'",
+         "Successfully indexed 2 fonts from 'Inbox'"},
+        {"removed from a folder", [](int n) { return folderChangeText(0, n, QStringLiteral("Lato")); },
+         "Removed 0 fonts from Folders TROVE", "Removed font: Lato", "Removed 2 fonts from Folders TROVE"},
+        {"added and removed", [](int n) { return folderChangeText(n, 1, QStringLiteral("Lato")); },
+         "Removed font: Lato", "Synced: 1 font added, 1 removed", "Synced: 2 fonts added, 1 removed"},
+        {"added to a folder", [](int n) { return folderChangeText(n + 1, 0, QStringLiteral("Lato")); },
+         "Added font: Lato", "Synced 2 new fonts to Folders TROVE", "Synced 3 new fonts to Folders TROVE"},
+        {"trashed", [](int n) { return trashedFontsText(n, 0, 0, QString(), 0); }, "Moved 0 font files to the Trash",
+         "Moved 1 font file to the Trash", "Moved 2 font files to the Trash"},
+        {"trashed, some left", [](int n) { return trashedFontsText(1, n, 0, QString(), 0); },
+         "Moved 1 font file to the Trash", "Moved 1 font file to the Trash; 1 could not be moved and stays in the library",
+         "Moved 1 font file to the Trash; 2 could not be moved and stay in the library"},
+        {"a collection file trashed", [](int n) { return trashedFontsText(1, 0, 1, QStringLiteral("Set.ttc"), n + 1); },
+         "Moved 1 font file to the Trash", "Moved 1 font file to the Trash. 'Set.ttc' is a collection: all 2 fonts in it were removed",
+         "Moved 1 font file to the Trash. 'Set.ttc' is a collection: all 3 fonts in it were removed"},
+        {"collection files trashed", [](int n) { return trashedFontsText(n, 0, n, QString(), 0); },
+         "Moved 0 font files to the Trash", "Moved 1 font file to the Trash",
+         "Moved 2 font files to the Trash. 2 collection files went with all the fonts in them"},
+        {"extracted", [&](int n) { return extractedFontsText(n, folder); }, "Extracted 0 fonts into 'Inbox'",
+         "Extracted 1 font into 'Inbox'", "Extracted 2 fonts into 'Inbox'"},
+        {"imported", [&](int n) { return importedFontsText(n, folder); }, "Imported 0 fonts into 'Inbox'",
+         "Imported 1 font into 'Inbox'", "Imported 2 fonts into 'Inbox'"},
+        {"classification started", classificationStartedText, "Visual AI: Analyzing 0 / 0 fonts...",
+         "Visual AI: Analyzing 0 / 1 font...", "Visual AI: Analyzing 0 / 2 fonts..."},
+        {"classification under way", [](int n) { return classificationProgressText(n / 2, n); },
+         "Visual AI: Analyzed 0 / 0 fonts (0%)...", "Visual AI: Analyzed 0 / 1 font (0%)...",
+         "Visual AI: Analyzed 1 / 2 fonts (50%)..."},
+        {"classification finished", classificationFinishedText, "Visual AI: Complete (0 fonts analyzed).",
+         "Visual AI: Complete (1 font analyzed).", "Visual AI: Complete (2 fonts analyzed)."},
+        {"activation failed", [](int n) {
+             const auto toast = ActivationDecisions::batchEndToast(n + 1, n != 1);
+             return toast ? toast->text : QString();
+         },
+         "1 font file could not be activated.", "2 font files could not be deactivated.",
+         "3 font files could not be activated."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.text(0), QString::fromUtf8(c.zero));
+        EXPECT_EQ(c.text(1), QString::fromUtf8(c.one));
+        EXPECT_EQ(c.text(2), QString::fromUtf8(c.two));
+    }
 }

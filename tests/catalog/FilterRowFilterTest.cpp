@@ -490,17 +490,4 @@ TEST(ClassificationBatch, RowsAreFoundByFileInTheListWritten)
     }
 }
 
-TEST(ClassificationBatch, ProgressTexts)
-{
-    struct Case {
-        int current;
-        int total;
-        const char* text;
-    };
-    for (const Case& c : {Case{2, 3, "Visual AI: Analyzed 2 / 3 fonts (66%)..."},
-                          Case{0, 0, "Visual AI: Analyzed 0 / 0 fonts (0%)..."},
-                          Case{1500, 1500, "Visual AI: Analyzed 1500 / 1500 fonts (100%)..."}})
-        EXPECT_EQ(classificationProgressText(c.current, c.total), QString::fromLatin1(c.text));
-}
-
 }  // namespace

@@ -394,7 +394,7 @@ TEST_F(Folders, RemovedFilesLeaveTheRowsInPlaceOrInOneReset)
         EXPECT_EQ(rowsGone.count(), c.resets ? 0 : c.removed);
         EXPECT_EQ(model->rowCount(), 30 - c.removed);
         EXPECT_EQ(FontCatalogModelTestAccess::allRows(*model).size(), 30 - c.removed);
-        EXPECT_EQ(toasts->last().at(0).toString(), QStringLiteral("Removed %1 font(s) from Folders TROVE").arg(c.removed));
+        EXPECT_EQ(toasts->last().at(0).toString(), QStringLiteral("Removed %1 fonts from Folders TROVE").arg(c.removed));
         tasks.runAll();
     }
 }

@@ -322,6 +322,62 @@ TEST(OrganisationStore, RulesAndSettingsRoundTrip)
     EXPECT_EQ(readJson(dir / "config.json")["windowPlacement"].toObject()["width"].toInt(), 900);
 }
 
+// Smart rules keep every value as written through a load, a save and a
+// load again, and through the database backup's copy of the collections
+// (their keys in ascending order, as in every object of the file): Qt's
+// reader and writer once turned 1.0 into 1, long integers into doubles and
+// -0.0 into 0.
+TEST(OrganisationStore, RulesKeepEveryNumberAsWritten)
+{
+    struct Case {
+        const char* name;
+        const char* rules;  // as written in config.json
+        const char* kept;   // as kept, and written back
+    };
+    const Case cases[] = {
+        {"a whole float", R"({"min": 1.0})", R"({"min":1.0})"},
+        {"a decimal", R"({"w":3.14})", R"({"w":3.14})"},
+        {"a large exponent", R"({"w":1e300})", R"({"w":1e300})"},
+        {"negative zero", R"({"w":-0.0})", R"({"w":-0.0})"},
+        {"an integer past a double's digits", R"({"id":9007199254740993})", R"({"id":9007199254740993})"},
+        {"an integer past 64 bits", R"({"id":123456789012345678901234567890})", R"({"id":123456789012345678901234567890})"},
+        {"nested", R"({"match":"all","rules":[{"field":"weight","between":[400.0,7.5E2]},{"any":[{"x":-0.0},true,null]}]})",
+         R"({"match":"all","rules":[{"between":[400.0,7.5E2],"field":"weight"},{"any":[{"x":-0.0},true,null]}]})"},
+        {"a string holding an object", R"("{\"min\": 2.50}")", R"({"min":2.50})"},
+        {"text that reads like the writer's slots", R"({"name":"kernova-rules-0-0"})", R"({"name":"kernova-rules-0-0"})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = makeTempDir("verbatim");
+        writeTextFile(dir / "config.json", std::string(R"({"collections":[{"name":"Plain"},{"name":"Smart","isSmart":true,"rules":)")
+                                               + c.rules + "}]}");
+        {
+            CollectionStore store(dir);
+            ASSERT_TRUE(store.load());
+            ASSERT_EQ(store.getCollections().size(), 2u);
+            EXPECT_EQ(store.getCollections()[1].rules, c.kept);
+            EXPECT_EQ(store.getCollections()[0].rules, "");
+            ASSERT_TRUE(store.save());
+        }
+        const std::string saved = readTextFile(dir / "config.json");
+        EXPECT_NE(saved.find(std::string("\"rules\": ") + c.kept), std::string::npos) << saved;
+        ASSERT_FALSE(readJson(dir / "config.json").isEmpty()) << "the file stays JSON: " << saved;
+        EXPECT_EQ(readJson(dir / "config.json")["collections"].toArray()[0].toObject()["rules"], QJsonObject());
+
+        CollectionStore again(dir);
+        ASSERT_TRUE(again.load());
+        EXPECT_EQ(again.getCollections()[1].rules, c.kept);
+        std::string collections, favorites, folders, settings;
+        again.captureBackup(collections, favorites, folders, settings);
+        EXPECT_NE(collections.find(std::string("\"rules\":") + c.kept), std::string::npos) << collections;
+        const fs::path other = makeTempDir("verbatim-restored");
+        CollectionStore restored(other);
+        ASSERT_TRUE(restored.restoreFromBackup(collections, favorites, folders, settings));
+        ASSERT_EQ(restored.getCollections().size(), 2u);
+        EXPECT_EQ(restored.getCollections()[1].rules, c.kept);
+    }
+}
+
 // Smart rules are an object, or a string that holds one; anything else loads
 // as empty rules, and the file as it was is kept aside before it is written.
 TEST(OrganisationStore, RulesThatAreNotAnObjectLoadEmptyAndTheFileIsKeptAside)

@@ -5,6 +5,7 @@
 
 #include "fontfile/FaceKey.h"
 #include "platform/FileTrash.h"
+#include "platform/Wording.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,7 +117,7 @@ TEST_F(BatchDeleteTest, DeleteMovesTheChosenFilesAndDropsOnlyTheirRecords)
         EXPECT_EQ(done.at(0).at(0).toInt(), c.trashed);
         EXPECT_EQ(done.at(0).at(1).toInt(), c.failed);
         ASSERT_GE(toasts.count(), 1);
-        EXPECT_TRUE(toasts.last().at(0).toString().startsWith(QStringLiteral("Moved %1 font file(s) to the Trash").arg(c.trashed)));
+        EXPECT_TRUE(toasts.last().at(0).toString().startsWith(QStringLiteral("Moved %1 to the Trash").arg(Kernova::Platform::counted(c.trashed, QStringLiteral("font file")))));
 
         QStringList kept;
         for (int s = 0; s < files.size(); ++s) {
@@ -188,7 +189,7 @@ TEST_F(BatchDeleteTest, DeletingOneFaceOfACollectionTakesTheWholeFileWithItsFace
         EXPECT_EQ(done.at(0).at(1).toInt(), 0);
         ASSERT_GE(toasts.count(), 1);
         const QString toast = toasts.last().at(0).toString();
-        EXPECT_TRUE(toast.startsWith(QStringLiteral("Moved 1 font file(s) to the Trash"))) << toast.toStdString();
+        EXPECT_TRUE(toast.startsWith(QStringLiteral("Moved 1 font file to the Trash"))) << toast.toStdString();
         EXPECT_TRUE(toast.contains(set + QStringLiteral(".ttc"))) << toast.toStdString();
         EXPECT_TRUE(toast.contains(QStringLiteral("3 fonts"))) << "the toast says the file's other faces went too: "
                                                                 << toast.toStdString();

@@ -106,7 +106,7 @@ TEST_F(Import, APackageIntoAnExistingFolderOrAFailingOne)
     };
     const std::string sans = fileBytes(fixtureFont("DejaVuSans.ttf"));
     const std::vector<Case> cases = {
-        {"fonts", {{"a/DejaVuSans.ttf", sans}, {"b/DejaVuSans.ttf", sans}}, "Extracted 2 font(s) into 'Existing'",
+        {"fonts", {{"a/DejaVuSans.ttf", sans}, {"b/DejaVuSans.ttf", sans}}, "Extracted 2 fonts into 'Existing'",
          "check", {"DejaVuSans (2).ttf", "DejaVuSans.ttf"}},
         {"a climbing entry", {{"../evil.ttf", sans}},
          "Failed to extract zip: No font files could be extracted from package. Skipped: '../evil.ttf': a path "
@@ -210,7 +210,7 @@ TEST_F(Import, FontFilesAreCopiedWithoutReplacingAnything)
                                 qs(target / "Already.ttf"), qs(sources / "missing.ttf")},
                                qs(target));
     tasks.runAll();
-    EXPECT_EQ(lastToastStarting("Imported"), std::make_pair(QString("Imported 2 font(s) into 'Mine'"), QString("folder")));
+    EXPECT_EQ(lastToastStarting("Imported"), std::make_pair(QString("Imported 2 fonts into 'Mine'"), QString("folder")));
     EXPECT_EQ(namesIn(target),
               (std::vector<std::string>{"Already.ttf", "Cantarell-Regular.otf", "DejaVuSans (2).ttf", "DejaVuSans.ttf"}));
     EXPECT_EQ(readTextFile(target / "DejaVuSans.ttf"), "the user's own file");

@@ -288,7 +288,7 @@ TEST_F(ViewsSelectionTest, BatchTellsHowManyFilesFailed)
     EXPECT_FALSE(after.at(1).isActivated);
     EXPECT_TRUE(after.at(2).isActivated);
     ASSERT_EQ(toasts.count(), 1);
-    EXPECT_EQ(toasts.at(0).at(0).toString(), "1 font file(s) could not be activated.");
+    EXPECT_EQ(toasts.at(0).at(0).toString(), "1 font file could not be activated.");
     EXPECT_TRUE(model->hasSelectedActive());
 }
 

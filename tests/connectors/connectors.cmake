@@ -125,6 +125,6 @@ kernova_add_test(test_connector_settings_program
   LIBS Qt6::Core Qt6::Gui Qt6::Test
   TIMEOUT 300)
 kernova_test_uses_path(test_connector_settings_program KERNOVA_SCREENSHOT_DIR "${CMAKE_BINARY_DIR}/screenshots")
-kernova_test_uses_path(test_connector_settings_program KERNOVA_CONNECTOR_PACKAGES "${PROJECT_SOURCE_DIR}/Connectors")
+kernova_test_uses_path(test_connector_settings_program KERNOVA_CONNECTOR_PACKAGES "${PROJECT_SOURCE_DIR}/Assets/Connectors")
 kernova_test_uses_program(test_connector_settings_program KERNOVA_PROGRAM kernova)
 kernova_test_uses_program(test_connector_settings_program KERNOVA_SCREEN_GRAB catalog_screen_grab)

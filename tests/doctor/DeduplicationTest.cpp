@@ -414,7 +414,7 @@ TEST(Deduplication, TheOneClusterJob)
     EXPECT_EQ(toasts.count(), before);
     d.held.open();
     ASSERT_TRUE(waitFor([&] { return !doctor.isDeduplicating(); }, 10000));
-    EXPECT_EQ(toasts.last().at(0).toString(), "Deduplicated 'A'. 1 redundant files archived to Duplicates Vault.");
+    EXPECT_EQ(toasts.last().at(0).toString(), "Deduplicated 'A'. 1 redundant file archived to Duplicates Vault.");
     EXPECT_TRUE(fs::exists(copyA));
     EXPECT_FALSE(fs::exists(keepA));
     const QVariantList left = doctor.duplicates();

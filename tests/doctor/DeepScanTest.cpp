@@ -157,7 +157,7 @@ TEST(DeepScanController, RecordsClustersAndTheExactReport)
     ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }, 30000));
 
     EXPECT_EQ(doctor.totalScannedFonts(), 6);  // the missing file counts, the excluded rows do not
-    EXPECT_EQ(doctor.scanStatusText(), "Scan complete: 6 fonts audited (3 issues, 1 duplicates)");
+    EXPECT_EQ(doctor.scanStatusText(), "Scan complete: 6 fonts audited (3 issues, 1 duplicate)");
     const QVariantList corruptions = doctor.corruptions();
     ASSERT_EQ(corruptions.size(), 3);
     const QVariantMap boxRecord = corruptions[0].toMap(), bothRecord = corruptions[1].toMap(),

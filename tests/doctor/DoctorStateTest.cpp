@@ -1,4 +1,5 @@
 // The saved health state and the protected-path test.
+#include "doctor/DoctorNotices.h"
 #include "doctor/DoctorPaths.h"
 #include "doctor/DoctorState.h"
 #include "platform/SystemFontDirectories.h"
@@ -13,6 +14,7 @@
 #include <QSignalSpy>
 
 #include <cstdlib>
+#include <functional>
 
 namespace Kernova::Test {
 namespace {
@@ -212,6 +214,36 @@ TEST(DoctorStateFile, NoStateFileResetsToNever)
     EXPECT_EQ(doctor.lastCheckedText(), "Never");
     EXPECT_EQ(doctor.overallHealthScore(), 0);
     EXPECT_EQ(doctor.doctorStatePath(), "");
+}
+
+// Every notice of the doctor that counts reads "1 font", "1 issue", "1
+// redundant file", never "1 fonts" or "font(s)".
+TEST(DoctorNotices, EveryCountTakesItsNoun)
+{
+    struct Case {
+        const char* name;
+        std::function<QString(int)> text;
+        const char* zero;
+        const char* one;
+        const char* two;
+    };
+    const Case cases[] = {
+        {"scan complete", [](int n) { return scanCompleteText(n, n, n); },
+         "Scan complete: 0 fonts audited (0 issues, 0 duplicates)", "Scan complete: 1 font audited (1 issue, 1 duplicate)",
+         "Scan complete: 2 fonts audited (2 issues, 2 duplicates)"},
+        {"repair queued", healQueuedText, "Queued 0 fonts for automated repair...", "Queued 1 font for automated repair...",
+         "Queued 2 fonts for automated repair..."},
+        {"family deduplicated", [](int n) { return familyDeduplicatedText(QStringLiteral("Lato"), n); },
+         "Deduplicated 'Lato'. 0 redundant files archived to Duplicates Vault.",
+         "Deduplicated 'Lato'. 1 redundant file archived to Duplicates Vault.",
+         "Deduplicated 'Lato'. 2 redundant files archived to Duplicates Vault."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.text(0), QString::fromUtf8(c.zero));
+        EXPECT_EQ(c.text(1), QString::fromUtf8(c.one));
+        EXPECT_EQ(c.text(2), QString::fromUtf8(c.two));
+    }
 }
 
 }  // namespace

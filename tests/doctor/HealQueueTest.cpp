@@ -126,7 +126,7 @@ TEST(HealQueue, ResultsArriveInBatchesOfFifty)
                      [&] { sizes.push_back(int(h.doctor->corruptions().size())); });
     h.setHold(true);
     h.doctor->autoHealAll();
-    EXPECT_EQ(h.doctor->healStatusText(), "Queued 120 font(s) for automated repair...");
+    EXPECT_EQ(h.doctor->healStatusText(), "Queued 120 fonts for automated repair...");
     h.setHold(false);
     ASSERT_TRUE(h.drained());
     EXPECT_EQ(sizes, (std::vector<int>{70, 20, 0}));

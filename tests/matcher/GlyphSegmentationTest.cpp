@@ -2,12 +2,15 @@
 // clamping, Otsu and polarity, column runs, shape picking and its size cap,
 // reading order and the letters of a word.
 #include "matcher/GlyphSegmentation.h"
+#include "matcher/MatcherNotices.h"
 
 #include <QColorSpace>
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -314,6 +317,49 @@ TEST(LettersTest, WholeCharactersWithFullCodePoints)
     EXPECT_EQ(letters[1].text, QStringLiteral("b"));
     EXPECT_EQ(firstCodePoint(QStringLiteral("ffi")), int('f'));
     EXPECT_EQ(firstCodePoint(QString()), 0);
+}
+
+// Every notice of the matcher that counts reads "1 letter", "1 font", "1
+// candidate", never "1 fonts".
+TEST(MatcherNotices, EveryCountTakesItsNoun)
+{
+    using namespace Kernova;
+    struct Case {
+        const char* name;
+        std::function<QString(int)> text;
+        const char* zero;
+        const char* one;
+        const char* two;
+    };
+    const Case cases[] = {
+        {"glyphs extracted", glyphsExtractedText, "Extracted 0 character glyphs", "Extracted 1 character glyph",
+         "Extracted 2 character glyphs"},
+        {"letters short", [](int n) { return letterShortfallText(n, 3, QStringLiteral("Hop")); },
+         "Found 0 letters for the 3 of \"Hop\": adjust the crop, or pick or remove letters",
+         "Found 1 letter for the 3 of \"Hop\": adjust the crop, or pick or remove letters",
+         "Found 2 letters for the 3 of \"Hop\": adjust the crop, or pick or remove letters"},
+        {"shape merged", [](int n) { return shapeMergedText(4, n + 1); }, "Merged shape into Letter #4 (1 shape total)",
+         "Merged shape into Letter #4 (2 shapes total)", "Merged shape into Letter #4 (3 shapes total)"},
+        {"match complete", matchCompleteText, "Visual match complete (0 candidates)", "Visual match complete (1 candidate)",
+         "Visual match complete (2 candidates)"},
+        {"matches found", matchesFoundText, "Found 0 matching fonts", "Found 1 matching font", "Found 2 matching fonts"},
+        {"index built", [](int n) { return indexStatusText(false, n); }, "Indexing complete! 0 fonts ready for instant matching.",
+         "Indexing complete! 1 font ready for instant matching.", "Indexing complete! 2 fonts ready for instant matching."},
+        {"index already built", [](int n) { return indexStatusText(true, n); },
+         "All fonts are already indexed! (0 fonts ready for instant matching)",
+         "All fonts are already indexed! (1 font ready for instant matching)",
+         "All fonts are already indexed! (2 fonts ready for instant matching)"},
+        {"fonts indexed", [](int n) { return indexNoticeText(false, 5, n); }, "Pre-indexed 0 new fonts for Warp Speed matching",
+         "Pre-indexed 1 new font for Warp Speed matching", "Pre-indexed 2 new fonts for Warp Speed matching"},
+        {"nothing to index", [](int n) { return indexNoticeText(true, n, 0); }, "All fonts are already indexed! (0 fonts ready)",
+         "All fonts are already indexed! (1 font ready)", "All fonts are already indexed! (2 fonts ready)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.text(0), QString::fromUtf8(c.zero));
+        EXPECT_EQ(c.text(1), QString::fromUtf8(c.one));
+        EXPECT_EQ(c.text(2), QString::fromUtf8(c.two));
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // rows and their order; then whole runs of the controller over a small
 // library, with cancels and superseded runs.
 #include "matcher/MatchRun.h"
+#include "platform/Wording.h"
 #include "tests/matcher/MatcherRunTestSupport.h"
 #include "tests/matcher/MatcherTestSupport.h"
 
@@ -344,8 +345,8 @@ TEST_F(MatcherRun, FindsTheDrawingFontFirst)
     EXPECT_EQ(best.value("previewText").toString(), "Hamburg");
     EXPECT_EQ(controller.matchProgress(), 100);
     EXPECT_EQ(controller.matchStatusText(),
-              QStringLiteral("Visual match complete (%1 candidates)").arg(controller.totalResults()));
-    EXPECT_EQ(feedback.last().message, QStringLiteral("Found %1 matching fonts").arg(controller.totalResults()));
+              QStringLiteral("Visual match complete (%1)").arg(Kernova::Platform::counted(controller.totalResults(), QStringLiteral("candidate"))));
+    EXPECT_EQ(feedback.last().message, QStringLiteral("Found %1").arg(Kernova::Platform::counted(controller.totalResults(), QStringLiteral("matching font"))));
     EXPECT_FALSE(controller.isMatching());
 }
 

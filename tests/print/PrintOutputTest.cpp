@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace Kernova;
@@ -236,6 +238,64 @@ TEST(PrintOutput, FamilyBookAndAtlasPdfs)
     run(QStringLiteral("pdftoppm -r 30 -png ") + quoted(atlas) + QLatin1Char(' ') + quoted(rig.dir + QStringLiteral("/atlas")));
     EXPECT_TRUE(QFileInfo::exists(rig.dir + QStringLiteral("/atlas-1.png")));
     EXPECT_TRUE(QFileInfo::exists(rig.dir + QStringLiteral("/atlas-2.png")));
+}
+
+}  // namespace
+
+namespace {
+
+// A single-style page names its own font's foundry and designer in the
+// sheet and the waterfall, however the job was opened: a job of one
+// selected font switched to a single style once printed the foundry of the
+// job before it ("Foundry —" on a fresh studio).
+TEST(PrintOutput, ASingleStylePageNamesItsOwnFontsMakers)
+{
+    struct Case {
+        const char* name;
+        std::function<void(OutputRig&)> open;
+    };
+    const std::vector<Case> cases = {
+        {"opened for the font", [](OutputRig& r) { r.ctrl.openForFont(1); }},
+        {"one selected font", [](OutputRig& r) {
+             r.catalog.selected = {1};
+             r.ctrl.openForSelectedFonts();
+             r.ctrl.setPrintScope(0);
+         }},
+        {"one selected font after another's job", [](OutputRig& r) {
+             r.ctrl.openForFont(0);
+             r.catalog.selected = {1};
+             r.ctrl.openForSelectedFonts();
+             r.ctrl.setPrintScope(0);
+         }},
+        {"the first of two selected fonts", [](OutputRig& r) {
+             r.catalog.selected = {1, 2};
+             r.ctrl.openForSelectedFonts();
+             r.ctrl.setPrintScope(0);
+         }},
+        {"the family", [](OutputRig& r) {
+             r.ctrl.openForFamily(1);
+             r.ctrl.setPrintScope(0);
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const int layout : {0, 1}) {
+            SCOPED_TRACE(std::string(c.name) + (layout == 0 ? ", sheet" : ", waterfall"));
+            OutputRig rig;
+            for (QVariantMap& row : rig.catalog.rows) {
+                const QString family = row.value(QStringLiteral("family")).toString();
+                row[QStringLiteral("foundry")] = family + QStringLiteral(" Foundry");
+                row[QStringLiteral("designer")] = family + QStringLiteral(" Designer");
+            }
+            c.open(rig);
+            rig.ctrl.setLayoutPreset(layout);
+            const QString pdf = rig.dir + QStringLiteral("/page.pdf");
+            ASSERT_TRUE(rig.ctrl.exportToPdf(pdf));
+            const std::string text = run(QStringLiteral("pdftotext ") + quoted(pdf) + QStringLiteral(" -"));
+            EXPECT_NE(text.find("Cantarell Foundry"), std::string::npos) << text;
+            EXPECT_NE(text.find("Cantarell Designer"), std::string::npos) << text;
+            EXPECT_EQ(text.find("DejaVu Sans Foundry"), std::string::npos) << text;
+        }
+    }
 }
 
 }  // namespace

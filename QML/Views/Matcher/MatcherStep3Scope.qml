@@ -57,7 +57,7 @@ FocusScope {
     }
     readonly property string summaryText: sourcesText + " • Matching: "
         + (matcherCtrl.predictedWord.length > 0 ? matcherCtrl.predictedWord
-                                                 : matcherCtrl.extractedGlyphs.length + " segmented glyphs")
+                                                 : Theme.counted(matcherCtrl.extractedGlyphs.length, "segmented glyph"))
     function startSearch() {
         if (!searchOffline && !searchGoogleFonts) {
             toast("Please select at least one font source (Offline or Google Fonts)", false)
@@ -122,8 +122,7 @@ FocusScope {
                                                   : indexedCount > 0 ? "ready" : "empty"
                 readonly property string title: state3 === "indexing"
                     ? "Warp Speed Pre-Indexing: " + matcherCtrl.indexProgress + "%"
-                    : state3 === "ready" ? "Warp Speed Active (" + Number(indexedCount).toLocaleString(Qt.locale(), "f", 0)
-                                           + (indexedCount === 1 ? " font indexed)" : " fonts indexed)")
+                    : state3 === "ready" ? "Warp Speed Active (" + Theme.counted(indexedCount, "font") + " indexed)"
                                          : "Local Catalog Not Indexed Yet"
                 readonly property string detail: state3 === "indexing" ? matcherCtrl.indexStatusText
                     : state3 === "ready" ? "Pre-computed character fingerprints ready in memory for instant matching."
