@@ -2,7 +2,7 @@
 // reading keeps what it reads stable (reading its own output gives it
 // back), every collection's rules read back the same from a document the
 // store writes with them, and nothing crashes or hangs.
-#include "catalog/organisation/CollectionJson.h"
+#include "library/organisation/CollectionJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
