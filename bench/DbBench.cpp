@@ -125,10 +125,11 @@ int main(int argc, char** argv)
                     schema.push_back(q.getColumn(0).getString());
             }
             std::vector<std::string> documents;
+            std::vector<Kernova::QueriedValues> queried(entries.size());
             documents.reserve(entries.size());
             const double documentsMs = timeMs([&] {
-                for (const auto& e : entries)
-                    documents.push_back(Kernova::serializeFontDocument(e));
+                for (std::size_t i = 0; i < entries.size(); ++i)
+                    documents.push_back(Kernova::serializeFontDocument(entries[i], &queried[i]));
             });
             report("row documents alone, one thread", documentsMs, documents.size());
             // Once as SQLite commits by default (its commit folds the log back
@@ -145,7 +146,10 @@ int main(int argc, char** argv)
                     raw.exec("BEGIN");
                     SQLite::Statement q(raw, "INSERT INTO fonts (file_path, family_name, postscript_name, format, "
                                              "is_variable, is_color, file_size, last_write_time, casing, "
-                                             "metadata_json, classification) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                                             "metadata_json, classification, style_name, full_name, version, "
+                                             "primary_script, scripts, license, license_category, source, foundry, "
+                                             "designer, glyph_count) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                             "?, ?, ?, ?, ?, ?, ?, ?, ?)");
                     for (std::size_t i = 0; i < entries.size(); ++i) {
                         const auto& f = entries[i].info;
                         q.bindNoCopy(1, f.filePath);
@@ -159,6 +163,13 @@ int main(int argc, char** argv)
                         q.bind(9, "mixed");
                         q.bindNoCopy(10, documents[i]);
                         q.bind(11, f.classification);
+                        const Kernova::QueriedValues& v = queried[i];
+                        int at = 12;
+                        for (const std::string* text : {&v.styleName, &v.fullName, &v.version, &v.primaryScript,
+                                                        &v.scripts, &v.license, &v.licenseCategory, &v.source,
+                                                        &v.foundry, &v.designer})
+                            q.bindNoCopy(at++, *text);
+                        q.bind(at, v.glyphCount);
                         q.exec();
                         q.reset();
                     }
@@ -230,7 +241,7 @@ int main(int argc, char** argv)
                     {"variable view", SqlCondition::equals("is_variable", int64_t{1})},
                     {"OTF view", {"UPPER(format) = 'OTF'", {}}},
                     {"designer facet",
-                     SqlCondition::contains("json_extract(metadata_json, '$.designer')", "Designer 1")},
+                     SqlCondition::contains("designer", "Designer 1")},
                     {"weight facet", {"prop_weight = ? OR is_variable = 1", {int64_t{2}}}},
                 };
                 std::vector<double> all;

@@ -2,6 +2,7 @@
 // and its migrations, and the configuration table.
 #include "db/FontDatabase.h"
 #include "db/FontSearchIndex.h"
+#include "db/QueriedColumns.h"
 #include "db/WalCheckpointer.h"
 
 #include "db/detail/SqlSupport.h"
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <stdexcept>
 #include <system_error>
 #include <fcntl.h>
 #include <unistd.h>
@@ -392,9 +394,11 @@ std::vector<std::string> FontDatabase::runMigrations()
     // Fonts under the GUST Font License (TeX Gyre, Latin Modern) name it in
     // their copyright line; the classifier now reads it as open source, and
     // the class stored with such a font is brought in line without a rescan.
-    // Google rows are open source already; Adobe rows stay commercial.
+    // Google rows are open source already; Adobe rows stay commercial. The
+    // class's column (there since the queried columns came) follows.
     run("licence_gust_open_source_v1",
-        {"UPDATE fonts SET metadata_json = json_set(metadata_json, '$.licenseCategory', 'opensource') WHERE "
+        {"UPDATE fonts SET metadata_json = json_set(metadata_json, '$.licenseCategory', 'opensource'), "
+         "license_category = 'opensource' WHERE "
          "CASE WHEN json_valid(metadata_json) THEN COALESCE(json_extract(metadata_json, '$.source'), '') NOT IN "
          "('adobe', 'google') AND COALESCE(json_extract(metadata_json, '$.licenseCategory'), '') != 'opensource' "
          "AND (instr(lower(COALESCE(json_extract(metadata_json, '$.license'), '') || ' ' || "
@@ -503,6 +507,10 @@ std::vector<std::string> FontDatabase::openCatalogue(const std::string& path)
         else
             db.exec(sql);
     }
+    // Every query reads the queried columns: a catalogue that cannot have
+    // them is not opened (the failed migration left the file as it was).
+    if (std::string error; !migrateQueriedColumns(db, error))
+        throw std::runtime_error("its font list could not be brought up to date (" + error + ")");
     // The one-shot migrations run once every table exists, so that each
     // completes (and records its flag) on the first start.
     std::vector<std::string> failed = runMigrations();

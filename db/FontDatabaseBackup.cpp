@@ -2,6 +2,7 @@
 // user's choice, and putting such a file in place of the live catalogue.
 #include "db/FontDatabase.h"
 
+#include "db/QueriedColumns.h"
 #include "db/detail/SqlSupport.h"
 #include "platform/Logger.h"
 #include "platform/StepClock.h"
@@ -66,8 +67,9 @@ const std::vector<ExpectedTable>& expectedTables()
 
 // The columns the import copies from a backup, with the kind of value each
 // holds. Tables and columns a backup lacks keep our schema's defaults; a
-// value of another kind refuses the file.
-enum class ValueKind { Text, Integer, Real };
+// value of another kind refuses the file. A queried column (QueriedColumns.h)
+// holds whatever kind its document's member has.
+enum class ValueKind { Text, Integer, Real, Any };
 
 // The longest text each imported column may hold, in bytes. No real font or
 // state comes near these; a longer value refuses the file, so a catalogue
@@ -89,10 +91,18 @@ struct ImportedTable {
     std::vector<const char*> key;  // never NULL
 };
 
+std::vector<ImportedTable> makeImportedTables();
+
 const std::vector<ImportedTable>& importedTables()
 {
+    static const std::vector<ImportedTable> tables = makeImportedTables();
+    return tables;
+}
+
+std::vector<ImportedTable> makeImportedTables()
+{
     using K = ValueKind;
-    static const std::vector<ImportedTable> tables = {
+    std::vector<ImportedTable> tables = {
         {"fonts",
          {{"file_path", K::Text, kMaxPathBytes},       {"family_name", K::Text},     {"postscript_name", K::Text},
           {"format", K::Text},          {"is_variable", K::Integer},  {"is_color", K::Integer},
@@ -166,6 +176,10 @@ const std::vector<ImportedTable>& importedTables()
           {"created_at", K::Integer}},
          {"postscript_name", "target_type", "target_id"}},
     };
+    // Taken only from a file that has them all, else made from the
+    // documents (see importRows).
+    for (const QueriedColumn& c : kQueriedColumns)
+        tables.front().columns.push_back({c.column, K::Any, kMaxDocumentBytes});
     return tables;
 }
 
@@ -180,6 +194,8 @@ bool kindAccepts(ValueKind kind, int type, bool isKey)
         return type == SQLITE_INTEGER;
     case ValueKind::Real:
         return type == SQLITE_FLOAT || type == SQLITE_INTEGER;
+    case ValueKind::Any:
+        return true;
     }
     return false;
 }
@@ -263,6 +279,13 @@ std::string importRows(InspectionConnection& source, SQLite::Database& target, P
         for (const std::string& name : names)
             target.exec("DROP INDEX \"" + name + "\";");
     }
+    int fileVersion = 0;
+    {
+        const auto version = source.column("PRAGMA user_version;");
+        if (!version.empty())
+            fileVersion = std::atoi(version.front().c_str());
+    }
+    bool fillQueried = false;
     for (const ImportedTable& table : importedTables()) {
         const std::string name = table.name;
         if (source.column("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?;", &name).empty())
@@ -271,13 +294,26 @@ std::string importRows(InspectionConnection& source, SQLite::Database& target, P
         // expressions, so a file with one in a known column is refused.
         const auto present = source.column("SELECT name FROM pragma_table_xinfo(?) WHERE hidden = 0;", &name);
         const auto generated = source.column("SELECT name FROM pragma_table_xinfo(?) WHERE hidden != 0;", &name);
+        const auto has = [&](const char* column) {
+            return std::find(present.begin(), present.end(), column) != present.end();
+        };
+        // A file of an older version has no queried columns (or not all):
+        // they are made from its documents once its rows are in.
+        const bool isFonts = name == "fonts";
+        const bool takeQueried =
+            isFonts && fileVersion >= kQueriedColumnsVersion &&
+            std::all_of(kQueriedColumns.begin(), kQueriedColumns.end(), [&](const QueriedColumn& c) { return has(c.column); });
+        if (isFonts)
+            fillQueried = !takeQueried;
         std::vector<const ImportedColumn*> columns;
         std::vector<bool> isKey;
         for (const ImportedColumn& c : table.columns) {
             if (std::find(generated.begin(), generated.end(), c.name) != generated.end())
                 return "Selected file is not a valid Kernova database (column " + name + "." + c.name +
                        " is computed).";
-            if (std::find(present.begin(), present.end(), c.name) != present.end()) {
+            if (c.kind == ValueKind::Any && !takeQueried)
+                continue;
+            if (has(c.name)) {
                 columns.push_back(&c);
                 isKey.push_back(std::find_if(table.key.begin(), table.key.end(), [&](const char* k) {
                                     return std::string_view(k) == c.name;
@@ -317,6 +353,14 @@ std::string importRows(InspectionConnection& source, SQLite::Database& target, P
                     sqlite3_bind_int64(in, at + 1, sqlite3_column_int64(st, at));
                 } else if (type == SQLITE_FLOAT) {
                     sqlite3_bind_double(in, at + 1, sqlite3_column_double(st, at));
+                } else if (type == SQLITE_BLOB) {
+                    const void* bytes = sqlite3_column_blob(st, at);
+                    const int size = sqlite3_column_bytes(st, at);
+                    if (static_cast<std::size_t>(size) > columns[i]->maxBytes)
+                        return "Selected file is not a valid Kernova database (column " + name + "." +
+                               columns[i]->name + " holds " + std::to_string(size) +
+                               " bytes, more than any catalogue holds).";
+                    sqlite3_bind_blob(in, at + 1, bytes, size, SQLITE_STATIC);
                 } else {
                     const unsigned char* text = sqlite3_column_text(st, at);
                     const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes(st, at));
@@ -338,6 +382,10 @@ std::string importRows(InspectionConnection& source, SQLite::Database& target, P
             return std::string("Failed to inspect backup file: ") + sqlite3_errmsg(source.handle());
     }
     clock.mark("rows");
+    if (fillQueried) {
+        fillQueriedColumns(target);
+        clock.mark("queried columns");
+    }
     for (const std::string& sql : indexes)
         target.exec(sql);
     clock.mark("indexes");

@@ -2,7 +2,6 @@
 #include "db/FontDatabase.h"
 
 #include "db/FontSearchIndex.h"
-#include "db/ListRowFields.h"
 #include "db/SearchRule.h"
 #include "db/detail/SqlSupport.h"
 #include "platform/Logger.h"
@@ -30,41 +29,23 @@ namespace {
     "COALESCE(category_conf, 0.0), COALESCE(category_source, 0), "
 #define ROW_COLUMNS                                                                                           \
     PATH_AND_FAMILY                                                                                           \
-    "substr(COALESCE(NULLIF(TRIM(json_extract(metadata_json, '$.styleName')), ''), " POSTSCRIPT_STYLE         \
-    FILE_AND_CLASSES                                                                                          \
-    "substr(COALESCE(json_extract(metadata_json, '$.version'), ''), 1, 4096), COALESCE(is_system, 0), "       \
-    "COALESCE(is_protected, 0), substr(COALESCE(json_extract(metadata_json, '$.primaryScript'), 'latin'), 1, 64), " \
-    "substr(COALESCE(json_extract(metadata_json, '$.licenseCategory'), ''), 1, 64), "
-#define PATH_NAMES_GOOGLE "file_path LIKE 'http%' OR file_path LIKE '%google%'"
-#define GOOGLE_FLAG                                                                                    \
-    "(" PATH_NAMES_GOOGLE " OR json_extract(metadata_json, '$.source') = "                              \
-    "'google' OR json_extract(metadata_json, '$.foundry') LIKE '%google%'), "
-#define GLYPH_COUNT "COALESCE(CAST(json_extract(metadata_json, '$.glyphCount') AS INTEGER), 0), "
-#define MAKERS                                                                                         \
-    "substr(COALESCE(json_extract(metadata_json, '$.designer'), ''), 1, 4096), "                        \
-    "substr(COALESCE(json_extract(metadata_json, '$.foundry'), ''), 1, 4096), "
+    "substr(COALESCE(NULLIF(TRIM(style_name), ''), " POSTSCRIPT_STYLE FILE_AND_CLASSES                        \
+    "substr(COALESCE(version, ''), 1, 4096), COALESCE(is_system, 0), COALESCE(is_protected, 0), "             \
+    "substr(COALESCE(primary_script, 'latin'), 1, 64), substr(COALESCE(license_category, ''), 1, 64), "
+#define GOOGLE_FLAG \
+    "(file_path LIKE 'http%' OR file_path LIKE '%google%' OR source = 'google' OR foundry LIKE '%google%'), "
+#define GLYPH_COUNT "COALESCE(CAST(glyph_count AS INTEGER), 0), "
+#define MAKERS "substr(COALESCE(designer, ''), 1, 4096), substr(COALESCE(foundry, ''), 1, 4096), "
 #define POSTSCRIPT_NAME "substr(COALESCE(postscript_name, ''), 1, 4096) "
 
-// Every list row as SQLite's JSON functions read its document: the reading
-// the one-pass reader must match, and the one used for the rows it leaves.
+// Every list row, read from the row's columns (the document's queried
+// members among them).
 const char* const kRowQuery = ROW_COLUMNS GOOGLE_FLAG GLYPH_COUNT MAKERS POSTSCRIPT_NAME;
-// The columns of kRowQuery at the same places, with what the metadata
-// document gives left NULL (ListRowFields reads it), the style taken from
-// the PostScript name, and the path's half of the Google flag; then the
-// document and the row's id.
-const char* const kDocumentFreeRowQuery =
-    PATH_AND_FAMILY "substr(COALESCE(" POSTSCRIPT_STYLE FILE_AND_CLASSES
-    "NULL, COALESCE(is_system, 0), COALESCE(is_protected, 0), NULL, NULL, (" PATH_NAMES_GOOGLE "), NULL, NULL, NULL, "
-    POSTSCRIPT_NAME ", metadata_json, rowid ";
 constexpr int kGoogleColumn = 23;
 constexpr int kGlyphColumn = 24;
 constexpr int kDesignerColumn = 25;
 constexpr int kFoundryColumn = 26;
 constexpr int kPostscriptColumn = 27;
-constexpr int kDocumentColumn = 28;
-constexpr int kRowIdColumn = 29;
-// kRowQuery followed by ", rowid": its id's place.
-constexpr int kSqliteRowIdColumn = 28;
 const char* const kOrder = "ORDER BY family_name COLLATE NOCASE, file_path;";
 
 int32_t glyphCountOf(int64_t glyphs)
@@ -142,16 +123,6 @@ std::vector<std::string> words(const std::string& s)
     return out;
 }
 
-// True when the JSON writer stores `word` unchanged inside a string value
-// (it escapes quotes, backslashes and control characters).
-bool documentHoldsVerbatim(const std::string& word)
-{
-    for (unsigned char c : word)
-        if (c == '"' || c == '\\' || c < 0x20)
-            return false;
-    return true;
-}
-
 // SQLite's NOCASE order: ASCII letters folded, then bytes.
 int compareNoCase(const std::string& a, const std::string& b)
 {
@@ -212,120 +183,6 @@ bool forEachRowInChunks(Prepare&& prepare, const std::string& head, const std::v
     return true;
 }
 
-std::string_view trimmedSpaces(std::string_view text)
-{
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
-}
-
-// Whether `text` holds "google" in any ASCII letter case, as LIKE
-// '%google%' finds it.
-bool holdsGoogle(std::string_view text)
-{
-    constexpr std::string_view word = "google";
-    for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
-        std::size_t k = 0;
-        while (k < word.size() && (text[i + k] | 0x20) == word[k])
-            ++k;
-        if (k == word.size())
-            return true;
-    }
-    return false;
-}
-
-// Completes a record of kDocumentFreeRowQuery from its metadata document as
-// kRowQuery's JSON expressions would; false when the document is one that
-// ListRowFields leaves to SQLite, or a value is longer than the query keeps
-// (the cut counts characters, which only SQLite counts the same way).
-bool completeFromDocument(const SQLite::Statement& q, DbFontRecord& r, bool withGoogleFlag)
-{
-    const SQLite::Column document = q.getColumn(kDocumentColumn);
-    ListRowFields fields;
-    if (!document.isNull()
-        && !(document.isText()
-             && ListRowFields::read(
-                 std::string_view(document.getText(), static_cast<std::size_t>(document.getBytes())), fields)))
-        return false;
-    const auto fits = [](const std::optional<std::string_view>& value, std::size_t longest) {
-        return !value || value->size() <= longest;
-    };
-    if (!fits(fields.version, 4096) || !fits(fields.primaryScript, 64) || !fits(fields.licenseCategory, 64)
-        || !fits(fields.designer, 4096) || !fits(fields.foundry, 4096))
-        return false;
-    if (fields.styleName) {
-        const std::string_view style = trimmedSpaces(*fields.styleName);
-        if (style.size() > 4096)
-            return false;
-        if (!style.empty())
-            r.styleName.assign(style);
-    }
-    r.version.assign(fields.version.value_or(std::string_view()));
-    r.primaryScript.assign(fields.primaryScript.value_or(std::string_view("latin")));
-    r.licenseCategory.assign(fields.licenseCategory.value_or(std::string_view()));
-    r.isGoogle = withGoogleFlag
-                 && (r.isGoogle || fields.source == std::string_view("google")
-                     || (fields.foundry && holdsGoogle(*fields.foundry)));
-    r.glyphCount = glyphCountOf(fields.glyphCount.value_or(0));
-    r.designer.assign(fields.designer.value_or(std::string_view()));
-    r.foundry.assign(fields.foundry.value_or(std::string_view()));
-    return true;
-}
-
-// Records read through kDocumentFreeRowQuery, each document read once by
-// ListRowFields; the rows it leaves to SQLite are read again through
-// kRowQuery by their ids, in chunks, with the statements `prepare` gives.
-class DocumentFreeRows {
-public:
-    DocumentFreeRows(std::vector<DbFontRecord>& out, bool withGoogleFlag) : m_out(out), m_withGoogleFlag(withGoogleFlag)
-    {
-    }
-
-    // Takes one row of kDocumentFreeRowQuery; returns its file path.
-    const std::string& take(const SQLite::Statement& q)
-    {
-        DbFontRecord r = readRecord(q, true);
-        if (!completeFromDocument(q, r, m_withGoogleFlag)) {
-            const int64_t rowid = q.getColumn(kRowIdColumn).getInt64();
-            m_leftToSqlite.push_back(rowid);
-            m_placeOf.emplace(rowid, m_out.size());
-        }
-        m_out.push_back(std::move(r));
-        return m_out.back().filePath;
-    }
-
-    // Drops the row taken last (a file already listed).
-    void dropLast()
-    {
-        if (!m_leftToSqlite.empty() && m_placeOf[m_leftToSqlite.back()] == m_out.size() - 1) {
-            m_placeOf.erase(m_leftToSqlite.back());
-            m_leftToSqlite.pop_back();
-        }
-        m_out.pop_back();
-    }
-
-    template <typename Prepare>
-    void finish(Prepare&& prepare)
-    {
-        if (m_leftToSqlite.empty())
-            return;
-        forEachRowInChunks(prepare, std::string(kRowQuery) + ", rowid FROM fonts WHERE rowid IN (", m_leftToSqlite,
-                           [&](const SQLite::Statement& q) {
-                               const auto place = m_placeOf.find(q.getColumn(kSqliteRowIdColumn).getInt64());
-                               if (place != m_placeOf.end())
-                                   m_out[place->second] = readRecord(q, m_withGoogleFlag);
-                           });
-    }
-
-private:
-    std::vector<DbFontRecord>& m_out;
-    const bool m_withGoogleFlag;
-    std::vector<int64_t> m_leftToSqlite;
-    std::unordered_map<int64_t, std::size_t> m_placeOf;  // id -> place in m_out
-};
-
 // The records of the families `names` that `where` admits, as
 // getFontsByNames returns them, read with the statements `prepare` gives;
 // raises on a failed read.
@@ -339,15 +196,13 @@ std::vector<DbFontRecord> readFamilies(Prepare&& prepare, const std::vector<std:
     // merged result keeps the order of a single query and each file once.
     std::unordered_set<std::string> seen;
     const bool chunked = names.size() > FontDatabase::kLookupChunk;
-    DocumentFreeRows rows(out, true);
-    forEachRowInChunks(prepare, std::string(kDocumentFreeRowQuery) + "FROM fonts WHERE family_name COLLATE NOCASE IN (",
-                       names, [&](const SQLite::Statement& q) {
-                           const std::string& path = rows.take(q);
-                           if (chunked && !seen.insert(path).second)
-                               rows.dropLast();
+    forEachRowInChunks(prepare, std::string(kRowQuery) + "FROM fonts WHERE family_name COLLATE NOCASE IN (", names,
+                       [&](const SQLite::Statement& q) {
+                           DbFontRecord r = readRecord(q, true);
+                           if (!chunked || seen.insert(r.filePath).second)
+                               out.push_back(std::move(r));
                        },
                        where);
-    rows.finish(prepare);
     if (chunked)
         std::stable_sort(out.begin(), out.end(), [](const DbFontRecord& a, const DbFontRecord& b) {
             const int c = compareNoCase(a.familyName, b.familyName);
@@ -426,14 +281,12 @@ std::vector<DbFontRecord> FontDatabase::getFontsByPaths(const std::vector<std::s
         const auto prepare = [this](const std::string& sql) -> SQLite::Statement& {
             return m_connections->reusableCatalogStatement(sql);
         };
-        DocumentFreeRows rows(out, false);
-        forEachRowInChunks(prepare, std::string(kDocumentFreeRowQuery) + "FROM fonts WHERE file_path IN (", lookup,
+        forEachRowInChunks(prepare, std::string(kRowQuery) + "FROM fonts WHERE file_path IN (", lookup,
                            [&](const SQLite::Statement& q) {
-                               const std::string& path = rows.take(q);
-                               if (!path.empty() && !returned.insert(path).second)
-                                   rows.dropLast();
+                               DbFontRecord r = readRecord(q, false);
+                               if (r.filePath.empty() || returned.insert(r.filePath).second)
+                                   out.push_back(std::move(r));
                            });
-        rows.finish(prepare);
     } catch (const std::exception& e) {
         detail::logFailure("getFontsByPaths", e);
         out.clear();
@@ -453,7 +306,7 @@ bool FontDatabase::getFontsFiltered(const SqlCondition& where, const std::string
         return false;
     }
     const std::string search = trimmed(searchText);
-    std::string sql(kDocumentFreeRowQuery);
+    std::string sql(kRowQuery);
     sql += "FROM fonts ";
     if (!where.empty())
         sql += "WHERE (" + where.sql + ") ";
@@ -476,7 +329,6 @@ bool FontDatabase::getFontsFiltered(const SqlCondition& where, const std::string
         }
         SQLite::Statement q(*m_connections->catalog, sql);
         bindSqlValues(q, 1, where.values);
-        DocumentFreeRows rows(out, true);
         std::string family;
         while (q.executeStep()) {
             if (families) {
@@ -484,11 +336,8 @@ bool FontDatabase::getFontsFiltered(const SqlCondition& where, const std::string
                 if (families->count(family) == 0)
                     continue;
             }
-            rows.take(q);
+            out.push_back(readRecord(q, true));
         }
-        rows.finish([this](const std::string& statement) -> SQLite::Statement& {
-            return m_connections->reusableCatalogStatement(statement);
-        });
     } catch (const std::exception& e) {
         detail::logFailure("getFontsFiltered", e);
         out.clear();
@@ -580,31 +429,16 @@ bool FontDatabase::searchFamilyNamesLocked(int32_t limit, int32_t offset, const 
     }
 
     // The same rule as the names held in memory (SearchRule.h), as one
-    // statement. The style, designer and foundry are read from the document
-    // only for rows whose document text holds the word at all: the plain
-    // text test is cheap, parsing the document is not. A word with
-    // characters that the document writes escaped skips that shortcut. A
-    // document that is no JSON gives no style or maker.
+    // statement.
     std::string sql = "SELECT family_name FROM fonts WHERE family_name IS NOT NULL AND TRIM(family_name) != '' ";
     if (!extraWhere.empty())
         sql += "AND (" + extraWhere.sql + ") ";
     std::vector<std::string> texts;  // bound in order after the condition's values
-    const auto inDocument = [&](const std::string& term, const std::string& test) {
-        std::string part = "(";
-        if (documentHoldsVerbatim(term)) {
-            part += "metadata_json LIKE ? ESCAPE '\\' AND ";
-            texts.push_back("%" + escapeLikePattern(term) + "%");
-        }
-        return part + "json_valid(metadata_json) AND " + test + ")";
-    };
     const auto inNames = [&](const std::string& term) {
         const std::string pattern = "%" + escapeLikePattern(term) + "%";
-        texts.push_back(pattern);
-        texts.push_back(pattern);
-        std::string part = "(family_name LIKE ? ESCAPE '\\' OR postscript_name LIKE ? ESCAPE '\\' OR ";
-        part += inDocument(term, "json_extract(metadata_json, '$.styleName') LIKE ? ESCAPE '\\'");
-        texts.push_back(pattern);
-        return part + ")";
+        texts.insert(texts.end(), 3, pattern);
+        return std::string("(family_name LIKE ? ESCAPE '\\' OR postscript_name LIKE ? ESCAPE '\\' OR "
+                           "style_name LIKE ? ESCAPE '\\')");
     };
     std::string className = "CASE classification";
     for (int c = 0; c <= 8; ++c)
@@ -621,8 +455,7 @@ bool FontDatabase::searchFamilyNamesLocked(int32_t limit, int32_t offset, const 
         const std::string& term = terms[t];
         sql += "AND (" + inNames(term) + " OR " + className + " LIKE ? ESCAPE '\\' OR ";
         texts.push_back("%" + escapeLikePattern(term) + "%");
-        sql += inDocument(term, "(kernova_whole_word(json_extract(metadata_json, '$.designer'), ?) OR "
-                                "kernova_whole_word(json_extract(metadata_json, '$.foundry'), ?))");
+        sql += "kernova_whole_word(designer, ?) OR kernova_whole_word(foundry, ?)";
         texts.push_back(term);
         texts.push_back(term);
         sql += " OR file_path IN (SELECT font_path FROM font_tags JOIN tags ON font_tags.tag_id = tags.id "
@@ -908,22 +741,17 @@ bool FontDatabase::getFastCatalogSummary(int32_t limit, int32_t offset, std::vec
     if (!catalogueReady())
         return false;
     try {
-        // Compact fields only: each document is read once, in one pass. No
-        // Google flag: isGoogle stays false.
+        // No Google flag: isGoogle stays false.
         const bool whole = limit < 1;
         records.reserve(static_cast<std::size_t>(whole ? std::max<int64_t>(getCatalogFontCount(), 0) : limit));
         SQLite::Statement q(*m_connections->catalog,
-                            std::string(kDocumentFreeRowQuery) + (whole ? "FROM fonts;" : "FROM fonts LIMIT ? OFFSET ?;"));
+                            std::string(kRowQuery) + (whole ? "FROM fonts;" : "FROM fonts LIMIT ? OFFSET ?;"));
         if (!whole) {
             q.bind(1, limit);
             q.bind(2, offset);
         }
-        DocumentFreeRows rows(records, false);
         while (q.executeStep())
-            rows.take(q);
-        rows.finish([this](const std::string& sql) -> SQLite::Statement& {
-            return m_connections->reusableCatalogStatement(sql);
-        });
+            records.push_back(readRecord(q, false));
     } catch (const std::exception& e) {
         detail::logFailure("getFastCatalogSummary", e);
         records.clear();

@@ -1,6 +1,5 @@
 #include "db/FontSearchIndex.h"
 
-#include "db/ListRowFields.h"
 #include "db/SearchRule.h"
 
 #include <SQLiteCpp/Database.h>
@@ -225,46 +224,11 @@ bool FontSearchIndex::build(SQLite::Database& db, const void* connection, int64_
     try {
         m_values.emplace_back();
         m_styles.emplace_back();
-        // Cut like the list queries: no real name comes near 4 KiB. Each
-        // document is read once, in one pass; the few that reader leaves
-        // (escapes, odd values) are read by SQLite's JSON functions.
+        // Cut like the list queries: no real name comes near 4 KiB.
         SQLite::Statement q(db, "SELECT rowid, substr(family_name, 1, 4096), substr(postscript_name, 1, 4096), "
-                                "COALESCE(classification, -1), metadata_json FROM fonts "
+                                "COALESCE(classification, -1), substr(style_name, 1, 4096), "
+                                "substr(designer, 1, 4096), substr(foundry, 1, 4096) FROM fonts "
                                 "WHERE family_name IS NOT NULL ORDER BY rowid");
-        std::optional<SQLite::Statement> bySqlite;
-        std::string style;
-        std::string designer;
-        std::string foundry;
-        const auto readDocument = [&](const SQLite::Column& document) {
-            style.clear();
-            designer.clear();
-            foundry.clear();
-            if (document.isNull())
-                return;
-            ListRowFields fields;
-            if (document.isText()) {
-                const std::string_view text(document.getText(), static_cast<std::size_t>(document.getBytes()));
-                const auto fits = [](const std::optional<std::string_view>& v) { return !v || v->size() <= 4096; };
-                if (ListRowFields::read(text, fields) && fits(fields.styleName) && fits(fields.designer)
-                    && fits(fields.foundry)) {
-                    style.assign(fields.styleName.value_or(std::string_view()));
-                    designer.assign(fields.designer.value_or(std::string_view()));
-                    foundry.assign(fields.foundry.value_or(std::string_view()));
-                    return;
-                }
-            }
-            if (!bySqlite)
-                bySqlite.emplace(db, "SELECT substr(json_extract(?1, '$.styleName'), 1, 4096), "
-                                     "substr(json_extract(?1, '$.designer'), 1, 4096), "
-                                     "substr(json_extract(?1, '$.foundry'), 1, 4096) WHERE json_valid(?1)");
-            bySqlite->bind(1, std::string(document.getText(""), static_cast<std::size_t>(document.getBytes())));
-            if (bySqlite->executeStep()) {
-                style = columnText(bySqlite->getColumn(0));
-                designer = columnText(bySqlite->getColumn(1));
-                foundry = columnText(bySqlite->getColumn(2));
-            }
-            bySqlite->reset();
-        };
         while (q.executeStep()) {
             std::string family = columnText(q.getColumn(1));
             if (!hasNonSpace(family))
@@ -310,10 +274,9 @@ bool FontSearchIndex::build(SQLite::Database& db, const void* connection, int64_
             const int64_t classification = q.getColumn(3).getInt64();
             row.classification = static_cast<int8_t>(classification >= 0 && classification <= 8 ? classification : -1);
 
-            readDocument(q.getColumn(4));
-            const People made{idOf(valueIds, m_values, foldAscii(designer)),
-                              idOf(valueIds, m_values, foldAscii(foundry)),
-                              idOf(styleIds, m_styles, foldAscii(style))};
+            const People made{idOf(valueIds, m_values, foldAscii(columnText(q.getColumn(5)))),
+                              idOf(valueIds, m_values, foldAscii(columnText(q.getColumn(6)))),
+                              idOf(styleIds, m_styles, foldAscii(columnText(q.getColumn(4))))};
             const auto [people, newPeople] = peopleIds.try_emplace(
                 std::string(reinterpret_cast<const char*>(&made), sizeof made), static_cast<uint32_t>(m_people.size()));
             if (newPeople)
