@@ -100,6 +100,9 @@ TEST_F(BackupRestoreTest, ARestoredCatalogueHasEveryIndexAndItsSuggestions)
     EXPECT_EQ(scalar(suggestions), suggestionsBefore);
     EXPECT_EQ(db->getCatalogFontCount(), 2);
     EXPECT_EQ(scalar("SELECT group_concat(DISTINCT classifier_version) FROM fonts;"), "7");
+    // The queried columns come along with their rows.
+    EXPECT_EQ(scalar("SELECT designer FROM fonts WHERE file_path = '/lib/Designed.ttf';"), "Ada Designer");
+    EXPECT_EQ(db->getUniqueFontNames(0, 0, "ada", {}), std::vector<std::string>{"Designed"});
 }
 
 TEST_F(BackupRestoreTest, AFailedBackupKeepsTheOlderFile)
@@ -219,12 +222,22 @@ TEST_F(BackupRestoreTest, OlderSnapshotsAreUpgraded)
     const fs::path old = backups / "old.db";
     makeDatabase(old, {kOldFonts,
                        "INSERT INTO fonts (file_path, family_name, metadata_json) VALUES ('/old/Old.ttf', 'Old', "
-                       "'{}');",
+                       "'{\"styleName\":\"Ob\\u006cique\",\"designer\":\"Old Hand\",\"glyphCount\":12}');",
+                       "INSERT INTO fonts (file_path, family_name, metadata_json) VALUES ('/old/Bad.ttf', 'Bad', "
+                       "'{\"styleName\":');",
                        "CREATE TABLE font_tags (font_path TEXT NOT NULL, tag_id TEXT NOT NULL, assigned_at "
                        "INTEGER, PRIMARY KEY (font_path, tag_id));"});
     std::string error;
     ASSERT_TRUE(db->restoreDatabaseFromFile(old.string(), error)) << error;
-    EXPECT_EQ(scalar("SELECT family_name || ',' || classification || ',' || casing FROM fonts;"), "Old,-1,");
+    EXPECT_EQ(scalar("SELECT group_concat(family_name || ',' || classification || ',' || casing) FROM fonts;"),
+              "Old,-1,,Bad,-1,");
+    // Its documents' members come into the columns as the migration puts them.
+    EXPECT_EQ(scalar("SELECT style_name || ',' || designer || ',' || glyph_count FROM fonts WHERE family_name = "
+                     "'Old';"),
+              "Oblique,Old Hand,12");
+    EXPECT_EQ(db->getFontsByNames({"Old"}).front().designer, "Old Hand");
+    EXPECT_EQ(db->getFontsByNames({"Bad"}).front().styleName, "");
+    EXPECT_EQ(count("PRAGMA user_version;"), kQueriedColumnsVersion);
     EXPECT_EQ(count("SELECT COUNT(*) FROM pragma_table_info('font_tags') WHERE name = 'is_manual';"), 1);
     EXPECT_TRUE(db->assignFontTag("/old/Old.ttf", "t", true));
 }
