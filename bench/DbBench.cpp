@@ -357,7 +357,7 @@ int main(int argc, char** argv)
         measure("filtered rows (OTF format)",
                 [&] { return db.getFontsFiltered(SqlCondition::equals("format", std::string("OTF")), "").size(); });
         // The whole catalogue's rows, against SQLite alone stepping the same
-        // rows and reading the same columns (the documents as plain text).
+        // rows and reading the same columns.
         {
             std::vector<double> load;
             std::vector<double> summary;
@@ -378,8 +378,9 @@ int main(int argc, char** argv)
                                              "is_color, file_size, last_write_time, casing, classification, "
                                              "prop_weight, prop_width, prop_xheight, prop_contrast, prop_case, "
                                              "is_monospace, category_conf, category_source, is_system, is_protected, "
-                                             "metadata_json FROM fonts ORDER BY family_name COLLATE NOCASE, "
-                                             "file_path");
+                                             "style_name, version, primary_script, license_category, source, "
+                                             "foundry, designer, glyph_count FROM fonts ORDER BY family_name "
+                                             "COLLATE NOCASE, file_path");
                     std::size_t n = 0;
                     std::size_t bytes = 0;
                     while (q.executeStep()) {

@@ -16,36 +16,17 @@ namespace Kernova {
 
 namespace {
 
-// Columns 0-22 of every list query. Texts are cut to lengths no real font
-// reaches (paths 16 KiB, names 4 KiB), so a catalogue written by hand or by
-// an older version never hands the views an unbounded string.
-#define PATH_AND_FAMILY "SELECT substr(file_path, 1, 16384), substr(family_name, 1, 4096), "
-#define POSTSCRIPT_STYLE "NULLIF(TRIM(postscript_name), ''), ''), 1, 4096), "
-#define FILE_AND_CLASSES                                                                                      \
-    "substr(format, 1, 64), is_variable, is_color, file_size, last_write_time, "                              \
-    "substr(COALESCE(casing, 'mixed'), 1, 64), "                                                              \
-    "COALESCE(classification, -1), COALESCE(prop_weight, 1), COALESCE(prop_width, 1), "                      \
-    "COALESCE(prop_xheight, 1), COALESCE(prop_contrast, 1), COALESCE(prop_case, 0), COALESCE(is_monospace, 0), " \
-    "COALESCE(category_conf, 0.0), COALESCE(category_source, 0), "
-#define ROW_COLUMNS                                                                                           \
-    PATH_AND_FAMILY                                                                                           \
-    "substr(COALESCE(NULLIF(TRIM(style_name), ''), " POSTSCRIPT_STYLE FILE_AND_CLASSES                        \
-    "substr(COALESCE(version, ''), 1, 4096), COALESCE(is_system, 0), COALESCE(is_protected, 0), "             \
-    "substr(COALESCE(primary_script, 'latin'), 1, 64), substr(COALESCE(license_category, ''), 1, 64), "
-#define GOOGLE_FLAG \
-    "(file_path LIKE 'http%' OR file_path LIKE '%google%' OR source = 'google' OR foundry LIKE '%google%'), "
-#define GLYPH_COUNT "COALESCE(CAST(glyph_count AS INTEGER), 0), "
-#define MAKERS "substr(COALESCE(designer, ''), 1, 4096), substr(COALESCE(foundry, ''), 1, 4096), "
-#define POSTSCRIPT_NAME "substr(COALESCE(postscript_name, ''), 1, 4096) "
-
 // Every list row, read from the row's columns (the document's queried
-// members among them).
-const char* const kRowQuery = ROW_COLUMNS GOOGLE_FLAG GLYPH_COUNT MAKERS POSTSCRIPT_NAME;
-constexpr int kGoogleColumn = 23;
-constexpr int kGlyphColumn = 24;
-constexpr int kDesignerColumn = 25;
-constexpr int kFoundryColumn = 26;
-constexpr int kPostscriptColumn = 27;
+// members among them). Texts are cut to lengths no real font reaches (paths
+// 16 KiB, names 4 KiB) as they are read (readRecord), so a catalogue written
+// by hand or by an older version never hands the views an unbounded string.
+const char* const kRowQuery =
+    "SELECT file_path, family_name, COALESCE(NULLIF(TRIM(style_name), ''), NULLIF(TRIM(postscript_name), ''), ''), "
+    "format, is_variable, is_color, file_size, last_write_time, casing, classification, prop_weight, prop_width, "
+    "prop_xheight, prop_contrast, prop_case, is_monospace, category_conf, category_source, version, is_system, "
+    "is_protected, primary_script, license_category, (file_path LIKE 'http%' OR file_path LIKE '%google%' OR "
+    "source = 'google' OR foundry LIKE '%google%'), CAST(glyph_count AS INTEGER), designer, foundry, "
+    "postscript_name ";
 const char* const kOrder = "ORDER BY family_name COLLATE NOCASE, file_path;";
 
 int32_t glyphCountOf(int64_t glyphs)
@@ -53,39 +34,49 @@ int32_t glyphCountOf(int64_t glyphs)
     return glyphs < 1 ? 0 : static_cast<int32_t>(std::min<int64_t>(glyphs, INT32_MAX));
 }
 
-// A row of either list query; `withGoogleFlag` false leaves isGoogle false,
-// as the by-path and summary reads give it.
+// A row of kRowQuery; `withGoogleFlag` false leaves isGoogle false, as the
+// by-path and summary reads give it. A NULL number reads as the column's
+// default.
 DbFontRecord readRecord(const SQLite::Statement& q, bool withGoogleFlag)
 {
+    const auto cut = [&q](int column, std::size_t chars) {
+        return std::string(detail::cutColumn(q.getColumn(column), chars));
+    };
+    const auto number = [&q](int column, int64_t otherwise) {
+        const SQLite::Column value = q.getColumn(column);
+        return value.isNull() ? otherwise : value.getInt64();
+    };
+    const auto small = [&](int column, int32_t otherwise) { return static_cast<int32_t>(number(column, otherwise)); };
+    const auto isNull = [&q](int column) { return q.getColumn(column).isNull(); };
     DbFontRecord r;
-    r.filePath = detail::text(q.getColumn(0));
-    r.familyName = detail::text(q.getColumn(1));
-    r.styleName = detail::text(q.getColumn(2));
-    r.format = detail::text(q.getColumn(3));
+    r.filePath = cut(0, 16384);
+    r.familyName = cut(1, 4096);
+    r.styleName = cut(2, 4096);
+    r.format = cut(3, 64);
     r.isVariable = q.getColumn(4).getInt64() != 0;
     r.isColor = q.getColumn(5).getInt64() != 0;
     r.fileSize = q.getColumn(6).getInt64();
     r.lastWriteTime = q.getColumn(7).getInt64();
-    r.casing = q.getColumn(8).isNull() ? std::string("mixed") : detail::text(q.getColumn(8));
-    r.classification = static_cast<int32_t>(q.getColumn(9).getInt64());
-    r.propWeight = static_cast<int32_t>(q.getColumn(10).getInt64());
-    r.propWidth = static_cast<int32_t>(q.getColumn(11).getInt64());
-    r.propXHeight = static_cast<int32_t>(q.getColumn(12).getInt64());
-    r.propContrast = static_cast<int32_t>(q.getColumn(13).getInt64());
-    r.propCase = static_cast<int32_t>(q.getColumn(14).getInt64());
-    r.isMonospace = q.getColumn(15).getInt64() != 0;
+    r.casing = isNull(8) ? std::string("mixed") : cut(8, 64);
+    r.classification = small(9, -1);
+    r.propWeight = small(10, 1);
+    r.propWidth = small(11, 1);
+    r.propXHeight = small(12, 1);
+    r.propContrast = small(13, 1);
+    r.propCase = small(14, 0);
+    r.isMonospace = number(15, 0) != 0;
     r.categoryConf = static_cast<float>(q.getColumn(16).getDouble());
-    r.categorySource = static_cast<int32_t>(q.getColumn(17).getInt64());
-    r.version = detail::text(q.getColumn(18));
-    r.isSystem = q.getColumn(19).getInt64() != 0;
-    r.isProtected = q.getColumn(20).getInt64() != 0;
-    r.primaryScript = q.getColumn(21).isNull() ? std::string("latin") : detail::text(q.getColumn(21));
-    r.licenseCategory = detail::text(q.getColumn(22));
-    r.isGoogle = withGoogleFlag && q.getColumn(kGoogleColumn).getInt64() != 0;
-    r.glyphCount = glyphCountOf(q.getColumn(kGlyphColumn).getInt64());
-    r.designer = detail::text(q.getColumn(kDesignerColumn));
-    r.foundry = detail::text(q.getColumn(kFoundryColumn));
-    r.postscriptName = detail::text(q.getColumn(kPostscriptColumn));
+    r.categorySource = small(17, 0);
+    r.version = cut(18, 4096);
+    r.isSystem = number(19, 0) != 0;
+    r.isProtected = number(20, 0) != 0;
+    r.primaryScript = isNull(21) ? std::string("latin") : cut(21, 64);
+    r.licenseCategory = cut(22, 64);
+    r.isGoogle = withGoogleFlag && q.getColumn(23).getInt64() != 0;
+    r.glyphCount = glyphCountOf(number(24, 0));
+    r.designer = cut(25, 4096);
+    r.foundry = cut(26, 4096);
+    r.postscriptName = cut(27, 4096);
     return r;
 }
 
@@ -213,6 +204,26 @@ std::vector<DbFontRecord> readFamilies(Prepare&& prepare, const std::vector<std:
 
 }  // namespace
 
+template <typename Read>
+auto FontDatabase::withListStatements(std::unique_lock<std::recursive_mutex>& lock, Read&& read)
+{
+    std::optional<CatalogueReaders::Lease> reader;
+    try {
+        const char* file = sqlite3_db_filename(m_connections->catalog->getHandle(), "main");
+        if (file != nullptr && *file != '\0')
+            reader.emplace(m_connections->readers.take(file));
+    } catch (const std::exception& e) {
+        logWarn(std::string("FontDatabase: no list reader could be opened, the catalogue's connection reads: ") +
+                e.what());
+    }
+    if (!reader)
+        return read([this](const std::string& sql) -> SQLite::Statement& {
+            return m_connections->reusableCatalogStatement(sql);
+        });
+    lock.unlock();
+    return read([&reader](const std::string& sql) -> SQLite::Statement& { return (*reader)->statement(sql); });
+}
+
 std::vector<DbFontRecord> FontDatabase::getFontsByNames(const std::vector<std::string>& names)
 {
     return getFontsByNames(names, SqlCondition());
@@ -227,29 +238,11 @@ std::vector<DbFontRecord> FontDatabase::getFontsByNames(const std::vector<std::s
         logWarn("FontDatabase: getFontsByNames refused a condition whose placeholders and values differ");
         return {};
     }
-    std::optional<CatalogueReaders::Lease> reader;
     try {
         std::unique_lock lock(m_catalogMutex);
         if (!catalogueReady())
             return {};
-        try {
-            const char* file = sqlite3_db_filename(m_connections->catalog->getHandle(), "main");
-            if (file != nullptr && *file != '\0')
-                reader.emplace(m_connections->readers.take(file));
-        } catch (const std::exception& e) {
-            logWarn(std::string("FontDatabase: no list reader could be opened, the catalogue's connection reads: ") +
-                    e.what());
-        }
-        if (!reader) {
-            return readFamilies(
-                [this](const std::string& sql) -> SQLite::Statement& {
-                    return m_connections->reusableCatalogStatement(sql);
-                },
-                names, where);
-        }
-        lock.unlock();
-        return readFamilies([&reader](const std::string& sql) -> SQLite::Statement& { return (*reader)->statement(sql); },
-                            names, where);
+        return withListStatements(lock, [&](auto&& prepare) { return readFamilies(prepare, names, where); });
     } catch (const std::exception& e) {
         detail::logFailure("getFontsByNames", e);
         return {};
@@ -298,7 +291,7 @@ bool FontDatabase::getFontsFiltered(const SqlCondition& where, const std::string
                                     std::vector<DbFontRecord>& out)
 {
     out.clear();
-    std::lock_guard lock(m_catalogMutex);
+    std::unique_lock lock(m_catalogMutex);
     if (!catalogueReady())
         return false;
     if (!where.isWellFormed()) {
@@ -327,17 +320,22 @@ bool FontDatabase::getFontsFiltered(const SqlCondition& where, const std::string
         } else {
             out.reserve(50000);
         }
-        SQLite::Statement q(*m_connections->catalog, sql);
-        bindSqlValues(q, 1, where.values);
-        std::string family;
-        while (q.executeStep()) {
-            if (families) {
-                family = foldAscii(detail::text(q.getColumn(1)));
-                if (families->count(family) == 0)
-                    continue;
+        withListStatements(lock, [&](auto&& prepare) {
+            SQLite::Statement& q = prepare(sql);
+            const std::unique_ptr<SQLite::Statement, void (*)(SQLite::Statement*)> resetAfter(
+                &q, [](SQLite::Statement* used) { (void)used->tryReset(); });
+            bindSqlValues(q, 1, where.values);
+            std::string family;
+            while (q.executeStep()) {
+                if (families) {
+                    family = foldAscii(std::string(detail::cutColumn(q.getColumn(1), 4096)));
+                    if (families->count(family) == 0)
+                        continue;
+                }
+                out.push_back(readRecord(q, true));
             }
-            out.push_back(readRecord(q, true));
-        }
+            return true;
+        });
     } catch (const std::exception& e) {
         detail::logFailure("getFontsFiltered", e);
         out.clear();
@@ -736,7 +734,7 @@ void FontDatabase::prepareSearchIndexOnce(const SqlCondition& condition)
 
 bool FontDatabase::getFastCatalogSummary(int32_t limit, int32_t offset, std::vector<DbFontRecord>& records)
 {
-    std::lock_guard lock(m_catalogMutex);
+    std::unique_lock lock(m_catalogMutex);
     records.clear();
     if (!catalogueReady())
         return false;
@@ -744,14 +742,19 @@ bool FontDatabase::getFastCatalogSummary(int32_t limit, int32_t offset, std::vec
         // No Google flag: isGoogle stays false.
         const bool whole = limit < 1;
         records.reserve(static_cast<std::size_t>(whole ? std::max<int64_t>(getCatalogFontCount(), 0) : limit));
-        SQLite::Statement q(*m_connections->catalog,
-                            std::string(kRowQuery) + (whole ? "FROM fonts;" : "FROM fonts LIMIT ? OFFSET ?;"));
-        if (!whole) {
-            q.bind(1, limit);
-            q.bind(2, offset);
-        }
-        while (q.executeStep())
-            records.push_back(readRecord(q, false));
+        withListStatements(lock, [&](auto&& prepare) {
+            SQLite::Statement& q =
+                prepare(std::string(kRowQuery) + (whole ? "FROM fonts;" : "FROM fonts LIMIT ? OFFSET ?;"));
+            const std::unique_ptr<SQLite::Statement, void (*)(SQLite::Statement*)> resetAfter(
+                &q, [](SQLite::Statement* used) { (void)used->tryReset(); });
+            if (!whole) {
+                q.bind(1, limit);
+                q.bind(2, offset);
+            }
+            while (q.executeStep())
+                records.push_back(readRecord(q, false));
+            return true;
+        });
     } catch (const std::exception& e) {
         detail::logFailure("getFastCatalogSummary", e);
         records.clear();

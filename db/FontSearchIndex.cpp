@@ -1,6 +1,7 @@
 #include "db/FontSearchIndex.h"
 
 #include "db/SearchRule.h"
+#include "db/detail/ColumnText.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -26,14 +27,6 @@ std::string foldAscii(std::string text)
 }
 
 namespace {
-
-std::string columnText(const SQLite::Column& column)
-{
-    if (column.isNull())
-        return {};
-    const char* p = column.getText("");
-    return std::string(p, static_cast<std::size_t>(column.getBytes()));
-}
 
 // SQLite's TRIM(x) != '' : something besides spaces.
 bool hasNonSpace(const std::string& s)
@@ -225,12 +218,11 @@ bool FontSearchIndex::build(SQLite::Database& db, const void* connection, int64_
         m_values.emplace_back();
         m_styles.emplace_back();
         // Cut like the list queries: no real name comes near 4 KiB.
-        SQLite::Statement q(db, "SELECT rowid, substr(family_name, 1, 4096), substr(postscript_name, 1, 4096), "
-                                "COALESCE(classification, -1), substr(style_name, 1, 4096), "
-                                "substr(designer, 1, 4096), substr(foundry, 1, 4096) FROM fonts "
-                                "WHERE family_name IS NOT NULL ORDER BY rowid");
+        SQLite::Statement q(db, "SELECT rowid, family_name, postscript_name, COALESCE(classification, -1), "
+                                "style_name, designer, foundry FROM fonts WHERE family_name IS NOT NULL ORDER BY rowid");
+        const auto text = [&q](int column) { return std::string(detail::cutColumn(q.getColumn(column), 4096)); };
         while (q.executeStep()) {
-            std::string family = columnText(q.getColumn(1));
+            std::string family = text(1);
             if (!hasNonSpace(family))
                 continue;
             Row row;
@@ -254,7 +246,7 @@ bool FontSearchIndex::build(SQLite::Database& db, const void* connection, int64_
                 m_otherNames.emplace_back(static_cast<uint32_t>(m_rows.size()), other->second);
             }
 
-            const std::string ps = foldAscii(columnText(q.getColumn(2)));
+            const std::string ps = foldAscii(text(2));
             const auto common = [&ps](std::string_view from) {
                 const std::size_t n = std::min({ps.size(), from.size(), std::size_t{0x7fff}});
                 std::size_t i = 0;
@@ -274,9 +266,8 @@ bool FontSearchIndex::build(SQLite::Database& db, const void* connection, int64_
             const int64_t classification = q.getColumn(3).getInt64();
             row.classification = static_cast<int8_t>(classification >= 0 && classification <= 8 ? classification : -1);
 
-            const People made{idOf(valueIds, m_values, foldAscii(columnText(q.getColumn(5)))),
-                              idOf(valueIds, m_values, foldAscii(columnText(q.getColumn(6)))),
-                              idOf(styleIds, m_styles, foldAscii(columnText(q.getColumn(4))))};
+            const People made{idOf(valueIds, m_values, foldAscii(text(5))), idOf(valueIds, m_values, foldAscii(text(6))),
+                              idOf(styleIds, m_styles, foldAscii(text(4)))};
             const auto [people, newPeople] = peopleIds.try_emplace(
                 std::string(reinterpret_cast<const char*>(&made), sizeof made), static_cast<uint32_t>(m_people.size()));
             if (newPeople)
