@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <unordered_set>
 
 namespace Kernova {
 
@@ -259,35 +260,119 @@ private:
     sqlite3* m_db = nullptr;
 };
 
-// Copies the rows of the known tables and columns of `source` into the
-// catalogue `target` (made with our own schema), in one transaction. Empty
-// when every row was taken, else why the file is refused.
-std::string importRows(InspectionConnection& source, SQLite::Database& target, Platform::StepClock& clock)
+// The layout of the font table: its columns as declared, then its
+// indexes' definitions in order.
+const char* const kFontsLayout =
+    "SELECT (SELECT group_concat(cid || '|' || name || '|' || type || '|' || \"notnull\" || '|' || "
+    "COALESCE(dflt_value, '~') || '|' || pk || '|' || hidden, ';') FROM (SELECT * FROM pragma_table_xinfo('fonts') "
+    "ORDER BY cid)) || ';;' || (SELECT COALESCE(group_concat(sql, ';'), '') FROM (SELECT sql FROM sqlite_master "
+    "WHERE type = 'index' AND tbl_name = 'fonts' AND sql IS NOT NULL ORDER BY sql));";
+
+// Whether the file's font table can be taken as it is stored, its rows and
+// its indexes copied as they are (SQLite's transfer of a table between files
+// of one layout, as VACUUM copies them) instead of row by row with the
+// indexes built again: a file of the current version whose font table is
+// laid out exactly as ours, every value of an accepted kind and size, no
+// file twice. Any other file takes the import row by row, which names what
+// it refuses.
+bool fontsTakenAsStored(InspectionConnection& source, SQLite::Database& target, int fileVersion)
 {
-    detail::Transaction tx(target);
-    // The secondary indexes of the private catalogue are built once after
-    // the rows are in: sorting each index once is several times quicker than
-    // keeping a dozen of them up to date row by row.
-    std::vector<std::string> indexes;
-    {
-        SQLite::Statement list(target, "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL;");
-        std::vector<std::string> names;
-        while (list.executeStep()) {
-            names.push_back(list.getColumn(0).getString());
-            indexes.push_back(list.getColumn(1).getString());
+    if (fileVersion < kQueriedColumnsVersion)
+        return false;
+    const auto layout = source.column(kFontsLayout);
+    SQLite::Statement ours(target, kFontsLayout);
+    if (layout.size() != 1 || !ours.executeStep() || ours.getColumn(0).getString() != layout.front())
+        return false;
+    // Every value as the import would take it, read from the table itself
+    // (not from an index the file brings).
+    const std::vector<ImportedColumn>& columns = importedTables().front().columns;
+    std::string select;
+    for (const ImportedColumn& c : columns)
+        select += (select.empty() ? "SELECT \"" : ", \"") + std::string(c.name) + "\"";
+    select += " FROM fonts NOT INDEXED;";
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(source.handle(), select.c_str(), -1, &st, nullptr) != SQLITE_OK)
+        return false;
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, &sqlite3_finalize);
+    std::unordered_set<std::string> files;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const int at = static_cast<int>(i);
+            const int type = sqlite3_column_type(st, at);
+            if (!kindAccepts(columns[i].kind, type, i == 0))
+                return false;
+            if ((type == SQLITE_TEXT || type == SQLITE_BLOB) &&
+                static_cast<std::size_t>(sqlite3_column_bytes(st, at)) > columns[i].maxBytes)
+                return false;
         }
-        for (const std::string& name : names)
-            target.exec("DROP INDEX \"" + name + "\";");
+        const auto* path = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        if (!files.emplace(path, static_cast<std::size_t>(sqlite3_column_bytes(st, 0))).second)
+            return false;
     }
+    return rc == SQLITE_DONE;
+}
+
+// Copies the rows of the known tables and columns of `source` (the file at
+// `sourcePath`) into the catalogue `target` (made with our own schema), in
+// one transaction. Empty when every row was taken, else why the file is
+// refused.
+std::string importRows(InspectionConnection& source, const std::string& sourcePath, SQLite::Database& target,
+                       Platform::StepClock& clock)
+{
     int fileVersion = 0;
     {
         const auto version = source.column("PRAGMA user_version;");
         if (!version.empty())
             fileVersion = std::atoi(version.front().c_str());
     }
+    const bool fontsAsStored = fontsTakenAsStored(source, target, fileVersion);
+    clock.mark(fontsAsStored ? "layout checked (taken as stored)" : "layout checked (imported)");
+    struct Attached {
+        SQLite::Database* db = nullptr;
+        ~Attached()
+        {
+            if (db)
+                detail::tryExec(*db, "DETACH DATABASE snapshot;");
+        }
+    } attached;
+    if (fontsAsStored) {
+        // The file's schema is read but none of it runs: no function of its
+        // is trusted, and only the font table, checked above, is copied.
+        target.exec("PRAGMA trusted_schema = OFF;");
+        SQLite::Statement attach(target, "ATTACH DATABASE ? AS snapshot;");
+        attach.bind(1, sourcePath);
+        attach.exec();
+        attached.db = &target;
+    }
+    detail::Transaction tx(target);
+    // The secondary indexes of the private catalogue are built once after
+    // the rows are in: sorting each index once is several times quicker than
+    // keeping a dozen of them up to date row by row. The font table's stay
+    // when its rows and indexes are copied as stored.
+    std::vector<std::string> indexes;
+    {
+        SQLite::Statement list(target, "SELECT name, sql, tbl_name FROM sqlite_master WHERE type = 'index' AND sql "
+                                       "IS NOT NULL;");
+        std::vector<std::string> names;
+        while (list.executeStep()) {
+            if (fontsAsStored && list.getColumn(2).getString() == "fonts")
+                continue;
+            names.push_back(list.getColumn(0).getString());
+            indexes.push_back(list.getColumn(1).getString());
+        }
+        for (const std::string& name : names)
+            target.exec("DROP INDEX \"" + name + "\";");
+    }
     bool fillQueried = false;
     for (const ImportedTable& table : importedTables()) {
         const std::string name = table.name;
+        if (fontsAsStored && name == "fonts") {
+            // The table is empty and laid out as the file's: SQLite copies
+            // its rows and index entries as they are.
+            target.exec("INSERT INTO main.fonts SELECT * FROM snapshot.fonts;");
+            continue;
+        }
         if (source.column("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?;", &name).empty())
             continue;
         // Columns the file has; generated columns would run the file's own
@@ -639,11 +724,12 @@ bool FontDatabase::restoreDatabaseFromFile(const std::string& backupPath, std::s
                 target.exec("PRAGMA cache_size = -65536;");
                 target.exec("PRAGMA mmap_size = 1073741824;");
                 clock.mark("new catalogue");
-                refusal = importRows(source, target, clock);
+                refusal = importRows(source, copy, target, clock);
                 if (refusal.empty())
                     target.exec("PRAGMA journal_mode = WAL;");
             }
             fresh.close();
+            clock.mark("closed");
         }
     } catch (const std::exception& e) {
         refusal = std::string("Failed to inspect backup file: ") + e.what();
@@ -672,30 +758,41 @@ bool FontDatabase::restoreStagedCatalogue(const std::string& staged, const std::
     };
     std::error_code ec;
     close();
-    // Without a copy of the live catalogue nothing is replaced.
-    if (fs::exists(catalog, ec))
-        fs::copy_file(catalog, kept, fs::copy_options::overwrite_existing, ec);
+    // The live catalogue (whole: closing folded its log back) is kept under
+    // another name; without it nothing is replaced.
+    removeCompanions(catalog);
+    const bool hadCatalogue = fs::exists(catalog, ec);
+    if (hadCatalogue)
+        fs::rename(catalog, kept, ec);
     if (ec) {
         error = "Could not keep a copy of the current database: " + ec.message();
         fs::remove(staged, ec);
         reopen();
         return false;
     }
-    removeCompanions(catalog);
+    // Back to the catalogue as it was before the restore.
+    auto putBack = [&] {
+        std::error_code ignored;
+        removeCompanions(catalog);
+        if (hadCatalogue) {
+            fs::remove(catalog, ignored);
+            fs::rename(kept, catalog, ignored);
+            if (ignored)
+                logError("The catalogue kept as " + kept + " could not be put back: " + ignored.message());
+        }
+        reopen();
+    };
     fs::rename(staged, catalog, ec);
     if (ec) {
         error = "Failed to copy backup file into active database: " + ec.message();
         fs::remove(staged, ec);
-        reopen();
+        putBack();
         return false;
     }
     if (!initialize()) {
         error = "Failed to re-initialize database after restoration.";
-        // Back to the catalogue as it was before the restore.
         close();
-        removeCompanions(catalog);
-        fs::copy_file(kept, catalog, fs::copy_options::overwrite_existing, ec);
-        reopen();
+        putBack();
         return false;
     }
     OrganisationSnapshot snapshot{getAppConfig(kSnapshotKeys[0]), getAppConfig(kSnapshotKeys[1]),

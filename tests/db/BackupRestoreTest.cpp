@@ -347,6 +347,58 @@ TEST_F(RestoreSources, TheFilesSchemaIsNeverAdopted)
     }
 }
 
+// A snapshot of the current layout has its font table copied as stored;
+// every check of a row-by-row import still holds for it.
+TEST_F(BackupRestoreTest, ACurrentSnapshotIsCheckedAsAnyOther)
+{
+    CachedFontEntry designed = makeEntry("/lib/Designed.ttf", "Designed");
+    designed.info.designer = "Ada Designer";
+    ASSERT_TRUE(db->putBatch({designed}));
+    const char* const indexes =
+        "SELECT group_concat(name || ':' || sql, ';') FROM (SELECT name, sql FROM sqlite_master "
+        "WHERE type = 'index' AND sql IS NOT NULL ORDER BY name);";
+    const std::string indexesBefore = scalar(indexes);
+    const fs::path current = backups / "current.db";
+    std::string error;
+    ASSERT_TRUE(db->backupDatabase(current.string(), error)) << error;
+    struct Case {
+        const char* name;
+        std::string change;  // run on a copy of the snapshot
+        const char* refusal;  // empty: restored
+    };
+    const std::vector<Case> cases = {
+        {"as written", "", ""},
+        {"a value of another kind", "UPDATE fonts SET file_size = 'large';",
+         "Selected file is not a valid Kernova database (column fonts.file_size holds a value of another type)."},
+        {"a text longer than any catalogue holds",
+         "UPDATE fonts SET family_name = '" + std::string(5000, 'h') + "' WHERE file_path = '/lib/Live.ttf';",
+         "Selected file is not a valid Kernova database (column fonts.family_name holds a text of 5000 bytes, "
+         "longer than any catalogue holds)."},
+        {"an index of its own", "CREATE UNIQUE INDEX one_each ON fonts(lower(family_name));", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = backups / (std::string(c.name) + ".db");
+        fs::copy_file(current, file, fs::copy_options::overwrite_existing);
+        if (!c.change.empty())
+            makeDatabase(file, {c.change});
+        ASSERT_TRUE(db->resetDatabase(error)) << error;
+        ASSERT_TRUE(db->putBatch({makeEntry("/lib/Live.ttf", "Live")}));
+        const bool restored = db->restoreDatabaseFromFile(file.string(), error);
+        if (*c.refusal != '\0') {
+            EXPECT_FALSE(restored);
+            EXPECT_EQ(error, c.refusal);
+            expectLiveUntouched();
+            continue;
+        }
+        ASSERT_TRUE(restored) << error;
+        EXPECT_EQ(scalar(indexes), indexesBefore);
+        EXPECT_EQ(db->getCatalogFontCount(), 2);
+        EXPECT_EQ(db->getFontsByNames({"Designed"}).front().designer, "Ada Designer");
+        EXPECT_TRUE(db->putBatch({makeEntry("/new/a.ttf", "Same"), makeEntry("/new/b.ttf", "SAME")}));
+    }
+}
+
 TEST_F(RestoreSources, ValuesOfAnotherTypeRefuseTheFile)
 {
     const fs::path file = backups / "typed.db";

@@ -44,10 +44,10 @@ TEST_F(FontDatabaseSchema, FreshFolderGetsBothDatabasesWithTheFullSchema)
                                         "is_color", "file_size", "last_write_time", "casing", "metadata_json",
                                         "classification", "prop_weight", "prop_width", "prop_xheight",
                                         "prop_contrast", "prop_case", "is_monospace", "category_conf",
-                                        "category_source", "is_system", "is_protected", "style_name",
-                                        "full_name", "version", "primary_script", "scripts", "license",
-                                        "license_category", "source", "foundry", "vendor", "designer",
-                                        "glyph_count", "classifier_version"}));
+                                        "category_source", "is_system", "is_protected", "classifier_version",
+                                        "style_name", "full_name", "version", "primary_script", "scripts",
+                                        "license", "license_category", "source", "foundry", "vendor", "designer",
+                                        "glyph_count"}));
     EXPECT_EQ(count("PRAGMA user_version;"), kQueriedColumnsVersion);
     for (const char* table : {"app_config", "folder_state", "operation_reports", "font_notes", "font_usage",
                               "metadata_autocomplete", "tags", "font_tags", "pending_sync_relink"})
