@@ -128,6 +128,10 @@ void FontSearchIndex::clear()
     std::vector<People>().swap(m_people);
     std::vector<Span>().swap(m_suffixes);
     std::vector<Span>().swap(m_styles);
+    std::string().swap(m_familyText);
+    std::vector<uint32_t>().swap(m_familyStarts);
+    std::string().swap(m_despacedText);
+    std::vector<uint32_t>().swap(m_despacedStarts);
     m_taggedRows.clear();
     m_conditionMasks.clear();
     m_connection = nullptr;
@@ -285,6 +289,24 @@ bool FontSearchIndex::build(SQLite::Database& db, const void* connection, int64_
         m_rowids.assign(rowids.begin(), rowids.end());
     else
         m_wideRowids = std::move(rowids);
+    try {
+        const auto lay = [this](std::string& text, std::vector<uint32_t>& starts, Span Family::*name) {
+            starts.reserve(m_families.size() + 1);
+            for (const Family& f : m_families) {
+                if (text.size() + (f.*name).size + 1 > UINT32_MAX)
+                    throw std::length_error("family names beyond 4 GiB");
+                starts.push_back(static_cast<uint32_t>(text.size()));
+                text.append(spanText(f.*name));
+                text.push_back('\0');
+            }
+            starts.push_back(static_cast<uint32_t>(text.size()));
+        };
+        lay(m_familyText, m_familyStarts, &Family::folded);
+        lay(m_despacedText, m_despacedStarts, &Family::despaced);
+    } catch (...) {
+        clear();
+        return false;
+    }
     // Held for the session: no spare capacity.
     m_text.shrink_to_fit();
     m_rows.shrink_to_fit();
@@ -298,6 +320,29 @@ bool FontSearchIndex::build(SQLite::Database& db, const void* connection, int64_
     m_changes = changes;
     m_dataVersion = dataVersion;
     return true;
+}
+
+void FontSearchIndex::markFamilies(const std::string& text, const std::vector<uint32_t>& starts, std::string_view word,
+                                   std::vector<char>& has)
+{
+    const std::size_t families = starts.empty() ? 0 : starts.size() - 1;
+    if (word.empty() || word.find('\0') != std::string_view::npos) {
+        // A word with the separator in it: each name on its own.
+        for (std::size_t f = 0; f < families; ++f)
+            has[f] = std::string_view(text).substr(starts[f], starts[f + 1] - starts[f] - 1).find(word)
+                     != std::string_view::npos;
+        return;
+    }
+    // A word without NUL never spans two names: each place it is found lies
+    // in one family's, and the search goes on from the next one.
+    std::size_t f = 0;
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, starts[f + 1])) {
+        while (starts[f + 1] <= at)
+            ++f;
+        has[f] = 1;
+        if (f + 1 >= families)
+            break;
+    }
 }
 
 std::vector<std::string> FontSearchIndex::search(const std::string& text, const std::vector<std::string>& terms,
@@ -321,8 +366,7 @@ std::vector<std::string> FontSearchIndex::search(const std::string& text, const 
     std::vector<std::vector<char>> peopleHas(folded.size(), std::vector<char>(m_people.size(), 0));
     std::vector<char> valueHas(m_values.size(), 0);
     for (std::size_t t = 0; t < folded.size(); ++t) {
-        for (std::size_t f = 0; f < m_families.size(); ++f)
-            familyHas[t][f] = spanText(m_families[f].folded).find(folded[t]) != std::string_view::npos;
+        markFamilies(m_familyText, m_familyStarts, folded[t], familyHas[t]);
         for (std::size_t x = 1; x < m_styles.size(); ++x)
             styleHas[t][x] = spanText(m_styles[x]).find(folded[t]) != std::string_view::npos;
         classHas[t].fill(0);
@@ -359,11 +403,8 @@ std::vector<std::string> FontSearchIndex::search(const std::string& text, const 
                 }
             }
         }
-        despacedHas[t] = familyHas[t];
-        for (std::size_t f = 0; f < m_families.size(); ++f) {
-            if (m_families[f].despaced.offset != m_families[f].folded.offset)
-                despacedHas[t][f] = spanText(m_families[f].despaced).find(word) != std::string_view::npos;
-        }
+        despacedHas[t].assign(m_families.size(), 0);
+        markFamilies(m_despacedText, m_despacedStarts, word, despacedHas[t]);
     }
 
     const std::string whole = foldAscii(text);
@@ -387,6 +428,22 @@ std::vector<std::string> FontSearchIndex::search(const std::string& text, const 
                 r = 5;
         }
         return r;
+    };
+
+    // The rows each word's tags and collections name, as flags by row.
+    std::vector<RowMask> tagged(folded.size());
+    for (std::size_t t = 0; t < folded.size() && t < taggedRows.size(); ++t) {
+        if (taggedRows[t].empty())
+            continue;
+        tagged[t].assign((m_rows.size() + 63) / 64, 0);
+        for (const int64_t id : taggedRows[t]) {
+            const std::size_t r = rowOf(id);
+            if (r < m_rows.size())
+                tagged[t][r / 64] |= uint64_t{1} << (r % 64);
+        }
+    }
+    const auto isTagged = [&tagged](std::size_t t, std::size_t row) {
+        return !tagged[t].empty() && ((tagged[t][row / 64] >> (row % 64)) & 1) != 0;
     };
 
     std::vector<int8_t> best(m_families.size(), 127);
@@ -429,7 +486,7 @@ std::vector<std::string> FontSearchIndex::search(const std::string& text, const 
         for (std::size_t t = 0; t < folded.size() && all; ++t) {
             all = inNames(t) || classHas[t][static_cast<std::size_t>(row.classification + 1)]
                   || (peopleHas[t][row.people] & kMakersHold)
-                  || (t < taggedRows.size() && !taggedRows[t].empty() && taggedRows[t].count(rowid(i)) > 0);
+                  || isTagged(t, i);
         }
         if (!all)
             continue;

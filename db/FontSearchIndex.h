@@ -140,6 +140,17 @@ private:
     std::vector<People> m_people;
     std::vector<Span> m_suffixes;
     std::vector<Span> m_styles;  // folded style names as the documents give them; 0 is empty
+    // The families' folded names back to back, each ended by a NUL byte, and
+    // where each one starts (one entry more: the end), so that a word is
+    // looked for in all of them at once; the same for the despaced names.
+    std::string m_familyText;
+    std::vector<uint32_t> m_familyStarts;
+    std::string m_despacedText;
+    std::vector<uint32_t> m_despacedStarts;
+    // Sets has[f] for each family whose text (in `text`, laid out as
+    // m_familyText) holds `word`.
+    static void markFamilies(const std::string& text, const std::vector<uint32_t>& starts, std::string_view word,
+                             std::vector<char>& has);
     std::unordered_map<std::string, std::unordered_set<int64_t>> m_taggedRows;
     // Newest first: the key of a condition (its text and values) and its flags.
     std::deque<std::pair<std::string, RowMask>> m_conditionMasks;

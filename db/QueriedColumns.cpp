@@ -33,7 +33,7 @@ std::string queriedColumnList()
     return list;
 }
 
-void fillQueriedColumns(SQLite::Database& db)
+std::string fillQueriedColumnsSql()
 {
     // One statement: SQLite parses each document once for all its members.
     // A document that is not JSON gives NULL everywhere, as it gives no
@@ -45,7 +45,12 @@ void fillQueriedColumns(SQLite::Database& db)
         first = false;
     }
     sql += " WHERE json_valid(metadata_json);";
-    db.exec(sql);
+    return sql;
+}
+
+void fillQueriedColumns(SQLite::Database& db)
+{
+    db.exec(fillQueriedColumnsSql());
 }
 
 bool migrateQueriedColumns(SQLite::Database& db, std::string& error)

@@ -72,6 +72,9 @@ std::string queriedColumnList();
 // file is at that version (also when it already was).
 bool migrateQueriedColumns(SQLite::Database& db, std::string& error);
 
+// The one statement that fills every row's columns from its document.
+std::string fillQueriedColumnsSql();
+
 // Fills every row's columns from its document, inside the caller's
 // transaction; raises on failure. For rows copied from a file that lacks the
 // columns.
