@@ -132,6 +132,10 @@ void FontSearchIndex::clear()
     std::vector<uint32_t>().swap(m_familyStarts);
     std::string().swap(m_despacedText);
     std::vector<uint32_t>().swap(m_despacedStarts);
+    m_rowsByFamily = {};
+    m_rowsByPeople = {};
+    m_rowsBySuffix = {};
+    m_rowsByClass = {};
     m_taggedRows.clear();
     m_conditionMasks.clear();
     m_connection = nullptr;
@@ -170,6 +174,8 @@ void FontSearchIndex::updateClasses(const std::vector<std::pair<int64_t, int32_t
             m_rows[row].classification =
                 static_cast<int8_t>(classification >= 0 && classification <= 8 ? classification : -1);
     }
+    if (!classes.empty())
+        m_rowsByClass = group(m_rows, kClassGroups, classGroup);
     m_conditionMasks.clear();
 }
 
@@ -188,6 +194,23 @@ std::string_view FontSearchIndex::storedName(std::size_t row) const
     if (it != m_otherNames.end() && it->first == row)
         return spanText(it->second);
     return spanText(m_families[m_rows[row].family].name);
+}
+
+template <typename KeyOf>
+FontSearchIndex::Grouping FontSearchIndex::group(const std::vector<Row>& rows, std::size_t groups, KeyOf keyOf)
+{
+    // Counted, then placed: each group's rows stay in row order.
+    Grouping g;
+    g.starts.assign(groups + 1, 0);
+    for (const Row& row : rows)
+        ++g.starts[keyOf(row) + 1];
+    for (std::size_t k = 0; k < groups; ++k)
+        g.starts[k + 1] += g.starts[k];
+    g.rows.resize(rows.size());
+    std::vector<uint32_t> next(g.starts.begin(), g.starts.end() - 1);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        g.rows[next[keyOf(rows[i])]++] = static_cast<uint32_t>(i);
+    return g;
 }
 
 bool FontSearchIndex::build(SQLite::Database& db, const void* connection, int64_t changes, int64_t dataVersion)
@@ -303,6 +326,10 @@ bool FontSearchIndex::build(SQLite::Database& db, const void* connection, int64_
         };
         lay(m_familyText, m_familyStarts, &Family::folded);
         lay(m_despacedText, m_despacedStarts, &Family::despaced);
+        m_rowsByFamily = group(m_rows, m_families.size(), [](const Row& row) { return row.family; });
+        m_rowsByPeople = group(m_rows, m_people.size(), [](const Row& row) { return row.people; });
+        m_rowsBySuffix = group(m_rows, m_suffixes.size(), [](const Row& row) { return row.suffix; });
+        m_rowsByClass = group(m_rows, kClassGroups, classGroup);
     } catch (...) {
         clear();
         return false;
@@ -450,16 +477,7 @@ std::vector<std::string> FontSearchIndex::search(const std::string& text, const 
     // Families that differ only in case are one group.
     std::vector<uint32_t> shownRow(m_families.size(), 0);
     std::string ps;  // the row's PostScript name, written when first needed
-    for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        if (allowed) {
-            const uint64_t word = (*allowed)[i / 64] >> (i % 64);
-            if (word == 0) {
-                i |= 63;  // none of the word's other rows either
-                continue;
-            }
-            if (!(word & 1))
-                continue;
-        }
+    const auto visit = [&](std::size_t i) {
         const Row& row = m_rows[i];
         bool psWritten = false;
         const auto postscriptName = [&]() -> const std::string& {
@@ -489,7 +507,7 @@ std::vector<std::string> FontSearchIndex::search(const std::string& text, const 
                   || isTagged(t, i);
         }
         if (!all)
-            continue;
+            return;
         int8_t r = rankOfFamily(row.family);
         if (r == 5 && postscriptName().starts_with(first))
             r = 4;
@@ -504,6 +522,45 @@ std::vector<std::string> FontSearchIndex::search(const std::string& text, const 
         if (r < best[row.family]) {
             shownRow[row.family] = static_cast<uint32_t>(i);
             best[row.family] = r;
+        }
+    };
+    // The rows that may answer every word: for each word, the rows of the
+    // families, style-and-maker entries, classes and PostScript suffixes
+    // whose tests above hold it (a row whose suffix lacks the word holds it
+    // in its PostScript name only where its family's folded or despaced
+    // name does), and its tagged rows. Only these are looked at, in row
+    // order, so that each family keeps the first of its best rows.
+    RowMask candidates;
+    for (std::size_t t = 0; t < folded.size(); ++t) {
+        RowMask mask = tagged[t].empty() ? RowMask((m_rows.size() + 63) / 64, 0) : tagged[t];
+        const auto mark = [&mask](const Grouping& rows, std::size_t group) {
+            for (uint32_t k = rows.starts[group]; k < rows.starts[group + 1]; ++k)
+                mask[rows.rows[k] / 64] |= uint64_t{1} << (rows.rows[k] % 64);
+        };
+        for (std::size_t f = 0; f < m_families.size(); ++f)
+            if (familyHas[t][f] || despacedHas[t][f])
+                mark(m_rowsByFamily, f);
+        for (std::size_t p = 0; p < m_people.size(); ++p)
+            if (peopleHas[t][p])
+                mark(m_rowsByPeople, p);
+        for (std::size_t x = 0; x < m_suffixes.size(); ++x)
+            if (suffixState[t][x] != kSuffixLacks)
+                mark(m_rowsBySuffix, x);
+        for (std::size_t c = 0; c < classHas[t].size(); ++c)
+            if (classHas[t][c])
+                mark(m_rowsByClass, c);
+        if (t == 0) {
+            candidates = std::move(mask);
+        } else {
+            for (std::size_t w = 0; w < candidates.size(); ++w)
+                candidates[w] &= mask[w];
+        }
+    }
+    for (std::size_t w = 0; w < candidates.size(); ++w) {
+        uint64_t bits = candidates[w] & (allowed ? (*allowed)[w] : ~uint64_t{0});
+        while (bits != 0) {
+            visit(w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)));
+            bits &= bits - 1;
         }
     }
 

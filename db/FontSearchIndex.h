@@ -113,6 +113,18 @@ private:
         uint32_t style = 0;
     };
 
+    // Rows grouped by a key: the rows of group k are rows[starts[k]] up to
+    // rows[starts[k + 1]], ascending.
+    struct Grouping {
+        std::vector<uint32_t> starts;
+        std::vector<uint32_t> rows;
+    };
+    template <typename KeyOf>
+    static Grouping group(const std::vector<Row>& rows, std::size_t groups, KeyOf keyOf);
+    // A row's class group: no class, then the classes 0-8.
+    static constexpr std::size_t kClassGroups = 10;
+    static uint32_t classGroup(const Row& row) { return static_cast<uint32_t>(row.classification + 1); }
+
     std::string_view spanText(Span span) const { return {m_text.data() + span.offset, span.size}; }
     int64_t rowid(std::size_t row) const
     {
@@ -147,6 +159,12 @@ private:
     std::vector<uint32_t> m_familyStarts;
     std::string m_despacedText;
     std::vector<uint32_t> m_despacedStarts;
+    // The rows of each family, style-and-maker entry, PostScript suffix and
+    // class (its value + 1), each group's ascending.
+    Grouping m_rowsByFamily;
+    Grouping m_rowsByPeople;
+    Grouping m_rowsBySuffix;
+    Grouping m_rowsByClass;
     // Sets has[f] for each family whose text (in `text`, laid out as
     // m_familyText) holds `word`.
     static void markFamilies(const std::string& text, const std::vector<uint32_t>& starts, std::string_view word,
