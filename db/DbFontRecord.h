@@ -5,8 +5,8 @@
 
 namespace Kernova {
 
-// The compact catalogue row the views work on: plain columns of `fonts` plus a
-// few members of its metadata document.
+// The compact catalogue row the views work on: plain columns of `fonts`,
+// among them the queried members of its metadata document.
 struct DbFontRecord {
     std::string filePath;
     std::string familyName;

@@ -1,7 +1,6 @@
 // FontDatabase: whole-catalogue reads of a few columns, for the callers
 // that walk every file (backups, the matcher) and need nothing else of it.
-// Each member of the metadata document costs a parse of that document per
-// row, so these read only the members their callers use.
+// These read only the columns their callers use.
 #include "db/FontDatabase.h"
 
 #include "db/detail/SqlSupport.h"

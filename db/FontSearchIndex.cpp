@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <variant>
@@ -132,6 +133,7 @@ void FontSearchIndex::clear()
     std::vector<uint32_t>().swap(m_familyStarts);
     std::string().swap(m_despacedText);
     std::vector<uint32_t>().swap(m_despacedStarts);
+    std::vector<uint32_t>().swap(m_familyOrder);
     m_rowsByFamily = {};
     m_rowsByPeople = {};
     m_rowsBySuffix = {};
@@ -327,6 +329,16 @@ bool FontSearchIndex::build(SQLite::Database& db, const void* connection, int64_
         lay(m_familyText, m_familyStarts, &Family::folded);
         lay(m_despacedText, m_despacedStarts, &Family::despaced);
         m_rowsByFamily = group(m_rows, m_families.size(), [](const Row& row) { return row.family; });
+        // Families by folded name (no two share one), for the result order.
+        std::vector<uint32_t> byName(m_families.size());
+        for (uint32_t f = 0; f < byName.size(); ++f)
+            byName[f] = f;
+        std::sort(byName.begin(), byName.end(), [this](uint32_t a, uint32_t b) {
+            return spanText(m_families[a].folded) < spanText(m_families[b].folded);
+        });
+        m_familyOrder.assign(m_families.size(), 0);
+        for (uint32_t place = 0; place < byName.size(); ++place)
+            m_familyOrder[byName[place]] = place;
         m_rowsByPeople = group(m_rows, m_people.size(), [](const Row& row) { return row.people; });
         m_rowsBySuffix = group(m_rows, m_suffixes.size(), [](const Row& row) { return row.suffix; });
         m_rowsByClass = group(m_rows, kClassGroups, classGroup);
@@ -572,7 +584,7 @@ std::vector<std::string> FontSearchIndex::search(const std::string& text, const 
     const auto less = [&](uint32_t a, uint32_t b) {
         if (best[a] != best[b])
             return best[a] < best[b];
-        return spanText(m_families[a].folded) < spanText(m_families[b].folded);
+        return m_familyOrder[a] < m_familyOrder[b];
     };
     const std::size_t start = std::min<std::size_t>(matched.size(), static_cast<std::size_t>(std::max(offset, 0)));
     const std::size_t end = limit > 0 ? std::min<std::size_t>(matched.size(), start + static_cast<std::size_t>(limit))

@@ -17,11 +17,12 @@ class Database;
 namespace Kernova {
 
 // The searchable names of every catalogue row kept in memory, so that a typed
-// search answers without reading each row's metadata document: family, style
+// search answers without reading the catalogue: family, style
 // and PostScript names, class, designer and foundry, folded the way SQLite's
 // LIKE folds (ASCII letters only), searched by the rule of SearchRule.h.
 // Families, styles, designers and foundries are stored once each, so a
-// search word is tested once per distinct value. It is held for the session
+// search word is tested once per distinct value, and only the rows whose
+// values hold every word are looked at. It is held for the session
 // and grows with the catalogue, so a row takes a few bytes of its own:
 // indexes into shared texts, all kept in one buffer.
 //
@@ -161,6 +162,7 @@ private:
     std::vector<uint32_t> m_despacedStarts;
     // The rows of each family, style-and-maker entry, PostScript suffix and
     // class (its value + 1), each group's ascending.
+    std::vector<uint32_t> m_familyOrder;  // each family's place in folded-name order
     Grouping m_rowsByFamily;
     Grouping m_rowsByPeople;
     Grouping m_rowsBySuffix;
