@@ -14,6 +14,7 @@
 #include "bench/SyntheticCatalogue.h"
 #include "db/FontDatabase.h"
 #include "db/FontDocument.h"
+#include "db/QueriedColumns.h"
 #include "db/TagRecord.h"
 #include "platform/FreedMemory.h"
 
@@ -55,6 +56,96 @@ void report(const char* name, double ms, std::size_t rows)
         std::printf("{\"bench\":\"db\",\"name\":\"%s\",\"ms\":%.2f,\"rows\":%zu}\n", name, ms, rows);
     else
         std::printf("%-34s %10.2f ms  (%zu rows)\n", name, ms, rows);
+}
+
+// The catalogue of `snapshot` as the version before the queried columns
+// left it (same rows, indexes and documents, no such columns), at `path`.
+void writeOlderCatalogue(const std::string& snapshot, const std::string& path)
+{
+    std::filesystem::remove(path);
+    SQLite::Database older(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    SQLite::Statement attach(older, "ATTACH DATABASE ? AS current;");
+    attach.bind(1, snapshot);
+    attach.exec();
+    std::string columns;
+    std::string declared;
+    {
+        SQLite::Statement q(older, "SELECT name, type, dflt_value, pk FROM pragma_table_info('fonts', 'current') "
+                                   "ORDER BY cid;");
+        while (q.executeStep()) {
+            const std::string name = q.getColumn(0).getString();
+            if (std::any_of(Kernova::kQueriedColumns.begin(), Kernova::kQueriedColumns.end(),
+                            [&](const Kernova::QueriedColumn& c) { return name == c.column; }))
+                continue;
+            columns += (columns.empty() ? "" : ", ") + name;
+            declared += (declared.empty() ? "" : ", ") + name + " " + q.getColumn(1).getString() +
+                        (q.getColumn(2).isNull() ? "" : " DEFAULT " + q.getColumn(2).getString()) +
+                        (q.getColumn(3).getInt() ? " PRIMARY KEY" : "");
+        }
+    }
+    older.exec("CREATE TABLE main.fonts (" + declared + ");");
+    older.exec("INSERT INTO main.fonts (" + columns + ") SELECT " + columns + " FROM current.fonts;");
+    std::vector<std::string> indexes;
+    {
+        SQLite::Statement q(older, "SELECT sql FROM current.sqlite_master WHERE type = 'index' AND tbl_name = "
+                                   "'fonts' AND sql IS NOT NULL;");
+        while (q.executeStep())
+            indexes.push_back(q.getColumn(0).getString());
+    }
+    for (const std::string& sql : indexes)
+        older.exec(sql);
+    older.exec("DETACH DATABASE current;");
+}
+
+// Migrating a catalogue of 100,000 rows of the version before the queried
+// columns, against SQLite alone adding the columns and running the same
+// UPDATE on a copy of the same file, with the same journal settings.
+void migrationBench(const std::string& snapshot, const std::filesystem::path& dir, int& rc)
+{
+    const std::string older = (dir / "older.db").string();
+    const std::string anchorFile = (dir / "older-anchor.db").string();
+    try {
+        writeOlderCatalogue(snapshot, older);
+        std::filesystem::copy_file(older, anchorFile, std::filesystem::copy_options::overwrite_existing);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "older catalogue not written: %s\n", e.what());
+        rc = 1;
+        return;
+    }
+    const auto open = [](const std::string& path) {
+        auto db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE);
+        db->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
+        return db;
+    };
+    std::size_t rows = 0;
+    double migrationMs = 0;
+    {
+        auto db = open(older);
+        std::string error;
+        migrationMs = timeMs([&] {
+            if (!Kernova::migrateQueriedColumns(*db, error)) {
+                std::fprintf(stderr, "migration failed: %s\n", error.c_str());
+                rc = 1;
+            }
+        });
+        SQLite::Statement q(*db, "SELECT COUNT(*) FROM fonts WHERE designer IS NOT NULL;");
+        rows = q.executeStep() ? static_cast<std::size_t>(q.getColumn(0).getInt64()) : 0;
+    }
+    double anchorMs = 0;
+    {
+        auto db = open(anchorFile);
+        anchorMs = timeMs([&] {
+            db->exec("BEGIN;");
+            for (const Kernova::QueriedColumn& c : Kernova::kQueriedColumns)
+                db->exec(std::string("ALTER TABLE fonts ADD COLUMN ") + c.column + ";");
+            db->exec(Kernova::fillQueriedColumnsSql());
+            db->exec("COMMIT;");
+        });
+    }
+    report("migration to the queried columns", migrationMs, rows);
+    report("anchor: SQLite alone, same UPDATE", anchorMs, rows);
+    std::printf("%-34s %10.2f x\n", "migration / anchor", migrationMs / anchorMs);
+    std::fflush(stdout);
 }
 
 std::vector<Kernova::CachedFontEntry> generate(int count)
@@ -125,10 +216,11 @@ int main(int argc, char** argv)
                     schema.push_back(q.getColumn(0).getString());
             }
             std::vector<std::string> documents;
+            std::vector<Kernova::QueriedValues> queried(entries.size());
             documents.reserve(entries.size());
             const double documentsMs = timeMs([&] {
-                for (const auto& e : entries)
-                    documents.push_back(Kernova::serializeFontDocument(e));
+                for (std::size_t i = 0; i < entries.size(); ++i)
+                    documents.push_back(Kernova::serializeFontDocument(entries[i], &queried[i]));
             });
             report("row documents alone, one thread", documentsMs, documents.size());
             // Once as SQLite commits by default (its commit folds the log back
@@ -145,7 +237,10 @@ int main(int argc, char** argv)
                     raw.exec("BEGIN");
                     SQLite::Statement q(raw, "INSERT INTO fonts (file_path, family_name, postscript_name, format, "
                                              "is_variable, is_color, file_size, last_write_time, casing, "
-                                             "metadata_json, classification) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                                             "metadata_json, classification, style_name, full_name, version, "
+                                             "primary_script, scripts, license, license_category, source, foundry, "
+                                             "designer, glyph_count) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                             "?, ?, ?, ?, ?, ?, ?, ?, ?)");
                     for (std::size_t i = 0; i < entries.size(); ++i) {
                         const auto& f = entries[i].info;
                         q.bindNoCopy(1, f.filePath);
@@ -159,6 +254,13 @@ int main(int argc, char** argv)
                         q.bind(9, "mixed");
                         q.bindNoCopy(10, documents[i]);
                         q.bind(11, f.classification);
+                        const Kernova::QueriedValues& v = queried[i];
+                        int at = 12;
+                        for (const std::string* text : {&v.styleName, &v.fullName, &v.version, &v.primaryScript,
+                                                        &v.scripts, &v.license, &v.licenseCategory, &v.source,
+                                                        &v.foundry, &v.designer})
+                            q.bindNoCopy(at++, *text);
+                        q.bind(at, v.glyphCount);
                         q.exec();
                         q.reset();
                     }
@@ -230,7 +332,7 @@ int main(int argc, char** argv)
                     {"variable view", SqlCondition::equals("is_variable", int64_t{1})},
                     {"OTF view", {"UPPER(format) = 'OTF'", {}}},
                     {"designer facet",
-                     SqlCondition::contains("json_extract(metadata_json, '$.designer')", "Designer 1")},
+                     SqlCondition::contains("designer", "Designer 1")},
                     {"weight facet", {"prop_weight = ? OR is_variable = 1", {int64_t{2}}}},
                 };
                 std::vector<double> all;
@@ -346,7 +448,7 @@ int main(int argc, char** argv)
         measure("filtered rows (OTF format)",
                 [&] { return db.getFontsFiltered(SqlCondition::equals("format", std::string("OTF")), "").size(); });
         // The whole catalogue's rows, against SQLite alone stepping the same
-        // rows and reading the same columns (the documents as plain text).
+        // rows and reading the same columns.
         {
             std::vector<double> load;
             std::vector<double> summary;
@@ -367,8 +469,9 @@ int main(int argc, char** argv)
                                              "is_color, file_size, last_write_time, casing, classification, "
                                              "prop_weight, prop_width, prop_xheight, prop_contrast, prop_case, "
                                              "is_monospace, category_conf, category_source, is_system, is_protected, "
-                                             "metadata_json FROM fonts ORDER BY family_name COLLATE NOCASE, "
-                                             "file_path");
+                                             "style_name, version, primary_script, license_category, source, "
+                                             "foundry, designer, glyph_count FROM fonts ORDER BY family_name "
+                                             "COLLATE NOCASE, file_path");
                     std::size_t n = 0;
                     std::size_t bytes = 0;
                     while (q.executeStep()) {
@@ -495,13 +598,15 @@ int main(int argc, char** argv)
                     sqlite3_close(h);
                 });
                 const auto rows = static_cast<std::size_t>(db.getCatalogFontCount());
-                report("restore (import into own schema)", restoreMs, rows);
+                report("restore", restoreMs, rows);
                 report("anchor: SQLite VACUUM INTO", anchorMs, rows);
                 if (g_json)
                     std::printf("{\"bench\":\"db\",\"name\":\"restore ratio\",\"ratio\":%.2f}\n",
                                 restoreMs / anchorMs);
                 else
                     std::printf("%-34s %10.2f x\n", "restore / anchor", restoreMs / anchorMs);
+                std::fflush(stdout);
+                migrationBench(backup, dir, rc);
             }
         }
         db.checkpointWal(true);

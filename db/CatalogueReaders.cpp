@@ -10,7 +10,9 @@ namespace {
 
 std::unique_ptr<SQLite::Database> openReader(const std::string& path)
 {
-    auto db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READONLY);
+    // A reader is lent to one thread at a time: SQLite need not lock the
+    // connection on every call.
+    auto db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX);
     sqlite3_extended_result_codes(db->getHandle(), 1);
     db->exec("PRAGMA busy_timeout = 5000;");
     db->exec("PRAGMA cache_size = -1024;");

@@ -7,8 +7,8 @@
 
 namespace Kernova {
 
-// The compact catalogue row the views work on: plain columns of `fonts` plus a
-// few members of its metadata document.
+// The compact catalogue row the views work on: plain columns of `fonts`,
+// among them the queried members of its metadata document.
 struct DbFontRecord : StyleClassification {
     std::string filePath;
     std::string familyName;

@@ -2,6 +2,7 @@
 // and its migrations, and the configuration table.
 #include "db/FontDatabase.h"
 #include "db/FontSearchIndex.h"
+#include "db/QueriedColumns.h"
 #include "db/WalCheckpointer.h"
 
 #include "db/detail/SqlSupport.h"
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <stdexcept>
 #include <system_error>
 #include <fcntl.h>
 #include <unistd.h>
@@ -392,18 +394,29 @@ std::vector<std::string> FontDatabase::runMigrations()
     // Fonts under the GUST Font License (TeX Gyre, Latin Modern) name it in
     // their copyright line; the classifier now reads it as open source, and
     // the class stored with such a font is brought in line without a rescan.
-    // Google rows are open source already; Adobe rows stay commercial.
-    run("licence_gust_open_source_v1",
-        {"UPDATE fonts SET metadata_json = json_set(metadata_json, '$.licenseCategory', 'opensource') WHERE "
-         "CASE WHEN json_valid(metadata_json) THEN COALESCE(json_extract(metadata_json, '$.source'), '') NOT IN "
-         "('adobe', 'google') AND COALESCE(json_extract(metadata_json, '$.licenseCategory'), '') != 'opensource' "
-         "AND (instr(lower(COALESCE(json_extract(metadata_json, '$.license'), '') || ' ' || "
-         "COALESCE(json_extract(metadata_json, '$.licenseUrl'), '') || ' ' || "
-         "COALESCE(json_extract(metadata_json, '$.copyright'), '')), 'gust font license') > 0 OR "
-         "instr(lower(COALESCE(json_extract(metadata_json, '$.license'), '') || ' ' || "
-         "COALESCE(json_extract(metadata_json, '$.licenseUrl'), '') || ' ' || "
-         "COALESCE(json_extract(metadata_json, '$.copyright'), '')), 'gust-font-license') > 0) ELSE 0 END;",
-         "DELETE FROM app_config WHERE key = 'cached_catalog_stats';"});
+    // Google rows are open source already; Adobe rows stay commercial. In a
+    // catalogue that has the queried columns already, the class's column
+    // follows; one that has them not yet makes them from the documents.
+#define GUST_LICENCE_ROWS                                                                                        \
+    " WHERE CASE WHEN json_valid(metadata_json) THEN COALESCE(json_extract(metadata_json, '$.source'), '') NOT IN " \
+    "('adobe', 'google') AND COALESCE(json_extract(metadata_json, '$.licenseCategory'), '') != 'opensource' "      \
+    "AND (instr(lower(COALESCE(json_extract(metadata_json, '$.license'), '') || ' ' || "                          \
+    "COALESCE(json_extract(metadata_json, '$.licenseUrl'), '') || ' ' || "                                        \
+    "COALESCE(json_extract(metadata_json, '$.copyright'), '')), 'gust font license') > 0 OR "                     \
+    "instr(lower(COALESCE(json_extract(metadata_json, '$.license'), '') || ' ' || "                               \
+    "COALESCE(json_extract(metadata_json, '$.licenseUrl'), '') || ' ' || "                                        \
+    "COALESCE(json_extract(metadata_json, '$.copyright'), '')), 'gust-font-license') > 0) ELSE 0 END;"
+    if (hasColumn(db, "fonts", "license_category"))
+        run("licence_gust_open_source_v1",
+            {"UPDATE fonts SET metadata_json = json_set(metadata_json, '$.licenseCategory', 'opensource'), "
+             "license_category = 'opensource'" GUST_LICENCE_ROWS,
+             "DELETE FROM app_config WHERE key = 'cached_catalog_stats';"});
+    else
+        run("licence_gust_open_source_v1",
+            {"UPDATE fonts SET metadata_json = json_set(metadata_json, '$.licenseCategory', 'opensource')"
+             GUST_LICENCE_ROWS,
+             "DELETE FROM app_config WHERE key = 'cached_catalog_stats';"});
+#undef GUST_LICENCE_ROWS
     return failed;
 }
 
@@ -506,6 +519,12 @@ std::vector<std::string> FontDatabase::openCatalogue(const std::string& path)
     // The one-shot migrations run once every table exists, so that each
     // completes (and records its flag) on the first start.
     std::vector<std::string> failed = runMigrations();
+    // Every query reads the queried columns: a catalogue that cannot have
+    // them is not opened (the failed migration left the file as it was).
+    // They come last, so that a new catalogue's columns stand in the order
+    // an older one's do once migrated.
+    if (std::string error; !migrateQueriedColumns(db, error))
+        throw std::runtime_error("its font list could not be brought up to date (" + error + ")");
     separateLegacyFingerprints();
     return failed;
 }

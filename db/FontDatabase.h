@@ -317,6 +317,12 @@ public:
 private:
     struct Connections;
 
+    // Hands `read` a source of prepared statements: a list reader's, with
+    // `lock` (holding the catalogue) released while it reads, or, when no
+    // reader can be opened, the catalogue connection's under the lock.
+    template <typename Read>
+    auto withListStatements(std::unique_lock<std::recursive_mutex>& lock, Read&& read);
+
     // Under the catalogue lock: the search names, rebuilt when stale; null
     // when they cannot be read.
     FontSearchIndex* currentSearchIndex();

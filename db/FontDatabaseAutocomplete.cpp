@@ -14,14 +14,12 @@ namespace Kernova {
 
 namespace {
 
-// The three document members behind the suggestions, read in one pass: each
-// document is parsed once, instead of once per member and statement, which
-// keeps the rebuild (and the catalogue lock it holds) short on large
-// catalogues.
+// The three document members behind the suggestions, from their columns
+// (QueriedColumns.h), in one pass over the catalogue.
 const char* const kSuggestionMembers =
-    "SELECT substr(json_extract(metadata_json, '$.designer'), 1, 4096), "
-    "substr(json_extract(metadata_json, '$.foundry'), 1, 4096), "
-    "substr(json_extract(metadata_json, '$.vendor'), 1, 4096) FROM fonts;";
+    "SELECT substr(designer, 1, 4096), "
+    "substr(foundry, 1, 4096), "
+    "substr(vendor, 1, 4096) FROM fonts;";
 
 // A member as SQLite's TRIM(x) gives it: spaces removed at both ends; null
 // when absent.

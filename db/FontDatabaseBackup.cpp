@@ -2,6 +2,7 @@
 // user's choice, and putting such a file in place of the live catalogue.
 #include "db/FontDatabase.h"
 
+#include "db/QueriedColumns.h"
 #include "db/detail/SqlSupport.h"
 #include "platform/Logger.h"
 #include "platform/StepClock.h"
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <unordered_set>
 
 namespace Kernova {
 
@@ -66,8 +68,9 @@ const std::vector<ExpectedTable>& expectedTables()
 
 // The columns the import copies from a backup, with the kind of value each
 // holds. Tables and columns a backup lacks keep our schema's defaults; a
-// value of another kind refuses the file.
-enum class ValueKind { Text, Integer, Real };
+// value of another kind refuses the file. A queried column (QueriedColumns.h)
+// holds whatever kind its document's member has.
+enum class ValueKind { Text, Integer, Real, Any };
 
 // The longest text each imported column may hold, in bytes. No real font or
 // state comes near these; a longer value refuses the file, so a catalogue
@@ -89,10 +92,18 @@ struct ImportedTable {
     std::vector<const char*> key;  // never NULL
 };
 
+std::vector<ImportedTable> makeImportedTables();
+
 const std::vector<ImportedTable>& importedTables()
 {
+    static const std::vector<ImportedTable> tables = makeImportedTables();
+    return tables;
+}
+
+std::vector<ImportedTable> makeImportedTables()
+{
     using K = ValueKind;
-    static const std::vector<ImportedTable> tables = {
+    std::vector<ImportedTable> tables = {
         {"fonts",
          {{"file_path", K::Text, kMaxPathBytes},       {"family_name", K::Text},     {"postscript_name", K::Text},
           {"format", K::Text},          {"is_variable", K::Integer},  {"is_color", K::Integer},
@@ -166,6 +177,10 @@ const std::vector<ImportedTable>& importedTables()
           {"created_at", K::Integer}},
          {"postscript_name", "target_type", "target_id"}},
     };
+    // Taken only from a file that has them all, else made from the
+    // documents (see importRows).
+    for (const QueriedColumn& c : kQueriedColumns)
+        tables.front().columns.push_back({c.column, K::Any, kMaxDocumentBytes});
     return tables;
 }
 
@@ -180,6 +195,8 @@ bool kindAccepts(ValueKind kind, int type, bool isKey)
         return type == SQLITE_INTEGER;
     case ValueKind::Real:
         return type == SQLITE_FLOAT || type == SQLITE_INTEGER;
+    case ValueKind::Any:
+        return true;
     }
     return false;
 }
@@ -243,41 +260,145 @@ private:
     sqlite3* m_db = nullptr;
 };
 
-// Copies the rows of the known tables and columns of `source` into the
-// catalogue `target` (made with our own schema), in one transaction. Empty
-// when every row was taken, else why the file is refused.
-std::string importRows(InspectionConnection& source, SQLite::Database& target, Platform::StepClock& clock)
+// The layout of the font table: its columns as declared, then its
+// indexes' definitions in order.
+const char* const kFontsLayout =
+    "SELECT (SELECT group_concat(cid || '|' || name || '|' || type || '|' || \"notnull\" || '|' || "
+    "COALESCE(dflt_value, '~') || '|' || pk || '|' || hidden, ';') FROM (SELECT * FROM pragma_table_xinfo('fonts') "
+    "ORDER BY cid)) || ';;' || (SELECT COALESCE(group_concat(sql, ';'), '') FROM (SELECT sql FROM sqlite_master "
+    "WHERE type = 'index' AND tbl_name = 'fonts' AND sql IS NOT NULL ORDER BY sql));";
+
+// Whether the file's font table can be taken as it is stored, its rows and
+// its indexes copied as they are (SQLite's transfer of a table between files
+// of one layout, as VACUUM copies them) instead of row by row with the
+// indexes built again: a file of the current version whose font table is
+// laid out exactly as ours, every value of an accepted kind and size, no
+// file twice. Any other file takes the import row by row, which names what
+// it refuses.
+bool fontsTakenAsStored(InspectionConnection& source, SQLite::Database& target, int fileVersion)
 {
+    if (fileVersion < kQueriedColumnsVersion)
+        return false;
+    const auto layout = source.column(kFontsLayout);
+    SQLite::Statement ours(target, kFontsLayout);
+    if (layout.size() != 1 || !ours.executeStep() || ours.getColumn(0).getString() != layout.front())
+        return false;
+    // Every value as the import would take it, read from the table itself
+    // (not from an index the file brings).
+    const std::vector<ImportedColumn>& columns = importedTables().front().columns;
+    std::string select;
+    for (const ImportedColumn& c : columns)
+        select += (select.empty() ? "SELECT \"" : ", \"") + std::string(c.name) + "\"";
+    select += " FROM fonts NOT INDEXED;";
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(source.handle(), select.c_str(), -1, &st, nullptr) != SQLITE_OK)
+        return false;
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, &sqlite3_finalize);
+    std::unordered_set<std::string> files;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const int at = static_cast<int>(i);
+            const int type = sqlite3_column_type(st, at);
+            if (!kindAccepts(columns[i].kind, type, i == 0))
+                return false;
+            if ((type == SQLITE_TEXT || type == SQLITE_BLOB) &&
+                static_cast<std::size_t>(sqlite3_column_bytes(st, at)) > columns[i].maxBytes)
+                return false;
+        }
+        const auto* path = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        if (!files.emplace(path, static_cast<std::size_t>(sqlite3_column_bytes(st, 0))).second)
+            return false;
+    }
+    return rc == SQLITE_DONE;
+}
+
+// Copies the rows of the known tables and columns of `source` (the file at
+// `sourcePath`) into the catalogue `target` (made with our own schema), in
+// one transaction. Empty when every row was taken, else why the file is
+// refused.
+std::string importRows(InspectionConnection& source, const std::string& sourcePath, SQLite::Database& target,
+                       Platform::StepClock& clock)
+{
+    int fileVersion = 0;
+    {
+        const auto version = source.column("PRAGMA user_version;");
+        if (!version.empty())
+            fileVersion = std::atoi(version.front().c_str());
+    }
+    const bool fontsAsStored = fontsTakenAsStored(source, target, fileVersion);
+    clock.mark(fontsAsStored ? "layout checked (taken as stored)" : "layout checked (imported)");
+    struct Attached {
+        SQLite::Database* db = nullptr;
+        ~Attached()
+        {
+            if (db)
+                detail::tryExec(*db, "DETACH DATABASE snapshot;");
+        }
+    } attached;
+    if (fontsAsStored) {
+        // The file's schema is read but none of it runs: no function of its
+        // is trusted, and only the font table, checked above, is copied.
+        target.exec("PRAGMA trusted_schema = OFF;");
+        SQLite::Statement attach(target, "ATTACH DATABASE ? AS snapshot;");
+        attach.bind(1, sourcePath);
+        attach.exec();
+        attached.db = &target;
+    }
     detail::Transaction tx(target);
     // The secondary indexes of the private catalogue are built once after
     // the rows are in: sorting each index once is several times quicker than
-    // keeping a dozen of them up to date row by row.
+    // keeping a dozen of them up to date row by row. The font table's stay
+    // when its rows and indexes are copied as stored.
     std::vector<std::string> indexes;
     {
-        SQLite::Statement list(target, "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL;");
+        SQLite::Statement list(target, "SELECT name, sql, tbl_name FROM sqlite_master WHERE type = 'index' AND sql "
+                                       "IS NOT NULL;");
         std::vector<std::string> names;
         while (list.executeStep()) {
+            if (fontsAsStored && list.getColumn(2).getString() == "fonts")
+                continue;
             names.push_back(list.getColumn(0).getString());
             indexes.push_back(list.getColumn(1).getString());
         }
         for (const std::string& name : names)
             target.exec("DROP INDEX \"" + name + "\";");
     }
+    bool fillQueried = false;
     for (const ImportedTable& table : importedTables()) {
         const std::string name = table.name;
+        if (fontsAsStored && name == "fonts") {
+            // The table is empty and laid out as the file's: SQLite copies
+            // its rows and index entries as they are.
+            target.exec("INSERT INTO main.fonts SELECT * FROM snapshot.fonts;");
+            continue;
+        }
         if (source.column("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?;", &name).empty())
             continue;
         // Columns the file has; generated columns would run the file's own
         // expressions, so a file with one in a known column is refused.
         const auto present = source.column("SELECT name FROM pragma_table_xinfo(?) WHERE hidden = 0;", &name);
         const auto generated = source.column("SELECT name FROM pragma_table_xinfo(?) WHERE hidden != 0;", &name);
+        const auto has = [&](const char* column) {
+            return std::find(present.begin(), present.end(), column) != present.end();
+        };
+        // A file of an older version has no queried columns (or not all):
+        // they are made from its documents once its rows are in.
+        const bool isFonts = name == "fonts";
+        const bool takeQueried =
+            isFonts && fileVersion >= kQueriedColumnsVersion &&
+            std::all_of(kQueriedColumns.begin(), kQueriedColumns.end(), [&](const QueriedColumn& c) { return has(c.column); });
+        if (isFonts)
+            fillQueried = !takeQueried;
         std::vector<const ImportedColumn*> columns;
         std::vector<bool> isKey;
         for (const ImportedColumn& c : table.columns) {
             if (std::find(generated.begin(), generated.end(), c.name) != generated.end())
                 return "Selected file is not a valid Kernova database (column " + name + "." + c.name +
                        " is computed).";
-            if (std::find(present.begin(), present.end(), c.name) != present.end()) {
+            if (c.kind == ValueKind::Any && !takeQueried)
+                continue;
+            if (has(c.name)) {
                 columns.push_back(&c);
                 isKey.push_back(std::find_if(table.key.begin(), table.key.end(), [&](const char* k) {
                                     return std::string_view(k) == c.name;
@@ -317,6 +438,14 @@ std::string importRows(InspectionConnection& source, SQLite::Database& target, P
                     sqlite3_bind_int64(in, at + 1, sqlite3_column_int64(st, at));
                 } else if (type == SQLITE_FLOAT) {
                     sqlite3_bind_double(in, at + 1, sqlite3_column_double(st, at));
+                } else if (type == SQLITE_BLOB) {
+                    const void* bytes = sqlite3_column_blob(st, at);
+                    const int size = sqlite3_column_bytes(st, at);
+                    if (static_cast<std::size_t>(size) > columns[i]->maxBytes)
+                        return "Selected file is not a valid Kernova database (column " + name + "." +
+                               columns[i]->name + " holds " + std::to_string(size) +
+                               " bytes, more than any catalogue holds).";
+                    sqlite3_bind_blob(in, at + 1, bytes, size, SQLITE_STATIC);
                 } else {
                     const unsigned char* text = sqlite3_column_text(st, at);
                     const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes(st, at));
@@ -338,6 +467,10 @@ std::string importRows(InspectionConnection& source, SQLite::Database& target, P
             return std::string("Failed to inspect backup file: ") + sqlite3_errmsg(source.handle());
     }
     clock.mark("rows");
+    if (fillQueried) {
+        fillQueriedColumns(target);
+        clock.mark("queried columns");
+    }
     for (const std::string& sql : indexes)
         target.exec(sql);
     clock.mark("indexes");
@@ -591,11 +724,12 @@ bool FontDatabase::restoreDatabaseFromFile(const std::string& backupPath, std::s
                 target.exec("PRAGMA cache_size = -65536;");
                 target.exec("PRAGMA mmap_size = 1073741824;");
                 clock.mark("new catalogue");
-                refusal = importRows(source, target, clock);
+                refusal = importRows(source, copy, target, clock);
                 if (refusal.empty())
                     target.exec("PRAGMA journal_mode = WAL;");
             }
             fresh.close();
+            clock.mark("closed");
         }
     } catch (const std::exception& e) {
         refusal = std::string("Failed to inspect backup file: ") + e.what();
@@ -624,30 +758,41 @@ bool FontDatabase::restoreStagedCatalogue(const std::string& staged, const std::
     };
     std::error_code ec;
     close();
-    // Without a copy of the live catalogue nothing is replaced.
-    if (fs::exists(catalog, ec))
-        fs::copy_file(catalog, kept, fs::copy_options::overwrite_existing, ec);
+    // The live catalogue (whole: closing folded its log back) is kept under
+    // another name; without it nothing is replaced.
+    removeCompanions(catalog);
+    const bool hadCatalogue = fs::exists(catalog, ec);
+    if (hadCatalogue)
+        fs::rename(catalog, kept, ec);
     if (ec) {
         error = "Could not keep a copy of the current database: " + ec.message();
         fs::remove(staged, ec);
         reopen();
         return false;
     }
-    removeCompanions(catalog);
+    // Back to the catalogue as it was before the restore.
+    auto putBack = [&] {
+        std::error_code ignored;
+        removeCompanions(catalog);
+        if (hadCatalogue) {
+            fs::remove(catalog, ignored);
+            fs::rename(kept, catalog, ignored);
+            if (ignored)
+                logError("The catalogue kept as " + kept + " could not be put back: " + ignored.message());
+        }
+        reopen();
+    };
     fs::rename(staged, catalog, ec);
     if (ec) {
         error = "Failed to copy backup file into active database: " + ec.message();
         fs::remove(staged, ec);
-        reopen();
+        putBack();
         return false;
     }
     if (!initialize()) {
         error = "Failed to re-initialize database after restoration.";
-        // Back to the catalogue as it was before the restore.
         close();
-        removeCompanions(catalog);
-        fs::copy_file(kept, catalog, fs::copy_options::overwrite_existing, ec);
-        reopen();
+        putBack();
         return false;
     }
     OrganisationSnapshot snapshot{getAppConfig(kSnapshotKeys[0]), getAppConfig(kSnapshotKeys[1]),

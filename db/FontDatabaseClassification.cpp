@@ -28,8 +28,7 @@ const char* const kUpdateClassification =
 
 // Family by family: a pass decides a family's styles together.
 #define CANDIDATE_COLUMNS                                                                                    \
-    "SELECT file_path, family_name, CASE WHEN json_valid(metadata_json) THEN "                               \
-    "COALESCE(json_extract(metadata_json, '$.primaryScript'), '') ELSE '' END FROM fonts WHERE "
+    "SELECT file_path, family_name, COALESCE(primary_script, '') FROM fonts WHERE "
 const char* const kSelectClassifiable = CANDIDATE_COLUMNS CLASSIFIABLE " ORDER BY family_name, file_path;";
 const char* const kSelectNeedingClassification =
     CANDIDATE_COLUMNS NEEDS_CLASSIFICATION " ORDER BY family_name, file_path;";

@@ -27,16 +27,21 @@ namespace {
 #define KEEP_OR_TAKE(column) \
     column " = CASE WHEN " KEEP_CLASSIFICATION " THEN fonts." column " ELSE excluded." column " END"
 
+// The queried columns follow the document they come from (QueriedColumns.h).
 const char* const kPutRow =
     "INSERT INTO fonts (file_path, family_name, postscript_name, format, is_variable, is_color, file_size, "
     "last_write_time, casing, metadata_json, classification, prop_weight, prop_width, prop_xheight, prop_contrast, "
-    "prop_case, is_monospace, category_conf, category_source, is_system, is_protected) VALUES (?, ?, ?, ?, ?, ?, ?, "
-    "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+    "prop_case, is_monospace, category_conf, category_source, is_system, is_protected, style_name, full_name, "
+    "version, primary_script, scripts, license, license_category, source, foundry, vendor, designer, glyph_count) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ?, ?) "
     "ON CONFLICT(file_path) DO UPDATE SET family_name = excluded.family_name, postscript_name = "
     "excluded.postscript_name, format = excluded.format, is_variable = excluded.is_variable, is_color = "
     "excluded.is_color, file_size = excluded.file_size, last_write_time = excluded.last_write_time, casing = "
     "excluded.casing, metadata_json = excluded.metadata_json, is_system = excluded.is_system, is_protected = "
-    "excluded.is_protected, " KEEP_OR_TAKE("classification") ", " KEEP_OR_TAKE("prop_weight") ", " KEEP_OR_TAKE(
+    "excluded.is_protected, style_name = excluded.style_name, full_name = excluded.full_name, version = "
+    "excluded.version, primary_script = excluded.primary_script, scripts = excluded.scripts, license = "
+    "excluded.license, license_category = excluded.license_category, source = excluded.source, foundry = "
+    "excluded.foundry, vendor = NULL, designer = excluded.designer, glyph_count = excluded.glyph_count, " KEEP_OR_TAKE("classification") ", " KEEP_OR_TAKE("prop_weight") ", " KEEP_OR_TAKE(
         "prop_width") ", " KEEP_OR_TAKE("prop_xheight") ", " KEEP_OR_TAKE("prop_contrast") ", " KEEP_OR_TAKE("prop_case") ", " KEEP_OR_TAKE("is_monospace") ", " KEEP_OR_TAKE("category_conf") ", " KEEP_OR_TAKE("category_source") ";";
 
 #undef KEEP_OR_TAKE
@@ -69,6 +74,18 @@ void bindRow(SQLite::Statement& q, const PreparedRow& row, const CachedFontEntry
     q.bind(19, f.categorySource);
     q.bind(20, f.isSystem ? 1 : 0);
     q.bind(21, f.isProtected ? 1 : 0);
+    const QueriedValues& v = row.queried;
+    q.bindNoCopy(22, v.styleName);
+    q.bindNoCopy(23, v.fullName);
+    q.bindNoCopy(24, v.version);
+    q.bindNoCopy(25, v.primaryScript);
+    q.bindNoCopy(26, v.scripts);
+    q.bindNoCopy(27, v.license);
+    q.bindNoCopy(28, v.licenseCategory);
+    q.bindNoCopy(29, v.source);
+    q.bindNoCopy(30, v.foundry);
+    q.bindNoCopy(31, v.designer);
+    q.bind(32, v.glyphCount);
 }
 
 }  // namespace

@@ -21,8 +21,8 @@ namespace {
 
 const char* const kMatchColumns =
     "SELECT file_path, family_name, postscript_name, "
-    "COALESCE(NULLIF(TRIM(json_extract(metadata_json, '$.styleName')), ''), NULLIF(TRIM(postscript_name), ''), "
-    "'Regular'), COALESCE(NULLIF(TRIM(json_extract(metadata_json, '$.fullName')), ''), family_name, '') FROM fonts "
+    "COALESCE(NULLIF(TRIM(style_name), ''), NULLIF(TRIM(postscript_name), ''), "
+    "'Regular'), COALESCE(NULLIF(TRIM(full_name), ''), family_name, '') FROM fonts "
     "WHERE ";
 
 using StyleWords::kBareStyleNames;
@@ -106,8 +106,7 @@ std::vector<int64_t> FontDatabase::rowsWithFullName(const std::string& name)
         if (told || !m_fullNames || m_fullNames->rowCount != count || m_fullNames->lastRowid != last) {
             auto index = std::make_unique<FullNameIndex>();
             SQLite::Statement q(db,
-                                "SELECT rowid, CASE WHEN json_valid(metadata_json) THEN json_extract(metadata_json, "
-                                "'$.fullName') END FROM fonts;");
+                                "SELECT rowid, full_name FROM fonts;");
             while (q.executeStep()) {
                 const SQLite::Column fullName = q.getColumn(1);
                 if (fullName.getType() == SQLITE_TEXT)
@@ -195,7 +194,7 @@ std::vector<FontNameMatch> FontDatabase::findFontsByName(const std::string& fami
         }
         values.push_back(familyName);
         if (!list.empty() &&
-            !tier("rowid IN (" + list + ") AND json_extract(metadata_json, '$.fullName') = ? COLLATE NOCASE", values,
+            !tier("rowid IN (" + list + ") AND full_name = ? COLLATE NOCASE", values,
                   limit - found()))
             return matches;
     }
@@ -274,8 +273,7 @@ bool FontDatabase::applyManualStyleOverride(const ManualStyleOverride& o)
         }
         if (path.empty() && !o.familyName.empty()) {
             SQLite::Statement q(*m_connections->catalog,
-                                "SELECT file_path FROM fonts WHERE family_name = ? AND json_extract(metadata_json, "
-                                "'$.styleName') = ? LIMIT 1;");
+                                "SELECT file_path FROM fonts WHERE family_name = ? AND style_name = ? LIMIT 1;");
             q.bind(1, o.familyName);
             q.bind(2, o.styleName);
             if (q.executeStep())

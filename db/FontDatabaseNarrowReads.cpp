@@ -1,7 +1,6 @@
 // FontDatabase: whole-catalogue reads of a few columns, for the callers
 // that walk every file (backups, the matcher) and need nothing else of it.
-// Each member of the metadata document costs a parse of that document per
-// row, so these read only the members their callers use.
+// These read only the columns their callers use.
 #include "db/FontDatabase.h"
 
 #include "db/detail/SqlSupport.h"
@@ -16,7 +15,7 @@ namespace {
 // them (same cuts, same fallback of the style to the PostScript name).
 #define IDENTITY_COLUMNS                                                                                       \
     "substr(file_path, 1, 16384), substr(family_name, 1, 4096), "                                             \
-    "substr(COALESCE(NULLIF(TRIM(json_extract(metadata_json, '$.styleName')), ''), NULLIF(TRIM(postscript_name), " \
+    "substr(COALESCE(NULLIF(TRIM(style_name), ''), NULLIF(TRIM(postscript_name), " \
     "''), ''), 1, 4096) "
 
 // Sizes `out` for the whole catalogue; a failed count only loses the hint.
@@ -66,7 +65,7 @@ bool FontDatabase::getMatchableFonts(std::vector<FontInfo>& out)
         SQLite::Statement q(*m_connections->catalog,
                             "SELECT " IDENTITY_COLUMNS ", substr(format, 1, 64), is_variable, is_color, "
                             "COALESCE(classification, -1), COALESCE(is_system, 0), "
-                            "COALESCE(CAST(json_extract(metadata_json, '$.glyphCount') AS INTEGER), 0) FROM fonts;");
+                            "COALESCE(CAST(glyph_count AS INTEGER), 0) FROM fonts;");
         while (q.executeStep()) {
             FontInfo& font = out.emplace_back();
             font.filePath = detail::text(q.getColumn(0));

@@ -68,7 +68,7 @@ std::vector<ManualStyleOverride> FontDatabase::getAllManualStyleOverrides()
     try {
         SQLite::Statement q(*m_connections->catalog,
                             "SELECT postscript_name, family_name, "
-                            "COALESCE(NULLIF(TRIM(json_extract(metadata_json, '$.styleName')), ''), ''), "
+                            "COALESCE(NULLIF(TRIM(style_name), ''), ''), "
                             "COALESCE(classification, -1), COALESCE(prop_weight, 1), COALESCE(prop_width, 1), "
                             "COALESCE(prop_xheight, 1), COALESCE(prop_contrast, 1), COALESCE(prop_case, 0), "
                             "COALESCE(is_monospace, 0) FROM fonts WHERE category_source = 1;");

@@ -2,7 +2,6 @@
 #include "db/FontDatabase.h"
 
 #include "db/FontSearchIndex.h"
-#include "db/ListRowFields.h"
 #include "db/SearchRule.h"
 #include "db/detail/SqlSupport.h"
 #include "platform/AsciiText.h"
@@ -18,54 +17,17 @@ namespace Kernova {
 
 namespace {
 
-// Columns 0-22 of every list query. Texts are cut to lengths no real font
-// reaches (paths 16 KiB, names 4 KiB), so a catalogue written by hand or by
-// an older version never hands the views an unbounded string.
-#define PATH_AND_FAMILY "SELECT substr(file_path, 1, 16384), substr(family_name, 1, 4096), "
-#define POSTSCRIPT_STYLE "NULLIF(TRIM(postscript_name), ''), ''), 1, 4096), "
-#define FILE_AND_CLASSES                                                                                      \
-    "substr(format, 1, 64), is_variable, is_color, file_size, last_write_time, "                              \
-    "substr(COALESCE(casing, 'mixed'), 1, 64), "                                                              \
-    "COALESCE(classification, -1), COALESCE(prop_weight, 1), COALESCE(prop_width, 1), "                      \
-    "COALESCE(prop_xheight, 1), COALESCE(prop_contrast, 1), COALESCE(prop_case, 0), COALESCE(is_monospace, 0), " \
-    "COALESCE(category_conf, 0.0), COALESCE(category_source, 0), "
-#define ROW_COLUMNS                                                                                           \
-    PATH_AND_FAMILY                                                                                           \
-    "substr(COALESCE(NULLIF(TRIM(json_extract(metadata_json, '$.styleName')), ''), " POSTSCRIPT_STYLE         \
-    FILE_AND_CLASSES                                                                                          \
-    "substr(COALESCE(json_extract(metadata_json, '$.version'), ''), 1, 4096), COALESCE(is_system, 0), "       \
-    "COALESCE(is_protected, 0), substr(COALESCE(json_extract(metadata_json, '$.primaryScript'), 'latin'), 1, 64), " \
-    "substr(COALESCE(json_extract(metadata_json, '$.licenseCategory'), ''), 1, 64), "
-#define PATH_NAMES_GOOGLE "file_path LIKE 'http%' OR file_path LIKE '%google%'"
-#define GOOGLE_FLAG                                                                                    \
-    "(" PATH_NAMES_GOOGLE " OR json_extract(metadata_json, '$.source') = "                              \
-    "'google' OR json_extract(metadata_json, '$.foundry') LIKE '%google%'), "
-#define GLYPH_COUNT "COALESCE(CAST(json_extract(metadata_json, '$.glyphCount') AS INTEGER), 0), "
-#define MAKERS                                                                                         \
-    "substr(COALESCE(json_extract(metadata_json, '$.designer'), ''), 1, 4096), "                        \
-    "substr(COALESCE(json_extract(metadata_json, '$.foundry'), ''), 1, 4096), "
-#define POSTSCRIPT_NAME "substr(COALESCE(postscript_name, ''), 1, 4096) "
-
-// Every list row as SQLite's JSON functions read its document: the reading
-// the one-pass reader must match, and the one used for the rows it leaves.
-const char* const kRowQuery = ROW_COLUMNS GOOGLE_FLAG GLYPH_COUNT MAKERS POSTSCRIPT_NAME;
-// The columns of kRowQuery at the same places, with what the metadata
-// document gives left NULL (ListRowFields reads it), the style taken from
-// the PostScript name, and the path's half of the Google flag; then the
-// document and the row's id.
-const char* const kDocumentFreeRowQuery =
-    PATH_AND_FAMILY "substr(COALESCE(" POSTSCRIPT_STYLE FILE_AND_CLASSES
-    "NULL, COALESCE(is_system, 0), COALESCE(is_protected, 0), NULL, NULL, (" PATH_NAMES_GOOGLE "), NULL, NULL, NULL, "
-    POSTSCRIPT_NAME ", metadata_json, rowid ";
-constexpr int kGoogleColumn = 23;
-constexpr int kGlyphColumn = 24;
-constexpr int kDesignerColumn = 25;
-constexpr int kFoundryColumn = 26;
-constexpr int kPostscriptColumn = 27;
-constexpr int kDocumentColumn = 28;
-constexpr int kRowIdColumn = 29;
-// kRowQuery followed by ", rowid": its id's place.
-constexpr int kSqliteRowIdColumn = 28;
+// Every list row, read from the row's columns (the document's queried
+// members among them). Texts are cut to lengths no real font reaches (paths
+// 16 KiB, names 4 KiB) as they are read (readRecord), so a catalogue written
+// by hand or by an older version never hands the views an unbounded string.
+const char* const kRowQuery =
+    "SELECT file_path, family_name, COALESCE(NULLIF(TRIM(style_name), ''), NULLIF(TRIM(postscript_name), ''), ''), "
+    "format, is_variable, is_color, file_size, last_write_time, casing, classification, prop_weight, prop_width, "
+    "prop_xheight, prop_contrast, prop_case, is_monospace, category_conf, category_source, version, is_system, "
+    "is_protected, primary_script, license_category, (file_path LIKE 'http%' OR file_path LIKE '%google%' OR "
+    "source = 'google' OR foundry LIKE '%google%'), CAST(glyph_count AS INTEGER), designer, foundry, "
+    "postscript_name ";
 const char* const kOrder = "ORDER BY family_name COLLATE NOCASE, file_path;";
 
 int32_t glyphCountOf(int64_t glyphs)
@@ -73,39 +35,49 @@ int32_t glyphCountOf(int64_t glyphs)
     return glyphs < 1 ? 0 : static_cast<int32_t>(std::min<int64_t>(glyphs, INT32_MAX));
 }
 
-// A row of either list query; `withGoogleFlag` false leaves isGoogle false,
-// as the by-path and summary reads give it.
+// A row of kRowQuery; `withGoogleFlag` false leaves isGoogle false, as the
+// by-path and summary reads give it. A NULL number reads as the column's
+// default.
 DbFontRecord readRecord(const SQLite::Statement& q, bool withGoogleFlag)
 {
+    const auto cut = [&q](int column, std::size_t chars) {
+        return std::string(detail::cutColumn(q.getColumn(column), chars));
+    };
+    const auto number = [&q](int column, int64_t otherwise) {
+        const SQLite::Column value = q.getColumn(column);
+        return value.isNull() ? otherwise : value.getInt64();
+    };
+    const auto small = [&](int column, int32_t otherwise) { return static_cast<int32_t>(number(column, otherwise)); };
+    const auto isNull = [&q](int column) { return q.getColumn(column).isNull(); };
     DbFontRecord r;
-    r.filePath = detail::text(q.getColumn(0));
-    r.familyName = detail::text(q.getColumn(1));
-    r.styleName = detail::text(q.getColumn(2));
-    r.format = detail::text(q.getColumn(3));
+    r.filePath = cut(0, 16384);
+    r.familyName = cut(1, 4096);
+    r.styleName = cut(2, 4096);
+    r.format = cut(3, 64);
     r.isVariable = q.getColumn(4).getInt64() != 0;
     r.isColor = q.getColumn(5).getInt64() != 0;
     r.fileSize = q.getColumn(6).getInt64();
     r.lastWriteTime = q.getColumn(7).getInt64();
-    r.casing = q.getColumn(8).isNull() ? std::string("mixed") : detail::text(q.getColumn(8));
-    r.classification = static_cast<int32_t>(q.getColumn(9).getInt64());
-    r.propWeight = static_cast<int32_t>(q.getColumn(10).getInt64());
-    r.propWidth = static_cast<int32_t>(q.getColumn(11).getInt64());
-    r.propXHeight = static_cast<int32_t>(q.getColumn(12).getInt64());
-    r.propContrast = static_cast<int32_t>(q.getColumn(13).getInt64());
-    r.propCase = static_cast<int32_t>(q.getColumn(14).getInt64());
-    r.isMonospace = q.getColumn(15).getInt64() != 0;
+    r.casing = isNull(8) ? std::string("mixed") : cut(8, 64);
+    r.classification = small(9, -1);
+    r.propWeight = small(10, 1);
+    r.propWidth = small(11, 1);
+    r.propXHeight = small(12, 1);
+    r.propContrast = small(13, 1);
+    r.propCase = small(14, 0);
+    r.isMonospace = number(15, 0) != 0;
     r.categoryConf = static_cast<float>(q.getColumn(16).getDouble());
-    r.categorySource = static_cast<int32_t>(q.getColumn(17).getInt64());
-    r.version = detail::text(q.getColumn(18));
-    r.isSystem = q.getColumn(19).getInt64() != 0;
-    r.isProtected = q.getColumn(20).getInt64() != 0;
-    r.primaryScript = q.getColumn(21).isNull() ? std::string("latin") : detail::text(q.getColumn(21));
-    r.licenseCategory = detail::text(q.getColumn(22));
-    r.isGoogle = withGoogleFlag && q.getColumn(kGoogleColumn).getInt64() != 0;
-    r.glyphCount = glyphCountOf(q.getColumn(kGlyphColumn).getInt64());
-    r.designer = detail::text(q.getColumn(kDesignerColumn));
-    r.foundry = detail::text(q.getColumn(kFoundryColumn));
-    r.postscriptName = detail::text(q.getColumn(kPostscriptColumn));
+    r.categorySource = small(17, 0);
+    r.version = cut(18, 4096);
+    r.isSystem = number(19, 0) != 0;
+    r.isProtected = number(20, 0) != 0;
+    r.primaryScript = isNull(21) ? std::string("latin") : cut(21, 64);
+    r.licenseCategory = cut(22, 64);
+    r.isGoogle = withGoogleFlag && q.getColumn(23).getInt64() != 0;
+    r.glyphCount = glyphCountOf(number(24, 0));
+    r.designer = cut(25, 4096);
+    r.foundry = cut(26, 4096);
+    r.postscriptName = cut(27, 4096);
     return r;
 }
 
@@ -141,16 +113,6 @@ std::vector<std::string> words(const std::string& s)
     if (!current.empty())
         out.push_back(std::move(current));
     return out;
-}
-
-// True when the JSON writer stores `word` unchanged inside a string value
-// (it escapes quotes, backslashes and control characters).
-bool documentHoldsVerbatim(const std::string& word)
-{
-    for (unsigned char c : word)
-        if (c == '"' || c == '\\' || c < 0x20)
-            return false;
-    return true;
 }
 
 // SQLite's NOCASE order: ASCII letters folded, then bytes.
@@ -212,120 +174,6 @@ bool forEachRowInChunks(Prepare&& prepare, const std::string& head, const std::v
     return true;
 }
 
-std::string_view trimmedSpaces(std::string_view text)
-{
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
-}
-
-// Whether `text` holds "google" in any ASCII letter case, as LIKE
-// '%google%' finds it.
-bool holdsGoogle(std::string_view text)
-{
-    constexpr std::string_view word = "google";
-    for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
-        std::size_t k = 0;
-        while (k < word.size() && (text[i + k] | 0x20) == word[k])
-            ++k;
-        if (k == word.size())
-            return true;
-    }
-    return false;
-}
-
-// Completes a record of kDocumentFreeRowQuery from its metadata document as
-// kRowQuery's JSON expressions would; false when the document is one that
-// ListRowFields leaves to SQLite, or a value is longer than the query keeps
-// (the cut counts characters, which only SQLite counts the same way).
-bool completeFromDocument(const SQLite::Statement& q, DbFontRecord& r, bool withGoogleFlag)
-{
-    const SQLite::Column document = q.getColumn(kDocumentColumn);
-    ListRowFields fields;
-    if (!document.isNull()
-        && !(document.isText()
-             && ListRowFields::read(
-                 std::string_view(document.getText(), static_cast<std::size_t>(document.getBytes())), fields)))
-        return false;
-    const auto fits = [](const std::optional<std::string_view>& value, std::size_t longest) {
-        return !value || value->size() <= longest;
-    };
-    if (!fits(fields.version, 4096) || !fits(fields.primaryScript, 64) || !fits(fields.licenseCategory, 64)
-        || !fits(fields.designer, 4096) || !fits(fields.foundry, 4096))
-        return false;
-    if (fields.styleName) {
-        const std::string_view style = trimmedSpaces(*fields.styleName);
-        if (style.size() > 4096)
-            return false;
-        if (!style.empty())
-            r.styleName.assign(style);
-    }
-    r.version.assign(fields.version.value_or(std::string_view()));
-    r.primaryScript.assign(fields.primaryScript.value_or(std::string_view("latin")));
-    r.licenseCategory.assign(fields.licenseCategory.value_or(std::string_view()));
-    r.isGoogle = withGoogleFlag
-                 && (r.isGoogle || fields.source == std::string_view("google")
-                     || (fields.foundry && holdsGoogle(*fields.foundry)));
-    r.glyphCount = glyphCountOf(fields.glyphCount.value_or(0));
-    r.designer.assign(fields.designer.value_or(std::string_view()));
-    r.foundry.assign(fields.foundry.value_or(std::string_view()));
-    return true;
-}
-
-// Records read through kDocumentFreeRowQuery, each document read once by
-// ListRowFields; the rows it leaves to SQLite are read again through
-// kRowQuery by their ids, in chunks, with the statements `prepare` gives.
-class DocumentFreeRows {
-public:
-    DocumentFreeRows(std::vector<DbFontRecord>& out, bool withGoogleFlag) : m_out(out), m_withGoogleFlag(withGoogleFlag)
-    {
-    }
-
-    // Takes one row of kDocumentFreeRowQuery; returns its file path.
-    const std::string& take(const SQLite::Statement& q)
-    {
-        DbFontRecord r = readRecord(q, true);
-        if (!completeFromDocument(q, r, m_withGoogleFlag)) {
-            const int64_t rowid = q.getColumn(kRowIdColumn).getInt64();
-            m_leftToSqlite.push_back(rowid);
-            m_placeOf.emplace(rowid, m_out.size());
-        }
-        m_out.push_back(std::move(r));
-        return m_out.back().filePath;
-    }
-
-    // Drops the row taken last (a file already listed).
-    void dropLast()
-    {
-        if (!m_leftToSqlite.empty() && m_placeOf[m_leftToSqlite.back()] == m_out.size() - 1) {
-            m_placeOf.erase(m_leftToSqlite.back());
-            m_leftToSqlite.pop_back();
-        }
-        m_out.pop_back();
-    }
-
-    template <typename Prepare>
-    void finish(Prepare&& prepare)
-    {
-        if (m_leftToSqlite.empty())
-            return;
-        forEachRowInChunks(prepare, std::string(kRowQuery) + ", rowid FROM fonts WHERE rowid IN (", m_leftToSqlite,
-                           [&](const SQLite::Statement& q) {
-                               const auto place = m_placeOf.find(q.getColumn(kSqliteRowIdColumn).getInt64());
-                               if (place != m_placeOf.end())
-                                   m_out[place->second] = readRecord(q, m_withGoogleFlag);
-                           });
-    }
-
-private:
-    std::vector<DbFontRecord>& m_out;
-    const bool m_withGoogleFlag;
-    std::vector<int64_t> m_leftToSqlite;
-    std::unordered_map<int64_t, std::size_t> m_placeOf;  // id -> place in m_out
-};
-
 // The records of the families `names` that `where` admits, as
 // getFontsByNames returns them, read with the statements `prepare` gives;
 // raises on a failed read.
@@ -339,15 +187,13 @@ std::vector<DbFontRecord> readFamilies(Prepare&& prepare, const std::vector<std:
     // merged result keeps the order of a single query and each file once.
     std::unordered_set<std::string> seen;
     const bool chunked = names.size() > FontDatabase::kLookupChunk;
-    DocumentFreeRows rows(out, true);
-    forEachRowInChunks(prepare, std::string(kDocumentFreeRowQuery) + "FROM fonts WHERE family_name COLLATE NOCASE IN (",
-                       names, [&](const SQLite::Statement& q) {
-                           const std::string& path = rows.take(q);
-                           if (chunked && !seen.insert(path).second)
-                               rows.dropLast();
+    forEachRowInChunks(prepare, std::string(kRowQuery) + "FROM fonts WHERE family_name COLLATE NOCASE IN (", names,
+                       [&](const SQLite::Statement& q) {
+                           DbFontRecord r = readRecord(q, true);
+                           if (!chunked || seen.insert(r.filePath).second)
+                               out.push_back(std::move(r));
                        },
                        where);
-    rows.finish(prepare);
     if (chunked)
         std::stable_sort(out.begin(), out.end(), [](const DbFontRecord& a, const DbFontRecord& b) {
             const int c = compareNoCase(a.familyName, b.familyName);
@@ -357,6 +203,26 @@ std::vector<DbFontRecord> readFamilies(Prepare&& prepare, const std::vector<std:
 }
 
 }  // namespace
+
+template <typename Read>
+auto FontDatabase::withListStatements(std::unique_lock<std::recursive_mutex>& lock, Read&& read)
+{
+    std::optional<CatalogueReaders::Lease> reader;
+    try {
+        const char* file = sqlite3_db_filename(m_connections->catalog->getHandle(), "main");
+        if (file != nullptr && *file != '\0')
+            reader.emplace(m_connections->readers.take(file));
+    } catch (const std::exception& e) {
+        logWarn(std::string("FontDatabase: no list reader could be opened, the catalogue's connection reads: ") +
+                e.what());
+    }
+    if (!reader)
+        return read([this](const std::string& sql) -> SQLite::Statement& {
+            return m_connections->reusableCatalogStatement(sql);
+        });
+    lock.unlock();
+    return read([&reader](const std::string& sql) -> SQLite::Statement& { return (*reader)->statement(sql); });
+}
 
 std::vector<DbFontRecord> FontDatabase::getFontsByNames(const std::vector<std::string>& names)
 {
@@ -372,29 +238,11 @@ std::vector<DbFontRecord> FontDatabase::getFontsByNames(const std::vector<std::s
         logWarn("FontDatabase: getFontsByNames refused a condition whose placeholders and values differ");
         return {};
     }
-    std::optional<CatalogueReaders::Lease> reader;
     try {
         std::unique_lock lock(m_catalogMutex);
         if (!catalogueReady())
             return {};
-        try {
-            const char* file = sqlite3_db_filename(m_connections->catalog->getHandle(), "main");
-            if (file != nullptr && *file != '\0')
-                reader.emplace(m_connections->readers.take(file));
-        } catch (const std::exception& e) {
-            logWarn(std::string("FontDatabase: no list reader could be opened, the catalogue's connection reads: ") +
-                    e.what());
-        }
-        if (!reader) {
-            return readFamilies(
-                [this](const std::string& sql) -> SQLite::Statement& {
-                    return m_connections->reusableCatalogStatement(sql);
-                },
-                names, where);
-        }
-        lock.unlock();
-        return readFamilies([&reader](const std::string& sql) -> SQLite::Statement& { return (*reader)->statement(sql); },
-                            names, where);
+        return withListStatements(lock, [&](auto&& prepare) { return readFamilies(prepare, names, where); });
     } catch (const std::exception& e) {
         detail::logFailure("getFontsByNames", e);
         return {};
@@ -426,14 +274,12 @@ std::vector<DbFontRecord> FontDatabase::getFontsByPaths(const std::vector<std::s
         const auto prepare = [this](const std::string& sql) -> SQLite::Statement& {
             return m_connections->reusableCatalogStatement(sql);
         };
-        DocumentFreeRows rows(out, false);
-        forEachRowInChunks(prepare, std::string(kDocumentFreeRowQuery) + "FROM fonts WHERE file_path IN (", lookup,
+        forEachRowInChunks(prepare, std::string(kRowQuery) + "FROM fonts WHERE file_path IN (", lookup,
                            [&](const SQLite::Statement& q) {
-                               const std::string& path = rows.take(q);
-                               if (!path.empty() && !returned.insert(path).second)
-                                   rows.dropLast();
+                               DbFontRecord r = readRecord(q, false);
+                               if (r.filePath.empty() || returned.insert(r.filePath).second)
+                                   out.push_back(std::move(r));
                            });
-        rows.finish(prepare);
     } catch (const std::exception& e) {
         detail::logFailure("getFontsByPaths", e);
         out.clear();
@@ -445,7 +291,7 @@ bool FontDatabase::getFontsFiltered(const SqlCondition& where, const std::string
                                     std::vector<DbFontRecord>& out)
 {
     out.clear();
-    std::lock_guard lock(m_catalogMutex);
+    std::unique_lock lock(m_catalogMutex);
     if (!catalogueReady())
         return false;
     if (!where.isWellFormed()) {
@@ -453,7 +299,7 @@ bool FontDatabase::getFontsFiltered(const SqlCondition& where, const std::string
         return false;
     }
     const std::string search = trimmed(searchText);
-    std::string sql(kDocumentFreeRowQuery);
+    std::string sql(kRowQuery);
     sql += "FROM fonts ";
     if (!where.empty())
         sql += "WHERE (" + where.sql + ") ";
@@ -474,20 +320,21 @@ bool FontDatabase::getFontsFiltered(const SqlCondition& where, const std::string
         } else {
             out.reserve(50000);
         }
-        SQLite::Statement q(*m_connections->catalog, sql);
-        bindSqlValues(q, 1, where.values);
-        DocumentFreeRows rows(out, true);
-        std::string family;
-        while (q.executeStep()) {
-            if (families) {
-                family = foldAscii(detail::text(q.getColumn(1)));
-                if (families->count(family) == 0)
-                    continue;
+        withListStatements(lock, [&](auto&& prepare) {
+            SQLite::Statement& q = prepare(sql);
+            const std::unique_ptr<SQLite::Statement, void (*)(SQLite::Statement*)> resetAfter(
+                &q, [](SQLite::Statement* used) { (void)used->tryReset(); });
+            bindSqlValues(q, 1, where.values);
+            std::string family;
+            while (q.executeStep()) {
+                if (families) {
+                    family = foldAscii(std::string(detail::cutColumn(q.getColumn(1), 4096)));
+                    if (families->count(family) == 0)
+                        continue;
+                }
+                out.push_back(readRecord(q, true));
             }
-            rows.take(q);
-        }
-        rows.finish([this](const std::string& statement) -> SQLite::Statement& {
-            return m_connections->reusableCatalogStatement(statement);
+            return true;
         });
     } catch (const std::exception& e) {
         detail::logFailure("getFontsFiltered", e);
@@ -580,31 +427,16 @@ bool FontDatabase::searchFamilyNamesLocked(int32_t limit, int32_t offset, const 
     }
 
     // The same rule as the names held in memory (SearchRule.h), as one
-    // statement. The style, designer and foundry are read from the document
-    // only for rows whose document text holds the word at all: the plain
-    // text test is cheap, parsing the document is not. A word with
-    // characters that the document writes escaped skips that shortcut. A
-    // document that is no JSON gives no style or maker.
+    // statement.
     std::string sql = "SELECT family_name FROM fonts WHERE family_name IS NOT NULL AND TRIM(family_name) != '' ";
     if (!extraWhere.empty())
         sql += "AND (" + extraWhere.sql + ") ";
     std::vector<std::string> texts;  // bound in order after the condition's values
-    const auto inDocument = [&](const std::string& term, const std::string& test) {
-        std::string part = "(";
-        if (documentHoldsVerbatim(term)) {
-            part += "metadata_json LIKE ? ESCAPE '\\' AND ";
-            texts.push_back("%" + escapeLikePattern(term) + "%");
-        }
-        return part + "json_valid(metadata_json) AND " + test + ")";
-    };
     const auto inNames = [&](const std::string& term) {
         const std::string pattern = "%" + escapeLikePattern(term) + "%";
-        texts.push_back(pattern);
-        texts.push_back(pattern);
-        std::string part = "(family_name LIKE ? ESCAPE '\\' OR postscript_name LIKE ? ESCAPE '\\' OR ";
-        part += inDocument(term, "json_extract(metadata_json, '$.styleName') LIKE ? ESCAPE '\\'");
-        texts.push_back(pattern);
-        return part + ")";
+        texts.insert(texts.end(), 3, pattern);
+        return std::string("(family_name LIKE ? ESCAPE '\\' OR postscript_name LIKE ? ESCAPE '\\' OR "
+                           "style_name LIKE ? ESCAPE '\\')");
     };
     std::string className = "CASE classification";
     for (int c = 0; c <= 8; ++c)
@@ -621,8 +453,7 @@ bool FontDatabase::searchFamilyNamesLocked(int32_t limit, int32_t offset, const 
         const std::string& term = terms[t];
         sql += "AND (" + inNames(term) + " OR " + className + " LIKE ? ESCAPE '\\' OR ";
         texts.push_back("%" + escapeLikePattern(term) + "%");
-        sql += inDocument(term, "(kernova_whole_word(json_extract(metadata_json, '$.designer'), ?) OR "
-                                "kernova_whole_word(json_extract(metadata_json, '$.foundry'), ?))");
+        sql += "kernova_whole_word(designer, ?) OR kernova_whole_word(foundry, ?)";
         texts.push_back(term);
         texts.push_back(term);
         sql += " OR file_path IN (SELECT font_path FROM font_tags JOIN tags ON font_tags.tag_id = tags.id "
@@ -903,26 +734,26 @@ void FontDatabase::prepareSearchIndexOnce(const SqlCondition& condition)
 
 bool FontDatabase::getFastCatalogSummary(int32_t limit, int32_t offset, std::vector<DbFontRecord>& records)
 {
-    std::lock_guard lock(m_catalogMutex);
+    std::unique_lock lock(m_catalogMutex);
     records.clear();
     if (!catalogueReady())
         return false;
     try {
-        // Compact fields only: each document is read once, in one pass. No
-        // Google flag: isGoogle stays false.
+        // No Google flag: isGoogle stays false.
         const bool whole = limit < 1;
         records.reserve(static_cast<std::size_t>(whole ? std::max<int64_t>(getCatalogFontCount(), 0) : limit));
-        SQLite::Statement q(*m_connections->catalog,
-                            std::string(kDocumentFreeRowQuery) + (whole ? "FROM fonts;" : "FROM fonts LIMIT ? OFFSET ?;"));
-        if (!whole) {
-            q.bind(1, limit);
-            q.bind(2, offset);
-        }
-        DocumentFreeRows rows(records, false);
-        while (q.executeStep())
-            rows.take(q);
-        rows.finish([this](const std::string& sql) -> SQLite::Statement& {
-            return m_connections->reusableCatalogStatement(sql);
+        withListStatements(lock, [&](auto&& prepare) {
+            SQLite::Statement& q =
+                prepare(std::string(kRowQuery) + (whole ? "FROM fonts;" : "FROM fonts LIMIT ? OFFSET ?;"));
+            const std::unique_ptr<SQLite::Statement, void (*)(SQLite::Statement*)> resetAfter(
+                &q, [](SQLite::Statement* used) { (void)used->tryReset(); });
+            if (!whole) {
+                q.bind(1, limit);
+                q.bind(2, offset);
+            }
+            while (q.executeStep())
+                records.push_back(readRecord(q, false));
+            return true;
         });
     } catch (const std::exception& e) {
         detail::logFailure("getFastCatalogSummary", e);

@@ -58,16 +58,16 @@ std::vector<std::string> splitStyleNames(const std::string& text)
 
 #define FAMILY_SUMMARY_COLUMNS                                                                                    \
     "SELECT f.family_name, MIN(f.postscript_name) AS postscript_name, MIN(f.format) AS format, MIN(f.file_path) " \
-    "AS file_path, MAX(f.classification) AS classification, MAX(CAST(json_extract(f.metadata_json, "             \
-    "'$.glyphCount') AS INTEGER)) AS glyph_count, COUNT(*) AS style_count, "                                      \
-    "GROUP_CONCAT(COALESCE(json_extract(f.metadata_json, '$.styleName'), f.postscript_name), '|||') AS "          \
+    "AS file_path, MAX(f.classification) AS classification, MAX(CAST(f.glyph_count AS INTEGER)) "         \
+    "AS glyph_count, COUNT(*) AS style_count, "                                      \
+    "GROUP_CONCAT(COALESCE(f.style_name, f.postscript_name), '|||') AS "          \
     "style_names, MAX(f.is_variable) AS is_variable, MAX(f.is_color) AS is_color FROM fonts f WHERE "
 
 const char* const kFoundryFamilies = FAMILY_SUMMARY_COLUMNS
-    "(json_extract(f.metadata_json, '$.foundry') LIKE ? OR json_extract(f.metadata_json, '$.vendor') LIKE ?) "
+    "(f.foundry LIKE ? OR f.vendor LIKE ?) "
     "GROUP BY f.family_name ORDER BY f.family_name ASC LIMIT ?;";
 const char* const kDesignerFamilies = FAMILY_SUMMARY_COLUMNS
-    "json_extract(f.metadata_json, '$.designer') LIKE ? GROUP BY f.family_name ORDER BY f.family_name ASC LIMIT ?;";
+    "f.designer LIKE ? GROUP BY f.family_name ORDER BY f.family_name ASC LIMIT ?;";
 
 #undef FAMILY_SUMMARY_COLUMNS
 

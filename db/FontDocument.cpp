@@ -194,19 +194,22 @@ bool isStrictUtf8(std::string_view text)
 // text is not strict UTF-8; the library's writer then handles the document.
 class DocumentWriter {
 public:
-    void text(const char* key, std::string_view value)
+    // Each returns the value as a reader of the document gets it back.
+    std::string text(const char* key, std::string_view value)
     {
         std::string& out = open(key);
-        const std::string clean = sanitizeUtf8(value);
+        std::string clean = sanitizeUtf8(value);
         if (!isStrictUtf8(clean))
             m_valid = false;
         quote(out, clean);
+        return clean;
     }
     void number(const char* key, int64_t value) { open(key) = std::to_string(value); }
     void unsignedNumber(const char* key, uint64_t value) { open(key) = std::to_string(value); }
     void boolean(const char* key, bool value) { open(key) = value ? "true" : "false"; }
     void real(const char* key, double value) { open(key) = nlohmann::json(value).dump(); }
-    void texts(const char* key, const std::vector<std::string>& values)
+    // The array's text.
+    std::string texts(const char* key, const std::vector<std::string>& values)
     {
         std::string& out = open(key);
         out = "[";
@@ -219,6 +222,7 @@ public:
             quote(out, clean);
         }
         out += ']';
+        return out;
     }
     bool finish(std::string& document)
     {
@@ -300,37 +304,39 @@ private:
 
 }  // namespace
 
-std::string serializeFontDocument(const CachedFontEntry& entry)
+std::string serializeFontDocument(const CachedFontEntry& entry, QueriedValues* queried)
 {
     const FontInfo& f = entry.info;
+    QueriedValues values;
     DocumentWriter w;
     w.text("filePath", f.filePath);
     w.text("fileName", f.fileName);
     w.text("familyName", f.familyName);
-    w.text("styleName", f.styleName);
-    w.text("fullName", f.fullName);
+    values.styleName = w.text("styleName", f.styleName);
+    values.fullName = w.text("fullName", f.fullName);
     w.text("postscriptName", f.postscriptName);
-    w.text("version", f.version);
+    values.version = w.text("version", f.version);
     w.text("copyright", f.copyright);
-    w.text("designer", f.designer);
+    values.designer = w.text("designer", f.designer);
     w.text("designerUrl", f.designerUrl);
-    w.text("foundry", f.foundry);
+    values.foundry = w.text("foundry", f.foundry);
     w.text("vendorUrl", f.vendorUrl);
-    w.text("license", f.license);
+    values.license = w.text("license", f.license);
     w.text("licenseUrl", f.licenseUrl);
-    w.text("licenseCategory", f.licenseCategory);
+    values.licenseCategory = w.text("licenseCategory", f.licenseCategory);
     w.unsignedNumber("fsType", f.fsType);
     w.text("trademark", f.trademark);
     w.text("description", f.description);
     w.text("preferredFamily", f.preferredFamily);
     w.text("preferredSubfamily", f.preferredSubfamily);
     w.text("uniqueId", f.uniqueId);
-    w.text("source", f.source);
-    w.texts("scripts", f.scripts);
-    w.text("primaryScript", f.primaryScript.empty() ? std::string("latin") : f.primaryScript);
+    values.source = w.text("source", f.source);
+    values.scripts = w.texts("scripts", f.scripts);
+    values.primaryScript = w.text("primaryScript", f.primaryScript.empty() ? std::string("latin") : f.primaryScript);
     w.text("nativeSampleText", f.nativeSampleText);
     w.text("format", f.format);
     w.unsignedNumber("glyphCount", f.glyphCount);
+    values.glyphCount = f.glyphCount;
     w.boolean("isVariable", f.isVariable);
     w.boolean("isColor", f.isColor);
     w.boolean("isMonochromeColr", f.isMonochromeColr);
@@ -353,9 +359,30 @@ std::string serializeFontDocument(const CachedFontEntry& entry)
     w.number("fileSize", f.fileSize);
     w.number("lastWriteTime", entry.lastWriteTime);
     std::string document;
-    if (w.finish(document))
+    if (w.finish(document)) {
+        if (queried)
+            *queried = std::move(values);
         return document;
-    return fontEntryToJson(entry).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+    document = fontEntryToJson(entry).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (queried) {
+        // The library's writer replaced what is not UTF-8: the values are
+        // those of the text it wrote, read back.
+        const nlohmann::json written = nlohmann::json::parse(document);
+        const auto member = [&](const char* key) { return written.at(key).get<std::string>(); };
+        values.styleName = member("styleName");
+        values.fullName = member("fullName");
+        values.version = member("version");
+        values.designer = member("designer");
+        values.foundry = member("foundry");
+        values.license = member("license");
+        values.licenseCategory = member("licenseCategory");
+        values.source = member("source");
+        values.scripts = written.at("scripts").dump();
+        values.primaryScript = member("primaryScript");
+        *queried = std::move(values);
+    }
+    return document;
 }
 
 CachedFontEntry fontEntryFromJson(const nlohmann::json& d)

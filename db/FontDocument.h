@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/CachedFontEntry.h"
+#include "db/QueriedColumns.h"
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -19,7 +20,9 @@ std::string sanitizeUtf8(std::string_view bytes);
 nlohmann::json fontEntryToJson(const CachedFontEntry& entry);
 
 // The compact text stored in the column (invalid UTF-8 becomes U+FFFD).
-std::string serializeFontDocument(const CachedFontEntry& entry);
+// `queried`, when given, receives the values the queried columns hold for
+// that text, as SQLite's JSON functions read them from it.
+std::string serializeFontDocument(const CachedFontEntry& entry, QueriedValues* queried = nullptr);
 
 // Reads a document back. Throws nlohmann::json::type_error when the document
 // is not an object or a present key holds a value of the wrong kind (null

@@ -1,7 +1,7 @@
 #include "db/FontSearchIndex.h"
 
-#include "db/ListRowFields.h"
 #include "db/SearchRule.h"
+#include "db/detail/ColumnText.h"
 #include "platform/AsciiText.h"
 
 #include <SQLiteCpp/Database.h>
@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <variant>
@@ -25,14 +26,6 @@ std::string foldAscii(std::string text)
 }
 
 namespace {
-
-std::string columnText(const SQLite::Column& column)
-{
-    if (column.isNull())
-        return {};
-    const char* p = column.getText("");
-    return std::string(p, static_cast<std::size_t>(column.getBytes()));
-}
 
 // SQLite's TRIM(x) != '' : something besides spaces.
 bool hasNonSpace(const std::string& s)
@@ -134,6 +127,15 @@ void FontSearchIndex::clear()
     std::vector<People>().swap(m_people);
     std::vector<Span>().swap(m_suffixes);
     std::vector<Span>().swap(m_styles);
+    std::string().swap(m_familyText);
+    std::vector<uint32_t>().swap(m_familyStarts);
+    std::string().swap(m_despacedText);
+    std::vector<uint32_t>().swap(m_despacedStarts);
+    std::vector<uint32_t>().swap(m_familyOrder);
+    m_rowsByFamily = {};
+    m_rowsByPeople = {};
+    m_rowsBySuffix = {};
+    m_rowsByClass = {};
     m_taggedRows.clear();
     m_conditionMasks.clear();
     m_connection = nullptr;
@@ -172,6 +174,8 @@ void FontSearchIndex::updateClasses(const std::vector<std::pair<int64_t, int32_t
             m_rows[row].classification =
                 static_cast<int8_t>(classification >= 0 && classification <= 8 ? classification : -1);
     }
+    if (!classes.empty())
+        m_rowsByClass = group(m_rows, kClassGroups, classGroup);
     m_conditionMasks.clear();
 }
 
@@ -190,6 +194,23 @@ std::string_view FontSearchIndex::storedName(std::size_t row) const
     if (it != m_otherNames.end() && it->first == row)
         return spanText(it->second);
     return spanText(m_families[m_rows[row].family].name);
+}
+
+template <typename KeyOf>
+FontSearchIndex::Grouping FontSearchIndex::group(const std::vector<Row>& rows, std::size_t groups, KeyOf keyOf)
+{
+    // Counted, then placed: each group's rows stay in row order.
+    Grouping g;
+    g.starts.assign(groups + 1, 0);
+    for (const Row& row : rows)
+        ++g.starts[keyOf(row) + 1];
+    for (std::size_t k = 0; k < groups; ++k)
+        g.starts[k + 1] += g.starts[k];
+    g.rows.resize(rows.size());
+    std::vector<uint32_t> next(g.starts.begin(), g.starts.end() - 1);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        g.rows[next[keyOf(rows[i])]++] = static_cast<uint32_t>(i);
+    return g;
 }
 
 bool FontSearchIndex::build(SQLite::Database& db, const void* connection, int64_t changes, int64_t dataVersion)
@@ -223,48 +244,12 @@ bool FontSearchIndex::build(SQLite::Database& db, const void* connection, int64_
     try {
         m_values.emplace_back();
         m_styles.emplace_back();
-        // Cut like the list queries: no real name comes near 4 KiB. Each
-        // document is read once, in one pass; the few that reader leaves
-        // (escapes, odd values) are read by SQLite's JSON functions.
-        SQLite::Statement q(db, "SELECT rowid, substr(family_name, 1, 4096), substr(postscript_name, 1, 4096), "
-                                "COALESCE(classification, -1), metadata_json FROM fonts "
-                                "WHERE family_name IS NOT NULL ORDER BY rowid");
-        std::optional<SQLite::Statement> bySqlite;
-        std::string style;
-        std::string designer;
-        std::string foundry;
-        const auto readDocument = [&](const SQLite::Column& document) {
-            style.clear();
-            designer.clear();
-            foundry.clear();
-            if (document.isNull())
-                return;
-            ListRowFields fields;
-            if (document.isText()) {
-                const std::string_view text(document.getText(), static_cast<std::size_t>(document.getBytes()));
-                const auto fits = [](const std::optional<std::string_view>& v) { return !v || v->size() <= 4096; };
-                if (ListRowFields::read(text, fields) && fits(fields.styleName) && fits(fields.designer)
-                    && fits(fields.foundry)) {
-                    style.assign(fields.styleName.value_or(std::string_view()));
-                    designer.assign(fields.designer.value_or(std::string_view()));
-                    foundry.assign(fields.foundry.value_or(std::string_view()));
-                    return;
-                }
-            }
-            if (!bySqlite)
-                bySqlite.emplace(db, "SELECT substr(json_extract(?1, '$.styleName'), 1, 4096), "
-                                     "substr(json_extract(?1, '$.designer'), 1, 4096), "
-                                     "substr(json_extract(?1, '$.foundry'), 1, 4096) WHERE json_valid(?1)");
-            bySqlite->bind(1, std::string(document.getText(""), static_cast<std::size_t>(document.getBytes())));
-            if (bySqlite->executeStep()) {
-                style = columnText(bySqlite->getColumn(0));
-                designer = columnText(bySqlite->getColumn(1));
-                foundry = columnText(bySqlite->getColumn(2));
-            }
-            bySqlite->reset();
-        };
+        // Cut like the list queries: no real name comes near 4 KiB.
+        SQLite::Statement q(db, "SELECT rowid, family_name, postscript_name, COALESCE(classification, -1), "
+                                "style_name, designer, foundry FROM fonts WHERE family_name IS NOT NULL ORDER BY rowid");
+        const auto text = [&q](int column) { return std::string(detail::cutColumn(q.getColumn(column), 4096)); };
         while (q.executeStep()) {
-            std::string family = columnText(q.getColumn(1));
+            std::string family = text(1);
             if (!hasNonSpace(family))
                 continue;
             Row row;
@@ -288,7 +273,7 @@ bool FontSearchIndex::build(SQLite::Database& db, const void* connection, int64_
                 m_otherNames.emplace_back(static_cast<uint32_t>(m_rows.size()), other->second);
             }
 
-            const std::string ps = foldAscii(columnText(q.getColumn(2)));
+            const std::string ps = foldAscii(text(2));
             const auto common = [&ps](std::string_view from) {
                 const std::size_t n = std::min({ps.size(), from.size(), std::size_t{0x7fff}});
                 std::size_t i = 0;
@@ -308,10 +293,8 @@ bool FontSearchIndex::build(SQLite::Database& db, const void* connection, int64_
             const int64_t classification = q.getColumn(3).getInt64();
             row.classification = static_cast<int8_t>(classification >= 0 && classification <= 8 ? classification : -1);
 
-            readDocument(q.getColumn(4));
-            const People made{idOf(valueIds, m_values, foldAscii(designer)),
-                              idOf(valueIds, m_values, foldAscii(foundry)),
-                              idOf(styleIds, m_styles, foldAscii(style))};
+            const People made{idOf(valueIds, m_values, foldAscii(text(5))), idOf(valueIds, m_values, foldAscii(text(6))),
+                              idOf(styleIds, m_styles, foldAscii(text(4)))};
             const auto [people, newPeople] = peopleIds.try_emplace(
                 std::string(reinterpret_cast<const char*>(&made), sizeof made), static_cast<uint32_t>(m_people.size()));
             if (newPeople)
@@ -329,6 +312,38 @@ bool FontSearchIndex::build(SQLite::Database& db, const void* connection, int64_
         m_rowids.assign(rowids.begin(), rowids.end());
     else
         m_wideRowids = std::move(rowids);
+    try {
+        const auto lay = [this](std::string& text, std::vector<uint32_t>& starts, Span Family::*name) {
+            starts.reserve(m_families.size() + 1);
+            for (const Family& f : m_families) {
+                if (text.size() + (f.*name).size + 1 > UINT32_MAX)
+                    throw std::length_error("family names beyond 4 GiB");
+                starts.push_back(static_cast<uint32_t>(text.size()));
+                text.append(spanText(f.*name));
+                text.push_back('\0');
+            }
+            starts.push_back(static_cast<uint32_t>(text.size()));
+        };
+        lay(m_familyText, m_familyStarts, &Family::folded);
+        lay(m_despacedText, m_despacedStarts, &Family::despaced);
+        m_rowsByFamily = group(m_rows, m_families.size(), [](const Row& row) { return row.family; });
+        // Families by folded name (no two share one), for the result order.
+        std::vector<uint32_t> byName(m_families.size());
+        for (uint32_t f = 0; f < byName.size(); ++f)
+            byName[f] = f;
+        std::sort(byName.begin(), byName.end(), [this](uint32_t a, uint32_t b) {
+            return spanText(m_families[a].folded) < spanText(m_families[b].folded);
+        });
+        m_familyOrder.assign(m_families.size(), 0);
+        for (uint32_t place = 0; place < byName.size(); ++place)
+            m_familyOrder[byName[place]] = place;
+        m_rowsByPeople = group(m_rows, m_people.size(), [](const Row& row) { return row.people; });
+        m_rowsBySuffix = group(m_rows, m_suffixes.size(), [](const Row& row) { return row.suffix; });
+        m_rowsByClass = group(m_rows, kClassGroups, classGroup);
+    } catch (...) {
+        clear();
+        return false;
+    }
     // Held for the session: no spare capacity.
     m_text.shrink_to_fit();
     m_rows.shrink_to_fit();
@@ -342,6 +357,29 @@ bool FontSearchIndex::build(SQLite::Database& db, const void* connection, int64_
     m_changes = changes;
     m_dataVersion = dataVersion;
     return true;
+}
+
+void FontSearchIndex::markFamilies(const std::string& text, const std::vector<uint32_t>& starts, std::string_view word,
+                                   std::vector<char>& has)
+{
+    const std::size_t families = starts.empty() ? 0 : starts.size() - 1;
+    if (word.empty() || word.find('\0') != std::string_view::npos) {
+        // A word with the separator in it: each name on its own.
+        for (std::size_t f = 0; f < families; ++f)
+            has[f] = std::string_view(text).substr(starts[f], starts[f + 1] - starts[f] - 1).find(word)
+                     != std::string_view::npos;
+        return;
+    }
+    // A word without NUL never spans two names: each place it is found lies
+    // in one family's, and the search goes on from the next one.
+    std::size_t f = 0;
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, starts[f + 1])) {
+        while (starts[f + 1] <= at)
+            ++f;
+        has[f] = 1;
+        if (f + 1 >= families)
+            break;
+    }
 }
 
 std::vector<std::string> FontSearchIndex::search(const std::string& text, const std::vector<std::string>& terms,
@@ -365,8 +403,7 @@ std::vector<std::string> FontSearchIndex::search(const std::string& text, const 
     std::vector<std::vector<char>> peopleHas(folded.size(), std::vector<char>(m_people.size(), 0));
     std::vector<char> valueHas(m_values.size(), 0);
     for (std::size_t t = 0; t < folded.size(); ++t) {
-        for (std::size_t f = 0; f < m_families.size(); ++f)
-            familyHas[t][f] = spanText(m_families[f].folded).find(folded[t]) != std::string_view::npos;
+        markFamilies(m_familyText, m_familyStarts, folded[t], familyHas[t]);
         for (std::size_t x = 1; x < m_styles.size(); ++x)
             styleHas[t][x] = spanText(m_styles[x]).find(folded[t]) != std::string_view::npos;
         classHas[t].fill(0);
@@ -403,11 +440,8 @@ std::vector<std::string> FontSearchIndex::search(const std::string& text, const 
                 }
             }
         }
-        despacedHas[t] = familyHas[t];
-        for (std::size_t f = 0; f < m_families.size(); ++f) {
-            if (m_families[f].despaced.offset != m_families[f].folded.offset)
-                despacedHas[t][f] = spanText(m_families[f].despaced).find(word) != std::string_view::npos;
-        }
+        despacedHas[t].assign(m_families.size(), 0);
+        markFamilies(m_despacedText, m_despacedStarts, word, despacedHas[t]);
     }
 
     const std::string whole = foldAscii(text);
@@ -433,20 +467,27 @@ std::vector<std::string> FontSearchIndex::search(const std::string& text, const 
         return r;
     };
 
+    // The rows each word's tags and collections name, as flags by row.
+    std::vector<RowMask> tagged(folded.size());
+    for (std::size_t t = 0; t < folded.size() && t < taggedRows.size(); ++t) {
+        if (taggedRows[t].empty())
+            continue;
+        tagged[t].assign((m_rows.size() + 63) / 64, 0);
+        for (const int64_t id : taggedRows[t]) {
+            const std::size_t r = rowOf(id);
+            if (r < m_rows.size())
+                tagged[t][r / 64] |= uint64_t{1} << (r % 64);
+        }
+    }
+    const auto isTagged = [&tagged](std::size_t t, std::size_t row) {
+        return !tagged[t].empty() && ((tagged[t][row / 64] >> (row % 64)) & 1) != 0;
+    };
+
     std::vector<int8_t> best(m_families.size(), 127);
     // Families that differ only in case are one group.
     std::vector<uint32_t> shownRow(m_families.size(), 0);
     std::string ps;  // the row's PostScript name, written when first needed
-    for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        if (allowed) {
-            const uint64_t word = (*allowed)[i / 64] >> (i % 64);
-            if (word == 0) {
-                i |= 63;  // none of the word's other rows either
-                continue;
-            }
-            if (!(word & 1))
-                continue;
-        }
+    const auto visit = [&](std::size_t i) {
         const Row& row = m_rows[i];
         bool psWritten = false;
         const auto postscriptName = [&]() -> const std::string& {
@@ -473,10 +514,10 @@ std::vector<std::string> FontSearchIndex::search(const std::string& text, const 
         for (std::size_t t = 0; t < folded.size() && all; ++t) {
             all = inNames(t) || classHas[t][static_cast<std::size_t>(row.classification + 1)]
                   || (peopleHas[t][row.people] & kMakersHold)
-                  || (t < taggedRows.size() && !taggedRows[t].empty() && taggedRows[t].count(rowid(i)) > 0);
+                  || isTagged(t, i);
         }
         if (!all)
-            continue;
+            return;
         int8_t r = rankOfFamily(row.family);
         if (r == 5 && postscriptName().starts_with(first))
             r = 4;
@@ -492,6 +533,45 @@ std::vector<std::string> FontSearchIndex::search(const std::string& text, const 
             shownRow[row.family] = static_cast<uint32_t>(i);
             best[row.family] = r;
         }
+    };
+    // The rows that may answer every word: for each word, the rows of the
+    // families, style-and-maker entries, classes and PostScript suffixes
+    // whose tests above hold it (a row whose suffix lacks the word holds it
+    // in its PostScript name only where its family's folded or despaced
+    // name does), and its tagged rows. Only these are looked at, in row
+    // order, so that each family keeps the first of its best rows.
+    RowMask candidates;
+    for (std::size_t t = 0; t < folded.size(); ++t) {
+        RowMask mask = tagged[t].empty() ? RowMask((m_rows.size() + 63) / 64, 0) : tagged[t];
+        const auto mark = [&mask](const Grouping& rows, std::size_t group) {
+            for (uint32_t k = rows.starts[group]; k < rows.starts[group + 1]; ++k)
+                mask[rows.rows[k] / 64] |= uint64_t{1} << (rows.rows[k] % 64);
+        };
+        for (std::size_t f = 0; f < m_families.size(); ++f)
+            if (familyHas[t][f] || despacedHas[t][f])
+                mark(m_rowsByFamily, f);
+        for (std::size_t p = 0; p < m_people.size(); ++p)
+            if (peopleHas[t][p])
+                mark(m_rowsByPeople, p);
+        for (std::size_t x = 0; x < m_suffixes.size(); ++x)
+            if (suffixState[t][x] != kSuffixLacks)
+                mark(m_rowsBySuffix, x);
+        for (std::size_t c = 0; c < classHas[t].size(); ++c)
+            if (classHas[t][c])
+                mark(m_rowsByClass, c);
+        if (t == 0) {
+            candidates = std::move(mask);
+        } else {
+            for (std::size_t w = 0; w < candidates.size(); ++w)
+                candidates[w] &= mask[w];
+        }
+    }
+    for (std::size_t w = 0; w < candidates.size(); ++w) {
+        uint64_t bits = candidates[w] & (allowed ? (*allowed)[w] : ~uint64_t{0});
+        while (bits != 0) {
+            visit(w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits)));
+            bits &= bits - 1;
+        }
     }
 
     std::vector<uint32_t> matched;
@@ -502,7 +582,7 @@ std::vector<std::string> FontSearchIndex::search(const std::string& text, const 
     const auto less = [&](uint32_t a, uint32_t b) {
         if (best[a] != best[b])
             return best[a] < best[b];
-        return spanText(m_families[a].folded) < spanText(m_families[b].folded);
+        return m_familyOrder[a] < m_familyOrder[b];
     };
     const std::size_t start = std::min<std::size_t>(matched.size(), static_cast<std::size_t>(std::max(offset, 0)));
     const std::size_t end = limit > 0 ? std::min<std::size_t>(matched.size(), start + static_cast<std::size_t>(limit))

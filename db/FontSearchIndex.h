@@ -17,11 +17,12 @@ class Database;
 namespace Kernova {
 
 // The searchable names of every catalogue row kept in memory, so that a typed
-// search answers without reading each row's metadata document: family, style
+// search answers without reading the catalogue: family, style
 // and PostScript names, class, designer and foundry, folded the way SQLite's
 // LIKE folds (ASCII letters only), searched by the rule of SearchRule.h.
 // Families, styles, designers and foundries are stored once each, so a
-// search word is tested once per distinct value. It is held for the session
+// search word is tested once per distinct value, and only the rows whose
+// values hold every word are looked at. It is held for the session
 // and grows with the catalogue, so a row takes a few bytes of its own:
 // indexes into shared texts, all kept in one buffer.
 //
@@ -113,6 +114,18 @@ private:
         uint32_t style = 0;
     };
 
+    // Rows grouped by a key: the rows of group k are rows[starts[k]] up to
+    // rows[starts[k + 1]], ascending.
+    struct Grouping {
+        std::vector<uint32_t> starts;
+        std::vector<uint32_t> rows;
+    };
+    template <typename KeyOf>
+    static Grouping group(const std::vector<Row>& rows, std::size_t groups, KeyOf keyOf);
+    // A row's class group: no class, then the classes 0-8.
+    static constexpr std::size_t kClassGroups = 10;
+    static uint32_t classGroup(const Row& row) { return static_cast<uint32_t>(row.classification + 1); }
+
     std::string_view spanText(Span span) const { return {m_text.data() + span.offset, span.size}; }
     int64_t rowid(std::size_t row) const
     {
@@ -140,6 +153,24 @@ private:
     std::vector<People> m_people;
     std::vector<Span> m_suffixes;
     std::vector<Span> m_styles;  // folded style names as the documents give them; 0 is empty
+    // The families' folded names back to back, each ended by a NUL byte, and
+    // where each one starts (one entry more: the end), so that a word is
+    // looked for in all of them at once; the same for the despaced names.
+    std::string m_familyText;
+    std::vector<uint32_t> m_familyStarts;
+    std::string m_despacedText;
+    std::vector<uint32_t> m_despacedStarts;
+    // The rows of each family, style-and-maker entry, PostScript suffix and
+    // class (its value + 1), each group's ascending.
+    std::vector<uint32_t> m_familyOrder;  // each family's place in folded-name order
+    Grouping m_rowsByFamily;
+    Grouping m_rowsByPeople;
+    Grouping m_rowsBySuffix;
+    Grouping m_rowsByClass;
+    // Sets has[f] for each family whose text (in `text`, laid out as
+    // m_familyText) holds `word`.
+    static void markFamilies(const std::string& text, const std::vector<uint32_t>& starts, std::string_view word,
+                             std::vector<char>& has);
     std::unordered_map<std::string, std::unordered_set<int64_t>> m_taggedRows;
     // Newest first: the key of a condition (its text and values) and its flags.
     std::deque<std::pair<std::string, RowMask>> m_conditionMasks;

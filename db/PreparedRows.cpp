@@ -68,7 +68,7 @@ PreparedRow prepareRow(const CachedFontEntry& entry, std::string key)
     row.postscriptName = sanitizeUtf8(f.postscriptName);
     row.format = sanitizeUtf8(f.format);
     row.casing = sanitizeUtf8(f.casing.empty() ? std::string("mixed") : f.casing);
-    row.document = serializeFontDocument(entry);
+    row.document = serializeFontDocument(entry, &row.queried);
     return row;
 }
 

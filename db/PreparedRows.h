@@ -7,6 +7,7 @@
 // blocks already built.
 
 #include "db/CachedFontEntry.h"
+#include "db/QueriedColumns.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -27,6 +28,7 @@ struct PreparedRow {
     std::string format;
     std::string casing;
     std::string document;
+    QueriedValues queried;  // the document's values for the queried columns
 };
 
 PreparedRow prepareRow(const CachedFontEntry& entry);

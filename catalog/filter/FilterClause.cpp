@@ -54,8 +54,8 @@ SqlCondition notIn(const std::string& column, std::initializer_list<std::initial
 }
 
 const char* const kGoogleRow =
-    "file_path LIKE 'http%' OR file_path LIKE '%google%' OR json_extract(metadata_json, '$.source') = 'google' "
-    "OR json_extract(metadata_json, '$.foundry') LIKE '%google%'";
+    "file_path LIKE 'http%' OR file_path LIKE '%google%' OR source = 'google' "
+    "OR foundry LIKE '%google%'";
 
 // Any of the words in the column (LIKE ignores the case of ASCII letters,
 // as the rules in memory do).
@@ -87,7 +87,7 @@ SqlCondition notDingbatFamily()
 
 // The style name of a record, as the rows read it.
 const char* const kStyleName =
-    "COALESCE(NULLIF(TRIM(json_extract(metadata_json, '$.styleName')), ''), NULLIF(TRIM(postscript_name), ''), '')";
+    "COALESCE(NULLIF(TRIM(style_name), ''), NULLIF(TRIM(postscript_name), ''), '')";
 
 // The column ends in the word.
 SqlCondition endsWith(const std::string& column, std::string_view word)
@@ -160,7 +160,7 @@ SqlCondition viewCondition(const FilterClauseInputs& in, const QStringList& moun
         if (in.googleFontsEnabled)
             return {};
         // A document without a source is a local font.
-        return sql("file_path NOT LIKE 'http%' AND COALESCE(json_extract(metadata_json, '$.source'), '') != 'google'");
+        return sql("file_path NOT LIKE 'http%' AND COALESCE(source, '') != 'google'");
     case 3:
         return sql(kGoogleRow);
     case 4:
@@ -228,13 +228,13 @@ SqlCondition licenseCondition(const QString& license)
     // licenceClassPasses reads it.
     const QString cls = licenceClassOfFilter(t);
     if (!cls.isEmpty()) {
-        const std::string stored = "COALESCE(NULLIF(json_extract(metadata_json, '$.licenseCategory'), ''), 'unknown')";
+        const std::string stored = "COALESCE(NULLIF(license_category, ''), 'unknown')";
         const std::string google = "COALESCE((" + std::string(kGoogleRow) + "), 0)";
         if (cls == QLatin1String("opensource"))
             return withValue("(" + stored + " = ? OR " + google + ")", utf8(cls));
         return withValue("(" + stored + " = ? AND NOT " + google + ")", utf8(cls));
     }
-    return containsText("json_extract(metadata_json, '$.license')", t);
+    return containsText("license", t);
 }
 
 // The script filter. P is the primary script, L the scripts list as JSON
@@ -244,9 +244,9 @@ SqlCondition scriptCondition(const QString& script)
     const QString s = normalizeScriptName(script);
     if (s.isEmpty())
         return {};
-    const std::string P = "json_extract(metadata_json, '$.primaryScript')";
-    const std::string L = "json_extract(metadata_json, '$.scripts')";
-    const std::string G = "CAST(json_extract(metadata_json, '$.glyphCount') AS INTEGER)";
+    const std::string P = "primary_script";
+    const std::string L = "scripts";
+    const std::string G = "CAST(glyph_count AS INTEGER)";
     const std::string H = "file_path LIKE 'http%'";
     const auto has = [&](const char* id) { return L + " LIKE '%\"" + id + "\"%'"; };
     const auto notHas = [&](const char* id) { return L + " NOT LIKE '%\"" + id + "\"%'"; };
@@ -374,11 +374,11 @@ SqlCondition buildFilterCondition(const FilterClauseInputs& in, const QStringLis
     }
 
     if (!in.designer.trimmed().isEmpty())
-        parts.push_back(containsText("json_extract(metadata_json, '$.designer')", in.designer.trimmed()));
+        parts.push_back(containsText("designer", in.designer.trimmed()));
     if (!in.foundry.trimmed().isEmpty())
         parts.push_back(SqlCondition::anyOf(
-            {containsText("json_extract(metadata_json, '$.foundry')", in.foundry.trimmed()),
-             containsText("json_extract(metadata_json, '$.vendor')", in.foundry.trimmed())}));
+            {containsText("foundry", in.foundry.trimmed()),
+             containsText("vendor", in.foundry.trimmed())}));
     parts.push_back(licenseCondition(in.license));
 
     if (in.isVariable || in.facetVariable)
@@ -398,7 +398,7 @@ SqlCondition buildFilterCondition(const FilterClauseInputs& in, const QStringLis
     parts.push_back(scriptCondition(in.script));
     if (in.minGlyphs > 0)
         parts.push_back(
-            withValue("CAST(json_extract(metadata_json, '$.glyphCount') AS INTEGER) >= ?", int64_t(in.minGlyphs)));
+            withValue("CAST(glyph_count AS INTEGER) >= ?", int64_t(in.minGlyphs)));
     for (const QString& tag : in.tags)
         parts.push_back(withValue("file_path IN (SELECT font_path FROM font_tags WHERE tag_id = ?)", utf8(tag)));
     return SqlCondition::allOf(parts);

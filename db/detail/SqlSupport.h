@@ -7,6 +7,7 @@
 #include "db/FontDatabase.h"
 #include "db/FontSearchIndex.h"
 #include "db/SearchRule.h"
+#include "db/detail/ColumnText.h"
 #include "platform/Logger.h"
 #include "platform/SystemFontDirectories.h"
 

@@ -1,5 +1,6 @@
 // The SQL condition of a catalogue view, run against a small table of fonts.
 #include "catalog/filter/FilterClause.h"
+#include "db/QueriedColumns.h"
 #include "platform/SystemFontDirectories.h"
 
 #include <QDir>
@@ -82,6 +83,8 @@ protected:
             insert.exec();
             insert.reset();
         }
+        std::string error;
+        EXPECT_TRUE(Kernova::migrateQueriedColumns(db, error)) << error;
         SQLite::Statement tag(db, "INSERT INTO font_tags VALUES (?, ?)");
         for (const auto& [id, tagId] : std::vector<std::pair<int, const char*>>{{1, "t1"}, {1, "t'2"}, {2, "t1"}}) {
             tag.bind(1, fonts[static_cast<size_t>(id - 1)].path);

@@ -2,6 +2,7 @@
 // font's card (which shows that class) and the filters agree: first over a
 // table of licence texts, then over the fonts installed on this machine.
 #include "catalog/filter/FilterClause.h"
+#include "db/QueriedColumns.h"
 #include "fontfile/FontFileParser.h"
 #include "fontfile/FontInfoJson.h"
 #include "fontfile/LicenseClassifier.h"
@@ -38,6 +39,8 @@ public:
                 "prop_weight INTEGER, prop_width INTEGER DEFAULT 1, prop_xheight INTEGER DEFAULT 1, "
                 "prop_contrast INTEGER DEFAULT 1, prop_case INTEGER DEFAULT 0, metadata_json TEXT);"
                 "CREATE TABLE font_tags (font_path TEXT, tag_id TEXT);");
+        std::string error;
+        EXPECT_TRUE(Kernova::migrateQueriedColumns(db, error)) << error;
     }
 
     // Stores `info` as the library stores a font: its record as the row's document.
@@ -51,6 +54,7 @@ public:
         insert.bind(4, info.format);
         insert.bind(5, nlohmann::json(info).dump());
         insert.exec();
+        Kernova::fillQueriedColumns(db);
     }
 
     std::set<int> select(const QString& licence)

@@ -2,6 +2,7 @@
 // SQL condition) or filtered in memory from the rows already held, and a
 // family the Colour view selects is one whose card says it is a colour font.
 #include "catalog/filter/FilterClause.h"
+#include "db/QueriedColumns.h"
 #include "catalog/filter/FilterState.h"
 #include "catalog/filter/RowBuilder.h"
 #include "catalog/filter/RowFilter.h"
@@ -94,6 +95,8 @@ public:
             r.licenseCategory = f.licenceClass;
             records.push_back(r);
         }
+        std::string error;
+        EXPECT_TRUE(Kernova::migrateQueriedColumns(db, error)) << error;
         rows = groupRecordsIntoRows(records, {}, {}, QStringLiteral("preview"), 1, nullptr, -1, false, {});
         for (FontItem& row : rows) {
             for (const Font& f : fonts) {

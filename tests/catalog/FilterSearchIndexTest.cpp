@@ -246,8 +246,8 @@ TEST_F(SearchIndexTest, ViewConditionsSelectTheStatementsRows)
     } conditions[] = {
         {"variable", SqlCondition::equals("is_variable", int64_t{1})},
         {"format", SqlCondition::equals("format", std::string("TTF"))},
-        {"designer with a quote", SqlCondition::contains("json_extract(metadata_json, '$.designer')", "O'Brien")},
-        {"designer with a backslash", SqlCondition::contains("json_extract(metadata_json, '$.designer')", "k\\s")},
+        {"designer with a quote", SqlCondition::contains("designer", "O'Brien")},
+        {"designer with a backslash", SqlCondition::contains("designer", "k\\s")},
         {"folder", SqlCondition::contains("file_path", "/g/")},
         {"system folders", {"kernova_os_font_path(file_path) = 1", {}}},
         {"tag", {"file_path IN (SELECT font_path FROM font_tags WHERE tag_id = ?)", {std::string("t")}}},

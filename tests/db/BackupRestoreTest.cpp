@@ -100,6 +100,9 @@ TEST_F(BackupRestoreTest, ARestoredCatalogueHasEveryIndexAndItsSuggestions)
     EXPECT_EQ(scalar(suggestions), suggestionsBefore);
     EXPECT_EQ(db->getCatalogFontCount(), 2);
     EXPECT_EQ(scalar("SELECT group_concat(DISTINCT classifier_version) FROM fonts;"), "7");
+    // The queried columns come along with their rows.
+    EXPECT_EQ(scalar("SELECT designer FROM fonts WHERE file_path = '/lib/Designed.ttf';"), "Ada Designer");
+    EXPECT_EQ(db->getUniqueFontNames(0, 0, "ada", {}), std::vector<std::string>{"Designed"});
 }
 
 TEST_F(BackupRestoreTest, AFailedBackupKeepsTheOlderFile)
@@ -219,12 +222,22 @@ TEST_F(BackupRestoreTest, OlderSnapshotsAreUpgraded)
     const fs::path old = backups / "old.db";
     makeDatabase(old, {kOldFonts,
                        "INSERT INTO fonts (file_path, family_name, metadata_json) VALUES ('/old/Old.ttf', 'Old', "
-                       "'{}');",
+                       "'{\"styleName\":\"Ob\\u006cique\",\"designer\":\"Old Hand\",\"glyphCount\":12}');",
+                       "INSERT INTO fonts (file_path, family_name, metadata_json) VALUES ('/old/Bad.ttf', 'Bad', "
+                       "'{\"styleName\":');",
                        "CREATE TABLE font_tags (font_path TEXT NOT NULL, tag_id TEXT NOT NULL, assigned_at "
                        "INTEGER, PRIMARY KEY (font_path, tag_id));"});
     std::string error;
     ASSERT_TRUE(db->restoreDatabaseFromFile(old.string(), error)) << error;
-    EXPECT_EQ(scalar("SELECT family_name || ',' || classification || ',' || casing FROM fonts;"), "Old,-1,");
+    EXPECT_EQ(scalar("SELECT group_concat(family_name || ',' || classification || ',' || casing) FROM fonts;"),
+              "Old,-1,,Bad,-1,");
+    // Its documents' members come into the columns as the migration puts them.
+    EXPECT_EQ(scalar("SELECT style_name || ',' || designer || ',' || glyph_count FROM fonts WHERE family_name = "
+                     "'Old';"),
+              "Oblique,Old Hand,12");
+    EXPECT_EQ(db->getFontsByNames({"Old"}).front().designer, "Old Hand");
+    EXPECT_EQ(db->getFontsByNames({"Bad"}).front().styleName, "");
+    EXPECT_EQ(count("PRAGMA user_version;"), kQueriedColumnsVersion);
     EXPECT_EQ(count("SELECT COUNT(*) FROM pragma_table_info('font_tags') WHERE name = 'is_manual';"), 1);
     EXPECT_TRUE(db->assignFontTag("/old/Old.ttf", "t", true));
 }
@@ -331,6 +344,58 @@ TEST_F(RestoreSources, TheFilesSchemaIsNeverAdopted)
         EXPECT_TRUE(db->saveAppConfig("setting", "on"));
         EXPECT_EQ(db->getAppConfig("setting"), "on");
         EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name = 'one_each';"), 0);
+    }
+}
+
+// A snapshot of the current layout has its font table copied as stored;
+// every check of a row-by-row import still holds for it.
+TEST_F(BackupRestoreTest, ACurrentSnapshotIsCheckedAsAnyOther)
+{
+    CachedFontEntry designed = makeEntry("/lib/Designed.ttf", "Designed");
+    designed.info.designer = "Ada Designer";
+    ASSERT_TRUE(db->putBatch({designed}));
+    const char* const indexes =
+        "SELECT group_concat(name || ':' || sql, ';') FROM (SELECT name, sql FROM sqlite_master "
+        "WHERE type = 'index' AND sql IS NOT NULL ORDER BY name);";
+    const std::string indexesBefore = scalar(indexes);
+    const fs::path current = backups / "current.db";
+    std::string error;
+    ASSERT_TRUE(db->backupDatabase(current.string(), error)) << error;
+    struct Case {
+        const char* name;
+        std::string change;  // run on a copy of the snapshot
+        const char* refusal;  // empty: restored
+    };
+    const std::vector<Case> cases = {
+        {"as written", "", ""},
+        {"a value of another kind", "UPDATE fonts SET file_size = 'large';",
+         "Selected file is not a valid Kernova database (column fonts.file_size holds a value of another type)."},
+        {"a text longer than any catalogue holds",
+         "UPDATE fonts SET family_name = '" + std::string(5000, 'h') + "' WHERE file_path = '/lib/Live.ttf';",
+         "Selected file is not a valid Kernova database (column fonts.family_name holds a text of 5000 bytes, "
+         "longer than any catalogue holds)."},
+        {"an index of its own", "CREATE UNIQUE INDEX one_each ON fonts(lower(family_name));", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = backups / (std::string(c.name) + ".db");
+        fs::copy_file(current, file, fs::copy_options::overwrite_existing);
+        if (!c.change.empty())
+            makeDatabase(file, {c.change});
+        ASSERT_TRUE(db->resetDatabase(error)) << error;
+        ASSERT_TRUE(db->putBatch({makeEntry("/lib/Live.ttf", "Live")}));
+        const bool restored = db->restoreDatabaseFromFile(file.string(), error);
+        if (*c.refusal != '\0') {
+            EXPECT_FALSE(restored);
+            EXPECT_EQ(error, c.refusal);
+            expectLiveUntouched();
+            continue;
+        }
+        ASSERT_TRUE(restored) << error;
+        EXPECT_EQ(scalar(indexes), indexesBefore);
+        EXPECT_EQ(db->getCatalogFontCount(), 2);
+        EXPECT_EQ(db->getFontsByNames({"Designed"}).front().designer, "Ada Designer");
+        EXPECT_TRUE(db->putBatch({makeEntry("/new/a.ttf", "Same"), makeEntry("/new/b.ttf", "SAME")}));
     }
 }
 

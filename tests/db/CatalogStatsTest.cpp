@@ -158,6 +158,7 @@ TEST_F(CatalogStatsTest, FamiliesOfADesignerOrFoundry)
     ASSERT_TRUE(db->putBatch({regular, bold, vendorOnly}));
     exec("UPDATE fonts SET metadata_json = json_set(metadata_json, '$.vendor', 'Acme Vendor') WHERE file_path = "
          "'/lib/Vendor.ttf';");
+    migrateAgain();  // as an older version left such rows
 
     std::vector<FontFamilySummary> out;
     ASSERT_TRUE(db->getFontsByMetadataField("designer", "JANE", out, 80));
@@ -192,6 +193,7 @@ TEST_F(CatalogStatsTest, FamiliesOfADesignerOrFoundry)
         SCOPED_TRACE(c.text);
         exec(std::string("UPDATE fonts SET metadata_json = json_set(metadata_json, '$.styleName', '") + c.text +
              "') WHERE file_path = '/lib/Fam-Regular.ttf';");
+        migrateAgain();  // as an older version left such rows
         ASSERT_TRUE(db->getFontsByMetadataField("designer", "jane", out, 80));
         ASSERT_EQ(out.size(), 1u);
         EXPECT_EQ(out[0].styleNames, c.names);
@@ -209,6 +211,7 @@ TEST_F(CatalogStatsTest, FastSummaryPagesAndDefaults)
          "casing = NULL WHERE file_path = '/lib/f0.ttf';");
     exec("UPDATE fonts SET metadata_json = json_set(json_remove(metadata_json, '$.styleName'), '$.glyphCount', -3), "
          "postscript_name = NULL, casing = '' WHERE file_path = '/lib/f1.ttf';");
+    migrateAgain();  // as an older version left such rows
 
     struct Case {
         int32_t limit;
@@ -272,6 +275,7 @@ TEST_F(CatalogStatsTest, SuggestionsFollowTheCatalogue)
                               font("/l/8.ttf", "", "Zeta Type")}));
     exec("UPDATE fonts SET metadata_json = json_set(metadata_json, '$.vendor', '  Bitstream Inc ') WHERE file_path "
          "IN ('/l/6.ttf', '/l/7.ttf');");
+    migrateAgain();  // as an older version left such rows
     ASSERT_TRUE(db->getMetadataAutocomplete(designers, foundries));
     ASSERT_EQ(foundries.size(), 2u);
     EXPECT_EQ(foundries[0].name, "Bitstream");

@@ -160,7 +160,7 @@ TEST_F(CatalogueQuery, ByPathsReadsInChunksOfFiveHundred)
     {
         StatementTrace trace(db->catalogueHandle());
         rows = db->getFontsByPaths(paths);
-        EXPECT_EQ(trace.countStartingWith("SELECT substr(file_path, 1, 16384), substr(family_name"), 3);
+        EXPECT_EQ(trace.countStartingWith("SELECT file_path, family_name, COALESCE(NULLIF(TRIM(style_name)"), 3);
     }
     EXPECT_EQ(rows.size(), 1200u);
 

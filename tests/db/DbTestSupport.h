@@ -4,6 +4,7 @@
 // temporary data folder, and a maker of font entries.
 
 #include "db/FontDatabase.h"
+#include "db/QueriedColumns.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,18 @@ inline void overwritePage(const std::filesystem::path& file, int64_t page, int64
     f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
 }
 
+// Turns a catalogue into one of the version before the queried columns:
+// they are dropped and the file's version set back, as that version left
+// its files. The next open migrates it again.
+inline void toOlderSchema(sqlite3* handle)
+{
+    for (const QueriedColumn& c : kQueriedColumns) {
+        const std::string sql = std::string("ALTER TABLE fonts DROP COLUMN ") + c.column + ";";
+        ASSERT_EQ(sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(handle);
+    }
+    ASSERT_EQ(sqlite3_exec(handle, "PRAGMA user_version = 0;", nullptr, nullptr, nullptr), SQLITE_OK);
+}
+
 class DbTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -49,6 +62,14 @@ protected:
         dir = makeTempDir("db");
         db = std::make_unique<FontDatabase>(dir);
         ASSERT_TRUE(db->initialize());
+    }
+
+    // The catalogue as the version before the queried columns left it,
+    // opened again (and so migrated).
+    void migrateAgain()
+    {
+        toOlderSchema(db->catalogueHandle());
+        reopen();
     }
 
     void reopen()

@@ -44,7 +44,11 @@ TEST_F(FontDatabaseSchema, FreshFolderGetsBothDatabasesWithTheFullSchema)
                                         "is_color", "file_size", "last_write_time", "casing", "metadata_json",
                                         "classification", "prop_weight", "prop_width", "prop_xheight",
                                         "prop_contrast", "prop_case", "is_monospace", "category_conf",
-                                        "category_source", "is_system", "is_protected", "classifier_version"}));
+                                        "category_source", "is_system", "is_protected", "classifier_version",
+                                        "style_name", "full_name", "version", "primary_script", "scripts",
+                                        "license", "license_category", "source", "foundry", "vendor", "designer",
+                                        "glyph_count"}));
+    EXPECT_EQ(count("PRAGMA user_version;"), kQueriedColumnsVersion);
     for (const char* table : {"app_config", "folder_state", "operation_reports", "font_notes", "font_usage",
                               "metadata_autocomplete", "tags", "font_tags", "pending_sync_relink"})
         EXPECT_EQ(count(std::string("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='") + table +
@@ -155,9 +159,12 @@ TEST_F(FontDatabaseSchema, StoredGustFontsBecomeOpenSource)
                               entry("/f/plain.otf", "Copyright 2014 URW", "", "unknown")}));
     ASSERT_TRUE(db->saveAppConfig("licence_gust_open_source_v1", "0"));
     reopen();
+    // The class's column follows the document.
     const auto classOf = [&](const char* path) {
-        return scalar(std::string("SELECT json_extract(metadata_json, '$.licenseCategory') FROM fonts WHERE "
-                                  "file_path = '") + path + "';");
+        const std::string where = std::string(" FROM fonts WHERE file_path = '") + path + "';";
+        const std::string inColumn = scalar("SELECT license_category" + where);
+        EXPECT_EQ(inColumn, scalar("SELECT json_extract(metadata_json, '$.licenseCategory')" + where)) << path;
+        return inColumn;
     };
     EXPECT_EQ(classOf("/f/termes.otf"), "opensource");
     EXPECT_EQ(classOf("/f/url-only.otf"), "opensource");

@@ -1,22 +1,22 @@
 // The catalogue's list rows: the values a row takes from its metadata
-// document are read in one pass instead of by SQLite's JSON functions, and
-// must come out exactly as those functions give them; list reads run on
+// document are read from the queried columns, and must come out exactly as
+// SQLite's JSON functions give them from the document; list reads run on
 // read-only connections of their own, which follow the catalogue when it is
 // closed or replaced.
-#include "db/ListRowFields.h"
 #include "tests/db/DbTestSupport.h"
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstring>
 #include <thread>
 
 namespace Kernova::Test {
 namespace {
 
 // What SQLite's JSON functions make of a row's document: the list query's
-// expressions as they were before the one-pass reader, kept here as the
-// reference.
+// expressions as they were before the queried columns, kept here as the
+// reference (a document that is no JSON gives no member).
 struct SqliteReading {
     bool ok = false;
     std::string styleName, version, primaryScript, licenseCategory, designer, foundry;
@@ -28,7 +28,7 @@ SqliteReading readBySqlite(sqlite3* handle, const std::string& path)
 {
     SqliteReading out;
     sqlite3_stmt* st = nullptr;
-    const char* sql =
+    std::string sql =
         "SELECT substr(COALESCE(NULLIF(TRIM(json_extract(metadata_json, '$.styleName')), ''), "
         "NULLIF(TRIM(postscript_name), ''), ''), 1, 4096), "
         "substr(COALESCE(json_extract(metadata_json, '$.version'), ''), 1, 4096), "
@@ -39,7 +39,11 @@ SqliteReading readBySqlite(sqlite3* handle, const std::string& path)
         "COALESCE(CAST(json_extract(metadata_json, '$.glyphCount') AS INTEGER), 0), "
         "substr(COALESCE(json_extract(metadata_json, '$.designer'), ''), 1, 4096), "
         "substr(COALESCE(json_extract(metadata_json, '$.foundry'), ''), 1, 4096) FROM fonts WHERE file_path = ?;";
-    if (sqlite3_prepare_v2(handle, sql, -1, &st, nullptr) != SQLITE_OK)
+    for (std::size_t at = sql.find("json_extract(metadata_json"); at != std::string::npos;
+         at = sql.find("json_extract(metadata_json", at + 1))
+        sql.replace(at, std::strlen("json_extract(metadata_json"),
+                    "json_extract(CASE WHEN json_valid(metadata_json) THEN metadata_json END");
+    if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
         return out;
     sqlite3_bind_text(st, 1, path.c_str(), -1, SQLITE_TRANSIENT);
     if (sqlite3_step(st) == SQLITE_ROW) {
@@ -84,52 +88,52 @@ std::string repeated(const std::string& piece, int times)
     return out;
 }
 
+// Documents of every kind an older catalogue may hold, migrated: each list
+// route reads the row as SQLite's JSON functions read its document.
 TEST_F(DbTest, ListRowsReadTheirDocumentsAsSqliteDoes)
 {
     struct Case {
         const char* name;
         std::optional<std::string> document;  // nullopt: the column is NULL; "<stored>": as the catalogue wrote it
-        bool onePass;                          // the one-pass reader takes the document
         const char* path = nullptr;            // else /fonts/<family>.ttf
     };
     const std::vector<Case> cases = {
-        {"as the catalogue writes it", std::string("<stored>"), true},
+        {"as the catalogue writes it", std::string("<stored>")},
         {"plain values", std::string(R"({"styleName":"  Bold  ","version":"Version 2.0","primaryScript":"arabic",)"
-                                     R"("licenseCategory":"ofl","glyphCount":512})"),
-         true},
-        {"blank style takes the PostScript name", std::string(R"({"styleName":"   "})"), true},
-        {"empty object", std::string("{}"), true},
-        {"no document", std::nullopt, true},
-        {"nulls", std::string(R"({"styleName":null,"version":null,"glyphCount":null})"), true},
-        {"space around everything", std::string(" \n{ \"styleName\" : \"Light\" ,\t\"glyphCount\" : 10 }\r\n"), true},
+                                     R"("licenseCategory":"ofl","glyphCount":512})")},
+        {"blank style takes the PostScript name", std::string(R"({"styleName":"   "})")},
+        {"empty object", std::string("{}")},
+        {"no document", std::nullopt},
+        {"nulls", std::string(R"({"styleName":null,"version":null,"glyphCount":null})")},
+        {"space around everything", std::string(" \n{ \"styleName\" : \"Light\" ,\t\"glyphCount\" : 10 }\r\n")},
         {"nested values skipped",
-         std::string(R"({"a":{"styleName":"X"},"styleName":"Y","b":[1,-2.5e3,{"c":"\"q\\u00e9"}],"t":true})"), true},
-        {"negative glyph count", std::string(R"({"glyphCount":-5})"), true},
-        {"source google", std::string(R"({"source":"google"})"), true},
-        {"source Google is no match", std::string(R"({"source":"Google"})"), true},
-        {"foundry naming google", std::string(R"({"foundry":"The GOOGLE Fonts Team"})"), true},
-        {"path naming google", std::string("{}"), true, "/home/u/.cache/googlefonts/Roboto.ttf"},
-        {"web address", std::string("{}"), true, "https://fonts.example/Roboto.ttf"},
-        {"escaped style", std::string(R"({"styleName":"Caf\u00e9 \"Book\""})"), false},
-        {"numeric style", std::string(R"({"styleName":123})"), false},
-        {"text glyph count", std::string(R"({"glyphCount":"77"})"), false},
-        {"fractional glyph count", std::string(R"({"glyphCount":12.9})"), false},
-        {"huge glyph count", std::string(R"({"glyphCount":99999999999999999999})"), false},
-        {"repeated key", std::string(R"({"version":"1","version":"2"})"), false},
-        {"escaped key", std::string(R"({"style\u004eame":"Z"})"), false},
-        {"top-level array", std::string("[1,2]"), false},
-        // Values longer than the query keeps go to SQLite, which counts the
-        // cut in characters.
-        {"version over the cut in bytes, not in characters", std::string(R"({"version":")") + repeated("\xc3\xa9", 5000) + "\"}",
-         true},
-        {"script over the cut", std::string(R"({"primaryScript":")") + repeated("x", 100) + "\"}", true},
-        {"plain makers", std::string(R"({"designer":"Pablo Impallari","foundry":"Impallari Type"})"), true},
-        {"null makers", std::string(R"({"designer":null,"foundry":null})"), true},
-        {"escaped designer", std::string(R"({"designer":"O\u2019Brien Type","foundry":"Caf\u00e9"})"), false},
-        {"numeric foundry", std::string(R"({"foundry":7})"), false},
-        {"repeated designer", std::string(R"({"designer":"A","designer":"B"})"), false},
-        {"designer over the cut", std::string(R"({"designer":")") + repeated("\xc3\xa9", 3000) + "\"}", true},
-        {"no JSON object", std::string("\"just text\""), false},
+         std::string(R"({"a":{"styleName":"X"},"styleName":"Y","b":[1,-2.5e3,{"c":"\"q\\u00e9"}],"t":true})")},
+        {"negative glyph count", std::string(R"({"glyphCount":-5})")},
+        {"source google", std::string(R"({"source":"google"})")},
+        {"source Google is no match", std::string(R"({"source":"Google"})")},
+        {"foundry naming google", std::string(R"({"foundry":"The GOOGLE Fonts Team"})")},
+        {"path naming google", std::string("{}"), "/home/u/.cache/googlefonts/Roboto.ttf"},
+        {"web address", std::string("{}"), "https://fonts.example/Roboto.ttf"},
+        {"escaped style", std::string(R"({"styleName":"Caf\u00e9 \"Book\""})")},
+        {"numeric style", std::string(R"({"styleName":123})")},
+        {"text glyph count", std::string(R"({"glyphCount":"77"})")},
+        {"fractional glyph count", std::string(R"({"glyphCount":12.9})")},
+        {"huge glyph count", std::string(R"({"glyphCount":99999999999999999999})")},
+        {"repeated key", std::string(R"({"version":"1","version":"2"})")},
+        {"escaped key", std::string(R"({"style\u004eame":"Z"})")},
+        {"top-level array", std::string("[1,2]")},
+        // Values longer than the query keeps: the cut counts characters.
+        {"version over the cut in bytes, not in characters", std::string(R"({"version":")") + repeated("\xc3\xa9", 5000) + "\"}"},
+        {"script over the cut", std::string(R"({"primaryScript":")") + repeated("x", 100) + "\"}"},
+        {"plain makers", std::string(R"({"designer":"Pablo Impallari","foundry":"Impallari Type"})")},
+        {"null makers", std::string(R"({"designer":null,"foundry":null})")},
+        {"escaped designer", std::string(R"({"designer":"O\u2019Brien Type","foundry":"Caf\u00e9"})")},
+        {"numeric foundry", std::string(R"({"foundry":7})")},
+        {"repeated designer", std::string(R"({"designer":"A","designer":"B"})")},
+        {"designer over the cut", std::string(R"({"designer":")") + repeated("\xc3\xa9", 3000) + "\"}"},
+        {"no JSON object", std::string("\"just text\"")},
+        {"no JSON at all", std::string(R"({"styleName":"A",)")},
+        {"a number", std::string("42")},
     };
     std::vector<std::string> families;
     std::vector<std::string> paths;
@@ -148,11 +152,10 @@ TEST_F(DbTest, ListRowsReadTheirDocumentsAsSqliteDoes)
         if (cases[i].document != std::optional<std::string>("<stored>"))
             setDocument(handle, paths[i], cases[i].document);
     }
+    migrateAgain();
+    handle = db->catalogueHandle();
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
-        const std::string stored = scalar("SELECT metadata_json FROM fonts WHERE file_path = '" + paths[i] + "';");
-        ListRowFields fields;
-        EXPECT_EQ(!c.document || ListRowFields::read(stored, fields), c.onePass) << c.name;
         const SqliteReading expected = readBySqlite(handle, paths[i]);
         ASSERT_TRUE(expected.ok) << c.name;
         // Every list route reads the row alike; the by-path and summary
@@ -209,12 +212,19 @@ TEST_F(DbTest, ListRowsReadTheirDocumentsAsSqliteDoes)
     EXPECT_EQ(db->getFontsByNames({families[14]}).front().styleName, "Caf\xc3\xa9 \"Book\"");
 }
 
-TEST_F(DbTest, AListReadOverAnUnreadableDocumentFailsAsBefore)
+// A document that is no JSON used to make every list read holding its row
+// fail; its row now lists with what the row's own columns give.
+TEST_F(DbTest, AnUnreadableDocumentKeepsItsRowInTheLists)
 {
     ASSERT_TRUE(db->putBatch({makeEntry("/fonts/a.ttf", "Alpha"), makeEntry("/fonts/b.ttf", "Beta")}));
     setDocument(db->catalogueHandle(), "/fonts/b.ttf", std::string(R"({"styleName":"A",})"));
-    EXPECT_TRUE(db->getFontsByNames({"Alpha", "Beta"}).empty());
-    EXPECT_EQ(db->getFontsByNames({"Alpha"}).size(), 1u);
+    migrateAgain();
+    const std::vector<DbFontRecord> rows = db->getFontsByNames({"Alpha", "Beta"});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].styleName, "Beta-Regular");
+    EXPECT_EQ(rows[1].primaryScript, "latin");
+    EXPECT_EQ(db->getFontsFiltered({}, "").size(), 2u);
+    EXPECT_EQ(db->getUniqueFontNames(0, 0, "beta", {}), std::vector<std::string>{"Beta"});
 }
 
 TEST_F(DbTest, ListReadsFollowTheCatalogueWhenItIsReplaced)

@@ -41,6 +41,7 @@ TEST_F(NarrowReads, AgreeWithTheSummaryAndThePostscriptMap)
          "WHERE file_path = '/lib/NoStyle.ttf';");
     exec("UPDATE fonts SET metadata_json = json_set(json_remove(metadata_json, '$.styleName'), '$.glyphCount', -3), "
          "postscript_name = NULL, classification = NULL WHERE file_path = '/lib/Bare.ttf';");
+    migrateAgain();  // as an older version left such rows
     exec("UPDATE fonts SET classification = 4 WHERE file_path = '/lib/Bold.otf';");
 
     std::vector<DbFontRecord> summary;
