@@ -1,10 +1,9 @@
 #include "backup/CloudReplies.h"
 
+#include "backup/BackupJson.h"
 #include "backup/CloudService.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 
@@ -12,52 +11,60 @@ namespace Kernova::Backup {
 
 namespace {
 
-bool readObject(const QByteArray& body, QJsonObject& out)
+using Json = nlohmann::json;
+
+// The body as an object, within the cap and the document limits.
+bool readObject(const QByteArray& body, Json& out)
 {
     if (body.size() > kMaxCloudJsonBytes)
         return false;
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return false;
-    out = doc.object();
-    return true;
+    std::string error;
+    return parseBackupJson(std::string_view(body.constData(), std::size_t(body.size())), out, error)
+        && out.is_object();
 }
 
-QString text(const QJsonObject& o, const char* key, const QString& fallback = {})
+const Json& member(const Json& o, const char* key)
 {
-    const QJsonValue v = o.value(QLatin1String(key));
-    return v.isString() ? v.toString() : fallback;
+    static const Json absent;
+    if (!o.is_object())
+        return absent;
+    const auto it = o.find(key);
+    return it == o.end() ? absent : *it;
+}
+
+QString text(const Json& o, const char* key, const QString& fallback = {})
+{
+    const Json& v = member(o, key);
+    return v.is_string() ? QString::fromStdString(v.get_ref<const std::string&>()) : fallback;
 }
 
 // An integer member: a JSON number without a fraction that fits.
-int integer(const QJsonObject& o, const char* key)
+int integer(const Json& o, const char* key)
 {
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (!v.isDouble())
+    const Json& v = member(o, key);
+    if (!v.is_number())
         return 0;
-    const double d = v.toDouble();
+    const double d = v.get<double>();
     if (d != static_cast<double>(static_cast<qint64>(d)) || d < -2147483648.0 || d > 2147483647.0)
         return 0;
     return static_cast<int>(d);
 }
 
-bool flag(const QJsonObject& o, const char* key)
+bool flag(const Json& o, const char* key)
 {
-    const QJsonValue v = o.value(QLatin1String(key));
-    return v.isBool() && v.toBool();
+    const Json& v = member(o, key);
+    return v.is_boolean() && v.get<bool>();
 }
 
-QString timeText(const QJsonObject& o)
+QString timeText(const Json& o)
 {
     return formatCloudTimestamp(text(o, "created_at"), text(o, "created_at_human"));
 }
 
-}  // namespace
-
-QVariantMap cloudSnapshotFrom(const QVariant& entry, bool latest)
+// One entry of the snapshot list as the views show it; `latest` for the
+// first entry. An entry that is not an object gives the defaults.
+QVariantMap snapshotFrom(const Json& o, bool latest)
 {
-    const QJsonObject o = entry.toJsonObject();
     QVariantMap m;
     m.insert(QStringLiteral("id"), integer(o, "id"));
     m.insert(QStringLiteral("deviceName"), text(o, "device_name", QStringLiteral("Cloud Workstation")));
@@ -74,34 +81,32 @@ QVariantMap cloudSnapshotFrom(const QVariant& entry, bool latest)
     return m;
 }
 
+}  // namespace
+
 SnapshotListReply readSnapshotListReply(const QByteArray& body)
 {
     SnapshotListReply reply;
-    QJsonObject o;
+    Json o;
     if (!readObject(body, o) || !flag(o, "success"))
         return reply;
     reply.good = true;
-    const QJsonValue backups = o.value(QStringLiteral("backups"));
-    if (!backups.isArray())
+    const Json& backups = member(o, "backups");
+    if (!backups.is_array())
         return reply;
-    const QJsonArray list = backups.toArray();
-    const int n = std::min<int>(static_cast<int>(list.size()), kMaxCloudSnapshots);
-    for (int i = 0; i < n; ++i) {
-        // An element that is not an object gives a snapshot of defaults.
-        const QJsonObject entry = list.at(i).isObject() ? list.at(i).toObject() : QJsonObject();
-        reply.snapshots.append(cloudSnapshotFrom(QVariant(entry), i == 0));
-    }
+    const std::size_t n = std::min<std::size_t>(backups.size(), std::size_t(kMaxCloudSnapshots));
+    for (std::size_t i = 0; i < n; ++i)
+        reply.snapshots.append(snapshotFrom(backups[i], i == 0));
     return reply;
 }
 
 LatestBackupReply readLatestBackupReply(const QByteArray& body)
 {
     LatestBackupReply reply;
-    QJsonObject o;
-    if (!readObject(body, o) || !flag(o, "has_backup") || !o.contains(QStringLiteral("backup")))
+    Json o;
+    if (!readObject(body, o) || !flag(o, "has_backup") || !o.contains("backup"))
         return reply;
     reply.hasOffer = true;
-    const QJsonObject b = o.value(QStringLiteral("backup")).toObject();
+    const Json& b = member(o, "backup");
     const int id = integer(b, "id");
     QVariantMap m;
     m.insert(QStringLiteral("isRemoteCloud"), true);
@@ -125,7 +130,7 @@ LatestBackupReply readLatestBackupReply(const QByteArray& body)
 UploadReply readUploadReply(const QByteArray& body)
 {
     UploadReply reply;
-    QJsonObject o;
+    Json o;
     if (!readObject(body, o))
         return reply;
     if (!flag(o, "success")) {
@@ -134,11 +139,11 @@ UploadReply readUploadReply(const QByteArray& body)
         return reply;
     }
     reply.kind = UploadReply::Kind::Stored;
-    const QJsonValue backup = o.value(QStringLiteral("backup"));
-    if (backup.isObject()) {
+    const Json& backup = member(o, "backup");
+    if (backup.is_object()) {
         reply.hasBackup = true;
-        reply.snapshotId = integer(backup.toObject(), "id");
-        reply.checksum = text(backup.toObject(), "checksum_sha256").trimmed().toLower();
+        reply.snapshotId = integer(backup, "id");
+        reply.checksum = text(backup, "checksum_sha256").trimmed().toLower();
     }
     return reply;
 }

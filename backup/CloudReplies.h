@@ -15,10 +15,6 @@ namespace Kernova::Backup {
 inline constexpr qint64 kMaxCloudJsonBytes = 4 * 1024 * 1024;
 inline constexpr int kMaxCloudSnapshots = 1000;
 
-// One entry of the snapshot list as the views show it; `latest` for the
-// first entry.
-QVariantMap cloudSnapshotFrom(const QVariant& entry, bool latest);
-
 struct SnapshotListReply {
     bool good = false;      // a JSON object (within the cap) with "success" true
     QVariantList snapshots; // newest first, at most kMaxCloudSnapshots

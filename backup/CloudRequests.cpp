@@ -1,19 +1,13 @@
 #include "backup/CloudRequests.h"
 
+#include "platform/HttpCall.h"
+
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSslConfiguration>
 #include <QUrlQuery>
 
 namespace Kernova::Backup {
-
-namespace {
-
-int effectivePort(const QUrl& url)
-{
-    return url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
-}
-
-}  // namespace
 
 QNetworkRequest cloudRequest(const QUrl& address, const CloudIdentity& identity, bool withQuery, int timeoutMs)
 {
@@ -28,7 +22,6 @@ QNetworkRequest cloudRequest(const QUrl& address, const CloudIdentity& identity,
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Kernova-Desktop/") + identity.appVersion);
     request.setRawHeader("X-Kernova-Email", identity.email.trimmed().toUtf8());
     request.setRawHeader("X-Kernova-HWID", identity.deviceId.trimmed().toUtf8());
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setTransferTimeout(timeoutMs);
     if (url.scheme() == QLatin1String("https")) {
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
@@ -46,9 +39,7 @@ QNetworkRequest cloudRequest(const QString& baseUrl, const QString& path, const 
 
 bool sameOrigin(const QUrl& url, const QUrl& baseUrl)
 {
-    return url.isValid() && baseUrl.isValid() && url.scheme() == baseUrl.scheme() &&
-           url.host().compare(baseUrl.host(), Qt::CaseInsensitive) == 0 && effectivePort(url) == effectivePort(baseUrl) &&
-           url.userInfo().isEmpty();
+    return Platform::sameHttpOrigin(url, baseUrl) && url.userInfo().isEmpty();
 }
 
 QUrl restoreDownloadAddress(const QString& baseUrl, const QVariantMap& offer)
@@ -60,46 +51,32 @@ QUrl restoreDownloadAddress(const QString& baseUrl, const QVariantMap& offer)
     return QUrl(baseUrl + QStringLiteral("/api/v1/sync/download/%1").arg(offer.value(QStringLiteral("backupId")).toInt()));
 }
 
-BoundedReplyReader::BoundedReplyReader(QNetworkReply* reply, qint64 maxBytes, Done done)
-    : QObject(reply), m_reply(reply), m_max(maxBytes), m_done(std::move(done))
+void sendCloudRequest(QNetworkAccessManager& network, const QNetworkRequest& request, const QString& baseUrl,
+                      qint64 maxBytes, CloudDone done,
+                      const std::function<QNetworkReply*(QNetworkAccessManager&, const QNetworkRequest&)>& send)
 {
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
-        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > m_max) {
-            m_tooLarge = true;
-            m_reply->abort();
-        }
+    Platform::HttpPolicy policy;
+    const QUrl base(baseUrl);
+    policy.allowed = [base](const QUrl& url) { return sameOrigin(url, base); };
+    policy.maxBytes = maxBytes;
+    policy.stallMs = request.transferTimeout();
+    const Platform::HttpCall::Send get = [](QNetworkAccessManager& n, const QNetworkRequest& r) { return n.get(r); };
+    Platform::HttpCall* call = Platform::HttpCall::send(network, request, policy, send ? send : get);
+    QObject::connect(call, &Platform::HttpCall::finished, call, [call, done = std::move(done)] {
+        call->deleteLater();
+        CloudAnswer answer;
+        answer.ok = call->succeeded();
+        answer.tooLarge = call->failure() == Platform::HttpCall::Failure::TooLarge;
+        if (answer.ok)
+            answer.body = call->body();
+        else if (call->reply() && (call->failure() == Platform::HttpCall::Failure::None
+                                   || call->failure() == Platform::HttpCall::Failure::Transfer))
+            answer.error = call->reply()->errorString();  // what the service or the network said
+        else
+            answer.error = call->failureText();
+        if (done)
+            done(answer);
     });
-    connect(reply, &QNetworkReply::readyRead, this, &BoundedReplyReader::take);
-    connect(reply, &QNetworkReply::finished, this, &BoundedReplyReader::finish);
-}
-
-void BoundedReplyReader::take()
-{
-    if (m_tooLarge)
-        return;
-    const qint64 room = m_max - m_body.size();
-    if (m_reply->bytesAvailable() > room) {
-        m_tooLarge = true;
-        m_body.clear();
-        m_reply->abort();
-        return;
-    }
-    m_body += m_reply->readAll();
-}
-
-void BoundedReplyReader::finish()
-{
-    if (m_finished)
-        return;
-    m_finished = true;
-    if (!m_tooLarge)
-        take();
-    if (m_tooLarge)
-        m_body.clear();
-    m_reply->deleteLater();
-    if (m_done)
-        m_done(m_reply, m_body, m_tooLarge);
 }
 
 }  // namespace Kernova::Backup

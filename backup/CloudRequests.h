@@ -1,18 +1,18 @@
 #pragma once
 
 // The requests of the cloud library: the common profile (identity headers
-// and query, TLS 1.2 or later, same-origin redirects only, a transfer
-// time-out), the download address of a restore, and a reader that aborts a
-// reply once it grows past its cap.
+// and query, TLS 1.2 or later, a transfer time-out), the download address of
+// a restore, and the sending under the service's rules (its origin only, a
+// cap on the answer).
 
 #include <QNetworkRequest>
-#include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
 
 #include <functional>
 
+class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace Kernova::Backup {
@@ -37,25 +37,21 @@ bool sameOrigin(const QUrl& url, const QUrl& baseUrl);
 // lies on the service's origin, else base + "/api/v1/sync/download/<id>".
 QUrl restoreDownloadAddress(const QString& baseUrl, const QVariantMap& offer);
 
-// Collects a reply's body up to `maxBytes`; a larger reply (declared or
-// streamed) is aborted at once. `done` runs once on the reply's thread with
-// the body, or with `tooLarge` set.
-class BoundedReplyReader : public QObject {
-    Q_OBJECT
-public:
-    using Done = std::function<void(QNetworkReply* reply, const QByteArray& body, bool tooLarge)>;
-    BoundedReplyReader(QNetworkReply* reply, qint64 maxBytes, Done done);
-
-private:
-    void take();
-    void finish();
-
-    QNetworkReply* m_reply;
-    qint64 m_max;
-    Done m_done;
-    QByteArray m_body;
-    bool m_tooLarge = false;
-    bool m_finished = false;
+// What a cloud request came back with.
+struct CloudAnswer {
+    bool ok = false;     // a whole answer with a 2xx status
+    bool tooLarge = false;
+    QString error;       // why not, for a log line or a toast
+    QByteArray body;     // empty unless ok
 };
+
+// Sends one request of the cloud library (platform/HttpCall): to the
+// service's origin only, redirects too; an answer past `maxBytes` is
+// aborted at once. `done` runs once, later, on the calling thread.
+// `send` defaults to a GET.
+using CloudDone = std::function<void(const CloudAnswer& answer)>;
+void sendCloudRequest(QNetworkAccessManager& network, const QNetworkRequest& request, const QString& baseUrl,
+                      qint64 maxBytes, CloudDone done,
+                      const std::function<QNetworkReply*(QNetworkAccessManager&, const QNetworkRequest&)>& send = {});
 
 }  // namespace Kernova::Backup

@@ -1,6 +1,5 @@
 #include "backup/FontReference.h"
 
-#include "backup/BackupJsonWriter.h"
 #include "backup/BackupText.h"
 #include "backup/GoogleCatalogIndex.h"
 #include "platform/PathKey.h"
@@ -255,49 +254,6 @@ nlohmann::json makeFontReference(const ReferenceContext& context, const std::str
         ref["cloudRel"] = f.cloudRel;
     ref["path"] = f.path;
     return ref;
-}
-
-void writeFontReference(JsonTextWriter& writer, const ReferenceContext& context, const std::string& path)
-{
-    const ReferenceFields f = describeFontReference(context, path);
-    // Members in byte order of their names, as the document writer sorts them.
-    writer.beginObject();
-    if (f.isGoogle) {
-        writer.key("fam");
-        writer.string(f.fam);
-        writer.key("file");
-        writer.string(f.file);
-        writer.key("isGoogle");
-        writer.boolean(true);
-        writer.key("provider");
-        writer.string("google");
-        writer.key("ps");
-        writer.string(f.ps);
-        writer.key("style");
-        writer.string(f.style);
-        writer.key("url");
-        writer.string(f.url);
-    } else {
-        if (!f.cloudRel.empty()) {
-            writer.key("cloudRel");
-            writer.string(f.cloudRel);
-        }
-        writer.key("fam");
-        writer.string(f.fam);
-        writer.key("file");
-        writer.string(f.file);
-        writer.key("path");
-        writer.string(f.path);
-        writer.key("ps");
-        writer.string(f.ps);
-        if (!f.rel.empty()) {
-            writer.key("rel");
-            writer.string(f.rel);
-        }
-        writer.key("style");
-        writer.string(f.style);
-    }
-    writer.endObject();
 }
 
 ReadReference readFontReference(const nlohmann::json& value, const GoogleCatalogIndex* google)

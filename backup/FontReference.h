@@ -81,10 +81,6 @@ RelativePaths computeRelativePaths(const std::vector<std::string>& watchedFolder
 
 nlohmann::json makeFontReference(const ReferenceContext& context, const std::string& path);
 
-class JsonTextWriter;
-// The same reference written as it goes: the bytes the compact dump of
-// makeFontReference gives.
-void writeFontReference(JsonTextWriter& writer, const ReferenceContext& context, const std::string& path);
 
 // A reference as read back.
 struct ReadReference {

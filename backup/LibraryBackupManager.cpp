@@ -2,9 +2,7 @@
 
 #include "backup/BackupContainer.h"
 #include "backup/BackupJson.h"
-#include "backup/BackupJsonWriter.h"
 #include "backup/BackupText.h"
-#include "backup/ContainerPacker.h"
 #include "backup/FontReference.h"
 #include "backup/GoogleCatalogIndex.h"
 #include "library/organisation/CollectionStore.h"
@@ -151,7 +149,7 @@ bool LibraryBackupManager::buildBackupJson(bool pretty, std::string& out, std::s
 }
 
 bool LibraryBackupManager::writeBackupDocument(const std::vector<FontIdentity>* identities, std::string& out,
-                                               std::string& error, const std::function<void(std::string&)>& drain)
+                                               std::string& error)
 {
     try {
         const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -175,19 +173,11 @@ bool LibraryBackupManager::writeBackupDocument(const std::vector<FontIdentity>* 
         const ReferenceContext context =
             identities == &read ? makeReferenceContext(std::move(read), m_store.getWatchedFolders(), &m_google)
                                 : makeReferenceContext(*identities, m_store.getWatchedFolders(), &m_google);
-        // The font lists are the bulk of the document: they are written as
-        // they go, never held as a document.
-        constexpr std::size_t kDrainBytes = 512 * 1024;
-        auto references = [&context, &out, &drain](const std::vector<std::string>& paths) {
-            return [&context, &out, &drain, &paths](JsonTextWriter& writer) {
-                writer.beginArray();
-                for (const std::string& p : paths) {
-                    writeFontReference(writer, context, p);
-                    if (drain && out.size() >= kDrainBytes)
-                        drain(out);
-                }
-                writer.endArray();
-            };
+        auto references = [&context](const std::vector<std::string>& paths) {
+            json list = json::array();
+            for (const std::string& p : paths)
+                list.push_back(makeFontReference(context, p));
+            return list;
         };
 
         const std::vector<CollectionRecord> collectionRecords = m_store.getCollections();
@@ -276,12 +266,7 @@ bool LibraryBackupManager::writeBackupDocument(const std::vector<FontIdentity>* 
         stats["styleOverridesCount"] = overrides.size();
         manifest["stats"] = std::move(stats);
 
-        // The top-level members in byte order of their names.
-        out.clear();
-        JsonTextWriter writer(out);
-        writer.beginObject();
-        writer.key("collections");
-        writer.beginArray();
+        json collections = json::array();
         for (const CollectionRecord& c : collectionRecords) {
             json e = json::object();
             e["id"] = c.id;
@@ -296,25 +281,25 @@ bool LibraryBackupManager::writeBackupDocument(const std::vector<FontIdentity>* 
             e["clientName"] = c.clientName;
             e["lastActivatedAt"] = std::max<int64_t>(c.lastActivatedAt, 0);
             e["activationCount"] = std::max<int32_t>(c.activationCount, 0);
-            writeObjectWith(writer, e, {{"fonts", references(c.fonts)}});
+            e["fonts"] = references(c.fonts);
+            collections.push_back(std::move(e));
         }
-        writer.endArray();
-        writer.key("favorites");
-        writeObjectWith(writer, favorites, {{"fonts", references(favoriteFonts)}});
-        writer.key("fontNotes");
-        writer.value(notes);
-        writer.key("manifest");
-        writer.value(manifest);
-        writer.key("preferences");
-        writer.value(prefs);
-        writer.key("styleOverrides");
-        writer.value(overrides);
-        writer.key("tags");
-        writer.beginArray();
-        for (const TagEntry& t : tags)
-            writeObjectWith(writer, t.members, {{"fonts", references(t.paths)}});
-        writer.endArray();
-        writer.endObject();
+        favorites["fonts"] = references(favoriteFonts);
+        json tagList = json::array();
+        for (TagEntry& t : tags) {
+            t.members["fonts"] = references(t.paths);
+            tagList.push_back(std::move(t.members));
+        }
+
+        json document = json::object();
+        document["collections"] = std::move(collections);
+        document["favorites"] = std::move(favorites);
+        document["fontNotes"] = std::move(notes);
+        document["manifest"] = std::move(manifest);
+        document["preferences"] = std::move(prefs);
+        document["styleOverrides"] = std::move(overrides);
+        document["tags"] = std::move(tagList);
+        out = writeBackupJson(document, false);
         return true;
     } catch (const std::exception& e) {
         out.clear();
@@ -334,16 +319,11 @@ bool LibraryBackupManager::exportBackupOf(const std::vector<FontIdentity>* ident
 {
     std::string bytes;
     if (compress) {
-        // Compressed while it is written; the same bytes as packContainer.
-        ContainerPacker packer;
         std::string text;
-        if (!writeBackupDocument(identities, text, error, [&packer](std::string& written) {
-                packer.add(std::move(written));
-                written.clear();
-            }))
+        if (!writeBackupDocument(identities, text, error))
             return false;
-        packer.add(std::move(text));
-        if (!packer.finish(bytes)) {
+        bytes = packContainer(text);
+        if (bytes.size() <= 5) {  // the header alone: nothing was compressed
             error = "Export failed: the backup could not be compressed";
             logError("LibraryBackupManager::exportBackup: " + error);
             return false;

@@ -103,10 +103,7 @@ public:
 private:
     // The compact document; over `identities` when given, else over a read
     // of the catalogue made here.
-    // `drain`, when given, is handed the text written so far every so often
-    // (and may take it), so that it can be compressed meanwhile.
-    bool writeBackupDocument(const std::vector<FontIdentity>* identities, std::string& json, std::string& error,
-                             const std::function<void(std::string&)>& drain = {});
+    bool writeBackupDocument(const std::vector<FontIdentity>* identities, std::string& json, std::string& error);
     bool exportBackupOf(const std::vector<FontIdentity>* identities, const std::string& path, std::string& error,
                         bool compress);
     std::string writeSnapshot(const std::string& fileName, std::string& error,

@@ -3,9 +3,9 @@
 #include "connectors/AffinityMcpProtocol.h"
 #include "connectors/HostControlPorts.h"
 #include "connectors/PeerText.h"
+#include "platform/HttpCall.h"
 #include "platform/Logger.h"
 
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkRequest>
@@ -18,12 +18,26 @@ namespace {
 
 constexpr int kTransferTimeoutMs = 5000;
 constexpr qint64 kReadChunkBytes = 1 << 20;
+// Answers to our posts are not read; they need not be large.
+constexpr qint64 kMaxPostAnswerBytes = 1 << 20;
 const QString kUnreachable = QStringLiteral("Affinity MCP server unreachable on port 6767");
 
 bool isLoopbackUrl(const QUrl& url)
 {
-    const QHostAddress host(url.host());
-    return (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) && host.isLoopback();
+    return (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+        && Kernova::Platform::isLoopbackHost(url.host());
+}
+
+// The server is on this machine, and so is every address the program sends
+// to or follows a redirect to.
+Kernova::Platform::HttpPolicy mcpPolicy(qint64 maxBytes, bool collectBody)
+{
+    Kernova::Platform::HttpPolicy policy;
+    policy.allowed = isLoopbackUrl;
+    policy.maxBytes = maxBytes;
+    policy.stallMs = kTransferTimeoutMs;
+    policy.collectBody = collectBody;
+    return policy;
 }
 
 // Peer text on its way into a log line.
@@ -132,7 +146,7 @@ void AffinityMCPClient::onWatcherTick()
 
 void AffinityMCPClient::ensureConnected()
 {
-    if (m_ready || m_connecting || m_stream)
+    if (m_ready || m_connecting || m_streamCall)
         return;
     if (m_endpointCandidates.isEmpty() && !m_notedNoAddress) {
         logInfo("AffinityMCPClient: no MCP address to try; the watcher stays idle");
@@ -177,22 +191,34 @@ void AffinityMCPClient::openEventStream(const QString& url)
     QNetworkRequest request{QUrl(url)};
     request.setRawHeader("Accept", "text/event-stream");
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setTransferTimeout(kTransferTimeoutMs);
-    m_stream = m_network->get(request);
+    // The stream is read as it comes; its events are bounded by the reader.
+    m_streamCall = Kernova::Platform::HttpCall::get(*m_network, request, mcpPolicy(0, false), this);
+    m_stream = m_streamCall->reply();
+    if (!m_stream) {
+        logWarn("AffinityMCPClient: not connecting to " + shown(url) + ": "
+                + shown(m_streamCall->failureText()));
+        connect(m_streamCall, &Kernova::Platform::HttpCall::finished, this, [this] {
+            m_connecting = false;
+            closeEventStream();
+            connectNextEndpoint();
+        });
+        return;
+    }
     connect(m_stream, &QNetworkReply::readyRead, this, &AffinityMCPClient::onSseReadyRead);
     connect(m_stream, &QNetworkReply::errorOccurred, this, &AffinityMCPClient::onSseError);
-    connect(m_stream, &QNetworkReply::finished, this, &AffinityMCPClient::onEventStreamFinished);
+    connect(m_streamCall, &Kernova::Platform::HttpCall::finished, this, &AffinityMCPClient::onEventStreamFinished);
 }
 
 void AffinityMCPClient::closeEventStream()
 {
-    if (m_stream) {
-        QNetworkReply* reply = m_stream;
+    if (Kernova::Platform::HttpCall* call = m_streamCall) {
+        m_streamCall = nullptr;
         m_stream = nullptr;
-        disconnect(reply, nullptr, this, nullptr);
-        if (reply->isRunning() && reply->error() == QNetworkReply::NoError)
-            reply->abort();
-        reply->deleteLater();
+        disconnect(call, nullptr, this, nullptr);
+        if (call->reply())
+            disconnect(call->reply(), nullptr, this, nullptr);
+        call->abort();
+        call->deleteLater();
     }
     m_streamBuffer.clear();
     m_ready = false;
@@ -210,6 +236,10 @@ void AffinityMCPClient::onSseError(QNetworkReply::NetworkError error)
 
 void AffinityMCPClient::onEventStreamFinished()
 {
+    // A stream that ends before its session begins (no answer in time, a
+    // refused redirect, a server that hung up) is a failed attempt: the next
+    // address is tried, and after the last the waiting callers are answered.
+    const bool failedAttempt = m_connecting && !m_initialized && !m_ready;
     if (m_initialized || m_ready) {
         m_initialized = false;
         m_ready = false;
@@ -218,6 +248,8 @@ void AffinityMCPClient::onEventStreamFinished()
     }
     m_connecting = false;
     closeEventStream();
+    if (failedAttempt)
+        connectNextEndpoint();
 }
 
 // A peer that broke the rules loses its stream; the next candidate is tried.
@@ -266,10 +298,7 @@ void AffinityMCPClient::handleEndpoint(const QString& data)
     const QUrl stream(m_currentStreamUrl);
     if (data.startsWith(QLatin1String("http://")) || data.startsWith(QLatin1String("https://"))) {
         // Our messages go to the server we opened the stream on, nowhere else.
-        const QUrl announced(data);
-        const bool sameServer = announced.isValid() && announced.scheme() == stream.scheme()
-                                && announced.host() == stream.host() && announced.port(80) == stream.port(80);
-        if (!sameServer) {
+        if (!Kernova::Platform::sameHttpOrigin(QUrl(data), stream)) {
             dropStream("the announced message address is on another server: " + shown(data));
             return;
         }
@@ -354,18 +383,22 @@ void AffinityMCPClient::post(const QString& method, const std::string& body, boo
 {
     QNetworkRequest request{QUrl(m_messagesUrl)};
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setTransferTimeout(kTransferTimeoutMs);
-    QNetworkReply* reply = m_network->post(request, QByteArray::fromStdString(body));
-    connect(reply, &QNetworkReply::finished, reply, [reply, method, notification] {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    auto* call = Kernova::Platform::HttpCall::post(*m_network, request, QByteArray::fromStdString(body),
+                                                   mcpPolicy(kMaxPostAnswerBytes, true), this);
+    connect(call, &Kernova::Platform::HttpCall::finished, call, [call, method, notification] {
+        call->deleteLater();
+        const int status = call->status();
         const bool statusOk = status == 200 || status == 202;
-        const bool failed = notification ? reply->error() != QNetworkReply::NoError && !statusOk
-                                         : reply->error() != QNetworkReply::NoError || !statusOk;
-        if (failed)
+        const bool error = call->failure() != Kernova::Platform::HttpCall::Failure::None
+                        || (call->reply() && call->reply()->error() != QNetworkReply::NoError);
+        const bool failed = notification ? error && !statusOk : error || !statusOk;
+        if (failed) {
+            const QString why = call->failure() == Kernova::Platform::HttpCall::Failure::None && call->reply()
+                                    ? call->reply()->errorString()
+                                    : call->failureText();
             logError(std::string("AffinityMCPClient: ") + (notification ? "Notification POST " : "POST ")
-                     + method.toStdString() + " failed: code=" + std::to_string(status)
-                     + " err=" + shown(reply->errorString()));
-        reply->deleteLater();
+                     + method.toStdString() + " failed: code=" + std::to_string(status) + " err=" + shown(why));
+        }
     });
 }
 

@@ -9,6 +9,9 @@
 #include <functional>
 
 class QNetworkAccessManager;
+namespace Kernova::Platform {
+class HttpCall;
+}
 class QTimer;
 
 // The program's client for Affinity's local MCP server (port 6767): one
@@ -73,7 +76,8 @@ private:
     void answer(Callback& callback, bool ok, const QString& text);
 
     QNetworkAccessManager* m_network = nullptr;
-    QNetworkReply* m_stream = nullptr;
+    Kernova::Platform::HttpCall* m_streamCall = nullptr;
+    QNetworkReply* m_stream = nullptr;  // the call's reply
     QTimer* m_watcher = nullptr;
     QStringList m_endpointCandidates;
     int m_candidateIndex = 0;

@@ -38,71 +38,6 @@ std::string stringMember(const Json& object, const char* key)
 
 std::string boundedName(const std::string& text) { return truncateUtf8(text, kMaxReportedNameBytes); }
 
-// Decodes one UTF-8 sequence at `at`; returns the code point and advances,
-// or U+FFFD and one byte for an invalid sequence.
-char32_t nextCodePoint(std::string_view text, std::size_t& at)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    int length = 0;
-    char32_t value = 0;
-    if (lead < 0x80) {
-        ++at;
-        return lead;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        value = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        value = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        value = lead & 0x07;
-    } else {
-        ++at;
-        return 0xFFFD;
-    }
-    if (at + length > text.size()) {
-        ++at;
-        return 0xFFFD;
-    }
-    for (int i = 1; i < length; ++i) {
-        const unsigned char next = byte(at + i);
-        if ((next & 0xC0) != 0x80) {
-            ++at;
-            return 0xFFFD;
-        }
-        value = (value << 6) | (next & 0x3F);
-    }
-    const bool overlong = (length == 3 && value < 0x800) || (length == 4 && value < 0x10000);
-    if (overlong || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-        ++at;
-        return 0xFFFD;
-    }
-    at += length;
-    return value;
-}
-
-void appendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 Json parseOrEmptyObject(std::string_view text)
 {
     Json parsed = Json::parse(text, nullptr, false);
@@ -122,32 +57,23 @@ constexpr char kScriptModules[] =
 
 std::string jsonStringLiteral(std::string_view utf8)
 {
-    static constexpr char hex[] = "0123456789abcdef";
+    // The document writer's string, then what a JavaScript source needs
+    // beyond JSON: the line separators U+2028 and U+2029 (line ends to older
+    // engines) and DEL escaped as well.
+    const std::string json =
+        Json(std::string(utf8)).dump(-1, ' ', false, Json::error_handler_t::replace);
     std::string out;
-    out.reserve(utf8.size() + 2);
-    out += '"';
-    std::size_t at = 0;
-    while (at < utf8.size()) {
-        const char32_t cp = nextCodePoint(utf8, at);
-        switch (cp) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            if (cp < 0x20 || cp == 0x7F || cp == 0x2028 || cp == 0x2029) {
-                out += "\\u";
-                for (int shift = 12; shift >= 0; shift -= 4)
-                    out += hex[(cp >> shift) & 0xF];
-            } else {
-                appendUtf8(out, cp);
-            }
+    out.reserve(json.size());
+    for (std::size_t i = 0; i < json.size(); ++i) {
+        if (json[i] == '\x7F') {
+            out += "\\u007f";
+        } else if (json.compare(i, 3, "\xE2\x80\xA8") == 0 || json.compare(i, 3, "\xE2\x80\xA9") == 0) {
+            out += json[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+            i += 2;
+        } else {
+            out += json[i];
         }
     }
-    out += '"';
     return out;
 }
 

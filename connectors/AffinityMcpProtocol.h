@@ -15,8 +15,8 @@
 namespace Kernova::Connectors {
 
 // A JSON string literal (with its quotes) for UTF-8 text, usable in
-// JavaScript too: quotes, backslashes, control characters and U+2028/U+2029
-// are escaped; invalid UTF-8 becomes U+FFFD.
+// JavaScript too: quotes, backslashes, control characters, DEL and
+// U+2028/U+2029 are escaped; each invalid UTF-8 sequence becomes U+FFFD.
 std::string jsonStringLiteral(std::string_view utf8);
 
 // {"id":..,"jsonrpc":"2.0","method":..,"params":..}; without "id" for a

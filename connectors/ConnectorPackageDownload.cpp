@@ -2,15 +2,14 @@
 #include "platform/ProgramSettings.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/HttpCall.h"
 #include "platform/Logger.h"
 #include "platform/UpdateSignature.h"
 
 #include <QDateTime>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSettings>
-#include <QTimer>
 
 #include <string_view>
 
@@ -23,9 +22,7 @@ QUrl connectorDownloadBase()
     if (text.isEmpty())
         return {};
     const QUrl url(text, QUrl::StrictMode);
-    const bool secure = url.scheme() == QLatin1String("https") && !url.host().isEmpty();
-    const bool loopback = url.scheme() == QLatin1String("http") && url.host() == QLatin1String("127.0.0.1");
-    if (!url.isValid() || (!secure && !loopback) || url.hasQuery() || url.hasFragment()) {
+    if (!Platform::httpRefusal(Platform::HttpPolicy{}, url).isEmpty() || url.hasQuery() || url.hasFragment()) {
         logWarn("HostConnectorController: the download server address is not an https address; not used");
         return {};
     }
@@ -54,7 +51,7 @@ ConnectorPackageDownload::ConnectorPackageDownload(const QUrl& base, const QStri
 {
 }
 
-QNetworkReply* ConnectorPackageDownload::get(const QString& path)
+Platform::HttpCall* ConnectorPackageDownload::get(const QString& path, qint64 maxBytes)
 {
     QString base = m_base.toString(QUrl::FullyEncoded);
     while (base.endsWith(QLatin1Char('/')))
@@ -67,18 +64,16 @@ QNetworkReply* ConnectorPackageDownload::get(const QString& path)
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Kernova-Desktop/1.0"));
     request.setRawHeader("Cache-Control", "no-cache, no-store, must-revalidate");
     request.setRawHeader("Pragma", "no-cache");
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setTransferTimeout(kTimeoutMs);
-    QNetworkReply* reply = m_network->get(request);
-    // The whole answer within the time, not only some bytes now and then.
-    QTimer::singleShot(kTimeoutMs, reply, [reply] { reply->abort(); });
-    // A body past the cap is never read whole.
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > kMaximumPackageBytes)
-            reply->abort();
-    });
-    return reply;
+    // The whole answer within the time, not only some bytes now and then; a
+    // body past the cap is never read whole.
+    Platform::HttpPolicy policy;
+    const QUrl server = m_base;
+    policy.allowed = [server](const QUrl& url) { return Platform::sameHttpOrigin(url, server); };
+    policy.maxBytes = maxBytes;
+    policy.timeoutMs = kTimeoutMs;
+    policy.stallMs = kTimeoutMs;
+    return Platform::HttpCall::get(*m_network, request, policy, this);
 }
 
 void ConnectorPackageDownload::start()
@@ -88,36 +83,33 @@ void ConnectorPackageDownload::start()
         finish(false);
         return;
     }
-    QNetworkReply* reply = get(m_downloadPath);
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { onPackageReply(reply); });
+    Platform::HttpCall* call = get(m_downloadPath, kMaximumPackageBytes);
+    connect(call, &Platform::HttpCall::finished, this, [this, call] { onPackageReply(call); });
 }
 
-void ConnectorPackageDownload::onPackageReply(QNetworkReply* reply)
+void ConnectorPackageDownload::onPackageReply(Platform::HttpCall* call)
 {
-    reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError) {
-        logWarn("HostConnectorController: CDN download timed out or network error: "
-                + reply->errorString().toStdString());
+    call->deleteLater();
+    if (call->failure() != Platform::HttpCall::Failure::None) {
+        logWarn("HostConnectorController: CDN download timed out or network error: " + call->failureText().toStdString());
         finish(false);
         return;
     }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    m_package = reply->readAll();
+    const int status = call->status();
+    m_package = call->body();
     if (status != 200 || m_package.size() <= kMinimumPackageBytes) {
         logWarn("HostConnectorController: CDN returned status " + std::to_string(status) + " or empty payload.");
         finish(false);
         return;
     }
-    QNetworkReply* signature = get(m_downloadPath + QStringLiteral(".sig"));
-    connect(signature, &QNetworkReply::finished, this, [this, signature] { onSignatureReply(signature); });
+    Platform::HttpCall* signature = get(m_downloadPath + QStringLiteral(".sig"), kMaximumSignatureBytes);
+    connect(signature, &Platform::HttpCall::finished, this, [this, signature] { onSignatureReply(signature); });
 }
 
-void ConnectorPackageDownload::onSignatureReply(QNetworkReply* reply)
+void ConnectorPackageDownload::onSignatureReply(Platform::HttpCall* call)
 {
-    reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray signature = reply->error() == QNetworkReply::NoError && status == 200 ? reply->read(65)
-                                                                                            : QByteArray();
+    call->deleteLater();
+    const QByteArray signature = call->succeeded() && call->status() == 200 ? call->body() : QByteArray();
     const Platform::SignatureCheck check = Platform::verifyDetachedSignature(
         std::string_view(m_package.constData(), std::size_t(m_package.size())),
         std::string_view(signature.constData(), std::size_t(signature.size())),

@@ -6,7 +6,10 @@
 #include <QUrl>
 
 class QNetworkAccessManager;
-class QNetworkReply;
+
+namespace Kernova::Platform {
+class HttpCall;
+}
 
 // Fetches one connector package from the download server and keeps it only
 // when its detached Ed25519 signature (the download path + ".sig", 64 raw
@@ -17,8 +20,8 @@ class QNetworkReply;
 namespace Kernova::Connectors {
 
 // The download server: the setting "hostConnectors/downloadBaseUrl", used
-// only when it is an https address or http on 127.0.0.1 (tests); empty
-// otherwise, and empty by default (no product server in this build).
+// only when it is an https address or plain http to this computer (tests);
+// empty otherwise, and empty by default (no product server in this build).
 QUrl connectorDownloadBase();
 // The public key downloaded packages must be signed with: the PEM text of
 // the setting "hostConnectors/packageSigningKey" when set, else the key the
@@ -32,6 +35,8 @@ public:
     static constexpr qint64 kMinimumPackageBytes = 500;
     static constexpr qint64 kMaximumPackageBytes = 128LL * 1024 * 1024;
     static constexpr int kTimeoutMs = 6000;
+    // A detached signature is 64 bytes; anything much longer is no signature.
+    static constexpr qint64 kMaximumSignatureBytes = 4096;
 
     ConnectorPackageDownload(const QUrl& base, const QString& downloadPath, const QString& cacheFile,
                              const QByteArray& publicKeyPem, QObject* parent = nullptr);
@@ -41,9 +46,10 @@ signals:
     void finished(bool downloaded);
 
 private:
-    QNetworkReply* get(const QString& path);
-    void onPackageReply(QNetworkReply* reply);
-    void onSignatureReply(QNetworkReply* reply);
+    // A GET below the server, on its origin only (redirects too).
+    Platform::HttpCall* get(const QString& path, qint64 maxBytes);
+    void onPackageReply(Platform::HttpCall* call);
+    void onSignatureReply(Platform::HttpCall* call);
     void finish(bool downloaded);
 
     QUrl m_base;

@@ -1,3 +1,8 @@
+// The bridge is written on raw sockets rather than on an HTTP server
+// library: its one port speaks newline-delimited JSON and HTTP/1.x on the
+// same socket, told apart by a peer's first bytes, and neither Qt 6.4's HTTP
+// server (a technology preview) nor libmicrohttpd can hand over a
+// connection that is not HTTP.
 #include "connectors/IPCServer.h"
 
 #include "connectors/ConnectorToken.h"

@@ -2,24 +2,25 @@
 
 #include "google/GoogleEndpoints.h"
 #include "google/OfflineState.h"
+#include "platform/HttpCall.h"
 #include "platform/Logger.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QThread>
-#include <QTimer>
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 namespace Kernova::Google {
 namespace {
 
-constexpr int kCancelPollMs = 50;
+using Platform::HttpCall;
+
 const char* const kUserAgent = "Mozilla/5.0 (X11; Linux x86_64) Kernova/1.0";
 
 struct Outcome {
@@ -34,14 +35,16 @@ bool onGuiThread()
     return app && QThread::currentThread() == app->thread();
 }
 
-bool isDowngrade(const QUrl& from, const QUrl& to)
+// Addresses on the configured Google bases only.
+Platform::HttpPolicy googlePolicy(const GoogleEndpoints& endpoints)
 {
-    return from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
-        && to.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0;
+    Platform::HttpPolicy policy;
+    policy.allowed = [endpoints](const QUrl& url) { return endpoints.isAllowed(url); };
+    return policy;
 }
 
 // One GET, each block of the body handed to `sink` (false from the sink
-// aborts). Runs a local event loop until the reply ends.
+// aborts). Waits on a local event loop until the reply ends.
 Outcome fetch(const QUrl& url, int timeoutMs, qint64 maxBytes, const std::atomic<bool>* cancel,
               const std::function<bool(const QByteArray&)>& sink)
 {
@@ -50,106 +53,83 @@ Outcome fetch(const QUrl& url, int timeoutMs, qint64 maxBytes, const std::atomic
         out.failure = QStringLiteral("refused on the GUI thread");
         return out;
     }
-    const GoogleEndpoints endpoints = GoogleEndpoints::current();
-    if (!endpoints.isAllowed(url)) {
-        out.failure = QStringLiteral("address outside the Google Fonts hosts");
-        return out;
-    }
+    Platform::HttpPolicy policy = googlePolicy(GoogleEndpoints::current());
+    policy.maxBytes = maxBytes;
+    policy.stallMs = timeoutMs > 0 ? timeoutMs : 1;
+    policy.collectBody = false;
 
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
-    request.setTransferTimeout(timeoutMs > 0 ? timeoutMs : 1);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(5);
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kUserAgent));
     request.setRawHeader("Accept", "*/*");
-
-    QNetworkReply* reply = manager.get(request);
-    QEventLoop loop;
+    const std::unique_ptr<HttpCall> call(HttpCall::get(manager, request, policy));
     bool sinkRefused = false;
-    bool tooLarge = false;
-    bool cancelled = false;
-    QString redirectRefusal;
-    QUrl current = url;
-
     const auto drain = [&] {
-        while (reply->bytesAvailable() > 0 && !sinkRefused && !tooLarge) {
+        QNetworkReply* reply = call->reply();
+        while (reply && reply->bytesAvailable() > 0 && !sinkRefused && call->failure() == HttpCall::Failure::None) {
             const QByteArray block = reply->read(65536);
             if (block.isEmpty())
                 break;
             out.bytes += block.size();
             if (out.bytes > maxBytes) {
-                tooLarge = true;
-                reply->abort();
+                call->abort(HttpCall::Failure::TooLarge);
                 return;
             }
             if (!sink(block)) {
                 sinkRefused = true;
-                reply->abort();
+                call->abort();
                 return;
             }
         }
     };
-    QObject::connect(reply, &QNetworkReply::readyRead, &loop, drain);
-    QObject::connect(reply, &QNetworkReply::redirected, &loop, [&](const QUrl& target) {
-        const QUrl next = current.resolved(target);
-        if (isDowngrade(current, next) || !endpoints.isAllowed(next)) {  // see isRedirectAllowed
-            redirectRefusal = next.toString();
-            reply->abort();
-            return;
-        }
-        current = next;
-        emit reply->redirectAllowed();
-    });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer poll;
-    if (cancel) {
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (cancel->load(std::memory_order_relaxed)) {
-                cancelled = true;
-                reply->abort();
-            }
-        });
-        poll.start(kCancelPollMs);
-    }
-    if (!reply->isFinished())
-        loop.exec();
-    poll.stop();
-    if (reply->error() == QNetworkReply::NoError)
+    if (QNetworkReply* reply = call->reply())
+        QObject::connect(reply, &QNetworkReply::readyRead, call.get(), drain);
+    Platform::waitForHttpCall(*call, cancel);
+    QNetworkReply* reply = call->reply();
+    if (reply && call->failure() == HttpCall::Failure::None && reply->error() == QNetworkReply::NoError)
         drain();
 
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const qint64 declared = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-    const bool encoded = reply->hasRawHeader("Content-Encoding")
+    const int status = call->status();
+    const qint64 declared = reply ? reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() : 0;
+    const bool encoded = reply && reply->hasRawHeader("Content-Encoding")
                       && reply->rawHeader("Content-Encoding").trimmed().toLower() != "identity";
-    if (cancelled)
-        out.failure = QStringLiteral("cancelled");
-    else if (!redirectRefusal.isEmpty())
-        out.failure = QStringLiteral("refused redirect to %1").arg(redirectRefusal);
-    else if (tooLarge)
+    switch (call->failure()) {
+    case HttpCall::Failure::RefusedAddress:
+        out.failure = QStringLiteral("address outside the Google Fonts hosts");
+        return out;
+    case HttpCall::Failure::RefusedRedirect:
+        out.failure = QStringLiteral("refused redirect to %1").arg(call->refusedTarget().toString());
+        return out;
+    case HttpCall::Failure::TooLarge:
         out.failure = QStringLiteral("body larger than %1 bytes").arg(maxBytes);
-    else if (sinkRefused)
-        out.failure = QStringLiteral("write error");
-    else if (!status.isValid() && reply->error() == QNetworkReply::NoError)
-        out.failure = QStringLiteral("no HTTP status");
-    else if (status.isValid() && status.toInt() != 200)
-        out.failure = QStringLiteral("server returned HTTP %1").arg(status.toInt());
-    else if (reply->error() != QNetworkReply::NoError)
-        out.failure = reply->error() == QNetworkReply::OperationCanceledError
-                          ? QStringLiteral("timed out after %1 ms without data").arg(timeoutMs)
-                          : QStringLiteral("transfer error: %1").arg(reply->errorString());
-    else if (!encoded && reply->hasRawHeader("Content-Length") && declared != out.bytes)
-        out.failure = QStringLiteral("body cut short (%1 of %2 bytes)").arg(out.bytes).arg(declared);
-    else
-        out.ok = true;
+        break;
+    case HttpCall::Failure::Cancelled:
+        out.failure = sinkRefused ? QStringLiteral("write error") : QStringLiteral("cancelled");
+        return out;
+    case HttpCall::Failure::Stalled:
+    case HttpCall::Failure::TimedOut:
+    case HttpCall::Failure::Transfer:
+        out.failure = call->failureText();
+        break;
+    case HttpCall::Failure::None:
+        if (status == 0)
+            out.failure = QStringLiteral("no HTTP status");
+        else if (status != 200)
+            out.failure = QStringLiteral("server returned HTTP %1").arg(status);
+        else if (!encoded && reply->hasRawHeader("Content-Length") && declared != out.bytes)
+            out.failure = QStringLiteral("body cut short (%1 of %2 bytes)").arg(out.bytes).arg(declared);
+        else
+            out.ok = true;
+        break;
+    }
     // What the transfer says about the network: an HTTP answer of any kind
     // means it is there; none at all (no host, refused, no data in time)
     // counts towards being offline. A cancelled or refused transfer says nothing.
-    if (status.isValid())
+    if (status != 0)
         offlineState().noteAnswer();
-    else if (!cancelled && redirectRefusal.isEmpty() && reply->error() != QNetworkReply::NoError)
+    else if (call->failure() == HttpCall::Failure::Stalled || call->failure() == HttpCall::Failure::TimedOut
+             || call->failure() == HttpCall::Failure::Transfer)
         offlineState().noteNoAnswer();
-    delete reply;
     return out;
 }
 
@@ -159,7 +139,7 @@ QUrl parse(const QString& text) { return QUrl(text, QUrl::TolerantMode); }
 
 bool isRedirectAllowed(const QUrl& from, const QUrl& to)
 {
-    return !isDowngrade(from, to) && GoogleEndpoints::current().isAllowed(to);
+    return Platform::httpRedirectRefusal(googlePolicy(GoogleEndpoints::current()), from, to).isEmpty();
 }
 
 bool httpDownloadToFile(const QString& urlText, const QString& destPath, int receiveTimeoutMs,

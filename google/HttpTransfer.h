@@ -9,7 +9,8 @@
 namespace Kernova::Google {
 
 // Blocking HTTP GET for worker threads, on a QNetworkAccessManager of the
-// calling thread with a local event loop. Refused on the GUI thread.
+// calling thread with a local event loop (platform/HttpCall). Refused on the
+// GUI thread.
 //
 // Only addresses on the configured Google bases are fetched (GoogleEndpoints);
 // a redirect is followed only to such an address and never from https to
@@ -30,7 +31,8 @@ QByteArray httpGet(const QString& url, int timeoutMs, qint64 maxBytes = 16 * 102
                    const std::atomic<bool>* cancel = nullptr);
 
 // Whether a redirect from `from` to `to` may be followed: never from https
-// to http, and only to an address on the configured Google bases.
+// to http, plain http only to this computer, and only to an address on the
+// configured Google bases.
 bool isRedirectAllowed(const QUrl& from, const QUrl& to);
 
 // The largest file httpDownloadToFile accepts.

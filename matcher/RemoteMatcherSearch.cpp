@@ -3,19 +3,18 @@
 
 #include "google/GoogleEndpoints.h"
 #include "matcher/GoogleCacheLookup.h"
+#include "platform/HttpCall.h"
 #include "platform/Logger.h"
 
-#include <QEventLoop>
-#include <QHostAddress>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSettings>
 #include <QSslConfiguration>
-#include <QTimer>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
 #include <memory>
 
 namespace Kernova::Matcher {
@@ -23,14 +22,6 @@ namespace Kernova::Matcher {
 namespace {
 
 const char* const kErrorPrefix = "FontMatcherController: Google Fonts cloud matcher returned error: ";
-
-bool isLoopbackHost(const QString& host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
 
 }  // namespace
 
@@ -55,7 +46,7 @@ QUrl RemoteMatcherService::searchUrl(QString* why) const
         return refuse(QStringLiteral("no web service host is configured"));
     if (port < 1 || port > 65535)
         return refuse(QStringLiteral("the web service port is out of range"));
-    if (!useTls && !isLoopbackHost(host))
+    if (!useTls && !Platform::isLoopbackHost(host))
         return refuse(QStringLiteral("plain http is only used for this computer; switch Service/UseTls on"));
     QUrl url;
     url.setScheme(useTls ? QStringLiteral("https") : QStringLiteral("http"));
@@ -80,32 +71,30 @@ std::string fingerprintBitString(const GlyphFingerprint& fingerprint)
 
 QByteArray remoteMatcherRequestBody(const std::vector<TargetGlyphInput>& targets, const std::string& category)
 {
-    QJsonArray glyphs;
+    nlohmann::json glyphs = nlohmann::json::array();
     for (const TargetGlyphInput& target : targets) {
-        QJsonObject glyph;
-        glyph.insert(QStringLiteral("character"), QString::fromStdString(target.character));
-        glyph.insert(QStringLiteral("code_point"), target.codePoint);
-        glyph.insert(QStringLiteral("char_code"), target.codePoint);
-        glyph.insert(QStringLiteral("aspect"), int(target.fingerprint.aspect));
-        glyph.insert(QStringLiteral("density"), int(target.fingerprint.density));
-        glyph.insert(QStringLiteral("holes"), int(target.fingerprint.holes));
-        glyph.insert(QStringLiteral("hash_hi"), QString::number(target.fingerprint.hashHi));
-        glyph.insert(QStringLiteral("hash_lo"), QString::number(target.fingerprint.hashLo));
-        glyph.insert(QStringLiteral("dct_hash"), QString::fromStdString(fingerprintBitString(target.fingerprint)));
-        QString hex;
+        std::string hex;
         hex.reserve(1024);
         for (int row = 0; row < 64; ++row) {
             const uint64_t value = std::size_t(row) < target.bitmap.size() ? target.bitmap[std::size_t(row)] : 0;
-            hex += QStringLiteral("%1").arg(value, 16, 16, QLatin1Char('0'));
+            char digits[17];
+            std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(value));
+            hex += digits;
         }
-        glyph.insert(QStringLiteral("bitmask_hex"), hex);
-        glyphs.append(glyph);
+        glyphs.push_back({{"character", target.character},
+                          {"code_point", target.codePoint},
+                          {"char_code", target.codePoint},
+                          {"aspect", int(target.fingerprint.aspect)},
+                          {"density", int(target.fingerprint.density)},
+                          {"holes", int(target.fingerprint.holes)},
+                          {"hash_hi", std::to_string(target.fingerprint.hashHi)},
+                          {"hash_lo", std::to_string(target.fingerprint.hashLo)},
+                          {"dct_hash", fingerprintBitString(target.fingerprint)},
+                          {"bitmask_hex", std::move(hex)}});
     }
-    QJsonObject body;
-    body.insert(QStringLiteral("glyphs"), glyphs);
-    body.insert(QStringLiteral("category"), QString::fromStdString(category));
-    body.insert(QStringLiteral("max_results"), kRemoteMatcherMaxResults);
-    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+    const nlohmann::json body = {
+        {"glyphs", std::move(glyphs)}, {"category", category}, {"max_results", kRemoteMatcherMaxResults}};
+    return QByteArray::fromStdString(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 std::optional<QVariantMap> remoteResultRow(const RemoteMatch& match, const RemoteRowContext& context)
@@ -189,7 +178,6 @@ QVariantList searchRemoteMatcher(const QUrl& url, const QByteArray& body, const 
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Kernova-Desktop/1.0"));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
@@ -198,46 +186,23 @@ QVariantList searchRemoteMatcher(const QUrl& url, const QByteArray& body, const 
         tls.setProtocol(QSsl::TlsV1_2OrLater);
         request.setSslConfiguration(tls);
     }
+    // The service answers itself: redirects stay on its origin.
+    Platform::HttpPolicy policy;
+    policy.allowed = [url](const QUrl& to) { return Platform::sameHttpOrigin(to, url); };
+    policy.maxBytes = qint64(kRemoteReplyMaxBytes);
+    policy.timeoutMs = timeoutMs;
 
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(manager.post(request, body),
-                                                                     [](QNetworkReply* r) { r->deleteLater(); });
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QTimer watch;  // notices an abandoned run
-    bool tooLarge = false;
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
-        if (abandon && abandon->load())
-            loop.quit();
-    });
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
-        if (received > qint64(kRemoteReplyMaxBytes) || total > qint64(kRemoteReplyMaxBytes)) {
-            tooLarge = true;
-            loop.quit();
-        }
-    });
-    timer.start(timeoutMs);
-    watch.start(50);
-    loop.exec();
-    timer.stop();
-    watch.stop();
-
-    const bool abandoned = abandon && abandon->load() && !reply->isFinished();
-    if (!reply->isFinished() || tooLarge || reply->error() != QNetworkReply::NoError) {
-        QString error = reply->errorString();
-        if (tooLarge)
-            error = QStringLiteral("the answer is larger than %1 bytes").arg(kRemoteReplyMaxBytes);
-        else if (!reply->isFinished())
-            error = abandoned ? QStringLiteral("the search was cancelled")
-                              : QStringLiteral("no answer within %1 ms").arg(timeoutMs);
-        reply->abort();
-        if (!abandoned)
-            Logger::getInstance().log("WARN", std::string(kErrorPrefix) + error.toStdString());
+    const std::unique_ptr<Platform::HttpCall> call(Platform::HttpCall::post(manager, request, body, policy));
+    if (!Platform::waitForHttpCall(*call, abandon)) {
+        Logger::getInstance().log("WARN", std::string(kErrorPrefix) + "not searched on the GUI thread");
         return {};
     }
-    const QByteArray answer = reply->read(qint64(kRemoteReplyMaxBytes) + 1);
+    if (!call->succeeded()) {
+        if (call->failure() != Platform::HttpCall::Failure::Cancelled)
+            Logger::getInstance().log("WARN", std::string(kErrorPrefix) + call->failureText().toStdString());
+        return {};
+    }
+    const QByteArray& answer = call->body();
     QVariantList rows;
     for (const RemoteMatch& match :
          parseRemoteMatcherReply(std::string_view(answer.constData(), std::size_t(answer.size())),

@@ -24,6 +24,9 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+namespace Kernova::Platform {
+class HttpCall;
+}
 
 class ConnectionService;
 class GoogleFontsSwitch;
@@ -592,7 +595,7 @@ private:
     bool currentThemeIsDark() const;
     // Update state from the "Update/" keys and the first automatic check.
     void initUpdateState();
-    void handleUpdateReply(QNetworkReply* reply, bool forceManual);
+    void handleUpdateReply(Kernova::Platform::HttpCall* call, bool forceManual);
     void finishUpdateDownload();
     void failUpdateDownload(const QString& toast);
     void setUpdateStatus(const QString& status);
@@ -725,12 +728,11 @@ private:
         bool downloading = false;
         double progress = 0.0;
         bool ready = false;
-        QPointer<QNetworkReply> transfer;
+        QPointer<Kernova::Platform::HttpCall> transfer;
         std::unique_ptr<QFile> partFile;
         qint64 received = 0;
         QString failure;       // why the running transfer was aborted by us
         QString packagePath;   // the verified package, once ready
-        QTimer stallTimer;
         UpdateSeams seams;
     } m_update;
 };

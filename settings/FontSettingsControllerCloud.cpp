@@ -118,14 +118,12 @@ void FontSettingsController::refreshCloudSnapshots()
         m_cloud.deviceId = cloudDeviceId("/etc/machine-id", Kernova::Platform::defaultDataDirectory() / "device_id");
     logDebug("FontSettingsController: listing cloud snapshots for " + maskEmail(email.toStdString()));
     const CloudIdentity identity{email, m_cloud.deviceId, currentAppVersion()};
-    QNetworkReply* reply =
-        network()->get(cloudRequest(base, QStringLiteral("/api/v1/sync/list"), identity, true, kListTimeoutMs));
     QPointer<FontSettingsController> self(this);
-    new BoundedReplyReader(reply, kMaxCloudJsonBytes, [self](QNetworkReply* r, const QByteArray& body, bool tooLarge) {
+    sendCloudRequest(*network(), cloudRequest(base, QStringLiteral("/api/v1/sync/list"), identity, true, kListTimeoutMs),
+                     base, kMaxCloudJsonBytes, [self](const CloudAnswer& answer) {
         if (!self)
             return;
-        const SnapshotListReply list =
-            r->error() == QNetworkReply::NoError && !tooLarge ? readSnapshotListReply(body) : SnapshotListReply{};
+        const SnapshotListReply list = answer.ok ? readSnapshotListReply(answer.body) : SnapshotListReply{};
         if (!list.good) {
             self->setCloudStatus(QStringLiteral("IDLE"), QString(), QStringLiteral("Unable to check cloud snapshots."));
             emit self->cloudSyncStatusChanged();
@@ -172,16 +170,14 @@ void FontSettingsController::checkCloudBackupAvailable(bool userTriggered)
     if (m_cloud.deviceId.isEmpty())
         m_cloud.deviceId = cloudDeviceId("/etc/machine-id", Kernova::Platform::defaultDataDirectory() / "device_id");
     const CloudIdentity identity{email, m_cloud.deviceId, currentAppVersion()};
-    QNetworkReply* reply =
-        network()->get(cloudRequest(base, QStringLiteral("/api/v1/sync/latest"), identity, true, kLatestTimeoutMs));
     QPointer<FontSettingsController> self(this);
-    new BoundedReplyReader(reply, kMaxCloudJsonBytes,
-                           [self, userTriggered](QNetworkReply* r, const QByteArray& body, bool tooLarge) {
+    sendCloudRequest(*network(),
+                     cloudRequest(base, QStringLiteral("/api/v1/sync/latest"), identity, true, kLatestTimeoutMs), base,
+                     kMaxCloudJsonBytes, [self, userTriggered](const CloudAnswer& answer) {
                                if (!self)
                                    return;
-                               const LatestBackupReply latest = r->error() == QNetworkReply::NoError && !tooLarge
-                                                                    ? readLatestBackupReply(body)
-                                                                    : LatestBackupReply{};
+                               const LatestBackupReply latest =
+                                   answer.ok ? readLatestBackupReply(answer.body) : LatestBackupReply{};
                                if (!latest.hasOffer) {
                                    self->findLocalBackupArchive(userTriggered);
                                    return;
@@ -319,23 +315,29 @@ void FontSettingsController::uploadBackupToCloud(const QByteArray& archive, int 
     const CloudIdentity identity{m_cloud.accountEmail, m_cloud.deviceId, currentAppVersion()};
     QNetworkRequest request = cloudRequest(base, QStringLiteral("/api/v1/sync/push"), identity, false, kPushTimeoutMs);
     request.setRawHeader("Accept", "application/json");
-    QNetworkReply* reply = network()->post(request, form);
-    form->setParent(reply);
     const QString localChecksum =
         QString::fromLatin1(QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex());
     QPointer<FontSettingsController> self(this);
-    new BoundedReplyReader(
-        reply, kMaxCloudJsonBytes, [self, localChecksum, device](QNetworkReply* r, const QByteArray& body, bool) {
+    const auto post = [form](QNetworkAccessManager& n, const QNetworkRequest& r) {
+        QNetworkReply* reply = n.post(r, form);
+        form->setParent(reply);
+        return reply;
+    };
+    sendCloudRequest(
+        *network(), request, base, kMaxCloudJsonBytes,
+        [self, localChecksum, device, form = QPointer<QHttpMultiPart>(form)](const CloudAnswer& answer) {
+            if (form && !form->parent())
+                form->deleteLater();  // refused before it was sent
             if (!self)
                 return;
             self->m_cloud.syncing = false;
             emit self->isSyncingCloudChanged();
-            if (r->error() != QNetworkReply::NoError) {
-                logError("FontSettingsController: Cloud sync upload failed: " + r->errorString().toStdString());
-                self->triggerToast(QStringLiteral("Cloud sync failed: ") + r->errorString());
+            if (!answer.ok) {
+                logError("FontSettingsController: Cloud sync upload failed: " + answer.error.toStdString());
+                self->triggerToast(QStringLiteral("Cloud sync failed: ") + answer.error);
                 return;
             }
-            const UploadReply up = readUploadReply(body);
+            const UploadReply up = readUploadReply(answer.body);
             if (up.kind == UploadReply::Kind::NotJson) {
                 self->triggerToast(QStringLiteral("Cloud sync failed."));
                 return;
@@ -365,5 +367,6 @@ void FontSettingsController::uploadBackupToCloud(const QByteArray& archive, int 
             emit self->cloudSyncStatusChanged();
             self->triggerToast(QStringLiteral("Library successfully synced to Kernova Cloud!"));
             self->refreshCloudSnapshots();
-        });
+        },
+        post);
 }

@@ -116,23 +116,24 @@ void FontSettingsController::inspectSnapshotDiff(int snapshotId)
     emit isInspectingDiffChanged();
     triggerToast(QStringLiteral("Analyzing cloud snapshot differences..."));
     const CloudIdentity identity{m_cloud.accountEmail, m_cloud.deviceId, currentAppVersion()};
-    QNetworkReply* reply = network()->get(cloudRequest(
-        base, QStringLiteral("/api/v1/sync/download/%1").arg(snapshotId), identity, true, kDiffTimeoutMs));
     QPointer<FontSettingsController> self(this);
-    new BoundedReplyReader(reply, kMaxBackupFileBytes, [self, snapshotId](QNetworkReply* r, const QByteArray& body,
-                                                                           bool tooLarge) {
+    sendCloudRequest(*network(),
+                     cloudRequest(base, QStringLiteral("/api/v1/sync/download/%1").arg(snapshotId), identity, true,
+                                  kDiffTimeoutMs),
+                     base, kMaxBackupFileBytes, [self, snapshotId](const CloudAnswer& answer) {
         if (!self)
             return;
         self->m_cloud.inspecting = false;
         emit self->isInspectingDiffChanged();
-        if (tooLarge) {
+        if (answer.tooLarge) {
             self->triggerToast(QStringLiteral("Failed to fetch cloud snapshot: it is larger than 64 MiB."));
             return;
         }
-        if (r->error() != QNetworkReply::NoError) {
-            self->triggerToast(QStringLiteral("Failed to fetch cloud snapshot: ") + r->errorString());
+        if (!answer.ok) {
+            self->triggerToast(QStringLiteral("Failed to fetch cloud snapshot: ") + answer.error);
             return;
         }
+        const QByteArray& body = answer.body;
         if (body.isEmpty()) {
             self->triggerToast(QStringLiteral("Cloud snapshot is empty."));
             return;
@@ -290,12 +291,11 @@ void FontSettingsController::restoreFromCloudBackup(const QVariantMap& selective
         emit isRestoringChanged();
         triggerToast(QStringLiteral("Downloading cloud backup from server..."));
         const CloudIdentity identity{m_cloud.accountEmail, m_cloud.deviceId, currentAppVersion()};
-        QNetworkReply* reply = network()->get(cloudRequest(restoreDownloadAddress(base, m_pendingCloudBackup),
-                                                           identity, true, kRestoreTimeoutMs));
         QPointer<FontSettingsController> self(this);
-        new BoundedReplyReader(reply, kMaxBackupFileBytes, [self, selectiveOptions](QNetworkReply* r,
-                                                                                     const QByteArray& body,
-                                                                                     bool tooLarge) {
+        sendCloudRequest(*network(),
+                         cloudRequest(restoreDownloadAddress(base, m_pendingCloudBackup), identity, true,
+                                      kRestoreTimeoutMs),
+                         base, kMaxBackupFileBytes, [self, selectiveOptions](const CloudAnswer& answer) {
             if (!self)
                 return;
             auto stop = [&](const QString& toast) {
@@ -303,10 +303,11 @@ void FontSettingsController::restoreFromCloudBackup(const QVariantMap& selective
                 emit self->isRestoringChanged();
                 self->triggerToast(toast);
             };
-            if (tooLarge)
+            if (answer.tooLarge)
                 return stop(QStringLiteral("Download failed: the backup is larger than 64 MiB."));
-            if (r->error() != QNetworkReply::NoError)
-                return stop(QStringLiteral("Download failed: ") + r->errorString());
+            if (!answer.ok)
+                return stop(QStringLiteral("Download failed: ") + answer.error);
+            const QByteArray& body = answer.body;
             if (body.isEmpty())
                 return stop(QStringLiteral("Downloaded cloud backup is empty."));
             const QString folder = cloudTransferFolder();

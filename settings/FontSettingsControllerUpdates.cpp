@@ -3,6 +3,7 @@
 // Updates folder, and the hand-over to kernova-updater.
 #include "settings/FontSettingsController.h"
 #include "platform/DataPaths.h"
+#include "platform/HttpCall.h"
 #include "platform/ProgramSettings.h"
 
 #include "platform/Logger.h"
@@ -57,35 +58,44 @@ QString withQueryItem(const QString& address, const QString& item)
     return address + (address.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + item;
 }
 
-// Every request of the update machinery: the product's User-Agent, TLS 1.2
-// or later, and redirects checked by the caller (only to acceptable
-// addresses).
+// Every request of the update machinery: the product's User-Agent and TLS
+// 1.2 or later.
 QNetworkRequest updateRequest(const QUrl& url, const QString& appVersion)
 {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Kernova-Desktop/") + appVersion);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setProtocol(QSsl::TlsV1_2OrLater);
     request.setSslConfiguration(tls);
     return request;
 }
 
-// Redirects are followed only to https (or loopback http) addresses.
-void guardRedirects(QNetworkReply* reply)
+// Update addresses are https anywhere or plain http to this computer, and
+// so are their redirects (the HTTP call's own rules, with no host list).
+Kernova::Platform::HttpCall* sendUpdateRequest(QNetworkAccessManager& network, const QNetworkRequest& request,
+                                               qint64 maxBytes, int stallMs, bool collectBody, QObject* parent)
 {
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& to) {
-        if (isAcceptableUpdateAddress(to)) {
-            emit reply->redirectAllowed();
-        } else {
-            logWarn("FontSettingsController: refused an update redirect to " + utf8(to.toString(QUrl::RemoveUserInfo)));
-            reply->abort();
-        }
-    });
-    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [](const QList<QSslError>& errors) {
-        for (const QSslError& e : errors)
-            logWarn("FontSettingsController: SSL Warning: " + utf8(e.errorString()));
-    });
+    Kernova::Platform::HttpPolicy policy;
+    policy.maxBytes = maxBytes;
+    policy.stallMs = stallMs;
+    policy.collectBody = collectBody;
+    auto* call = Kernova::Platform::HttpCall::get(network, request, policy, parent);
+    if (QNetworkReply* reply = call->reply())
+        QObject::connect(reply, &QNetworkReply::sslErrors, call, [](const QList<QSslError>& errors) {
+            for (const QSslError& e : errors)
+                logWarn("FontSettingsController: SSL Warning: " + utf8(e.errorString()));
+        });
+    return call;
+}
+
+// Why a call failed: what the server or the network said, else the call's rule.
+QString failureOf(const Kernova::Platform::HttpCall& call)
+{
+    using Failure = Kernova::Platform::HttpCall::Failure;
+    if (call.reply() && (call.failure() == Failure::None || call.failure() == Failure::Transfer)
+        && call.reply()->error() != QNetworkReply::NoError)
+        return call.reply()->errorString();
+    return call.failureText();
 }
 
 }  // namespace
@@ -100,7 +110,6 @@ QNetworkAccessManager* FontSettingsController::network()
 void FontSettingsController::setUpdateSeams(UpdateSeams seams)
 {
     m_update.seams = std::move(seams);
-    m_update.stallTimer.setInterval(m_update.seams.stallTimeout);
 }
 
 QString FontSettingsController::updatesFolder()
@@ -120,14 +129,6 @@ void FontSettingsController::initUpdateState()
     };
     m_update.seams.openExternal = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     m_update.seams.quit = [] { QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection); };
-    m_update.stallTimer.setSingleShot(true);
-    m_update.stallTimer.setInterval(m_update.seams.stallTimeout);
-    connect(&m_update.stallTimer, &QTimer::timeout, this, [this] {
-        if (!m_update.transfer)
-            return;
-        m_update.failure = QStringLiteral("no data arrived for %1 s").arg(m_update.seams.stallTimeout.count() / 1000.0);
-        m_update.transfer->abort();
-    });
 
     const SettingsStore store;
     m_update.latestVersion = store.text(kLatestVersionKey, QString());
@@ -185,31 +186,27 @@ void FontSettingsController::checkForUpdates(bool forceManual)
     emit updateStatusChanged();
 
     const QString address = withQueryItem(endpoint.toString(QUrl::FullyEncoded), QStringLiteral("_t=%1").arg(now));
-    QNetworkRequest request = updateRequest(QUrl(address, QUrl::StrictMode), currentAppVersion());
-    request.setTransferTimeout(kCheckTimeoutMs);
-    QNetworkReply* reply = network()->get(request);
-    guardRedirects(reply);
     // A body over the cap is not read into memory.
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received > kMaxUpdateReplyBytes || total > kMaxUpdateReplyBytes) {
-            reply->setProperty("kernovaFailure", QStringLiteral("The update information is larger than 1 MiB."));
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, forceManual] { handleUpdateReply(reply, forceManual); });
+    Kernova::Platform::HttpCall* call =
+        sendUpdateRequest(*network(), updateRequest(QUrl(address, QUrl::StrictMode), currentAppVersion()),
+                          kMaxUpdateReplyBytes, kCheckTimeoutMs, true, this);
+    connect(call, &Kernova::Platform::HttpCall::finished, this,
+            [this, call, forceManual] { handleUpdateReply(call, forceManual); });
 }
 
-void FontSettingsController::handleUpdateReply(QNetworkReply* reply, bool forceManual)
+void FontSettingsController::handleUpdateReply(Kernova::Platform::HttpCall* call, bool forceManual)
 {
-    reply->deleteLater();
+    call->deleteLater();
     m_update.checking = false;
 
-    QString error = reply->property("kernovaFailure").toString();
+    QString error;
     std::optional<UpdateInfo> info;
-    if (error.isEmpty() && reply->error() != QNetworkReply::NoError)
-        error = reply->errorString();
+    if (call->failure() == Kernova::Platform::HttpCall::Failure::TooLarge)
+        error = QStringLiteral("The update information is larger than 1 MiB.");
+    else if (!call->succeeded())
+        error = failureOf(*call);
     if (error.isEmpty())
-        info = parseUpdateInfo(reply->read(kMaxUpdateReplyBytes + 1), &error);
+        info = parseUpdateInfo(call->body(), &error);
 
     if (!info) {
         logWarn("FontSettingsController: Update check query failed: " + utf8(error));
@@ -322,41 +319,34 @@ void FontSettingsController::startSelectiveUpdateDownload()
     emit updateDownloadStateChanged();
     triggerToast(QStringLiteral("Starting update download in background..."));
 
-    QNetworkReply* reply = network()->get(updateRequest(url, currentAppVersion()));
-    m_update.transfer = reply;
-    guardRedirects(reply);
-    m_update.stallTimer.start();
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
-        if (m_update.transfer != reply)
-            return;
-        // A package announced larger than the cap is refused before its bytes come.
-        if (total > m_update.seams.maxPackageBytes) {
-            m_update.failure = packageTooLarge(m_update.seams.maxPackageBytes);
-            reply->abort();
-            return;
-        }
-        m_update.progress = total > 0 ? double(received) * 100.0 / double(total) : 0.0;
-        emit updateDownloadStateChanged();
-    });
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
-        if (m_update.transfer != reply || !m_update.partFile)
-            return;
-        m_update.stallTimer.start();
-        const QByteArray chunk = reply->readAll();
-        m_update.received += chunk.size();
-        if (m_update.received > m_update.seams.maxPackageBytes) {
-            m_update.failure = packageTooLarge(m_update.seams.maxPackageBytes);
-            reply->abort();
-            return;
-        }
-        if (m_update.partFile->write(chunk) != chunk.size()) {
-            m_update.failure = QStringLiteral("could not write the package: ") + m_update.partFile->errorString();
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        if (m_update.transfer != reply) {
-            reply->deleteLater();
+    // A package announced or grown past the cap is refused before its bytes
+    // come; a transfer without data for the stall time is aborted.
+    Kernova::Platform::HttpCall* call =
+        sendUpdateRequest(*network(), updateRequest(url, currentAppVersion()), m_update.seams.maxPackageBytes,
+                          int(m_update.seams.stallTimeout.count()), false, this);
+    m_update.transfer = call;
+    if (QNetworkReply* reply = call->reply()) {
+        connect(reply, &QNetworkReply::downloadProgress, this, [this, call](qint64 received, qint64 total) {
+            if (m_update.transfer != call || call->isFinished())
+                return;
+            m_update.progress = total > 0 ? double(received) * 100.0 / double(total) : 0.0;
+            emit updateDownloadStateChanged();
+        });
+        connect(reply, &QNetworkReply::readyRead, this, [this, call, reply] {
+            if (m_update.transfer != call || !m_update.partFile || call->isFinished()
+                || call->failure() != Kernova::Platform::HttpCall::Failure::None)
+                return;
+            const QByteArray chunk = reply->readAll();
+            m_update.received += chunk.size();
+            if (m_update.partFile->write(chunk) != chunk.size()) {
+                m_update.failure = QStringLiteral("could not write the package: ") + m_update.partFile->errorString();
+                call->abort();
+            }
+        });
+    }
+    connect(call, &Kernova::Platform::HttpCall::finished, this, [this, call] {
+        if (m_update.transfer != call) {
+            call->deleteLater();
             return;
         }
         finishUpdateDownload();
@@ -377,16 +367,21 @@ void FontSettingsController::failUpdateDownload(const QString& toast)
 
 void FontSettingsController::finishUpdateDownload()
 {
-    QNetworkReply* reply = m_update.transfer;
+    Kernova::Platform::HttpCall* call = m_update.transfer;
     m_update.transfer = nullptr;
-    m_update.stallTimer.stop();
-    reply->deleteLater();
+    call->deleteLater();
     m_update.downloading = false;
+    using Failure = Kernova::Platform::HttpCall::Failure;
     QString error = m_update.failure;
-    if (error.isEmpty() && reply->error() != QNetworkReply::NoError)
-        error = reply->errorString();
-    if (error.isEmpty() && m_update.partFile) {
-        const QByteArray rest = reply->readAll();
+    if (error.isEmpty() && call->failure() == Failure::TooLarge)
+        error = m_update.failure = packageTooLarge(m_update.seams.maxPackageBytes);
+    else if (error.isEmpty() && call->failure() == Failure::Stalled)
+        error = m_update.failure =
+            QStringLiteral("no data arrived for %1 s").arg(m_update.seams.stallTimeout.count() / 1000.0);
+    else if (error.isEmpty() && !call->succeeded())
+        error = failureOf(*call);
+    if (error.isEmpty() && m_update.partFile && call->reply()) {
+        const QByteArray rest = call->reply()->readAll();
         if (m_update.partFile->write(rest) != rest.size())
             error = m_update.partFile->errorString();
     }
@@ -451,13 +446,12 @@ void FontSettingsController::finishUpdateDownload()
 
 void FontSettingsController::cancelUpdateDownload()
 {
-    if (QNetworkReply* reply = m_update.transfer) {
+    if (Kernova::Platform::HttpCall* call = m_update.transfer) {
         // Forgotten first, so its completion finds nothing to do.
         m_update.transfer = nullptr;
-        reply->abort();
-        reply->deleteLater();
+        call->abort();
+        call->deleteLater();
     }
-    m_update.stallTimer.stop();
     if (m_update.partFile) {
         m_update.partFile->close();
         m_update.partFile->remove();

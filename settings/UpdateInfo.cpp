@@ -1,4 +1,6 @@
 #include "settings/UpdateInfo.h"
+
+#include "platform/HttpRules.h"
 #include "platform/ProgramSettings.h"
 
 #include <QHostAddress>
@@ -126,15 +128,7 @@ std::optional<UpdateInfo> parseUpdateInfo(const QByteArray& body, QString* error
 
 bool isAcceptableUpdateAddress(const QUrl& url)
 {
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https"))
-        return true;
-    if (scheme != QLatin1String("http"))
-        return false;
-    const QHostAddress host(url.host());
-    return host == QHostAddress(QHostAddress::LocalHost) || host == QHostAddress(QHostAddress::LocalHostIPv6);
+    return Kernova::Platform::httpRefusal(Kernova::Platform::HttpPolicy{}, url).isEmpty();
 }
 
 QUrl updateEndpoint(QString* error)

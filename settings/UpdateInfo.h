@@ -52,8 +52,8 @@ bool isNewerVersion(const QString& a, const QString& b);
 // The first run of 64 hexadecimal digits in upper case, else the text trimmed.
 QString normaliseSha256(const QString& text);
 
-// Whether updates may be fetched from `url`: https, or plain http to
-// 127.0.0.1 or ::1 (the tests' loopback server).
+// Whether updates may be fetched from `url`: https, or plain http to this
+// computer (the tests' loopback server); never with user information.
 bool isAcceptableUpdateAddress(const QUrl& url);
 
 // Where the version query goes: KERNOVA_UPDATE_URL when set, else the web

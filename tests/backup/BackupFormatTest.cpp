@@ -4,7 +4,6 @@
 #include "backup/BackupContainer.h"
 #include "backup/BackupJson.h"
 #include "backup/BackupText.h"
-#include "backup/ContainerPacker.h"
 #include "tests/backup/BackupTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -19,6 +18,8 @@
 #include <zlib.h>
 
 #include <csignal>
+#include <functional>
+#include <regex>
 
 namespace {
 
@@ -93,10 +94,9 @@ TEST(BackupFormat, ContainerHeaderLengthAndQtCompressedStream)
     EXPECT_EQ(doc.size(), 7u);
 }
 
-// The document is written as it goes rather than built and dumped: its text
-// must be exactly nlohmann's compact dump of itself (members in byte order,
-// the same escapes and number forms), over every part of the document and
-// texts that need escaping.
+// The text is the compact dump of its document (members in byte order, the
+// same escapes and number forms), over every part of the document and texts
+// that need escaping; the indented form is the same document.
 TEST(BackupFormat, TheWrittenTextIsTheCompactDumpOfItsDocument)
 {
     BackupLibrary lib;
@@ -153,37 +153,78 @@ TEST(BackupFormat, TheWrittenTextIsTheCompactDumpOfItsDocument)
     EXPECT_EQ(prettyDoc["collections"], doc["collections"]);
 }
 
-// Exports compress the document while it is written: however the text is
-// cut into pieces, the container must be the one packContainer gives for
-// the whole text.
-TEST(BackupFormat, ContainerPackedInPiecesEqualsTheWholeText)
+// The bytes of exported documents, as earlier builds wrote them: a change
+// of writer must leave every one as it is. Only the export's time and the
+// machine's name are blanked before the comparison.
+std::string withoutClockAndMachine(std::string text)
 {
-    std::string text = "{\"collections\":[";
-    uint32_t state = 12345;
-    while (text.size() < 3 * 1024 * 1024) {
-        state = state * 1103515245u + 12345u;
-        text += "{\"fam\":\"Family " + std::to_string(state % 977) + "\",\"path\":\"/srv/Fonts/F" +
-                std::to_string(state % 131) + "/" + std::to_string(state) + ".otf\"},";
+    text = std::regex_replace(text, std::regex(R"("createdAt":[0-9]+,"createdIso":"[^"]*","deviceName":"[^"]*")"),
+                              R"("createdAt":0,"createdIso":"","deviceName":"")");
+    return text;
+}
+
+TEST(BackupFormat, ExportsKeepTheBytesEarlierBuildsWrote)
+{
+    const std::string odd = "Q\"uote \\ sl/ash tab\t nl\n cr\r ctl\x01\x1F del\x7F \xC3\xA4 \xE2\x80\xA8 \xF0\x9F\x98\x80";
+    const struct {
+        const char* name;
+        std::function<void(BackupLibrary&)> fill;
+        const char* written;  // below tests/fixtures/backup
+    } cases[] = {
+        {"empty", [](BackupLibrary&) {}, "empty.json"},
+        {"escapes and non-ASCII everywhere",
+         [&odd](BackupLibrary& lib) {
+             lib.addFont("/srv/Fonts/" + odd + ".otf", odd, odd, "");
+             lib.addFont("/home/u/Dropbox/Type/B.ttf", "Cloud", "Regular", "Cloud-Regular");
+             lib.store->addWatchedFolder("/srv/Fonts");
+             const std::string id = lib.store->mergeCollection("col_1", odd, "folder", "#ea580c", "");
+             lib.store->setCollectionProject(id, odd, true);
+             lib.store->addFontToCollection(id, "/srv/Fonts/" + odd + ".otf");
+             lib.store->addFontToCollection(id, "https://fonts.gstatic.com/s/roboto/v30/Roboto-Bold.ttf");
+             lib.store->setFavorite("/home/u/Dropbox/Type/B.ttf", true);
+             lib.store->addFavoriteFamily(odd);
+             TagRecord tag;
+             tag.id = "tag-\xC3\xA4";
+             tag.name = odd;
+             tag.rulesJson = R"({"match":"all","weight":1.0,"size":3.14})";
+             tag.createdAt = -5;
+             ASSERT_TRUE(lib.db->saveTag(tag));
+             ASSERT_TRUE(lib.db->assignFontTag("/srv/Fonts/" + odd + ".otf", tag.id, true));
+             FontNote note;
+             note.fontKey = "/home/u/Dropbox/Type/B.ttf";
+             note.notes = odd;
+             note.updatedAt = 1700000000;
+             ASSERT_TRUE(lib.db->setFontNote(note));
+             ManualStyleOverride style;
+             style.postscriptName = "Cloud-Regular";
+             style.familyName = "Cloud";
+             style.styleName = odd;
+             style.classification = 2;
+             (void)lib.db->applyManualStyleOverride(style);
+         },
+         "escapes.json"},
+        {"numbers in the licence file",
+         [](BackupLibrary& lib) {
+             lib.addFont("/srv/Fonts/Brand/A.otf", "Brand Sans", "Bold", "BrandSans-Bold");
+             writeTextFile(lib.licencePath(),
+                           R"({"/srv/Fonts/Brand/A.otf":{"notes":"seat 1.0","tier":"Desktop","updatedAt":3.14},)"
+                           R"("/srv/Fonts/Gone.otf":{"vendor":"V\u00e9ndor \"x\"","updatedAt":1.0},)"
+                           R"("/srv/Fonts/Big.otf":{"invoiceNo":"1e3","updatedAt":1.7e9}})");
+         },
+         "licence-numbers.json"},
+    };
+    for (const auto& c : cases) {
+        BackupLibrary lib;
+        c.fill(lib);
+        std::string json, error;
+        ASSERT_TRUE(lib.manager->buildBackupJson(false, json, error)) << c.name << ": " << error;
+        const std::string expected = readTextFile(fixturePath(std::string("backup/") + c.written));
+        ASSERT_FALSE(expected.empty()) << c.written;
+        EXPECT_EQ(withoutClockAndMachine(json), expected) << c.name;
+        const std::string path = (lib.root / "plain.json").string();
+        ASSERT_TRUE(lib.manager->exportBackup(path, error, false)) << c.name << ": " << error;
+        EXPECT_EQ(withoutClockAndMachine(readTextFile(path)), expected) << c.name;
     }
-    text += "{}]}";
-    const std::string whole = Backup::packContainer(text);
-    for (const std::size_t piece : {std::size_t(1), std::size_t(7), std::size_t(4096), std::size_t(65537),
-                                    std::size_t(512 * 1024), text.size()}) {
-        Backup::ContainerPacker packer;
-        // Tiny pieces only over the start: a million of them proves nothing more.
-        const std::size_t cutUntil = piece < 4096 ? 200000 : text.size();
-        std::size_t at = 0;
-        for (; at < cutUntil; at += piece)
-            packer.add(text.substr(at, std::min(piece, text.size() - at)));
-        if (at < text.size())
-            packer.add(text.substr(at));
-        std::string packed;
-        ASSERT_TRUE(packer.finish(packed));
-        EXPECT_TRUE(packed == whole) << "pieces of " << piece;
-    }
-    // An abandoned packer stops without a finish.
-    Backup::ContainerPacker abandoned;
-    abandoned.add(text.substr(0, 1000));
 }
 
 TEST(BackupFormat, NonAsciiIsWrittenRawAndInvalidUtf8FailsWithoutAFile)

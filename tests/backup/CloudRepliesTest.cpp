@@ -43,6 +43,19 @@ TEST(CloudReplies, SnapshotList)
     EXPECT_EQ(second.value("badgeText").toString(), "PREVIOUS");
     EXPECT_EQ(r.snapshots[2].toMap().value("id").toInt(), 0);
 
+    // A count or id is a number without a fraction that fits an int.
+    const struct {
+        const char* id;
+        int read;
+    } ids[] = {{"7", 7}, {"7.0", 7}, {"7e0", 7}, {"7.5", 0}, {"\"7\"", 0}, {"true", 0},
+               {"3000000000", 0}, {"-2147483648", -2147483647 - 1}, {"null", 0}};
+    for (const auto& c : ids) {
+        const QByteArray body = QByteArray(R"({"success":true,"backups":[{"id":)") + c.id + "}]}";
+        const SnapshotListReply one = readSnapshotListReply(body);
+        ASSERT_EQ(one.snapshots.size(), 1) << c.id;
+        EXPECT_EQ(one.snapshots[0].toMap().value("id").toInt(), c.read) << c.id;
+    }
+
     QByteArray many = R"({"success":true,"backups":[)";
     for (int i = 0; i < 5000; ++i)
         many += (i ? ",{}" : "{}");

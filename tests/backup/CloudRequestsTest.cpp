@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using namespace Kernova::Backup;
@@ -109,45 +111,58 @@ TEST(CloudRequests, RestoreDownloadsOnlyFromTheServiceOrigin)
     }
 }
 
-TEST(CloudRequests, OversizedRepliesAreAbortedEarly)
+// Every cloud request under the service's rules: a redirect off its origin
+// is not followed, an answer past the cap is aborted early, a silent service
+// gives up after the transfer time-out, and an address off this computer
+// over plain http is never sent.
+TEST(CloudRequests, AnswersUnderTheServicesRules)
 {
     QNetworkAccessManager network;
     const CloudIdentity identity{QStringLiteral("a@b.c"), QStringLiteral("d"), QStringLiteral("1")};
     const qint64 cap = 4 * 1024 * 1024;
+    RecordingServer elsewhere;
+    const QByteArray away = "HTTP/1.1 302 Found\r\nLocation: " + elsewhere.base().toLatin1()
+                          + "/x\r\nContent-Length: 0\r\n\r\n";
     const struct {
         const char* what;
         QByteArray header;
         qint64 bodyBytes;
+        bool ok;
         bool tooLarge;
+        QString base = {};  // the server's own unless given
     } cases[] = {
-        {"declared 100 MiB", "HTTP/1.1 200 OK\r\nContent-Length: 104857600\r\n\r\n", 1024, true},
-        {"streamed without a length", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", 128LL * 1024 * 1024, true},
-        {"within the cap", "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n", 1000, false},
+        {"declared 100 MiB", "HTTP/1.1 200 OK\r\nContent-Length: 104857600\r\n\r\n", 1024, false, true},
+        {"streamed without a length", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", 128LL * 1024 * 1024, false,
+         true},
+        {"within the cap", "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n", 1000, true, false},
+        {"redirected to another origin", away, 0, false, false},
+        {"silent", QByteArray(), 0, false, false},
+        {"plain http off this computer", QByteArray(), 0, false, false, QStringLiteral("http://sync.example.invalid")},
     };
     for (const auto& c : cases) {
         RecordingServer server;
         server.header = c.header;
         server.bodyBytes = c.bodyBytes;
-        bool done = false;
-        bool tooLarge = false;
-        QByteArray body;
-        QNetworkReply* reply = network.get(cloudRequest(server.base(), QStringLiteral("/x"), identity, true, 30000));
-        new BoundedReplyReader(reply, cap, [&](QNetworkReply*, const QByteArray& b, bool large) {
-            done = true;
-            tooLarge = large;
-            body = b;
-        });
-        ASSERT_TRUE(waitFor([&] { return done; }, 30000)) << c.what;
-        EXPECT_EQ(tooLarge, c.tooLarge) << c.what;
+        const QString base = c.base.isEmpty() ? server.base() : c.base;
+        std::optional<CloudAnswer> answer;
+        sendCloudRequest(network, cloudRequest(base, QStringLiteral("/x"), identity, true, 1000), base, cap,
+                         [&](const CloudAnswer& a) { answer = a; });
+        ASSERT_TRUE(waitFor([&] { return answer.has_value(); }, 30000)) << c.what;
+        EXPECT_EQ(answer->ok, c.ok) << c.what;
+        EXPECT_EQ(answer->tooLarge, c.tooLarge) << c.what;
+        EXPECT_EQ(answer->error.isEmpty(), c.ok) << c.what << ": " << answer->error.toStdString();
         if (c.tooLarge) {
-            EXPECT_TRUE(body.isEmpty());
+            EXPECT_TRUE(answer->body.isEmpty());
             // Stopped long before the end: what the server wrote also counts the
             // loopback socket buffers, which a loaded machine fills before the
             // reader runs.
             EXPECT_LT(server.sent, 32 * 1024 * 1024) << c.what;
         } else {
-            EXPECT_EQ(body.size(), 1000);
+            EXPECT_EQ(answer->body.size(), c.ok ? 1000 : 0) << c.what;
         }
+        EXPECT_TRUE(elsewhere.heads.isEmpty()) << c.what;
+        if (!c.base.isEmpty())
+            EXPECT_TRUE(server.heads.isEmpty()) << c.what;
     }
 }
 

@@ -1,5 +1,4 @@
 // How fonts are written into backups and read back.
-#include "backup/BackupJsonWriter.h"
 #include "backup/FontReference.h"
 #include "backup/GoogleCatalogIndex.h"
 #include "tests/backup/BackupTestSupport.h"
@@ -115,38 +114,17 @@ TEST(FontReferences, ReadBackAndClassified)
 
 }  // namespace
 
-// The document is written as it goes: each reference must come out as the
-// compact dump of the same reference built as a document, whatever its kind
-// and whatever its text needs escaped.
-TEST(FontReferences, WrittenAsTheyGoLikeTheirDocumentForm)
+// A reference is named by its PostScript name, else by family and style,
+// and keeps text that needs escaping as it is.
+TEST(FontReferences, NamedByPostScriptNameElseFamilyAndStyle)
 {
-    GoogleCatalogIndex google;
-    google.loadFromDocument(Kernova::Test::testGoogleCatalogue());
     std::vector<FontIdentity> identities = {
         {"/srv/Fonts/Brand/A.otf", "Brand", "Bold", "Brand-BoldPS"},
         {"/srv/Fonts/Quote\"Back\\slash.otf", "Fam \"q\"", "Style\tTab", ""},
         {"/srv/Fonts/Ctl\x01\x7F.otf", "Ctl\n", "", ""},
-        {"/srv/Fonts/\xC3\xA4hre.otf", "\xC3\x84hre", "Kursiv", "Aehre-Kursiv"},
     };
-    const ReferenceContext context = makeReferenceContext(identities, {"/srv/Fonts"}, &google);
-    for (const std::string path : {"/srv/Fonts/Brand/A.otf", "/srv/Fonts/Quote\"Back\\slash.otf",
-                                   "/srv/Fonts/Ctl\x01\x7F.otf", "/srv/Fonts/\xC3\xA4hre.otf",
-                                   "/home/u/Dropbox/Type/B.ttf", "C:\\Fonts\\x.ttf", "/tmp/Other-Light.ttf",
-                                   "HTTPS://fonts.gstatic.com/s/roboto/v30/Roboto-Bold.ttf",
-                                   "/home/u/.cache/GoogleFontsCache/Lobster-Regular.ttf", "google:Open Sans"}) {
-        std::string written;
-        JsonTextWriter writer(written);
-        writeFontReference(writer, context, path);
-        EXPECT_EQ(written, makeFontReference(context, path).dump()) << path;
-    }
-    // The identities' PostScript name wins over family and style; without
-    // one, family and style make the name.
+    const ReferenceContext context = makeReferenceContext(identities, {"/srv/Fonts"}, nullptr);
     EXPECT_EQ(makeFontReference(context, "/srv/Fonts/Brand/A.otf")["ps"], "Brand-BoldPS");
     EXPECT_EQ(makeFontReference(context, "/srv/Fonts/Ctl\x01\x7F.otf")["ps"], "Ctl\n");
     EXPECT_EQ(makeFontReference(context, "/srv/Fonts/Quote\"Back\\slash.otf")["ps"], "Fam \"q\"-Style\tTab");
-
-    // Invalid UTF-8 raises as the document writer does.
-    std::string written;
-    JsonTextWriter writer(written);
-    EXPECT_THROW(writeFontReference(writer, context, "/srv/Fonts/bad\xFF.otf"), nlohmann::json::type_error);
 }

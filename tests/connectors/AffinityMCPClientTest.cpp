@@ -5,10 +5,13 @@
 #include "tests/support/FreePort.h"
 #include "tests/support/WaitFor.h"
 #include "connectors/AffinityMCPClient.h"
+#include "tests/google/LoopbackServer.h"
 #include "connectors/AffinityMcpProtocol.h"
 #include "connectors/SseEventStream.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -261,9 +264,25 @@ TEST(AffinityScripts, StylesChooseWeightAndItalic)
 
 TEST(AffinityScripts, NamesAreJsonStringLiterals)
 {
-    EXPECT_EQ(jsonStringLiteral("A\"B\\C"), "\"A\\\"B\\\\C\"");
-    EXPECT_EQ(jsonStringLiteral("a\nb\x01\u2028"), "\"a\\nb\\u0001\\u2028\"");
-    EXPECT_EQ(jsonStringLiteral("\xff"), "\"\xef\xbf\xbd\"");
+    // Each literal as scripts have always carried it.
+    const struct {
+        std::string_view text;
+        std::string_view literal;
+    } literals[] = {
+        {"plain", R"("plain")"},
+        {"A\"B\\C/", R"("A\"B\\C/")"},
+        {"a\nb\r\t\b\f", R"("a\nb\r\t\b\f")"},
+        {"\x01\x1f del\x7f", R"("\u0001\u001f del\u007f")"},
+        {"\xC3\xA4 \xF0\x9F\x98\x80", "\"\xC3\xA4 \xF0\x9F\x98\x80\""},
+        {"\xE2\x80\xA8|\xE2\x80\xA9", R"("\u2028|\u2029")"},
+        {"\xff", "\"\xEF\xBF\xBD\""},
+        {"\xC3" "A", "\"\xEF\xBF\xBD" "A\""},
+        {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
+        {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
+        {"a\xE2\x82", "\"a\xEF\xBF\xBD\""},
+    };
+    for (const auto& c : literals)
+        EXPECT_EQ(jsonStringLiteral(c.text), c.literal) << c.text;
 
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
     if (node.isEmpty())
@@ -334,6 +353,45 @@ TEST(AffinityMCPClient, AStaleListIdDoesNotCaptureTheApplyAnswer)
     EXPECT_EQ(s.server.postsOf("tools/call").constLast()["id"].toInt(), listId);  // the same number again
     EXPECT_TRUE(result->first);
     EXPECT_TRUE(result->second.contains(QLatin1String("\"success\":true")));
+}
+
+// Each address tried under the client's rules: a server on this computer
+// that answers is used; one that redirects off this computer, or sends
+// nothing for the transfer time, is a failed attempt, and the caller hears
+// so once the last address has failed.
+TEST(AffinityMCPClient, EachAddressIsTriedUnderTheRules)
+{
+    SseTestServer mcp(QHostAddress::LocalHost);
+    mcp.actAsMcpServer();
+    Kernova::Test::LoopbackServer http;
+    Kernova::Test::Route away;
+    away.redirectTo = QStringLiteral("http://fonts.example.invalid:6767/sse");
+    http.route(QStringLiteral("/away"), away);
+    Kernova::Test::Route silent;
+    silent.delayMs = 60000;
+    http.route(QStringLiteral("/silent"), silent);
+    const struct {
+        const char* what;
+        QString address;
+        bool answered;
+    } cases[] = {
+        {"answers", mcp.streamUrl(), true},
+        {"redirects off this computer", http.base() + QStringLiteral("/away"), false},
+        {"sends nothing", http.base() + QStringLiteral("/silent"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AffinityMCPClient client;
+        client.setEndpointCandidates({c.address});
+        std::optional<std::pair<bool, QString>> result;
+        client.requestDocumentFonts([&](bool ok, const QString& text) { result = {ok, text}; });
+        ASSERT_TRUE(waitFor([&] { return result.has_value(); }, 30000));
+        EXPECT_EQ(result->first, c.answered) << result->second.toStdString();
+        if (!c.answered)
+            EXPECT_EQ(result->second, QStringLiteral("Affinity MCP server unreachable on port 6767"));
+    }
+    EXPECT_EQ(http.requestCount(QStringLiteral("/away")), 1);
+    EXPECT_EQ(http.requestCount(QStringLiteral("/silent")), 1);
 }
 
 TEST(AffinityMCPClient, AnEndlessEventDropsTheStream)

@@ -2,6 +2,7 @@
 // folders, zip packages unpacked under the archive checks, and the copies
 // kept of everything replaced in an application's folder.
 #include "connectors/ConnectorInstall.h"
+#include "connectors/ConnectorPackageDownload.h"
 #include "connectors/HostConnectorController.h"
 #include "library/import/ArchiveUnpacker.h"
 
@@ -214,6 +215,7 @@ TEST(ConnectorDownload, OnlyASignedPackageOfMoreThan500BytesIsTakenFromTheServer
         enum { Good, OtherKey, Missing, NoKey } signature;
         bool fromServer;
         int delayMs = 0;
+        enum { AsItIs, ToAnotherServer, AnnouncedOverTheCap } answer = AsItIs;
     };
     const Case cases[] = {
         {"501 bytes, signed", 200, 501, Case::Good, true},
@@ -223,6 +225,8 @@ TEST(ConnectorDownload, OnlyASignedPackageOfMoreThan500BytesIsTakenFromTheServer
         {"no signature", 200, 600, Case::Missing, false},
         {"no key to check with", 200, 600, Case::NoKey, false},
         {"later than the time allowed", 200, 600, Case::Good, false, 7000},
+        {"redirected to another server", 200, 600, Case::Good, false, 0, Case::ToAnotherServer},
+        {"announced over the cap", 200, 600, Case::Good, false, 0, Case::AnnouncedOverTheCap},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -232,6 +236,13 @@ TEST(ConnectorDownload, OnlyASignedPackageOfMoreThan500BytesIsTakenFromTheServer
         SigningKey other;
         Route package = answer(c.status, body);
         package.delayMs = c.delayMs;
+        LoopbackServer elsewhere;
+        elsewhere.route(kAiPath, package);
+        elsewhere.route(kAiPath + ".sig", answer(200, f.key.sign(body)));
+        if (c.answer == Case::ToAnotherServer)
+            package.redirectTo = elsewhere.base() + kAiPath;
+        if (c.answer == Case::AnnouncedOverTheCap)
+            package.declaredLength = ConnectorPackageDownload::kMaximumPackageBytes + 1;
         f.server.route(kAiPath, package);
         if (c.signature != Case::Missing)
             f.server.route(kAiPath + ".sig", answer(200, (c.signature == Case::OtherKey ? other : f.key).sign(body)));
@@ -267,6 +278,7 @@ TEST(ConnectorDownload, OnlyASignedPackageOfMoreThan500BytesIsTakenFromTheServer
         if (c.signature == Case::NoKey) {
             EXPECT_TRUE(f.server.requests().isEmpty());
         }
+        EXPECT_TRUE(elsewhere.requests().isEmpty());
     }
 }
 

@@ -92,7 +92,9 @@ kernova_test_uses_program(test_connector_views_program KERNOVA_SCREEN_GRAB catal
 kernova_add_test(test_control_clients
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/AffinityMCPClientTest.cpp ${CMAKE_CURRENT_LIST_DIR}/DrawvaneMCPClientTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/ControlClientsControllerTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ControlTestServers.cpp
-  LIBS kernova_connectors Qt6::Network Qt6::Test)
+          ${PROJECT_SOURCE_DIR}/tests/google/LoopbackServer.cpp
+  LIBS kernova_connectors kernova_google Qt6::Network Qt6::Test)
+kernova_test_uses_path(test_control_clients KERNOVA_GOOGLE_TLS_DIR "${PROJECT_SOURCE_DIR}/tests/google/tls")
 
 # The real program on the display with stand-ins for Drawvane and Affinity.
 kernova_add_test(test_control_clients_program

@@ -3,7 +3,6 @@
 // resolution of each reference against a small lookup index.
 #include "backup/BackupContainer.h"
 #include "backup/BackupJson.h"
-#include "backup/BackupJsonWriter.h"
 #include "backup/BackupRecords.h"
 #include "backup/FontLookupIndex.h"
 #include "backup/FontReference.h"
@@ -47,26 +46,17 @@ const ReferenceContext& context()
     return c;
 }
 
-// A hostile path written back as a reference: the text written as it goes
-// must be the compact dump of the reference as a document, or both raise.
+// A hostile path written back as a reference: a valid document, or the
+// writer's refusal of text that is not UTF-8.
 void writeBack(const std::string& path)
 {
-    std::string written;
     std::string dumped;
-    bool writtenRaised = false;
-    bool dumpedRaised = false;
     try {
-        JsonTextWriter writer(written);
-        writeFontReference(writer, context(), path);
-    } catch (const nlohmann::json::exception&) {
-        writtenRaised = true;
+        dumped = writeBackupJson(makeFontReference(context(), path), false);
+    } catch (const nlohmann::json::type_error&) {
+        return;
     }
-    try {
-        dumped = makeFontReference(context(), path).dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
-    } catch (const nlohmann::json::exception&) {
-        dumpedRaised = true;
-    }
-    if (writtenRaised != dumpedRaised || (!writtenRaised && written != dumped))
+    if (nlohmann::json::parse(dumped, nullptr, false).is_discarded())
         std::abort();
 }
 

@@ -29,6 +29,14 @@ Route slow(int delayMs)
     return r;
 }
 
+// Announces more than the cap allows, and sends a little.
+Route announced(qint64 length)
+{
+    Route r = ok(QByteArray(4000, 'x'));
+    r.declaredLength = length;
+    return r;
+}
+
 Route redirect(const char* to)
 {
     Route r;
@@ -59,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TransferCase{"closedMidBody", closing(QByteArray(40000, 'c')), 3000, false},
                       TransferCase{"slowServerTimesOut", slow(2500), 300, false},
                       TransferCase{"redirectInsideBase", redirect("/raw/target"), 3000, true},
-                      TransferCase{"redirectOffHost", redirect("http://127.0.0.2:{PORT}/raw/target"), 3000, false}),
+                      TransferCase{"redirectOffHost", redirect("http://127.0.0.2:{PORT}/raw/target"), 3000, false},
+                      TransferCase{"announcedOverTheCap", announced(Google::kMaxDownloadBytes + 1), 3000, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HttpTransferTest, AddressOutsideTheBasesIsNeverRequested)

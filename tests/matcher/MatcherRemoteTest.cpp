@@ -336,17 +336,27 @@ TEST_F(RemoteSearch, FailuresGiveNoRowsAndOneWarning)
     service.route("/late", late);
     service.route("/broken", status(500));
     service.route("/html", ok("<html>"));
+    // Another origin on this computer is not the service.
+    LoopbackServer elsewhere;
+    elsewhere.route("/api/v1/matcher/search", ok(answerOf(server->base() + "/raw/x/Roboto-Bold.ttf")));
+    Route away;
+    away.redirectTo = elsewhere.base() + "/api/v1/matcher/search";
+    service.route("/away", away);
+    Route large = ok(answerOf(server->base() + "/raw/x/Roboto-Bold.ttf"));
+    large.declaredLength = qint64(kRemoteReplyMaxBytes) + 1;
+    service.route("/large", large);
     struct Case {
         const char* target;
         int warnings;
     };
-    for (const Case& c : std::vector<Case>{{"/late", 1}, {"/broken", 1}, {"/html", 0}}) {
+    for (const Case& c : std::vector<Case>{{"/late", 1}, {"/broken", 1}, {"/html", 0}, {"/away", 1}, {"/large", 1}}) {
         LogWatch watch("Google Fonts cloud matcher returned error: ");
         QVariantList rows;
         offGuiThread([&] { rows = searchRemoteMatcher(QUrl(service.base() + c.target), "{}", context, 300, nullptr); });
         EXPECT_TRUE(rows.isEmpty()) << c.target;
         EXPECT_EQ(watch.added(), c.warnings) << c.target;
     }
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
 }
 
 TEST_F(RemoteSearch, TlsRedirectToPlainHttpIsNotFollowed)

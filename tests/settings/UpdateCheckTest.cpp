@@ -190,6 +190,8 @@ TEST_F(UpdateControllerTest, FailedRepliesChangeNothingStored)
         Route{500, R"({"version":"9.9.9"})"},
         // A redirect away from https (to anything but loopback) is not followed.
         Route{302, R"({"version":"9.9.9"})", 0, false, false, QStringLiteral("http://example.invalid/version")},
+        // No answer within the check's time (8 s without data).
+        Route{200, R"({"version":"9.9.9"})", 9000},
     };
     for (const Route& r : routes) {
         auto c = controller();
@@ -296,6 +298,8 @@ TEST_F(UpdateControllerTest, DownloadIsReadyOnlyWhenHashAndSignatureHold)
         {"another key", packageInfo(package, other), Route{200, package}, false},
         {"truncated body", packageInfo(package, good), Route{200, package, 0, true}, false},
         {"stall", packageInfo(package, good), Route{200, package, 3000}, false},
+        {"redirected off https", packageInfo(package, good),
+         Route{302, package, 0, false, false, QStringLiteral("http://example.invalid/pkg")}, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
