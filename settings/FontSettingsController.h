@@ -9,6 +9,7 @@
 #include <atomic>
 #include <memory>
 
+#include "settings/Preferences.h"
 #include "settings/PreviewSizeRecord.h"
 #include "settings/UpdateInfo.h"
 
@@ -190,11 +191,11 @@ public:
     // The loopback connection service, started on `ipcPort` when given.
     void setConnectionService(ConnectionService* service);
 
-    int currentTab() const { return m_currentTab; }
+    int currentTab() const { return m_prefs.currentTab(); }
     void setCurrentTab(int tab);
-    bool autoSyncFolders() const { return m_autoSyncFolders.load(); }
-    bool autoActivateNewFonts() const { return m_autoActivateNewFonts.load(); }
-    QString duplicatePolicy() const { return m_duplicatePolicy; }
+    bool autoSyncFolders() const { return m_prefs.autoSyncFolders(); }
+    bool autoActivateNewFonts() const { return m_prefs.autoActivateNewFonts(); }
+    QString duplicatePolicy() const { return m_prefs.duplicatePolicy(); }
     int ipcPort() const { return m_ipcPort; }
     void setIpcPort(int port);
     bool isIpcRunning() const;
@@ -205,39 +206,39 @@ public:
     bool isAfterEffectsRunning() const { return m_apps[3]; }
     bool isAffinityRunning() const { return m_apps[4]; }
     bool isFigmaRunning() const { return m_apps[5]; }
-    bool autoActivateDocFonts() const { return m_autoActivateDocFonts; }
+    bool autoActivateDocFonts() const { return m_prefs.autoActivateDocFonts(); }
     void setAutoActivateDocFonts(bool enabled);
     QString lastPingResult() const { return m_lastPingResult; }
     bool windowsStartupHelper() const { return m_windowsStartupHelper; }
-    QString defaultDuration() const { return m_defaultDuration; }
-    bool persistentRestore() const { return m_persistentRestore; }
-    bool deactivateOnExit() const { return m_deactivateOnExit; }
-    bool closeToTray() const { return m_closeToTray; }
-    QString conflictPolicy() const { return m_conflictPolicy; }
-    QString missingFontNotificationMode() const { return m_missingFontNotificationMode; }
+    QString defaultDuration() const { return m_prefs.defaultDuration(); }
+    bool persistentRestore() const { return m_prefs.persistentRestore(); }
+    bool deactivateOnExit() const { return m_prefs.deactivateOnExit(); }
+    bool closeToTray() const { return m_prefs.closeToTray(); }
+    QString conflictPolicy() const { return m_prefs.conflictPolicy(); }
+    QString missingFontNotificationMode() const { return m_prefs.missingFontNotificationMode(); }
     QString gpuStatus() const;
-    int memoryCacheLimitMb() const { return m_memoryCacheLimitMb; }
+    int memoryCacheLimitMb() const { return m_prefs.memoryCacheLimitMb(); }
     void setMemoryCacheLimitMb(int megabytes);
-    int workerThreads() const { return m_workerThreads; }
+    int workerThreads() const { return m_prefs.workerThreads(); }
     void setWorkerThreads(int threads);
-    bool preRenderThumbnails() const { return m_preRenderThumbnails; }
-    double scrollSpeed() const { return m_scrollSpeed; }
+    bool preRenderThumbnails() const { return m_prefs.preRenderThumbnails(); }
+    double scrollSpeed() const { return m_prefs.scrollSpeed(); }
     void setScrollSpeed(double speed);
-    bool smoothScrolling() const { return m_smoothScrolling; }
+    bool smoothScrolling() const { return m_prefs.smoothScrolling(); }
     void setSmoothScrolling(bool enabled);
-    bool autoClearGoogleCacheOnExit() const { return m_autoClearGoogleCacheOnExit; }
+    bool autoClearGoogleCacheOnExit() const { return m_prefs.autoClearGoogleCacheOnExit(); }
     void setAutoClearGoogleCacheOnExit(bool enabled);
-    bool enableGoogleFonts() const { return m_enableGoogleFonts; }
+    bool enableGoogleFonts() const { return m_prefs.enableGoogleFonts(); }
     void setEnableGoogleFonts(bool enabled);
     QString themeMode() const { return m_themeMode; }
     void setThemeMode(const QString& mode);
     QString customThemeJson() const { return m_customThemeJson; }
     void setCustomThemeJson(const QString& json);
-    int defaultPreviewSize() const;
+    int defaultPreviewSize() const { return m_prefs.defaultPreviewSize(); }
     void setDefaultPreviewSize(int size);
     bool isRestoring() const { return m_isRestoring; }
     QString deviceName() const { return m_deviceName; }
-    bool showSidebarGreeting() const { return m_showSidebarGreeting; }
+    bool showSidebarGreeting() const { return m_prefs.showSidebarGreeting(); }
     void setShowSidebarGreeting(bool show);
     // Empty: the sidebar greets by the time of day.
     QString greetingPrefix() const { return QString(); }
@@ -619,44 +620,24 @@ private:
     Kernova::Settings::FolderCatalogLink* m_folderLink = nullptr;  // watched folders
 
     StoreScreen m_storeScreen;
-    std::unique_ptr<PreviewSizeRecord> m_previewRecord;
+    Kernova::Settings::Preferences m_prefs;  // read after the store's screen
     GoogleFontsSwitch* m_model = nullptr;
     FontColorImageProvider* m_imageProvider = nullptr;
     Kernova::SpecimenWarmupWorker* m_warmupWorker = nullptr;
     ConnectionService* m_connectionService = nullptr;
 
-    int m_currentTab = 0;
-    std::atomic<bool> m_autoSyncFolders{true};
-    std::atomic<bool> m_autoActivateNewFonts{false};
-    QString m_duplicatePolicy = QStringLiteral("keep_otf");
-    QString m_conflictPolicy = QStringLiteral("system_override");
     int m_ipcPort = 48850;
     std::array<bool, 6> m_apps{};
-    bool m_autoActivateDocFonts = false;
     QString m_lastPingResult = QStringLiteral("Not Tested");
     bool m_windowsStartupHelper = false;
-    QString m_defaultDuration = QStringLiteral("today");
-    bool m_persistentRestore = true;
-    bool m_deactivateOnExit = false;
-    bool m_closeToTray = true;
-    QString m_missingFontNotificationMode = QStringLiteral("toast");
-    int m_memoryCacheLimitMb = 64;
-    int m_workerThreads = 8;
-    bool m_preRenderThumbnails = true;
-    double m_scrollSpeed = 1.2;
-    bool m_smoothScrolling = true;
-    bool m_autoClearGoogleCacheOnExit = false;
-    bool m_enableGoogleFonts = true;
     QString m_themeMode = QStringLiteral("light");
     QString m_customThemeJson;
     QString m_quickLightName = QStringLiteral("Light Minimalist");
     QString m_quickLightJson;
     QString m_quickDarkName = QStringLiteral("Dark Graphite");
     QString m_quickDarkJson;
-    int m_defaultPreviewSize = 36;
     bool m_isRestoring = false;
     QString m_deviceName;
-    bool m_showSidebarGreeting = true;
     QString m_userFirstName;
     QString m_toastMessage;
     QString m_toastKind = QStringLiteral("success");

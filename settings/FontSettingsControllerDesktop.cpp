@@ -49,7 +49,7 @@ void FontSettingsController::onEnterTrayMode(QObject* windowObj)
 void FontSettingsController::onExitTrayMode(QObject*)
 {
     logInfo("FontSettingsController: Exiting system tray mode. Restoring resources...");
-    if (m_warmupWorker && m_preRenderThumbnails)
+    if (m_warmupWorker && m_prefs.preRenderThumbnails())
         m_warmupWorker->setEnabled(true);
 }
 
