@@ -20,7 +20,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStringDecoder>
@@ -73,11 +72,10 @@ FontSettingsController::FontSettingsController(std::unique_ptr<PreviewSizeRecord
     m_toastTimer.setTimerType(Qt::PreciseTimer);
     m_toastTimer.setInterval(kToastMs);
     connect(&m_toastTimer, &QTimer::timeout, this, [this] {
-        m_showToast = false;
+        m_toast.hide();
         emit showToastChanged();
     });
 
-    readStore();
     m_windowsStartupHelper = FontActivator::isStartupEntryRegistered();
     const QString host = QSysInfo::machineHostName();
     m_deviceName = host.isEmpty() ? QStringLiteral("Linux Workstation") : host;
@@ -91,21 +89,6 @@ FontSettingsController::FontSettingsController(std::unique_ptr<PreviewSizeRecord
 }
 
 FontSettingsController::~FontSettingsController() = default;
-
-// The theme keys; the general preferences were read when m_prefs was made,
-// and the update and cloud keys are read by the parts that use them.
-void FontSettingsController::readStore()
-{
-    const SettingsStore store;
-    // keys::WindowsStartupHelper is written but never read: the autostart
-    // entry itself is the truth.
-    m_themeMode = store.text(keys::ThemeMode, QStringLiteral("light"));
-    m_customThemeJson = store.text(keys::ThemeCustomJson, QString());
-    m_quickLightName = store.text(keys::QuickLightName, QStringLiteral("Light Minimalist"));
-    m_quickLightJson = store.text(keys::QuickLightJson, QString());
-    m_quickDarkName = store.text(keys::QuickDarkName, QStringLiteral("Dark Graphite"));
-    m_quickDarkJson = store.text(keys::QuickDarkJson, QString());
-}
 
 void FontSettingsController::setImageProvider(FontColorImageProvider* provider)
 {
@@ -129,40 +112,23 @@ void FontSettingsController::setConnectionService(ConnectionService* service)
 {
     // The connector controller starts the service with the host services (off
     // the GUI thread); the settings restart it only when the port changes.
-    m_connectionService = service;
+    m_connection.setService(service);
     // The service starts on the stored "ipcPort" (48850 when absent or out of
     // range): a restart from here goes back to that port, not to the default.
     bool ok = false;
     const int stored = Kernova::Platform::ProgramSettings()
-                           .value(QStringLiteral("ipcPort"), m_ipcPort)
+                           .value(QStringLiteral("ipcPort"), m_connection.port())
                            .toInt(&ok);
-    if (ok && stored >= 1025 && stored <= 65534 && stored != m_ipcPort) {
-        m_ipcPort = stored;
+    if (ok && m_connection.setPort(stored))
         emit ipcPortChanged();
-    }
     emit ipcStatusChanged();
 }
 
 // --- toasts ---------------------------------------------------------------
 
-QString FontSettingsController::toastKindOf(const QString& msg)
-{
-    static const QRegularExpression missing(QStringLiteral("not available|unavailable|not supported"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression failed(QStringLiteral("fail|error|unable|cannot|could not|can't|refused"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    if (missing.match(msg).hasMatch())
-        return QStringLiteral("info");
-    if (failed.match(msg).hasMatch())
-        return QStringLiteral("warning");
-    return QStringLiteral("success");
-}
-
 void FontSettingsController::triggerToast(const QString& msg, const QString& kind)
 {
-    m_toastKind = kind.isEmpty() ? toastKindOf(msg) : kind;
-    m_toastMessage = msg;
-    m_showToast = true;
+    m_toast.show(msg, kind);
     emit toastMessageChanged();
     emit showToastChanged();
     m_toastTimer.start();
@@ -213,12 +179,11 @@ void FontSettingsController::setConflictPolicy(const QString& policy)
 
 void FontSettingsController::setIpcPort(int port)
 {
-    if (port < 1025 || port > 65534 || port == m_ipcPort)
+    if (!m_connection.setPort(port))
         return;
-    m_ipcPort = port;
     emit ipcPortChanged();
     QString error;
-    const bool ok = restartConnectionService(&error);
+    const bool ok = m_connection.restart(&error);
     emit ipcStatusChanged();
     triggerToast(ok ? QStringLiteral("Restarted background connection service")
                     : QStringLiteral("Background connection service could not start: ") + error);

@@ -9,7 +9,10 @@
 #include <atomic>
 #include <memory>
 
+#include "settings/ConnectionStatus.h"
 #include "settings/Preferences.h"
+#include "settings/ThemeChoice.h"
+#include "settings/Toast.h"
 #include "settings/PreviewSizeRecord.h"
 #include "settings/UpdateInfo.h"
 
@@ -196,19 +199,19 @@ public:
     bool autoSyncFolders() const { return m_prefs.autoSyncFolders(); }
     bool autoActivateNewFonts() const { return m_prefs.autoActivateNewFonts(); }
     QString duplicatePolicy() const { return m_prefs.duplicatePolicy(); }
-    int ipcPort() const { return m_ipcPort; }
+    int ipcPort() const { return m_connection.port(); }
     void setIpcPort(int port);
     bool isIpcRunning() const;
     int connectedClients() const;
-    bool isIllustratorRunning() const { return m_apps[0]; }
-    bool isPhotoshopRunning() const { return m_apps[1]; }
-    bool isInDesignRunning() const { return m_apps[2]; }
-    bool isAfterEffectsRunning() const { return m_apps[3]; }
-    bool isAffinityRunning() const { return m_apps[4]; }
-    bool isFigmaRunning() const { return m_apps[5]; }
+    bool isIllustratorRunning() const { return m_connection.appRunning(0); }
+    bool isPhotoshopRunning() const { return m_connection.appRunning(1); }
+    bool isInDesignRunning() const { return m_connection.appRunning(2); }
+    bool isAfterEffectsRunning() const { return m_connection.appRunning(3); }
+    bool isAffinityRunning() const { return m_connection.appRunning(4); }
+    bool isFigmaRunning() const { return m_connection.appRunning(5); }
     bool autoActivateDocFonts() const { return m_prefs.autoActivateDocFonts(); }
     void setAutoActivateDocFonts(bool enabled);
-    QString lastPingResult() const { return m_lastPingResult; }
+    QString lastPingResult() const { return m_connection.lastPingResult(); }
     bool windowsStartupHelper() const { return m_windowsStartupHelper; }
     QString defaultDuration() const { return m_prefs.defaultDuration(); }
     bool persistentRestore() const { return m_prefs.persistentRestore(); }
@@ -230,9 +233,9 @@ public:
     void setAutoClearGoogleCacheOnExit(bool enabled);
     bool enableGoogleFonts() const { return m_prefs.enableGoogleFonts(); }
     void setEnableGoogleFonts(bool enabled);
-    QString themeMode() const { return m_themeMode; }
+    QString themeMode() const { return m_theme.mode(); }
     void setThemeMode(const QString& mode);
-    QString customThemeJson() const { return m_customThemeJson; }
+    QString customThemeJson() const { return m_theme.customJson(); }
     void setCustomThemeJson(const QString& json);
     int defaultPreviewSize() const { return m_prefs.defaultPreviewSize(); }
     void setDefaultPreviewSize(int size);
@@ -245,18 +248,18 @@ public:
     // The first word of the full name in the user's password entry, when set
     // and not the login name; empty otherwise (the sidebar falls back).
     QString userFirstName() const { return m_userFirstName; }
-    QString toastMessage() const { return m_toastMessage; }
-    QString toastKind() const { return m_toastKind; }
+    QString toastMessage() const { return m_toast.message(); }
+    QString toastKind() const { return m_toast.kind(); }
     // The kind a toast without one is given, from its words: a failure says
     // "failed", "cannot"...; a missing feature "not available".
-    static QString toastKindOf(const QString& msg);
-    bool showToast() const { return m_showToast; }
+    static QString toastKindOf(const QString& msg) { return Kernova::Settings::Toast::kindOf(msg); }
+    bool showToast() const { return m_toast.shown(); }
     QString currentAppVersion() const;
     QVariantList availableThemes() const { return m_availableThemes; }
-    QString quickLightName() const { return m_quickLightName; }
-    QString quickDarkName() const { return m_quickDarkName; }
-    QString quickLightJson() const { return m_quickLightJson; }
-    QString quickDarkJson() const { return m_quickDarkJson; }
+    QString quickLightName() const { return m_theme.quickLightName(); }
+    QString quickDarkName() const { return m_theme.quickDarkName(); }
+    QString quickLightJson() const { return m_theme.quickLightJson(); }
+    QString quickDarkJson() const { return m_theme.quickDarkJson(); }
     QString cloudSyncStatus() const { return m_cloud.status; }
     QString cloudStatusBadge() const { return m_cloud.badge; }
     QString cloudStatusMessage() const { return m_cloud.message; }
@@ -585,15 +588,9 @@ private:
         StoreScreen();
     };
 
-    void readStore();
     void loadThemeLibrary();
     bool isOwnStateDocument(const QString& localPath) const;
-    // Restarts the connection service on ipcPort; false with the reason.
-    bool restartConnectionService(QString* error);
-    void applyConnectorProcesses(const std::array<bool, 6>& found);
-    // Whether the applied theme is dark: the dark preset, or a custom theme
-    // with a dark canvas.
-    bool currentThemeIsDark() const;
+    void applyConnectorProcesses(const Kernova::Settings::ConnectionStatus::Apps& found);
     // Update state from the "Update/" keys and the first automatic check.
     void initUpdateState();
     void handleUpdateReply(Kernova::Platform::HttpCall* call, bool forceManual);
@@ -620,35 +617,24 @@ private:
     Kernova::Settings::FolderCatalogLink* m_folderLink = nullptr;  // watched folders
 
     StoreScreen m_storeScreen;
-    Kernova::Settings::Preferences m_prefs;  // read after the store's screen
+    // Each part's state, read after the store's screen.
+    Kernova::Settings::Preferences m_prefs;
+    Kernova::Settings::ThemeChoice m_theme;
+    Kernova::Settings::ConnectionStatus m_connection;
+    Kernova::Settings::Toast m_toast;
     GoogleFontsSwitch* m_model = nullptr;
     FontColorImageProvider* m_imageProvider = nullptr;
     Kernova::SpecimenWarmupWorker* m_warmupWorker = nullptr;
-    ConnectionService* m_connectionService = nullptr;
 
-    int m_ipcPort = 48850;
-    std::array<bool, 6> m_apps{};
-    QString m_lastPingResult = QStringLiteral("Not Tested");
     bool m_windowsStartupHelper = false;
-    QString m_themeMode = QStringLiteral("light");
-    QString m_customThemeJson;
-    QString m_quickLightName = QStringLiteral("Light Minimalist");
-    QString m_quickLightJson;
-    QString m_quickDarkName = QStringLiteral("Dark Graphite");
-    QString m_quickDarkJson;
     bool m_isRestoring = false;
     QString m_deviceName;
     QString m_userFirstName;
-    QString m_toastMessage;
-    QString m_toastKind = QStringLiteral("success");
-    bool m_showToast = false;
     QTimer m_toastTimer;
     QVariantList m_availableThemes;
     // Files the user chose in the export dialog during this run.
     QSet<QString> m_chosenExportPaths;
     std::function<QString()> m_themeExportPicker;  // empty: the save dialog
-    // Shared with a scan running on the pool, which may outlive this object.
-    std::shared_ptr<std::atomic<bool>> m_scanRunning = std::make_shared<std::atomic<bool>>(false);
 
     BackupSeams m_backup;
     Kernova::Backup::BackupCatalogLink* m_backupLink = nullptr;
