@@ -83,7 +83,6 @@ FontSettingsController::FontSettingsController(std::unique_ptr<PreviewSizeRecord
     loadThemeLibrary();
     initUpdateState();
     initCloudState();
-    readPendingSwitch();
     // The storage figures arrive a little after start-up, off the GUI thread.
     QTimer::singleShot(5000, this, [this] { reloadDbStats(); });
 }

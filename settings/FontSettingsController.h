@@ -9,6 +9,8 @@
 #include <atomic>
 #include <memory>
 
+#include "settings/AccountSwitch.h"
+#include "settings/CloudSyncState.h"
 #include "settings/ConnectionStatus.h"
 #include "settings/Preferences.h"
 #include "settings/ThemeChoice.h"
@@ -260,16 +262,16 @@ public:
     QString quickDarkName() const { return m_theme.quickDarkName(); }
     QString quickLightJson() const { return m_theme.quickLightJson(); }
     QString quickDarkJson() const { return m_theme.quickDarkJson(); }
-    QString cloudSyncStatus() const { return m_cloud.status; }
-    QString cloudStatusBadge() const { return m_cloud.badge; }
-    QString cloudStatusMessage() const { return m_cloud.message; }
-    QVariantList cloudSnapshotsList() const { return m_cloud.snapshots; }
-    QString lastCloudSyncTime() const { return m_cloud.lastTime; }
-    QString lastCloudSyncDevice() const { return m_cloud.lastDevice; }
-    bool isCloudSyncEnabled() const { return m_cloud.enabled; }
+    QString cloudSyncStatus() const { return m_cloud.status(); }
+    QString cloudStatusBadge() const { return m_cloud.badge(); }
+    QString cloudStatusMessage() const { return m_cloud.message(); }
+    QVariantList cloudSnapshotsList() const { return m_cloud.snapshots(); }
+    QString lastCloudSyncTime() const { return m_cloud.lastTime(); }
+    QString lastCloudSyncDevice() const { return m_cloud.lastDevice(); }
+    bool isCloudSyncEnabled() const { return m_cloud.enabled(); }
     bool cloudServiceConfigured() const;
-    QString cloudPillState() const;
-    QString accountEmail() const { return m_cloud.accountEmail; }
+    QString cloudPillState() const { return m_cloud.pillState(); }
+    QString accountEmail() const { return m_cloud.accountEmail(); }
 
     // --- updates (FontSettingsControllerUpdates.cpp) ---
     QString updateStatus() const { return m_update.status; }
@@ -417,11 +419,11 @@ public:
     void checkAccountAtStart();
     // Why the pending switch's archive could not be written; empty when it
     // was written or none is pending.
-    Q_INVOKABLE QString accountSwitchArchiveError() const { return m_switch.error; }
+    Q_INVOKABLE QString accountSwitchArchiveError() const { return m_switch.archiveError(); }
     // 0: a clean library for the new account (only once the previous one is
     // archived), 1: merge the local library into it, else keep it as it is.
     Q_INVOKABLE void applyAccountSwitchChoice(int choice);
-    bool isInspectingDiff() const { return m_cloud.inspecting; }
+    bool isInspectingDiff() const { return m_cloud.inspecting(); }
     // "Dismiss" of the pending-relink box: hidden until the program restarts;
     // the relinks themselves stay.
     bool relinkReminderDismissed() const { return m_relinkReminderDismissed; }
@@ -432,11 +434,11 @@ public:
         m_relinkReminderDismissed = dismissed;
         emit relinkReminderDismissedChanged();
     }
-    QVariantMap currentDiffData() const { return m_cloud.diff; }
+    QVariantMap currentDiffData() const { return m_cloud.diff(); }
     // The private folder of the cloud transfer files ($XDG_CACHE_HOME/
     // Kernova/cloud, mode 0700); empty when it cannot be made safely.
     static QString cloudTransferFolder();
-    bool isSyncingCloud() const { return m_cloud.syncing; }
+    bool isSyncingCloud() const { return m_cloud.syncing(); }
     // Sends the archive with its counts; the reply updates the last
     // synchronisation and the status.
     void uploadBackupToCloud(const QByteArray& archive, int collectionsCount, int tagsCount, int favoritesCount,
@@ -604,7 +606,6 @@ private:
     void finishCloudArchiveRestore(bool ok, const Kernova::Backup::RestoreReport& report, const QString& error);
     QString backupAccountEmail() const;
     void initCloudState();
-    void setCloudStatus(const QString& status, const QString& badge, const QString& message);
     // Library maintenance: state and queue live in the maintenance file.
     struct Maintenance;
     Maintenance& maintenance() const;
@@ -622,6 +623,8 @@ private:
     Kernova::Settings::ThemeChoice m_theme;
     Kernova::Settings::ConnectionStatus m_connection;
     Kernova::Settings::Toast m_toast;
+    Kernova::Settings::AccountSwitch m_switch;
+    Kernova::Settings::CloudSyncState m_cloud;
     GoogleFontsSwitch* m_model = nullptr;
     FontColorImageProvider* m_imageProvider = nullptr;
     Kernova::SpecimenWarmupWorker* m_warmupWorker = nullptr;
@@ -640,38 +643,9 @@ private:
     Kernova::Backup::BackupCatalogLink* m_backupLink = nullptr;
     QVariantMap m_pendingCloudBackup;
     bool m_relinkReminderDismissed = false;
-    // Kept in the settings store until the user has chosen, so that a
-    // restart neither loses the switch nor archives the library again.
-    struct PendingSwitch {
-        QString previousEmail;
-        QString newEmail;
-        QString snapshotPath;
-        bool snapshotting = false;
-        QString error;  // why the archive could not be written
-    } m_switch;
-    void readPendingSwitch();
-    void storePendingSwitch() const;
-    bool m_accountChecked = false;
     QString lastAccountEmail() const;
     void storeLastAccountEmail(const QString& email);
     void writeSwitchSnapshot(std::function<void(const QString& path)> done);
-    struct CloudState {
-        bool enabled = true;
-        QString accountEmail;
-        QString deviceId;
-        QString status = QStringLiteral("IDLE");
-        QString badge;
-        QString message;
-        QVariantList snapshots;
-        QString lastTime;
-        QString lastDevice;
-        QString checksum;
-        QString fingerprint;
-        int snapshotId = 0;
-        bool syncing = false;
-        bool inspecting = false;
-        QVariantMap diff;
-    } m_cloud;
 
     // Created on first use by any network operation, then kept.
     QNetworkAccessManager* network();

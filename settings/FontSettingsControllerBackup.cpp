@@ -92,7 +92,7 @@ LibraryBackupManager& FontSettingsController::backupManager() const
 
 QString FontSettingsController::backupAccountEmail() const
 {
-    return m_cloud.accountEmail.trimmed();
+    return m_cloud.accountEmail().trimmed();
 }
 
 int FontSettingsController::pendingRelinkCount() const
