@@ -3,25 +3,32 @@
 #include "platform/HttpRules.h"
 #include "platform/ProgramSettings.h"
 
-#include <QHostAddress>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSettings>
+
+#include <nlohmann/json.hpp>
 
 namespace Kernova::Settings {
 
 namespace {
 
-// A text key holding another JSON type reads as an empty text.
-QString text(const QJsonObject& o, const char* key)
+using Json = nlohmann::json;
+
+const Json& member(const Json& o, const char* key)
 {
-    const QJsonValue v = o.value(QLatin1String(key));
-    return v.isString() ? v.toString() : QString();
+    static const Json absent;
+    const auto it = o.find(key);
+    return it == o.end() ? absent : *it;
 }
 
-QString firstNonEmpty(const QJsonObject& o, const char* first, const char* second)
+// A text key holding another JSON type reads as an empty text.
+QString text(const Json& o, const char* key)
+{
+    const Json& v = member(o, key);
+    return v.is_string() ? QString::fromStdString(v.get_ref<const std::string&>()) : QString();
+}
+
+QString firstNonEmpty(const Json& o, const char* first, const char* second)
 {
     const QString a = text(o, first);
     return a.isEmpty() ? text(o, second) : a;
@@ -76,13 +83,14 @@ std::optional<UpdateInfo> parseUpdateInfo(const QByteArray& body, QString* error
     };
     if (body.size() > kMaxUpdateReplyBytes)
         return fail(QStringLiteral("The update information is larger than 1 MiB."));
-    QJsonParseError parseError{};
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        return fail(QStringLiteral("The update information is not JSON: ") + parseError.errorString());
-    if (!doc.isObject())
+    Json o;
+    try {
+        o = Json::parse(body.constBegin(), body.constEnd());
+    } catch (const Json::exception& e) {  // not JSON, or a number out of range
+        return fail(QStringLiteral("The update information is not JSON: ") + QString::fromUtf8(e.what()));
+    }
+    if (!o.is_object())
         return fail(QStringLiteral("The update information is not a JSON object."));
-    const QJsonObject o = doc.object();
 
     UpdateInfo info;
     info.version = text(o, "version");
@@ -92,10 +100,11 @@ std::optional<UpdateInfo> parseUpdateInfo(const QByteArray& body, QString* error
     info.releaseNotes = text(o, "release_notes");
     if (const QString h = text(o, "headline"); !h.isEmpty())
         info.headline = h;
-    if (const QJsonValue c = o.value(QLatin1String("changelog")); c.isArray()) {
+    if (const Json& c = member(o, "changelog"); c.is_array()) {
         QStringList list;
-        for (const QJsonValue& e : c.toArray()) {
-            const QString entry = e.isString() ? e.toString().trimmed() : QString();
+        for (const Json& e : c) {
+            const QString entry = e.is_string() ? QString::fromStdString(e.get_ref<const std::string&>()).trimmed()
+                                                : QString();
             if (!entry.isEmpty())
                 list.append(entry);
         }
@@ -106,17 +115,17 @@ std::optional<UpdateInfo> parseUpdateInfo(const QByteArray& body, QString* error
         info.packageSizeHuman = size;
     if (const QString sha = firstNonEmpty(o, "installer_sha256", "sha256"); !sha.isEmpty())
         info.installerSha256 = normaliseSha256(sha);
-    if (o.contains(QLatin1String("selective_sha256")))
+    if (o.contains("selective_sha256"))
         info.packageSha256 = normaliseSha256(text(o, "selective_sha256"));
     const QByteArray sig = text(o, "selective_signature").trimmed().toLatin1();
     if (auto decoded = QByteArray::fromBase64Encoding(sig, QByteArray::AbortOnBase64DecodingErrors))
         info.packageSignature = *decoded;
-    if (const QJsonValue n = o.value(QLatin1String("notice")); n.isObject()) {
-        const QJsonObject no = n.toObject();
+    if (const Json& no = member(o, "notice"); no.is_object()) {
         ServerNotice notice;
-        notice.active = no.value(QLatin1String("active")).toBool(false);
-        if (const QString type = text(no, "type"); no.value(QLatin1String("type")).isString())
-            notice.type = type;
+        const Json& active = member(no, "active");
+        notice.active = active.is_boolean() && active.get<bool>();
+        if (member(no, "type").is_string())
+            notice.type = text(no, "type");
         notice.title = text(no, "title");
         notice.message = text(no, "message");
         notice.actionLabel = text(no, "action_label");

@@ -72,7 +72,8 @@ TEST(UpdateInfoReply, ReadsTheKeysWithTheirFallbacks)
     EXPECT_EQ(full->notice->type, QStringLiteral("promo"));
     EXPECT_TRUE(full->notice->title.isEmpty());
 
-    for (const char* bad : {R"({"version":""})", R"([{"version":"1"}])", R"({"version":7})", "not json"})
+    for (const char* bad : {R"({"version":""})", R"([{"version":"1"}])", R"({"version":7})", "not json",
+                            R"({"version":"1","n":1e400})", "{\"version\":\"1\xff\"}", ""})
         EXPECT_FALSE(parseUpdateInfo(bad)) << bad;
     EXPECT_FALSE(parseUpdateInfo("{\"version\":\"1\",\"x\":\"" + QByteArray(2 << 20, 'a') + "\"}"));
 }
