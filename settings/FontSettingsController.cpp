@@ -64,7 +64,7 @@ FontSettingsController::FontSettingsController(QObject* parent)
 }
 
 FontSettingsController::FontSettingsController(std::unique_ptr<PreviewSizeRecord> previewRecord, QObject* parent)
-    : QObject(parent), m_prefs(std::move(previewRecord))
+    : QObject(parent), m_prefs(std::move(previewRecord)), m_updateCheck(currentAppVersion())
 {
     // One timer for all toasts: a newer toast restarts it, so it always
     // stays up for the full time.

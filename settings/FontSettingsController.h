@@ -16,6 +16,8 @@
 #include "settings/ThemeChoice.h"
 #include "settings/Toast.h"
 #include "settings/PreviewSizeRecord.h"
+#include "settings/UpdateCheckState.h"
+#include "settings/UpdateDownload.h"
 #include "settings/UpdateInfo.h"
 
 #include <QFile>
@@ -274,27 +276,27 @@ public:
     QString accountEmail() const { return m_cloud.accountEmail(); }
 
     // --- updates (FontSettingsControllerUpdates.cpp) ---
-    QString updateStatus() const { return m_update.status; }
-    bool isCheckingUpdate() const { return m_update.checking; }
-    bool updateAvailable() const { return m_update.available; }
-    QString latestVersion() const { return m_update.latestVersion; }
-    QString updateDownloadUrl() const { return m_update.downloadUrl; }
-    bool updateDownloadPageAvailable() const;
-    QString updateReleaseNotes() const { return m_update.releaseNotes; }
-    QString lastUpdateCheckedTime() const { return m_update.lastCheckedTime; }
-    QString updateHeadline() const { return m_update.headline; }
-    QStringList updateChangelogList() const { return m_update.changelog; }
-    QString selectivePatchSizeHuman() const { return m_update.packageSizeHuman; }
-    bool hasSelectivePatch() const { return !m_update.packageUrl.isEmpty(); }
-    bool serverNoticeActive() const { return m_update.notice.active; }
-    QString serverNoticeType() const { return m_update.notice.type; }
-    QString serverNoticeTitle() const { return m_update.notice.title; }
-    QString serverNoticeMessage() const { return m_update.notice.message; }
-    QString serverNoticeActionLabel() const { return m_update.notice.actionLabel; }
-    QString serverNoticeActionUrl() const { return m_update.notice.actionUrl; }
-    bool isDownloadingUpdate() const { return m_update.downloading; }
-    double updateDownloadProgress() const { return m_update.progress; }
-    bool isUpdateReadyToApply() const { return m_update.ready; }
+    QString updateStatus() const { return m_updateCheck.status(); }
+    bool isCheckingUpdate() const { return m_updateCheck.checking(); }
+    bool updateAvailable() const { return m_updateCheck.available(); }
+    QString latestVersion() const { return m_updateCheck.latestVersion(); }
+    QString updateDownloadUrl() const { return m_updateCheck.downloadUrl(); }
+    bool updateDownloadPageAvailable() const { return m_updateCheck.downloadPageAvailable(); }
+    QString updateReleaseNotes() const { return m_updateCheck.releaseNotes(); }
+    QString lastUpdateCheckedTime() const { return m_updateCheck.lastCheckedTime(); }
+    QString updateHeadline() const { return m_updateCheck.headline(); }
+    QStringList updateChangelogList() const { return m_updateCheck.changelog(); }
+    QString selectivePatchSizeHuman() const { return m_updateCheck.packageSizeHuman(); }
+    bool hasSelectivePatch() const { return m_updateCheck.hasPackage(); }
+    bool serverNoticeActive() const { return m_updateCheck.notice().active; }
+    QString serverNoticeType() const { return m_updateCheck.notice().type; }
+    QString serverNoticeTitle() const { return m_updateCheck.notice().title; }
+    QString serverNoticeMessage() const { return m_updateCheck.notice().message; }
+    QString serverNoticeActionLabel() const { return m_updateCheck.notice().actionLabel; }
+    QString serverNoticeActionUrl() const { return m_updateCheck.notice().actionUrl; }
+    bool isDownloadingUpdate() const { return m_download.running(); }
+    double updateDownloadProgress() const { return m_download.progress(); }
+    bool isUpdateReadyToApply() const { return m_download.ready(); }
     // The folder update packages are downloaded to (created 0700 on use).
     static QString updatesFolder();
     // What the hand-over does outside the process; tests replace them.
@@ -309,7 +311,7 @@ public:
     void setUpdateSeams(UpdateSeams seams);
     // Why the last package transfer was aborted (too large, stalled, not
     // writable); empty when it was not.
-    QString updateDownloadFailure() const { return m_update.failure; }
+    QString updateDownloadFailure() const { return m_download.failure(); }
 
     Q_INVOKABLE void setAutoSyncFolders(bool enabled);
     Q_INVOKABLE void setAutoActivateNewFonts(bool enabled);
@@ -598,7 +600,6 @@ private:
     void handleUpdateReply(Kernova::Platform::HttpCall* call, bool forceManual);
     void finishUpdateDownload();
     void failUpdateDownload(const QString& toast);
-    void setUpdateStatus(const QString& status);
     Kernova::Backup::LibraryBackupManager& backupManager() const;
     void finishPortableRestore(bool ok, const Kernova::Backup::RestoreReport& report, const QString& error);
     // `cloud`: the archive restore of the cloud paths, with its own toasts.
@@ -650,30 +651,7 @@ private:
     // Created on first use by any network operation, then kept.
     QNetworkAccessManager* network();
     QNetworkAccessManager* m_network = nullptr;
-    struct UpdateState {
-        QString status = QStringLiteral("Ready");
-        bool checking = false;
-        bool available = false;
-        QString latestVersion;
-        QString downloadUrl;
-        QString releaseNotes;
-        QString lastCheckedTime;
-        QString headline;
-        QStringList changelog;
-        QString packageSizeHuman;
-        QString packageUrl;
-        QString packageSha256;
-        QString installerSha256;
-        QByteArray packageSignature;
-        Kernova::Settings::ServerNotice notice;
-        bool downloading = false;
-        double progress = 0.0;
-        bool ready = false;
-        QPointer<Kernova::Platform::HttpCall> transfer;
-        std::unique_ptr<QFile> partFile;
-        qint64 received = 0;
-        QString failure;       // why the running transfer was aborted by us
-        QString packagePath;   // the verified package, once ready
-        UpdateSeams seams;
-    } m_update;
+    Kernova::Settings::UpdateCheckState m_updateCheck;
+    Kernova::Settings::UpdateDownload m_download;
+    UpdateSeams m_updateSeams;
 };
