@@ -608,7 +608,7 @@ private:
     QString backupAccountEmail() const;
     void initCloudState();
     // Library maintenance: state and queue live in the maintenance file.
-    struct Maintenance;
+    class Maintenance;
     Maintenance& maintenance() const;
     void reloadDbStats();
     void runMaintenance(const QString& status, std::function<std::function<void()>(Maintenance&)> work);
