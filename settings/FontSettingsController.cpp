@@ -2,19 +2,15 @@
 #include "platform/ProgramSettings.h"
 #include "settings/ThemeLibrary.h"
 
-#include "activation/FontActivator.h"
 #include "analysis/BackgroundJobQueue.h"
 #include "catalog/GoogleFontsSwitch.h"
 #include "platform/DataPaths.h"
 #include "platform/Logger.h"
-#include "platform/UserName.h"
 #include "render/FontColorImageProvider.h"
 #include "render/SpecimenWarmupWorker.h"
-#include "settings/ConnectionService.h"
 #include "settings/FolderCatalogLink.h"
 #include "settings/PreviewSizeRecord.h"
 #include "settings/SettingsFiles.h"
-#include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,10 +19,7 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QStringDecoder>
-#include <QSysInfo>
-#include <QThread>
 #include <QUrl>
-#include <cmath>
 
 namespace {
 
@@ -76,10 +69,6 @@ FontSettingsController::FontSettingsController(std::unique_ptr<PreviewSizeRecord
         emit showToastChanged();
     });
 
-    m_windowsStartupHelper = FontActivator::isStartupEntryRegistered();
-    const QString host = QSysInfo::machineHostName();
-    m_deviceName = host.isEmpty() ? QStringLiteral("Linux Workstation") : host;
-    m_userFirstName = Kernova::Platform::userFirstName();
     loadThemeLibrary();
     initUpdateState();
     initCloudState();
@@ -218,18 +207,13 @@ void FontSettingsController::setAutoActivateDocFonts(bool enabled)
 
 void FontSettingsController::setWindowsStartupHelper(bool enabled)
 {
-    if (enabled == m_windowsStartupHelper)
+    if (enabled == m_desktop.launchAtLogin())
         return;
-    SettingsStore::write(keys::WindowsStartupHelper, enabled);
-    FontActivator::registerWindowsStartupHelper(enabled);
     // The entry on disk is the truth; a write that did not land is said so.
-    const bool registered = FontActivator::isStartupEntryRegistered();
-    const bool changed = registered != m_windowsStartupHelper;
-    m_windowsStartupHelper = registered;
-    if (changed)
+    if (m_desktop.setLaunchAtLogin(enabled))
         emit windowsStartupHelperChanged();
-    if (registered != enabled) {
-        const QString path = QString::fromStdString(FontActivator::startupEntryPath());
+    if (m_desktop.launchAtLogin() != enabled) {
+        const QString path = DesktopSession::launchEntryPath();
         logError(("FontSettingsController: could not " + QString(enabled ? "write " : "remove ") + path).toStdString());
         triggerToast((enabled ? QStringLiteral("Could not enable launch at login: cannot write ")
                               : QStringLiteral("Could not disable launch at login: cannot remove "))
@@ -405,7 +389,7 @@ bool FontSettingsController::exportThemeToFile(const QString& filePath, const QS
     // Only JSON objects, and only into the views' own documents or a file
     // the user chose in the export dialog: QML cannot write anywhere else.
     // What goes to a chosen file must be a theme document.
-    const bool chosen = m_chosenExportPaths.contains(QFileInfo(local).absoluteFilePath());
+    const bool chosen = m_themeFiles.isChosenExport(local);
     const QByteArray bytes = jsonContent.toUtf8();
     const bool document = own ? QJsonDocument::fromJson(bytes).isObject()
                               : Kernova::Settings::parseThemeDocument(bytes).has_value();

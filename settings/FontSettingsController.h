@@ -12,8 +12,11 @@
 #include "settings/AccountSwitch.h"
 #include "settings/CloudSyncState.h"
 #include "settings/ConnectionStatus.h"
+#include "settings/DesktopSession.h"
 #include "settings/Preferences.h"
+#include "settings/RestoreState.h"
 #include "settings/ThemeChoice.h"
+#include "settings/ThemeFiles.h"
 #include "settings/Toast.h"
 #include "settings/PreviewSizeRecord.h"
 #include "settings/UpdateCheckState.h"
@@ -60,7 +63,11 @@ class BackupCatalogLink;
 // Its other parts live in FontSettingsController*.cpp: updates (the version
 // check, the signed package download and the hand-over to kernova-updater),
 // the cloud library and account, portable backups, library maintenance,
-// themes and the desktop helpers.
+// themes and the desktop helpers. Each part keeps its state in a class of its
+// own (settings/Preferences, ThemeChoice, ThemeFiles, ConnectionStatus,
+// Toast, DesktopSession, AccountSwitch, CloudSyncState, RestoreState,
+// UpdateCheckState, UpdateDownload; maintenance's in its file): the
+// controller forwards to them, announces the changes and does the threading.
 class FontSettingsController : public QObject {
     Q_OBJECT
     Q_PROPERTY(int currentTab READ currentTab WRITE setCurrentTab NOTIFY currentTabChanged)
@@ -216,7 +223,7 @@ public:
     bool autoActivateDocFonts() const { return m_prefs.autoActivateDocFonts(); }
     void setAutoActivateDocFonts(bool enabled);
     QString lastPingResult() const { return m_connection.lastPingResult(); }
-    bool windowsStartupHelper() const { return m_windowsStartupHelper; }
+    bool windowsStartupHelper() const { return m_desktop.launchAtLogin(); }
     QString defaultDuration() const { return m_prefs.defaultDuration(); }
     bool persistentRestore() const { return m_prefs.persistentRestore(); }
     bool deactivateOnExit() const { return m_prefs.deactivateOnExit(); }
@@ -243,15 +250,15 @@ public:
     void setCustomThemeJson(const QString& json);
     int defaultPreviewSize() const { return m_prefs.defaultPreviewSize(); }
     void setDefaultPreviewSize(int size);
-    bool isRestoring() const { return m_isRestoring; }
-    QString deviceName() const { return m_deviceName; }
+    bool isRestoring() const { return m_restore.running(); }
+    QString deviceName() const { return m_desktop.deviceName(); }
     bool showSidebarGreeting() const { return m_prefs.showSidebarGreeting(); }
     void setShowSidebarGreeting(bool show);
     // Empty: the sidebar greets by the time of day.
     QString greetingPrefix() const { return QString(); }
     // The first word of the full name in the user's password entry, when set
     // and not the login name; empty otherwise (the sidebar falls back).
-    QString userFirstName() const { return m_userFirstName; }
+    QString userFirstName() const { return m_desktop.userFirstName(); }
     QString toastMessage() const { return m_toast.message(); }
     QString toastKind() const { return m_toast.kind(); }
     // The kind a toast without one is given, from its words: a failure says
@@ -259,7 +266,7 @@ public:
     static QString toastKindOf(const QString& msg) { return Kernova::Settings::Toast::kindOf(msg); }
     bool showToast() const { return m_toast.shown(); }
     QString currentAppVersion() const;
-    QVariantList availableThemes() const { return m_availableThemes; }
+    QVariantList availableThemes() const { return m_themeFiles.themes(); }
     QString quickLightName() const { return m_theme.quickLightName(); }
     QString quickDarkName() const { return m_theme.quickDarkName(); }
     QString quickLightJson() const { return m_theme.quickLightJson(); }
@@ -336,7 +343,7 @@ public:
     Q_INVOKABLE QString importThemeFromFile(const QString& filePath);
     Q_INVOKABLE QString pickThemeExportPath();
     // Tests answer the export dialog instead of the user.
-    void setThemeExportPicker(std::function<QString()> picker) { m_themeExportPicker = std::move(picker); }
+    void setThemeExportPicker(std::function<QString()> picker) { m_themeFiles.setExportPicker(std::move(picker)); }
     Q_INVOKABLE QString pickThemeImportPath();
     Q_INVOKABLE QString pickColor(const QString& initialHex = QString());
     Q_INVOKABLE void saveThemePreference(const QString& mode, const QString& customJson = QString());
@@ -397,7 +404,7 @@ public:
     // The newest backup archive on this machine, offered through
     // firstLoginCloudBackupFound; the files are read on the pool.
     void findLocalBackupArchive(bool userTriggered);
-    QVariantMap pendingCloudBackup() const { return m_pendingCloudBackup; }
+    QVariantMap pendingCloudBackup() const { return m_restore.offer(); }
 
     // --- Cloud library (FontSettingsControllerCloud.cpp) ---
     // The service's base address; empty when none is configured (nothing is
@@ -428,13 +435,11 @@ public:
     bool isInspectingDiff() const { return m_cloud.inspecting(); }
     // "Dismiss" of the pending-relink box: hidden until the program restarts;
     // the relinks themselves stay.
-    bool relinkReminderDismissed() const { return m_relinkReminderDismissed; }
+    bool relinkReminderDismissed() const { return m_restore.relinkReminderDismissed(); }
     void setRelinkReminderDismissed(bool dismissed)
     {
-        if (dismissed == m_relinkReminderDismissed)
-            return;
-        m_relinkReminderDismissed = dismissed;
-        emit relinkReminderDismissedChanged();
+        if (m_restore.setRelinkReminderDismissed(dismissed))
+            emit relinkReminderDismissedChanged();
     }
     QVariantMap currentDiffData() const { return m_cloud.diff(); }
     // The private folder of the cloud transfer files ($XDG_CACHE_HOME/
@@ -509,7 +514,7 @@ public:
     // --- watched folders (FontSettingsControllerMaintenance.cpp) ---
     // One map per watched folder, in the organisation store's order: path,
     // name, count (the stored font count, never negative) and autoSync.
-    QVariantList watchedFolders() const { return m_watchedFolders; }
+    QVariantList watchedFolders() const;
     // The entry of one folder: its name is the last component of the
     // cleaned path, or the whole path for a root.
     static QVariantMap watchedFolderEntry(const QString& path, std::int64_t storedCount, bool autoSync);
@@ -615,35 +620,27 @@ private:
     void moveStorage(const QString& target, bool toDefault);
     void connectWarmupWorker();
     mutable std::shared_ptr<Maintenance> m_maintenance;
-    QVariantList m_watchedFolders;                            // watched folders
     Kernova::Settings::FolderCatalogLink* m_folderLink = nullptr;  // watched folders
 
     StoreScreen m_storeScreen;
     // Each part's state, read after the store's screen.
     Kernova::Settings::Preferences m_prefs;
     Kernova::Settings::ThemeChoice m_theme;
+    Kernova::Settings::ThemeFiles m_themeFiles;
     Kernova::Settings::ConnectionStatus m_connection;
     Kernova::Settings::Toast m_toast;
+    Kernova::Settings::DesktopSession m_desktop;
     Kernova::Settings::AccountSwitch m_switch;
     Kernova::Settings::CloudSyncState m_cloud;
+    Kernova::Settings::RestoreState m_restore;
     GoogleFontsSwitch* m_model = nullptr;
     FontColorImageProvider* m_imageProvider = nullptr;
     Kernova::SpecimenWarmupWorker* m_warmupWorker = nullptr;
 
-    bool m_windowsStartupHelper = false;
-    bool m_isRestoring = false;
-    QString m_deviceName;
-    QString m_userFirstName;
     QTimer m_toastTimer;
-    QVariantList m_availableThemes;
-    // Files the user chose in the export dialog during this run.
-    QSet<QString> m_chosenExportPaths;
-    std::function<QString()> m_themeExportPicker;  // empty: the save dialog
 
     BackupSeams m_backup;
     Kernova::Backup::BackupCatalogLink* m_backupLink = nullptr;
-    QVariantMap m_pendingCloudBackup;
-    bool m_relinkReminderDismissed = false;
     QString lastAccountEmail() const;
     void storeLastAccountEmail(const QString& email);
     void writeSwitchSnapshot(std::function<void(const QString& path)> done);

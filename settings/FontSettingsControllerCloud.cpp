@@ -150,8 +150,8 @@ void FontSettingsController::checkCloudBackupAvailable(bool userTriggered)
                                }
                                // An offer is not a sync: it is recorded as
                                // one only once its restore has finished.
-                               self->m_pendingCloudBackup = latest.offer;
-                               self->m_pendingCloudBackup.insert(QStringLiteral("checksumSha256"), latest.checksum);
+                               self->m_restore.setOffer(latest.offer);
+                               self->m_restore.setOfferValue(QStringLiteral("checksumSha256"), latest.checksum);
                                emit self->firstLoginCloudBackupFound(latest.offer);
                            });
 }
@@ -254,7 +254,7 @@ void FontSettingsController::uploadBackupToCloud(const QByteArray& archive, int 
         emit isSyncingCloudChanged();
         return;
     }
-    const QString device = m_deviceName.isEmpty() ? QStringLiteral("Linux Workstation") : m_deviceName;
+    const QString device = m_desktop.deviceName();
     auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     addFormField(form, "email", m_cloud.accountEmail().trimmed());
     addFormField(form, "hwid", m_cloud.deviceId().trimmed());

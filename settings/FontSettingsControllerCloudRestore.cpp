@@ -186,7 +186,7 @@ void FontSettingsController::inspectSnapshotDiff(int snapshotId)
 
 void FontSettingsController::applySnapshotRestore(int snapshotId, bool cleanReplace)
 {
-    if (m_isRestoring) {
+    if (m_restore.running()) {
         triggerToast(QStringLiteral("A library restore operation is already in progress."));
         return;
     }
@@ -209,7 +209,7 @@ void FontSettingsController::applySnapshotRestore(int snapshotId, bool cleanRepl
                                     "re-inspect."));
         return;
     }
-    m_isRestoring = true;
+    m_restore.setRunning(true);
     emit isRestoringChanged();
     triggerToast(cleanReplace ? QStringLiteral("Applying clean mirror restore...")
                               : QStringLiteral("Applying additive merge restore..."));
@@ -229,7 +229,7 @@ void FontSettingsController::applySnapshotRestore(int snapshotId, bool cleanRepl
             [self, ok, report, error, cleanReplace, snapshotId] {
                 if (!self)
                     return;
-                self->m_isRestoring = false;
+                self->m_restore.setRunning(false);
                 emit self->isRestoringChanged();
                 if (!ok) {
                     self->triggerToast(QStringLiteral("Cloud restore failed: ") + QString::fromStdString(error));
@@ -259,29 +259,29 @@ void FontSettingsController::applySnapshotRestore(int snapshotId, bool cleanRepl
 
 void FontSettingsController::restoreFromCloudBackup(const QVariantMap& selectiveOptions)
 {
-    if (m_isRestoring) {
+    if (m_restore.running()) {
         triggerToast(QStringLiteral("A library restore operation is already in progress."));
         return;
     }
-    if (m_pendingCloudBackup.value(QStringLiteral("isRemoteCloud")).toBool()) {
+    if (m_restore.offerIsRemote()) {
         const QString base = cloudApiBaseUrl();
         if (base.isEmpty()) {
             triggerToast(QStringLiteral("No cloud service is configured."));
             return;
         }
-        m_isRestoring = true;
+        m_restore.setRunning(true);
         emit isRestoringChanged();
         triggerToast(QStringLiteral("Downloading cloud backup from server..."));
         const CloudIdentity identity{m_cloud.accountEmail(), m_cloud.deviceId(), currentAppVersion()};
         QPointer<FontSettingsController> self(this);
         sendCloudRequest(*network(),
-                         cloudRequest(restoreDownloadAddress(base, m_pendingCloudBackup), identity, true,
+                         cloudRequest(restoreDownloadAddress(base, m_restore.offer()), identity, true,
                                       kRestoreTimeoutMs),
                          base, kMaxBackupFileBytes, [self, selectiveOptions](const CloudAnswer& answer) {
             if (!self)
                 return;
             auto stop = [&](const QString& toast) {
-                self->m_isRestoring = false;
+                self->m_restore.setRunning(false);
                 emit self->isRestoringChanged();
                 self->triggerToast(toast);
             };
@@ -300,12 +300,12 @@ void FontSettingsController::restoreFromCloudBackup(const QVariantMap& selective
         });
         return;
     }
-    const QString path = m_pendingCloudBackup.value(QStringLiteral("backupPath")).toString();
+    const QString path = m_restore.offerValue(QStringLiteral("backupPath")).toString();
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         triggerToast(QStringLiteral("Cloud backup archive not accessible."));
         return;
     }
-    m_isRestoring = true;
+    m_restore.setRunning(true);
     emit isRestoringChanged();
     triggerToast(QStringLiteral("Restoring cloud library backup in background..."));
     executeRestoreArchive(path, selectiveOptions);
@@ -313,7 +313,7 @@ void FontSettingsController::restoreFromCloudBackup(const QVariantMap& selective
 
 void FontSettingsController::finishCloudArchiveRestore(bool ok, const RestoreReport& report, const QString& error)
 {
-    m_isRestoring = false;
+    m_restore.setRunning(false);
     emit isRestoringChanged();
     if (!ok) {
         triggerToast(QStringLiteral("Cloud restore failed: ") + error);
@@ -324,13 +324,13 @@ void FontSettingsController::finishCloudArchiveRestore(bool ok, const RestoreRep
     emit pendingRelinkCountChanged();
     emit portableBackupRestored(report.totalMapped, report.skippedCount, QString::fromStdString(report.reportFilePath));
     // A finished restore of the service's offer is a sync with that backup.
-    if (m_pendingCloudBackup.value(QStringLiteral("isRemoteCloud")).toBool()) {
+    if (m_restore.offerIsRemote()) {
         CloudSyncRecord c;
-        c.checksum = m_pendingCloudBackup.value(QStringLiteral("checksumSha256")).toString();
+        c.checksum = m_restore.offerValue(QStringLiteral("checksumSha256")).toString();
         c.fingerprint = QString::fromStdString(backupManager().computeLibraryFingerprint());
-        c.snapshotId = m_pendingCloudBackup.value(QStringLiteral("backupId")).toInt();
-        c.lastTime = m_pendingCloudBackup.value(QStringLiteral("timestampFormatted")).toString();
-        c.lastDevice = m_pendingCloudBackup.value(QStringLiteral("deviceName")).toString();
+        c.snapshotId = m_restore.offerValue(QStringLiteral("backupId")).toInt();
+        c.lastTime = m_restore.offerValue(QStringLiteral("timestampFormatted")).toString();
+        c.lastDevice = m_restore.offerValue(QStringLiteral("deviceName")).toString();
         m_cloud.recordSync(c);
         emit lastCloudSyncTimeChanged();
         m_cloud.setStatus(QStringLiteral("UP_TO_DATE"), QStringLiteral("UP TO DATE"),
@@ -342,6 +342,6 @@ void FontSettingsController::finishCloudArchiveRestore(bool ok, const RestoreRep
 
 void FontSettingsController::skipCloudBackup()
 {
-    m_pendingCloudBackup.clear();
+    m_restore.clearOffer();
     triggerToast(QStringLiteral("Starting fresh with clean library for ") + m_cloud.accountEmail());
 }

@@ -176,11 +176,14 @@ public:
         m_listingFolders = true;
         return true;
     }
-    void foldersListed()
+    void foldersListed(const QVariantList& folders)
     {
         s_foldersRefreshing = false;
         m_listingFolders = false;
+        m_watchedFolders = folders;
     }
+    // One map per watched folder (watchedFolderEntry).
+    QVariantList watchedFolders() const { return m_watchedFolders; }
 
     // What the last storage move copied from.
     QString previousFolder() const { return m_previousFolder; }
@@ -226,6 +229,7 @@ private:
     bool m_listingFolders = false;  // this object holds the folder-list flag
     QString m_status;
     DbStatsValues m_stats;
+    QVariantList m_watchedFolders;
     bool m_warming = false;
     int m_warmCurrent = 0;
     int m_warmTotal = 0;
@@ -264,6 +268,7 @@ QString FontSettingsController::googleFontsCacheSize() const { return maintenanc
 int FontSettingsController::googleFontsCacheCount() const { return maintenance().stats().googleFontsCacheCount; }
 bool FontSettingsController::maintenanceBusy() const { return maintenance().busy(); }
 QString FontSettingsController::maintenanceStatusText() const { return maintenance().status(); }
+QVariantList FontSettingsController::watchedFolders() const { return maintenance().watchedFolders(); }
 
 QString FontSettingsController::formatSize(qint64 bytes)
 {
@@ -682,8 +687,7 @@ void FontSettingsController::reloadFolders()
         QMetaObject::invokeMethod(
             this,
             [this, list] {
-                maintenance().foldersListed();
-                m_watchedFolders = list;
+                maintenance().foldersListed(list);
                 emit watchedFoldersChanged();
             },
             Qt::QueuedConnection);

@@ -38,15 +38,15 @@ QString FontSettingsController::getThemesFolder() const
 
 void FontSettingsController::loadThemeLibrary()
 {
-    m_availableThemes = scanThemeLibrary(themeFolders());
+    const qsizetype found = m_themeFiles.reload();
     emit availableThemesChanged();
-    logInfo("FontSettingsController: Loaded " + std::to_string(m_availableThemes.size()) + " themes into library.");
+    logInfo("FontSettingsController: Loaded " + std::to_string(found) + " themes into library.");
 }
 
 void FontSettingsController::refreshThemes()
 {
     loadThemeLibrary();
-    triggerToast(QStringLiteral("Theme library refreshed (%1 themes found)").arg(m_availableThemes.size()));
+    triggerToast(QStringLiteral("Theme library refreshed (%1 themes found)").arg(m_themeFiles.themes().size()));
 }
 
 void FontSettingsController::openThemesFolder()
@@ -141,8 +141,8 @@ bool FontSettingsController::saveCurrentThemePreset(const QString& name, const Q
 QString FontSettingsController::pickThemeExportPath()
 {
     QString path;
-    if (m_themeExportPicker) {
-        path = m_themeExportPicker();
+    if (m_themeFiles.exportPicker()) {
+        path = m_themeFiles.exportPicker()();
     } else {
         QFileDialog dialog(nullptr, QString(), QDir::homePath(), QString::fromLatin1(kFileFilters));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -154,7 +154,7 @@ QString FontSettingsController::pickThemeExportPath()
     }
     if (path.isEmpty())
         return {};
-    m_chosenExportPaths.insert(QFileInfo(path).absoluteFilePath());
+    m_themeFiles.rememberChosenExport(path);
     return path;
 }
 
