@@ -600,7 +600,7 @@ private:
     void loadThemeLibrary();
     bool isOwnStateDocument(const QString& localPath) const;
     void applyConnectorProcesses(const Kernova::Settings::ConnectionStatus::Apps& found);
-    // Update state from the "Update/" keys and the first automatic check.
+    // The hand-over's seams and the first automatic update check.
     void initUpdateState();
     void handleUpdateReply(Kernova::Platform::HttpCall* call, bool forceManual);
     void finishUpdateDownload();
