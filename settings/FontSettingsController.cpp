@@ -2,32 +2,24 @@
 #include "platform/ProgramSettings.h"
 #include "settings/ThemeLibrary.h"
 
-#include "activation/FontActivator.h"
 #include "analysis/BackgroundJobQueue.h"
 #include "catalog/GoogleFontsSwitch.h"
 #include "platform/DataPaths.h"
 #include "platform/Logger.h"
-#include "platform/UserName.h"
 #include "render/FontColorImageProvider.h"
 #include "render/SpecimenWarmupWorker.h"
-#include "settings/ConnectionService.h"
 #include "settings/FolderCatalogLink.h"
 #include "settings/PreviewSizeRecord.h"
 #include "settings/SettingsFiles.h"
-#include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStringDecoder>
-#include <QSysInfo>
-#include <QThread>
 #include <QUrl>
-#include <cmath>
 
 namespace {
 
@@ -43,15 +35,6 @@ bool isInside(const QString& dir, const QString& root)
     const QString d = QDir::cleanPath(dir);
     const QString r = QDir::cleanPath(root);
     return d == r || d.startsWith(r + QLatin1Char('/'));
-}
-
-constexpr int kPreviewMin = 14;
-constexpr int kPreviewMax = 180;
-constexpr int kPreviewDefault = 36;
-
-bool isPreviewSize(int size)
-{
-    return size >= kPreviewMin && size <= kPreviewMax;
 }
 
 QString onOff(bool on, const char* whenOn, const char* whenOff)
@@ -74,7 +57,7 @@ FontSettingsController::FontSettingsController(QObject* parent)
 }
 
 FontSettingsController::FontSettingsController(std::unique_ptr<PreviewSizeRecord> previewRecord, QObject* parent)
-    : QObject(parent), m_previewRecord(std::move(previewRecord))
+    : QObject(parent), m_prefs(std::move(previewRecord)), m_updateCheck(currentAppVersion())
 {
     // One timer for all toasts: a newer toast restarts it, so it always
     // stays up for the full time.
@@ -82,86 +65,24 @@ FontSettingsController::FontSettingsController(std::unique_ptr<PreviewSizeRecord
     m_toastTimer.setTimerType(Qt::PreciseTimer);
     m_toastTimer.setInterval(kToastMs);
     connect(&m_toastTimer, &QTimer::timeout, this, [this] {
-        m_showToast = false;
+        m_toast.hide();
         emit showToastChanged();
     });
 
-    const int ideal = QThread::idealThreadCount();
-    m_workerThreads = ideal < 1 ? 8 : ideal;
-    readStore();
-    m_windowsStartupHelper = FontActivator::isStartupEntryRegistered();
-    const QString host = QSysInfo::machineHostName();
-    m_deviceName = host.isEmpty() ? QStringLiteral("Linux Workstation") : host;
-    m_userFirstName = Kernova::Platform::userFirstName();
     loadThemeLibrary();
     initUpdateState();
     initCloudState();
-    readPendingSwitch();
     // The storage figures arrive a little after start-up, off the GUI thread.
     QTimer::singleShot(5000, this, [this] { reloadDbStats(); });
 }
 
 FontSettingsController::~FontSettingsController() = default;
 
-// The keys in the order the store's table gives them, each with its default
-// and its treatment. Numbers that do not parse read as 0 and then take the
-// treatment of their key.
-void FontSettingsController::readStore()
-{
-    const SettingsStore store;
-
-    double speed = store.real(keys::ScrollSpeed, 1.2);
-    if (std::abs(speed - 2.5) <= 2.5 * 1e-12) {
-        // 2.5 was an earlier default that felt far too fast.
-        speed = 1.2;
-        SettingsStore::write(keys::ScrollSpeed, 1.2);
-    }
-    m_scrollSpeed = std::clamp(speed, 0.5, 5.0);
-    m_smoothScrolling = store.boolean(keys::SmoothScrolling, true);
-    const int cacheLimit = store.integer(keys::MemoryCacheLimitMb, 64);
-    if (cacheLimit < 32 || cacheLimit > 256) {
-        m_memoryCacheLimitMb = 64;
-        SettingsStore::write(keys::MemoryCacheLimitMb, 64);
-    } else {
-        m_memoryCacheLimitMb = cacheLimit;
-    }
-    m_autoClearGoogleCacheOnExit = store.boolean(keys::AutoClearGoogleCacheOnExit, false);
-    m_enableGoogleFonts = store.boolean(keys::EnableGoogleFonts, true);
-    m_persistentRestore = store.boolean(keys::PersistentRestore, true);
-    m_deactivateOnExit = store.boolean(keys::DeactivateOnExit, false);
-    m_closeToTray = store.boolean(keys::CloseToTray, true);
-    m_defaultDuration = store.text(keys::DefaultDuration, QStringLiteral("today"));
-    m_missingFontNotificationMode = store.text(keys::MissingFontNotificationMode, QStringLiteral("toast"));
-    m_autoActivateDocFonts = store.boolean(keys::AutoActivateDocFonts, false);
-    // keys::WindowsStartupHelper is written but never read: the autostart
-    // entry itself is the truth.
-    m_themeMode = store.text(keys::ThemeMode, QStringLiteral("light"));
-    m_customThemeJson = store.text(keys::ThemeCustomJson, QString());
-    m_quickLightName = store.text(keys::QuickLightName, QStringLiteral("Light Minimalist"));
-    m_quickLightJson = store.text(keys::QuickLightJson, QString());
-    m_quickDarkName = store.text(keys::QuickDarkName, QStringLiteral("Dark Graphite"));
-    m_quickDarkJson = store.text(keys::QuickDarkJson, QString());
-    m_showSidebarGreeting = store.boolean(keys::ShowSidebarGreeting, true);
-    m_autoSyncFolders = store.boolean(keys::AutoSyncFolders, true);
-
-    const int storedPreview = store.integer(keys::DefaultPreviewSize, 0);
-    if (!isPreviewSize(storedPreview)) {
-        const int fromConfig = m_previewRecord ? m_previewRecord->read() : 0;
-        m_defaultPreviewSize = isPreviewSize(fromConfig) ? fromConfig : kPreviewDefault;
-        SettingsStore::write(keys::DefaultPreviewSize, m_defaultPreviewSize);
-    } else {
-        m_defaultPreviewSize = storedPreview;
-        if (m_previewRecord && m_previewRecord->read() != storedPreview && !m_previewRecord->write(storedPreview))
-            logError("FontSettingsController: could not save the preview size into config.json.");
-    }
-    // The update and cloud keys are read by the parts that use them.
-}
-
 void FontSettingsController::setImageProvider(FontColorImageProvider* provider)
 {
     m_imageProvider = provider;
     if (m_imageProvider)
-        m_imageProvider->setMemoryCacheLimitMb(m_memoryCacheLimitMb);
+        m_imageProvider->setMemoryCacheLimitMb(m_prefs.memoryCacheLimitMb());
 }
 
 void FontSettingsController::setWarmupWorker(Kernova::SpecimenWarmupWorker* worker)
@@ -179,40 +100,23 @@ void FontSettingsController::setConnectionService(ConnectionService* service)
 {
     // The connector controller starts the service with the host services (off
     // the GUI thread); the settings restart it only when the port changes.
-    m_connectionService = service;
+    m_connection.setService(service);
     // The service starts on the stored "ipcPort" (48850 when absent or out of
     // range): a restart from here goes back to that port, not to the default.
     bool ok = false;
     const int stored = Kernova::Platform::ProgramSettings()
-                           .value(QStringLiteral("ipcPort"), m_ipcPort)
+                           .value(QStringLiteral("ipcPort"), m_connection.port())
                            .toInt(&ok);
-    if (ok && stored >= 1025 && stored <= 65534 && stored != m_ipcPort) {
-        m_ipcPort = stored;
+    if (ok && m_connection.setPort(stored))
         emit ipcPortChanged();
-    }
     emit ipcStatusChanged();
 }
 
 // --- toasts ---------------------------------------------------------------
 
-QString FontSettingsController::toastKindOf(const QString& msg)
-{
-    static const QRegularExpression missing(QStringLiteral("not available|unavailable|not supported"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression failed(QStringLiteral("fail|error|unable|cannot|could not|can't|refused"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    if (missing.match(msg).hasMatch())
-        return QStringLiteral("info");
-    if (failed.match(msg).hasMatch())
-        return QStringLiteral("warning");
-    return QStringLiteral("success");
-}
-
 void FontSettingsController::triggerToast(const QString& msg, const QString& kind)
 {
-    m_toastKind = kind.isEmpty() ? toastKindOf(msg) : kind;
-    m_toastMessage = msg;
-    m_showToast = true;
+    m_toast.show(msg, kind);
     emit toastMessageChanged();
     emit showToastChanged();
     m_toastTimer.start();
@@ -222,17 +126,14 @@ void FontSettingsController::triggerToast(const QString& msg, const QString& kin
 
 void FontSettingsController::setCurrentTab(int tab)
 {
-    if (tab == m_currentTab)
-        return;
-    m_currentTab = tab;
-    emit currentTabChanged();
+    if (m_prefs.setCurrentTab(tab))
+        emit currentTabChanged();
 }
 
 void FontSettingsController::setAutoSyncFolders(bool enabled)
 {
-    if (m_autoSyncFolders.exchange(enabled) == enabled)
+    if (!m_prefs.setAutoSyncFolders(enabled))
         return;
-    SettingsStore::write(keys::AutoSyncFolders, enabled);
     if (m_folderLink)
         m_folderLink->followFolderChanges(enabled);
     emit autoSyncFoldersChanged();
@@ -241,7 +142,7 @@ void FontSettingsController::setAutoSyncFolders(bool enabled)
 
 void FontSettingsController::setAutoActivateNewFonts(bool enabled)
 {
-    if (m_autoActivateNewFonts.exchange(enabled) == enabled)
+    if (!m_prefs.setAutoActivateNewFonts(enabled))
         return;
     emit autoActivateNewFontsChanged();
     triggerToast(onOff(enabled, "Auto-activation for newly added fonts enabled",
@@ -250,30 +151,27 @@ void FontSettingsController::setAutoActivateNewFonts(bool enabled)
 
 void FontSettingsController::setDuplicatePolicy(const QString& policy)
 {
-    if (policy == m_duplicatePolicy)
+    if (!m_prefs.setDuplicatePolicy(policy))
         return;
-    m_duplicatePolicy = policy;
     emit duplicatePolicyChanged();
     triggerToast(QStringLiteral("Duplicate resolution policy set to: ") + policy.toUpper());
 }
 
 void FontSettingsController::setConflictPolicy(const QString& policy)
 {
-    if (policy == m_conflictPolicy)
+    if (!m_prefs.setConflictPolicy(policy))
         return;
-    m_conflictPolicy = policy;
     emit conflictPolicyChanged();
     triggerToast(QStringLiteral("Conflict policy: ") + policy);
 }
 
 void FontSettingsController::setIpcPort(int port)
 {
-    if (port < 1025 || port > 65534 || port == m_ipcPort)
+    if (!m_connection.setPort(port))
         return;
-    m_ipcPort = port;
     emit ipcPortChanged();
     QString error;
-    const bool ok = restartConnectionService(&error);
+    const bool ok = m_connection.restart(&error);
     emit ipcStatusChanged();
     triggerToast(ok ? QStringLiteral("Restarted background connection service")
                     : QStringLiteral("Background connection service could not start: ") + error);
@@ -281,18 +179,16 @@ void FontSettingsController::setIpcPort(int port)
 
 void FontSettingsController::setWorkerThreads(int threads)
 {
-    if (threads < 1 || threads > 32 || threads == m_workerThreads)
+    if (!m_prefs.setWorkerThreads(threads))
         return;
-    m_workerThreads = threads;
     emit workerThreadsChanged();
     triggerToast(QStringLiteral("Worker thread pool configured to %1 threads").arg(threads));
 }
 
 void FontSettingsController::setPreRenderThumbnails(bool enabled)
 {
-    if (enabled == m_preRenderThumbnails)
+    if (!m_prefs.setPreRenderThumbnails(enabled))
         return;
-    m_preRenderThumbnails = enabled;
     emit preRenderThumbnailsChanged();
     if (m_warmupWorker)
         m_warmupWorker->setEnabled(enabled);
@@ -303,28 +199,21 @@ void FontSettingsController::setPreRenderThumbnails(bool enabled)
 
 void FontSettingsController::setAutoActivateDocFonts(bool enabled)
 {
-    if (enabled == m_autoActivateDocFonts)
+    if (!m_prefs.setAutoActivateDocFonts(enabled))
         return;
-    m_autoActivateDocFonts = enabled;
-    SettingsStore::write(keys::AutoActivateDocFonts, enabled);
     emit autoActivateDocFontsChanged();
     triggerToast(onOff(enabled, "Document font auto-activation enabled", "Document font auto-activation disabled"));
 }
 
 void FontSettingsController::setWindowsStartupHelper(bool enabled)
 {
-    if (enabled == m_windowsStartupHelper)
+    if (enabled == m_desktop.launchAtLogin())
         return;
-    SettingsStore::write(keys::WindowsStartupHelper, enabled);
-    FontActivator::registerWindowsStartupHelper(enabled);
     // The entry on disk is the truth; a write that did not land is said so.
-    const bool registered = FontActivator::isStartupEntryRegistered();
-    const bool changed = registered != m_windowsStartupHelper;
-    m_windowsStartupHelper = registered;
-    if (changed)
+    if (m_desktop.setLaunchAtLogin(enabled))
         emit windowsStartupHelperChanged();
-    if (registered != enabled) {
-        const QString path = QString::fromStdString(FontActivator::startupEntryPath());
+    if (m_desktop.launchAtLogin() != enabled) {
+        const QString path = DesktopSession::launchEntryPath();
         logError(("FontSettingsController: could not " + QString(enabled ? "write " : "remove ") + path).toStdString());
         triggerToast((enabled ? QStringLiteral("Could not enable launch at login: cannot write ")
                               : QStringLiteral("Could not disable launch at login: cannot remove "))
@@ -336,30 +225,24 @@ void FontSettingsController::setWindowsStartupHelper(bool enabled)
 
 void FontSettingsController::setDefaultDuration(const QString& duration)
 {
-    if (duration == m_defaultDuration)
+    if (!m_prefs.setDefaultDuration(duration))
         return;
-    m_defaultDuration = duration;
-    SettingsStore::write(keys::DefaultDuration, duration);
     emit defaultDurationChanged();
     triggerToast(QStringLiteral("Default timed activation duration set to: ") + duration);
 }
 
 void FontSettingsController::setPersistentRestore(bool enabled)
 {
-    if (enabled == m_persistentRestore)
+    if (!m_prefs.setPersistentRestore(enabled))
         return;
-    m_persistentRestore = enabled;
-    SettingsStore::write(keys::PersistentRestore, enabled);
     emit persistentRestoreChanged();
     triggerToast(onOff(enabled, "Persistent font restore enabled on startup", "Persistent font restore disabled"));
 }
 
 void FontSettingsController::setDeactivateOnExit(bool enabled)
 {
-    if (enabled == m_deactivateOnExit)
+    if (!m_prefs.setDeactivateOnExit(enabled))
         return;
-    m_deactivateOnExit = enabled;
-    SettingsStore::write(keys::DeactivateOnExit, enabled);
     emit deactivateOnExitChanged();
     triggerToast(onOff(enabled, "Auto-deactivate all fonts on exit enabled (Clean Session)",
                        "Auto-deactivate on exit disabled (Persistent Mode)"));
@@ -367,20 +250,16 @@ void FontSettingsController::setDeactivateOnExit(bool enabled)
 
 void FontSettingsController::setCloseToTray(bool enabled)
 {
-    if (enabled == m_closeToTray)
+    if (!m_prefs.setCloseToTray(enabled))
         return;
-    m_closeToTray = enabled;
-    SettingsStore::write(keys::CloseToTray, enabled);
     emit closeToTrayChanged();
     triggerToast(onOff(enabled, "Close button minimizes to system tray", "Close button exits application directly"));
 }
 
 void FontSettingsController::setMissingFontNotificationMode(const QString& mode)
 {
-    if (mode == m_missingFontNotificationMode)
+    if (!m_prefs.setMissingFontNotificationMode(mode))
         return;
-    m_missingFontNotificationMode = mode;
-    SettingsStore::write(keys::MissingFontNotificationMode, mode);
     emit missingFontNotificationModeChanged();
     QString label = QStringLiteral("Desktop notification");
     if (mode == QLatin1String("popup"))
@@ -392,11 +271,9 @@ void FontSettingsController::setMissingFontNotificationMode(const QString& mode)
 
 void FontSettingsController::setMemoryCacheLimitMb(int megabytes)
 {
-    const int value = std::clamp(megabytes, 32, 256);
-    if (value == m_memoryCacheLimitMb)
+    if (!m_prefs.setMemoryCacheLimitMb(megabytes))
         return;
-    m_memoryCacheLimitMb = value;
-    SettingsStore::write(keys::MemoryCacheLimitMb, value);
+    const int value = m_prefs.memoryCacheLimitMb();
     emit memoryCacheLimitMbChanged();
     if (m_imageProvider)
         m_imageProvider->setMemoryCacheLimitMb(value);
@@ -405,13 +282,9 @@ void FontSettingsController::setMemoryCacheLimitMb(int megabytes)
 
 void FontSettingsController::setScrollSpeed(double speed)
 {
-    if (std::isnan(speed))
+    if (!m_prefs.setScrollSpeed(speed))
         return;
-    const double value = std::clamp(speed, 0.5, 5.0);
-    if (std::abs(value - m_scrollSpeed) <= 0.01)
-        return;
-    m_scrollSpeed = value;
-    SettingsStore::write(keys::ScrollSpeed, value);
+    const double value = m_prefs.scrollSpeed();
     emit scrollSpeedChanged();
     const char* pace = value < 1.5 ? "Slow" : (value < 3.5 ? "Normal" : "Fast");
     triggerToast(QStringLiteral("Catalog scroll speed set to %1x (%2)")
@@ -420,20 +293,16 @@ void FontSettingsController::setScrollSpeed(double speed)
 
 void FontSettingsController::setSmoothScrolling(bool enabled)
 {
-    if (enabled == m_smoothScrolling)
+    if (!m_prefs.setSmoothScrolling(enabled))
         return;
-    m_smoothScrolling = enabled;
-    SettingsStore::write(keys::SmoothScrolling, enabled);
     emit smoothScrollingChanged();
     triggerToast(onOff(enabled, "Smooth inertial scrolling enabled", "Smooth inertial scrolling disabled"));
 }
 
 void FontSettingsController::setAutoClearGoogleCacheOnExit(bool enabled)
 {
-    if (enabled == m_autoClearGoogleCacheOnExit)
+    if (!m_prefs.setAutoClearGoogleCacheOnExit(enabled))
         return;
-    m_autoClearGoogleCacheOnExit = enabled;
-    SettingsStore::write(keys::AutoClearGoogleCacheOnExit, enabled);
     emit autoClearGoogleCacheOnExitChanged();
     triggerToast(onOff(enabled, "Google Fonts cache will be automatically cleared on application exit",
                        "Automatic cache cleanup on exit disabled"));
@@ -441,40 +310,24 @@ void FontSettingsController::setAutoClearGoogleCacheOnExit(bool enabled)
 
 void FontSettingsController::setEnableGoogleFonts(bool enabled)
 {
-    if (enabled == m_enableGoogleFonts)
+    if (!m_prefs.setEnableGoogleFonts(enabled))
         return;
-    m_enableGoogleFonts = enabled;
-    SettingsStore::write(keys::EnableGoogleFonts, enabled);
     emit enableGoogleFontsChanged();
     if (m_model)
         m_model->setGoogleFontsEnabled(enabled);
     triggerToast(onOff(enabled, "Google Fonts catalog enabled", "Google Fonts catalog disabled (100% Offline mode)"));
 }
 
-int FontSettingsController::defaultPreviewSize() const
-{
-    return isPreviewSize(m_defaultPreviewSize) ? m_defaultPreviewSize : kPreviewDefault;
-}
-
 void FontSettingsController::setDefaultPreviewSize(int size)
 {
-    const int value = std::clamp(size, kPreviewMin, kPreviewMax);
-    if (value == m_defaultPreviewSize)
-        return;
-    m_defaultPreviewSize = value;
-    SettingsStore::write(keys::DefaultPreviewSize, value);
-    if (m_previewRecord && m_previewRecord->read() != value && !m_previewRecord->write(value))
-        logError("FontSettingsController: could not save the preview size into config.json.");
-    emit defaultPreviewSizeChanged();
+    if (m_prefs.setDefaultPreviewSize(size))
+        emit defaultPreviewSizeChanged();
 }
 
 void FontSettingsController::setShowSidebarGreeting(bool show)
 {
-    if (show == m_showSidebarGreeting)
-        return;
-    m_showSidebarGreeting = show;
-    SettingsStore::write(keys::ShowSidebarGreeting, show);
-    emit showSidebarGreetingChanged();
+    if (m_prefs.setShowSidebarGreeting(show))
+        emit showSidebarGreetingChanged();
 }
 
 // --- constant texts ----------------------------------------------------------
@@ -536,7 +389,7 @@ bool FontSettingsController::exportThemeToFile(const QString& filePath, const QS
     // Only JSON objects, and only into the views' own documents or a file
     // the user chose in the export dialog: QML cannot write anywhere else.
     // What goes to a chosen file must be a theme document.
-    const bool chosen = m_chosenExportPaths.contains(QFileInfo(local).absoluteFilePath());
+    const bool chosen = m_themeFiles.isChosenExport(local);
     const QByteArray bytes = jsonContent.toUtf8();
     const bool document = own ? QJsonDocument::fromJson(bytes).isObject()
                               : Kernova::Settings::parseThemeDocument(bytes).has_value();

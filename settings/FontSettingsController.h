@@ -9,7 +9,18 @@
 #include <atomic>
 #include <memory>
 
+#include "settings/AccountSwitch.h"
+#include "settings/CloudSyncState.h"
+#include "settings/ConnectionStatus.h"
+#include "settings/DesktopSession.h"
+#include "settings/Preferences.h"
+#include "settings/RestoreState.h"
+#include "settings/ThemeChoice.h"
+#include "settings/ThemeFiles.h"
+#include "settings/Toast.h"
 #include "settings/PreviewSizeRecord.h"
+#include "settings/UpdateCheckState.h"
+#include "settings/UpdateDownload.h"
 #include "settings/UpdateInfo.h"
 
 #include <QFile>
@@ -52,7 +63,11 @@ class BackupCatalogLink;
 // Its other parts live in FontSettingsController*.cpp: updates (the version
 // check, the signed package download and the hand-over to kernova-updater),
 // the cloud library and account, portable backups, library maintenance,
-// themes and the desktop helpers.
+// themes and the desktop helpers. Each part keeps its state in a class of its
+// own (settings/Preferences, ThemeChoice, ThemeFiles, ConnectionStatus,
+// Toast, DesktopSession, AccountSwitch, CloudSyncState, RestoreState,
+// UpdateCheckState, UpdateDownload; maintenance's in its file): the
+// controller forwards to them, announces the changes and does the threading.
 class FontSettingsController : public QObject {
     Q_OBJECT
     Q_PROPERTY(int currentTab READ currentTab WRITE setCurrentTab NOTIFY currentTabChanged)
@@ -190,105 +205,105 @@ public:
     // The loopback connection service, started on `ipcPort` when given.
     void setConnectionService(ConnectionService* service);
 
-    int currentTab() const { return m_currentTab; }
+    int currentTab() const { return m_prefs.currentTab(); }
     void setCurrentTab(int tab);
-    bool autoSyncFolders() const { return m_autoSyncFolders.load(); }
-    bool autoActivateNewFonts() const { return m_autoActivateNewFonts.load(); }
-    QString duplicatePolicy() const { return m_duplicatePolicy; }
-    int ipcPort() const { return m_ipcPort; }
+    bool autoSyncFolders() const { return m_prefs.autoSyncFolders(); }
+    bool autoActivateNewFonts() const { return m_prefs.autoActivateNewFonts(); }
+    QString duplicatePolicy() const { return m_prefs.duplicatePolicy(); }
+    int ipcPort() const { return m_connection.port(); }
     void setIpcPort(int port);
     bool isIpcRunning() const;
     int connectedClients() const;
-    bool isIllustratorRunning() const { return m_apps[0]; }
-    bool isPhotoshopRunning() const { return m_apps[1]; }
-    bool isInDesignRunning() const { return m_apps[2]; }
-    bool isAfterEffectsRunning() const { return m_apps[3]; }
-    bool isAffinityRunning() const { return m_apps[4]; }
-    bool isFigmaRunning() const { return m_apps[5]; }
-    bool autoActivateDocFonts() const { return m_autoActivateDocFonts; }
+    bool isIllustratorRunning() const { return m_connection.appRunning(0); }
+    bool isPhotoshopRunning() const { return m_connection.appRunning(1); }
+    bool isInDesignRunning() const { return m_connection.appRunning(2); }
+    bool isAfterEffectsRunning() const { return m_connection.appRunning(3); }
+    bool isAffinityRunning() const { return m_connection.appRunning(4); }
+    bool isFigmaRunning() const { return m_connection.appRunning(5); }
+    bool autoActivateDocFonts() const { return m_prefs.autoActivateDocFonts(); }
     void setAutoActivateDocFonts(bool enabled);
-    QString lastPingResult() const { return m_lastPingResult; }
-    bool windowsStartupHelper() const { return m_windowsStartupHelper; }
-    QString defaultDuration() const { return m_defaultDuration; }
-    bool persistentRestore() const { return m_persistentRestore; }
-    bool deactivateOnExit() const { return m_deactivateOnExit; }
-    bool closeToTray() const { return m_closeToTray; }
-    QString conflictPolicy() const { return m_conflictPolicy; }
-    QString missingFontNotificationMode() const { return m_missingFontNotificationMode; }
+    QString lastPingResult() const { return m_connection.lastPingResult(); }
+    bool windowsStartupHelper() const { return m_desktop.launchAtLogin(); }
+    QString defaultDuration() const { return m_prefs.defaultDuration(); }
+    bool persistentRestore() const { return m_prefs.persistentRestore(); }
+    bool deactivateOnExit() const { return m_prefs.deactivateOnExit(); }
+    bool closeToTray() const { return m_prefs.closeToTray(); }
+    QString conflictPolicy() const { return m_prefs.conflictPolicy(); }
+    QString missingFontNotificationMode() const { return m_prefs.missingFontNotificationMode(); }
     QString gpuStatus() const;
-    int memoryCacheLimitMb() const { return m_memoryCacheLimitMb; }
+    int memoryCacheLimitMb() const { return m_prefs.memoryCacheLimitMb(); }
     void setMemoryCacheLimitMb(int megabytes);
-    int workerThreads() const { return m_workerThreads; }
+    int workerThreads() const { return m_prefs.workerThreads(); }
     void setWorkerThreads(int threads);
-    bool preRenderThumbnails() const { return m_preRenderThumbnails; }
-    double scrollSpeed() const { return m_scrollSpeed; }
+    bool preRenderThumbnails() const { return m_prefs.preRenderThumbnails(); }
+    double scrollSpeed() const { return m_prefs.scrollSpeed(); }
     void setScrollSpeed(double speed);
-    bool smoothScrolling() const { return m_smoothScrolling; }
+    bool smoothScrolling() const { return m_prefs.smoothScrolling(); }
     void setSmoothScrolling(bool enabled);
-    bool autoClearGoogleCacheOnExit() const { return m_autoClearGoogleCacheOnExit; }
+    bool autoClearGoogleCacheOnExit() const { return m_prefs.autoClearGoogleCacheOnExit(); }
     void setAutoClearGoogleCacheOnExit(bool enabled);
-    bool enableGoogleFonts() const { return m_enableGoogleFonts; }
+    bool enableGoogleFonts() const { return m_prefs.enableGoogleFonts(); }
     void setEnableGoogleFonts(bool enabled);
-    QString themeMode() const { return m_themeMode; }
+    QString themeMode() const { return m_theme.mode(); }
     void setThemeMode(const QString& mode);
-    QString customThemeJson() const { return m_customThemeJson; }
+    QString customThemeJson() const { return m_theme.customJson(); }
     void setCustomThemeJson(const QString& json);
-    int defaultPreviewSize() const;
+    int defaultPreviewSize() const { return m_prefs.defaultPreviewSize(); }
     void setDefaultPreviewSize(int size);
-    bool isRestoring() const { return m_isRestoring; }
-    QString deviceName() const { return m_deviceName; }
-    bool showSidebarGreeting() const { return m_showSidebarGreeting; }
+    bool isRestoring() const { return m_restore.running(); }
+    QString deviceName() const { return m_desktop.deviceName(); }
+    bool showSidebarGreeting() const { return m_prefs.showSidebarGreeting(); }
     void setShowSidebarGreeting(bool show);
     // Empty: the sidebar greets by the time of day.
     QString greetingPrefix() const { return QString(); }
     // The first word of the full name in the user's password entry, when set
     // and not the login name; empty otherwise (the sidebar falls back).
-    QString userFirstName() const { return m_userFirstName; }
-    QString toastMessage() const { return m_toastMessage; }
-    QString toastKind() const { return m_toastKind; }
+    QString userFirstName() const { return m_desktop.userFirstName(); }
+    QString toastMessage() const { return m_toast.message(); }
+    QString toastKind() const { return m_toast.kind(); }
     // The kind a toast without one is given, from its words: a failure says
     // "failed", "cannot"...; a missing feature "not available".
-    static QString toastKindOf(const QString& msg);
-    bool showToast() const { return m_showToast; }
+    static QString toastKindOf(const QString& msg) { return Kernova::Settings::Toast::kindOf(msg); }
+    bool showToast() const { return m_toast.shown(); }
     QString currentAppVersion() const;
-    QVariantList availableThemes() const { return m_availableThemes; }
-    QString quickLightName() const { return m_quickLightName; }
-    QString quickDarkName() const { return m_quickDarkName; }
-    QString quickLightJson() const { return m_quickLightJson; }
-    QString quickDarkJson() const { return m_quickDarkJson; }
-    QString cloudSyncStatus() const { return m_cloud.status; }
-    QString cloudStatusBadge() const { return m_cloud.badge; }
-    QString cloudStatusMessage() const { return m_cloud.message; }
-    QVariantList cloudSnapshotsList() const { return m_cloud.snapshots; }
-    QString lastCloudSyncTime() const { return m_cloud.lastTime; }
-    QString lastCloudSyncDevice() const { return m_cloud.lastDevice; }
-    bool isCloudSyncEnabled() const { return m_cloud.enabled; }
+    QVariantList availableThemes() const { return m_themeFiles.themes(); }
+    QString quickLightName() const { return m_theme.quickLightName(); }
+    QString quickDarkName() const { return m_theme.quickDarkName(); }
+    QString quickLightJson() const { return m_theme.quickLightJson(); }
+    QString quickDarkJson() const { return m_theme.quickDarkJson(); }
+    QString cloudSyncStatus() const { return m_cloud.status(); }
+    QString cloudStatusBadge() const { return m_cloud.badge(); }
+    QString cloudStatusMessage() const { return m_cloud.message(); }
+    QVariantList cloudSnapshotsList() const { return m_cloud.snapshots(); }
+    QString lastCloudSyncTime() const { return m_cloud.lastTime(); }
+    QString lastCloudSyncDevice() const { return m_cloud.lastDevice(); }
+    bool isCloudSyncEnabled() const { return m_cloud.enabled(); }
     bool cloudServiceConfigured() const;
-    QString cloudPillState() const;
-    QString accountEmail() const { return m_cloud.accountEmail; }
+    QString cloudPillState() const { return m_cloud.pillState(); }
+    QString accountEmail() const { return m_cloud.accountEmail(); }
 
     // --- updates (FontSettingsControllerUpdates.cpp) ---
-    QString updateStatus() const { return m_update.status; }
-    bool isCheckingUpdate() const { return m_update.checking; }
-    bool updateAvailable() const { return m_update.available; }
-    QString latestVersion() const { return m_update.latestVersion; }
-    QString updateDownloadUrl() const { return m_update.downloadUrl; }
-    bool updateDownloadPageAvailable() const;
-    QString updateReleaseNotes() const { return m_update.releaseNotes; }
-    QString lastUpdateCheckedTime() const { return m_update.lastCheckedTime; }
-    QString updateHeadline() const { return m_update.headline; }
-    QStringList updateChangelogList() const { return m_update.changelog; }
-    QString selectivePatchSizeHuman() const { return m_update.packageSizeHuman; }
-    bool hasSelectivePatch() const { return !m_update.packageUrl.isEmpty(); }
-    bool serverNoticeActive() const { return m_update.notice.active; }
-    QString serverNoticeType() const { return m_update.notice.type; }
-    QString serverNoticeTitle() const { return m_update.notice.title; }
-    QString serverNoticeMessage() const { return m_update.notice.message; }
-    QString serverNoticeActionLabel() const { return m_update.notice.actionLabel; }
-    QString serverNoticeActionUrl() const { return m_update.notice.actionUrl; }
-    bool isDownloadingUpdate() const { return m_update.downloading; }
-    double updateDownloadProgress() const { return m_update.progress; }
-    bool isUpdateReadyToApply() const { return m_update.ready; }
+    QString updateStatus() const { return m_updateCheck.status(); }
+    bool isCheckingUpdate() const { return m_updateCheck.checking(); }
+    bool updateAvailable() const { return m_updateCheck.available(); }
+    QString latestVersion() const { return m_updateCheck.latestVersion(); }
+    QString updateDownloadUrl() const { return m_updateCheck.downloadUrl(); }
+    bool updateDownloadPageAvailable() const { return m_updateCheck.downloadPageAvailable(); }
+    QString updateReleaseNotes() const { return m_updateCheck.releaseNotes(); }
+    QString lastUpdateCheckedTime() const { return m_updateCheck.lastCheckedTime(); }
+    QString updateHeadline() const { return m_updateCheck.headline(); }
+    QStringList updateChangelogList() const { return m_updateCheck.changelog(); }
+    QString selectivePatchSizeHuman() const { return m_updateCheck.packageSizeHuman(); }
+    bool hasSelectivePatch() const { return m_updateCheck.hasPackage(); }
+    bool serverNoticeActive() const { return m_updateCheck.notice().active; }
+    QString serverNoticeType() const { return m_updateCheck.notice().type; }
+    QString serverNoticeTitle() const { return m_updateCheck.notice().title; }
+    QString serverNoticeMessage() const { return m_updateCheck.notice().message; }
+    QString serverNoticeActionLabel() const { return m_updateCheck.notice().actionLabel; }
+    QString serverNoticeActionUrl() const { return m_updateCheck.notice().actionUrl; }
+    bool isDownloadingUpdate() const { return m_download.running(); }
+    double updateDownloadProgress() const { return m_download.progress(); }
+    bool isUpdateReadyToApply() const { return m_download.ready(); }
     // The folder update packages are downloaded to (created 0700 on use).
     static QString updatesFolder();
     // What the hand-over does outside the process; tests replace them.
@@ -303,7 +318,7 @@ public:
     void setUpdateSeams(UpdateSeams seams);
     // Why the last package transfer was aborted (too large, stalled, not
     // writable); empty when it was not.
-    QString updateDownloadFailure() const { return m_update.failure; }
+    QString updateDownloadFailure() const { return m_download.failure(); }
 
     Q_INVOKABLE void setAutoSyncFolders(bool enabled);
     Q_INVOKABLE void setAutoActivateNewFonts(bool enabled);
@@ -328,7 +343,7 @@ public:
     Q_INVOKABLE QString importThemeFromFile(const QString& filePath);
     Q_INVOKABLE QString pickThemeExportPath();
     // Tests answer the export dialog instead of the user.
-    void setThemeExportPicker(std::function<QString()> picker) { m_themeExportPicker = std::move(picker); }
+    void setThemeExportPicker(std::function<QString()> picker) { m_themeFiles.setExportPicker(std::move(picker)); }
     Q_INVOKABLE QString pickThemeImportPath();
     Q_INVOKABLE QString pickColor(const QString& initialHex = QString());
     Q_INVOKABLE void saveThemePreference(const QString& mode, const QString& customJson = QString());
@@ -389,7 +404,7 @@ public:
     // The newest backup archive on this machine, offered through
     // firstLoginCloudBackupFound; the files are read on the pool.
     void findLocalBackupArchive(bool userTriggered);
-    QVariantMap pendingCloudBackup() const { return m_pendingCloudBackup; }
+    QVariantMap pendingCloudBackup() const { return m_restore.offer(); }
 
     // --- Cloud library (FontSettingsControllerCloud.cpp) ---
     // The service's base address; empty when none is configured (nothing is
@@ -413,26 +428,24 @@ public:
     void checkAccountAtStart();
     // Why the pending switch's archive could not be written; empty when it
     // was written or none is pending.
-    Q_INVOKABLE QString accountSwitchArchiveError() const { return m_switch.error; }
+    Q_INVOKABLE QString accountSwitchArchiveError() const { return m_switch.archiveError(); }
     // 0: a clean library for the new account (only once the previous one is
     // archived), 1: merge the local library into it, else keep it as it is.
     Q_INVOKABLE void applyAccountSwitchChoice(int choice);
-    bool isInspectingDiff() const { return m_cloud.inspecting; }
+    bool isInspectingDiff() const { return m_cloud.inspecting(); }
     // "Dismiss" of the pending-relink box: hidden until the program restarts;
     // the relinks themselves stay.
-    bool relinkReminderDismissed() const { return m_relinkReminderDismissed; }
+    bool relinkReminderDismissed() const { return m_restore.relinkReminderDismissed(); }
     void setRelinkReminderDismissed(bool dismissed)
     {
-        if (dismissed == m_relinkReminderDismissed)
-            return;
-        m_relinkReminderDismissed = dismissed;
-        emit relinkReminderDismissedChanged();
+        if (m_restore.setRelinkReminderDismissed(dismissed))
+            emit relinkReminderDismissedChanged();
     }
-    QVariantMap currentDiffData() const { return m_cloud.diff; }
+    QVariantMap currentDiffData() const { return m_cloud.diff(); }
     // The private folder of the cloud transfer files ($XDG_CACHE_HOME/
     // Kernova/cloud, mode 0700); empty when it cannot be made safely.
     static QString cloudTransferFolder();
-    bool isSyncingCloud() const { return m_cloud.syncing; }
+    bool isSyncingCloud() const { return m_cloud.syncing(); }
     // Sends the archive with its counts; the reply updates the last
     // synchronisation and the status.
     void uploadBackupToCloud(const QByteArray& archive, int collectionsCount, int tagsCount, int favoritesCount,
@@ -501,7 +514,7 @@ public:
     // --- watched folders (FontSettingsControllerMaintenance.cpp) ---
     // One map per watched folder, in the organisation store's order: path,
     // name, count (the stored font count, never negative) and autoSync.
-    QVariantList watchedFolders() const { return m_watchedFolders; }
+    QVariantList watchedFolders() const;
     // The entry of one folder: its name is the last component of the
     // cleaned path, or the whole path for a root.
     static QVariantMap watchedFolderEntry(const QString& path, std::int64_t storedCount, bool autoSync);
@@ -584,21 +597,14 @@ private:
         StoreScreen();
     };
 
-    void readStore();
     void loadThemeLibrary();
     bool isOwnStateDocument(const QString& localPath) const;
-    // Restarts the connection service on ipcPort; false with the reason.
-    bool restartConnectionService(QString* error);
-    void applyConnectorProcesses(const std::array<bool, 6>& found);
-    // Whether the applied theme is dark: the dark preset, or a custom theme
-    // with a dark canvas.
-    bool currentThemeIsDark() const;
-    // Update state from the "Update/" keys and the first automatic check.
+    void applyConnectorProcesses(const Kernova::Settings::ConnectionStatus::Apps& found);
+    // The hand-over's seams and the first automatic update check.
     void initUpdateState();
     void handleUpdateReply(Kernova::Platform::HttpCall* call, bool forceManual);
     void finishUpdateDownload();
     void failUpdateDownload(const QString& toast);
-    void setUpdateStatus(const QString& status);
     Kernova::Backup::LibraryBackupManager& backupManager() const;
     void finishPortableRestore(bool ok, const Kernova::Backup::RestoreReport& report, const QString& error);
     // `cloud`: the archive restore of the cloud paths, with its own toasts.
@@ -606,133 +612,43 @@ private:
     void finishCloudArchiveRestore(bool ok, const Kernova::Backup::RestoreReport& report, const QString& error);
     QString backupAccountEmail() const;
     void initCloudState();
-    void setCloudStatus(const QString& status, const QString& badge, const QString& message);
     // Library maintenance: state and queue live in the maintenance file.
-    struct Maintenance;
+    class Maintenance;
     Maintenance& maintenance() const;
     void reloadDbStats();
     void runMaintenance(const QString& status, std::function<std::function<void()>(Maintenance&)> work);
     void moveStorage(const QString& target, bool toDefault);
     void connectWarmupWorker();
     mutable std::shared_ptr<Maintenance> m_maintenance;
-    QVariantList m_watchedFolders;                            // watched folders
     Kernova::Settings::FolderCatalogLink* m_folderLink = nullptr;  // watched folders
 
     StoreScreen m_storeScreen;
-    std::unique_ptr<PreviewSizeRecord> m_previewRecord;
+    // Each part's state, read after the store's screen.
+    Kernova::Settings::Preferences m_prefs;
+    Kernova::Settings::ThemeChoice m_theme;
+    Kernova::Settings::ThemeFiles m_themeFiles;
+    Kernova::Settings::ConnectionStatus m_connection;
+    Kernova::Settings::Toast m_toast;
+    Kernova::Settings::DesktopSession m_desktop;
+    Kernova::Settings::AccountSwitch m_switch;
+    Kernova::Settings::CloudSyncState m_cloud;
+    Kernova::Settings::RestoreState m_restore;
     GoogleFontsSwitch* m_model = nullptr;
     FontColorImageProvider* m_imageProvider = nullptr;
     Kernova::SpecimenWarmupWorker* m_warmupWorker = nullptr;
-    ConnectionService* m_connectionService = nullptr;
 
-    int m_currentTab = 0;
-    std::atomic<bool> m_autoSyncFolders{true};
-    std::atomic<bool> m_autoActivateNewFonts{false};
-    QString m_duplicatePolicy = QStringLiteral("keep_otf");
-    QString m_conflictPolicy = QStringLiteral("system_override");
-    int m_ipcPort = 48850;
-    std::array<bool, 6> m_apps{};
-    bool m_autoActivateDocFonts = false;
-    QString m_lastPingResult = QStringLiteral("Not Tested");
-    bool m_windowsStartupHelper = false;
-    QString m_defaultDuration = QStringLiteral("today");
-    bool m_persistentRestore = true;
-    bool m_deactivateOnExit = false;
-    bool m_closeToTray = true;
-    QString m_missingFontNotificationMode = QStringLiteral("toast");
-    int m_memoryCacheLimitMb = 64;
-    int m_workerThreads = 8;
-    bool m_preRenderThumbnails = true;
-    double m_scrollSpeed = 1.2;
-    bool m_smoothScrolling = true;
-    bool m_autoClearGoogleCacheOnExit = false;
-    bool m_enableGoogleFonts = true;
-    QString m_themeMode = QStringLiteral("light");
-    QString m_customThemeJson;
-    QString m_quickLightName = QStringLiteral("Light Minimalist");
-    QString m_quickLightJson;
-    QString m_quickDarkName = QStringLiteral("Dark Graphite");
-    QString m_quickDarkJson;
-    int m_defaultPreviewSize = 36;
-    bool m_isRestoring = false;
-    QString m_deviceName;
-    bool m_showSidebarGreeting = true;
-    QString m_userFirstName;
-    QString m_toastMessage;
-    QString m_toastKind = QStringLiteral("success");
-    bool m_showToast = false;
     QTimer m_toastTimer;
-    QVariantList m_availableThemes;
-    // Files the user chose in the export dialog during this run.
-    QSet<QString> m_chosenExportPaths;
-    std::function<QString()> m_themeExportPicker;  // empty: the save dialog
-    // Shared with a scan running on the pool, which may outlive this object.
-    std::shared_ptr<std::atomic<bool>> m_scanRunning = std::make_shared<std::atomic<bool>>(false);
 
     BackupSeams m_backup;
     Kernova::Backup::BackupCatalogLink* m_backupLink = nullptr;
-    QVariantMap m_pendingCloudBackup;
-    bool m_relinkReminderDismissed = false;
-    // Kept in the settings store until the user has chosen, so that a
-    // restart neither loses the switch nor archives the library again.
-    struct PendingSwitch {
-        QString previousEmail;
-        QString newEmail;
-        QString snapshotPath;
-        bool snapshotting = false;
-        QString error;  // why the archive could not be written
-    } m_switch;
-    void readPendingSwitch();
-    void storePendingSwitch() const;
-    bool m_accountChecked = false;
     QString lastAccountEmail() const;
     void storeLastAccountEmail(const QString& email);
     void writeSwitchSnapshot(std::function<void(const QString& path)> done);
-    struct CloudState {
-        bool enabled = true;
-        QString accountEmail;
-        QString deviceId;
-        QString status = QStringLiteral("IDLE");
-        QString badge;
-        QString message;
-        QVariantList snapshots;
-        QString lastTime;
-        QString lastDevice;
-        QString checksum;
-        QString fingerprint;
-        int snapshotId = 0;
-        bool syncing = false;
-        bool inspecting = false;
-        QVariantMap diff;
-    } m_cloud;
 
     // Created on first use by any network operation, then kept.
     QNetworkAccessManager* network();
     QNetworkAccessManager* m_network = nullptr;
-    struct UpdateState {
-        QString status = QStringLiteral("Ready");
-        bool checking = false;
-        bool available = false;
-        QString latestVersion;
-        QString downloadUrl;
-        QString releaseNotes;
-        QString lastCheckedTime;
-        QString headline;
-        QStringList changelog;
-        QString packageSizeHuman;
-        QString packageUrl;
-        QString packageSha256;
-        QString installerSha256;
-        QByteArray packageSignature;
-        Kernova::Settings::ServerNotice notice;
-        bool downloading = false;
-        double progress = 0.0;
-        bool ready = false;
-        QPointer<Kernova::Platform::HttpCall> transfer;
-        std::unique_ptr<QFile> partFile;
-        qint64 received = 0;
-        QString failure;       // why the running transfer was aborted by us
-        QString packagePath;   // the verified package, once ready
-        UpdateSeams seams;
-    } m_update;
+    Kernova::Settings::UpdateCheckState m_updateCheck;
+    Kernova::Settings::UpdateDownload m_download;
+    UpdateSeams m_updateSeams;
 };

@@ -12,10 +12,8 @@
 #include "platform/Logger.h"
 #include "settings/SettingsStore.h"
 
-#include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
-#include <QSettings>
 #include <QThreadPool>
 
 using Kernova::Backup::LibraryBackupManager;
@@ -58,43 +56,10 @@ void FontSettingsController::storeLastAccountEmail(const QString& email)
     }
 }
 
-namespace {
-constexpr const char* kSwitchFromKey = "CloudSync/PendingSwitchFrom";
-constexpr const char* kSwitchToKey = "CloudSync/PendingSwitchTo";
-constexpr const char* kSwitchArchiveKey = "CloudSync/PendingSwitchArchive";
-}  // namespace
-
-void FontSettingsController::readPendingSwitch()
-{
-    const SettingsStore store;
-    m_switch.previousEmail = store.text(kSwitchFromKey, QString()).trimmed();
-    m_switch.newEmail = store.text(kSwitchToKey, QString()).trimmed();
-    m_switch.snapshotPath = store.text(kSwitchArchiveKey, QString());
-    if (m_switch.previousEmail.isEmpty() || m_switch.newEmail.isEmpty())
-        m_switch = PendingSwitch{};
-}
-
-void FontSettingsController::storePendingSwitch() const
-{
-    Kernova::Platform::ProgramSettings settings;
-    if (m_switch.previousEmail.isEmpty()) {
-        for (const char* key : {kSwitchFromKey, kSwitchToKey, kSwitchArchiveKey})
-            settings.remove(QLatin1String(key));
-    } else {
-        settings.setValue(QLatin1String(kSwitchFromKey), m_switch.previousEmail);
-        settings.setValue(QLatin1String(kSwitchToKey), m_switch.newEmail);
-        settings.setValue(QLatin1String(kSwitchArchiveKey), m_switch.snapshotPath);
-    }
-    settings.sync();
-    if (settings.status() != QSettings::NoError)
-        logError("FontSettingsController: the pending account switch could not be saved.");
-}
-
 void FontSettingsController::checkAccountAtStart()
 {
-    if (m_accountChecked)
+    if (!m_switch.takeStartCheck())
         return;
-    m_accountChecked = true;
     const QString email = accountEmail().trimmed();
     if (email.isEmpty())
         return;
@@ -105,10 +70,9 @@ void FontSettingsController::checkAccountAtStart()
 
 void FontSettingsController::writeSwitchSnapshot(std::function<void(const QString& path)> done)
 {
-    m_switch.snapshotting = true;
-    m_switch.error.clear();
+    m_switch.startArchive();
     LibraryBackupManager* manager = &backupManager();
-    const std::string previous = m_switch.previousEmail.toStdString();
+    const std::string previous = m_switch.previousEmail().toStdString();
     QPointer<FontSettingsController> self(this);
     QThreadPool::globalInstance()->start([self, manager, previous, done] {
         std::string error;
@@ -120,12 +84,7 @@ void FontSettingsController::writeSwitchSnapshot(std::function<void(const QStrin
             [self, path, error, done] {
                 if (!self)
                     return;
-                self->m_switch.snapshotting = false;
-                self->m_switch.snapshotPath = path;
-                self->m_switch.error = path.isEmpty() ? QString::fromStdString(error) : QString();
-                if (path.isEmpty() && self->m_switch.error.isEmpty())
-                    self->m_switch.error = QStringLiteral("The archive could not be written.");
-                self->storePendingSwitch();
+                self->m_switch.archiveDone(path, QString::fromStdString(error));
                 done(path);
             },
             Qt::QueuedConnection);
@@ -149,37 +108,34 @@ void FontSettingsController::onAccountEmailChanged(const QString& email)
     }
     // The same switch again, in this run or an earlier one: its archive
     // stands; only a missing one is written (again).
-    const bool sameSwitch = m_switch.newEmail.compare(next, Qt::CaseInsensitive) == 0 &&
-                            m_switch.previousEmail.compare(last, Qt::CaseInsensitive) == 0;
-    if (sameSwitch && m_switch.snapshotting)
+    const bool sameSwitch = m_switch.isSwitch(last, next);
+    if (sameSwitch && m_switch.isArchiving())
         return;
-    if (sameSwitch && !m_switch.snapshotPath.isEmpty() && QFileInfo(m_switch.snapshotPath).isFile()) {
+    if (sameSwitch && m_switch.isArchived()) {
         logInfo("FontSettingsController: The pending account switch is asked again; its archive stands: " +
-                m_switch.snapshotPath.toStdString());
-        emit accountSwitchDetected(m_switch.previousEmail, m_switch.newEmail, m_switch.snapshotPath);
+                m_switch.archivePath().toStdString());
+        emit accountSwitchDetected(m_switch.previousEmail(), m_switch.newEmail(), m_switch.archivePath());
         return;
     }
-    m_switch = PendingSwitch{last, next, QString(), false, QString()};
-    storePendingSwitch();
+    m_switch.begin(last, next);
     QPointer<FontSettingsController> self(this);
     writeSwitchSnapshot([self](const QString& path) {
         if (!self)
             return;
         logInfo("FontSettingsController: Account switch detected from " +
-                Kernova::Backup::maskEmail(self->m_switch.previousEmail.toStdString()) + " to " +
-                Kernova::Backup::maskEmail(self->m_switch.newEmail.toStdString()) +
+                Kernova::Backup::maskEmail(self->m_switch.previousEmail().toStdString()) + " to " +
+                Kernova::Backup::maskEmail(self->m_switch.newEmail().toStdString()) +
                 ". Safety snapshot: " + (path.isEmpty() ? std::string("(not written)") : path.toStdString()));
-        emit self->accountSwitchDetected(self->m_switch.previousEmail, self->m_switch.newEmail, path);
+        emit self->accountSwitchDetected(self->m_switch.previousEmail(), self->m_switch.newEmail(), path);
     });
 }
 
 void FontSettingsController::applyAccountSwitchChoice(int choice)
 {
-    const QString next = m_switch.newEmail.isEmpty() ? m_cloud.accountEmail.trimmed() : m_switch.newEmail;
+    const QString next = m_switch.newEmail().isEmpty() ? m_cloud.accountEmail().trimmed() : m_switch.newEmail();
     if (choice == 0) {
-        const bool archived = !m_switch.snapshotPath.isEmpty() && QFileInfo(m_switch.snapshotPath).isFile();
-        if (!archived) {
-            if (m_switch.snapshotting || m_switch.previousEmail.isEmpty()) {
+        if (!m_switch.isArchived()) {
+            if (m_switch.isArchiving() || !m_switch.isPending()) {
                 triggerToast(QStringLiteral("The previous library is not archived yet, so it was not cleared."));
                 return;
             }
@@ -205,15 +161,13 @@ void FontSettingsController::applyAccountSwitchChoice(int choice)
             m_backupLink->reloadLibrary();
         emit pendingRelinkCountChanged();
         storeLastAccountEmail(next);
-        m_switch = PendingSwitch{};
-        storePendingSwitch();
+        m_switch.clear();
         triggerToast(QStringLiteral("Switched to ") + next + QStringLiteral(". Previous library safely archived."));
         checkCloudBackupAvailable(false);
         return;
     }
     storeLastAccountEmail(next);
-    m_switch = PendingSwitch{};
-    storePendingSwitch();
+    m_switch.clear();
     if (choice == 1) {
         triggerToast(QStringLiteral("Local library merged into ") + next);
         checkCloudBackupAvailable(false);

@@ -92,7 +92,7 @@ LibraryBackupManager& FontSettingsController::backupManager() const
 
 QString FontSettingsController::backupAccountEmail() const
 {
-    return m_cloud.accountEmail.trimmed();
+    return m_cloud.accountEmail().trimmed();
 }
 
 int FontSettingsController::pendingRelinkCount() const
@@ -138,16 +138,16 @@ void FontSettingsController::exportPortableBackup()
 
 void FontSettingsController::restorePortableBackup()
 {
-    if (m_isRestoring) {
+    if (m_restore.running()) {
         triggerToast(QStringLiteral("A library restore operation is already in progress."));
         return;
     }
     const QString title = QStringLiteral("Select Kernova Backup to Restore");
     const QString filter = QStringLiteral("Kernova Portable Backup (*.knbackup *.json);;All Files (*)");
     const QString path = m_backup.openFile ? m_backup.openFile(title, filter) : programOpenFile(title, filter);
-    if (path.isEmpty() || m_isRestoring)
+    if (path.isEmpty() || m_restore.running())
         return;
-    m_isRestoring = true;
+    m_restore.setRunning(true);
     emit isRestoringChanged();
     triggerToast(QStringLiteral("Restoring library backup in background..."));
     startRestoreTask(path, {}, false);
@@ -187,7 +187,7 @@ void FontSettingsController::startRestoreTask(const QString& path, const QVarian
 
 void FontSettingsController::finishPortableRestore(bool ok, const RestoreReport& report, const QString& error)
 {
-    m_isRestoring = false;
+    m_restore.setRunning(false);
     emit isRestoringChanged();
     if (!ok) {
         triggerToast(QStringLiteral("Restore failed: ") + error);
@@ -287,7 +287,7 @@ void FontSettingsController::findLocalBackupArchive(bool userTriggered)
                 using Outcome = Kernova::Backup::ArchiveSearchResult::Outcome;
                 if (result.outcome == Outcome::Offer) {
                     logInfo("FontSettingsController: A backup archive of this account was found and is offered.");
-                    self->m_pendingCloudBackup = result.offer;
+                    self->m_restore.setOffer(result.offer);
                     emit self->firstLoginCloudBackupFound(result.offer);
                 } else if (userTriggered) {
                     self->triggerToast(result.outcome == Outcome::Unreadable

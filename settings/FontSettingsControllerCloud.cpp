@@ -44,21 +44,13 @@ const QString kPausedMessage =
 
 void FontSettingsController::initCloudState()
 {
-    const SettingsStore store;
-    m_cloud.enabled = store.boolean("CloudSync/Enabled", true);
-    m_cloud.accountEmail = store.text("CloudSync/AccountEmail", QString());
-    m_cloud.lastTime = store.text("CloudSync/LastSyncedTime", QString());
-    m_cloud.lastDevice = store.text("CloudSync/LastSyncedDevice", QString());
-    m_cloud.checksum = store.text("CloudSync/LastSyncedChecksum", QString());
-    m_cloud.fingerprint = store.text("CloudSync/LastSyncedFingerprint", QString());
-    m_cloud.snapshotId = store.integer("CloudSync/LastSyncedSnapshotId", 0);
     // What the status says before any reply; "IDLE" claims nothing.
     if (cloudApiBaseUrl().isEmpty())
-        setCloudStatus(QStringLiteral("NOT_CONFIGURED"), QString(), kNoServiceMessage);
-    else if (m_cloud.accountEmail.trimmed().isEmpty())
-        setCloudStatus(QStringLiteral("NOT_CONFIGURED"), QString(), kNoAccountMessage);
-    else if (!m_cloud.enabled)
-        setCloudStatus(QStringLiteral("OFFLINE"), QStringLiteral("OFFLINE"), kPausedMessage);
+        m_cloud.setStatus(QStringLiteral("NOT_CONFIGURED"), QString(), kNoServiceMessage);
+    else if (m_cloud.accountEmail().trimmed().isEmpty())
+        m_cloud.setStatus(QStringLiteral("NOT_CONFIGURED"), QString(), kNoAccountMessage);
+    else if (!m_cloud.enabled())
+        m_cloud.setStatus(QStringLiteral("OFFLINE"), QStringLiteral("OFFLINE"), kPausedMessage);
     // Each state change of the switch or a push changes the header's pill.
     connect(this, &FontSettingsController::isSyncingCloudChanged, this, &FontSettingsController::cloudSyncStatusChanged);
     connect(this, &FontSettingsController::isCloudSyncEnabledChanged, this,
@@ -70,54 +62,30 @@ bool FontSettingsController::cloudServiceConfigured() const
     return !cloudApiBaseUrl().isEmpty();
 }
 
-QString FontSettingsController::cloudPillState() const
-{
-    if (m_cloud.syncing)
-        return QStringLiteral("SYNCING");
-    if (m_cloud.status == QLatin1String("NOT_CONFIGURED"))
-        return QStringLiteral("NOT SET UP");
-    if (!m_cloud.enabled)
-        return QStringLiteral("OFF");
-    if (m_cloud.status == QLatin1String("LOCAL_CHANGES") || m_cloud.status == QLatin1String("CLOUD_UPDATE"))
-        return QStringLiteral("UPDATE");
-    if (m_cloud.status == QLatin1String("UP_TO_DATE"))
-        return QStringLiteral("SYNCED");
-    return QStringLiteral("NOT SYNCED");
-}
-
 QString FontSettingsController::cloudApiBaseUrl() const
 {
     return Kernova::Backup::cloudApiBaseUrl(CloudServiceAddress::fromSettings());
 }
 
-void FontSettingsController::setCloudStatus(const QString& status, const QString& badge, const QString& message)
-{
-    m_cloud.status = status;
-    m_cloud.badge = badge;
-    m_cloud.message = message;
-}
-
 void FontSettingsController::refreshCloudSnapshots()
 {
-    const QString email = m_cloud.accountEmail.trimmed();
+    const QString email = m_cloud.accountEmail().trimmed();
     const QString base = cloudApiBaseUrl();
     if (email.isEmpty() || base.isEmpty()) {
         // No account, or no service configured: nothing is sent.
-        setCloudStatus(QStringLiteral("NOT_CONFIGURED"), QString(), base.isEmpty() ? kNoServiceMessage : kNoAccountMessage);
-        m_cloud.snapshots.clear();
+        m_cloud.setStatus(QStringLiteral("NOT_CONFIGURED"), QString(), base.isEmpty() ? kNoServiceMessage : kNoAccountMessage);
+        m_cloud.setSnapshots({});
         emit cloudSnapshotsListChanged();
         emit cloudSyncStatusChanged();
         return;
     }
-    if (!m_cloud.enabled) {
-        setCloudStatus(QStringLiteral("OFFLINE"), QStringLiteral("OFFLINE"), kPausedMessage);
+    if (!m_cloud.enabled()) {
+        m_cloud.setStatus(QStringLiteral("OFFLINE"), QStringLiteral("OFFLINE"), kPausedMessage);
         emit cloudSyncStatusChanged();
         return;
     }
-    if (m_cloud.deviceId.isEmpty())
-        m_cloud.deviceId = cloudDeviceId("/etc/machine-id", Kernova::Platform::defaultDataDirectory() / "device_id");
     logDebug("FontSettingsController: listing cloud snapshots for " + maskEmail(email.toStdString()));
-    const CloudIdentity identity{email, m_cloud.deviceId, currentAppVersion()};
+    const CloudIdentity identity{email, m_cloud.deviceId(), currentAppVersion()};
     QPointer<FontSettingsController> self(this);
     sendCloudRequest(*network(), cloudRequest(base, QStringLiteral("/api/v1/sync/list"), identity, true, kListTimeoutMs),
                      base, kMaxCloudJsonBytes, [self](const CloudAnswer& answer) {
@@ -125,51 +93,49 @@ void FontSettingsController::refreshCloudSnapshots()
             return;
         const SnapshotListReply list = answer.ok ? readSnapshotListReply(answer.body) : SnapshotListReply{};
         if (!list.good) {
-            self->setCloudStatus(QStringLiteral("IDLE"), QString(), QStringLiteral("Unable to check cloud snapshots."));
+            self->m_cloud.setStatus(QStringLiteral("IDLE"), QString(), QStringLiteral("Unable to check cloud snapshots."));
             emit self->cloudSyncStatusChanged();
             return;
         }
-        self->m_cloud.snapshots = list.snapshots;
+        self->m_cloud.setSnapshots(list.snapshots);
         emit self->cloudSnapshotsListChanged();
         if (list.snapshots.isEmpty()) {
             const CloudStatus s = decideCloudStatus({}, {}, {}, {}, {});
-            self->setCloudStatus(s.code, s.badge, s.message);
+            self->m_cloud.setStatus(s.code, s.badge, s.message);
             emit self->cloudSyncStatusChanged();
             return;
         }
         const QVariantMap newest = list.snapshots.first().toMap();
-        const QString previousTime = self->m_cloud.lastTime;
-        const QString previousDevice = self->m_cloud.lastDevice;
-        self->m_cloud.lastTime = newest.value(QStringLiteral("timestampFormatted")).toString();
-        self->m_cloud.lastDevice = newest.value(QStringLiteral("deviceName")).toString();
+        const QString previousTime = self->m_cloud.lastTime();
+        const QString previousDevice = self->m_cloud.lastDevice();
+        self->m_cloud.showLast(newest.value(QStringLiteral("timestampFormatted")).toString(),
+                               newest.value(QStringLiteral("deviceName")).toString());
         emit self->lastCloudSyncTimeChanged();
         CloudSyncRecord record;
-        record.checksum = self->m_cloud.checksum;
-        record.fingerprint = self->m_cloud.fingerprint;
-        record.snapshotId = self->m_cloud.snapshotId;
+        record.checksum = self->m_cloud.record().checksum;
+        record.fingerprint = self->m_cloud.record().fingerprint;
+        record.snapshotId = self->m_cloud.record().snapshotId;
         const QString fingerprint = QString::fromStdString(self->backupManager().computeLibraryFingerprint());
         const CloudStatus s = decideCloudStatus(list.snapshots, record, previousTime, previousDevice, fingerprint);
-        self->setCloudStatus(s.code, s.badge, s.message);
+        self->m_cloud.setStatus(s.code, s.badge, s.message);
         emit self->cloudSyncStatusChanged();
     });
 }
 
 void FontSettingsController::checkCloudBackupAvailable(bool userTriggered)
 {
-    if (!m_cloud.enabled) {
+    if (!m_cloud.enabled()) {
         if (userTriggered)
             triggerToast(QStringLiteral("Cloud synchronization is currently turned off in Settings."));
         return;
     }
-    const QString email = m_cloud.accountEmail.trimmed();
+    const QString email = m_cloud.accountEmail().trimmed();
     const QString base = cloudApiBaseUrl();
     if (email.isEmpty() || base.isEmpty()) {
         findLocalBackupArchive(userTriggered);
         return;
     }
-    if (m_cloud.deviceId.isEmpty())
-        m_cloud.deviceId = cloudDeviceId("/etc/machine-id", Kernova::Platform::defaultDataDirectory() / "device_id");
-    const CloudIdentity identity{email, m_cloud.deviceId, currentAppVersion()};
+    const CloudIdentity identity{email, m_cloud.deviceId(), currentAppVersion()};
     QPointer<FontSettingsController> self(this);
     sendCloudRequest(*network(),
                      cloudRequest(base, QStringLiteral("/api/v1/sync/latest"), identity, true, kLatestTimeoutMs), base,
@@ -184,8 +150,8 @@ void FontSettingsController::checkCloudBackupAvailable(bool userTriggered)
                                }
                                // An offer is not a sync: it is recorded as
                                // one only once its restore has finished.
-                               self->m_pendingCloudBackup = latest.offer;
-                               self->m_pendingCloudBackup.insert(QStringLiteral("checksumSha256"), latest.checksum);
+                               self->m_restore.setOffer(latest.offer);
+                               self->m_restore.setOfferValue(QStringLiteral("checksumSha256"), latest.checksum);
                                emit self->firstLoginCloudBackupFound(latest.offer);
                            });
 }
@@ -209,29 +175,27 @@ void addFormField(QHttpMultiPart* form, const char* name, const QString& value)
 
 void FontSettingsController::setCloudSyncEnabled(bool enabled)
 {
-    if (enabled == m_cloud.enabled)
+    if (!m_cloud.setEnabled(enabled))
         return;
-    m_cloud.enabled = enabled;
-    SettingsStore::write("CloudSync/Enabled", enabled);
     emit isCloudSyncEnabledChanged();
     if (enabled) {
         triggerToast(QStringLiteral("Cloud Sync enabled. Refreshing snapshots..."));
         refreshCloudSnapshots();
         return;
     }
-    if (m_cloud.status != QLatin1String("NOT_CONFIGURED"))
-        setCloudStatus(QStringLiteral("OFFLINE"), QStringLiteral("OFFLINE"), kPausedMessage);
+    if (m_cloud.status() != QLatin1String("NOT_CONFIGURED"))
+        m_cloud.setStatus(QStringLiteral("OFFLINE"), QStringLiteral("OFFLINE"), kPausedMessage);
     emit cloudSyncStatusChanged();
     triggerToast(QStringLiteral("Cloud Sync disabled. Your library is in 100% offline mode."));
 }
 
 void FontSettingsController::backupToCloud()
 {
-    if (!m_cloud.enabled) {
+    if (!m_cloud.enabled()) {
         triggerToast(QStringLiteral("Cloud synchronization is currently turned off in Settings."));
         return;
     }
-    if (m_cloud.accountEmail.trimmed().isEmpty()) {
+    if (m_cloud.accountEmail().trimmed().isEmpty()) {
         triggerToast(QStringLiteral("Sign in to your Kernova account to sync your library to the cloud."));
         return;
     }
@@ -239,11 +203,11 @@ void FontSettingsController::backupToCloud()
         triggerToast(QStringLiteral("No cloud service is configured."));
         return;
     }
-    if (m_cloud.syncing) {
+    if (m_cloud.syncing()) {
         triggerToast(QStringLiteral("Cloud synchronization is already in progress."));
         return;
     }
-    m_cloud.syncing = true;
+    m_cloud.setSyncing(true);
     emit isSyncingCloudChanged();
     triggerToast(QStringLiteral("Preparing and exporting library backup..."));
     LibraryBackupManager* manager = &backupManager();
@@ -269,7 +233,7 @@ void FontSettingsController::backupToCloud()
                 if (!self)
                     return;
                 if (!built) {
-                    self->m_cloud.syncing = false;
+                    self->m_cloud.setSyncing(false);
                     emit self->isSyncingCloudChanged();
                     self->triggerToast(text);
                     return;
@@ -286,16 +250,14 @@ void FontSettingsController::uploadBackupToCloud(const QByteArray& archive, int 
 {
     const QString base = cloudApiBaseUrl();
     if (base.isEmpty()) {
-        m_cloud.syncing = false;
+        m_cloud.setSyncing(false);
         emit isSyncingCloudChanged();
         return;
     }
-    if (m_cloud.deviceId.isEmpty())
-        m_cloud.deviceId = cloudDeviceId("/etc/machine-id", Kernova::Platform::defaultDataDirectory() / "device_id");
-    const QString device = m_deviceName.isEmpty() ? QStringLiteral("Linux Workstation") : m_deviceName;
+    const QString device = m_desktop.deviceName();
     auto* form = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    addFormField(form, "email", m_cloud.accountEmail.trimmed());
-    addFormField(form, "hwid", m_cloud.deviceId.trimmed());
+    addFormField(form, "email", m_cloud.accountEmail().trimmed());
+    addFormField(form, "hwid", m_cloud.deviceId().trimmed());
     addFormField(form, "device_name", device);
     addFormField(form, "app_version", currentAppVersion());
     addFormField(form, "collections_count", QString::number(collectionsCount));
@@ -312,7 +274,7 @@ void FontSettingsController::uploadBackupToCloud(const QByteArray& archive, int 
     file.setBody(archive);
     form->append(file);
     triggerToast(QStringLiteral("Uploading backup to Kernova Cloud..."));
-    const CloudIdentity identity{m_cloud.accountEmail, m_cloud.deviceId, currentAppVersion()};
+    const CloudIdentity identity{m_cloud.accountEmail(), m_cloud.deviceId(), currentAppVersion()};
     QNetworkRequest request = cloudRequest(base, QStringLiteral("/api/v1/sync/push"), identity, false, kPushTimeoutMs);
     request.setRawHeader("Accept", "application/json");
     const QString localChecksum =
@@ -330,7 +292,7 @@ void FontSettingsController::uploadBackupToCloud(const QByteArray& archive, int 
                 form->deleteLater();  // refused before it was sent
             if (!self)
                 return;
-            self->m_cloud.syncing = false;
+            self->m_cloud.setSyncing(false);
             emit self->isSyncingCloudChanged();
             if (!answer.ok) {
                 logError("FontSettingsController: Cloud sync upload failed: " + answer.error.toStdString());
@@ -346,7 +308,7 @@ void FontSettingsController::uploadBackupToCloud(const QByteArray& archive, int 
                 self->triggerToast(up.message);
                 return;
             }
-            auto& c = self->m_cloud;
+            CloudSyncRecord c = self->m_cloud.record();
             c.lastTime = QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("MMM d, yyyy h:mm ap"));
             c.lastDevice = device;
             c.checksum = localChecksum;
@@ -356,13 +318,9 @@ void FontSettingsController::uploadBackupToCloud(const QByteArray& archive, int 
                     c.checksum = up.checksum;
             }
             c.fingerprint = QString::fromStdString(self->backupManager().computeLibraryFingerprint());
-            SettingsStore::write("CloudSync/LastSyncedTime", c.lastTime);
-            SettingsStore::write("CloudSync/LastSyncedDevice", c.lastDevice);
-            SettingsStore::write("CloudSync/LastSyncedChecksum", c.checksum);
-            SettingsStore::write("CloudSync/LastSyncedFingerprint", c.fingerprint);
-            SettingsStore::write("CloudSync/LastSyncedSnapshotId", c.snapshotId);
-            self->setCloudStatus(QStringLiteral("UP_TO_DATE"), QStringLiteral("UP TO DATE"),
-                                 QStringLiteral("Local library is identical to cloud snapshot."));
+            self->m_cloud.recordSync(c);
+            self->m_cloud.setStatus(QStringLiteral("UP_TO_DATE"), QStringLiteral("UP TO DATE"),
+                                    QStringLiteral("Local library is identical to cloud snapshot."));
             emit self->lastCloudSyncTimeChanged();
             emit self->cloudSyncStatusChanged();
             self->triggerToast(QStringLiteral("Library successfully synced to Kernova Cloud!"));

@@ -72,16 +72,6 @@ QString diffFileName(int snapshotId)
     return QStringLiteral("kernova_diff_%1.knbackup").arg(snapshotId);
 }
 
-QVariantMap snapshotById(const QVariantList& list, int id)
-{
-    for (const QVariant& v : list) {
-        const QVariantMap m = v.toMap();
-        if (m.value(QStringLiteral("id")).toInt() == id)
-            return m;
-    }
-    return {};
-}
-
 QStringList texts(const std::vector<std::string>& list)
 {
     QStringList out;
@@ -101,7 +91,7 @@ QString FontSettingsController::cloudTransferFolder()
 
 void FontSettingsController::inspectSnapshotDiff(int snapshotId)
 {
-    if (!m_cloud.enabled) {
+    if (!m_cloud.enabled()) {
         triggerToast(QStringLiteral("Turn on cloud synchronization to compare snapshots."));
         return;
     }
@@ -110,12 +100,10 @@ void FontSettingsController::inspectSnapshotDiff(int snapshotId)
         triggerToast(QStringLiteral("No cloud service is configured."));
         return;
     }
-    if (m_cloud.deviceId.isEmpty())
-        m_cloud.deviceId = cloudDeviceId("/etc/machine-id", Kernova::Platform::defaultDataDirectory() / "device_id");
-    m_cloud.inspecting = true;
+    m_cloud.setInspecting(true);
     emit isInspectingDiffChanged();
     triggerToast(QStringLiteral("Analyzing cloud snapshot differences..."));
-    const CloudIdentity identity{m_cloud.accountEmail, m_cloud.deviceId, currentAppVersion()};
+    const CloudIdentity identity{m_cloud.accountEmail(), m_cloud.deviceId(), currentAppVersion()};
     QPointer<FontSettingsController> self(this);
     sendCloudRequest(*network(),
                      cloudRequest(base, QStringLiteral("/api/v1/sync/download/%1").arg(snapshotId), identity, true,
@@ -123,7 +111,7 @@ void FontSettingsController::inspectSnapshotDiff(int snapshotId)
                      base, kMaxBackupFileBytes, [self, snapshotId](const CloudAnswer& answer) {
         if (!self)
             return;
-        self->m_cloud.inspecting = false;
+        self->m_cloud.setInspecting(false);
         emit self->isInspectingDiffChanged();
         if (answer.tooLarge) {
             self->triggerToast(QStringLiteral("Failed to fetch cloud snapshot: it is larger than 64 MiB."));
@@ -182,12 +170,12 @@ void FontSettingsController::inspectSnapshotDiff(int snapshotId)
                     diff.insert(QStringLiteral("localOnlyTags"), texts(summary.localOnlyTags));
                     diff.insert(QStringLiteral("remoteOnlyTags"), texts(summary.remoteOnlyTags));
                     diff.insert(QStringLiteral("commonTags"), texts(summary.commonTags));
-                    const QVariantMap snapshot = snapshotById(self->m_cloud.snapshots, snapshotId);
+                    const QVariantMap snapshot = self->m_cloud.snapshot(snapshotId);
                     if (!snapshot.isEmpty()) {
                         for (const char* key : {"sizeHuman", "timestampFormatted", "checksumSha256"})
                             diff.insert(QLatin1String(key), snapshot.value(QLatin1String(key)));
                     }
-                    self->m_cloud.diff = diff;
+                    self->m_cloud.setDiff(diff);
                     emit self->currentDiffDataChanged();
                     emit self->snapshotDiffReady(diff);
                 },
@@ -198,7 +186,7 @@ void FontSettingsController::inspectSnapshotDiff(int snapshotId)
 
 void FontSettingsController::applySnapshotRestore(int snapshotId, bool cleanReplace)
 {
-    if (m_isRestoring) {
+    if (m_restore.running()) {
         triggerToast(QStringLiteral("A library restore operation is already in progress."));
         return;
     }
@@ -211,7 +199,7 @@ void FontSettingsController::applySnapshotRestore(int snapshotId, bool cleanRepl
         return;
     }
     // The archive must be the snapshot the service describes, when it says.
-    const QString expected = snapshotById(m_cloud.snapshots, snapshotId)
+    const QString expected = m_cloud.snapshot(snapshotId)
                                  .value(QStringLiteral("checksumSha256"))
                                  .toString()
                                  .trimmed()
@@ -221,7 +209,7 @@ void FontSettingsController::applySnapshotRestore(int snapshotId, bool cleanRepl
                                     "re-inspect."));
         return;
     }
-    m_isRestoring = true;
+    m_restore.setRunning(true);
     emit isRestoringChanged();
     triggerToast(cleanReplace ? QStringLiteral("Applying clean mirror restore...")
                               : QStringLiteral("Applying additive merge restore..."));
@@ -241,7 +229,7 @@ void FontSettingsController::applySnapshotRestore(int snapshotId, bool cleanRepl
             [self, ok, report, error, cleanReplace, snapshotId] {
                 if (!self)
                     return;
-                self->m_isRestoring = false;
+                self->m_restore.setRunning(false);
                 emit self->isRestoringChanged();
                 if (!ok) {
                     self->triggerToast(QStringLiteral("Cloud restore failed: ") + QString::fromStdString(error));
@@ -252,17 +240,14 @@ void FontSettingsController::applySnapshotRestore(int snapshotId, bool cleanRepl
                 emit self->pendingRelinkCountChanged();
                 emit self->portableBackupRestored(report.totalMapped, report.skippedCount,
                                                   QString::fromStdString(report.reportFilePath));
-                auto& c = self->m_cloud;
-                c.fingerprint = QString::fromStdString(self->backupManager().computeLibraryFingerprint());
-                const QVariantMap snapshot = snapshotById(c.snapshots, snapshotId);
-                if (!snapshot.isEmpty())
-                    c.checksum = snapshot.value(QStringLiteral("checksumSha256")).toString().trimmed().toLower();
-                c.snapshotId = snapshotId;
-                SettingsStore::write("CloudSync/LastSyncedChecksum", c.checksum);
-                SettingsStore::write("CloudSync/LastSyncedFingerprint", c.fingerprint);
-                SettingsStore::write("CloudSync/LastSyncedSnapshotId", c.snapshotId);
-                self->setCloudStatus(QStringLiteral("UP_TO_DATE"), QStringLiteral("UP TO DATE"),
-                                     QStringLiteral("Local library is identical to cloud snapshot."));
+                const QString fingerprint = QString::fromStdString(self->backupManager().computeLibraryFingerprint());
+                const QVariantMap snapshot = self->m_cloud.snapshot(snapshotId);
+                const QString checksum = snapshot.isEmpty()
+                                             ? self->m_cloud.record().checksum
+                                             : snapshot.value(QStringLiteral("checksumSha256")).toString().trimmed().toLower();
+                self->m_cloud.recordRestore(checksum, fingerprint, snapshotId);
+                self->m_cloud.setStatus(QStringLiteral("UP_TO_DATE"), QStringLiteral("UP TO DATE"),
+                                        QStringLiteral("Local library is identical to cloud snapshot."));
                 emit self->cloudSyncStatusChanged();
                 self->triggerToast((cleanReplace ? QStringLiteral("Clean replace complete.")
                                                  : QStringLiteral("Additive merge complete.")) +
@@ -274,32 +259,29 @@ void FontSettingsController::applySnapshotRestore(int snapshotId, bool cleanRepl
 
 void FontSettingsController::restoreFromCloudBackup(const QVariantMap& selectiveOptions)
 {
-    if (m_isRestoring) {
+    if (m_restore.running()) {
         triggerToast(QStringLiteral("A library restore operation is already in progress."));
         return;
     }
-    if (m_pendingCloudBackup.value(QStringLiteral("isRemoteCloud")).toBool()) {
+    if (m_restore.offerIsRemote()) {
         const QString base = cloudApiBaseUrl();
         if (base.isEmpty()) {
             triggerToast(QStringLiteral("No cloud service is configured."));
             return;
         }
-        if (m_cloud.deviceId.isEmpty())
-            m_cloud.deviceId =
-                cloudDeviceId("/etc/machine-id", Kernova::Platform::defaultDataDirectory() / "device_id");
-        m_isRestoring = true;
+        m_restore.setRunning(true);
         emit isRestoringChanged();
         triggerToast(QStringLiteral("Downloading cloud backup from server..."));
-        const CloudIdentity identity{m_cloud.accountEmail, m_cloud.deviceId, currentAppVersion()};
+        const CloudIdentity identity{m_cloud.accountEmail(), m_cloud.deviceId(), currentAppVersion()};
         QPointer<FontSettingsController> self(this);
         sendCloudRequest(*network(),
-                         cloudRequest(restoreDownloadAddress(base, m_pendingCloudBackup), identity, true,
+                         cloudRequest(restoreDownloadAddress(base, m_restore.offer()), identity, true,
                                       kRestoreTimeoutMs),
                          base, kMaxBackupFileBytes, [self, selectiveOptions](const CloudAnswer& answer) {
             if (!self)
                 return;
             auto stop = [&](const QString& toast) {
-                self->m_isRestoring = false;
+                self->m_restore.setRunning(false);
                 emit self->isRestoringChanged();
                 self->triggerToast(toast);
             };
@@ -318,12 +300,12 @@ void FontSettingsController::restoreFromCloudBackup(const QVariantMap& selective
         });
         return;
     }
-    const QString path = m_pendingCloudBackup.value(QStringLiteral("backupPath")).toString();
+    const QString path = m_restore.offerValue(QStringLiteral("backupPath")).toString();
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         triggerToast(QStringLiteral("Cloud backup archive not accessible."));
         return;
     }
-    m_isRestoring = true;
+    m_restore.setRunning(true);
     emit isRestoringChanged();
     triggerToast(QStringLiteral("Restoring cloud library backup in background..."));
     executeRestoreArchive(path, selectiveOptions);
@@ -331,7 +313,7 @@ void FontSettingsController::restoreFromCloudBackup(const QVariantMap& selective
 
 void FontSettingsController::finishCloudArchiveRestore(bool ok, const RestoreReport& report, const QString& error)
 {
-    m_isRestoring = false;
+    m_restore.setRunning(false);
     emit isRestoringChanged();
     if (!ok) {
         triggerToast(QStringLiteral("Cloud restore failed: ") + error);
@@ -342,21 +324,17 @@ void FontSettingsController::finishCloudArchiveRestore(bool ok, const RestoreRep
     emit pendingRelinkCountChanged();
     emit portableBackupRestored(report.totalMapped, report.skippedCount, QString::fromStdString(report.reportFilePath));
     // A finished restore of the service's offer is a sync with that backup.
-    if (m_pendingCloudBackup.value(QStringLiteral("isRemoteCloud")).toBool()) {
-        auto& c = m_cloud;
-        c.checksum = m_pendingCloudBackup.value(QStringLiteral("checksumSha256")).toString();
+    if (m_restore.offerIsRemote()) {
+        CloudSyncRecord c;
+        c.checksum = m_restore.offerValue(QStringLiteral("checksumSha256")).toString();
         c.fingerprint = QString::fromStdString(backupManager().computeLibraryFingerprint());
-        c.snapshotId = m_pendingCloudBackup.value(QStringLiteral("backupId")).toInt();
-        c.lastTime = m_pendingCloudBackup.value(QStringLiteral("timestampFormatted")).toString();
-        c.lastDevice = m_pendingCloudBackup.value(QStringLiteral("deviceName")).toString();
-        SettingsStore::write("CloudSync/LastSyncedChecksum", c.checksum);
-        SettingsStore::write("CloudSync/LastSyncedFingerprint", c.fingerprint);
-        SettingsStore::write("CloudSync/LastSyncedSnapshotId", c.snapshotId);
-        SettingsStore::write("CloudSync/LastSyncedTime", c.lastTime);
-        SettingsStore::write("CloudSync/LastSyncedDevice", c.lastDevice);
+        c.snapshotId = m_restore.offerValue(QStringLiteral("backupId")).toInt();
+        c.lastTime = m_restore.offerValue(QStringLiteral("timestampFormatted")).toString();
+        c.lastDevice = m_restore.offerValue(QStringLiteral("deviceName")).toString();
+        m_cloud.recordSync(c);
         emit lastCloudSyncTimeChanged();
-        setCloudStatus(QStringLiteral("UP_TO_DATE"), QStringLiteral("UP TO DATE"),
-                       QStringLiteral("Local library is identical to cloud snapshot."));
+        m_cloud.setStatus(QStringLiteral("UP_TO_DATE"), QStringLiteral("UP TO DATE"),
+                          QStringLiteral("Local library is identical to cloud snapshot."));
         emit cloudSyncStatusChanged();
     }
     triggerToast(QStringLiteral("Cloud sync restored: ") + restoredFontsText(report));
@@ -364,6 +342,6 @@ void FontSettingsController::finishCloudArchiveRestore(bool ok, const RestoreRep
 
 void FontSettingsController::skipCloudBackup()
 {
-    m_pendingCloudBackup.clear();
-    triggerToast(QStringLiteral("Starting fresh with clean library for ") + m_cloud.accountEmail);
+    m_restore.clearOffer();
+    triggerToast(QStringLiteral("Starting fresh with clean library for ") + m_cloud.accountEmail());
 }

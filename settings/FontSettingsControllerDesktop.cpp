@@ -7,7 +7,6 @@
 #include "platform/Logger.h"
 #include "render/FontColorImageProvider.h"
 #include "render/SpecimenWarmupWorker.h"
-#include "settings/ConnectionService.h"
 #include "settings/DesignAppScan.h"
 
 #include <QClipboard>
@@ -49,7 +48,7 @@ void FontSettingsController::onEnterTrayMode(QObject* windowObj)
 void FontSettingsController::onExitTrayMode(QObject*)
 {
     logInfo("FontSettingsController: Exiting system tray mode. Restoring resources...");
-    if (m_warmupWorker && m_preRenderThumbnails)
+    if (m_warmupWorker && m_prefs.preRenderThumbnails())
         m_warmupWorker->setEnabled(true);
 }
 
@@ -66,31 +65,20 @@ void FontSettingsController::restoreAppWindow(QObject* windowObj)
 
 // --- connection service --------------------------------------------------------------
 
-bool FontSettingsController::restartConnectionService(QString* error)
-{
-    if (!m_connectionService) {
-        if (error)
-            *error = QStringLiteral("the service is not available");
-        return false;
-    }
-    m_connectionService->stop();
-    return m_connectionService->start(m_ipcPort, error);
-}
-
 bool FontSettingsController::isIpcRunning() const
 {
-    return m_connectionService && m_connectionService->isRunning();
+    return m_connection.isRunning();
 }
 
 int FontSettingsController::connectedClients() const
 {
-    return m_connectionService ? m_connectionService->connectedClientCount() : 0;
+    return m_connection.connectedClients();
 }
 
 void FontSettingsController::restartIpcServer()
 {
     QString error;
-    const bool ok = restartConnectionService(&error);
+    const bool ok = m_connection.restart(&error);
     emit ipcStatusChanged();
     if (!ok)
         logError(("FontSettingsController: the connection service did not restart: " + error).toStdString());
@@ -100,17 +88,7 @@ void FontSettingsController::restartIpcServer()
 
 void FontSettingsController::testPing()
 {
-    if (isIpcRunning()) {
-        const int n = connectedClients();
-        m_lastPingResult = QStringLiteral("Active · %1 Connected")
-                               .arg(n == 1 ? QStringLiteral("1 Application") : QStringLiteral("%1 Applications").arg(n));
-        triggerToast(QStringLiteral("Connection Service: Active (%1 %2)")
-                         .arg(n)
-                         .arg(n == 1 ? QStringLiteral("application connected") : QStringLiteral("applications connected")));
-    } else {
-        m_lastPingResult = QStringLiteral("Service Inactive");
-        triggerToast(QStringLiteral("Connection Service: Inactive"));
-    }
+    triggerToast(m_connection.ping());
     emit lastPingResultChanged();
 }
 
@@ -118,10 +96,10 @@ void FontSettingsController::testPing()
 
 void FontSettingsController::refreshConnectorProcessesAsync()
 {
-    if (m_scanRunning->exchange(true))
+    std::shared_ptr<std::atomic<bool>> running = m_connection.scanFlag();
+    if (running->exchange(true))
         return;
     QPointer<FontSettingsController> self(this);
-    std::shared_ptr<std::atomic<bool>> running = m_scanRunning;
     QThreadPool::globalInstance()->start([self, running] {
         const DesignApps found = scanDesignApps().value_or(DesignApps{});
         running->store(false);
@@ -132,12 +110,10 @@ void FontSettingsController::refreshConnectorProcessesAsync()
     });
 }
 
-void FontSettingsController::applyConnectorProcesses(const std::array<bool, 6>& found)
+void FontSettingsController::applyConnectorProcesses(const ConnectionStatus::Apps& found)
 {
-    if (found == m_apps)
-        return;
-    m_apps = found;
-    emit connectorProcessesChanged();
+    if (m_connection.setApps(found))
+        emit connectorProcessesChanged();
 }
 
 // --- clipboard and web ----------------------------------------------------------------------

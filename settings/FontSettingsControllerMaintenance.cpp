@@ -75,50 +75,165 @@ QString fileDialog(const QString& title, const QString& filter)
 
 }  // namespace
 
-struct FontSettingsController::Maintenance {
+// The maintenance part's state: what the actions reach, the serial queue, the
+// actions in flight and the figures and texts the views show. The queue's
+// tasks read only the seams (set before any task runs); everything else
+// belongs to the GUI thread.
+class FontSettingsController::Maintenance {
+public:
     Maintenance()
     {
-        queue.setMaxThreadCount(1);
-        queue.setExpiryTimeout(-1);
-        seams.pickFolder = folderDialog;
-        seams.pickFile = fileDialog;
-        seams.now = [] { return std::time(nullptr); };
+        m_queue.setMaxThreadCount(1);
+        m_queue.setExpiryTimeout(-1);
+        setSeams({});
     }
     ~Maintenance()
     {
-        queue.waitForDone();
+        m_queue.waitForDone();
         // A refresh whose result can no longer arrive gives up the flag.
-        if (refreshing)
+        if (m_refreshing)
             s_statsRefreshing = false;
-        if (listingFolders)
+        if (m_listingFolders)
             s_foldersRefreshing = false;
     }
 
-    FontDatabase& database() const { return seams.database ? *seams.database : FontDatabase::getInstance(); }
+    // --- what the actions reach (the queue's tasks read these) ---
+    const MaintenanceSeams& seams() const { return m_seams; }
+    // Empty dialogs and clock take the program's own.
+    void setSeams(MaintenanceSeams seams)
+    {
+        if (!seams.pickFolder)
+            seams.pickFolder = folderDialog;
+        if (!seams.pickFile)
+            seams.pickFile = fileDialog;
+        if (!seams.now)
+            seams.now = [] { return std::time(nullptr); };
+        m_seams = std::move(seams);
+    }
+    FontDatabase& database() const { return m_seams.database ? *m_seams.database : FontDatabase::getInstance(); }
     std::string snapshotFolder() const
     {
-        return (seams.snapshotFolder.isEmpty() ? FontSettingsController::snapshotFolder() : seams.snapshotFolder)
+        return (m_seams.snapshotFolder.isEmpty() ? FontSettingsController::snapshotFolder() : m_seams.snapshotFolder)
             .toStdString();
     }
     std::string googleCacheFolder() const
     {
-        if (!seams.googleCacheFolder.isEmpty())
-            return seams.googleCacheFolder.toStdString();
+        if (!m_seams.googleCacheFolder.isEmpty())
+            return m_seams.googleCacheFolder.toStdString();
         return database().dataDirectory() + "/GoogleFontsCache";
     }
+    std::vector<std::string> watchedFolderPaths() const
+    {
+        return m_seams.watchedFolderPaths ? m_seams.watchedFolderPaths() : CollectionStore::instance().getWatchedFolders();
+    }
 
-    QThreadPool queue;  // the serial maintenance queue
-    QString previousFolder;  // what the last storage move copied from
-    MaintenanceSeams seams;
-    int pending = 0;     // GUI thread: actions queued or running
-    bool refreshing = false;  // GUI thread: this controller holds the refresh flag
-    bool listingFolders = false;  // GUI thread: this controller holds the folder-list flag
-    QString status;      // GUI thread
-    DbStatsValues stats; // GUI thread
-    bool warming = false;  // GUI thread: the preview warm-up
-    int warmCurrent = 0;
-    int warmTotal = 0;
-    QString warmText;
+    // --- the serial queue ---
+    void run(std::function<void()> task) { m_queue.start(std::move(task)); }
+    void waitForDone() { m_queue.waitForDone(); }
+
+    // --- actions queued or running, and what the strip says of them ---
+    void begin(const QString& status)
+    {
+        ++m_pending;
+        m_status = status;
+    }
+    void end()
+    {
+        if (--m_pending == 0)
+            m_status.clear();
+    }
+    bool busy() const { return m_pending > 0; }
+    QString status() const { return m_status; }
+    // A running action's progress; false when none runs any more.
+    bool showProgress(const QString& text)
+    {
+        if (m_pending == 0)
+            return false;
+        m_status = text;
+        return true;
+    }
+
+    // --- the statistics and the watched-folder list, one refresh of each at
+    // a time in the process ---
+    bool takeStatsRefresh()
+    {
+        if (s_statsRefreshing.exchange(true))
+            return false;
+        m_refreshing = true;
+        return true;
+    }
+    void statsArrived(const DbStatsValues& stats)
+    {
+        s_statsRefreshing = false;
+        m_refreshing = false;
+        m_stats = stats;
+    }
+    const DbStatsValues& stats() const { return m_stats; }
+    bool takeFolderListing()
+    {
+        if (s_foldersRefreshing.exchange(true))
+            return false;
+        m_listingFolders = true;
+        return true;
+    }
+    void foldersListed(const QVariantList& folders)
+    {
+        s_foldersRefreshing = false;
+        m_listingFolders = false;
+        m_watchedFolders = folders;
+    }
+    // One map per watched folder (watchedFolderEntry).
+    QVariantList watchedFolders() const { return m_watchedFolders; }
+
+    // What the last storage move copied from.
+    QString previousFolder() const { return m_previousFolder; }
+    void setPreviousFolder(const QString& folder) { m_previousFolder = folder; }
+
+    // --- the preview warm-up ---
+    bool warming() const { return m_warming; }
+    int warmCurrent() const { return m_warmCurrent; }
+    int warmTotal() const { return m_warmTotal; }
+    QString warmText() const { return m_warmText; }
+    void warmupStarted(int total)
+    {
+        m_warming = true;
+        m_warmCurrent = 0;
+        m_warmTotal = total;
+        m_warmText = QStringLiteral("Caching previews: 0 / %1...").arg(total);
+    }
+    // Whether the warm-up was not known to run before.
+    bool warmupProgress(int current, int total)
+    {
+        const bool started = !m_warming;
+        m_warming = true;
+        m_warmCurrent = current;
+        m_warmTotal = total;
+        const qint64 percent = total > 0 ? static_cast<qint64>(current) * 100 / total : 0;
+        m_warmText = QStringLiteral("Caching previews: %1 / %2 (%3%)").arg(current).arg(total).arg(percent);
+        return started;
+    }
+    void warmupFinished(int total)
+    {
+        m_warming = false;
+        m_warmCurrent = total;
+        m_warmTotal = total;
+        m_warmText = QStringLiteral("Pre-warmed %1 previews.").arg(total);
+    }
+
+private:
+    QThreadPool m_queue;
+    MaintenanceSeams m_seams;
+    QString m_previousFolder;
+    int m_pending = 0;
+    bool m_refreshing = false;      // this object holds the statistics flag
+    bool m_listingFolders = false;  // this object holds the folder-list flag
+    QString m_status;
+    DbStatsValues m_stats;
+    QVariantList m_watchedFolders;
+    bool m_warming = false;
+    int m_warmCurrent = 0;
+    int m_warmTotal = 0;
+    QString m_warmText;
 };
 
 FontSettingsController::Maintenance& FontSettingsController::maintenance() const
@@ -130,36 +245,30 @@ FontSettingsController::Maintenance& FontSettingsController::maintenance() const
 
 void FontSettingsController::setMaintenanceSeams(MaintenanceSeams seams)
 {
-    Maintenance& m = maintenance();
-    if (!seams.pickFolder)
-        seams.pickFolder = folderDialog;
-    if (!seams.pickFile)
-        seams.pickFile = fileDialog;
-    if (!seams.now)
-        seams.now = [] { return std::time(nullptr); };
-    m.seams = std::move(seams);
+    maintenance().setSeams(std::move(seams));
 }
 
 void FontSettingsController::waitForMaintenance()
 {
-    maintenance().queue.waitForDone();
+    maintenance().waitForDone();
 }
 
-QString FontSettingsController::dbPath() const { return maintenance().stats.dbPath; }
-QString FontSettingsController::dbFileSize() const { return maintenance().stats.dbFileSize; }
-int FontSettingsController::dbTotalFonts() const { return maintenance().stats.dbTotalFonts; }
-int FontSettingsController::dbTotalReports() const { return maintenance().stats.dbTotalReports; }
-QString FontSettingsController::dbJournalMode() const { return maintenance().stats.dbJournalMode; }
-QString FontSettingsController::dbHealthStatus() const { return maintenance().stats.dbHealthStatus; }
-QString FontSettingsController::databaseDirectory() const { return maintenance().stats.databaseDirectory; }
-QString FontSettingsController::previousStorageFolder() const { return maintenance().previousFolder; }
-bool FontSettingsController::isCustomDatabaseLocation() const { return maintenance().stats.isCustomDatabaseLocation; }
-QString FontSettingsController::diskSpecimenCacheSize() const { return maintenance().stats.diskSpecimenCacheSize; }
-int FontSettingsController::diskSpecimenCount() const { return maintenance().stats.diskSpecimenCount; }
-QString FontSettingsController::googleFontsCacheSize() const { return maintenance().stats.googleFontsCacheSize; }
-int FontSettingsController::googleFontsCacheCount() const { return maintenance().stats.googleFontsCacheCount; }
-bool FontSettingsController::maintenanceBusy() const { return maintenance().pending > 0; }
-QString FontSettingsController::maintenanceStatusText() const { return maintenance().status; }
+QString FontSettingsController::dbPath() const { return maintenance().stats().dbPath; }
+QString FontSettingsController::dbFileSize() const { return maintenance().stats().dbFileSize; }
+int FontSettingsController::dbTotalFonts() const { return maintenance().stats().dbTotalFonts; }
+int FontSettingsController::dbTotalReports() const { return maintenance().stats().dbTotalReports; }
+QString FontSettingsController::dbJournalMode() const { return maintenance().stats().dbJournalMode; }
+QString FontSettingsController::dbHealthStatus() const { return maintenance().stats().dbHealthStatus; }
+QString FontSettingsController::databaseDirectory() const { return maintenance().stats().databaseDirectory; }
+QString FontSettingsController::previousStorageFolder() const { return maintenance().previousFolder(); }
+bool FontSettingsController::isCustomDatabaseLocation() const { return maintenance().stats().isCustomDatabaseLocation; }
+QString FontSettingsController::diskSpecimenCacheSize() const { return maintenance().stats().diskSpecimenCacheSize; }
+int FontSettingsController::diskSpecimenCount() const { return maintenance().stats().diskSpecimenCount; }
+QString FontSettingsController::googleFontsCacheSize() const { return maintenance().stats().googleFontsCacheSize; }
+int FontSettingsController::googleFontsCacheCount() const { return maintenance().stats().googleFontsCacheCount; }
+bool FontSettingsController::maintenanceBusy() const { return maintenance().busy(); }
+QString FontSettingsController::maintenanceStatusText() const { return maintenance().status(); }
+QVariantList FontSettingsController::watchedFolders() const { return maintenance().watchedFolders(); }
 
 QString FontSettingsController::formatSize(qint64 bytes)
 {
@@ -181,13 +290,12 @@ void FontSettingsController::runMaintenance(const QString& status,
                                             std::function<std::function<void()>(Maintenance&)> work)
 {
     Maintenance& m = maintenance();
-    ++m.pending;
-    m.status = status;
+    m.begin(status);
     emit maintenanceChanged();
     // The queue is drained before the controller's members go, so the task
     // may post to the controller for as long as it runs; a result that
     // arrives after the controller is gone is dropped with its events.
-    m.queue.start([this, mp = &m, status, work = std::move(work)] {
+    m.run([this, mp = &m, status, work = std::move(work)] {
         std::function<void()> done;
         try {
             done = work(*mp);
@@ -199,11 +307,9 @@ void FontSettingsController::runMaintenance(const QString& status,
         QMetaObject::invokeMethod(
             this,
             [this, done = std::move(done)] {
-                Maintenance& m = maintenance();
                 if (done)
                     done();
-                if (--m.pending == 0)
-                    m.status.clear();
+                maintenance().end();
                 emit maintenanceChanged();
             },
             Qt::QueuedConnection);
@@ -214,11 +320,10 @@ void FontSettingsController::runMaintenance(const QString& status,
 
 void FontSettingsController::reloadDbStats()
 {
-    if (s_statsRefreshing.exchange(true))
-        return;
     Maintenance& m = maintenance();
-    m.refreshing = true;
-    m.queue.start([this, mp = &m] {
+    if (!m.takeStatsRefresh())
+        return;
+    m.run([this, mp = &m] {
         DbStatsValues v;
         FontDatabase& db = mp->database();
         const Kernova::DatabaseStats s = db.getStorageStats(false);
@@ -229,8 +334,8 @@ void FontSettingsController::reloadDbStats()
         v.dbJournalMode = s.journalMode.empty() ? QStringLiteral("WAL") : QString::fromStdString(s.journalMode);
         v.dbHealthStatus = s.healthy ? QStringLiteral("Healthy (Integrity Passed)") : QStringLiteral("Degraded");
         v.databaseDirectory = QString::fromStdString(db.dataDirectory());
-        v.isCustomDatabaseLocation = mp->seams.database ? false : FontDatabase::isCustomDataDirectory();
-        if (mp->seams.useSpecimenDatabase) {
+        v.isCustomDatabaseLocation = mp->seams().database ? false : FontDatabase::isCustomDataDirectory();
+        if (mp->seams().useSpecimenDatabase) {
             auto& specimens = SpecimenDatabase::instance();
             v.diskSpecimenCacheSize = formatSize(specimens.totalBytes());
             v.diskSpecimenCount = clampCount(specimens.count());
@@ -241,9 +346,7 @@ void FontSettingsController::reloadDbStats()
         QMetaObject::invokeMethod(
             this,
             [this, v] {
-                s_statsRefreshing = false;
-                maintenance().refreshing = false;
-                maintenance().stats = v;
+                maintenance().statsArrived(v);
                 emit dbStatsChanged();
             },
             Qt::QueuedConnection);
@@ -262,7 +365,7 @@ void FontSettingsController::checkpointWal()
 {
     runMaintenance(QStringLiteral("Synchronizing library index..."), [this](Maintenance& m) {
         m.database().checkpointWal(true);
-        if (m.seams.useSpecimenDatabase && !SpecimenDatabase::instance().checkpoint(true))
+        if (m.seams().useSpecimenDatabase && !SpecimenDatabase::instance().checkpoint(true))
             throw std::runtime_error("the preview cache could not be synchronized");
         return std::function<void()>([this] {
             reloadDbStats();
@@ -280,7 +383,7 @@ void FontSettingsController::optimizeLibrary()
         m.database().checkpointWal(true);
         std::string error;
         bool ok = m.database().vacuumDatabase(error);
-        if (ok && m.seams.useSpecimenDatabase && !SpecimenDatabase::instance().checkpoint(true)) {
+        if (ok && m.seams().useSpecimenDatabase && !SpecimenDatabase::instance().checkpoint(true)) {
             ok = false;
             error = "the preview cache could not be synchronized";
         }
@@ -314,7 +417,7 @@ void FontSettingsController::resetDatabase()
         DatabaseSnapshots snapshots(m.database(), m.snapshotFolder());
         std::filesystem::path written;
         std::string error;
-        if (!snapshots.create(m.seams.now(), written, error)) {
+        if (!snapshots.create(m.seams().now(), written, error)) {
             logError("Reset refused: no snapshot could be taken: " + error);
             return std::function<void()>([this, error] {
                 triggerToast(QStringLiteral("Reset failed: no snapshot of the library could be taken first (") +
@@ -366,11 +469,8 @@ void FontSettingsController::moveStorage(const QString& target, bool toDefault)
             QMetaObject::invokeMethod(
                 this,
                 [this, text] {
-                    Maintenance& m = maintenance();
-                    if (m.pending == 0)
-                        return;
-                    m.status = text;
-                    emit maintenanceChanged();
+                    if (maintenance().showProgress(text))
+                        emit maintenanceChanged();
                 },
                 Qt::QueuedConnection);
         };
@@ -383,7 +483,7 @@ void FontSettingsController::moveStorage(const QString& target, bool toDefault)
             error = "the new location could not be recorded; the library stays where it was.";
             logError("Storage move: " + error);
         }
-        if (ok && m.seams.useSpecimenDatabase) {
+        if (ok && m.seams().useSpecimenDatabase) {
             auto& specimens = SpecimenDatabase::instance();
             specimens.shutdown();
             specimens.initialize();
@@ -391,7 +491,7 @@ void FontSettingsController::moveStorage(const QString& target, bool toDefault)
         return std::function<void()>([this, ok, error, target, toDefault, from] {
             if (ok) {
                 // The move copies: the old files stay until the user removes them.
-                maintenance().previousFolder = from;
+                maintenance().setPreviousFolder(from);
                 emit maintenanceChanged();
                 reloadDbStats();
                 reloadFolders();
@@ -410,7 +510,7 @@ void FontSettingsController::moveStorage(const QString& target, bool toDefault)
 
 void FontSettingsController::pickCustomDatabaseDirectory()
 {
-    const QString folder = maintenance().seams.pickFolder(QStringLiteral("Select Custom Database Storage Folder"));
+    const QString folder = maintenance().seams().pickFolder(QStringLiteral("Select Custom Database Storage Folder"));
     if (folder.isEmpty())
         return;
     moveStorage(QDir::cleanPath(folder), false);
@@ -427,7 +527,7 @@ void FontSettingsController::clearDiskSpecimenCache()
         m_imageProvider->clearAllCaches();
     triggerToast(QStringLiteral("Clearing preview cache..."));
     runMaintenance(QStringLiteral("Clearing preview cache..."), [this](Maintenance& m) {
-        if (m.seams.useSpecimenDatabase && !SpecimenDatabase::instance().clearCache())
+        if (m.seams().useSpecimenDatabase && !SpecimenDatabase::instance().clearCache())
             throw std::runtime_error("the preview cache could not be emptied");
         return std::function<void()>([this] {
             reloadDbStats();
@@ -457,7 +557,7 @@ void FontSettingsController::createSnapshotBackup()
         DatabaseSnapshots snapshots(m.database(), m.snapshotFolder());
         std::filesystem::path written;
         std::string error;
-        const bool ok = snapshots.create(m.seams.now(), written, error);
+        const bool ok = snapshots.create(m.seams().now(), written, error);
         const QString name = QString::fromStdString(written.filename().string());
         return std::function<void()>([this, ok, error, name] {
             reloadDbStats();
@@ -469,7 +569,7 @@ void FontSettingsController::createSnapshotBackup()
 
 void FontSettingsController::restoreSnapshotBackup()
 {
-    const QString chosen = maintenance().seams.pickFile(
+    const QString chosen = maintenance().seams().pickFile(
         QStringLiteral("Select Database Snapshot to Restore"),
         QStringLiteral("Kernova Database (*.db);;All Files (*)"));
     if (chosen.isEmpty())
@@ -479,7 +579,7 @@ void FontSettingsController::restoreSnapshotBackup()
         DatabaseSnapshots snapshots(m.database(), m.snapshotFolder());
         std::filesystem::path safety;
         std::string error;
-        const bool ok = snapshots.restore(chosen.toStdString(), m.seams.now(), safety, error);
+        const bool ok = snapshots.restore(chosen.toStdString(), m.seams().now(), safety, error);
         return std::function<void()>([this, ok, error] {
             reloadDbStats();
             reloadFolders();
@@ -495,10 +595,10 @@ void FontSettingsController::restoreSnapshotBackup()
 
 // --- preview warm-up ---------------------------------------------------------------
 
-bool FontSettingsController::isWarmingUp() const { return maintenance().warming; }
-int FontSettingsController::warmupCurrent() const { return maintenance().warmCurrent; }
-int FontSettingsController::warmupTotal() const { return maintenance().warmTotal; }
-QString FontSettingsController::warmupStatusText() const { return maintenance().warmText; }
+bool FontSettingsController::isWarmingUp() const { return maintenance().warming(); }
+int FontSettingsController::warmupCurrent() const { return maintenance().warmCurrent(); }
+int FontSettingsController::warmupTotal() const { return maintenance().warmTotal(); }
+QString FontSettingsController::warmupStatusText() const { return maintenance().warmText(); }
 
 void FontSettingsController::connectWarmupWorker()
 {
@@ -514,36 +614,21 @@ void FontSettingsController::connectWarmupWorker()
 
 void FontSettingsController::onWarmupStarted(int total)
 {
-    Maintenance& m = maintenance();
-    m.warming = true;
-    m.warmCurrent = 0;
-    m.warmTotal = total;
-    m.warmText = QStringLiteral("Caching previews: 0 / %1...").arg(total);
+    maintenance().warmupStarted(total);
     emit isWarmingUpChanged();
     emit warmupProgressChanged();
 }
 
 void FontSettingsController::onWarmupProgress(int current, int total)
 {
-    Maintenance& m = maintenance();
-    const bool changed = !m.warming;
-    m.warming = true;
-    m.warmCurrent = current;
-    m.warmTotal = total;
-    const qint64 percent = total > 0 ? static_cast<qint64>(current) * 100 / total : 0;
-    m.warmText = QStringLiteral("Caching previews: %1 / %2 (%3%)").arg(current).arg(total).arg(percent);
-    if (changed)
+    if (maintenance().warmupProgress(current, total))
         emit isWarmingUpChanged();
     emit warmupProgressChanged();
 }
 
 void FontSettingsController::onWarmupFinished(int total)
 {
-    Maintenance& m = maintenance();
-    m.warming = false;
-    m.warmCurrent = total;
-    m.warmTotal = total;
-    m.warmText = QStringLiteral("Pre-warmed %1 previews.").arg(total);
+    maintenance().warmupFinished(total);
     emit isWarmingUpChanged();
     emit warmupProgressChanged();
     reloadDbStats();
@@ -589,15 +674,12 @@ QVariantMap FontSettingsController::watchedFolderEntry(const QString& path, std:
 
 void FontSettingsController::reloadFolders()
 {
-    if (s_foldersRefreshing.exchange(true))
-        return;
     Maintenance& m = maintenance();
-    m.listingFolders = true;
+    if (!m.takeFolderListing())
+        return;
     const bool autoSync = autoSyncFolders();
-    m.queue.start([this, mp = &m, autoSync] {
-        const std::vector<std::string> paths = mp->seams.watchedFolderPaths
-                                                   ? mp->seams.watchedFolderPaths()
-                                                   : CollectionStore::instance().getWatchedFolders();
+    m.run([this, mp = &m, autoSync] {
+        const std::vector<std::string> paths = mp->watchedFolderPaths();
         QVariantList list;
         for (const auto& path : paths)
             list.append(watchedFolderEntry(QString::fromStdString(path),
@@ -605,9 +687,7 @@ void FontSettingsController::reloadFolders()
         QMetaObject::invokeMethod(
             this,
             [this, list] {
-                s_foldersRefreshing = false;
-                maintenance().listingFolders = false;
-                m_watchedFolders = list;
+                maintenance().foldersListed(list);
                 emit watchedFoldersChanged();
             },
             Qt::QueuedConnection);
@@ -616,7 +696,7 @@ void FontSettingsController::reloadFolders()
 
 void FontSettingsController::pickAndAddFolder()
 {
-    const QString folder = maintenance().seams.pickFolder(QStringLiteral("Select Folder to Watch & Sync"));
+    const QString folder = maintenance().seams().pickFolder(QStringLiteral("Select Folder to Watch & Sync"));
     if (folder.trimmed().isEmpty())
         return;
     if (m_folderLink)

@@ -4,7 +4,6 @@
 
 #include "platform/Logger.h"
 #include "settings/SettingsFiles.h"
-#include "settings/SettingsStore.h"
 #include "settings/ThemeLibrary.h"
 
 #include <QColorDialog>
@@ -39,15 +38,15 @@ QString FontSettingsController::getThemesFolder() const
 
 void FontSettingsController::loadThemeLibrary()
 {
-    m_availableThemes = scanThemeLibrary(themeFolders());
+    const qsizetype found = m_themeFiles.reload();
     emit availableThemesChanged();
-    logInfo("FontSettingsController: Loaded " + std::to_string(m_availableThemes.size()) + " themes into library.");
+    logInfo("FontSettingsController: Loaded " + std::to_string(found) + " themes into library.");
 }
 
 void FontSettingsController::refreshThemes()
 {
     loadThemeLibrary();
-    triggerToast(QStringLiteral("Theme library refreshed (%1 themes found)").arg(m_availableThemes.size()));
+    triggerToast(QStringLiteral("Theme library refreshed (%1 themes found)").arg(m_themeFiles.themes().size()));
 }
 
 void FontSettingsController::openThemesFolder()
@@ -142,8 +141,8 @@ bool FontSettingsController::saveCurrentThemePreset(const QString& name, const Q
 QString FontSettingsController::pickThemeExportPath()
 {
     QString path;
-    if (m_themeExportPicker) {
-        path = m_themeExportPicker();
+    if (m_themeFiles.exportPicker()) {
+        path = m_themeFiles.exportPicker()();
     } else {
         QFileDialog dialog(nullptr, QString(), QDir::homePath(), QString::fromLatin1(kFileFilters));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -155,7 +154,7 @@ QString FontSettingsController::pickThemeExportPath()
     }
     if (path.isEmpty())
         return {};
-    m_chosenExportPaths.insert(QFileInfo(path).absoluteFilePath());
+    m_themeFiles.rememberChosenExport(path);
     return path;
 }
 
@@ -182,73 +181,37 @@ QString FontSettingsController::pickColor(const QString& initialHex)
 
 void FontSettingsController::setThemeMode(const QString& mode)
 {
-    if (mode == m_themeMode)
-        return;
-    m_themeMode = mode;
-    SettingsStore::write(keys::ThemeMode, mode);
-    emit themeModeChanged();
+    if (m_theme.setMode(mode))
+        emit themeModeChanged();
 }
 
 void FontSettingsController::setCustomThemeJson(const QString& json)
 {
-    if (json == m_customThemeJson)
-        return;
-    m_customThemeJson = json;
-    SettingsStore::write(keys::ThemeCustomJson, json);
-    emit customThemeJsonChanged();
+    if (m_theme.setCustomJson(json))
+        emit customThemeJsonChanged();
 }
 
 void FontSettingsController::saveThemePreference(const QString& mode, const QString& customJson)
 {
-    m_themeMode = mode;
-    SettingsStore::write(keys::ThemeMode, mode);
-    m_customThemeJson = customJson;
-    SettingsStore::write(keys::ThemeCustomJson, customJson);
+    m_theme.save(mode, customJson);
     emit themeModeChanged();
     emit customThemeJsonChanged();
 }
 
 void FontSettingsController::setQuickLightTheme(const QString& name, const QString& jsonString)
 {
-    m_quickLightName = name;
-    m_quickLightJson = jsonString;
-    SettingsStore::write(keys::QuickLightName, name);
-    SettingsStore::write(keys::QuickLightJson, jsonString);
+    m_theme.setQuickLight(name, jsonString);
     emit quickSwitchPairingChanged();
 }
 
 void FontSettingsController::setQuickDarkTheme(const QString& name, const QString& jsonString)
 {
-    m_quickDarkName = name;
-    m_quickDarkJson = jsonString;
-    SettingsStore::write(keys::QuickDarkName, name);
-    SettingsStore::write(keys::QuickDarkJson, jsonString);
+    m_theme.setQuickDark(name, jsonString);
     emit quickSwitchPairingChanged();
-}
-
-bool FontSettingsController::currentThemeIsDark() const
-{
-    if (m_themeMode.compare(QLatin1String("dark"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (m_themeMode.compare(QLatin1String("custom"), Qt::CaseInsensitive) != 0)
-        return false;
-    const std::optional<QJsonObject> doc = parseThemeDocument(m_customThemeJson.toUtf8());
-    return doc && isDarkCanvas(doc->value(QLatin1String("colors")).toObject().value(QLatin1String("canvas")).toString());
 }
 
 void FontSettingsController::toggleQuickTheme()
 {
-    if (currentThemeIsDark()) {
-        if (m_quickLightJson.isEmpty()
-            || m_quickLightName.compare(QLatin1String("Light Minimalist"), Qt::CaseInsensitive) == 0)
-            saveThemePreference(QStringLiteral("light"));
-        else
-            saveThemePreference(QStringLiteral("custom"), m_quickLightJson);
-    } else {
-        if (m_quickDarkJson.isEmpty()
-            || m_quickDarkName.compare(QLatin1String("Dark Graphite"), Qt::CaseInsensitive) == 0)
-            saveThemePreference(QStringLiteral("dark"));
-        else
-            saveThemePreference(QStringLiteral("custom"), m_quickDarkJson);
-    }
+    const ThemeChoice::Applied next = m_theme.toggled();
+    saveThemePreference(next.mode, next.customJson);
 }

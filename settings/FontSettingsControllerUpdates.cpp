@@ -32,11 +32,9 @@ using namespace Kernova::Settings;
 namespace {
 
 constexpr const char* kLastCheckedKey = "Update/LastCheckedEpoch";
-constexpr const char* kLatestVersionKey = "Update/LatestVersion";
 constexpr qint64 kThrottleSeconds = 14400;
 constexpr int kCheckTimeoutMs = 8000;
 const QString kPackageName = QStringLiteral("Kernova_Patch.zip");
-const QString kCheckedFormat = QStringLiteral("MMM d, yyyy h:mm ap");
 const QString kMismatchToast = QStringLiteral("Update verification failed: stale cache checksum mismatch. Please retry.");
 const QString kUnsignedToast = QStringLiteral("Update verification failed: the package is not signed by Kernova.");
 const QString kDownloadFailedToast = QStringLiteral("Update download failed. Please try again.");
@@ -50,12 +48,6 @@ QString packageTooLarge(qint64 cap)
 {
     return cap % (qint64(1) << 20) == 0 ? QStringLiteral("the package is larger than %1 MiB").arg(cap >> 20)
                                         : QStringLiteral("the package is larger than %1 bytes").arg(cap);
-}
-
-// Appends "<sep>key=value" with "&" when the address already has a query.
-QString withQueryItem(const QString& address, const QString& item)
-{
-    return address + (address.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + item;
 }
 
 // Every request of the update machinery: the product's User-Agent and TLS
@@ -109,7 +101,7 @@ QNetworkAccessManager* FontSettingsController::network()
 
 void FontSettingsController::setUpdateSeams(UpdateSeams seams)
 {
-    m_update.seams = std::move(seams);
+    m_updateSeams = std::move(seams);
 }
 
 QString FontSettingsController::updatesFolder()
@@ -117,28 +109,13 @@ QString FontSettingsController::updatesFolder()
     return QString::fromStdString((Kernova::Platform::applicationDataDirectory() / "Updates").string());
 }
 
-void FontSettingsController::setUpdateStatus(const QString& status)
-{
-    m_update.status = status;
-}
-
 void FontSettingsController::initUpdateState()
 {
-    m_update.seams.startDetached = [](const QString& program, const QStringList& arguments) {
+    m_updateSeams.startDetached = [](const QString& program, const QStringList& arguments) {
         return QProcess::startDetached(program, arguments);
     };
-    m_update.seams.openExternal = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-    m_update.seams.quit = [] { QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection); };
-
-    const SettingsStore store;
-    m_update.latestVersion = store.text(kLatestVersionKey, QString());
-    const qint64 checked = Kernova::Platform::ProgramSettings().value(QLatin1String(kLastCheckedKey), 0).toLongLong();
-    m_update.lastCheckedTime = checked < 1 ? QStringLiteral("Never checked")
-                                           : QDateTime::fromSecsSinceEpoch(checked).toString(kCheckedFormat);
-    if (!m_update.latestVersion.isEmpty() && isNewerVersion(m_update.latestVersion, currentAppVersion())) {
-        m_update.available = true;
-        m_update.status = QStringLiteral("Update Available (v%1 is ready to download)").arg(m_update.latestVersion);
-    }
+    m_updateSeams.openExternal = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    m_updateSeams.quit = [] { QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection); };
     QTimer::singleShot(6000, this, [this] { checkForUpdates(false); });
 }
 
@@ -149,9 +126,9 @@ void FontSettingsController::checkForUpdates(bool forceManual)
     const qint64 stored = Kernova::Platform::ProgramSettings().value(QLatin1String(kLastCheckedKey), 0).toLongLong();
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     if (!forceManual) {
-        if (m_update.available) {
-            if (!isNewerVersion(m_update.latestVersion, currentAppVersion())) {
-                m_update.available = false;
+        if (m_updateCheck.available()) {
+            if (!isNewerVersion(m_updateCheck.latestVersion(), currentAppVersion())) {
+                m_updateCheck.setAvailable(false);
                 emit updateStatusChanged();
             }
             return;
@@ -160,7 +137,7 @@ void FontSettingsController::checkForUpdates(bool forceManual)
         if (stored > 0 && now - stored < kThrottleSeconds)
             return;
     }
-    if (m_update.checking) {
+    if (m_updateCheck.checking()) {
         logInfo("FontSettingsController: Update check request already in-flight.");
         return;
     }
@@ -174,15 +151,15 @@ void FontSettingsController::checkForUpdates(bool forceManual)
             logWarn(line);
         else
             logInfo(line);
-        setUpdateStatus(forceManual ? addressError : QStringLiteral("Ready"));
+        m_updateCheck.setStatus(forceManual ? addressError : QStringLiteral("Ready"));
         if (forceManual)
             triggerToast(QStringLiteral("Check failed: ") + addressError, QStringLiteral("warning"));
         emit updateStatusChanged();
         return;
     }
 
-    m_update.checking = true;
-    setUpdateStatus(QStringLiteral("Checking for updates..."));
+    m_updateCheck.setChecking(true);
+    m_updateCheck.setStatus(QStringLiteral("Checking for updates..."));
     emit updateStatusChanged();
 
     const QString address = withQueryItem(endpoint.toString(QUrl::FullyEncoded), QStringLiteral("_t=%1").arg(now));
@@ -197,7 +174,7 @@ void FontSettingsController::checkForUpdates(bool forceManual)
 void FontSettingsController::handleUpdateReply(Kernova::Platform::HttpCall* call, bool forceManual)
 {
     call->deleteLater();
-    m_update.checking = false;
+    m_updateCheck.setChecking(false);
 
     QString error;
     std::optional<UpdateInfo> info;
@@ -211,48 +188,28 @@ void FontSettingsController::handleUpdateReply(Kernova::Platform::HttpCall* call
     if (!info) {
         logWarn("FontSettingsController: Update check query failed: " + utf8(error));
         if (forceManual) {
-            setUpdateStatus(QStringLiteral("Check failed: ") + error);
+            m_updateCheck.setStatus(QStringLiteral("Check failed: ") + error);
             triggerToast(QStringLiteral("Unable to check for updates. Please check your internet connection."),
                      QStringLiteral("warning"));
         } else {
-            setUpdateStatus(QStringLiteral("Ready"));
+            m_updateCheck.setStatus(QStringLiteral("Ready"));
         }
         emit updateStatusChanged();
         return;
     }
 
-    if (info->headline)
-        m_update.headline = *info->headline;
-    if (info->changelog)
-        m_update.changelog = *info->changelog;
-    m_update.packageUrl = info->packageUrl;
-    m_update.packageSizeHuman = info->packageSizeHuman;
-    if (info->installerSha256)
-        m_update.installerSha256 = *info->installerSha256;
-    if (info->packageSha256)
-        m_update.packageSha256 = *info->packageSha256;
-    // A signature belongs to the package of the same reply only.
-    m_update.packageSignature = info->packageSignature;
-    if (info->notice) {
-        m_update.notice = *info->notice;
+    if (m_updateCheck.take(*info))
         emit serverNoticeChanged();
-    }
-    m_update.latestVersion = info->version;
-    m_update.downloadUrl = info->downloadUrl;
-    m_update.releaseNotes = info->releaseNotes;
-    SettingsStore::write(kLastCheckedKey, QDateTime::currentSecsSinceEpoch());
-    SettingsStore::write(kLatestVersionKey, info->version);
-    m_update.lastCheckedTime = QDateTime::currentDateTime().toString(kCheckedFormat);
 
     if (isNewerVersion(info->version, currentAppVersion())) {
-        m_update.available = true;
-        setUpdateStatus(QStringLiteral("Update Available (v%1 is ready to download)").arg(info->version));
+        m_updateCheck.setAvailable(true);
+        m_updateCheck.setStatus(QStringLiteral("Update Available (v%1 is ready to download)").arg(info->version));
         logInfo("FontSettingsController: Update found: v" + utf8(info->version));
         if (forceManual)
             triggerToast(QStringLiteral("New update available: v") + info->version);
     } else {
-        m_update.available = false;
-        setUpdateStatus(QStringLiteral("You're up to date (Version %1 is the latest version)").arg(currentAppVersion()));
+        m_updateCheck.setAvailable(false);
+        m_updateCheck.setStatus(QStringLiteral("You're up to date (Version %1 is the latest version)").arg(currentAppVersion()));
         logInfo("FontSettingsController: App is up to date: v" + utf8(currentAppVersion()));
         if (forceManual)
             triggerToast(QStringLiteral("You're running the latest version of Kernova."));
@@ -264,22 +221,17 @@ void FontSettingsController::handleUpdateReply(Kernova::Platform::HttpCall* call
 
 void FontSettingsController::startSelectiveUpdateDownload()
 {
-    if (m_update.downloading) {
+    if (m_download.running()) {
         logWarn("FontSettingsController: Download already in progress.");
         return;
     }
-    QString address = m_update.packageUrl.trimmed();
+    const QString address = m_updateCheck.packageAddress();
     if (address.isEmpty()) {
         // Without a package only the full installer is left, and that is
         // the user's to fetch and run: open its page instead.
         openUpdateDownloadUrl();
         return;
     }
-    if (!address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
-        && !address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
-        address.prepend(address.startsWith(QLatin1String("//")) ? QStringLiteral("https:") : QStringLiteral("https://"));
-    if (!m_update.packageSha256.isEmpty() && !address.contains(QLatin1String("sha=")))
-        address = withQueryItem(address, QStringLiteral("sha=") + m_update.packageSha256);
     if (Kernova::Platform::builtInUpdatePublicKey().empty()) {
         // Built without a release key: no package could ever be verified.
         logError("FontSettingsController: this build has no update signing key, so updates are turned off.");
@@ -309,43 +261,33 @@ void FontSettingsController::startSelectiveUpdateDownload()
         return;
     }
     file->setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    m_update.partFile = std::move(file);
-    m_update.downloading = true;
-    m_update.progress = 0;
-    m_update.ready = false;
-    m_update.received = 0;
-    m_update.failure.clear();
-    m_update.packagePath = packagePath;
+    m_download.start(std::move(file), packagePath);
     emit updateDownloadStateChanged();
     triggerToast(QStringLiteral("Starting update download in background..."));
 
     // A package announced or grown past the cap is refused before its bytes
     // come; a transfer without data for the stall time is aborted.
     Kernova::Platform::HttpCall* call =
-        sendUpdateRequest(*network(), updateRequest(url, currentAppVersion()), m_update.seams.maxPackageBytes,
-                          int(m_update.seams.stallTimeout.count()), false, this);
-    m_update.transfer = call;
+        sendUpdateRequest(*network(), updateRequest(url, currentAppVersion()), m_updateSeams.maxPackageBytes,
+                          int(m_updateSeams.stallTimeout.count()), false, this);
+    m_download.setTransfer(call);
     if (QNetworkReply* reply = call->reply()) {
         connect(reply, &QNetworkReply::downloadProgress, this, [this, call](qint64 received, qint64 total) {
-            if (m_update.transfer != call || call->isFinished())
+            if (!m_download.isTransfer(call) || call->isFinished())
                 return;
-            m_update.progress = total > 0 ? double(received) * 100.0 / double(total) : 0.0;
+            m_download.setProgress(received, total);
             emit updateDownloadStateChanged();
         });
         connect(reply, &QNetworkReply::readyRead, this, [this, call, reply] {
-            if (m_update.transfer != call || !m_update.partFile || call->isFinished()
+            if (!m_download.isTransfer(call) || !m_download.part() || call->isFinished()
                 || call->failure() != Kernova::Platform::HttpCall::Failure::None)
                 return;
-            const QByteArray chunk = reply->readAll();
-            m_update.received += chunk.size();
-            if (m_update.partFile->write(chunk) != chunk.size()) {
-                m_update.failure = QStringLiteral("could not write the package: ") + m_update.partFile->errorString();
+            if (!m_download.write(reply->readAll()))
                 call->abort();
-            }
         });
     }
     connect(call, &Kernova::Platform::HttpCall::finished, this, [this, call] {
-        if (m_update.transfer != call) {
+        if (!m_download.isTransfer(call)) {
             call->deleteLater();
             return;
         }
@@ -355,42 +297,38 @@ void FontSettingsController::startSelectiveUpdateDownload()
 
 void FontSettingsController::failUpdateDownload(const QString& toast)
 {
-    if (m_update.partFile) {
-        m_update.partFile->close();
-        m_update.partFile->remove();
-        m_update.partFile.reset();
-    }
-    m_update.ready = false;
+    m_download.discard();
     emit updateDownloadStateChanged();
     triggerToast(toast);
 }
 
 void FontSettingsController::finishUpdateDownload()
 {
-    Kernova::Platform::HttpCall* call = m_update.transfer;
-    m_update.transfer = nullptr;
+    Kernova::Platform::HttpCall* call = m_download.takeTransfer();
     call->deleteLater();
-    m_update.downloading = false;
+    m_download.stop();
     using Failure = Kernova::Platform::HttpCall::Failure;
-    QString error = m_update.failure;
-    if (error.isEmpty() && call->failure() == Failure::TooLarge)
-        error = m_update.failure = packageTooLarge(m_update.seams.maxPackageBytes);
-    else if (error.isEmpty() && call->failure() == Failure::Stalled)
-        error = m_update.failure =
-            QStringLiteral("no data arrived for %1 s").arg(m_update.seams.stallTimeout.count() / 1000.0);
-    else if (error.isEmpty() && !call->succeeded())
+    QString error = m_download.failure();
+    if (error.isEmpty() && call->failure() == Failure::TooLarge) {
+        error = packageTooLarge(m_updateSeams.maxPackageBytes);
+        m_download.setFailure(error);
+    } else if (error.isEmpty() && call->failure() == Failure::Stalled) {
+        error = QStringLiteral("no data arrived for %1 s").arg(m_updateSeams.stallTimeout.count() / 1000.0);
+        m_download.setFailure(error);
+    } else if (error.isEmpty() && !call->succeeded()) {
         error = failureOf(*call);
-    if (error.isEmpty() && m_update.partFile && call->reply()) {
+    }
+    if (error.isEmpty() && m_download.part() && call->reply()) {
         const QByteArray rest = call->reply()->readAll();
-        if (m_update.partFile->write(rest) != rest.size())
-            error = m_update.partFile->errorString();
+        if (m_download.part()->write(rest) != rest.size())
+            error = m_download.part()->errorString();
     }
     if (!error.isEmpty()) {
         logError("FontSettingsController: Update download failed: " + utf8(error));
         failUpdateDownload(kDownloadFailedToast);
         return;
     }
-    QFile& part = *m_update.partFile;
+    QFile& part = *m_download.part();
     part.flush();
     part.close();
 
@@ -398,10 +336,10 @@ void FontSettingsController::finishUpdateDownload()
     // project's signature); the package is read back once for both.
     QByteArray bytes;
     if (part.open(QIODevice::ReadOnly)) {
-        bytes = part.read(m_update.seams.maxPackageBytes + 1);
+        bytes = part.read(m_updateSeams.maxPackageBytes + 1);
         part.close();
     }
-    const QString expected = m_update.packageSha256.trimmed().toUpper();
+    const QString expected = m_updateCheck.packageSha256().trimmed().toUpper();
     const QString actual = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toUpper());
     if (expected.isEmpty() || bytes.isEmpty()) {
         logError("FontSettingsController: Update package not verified: "
@@ -415,7 +353,7 @@ void FontSettingsController::finishUpdateDownload()
         return;
     }
     logInfo("FontSettingsController: Cryptographic SHA-256 verified successfully: " + utf8(actual));
-    const QByteArray& sig = m_update.packageSignature;
+    const QByteArray sig = m_updateCheck.packageSignature();
     const auto signature = Kernova::Platform::verifyUpdatePackage(
         std::string_view(bytes.constData(), std::size_t(bytes.size())), std::string_view(sig.constData(), std::size_t(sig.size())));
     if (!signature.ok) {
@@ -424,7 +362,7 @@ void FontSettingsController::finishUpdateDownload()
         return;
     }
 
-    const QString packagePath = m_update.packagePath;
+    const QString packagePath = m_download.packagePath();
     QFile sigFile(packagePath + QStringLiteral(".sig"));
     const bool sigWritten = sigFile.open(QIODevice::WriteOnly | QIODevice::Truncate)
                             && sigFile.setPermissions(QFile::ReadOwner | QFile::WriteOwner)
@@ -436,29 +374,20 @@ void FontSettingsController::finishUpdateDownload()
         failUpdateDownload(kDownloadFailedToast);
         return;
     }
-    m_update.partFile.reset();
-    m_update.progress = 100;
-    m_update.ready = true;
+    m_download.keep();
     emit updateDownloadStateChanged();
     logInfo("FontSettingsController: Update download finished successfully: " + utf8(packagePath));
-    triggerToast(QStringLiteral("Update v") + m_update.latestVersion + QStringLiteral(" ready! Click Restart to apply."));
+    triggerToast(QStringLiteral("Update v") + m_updateCheck.latestVersion() + QStringLiteral(" ready! Click Restart to apply."));
 }
 
 void FontSettingsController::cancelUpdateDownload()
 {
-    if (Kernova::Platform::HttpCall* call = m_update.transfer) {
-        // Forgotten first, so its completion finds nothing to do.
-        m_update.transfer = nullptr;
+    // Forgotten first, so its completion finds nothing to do.
+    if (Kernova::Platform::HttpCall* call = m_download.takeTransfer()) {
         call->abort();
         call->deleteLater();
     }
-    if (m_update.partFile) {
-        m_update.partFile->close();
-        m_update.partFile->remove();
-        m_update.partFile.reset();
-    }
-    m_update.downloading = false;
-    m_update.progress = 0;
+    m_download.cancel();
     emit updateDownloadStateChanged();
 }
 
@@ -466,14 +395,14 @@ void FontSettingsController::cancelUpdateDownload()
 
 void FontSettingsController::applyUpdateAndRestart()
 {
-    const QString packagePath = m_update.packagePath;
-    if (!m_update.ready || packagePath.isEmpty() || !QFileInfo::exists(packagePath)) {
+    const QString packagePath = m_download.packagePath();
+    if (!m_download.ready() || packagePath.isEmpty() || !QFileInfo::exists(packagePath)) {
         triggerToast(QStringLiteral("Update package file not found. Please re-download."));
         return;
     }
     // Only the updater installed beside the program is ever started.
     const QString programDir =
-        m_update.seams.programDir.isEmpty() ? QCoreApplication::applicationDirPath() : m_update.seams.programDir;
+        m_updateSeams.programDir.isEmpty() ? QCoreApplication::applicationDirPath() : m_updateSeams.programDir;
     const QString updater = programDir + QStringLiteral("/kernova-updater");
     if (!QFileInfo(updater).isExecutable()) {
         logError("FontSettingsController: kernova-updater not found at: " + utf8(updater));
@@ -488,36 +417,28 @@ void FontSettingsController::applyUpdateAndRestart()
     logInfo("FontSettingsController: Launching kernova-updater: " + utf8(updater));
     // The updater asks for elevation itself (pkexec) when the install
     // folder is not the user's; the program never does.
-    if (!m_update.seams.startDetached(updater, arguments)) {
+    if (!m_updateSeams.startDetached(updater, arguments)) {
         logError("FontSettingsController: Failed to launch updater helper.");
         triggerToast(QStringLiteral("Failed to launch updater helper."));
         return;
     }
     logInfo("FontSettingsController: Updater started successfully. Exiting application to apply patch...");
-    m_update.seams.quit();
-}
-
-bool FontSettingsController::updateDownloadPageAvailable() const
-{
-    const QString address = m_update.downloadUrl.trimmed();
-    return !address.isEmpty() && isAcceptableUpdateAddress(QUrl(address, QUrl::TolerantMode));
+    m_updateSeams.quit();
 }
 
 void FontSettingsController::openUpdateDownloadUrl()
 {
-    QString address = m_update.downloadUrl.trimmed();
+    const QString address = m_updateCheck.installerAddress();
     if (address.isEmpty()) {
         // No installer address is built in: only the service names one.
         triggerToast(QStringLiteral("Download URL not available."));
         return;
     }
-    if (!m_update.installerSha256.isEmpty() && !address.contains(QLatin1String("sha=")))
-        address = withQueryItem(address, QStringLiteral("sha=") + m_update.installerSha256);
     const QUrl url(address, QUrl::TolerantMode);
     if (!isAcceptableUpdateAddress(url)) {
         logWarn("FontSettingsController: refused to open an installer address that is not https: " + utf8(address));
         triggerToast(QStringLiteral("Download URL not available."));
         return;
     }
-    m_update.seams.openExternal(url);
+    m_updateSeams.openExternal(url);
 }

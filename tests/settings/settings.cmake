@@ -2,7 +2,8 @@
 # helpers.
 kernova_add_test(test_settings
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/SettingsStoreTest.cpp ${CMAKE_CURRENT_LIST_DIR}/ThemeLibraryTest.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/DesktopHelpersTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SettingsTestSupport.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/DesktopHelpersTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SettingsPartsTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/SettingsTestSupport.cpp
   LIBS kernova_settings Qt6::Network Qt6::Quick Qt6::Test)
 
 # The real program over a store with every key set.
