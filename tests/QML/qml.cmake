@@ -38,7 +38,8 @@ target_compile_definitions(kernova_qml_screenshots PRIVATE
 target_link_libraries(kernova_qml_screenshots PRIVATE kernova_qml Qt6::Widgets Qt6::Quick Qt6::Qml
   Qt6::QuickControls2 Qt6::Gui ${KERNOVA_QML_CONTROLLER_LIBS})
 add_test(NAME kernova_qml_screenshots COMMAND kernova_qml_screenshots)
-set_tests_properties(kernova_qml_screenshots PROPERTIES TIMEOUT 300
+# Every hosted view in both themes: about 150 s on a lightly loaded machine.
+set_tests_properties(kernova_qml_screenshots PROPERTIES TIMEOUT 900
   ENVIRONMENT "${KERNOVA_QML_TEST_ENV}")
 
 # Every use of a controller in the views, checked against the controller's
