@@ -6,6 +6,7 @@
 #include "analysis/ClassificationSheetsExport.h"
 #include "analysis/FontClassificationWorker.h"
 #include "analysis/FontFingerprintWorker.h"
+#include "app/AppServices.h"
 #include "app/BackupCatalogLink.h"
 #include "app/CommandLine.h"
 #include "app/ConnectorCatalogLink.h"
@@ -501,7 +502,7 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     QObject::connect(host.get(), &HostConnectorController::connectionStatusChanged, settings.get(),
                      &FontSettingsController::ipcStatusChanged);
 
-    // 24. The main engine's imports, image providers and context properties.
+    // 24. The main engine's imports, image providers and the objects of App.
     MainEngineObjects engineObjects;
     engineObjects.catalogModel = model.get();
     engineObjects.activator = activator.get();
@@ -533,9 +534,9 @@ int runInteractive(int argc, char** argv, const QStringList& args)
         engine->addImportPath(QFileInfo(liveDocument).path());
         logInfo("Live QML Mode ENABLED: Loading directly from disk -> " + liveDocument.toStdString());
     } else {
-        ctx.mainDocumentUrl = QUrl(QStringLiteral("qrc:/AppWindow.qml"));
+        ctx.mainDocumentUrl = QUrl(QStringLiteral("qrc:/Kernova/Views/AppWindow.qml"));
         ctx.liveMode = false;
-        logInfo("Embedded QML Mode: Loading from resource -> qrc:/AppWindow.qml (Instant Production Startup)");
+        logInfo("Embedded QML Mode: Loading from resource -> qrc:/Kernova/Views/AppWindow.qml (Instant Production Startup)");
     }
 
     // 27. Live reload (development builds only; live mode cannot be on otherwise).
@@ -574,7 +575,7 @@ int runInteractive(int argc, char** argv, const QStringList& args)
                                            "../../Assets/splash-screen.gif", "../Kernova/Assets/splash-screen.gif",
                                            "../../Kernova/Assets/splash-screen.gif"});
     }
-    const QUrl splashUrl = splashDocument.isEmpty() ? QUrl(QStringLiteral("qrc:/SplashScreen.qml"))
+    const QUrl splashUrl = splashDocument.isEmpty() ? QUrl(QStringLiteral("qrc:/Kernova/Views/SplashScreen.qml"))
                                                     : QUrl::fromLocalFile(splashDocument);
     const QString splashGifSource = splashGif.isEmpty() ? QStringLiteral("qrc:/Assets/splash-screen.gif")
                                                         : QUrl::fromLocalFile(splashGif).toString();
@@ -583,9 +584,10 @@ int runInteractive(int argc, char** argv, const QStringList& args)
     if (ctx.startHidden) {
         logInfo("Login start (--startup): Splash screen suppressed for silent background startup.");
     } else {
-        splashEngine->rootContext()->setContextProperty(QStringLiteral("catalogModel"), model.get());
-        splashEngine->rootContext()->setContextProperty(QStringLiteral("Theme"), Theme::instance());
-        splashEngine->rootContext()->setContextProperty(QStringLiteral("splashGifSource"), splashGifSource);
+        AppServices::Members splashMembers;
+        splashMembers.catalogModel = model.get();
+        splashMembers.splashGifSource = splashGifSource;
+        AppServices::install(*splashEngine, splashMembers);
         if (!splashDocument.isEmpty())
             splashEngine->addImportPath(QFileInfo(splashDocument).path());
         logInfo("Loading standalone SplashScreen from: " + splashUrl.toString().toStdString());

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import ".."
 import "../Components"
+import Kernova
 
 // The shortcut cheat sheet, with a customise mode that records new keys.
 ModalScaffold {

@@ -3,6 +3,7 @@
 // the build folder. The window gets the program's own controller classes, as
 // in the program; each pass must run without a single QML warning or error
 // (a call to a member a controller lacks is one).
+#include "app/AppServices.h"
 #include "app/CommandLine.h"
 #include "app/SpecimenRulesForViews.h"
 #include "app/Theme.h"
@@ -115,22 +116,15 @@ int runPass(const Pass& pass, const QString& outDir)
     CommandLineSwitches commandLine;
     SpecimenRulesForViews specimenRules;
     QQmlApplicationEngine engine;
-    engine.rootContext()->setContextProperty(QStringLiteral("Theme"), &theme);
-    const std::pair<const char*, QObject*> controllers[] = {
-        {"catalogModel", &model}, {"settingsCtrl", &settings}, {"hostConnectorCtrl", &connector},
-        {"matcherCtrl", &matcher}, {"compareCtrl", &compare}, {"doctorCtrl", &doctor}, {"printCtrl", &print},
-        {"fontLicenseStore", &licences}, {"commandLine", &commandLine},
-        {"specimenRules", &specimenRules}};
-    for (const auto& [name, object] : controllers)
-        engine.rootContext()->setContextProperty(QString::fromLatin1(name), object);
-    engine.rootContext()->setContextProperty(QStringLiteral("qtVersion"), QString::fromLatin1(qVersion()));
+    AppServices::install(engine, {&model, nullptr, &matcher, &doctor, &compare, &print, &settings, &connector,
+                                  &commandLine, &specimenRules, QString(), &theme, &licences});
     auto* previewProvider = new Kernova::PrintPreviewImageProvider();  // owned by the engine
     engine.addImageProvider(QStringLiteral("printpreview"), previewProvider);
     print.setPreviewProvider(previewProvider);
     engine.addImageProvider(QString::fromLatin1(MatcherShownImageProvider::kProviderId), new MatcherShownImageProvider);
 
     g_warnings.clear();
-    engine.load(QUrl(QStringLiteral("qrc:/AppWindow.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/Kernova/Views/AppWindow.qml")));
     if (engine.rootObjects().isEmpty()) {
         std::fprintf(stderr, "%s: the main window did not load\n", pass.name);
         return 1;
@@ -251,8 +245,6 @@ int photographEveryView(const QString& outDir)
     int failures = 0;
     for (const char* preset : {"light", "dark"}) {
         const std::string passName = std::string("views-") + preset;
-        // Opening the views one by one in one window needs no second copy of
-        // the controllers: the pass itself loads the window.
         FontCatalogModel model;
         FontSettingsController settings;
         HostConnectorController connector;
@@ -265,21 +257,14 @@ int photographEveryView(const QString& outDir)
         CommandLineSwitches commandLine;
         SpecimenRulesForViews specimenRules;
         QQmlApplicationEngine engine;
-        engine.rootContext()->setContextProperty(QStringLiteral("Theme"), &theme);
-        const std::pair<const char*, QObject*> controllers[] = {
-            {"catalogModel", &model}, {"settingsCtrl", &settings}, {"hostConnectorCtrl", &connector},
-            {"matcherCtrl", &matcher}, {"compareCtrl", &compare}, {"doctorCtrl", &doctor}, {"printCtrl", &print},
-            {"fontLicenseStore", &licences}, {"commandLine", &commandLine},
-            {"specimenRules", &specimenRules}};
-        for (const auto& [name, object] : controllers)
-            engine.rootContext()->setContextProperty(QString::fromLatin1(name), object);
-        engine.rootContext()->setContextProperty(QStringLiteral("qtVersion"), QString::fromLatin1(qVersion()));
+        AppServices::install(engine, {&model, nullptr, &matcher, &doctor, &compare, &print, &settings, &connector,
+                                      &commandLine, &specimenRules, QString(), &theme, &licences});
         auto* previewProvider = new Kernova::PrintPreviewImageProvider();
         engine.addImageProvider(QStringLiteral("printpreview"), previewProvider);
         print.setPreviewProvider(previewProvider);
         engine.addImageProvider(QString::fromLatin1(MatcherShownImageProvider::kProviderId), new MatcherShownImageProvider);
         g_warnings.clear();
-        engine.load(QUrl(QStringLiteral("qrc:/AppWindow.qml")));
+        engine.load(QUrl(QStringLiteral("qrc:/Kernova/Views/AppWindow.qml")));
         auto* window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
         if (!window) {
             std::fprintf(stderr, "%s: the main window did not load\n", passName.c_str());

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import "../../QML/Views"
 import Kernova.Controllers 1.0 as Program
+import Kernova
 
 // Compare Studio over the program's compare controller with real font files.
 Item {
@@ -11,7 +12,7 @@ Item {
 
     Program.FontCompareController { id: compareCtrl }
 
-    QtObject {
+    Program.FontCatalogModel {
         id: catalogModel
         property int totalCount: 0
         function getFontDetails(row) { return ({}) }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import "../../QML/Views"
+import Kernova
 
 // The print studio's axis sliders, busy state and completion messages, over
 // a stand-in that offers the print controller's members the view uses.

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import "../../QML/Views"
 import Kernova.Controllers 1.0 as Program
+import Kernova
 
 // The print studio over the program's print controller (no catalogue: the
 // scope, preset, orientation and zoom controls).

@@ -113,7 +113,7 @@ const char* const kHarness = R"QML(
                 return box ? (box.popup.visible ? "open" : "closed") : "missing"
             }
             case "folderDialog":
-                Qt.callLater(catalogModel.pickAndAddFolder)
+                Qt.callLater(App.catalogModel.pickAndAddFolder)
                 return "asked"
             case "foundry":
                 rootWindow.openDesignerFoundryIndex(0)

@@ -101,14 +101,14 @@ const char* const kHarness = R"QML(
             }
             // The file dialogs run their own loop: started after the answer.
             case "restoreBackup":
-                Qt.callLater(function() { settingsCtrl.restorePortableBackup() })
+                Qt.callLater(function() { App.settingsCtrl.restorePortableBackup() })
                 return "asked"
             case "addMissingFolder":
-                Qt.callLater(function() { settingsCtrl.locateAndRegisterMissingFolder() })
+                Qt.callLater(function() { App.settingsCtrl.locateAndRegisterMissingFolder() })
                 return "asked"
             case "eval":
                 return String(new Function("settingsCtrl", "Theme", "rootWindow", "return " + rest)(
-                                  settingsCtrl, Theme, rootWindow))
+                                  App.settingsCtrl, Theme, rootWindow))
             }
             return "unknown " + words[0]
         }

@@ -3,6 +3,7 @@
 // waterfall, the style cards, copying a glyph, skin-tone swatches and small
 // capitals drawn by the provider. Screenshots go to the build folder in the
 // light and the dark theme.
+#include "app/AppServices.h"
 #include "app/SpecimenRulesForViews.h"
 #include "app/Theme.h"
 #include "catalog/FontCatalogModel.h"
@@ -10,6 +11,7 @@
 #include "db/FontDatabase.h"
 #include "fontfile/FontFileParser.h"
 #include "render/FontColorImageProvider.h"
+#include "settings/FontSettingsController.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
@@ -58,6 +60,7 @@ bool storeFonts(Kernova::FontDatabase& db)
 // main window's members its cards reach.
 const char* const kHost = R"(
 import QtQuick
+import Kernova
 import ".."
 FamilyDetailModal {
     function useTheme(mode) { Theme.setPreset(mode) }
@@ -70,10 +73,6 @@ FamilyDetailModal {
         function openPrintStudio(mode, row) {}
         function openFontLicense(row, family, path, rawLicense) {}
         function openFontNotes(row, family, path) {}
-    }
-    QtObject {
-        id: settingsCtrl
-        property string defaultDuration: "today"
     }
 }
 )";
@@ -108,14 +107,18 @@ protected:
             return;
         model = new FontCatalogModel(catalogServicesFor(db));
         view = new QQuickView;
-        view->engine()->rootContext()->setContextProperty(QStringLiteral("catalogModel"), model);
         // What the shell gives every engine besides the catalogue.
         theme = new Theme;
         specimenRules = new SpecimenRulesForViews;
         licences = new FontLicenseStore;
-        view->engine()->rootContext()->setContextProperty(QStringLiteral("Theme"), theme);
-        view->engine()->rootContext()->setContextProperty(QStringLiteral("specimenRules"), specimenRules);
-        view->engine()->rootContext()->setContextProperty(QStringLiteral("fontLicenseStore"), licences);
+        settings = new FontSettingsController;
+        AppServices::Members members;
+        members.catalogModel = model;
+        members.settingsCtrl = settings;
+        members.specimenRules = specimenRules;
+        members.theme = theme;
+        members.licences = licences;
+        AppServices::install(*view->engine(), members);
         view->engine()->addImageProvider(QStringLiteral("fontspecimen"), new FontColorImageProvider(model));
         QObject::connect(view->engine(), &QQmlEngine::warnings, [](const QList<QQmlError>& list) {
             for (const QQmlError& e : list)
@@ -123,7 +126,7 @@ protected:
         });
         view->resize(1400, 900);
         QQmlComponent component(view->engine());
-        component.setData(kHost, QUrl(QStringLiteral("qrc:/Views/DetailViewTestHost.qml")));
+        component.setData(kHost, QUrl(QStringLiteral("qrc:/Kernova/Views/Views/DetailViewTestHost.qml")));
         root = qobject_cast<QQuickItem*>(component.create());
         if (!root) {
             qWarning("%s", qPrintable(component.errorString()));
@@ -146,6 +149,7 @@ protected:
         delete licences;
         delete specimenRules;
         delete theme;
+        delete settings;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QThreadPool::globalInstance()->waitForDone();
         delete model;
@@ -205,6 +209,7 @@ protected:
     static inline FontCatalogModel* model = nullptr;
     static inline QQuickView* view = nullptr;
     static inline Theme* theme = nullptr;
+    static inline FontSettingsController* settings = nullptr;
     static inline SpecimenRulesForViews* specimenRules = nullptr;
     static inline FontLicenseStore* licences = nullptr;
     static inline QQuickItem* root = nullptr;
