@@ -992,6 +992,11 @@ ApplicationWindow {
 
         // ---- Hosted modal views ---------------------------------------------
         ModalHost { id: familyDetailModal; objectName: "familyDetailModal"; z: 9999; source: Qt.resolvedUrl("Views/FamilyDetailModal.qml"); reloadOnError: true }
+        Connections {
+            target: familyDetailModal.view
+            function onToastRequested(message, icon, colour) { rootWindow.showStatusToast(message, icon, colour) }
+            function onPrintStudioRequested(mode, row) { rootWindow.openPrintStudio(mode, row) }
+        }
         ModalHost { id: fontDoctorModal; objectName: "fontDoctorModal"; z: 9998; source: Qt.resolvedUrl("Views/FontDoctorModal.qml"); unloadOnClose: true }
         ModalHost { id: fontMatcherModal; objectName: "fontMatcherModal"; z: 9997; source: Qt.resolvedUrl("Views/FontMatcherModal.qml"); asynchronous: true }
         Connections {
@@ -1041,6 +1046,10 @@ ApplicationWindow {
         ModalHost { id: fontNotesModal; objectName: "fontNotesModal"; z: 10006; source: Qt.resolvedUrl("Views/FontNotesModal.qml") }
         ModalHost { id: settingsModal; objectName: "settingsModal"; z: 9995; source: Qt.resolvedUrl("Views/SettingsModal.qml"); asynchronous: true; reloadOnError: true }
         ModalHost { id: keyboardShortcutsModal; objectName: "keyboardShortcutsModal"; z: 10006; source: Qt.resolvedUrl("Views/KeyboardShortcutsModal.qml") }
+        Connections {
+            target: keyboardShortcutsModal.view
+            function onToastRequested(message, icon) { rootWindow.showStatusToast(message, icon) }
+        }
         // The settings window asks for the shortcuts view in customise mode
         // and for the details of an available update.
         ModalHost { id: updateDetailsModal; objectName: "updateDetailsModal"; z: 9996; source: Qt.resolvedUrl("Views/UpdateDetailsModal.qml") }

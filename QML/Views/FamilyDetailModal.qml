@@ -17,6 +17,10 @@ Rectangle {
     focus: true
 
     signal closed()
+    // For the main window: a message for its toast, and the print studio
+    // opened on this family ("family") or its glyphs ("glyph").
+    signal toastRequested(string message, string icon, color colour)
+    signal printStudioRequested(string mode, int row)
 
     // ---- State of the shown family ---------------------------------------------
     property int fontRow: -1
@@ -363,7 +367,7 @@ Rectangle {
     // ---- Messages and the clipboard ----------------------------------------------------------
     function toast(message) {
         lastToast = message
-        rootWindow.showStatusToast(message, "check", Theme.accentOrange)
+        toastRequested(message, "check", Theme.accentOrange)
     }
 
     function copyText(text) {
@@ -506,8 +510,9 @@ Rectangle {
             }
             Item { Layout.fillWidth: true }
             DetailButton {
+                objectName: "printButton"
                 text: "Print"
-                onClicked: rootWindow.openPrintStudio(root.currentTab === 3 ? "glyph" : "family", root.fontRow)
+                onClicked: root.printStudioRequested(root.currentTab === 3 ? "glyph" : "family", root.fontRow)
             }
             DetailButton { text: "\u2013"; onClicked: { var w = root.Window.window; if (w) w.showMinimized() } }
             DetailButton {

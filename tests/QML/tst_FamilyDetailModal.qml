@@ -75,6 +75,7 @@ Item {
         function openFontNotes(row, family, path) {}
     }
 
+    Component { id: spyComponent; SignalSpy {} }
     Component {
         id: viewComponent
         FamilyDetailModal { width: 1400; height: 900 }
@@ -218,8 +219,18 @@ Item {
             tryVerify(function() { return studio.categories.length === 2 })
             var cell = null
             tryVerify(function() { cell = find(v, "glyphCell"); return cell !== null && cell.visible })
+            var toasts = createTemporaryObject(spyComponent, v, { target: v, signalName: "toastRequested" })
+            var prints = createTemporaryObject(spyComponent, v, { target: v, signalName: "printStudioRequested" })
             mouseClick(cell)
             compare(v.lastToast, "Copied 'A' (U+0041)")
+            // The main window shows the message, and opens the print studio
+            // on the glyphs of the row shown.
+            compare(toasts.count, 1)
+            compare(toasts.signalArguments[0][0], "Copied 'A' (U+0041)")
+            mouseClick(find(v, "printButton"))
+            compare(prints.count, 1)
+            compare(prints.signalArguments[0][0], "glyph")
+            compare(prints.signalArguments[0][1], 0)
         }
 
         function test_waterfallAndStyles() {
