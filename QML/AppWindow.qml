@@ -1005,6 +1005,14 @@ ApplicationWindow {
         }
         ModalHost { id: compareStudioModal; objectName: "compareStudioModal"; z: 9996; source: Qt.resolvedUrl("Views/CompareStudioModal.qml") }
         ModalHost { id: printStudioModal; objectName: "printStudioModal"; z: 9996; source: Qt.resolvedUrl("Views/PrintStudioModal.qml") }
+        Connections {
+            target: compareStudioModal.view
+            function onToastRequested(message, icon, colour) { rootWindow.showStatusToast(message, icon, colour) }
+        }
+        Connections {
+            target: printStudioModal.view
+            function onToastRequested(message, icon, colour) { rootWindow.showStatusToast(message, icon, colour) }
+        }
         ModalHost { id: designerFoundryStudioModal; objectName: "designerFoundryStudioModal"; z: 9995; source: Qt.resolvedUrl("Views/DesignerFoundryStudioModal.qml"); unloadOnClose: true
             // A text tab name: "designer" (any case) is tab 1, any other text tab 0.
             function open(tab) {

@@ -16,6 +16,19 @@ Rectangle {
     color: Theme.bgBase
 
     signal closed()
+    // A message for the main window's toast.
+    signal toastRequested(string message, string icon, color colour)
+    // The window the studio is shown in, and whether it fills the screen.
+    readonly property bool windowMaximised: Window.window !== null && Window.window.visibility === Window.Maximized
+    function toggleMaximised() {
+        var w = Window.window
+        if (!w)
+            return
+        if (w.visibility === Window.Maximized)
+            w.showNormal()
+        else
+            w.showMaximized()
+    }
 
     readonly property var presetLabels: App.specimenRules.comparePresetLabels
     readonly property string shownText: App.compareCtrl.textTransform === "uppercase" ? App.compareCtrl.sharedPreviewText.toUpperCase()
@@ -99,8 +112,8 @@ Rectangle {
             border.color: Theme.borderColor
             MouseArea {
                 anchors.fill: parent
-                onPressed: rootWindow.startSystemMove()
-                onDoubleClicked: rootWindow.visibility === Window.Maximized ? rootWindow.showNormal() : rootWindow.showMaximized()
+                onPressed: { var w = compareStudio.Window.window; if (w) w.startSystemMove() }
+                onDoubleClicked: compareStudio.toggleMaximised()
             }
             Row {
                 anchors.left: parent.left
@@ -135,15 +148,15 @@ Rectangle {
                     label: "Add More"
                     onActivated: {
                         compareStudio.close()
-                        rootWindow.showStatusToast("Select more fonts from the catalog or cards", "check", Theme.colorSuccess)
+                        compareStudio.toastRequested("Select more fonts from the catalog or cards", "check", Theme.colorSuccess)
                     }
                 }
                 PillButton { objectName: "clearAll"; label: "Clear All"; visible: App.compareCtrl.fontCount >= 1; onActivated: App.compareCtrl.clearAll() }
-                PillButton { label: "—"; tip: "Minimize"; onActivated: rootWindow.showMinimized() }
+                PillButton { label: "—"; tip: "Minimize"; onActivated: { var w = compareStudio.Window.window; if (w) w.showMinimized() } }
                 PillButton {
-                    label: rootWindow.visibility === Window.Maximized ? "❐" : "□"
-                    tip: rootWindow.visibility === Window.Maximized ? "Restore Down" : "Maximize"
-                    onActivated: rootWindow.visibility === Window.Maximized ? rootWindow.showNormal() : rootWindow.showMaximized()
+                    label: compareStudio.windowMaximised ? "❐" : "□"
+                    tip: compareStudio.windowMaximised ? "Restore Down" : "Maximize"
+                    onActivated: compareStudio.toggleMaximised()
                 }
                 PillButton { objectName: "closeStudio"; label: "✕"; tip: "Close Studio"; onActivated: compareStudio.close() }
             }

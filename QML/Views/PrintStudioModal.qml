@@ -23,6 +23,8 @@ Rectangle {
     readonly property var pangrams: App.specimenRules.printPresets
 
     signal closed()
+    // A message for the main window's toast.
+    signal toastRequested(string message, string icon, color colour)
 
     function prepareOpen() {
         zoomLevel = 1.0
@@ -122,21 +124,21 @@ Rectangle {
         function onTargetInfoChanged() { printStudioRoot.initVariableAxes() }
         function onPrintCompleted(success, message) {
             if (success)
-                rootWindow.showStatusToast("Specimen sent to printer", "check", Theme.colorAccent)
+                printStudioRoot.toastRequested("Specimen sent to printer", "check", Theme.colorAccent)
             else
-                rootWindow.showStatusToast("Print failed: " + message, "error", Theme.colorDanger)
+                printStudioRoot.toastRequested("Print failed: " + message, "error", Theme.colorDanger)
         }
         function onPdfExportCompleted(success, filePath) {
             if (success)
-                rootWindow.showStatusToast("Exported PDF successfully", "check", Theme.colorAccent)
+                printStudioRoot.toastRequested("Exported PDF successfully", "check", Theme.colorAccent)
             else
-                rootWindow.showStatusToast("PDF export failed", "error", Theme.colorDanger)
+                printStudioRoot.toastRequested("PDF export failed", "error", Theme.colorDanger)
         }
         function onSheetCopied(success) {
             if (success)
-                rootWindow.showStatusToast("Specimen page copied to clipboard", "check", Theme.colorAccent)
+                printStudioRoot.toastRequested("Specimen page copied to clipboard", "check", Theme.colorAccent)
             else
-                rootWindow.showStatusToast("Copy failed", "error", Theme.colorDanger)
+                printStudioRoot.toastRequested("Copy failed", "error", Theme.colorDanger)
         }
     }
 
@@ -246,12 +248,15 @@ Rectangle {
 
             MouseArea {
                 anchors.fill: parent
-                onPressed: rootWindow.startSystemMove()
+                onPressed: { var w = printStudioRoot.Window.window; if (w) w.startSystemMove() }
                 onDoubleClicked: {
-                    if (rootWindow.visibility === Window.Maximized)
-                        rootWindow.showNormal()
+                    var w = printStudioRoot.Window.window
+                    if (!w)
+                        return
+                    if (w.visibility === Window.Maximized)
+                        w.showNormal()
                     else
-                        rootWindow.showMaximized()
+                        w.showMaximized()
                 }
             }
 
